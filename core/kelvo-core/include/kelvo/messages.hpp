@@ -1,0 +1,36 @@
+#pragma once
+// Sentences the core shows: message templates with named arguments, select and plural forms,
+// and the one wording for numbers and client values inside them.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelvo/json.hpp"
+
+namespace kelvo {
+
+// Renders an ICU-style template against an argument object. Never fails: a template that does
+// not parse comes back unchanged; an argument it cannot use shows as its own placeholder.
+std::string render_message(std::string_view message_template, const json& args);
+
+// The message object of a sentence carried as data: "message", and "messageId" with
+// "messageArgs" while there is an id (arguments only when the object has members).
+json message_payload(std::string_view text, std::string_view message_id, const json& args);
+
+// A message id with its English template.
+struct MessageTemplate {
+  std::string_view id;
+  std::string_view text;
+};
+
+// The shortest text that reads back to exactly the same number.
+std::string format_number(double value);
+// A JSON integer whenever the number is whole (below 10^15), else a JSON float.
+json json_number(double value);
+// A short identified phrase for a client value ("the string "abc"", "an array", "7").
+json describe_json_value(const json& value);
+std::string join_options(const std::vector<std::string>& options);
+// The stream-style number writer of the fit lookup (six significant digits).
+std::string plain_number_text(double value);
+
+}  // namespace kelvo

@@ -1,0 +1,105 @@
+#include "discovery.hpp"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "files.hpp"
+#include "platform.hpp"
+
+namespace kelvo {
+
+namespace {
+constexpr char hex_digits[] = "0123456789abcdef";
+}
+
+std::string random_hex(std::size_t bytes) {
+  std::vector<unsigned char> buffer(bytes, 0);
+  platform::fill_random(buffer.data(), buffer.size());
+  std::string text;
+  text.reserve(bytes * 2);
+  for (unsigned char byte : buffer) {
+    text += hex_digits[byte >> 4];
+    text += hex_digits[byte & 0x0f];
+  }
+  std::fill(buffer.begin(), buffer.end(), 0);
+  return text;
+}
+
+bool constant_time_equal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  volatile unsigned char accumulator = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    accumulator = accumulator | static_cast<unsigned char>(a[i] ^ b[i]);
+  }
+  return accumulator == 0;
+}
+
+std::string escape_json_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    switch (byte) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      default:
+        if (byte < 32) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out;
+}
+
+std::string DiscoveryInfo::to_text() const {
+  const std::string& shown_version = coreVersion.empty() ? std::string("1.1.0") : coreVersion;
+  std::string text = "{\n";
+  text += "  \"version\": " + std::to_string(version) + ",\n";
+  text += "  \"host\": \"" + escape_json_text(host) + "\",\n";
+  text += "  \"port\": " + std::to_string(port) + ",\n";
+  text += "  \"token\": \"" + escape_json_text(token) + "\",\n";
+  text += "  \"pid\": " + std::to_string(pid) + ",\n";
+  text += "  \"coreVersion\": \"" + escape_json_text(shown_version) + "\",\n";
+  text += "  \"startedAt\": \"" + escape_json_text(startedAt) + "\"\n";
+  text += "}\n";
+  return text;
+}
+
+std::filesystem::path discovery_file_path(const EnvSnapshot& env) {
+  return user_data_folder(env) / "core.json";
+}
+
+bool write_discovery_file(const std::filesystem::path& path, const DiscoveryInfo& info, std::string& reason) {
+  files::AtomicWriteOptions options;
+  options.private_file = true;  // it carries the session token
+  files::AtomicWriteResult result = files::atomic_write(path, info.to_text(), options);
+  if (result.status == files::AtomicWriteResult::failed) {
+    reason = result.message;
+    return false;
+  }
+  return true;
+}
+
+bool remove_file_retrying(const std::filesystem::path& path) {
+  for (int attempt = 1; attempt <= 5; ++attempt) {
+    ::unlink(path.c_str());
+    std::error_code ec;
+    auto status = std::filesystem::symlink_status(path, ec);
+    if (ec || !std::filesystem::exists(status)) return true;
+    if (attempt < 5) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,64 @@
+#pragma once
+// The lock file beside an open document, so that a second core opens it read-only instead of
+// saving over someone else's work.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace kelvo {
+
+struct LockOwner {
+  std::string host;
+  std::string user;
+  std::int64_t pid = 0;
+  std::string openedAt;
+};
+
+enum class LockState { none = 0, stale = 1, ours = 2, held = 3, foreign = 4 };
+
+struct LockFileInfo {
+  LockState state = LockState::none;
+  std::string host;
+  std::string user;
+  std::int64_t pid = 0;
+  std::string openedAt;
+  std::filesystem::path lock_path;
+};
+
+struct LockStatus {
+  bool taken = false;
+  LockFileInfo info;  // the lock file as found before anything was written
+  std::string message;
+};
+
+std::filesystem::path lock_path_for(const std::filesystem::path& document);
+std::string lock_file_text(const LockOwner& owner);
+LockOwner current_lock_owner();
+LockFileInfo inspect_lock(const std::filesystem::path& document);
+bool is_kelvo_program(std::int64_t pid);
+LockStatus try_take_lock(const std::filesystem::path& document, const LockOwner& owner, bool take_over);
+
+class DocumentLock {
+public:
+  DocumentLock() = default;
+  DocumentLock(DocumentLock&& other) noexcept;
+  DocumentLock& operator=(DocumentLock&& other) noexcept;
+  DocumentLock(const DocumentLock&) = delete;
+  DocumentLock& operator=(const DocumentLock&) = delete;
+  ~DocumentLock();
+
+  LockStatus acquire(const std::filesystem::path& document, bool take_over);
+  void release();
+  void remember_holder(const std::filesystem::path& document, const LockOwner& holder);
+
+  const std::filesystem::path& document_path() const { return document_path_; }
+  bool held() const { return held_; }
+  const LockOwner& owner() const { return owner_; }
+
+private:
+  std::filesystem::path document_path_;
+  bool held_ = false;
+  LockOwner owner_;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,187 @@
+#include "files.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "build_info.hpp"
+#include "kelvo/messages.hpp"
+#include "platform.hpp"
+
+namespace kelvo::files {
+
+namespace {
+
+std::atomic<std::uint64_t> temporary_sequence{0};
+
+constexpr MessageTemplate folder_not_created{
+    "atomic_write.folder_not_created",
+    "could not create the folder {folder} ({reason}). {denied, select, yes {This computer does not "
+    "let Kelvo write there. Pick a folder you can write to, then try again.} other {Check that the "
+    "drive is connected and that you can write to it, then save again.}}"};
+constexpr MessageTemplate not_created{
+    "atomic_write.not_created",
+    "could not create {file} ({reason}). {existed, select, yes {Nothing was changed - the previous "
+    "contents of {target} are intact.} other {Nothing was written.}} {denied, select, yes {This "
+    "computer does not let Kelvo write in {folder}. Pick a folder you can write to, then try "
+    "again.} other {Free some disk space or pick another folder, then save again.}}"};
+constexpr MessageTemplate not_written{
+    "atomic_write.not_written",
+    "could not write {file} ({reason}). {existed, select, yes {Nothing was changed - the previous "
+    "contents of {target} are intact.} other {Nothing was written.}} Free some disk space or pick "
+    "another folder, then save again."};
+constexpr MessageTemplate not_flushed{
+    "atomic_write.not_flushed",
+    "could not flush {file} to disk ({reason}). {existed, select, yes {Nothing was changed - the "
+    "previous contents of {target} are intact.} other {Nothing was written.}} Free some disk space "
+    "or pick another folder, then save again."};
+constexpr MessageTemplate not_replaced{
+    "atomic_write.not_replaced",
+    "could not replace {target} ({reason}). It is most likely open in another program. Close it "
+    "and try again."};
+constexpr MessageTemplate written_alongside{
+    "atomic_write.written_alongside",
+    "{target} could not be replaced ({reason}) - it is most likely open in another program, or a "
+    "sync client such as OneDrive or Dropbox is holding it. Your work was saved to {rescue} "
+    "instead. Close whatever is holding the original, then rename the saved copy over it."};
+constexpr MessageTemplate not_replaced_or_beside{
+    "atomic_write.not_replaced_or_beside",
+    "could not replace {target} ({reason}), and could not save beside it either ({rescueReason}). "
+    "Nothing was changed. Save to a different folder to keep your work."};
+
+const char* yes_no(bool value) { return value ? "yes" : "no"; }
+
+void set_message(AtomicWriteResult& result, const MessageTemplate& message, json arguments) {
+  result.arguments = std::move(arguments);
+  result.message_id = std::string(message.id);
+  result.message_template = std::string(message.text);
+  result.message = render_message(message.text, result.arguments);
+}
+
+enum class Stage { none, create, write, flush };
+
+struct TemporaryWrite {
+  Stage failed_stage = Stage::none;
+  int error = 0;
+};
+
+TemporaryWrite write_temporary(const std::filesystem::path& path, std::string_view data, unsigned mode) {
+  platform::File file = platform::open_file(path, O_WRONLY | O_CREAT | O_TRUNC, mode);
+  if (!file.is_open()) return {Stage::create, errno};
+  if (int error = platform::write_all(file.fd(), data)) return {Stage::write, error};
+  if (::fsync(file.fd()) != 0) return {Stage::flush, errno};
+  if (int error = file.close()) return {Stage::flush, error};
+  return {};
+}
+
+bool path_exists(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+void remove_quietly(const std::filesystem::path& path) { ::unlink(path.c_str()); }
+
+std::filesystem::path rescue_candidate(const std::filesystem::path& target, const std::string& stamp,
+                                       int candidate) {
+  std::string name = path_to_utf8(target.stem()) + " (saved " + stamp;
+  if (candidate > 1) name += "-" + std::to_string(candidate);
+  name += ")" + path_to_utf8(target.extension());
+  return target.parent_path() / name;
+}
+
+std::filesystem::path first_free_rescue_name(const std::filesystem::path& target, const std::string& stamp) {
+  for (int candidate = 1; candidate < 99; ++candidate) {
+    std::filesystem::path path = rescue_candidate(target, stamp, candidate);
+    if (!path_exists(path)) return path;
+  }
+  // Candidate 99 is moved without replacing, so an earlier rescue copy there is never lost.
+  return rescue_candidate(target, stamp, 99);
+}
+
+}  // namespace
+
+AtomicWriteResult atomic_write(const std::filesystem::path& target, std::string_view data,
+                               const AtomicWriteOptions& options) {
+  AtomicWriteResult result;
+  const std::filesystem::path folder = target.parent_path();
+  if (!folder.empty()) {
+    if (int error = platform::make_directories(folder, options.private_file ? 0700 : 0777)) {
+      result.denied = platform::is_denied_error(error);
+      set_message(result, folder_not_created,
+                  {{"folder", path_to_utf8(folder)},
+                   {"reason", platform::error_text(error)},
+                   {"denied", yes_no(result.denied)}});
+      return result;
+    }
+  }
+
+  std::filesystem::path temporary = target;
+  temporary += std::string(temporary_marker) + std::to_string(platform::current_pid()) + "-" +
+               std::to_string(temporary_sequence.fetch_add(1));
+
+  TemporaryWrite written = write_temporary(temporary, data, options.private_file ? 0600 : 0666);
+  if (written.failed_stage != Stage::none) {
+    remove_quietly(temporary);
+    bool existed = path_exists(target);
+    json arguments = {{"file", path_to_utf8(temporary)},
+                      {"reason", platform::error_text(written.error)},
+                      {"existed", yes_no(existed)},
+                      {"target", path_to_utf8(target)}};
+    const MessageTemplate* message = &not_written;
+    if (written.failed_stage == Stage::create) {
+      result.denied = platform::is_denied_error(written.error);
+      arguments["denied"] = yes_no(result.denied);
+      arguments["folder"] = folder.empty() ? std::string(".") : path_to_utf8(folder);
+      message = &not_created;
+    } else if (written.failed_stage == Stage::flush) {
+      message = &not_flushed;
+    }
+    set_message(result, *message, std::move(arguments));
+    return result;
+  }
+
+  const int attempts = std::max(1, options.attempts);
+  std::int64_t delay_ms = options.first_retry_delay_ms;
+  std::string reason;
+  for (int attempt = 1; attempt <= attempts; ++attempt) {
+    int error = platform::replace_file(temporary, target);
+    if (error == 0) {
+      result = AtomicWriteResult{};
+      result.status = AtomicWriteResult::replaced;
+      result.path = target;
+      return result;
+    }
+    reason = platform::error_text(error);
+    if (attempt < attempts) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+      delay_ms *= 2;
+    }
+  }
+
+  if (!options.rescue) {
+    remove_quietly(temporary);
+    set_message(result, not_replaced, {{"target", path_to_utf8(target)}, {"reason", reason}});
+    return result;
+  }
+  const std::string stamp = options.stamp.empty() ? backup_stamp_now() : options.stamp;
+  const std::filesystem::path rescue = first_free_rescue_name(target, stamp);
+  if (int error = platform::move_without_replacing(temporary, rescue)) {
+    remove_quietly(temporary);
+    set_message(result, not_replaced_or_beside,
+                {{"target", path_to_utf8(target)},
+                 {"reason", reason},
+                 {"rescueReason", platform::error_text(error)}});
+    return result;
+  }
+  result.status = AtomicWriteResult::written_beside;
+  result.path = rescue;
+  set_message(result, written_alongside,
+              {{"target", path_to_utf8(target)}, {"reason", reason}, {"rescue", path_to_utf8(rescue)}});
+  return result;
+}
+
+}  // namespace kelvo::files

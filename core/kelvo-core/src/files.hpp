@@ -1,0 +1,39 @@
+#pragma once
+// Writing a file in one piece: readers see the old or the new contents, never half of either.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "kelvo/json.hpp"
+
+namespace kelvo::files {
+
+struct AtomicWriteOptions {
+  std::int32_t attempts = 6;
+  std::int64_t first_retry_delay_ms = 20;
+  bool rescue = false;   // keep the new contents beside the target when it cannot be replaced
+  std::string stamp;     // rescue-name stamp; empty means now
+  // Files holding secrets or user data of this session (token, journal): created 0600, with any
+  // folder made for them 0700, from the start rather than tightened afterwards.
+  bool private_file = false;
+};
+
+struct AtomicWriteResult {
+  enum Status : std::int32_t { replaced = 0, written_beside = 1, failed = 2 };
+  std::int32_t status = failed;
+  std::filesystem::path path;
+  std::string message;
+  bool denied = false;
+  std::string message_id;
+  std::string message_template;
+  json arguments = json::object();
+};
+
+AtomicWriteResult atomic_write(const std::filesystem::path& target, std::string_view data,
+                               const AtomicWriteOptions& options = {});
+
+// "<target>.kelvo-tmp-<pid>-<n>": the prefix every temporary sibling carries.
+inline constexpr std::string_view temporary_marker = ".kelvo-tmp-";
+
+}  // namespace kelvo::files

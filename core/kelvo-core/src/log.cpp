@@ -1,0 +1,244 @@
+#include "log.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <deque>
+
+#include "journal.hpp"
+
+namespace kelvo::log {
+
+bool logging_enabled(const EnvSnapshot& env) {
+  const std::string* value = env.find("KELVO_LOG");
+  if (!value) return true;
+  std::string lowered = journal::ascii_lower(*value);
+  return !(lowered == "off" || lowered == "0" || lowered == "false" || lowered == "no");
+}
+
+int level_from_env(const EnvSnapshot& env) {
+  const std::string* value = env.find("KELVO_LOG");
+  if (!value) return info;
+  std::string lowered = journal::ascii_lower(*value);
+  if (lowered == "debug") return debug;
+  if (lowered == "warn") return warning;
+  if (lowered == "error") return error;
+  return info;
+}
+
+std::filesystem::path log_folder(const EnvSnapshot& env) {
+  if (const std::string* folder = env.find("KELVO_LOG_DIR")) return std::filesystem::path(*folder);
+  return user_data_folder(env) / "logs";
+}
+
+std::string_view level_name(int level) {
+  switch (level) {
+    case debug: return "DEBUG";
+    case warning: return "WARN ";
+    case error: return "ERROR";
+    default: return "INFO ";
+  }
+}
+
+namespace {
+
+void append_escaped(std::string& out, std::string_view message) {
+  for (char c : message) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte == '\t') {
+      out += "\\t";
+    } else if (byte == '\n') {
+      out += "\\n";
+    } else if (byte == '\r') {
+      out += "\\r";
+    } else if (byte < 32) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+}
+
+std::string trimmed_level_name(int level) {
+  std::string name(level_name(level));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return journal::ascii_lower(name);
+}
+
+}  // namespace
+
+std::string format_line(std::string_view timestamp, int level, std::string_view name, std::int64_t pid,
+                        std::string_view source, std::string_view message) {
+  std::string line;
+  line.reserve(timestamp.size() + name.size() + source.size() + message.size() + 32);
+  line += timestamp;
+  line += ' ';
+  line += level_name(level);
+  line += ' ';
+  line += name;
+  line += '[';
+  line += std::to_string(pid);
+  line += "] id=";
+  line += source.empty() ? std::string_view("-") : source;
+  line += ' ';
+  append_escaped(line, message);
+  return line;
+}
+
+std::string start_line(std::string_view program, std::string_view version, std::string_view build,
+                       const std::vector<std::string>& facts, int level) {
+  std::string line = "starting ";
+  line += program;
+  line += ' ';
+  line += version;
+  line += " build=";
+  line += build;
+  for (const std::string& fact : facts) {
+    if (!fact.empty()) line += " " + fact;
+  }
+  line += " log=" + trimmed_level_name(level);
+  return line;
+}
+
+Logger::Logger(LogOptions options) : options_(std::move(options)) {
+  if (options_.name.empty()) options_.name = "core";
+  if (options_.pid == 0) options_.pid = static_cast<int>(platform::current_pid());
+  if (options_.folder.empty()) options_.folder = log_folder(environment_snapshot());
+  path_ = options_.folder / (options_.name + ".log");
+  if (int error = platform::make_directories(options_.folder, 0700)) {
+    last_error_ = "could not create the log directory " + path_to_utf8(options_.folder) + ": " +
+                  platform::error_text(error);
+    return;
+  }
+  open_file(false);
+  if (!file_.is_open()) {
+    last_error_ = "could not open the log file " + path_to_utf8(path_) + "; Kelvo will run without a log";
+    return;
+  }
+  last_error_.clear();
+  struct stat info{};
+  size_ = ::fstat(file_.fd(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
+}
+
+void Logger::open_file(bool truncate) {
+  file_ = platform::open_file(path_, O_WRONLY | O_CREAT | O_APPEND | (truncate ? O_TRUNC : 0), 0600);
+}
+
+std::filesystem::path Logger::rotated_path(int n) const {
+  return options_.folder / (options_.name + "." + std::to_string(n) + ".log");
+}
+
+void Logger::rotate() {
+  file_.close();
+  ::unlink(rotated_path(options_.keep).c_str());
+  for (int n = options_.keep - 1; n >= 1; --n) {
+    ::rename(rotated_path(n).c_str(), rotated_path(n + 1).c_str());
+  }
+  if (options_.keep >= 1) {
+    ::rename(path_.c_str(), rotated_path(1).c_str());
+  } else {
+    ::unlink(path_.c_str());
+  }
+  size_ = 0;
+  open_file(true);
+  if (!file_.is_open()) {
+    last_error_ = "could not reopen the log file " + path_to_utf8(path_) + " after rotating it";
+  }
+}
+
+void Logger::write(const Record& record) {
+  std::lock_guard lock(mutex_);
+  if (!file_.is_open() || record.level < options_.level) return;
+  std::string line = format_line(utc_timestamp_now(), record.level, options_.name, options_.pid,
+                                 record.source, record.message);
+  const std::int64_t length = static_cast<std::int64_t>(line.size()) + 1;
+  if (size_ != 0 && size_ + length > options_.max_bytes) {
+    rotate();
+    if (!file_.is_open()) return;
+  }
+  line += '\n';
+  platform::write_all(file_.fd(), line);  // a failed write (disk full) is not detected
+  size_ += length;
+}
+
+void Logger::log(int level, std::string_view message, std::string_view source) {
+  write(Record{level, std::string(source), std::string(message)});
+}
+
+std::string Logger::last_error() const {
+  std::lock_guard lock(mutex_);
+  return last_error_;
+}
+
+int Logger::level() const {
+  std::lock_guard lock(mutex_);
+  return options_.level;
+}
+
+std::filesystem::path Logger::path() const {
+  std::lock_guard lock(mutex_);
+  return path_;
+}
+
+namespace {
+
+// The command id of a line: the text after its first " id=" up to the next blank; "-" is none.
+std::string_view line_command_id(std::string_view line) {
+  auto at = line.find(" id=");
+  if (at == std::string_view::npos) return {};
+  std::string_view rest = line.substr(at + 4);
+  std::string_view id = rest.substr(0, rest.find(' '));
+  return id == "-" ? std::string_view() : id;
+}
+
+std::int64_t line_pid(std::string_view line) {
+  auto at = line.find(" id=");
+  if (at == std::string_view::npos || at == 0 || line[at - 1] != ']') return 0;
+  auto open = line.rfind('[', at - 1);
+  if (open == std::string_view::npos) return 0;
+  std::string_view digits = line.substr(open + 1, at - 1 - open - 1);
+  if (digits.empty() || digits.size() > 18) return 0;
+  std::int64_t pid = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+}  // namespace
+
+ReadBackResult read_back(const std::filesystem::path& path, const ReadBackQuery& query) {
+  ReadBackResult result;
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::exists(path, ec)) return result;
+  std::optional<std::string> contents = platform::read_file(path);
+  if (!contents) {
+    result.error = "could not open the log file " + path_to_utf8(path) + " for reading";
+    return result;
+  }
+  std::deque<std::string_view> kept;
+  std::string_view text = *contents;
+  while (!text.empty()) {
+    auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (!query.command_id.empty() && line_command_id(line) != query.command_id) continue;
+    if (query.pid != 0 && line_pid(line) != query.pid) continue;
+    ++result.matched;
+    if (query.max_lines == 0) continue;
+    kept.push_back(line);
+    if (kept.size() > query.max_lines) kept.pop_front();
+  }
+  result.lines.assign(kept.begin(), kept.end());
+  return result;
+}
+
+}  // namespace kelvo::log

@@ -1,0 +1,180 @@
+#include "platform.hpp"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace kelvo::platform {
+
+void fill_random(void* buffer, std::size_t size) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t got = ::getrandom(bytes + done, size - done, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error(std::string(random_failure_text));
+    }
+    done += static_cast<std::size_t>(got);
+  }
+}
+
+std::string error_text(int error_number) {
+  char buffer[256];
+  // GNU strerror_r returns the text, which may or may not live in the buffer.
+  const char* text = ::strerror_r(error_number, buffer, sizeof buffer);
+  return text ? std::string(text) : std::string("error ") + std::to_string(error_number);
+}
+
+bool is_denied_error(int error_number) {
+  return error_number == EACCES || error_number == EPERM || error_number == EROFS;
+}
+
+std::string host_name() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
+std::string user_name() {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
+    if (buffer.size() > (1u << 20)) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+  return found && found->pw_name ? std::string(found->pw_name) : std::string();
+}
+
+std::int64_t current_pid() { return static_cast<std::int64_t>(::getpid()); }
+
+bool process_alive(std::int64_t pid) {
+  // kill() treats 0 and negative ids as process groups: those are never "a process".
+  if (pid <= 0 || pid > INT_MAX) return false;
+  if (::kill(static_cast<pid_t>(pid), 0) == 0) return true;
+  return errno == EPERM;
+}
+
+std::optional<std::string> process_image_path(std::int64_t pid) {
+  if (pid <= 0 || pid > INT_MAX) return std::nullopt;
+  std::string link = "/proc/" + std::to_string(pid) + "/exe";
+  std::vector<char> buffer(4096);
+  ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return std::nullopt;
+  std::string path(buffer.data(), static_cast<std::size_t>(length));
+  constexpr std::string_view deleted = " (deleted)";
+  if (path.size() > deleted.size() && path.ends_with(deleted)) path.resize(path.size() - deleted.size());
+  return path;
+}
+
+int make_directories(const std::filesystem::path& folder, unsigned mode) {
+  if (folder.empty()) return 0;
+  std::error_code ec;
+  if (std::filesystem::is_directory(folder, ec)) return 0;
+  std::filesystem::path parent = folder.parent_path();
+  if (!parent.empty() && parent != folder) {
+    if (int error = make_directories(parent, mode)) return error;
+  }
+  if (::mkdir(folder.c_str(), static_cast<mode_t>(mode)) == 0) return 0;
+  int error = errno;
+  if (std::filesystem::is_directory(folder, ec)) return 0;
+  return error;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+int File::close() {
+  if (fd_ < 0) return 0;
+  int result = ::close(fd_) == 0 ? 0 : errno;
+  fd_ = -1;
+  return result;
+}
+
+File open_file(const std::filesystem::path& path, int flags, unsigned mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+  } while (fd < 0 && errno == EINTR);
+  return File(fd);
+}
+
+int write_all(int fd, std::string_view data, std::size_t chunk) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    std::size_t piece = std::min(chunk, data.size() - done);
+    ssize_t written = ::write(fd, data.data() + done, piece);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;
+    done += static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  File file = open_file(path, O_RDONLY);
+  if (!file.is_open()) return std::nullopt;
+  std::string contents;
+  char buffer[65536];
+  while (true) {
+    ssize_t got = ::read(file.fd(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (got == 0) return contents;
+    if (contents.size() + static_cast<std::size_t>(got) > max_bytes) return std::nullopt;
+    contents.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+namespace {
+
+void sync_folder_of(const std::filesystem::path& file) {
+  std::filesystem::path folder = file.parent_path();
+  if (folder.empty()) folder = ".";
+  File handle = open_file(folder, O_RDONLY | O_DIRECTORY);
+  if (handle.is_open()) ::fsync(handle.fd());
+}
+
+}  // namespace
+
+int replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return errno;
+  sync_folder_of(to);
+  return 0;
+}
+
+int move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    int error = errno;
+    // File systems without RENAME_NOREPLACE: a hard link fails on an existing name just the same.
+    if (error != EINVAL && error != ENOSYS) return error;
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+  }
+  sync_folder_of(to);
+  return 0;
+}
+
+}  // namespace kelvo::platform

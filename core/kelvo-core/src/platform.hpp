@@ -1,0 +1,74 @@
+#pragma once
+// The operating system layer of the core: one function per concern, so that the rest of the
+// core never calls the system directly for these. Every descriptor opened here is close-on-exec.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelvo::platform {
+
+// Fills the buffer from the kernel's cryptographic random source; throws std::runtime_error with
+// the fixed sentence below when the source fails.
+void fill_random(void* buffer, std::size_t size);
+inline constexpr std::string_view random_failure_text =
+    "the Linux CSPRNG (getrandom) failed, so no session token could be made";
+
+// The system's message for an errno value.
+std::string error_text(int error_number);
+// Whether an errno value is a refusal by the access rules rather than a fault.
+bool is_denied_error(int error_number);
+
+std::string host_name();
+std::string user_name();
+std::int64_t current_pid();
+
+// Whether a process with this id exists (also when it belongs to another user).
+bool process_alive(std::int64_t pid);
+// The program file a process runs; nothing when it cannot be read.
+std::optional<std::string> process_image_path(std::int64_t pid);
+
+// Creates the folder and its missing parents with the given mode; returns 0 or an errno value.
+// An error while the folder exists after all (a race with another creator) counts as success.
+int make_directories(const std::filesystem::path& folder, unsigned mode);
+
+// An owned file descriptor.
+class File {
+public:
+  File() = default;
+  explicit File(int fd) : fd_(fd) {}
+  File(File&& other) noexcept : fd_(other.release()) {}
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() { close(); }
+
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  int release() { int fd = fd_; fd_ = -1; return fd; }
+  // Returns 0 or the errno value of the close.
+  int close();
+
+private:
+  int fd_ = -1;
+};
+
+// Opens with O_CLOEXEC added; an invalid File and errno set on failure.
+File open_file(const std::filesystem::path& path, int flags, unsigned mode = 0666);
+// Writes every byte in pieces of at most `chunk` bytes; returns 0 or an errno value (a write that
+// reports 0 bytes counts as EIO).
+int write_all(int fd, std::string_view data, std::size_t chunk = 1u << 20);
+
+// The whole contents of a file; nothing when it cannot be opened or read, or is larger than
+// `max_bytes`.
+std::optional<std::string> read_file(const std::filesystem::path& path,
+                                     std::size_t max_bytes = std::size_t(1) << 30);
+
+// Renames over an existing target and makes the move durable (fsync of the folder); 0 or errno.
+int replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames only when the target does not exist (EEXIST otherwise), durably; 0 or errno.
+int move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace kelvo::platform

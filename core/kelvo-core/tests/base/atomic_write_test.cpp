@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "files.hpp"
+#include "test_support.hpp"
+
+namespace kelvo::files {
+namespace {
+
+using test::read_text;
+using test::TempDir;
+using test::write_text;
+
+bool has_temporary_files(const std::filesystem::path& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().find(temporary_marker) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A target that cannot be replaced: a directory with something in it.
+void block_target(const std::filesystem::path& target) {
+  std::filesystem::create_directories(target / "inside");
+}
+
+AtomicWriteOptions fast_retries(bool rescue) {
+  AtomicWriteOptions options;
+  options.first_retry_delay_ms = 1;
+  options.rescue = rescue;
+  options.stamp = "20261216-101500";
+  return options;
+}
+
+TEST(AtomicWrite, CreatesMissingFoldersAndReplacesTarget) {
+  TempDir dir;
+  auto target = dir / "a/b/c/model.kelvo";
+  AtomicWriteResult result = atomic_write(target, "first");
+  EXPECT_EQ(result.status, AtomicWriteResult::replaced);
+  EXPECT_EQ(result.path, target);
+  EXPECT_TRUE(result.message.empty());
+  EXPECT_TRUE(result.arguments.is_object() && result.arguments.empty());
+  EXPECT_EQ(read_text(target), "first");
+
+  EXPECT_EQ(atomic_write(target, "").status, AtomicWriteResult::replaced);
+  EXPECT_TRUE(std::filesystem::exists(target));
+  EXPECT_EQ(std::filesystem::file_size(target), 0u);
+  EXPECT_FALSE(has_temporary_files(target.parent_path()));
+}
+
+TEST(AtomicWrite, PrivateFilesAreOwnerOnlyFromTheStart) {
+  TempDir dir;
+  AtomicWriteOptions options;
+  options.private_file = true;
+  auto target = dir / "data/core.json";
+  ASSERT_EQ(atomic_write(target, "{}", options).status, AtomicWriteResult::replaced);
+  struct stat info{};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(target.parent_path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(AtomicWrite, UnreplaceableTargetWithoutRescueFailsAfterRetries) {
+  TempDir dir;
+  auto target = dir / "model.kelvo";
+  block_target(target);
+  AtomicWriteResult result = atomic_write(target, "new", fast_retries(false));
+  EXPECT_EQ(result.status, AtomicWriteResult::failed);
+  EXPECT_EQ(result.message_id, "atomic_write.not_replaced");
+  EXPECT_TRUE(result.path.empty());
+  EXPECT_FALSE(result.arguments["reason"].get<std::string>().empty());
+  EXPECT_EQ(result.message, "could not replace " + target.string() + " (" +
+                                result.arguments["reason"].get<std::string>() +
+                                "). It is most likely open in another program. Close it and try again.");
+  EXPECT_TRUE(std::filesystem::is_directory(target / "inside"));
+  EXPECT_FALSE(has_temporary_files(dir.path()));
+}
+
+TEST(AtomicWrite, RescueCopiesAreNumberedAndNeverReplaced) {
+  TempDir dir;
+  auto target = dir / "model.kelvo";
+  block_target(target);
+
+  AtomicWriteResult first = atomic_write(target, "one", fast_retries(true));
+  EXPECT_EQ(first.status, AtomicWriteResult::written_beside);
+  EXPECT_EQ(first.path, dir / "model (saved 20261216-101500).kelvo");
+  EXPECT_EQ(first.message_id, "atomic_write.written_alongside");
+  EXPECT_EQ(first.arguments["rescue"], first.path.string());
+  EXPECT_EQ(read_text(first.path), "one");
+
+  AtomicWriteResult second = atomic_write(target, "two", fast_retries(true));
+  EXPECT_EQ(second.path, dir / "model (saved 20261216-101500-2).kelvo");
+  EXPECT_EQ(read_text(second.path), "two");
+  EXPECT_FALSE(has_temporary_files(dir.path()));
+
+  // With candidates 1 to 99 taken, the 99th is not overwritten.
+  for (int n = 3; n <= 99; ++n) {
+    write_text(dir / ("model (saved 20261216-101500-" + std::to_string(n) + ").kelvo"), "old");
+  }
+  AtomicWriteResult full = atomic_write(target, "three", fast_retries(true));
+  EXPECT_EQ(full.status, AtomicWriteResult::failed);
+  EXPECT_EQ(full.message_id, "atomic_write.not_replaced_or_beside");
+  EXPECT_FALSE(full.arguments["rescueReason"].get<std::string>().empty());
+  EXPECT_EQ(read_text(dir / "model (saved 20261216-101500-99).kelvo"), "old");
+  EXPECT_FALSE(has_temporary_files(dir.path()));
+}
+
+TEST(AtomicWrite, RescueNamesKeepStemAndExtension) {
+  struct Case {
+    std::string target;
+    std::string rescue;
+  } cases[] = {
+      {"notes", "notes (saved 20261216-101500)"},
+      {".hidden", ".hidden (saved 20261216-101500)"},
+      {"part.v2.step", "part.v2 (saved 20261216-101500).step"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    block_target(dir / c.target);
+    AtomicWriteResult result = atomic_write(dir / c.target, "x", fast_retries(true));
+    EXPECT_EQ(result.path, dir / c.rescue) << c.target;
+  }
+}
+
+TEST(AtomicWrite, FolderThatCannotBeCreatedIsReported) {
+  TempDir dir;
+  write_text(dir / "file", "not a folder");
+  AtomicWriteResult result = atomic_write(dir / "file/sub/model.kelvo", "x");
+  EXPECT_EQ(result.status, AtomicWriteResult::failed);
+  EXPECT_EQ(result.message_id, "atomic_write.folder_not_created");
+  EXPECT_EQ(result.arguments["denied"], "no");
+  EXPECT_FALSE(result.denied);
+  EXPECT_NE(result.message.find("Check that the drive is connected"), std::string::npos);
+}
+
+TEST(AtomicWrite, TemporaryFileThatCannotBeCreatedNamesTheFolder) {
+  TempDir dir;
+  // A name too long for the file system fails at the creation of the temporary file.
+  auto target = dir / std::string(250, 'x');
+  AtomicWriteResult result = atomic_write(target, "x");
+  EXPECT_EQ(result.status, AtomicWriteResult::failed);
+  EXPECT_EQ(result.message_id, "atomic_write.not_created");
+  EXPECT_EQ(result.arguments["existed"], "no");
+  EXPECT_EQ(result.arguments["folder"], dir.path().string());
+  EXPECT_EQ(result.arguments["denied"], "no");
+}
+
+}  // namespace
+}  // namespace kelvo::files

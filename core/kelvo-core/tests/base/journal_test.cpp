@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <fcntl.h>
+
+#include "journal.hpp"
+#include "test_support.hpp"
+
+namespace kelvo::journal {
+namespace {
+
+using test::read_text;
+using test::TempDir;
+
+TEST(Journal, SwitchFollowsKelvoJournal) {
+  struct Case {
+    std::optional<std::string> value;
+    bool on;
+  } cases[] = {{std::nullopt, true}, {"", true},        {"OFF", false}, {"False", false},
+               {"0", false},         {"no", false},     {"off ", true}, {"disabled", true}, {"1", true}};
+  for (const Case& c : cases) {
+    std::map<std::string, std::string> env;
+    if (c.value) env["KELVO_JOURNAL"] = *c.value;
+    EXPECT_EQ(enabled(EnvSnapshot(env)), c.on) << c.value.value_or("<unset>");
+  }
+}
+
+TEST(Journal, FolderFallsBackToTheDataFolder) {
+  EXPECT_EQ(folder(EnvSnapshot({{"KELVO_JOURNAL_DIR", "/j"}, {"HOME", "/h"}})), "/j");
+  EXPECT_EQ(folder(EnvSnapshot({{"KELVO_JOURNAL_DIR", ""}, {"HOME", "/h"}})), "/h/.config/Kelvo/journal");
+  EXPECT_EQ(session_file_name("20261108-091502", 4120), "session-20261108-091502-4120.jsonl");
+}
+
+TEST(Journal, LinesCarryOnlyWhatIsSet) {
+  Record minimal;
+  minimal.seq = 1;
+  minimal.at = "2026-11-08T09:15:02.417Z";
+  minimal.clientId = "cl:1";
+  minimal.command = "body.box";
+  minimal.stamp = "ignored: not an object";
+  EXPECT_EQ(record_line(minimal),
+            R"({"args":{},"at":"2026-11-08T09:15:02.417Z","clientId":"cl:1","command":"body.box","revision":0,"seq":1})");
+
+  Record full = minimal;
+  full.feature = 5;
+  full.bodies = {3, 4};
+  full.refs = {{"fc:3.1", "ft:5/f:00"}};
+  full.stamp = {{"at", "t"}, {"authorKind", "ai"}, {"authorName", "x"}};
+  full.args = {{"name", "\xC3\xA4"}};
+  EXPECT_EQ(record_line(full),
+            "{\"args\":{\"name\":\"\xC3\xA4\"},\"at\":\"2026-11-08T09:15:02.417Z\",\"bodies\":[3,4],"
+            "\"clientId\":\"cl:1\",\"command\":\"body.box\",\"feature\":5,\"refs\":{\"fc:3.1\":\"ft:5/f:00\"},"
+            "\"revision\":0,\"seq\":1,\"stamp\":{\"at\":\"t\",\"authorKind\":\"ai\",\"authorName\":\"x\"}}");
+  EXPECT_EQ(header_line("T", "1.1.0+1.gabc", 42), R"({"coreVersion":"1.1.0+1.gabc","journal":1,"pid":42,"startedAt":"T"})");
+}
+
+TEST(Journal, WriterAppendsNumberedLinesHoldsALockAndDiscardsOnce) {
+  TempDir dir;
+  auto writer = open(Options{dir / "journal", "", "1.1.0+1.gabc", 4120});
+  ASSERT_EQ(writer->failure(), "");
+  EXPECT_EQ(writer->path().parent_path(), dir / "journal");
+  EXPECT_TRUE(writer->path().filename().string().ends_with("-4120.jsonl"));
+  struct stat st{};
+  ASSERT_EQ(::stat(writer->path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  Record record;
+  record.command = "body.box";
+  writer->append(record);
+  writer->append(record);
+  EXPECT_EQ(writer->recorded_count(), 2u);
+  std::string text = read_text(writer->path());
+  EXPECT_EQ(text.rfind("{\"coreVersion\":\"1.1.0+1.gabc\",\"journal\":1,\"pid\":4120,\"startedAt\":\"", 0), 0u);
+  EXPECT_NE(text.find("\"seq\":1}\n"), std::string::npos);
+  EXPECT_TRUE(text.ends_with("\"seq\":2}\n"));
+
+  // Another opener cannot take the lock while the writer lives.
+  int fd = ::open(writer->path().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  ::close(fd);
+
+  auto path = writer->path();
+  writer->discard();
+  EXPECT_FALSE(std::filesystem::exists(path));
+  test::write_text(path, "someone else's file");
+  writer->discard();
+  EXPECT_TRUE(std::filesystem::exists(path));
+  writer->append(record);
+  EXPECT_EQ(writer->recorded_count(), 2u);
+  Writer::close(std::move(writer));
+  EXPECT_EQ(read_text(path), "someone else's file");
+}
+
+TEST(Journal, FailuresLeaveAWriterThatWritesNothing) {
+  TempDir dir;
+  test::write_text(dir / "file", "");
+  auto no_folder = open(Options{dir / "file/journal", "", "v", 1});
+  EXPECT_EQ(no_folder->failure().rfind("could not create the journal directory " + (dir / "file/journal").string() + ": ", 0), 0u);
+  EXPECT_EQ(no_folder->failure().find("crash recovery"), std::string::npos);
+
+  std::filesystem::create_directories(dir / "j/taken.jsonl");
+  auto no_file = open(Options{dir / "j", "taken.jsonl", "v", 1});
+  EXPECT_EQ(no_file->failure(), "could not open the journal file " + (dir / "j/taken.jsonl").string() +
+                                     "; Kelvo will run without crash recovery for this session");
+  no_file->append(Record{});
+  EXPECT_EQ(no_file->recorded_count(), 0u);
+}
+
+}  // namespace
+}  // namespace kelvo::journal

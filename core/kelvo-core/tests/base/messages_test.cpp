@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kelvo/messages.hpp"
+
+namespace kelvo {
+namespace {
+
+struct RenderCase {
+  const char* text;
+  json args;
+  const char* expected;
+};
+
+void expect_renders(const std::vector<RenderCase>& cases) {
+  for (const RenderCase& c : cases) {
+    EXPECT_EQ(render_message(c.text, c.args), c.expected) << c.text << " with " << c.args.dump();
+  }
+}
+
+TEST(RenderMessage, PluralForms) {
+  const char* faces = "{faces, plural, one {# face} other {# faces}}";
+  const char* choice = "{count, plural, one {{last}} =2 {{first} or {last}} other {{rest} or {last}}}";
+  const json names = {{"first", "a"}, {"last", "c"}, {"rest", "a, b"}};
+  auto with = [&](int count) {
+    json args = names;
+    args["count"] = count;
+    return args;
+  };
+  expect_renders({
+      {faces, {{"faces", 1}}, "1 face"},
+      {faces, {{"faces", -1}}, "-1 face"},
+      {faces, {{"faces", 0}}, "0 faces"},
+      {faces, {{"faces", 2}}, "2 faces"},
+      {faces, {{"faces", 2.0}}, "2 faces"},
+      {faces, {{"faces", 2.5}}, "{faces} faces"},
+      {faces, {{"faces", "2"}}, "{faces} faces"},
+      {faces, json::object(), "{faces} faces"},
+      {faces, json::array(), "{faces} faces"},
+      {choice, with(2), "a or c"},
+      {choice, with(1), "c"},
+      {choice, with(0), "a, b or c"},
+      {choice, with(3), "a, b or c"},
+      {"{n, plural, other {# {k, select, a {is #} other {no}}}}", {{"n", 4}, {"k", "a"}}, "4 is 4"},
+      {"{n, plural, other {# {m, plural, other {#}}}}", {{"n", 4}, {"m", 9}}, "4 9"},
+  });
+}
+
+TEST(RenderMessage, SelectAndArguments) {
+  const char* end = "{end, select, start {start} other {end}}";
+  expect_renders({
+      {end, {{"end", "middle"}}, "end"},
+      {end, {{"end", 1}}, "end"},
+      {end, {{"end", "start"}}, "start"},
+      {"{shared, select, yes { or meet more than one other} other {}}", {{"shared", "yes"}}, " or meet more than one other"},
+      {"{shared, select, yes { or more} other {}}", {{"shared", "no"}}, ""},
+      {"[{v}]", {{"v", true}}, "[{v}]"},
+      {"[{v}]", {{"v", nullptr}}, "[{v}]"},
+      {"[{v}]", {{"v", json::array()}}, "[{v}]"},
+      {"[{v}]", {{"v", 1.5}}, "[{v}]"},
+      {"[{v}]", {{"v", 9007199254740992.0}}, "[{v}]"},
+      {"[{v}]", {{"v", -0.0}}, "[0]"},
+      {"[{v}]", {{"v", {{"message", "nested"}}}}, "[nested]"},
+      {"[{v}]", {{"v", {{"text", "no message"}}}}, "[{v}]"},
+      {"[{v}]", {{"v", "{x}"}}, "[{x}]"},
+      {"[{ v }]", {{"v", "spaced"}}, "[spaced]"},
+      {"[{v}]", "not an object", "[{v}]"},
+  });
+}
+
+TEST(RenderMessage, Quoting) {
+  expect_renders({
+      {"''{name}''", {{"name", "x"}}, "'x'"},
+      {"Send '{ id, cmd, args }'. Call query.commands to see the available commands.", json::object(),
+       "Send { id, cmd, args }. Call query.commands to see the available commands."},
+      {"it's {name}", {{"name", "x"}}, "it's x"},
+      {"{n, plural, other {'#' is #}}", {{"n", 3}}, "# is 3"},
+      {"top '# and #", json::object(), "top '# and #"},
+      {"'{a ''b'' c}'", json::object(), "{a 'b' c}"},
+      {"ends with '", json::object(), "ends with '"},
+  });
+}
+
+TEST(RenderMessage, BrokenTemplatesComeBackUnchanged) {
+  for (const char* broken : {"{n, number}", "{n, plural, one {x}}", "{k, select, a {x} a {y} other {z}}",
+                             "{k, select, =2 {x} other {y}}", "a } b", "{1bad}", "{}", "'{unclosed",
+                             "{n, plural, other {x}", "{name} then {n, date}", "{n, plural, other x}"}) {
+    EXPECT_EQ(render_message(broken, {{"name", "v"}, {"n", 1}, {"k", "a"}}), broken);
+  }
+}
+
+TEST(FormatNumber, ShortestTextThatReadsBack) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {{0.1, "0.1"},
+               {25.4, "25.4"},
+               {1234567.5, "1234567.5"},
+               {999999999999999.0, "999999999999999"},
+               {1e15, "1e+15"},
+               {0.000001, "1e-06"},
+               {1.0 / 3.0, "0.3333333333333333"},
+               {0.1 + 0.2, "0.30000000000000004"},
+               {-12, "-12"},
+               {-0.0, "0"},
+               {1e-7, "1e-07"},
+               {-1e20, "-1e+20"},
+               {5000, "5000"},
+               {2.5, "2.5"},
+               {INFINITY, "inf"}};
+  for (const Case& c : cases) EXPECT_EQ(format_number(c.value), c.text) << c.text;
+}
+
+TEST(FormatNumber, PlainNumberTextAndJsonNumber) {
+  EXPECT_EQ(plain_number_text(40), "40");
+  EXPECT_EQ(plain_number_text(-3), "-3");
+  EXPECT_EQ(plain_number_text(0.0125), "0.0125");
+  EXPECT_EQ(plain_number_text(1234567.5), "1.23457e+06");
+  EXPECT_EQ(plain_number_text(1e-7), "1e-07");
+  EXPECT_EQ(plain_number_text(-0.0), "0");
+
+  EXPECT_TRUE(json_number(10.0).is_number_integer());
+  EXPECT_EQ(json_number(10.0), 10);
+  EXPECT_TRUE(json_number(1e15).is_number_float());
+  EXPECT_TRUE(json_number(0.4).is_number_float());
+  EXPECT_TRUE(json_number(-0.0).is_number_integer());
+  EXPECT_EQ(json_number(-0.0).dump(), "0");
+}
+
+TEST(DescribeJsonValue, PhrasesForEveryType) {
+  json text = describe_json_value("abc");
+  EXPECT_EQ(text, (json{{"message", "the string \"abc\""},
+                        {"messageId", "json_value.string"},
+                        {"messageArgs", {{"text", "abc"}}}}));
+  EXPECT_EQ(describe_json_value("ABC")["message"], "the string \"ABC\"");
+  EXPECT_EQ(describe_json_value(false), (json{{"message", "false"}, {"messageId", "json_value.false"}}));
+  EXPECT_EQ(describe_json_value(7), (json{{"message", "7"}, {"messageId", "json_value.number"}, {"messageArgs", {{"number", "7"}}}}));
+  EXPECT_EQ(describe_json_value(json::array())["message"], "an array");
+  EXPECT_EQ(describe_json_value(json::object())["message"], "an object");
+  EXPECT_EQ(describe_json_value(nullptr)["message"], "nothing");
+  EXPECT_EQ(join_options({"dark", "light", "system"}), "dark, light, system");
+  EXPECT_EQ(join_options({}), "");
+}
+
+TEST(MessagePayload, IdAndArgumentsOnlyWhenThereAreAny) {
+  EXPECT_EQ(message_payload("t", "", {{"a", 1}}), (json{{"message", "t"}}));
+  EXPECT_EQ(message_payload("t", "x.y", json::object()), (json{{"message", "t"}, {"messageId", "x.y"}}));
+  EXPECT_EQ(message_payload("t", "x.y", {{"a", 1}}), (json{{"message", "t"}, {"messageId", "x.y"}, {"messageArgs", {{"a", 1}}}}));
+}
+
+}  // namespace
+}  // namespace kelvo
