@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace kelvo::journal {
 
@@ -52,6 +55,19 @@ std::string record_line(const Record& record) {
   return dump_json(line);
 }
 
+namespace {
+
+bool lock_exclusively(int fd) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+}  // namespace
+
 std::unique_ptr<Writer> open(const Options& options) {
   std::unique_ptr<Writer> writer(new Writer());
   writer->pid_ = options.pid != 0 ? options.pid : platform::current_pid();
@@ -66,8 +82,10 @@ std::unique_ptr<Writer> open(const Options& options) {
                        platform::error_text(error);
     return writer;
   }
-  platform::File file = platform::open_file(writer->path_, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (!file.is_open() || ::flock(file.fd(), LOCK_EX | LOCK_NB) != 0) {
+  // Locked before truncating: a reader checking whether the file is in use holds a shared lock
+  // for a moment, and must neither lose the journal for this session nor see it emptied early.
+  platform::File file = platform::open_file(writer->path_, O_WRONLY | O_CREAT, 0600);
+  if (!file.is_open() || !lock_exclusively(file.fd()) || ::ftruncate(file.fd(), 0) != 0) {
     writer->failure_ = "could not open the journal file " + path_to_utf8(writer->path_) +
                        "; Kelvo will run without crash recovery for this session";
     return writer;

@@ -311,6 +311,14 @@ std::string render_message(std::string_view message_template, const json& args) 
   return out;
 }
 
+std::string lower_first_letter(std::string text) {
+  auto is_capital = [](char c) { return c >= 'A' && c <= 'Z'; };
+  if (text.size() > 1 && is_capital(text[0]) && !is_capital(text[1])) {
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  }
+  return text;
+}
+
 json message_payload(std::string_view text, std::string_view message_id, const json& args) {
   json payload = json::object();
   payload["message"] = std::string(text);
@@ -393,12 +401,7 @@ json describe_json_value(const json& value) {
     default:
       break;
   }
-  std::string text = render_message(message.text, args);
-  auto is_capital = [](char c) { return c >= 'A' && c <= 'Z'; };
-  // Lower the phrase's first letter so it reads in the middle of a sentence, unless it opens an
-  // acronym.
-  if (text.size() >= 2 && is_capital(text[0]) && !is_capital(text[1])) text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  return message_payload(text, message.id, args);
+  return message_payload(lower_first_letter(render_message(message.text, args)), message.id, args);
 }
 
 }  // namespace kelvo

@@ -3,7 +3,9 @@
 // byte order of their names, which is the order every object the core writes must have.
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace kelvo {
 
@@ -12,5 +14,10 @@ using json = nlohmann::json;
 // Every JSON text the core writes goes through here: invalid UTF-8 (file names on Linux are
 // bytes) is replaced instead of throwing in the middle of a reply or a file.
 std::string dump_json(const json& value, int indent = -1);
+
+// Parses outside input (frames, journals, documents, settings). Nothing on a syntax error or when
+// arrays and objects nest deeper than `max_depth`: copying, comparing and dumping a value recurse
+// once per level, so a crafted text must never build a deeper one. Never throws.
+std::optional<json> parse_json_capped(std::string_view text, int max_depth = 512);
 
 }  // namespace kelvo

@@ -23,6 +23,10 @@ struct MessageTemplate {
   std::string_view text;
 };
 
+// Lowers the first letter of a sentence that will sit inside another one, unless the second letter
+// is a capital too (an abbreviation keeps its capitals).
+std::string lower_first_letter(std::string text);
+
 // The shortest text that reads back to exactly the same number.
 std::string format_number(double value);
 // A JSON integer whenever the number is whole (below 10^15), else a JSON float.

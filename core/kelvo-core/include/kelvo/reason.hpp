@@ -1,0 +1,26 @@
+#pragma once
+// Why a lower-level operation failed, carried up to the handler that turns it into a refusal or a
+// message object. It keeps its message id only while its text is still the rendered template.
+#include <string>
+#include <string_view>
+
+#include "kelvo/json.hpp"
+
+namespace kelvo {
+
+struct Reason {
+  std::string text;           // the sentence, its first letter lowered to sit inside another one
+  std::string key;            // message id of the template
+  std::string template_text;  // the English template
+  json args;
+  std::string rendered;       // `text` as it was set
+
+  // Renders the template with the arguments. The first letter is lowered unless the second is a
+  // capital too, so an abbreviation keeps its capitals.
+  void set(std::string_view message_id, std::string_view message_template, json arguments);
+  // The message object of the sentence; the id and arguments only while `text` is unchanged.
+  json to_message() const;
+  bool empty() const { return text.empty(); }
+};
+
+}  // namespace kelvo

@@ -1,0 +1,23 @@
+#include "document/body.hpp"
+
+namespace kelvo::doc {
+
+const mesh::Triangles* Body::mesh_triangles() const {
+  return representation == "mesh" ? &mesh : nullptr;
+}
+
+mesh::Triangles* Body::mesh_triangles() { return representation == "mesh" ? &mesh : nullptr; }
+
+const Cage* Body::cage_part() const { return representation == "subdiv" ? &cage : nullptr; }
+
+Cage* Body::cage_part() { return representation == "subdiv" ? &cage : nullptr; }
+
+const std::vector<FieldNodeRecord>* Body::field_nodes() const {
+  return representation == "field" ? &field : nullptr;
+}
+
+std::vector<FieldNodeRecord>* Body::field_nodes() {
+  return representation == "field" ? &field : nullptr;
+}
+
+}  // namespace kelvo::doc

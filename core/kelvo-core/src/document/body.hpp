@@ -1,0 +1,168 @@
+#pragma once
+// One body of a document and the payloads of its four representations. The exact shape is a
+// shared handle to the kernel's value, declared here only, so the kernel's headers never reach
+// the document; the face names and the stable element numbering belong to the body and survive
+// replacing the shape.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/values.hpp"
+
+namespace kelvo::kernel {
+class Solid;
+}
+
+namespace kelvo::mesh {
+
+struct Triangles {
+  std::vector<double> positions;         // x, y, z per vertex
+  std::vector<std::uint32_t> triangles;  // three vertex indices per triangle
+
+  bool operator==(const Triangles&) const = default;
+};
+
+}  // namespace kelvo::mesh
+
+namespace kelvo::naming {
+
+// The entity kinds of their ids are face, edge and vertex.
+enum class ElementKind : std::uint8_t { face = 0, edge = 1, vertex = 2 };
+
+}  // namespace kelvo::naming
+
+namespace kelvo::doc {
+
+// A shared, immutable kernel shape: copying a body shares it. Null means no exact geometry.
+using ShapeHandle = std::shared_ptr<const kernel::Solid>;
+
+struct ElementRecord {
+  std::uint64_t number = 0;  // its own index in the table's entries
+  std::string name;          // the durable name; a retired record keeps it
+  std::uint8_t kind = 0;     // a copy of the table's kind, written with the record
+  bool live = false;         // the element exists in the current shape
+  bool tie = false;          // named alike a neighbour of the same lineage when last named
+  // Empty while live. Retired: one number = merged into it, several = divided, none = removed.
+  std::vector<std::uint64_t> successors;
+
+  bool operator==(const ElementRecord&) const = default;
+};
+
+// The durable names of one element kind of a body; record i holds stable number i.
+struct BodyElementTable {
+  explicit BodyElementTable(naming::ElementKind kind = naming::ElementKind::face) : kind(kind) {}
+
+  naming::ElementKind kind;  // fixed when the table is made
+  std::uint64_t next_number = 0;  // always the number of records
+  std::vector<ElementRecord> entries;
+  std::map<std::string, std::uint64_t, std::less<>> by_name;  // the names of the live records
+
+  bool operator==(const BodyElementTable&) const = default;
+};
+
+struct CageCrease {
+  std::uint32_t from = 0;
+  std::uint32_t to = 0;
+  double sharpness = 0.0;
+
+  bool operator==(const CageCrease&) const = default;
+};
+
+struct CageEdge {
+  std::uint32_t a = 0;
+  std::uint32_t b = 0;
+
+  bool operator==(const CageEdge&) const = default;
+};
+
+struct CageSymmetry {
+  std::string type;  // "mirror" or "circular"
+  Vec3 origin;
+  Vec3 direction;  // the mirror plane's normal, or the axis
+  std::uint64_t count = 0;
+
+  bool operator==(const CageSymmetry&) const = default;
+};
+
+// A subdivision cage.
+struct Cage {
+  std::vector<double> points;                     // x, y, z per cage point
+  std::vector<std::vector<std::uint32_t>> faces;  // point indices around each face; empty = gone
+  std::vector<CageCrease> creases;
+  std::vector<CageEdge> edges;  // by stable edge number, the n of ce:<body>.<n>
+  std::optional<CageSymmetry> symmetry;
+
+  bool operator==(const Cage&) const = default;
+};
+
+// One node of a field body's definition, in its stored form.
+struct FieldNodeRecord {
+  std::string type;  // the node kind's name
+  std::vector<double> numbers;
+  std::vector<std::uint32_t> inputs;  // the nodes it combines
+
+  bool operator==(const FieldNodeRecord&) const = default;
+};
+
+struct Body {
+  std::string id;  // bd:<number>
+  std::uint64_t number = 0;
+  std::string name;
+  std::string shape_text;  // what made the shape; the stem of the default name
+  std::vector<std::string> face_names;  // one per face, in face order
+  std::uint64_t changed_at_revision = 0;
+  std::uint32_t segments = 64;  // display segment count of curved geometry
+  bool visible = true;
+  double opacity = 1.0;
+  std::optional<Material> material;
+  std::optional<SheetMetalRule> sheet_metal_rule;
+  std::optional<Colour> appearance;
+  std::map<std::uint64_t, Colour> face_appearances;  // by stable face number
+  std::uint64_t feature_number = 0;                  // the ft:<n> that made it; 0 = none
+  BodyElementTable face_table{naming::ElementKind::face};
+  std::vector<std::uint64_t> face_numbers;  // stable number of each current face index
+  BodyElementTable edge_table{naming::ElementKind::edge};
+  std::vector<std::uint64_t> edge_numbers;
+  BodyElementTable vertex_table{naming::ElementKind::vertex};
+  std::vector<std::uint64_t> vertex_numbers;
+  std::uint64_t occurrence = 0;  // owning placement; 0 = a loose body
+  std::uint64_t folder = 0;      // 0 = in no folder
+  std::string representation = "brep";  // "brep", "mesh", "subdiv" or "field"
+  // The payloads of all four representations; only the one `representation` names is meaningful.
+  ShapeHandle shape;
+  mesh::Triangles mesh;
+  Cage cage;
+  std::vector<FieldNodeRecord> field;
+
+  // Each payload only when `representation` names it exactly, else null.
+  const mesh::Triangles* mesh_triangles() const;
+  mesh::Triangles* mesh_triangles();
+  const Cage* cage_part() const;
+  Cage* cage_part();
+  const std::vector<FieldNodeRecord>* field_nodes() const;
+  std::vector<FieldNodeRecord>* field_nodes();
+
+  // Shapes compare by handle: two bodies are equal only when they share the one shape.
+  bool operator==(const Body&) const = default;
+};
+
+// One body a command made, before the document numbers it.
+struct ResultBody {
+  std::string shape_text;
+  std::vector<std::string> face_names;
+  std::string name;  // empty: the default name
+  ShapeHandle shape;  // empty for a mesh
+  std::optional<mesh::Triangles> mesh;
+  std::uint32_t segments = 64;
+  std::uint64_t feature_number = 0;
+  std::uint64_t source_body = 0;
+  std::uint64_t occurrence = 0;  // 0: the placement of the source body, when there is one
+
+  bool operator==(const ResultBody&) const = default;
+};
+
+}  // namespace kelvo::doc

@@ -1,0 +1,50 @@
+#include "document/construction.hpp"
+
+namespace kelvo::doc {
+namespace {
+
+Vec3 cross(const Vec3& a, const Vec3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+json number_or_null(const std::optional<double>& value) { return value ? json(*value) : json(); }
+
+json text_or_null(const std::string& text) { return text.empty() ? json() : json(text); }
+
+}  // namespace
+
+json vec3_json(const Vec3& v) { return json{{"x", v.x}, {"y", v.y}, {"z", v.z}}; }
+
+json frame_to_json(const sketch::PlaneFrame& frame) {
+  return json{{"origin", vec3_json(frame.origin)},
+              {"xAxis", vec3_json(frame.x_axis)},
+              {"yAxis", vec3_json(frame.y_axis)},
+              {"normal", vec3_json(frame.normal)}};
+}
+
+sketch::PlaneFrame coordinate_system_frame(const CoordinateSystem& system) {
+  return {system.origin, system.x_axis, system.y_axis, cross(system.x_axis, system.y_axis)};
+}
+
+json coordinate_system_to_json(const CoordinateSystem& system) {
+  return json{{"coordinateSystemId", system.id},
+              {"name", system.name},
+              {"type", system.type},
+              {"frame", frame_to_json(coordinate_system_frame(system))}};
+}
+
+json construction_plane_to_json(const ConstructionPlane& plane) {
+  return json{{"planeId", plane.id},
+              {"name", plane.name},
+              {"type", plane.type},
+              {"distance", number_or_null(plane.distance)},
+              {"angle", number_or_null(plane.angle)},
+              {"edge", text_or_null(plane.edge)},
+              {"cylinder", text_or_null(plane.cylinder)},
+              {"point", text_or_null(plane.point)},
+              {"normal", text_or_null(plane.normal)},
+              {"points", plane.points.empty() ? json() : json(plane.points)},
+              {"frame", frame_to_json(plane.frame)}};
+}
+
+}  // namespace kelvo::doc

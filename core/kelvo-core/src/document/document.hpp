@@ -1,0 +1,148 @@
+#pragma once
+// The in-memory model of one open document: every record it holds, one list per kind, the
+// counters new ids are minted from, the timeline and parameters, the undo history, the model
+// revision and the display-mesh cache. Everything is owned by value; a document belongs to the
+// core's main thread, and only the counter its id is minted from is shared between threads.
+//
+// Counters hold the highest number issued for their kind: a new record takes the counter plus
+// one. Counters only grow, so a number is never handed out twice in one document; undo restores
+// records, never counters.
+#include <array>
+#include <optional>
+#include <string_view>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document/assembly.hpp"
+#include "document/body.hpp"
+#include "document/construction.hpp"
+#include "document/display_mesh_cache.hpp"
+#include "document/drawing.hpp"
+#include "document/organisation.hpp"
+#include "document/sketch_record.hpp"
+#include "document/timeline.hpp"
+#include "document/undo_step.hpp"
+
+namespace kelvo::doc {
+
+class Document {
+public:
+  // Mints a fresh "doc:<n>" from the process-wide counter: the first document is doc:1.
+  Document(std::string name, std::string units);
+
+  // The number of a new feature or other numbered entity: the reserved number when one is set
+  // (raising the mark to it when higher), otherwise one above the mark.
+  std::uint64_t next_entity_number();
+  // The first reserved body number that is neither 0 nor issued before, otherwise one above the
+  // mark; recorded as issued.
+  std::uint64_t next_body_number();
+  // Raises each mark to the given value when that is higher; never lowers one.
+  void raise_number_marks(std::uint64_t feature_mark, std::uint64_t body_mark);
+
+  // Lookups by id: linear scans comparing the stored id texts byte for byte; null (or empty) when
+  // nothing matches. A pointer stays valid until its list changes.
+  const Body* find_body(std::string_view id) const;
+  Body* find_body(std::string_view id);
+  const sketch::Sketch* find_sketch(std::string_view id) const;
+  sketch::Sketch* find_sketch(std::string_view id);
+  std::optional<sketch::Sketch> copy_sketch(std::string_view id) const;
+  const ConstructionPlane* find_plane(std::string_view id) const;
+  ConstructionPlane* find_plane(std::string_view id);
+  const ConstructionAxis* find_axis(std::string_view id) const;
+  ConstructionAxis* find_axis(std::string_view id);
+  const ConstructionPoint* find_point(std::string_view id) const;
+  ConstructionPoint* find_point(std::string_view id);
+  const CoordinateSystem* find_coordinate_system(std::string_view id) const;
+  CoordinateSystem* find_coordinate_system(std::string_view id);
+  const Canvas* find_canvas(std::string_view id) const;
+  Canvas* find_canvas(std::string_view id);
+  const ReferenceMesh* find_reference_mesh(std::string_view id) const;
+  ReferenceMesh* find_reference_mesh(std::string_view id);
+  const Feature* find_feature(std::uint64_t number) const;
+  Feature* find_feature(std::uint64_t number);
+  const IntentNote* find_feature_intent(std::uint64_t number) const;
+  const DocumentParameter* find_parameter(std::string_view name) const;
+  DocumentParameter* find_parameter(std::string_view name);
+  const Colour* body_appearance(std::string_view id) const;
+  const Material* body_material(std::string_view id) const;
+  const SheetMetalRule* body_sheet_metal_rule(std::string_view id) const;
+  std::optional<double> body_opacity(std::string_view id) const;
+
+  // Whether the document holds the entity an id names (a sub-entity through its owner).
+  bool has_entity(std::string_view id) const;
+  // The display name of a named record; empty for ids whose records carry no name of their own.
+  std::optional<std::string> entity_name(std::string_view id) const;
+
+  std::string id;
+  std::string name;
+  std::string units;
+  std::vector<Body> bodies;  // ascending body number
+  std::uint64_t body_number_mark = 0;
+  std::vector<std::uint64_t> reserved_body_numbers;  // the next bodies take these, front first
+  std::vector<std::uint64_t> issued_body_numbers;    // in the order issued
+  std::vector<sketch::Sketch> sketches;
+  std::uint64_t sketch_counter = 0;
+  std::vector<ConstructionPlane> planes;
+  std::uint64_t plane_counter = 0;
+  std::vector<ConstructionAxis> axes;
+  std::uint64_t axis_counter = 0;
+  std::vector<ConstructionPoint> points;
+  std::uint64_t point_counter = 0;
+  std::vector<CoordinateSystem> coordinate_systems;
+  std::uint64_t coordinate_system_counter = 0;
+  std::vector<ReferenceMesh> reference_meshes;
+  std::vector<Canvas> canvases;
+  std::vector<Component> components;
+  std::vector<Occurrence> occurrences;
+  PartMetadata metadata;
+  std::vector<Joint> joints;
+  std::vector<RigidGroup> rigid_groups;
+  // Body-number pairs left out of interference checks, smaller number first.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ignored_interference_pairs;
+  std::vector<ExplodeState> explode_states;
+  std::uint64_t explode_state_counter = 0;
+  std::vector<SectionState> section_states;
+  std::uint64_t section_state_counter = 0;
+  std::vector<NamedView> named_views;
+  std::uint64_t named_view_counter = 0;
+  std::vector<Folder> folders;
+  std::uint64_t folder_counter = 0;
+  std::vector<TimelineGroup> timeline_groups;
+  std::uint64_t timeline_group_counter = 0;
+  std::vector<Drawing> drawings;
+  std::uint64_t drawing_counter = 0;
+  std::uint64_t sheet_counter = 0;
+  std::uint64_t view_counter = 0;
+  std::uint64_t dimension_counter = 0;
+  std::uint64_t annotation_counter = 0;
+  std::uint64_t gdt_counter = 0;
+  std::uint64_t bom_table_counter = 0;
+  std::uint64_t revision_table_counter = 0;
+  std::uint64_t title_block_counter = 0;
+  std::uint64_t holes_table_counter = 0;
+  std::uint64_t bend_table_counter = 0;
+  std::uint64_t reference_mesh_counter = 0;
+  std::uint64_t canvas_counter = 0;
+  std::uint64_t component_counter = 0;
+  std::uint64_t occurrence_counter = 0;
+  std::uint64_t joint_counter = 0;
+  std::uint64_t rigid_group_counter = 0;
+  std::uint64_t feature_number_mark = 0;      // highest feature number issued
+  std::uint64_t reserved_feature_number = 0;  // set by a replay: the number to issue next
+  bool replay_unnumbered_derivation = false;
+  std::uint64_t feature_numbers_issued = 0;   // a command compares it before and after
+  std::uint64_t last_feature_number = 0;
+  std::vector<Feature> features;  // the timeline, in timeline order
+  std::vector<DocumentParameter> parameters;
+  std::array<bool, 3> origin_plane_visible{};  // dp:1 (XY), dp:2 (XZ), dp:3 (YZ)
+  std::uint64_t revision = 0;
+  std::vector<UndoStep> undo_steps;
+  std::uint64_t undo_position = 0;  // steps applied; those at and after it can be redone
+  std::uint64_t step_counter = 0;
+  std::uint64_t operation_counter = 0;
+  DisplayMeshCache mesh_cache;
+};
+
+}  // namespace kelvo::doc

@@ -1,0 +1,97 @@
+#pragma once
+// The failure record of every kernel operation. Plain data without Open CASCADE, so that the bus
+// and the document can read it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelvo/json.hpp"
+#include "kelvo/messages.hpp"
+
+namespace kelvo::kernel {
+
+struct KernelError {
+  // What callers branch on; only invalid_argument changes the refusal code.
+  enum class Kind : std::uint8_t {
+    failed = 0,
+    invalid_argument = 1,
+    stop_missed = 2,
+    stop_partial = 3,
+    result_invalid = 4,
+    crosses_axis = 5,
+    edge_not_between_faces = 6,
+    degenerate = 7,
+    path_misses_profile = 8,
+    closed_path_twist = 9,
+    rail_conflict = 10,
+    rail_misses_path = 11,
+    face_not_tapered = 12,
+    path_hard_corner = 13,
+    station_beyond_path = 14,
+    no_effect = 15,
+    ambiguous_point = 16,
+    extension_impossible = 17,
+    boundary_not_one_loop = 18,
+    continuity_unmet = 19,
+    no_enclosed_cell = 20,
+    faces_cannot_stretch = 21,
+    kerf_closes = 22,
+  };
+
+  // Import healing state, read by the import command to choose its hint.
+  enum Healing : std::uint8_t { healing_none = 0, healing_untried = 1, healing_insufficient = 2 };
+
+  struct ImportDiagnosis {
+    std::uint64_t index = 0;     // the body's position in the file
+    std::uint64_t total = 0;     // bodies in the file
+    std::uint64_t faces = 0;     // the body's faces
+    std::uint64_t affected = 0;  // faces failing the check
+    std::uint64_t at_fault = 0;  // bodies failing the check
+  };
+
+  struct Station {
+    double station = 0.0;  // arc length from the path's start, mm
+    double length = 0.0;   // the path's length, mm
+  };
+
+  struct FaceAtFault {
+    std::uint64_t index = 0;
+    bool named = false;  // the caller named this face (rather than it failing as a neighbour)
+  };
+
+  // The sentence, first letter lowered so that another sentence can embed it. Non-empty exactly
+  // when the record reports a failure.
+  std::string message;
+  Kind kind = Kind::failed;
+  std::uint8_t healing = healing_none;
+  std::optional<ImportDiagnosis> import_diagnosis;
+  std::optional<Station> station;  // with path_hard_corner and station_beyond_path
+  std::optional<FaceAtFault> face;  // with face_not_tapered
+  std::vector<std::uint64_t> edges;  // junction edges, with boundary_not_one_loop
+  std::optional<std::uint64_t> edge;  // the one edge at fault
+  std::optional<bool> kerf_hole;  // with kerf_closes: a hole (true) or the outline (false)
+  // Views of program constants, never of owned text, so copies stay valid.
+  std::string_view key;
+  std::string_view message_template;
+  json arguments = json::object();
+  // `message` as `set` left it: tells whether the sentence is still the template's rendering.
+  std::string rendering;
+
+  // Records a sentence: renders the template, lowers its first letter (unless the second is a
+  // capital too) and keeps the rendering. Leaves the kind and every payload as they are.
+  void set(std::string_view message_key, std::string_view english_template,
+           json message_arguments = json::object());
+  void set(const MessageTemplate& constant, json message_arguments = json::object()) {
+    set(constant.id, constant.text, std::move(message_arguments));
+  }
+
+  bool reports_failure() const { return !message.empty(); }
+
+  // The message object of the record: "message", plus "messageId" (and "messageArgs" when there
+  // are any) while the sentence is still the template's rendering.
+  json to_message() const;
+};
+
+}  // namespace kelvo::kernel

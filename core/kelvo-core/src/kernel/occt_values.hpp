@@ -1,0 +1,26 @@
+#pragma once
+// Conversions between the kernel's plain values and Open CASCADE's, and the finiteness test that
+// keeps non-finite numbers away from Open CASCADE.
+#include <gp_Dir.hxx>
+#include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
+#include <gp_XYZ.hxx>
+
+#include <cmath>
+
+#include "kernel/types.hpp"
+
+namespace kelvo::kernel {
+
+inline Vec3 to_vec3(const gp_XYZ& xyz) { return {xyz.X(), xyz.Y(), xyz.Z()}; }
+inline Vec3 to_vec3(const gp_Pnt& point) { return to_vec3(point.XYZ()); }
+inline Vec3 to_vec3(const gp_Dir& direction) { return to_vec3(direction.XYZ()); }
+inline Vec3 to_vec3(const gp_Vec& vector) { return to_vec3(vector.XYZ()); }
+inline gp_XYZ to_xyz(const Vec3& v) { return gp_XYZ(v[0], v[1], v[2]); }
+inline gp_Pnt to_pnt(const Vec3& v) { return gp_Pnt(v[0], v[1], v[2]); }
+
+inline bool all_finite(const Vec3& v) {
+  return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+}  // namespace kelvo::kernel

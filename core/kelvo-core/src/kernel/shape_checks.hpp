@@ -1,0 +1,103 @@
+#pragma once
+// Small questions about Open CASCADE shapes with fixed tolerances, shared by the kernel's
+// operations so that every operation gets the same answer. None reports a KernelError: failures
+// raised inside them reach the calling operation's guard.
+#include <Geom_Curve.hxx>
+#include <Geom_Surface.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Shape.hxx>
+#include <TopoDS_Vertex.hxx>
+#include <gp_Dir.hxx>
+#include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "kernel/solid.hpp"
+#include "kernel/types.hpp"
+
+class BRepAlgoAPI_Common;
+class BRepBuilderAPI_MakeShape;
+
+namespace kelvo::kernel {
+
+// ---- Counting and measuring ------------------------------------------------------------------
+
+// Solids met by an explorer (a solid placed twice in a compound counts twice).
+std::size_t count_solids(const TopoDS_Shape& shape);
+// The tight box (no triangulation, no tolerance enlargement); all zero when void.
+Box bounding_box(const TopoDS_Shape& shape);
+double area_of(const TopoDS_Shape& shape);
+double volume_of(const TopoDS_Shape& shape);
+// Some solid of the shape holds more than (1e-6 mm)^3.
+bool has_positive_volume(const TopoDS_Shape& shape);
+// The box after an operation reaches more than 1e-6 outside the box before, or the volume grew:
+// a wall that ate through the far side of a body.
+bool box_escapes(const Shape& before, const TopoDS_Shape& after, double volume_before,
+                 double volume_after);
+// Lowest and highest signed height of the shape along the direction, measured from the origin.
+// False when the shape has no extent.
+bool extent_along(const TopoDS_Shape& shape, const gp_Pnt& origin, const gp_Dir& direction,
+                  double& low, double& high);
+
+// ---- Faces, edges and points -----------------------------------------------------------------
+
+// A square planar face through the point, normal to the vector, certainly covering the body as
+// seen along the normal. False for a zero (or non-finite) normal.
+bool plane_face_covering_body(const Shape& body, const Vec3& point, const Vec3& normal,
+                              TopoDS_Face& face);
+// The point origin + t * direction lies strictly inside the face.
+bool point_in_face_along_line(const TopoDS_Face& face, const gp_Pnt& origin,
+                              const gp_Vec& direction, double t);
+bool vertex_in_or_on_face(const TopoDS_Vertex& vertex, const TopoDS_Face& face);
+// Along the face, away from it across the edge, at curve parameter t: tangent x normal.
+bool edge_outward_direction(const TopoDS_Edge& edge, const TopoDS_Face& face, double t,
+                            gp_Dir& outward);
+// The centre of the face's UV bounds lies within 1e-6 of some shape of the lists.
+bool face_centre_touches(const TopoDS_Face& face,
+                         const std::vector<std::vector<TopoDS_Shape>>& shape_lists);
+// Five samples along the edge's 3-D curve all lie within 1e-6 of the shape.
+bool edge_lies_on(const TopoDS_Edge& edge, const TopoDS_Shape& shape);
+// Some shape the builder generated from `source` is an edge of `result`.
+bool edge_in_generated(BRepBuilderAPI_MakeShape& builder, const TopoDS_Shape& source,
+                       const TopoDS_Shape& result);
+// The stored geometry, without its location.
+Handle(Geom_Surface) face_surface(const TopoDS_Face& face);
+Handle(Geom_Curve) edge_curve(const TopoDS_Edge& edge);
+// The point of the edge's start vertex, the edge's orientation applied; the origin without one.
+gp_Pnt edge_start_point(const TopoDS_Edge& edge);
+// The faces (indices into the Shape's face list, ascending, each once) at an edge, from an
+// EDGE-to-FACE ancestor map built once over the shape.
+std::vector<std::uint64_t> edge_face_indices(
+    const Shape& shape, const TopTools_IndexedDataMapOfShapeListOfShape& edge_faces,
+    std::uint64_t edge_index);
+// A circle or ellipse seen edge-on in the frame's plane, as the line segment it draws there.
+bool edge_on_conic_segment(const PlaneFrame& frame, const TopoDS_Edge& edge, Curve2d& line);
+// 0: the face lies flat on the target level; 1: its centre lies on the target surface; 2: neither.
+int face_on_target(const TopoDS_Face& face, const gp_Dir& direction, double level,
+                   const Handle(Geom_Surface)& target);
+
+// ---- Comparators and small rules -------------------------------------------------------------
+
+// Larger volume first; equal volumes by the smaller box xmin, then ymin, then zmin.
+bool lump_before(const std::pair<TopoDS_Shape, double>& a,
+                 const std::pair<TopoDS_Shape, double>& b);
+// Parallel or opposite normals (1e-12 rad) and the reference point within 1e-6 of the plane.
+bool planes_coincide(const gp_Pnt& reference_point, const gp_Dir& reference_normal,
+                     const gp_Pnt& location, const gp_Dir& normal);
+// An edge's end points as (near, far): near is the end closer to either reference point; the
+// first end on a tie.
+std::pair<gp_Pnt, gp_Pnt> nearer_end_first(const gp_Pnt& first_end, const gp_Pnt& last_end,
+                                           const gp_Pnt& reference_a, const gp_Pnt& reference_b);
+// For n entities, n lists, list i holding only i.
+std::vector<std::vector<std::uint64_t>> identity_lineage(std::size_t count);
+
+// Intersects the two shapes without touching them (non-destructive mode); the builder's IsDone.
+bool run_common(BRepAlgoAPI_Common& builder, const TopoDS_Shape& argument,
+                const TopoDS_Shape& tool);
+
+}  // namespace kelvo::kernel

@@ -1,0 +1,57 @@
+#pragma once
+// What a Shape holds: the Open CASCADE shape and its canonical lists (immutable once wrapped),
+// and the caches later operations fill (triangulation level, measures, display meshes).
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Shape.hxx>
+#include <TopoDS_Vertex.hxx>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernel/solid.hpp"
+
+namespace kelvo::kernel {
+
+struct MeshLoan;
+struct MeshDonor;
+
+struct Shape::Impl {
+  struct Measure {
+    double value = 0.0;
+    bool held = false;
+  };
+
+  TopoDS_Shape shape;
+  std::vector<TopoDS_Face> faces;
+  std::vector<std::string> face_labels;
+  std::vector<TopoDS_Edge> edges;
+  std::vector<TopoDS_Vertex> vertices;
+  // The level of the triangulation the held shape carries; 0 for none.
+  std::int32_t meshed_level = 0;
+  // Built from a triangle mesh, one planar face per triangle; closed when that mesh was a closed,
+  // consistently oriented manifold.
+  bool triangles = false;
+  bool closed_triangles = false;
+  // Size measures by dimension: 1 length, 2 area, 3 volume (0 unused).
+  std::array<Measure, 4> measures{};
+  std::shared_ptr<MeshLoan> loan;
+  std::shared_ptr<MeshDonor> donor;
+};
+
+// A Solid holding the shape with its faces in canonical order, labelled by side name. Never
+// fails: a null shape gives a Solid (not an empty one) whose lists are empty. Open CASCADE
+// failures while measuring pass to the caller's guard.
+Solid wrap_shape(TopoDS_Shape shape);
+// The same with the faces and labels a builder chose, taken as given; edges and vertices follow
+// the canonical order.
+Solid wrap_shape_with_faces(TopoDS_Shape shape, std::vector<TopoDS_Face> faces,
+                            std::vector<std::string> labels);
+
+// The held shape, or a null shape for a Shape without implementation.
+const TopoDS_Shape& occt_shape(const Shape& shape);
+
+}  // namespace kelvo::kernel

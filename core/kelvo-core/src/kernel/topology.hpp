@@ -1,0 +1,63 @@
+#pragma once
+// The canonical order of faces, edges and vertices. Every face, edge and vertex index in the core
+// is a position in these lists, so the keys below are part of the kernel's contract: the same
+// geometry gives the same positions in every run.
+#include <GeomAbs_SurfaceType.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Shape.hxx>
+#include <TopoDS_Vertex.hxx>
+#include <gp_Pln.hxx>
+
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kernel/types.hpp"
+
+namespace kelvo::kernel {
+
+// "Left"/"Right", "Front"/"Back", "Bottom"/"Top" for a plane by the axis its outward normal
+// points along most (ties favour x, then y); "Side" for a cylinder; "Face" for anything else.
+std::string face_side_name(const TopoDS_Face& face);
+// The outward normal of a flat face: the plane's axis, reversed for a left-handed frame and
+// again for a reversed face.
+Vec3 oriented_face_plane(const TopoDS_Face& face, const gp_Pln& plane);
+// "plane", "cylinder", "cone", "sphere", "torus", "spline surface", "surface of revolution",
+// "surface of extrusion", "offset surface" or "other".
+std::string surface_type_name(GeomAbs_SurfaceType type);
+
+// Centre of mass z, y, x and length, in whole 1e-6 mm, then the curve kind's rank.
+struct EdgeSortKey {
+  std::int64_t z = 0;
+  std::int64_t y = 0;
+  std::int64_t x = 0;
+  std::int64_t length = 0;
+  std::int32_t curve_rank = 0;
+  auto operator<=>(const EdgeSortKey&) const = default;
+};
+EdgeSortKey edge_sort_key(const TopoDS_Edge& edge);
+
+// First occurrences of each distinct sub-shape (same TShape and location), in exploration order.
+std::vector<TopoDS_Edge> distinct_edges(const TopoDS_Shape& shape);
+std::vector<TopoDS_Vertex> distinct_vertices(const TopoDS_Shape& shape);
+
+// Stable sorts by precomputed keys: faces by side-name rank, edges by EdgeSortKey, vertices by
+// their point's z, y, x in whole 1e-6 mm.
+void sort_faces_canonically(std::vector<TopoDS_Face>& faces);
+void sort_edges_canonically(std::vector<TopoDS_Edge>& edges);
+void sort_vertices_canonically(std::vector<TopoDS_Vertex>& vertices);
+
+// The lists a wrapped shape keeps. Faces keep every occurrence the explorer meets.
+std::vector<TopoDS_Face> shape_face_list(const TopoDS_Shape& shape);
+// The same face list with each face's side name, naming every face once.
+struct NamedFaces {
+  std::vector<TopoDS_Face> faces;
+  std::vector<std::string> names;
+};
+NamedFaces shape_faces_with_side_names(const TopoDS_Shape& shape);
+std::vector<TopoDS_Edge> shape_edge_list(const TopoDS_Shape& shape);
+std::vector<TopoDS_Vertex> shape_vertex_list(const TopoDS_Shape& shape);
+
+}  // namespace kelvo::kernel

@@ -1,0 +1,84 @@
+#pragma once
+// Programs the core starts: a background program that lives beside the core and dies with it
+// (the headless renderer), and a program run to completion under a time limit whose output is
+// wanted (a slicer).
+//
+// Every child runs in a process group of its own, gets SIGKILL when the thread that started it
+// ends (so start children from a thread that lives as long as they should: the main thread),
+// inherits no descriptor but its standard streams, starts with an empty signal mask and default
+// signal dispositions, inherits the core's environment and current folder, and is reaped.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvo::process {
+
+// One background program with its process group. The exit of a program that ended by itself is
+// collected only by `terminate` (or the next start): until then its id, and with it its process
+// group's id, stay reserved, so ending the group can never hit an unrelated process.
+class Background {
+public:
+  Background() = default;
+  // Ends the program and everything it left in its group.
+  ~Background();
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  // Seconds since the start, still counting after the program ended by itself; 0 when none was
+  // started or after `terminate`.
+  double seconds_running() const;
+  // Kills the program's whole process group with SIGKILL, collects its exit and forgets it.
+  void terminate();
+  // The program's process id while one is held, else 0.
+  std::int64_t pid() const { return pid_; }
+
+private:
+  friend bool spawn_in_job(Background&, const std::filesystem::path&, const std::vector<std::string>&,
+                           std::string&);
+  friend bool process_still_running(const Background&);
+
+  int pid_ = 0;
+  std::chrono::steady_clock::time_point started_at_{};
+  bool started_ = false;
+};
+
+// Starts the program (ending any program the holder already had) with the null device as its
+// standard input, output and error. False with the failure text set when it could not start.
+bool spawn_in_job(Background& background, const std::filesystem::path& program,
+                  const std::vector<std::string>& arguments, std::string& failure);
+bool process_still_running(const Background& background);
+
+inline constexpr std::size_t kept_output_bytes = 4096;
+
+struct RunResult {
+  bool started = false;
+  bool timedOut = false;
+  // The exit status; 128 plus the signal number for a program ended by a signal; 0 when it timed
+  // out or never started.
+  std::int64_t exitCode = 0;
+  std::string output;  // the last `kept_output_bytes` of standard output and error together
+  std::string error;   // why the program could not be started
+  double seconds = 0;
+};
+
+// Runs the program to its end with standard output and error on one pipe and the null device as
+// input. Past the time limit (at least 1 second) the process group is killed. Once the program
+// has ended, whatever it left running in its group is killed too, and output still held open by
+// a descendant that left the group is read for at most `drain_grace` more.
+RunResult run_captured(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                       int time_limit_seconds);
+inline constexpr std::chrono::milliseconds drain_grace{2000};
+
+// The command line as a Windows program would receive it: for display only, the arguments are
+// never joined to start a program.
+std::string command_line(const std::filesystem::path& program, const std::vector<std::string>& arguments);
+std::string quote_argument(std::string_view argument);
+
+// "error N: <the system's text>", for the failure texts above.
+std::string system_error_text(int error_number);
+
+}  // namespace kelvo::process

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "document/assembly.hpp"
+#include "document/construction.hpp"
+#include "document/drawing.hpp"
+#include "document/timeline.hpp"
+
+namespace kelvo::doc {
+namespace {
+
+View make_view(std::string id, std::string parent = {}, std::optional<double> scale = {},
+               bool detail = false) {
+  View view;
+  view.id = std::move(id);
+  view.parent = std::move(parent);
+  view.scale = scale;
+  if (detail) view.detail = DetailWindow{0, 0, 5};
+  return view;
+}
+
+TEST(ConstructionRecords, CoordinateSystemWritesItsNormal) {
+  CoordinateSystem system;
+  system.id = "cs:1";
+  system.name = "Frame1";
+  system.type = "three_points";
+  system.origin = {1, 2, 3};
+  system.x_axis = {1, 0, 0};
+  system.y_axis = {0, 1, 0};
+  EXPECT_EQ(coordinate_system_to_json(system),
+            json::parse(R"({"coordinateSystemId": "cs:1", "name": "Frame1", "type": "three_points",
+              "frame": {"origin": {"x": 1.0, "y": 2.0, "z": 3.0},
+                        "xAxis": {"x": 1.0, "y": 0.0, "z": 0.0},
+                        "yAxis": {"x": 0.0, "y": 1.0, "z": 0.0},
+                        "normal": {"x": 0.0, "y": 0.0, "z": 1.0}}})"));
+  // Written from the axes as stored, not renormalised.
+  system.x_axis = {0, 2, 0};
+  system.y_axis = {0, 0, 3};
+  EXPECT_EQ(coordinate_system_frame(system).normal, (Vec3{6, 0, 0}));
+}
+
+TEST(ConstructionRecords, PlaneWritesAbsentValuesAsNull) {
+  ConstructionPlane plane;
+  plane.id = "pl:2";
+  plane.name = "Plane2";
+  plane.type = "offset";
+  plane.distance = 5.0;
+  plane.frame = {{0, 0, 5}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  const json written = construction_plane_to_json(plane);
+  EXPECT_EQ(written.at("distance"), 5.0);
+  for (const char* key : {"angle", "edge", "cylinder", "point", "normal", "points"}) {
+    ASSERT_TRUE(written.contains(key)) << key;
+    EXPECT_TRUE(written.at(key).is_null()) << key;
+  }
+  EXPECT_EQ(written.at("frame").at("origin"), json::parse(R"({"x": 0.0, "y": 0.0, "z": 5.0})"));
+  plane.angle = 30.0;
+  plane.points = {"vx:1.0", "pt:3"};
+  EXPECT_EQ(construction_plane_to_json(plane).at("angle"), 30.0);
+  EXPECT_EQ(construction_plane_to_json(plane).at("points"), json::parse(R"(["vx:1.0", "pt:3"])"));
+}
+
+TEST(ConstructionRecords, CanvasCopyIsIndependent) {
+  Canvas canvas;
+  canvas.picture = std::string("\x89PNG\r\n\x1a\n\0data", 13);
+  canvas.width_px = 640;
+  canvas.height_px = 480;
+  canvas.placement.mm_per_pixel = 0.5;
+  canvas.placement.support.kind = 2;
+  canvas.placement.support.construction_plane = "pl:1";
+  Canvas copy = canvas;
+  EXPECT_EQ(copy, canvas);
+  EXPECT_EQ(copy.picture.size(), 13u);
+  copy.placement.rotation = 90.0;
+  copy.placement.support.construction_plane = "pl:2";
+  EXPECT_EQ(canvas.placement.rotation, 0.0);
+  EXPECT_EQ(canvas.placement.support.construction_plane, "pl:1");
+}
+
+TEST(TimelineRecords, ParameterKinds) {
+  EXPECT_EQ(parse_parameter_kind("length"), ParameterKind::length);
+  EXPECT_EQ(parse_parameter_kind("angle"), ParameterKind::angle);
+  EXPECT_EQ(parse_parameter_kind("count"), ParameterKind::count);
+  for (const char* text : {"Length", "length ", " angle", "", "mm"}) {
+    EXPECT_FALSE(parse_parameter_kind(text)) << '"' << text << '"';
+  }
+  EXPECT_EQ(parameter_kind_name(ParameterKind::angle), "angle");
+  EXPECT_EQ(parameter_kind_name(ParameterKind::count), "count");
+  EXPECT_EQ(parameter_kind_name(static_cast<ParameterKind>(7)), "length");
+}
+
+TEST(TimelineRecords, PartMetadataWritesOnlyWhatIsSet) {
+  PartMetadata metadata;
+  EXPECT_EQ(metadata.to_json(), json::object());
+  metadata.partNumber = "KV-100";
+  metadata.excludeFromBom = true;
+  metadata.custom = {{"finish", "anodised"}};
+  EXPECT_EQ(metadata.to_json(), json::parse(R"({"partNumber": "KV-100", "excludeFromBom": true,
+                                               "custom": {"finish": "anodised"}})"));
+}
+
+TEST(TimelineRecords, MovingAFeatureLeavesItsJsonNull) {
+  Feature feature;
+  feature.number = 3;
+  feature.arguments = {{"width", 10}};
+  feature.label_args = {{"name", "Box3"}};
+  feature.intent.emplace().note = "clears the bolt";
+  const Feature copy = feature;
+  const Feature moved = std::move(feature);
+  EXPECT_EQ(moved, copy);
+  EXPECT_TRUE(feature.arguments.is_null());    // NOLINT(bugprone-use-after-move)
+  EXPECT_TRUE(feature.label_args.is_null());   // NOLINT(bugprone-use-after-move)
+  EXPECT_TRUE(moved.recipe_arguments.is_null());
+}
+
+TEST(AssemblyRecords, JointKindNames) {
+  struct Case {
+    int value;
+    const char* display;
+    const char* wire;
+  };
+  const Case cases[] = {{0, "Rigid", "rigid"},       {1, "Revolute", "revolute"},
+                        {2, "Slider", "slider"},     {3, "Cylindrical", "cylindrical"},
+                        {4, "PinSlot", "pin_slot"},  {5, "Planar", "planar"},
+                        {6, "Ball", "ball"},         {7, "Rigid", "rigid"},
+                        {255, "Rigid", "rigid"}};
+  for (const Case& c : cases) {
+    const auto kind = static_cast<JointKind>(c.value);
+    EXPECT_EQ(joint_kind_display_name(kind), c.display) << c.value;
+    EXPECT_EQ(joint_kind_wire_name(kind), c.wire) << c.value;
+    if (c.value <= 6) {
+      EXPECT_EQ(parse_joint_kind(c.wire), kind);
+    }
+  }
+  for (const char* text : {"Revolute", "pin-slot", "PinSlot", "", "rigid "}) {
+    EXPECT_FALSE(parse_joint_kind(text)) << text;
+  }
+}
+
+TEST(DrawingRecords, Defaults) {
+  const Sheet sheet;
+  EXPECT_EQ(sheet.scale, 1.0);
+  EXPECT_EQ(sheet.width, 0.0);
+  EXPECT_FALSE(sheet.titleBlock);
+  const View view;
+  EXPECT_EQ(view.side, ProjectionSide::right);
+  EXPECT_EQ(view.direction, ViewDirection::front);
+  EXPECT_FALSE(view.scale || view.section || view.detail || view.auxiliary || view.broken ||
+               view.breakout);
+  EXPECT_FALSE(view.hiddenLines || view.tangentEdges || view.flatPattern);
+  EXPECT_EQ(Drawing{}.sheet_count(), 0u);
+  EXPECT_EQ(Drawing{}.projection, ProjectionAngle::first);
+  EXPECT_EQ(DimensionTolerance{}.kind, ToleranceKind::none);
+}
+
+TEST(DrawingRecords, SheetCopyIsDeepAndKeepsAnAbsentTitleBlockAbsent) {
+  Sheet sheet;
+  sheet.views.push_back(make_view("vw:1", "", 0.5));
+  sheet.views[0].dimensions.emplace_back().entities = {"vx:1.0", "vx:1.1"};
+  sheet.revisionTables.emplace_back().rows.emplace_back().rev = "A";
+  Sheet copy = sheet;
+  EXPECT_EQ(copy, sheet);
+  EXPECT_FALSE(copy.titleBlock);
+  copy.views[0].dimensions[0].entities.pop_back();
+  copy.revisionTables[0].rows[0].rev = "B";
+  EXPECT_EQ(sheet.views[0].dimensions[0].entities.size(), 2u);
+  EXPECT_EQ(sheet.revisionTables[0].rows[0].rev, "A");
+
+  TitleBlock& block = sheet.titleBlock.emplace();
+  block.company = "Kelvo";
+  block.drawn = "AB";
+  block.checked = "CD";
+  block.approved = "EF";
+  block.date = "2024-05-01";
+  copy = sheet;
+  EXPECT_EQ(copy.titleBlock, sheet.titleBlock);
+  copy.clear_title_block();
+  EXPECT_FALSE(copy.titleBlock);
+  EXPECT_TRUE(sheet.titleBlock);
+}
+
+TEST(DrawingRecords, EffectiveScaleFollowsTheParentChain) {
+  Sheet sheet;
+  sheet.scale = 2.0;
+  sheet.views = {
+      make_view("vw:1"),                      // base
+      make_view("vw:2", "", 0.5),             // base with its own scale
+      make_view("vw:3", "vw:2"),              // projected
+      make_view("vw:4", "vw:3", {}, true),    // detail
+      make_view("vw:5", "vw:9"),              // parent not on the sheet
+      make_view("vw:6", "vw:4", 3.0, true),   // detail with its own scale
+  };
+  const auto scale_of = [&sheet](const char* id) {
+    return view_effective_scale(sheet, *sheet.find_view(id));
+  };
+  EXPECT_EQ(scale_of("vw:1"), 2.0);
+  EXPECT_EQ(scale_of("vw:3"), 0.5);
+  EXPECT_EQ(scale_of("vw:4"), 1.0);
+  EXPECT_EQ(scale_of("vw:5"), 2.0);
+  EXPECT_EQ(scale_of("vw:6"), 3.0);
+  // The base view follows a later change of the sheet; views with a scale above them do not.
+  sheet.scale = 4.0;
+  EXPECT_EQ(scale_of("vw:1"), 4.0);
+  EXPECT_EQ(scale_of("vw:3"), 0.5);
+  EXPECT_EQ(scale_of("vw:4"), 1.0);
+  EXPECT_FALSE(sheet.find_view("vw:10"));
+}
+
+TEST(DrawingRecords, EffectiveScaleEndsOnLoopsAndLongChains) {
+  Sheet sheet;
+  sheet.scale = 3.0;
+  sheet.views = {make_view("vw:1", "vw:2"), make_view("vw:2", "vw:1")};
+  EXPECT_EQ(view_effective_scale(sheet, sheet.views[0]), 3.0);
+  // A chain of details: each detail examined doubles the factor, and the walk examines the view
+  // and 63 ancestors before it gives up, so 64 doublings at most.
+  Sheet chain;
+  chain.scale = 1.0;
+  for (int i = 1; i <= 100; ++i) {
+    chain.views.push_back(make_view("vw:" + std::to_string(i),
+                                    i < 100 ? "vw:" + std::to_string(i + 1) : "", {}, true));
+  }
+  chain.views.back().scale = 1.0;  // beyond reach from vw:1
+  EXPECT_EQ(view_effective_scale(chain, chain.views[0]), std::ldexp(1.0, 64));
+  EXPECT_EQ(view_effective_scale(chain, chain.views[40]), std::ldexp(1.0, 59));
+}
+
+}  // namespace
+}  // namespace kelvo::doc

@@ -1,0 +1,34 @@
+#pragma once
+// Real Open CASCADE shapes for the kernel's tests, wrapped the way the kernel wraps its results.
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <gp_Pln.hxx>
+
+#include "kernel/shape_impl.hpp"
+#include "kernel/solid.hpp"
+
+namespace kelvo::kernel::test {
+
+inline TopoDS_Shape box_shape(double dx, double dy, double dz, gp_Pnt corner = gp_Pnt()) {
+  return BRepPrimAPI_MakeBox(corner, dx, dy, dz).Shape();
+}
+
+// Radius and height along +Z from the origin.
+inline TopoDS_Shape cylinder_shape(double radius, double height) {
+  return BRepPrimAPI_MakeCylinder(radius, height).Shape();
+}
+
+inline TopoDS_Shape sphere_shape(double radius, gp_Pnt centre = gp_Pnt()) {
+  return BRepPrimAPI_MakeSphere(centre, radius).Shape();
+}
+
+// A square sheet in the XY plane: one face whose rim edges belong to it alone.
+inline TopoDS_Shape sheet_shape(double side) {
+  return BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(), gp_Dir(0, 0, 1)), 0, side, 0, side).Shape();
+}
+
+inline Solid wrapped(TopoDS_Shape shape) { return wrap_shape(std::move(shape)); }
+
+}  // namespace kelvo::kernel::test

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "journal_reader.hpp"
+#include "test_support.hpp"
+
+namespace kelvo::journal {
+namespace {
+
+using test::TempDir;
+using test::write_text;
+
+const std::string header = R"({"coreVersion":"1.1.0","journal":1,"pid":4120,"startedAt":"2026-11-08T09:15:02.417Z"})";
+const std::string box = R"({"args":{"size":5},"at":"t","clientId":"cl:1","command":"body.box","revision":1,"seq":1})";
+
+JournalFile read_text(const TempDir& dir, const std::string& text) {
+  write_text(dir / "session.jsonl", text);
+  return read(dir / "session.jsonl");
+}
+
+TEST(JournalRead, FileShapes) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string failure_id;  // empty: read
+    std::size_t records;
+    bool truncated;
+  } cases[] = {
+      {"empty file", "", "journal_read.empty", 0, false},
+      {"blank lines", "\n\r\n\n", "journal_read.empty", 0, false},
+      {"header only", header + "\n", "", 0, false},
+      {"records", header + "\n" + box + "\n" + box + "\n", "", 2, false},
+      {"no final line feed", header + "\n" + box, "", 1, false},
+      {"CRLF line ends", header + "\r\n" + box + "\r\n" + box + "\r\n", "", 2, false},
+      {"last line cut short", header + "\n" + box + "\n" + box.substr(0, 30), "", 1, true},
+      {"array before the header", "[1,2]\n" + header + "\n" + box + "\n", "", 1, true},
+      {"record before the header", box + "\n" + header + "\n" + box + "\n", "journal_read.no_header", 0, false},
+      {"version as a string", R"({"journal":"1"})" "\n" + box + "\n", "journal_read.no_header", 0, false},
+      {"version 7", R"({"journal":7})" "\n" + box + "\n", "", 1, false},
+      {"record without a command", header + "\n" + R"({"args":{},"seq":2})" + "\n" + box + "\n", "", 1, true},
+      {"nesting far too deep", header + "\n" + std::string(100000, '[') + std::string(100000, ']') + "\n" + box,
+       "", 1, true},
+      {"only garbage", "not json\n", "journal_read.empty", 0, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    JournalFile file = read_text(dir, c.text);
+    EXPECT_EQ(file.failure.key, c.failure_id) << c.name;
+    EXPECT_EQ(file.records.size(), c.records) << c.name;
+    EXPECT_EQ(file.truncated, c.truncated) << c.name;
+  }
+}
+
+TEST(JournalRead, HeaderAndFailureTexts) {
+  TempDir dir;
+  JournalFile file = read_text(dir, header + "\n");
+  EXPECT_EQ(file.version, 1);
+  EXPECT_EQ(file.startedAt, "2026-11-08T09:15:02.417Z");
+  EXPECT_EQ(file.pid, 4120u);
+  EXPECT_TRUE(file.failure.empty());
+
+  std::string missing = (dir / "missing.jsonl").string();
+  JournalFile absent = read(missing);
+  EXPECT_EQ(absent.failure.text,
+            "could not open the journal " + missing + "; check that the file exists and is readable");
+  EXPECT_EQ(absent.failure.to_message(),
+            json({{"message", absent.failure.text},
+                  {"messageArgs", {{"path", missing}}},
+                  {"messageId", "journal_read.not_opened"}}));
+
+  EXPECT_EQ(read_text(dir, "").failure.text,
+            "the journal " + (dir / "session.jsonl").string() + " is empty; there is nothing to recover from it.");
+}
+
+TEST(JournalRead, SomethingOtherThanAFileIsNotOpenedAndDoesNotHang) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo.jsonl").c_str(), 0600), 0);
+  EXPECT_EQ(read(dir / "fifo.jsonl").failure.key, "journal_read.not_opened");
+  EXPECT_EQ(read(dir.path()).failure.key, "journal_read.not_opened");
+  EXPECT_FALSE(file_in_use(dir / "fifo.jsonl"));
+}
+
+TEST(JournalRead, MembersOfTheWrongTypeAreIgnored) {
+  TempDir dir;
+  std::string line =
+      R"({"args":[1],"at":5,"bodies":[4,-1,"x",7],"clientId":"cl:2","command":"body.box","feature":-2,)"
+      R"("refs":{"a":"x","b":3},"revision":"9","seq":-3,"stamp":{"at":"t","authorKind":5,"authorName":"Ann"}})";
+  JournalFile file = read_text(dir, header + "\n" + line + "\n" +
+                                        R"({"command":"c","stamp":{"at":"","authorKind":"ai"}})" "\n");
+  ASSERT_EQ(file.records.size(), 2u);
+  const Record& record = file.records[0];
+  EXPECT_EQ(record.seq, 0u);
+  EXPECT_EQ(record.at, "");
+  EXPECT_EQ(record.clientId, "cl:2");
+  EXPECT_EQ(record.args, json::object());
+  EXPECT_EQ(record.revision, 0u);
+  EXPECT_EQ(record.feature, 0u);
+  EXPECT_EQ(record.bodies, (std::vector<std::uint64_t>{4, 7}));
+  EXPECT_EQ(record.refs, (std::map<std::string, std::string>{{"a", "x"}}));
+  EXPECT_EQ(record.stamp, json({{"at", "t"}, {"authorKind", nullptr}, {"authorName", "Ann"}}));
+  EXPECT_TRUE(file.records[1].stamp.is_null());
+}
+
+TEST(JournalRead, ReadsBackWhatTheWriterWrote) {
+  TempDir dir;
+  auto writer = open(Options{dir.path(), "session-1.jsonl", "1.1.0", 77});
+  Record first;
+  first.at = "2026-11-08T09:15:02.417Z";
+  first.clientId = "cl:1";
+  first.command = "body.box";
+  first.args = {{"name", "\xC3\xA4"}, {"size", {1.5, 2, -3}}};
+  first.revision = 4;
+  first.feature = 9;
+  first.bodies = {3, 4};
+  first.refs = {{"fc:3.1", "ft:5/f:00"}};
+  first.stamp = {{"at", "t"}, {"authorKind", "ai"}, {"authorName", nullptr}};
+  Record second;
+  second.command = "sketch.new";
+  writer->append(first);
+  writer->append(second);
+  std::filesystem::path path = writer->path();
+  Writer::close(std::move(writer));
+
+  JournalFile file = read(path);
+  EXPECT_TRUE(file.failure.empty());
+  EXPECT_EQ(file.pid, 77u);
+  first.seq = 1;
+  second.seq = 2;
+  first.fromFile = second.fromFile = true;
+  EXPECT_EQ(file.records, (std::vector<Record>{first, second}));
+}
+
+TEST(JournalRead, OverlongLineIsDroppedWithoutLosingTheNextRecord) {
+  TempDir dir;
+  {
+    std::ofstream out(dir / "session.jsonl", std::ios::binary);
+    out << header << "\n" << R"({"command":"big","args":{"s":")";
+    std::string block(1 << 20, 'x');
+    for (std::size_t written = 0; written <= max_line_bytes; written += block.size()) out << block;
+    out << "\"}}\n" << box << "\n";
+  }
+  JournalFile file = read(dir / "session.jsonl");
+  ASSERT_EQ(file.records.size(), 1u);
+  EXPECT_EQ(file.records[0].command, "body.box");
+  EXPECT_TRUE(file.truncated);
+}
+
+TEST(JournalList, OnlyJournalFilesDirectlyInTheFolderOldestFirst) {
+  TempDir dir;
+  for (const char* name : {"session-20261108-091502-2.jsonl", "session-20251231-235959-9.jsonl", "upper.JSONL",
+                           "notes.txt", "jsonl"}) {
+    write_text(dir / name, "");
+  }
+  std::filesystem::create_directories(dir / "folder.jsonl");
+  EXPECT_EQ(list_journals(dir.path()), (std::vector<std::filesystem::path>{
+                                           dir / "session-20251231-235959-9.jsonl",
+                                           dir / "session-20261108-091502-2.jsonl"}));
+  EXPECT_TRUE(list_journals(dir / "missing").empty());
+  EXPECT_TRUE(list_journals(dir / "notes.txt").empty());
+}
+
+TEST(JournalFileInUse, WhileAWriterHoldsIt) {
+  TempDir dir;
+  auto writer = open(Options{dir.path(), "", "1.1.0", 0});
+  std::filesystem::path path = writer->path();
+  ASSERT_EQ(writer->failure(), "");
+  EXPECT_TRUE(file_in_use(path));
+  EXPECT_TRUE(file_in_use(path));  // asking does not take the file away
+  Writer::close(std::move(writer));
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_FALSE(file_in_use(path));
+  EXPECT_FALSE(file_in_use(dir / "missing.jsonl"));
+}
+
+Record with_args(std::string command, json args) {
+  Record record;
+  record.command = std::move(command);
+  record.args = std::move(args);
+  return record;
+}
+
+TEST(JournalRecords, ParameterRenames) {
+  std::vector<Record> records = {
+      with_args("param.set", {{"name", "a"}, {"newName", "b"}}),
+      with_args("param.set", {{"name", "c"}, {"newName", "c"}}),
+      with_args("param.set", {{"name", "d"}, {"newName", 5}}),
+      with_args("param.add", {{"name", "e"}, {"newName", "f"}}),
+      with_args("param.set", {{"name", "b"}, {"newName", "g"}}),
+  };
+  EXPECT_EQ(parameter_renames(records),
+            (std::vector<std::pair<std::string, std::string>>{{"a", "b"}, {"b", "g"}}));
+}
+
+TEST(JournalRecords, LinkPathsResolveAgainstTheDocumentFolder) {
+  std::vector<Record> records = {
+      with_args("assembly.insert", {{"link", true}, {"path", "parts/bolt.kelvo"}}),
+      with_args("assembly.insert", {{"link", true}, {"path", "/abs/nut.kelvo"}}),
+      with_args("assembly.insert", {{"link", false}, {"path", "parts/washer.kelvo"}}),
+      with_args("assembly.insert", {{"link", true}, {"path", ""}}),
+  };
+  EXPECT_TRUE(is_link_record(records[0]));
+  EXPECT_FALSE(is_link_record(records[2]));
+  EXPECT_FALSE(is_link_record(records[3]));
+  EXPECT_EQ(record_link_path(records[2]), "");
+
+  std::vector<Record> resolved = resolve_recipe_paths(records, "/home/ann/designs/../box/top.kelvo");
+  EXPECT_EQ(record_link_path(resolved[0]), "/home/ann/box/parts/bolt.kelvo");
+  EXPECT_EQ(record_link_path(resolved[1]), "/abs/nut.kelvo");
+  EXPECT_EQ(resolved[2].args["path"], "parts/washer.kelvo");
+  EXPECT_EQ(record_link_path(records[0]), "parts/bolt.kelvo");
+  EXPECT_EQ(file_client_id("cl:3"), "file:cl:3");
+}
+
+}  // namespace
+}  // namespace kelvo::journal

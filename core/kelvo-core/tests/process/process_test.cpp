@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform.hpp"
+#include "process.hpp"
+
+namespace kelvo::process {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Every child a test started has been collected: none running, no zombie.
+void expect_no_children() {
+  int status = 0;
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+// Gone, or a zombie waiting for whoever adopted it: it runs no more.
+bool has_ended(std::int64_t pid) {
+  std::optional<std::string> stat = platform::read_file("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return true;
+  std::size_t name_end = stat->rfind(')');
+  return name_end == std::string::npos || name_end + 2 >= stat->size() || (*stat)[name_end + 2] == 'Z';
+}
+
+bool ends_within(std::int64_t pid, milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!has_ended(pid)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  return true;
+}
+
+RunResult run_shell(const std::string& script, int time_limit = 10) {
+  return run_captured("/bin/sh", {"-c", script}, time_limit);
+}
+
+TEST(RunCaptured, KeepsExactlyTheLastBytes) {
+  std::string numbers;
+  for (int i = 1; i <= 30000; ++i) numbers += std::to_string(i) + "\n";
+  RunResult result = run_shell("seq 1 30000 | head -c 100000");
+  ASSERT_TRUE(result.started) << result.error;
+  EXPECT_EQ(result.output, numbers.substr(100000 - kept_output_bytes, kept_output_bytes));
+  EXPECT_EQ(result.exitCode, 0);
+  expect_no_children();
+}
+
+TEST(RunCaptured, ExitStatusAndBothStreamsOnOnePipe) {
+  RunResult result = run_shell("echo out; echo err >&2; exit 3");
+  EXPECT_TRUE(result.started);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_EQ(result.output, "out\nerr\n");
+  EXPECT_EQ(result.error, "");
+  EXPECT_GT(result.seconds, 0);
+  EXPECT_EQ(run_shell("kill -9 $$").exitCode, 128 + SIGKILL);
+  expect_no_children();
+}
+
+TEST(RunCaptured, TimeLimitOfAtLeastOneSecond) {
+  RunResult result = run_shell("echo started; exec sleep 30", 0);
+  EXPECT_TRUE(result.started);
+  EXPECT_TRUE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, "started\n");
+  EXPECT_GE(result.seconds, 0.99);
+  EXPECT_LT(result.seconds, 5);
+  expect_no_children();
+}
+
+TEST(RunCaptured, MissingProgram) {
+  RunResult result = run_captured("/nonexistent/slicer", {"--slice"}, 5);
+  EXPECT_FALSE(result.started);
+  EXPECT_EQ(result.error, "it could not be started (error 2: No such file or directory)");
+  EXPECT_EQ(result.seconds, 0);
+  expect_no_children();
+}
+
+TEST(RunCaptured, DescendantHoldingThePipeDoesNotHoldTheCaller) {
+  // Left in the program's group: ended with it.
+  RunResult result = run_shell("sleep 30 & echo $!; exit 0");
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_LT(result.seconds, 1.5);
+  EXPECT_TRUE(ends_within(std::stoll(result.output), milliseconds(2000)));
+
+  // Escaped into a session of its own (given a second to get there before its parent ends): only
+  // the drain grace is spent on it.
+  result = run_shell("setsid sh -c 'echo $$; exec sleep 30' & sleep 1; exit 0", 30);
+  std::int64_t escaped = std::stoll(result.output);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_GE(result.seconds, 1 + std::chrono::duration<double>(drain_grace).count() - 0.01);
+  EXPECT_LT(result.seconds, 1 + std::chrono::duration<double>(drain_grace).count() + 1.5);
+  EXPECT_FALSE(has_ended(escaped));
+  ::kill(static_cast<pid_t>(escaped), SIGKILL);
+  expect_no_children();
+}
+
+TEST(RunCaptured, ChildStartsClean) {
+  // A descriptor the core forgot to mark close-on-exec, a blocked signal and an ignored SIGPIPE
+  // must not reach the child.
+  int leaked = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(leaked, 3);
+  sigset_t blocked, previous;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+  struct sigaction ignore{}, old_pipe{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &old_pipe);
+
+  RunResult result = run_shell(
+      "ls /proc/$$/fd | tr '\\n' ' '; grep -E '^Sig(Blk|Ign)' /proc/$$/status | tr -d '\\t';"
+      "set -- $(cut -d' ' -f5 /proc/$$/stat); [ \"$1\" = $$ ] && echo own-group");
+
+  ::sigaction(SIGPIPE, &old_pipe, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  ::close(leaked);
+  EXPECT_EQ(result.output, "0 1 2 SigBlk:0000000000000000\nSigIgn:0000000000000000\nown-group\n");
+}
+
+TEST(Background, StartsRestartsAndEndsWithItsHolder) {
+  std::int64_t first = 0;
+  std::int64_t second = 0;
+  {
+    Background background;
+    EXPECT_EQ(background.seconds_running(), 0);
+    EXPECT_FALSE(process_still_running(background));
+
+    std::string failure;
+    ASSERT_TRUE(spawn_in_job(background, "/bin/sleep", {"30"}, failure)) << failure;
+    first = background.pid();
+    EXPECT_TRUE(process_still_running(background));
+    EXPECT_EQ(::getpgid(static_cast<pid_t>(first)), first);
+    EXPECT_GT(background.seconds_running(), 0);
+
+    ASSERT_TRUE(spawn_in_job(background, "/bin/sleep", {"30"}, failure)) << failure;
+    second = background.pid();
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(platform::process_alive(first));  // ended and collected before the second start
+    EXPECT_TRUE(process_still_running(background));
+  }
+  EXPECT_FALSE(platform::process_alive(second));
+  expect_no_children();
+}
+
+TEST(Background, ProgramThatEndsByItselfIsHeldUntilTerminated) {
+  Background background;
+  std::string failure;
+  ASSERT_TRUE(spawn_in_job(background, "/bin/sh", {"-c", "exit 0"}, failure)) << failure;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (process_still_running(background) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  EXPECT_FALSE(process_still_running(background));
+  double before = background.seconds_running();
+  std::this_thread::sleep_for(milliseconds(20));
+  EXPECT_GT(background.seconds_running(), before);
+
+  background.terminate();
+  EXPECT_EQ(background.seconds_running(), 0);
+  EXPECT_EQ(background.pid(), 0);
+  expect_no_children();
+}
+
+TEST(Background, MissingProgram) {
+  Background background;
+  std::string failure;
+  EXPECT_FALSE(spawn_in_job(background, "/nonexistent/node", {"kelvo-render.cjs", "--quiet"}, failure));
+  EXPECT_EQ(failure, "it could not be started (error 2: No such file or directory)");
+  EXPECT_FALSE(process_still_running(background));
+  EXPECT_EQ(background.seconds_running(), 0);
+  expect_no_children();
+}
+
+TEST(Background, DoesNotOutliveTheCore) {
+  int channel[2];
+  ASSERT_EQ(::pipe(channel), 0);
+  pid_t core = ::fork();
+  ASSERT_GE(core, 0);
+  if (core == 0) {
+    Background background;
+    std::string failure;
+    std::int64_t pid = spawn_in_job(background, "/bin/sleep", {"30"}, failure) ? background.pid() : 0;
+    (void)!::write(channel[1], &pid, sizeof pid);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  std::int64_t renderer = 0;
+  ASSERT_EQ(::read(channel[0], &renderer, sizeof renderer), static_cast<ssize_t>(sizeof renderer));
+  ::close(channel[0]);
+  ASSERT_GT(renderer, 0);
+  EXPECT_TRUE(platform::process_alive(renderer));
+
+  ::kill(core, SIGKILL);
+  ::waitpid(core, nullptr, 0);
+  EXPECT_TRUE(ends_within(renderer, milliseconds(2000)));
+}
+
+TEST(CommandLine, QuotesLikeTheWindowsRuntime) {
+  struct Case {
+    const char* argument;
+    const char* quoted;
+  } cases[] = {
+      {"plain", "plain"},
+      {"", "\"\""},
+      {"two words", "\"two words\""},
+      {"tab\there", "\"tab\there\""},
+      {"C:\\dir\\", "C:\\dir\\"},
+      {"C:\\my dir\\", "\"C:\\my dir\\\\\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"a\\\"b", "\"a\\\\\\\"b\""},
+      {"a\\b c", "\"a\\b c\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quote_argument(c.argument), c.quoted) << c.argument;
+  EXPECT_EQ(command_line("/opt/Prusa Slicer/prusa-slicer", {"--slice", "", "a b"}),
+            "\"/opt/Prusa Slicer/prusa-slicer\" --slice \"\" \"a b\"");
+}
+
+}  // namespace
+}  // namespace kelvo::process
