@@ -1,0 +1,58 @@
+#pragma once
+// Numeric arguments given as expressions over the document's parameters: the `expressions`
+// property, argument paths, placing the values, and what other code asks of recorded expressions.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bus/outcome.hpp"
+#include "expr/expression.hpp"
+#include "journal.hpp"
+
+namespace kelvo::bus {
+
+struct DocumentSlot;
+
+// The schema of the `expressions` property that the registry adds to recorded commands.
+json expressions_schema();
+
+struct ExpressionApplication {
+  enum class Kind : std::uint8_t { none = 0, path = 1, target = 2, expression = 3 };
+  bool ok = false;
+  json args;
+  Kind kind = Kind::none;
+  std::string path;
+  std::string message;
+  expr::ExpressionError error;
+  std::string messageId;
+  std::string message_template;
+  json messageArgs = json::object();
+};
+
+struct ArgsResolution {
+  bool ok = true;
+  json args;
+  Error error;
+};
+
+// The parameter lookup of a slot: its document's parameters, or while replaying the replay's
+// table with its renames followed.
+expr::Lookup expression_lookup(const DocumentSlot& slot);
+
+ArgsResolution resolve_argument_expressions(const json& args, const DocumentSlot& slot, std::string_view command);
+ExpressionApplication apply_expressions(const json& args, const json& expressions, const expr::Lookup& lookup);
+// The steps of a path, or nothing when the text breaks the grammar.
+std::vector<std::string> split_argument_path(std::string_view text);
+
+struct ExpressionNames {
+  bool ok = false;
+  std::vector<std::string> names;
+  expr::ExpressionError error;
+};
+ExpressionNames expression_names(const json& expressions);
+json rename_in_expressions(const json& expressions, std::string_view old_name, std::string_view new_name);
+bool timeline_uses_expressions(const std::vector<journal::Record>& timeline);
+
+}  // namespace kelvo::bus

@@ -1,0 +1,294 @@
+// The road of one command from its text frame to its answer: envelope checks, rate limit, registry,
+// defaults, argument expressions, schema, then hold or run.
+#include <algorithm>
+#include <chrono>
+
+#include "bus/ai_control.hpp"
+#include "bus/arg_expressions.hpp"
+#include "bus/bus_server_impl.hpp"
+#include "bus/context.hpp"
+#include "bus/held_documents.hpp"
+#include "bus/schema.hpp"
+#include "kelvo/json.hpp"
+
+namespace kelvo::bus {
+
+namespace {
+
+constexpr MessageTemplate envelope_hint{"bus.envelope.hint",
+                                        "Send '{ id, cmd, args }'. Call query.commands to see the available commands."};
+constexpr MessageTemplate not_json{"bus.envelope.not_json", "The frame was not valid JSON."};
+constexpr MessageTemplate malformed{"bus.envelope.malformed", "The request was not a well-formed command envelope."};
+constexpr MessageTemplate retired_confirm{"bus.envelope.retired_confirm",
+                                          "The envelope carries a top-level \"confirm\", which no command reads."};
+constexpr MessageTemplate retired_confirm_hint{
+    "bus.envelope.retired_confirm.hint",
+    "Confirmation is a command argument \u2014 send it inside args, e.g. '{ id, cmd: \"doc.undo\", args: { "
+    "confirm: true } }'. Call query.commands to see which commands take one."};
+constexpr MessageTemplate unknown_command{"bus.command.unknown",
+                                          "No command is registered under the name \"{command}\"."};
+constexpr MessageTemplate unknown_command_hint{"bus.command.unknown.hint",
+                                               "Call query.commands (or the MCP list_commands tool) for the current "
+                                               "registry."};
+constexpr std::size_t max_logged_args = 2000;
+
+std::string text_id_or_unknown(const json& value) {
+  if (value.is_object()) {
+    auto id = value.find("id");
+    if (id != value.end() && id->is_string()) return id->get<std::string>();
+  }
+  return "unknown";
+}
+
+bool is_well_formed_envelope(const json& value) {
+  if (!value.is_object()) return false;
+  auto id = value.find("id");
+  auto cmd = value.find("cmd");
+  auto args = value.find("args");
+  return id != value.end() && id->is_string() && !id->get_ref<const std::string&>().empty() &&
+         cmd != value.end() && cmd->is_string() && args != value.end() && args->is_object();
+}
+
+bool is_dry_run(const json& args) {
+  auto preview = args.find("preview");
+  return preview != args.end() && preview->is_boolean() && preview->get<bool>();
+}
+
+std::string logged_arguments(const json& args) {
+  std::string text = dump_json(args);
+  if (text.size() > max_logged_args) {
+    text.resize(max_logged_args);
+    text += "...(truncated)";
+  }
+  return text;
+}
+
+std::int64_t elapsed_ms(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+}
+
+// What execute_command notes of the caller's document before the handler runs.
+struct DocumentBefore {
+  std::size_t slot_index = 0;
+  std::size_t slot_count = 0;
+  std::uint64_t generation = 0;
+  std::string document_id;
+  std::uint64_t entity_numbers = 0;
+  std::size_t body_count = 0;
+};
+
+// After a successful command: prune the selection, then record it in the timeline and journal.
+void record_success(Server::Impl& server, const ClientPtr& client, const CommandSpec& command_spec, const json& record_args,
+                    const DocumentBefore& before, bool journaled, bool recorded, Outcome& outcome) {
+  Session& session = server.session;
+  const std::string& client_id = client->client_id();
+  const std::size_t slot_index = session.slot_index_for(client_id);
+  DocumentSlot& slot = session.documents[slot_index];
+  const std::string* now_id = slot.document_id();
+  const bool replaced = slot_index == before.slot_index && session.documents.size() == before.slot_count &&
+                        slot.generation != before.generation && (!now_id || *now_id != before.document_id);
+  if (!command_spec.readOnly && command_spec.name != "select.set" && session.prune_selection(client_id, replaced)) {
+    outcome.events.push_back(selection_changed_event(slot.selection));
+  }
+  if (!journaled && !recorded) return;
+
+  journal::Record record;
+  record.at = utc_timestamp_now();
+  record.clientId = client_id;
+  record.command = command_spec.name;
+  record.args = record_args;
+  record.revision = slot.document ? slot.document->revision : 0;
+  if (recorded && slot.document && slot.document->id == before.document_id) {
+    const auto& numbers = slot.document->issued_body_numbers;
+    if (numbers.size() > before.body_count) record.bodies.assign(numbers.begin() + before.body_count, numbers.end());
+  }
+  for (const auto& [key, value] : outcome.labels) record.refs.emplace(key, value);
+  if (outcome.recordExtra) record.stamp = *outcome.recordExtra;
+
+  if (recorded && !outcome.unrecorded) {
+    journal::Record entry = record;
+    entry.seq = slot.timeline.size() + 1;
+    if (outcome.recordedArgs) entry.args = *outcome.recordedArgs;
+    if (slot.document && slot.document->feature_numbers_issued != before.entity_numbers) {
+      entry.feature = slot.document->last_feature_number;
+    }
+    slot.timeline.push_back(std::move(entry));
+  }
+  if (journaled) server.options.journal_sink(record);
+}
+
+// Clients whose slot now holds another document than before the command learn it.
+void tell_switched_clients(Server::Impl& server, const std::string& client_id,
+                           const std::vector<std::pair<std::string, std::optional<std::string>>>& others,
+                           const Outcome& outcome) {
+  if (others.empty()) return;
+  const std::optional<std::string> caller_document = server.client_document(client_id);
+  const bool announces_change = std::any_of(outcome.events.begin(), outcome.events.end(),
+                                            [](const Event& event) { return event.type == "document.changed"; });
+  for (const auto& [other_id, noted] : others) {
+    const std::optional<std::string> now = server.client_document(other_id);
+    if (now == noted) continue;
+    if (announces_change && now == caller_document) continue;
+    server.send_to(other_id, Event{"document.changed", json{{"documentId", now ? json(*now) : json(nullptr)}}});
+  }
+}
+
+}  // namespace
+
+void Server::Impl::refuse(const ClientPtr& client, const std::string& request_id, const Error& error) {
+  client->send_json(refusal_reply(request_id, error));
+}
+
+void Server::Impl::handle_frame(const ClientPtr& client, const std::string& text) {
+  std::optional<json> parsed = parse_json_capped(text);
+  if (!parsed) {
+    if (refuse_if_rate_limited(client, "unknown", nullptr)) return;
+    refuse(client, "unknown", make_error("BAD_REQUEST", not_json, envelope_hint, json::object()));
+    return;
+  }
+  json& envelope = *parsed;
+  if (envelope.is_object() && envelope.contains("confirm")) {
+    const std::string id = text_id_or_unknown(envelope);
+    if (refuse_if_rate_limited(client, id, nullptr)) return;
+    refuse(client, id, make_error("BAD_REQUEST", retired_confirm, retired_confirm_hint, json::object()));
+    return;
+  }
+  if (!is_well_formed_envelope(envelope)) {
+    const std::string id = text_id_or_unknown(envelope);
+    if (refuse_if_rate_limited(client, id, nullptr)) return;
+    refuse(client, id, make_error("BAD_REQUEST", malformed, envelope_hint, json::object()));
+    return;
+  }
+  const std::string id = envelope["id"].get<std::string>();
+  const std::string name = envelope["cmd"].get<std::string>();
+  const CommandSpec* command_spec = registry.find(name);
+  if (!command_spec) {
+    if (refuse_if_rate_limited(client, id, nullptr)) return;
+    log(log::warning, id, name + " refused: UNKNOWN_COMMAND (from " + client->client_id() + ")");
+    refuse(client, id, make_error("UNKNOWN_COMMAND", unknown_command, unknown_command_hint, {{"command", name}}));
+    return;
+  }
+  if (refuse_if_rate_limited(client, id, &name)) return;
+
+  json& args = envelope["args"];
+  json recorded = schema::with_defaults(args, command_spec->schema);
+  json working = std::move(args);
+  if (is_recorded_command(name, command_spec->readOnly)) {
+    ArgsResolution resolution = resolve_argument_expressions(working, session.slot_for(client->client_id()), name);
+    if (!resolution.ok) {
+      log(log::warning, id, name + " refused: " + resolution.error.code + " - " + resolution.error.message);
+      refuse(client, id, resolution.error);
+      return;
+    }
+    working = std::move(resolution.args);
+  }
+  json validated = schema::with_defaults(working, command_spec->schema);
+  ViolationList violations = schema::validate(validated, command_spec->schema);
+  if (!violations.empty()) {
+    log(log::warning, id, name + " refused: SCHEMA_VALIDATION_FAILED (" + violations_text(violations) + ")");
+    refuse(client, id, schema_refusal(name, violations, command_spec->schema));
+    return;
+  }
+  if (session.pause.holds(client->client_id(), name)) {
+    hold_command(client, id, *command_spec, std::move(validated), std::move(recorded));
+  } else {
+    execute_command(client, id, *command_spec, std::move(validated), std::move(recorded));
+  }
+}
+
+void Server::Impl::execute_command(const ClientPtr& client, const std::string& request_id, const CommandSpec& command_spec,
+                                   json args, json record_args) {
+  const auto started_at = std::chrono::steady_clock::now();
+  const std::string name = command_spec.name;
+  const std::string& client_id = client->client_id();
+  if (options.log_sink && options.min_log_level <= log::debug) {
+    log(log::debug, request_id, name + " args=" + logged_arguments(args));
+  }
+  auto completion = [this, client, request_id, name, started_at](const Outcome& outcome) {
+    if (outcome.ok) {
+      log(log::info, request_id, name + " ok in " + std::to_string(elapsed_ms(started_at)) + " ms (deferred)");
+    } else {
+      log(log::warning, request_id, name + " failed: " + outcome.error.code + " - " + outcome.error.message);
+    }
+    send_reply(session, *client, reply_channels(), request_id, outcome);
+  };
+
+  const bool dry_run = is_dry_run(args);
+  const bool journaled = options.journal_sink && !command_spec.readOnly && is_journaled_command(name) && !dry_run;
+  const bool recorded = !command_spec.readOnly && records_operation(name) && !dry_run;
+  if (!journaled && !recorded) record_args = nullptr;
+
+  if (std::optional<Error> refusal = held_document_guard(session, client_id, command_spec)) {
+    log(log::warning, request_id, name + " refused: " + refusal->code + " - " + refusal->message);
+    refuse(client, request_id, *refusal);
+    return;
+  }
+
+  DocumentBefore before;
+  before.slot_index = session.slot_index_for(client_id);
+  before.slot_count = session.documents.size();
+  {
+    const DocumentSlot& slot = session.documents[before.slot_index];
+    before.generation = slot.generation;
+    if (slot.document) {
+      before.document_id = slot.document->id;
+      before.entity_numbers = slot.document->feature_numbers_issued;
+      before.body_count = slot.document->issued_body_numbers.size();
+    }
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> others;
+  if (!command_spec.readOnly) {
+    for (const auto& other : clients_snapshot()) {
+      if (other->client_id() != client_id) others.emplace_back(other->client_id(), client_document(other->client_id()));
+    }
+  }
+
+  struct ActivityScope {
+    Impl* server = nullptr;
+    std::string client_id;
+    ~ActivityScope() {
+      if (server) server->end_activity(client_id);
+    }
+  } activity;
+  if (recorded) {
+    begin_activity(client_id, name, before.document_id);
+    activity = ActivityScope{this, client_id};
+  }
+
+  Context context;
+  context.args = std::move(args);
+  context.session = &session;
+  context.connection = client.get();
+  context.complete = completion;
+  context.requestId = request_id;
+  Outcome outcome;
+  try {
+    outcome = command_spec.handler ? command_spec.handler(context) : Outcome{};
+  } catch (const std::exception& failure) {
+    Error error;
+    error.code = "KERNEL_OP_FAILED";
+    error.message = name + " threw: " + failure.what();
+    error.hint = "Try smaller values or simpler inputs; the details field names the inputs involved.";
+    log(log::error, request_id, error.message);
+    refuse(client, request_id, error);
+    return;
+  }
+
+  if (outcome.deferred) {
+    log(log::info, request_id,
+        outcome.deferredAs.empty() ? name + " deferred, awaiting a provider"
+                                   : name + " deferred as " + outcome.deferredAs + ", awaiting a provider");
+    return;
+  }
+  if (!outcome.ok) {
+    log(log::warning, request_id, name + " failed: " + outcome.error.code + " - " + outcome.error.message);
+  } else {
+    log(log::info, request_id, name + " ok in " + std::to_string(elapsed_ms(started_at)) + " ms");
+    record_success(*this, client, command_spec, record_args, before, journaled, recorded, outcome);
+  }
+  send_reply(session, *client, reply_channels(), request_id, outcome);
+  if (outcome.ok) tell_switched_clients(*this, client_id, others, outcome);
+  if (!session.pause.paused && !held.empty()) release_held();
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,52 @@
+#pragma once
+// Refusals that command handlers of every family share, in the same words everywhere; and the two
+// checks the registry wraps around every handler.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bus/outcome.hpp"
+
+namespace kelvo::doc {
+struct Body;
+}
+namespace kelvo::kernel {
+struct KernelError;
+}
+
+namespace kelvo::bus {
+
+struct Context;
+struct DocumentSlot;
+
+Outcome refuse_no_document();
+Outcome refuse_invalid_cursor(const MessageTemplate& message, json args);
+Outcome refuse_kernel_error(const kernel::KernelError& failure);
+Outcome refuse_kernel_error_with(const kernel::KernelError& failure, std::string code, const MessageTemplate& hint,
+                                 std::vector<std::string> entities);
+Outcome refuse_not_exact(const doc::Body& body, const MessageTemplate& message, json args);
+
+// The non-exact-body check: a refusal when the arguments name a body whose representation the
+// command has not been taught; nothing when the handler may run.
+std::optional<Outcome> refuse_untaught_body(std::string_view command, Context& context);
+const doc::Body* find_untaught_body(const json& args, const DocumentSlot& slot, std::string_view command);
+
+// Replaces an UNKNOWN_ENTITY refusal for an id of the wrong kind (or an empty id) by one that
+// says so; nothing when the refusal stands.
+std::optional<Error> rewrite_wrong_kind(const Error& error);
+
+struct KindNoun {
+  std::string kind;        // "sketch_curve"
+  std::string message_id;  // "kind_noun.sketch_curve"
+  std::string phrase;      // "A sketch curve"
+};
+const std::vector<KindNoun>& kind_noun_table();
+
+std::optional<std::string> noun_before_id(std::string_view rest, std::string_view id);
+bool is_plain_kind_phrase(std::string_view phrase);
+std::vector<std::string> split_words(std::string_view text);
+json kind_noun_message(std::string_view phrase);
+json hint_message(const Error& error);
+
+}  // namespace kelvo::bus

@@ -1,0 +1,109 @@
+#include "bus/session.hpp"
+
+#include <algorithm>
+
+#include "bus/connection.hpp"
+#include "bus/context.hpp"
+
+namespace kelvo::bus {
+
+const std::string* DocumentSlot::document_id() const { return document ? &document->id : nullptr; }
+
+DocumentSlot& Context::document_slot() const { return session->slot_for(connection->client_id()); }
+
+Session::Session() { documents.emplace_back(); }
+
+std::size_t Session::first_unheld_slot() const {
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    if (!documents[i].held) return i;
+  }
+  return 0;
+}
+
+std::size_t Session::slot_index_for(std::string_view client_id) const {
+  auto it = slot_index.find(client_id);
+  if (it != slot_index.end() && it->second < documents.size()) return static_cast<std::size_t>(it->second);
+  return first_unheld_slot();
+}
+
+DocumentSlot& Session::slot_for(std::string_view client_id) { return documents[slot_index_for(client_id)]; }
+
+bool Session::prune_selection(std::string_view client_id, bool clear_all) {
+  DocumentSlot& slot = slot_for(client_id);
+  if (slot.selection.empty()) return false;
+  if (clear_all) {
+    slot.selection.clear();
+    return true;
+  }
+  std::vector<std::string> kept;
+  if (slot.document) {
+    for (const std::string& id : slot.selection) {
+      if (slot.document->has_entity(id)) kept.push_back(id);
+    }
+  }
+  if (kept.size() == slot.selection.size()) return false;
+  slot.selection = std::move(kept);
+  return true;
+}
+
+std::optional<std::size_t> Session::find_held_slot(std::string_view document_id) const {
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    const DocumentSlot& slot = documents[i];
+    if (slot.held && slot.document && slot.document->id == document_id) return i;
+  }
+  return std::nullopt;
+}
+
+std::string Session::add_held_slot(doc::Document document) {
+  DocumentSlot& slot = documents.emplace_back();
+  slot.held = true;
+  slot.document.emplace(std::move(document));
+  ++slot.generation;
+  return slot.document->id;
+}
+
+std::optional<std::string> Session::replace_held_document(std::string_view document_id, doc::Document document) {
+  std::optional<std::size_t> index = find_held_slot(document_id);
+  if (!index) return std::nullopt;
+  DocumentSlot& slot = documents[*index];
+  slot.document.emplace(std::move(document));
+  ++slot.generation;
+  slot.selection.clear();
+  return slot.document->id;
+}
+
+void Session::drop_held_slot(std::string_view document_id) {
+  std::optional<std::size_t> index = find_held_slot(document_id);
+  if (!index) return;
+  const doc::Document& held_document = *documents[*index].document;
+  mesh_cache_hits += held_document.mesh_cache.hits;
+  mesh_cache_misses += held_document.mesh_cache.misses;
+  documents.erase(documents.begin() + static_cast<std::ptrdiff_t>(*index));
+  for (auto it = slot_index.begin(); it != slot_index.end();) {
+    if (it->second == *index) {
+      it = slot_index.erase(it);
+      continue;
+    }
+    if (it->second > *index) --it->second;
+    ++it;
+  }
+}
+
+std::size_t Session::nearest_unheld_slot(std::size_t index) const {
+  if (documents.empty()) return 0;
+  index = std::min(index, documents.size() - 1);
+  for (std::size_t i = index + 1; i-- > 0;) {
+    if (!documents[i].held) return i;
+  }
+  for (std::size_t i = index + 1; i < documents.size(); ++i) {
+    if (!documents[i].held) return i;
+  }
+  return 0;
+}
+
+std::size_t Session::unheld_slot_count() const {
+  return static_cast<std::size_t>(
+      std::count_if(documents.begin(), documents.end(), [](const DocumentSlot& slot) { return !slot.held; }));
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,96 @@
+#pragma once
+// A real bus server on an ephemeral port, polled on a thread of its own the way the core's main
+// loop polls it, with test-only commands registered beside the real ones.
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "bus/bus_server.hpp"
+#include "bus/registry.hpp"
+#include "bus/session.hpp"
+#include "test_support.hpp"
+#include "ws_client.hpp"
+
+namespace kelvo::bus::test {
+
+class BusFixture {
+public:
+  BusFixture() { options.discovery_path = dir / "core.json"; }
+  ~BusFixture() { stop(); }
+
+  // Starts the server and its poll thread; false with the error when it does not start.
+  bool start(std::string* error = nullptr) {
+    options.log_sink = [this](const log::Record& record) {
+      std::lock_guard lock(mutex);
+      logs.push_back(record);
+    };
+    options.min_log_level = log::debug;
+    options.journal_sink = [this](const journal::Record& record) {
+      std::lock_guard lock(mutex);
+      journal.push_back(record);
+    };
+    server = std::make_unique<Server>(registry, session, options);
+    std::string failure;
+    if (!server->start(failure)) {
+      if (error) *error = failure;
+      return false;
+    }
+    polling = true;
+    poller = std::thread([this] {
+      std::string ignored;
+      while (polling) server->poll(10, ignored);
+    });
+    return true;
+  }
+
+  // Stops polling and tears the server down (held commands are cancelled then).
+  void stop() {
+    polling = false;
+    if (poller.joinable()) poller.join();
+    server.reset();
+  }
+
+  std::uint16_t port() const { return server->discovery().port; }
+  const std::string& token() const { return server->discovery().token; }
+
+  std::unique_ptr<kelvo::test::WsClient> connect() {
+    auto client = std::make_unique<kelvo::test::WsClient>();
+    std::string error;
+    if (!client->connect(port(), token(), &error)) ADD_FAILURE() << error;
+    return client;
+  }
+
+  std::vector<std::string> log_lines() {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> lines;
+    for (const auto& record : logs) lines.push_back(record.message);
+    return lines;
+  }
+  std::vector<journal::Record> journaled() {
+    std::lock_guard lock(mutex);
+    return journal;
+  }
+
+  kelvo::test::TempDir dir;
+  Registry registry;
+  Session session;
+  ServerOptions options;
+  std::unique_ptr<Server> server;
+
+private:
+  std::atomic<bool> polling{false};
+  std::thread poller;
+  std::mutex mutex;
+  std::vector<log::Record> logs;
+  std::vector<journal::Record> journal;
+};
+
+// Sends one envelope and waits for its reply.
+inline json call(kelvo::test::WsClient& client, const std::string& id, const std::string& cmd,
+                 json args = json::object()) {
+  client.send(json{{"id", id}, {"cmd", cmd}, {"args", std::move(args)}});
+  std::optional<json> reply = client.reply_to(id);
+  return reply ? *reply : json{{"missing", id}};
+}
+
+}  // namespace kelvo::bus::test

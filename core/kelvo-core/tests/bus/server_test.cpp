@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "bus/connection.hpp"
+#include "bus/context.hpp"
+#include "bus_fixture.hpp"
+
+namespace kelvo::bus {
+namespace {
+
+using kelvo::test::http_exchange;
+using test::BusFixture;
+using test::call;
+
+void add_test_commands(Registry& registry) {
+  registry.add(CommandSpec{"test.whoami", "", json::object(), true, [](Context& context) {
+                             return Outcome::success({{"clientId", context.connection->client_id()}});
+                           }});
+  registry.add(CommandSpec{"test.echo", "", json::object(), true,
+                           [](Context& context) { return Outcome::success({{"args", context.args}}); }});
+}
+
+TEST(BusServer, StartsOnAnEphemeralPortAndPublishesIt) {
+  BusFixture bus;
+  ASSERT_TRUE(bus.start());
+  EXPECT_GT(bus.port(), 0);
+  EXPECT_EQ(bus.server->url(), "ws://127.0.0.1:" + std::to_string(bus.port()) + "/bus");
+  const std::string text = kelvo::test::read_text(bus.dir / "core.json");
+  EXPECT_NE(text.find("\"port\": " + std::to_string(bus.port()) + ",\n"), std::string::npos);
+  EXPECT_NE(text.find("\"token\": \"" + bus.token() + "\""), std::string::npos);
+  struct stat info{};
+  ASSERT_EQ(::stat((bus.dir / "core.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(BusServer, OccupiedPortIsRefused) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(fd, 1), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  const int port = ntohs(address.sin_port);
+
+  BusFixture bus;
+  bus.options.port = static_cast<std::uint16_t>(port);
+  std::string error;
+  EXPECT_FALSE(bus.start(&error));
+  EXPECT_EQ(error, "the command bus could not bind 127.0.0.1: 127.0.0.1:" + std::to_string(port) +
+                       " is already in use. Another kelvo-core may already own the port named in the discovery file "
+                       "\u2014 close it, or delete the discovery file and try again.");
+  EXPECT_FALSE(std::filesystem::exists(bus.dir / "core.json"));
+  ::close(fd);
+}
+
+TEST(BusServer, GateAnswersPlainTextAndCloses) {
+  BusFixture bus;
+  ASSERT_TRUE(bus.start());
+  const std::string upgrade =
+      "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: "
+      "dGhlIHNhbXBsZSBub25jZQ==\r\nHost: 127.0.0.1\r\n";
+  const std::string token = bus.token();
+  struct Case {
+    std::string request;
+    std::string status;
+    std::string body;
+  } cases[] = {
+      {"POST /bus HTTP/1.1\r\n" + upgrade + "\r\n", "HTTP/1.1 400 Bad Request",
+       "kelvo-core speaks a WebSocket command bus at /bus.\n"},
+      {"GET /bus HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 400 Bad Request",
+       "kelvo-core speaks a WebSocket command bus at /bus.\n"},
+      {"GET /bus/ HTTP/1.1\r\n" + upgrade + "\r\n", "HTTP/1.1 404 Not Found", "The command bus is at /bus.\n"},
+      {"GET /bus?x=1 HTTP/1.1\r\n" + upgrade + "\r\n", "HTTP/1.1 404 Not Found", "The command bus is at /bus.\n"},
+      {"GET / HTTP/1.1\r\n" + upgrade + "\r\n", "HTTP/1.1 404 Not Found", "The command bus is at /bus.\n"},
+      {"GET /bus HTTP/1.1\r\n" + upgrade + "x-kelvo-token: \r\n\r\n", "HTTP/1.1 401 Unauthorized", ""},
+      {"GET /bus HTTP/1.1\r\n" + upgrade + "\r\n", "HTTP/1.1 401 Unauthorized", ""},
+      {"GET /bus HTTP/1.1\r\n" + upgrade + "x-kelvo-token: " + token.substr(1) + "\r\n\r\n",
+       "HTTP/1.1 401 Unauthorized", ""},
+      {"GET /bus HTTP/1.1\r\n" + upgrade + "x-kelvo-token: " + token + "0\r\n\r\n", "HTTP/1.1 401 Unauthorized", ""},
+      {"GET /bus HTTP/1.1\r\nUpgrade: WebSocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: "
+       "13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nHost: 127.0.0.1\r\nX-KELVO-TOKEN: " +
+           token + "\r\n\r\n",
+       "HTTP/1.1 101 Switching Protocols", ""},
+  };
+  for (const Case& c : cases) {
+    const bool upgrades = c.status.find(" 101 ") != std::string::npos;
+    const std::string answer =
+        http_exchange(bus.port(), c.request, std::chrono::milliseconds(upgrades ? 300 : 3000));
+    EXPECT_EQ(answer.substr(0, c.status.size()), c.status) << c.request;
+    if (upgrades) continue;
+    EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("Content-Type: text/plain; charset=utf-8\r\n"), std::string::npos) << answer;
+    if (c.body.empty()) {
+      EXPECT_TRUE(answer.ends_with("Present the session token from the Kelvo discovery file in the x-kelvo-token "
+                                   "header.\n"))
+          << answer;
+    } else {
+      EXPECT_TRUE(answer.ends_with(c.body)) << answer;
+    }
+  }
+  const auto lines = bus.log_lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "handshake refused: bad or missing session token"), 4);
+}
+
+TEST(BusServer, ClientsAreNumberedAndTheOthersHearOfThem) {
+  BusFixture bus;
+  add_test_commands(bus.registry);
+  ASSERT_TRUE(bus.start());
+  auto first = bus.connect();
+  EXPECT_EQ(call(*first, "a", "test.whoami")["result"]["clientId"], "cl:1");
+  auto second = bus.connect();
+  EXPECT_EQ(call(*second, "b", "test.whoami")["result"]["clientId"], "cl:2");
+  std::optional<json> joined = first->next_json();
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(*joined, json::parse(R"({"payload":{"clients":[{"clientId":"cl:1","kind":null,"name":null},)"
+                                 R"({"clientId":"cl:2","kind":null,"name":null}]},"type":"connections.changed"})"));
+  EXPECT_TRUE(second->drain().empty());
+  second->close();
+  std::optional<json> left = first->next_json();
+  ASSERT_TRUE(left);
+  EXPECT_EQ((*left)["payload"]["clients"].size(), 1u);
+  second = bus.connect();
+  EXPECT_EQ(call(*second, "c", "test.whoami")["result"]["clientId"], "cl:3");
+}
+
+TEST(BusServer, FrameLimitsCloseWithTheirReasons) {
+  BusFixture bus;
+  ASSERT_TRUE(bus.start());
+  auto exact = bus.connect();
+  exact->send_text(std::string(33'554'432, ' '));
+  std::optional<json> reply = exact->next_json(std::chrono::seconds(20));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ((*reply)["error"]["messageId"], "bus.envelope.not_json");
+
+  auto over = bus.connect();
+  over->send_text(std::string(33'554'433, ' '));
+  std::optional<kelvo::test::CloseInfo> closed = over->wait_closed(std::chrono::seconds(20));
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(closed->code, 1009);
+  EXPECT_EQ(closed->reason, "the bus accepts messages up to 33554432 bytes");
+
+  auto binary = bus.connect();
+  binary->send_binary("\x01\x02");
+  closed = binary->wait_closed();
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(closed->code, 1008);
+  EXPECT_EQ(closed->reason, "binary frames are not part of the command bus yet");
+  for (int i = 0; i < 200 && bus.server->client_count() != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(bus.server->client_count(), 1u);
+}
+
+TEST(BusServer, ABurstOfFramesIsHandledInOrder) {
+  BusFixture bus;
+  add_test_commands(bus.registry);
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  for (int i = 0; i < 300; ++i) client->send({{"id", std::to_string(i)}, {"cmd", "test.echo"}, {"args", {{"n", i}}}});
+  for (int i = 0; i < 300; ++i) {
+    std::optional<json> reply = client->next_json();
+    ASSERT_TRUE(reply) << i;
+    ASSERT_EQ((*reply)["id"], std::to_string(i));
+    ASSERT_EQ((*reply)["result"]["args"]["n"], i);
+  }
+}
+
+TEST(BusServer, PollWaitsOnlyAsLongAsItMust) {
+  BusFixture bus;
+  add_test_commands(bus.registry);
+  bus.server = std::make_unique<Server>(bus.registry, bus.session, bus.options);
+  std::string error;
+  EXPECT_FALSE(bus.server->poll(0, error));
+  EXPECT_EQ(error, "the bus was polled before start() succeeded");
+  ASSERT_TRUE(bus.server->start(error)) << error;
+
+  auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(bus.server->poll(0, error));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+
+  kelvo::test::WsClient client;
+  ASSERT_TRUE(client.connect(bus.port(), bus.token()));
+  std::thread sender([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    client.send({{"id", "1"}, {"cmd", "test.echo"}, {"args", json::object()}});
+  });
+  started = std::chrono::steady_clock::now();
+  // The connect notice may come first; the frame must end a long wait early.
+  while (!client.reply_to("1", std::chrono::milliseconds(1))) bus.server->poll(10'000, error);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  sender.join();
+}
+
+TEST(BusServer, DeletedDiscoveryFileComesBackAndTeardownRemovesIt) {
+  BusFixture bus;
+  ASSERT_TRUE(bus.start());
+  const auto path = bus.dir / "core.json";
+  const std::string first = kelvo::test::read_text(path);
+  std::filesystem::remove(path);
+  for (int i = 0; i < 400 && !std::filesystem::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(kelvo::test::read_text(path), first);
+
+  auto client = bus.connect();
+  bus.stop();
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(bus.session.connected_clients);
+  EXPECT_FALSE(bus.session.broadcast);
+  EXPECT_TRUE(client->wait_closed());
+}
+
+TEST(BusServer, SummaryLine) {
+  EXPECT_EQ(session_summary_text(SummaryCounts{3, 1, 0, 0, 0, 0}),
+            "session summary: mesh cache 3 hits, 1 misses (75% of 4 lookups); 0 commands held by a pause, 0 refused "
+            "PAUSED_BY_USER, 0 refused MODEL_CHANGED, 0 refused RATE_LIMITED");
+  EXPECT_EQ(session_summary_text(SummaryCounts{}).substr(0, 61),
+            "session summary: mesh cache unused (nothing was tessellated);");
+}
+
+}  // namespace
+}  // namespace kelvo::bus
