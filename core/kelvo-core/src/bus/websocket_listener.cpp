@@ -356,6 +356,9 @@ struct WebSocketListener::Impl {
 
   void admit(const std::shared_ptr<Connection>& connection) {
     set_close_on_exec(connection->accepted_socket().native_handle());
+    // Replies are small frames written at once: waiting to coalesce them only adds latency.
+    error_code ignored;
+    connection->accepted_socket().set_option(tcp::no_delay(true), ignored);
     std::lock_guard lock(connections_mutex);
     join_finished();
     if (connections.size() >= options.max_connections) {

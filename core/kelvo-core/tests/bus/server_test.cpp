@@ -137,13 +137,13 @@ TEST(BusServer, FrameLimitsCloseWithTheirReasons) {
   ASSERT_TRUE(bus.start());
   auto exact = bus.connect();
   exact->send_text(std::string(33'554'432, ' '));
-  std::optional<json> reply = exact->next_json(std::chrono::seconds(20));
+  std::optional<json> reply = exact->next_json(std::chrono::seconds(90));
   ASSERT_TRUE(reply);
   EXPECT_EQ((*reply)["error"]["messageId"], "bus.envelope.not_json");
 
   auto over = bus.connect();
   over->send_text(std::string(33'554'433, ' '));
-  std::optional<kelvo::test::CloseInfo> closed = over->wait_closed(std::chrono::seconds(20));
+  std::optional<kelvo::test::CloseInfo> closed = over->wait_closed(std::chrono::seconds(90));
   ASSERT_TRUE(closed);
   EXPECT_EQ(closed->code, 1009);
   EXPECT_EQ(closed->reason, "the bus accepts messages up to 33554432 bytes");

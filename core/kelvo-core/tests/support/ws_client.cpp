@@ -83,6 +83,7 @@ bool WsClient::connect(std::uint16_t port, const std::string& token, std::string
   try {
     auto& lowest = beast::get_lowest_layer(impl_->ws);
     lowest.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    lowest.socket().set_option(tcp::no_delay(true));
     impl_->ws.read_message_max(0);
     impl_->ws.set_option(websocket::stream_base::decorator([token](websocket::request_type& request) {
       if (!token.empty()) request.set("x-kelvo-token", token);
