@@ -40,15 +40,6 @@ std::string watch_failure(std::uint32_t pid, int error) {
          ": " + platform::error_text(error) + ")";
 }
 
-int open_pidfd(pid_t pid) {
-#ifdef SYS_pidfd_open
-  // A pidfd is close-on-exec from the start and names this very process, whatever pid reuse follows.
-  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-#else
-  errno = ENOSYS;
-  return -1;
-#endif
-}
 
 void wait_for_pidfd(platform::File pidfd, std::atomic<bool>& ended) {
   pollfd entry{pidfd.fd(), POLLIN, 0};
@@ -82,7 +73,7 @@ bool watch_launcher(std::uint32_t pid, std::string& reason, std::atomic<bool>& e
     return false;
   }
   const pid_t target = static_cast<pid_t>(pid);
-  platform::File pidfd(open_pidfd(target));
+  platform::File pidfd(platform::open_pidfd(target));
   if (pidfd.is_open()) {
     std::thread(wait_for_pidfd, std::move(pidfd), std::ref(ended)).detach();
     return true;

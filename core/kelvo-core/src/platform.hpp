@@ -30,6 +30,10 @@ bool process_alive(std::int64_t pid);
 // The program file a process runs; nothing when it cannot be read.
 std::optional<std::string> process_image_path(std::int64_t pid);
 
+// A descriptor that names this very process whatever pid reuse follows (close-on-exec); -1 with
+// errno set, ENOSYS where the kernel has no pidfd.
+int open_pidfd(std::int64_t pid);
+
 // Creates the folder and its missing parents with the given mode; returns 0 or an errno value.
 // An error while the folder exists after all (a race with another creator) counts as success.
 int make_directories(const std::filesystem::path& folder, unsigned mode);

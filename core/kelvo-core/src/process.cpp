@@ -231,14 +231,6 @@ void kill_group(pid_t pid) {
   ::kill(pid, SIGKILL);  // in case it never got a group of its own
 }
 
-int open_pidfd(pid_t pid) {
-#ifdef SYS_pidfd_open
-  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-#else
-  errno = ENOSYS;
-  return -1;
-#endif
-}
 
 // ---- Collecting output ------------------------------------------------------------------------
 
@@ -366,7 +358,7 @@ RunResult run_captured(const fs::path& program, const std::vector<std::string>& 
   }
   result.started = true;
   const pid_t pid = started.pid;
-  platform::File pidfd(open_pidfd(pid));
+  platform::File pidfd(platform::open_pidfd(pid));
 
   OutputTail tail;
   bool pipe_open = true;
