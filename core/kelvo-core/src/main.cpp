@@ -1,27 +1,18 @@
-#include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <unistd.h>
+#include <exception>
+#include <string>
 
-#include "build_info.hpp"
-
-namespace {
-volatile std::sig_atomic_t stop_requested = 0;
-void request_stop(int) { stop_requested = 1; }
-}  // namespace
+#include "core_entry.hpp"
 
 int main(int argc, char** argv) {
-  const kelvo::BuildInfo& info = kelvo::build_info();
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-V") == 0 || std::strcmp(argv[i], "--version") == 0) {
-      std::printf("%s\n", info.id.c_str());
-      return 0;
-    }
+  // A failure no step handles (a thread the system will not create, memory running out) still
+  // ends the core with a sentence and exit code 1 rather than an abort.
+  try {
+    return kelvo::entry::run_core(argc, argv);
+  } catch (const std::exception& failure) {
+    std::fputs(("kelvo-core: " + std::string(failure.what()) + "\n").c_str(), stderr);
+  } catch (...) {
+    std::fputs("kelvo-core: an unexpected failure ended the core\n", stderr);
   }
-  std::printf("kelvo-core %s\n", info.id.c_str());
-  std::fflush(stdout);
-  std::signal(SIGINT, request_stop);
-  std::signal(SIGTERM, request_stop);
-  while (!stop_requested) ::pause();
-  return 0;
+  return kelvo::entry::exit_bus_failed;
 }

@@ -214,7 +214,12 @@ net::ConnectionHandlers Server::Impl::attach(std::shared_ptr<net::WebSocketConne
     client->close(1009, "the bus accepts messages up to " + std::to_string(options.max_message_bytes) + " bytes");
     detach_client(client);
   };
-  handlers.on_text = [this, client](std::string text) { push_inbox(InboxItem{client, std::move(text)}); };
+  handlers.on_text = [this, client](std::string text) {
+    InboxItem frame;
+    frame.client = client;
+    frame.text = std::move(text);
+    push_inbox(std::move(frame));
+  };
   return handlers;
 }
 

@@ -10,6 +10,7 @@
 #include "bus/held_documents.hpp"
 #include "bus/schema.hpp"
 #include "kelvo/json.hpp"
+#include "redaction.hpp"
 
 namespace kelvo::bus {
 
@@ -54,8 +55,8 @@ bool is_dry_run(const json& args) {
   return preview != args.end() && preview->is_boolean() && preview->get<bool>();
 }
 
-std::string logged_arguments(const json& args) {
-  std::string text = dump_json(args);
+std::string logged_arguments(const std::string& command, const json& args) {
+  std::string text = dump_json(redact_secrets(command, args));
   if (text.size() > max_logged_args) {
     text.resize(max_logged_args);
     text += "...(truncated)";
@@ -202,7 +203,7 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
   const std::string name = command_spec.name;
   const std::string& client_id = client->client_id();
   if (options.log_sink && options.min_log_level <= log::debug) {
-    log(log::debug, request_id, name + " args=" + logged_arguments(args));
+    log(log::debug, request_id, name + " args=" + logged_arguments(name, args));
   }
   auto completion = [this, client, request_id, name, started_at](const Outcome& outcome) {
     if (outcome.ok) {

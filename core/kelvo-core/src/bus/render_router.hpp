@@ -15,6 +15,8 @@ struct RenderProvider {
 
 class RenderRouter {
 public:
+  // A request that names no time-out of its own expires this long after it was queued.
+  std::int64_t default_timeout_ms() const { return default_timeout_ms_; }
   const std::vector<RenderProvider>& providers() const { return providers_; }
   // Fails every pending render whose deadline has passed.
   void expire_requests(std::int64_t now_ns) { (void)now_ns; }
@@ -27,6 +29,7 @@ public:
 
 private:
   std::vector<RenderProvider> providers_;
+  std::int64_t default_timeout_ms_ = 15000;
 };
 
 }  // namespace kelvo::bus

@@ -9,6 +9,19 @@ namespace kelvo::bus {
 
 const std::string* DocumentSlot::document_id() const { return document ? &document->id : nullptr; }
 
+void DocumentSlot::put_document(doc::Document next) {
+  timeline.clear();
+  rolled_back.reset();
+  branch = CurrentBranch{};
+  other_branches.clear();
+  digest_mismatch.reset();
+  file_path.clear();
+  lock.release();
+  document.reset();
+  document.emplace(std::move(next));
+  ++generation;
+}
+
 DocumentSlot& Context::document_slot() const { return session->slot_for(connection->client_id()); }
 
 Session::Session() { documents.emplace_back(); }

@@ -2,6 +2,7 @@
 // The process-wide session: every open document in its slot, which slot each client works on, and
 // the hooks through which commands reach the connected clients.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -12,25 +13,85 @@
 #include "bus/ai_pause.hpp"
 #include "bus/outcome.hpp"
 #include "bus/render_router.hpp"
+#include "bus/session_startup.hpp"
 #include "document/document.hpp"
+#include "document_lock.hpp"
 #include "journal.hpp"
+#include "kelvo/json.hpp"
 
 namespace kelvo::bus {
 
+// A feature after the rollback marker: kept as it was last built, with who recorded it and when.
+struct HeldFeature {
+  doc::Feature feature;
+  std::string author;  // the recording client's id; "file:<id>" for a record read from a file
+  std::string at;
+};
+
+// What a rolled-back timeline holds back: the records after the marker and what belongs to them.
+struct RollbackState {
+  std::vector<journal::Record> held_records;  // in recipe order
+  std::vector<HeldFeature> held_features;     // one per held record that made a feature
+  // Rebuild steps that belong after the marker, positioned among the edit steps after it.
+  std::vector<doc::SavedRebuildStep> held_rebuild_steps;
+  std::vector<doc::SavedStepText> held_step_texts;  // of the edit steps of the held records
+};
+
+// The branch that is open. Its operations are the slot's timeline.
+struct CurrentBranch {
+  std::string name = "main";
+  std::string forkedFrom;             // empty for a line that was never forked
+  std::vector<journal::Record> base;  // the recipe it was taken from, when it was taken
+};
+
+struct Branch {
+  std::string name;
+  std::string forkedFrom;
+  std::vector<journal::Record> base;
+  std::vector<journal::Record> operations;  // its whole recipe, from sequence number 1
+};
+
+// The geometry digest an opened file recorded and the one its replay gave; the next save reports it.
+struct DigestMismatch {
+  std::string saved;
+  std::string computed;  // empty when it could not be computed
+};
+
+// One open document as the command layer sees it. Slots move but are never copied: the lock on
+// the document's file has one owner.
 struct DocumentSlot {
   std::optional<doc::Document> document;
   // Raised whenever the slot gets another document, so a command can tell it was replaced.
   std::uint64_t generation = 0;
-  std::vector<journal::Record> timeline;
+  std::vector<journal::Record> timeline;  // the recorded commands that built the document
+  std::optional<RollbackState> rolled_back;  // engaged exactly while the timeline is rolled back
+  CurrentBranch branch;
+  std::vector<Branch> other_branches;
   // While the journal replayer runs on the slot, argument expressions resolve against these.
-  bool replaying = false;
   std::vector<doc::DocumentParameter> replay_parameters;
+  bool replaying = false;
   std::vector<std::pair<std::string, std::string>> replay_renames;
+  // While one recorded command replays: the ids its lenient re-resolution left unresolved.
+  std::vector<std::string> replay_texts;
+  // Null, or {at, authorKind, authorName}: the time and author a note written by a replayed
+  // command takes.
+  json replay_attribution;
   std::vector<std::string> selection;
+  doc::ViewCamera camera{{0.0, 0.0, 0.0}, 250.0, -90.0, 30.0, "perspective"};
+  // The file the document was opened from or saved to; relative linked-file paths of the recipe
+  // resolve against it. Empty for a document that was never saved.
+  std::filesystem::path file_path;
+  std::optional<DigestMismatch> digest_mismatch;
+  // Destroyed before the fields above it: a slot that goes away gives up its lock first.
+  DocumentLock lock;
   // A model kept only while a video is drawn: read-only for every client.
   bool held = false;
 
   const std::string* document_id() const;
+  // Makes `document` the slot's new document: the old one's timeline, rollback state, branches,
+  // file, digest report and lock go with it; camera, selection and replay state stay. Raises
+  // `generation`. The session totals of the old document's mesh cache are the caller's to add.
+  void put_document(doc::Document document);
 };
 
 class Session {
@@ -48,6 +109,8 @@ public:
   Activity activity;
   // Who each client said it is; never pruned, so names outlive their connections.
   std::map<std::string, ClientIdentity, std::less<>> identities;
+  // Prefix of the operating-system credential names printer access codes are stored under.
+  std::string printer_credential_prefix = "Kelvo/printer/";
 
   // Installed by the bus server while it runs.
   std::function<void(const std::string& client_id, const Event& event)> send_to_client;
@@ -70,6 +133,27 @@ public:
 
 private:
   std::size_t first_unheld_slot() const;
+
+public:
+  // ---- Start-up: filled by the core's entry before the bus starts ----
+  Preferences preferences;
+  std::function<void(const Preferences&)> on_preferences_changed;  // saves them; may be empty
+  Shortcuts shortcuts;
+  std::function<void(const Shortcuts&)> on_shortcuts_changed;  // saves them; may be empty
+  // Places of the settings files; an empty path means the store is absent.
+  std::filesystem::path recent_file;
+  std::filesystem::path thumbnails_file;
+  std::filesystem::path shape_index_file;
+  std::filesystem::path fit_calibrations_file;
+  std::filesystem::path printers_file;
+  std::filesystem::path templates_folder;
+  std::int32_t log_level = 1;      // 0 debug, 1 info, 2 warn, 3 error
+  std::filesystem::path log_file;  // empty when no log file is written
+  // Empty in safe mode; the file also when no journal is kept.
+  std::filesystem::path journal_folder;
+  std::filesystem::path journal_file;
+  // Starts a headless renderer for a document no window shows; empty until start-up installs it.
+  std::function<RenderWorkerStart()> render_worker_start;
 };
 
 }  // namespace kelvo::bus

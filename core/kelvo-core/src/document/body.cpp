@@ -1,5 +1,7 @@
 #include "document/body.hpp"
 
+#include <algorithm>
+
 namespace kelvo::doc {
 
 const mesh::Triangles* Body::mesh_triangles() const {
@@ -18,6 +20,11 @@ const std::vector<FieldNodeRecord>* Body::field_nodes() const {
 
 std::vector<FieldNodeRecord>* Body::field_nodes() {
   return representation == "field" ? &field : nullptr;
+}
+
+bool Body::has_face_number(std::uint64_t number) const {
+  if (!face_numbers.empty()) return std::find(face_numbers.begin(), face_numbers.end(), number) != face_numbers.end();
+  return number < face_names.size();
 }
 
 }  // namespace kelvo::doc

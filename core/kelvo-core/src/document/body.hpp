@@ -146,6 +146,10 @@ struct Body {
   const std::vector<FieldNodeRecord>* field_nodes() const;
   std::vector<FieldNodeRecord>* field_nodes();
 
+  // Whether a face has this stable number: one of `face_numbers`, or, for a body without a
+  // stable numbering, below the number of faces.
+  bool has_face_number(std::uint64_t number) const;
+
   // Shapes compare by handle: two bodies are equal only when they share the one shape.
   bool operator==(const Body&) const = default;
 };

@@ -23,9 +23,29 @@
 #include "document/organisation.hpp"
 #include "document/sketch_record.hpp"
 #include "document/timeline.hpp"
+#include "document/undo_record.hpp"
 #include "document/undo_step.hpp"
 
 namespace kelvo::doc {
+
+// What an appearance id resolves to: a body, one face of a body, or a placement. Empty when it
+// names nothing; applying a colour to an empty target does nothing.
+struct AppearanceTarget {
+  Body* body = nullptr;
+  std::uint64_t face = 0;  // the stable face number, when `is_face`
+  bool is_face = false;
+  Occurrence* occurrence = nullptr;
+
+  bool empty() const { return body == nullptr && occurrence == nullptr; }
+  // Writes the colour to the target; an empty colour clears it.
+  void apply(const std::optional<Colour>& colour) const;
+};
+
+// Whether a command name starts with "drawing.".
+bool is_drawing_command(std::string_view command);
+// Whether the command derives sketch curves from others (pattern, offset, mirror, fillet,
+// chamfer); compared whole and case-sensitively.
+bool is_derived_curve_command(std::string_view command);
 
 class Document {
 public:
@@ -74,6 +94,58 @@ public:
   bool has_entity(std::string_view id) const;
   // The display name of a named record; empty for ids whose records carry no name of their own.
   std::optional<std::string> entity_name(std::string_view id) const;
+  // Renames the first named record with this id text, searched as `entity_name` searches;
+  // nothing happens when none has it.
+  void set_entity_name(std::string_view id, std::string name);
+  // The document's own metadata for an empty id, else the metadata of the component with that
+  // id text; null when there is none.
+  PartMetadata* find_metadata(std::string_view id);
+  // An appearance id ("bd:<n>", "fc:<body>.<face>", "oc:<n>") as a target in this document.
+  AppearanceTarget resolve_appearance_target(std::string_view id);
+
+  // Recording: drops the steps that had been undone, then joins the records to the newest step
+  // when the group token is not empty and the step has the same token and client, else opens a
+  // new step; the position ends after the last step. A feature is appended to the timeline and
+  // kept in the step. Never changes the revision: the step that changed the model raised it.
+  void record_step(std::vector<UndoRecord> records, std::string command, std::string label, std::string client_id,
+                   std::string group, std::optional<Feature> feature = std::nullopt);
+  void record_step(UndoRecord record, std::string command, std::string label, std::string client_id,
+                   std::string group, std::optional<Feature> feature = std::nullopt);
+
+  // Undo and redo of one step: null, changing nothing, when there is no step to move over.
+  // Otherwise they restore (re-apply) its records, take its features out of (put them back into)
+  // the timeline, move the position and raise the revision by one. The pointer stays valid until
+  // the history changes.
+  const UndoStep* undo_step();
+  const UndoStep* redo_step();
+  // One record's before-image and after-image. Rebuild and feature-only records restore nothing.
+  void undo_record(const UndoRecord& record);
+  void redo_record(const UndoRecord& record);
+  // The step an undo (a redo) would move over; null when there is none.
+  const UndoStep* step_to_undo() const;
+  const UndoStep* step_to_redo() const;
+
+  // Carrying the history across a rebuild: a replay reproduces the steps of recorded commands but
+  // neither the rebuild steps nor the original time stamps. Save both from the live document,
+  // then give them to the rebuilt one: texts first, then the rebuild steps.
+  std::vector<SavedRebuildStep> save_rebuild_steps() const;
+  std::vector<SavedStepText> save_undo_step_texts() const;
+  void restore_undo_step_texts(std::vector<SavedStepText> texts);
+  void reinsert_rebuild_steps(std::vector<SavedRebuildStep> saved);
+  void drop_redo_steps();
+
+  // The steps of changes to the timeline itself. Each raises the revision by one and records one
+  // step under the texts' label or its own default label; the rebuild steps never join another.
+  void record_rebuild_step(std::uint64_t feature, json arguments_before, json arguments_after,
+                           std::string command_before, std::string command_after, StepTexts texts);
+  void record_roll_back(std::string marker_before, std::string marker_after, StepTexts texts);
+  // The places are the numbers of the features the moved one followed (0 = first).
+  void record_feature_move(std::uint64_t feature, std::uint64_t position_before, std::uint64_t position_after,
+                           StepTexts texts);
+  void record_plane_edit(std::uint64_t plane, json arguments_before, json arguments_after, StepTexts texts);
+  // Appends a feature that makes no geometry; under a group token it can join a gesture's step.
+  void append_feature_record(Feature feature, StepTexts texts, std::string group);
+
 
   std::string id;
   std::string name;

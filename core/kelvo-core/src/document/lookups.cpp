@@ -81,11 +81,40 @@ bool cage_holds(const Body& body, EntityKind kind, std::uint64_t index) {
   }
 }
 
-bool body_face_holds(const Body& body, std::uint64_t index) {
-  if (!body.face_numbers.empty()) {
-    return std::find(body.face_numbers.begin(), body.face_numbers.end(), index) != body.face_numbers.end();
+// The name of the first named record with this id text: bodies, sketches, construction geometry,
+// reference meshes, canvases, assembly records, organisation records, drawings, then the sheets of
+// every drawing and the views of every sheet.
+template <typename Doc>
+auto find_name(Doc& document, std::string_view id) -> decltype(&document.name) {
+  decltype(&document.name) found = nullptr;
+  const auto look_in = [&](auto& list) {
+    if (found) return;
+    if (auto* record = find_by_id(list, id)) found = &record->name;
+  };
+  look_in(document.bodies);
+  if (!found) {
+    if (auto* sketch = find_sketch_in(document.sketches, id)) found = &sketch->name;
   }
-  return index < body.face_names.size();
+  look_in(document.planes);
+  look_in(document.axes);
+  look_in(document.points);
+  look_in(document.coordinate_systems);
+  look_in(document.reference_meshes);
+  look_in(document.canvases);
+  look_in(document.components);
+  look_in(document.joints);
+  look_in(document.rigid_groups);
+  look_in(document.explode_states);
+  look_in(document.section_states);
+  look_in(document.named_views);
+  look_in(document.folders);
+  look_in(document.timeline_groups);
+  look_in(document.drawings);
+  for (auto& drawing : document.drawings) look_in(drawing.sheets);
+  for (auto& drawing : document.drawings) {
+    for (auto& sheet : drawing.sheets) look_in(sheet.views);
+  }
+  return found;
 }
 
 }  // namespace
@@ -183,7 +212,7 @@ bool Document::has_entity(std::string_view text) const {
     case EntityKind::construction_axis: return find_axis(text) != nullptr;
     case EntityKind::construction_point: return find_point(text) != nullptr;
     case EntityKind::reference_mesh: return find_reference_mesh(text) != nullptr;
-    case EntityKind::face: return body_face_holds(*owner_body, id->index);
+    case EntityKind::face: return owner_body->has_face_number(id->index);
     case EntityKind::edge:
     case EntityKind::vertex: return true;
     case EntityKind::sketch_curve:
@@ -221,27 +250,18 @@ bool Document::has_entity(std::string_view text) const {
 }
 
 std::optional<std::string> Document::entity_name(std::string_view id) const {
-  auto name_in = [&](const auto& list) -> std::optional<std::string> {
-    const auto* record = find_by_id(list, id);
-    return record ? std::optional<std::string>(record->name) : std::nullopt;
-  };
-  if (auto name = name_in(bodies)) return name;
-  if (const sketch::Sketch* sketch = find_sketch(id)) return sketch->name;
-  for (auto name : {name_in(planes), name_in(axes), name_in(points), name_in(coordinate_systems),
-                    name_in(reference_meshes), name_in(canvases), name_in(components), name_in(joints),
-                    name_in(rigid_groups), name_in(explode_states), name_in(section_states), name_in(named_views),
-                    name_in(folders), name_in(timeline_groups), name_in(drawings)}) {
-    if (name) return name;
-  }
-  for (const Drawing& drawing : drawings) {
-    if (auto name = name_in(drawing.sheets)) return name;
-  }
-  for (const Drawing& drawing : drawings) {
-    for (const Sheet& sheet : drawing.sheets) {
-      if (auto name = name_in(sheet.views)) return name;
-    }
-  }
-  return std::nullopt;
+  const std::string* name = find_name(*this, id);
+  return name ? std::optional<std::string>(*name) : std::nullopt;
+}
+
+void Document::set_entity_name(std::string_view id, std::string name) {
+  if (std::string* current = find_name(*this, id)) *current = std::move(name);
+}
+
+PartMetadata* Document::find_metadata(std::string_view id) {
+  if (id.empty()) return &metadata;
+  Component* component = find_by_id(components, id);
+  return component ? &component->metadata : nullptr;
 }
 
 }  // namespace kelvo::doc

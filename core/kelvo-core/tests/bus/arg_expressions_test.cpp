@@ -6,6 +6,13 @@
 namespace kelvo::bus {
 namespace {
 
+doc::DocumentParameter parameter(std::string name, std::string expression) {
+  doc::DocumentParameter made;
+  made.name = std::move(name);
+  made.expression = std::move(expression);
+  return made;
+}
+
 DocumentSlot slot_with(std::vector<doc::DocumentParameter> parameters) {
   DocumentSlot slot;
   slot.document.emplace("Part", "mm");
@@ -14,7 +21,7 @@ DocumentSlot slot_with(std::vector<doc::DocumentParameter> parameters) {
 }
 
 TEST(ArgumentExpressions, ValuesReplaceSlotsWhileTheRecordKeepsTheText) {
-  DocumentSlot slot = slot_with({{"w", "3"}});
+  DocumentSlot slot = slot_with({parameter("w", "3")});
   const json sent = {{"distance", 10}, {"expressions", {{"distance", "2 * w"}}}};
   ArgsResolution resolved = resolve_argument_expressions(sent, slot, "feature.extrude");
   ASSERT_TRUE(resolved.ok);
@@ -34,7 +41,7 @@ TEST(ArgumentExpressions, ValuesReplaceSlotsWhileTheRecordKeepsTheText) {
 }
 
 TEST(ArgumentExpressions, FailuresNameTheirKindAndPath) {
-  DocumentSlot slot = slot_with({{"w", "3"}});
+  DocumentSlot slot = slot_with({parameter("w", "3")});
   struct Case {
     json args;
     const char* message_id;
@@ -79,7 +86,7 @@ TEST(ArgumentExpressions, FailuresNameTheirKindAndPath) {
 }
 
 TEST(ArgumentExpressions, AllOrNothingInKeyOrder) {
-  DocumentSlot slot = slot_with({{"w", "3"}});
+  DocumentSlot slot = slot_with({parameter("w", "3")});
   const json args = {{"a", 1}, {"b", "text"}, {"expressions", {{"b", "w"}, {"a", "w"}}}};
   ExpressionApplication applied = apply_expressions(args, args["expressions"], expression_lookup(slot));
   EXPECT_FALSE(applied.ok);
@@ -91,7 +98,7 @@ TEST(ArgumentExpressions, AllOrNothingInKeyOrder) {
 TEST(ArgumentExpressions, ReplayRenamesEndOnACycle) {
   DocumentSlot slot;
   slot.replaying = true;
-  slot.replay_parameters = {{"c", "7"}};
+  slot.replay_parameters = {parameter("c", "7")};
   slot.replay_renames = {{"a", "b"}, {"b", "a"}, {"old", "c"}};
   expr::Lookup lookup = expression_lookup(slot);
   EXPECT_FALSE(lookup("a"));

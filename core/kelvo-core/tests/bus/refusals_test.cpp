@@ -118,7 +118,9 @@ TEST(WrongKind, RewritesOnlyIdsOfAnotherKind) {
     std::optional<Error> rewritten = rewrite_wrong_kind(error);
     const Error& result = rewritten ? *rewritten : error;
     EXPECT_EQ(result.code, c.code) << c.name;
-    if (*c.message_id) EXPECT_EQ(result.messageMark->id, c.message_id) << c.name;
+    if (*c.message_id) {
+      EXPECT_EQ(result.messageMark->id, c.message_id) << c.name;
+    }
   }
 
   Error face = make_error_with_entities("UNKNOWN_ENTITY", {"t.unknown", "No body {id} exists in this document."},

@@ -55,7 +55,9 @@ TEST(Registry, ExpressionsPropertyOnlyForRecordedCommands) {
     const bool has = stored.contains("properties") && stored["properties"].is_object() &&
                      stored["properties"].contains("expressions");
     EXPECT_EQ(has, c.has_expressions) << c.name;
-    if (!c.has_expressions) EXPECT_EQ(stored, c.schema) << c.name;
+    if (!c.has_expressions) {
+      EXPECT_EQ(stored, c.schema) << c.name;
+    }
   }
   std::vector<std::string> order;
   for (const auto& [name, command_spec] : registry) order.push_back(name);

@@ -174,7 +174,11 @@ TEST(BusServer, ABurstOfFramesIsHandledInOrder) {
 
 TEST(BusServer, PollWaitsOnlyAsLongAsItMust) {
   BusFixture bus;
-  add_test_commands(bus.registry);
+  std::atomic<bool> handled{false};
+  bus.registry.add(CommandSpec{"test.mark", "", json::object(), true, [&](Context&) {
+                                 handled = true;
+                                 return Outcome::success({});
+                               }});
   bus.server = std::make_unique<Server>(bus.registry, bus.session, bus.options);
   std::string error;
   EXPECT_FALSE(bus.server->poll(0, error));
@@ -189,11 +193,11 @@ TEST(BusServer, PollWaitsOnlyAsLongAsItMust) {
   ASSERT_TRUE(client.connect(bus.port(), bus.token()));
   std::thread sender([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    client.send({{"id", "1"}, {"cmd", "test.echo"}, {"args", json::object()}});
+    client.send({{"id", "1"}, {"cmd", "test.mark"}, {"args", json::object()}});
   });
   started = std::chrono::steady_clock::now();
-  // The connect notice may come first; the frame must end a long wait early.
-  while (!client.reply_to("1", std::chrono::milliseconds(1))) bus.server->poll(10'000, error);
+  // The connect notice may end the first wait; the frame must end a long wait early.
+  while (!handled) bus.server->poll(10'000, error);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   sender.join();
 }

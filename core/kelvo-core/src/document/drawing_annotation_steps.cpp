@@ -1,0 +1,176 @@
+// Notes, balloons, dimensions and GD&T symbols on drawing views, and their finders.
+#include "document/drawing_step_support.hpp"
+
+namespace kelvo::doc {
+namespace walk = drawing_walk;
+
+namespace {
+
+auto fixed_label(std::string_view text) {
+  return [text](const Sheet&, const auto&) { return std::string(text); };
+}
+
+auto gdt_label(std::string_view verb) {
+  return [verb](const Sheet&, const GdtSymbol& symbol) { return gdt_step_label(verb, symbol.kind); };
+}
+
+template <typename T>
+auto in_views(std::vector<T> View::*list, std::uint64_t number) {
+  return [list, number](auto& drawings) { return walk::find_in_views(drawings, list, walk::with_number(number)); };
+}
+
+template <typename T>
+auto list_in_view(std::vector<T> View::*list) {
+  return [list](auto& place) -> std::vector<T>& { return place.view->*list; };
+}
+
+}  // namespace
+
+const Annotation* Document::add_annotation(std::uint64_t view, AnnotationKind kind, std::string text,
+                                           std::vector<std::string> entities, double x, double y,
+                                           StepOptions options, std::vector<std::string> entity_keys) {
+  Annotation note;
+  note.kind = kind;
+  note.text = std::move(text);
+  note.entities = std::move(entities);
+  note.x = x;
+  note.y = y;
+  note.unresolved = std::move(entity_keys);
+  return walk::append_to_view(*this, view, &View::annotations, annotation_counter, EntityKind::annotation,
+                              std::move(note), fixed_label("Add note"), std::move(options));
+}
+
+std::vector<std::string> Document::add_balloons(std::uint64_t view_number, std::vector<Annotation> balloons,
+                                                StepOptions options) {
+  std::vector<std::string> ids;
+  if (balloons.empty()) return ids;
+  View* view = walk::find_view(drawings, walk::with_number(view_number)).view;
+  if (!view) return ids;
+  std::vector<Drawing> before = drawings;
+  ids.reserve(balloons.size());
+  for (Annotation& balloon : balloons) {
+    walk::number_record(balloon, annotation_counter, EntityKind::annotation);
+    ids.push_back(balloon.id);
+    view->annotations.push_back(std::move(balloon));
+  }
+  walk::record_drawings_step(*this, std::move(before), "Add balloons", std::move(options));
+  return ids;
+}
+
+const DrawingDimension* Document::add_dimension(std::uint64_t view, DimensionKind kind,
+                                                std::vector<std::string> entities, double x, double y,
+                                                StepOptions options, DimensionTolerance tolerance,
+                                                std::optional<std::int32_t> precision, bool dualUnits,
+                                                std::vector<std::string> entity_keys) {
+  DrawingDimension dimension;
+  dimension.kind = kind;
+  dimension.entities = std::move(entities);
+  dimension.x = x;
+  dimension.y = y;
+  dimension.tolerance = std::move(tolerance);
+  dimension.precision = precision;
+  dimension.dualUnits = dualUnits;
+  dimension.unresolved = std::move(entity_keys);
+  return walk::append_to_view(*this, view, &View::dimensions, dimension_counter, EntityKind::dimension,
+                              std::move(dimension), fixed_label("Add dimension"), std::move(options));
+}
+
+const GdtSymbol* Document::add_gdt_symbol(std::uint64_t view, GdtSymbol symbol, StepOptions options) {
+  return walk::append_to_view(*this, view, &View::gdt, gdt_counter, EntityKind::gdt, std::move(symbol),
+                              gdt_label("Add"), std::move(options));
+}
+
+bool Document::set_annotation(std::uint64_t annotation, std::optional<AnnotationKind> kind,
+                              std::optional<std::string> text, std::optional<std::vector<std::string>> entities,
+                              std::optional<double> x, std::optional<double> y, StepOptions options,
+                              std::vector<std::string> entity_keys) {
+  const auto edit = [&](Annotation& note) {
+    if (kind) note.kind = *kind;
+    if (text) note.text = std::move(*text);
+    // The keys describe the entities, so they are only ever replaced together.
+    if (entities) {
+      note.entities = std::move(*entities);
+      note.unresolved = std::move(entity_keys);
+    }
+    if (x) note.x = *x;
+    if (y) note.y = *y;
+  };
+  return walk::edit_item(*this, in_views(&View::annotations, annotation), edit, fixed_label("Set note"),
+                         std::move(options));
+}
+
+bool Document::set_dimension(std::uint64_t dimension, std::optional<DimensionKind> kind,
+                             std::optional<std::vector<std::string>> entities, std::optional<double> x,
+                             std::optional<double> y, StepOptions options,
+                             std::optional<DimensionTolerance> tolerance,
+                             std::optional<std::optional<std::int32_t>> precision, std::optional<bool> dualUnits,
+                             std::vector<std::string> entity_keys) {
+  const auto edit = [&](DrawingDimension& stored) {
+    if (kind) stored.kind = *kind;
+    if (entities) {
+      stored.entities = std::move(*entities);
+      stored.unresolved = std::move(entity_keys);
+    }
+    if (x) stored.x = *x;
+    if (y) stored.y = *y;
+    if (tolerance) stored.tolerance = std::move(*tolerance);
+    if (precision) stored.precision = *precision;
+    if (dualUnits) stored.dualUnits = *dualUnits;
+  };
+  return walk::edit_item(*this, in_views(&View::dimensions, dimension), edit, fixed_label("Set dimension"),
+                         std::move(options));
+}
+
+bool Document::set_gdt_symbol(std::uint64_t symbol, GdtSymbol value, StepOptions options) {
+  auto place = walk::find_in_views(drawings, &View::gdt, walk::with_number(symbol));
+  if (!place.item) return false;
+  value.id = place.item->id;
+  value.number = place.item->number;
+  if (value == *place.item) return true;
+  std::string label = gdt_step_label("Set", value.kind);
+  std::vector<Drawing> before = drawings;
+  *place.item = std::move(value);
+  walk::record_drawings_step(*this, std::move(before), std::move(label), std::move(options));
+  return true;
+}
+
+bool Document::remove_annotation(std::uint64_t annotation, StepOptions options) {
+  return walk::erase_item(*this, in_views(&View::annotations, annotation), list_in_view(&View::annotations),
+                          fixed_label("Remove note"), std::move(options));
+}
+
+bool Document::remove_dimension(std::uint64_t dimension, StepOptions options) {
+  return walk::erase_item(*this, in_views(&View::dimensions, dimension), list_in_view(&View::dimensions),
+                          fixed_label("Remove dimension"), std::move(options));
+}
+
+bool Document::remove_gdt_symbol(std::uint64_t symbol, StepOptions options) {
+  return walk::erase_item(*this, in_views(&View::gdt, symbol), list_in_view(&View::gdt), gdt_label("Remove"),
+                          std::move(options));
+}
+
+const Annotation* Document::find_drawing_annotation(std::string_view id) const {
+  return walk::find_in_views(drawings, &View::annotations, walk::with_id(id)).item;
+}
+
+const View* Document::find_view_of_annotation(std::string_view id) const {
+  return walk::find_in_views(drawings, &View::annotations, walk::with_id(id)).view;
+}
+
+const DrawingDimension* Document::find_drawing_dimension(std::string_view id) const {
+  return walk::find_in_views(drawings, &View::dimensions, walk::with_id(id)).item;
+}
+
+const View* Document::find_view_of_dimension(std::string_view id) const {
+  return walk::find_in_views(drawings, &View::dimensions, walk::with_id(id)).view;
+}
+
+const GdtSymbol* Document::find_gdt_frame(std::string_view id) const {
+  return walk::find_in_views(drawings, &View::gdt, walk::with_id(id)).item;
+}
+
+const View* Document::find_view_of_gdt_symbol(std::string_view id) const {
+  return walk::find_in_views(drawings, &View::gdt, walk::with_id(id)).view;
+}
+
+}  // namespace kelvo::doc

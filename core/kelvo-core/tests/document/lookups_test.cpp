@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include "model_fixture.hpp"
+
+namespace kelvo::doc {
+namespace {
+
+using namespace kelvo::doc::testing;
+
+// A drawing item: an id and a number, no name of its own.
+template <typename T>
+T with_id(EntityKind kind, std::uint64_t number) {
+  T record{};
+  record.id = id_of(kind, number);
+  record.number = number;
+  return record;
+}
+
+// The model with a subdivision body bd:7 and drawing items on its sheet and view.
+Document model_with_cage_and_drawing_items() {
+  Document d = make_model();
+  Body cage = make_body(7, "Cage7");
+  cage.representation = "subdiv";
+  cage.cage.points = {0, 0, 0, 1, 0, 0, 1, 1, 0, 5, 5, 5, 0, 1, 0};  // point 3 is on no face
+  cage.cage.faces = {{0, 1, 2}, {}, {0, 2, 4}};  // face 1 was removed
+  cage.cage.edges = {{0, 1}, {0, 3}, {0, 2}, {4, 1}};  // 0-2 closes face 0 and opens face 2
+  d.bodies.push_back(cage);
+  Body brep = cage;
+  brep.id = "bd:8";
+  brep.number = 8;
+  brep.representation = "brep";
+  d.bodies.push_back(brep);
+
+  Sheet& sheet = d.drawings[0].sheets[0];
+  View& view = sheet.views[0];
+  view.dimensions.push_back(with_id<DrawingDimension>(EntityKind::dimension, 1));
+  view.annotations.push_back(with_id<Annotation>(EntityKind::annotation, 2));
+  view.gdt.push_back(with_id<GdtSymbol>(EntityKind::gdt, 3));
+  view.holeTables.push_back(with_id<HoleTable>(EntityKind::hole_table, 4));
+  view.bendTables.push_back(with_id<BendTable>(EntityKind::bend_table, 5));
+  sheet.boms.push_back(with_id<BomTable>(EntityKind::bom_table, 6));
+  sheet.revisionTables.push_back(with_id<RevisionTable>(EntityKind::revision_table, 7));
+  sheet.titleBlock = with_id<TitleBlock>(EntityKind::title_block, 8);
+
+  d.sketches[0].curves = {{3, sketch::CurveKind::line, false, false, {}}};
+  d.sketches[0].constraints = {{6}};
+  d.explode_states = {make_record<ExplodeState>(EntityKind::explode_state, 1, "Exploded")};
+  d.section_states = {make_record<SectionState>(EntityKind::section_state, 1, "Section")};
+  d.named_views = {make_record<NamedView>(EntityKind::named_view, 1, "Top")};
+  return d;
+}
+
+TEST(EntityPresence, HasEntityByKind) {
+  const Document d = model_with_cage_and_drawing_items();
+  struct Case {
+    const char* id;
+    bool held;
+  };
+  const Case cases[] = {
+      // Not an id, or spelled differently from the stored text.
+      {"", false}, {"bd:", false}, {"bd:01", false}, {"BD:1", false}, {" bd:1", false},
+      // The document names no entity inside itself, not even its own id.
+      {"doc:1", false},
+      // Top-level records.
+      {"bd:1", true}, {"bd:2", false}, {"sk:2", true}, {"sk:3", false}, {"pl:3", true}, {"pl:2", false},
+      {"ax:1", true}, {"pt:3", true}, {"cs:1", true}, {"rm:3", true}, {"cv:1", true}, {"cv:2", false},
+      {"cp:3", true}, {"oc:5", true}, {"oc:4", false}, {"jt:3", true}, {"rg:2", true}, {"rg:1", false},
+      {"ex:1", true}, {"sx:1", true}, {"nv:1", true}, {"fd:1", true}, {"tg:1", true}, {"dw:1", true},
+      {"dw:2", false},
+      // Features: every number issued, whether or not it is still in the timeline.
+      {"ft:0", false}, {"ft:1", true}, {"ft:3", true}, {"ft:4", true}, {"ft:5", false},
+      {"dp:0", false}, {"dp:1", true}, {"dp:2", true}, {"dp:3", true}, {"dp:4", false},
+      // Faces by face count (bd:3) or by stable numbering (bd:5); edges and vertices by owner only.
+      {"fc:3.2", true}, {"fc:3.3", false}, {"fc:5.4", true}, {"fc:5.1", false}, {"fc:3.999999", false},
+      {"eg:3.999999", true}, {"vx:5.12", true}, {"eg:2.0", false}, {"vx:9.0", false},
+      // Sketch sub-entities.
+      {"cu:2.3", true}, {"cu:2.4", false}, {"cu:3.3", false}, {"cn:2.6", true}, {"cn:2.3", false},
+      {"pr:2.77", true}, {"pr:3.0", false},
+      // Drawing items, at any depth.
+      {"sh:1", true}, {"sh:2", false}, {"vw:1", true}, {"vw:2", false}, {"dm:1", true}, {"dm:2", false},
+      {"nt:2", true}, {"gt:3", true}, {"ht:4", true}, {"bn:5", true}, {"bt:6", true}, {"rt:7", true},
+      {"tb:8", true}, {"tb:9", false},
+      // Cage elements only on a subdivision body.
+      {"cf:7.0", true}, {"cf:7.1", false}, {"cf:7.2", true}, {"cf:7.3", false},
+      {"ce:7.0", true}, {"ce:7.1", false}, {"ce:7.2", true}, {"ce:7.3", false}, {"ce:7.4", false},
+      {"cx:7.0", true}, {"cx:7.3", false}, {"cx:7.4", true}, {"cx:7.5", false},
+      {"cf:8.0", false}, {"ce:8.0", false}, {"cx:8.0", false}, {"cf:9.0", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(d.has_entity(c.id), c.held) << c.id;
+
+  Document removed = make_model();
+  removed.features.clear();
+  EXPECT_TRUE(removed.has_entity("ft:4"));
+  EXPECT_FALSE(removed.has_entity(removed.id));
+}
+
+TEST(EntityPresence, DisplayNamesInSearchOrder) {
+  const Document d = model_with_cage_and_drawing_items();
+  struct Case {
+    const char* id;
+    std::optional<std::string> name;
+  };
+  const Case cases[] = {
+      {"bd:1", "Box1"},      {"bd:01", std::nullopt}, {"sk:2", "Sketch2"}, {"pl:1", "Plane1"},
+      {"ax:3", "Axis3"},     {"pt:1", "Point1"},      {"cs:3", "Frame3"},  {"rm:1", "Scan1"},
+      {"cv:3", "Canvas3"},   {"cp:1", "Wheel1"},      {"jt:3", "Slider3"}, {"rg:2", "Group2"},
+      {"ex:1", "Exploded1"}, {"sx:1", "Section1"},    {"nv:1", "Top1"},    {"fd:1", "Folder1"},
+      {"tg:1", "Group1"},    {"dw:1", "Drawing1"},    {"sh:1", "Sheet1"},  {"vw:1", "Front1"},
+      // Records that show another record's name, or have none of their own.
+      {"oc:1", std::nullopt}, {"ft:1", std::nullopt}, {"dp:1", std::nullopt}, {"fc:3.0", std::nullopt},
+      {"dm:1", std::nullopt}, {"tb:8", std::nullopt}, {"doc:1", std::nullopt}, {"width", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(d.entity_name(c.id), c.name) << c.id;
+}
+
+TEST(EntityPresence, RenamingFindsRecordsAsDisplayNamesDo) {
+  Document d = model_with_cage_and_drawing_items();
+  for (const char* id : {"bd:3", "sk:4", "cs:1", "nv:1", "tg:1", "sh:1", "vw:1"}) {
+    d.set_entity_name(id, std::string("Renamed ") + id);
+    EXPECT_EQ(d.entity_name(id), std::string("Renamed ") + id);
+  }
+  const ModelSnapshot before = snapshot(d);
+  d.set_entity_name("oc:1", "Nothing");
+  d.set_entity_name("bd:03", "Nothing");
+  EXPECT_EQ(differences(snapshot(d), before), "");
+
+  EXPECT_EQ(d.find_metadata(""), &d.metadata);
+  EXPECT_EQ(d.find_metadata("cp:3"), &d.components[1].metadata);
+  EXPECT_EQ(d.find_metadata("cp:2"), nullptr);
+  EXPECT_EQ(d.find_metadata("bd:1"), nullptr);
+}
+
+TEST(Lookups, FindRecordsByExactIdText) {
+  Document d = make_model();
+  EXPECT_EQ(d.find_body("bd:3"), &d.bodies[1]);
+  EXPECT_EQ(d.find_body("bd:01"), nullptr);
+  EXPECT_EQ(d.find_sketch("sk:4"), &d.sketches[1]);
+  EXPECT_EQ(d.find_sketch("sk:04"), nullptr);
+  EXPECT_EQ(d.find_plane("pl:3"), &d.planes[1]);
+  EXPECT_EQ(d.find_axis("ax:1"), &d.axes[0]);
+  EXPECT_EQ(d.find_point("pt:3"), &d.points[1]);
+  EXPECT_EQ(d.find_coordinate_system("cs:3"), &d.coordinate_systems[1]);
+  EXPECT_EQ(d.find_canvas("cv:1"), &d.canvases[0]);
+  EXPECT_EQ(d.find_reference_mesh("rm:3"), &d.reference_meshes[1]);
+  EXPECT_EQ(d.find_plane("ax:1"), nullptr);
+  EXPECT_EQ(d.find_parameter("width"), &d.parameters[0]);
+  EXPECT_EQ(d.find_parameter("Width"), nullptr);
+
+  std::optional<sketch::Sketch> copy = d.copy_sketch("sk:2");
+  ASSERT_TRUE(copy);
+  copy->name = "Changed";
+  EXPECT_EQ(d.sketches[0].name, "Sketch2");
+  EXPECT_FALSE(d.copy_sketch("sk:3"));
+}
+
+TEST(Lookups, TheEarlierOfTwoFeaturesWithOneNumberWins) {
+  Document d = make_model();
+  Feature twin = make_feature(2, "feature.revolve");
+  twin.intent = make_note("the later one");
+  d.features.push_back(twin);
+  ASSERT_NE(d.find_feature(2), nullptr);
+  EXPECT_EQ(d.find_feature(2)->command, "feature.extrude");
+  EXPECT_EQ(d.find_feature_intent(2), nullptr);
+  d.features[1].intent = make_note("the earlier one");
+  ASSERT_NE(d.find_feature_intent(2), nullptr);
+  EXPECT_EQ(d.find_feature_intent(2)->note, "the earlier one");
+  EXPECT_EQ(d.find_feature(3), nullptr);
+  EXPECT_EQ(d.find_feature_intent(3), nullptr);
+}
+
+TEST(Lookups, BodyPropertiesAnswerNothingForMissingBodiesOrValues) {
+  Document d = make_model();
+  EXPECT_EQ(d.body_opacity("bd:1"), 1.0);
+  EXPECT_EQ(d.body_opacity("bd:2"), std::nullopt);
+  EXPECT_EQ(d.body_material("bd:1"), nullptr);
+  ASSERT_NE(d.body_material("bd:3"), nullptr);
+  EXPECT_EQ(d.body_material("bd:3")->name, "Steel");
+  EXPECT_EQ(d.body_appearance("bd:1"), nullptr);
+  d.bodies[0].appearance = Colour{0.1, 0.2, 0.3};
+  EXPECT_EQ(d.body_appearance("bd:1"), &*d.bodies[0].appearance);
+  EXPECT_EQ(d.body_sheet_metal_rule("bd:5"), nullptr);
+  EXPECT_EQ(d.body_sheet_metal_rule("bd:9"), nullptr);
+}
+
+TEST(Appearance, TargetsResolveAndTakeColours) {
+  Document d = make_model();
+  d.bodies.push_back(make_body(5, "Duplicate5"));  // a second bd:5: never examined
+  struct Case {
+    const char* id;
+    const Body* body;
+    const Occurrence* occurrence;
+    bool is_face;
+    std::uint64_t face;
+  };
+  const Case cases[] = {
+      {"bd:1", &d.bodies[0], nullptr, false, 0}, {"oc:3", nullptr, &d.occurrences[1], false, 0},
+      {"fc:3.2", &d.bodies[1], nullptr, true, 2}, {"fc:3.3", nullptr, nullptr, false, 0},
+      {"fc:5.7", &d.bodies[2], nullptr, true, 7}, {"fc:5.2", nullptr, nullptr, false, 0},
+      {"fc:9.0", nullptr, nullptr, false, 0},    {"bd:2", nullptr, nullptr, false, 0},
+      {"sk:2", nullptr, nullptr, false, 0},      {"bd:01", nullptr, nullptr, false, 0},
+  };
+  for (const Case& c : cases) {
+    const AppearanceTarget target = d.resolve_appearance_target(c.id);
+    EXPECT_EQ(target.body, c.body) << c.id;
+    EXPECT_EQ(target.occurrence, c.occurrence) << c.id;
+    EXPECT_EQ(target.is_face, c.is_face) << c.id;
+    EXPECT_EQ(target.face, c.face) << c.id;
+    EXPECT_EQ(target.empty(), !c.body && !c.occurrence) << c.id;
+  }
+
+  const Colour red{1, 0, 0};
+  d.resolve_appearance_target("fc:5.7").apply(red);
+  EXPECT_EQ(d.bodies[2].face_appearances, (std::map<std::uint64_t, Colour>{{7, red}}));
+  EXPECT_FALSE(d.bodies[2].appearance);
+  d.resolve_appearance_target("fc:5.7").apply(std::nullopt);
+  d.resolve_appearance_target("fc:5.0").apply(std::nullopt);  // no entry: nothing to erase
+  EXPECT_TRUE(d.bodies[2].face_appearances.empty());
+  d.resolve_appearance_target("bd:5").apply(red);
+  EXPECT_EQ(d.bodies[2].appearance, red);
+  d.resolve_appearance_target("oc:1").apply(red);
+  EXPECT_EQ(d.occurrences[0].appearance, red);
+  const ModelSnapshot before = snapshot(d);
+  d.resolve_appearance_target("sk:2").apply(red);
+  EXPECT_EQ(differences(snapshot(d), before), "");
+}
+
+}  // namespace
+}  // namespace kelvo::doc

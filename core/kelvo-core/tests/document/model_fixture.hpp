@@ -1,0 +1,175 @@
+#pragma once
+// A small document holding a few records of every kind, and a snapshot of everything an undo
+// record can touch, so that a test can say "exactly as before" and name the list that differs.
+#include <string>
+#include <vector>
+
+#include "document/document.hpp"
+#include "document/entity_id.hpp"
+
+namespace kelvo::doc::testing {
+
+inline std::string id_of(EntityKind kind, std::uint64_t number) {
+  return format_entity_id(make_entity_id(kind, number));
+}
+
+inline Body make_body(std::uint64_t number, std::string name) {
+  Body body;
+  body.id = id_of(EntityKind::body, number);
+  body.number = number;
+  body.name = std::move(name);
+  body.shape_text = "box";
+  body.face_names = {"top", "bottom", "side"};
+  return body;
+}
+
+inline sketch::Sketch make_sketch(std::uint64_t number) {
+  return sketch::Sketch(number, "Sketch" + std::to_string(number), sketch::Support{});
+}
+
+// A record of a numbered kind with its id text and a name made from a stem and the number.
+template <typename T>
+T make_record(EntityKind kind, std::uint64_t number, const std::string& stem) {
+  T record{};
+  record.id = id_of(kind, number);
+  record.number = number;
+  record.name = stem + std::to_string(number);
+  return record;
+}
+
+inline Feature make_feature(std::uint64_t number, std::string command = "feature.extrude") {
+  Feature feature;
+  feature.number = number;
+  feature.command = std::move(command);
+  feature.label = "Extrude" + std::to_string(number);
+  feature.arguments = json{{"distance", number}};
+  return feature;
+}
+
+inline Occurrence make_occurrence(std::uint64_t number, std::uint64_t component) {
+  Occurrence occurrence;
+  occurrence.id = id_of(EntityKind::occurrence, number);
+  occurrence.number = number;
+  occurrence.component = component;
+  return occurrence;
+}
+
+inline IntentNote make_note(std::string text) {
+  IntentNote note;
+  note.note = std::move(text);
+  note.at = "2026-01-02T03:04:05.006Z";
+  note.author = "cl:1";
+  return note;
+}
+
+// Numbers leave gaps, so a record put back has neighbours on both sides.
+inline Document make_model() {
+  Document d("Model", "mm");
+  d.bodies = {make_body(1, "Box1"), make_body(3, "Cylinder3"), make_body(5, "Wedge5")};
+  d.bodies[1].material = Material{"Steel", 7.85, std::nullopt};
+  d.bodies[2].face_numbers = {0, 4, 7};
+  d.body_number_mark = 5;
+  d.sketches = {make_sketch(2), make_sketch(4)};
+  d.planes = {make_record<ConstructionPlane>(EntityKind::construction_plane, 1, "Plane"),
+              make_record<ConstructionPlane>(EntityKind::construction_plane, 3, "Plane")};
+  d.axes = {make_record<ConstructionAxis>(EntityKind::construction_axis, 1, "Axis"),
+            make_record<ConstructionAxis>(EntityKind::construction_axis, 3, "Axis")};
+  d.points = {make_record<ConstructionPoint>(EntityKind::construction_point, 1, "Point"),
+              make_record<ConstructionPoint>(EntityKind::construction_point, 3, "Point")};
+  d.coordinate_systems = {make_record<CoordinateSystem>(EntityKind::coordinate_system, 1, "Frame"),
+                          make_record<CoordinateSystem>(EntityKind::coordinate_system, 3, "Frame")};
+  d.reference_meshes = {make_record<ReferenceMesh>(EntityKind::reference_mesh, 1, "Scan"),
+                        make_record<ReferenceMesh>(EntityKind::reference_mesh, 3, "Scan")};
+  d.canvases = {make_record<Canvas>(EntityKind::canvas, 1, "Canvas"),
+                make_record<Canvas>(EntityKind::canvas, 3, "Canvas")};
+  d.components = {make_record<Component>(EntityKind::component, 1, "Wheel"),
+                  make_record<Component>(EntityKind::component, 3, "Axle")};
+  d.occurrences = {make_occurrence(1, 1), make_occurrence(3, 1), make_occurrence(5, 3)};
+  Joint joint = make_record<Joint>(EntityKind::joint, 1, "Revolute");
+  joint.parent = 1;
+  joint.child = 3;
+  joint.parent_origin = "fc:1.0";
+  joint.child_origin = "fc:3.0";
+  Joint second = make_record<Joint>(EntityKind::joint, 3, "Slider");
+  second.parent = 3;
+  second.child = 5;
+  d.joints = {joint, second};
+  d.rigid_groups = {make_record<RigidGroup>(EntityKind::rigid_group, 2, "Group")};
+  d.occurrences[2].rigid_group = 2;
+  d.ignored_interference_pairs = {{1, 5}};
+  d.metadata.partNumber = "P-100";
+  d.folders = {make_record<Folder>(EntityKind::folder, 1, "Folder")};
+  d.timeline_groups = {make_record<TimelineGroup>(EntityKind::timeline_group, 1, "Group")};
+  d.features = {make_feature(1), make_feature(2), make_feature(4)};
+  d.feature_number_mark = 4;
+  d.parameters = {DocumentParameter{"width", "10 mm", ParameterKind::length, std::nullopt},
+                  DocumentParameter{"count", "4", ParameterKind::count, std::nullopt}};
+  Drawing drawing = make_record<Drawing>(EntityKind::drawing, 1, "Drawing");
+  Sheet sheet = make_record<Sheet>(EntityKind::sheet, 1, "Sheet");
+  sheet.views.push_back(make_record<View>(EntityKind::drawing_view, 1, "Front"));
+  drawing.sheets.push_back(sheet);
+  d.drawings = {drawing};
+  return d;
+}
+
+// Everything of a document that an undo record can reach.
+struct ModelSnapshot {
+  std::vector<Body> bodies;
+  std::vector<sketch::Sketch> sketches;
+  std::vector<ConstructionPlane> planes;
+  std::vector<ConstructionAxis> axes;
+  std::vector<ConstructionPoint> points;
+  std::vector<CoordinateSystem> coordinate_systems;
+  std::vector<ReferenceMesh> reference_meshes;
+  std::vector<Canvas> canvases;
+  std::vector<Component> components;
+  std::vector<Occurrence> occurrences;
+  PartMetadata metadata;
+  std::vector<Joint> joints;
+  std::vector<RigidGroup> rigid_groups;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ignored_interference_pairs;
+  std::vector<Folder> folders;
+  std::vector<TimelineGroup> timeline_groups;
+  std::vector<Drawing> drawings;
+  std::vector<Feature> features;
+  std::vector<DocumentParameter> parameters;
+
+  bool operator==(const ModelSnapshot&) const = default;
+};
+
+inline ModelSnapshot snapshot(const Document& d) {
+  return {d.bodies,      d.sketches,    d.planes,   d.axes,       d.points,
+          d.coordinate_systems, d.reference_meshes, d.canvases, d.components, d.occurrences,
+          d.metadata,    d.joints,      d.rigid_groups, d.ignored_interference_pairs, d.folders,
+          d.timeline_groups, d.drawings, d.features, d.parameters};
+}
+
+// The names of the lists in which two snapshots differ; empty when they are equal.
+inline std::string differences(const ModelSnapshot& a, const ModelSnapshot& b) {
+  std::string out;
+  const auto note = [&out](bool equal, const char* name) {
+    if (!equal) out += std::string(out.empty() ? "" : ", ") + name;
+  };
+  note(a.bodies == b.bodies, "bodies");
+  note(a.sketches == b.sketches, "sketches");
+  note(a.planes == b.planes, "planes");
+  note(a.axes == b.axes, "axes");
+  note(a.points == b.points, "points");
+  note(a.coordinate_systems == b.coordinate_systems, "coordinate_systems");
+  note(a.reference_meshes == b.reference_meshes, "reference_meshes");
+  note(a.canvases == b.canvases, "canvases");
+  note(a.components == b.components, "components");
+  note(a.occurrences == b.occurrences, "occurrences");
+  note(a.metadata == b.metadata, "metadata");
+  note(a.joints == b.joints, "joints");
+  note(a.rigid_groups == b.rigid_groups, "rigid_groups");
+  note(a.ignored_interference_pairs == b.ignored_interference_pairs, "ignored_interference_pairs");
+  note(a.folders == b.folders, "folders");
+  note(a.timeline_groups == b.timeline_groups, "timeline_groups");
+  note(a.drawings == b.drawings, "drawings");
+  note(a.features == b.features, "features");
+  note(a.parameters == b.parameters, "parameters");
+  return out;
+}
+
+}  // namespace kelvo::doc::testing
