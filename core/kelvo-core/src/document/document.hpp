@@ -20,6 +20,7 @@
 #include "document/construction.hpp"
 #include "document/display_mesh_cache.hpp"
 #include "document/drawing.hpp"
+#include "document/drawing_steps.hpp"
 #include "document/organisation.hpp"
 #include "document/sketch_record.hpp"
 #include "document/timeline.hpp"
@@ -145,6 +146,136 @@ public:
   void record_plane_edit(std::uint64_t plane, json arguments_before, json arguments_after, StepTexts texts);
   // Appends a feature that makes no geometry; under a group token it can join a gesture's step.
   void append_feature_record(Feature feature, StepTexts texts, std::string group);
+  // --- Drawing steps -------------------------------------------------------------------------
+  // Each change is one labelled undo step holding the whole drawings list before and after it,
+  // and one revision. Drawings, sheets and views are addressed by number (the n of their id); a
+  // number that names nothing gives null or false and changes nothing: no counter, no revision,
+  // no step. The options' label, when not empty, replaces the default label word for word. A
+  // returned pointer points into the drawings list and is valid until that list next changes.
+  // The finders compare the whole id text, so only an id's canonical spelling finds its record.
+  const Drawing* add_drawing(std::string name, DraftingStandard standard, ProjectionAngle projection,
+                             StepOptions options);
+  const Sheet* add_sheet(std::uint64_t drawing, std::string name, double width, double height, double scale,
+                         StepOptions options);
+  bool delete_drawing(std::uint64_t drawing, StepOptions options);
+  bool remove_sheet(std::uint64_t sheet, StepOptions options);
+  // `position` is 1-based within the sheet's drawing; outside 1..count nothing changes (false).
+  bool set_sheet(std::uint64_t sheet, std::optional<double> width, std::optional<double> height,
+                 std::optional<double> scale, std::optional<std::uint64_t> position, std::vector<SheetItemMove> moves,
+                 StepOptions options);
+  const Drawing* find_drawing(std::string_view id) const;
+  const Sheet* find_sheet(std::string_view id) const;
+  const Drawing* find_drawing_of_sheet(std::string_view id) const;
+  const View* find_drawing_view(std::string_view id) const;
+  const Sheet* find_sheet_of_view(std::string_view id) const;
+  const Drawing* find_drawing_of_view(std::string_view id) const;
+
+  const View* place_view(std::uint64_t sheet, std::string name, std::vector<std::string> bodies,
+                         ViewDirection direction, double x, double y, std::optional<double> scale, bool hiddenLines,
+                         bool tangentEdges, StepOptions options);
+  const View* flat_pattern_view(std::uint64_t sheet, std::string name, std::string body, double x, double y,
+                                std::optional<double> scale, StepOptions options);
+  // Children go on their parent's sheet.
+  const View* project_view(std::uint64_t parent, std::string name, std::vector<std::string> bodies,
+                           ProjectionSide side, double offset, std::optional<double> scale, bool hiddenLines,
+                           bool tangentEdges, StepOptions options);
+  const View* section_view(std::uint64_t parent, std::string name, std::vector<std::string> bodies,
+                           ProjectionSide side, double offset, double section, std::optional<double> scale,
+                           bool hiddenLines, bool tangentEdges, StepOptions options);
+  const View* detail_view(std::uint64_t parent, std::string name, std::vector<std::string> bodies,
+                          DetailWindow window, double x, double y, std::optional<double> scale, bool hiddenLines,
+                          bool tangentEdges, StepOptions options);
+  const View* auxiliary_view(std::uint64_t parent, std::string name, std::vector<std::string> bodies,
+                             AuxiliaryHinge hinge, double offset, std::optional<double> scale, bool hiddenLines,
+                             bool tangentEdges, StepOptions options);
+  // Removes the view and every view made from it, at any depth, on its sheet.
+  bool remove_view(std::uint64_t view, StepOptions options);
+  // Present arguments are written; a present-and-empty inner optional clears the field. `detail`
+  // is written only on a detail view and `auxiliary` only on an auxiliary view.
+  bool set_view(std::uint64_t view, std::optional<std::vector<std::string>> bodies,
+                std::optional<ViewDirection> direction, std::optional<double> x, std::optional<double> y,
+                std::optional<std::optional<double>> scale, std::optional<bool> hiddenLines,
+                std::optional<double> offset, std::optional<std::optional<double>> section, StepOptions options,
+                std::optional<DetailWindow> detail, std::optional<AuxiliaryHinge> auxiliary,
+                std::optional<std::optional<ViewBreak>> broken, std::optional<std::optional<ViewBreakout>> breakout,
+                std::optional<bool> tangentEdges);
+
+  // `entity_keys` are the operands accepted unfound during a replay (the records' `unresolved`).
+  const Annotation* add_annotation(std::uint64_t view, AnnotationKind kind, std::string text,
+                                   std::vector<std::string> entities, double x, double y, StepOptions options,
+                                   std::vector<std::string> entity_keys);
+  // One step for the whole list; the ids in input order. Empty, recording nothing, when the view
+  // is missing or the list is empty.
+  std::vector<std::string> add_balloons(std::uint64_t view, std::vector<Annotation> balloons, StepOptions options);
+  const DrawingDimension* add_dimension(std::uint64_t view, DimensionKind kind, std::vector<std::string> entities,
+                                        double x, double y, StepOptions options, DimensionTolerance tolerance,
+                                        std::optional<std::int32_t> precision, bool dualUnits,
+                                        std::vector<std::string> entity_keys);
+  const GdtSymbol* add_gdt_symbol(std::uint64_t view, GdtSymbol symbol, StepOptions options);
+  // Entity keys are written only together with present entities.
+  bool set_annotation(std::uint64_t annotation, std::optional<AnnotationKind> kind, std::optional<std::string> text,
+                      std::optional<std::vector<std::string>> entities, std::optional<double> x,
+                      std::optional<double> y, StepOptions options, std::vector<std::string> entity_keys);
+  bool set_dimension(std::uint64_t dimension, std::optional<DimensionKind> kind,
+                     std::optional<std::vector<std::string>> entities, std::optional<double> x,
+                     std::optional<double> y, StepOptions options, std::optional<DimensionTolerance> tolerance,
+                     std::optional<std::optional<std::int32_t>> precision, std::optional<bool> dualUnits,
+                     std::vector<std::string> entity_keys);
+  // A value equal to the stored one is success without a step.
+  bool set_gdt_symbol(std::uint64_t symbol, GdtSymbol value, StepOptions options);
+  bool remove_annotation(std::uint64_t annotation, StepOptions options);
+  bool remove_dimension(std::uint64_t dimension, StepOptions options);
+  bool remove_gdt_symbol(std::uint64_t symbol, StepOptions options);
+  const Annotation* find_drawing_annotation(std::string_view id) const;
+  const View* find_view_of_annotation(std::string_view id) const;
+  const DrawingDimension* find_drawing_dimension(std::string_view id) const;
+  const View* find_view_of_dimension(std::string_view id) const;
+  const GdtSymbol* find_gdt_frame(std::string_view id) const;
+  const View* find_view_of_gdt_symbol(std::string_view id) const;
+
+  // Bend and hole tables belong to a view, the others to a sheet; a sheet has one title block at
+  // most, so a second insert gives null.
+  const BendTable* insert_bend_table(std::uint64_t view, double x, double y, TableGrowth direction,
+                                     StepOptions options);
+  const HoleTable* insert_hole_table(std::uint64_t view, std::string origin, double x, double y,
+                                     TableGrowth direction, StepOptions options);
+  const BomTable* insert_bom_table(std::uint64_t sheet, double x, double y, BomMode mode, TableGrowth direction,
+                                   std::vector<std::string> columns, StepOptions options);
+  const RevisionTable* insert_revision_table(std::uint64_t sheet, double x, double y, TableGrowth direction,
+                                             std::vector<RevisionRow> rows, StepOptions options);
+  const TitleBlock* insert_title_block(std::uint64_t sheet, double x, double y, std::string company,
+                                       std::string drawn, std::string checked, std::string approved,
+                                       std::string date, StepOptions options);
+  bool set_bend_table(std::uint64_t table, std::optional<double> x, std::optional<double> y,
+                      std::optional<TableGrowth> direction, StepOptions options);
+  bool set_hole_table(std::uint64_t table, std::optional<std::string> origin, std::optional<double> x,
+                      std::optional<double> y, std::optional<TableGrowth> direction, StepOptions options);
+  bool set_bom_table(std::uint64_t table, std::optional<double> x, std::optional<double> y,
+                     std::optional<BomMode> mode, std::optional<TableGrowth> direction,
+                     std::optional<std::vector<std::string>> columns, StepOptions options);
+  bool set_revision_table(std::uint64_t table, std::optional<double> x, std::optional<double> y,
+                          std::optional<TableGrowth> direction, std::optional<std::vector<RevisionRow>> rows,
+                          StepOptions options);
+  bool set_title_block(std::uint64_t block, std::optional<double> x, std::optional<double> y,
+                       std::optional<std::string> company, std::optional<std::string> drawn,
+                       std::optional<std::string> checked, std::optional<std::string> approved,
+                       std::optional<std::string> date, StepOptions options);
+  bool remove_bend_table(std::uint64_t table, StepOptions options);
+  bool remove_hole_table(std::uint64_t table, StepOptions options);
+  bool remove_bom_table(std::uint64_t table, StepOptions options);
+  bool remove_revision_table(std::uint64_t table, StepOptions options);
+  bool remove_title_block(std::uint64_t block, StepOptions options);
+  const BendTable* find_bend_table(std::string_view id) const;
+  const View* find_view_of_bend_table(std::string_view id) const;
+  const HoleTable* find_hole_table(std::string_view id) const;
+  const View* find_view_of_hole_table(std::string_view id) const;
+  const BomTable* find_bom_table(std::string_view id) const;
+  const Sheet* find_sheet_of_bom_table(std::string_view id) const;
+  const RevisionTable* find_revision_table(std::string_view id) const;
+  const Sheet* find_sheet_of_revision_table(std::string_view id) const;
+  const TitleBlock* find_title_block(std::string_view id) const;
+  const Sheet* find_sheet_of_title_block(std::string_view id) const;
+  // --- End of drawing steps ------------------------------------------------------------------
 
 
   std::string id;

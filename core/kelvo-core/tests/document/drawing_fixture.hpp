@@ -1,0 +1,78 @@
+#pragma once
+// A document whose drawings were made by the drawing steps themselves, so counters and records
+// agree, with something of every kind on two sheets; and what a test compares around a step.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "document/document.hpp"
+
+namespace kelvo::doc::testing {
+
+inline StepOptions step_options(std::string label = "") { return {"drawing.test", std::move(label), "cl:1", ""}; }
+
+inline std::array<std::uint64_t, 11> drawing_counters(const Document& d) {
+  return {d.drawing_counter,      d.sheet_counter,          d.view_counter,        d.dimension_counter,
+          d.annotation_counter,   d.gdt_counter,            d.bom_table_counter,   d.revision_table_counter,
+          d.title_block_counter,  d.holes_table_counter,    d.bend_table_counter};
+}
+
+// Everything a drawing step may touch.
+struct DrawingState {
+  std::vector<Drawing> drawings;
+  std::array<std::uint64_t, 11> counters{};
+  std::uint64_t revision = 0;
+  std::size_t steps = 0;
+
+  bool operator==(const DrawingState&) const = default;
+};
+
+inline DrawingState drawing_state(const Document& d) {
+  return {d.drawings, drawing_counters(d), d.revision, d.undo_steps.size()};
+}
+
+inline std::vector<std::string> view_ids(const Sheet& sheet) {
+  std::vector<std::string> ids;
+  for (const View& view : sheet.views) ids.push_back(view.id);
+  return ids;
+}
+
+inline std::vector<std::string> sheet_ids(const Drawing& drawing) {
+  std::vector<std::string> ids;
+  for (const Sheet& sheet : drawing.sheets) ids.push_back(sheet.id);
+  return ids;
+}
+
+// dw:1 "Drawing1" with
+//   sh:1 "Sheet1": vw:1 "Front" (nt:1, dm:1, gt:1 datum, ht:1, bn:1), vw:2 projected from vw:1;
+//                  bt:1, rt:1, tb:1
+//   sh:2 "Sheet2": vw:3 "Side" (ht:2); bt:2
+// and an empty dw:2 "Drawing2".
+inline Document drawing_model() {
+  Document d("Model", "mm");
+  d.add_drawing("", DraftingStandard::iso, ProjectionAngle::first, step_options());
+  d.add_sheet(1, "", 297, 210, 1, step_options());
+  d.add_sheet(1, "", 420, 297, 0.5, step_options());
+  d.place_view(1, "Front", {"bd:1"}, ViewDirection::front, 100, 100, std::nullopt, false, false, step_options());
+  d.project_view(1, "", {"bd:1"}, ProjectionSide::right, 80, std::nullopt, false, false, step_options());
+  d.place_view(2, "Side", {}, ViewDirection::left, 50, 50, 2.0, true, false, step_options());
+  d.add_annotation(1, AnnotationKind::note, "Break sharp edges", {}, 10, 20, step_options(), {});
+  d.add_dimension(1, DimensionKind::horizontal, {"vx:1.1", "vx:1.2"}, 0, 30, step_options(), {}, std::nullopt, false,
+                  {});
+  GdtSymbol datum;
+  datum.label = "A";
+  datum.entities = {"vx:1.3"};
+  d.add_gdt_symbol(1, datum, step_options());
+  d.insert_hole_table(1, "vx:1.1", 200, 20, TableGrowth::up, step_options());
+  d.insert_bend_table(1, 200, 60, TableGrowth::down, step_options());
+  d.insert_bom_table(1, 10, 10, BomMode::parts_only, TableGrowth::up, {"item", "qty"}, step_options());
+  d.insert_revision_table(1, 10, 180, TableGrowth::down, {RevisionRow{"A1", "A", "First issue", "", ""}},
+                          step_options());
+  d.insert_title_block(1, 217, 0, "Acme", "JD", "", "", "2026-01-02", step_options());
+  d.insert_hole_table(3, "vx:1.2", 300, 20, TableGrowth::up, step_options());
+  d.insert_bom_table(2, 10, 10, BomMode::structured, TableGrowth::up, {"item"}, step_options());
+  d.add_drawing("", DraftingStandard::asme, ProjectionAngle::third, step_options());
+  return d;
+}
+
+}  // namespace kelvo::doc::testing
