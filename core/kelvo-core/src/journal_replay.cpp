@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 
+#include "bus/reference_rewrite.hpp"
 #include "bus/ai_control.hpp"
 #include "bus/arg_expressions.hpp"
 #include "bus/connection.hpp"
@@ -34,29 +35,7 @@ private:
   std::string client_id_;
 };
 
-// ---- Until stable element names exist ----------------------------------------------------------
-// Reference keys name faces and edges independently of their order in a shape; they come with the
-// document model's naming. Until then records replay with the arguments they were recorded with,
-// and no keys are kept for them.
-
-struct RemappedArgs {
-  bool ok = true;
-  bool changed = false;
-  json args;
-  std::map<std::string, std::string> refs;
-  bus::Error error;
-};
-
-std::map<std::string, std::string> reference_keys_of_args(const json&, const DocumentSlot&) { return {}; }
-
-RemappedArgs reresolve_reference_keys(const json& args, const std::map<std::string, std::string>& refs,
-                                      const DocumentSlot&, std::uint64_t, std::string_view, bool) {
-  return RemappedArgs{true, false, args, refs, {}};
-}
-
 // ---- Command classes ---------------------------------------------------------------------------
-
-bool is_drawing_command(std::string_view name) { return name.starts_with("drawing."); }
 
 // Commands that derive sketch curves from others: with no recorded entity number, a replay must
 // hand them none.
@@ -112,6 +91,7 @@ void reserve_numbers(DocumentSlot& slot, const Record& record) {
 
 void clear_record_settings(DocumentSlot& slot) {
   slot.replay_attribution = nullptr;
+  slot.replay_texts.clear();
   if (!slot.document) return;
   slot.document->reserved_feature_number = 0;
   slot.document->reserved_body_numbers.clear();
@@ -210,18 +190,20 @@ std::optional<json> prepare_arguments(const Record& record, const bus::CommandSp
   if (slot.document && record.command != "feature.suppressed") {
     RefsItem& references = result.references[index];
     if (!record.refs.empty()) {
-      RemappedArgs remapped = reresolve_reference_keys(args, record.refs, slot, record.feature, record.command,
-                                                       is_drawing_command(record.command));
+      bus::ReresolveResult remapped = bus::reresolve_reference_keys(
+          args, record.refs, slot, record.feature, record.command, doc::is_drawing_command(record.command));
       if (!remapped.ok) {
-        refusals.refuse_with(record, remapped.error, slot);
+        refusals.refuse_with(record, remapped.refusal, slot);
         return std::nullopt;
       }
+      // A drawing command accepts the ids its lenient re-resolution could not find.
+      slot.replay_texts = std::move(remapped.unresolved);
       references.changed = remapped.changed;
-      if (remapped.changed) references.args = remapped.args;
-      references.refs = std::move(remapped.refs);
-      args = std::move(remapped.args);
+      if (remapped.changed) references.args = remapped.rewritten_args;
+      references.refs = std::move(remapped.reference_keys);
+      args = std::move(remapped.rewritten_args);
     } else {
-      references.refs = reference_keys_of_args(args, slot);
+      references.refs = bus::reference_keys_of_args(args, slot);
     }
   }
 

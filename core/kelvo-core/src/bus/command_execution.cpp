@@ -8,6 +8,7 @@
 #include "bus/bus_server_impl.hpp"
 #include "bus/context.hpp"
 #include "bus/held_documents.hpp"
+#include "bus/reference_rewrite.hpp"
 #include "bus/schema.hpp"
 #include "kelvo/json.hpp"
 #include "redaction.hpp"
@@ -76,6 +77,9 @@ struct DocumentBefore {
   std::string document_id;
   std::uint64_t entity_numbers = 0;
   std::size_t body_count = 0;
+  // A recorded command's element ids with their reference keys, read before the handler can
+  // renumber anything.
+  ReferenceKeyMap refs;
 };
 
 // After a successful command: prune the selection, then record it in the timeline and journal.
@@ -103,6 +107,7 @@ void record_success(Server::Impl& server, const ClientPtr& client, const Command
     const auto& numbers = slot.document->issued_body_numbers;
     if (numbers.size() > before.body_count) record.bodies.assign(numbers.begin() + before.body_count, numbers.end());
   }
+  record.refs = before.refs;
   for (const auto& [key, value] : outcome.labels) record.refs.emplace(key, value);
   if (outcome.recordExtra) record.stamp = *outcome.recordExtra;
 
@@ -235,6 +240,7 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
       before.document_id = slot.document->id;
       before.entity_numbers = slot.document->feature_numbers_issued;
       before.body_count = slot.document->issued_body_numbers.size();
+      if (recorded) before.refs = reference_keys_of_args(record_args, *slot.document);
     }
   }
   std::vector<std::pair<std::string, std::optional<std::string>>> others;

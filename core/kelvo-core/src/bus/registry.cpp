@@ -4,6 +4,7 @@
 
 #include "bus/ai_control.hpp"
 #include "bus/arg_expressions.hpp"
+#include "bus/document_commands.hpp"
 #include "bus/refusals.hpp"
 #include "bus/registry_commands.hpp"
 
@@ -58,6 +59,7 @@ const CommandSpec* Registry::find(std::string_view name) const {
 void register_phase0_commands(Registry& registry) {
   add_query_commands(registry);
   // The command families join here, in their fixed order, as they are built.
+  register_document_commands(registry);
 }
 
 }  // namespace kelvo::bus

@@ -32,6 +32,7 @@ namespace kelvo::naming {
 
 // The entity kinds of their ids are face, edge and vertex.
 enum class ElementKind : std::uint8_t { face = 0, edge = 1, vertex = 2 };
+struct Step;
 
 }  // namespace kelvo::naming
 
@@ -52,6 +53,17 @@ struct ElementRecord {
   bool operator==(const ElementRecord&) const = default;
 };
 
+// What became of a stable number, with the English sentence that says so (empty when found).
+enum class ElementStatus : std::uint32_t { found = 0, merged = 1, ambiguous = 2, removed = 3, never_existed = 4 };
+struct ElementLookup {
+  ElementStatus status = ElementStatus::found;
+  std::uint64_t number = 0;  // found or tied: itself; merged: where it went; otherwise 0
+  std::vector<std::uint64_t> candidates;  // ambiguous: what it could mean; merged: its successor
+  std::string message;
+
+  bool operator==(const ElementLookup&) const = default;
+};
+
 // The durable names of one element kind of a body; record i holds stable number i.
 struct BodyElementTable {
   explicit BodyElementTable(naming::ElementKind kind = naming::ElementKind::face) : kind(kind) {}
@@ -60,6 +72,8 @@ struct BodyElementTable {
   std::uint64_t next_number = 0;  // always the number of records
   std::vector<ElementRecord> entries;
   std::map<std::string, std::uint64_t, std::less<>> by_name;  // the names of the live records
+
+  ElementLookup resolve_element(std::uint64_t number) const;
 
   bool operator==(const BodyElementTable&) const = default;
 };
@@ -95,6 +109,9 @@ struct Cage {
   std::vector<CageCrease> creases;
   std::vector<CageEdge> edges;  // by stable edge number, the n of ce:<body>.<n>
   std::optional<CageSymmetry> symmetry;
+
+  // Some edge is used by exactly one face: the cage bounds a sheet, not a closed body.
+  bool has_open_edge() const;
 
   bool operator==(const Cage&) const = default;
 };
@@ -149,6 +166,23 @@ struct Body {
   // Whether a face has this stable number: one of `face_numbers`, or, for a body without a
   // stable numbering, below the number of faces.
   bool has_face_number(std::uint64_t number) const;
+
+  // The id of the element at a position of the current shape: its stable number, or the position
+  // itself past the number table.
+  std::string face_id(std::uint64_t index) const;
+  std::string edge_id(std::uint64_t index) const;
+  std::string vertex_id(std::uint64_t index) const;
+  // The position of a stable number in the current shape. Without a number table, faces answer
+  // the number below the face count, edges and vertices the number unchecked.
+  std::optional<std::uint64_t> face_index_of(std::uint64_t number) const;
+  std::optional<std::uint64_t> edge_index_of(std::uint64_t number) const;
+  std::optional<std::uint64_t> vertex_index_of(std::uint64_t number) const;
+  // Names the elements of one kind of the current shape anew; a step that does not fit the shape
+  // is replaced by one that descends every element from every live number.
+  void apply_face_step(naming::Step step);
+  void apply_edge_step(naming::Step step);
+  void apply_vertex_step(naming::Step step);
+
 
   // Shapes compare by handle: two bodies are equal only when they share the one shape.
   bool operator==(const Body&) const = default;

@@ -18,12 +18,16 @@
 #include "document/assembly.hpp"
 #include "document/body.hpp"
 #include "document/construction.hpp"
+#include "document/construction_steps.hpp"
 #include "document/display_mesh_cache.hpp"
 #include "document/drawing.hpp"
 #include "document/drawing_steps.hpp"
+#include "document/entity_id.hpp"
 #include "document/organisation.hpp"
+#include "document/sketch_parameter_steps.hpp"
 #include "document/sketch_record.hpp"
 #include "document/timeline.hpp"
+#include "document/tree.hpp"
 #include "document/undo_record.hpp"
 #include "document/undo_step.hpp"
 
@@ -104,6 +108,19 @@ public:
   // An appearance id ("bd:<n>", "fc:<body>.<face>", "oc:<n>") as a target in this document.
   AppearanceTarget resolve_appearance_target(std::string_view id);
 
+  // Stored references to faces, edges and vertices. The reference key of an element id depends
+  // on its durable name and, recursively, on the names it points at, never on the numbers, so
+  // it finds the same element in a model rebuilt with other numbers. Nothing when the id names
+  // no element record.
+  std::optional<std::string> reference_key_of(std::string_view id) const;
+  // The element of a body whose key this is: the lowest live match, else the highest retired one.
+  std::optional<std::string> element_of_reference_key(EntityKind kind, std::uint64_t body,
+                                                      std::string_view key) const;
+  // Null while a recorded id is in order, else {"code": "TOPOLOGY_REFERENCE_GONE"} or
+  // {"code": "TOPOLOGY_REFERENCE_AMBIGUOUS", "candidates": [ids]}.
+  json entity_reference_issue(std::string_view id) const;
+  json reference_issue(const sketch::Support& support) const;
+
   // Recording: drops the steps that had been undone, then joins the records to the newest step
   // when the group token is not empty and the step has the same token and client, else opens a
   // new step; the position ends after the last step. A feature is appended to the timeline and
@@ -123,8 +140,8 @@ public:
   void undo_record(const UndoRecord& record);
   void redo_record(const UndoRecord& record);
   // The step an undo (a redo) would move over; null when there is none.
-  const UndoStep* step_to_undo() const;
-  const UndoStep* step_to_redo() const;
+  const UndoStep* last_done_step() const;
+  const UndoStep* next_redo_step() const;
 
   // Carrying the history across a rebuild: a replay reproduces the steps of recorded commands but
   // neither the rebuild steps nor the original time stamps. Save both from the live document,
@@ -146,6 +163,7 @@ public:
   void record_plane_edit(std::uint64_t plane, json arguments_before, json arguments_after, StepTexts texts);
   // Appends a feature that makes no geometry; under a group token it can join a gesture's step.
   void append_feature_record(Feature feature, StepTexts texts, std::string group);
+
   // --- Drawing steps -------------------------------------------------------------------------
   // Each change is one labelled undo step holding the whole drawings list before and after it,
   // and one revision. Drawings, sheets and views are addressed by number (the n of their id); a
@@ -276,6 +294,114 @@ public:
   const TitleBlock* find_title_block(std::string_view id) const;
   const Sheet* find_sheet_of_title_block(std::string_view id) const;
   // --- End of drawing steps ------------------------------------------------------------------
+
+  // --- Tree, record-editing and organisation steps -------------------------------------------
+  // A step reports a missing target by its result (null, false, 0) and then changes nothing. One
+  // that changes the model raises the revision by one and records one undo step, except where
+  // said otherwise; the options' label, when not empty, replaces the default label word for word.
+
+  // The browser tree, built afresh: depth 0 or less the root alone, 1 the root's folders, 2 all
+  // that is filed, 3 faces and sketch curves too. A page is a slice of its pre-order walk.
+  json tree(std::int32_t depth) const;
+  TreePage tree_page(std::int32_t depth, std::uint64_t limit, std::uint64_t start) const;
+  // The document's id followed by "/bodies", "/sketches", "/construction", "/reference" and
+  // "/components".
+  std::string bodies_folder_id() const;
+  std::string sketches_folder_id() const;
+  std::string construction_folder_id() const;
+  std::string reference_folder_id() const;
+  std::string placements_folder_id() const;
+  // The reference issue of each of the plane's bases, in order.
+  std::vector<json> plane_reference_issues(const ConstructionPlane& plane) const;
+
+  // Creation: the kind's counter gives the number, the draft's name or the kind's word and the
+  // number the name ("Create <name>"; "Import <name>" for reference meshes and canvases, and a
+  // canvas never joins an undo group). The new record's number.
+  std::uint64_t add_construction_plane(PlaneDraft draft);
+  std::uint64_t add_construction_axis(AxisDraft draft);
+  std::uint64_t add_construction_point(PointDraft draft);
+  std::uint64_t add_coordinate_system(CoordinateSystemDraft draft);
+  std::uint64_t add_reference_mesh(ReferenceDraft draft);
+  std::uint64_t add_canvas(CanvasDraft draft);
+  std::optional<ConstructionPlane> copy_construction_plane(std::string_view id) const;
+  // The plane with the given plane's number becomes it, whole ("Edit <old name>").
+  bool edit_construction_plane(ConstructionPlane plane, StepOptions options);
+  void edit_canvas_frame(std::uint64_t canvas, CanvasFrame frame, StepSource source);
+  // The colour a face (a placement) has of its own; null when it has none or is not there.
+  const Colour* face_colour(std::string_view id) const;
+  const Colour* placement_colour(std::string_view id) const;
+  bool is_origin_plane_visible(std::int32_t index) const;
+  // Removes every explode state, section state and named view with this id; not undoable.
+  bool remove_display_state(std::string_view id);
+
+  std::uint64_t add_sketch(SketchDraft draft);
+  // The sketch with the edited copy's number becomes the copy ("Edit <old name>").
+  bool edit_sketch(sketch::Sketch sketch, SketchEditStep step);
+  void set_parameters(std::vector<DocumentParameter> parameters, ParameterStep step);
+
+  // Folders file bodies, sketches, placements and folders; timeline groups gather features. A
+  // returned reference is valid until its list next changes.
+  const Folder& create_folder(std::string name, std::uint64_t parent, StepOptions options);
+  // How many members and subfolders were released (subfolders move up to the folder's parent).
+  std::uint64_t delete_folder(std::uint64_t number, StepOptions options);
+  // How many memberships changed; folder 0 takes things out of every folder.
+  std::uint64_t move_to_folder(std::vector<std::string> ids, std::uint64_t folder, StepOptions options);
+  const Folder* find_folder(std::string_view id) const;
+  // Whether `sought` is `start` or one of its ancestors (that number); a loop answers where it
+  // was found to close.
+  std::optional<std::uint64_t> folder_chain_meets(std::uint64_t sought, std::uint64_t start) const;
+  const TimelineGroup& create_timeline_group(std::string name, std::vector<std::uint64_t> features,
+                                             StepOptions options);
+  std::uint64_t delete_timeline_group(std::uint64_t number, StepOptions options);
+  std::uint64_t move_to_timeline_group(std::vector<std::uint64_t> features, std::uint64_t group, StepOptions options);
+  const TimelineGroup* find_timeline_group(std::string_view id) const;
+
+  // Saved pictures, visibility, opacity and units raise the revision but record no undo step, so
+  // undo and redo pass them by. Only renaming is undoable ("Rename <old name>").
+  const NamedView& add_named_view(NamedView view);
+  bool update_named_view(std::uint64_t number, std::optional<ViewCamera> camera,
+                         std::optional<std::string> display_style, std::optional<std::string> section,
+                         std::optional<std::string> explode, std::optional<std::vector<std::string>> hidden_ids);
+  const NamedView* find_named_view(std::string_view id) const;
+  const SectionState& add_section_state(std::string name, Vec3 origin, Vec3 normal);
+  bool set_section_plane(std::uint64_t number, Vec3 origin, Vec3 normal);
+  const SectionState* find_section_state(std::string_view id) const;
+  bool rename(std::string_view id, std::string name, StepOptions options);
+  bool set_visible(std::string_view id, bool visible);
+  std::optional<bool> visibility_of(std::string_view id) const;
+  bool set_body_opacity(std::string_view id, double opacity);
+  bool set_units(std::string units);
+
+  // The assembly tree, read only.
+  const Component* find_component(std::string_view id) const;
+  const Occurrence* find_occurrence(std::string_view id) const;
+  const RigidGroup* find_rigid_group(std::string_view id) const;
+  const ExplodeState* find_explode_state(std::string_view id) const;
+  // The placement that holds this one in space: itself or its nearest grounded ancestor.
+  const Occurrence* grounded_ancestor(std::uint64_t occurrence) const;
+  // 1 for the first placement of its component under its parent, 2 for the second...; 0 when absent.
+  std::uint64_t occurrence_ordinal(const Occurrence& occurrence) const;
+  // The placement and every placement nested in it at any depth: it first, then in list order.
+  std::vector<std::uint64_t> occurrence_subtree(std::uint64_t occurrence) const;
+  std::vector<std::uint64_t> occurrence_subtree_bodies(std::uint64_t occurrence) const;
+  std::vector<std::uint64_t> rigid_group_of(std::uint64_t occurrence) const;
+  bool interference_pair_ignored(std::uint64_t a, std::uint64_t b) const;
+
+  // Facts that change no geometry; each applies all its entries or, when one names nothing,
+  // none. The intent steps leave the revision alone.
+  bool set_appearance(std::vector<AppearanceChange> changes, StepOptions options);
+  bool set_material(std::vector<MaterialChange> changes, StepOptions options);
+  bool set_sheet_metal_rule(std::vector<SheetMetalRuleChange> changes, StepOptions options);
+  bool set_feature_intent(std::vector<FeatureIntentChange> changes, StepOptions options);
+  bool set_parameter_intent(std::vector<ParameterIntentChange> changes, StepOptions options);
+  // An empty id names the document's own metadata.
+  bool set_metadata(std::string_view id, PartMetadata metadata, StepOptions options);
+  const IntentNote* find_parameter_intent(std::string_view name) const;
+
+  // Bodies, sketches and construction geometry, all in one undo step; false, deleting nothing,
+  // when an id is repeated, names nothing or names another kind.
+  bool delete_entities(std::vector<std::string> ids, StepOptions options);
+  // --- End of tree, record-editing and organisation steps -------------------------------------
 
 
   std::string id;

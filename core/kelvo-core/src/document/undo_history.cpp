@@ -91,11 +91,11 @@ void Document::record_step(UndoRecord record, std::string command, std::string l
               std::move(feature));
 }
 
-const UndoStep* Document::step_to_undo() const {
+const UndoStep* Document::last_done_step() const {
   return undo_position == 0 ? nullptr : &undo_steps[undo_position - 1];
 }
 
-const UndoStep* Document::step_to_redo() const {
+const UndoStep* Document::next_redo_step() const {
   return undo_position < undo_steps.size() ? &undo_steps[undo_position] : nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "bus/context.hpp"
 #include "bus/registry_commands.hpp"
 #include "bus_fixture.hpp"
+#include "document/naming.hpp"
 
 namespace kelvo::bus {
 namespace {
@@ -31,6 +32,14 @@ void add_test_commands(Registry& registry) {
                              ++slot.document->revision;
                              return Outcome::success({{"revision", slot.document->revision}},
                                                      {Event{"geometry.changed", json::object()}});
+                           }});
+  // Renames face 0 of body 1 out of existence, and labels two ids of its own.
+  registry.add(CommandSpec{"doc.test_rename_face", "", open_schema, false, [](Context& context) {
+                             doc::Body& body = context.document_slot().document->bodies.at(0);
+                             body.face_table.entries.at(0).name = "ft:9/f#0";
+                             Outcome outcome = Outcome::success(json::object());
+                             outcome.labels = {{"fc:1.0", "from the handler"}, {"x:1", "label"}};
+                             return outcome;
                            }});
   registry.add(CommandSpec{"doc.save", "", open_schema, false,
                            [](Context&) { return Outcome::success({{"saved", true}}); }});
@@ -192,6 +201,27 @@ TEST_F(Execution, RecordsJournalsAndRoutesByDocument) {
   std::vector<std::string> commands;
   for (const auto& record : bus.journaled()) commands.push_back(record.command);
   EXPECT_EQ(commands, (std::vector<std::string>{"doc.test_new", "doc.test_edit", "doc.save"}));
+}
+
+TEST_F(Execution, RecordsTheReferenceKeysOfItsArgumentsBeforeTheHandlerRuns) {
+  doc::Document& document = bus.session.documents[0].document.emplace("Part", "mm");
+  doc::Body& body = document.bodies.emplace_back();
+  body.number = 1;
+  body.id = "bd:1";
+  body.face_names = {"Top"};
+  body.apply_face_step(naming::new_body_step(5, 1, naming::ElementKind::face));
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  EXPECT_TRUE(call(*client, "r", "doc.test_rename_face", {{"faces", {"fc:1.0", "fc:7.0"}}})["ok"]);
+  EXPECT_TRUE(call(*client, "p", "doc.test_rename_face", {{"faces", {"fc:1.0"}}, {"preview", true}})["ok"]);
+  bus.stop();
+
+  const auto& timeline = bus.session.documents[0].timeline;
+  ASSERT_EQ(timeline.size(), 1u);
+  const std::map<std::string, std::string> expected = {{"fc:1.0", "ft:5/f:a30331a0f8db7e69"}, {"x:1", "label"}};
+  EXPECT_EQ(timeline[0].refs, expected);
+  ASSERT_EQ(bus.journaled().size(), 1u);
+  EXPECT_EQ(bus.journaled()[0].refs, expected);
 }
 
 TEST_F(Execution, LongArgumentsAreCutInTheDebugLog) {

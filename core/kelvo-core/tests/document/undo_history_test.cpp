@@ -140,14 +140,14 @@ TEST(UndoRedo, AtEitherEndReturnNullAndChangeNothing) {
   Document d = make_model();
   EXPECT_EQ(d.undo_step(), nullptr);
   EXPECT_EQ(d.redo_step(), nullptr);
-  EXPECT_EQ(d.step_to_undo(), nullptr);
-  EXPECT_EQ(d.step_to_redo(), nullptr);
+  EXPECT_EQ(d.last_done_step(), nullptr);
+  EXPECT_EQ(d.next_redo_step(), nullptr);
   EXPECT_EQ(d.revision, 0u);
   set_width(d, "1 mm", "cl:1", "");
-  EXPECT_EQ(d.step_to_undo(), &d.undo_steps[0]);
+  EXPECT_EQ(d.last_done_step(), &d.undo_steps[0]);
   EXPECT_EQ(d.undo_step(), &d.undo_steps[0]);
-  EXPECT_EQ(d.step_to_redo(), &d.undo_steps[0]);
-  EXPECT_EQ(d.step_to_undo(), nullptr);
+  EXPECT_EQ(d.next_redo_step(), &d.undo_steps[0]);
+  EXPECT_EQ(d.last_done_step(), nullptr);
 }
 
 TEST(UndoRedo, ATimelineFeatureLeavesAndReturnsToItsPlaceByNumber) {

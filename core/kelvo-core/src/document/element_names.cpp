@@ -1,0 +1,96 @@
+// A body's stable element numbers: the ids of positions in its current shape, the positions of
+// stable numbers, and naming its elements anew when the shape changes.
+#include <algorithm>
+
+#include "document/body.hpp"
+#include "document/entity_id.hpp"
+#include "document/naming.hpp"
+#include "document/naming_builders.hpp"
+
+namespace kelvo::doc {
+
+namespace {
+
+std::string element_id(EntityKind kind, std::uint64_t body, const std::vector<std::uint64_t>& numbers,
+                        std::uint64_t index) {
+  const std::uint64_t number = index < numbers.size() ? numbers[index] : index;
+  return format_entity_id(make_sub_entity_id(kind, body, number));
+}
+
+std::optional<std::uint64_t> position_in(const std::vector<std::uint64_t>& numbers, std::uint64_t number) {
+  const auto found = std::find(numbers.begin(), numbers.end(), number);
+  if (found == numbers.end()) return std::nullopt;
+  return static_cast<std::uint64_t>(found - numbers.begin());
+}
+
+// The shape the naming measures: the body's kernel shape when it is an exact body that has one.
+const kernel::Solid& exact_solid(const Body& body) {
+  static const kernel::Solid none;
+  return body.representation == "brep" && body.shape ? *body.shape : none;
+}
+
+// Used when a step does not describe the shape: every element descends from every live number.
+naming::Step fallback_step(const Body& body, const BodyElementTable& table, naming::ElementKind kind,
+                           std::uint64_t count) {
+  std::vector<std::uint64_t> live;
+  for (std::uint64_t number = 0; number < table.entries.size(); ++number) {
+    if (table.entries[number].live) live.push_back(number);
+  }
+  naming::Step step;
+  step.feature_id = "ft:0";
+  step.kind = kind;
+  step.entries.resize(count);
+  const auto signature = naming::signature_measure(exact_solid(body), kind);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    step.entries[i].origins = live;
+    step.entries[i].key = signature(i);
+  }
+  return step;
+}
+
+void apply_step(Body& body, BodyElementTable& table, std::vector<std::uint64_t>& numbers,
+                naming::ElementKind kind, naming::Step step) {
+  const std::uint64_t count = naming::element_count(body, kind);
+  if (step.entries.size() != count) step = fallback_step(body, table, kind, count);
+  step.kind = kind;
+  const std::vector<naming::NamedElement> rows = naming::apply_naming_step(table, std::move(step));
+  numbers.assign(count, 0);
+  for (const naming::NamedElement& row : rows) numbers[row.index] = row.number;
+}
+
+}  // namespace
+
+std::string Body::face_id(std::uint64_t index) const {
+  return element_id(EntityKind::face, number, face_numbers, index);
+}
+std::string Body::edge_id(std::uint64_t index) const {
+  return element_id(EntityKind::edge, number, edge_numbers, index);
+}
+std::string Body::vertex_id(std::uint64_t index) const {
+  return element_id(EntityKind::vertex, number, vertex_numbers, index);
+}
+
+std::optional<std::uint64_t> Body::face_index_of(std::uint64_t stable) const {
+  if (face_numbers.empty()) return stable < face_names.size() ? std::optional<std::uint64_t>(stable) : std::nullopt;
+  return position_in(face_numbers, stable);
+}
+std::optional<std::uint64_t> Body::edge_index_of(std::uint64_t stable) const {
+  if (edge_numbers.empty()) return stable;
+  return position_in(edge_numbers, stable);
+}
+std::optional<std::uint64_t> Body::vertex_index_of(std::uint64_t stable) const {
+  if (vertex_numbers.empty()) return stable;
+  return position_in(vertex_numbers, stable);
+}
+
+void Body::apply_face_step(naming::Step step) {
+  apply_step(*this, face_table, face_numbers, naming::ElementKind::face, std::move(step));
+}
+void Body::apply_edge_step(naming::Step step) {
+  apply_step(*this, edge_table, edge_numbers, naming::ElementKind::edge, std::move(step));
+}
+void Body::apply_vertex_step(naming::Step step) {
+  apply_step(*this, vertex_table, vertex_numbers, naming::ElementKind::vertex, std::move(step));
+}
+
+}  // namespace kelvo::doc

@@ -1,0 +1,108 @@
+// What became of a recorded face, edge or vertex number, and the issue object that reports a
+// stale reference to a client. Nothing here refuses: the record keeps its text.
+#include <string>
+
+#include "document/document.hpp"
+#include "document/reference_keys.hpp"
+
+namespace kelvo::doc {
+
+namespace {
+
+std::string joined(const std::vector<std::uint64_t>& numbers) {
+  std::string text;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) text += ',';
+    text += std::to_string(numbers[i]);
+  }
+  return text;
+}
+
+json gone() { return json{{"code", "TOPOLOGY_REFERENCE_GONE"}}; }
+
+json ambiguous(EntityKind kind, std::uint64_t body, const std::vector<std::uint64_t>& candidates) {
+  json ids = json::array();
+  for (std::uint64_t candidate : candidates) {
+    ids.push_back(format_entity_id(make_sub_entity_id(kind, body, candidate)));
+  }
+  return json{{"candidates", std::move(ids)}, {"code", "TOPOLOGY_REFERENCE_AMBIGUOUS"}};
+}
+
+std::optional<std::uint64_t> position_of(const Body& body, EntityKind kind, std::uint64_t number) {
+  switch (kind) {
+    case EntityKind::face: return body.face_index_of(number);
+    case EntityKind::edge: return body.edge_index_of(number);
+    default: return body.vertex_index_of(number);
+  }
+}
+
+}  // namespace
+
+ElementLookup BodyElementTable::resolve_element(std::uint64_t n) const {
+  const std::string number = std::to_string(n);
+  if (n >= entries.size()) {
+    return {ElementStatus::never_existed, 0, {},
+            "No element " + number +
+                " has ever existed on this body. Re-select the face, edge or vertex you meant and reapply the "
+                "feature."};
+  }
+  const ElementRecord& record = entries[n];
+  if (record.live && !record.tie) return {ElementStatus::found, n, {}, {}};
+  if (record.live) {
+    return {ElementStatus::ambiguous, n, {n},
+            "Element " + number +
+                " cannot be told apart from a neighbour it was created with, so a later edit may resolve it the "
+                "other way. Add a distinguishing constraint, or re-select it after the model rebuilds."};
+  }
+  const std::vector<std::uint64_t>& successors = record.successors;
+  if (successors.size() >= 2) {
+    return {ElementStatus::ambiguous, 0, successors,
+            "Element " + number + " was divided into elements " + joined(successors) +
+                ". Pick which one this feature should use -- Kelvo will not guess."};
+  }
+  if (successors.size() == 1) {
+    const std::uint64_t m = successors.front();
+    return {ElementStatus::merged, m, {m},
+            "Element " + number + " was merged into element " + std::to_string(m) +
+                ". The reference now points at the merged element."};
+  }
+  return {ElementStatus::removed, 0, {},
+          "Element " + number +
+              " was removed by a later feature. Edit or suppress the feature that removed it, or point this "
+              "reference at something that still exists."};
+}
+
+json Document::entity_reference_issue(std::string_view text) const {
+  if (text.empty()) return nullptr;
+  const std::optional<EntityId> id = parse_entity_id(text);
+  if (!id) return nullptr;
+  if (id->kind == EntityKind::body) return find_body(text) != nullptr ? json(nullptr) : gone();
+  const BodyElementTable* table = nullptr;
+  const Body* body = nullptr;
+  if (id->kind == EntityKind::face || id->kind == EntityKind::edge || id->kind == EntityKind::vertex) {
+    body = find_body(format_entity_id(make_entity_id(EntityKind::body, *id->owner)));
+    if (body == nullptr) return gone();
+    table = element_table(*body, id->kind);
+  }
+  if (table == nullptr) return nullptr;
+  if (position_of(*body, id->kind, id->index)) return nullptr;
+
+  // A merge chain ends: a successor was live when its predecessor retired, and retired records
+  // never change again. The bound only guards a table that breaks that rule.
+  ElementLookup answer = table->resolve_element(id->index);
+  for (std::size_t hops = 0; answer.status == ElementStatus::merged && hops <= table->entries.size(); ++hops) {
+    answer = table->resolve_element(answer.number);
+  }
+  switch (answer.status) {
+    case ElementStatus::found:
+      return position_of(*body, id->kind, answer.number) ? json(nullptr) : gone();
+    case ElementStatus::ambiguous: return ambiguous(id->kind, *id->owner, answer.candidates);
+    default: return gone();
+  }
+}
+
+json Document::reference_issue(const sketch::Support& support) const {
+  return support.kind == 1 ? entity_reference_issue(support.face) : json(nullptr);
+}
+
+}  // namespace kelvo::doc

@@ -1,0 +1,161 @@
+#pragma once
+// The real kelvo-core program started for a test: its own data, log and journal folders, nothing
+// else of the test's environment, and a WebSocket client found through its discovery file.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kelvo/json.hpp"
+#include "test_support.hpp"
+#include "ws_client.hpp"
+
+namespace kelvo::e2e {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using test::TempDir;
+
+inline pid_t spawn(const std::string& program, const std::vector<std::string>& arguments, char* const* env,
+                   const fs::path& out = "/dev/null", const fs::path& err = "/dev/null") {
+  std::vector<std::string> texts{program};
+  texts.insert(texts.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env);
+  posix_spawn_file_actions_destroy(&actions);
+  return error == 0 ? pid : -1;
+}
+
+// The exit code, or nothing when the process has not ended within the time.
+inline std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (true) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    if (Clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+// One run of the core with its own data, log and journal folders and nothing else of this
+// process's environment.
+class Core {
+public:
+  explicit Core(std::map<std::string, std::string> env = {}) {
+    env_ = {{"PATH", "/usr/bin:/bin"},
+            {"HOME", dir.path().string()},
+            {"APPDATA", (dir / "appdata").string()},
+            {"XDG_CONFIG_HOME", (dir / "config").string()},
+            {"KELVO_LOG_DIR", logs.string()},
+            {"KELVO_JOURNAL_DIR", journal.string()}};
+    for (auto& [name, value] : env) env_[name] = value;
+  }
+  ~Core() {
+    if (pid_ > 0 && !exit_code_) {
+      ::kill(pid_, SIGKILL);
+      wait_exit(pid_, 5s);
+    }
+  }
+
+  void start(const std::vector<std::string>& arguments = {}) {
+    std::vector<std::string> texts;
+    for (const auto& [name, value] : env_) texts.push_back(name + "=" + value);
+    std::vector<char*> env;
+    for (std::string& text : texts) env.push_back(text.data());
+    env.push_back(nullptr);
+    pid_ = spawn(KELVO_CORE_BINARY, arguments, env.data(), dir / "stdout", dir / "stderr");
+    ASSERT_GT(pid_, 0);
+  }
+
+  // Runs to the end: the exit code.
+  int run(const std::vector<std::string>& arguments) {
+    start(arguments);
+    return finish();
+  }
+
+  int finish(std::chrono::milliseconds limit = 10s) {
+    exit_code_ = wait_exit(pid_, limit);
+    EXPECT_TRUE(exit_code_.has_value()) << "kelvo-core did not end";
+    return exit_code_.value_or(-1);
+  }
+
+  // Waits for the listening line; the port it names.
+  std::uint16_t listening() {
+    static const std::regex line(
+        "^kelvo-core (\\S+)( \\(safe mode\\))? listening on ws://127\\.0\\.0\\.1:(\\d+)/bus\n$");
+    const auto deadline = Clock::now() + 10s;
+    while (Clock::now() < deadline) {
+      std::smatch match;
+      std::string text = out();
+      if (std::regex_match(text, match, line)) return static_cast<std::uint16_t>(std::stoi(match[3]));
+      if (wait_exit(pid_, 0ms)) break;
+      std::this_thread::sleep_for(10ms);
+    }
+    ADD_FAILURE() << "no listening line; stdout: " << out() << " stderr: " << err();
+    return 0;
+  }
+
+  std::unique_ptr<test::WsClient> connect() {
+    auto client = std::make_unique<test::WsClient>();
+    std::string error;
+    json discovery = json::parse(test::read_text(discovery_file()));
+    EXPECT_TRUE(client->connect(discovery["port"].get<std::uint16_t>(), discovery["token"], &error)) << error;
+    return client;
+  }
+
+  bool still_running() { return !exit_code_ && !wait_exit(pid_, 0ms); }
+
+  std::string out() const { return test::read_text(dir / "stdout"); }
+  std::string err() const { return test::read_text(dir / "stderr"); }
+  std::string log() const { return test::read_text(logs / "core.log"); }
+  fs::path discovery_file() const { return dir / "appdata" / "Kelvo" / "core.json"; }
+  std::vector<fs::path> journals() const {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(journal, ec)) {
+      if (entry.path().extension() == ".jsonl") files.push_back(entry.path());
+    }
+    return files;
+  }
+  pid_t pid() const { return pid_; }
+
+  TempDir dir;
+  fs::path logs = dir / "logs";
+  fs::path journal = dir / "journal";
+
+private:
+  std::map<std::string, std::string> env_;
+  pid_t pid_ = -1;
+  std::optional<int> exit_code_;
+};
+
+inline json call(test::WsClient& client, const std::string& id, const std::string& command, json args = json::object()) {
+  client.send(json{{"id", id}, {"cmd", command}, {"args", std::move(args)}});
+  return client.reply_to(id).value_or(json{{"missing", id}});
+}
+
+}  // namespace kelvo::e2e
