@@ -77,6 +77,15 @@ std::optional<std::string> base64_decode(std::string_view text) {
   return out;
 }
 
+std::optional<json> decode_cursor_object(std::string_view text) {
+  std::optional<std::string> bytes = base64_decode(text);
+  if (!bytes) return std::nullopt;
+  std::optional<json> parsed = parse_json_capped(*bytes);
+  std::uint64_t version = 0;
+  if (!parsed || !read_unsigned_member(*parsed, "v", version) || version != 1) return std::nullopt;
+  return parsed;
+}
+
 std::string quote_json_string(std::string_view text) {
   // The discovery file's escaping rule is this literal's rule too.
   return "\"" + escape_json_text(text) + "\"";

@@ -14,6 +14,10 @@ std::string base64url_encode(std::string_view bytes);
 std::string base64_encode(std::string_view bytes);
 std::optional<std::string> base64_decode(std::string_view text);
 
+// The object a page cursor carries: base64 (either alphabet) of a small JSON object whose "v" is 1.
+// Nothing for anything else.
+std::optional<json> decode_cursor_object(std::string_view text);
+
 std::string quote_json_string(std::string_view text);
 // True when `value` is an object whose `name` member is a JSON integer of 0 or more.
 bool read_unsigned_member(const json& value, std::string_view name, std::uint64_t& out);

@@ -163,13 +163,9 @@ std::string encode_tree_cursor(const TreeCursor& cursor) {
 }
 
 std::optional<TreeCursor> decode_tree_cursor(std::string_view text) {
-  std::optional<std::string> bytes = base64_decode(text);
-  if (!bytes) return std::nullopt;
-  std::optional<json> parsed = parse_json_capped(*bytes);
-  if (!parsed || !parsed->is_object()) return std::nullopt;
+  std::optional<json> parsed = decode_cursor_object(text);
+  if (!parsed) return std::nullopt;
   const json& value = *parsed;
-  std::uint64_t version = 0;
-  if (!read_unsigned_member(value, "v", version) || version != 1) return std::nullopt;
   auto document = value.find("d");
   if (document == value.end() || !document->is_string() || document->get_ref<const std::string&>().empty()) {
     return std::nullopt;

@@ -82,15 +82,12 @@ std::string encode_commands_cursor(const CommandsCursor& cursor) {
 }
 
 std::optional<CommandsCursor> decode_commands_cursor(const std::string& text) {
-  std::optional<std::string> bytes = base64_decode(text);
-  if (!bytes) return std::nullopt;
-  std::optional<json> parsed = parse_json_capped(*bytes);
-  if (!parsed || !parsed->is_object()) return std::nullopt;
+  std::optional<json> parsed = decode_cursor_object(text);
+  if (!parsed) return std::nullopt;
   const json& value = *parsed;
-  std::uint64_t version = 0;
   CommandsCursor cursor;
   auto filter = value.find("f");
-  if (!read_unsigned_member(value, "v", version) || version != 1 || filter == value.end() || !filter->is_string() ||
+  if (filter == value.end() || !filter->is_string() ||
       !read_unsigned_member(value, "n", cursor.count) || !read_unsigned_member(value, "l", cursor.limit) ||
       !read_unsigned_member(value, "i", cursor.index)) {
     return std::nullopt;
