@@ -183,6 +183,18 @@ struct Body {
   void apply_edge_step(naming::Step step);
   void apply_vertex_step(naming::Step step);
 
+  // --- Representation setters and the exact shape ----------------------------------------------
+  // Each makes the body that representation with the given payload and empties the other three;
+  // the face names stay, so a body that turns back into an exact one keeps its names.
+  void set_brep(ShapeHandle solid);
+  void set_mesh(mesh::Triangles triangles);
+  void set_subdiv(Cage cage_payload);
+  void set_field(std::vector<FieldNodeRecord> nodes);
+  // The kernel shape of an exact body; null for any other representation or a body without one.
+  const kernel::Solid* find_brep_solid() const;
+  // The same, or one shared empty shape, so that any body can be asked without a test.
+  const kernel::Solid& brep_solid() const;
+  // --- End of representation setters ------------------------------------------------------------
 
   // Shapes compare by handle: two bodies are equal only when they share the one shape.
   bool operator==(const Body&) const = default;

@@ -16,13 +16,18 @@
 #include <vector>
 
 #include "document/assembly.hpp"
+#include "document/assembly_steps.hpp"
 #include "document/body.hpp"
+#include "document/body_creation.hpp"
+#include "document/body_steps.hpp"
+#include "document/component_steps.hpp"
 #include "document/construction.hpp"
 #include "document/construction_steps.hpp"
 #include "document/display_mesh_cache.hpp"
 #include "document/drawing.hpp"
 #include "document/drawing_steps.hpp"
 #include "document/entity_id.hpp"
+#include "document/joint_steps.hpp"
 #include "document/organisation.hpp"
 #include "document/sketch_parameter_steps.hpp"
 #include "document/sketch_record.hpp"
@@ -403,6 +408,52 @@ public:
   bool delete_entities(std::vector<std::string> ids, StepOptions options);
   // --- End of tree, record-editing and organisation steps -------------------------------------
 
+  // --- Body, component, joint and assembly steps ---------------------------------------------
+  // Every body is born here: the next body number, the name, the representation, what it takes
+  // over from its source body and fresh element names. `create_body` is one "Create <name>" step;
+  // the returned body is valid until the body list next changes. `add_body_from_shape` adds an
+  // exact body inside a step its caller records, at the caller's revision.
+  Body& create_body(BodyDraft draft);
+  std::string add_body_from_shape(ResultBody result, std::uint64_t occurrence, std::uint64_t at_revision,
+                                  std::vector<UndoRecord>& records);
+  // Replaces, adds and removes bodies as one step, or refuses the whole request (`ok` false) with
+  // nothing changed: an empty request, a missing body, a body replaced or removed twice, or a
+  // replaced body also removed.
+  AppliedChanges apply_step_changes(StepChanges changes, EditStep step);
+  // Replaces geometry only; planes and sketches on rigidly moved bodies go along.
+  bool replace_bodies(std::vector<BodyReplacement> replacements, EditStep step);
+
+  // Components and placements. Creation, insertion and placement never refuse what they are
+  // told, except an import whose indexes point past its own lists (all zero and empty then).
+  CreatedComponent create_component(ComponentDraft draft);
+  std::vector<std::uint64_t> add_imported_components(ComponentImport& import, std::uint64_t top,
+                                                     std::uint64_t feature, std::vector<UndoRecord>& records);
+  InsertedComponent insert_component(ComponentDraft draft, std::vector<ResultBody> bodies, ComponentImport import);
+  PlacedComponent place_component(PlacementDraft draft);
+  // The new bodies' ids; empty when refused, with nothing changed.
+  std::vector<std::string> replace_component(ComponentReplacement replacement);
+  void record_relink(std::string from, std::string to, std::string command, std::string label,
+                     std::string client_id);
+
+  // Joints: 0 when the body changes were refused. The lookups compare whole id texts; a joint is
+  // found by its child only.
+  std::uint64_t create_joint(JointDraft draft);
+  const Joint* find_joint(std::string_view id) const;
+  const Joint* find_joint_of_occurrence(std::uint64_t occurrence) const;
+
+  // Patterns, drives, rigid groups, grounding, interference pairs and explode states. A miss
+  // gives 0, false or empty results with nothing changed. Explode states are not undoable.
+  PatternedPlacements pattern_occurrence(PatternDraft draft);
+  bool drive_joint(std::uint64_t joint, std::array<double, 3> values, std::vector<BodyReplacement> replacements,
+                   DriveStep step);
+  std::uint64_t create_rigid_group(RigidGroupDraft draft);
+  const RigidGroup* find_rigid_group_of_occurrence(std::uint64_t occurrence) const;
+  std::uint64_t set_grounded(std::vector<std::uint64_t> occurrences, bool grounded, StepOptions options);
+  bool set_interference_ignored(std::uint64_t first, std::uint64_t second, bool ignored, StepOptions options);
+  const ExplodeState& add_explode_state(std::string name, std::vector<ExplodeOffset> offsets);
+  std::uint64_t set_explode_offset(std::uint64_t state, std::vector<std::uint64_t> bodies,
+                                   std::optional<Vec3> offset);
+  // --- End of body, component, joint and assembly steps --------------------------------------
 
   std::string id;
   std::string name;

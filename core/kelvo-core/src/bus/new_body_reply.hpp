@@ -1,0 +1,45 @@
+#pragma once
+// The shared tail of every command that builds a new body from scratch: the built shape becomes
+// a body of the caller's document in one undo step, and the command answers with the same result
+// members and event. Also the optional `occurrence` argument that puts the new body inside a
+// component placement.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "bus/outcome.hpp"
+#include "document/values.hpp"
+#include "kelvo/json.hpp"
+#include "kernel/solid.hpp"
+#include "kernel/types.hpp"
+
+namespace kelvo::bus {
+
+struct Context;
+
+// An argument resolved to an object of the document: left out (no handle, no refusal), found (a
+// handle), or refused. A handler returns a refusal as its own outcome.
+struct Resolved {
+  std::uint64_t handle = 0;  // for a placement, its number
+  std::optional<Outcome> refusal;
+};
+
+// The schema property of the `occurrence` argument; it has no default.
+json occurrence_schema();
+
+// The placement the `occurrence` argument names in the caller's document. Call it after the
+// no-document check and before building the shape.
+Resolved resolve_occurrence_argument(const Context& context);
+
+// Adds the built exact shape to the caller's document as a new body, named by the "name"
+// argument or else from `base_name` and its number, inside `placement` (or the source body's),
+// and answers with its ids, box and kind. `feature` 0 ties it to no feature.
+Outcome add_built_body(Context& context, std::string base_name, std::string command, kernel::Solid built,
+                       std::uint32_t segments, std::uint64_t feature, std::uint64_t source_body,
+                       std::uint64_t placement, std::optional<doc::SheetMetalRule> rule);
+
+// {"x", "y", "z"} and {"max", "min"}, numbers as JSON numbers.
+json point_json(double x, double y, double z);
+json bounding_box_json(const kernel::Box& box);
+
+}  // namespace kelvo::bus

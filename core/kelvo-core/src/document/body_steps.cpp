@@ -1,0 +1,273 @@
+// The road of every modelling command that changes bodies: check the request against the
+// document, then replace, add and remove bodies, rename their elements from the naming steps,
+// carry planes and sketches along with rigidly moved bodies, and record one undo step.
+#include "document/body_steps.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "document/body_creation.hpp"
+#include "document/body_forming.hpp"
+#include "document/document.hpp"
+#include "document/entity_id.hpp"
+#include "document/numbered_records.hpp"
+
+namespace kelvo::doc {
+namespace {
+
+// Every replacement names a body, and no body twice.
+bool replacements_fit(const Document& document, const std::vector<BodyReplacement>& replacements) {
+  std::set<std::uint64_t> named;
+  for (const BodyReplacement& replacement : replacements) {
+    if (!first_numbered(document.bodies, replacement.body_number)) return false;
+    if (!named.insert(replacement.body_number).second) return false;
+  }
+  return true;
+}
+
+// Every removal names a body that is neither replaced nor removed twice.
+bool removals_fit(const Document& document, const StepChanges& changes) {
+  std::set<std::uint64_t> replaced;
+  for (const BodyReplacement& replacement : changes.replacements) replaced.insert(replacement.body_number);
+  std::set<std::uint64_t> removed;
+  for (std::uint64_t number : changes.removed_bodies) {
+    if (!first_numbered(document.bodies, number) || replaced.contains(number)) return false;
+    if (!removed.insert(number).second) return false;
+  }
+  return true;
+}
+
+std::vector<Body> copies_of(Document& document, const std::vector<BodyReplacement>& replacements) {
+  std::vector<Body> copies;
+  copies.reserve(replacements.size());
+  for (const BodyReplacement& replacement : replacements) {
+    copies.push_back(*first_numbered(document.bodies, replacement.body_number));
+  }
+  return copies;
+}
+
+// The body takes the replacement's geometry and, when exact, its face names and element names.
+void replace_geometry(Body& body, BodyReplacement& replacement, std::uint64_t at_revision) {
+  body.changed_at_revision = at_revision;
+  if (replacement.cage) {
+    body.set_subdiv(std::move(*replacement.cage));
+  } else if (replacement.mesh) {
+    body.set_mesh(std::move(*replacement.mesh));
+  } else {
+    body.set_brep(std::move(replacement.shape));
+    body.face_names = std::move(replacement.face_names);
+    body.apply_face_step(std::move(replacement.face_step));
+    body.apply_edge_step(std::move(replacement.edge_step));
+    body.apply_vertex_step(std::move(replacement.vertex_step));
+  }
+}
+
+// The replacements' bodies change in request order; the record holds them before and after.
+UndoRecord replace_all(Document& document, std::vector<BodyReplacement>& replacements, std::uint64_t at_revision) {
+  UndoRecord record;
+  record.kind = UndoKind::modify_bodies;
+  record.bodies_before = copies_of(document, replacements);
+  for (BodyReplacement& replacement : replacements) {
+    replace_geometry(*first_numbered(document.bodies, replacement.body_number), replacement, at_revision);
+  }
+  record.bodies_after = copies_of(document, replacements);
+  return record;
+}
+
+// A body a `ResultBody` describes, formed as every new body of an edit step is.
+Body body_from_result(Document& document, ResultBody result, std::uint64_t at_revision) {
+  Body body =
+      numbered_body(document, std::move(result.shape_text), std::move(result.name), std::move(result.face_names));
+  if (result.mesh) {
+    body.face_names.clear();
+    body.set_mesh(std::move(*result.mesh));
+  } else {
+    body.set_brep(std::move(result.shape));
+  }
+  body.segments = result.segments;
+  body.feature_number = result.feature_number;
+  body.occurrence = placement_of_new_body(document.bodies, result.occurrence, result.source_body);
+  inherit_material_and_colour(document.bodies, result.source_body, body);
+  const Body* source = result.source_body == 0 ? nullptr : first_numbered(document.bodies, result.source_body);
+  if (source) body.sheet_metal_rule = source->sheet_metal_rule;
+  body.changed_at_revision = at_revision;
+  name_fresh_elements(body);
+  return body;
+}
+
+void remove_first_body_with_id(std::vector<Body>& bodies, const std::string& id) {
+  auto found = std::find_if(bodies.begin(), bodies.end(), [&](const Body& body) { return body.id == id; });
+  if (found != bodies.end()) bodies.erase(found);
+}
+
+std::string modify_label(std::string label, const std::string& body_name) {
+  return label.empty() ? "Modify " + body_name : std::move(label);
+}
+
+Vec3 moved_direction(const RigidMotion& motion, const Vec3& direction) {
+  const Vec3 turned = RigidMotion::apply(RigidMotion{motion.linear, Vec3{}}, direction);
+  const double length = std::sqrt(turned.x * turned.x + turned.y * turned.y + turned.z * turned.z);
+  return length > 0.0 ? Vec3{turned.x / length, turned.y / length, turned.z / length} : turned;
+}
+
+sketch::PlaneFrame moved_frame(const RigidMotion& motion, const sketch::PlaneFrame& frame) {
+  return {RigidMotion::apply(motion, frame.origin), moved_direction(motion, frame.x_axis),
+          moved_direction(motion, frame.y_axis), moved_direction(motion, frame.normal)};
+}
+
+// The number of the body an id text names a face of; none for any other text, a reference key
+// included.
+std::optional<std::uint64_t> face_owner(const std::string& text) {
+  const std::optional<EntityId> id = parse_entity_id(text);
+  if (!id || id->kind != EntityKind::face || !id->owner) return std::nullopt;
+  return id->owner;
+}
+
+// The one moved body all of a plane's bases lie on; none when a base is not a face of it.
+std::optional<std::uint64_t> plane_carrier(const ConstructionPlane& plane,
+                                           const std::map<std::uint64_t, RigidMotion>& moved) {
+  if (plane.bases.empty()) return std::nullopt;
+  std::optional<std::uint64_t> carrier;
+  for (const sketch::Support& base : plane.bases) {
+    const std::optional<std::uint64_t> owner = base.kind == 1 ? face_owner(base.face) : std::nullopt;
+    if (!owner || !moved.contains(*owner) || (carrier && *carrier != *owner)) return std::nullopt;
+    carrier = owner;
+  }
+  return carrier;
+}
+
+const RigidMotion* sketch_motion(const sketch::Support& support, const std::map<std::uint64_t, RigidMotion>& bodies,
+                                 const std::map<std::uint64_t, RigidMotion>& planes) {
+  if (support.kind == 1) {
+    const std::optional<std::uint64_t> owner = face_owner(support.face);
+    auto found = owner ? bodies.find(*owner) : bodies.end();
+    return found == bodies.end() ? nullptr : &found->second;
+  }
+  if (support.kind == 2) {
+    const std::optional<EntityId> id = parse_entity_id(support.construction_plane);
+    if (!id || id->kind != EntityKind::construction_plane) return nullptr;
+    auto found = planes.find(id->index);
+    return found == planes.end() ? nullptr : &found->second;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<Feature> step_feature(std::uint64_t number, std::string command, std::string label, json arguments) {
+  if (number == 0) return std::nullopt;
+  Feature feature;
+  feature.number = number;
+  feature.command = std::move(command);
+  feature.label = std::move(label);
+  feature.arguments = std::move(arguments);
+  feature.label_args = json::object();
+  return feature;
+}
+
+std::optional<Feature> feature_from_edit_step(EditStep& step, const std::string& label) {
+  std::optional<Feature> feature = step_feature(step.feature_number, step.command, label, std::move(step.args));
+  if (feature) feature->transform = step.transform;
+  return feature;
+}
+
+bool apply_body_replacements(Document& document, std::vector<BodyReplacement>& replacements, UndoRecord& record) {
+  if (replacements.empty() || !replacements_fit(document, replacements)) return false;
+  const std::uint64_t at_revision = ++document.revision;
+  record = replace_all(document, replacements, at_revision);
+  return true;
+}
+
+void carry_attached_geometry(Document& document, const std::vector<BodyReplacement>& replacements,
+                             std::vector<UndoRecord>& records) {
+  std::map<std::uint64_t, RigidMotion> moved_bodies;
+  for (const BodyReplacement& replacement : replacements) {
+    if (replacement.motion) moved_bodies.insert_or_assign(replacement.body_number, *replacement.motion);
+  }
+  if (moved_bodies.empty()) return;
+
+  std::map<std::uint64_t, RigidMotion> moved_planes;
+  for (ConstructionPlane& plane : document.planes) {
+    const std::optional<std::uint64_t> carrier = plane_carrier(plane, moved_bodies);
+    if (!carrier) continue;
+    const RigidMotion& motion = moved_bodies.at(*carrier);
+    UndoRecord& record = records.emplace_back();
+    record.kind = UndoKind::edit_plane;
+    record.plane_before = plane;
+    plane.frame = moved_frame(motion, plane.frame);
+    for (sketch::Support& base : plane.bases) base.frame = moved_frame(motion, base.frame);
+    record.plane = plane;
+    moved_planes.insert_or_assign(plane.number, motion);
+  }
+
+  for (sketch::Sketch& sketch : document.sketches) {
+    const RigidMotion* motion = sketch_motion(sketch.support, moved_bodies, moved_planes);
+    if (!motion) continue;
+    sketch::Sketch moved = sketch;
+    moved.support.frame = moved_frame(*motion, sketch.support.frame);
+    UndoRecord& record = records.emplace_back();
+    record.kind = UndoKind::edit_sketch;
+    record.sketch_before = sketch;
+    record.sketch = moved;
+    sketch = std::move(moved);
+  }
+}
+
+AppliedChanges Document::apply_step_changes(StepChanges changes, EditStep step) {
+  if (changes.replacements.empty() && changes.new_bodies.empty() && changes.removed_bodies.empty()) return {};
+  if (!replacements_fit(*this, changes.replacements) || !removals_fit(*this, changes)) return {};
+
+  std::vector<Body> removed;
+  removed.reserve(changes.removed_bodies.size());
+  for (std::uint64_t number : changes.removed_bodies) removed.push_back(*first_numbered(bodies, number));
+  const std::uint64_t at_revision = ++revision;
+
+  std::vector<UndoRecord> records;
+  records.reserve(1 + changes.new_bodies.size() + removed.size());
+  if (!changes.replacements.empty()) records.push_back(replace_all(*this, changes.replacements, at_revision));
+
+  AppliedChanges applied;
+  applied.ok = true;
+  for (ResultBody& result : changes.new_bodies) {
+    Body body = body_from_result(*this, std::move(result), at_revision);
+    applied.new_body_ids.push_back(body.id);
+    UndoRecord& record = records.emplace_back();
+    record.kind = UndoKind::add_body;
+    record.body = body;
+    bodies.push_back(std::move(body));
+  }
+  for (Body& body : removed) {
+    UndoRecord& record = records.emplace_back();
+    record.kind = UndoKind::delete_body;
+    record.body = std::move(body);
+  }
+  for (const UndoRecord& record : records) {
+    if (record.kind == UndoKind::delete_body) remove_first_body_with_id(bodies, record.body.id);
+  }
+
+  const UndoRecord& first = records.front();
+  const std::string& first_name =
+      first.kind == UndoKind::modify_bodies ? first.bodies_after.front().name : first.body.name;
+  std::string label = modify_label(std::move(step.label), first_name);
+  std::optional<Feature> feature = feature_from_edit_step(step, label);
+  record_step(std::move(records), std::move(step.command), std::move(label), std::move(step.client_id),
+              std::move(step.group), std::move(feature));
+  return applied;
+}
+
+bool Document::replace_bodies(std::vector<BodyReplacement> replacements, EditStep step) {
+  UndoRecord record;
+  if (!apply_body_replacements(*this, replacements, record)) return false;
+  std::string label = modify_label(std::move(step.label), record.bodies_after.front().name);
+  std::optional<Feature> feature = feature_from_edit_step(step, label);
+  std::vector<UndoRecord> records;
+  records.push_back(std::move(record));
+  carry_attached_geometry(*this, replacements, records);
+  record_step(std::move(records), std::move(step.command), std::move(label), std::move(step.client_id),
+              std::move(step.group), std::move(feature));
+  return true;
+}
+
+}  // namespace kelvo::doc

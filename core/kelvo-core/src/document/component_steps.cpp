@@ -1,0 +1,364 @@
+// Components and their placements: making a component of what the document holds, inserting or
+// placing one with the nested placements and bodies it brings, showing another component in a
+// placement, and recording a relink. Each is one labelled undo step.
+#include "document/component_steps.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include "document/body_steps.hpp"
+#include "document/document.hpp"
+#include "document/entity_id.hpp"
+#include "document/naming_builders.hpp"
+#include "document/numbered_records.hpp"
+#include "document/step_labels.hpp"
+
+namespace kelvo::doc {
+namespace {
+
+Component new_component(std::uint64_t number, std::string name, json source, PartMetadata metadata) {
+  Component component;
+  component.id = format_entity_id(make_entity_id(EntityKind::component, number));
+  component.number = number;
+  component.name = name.empty() ? "Component" + std::to_string(number) : std::move(name);
+  component.source = std::move(source);
+  component.metadata = std::move(metadata);
+  return component;
+}
+
+Occurrence new_occurrence(std::uint64_t number, std::uint64_t component, std::uint64_t parent, std::uint64_t feature,
+                          bool grounded) {
+  Occurrence occurrence;
+  occurrence.id = format_entity_id(make_entity_id(EntityKind::occurrence, number));
+  occurrence.number = number;
+  occurrence.component = component;
+  occurrence.parent = parent;
+  occurrence.feature = feature;
+  occurrence.grounded = grounded;
+  return occurrence;
+}
+
+void record_with_options(Document& document, std::vector<UndoRecord> records, StepOptions& options, std::string label,
+                         std::optional<Feature> feature) {
+  document.record_step(std::move(records), std::move(options.command), std::move(label), std::move(options.client_id),
+                       std::move(options.group), std::move(feature));
+}
+
+// The placement the i-th new body is filed in: the step's own for 0 or past the list, else the
+// k-th imported one (the import's indexes have been checked).
+std::uint64_t placement_of_body(const ComponentImport& import, std::size_t i, std::uint64_t top,
+                                const std::vector<std::uint64_t>& imported) {
+  const std::uint64_t k = i < import.body_occurrences.size() ? import.body_occurrences[i] : 0;
+  return k == 0 || k > imported.size() ? top : imported[k - 1];
+}
+
+std::vector<std::string> add_bodies(Document& document, std::vector<ResultBody>& bodies, const ComponentImport& import,
+                                    std::uint64_t top, const std::vector<std::uint64_t>& imported,
+                                    std::uint64_t at_revision, std::vector<UndoRecord>& records) {
+  std::vector<std::string> ids;
+  ids.reserve(bodies.size());
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    ids.push_back(document.add_body_from_shape(std::move(bodies[i]), placement_of_body(import, i, top, imported),
+                                               at_revision, records));
+  }
+  return ids;
+}
+
+std::size_t import_record_room(const ComponentImport& import, std::size_t bodies) {
+  return import.occurrences.size() + import.definitions.size() + bodies + 1;
+}
+
+// --- Replacement ---------------------------------------------------------------------------------
+
+bool resolution_side_fits(bool has_origin, std::uint64_t body, std::uint64_t face,
+                          const std::vector<kernel::Solid>& shapes) {
+  return !has_origin || (body < shapes.size() && face < shapes[body].face_labels.size());
+}
+
+// Every joint reaching into the placement's nested placements is dropped or re-attached.
+bool nested_joints_accounted(const Document& document, const ComponentReplacement& replacement,
+                             const std::set<std::uint64_t>& subtree) {
+  std::set<std::uint64_t> named(replacement.dropped_joints.begin(), replacement.dropped_joints.end());
+  for (const JointResolution& resolution : replacement.joint_resolutions) named.insert(resolution.joint);
+  const auto nested = [&](std::uint64_t occurrence) {
+    return occurrence != replacement.occurrence && subtree.contains(occurrence);
+  };
+  return std::all_of(document.joints.begin(), document.joints.end(), [&](const Joint& joint) {
+    return !(nested(joint.parent) || nested(joint.child)) || named.contains(joint.number);
+  });
+}
+
+bool replacement_fits(const Document& document, const ComponentReplacement& r, const std::set<std::uint64_t>& subtree) {
+  if (!first_numbered(document.occurrences, r.occurrence) || r.bodies.empty()) return false;
+  if (r.shapes.size() != r.bodies.size() || r.element_keys.size() != r.bodies.size()) return false;
+  for (const JointResolution& resolution : r.joint_resolutions) {
+    if (!first_numbered(document.joints, resolution.joint)) return false;
+    if (!resolution_side_fits(resolution.has_parent_origin, resolution.parent_body, resolution.parent_face, r.shapes) ||
+        !resolution_side_fits(resolution.has_child_origin, resolution.child_body, resolution.child_face, r.shapes)) {
+      return false;
+    }
+  }
+  for (std::uint64_t joint : r.dropped_joints) {
+    if (!first_numbered(document.joints, joint)) return false;
+  }
+  return import_indexes_valid(r.import, true) && nested_joints_accounted(document, r, subtree);
+}
+
+JointReferences references_of(const Joint& joint) {
+  return {joint.number, joint.parent_origin, joint.child_origin, joint.parent, joint.child};
+}
+
+// The new bodies carried from the old frame onto the new one, each renamed from its element keys.
+std::vector<BodyReplacement> posed_bodies(Document& document, ComponentReplacement& r,
+                                          const std::vector<std::string>& ids) {
+  using naming::ElementKind;
+  const RigidMotion motion = RigidMotion::between_frames(r.from_frame, r.to_frame);
+  std::vector<BodyReplacement> replacements;
+  for (std::size_t j = 0; j < ids.size(); ++j) {
+    const Body* body = document.find_body(ids[j]);
+    if (!body) continue;
+    const kernel::Solid& solid = r.shapes[j];
+    const ElementKeys& keys = r.element_keys[j];
+    BodyReplacement& replacement = replacements.emplace_back();
+    replacement.body_number = body->number;
+    replacement.shape = std::make_shared<const kernel::Solid>(solid);
+    replacement.face_names = solid.face_labels;
+    replacement.motion = motion;
+    replacement.face_step =
+        naming::deferred_transform_step(r.feature, solid, ElementKind::face, keys[0], body->face_numbers);
+    replacement.edge_step =
+        naming::deferred_transform_step(r.feature, solid, ElementKind::edge, keys[1], body->edge_numbers);
+    replacement.vertex_step =
+        naming::deferred_transform_step(r.feature, solid, ElementKind::vertex, keys[2], body->vertex_numbers);
+  }
+  return replacements;
+}
+
+// One side of a resolved joint: the origin on a face of the new body, and the side moved from a
+// nested placement that is gone onto the kept one.
+void reattach(Document& document, const std::vector<std::string>& ids, std::uint64_t body_index,
+              std::uint64_t face_index, std::string& origin, std::uint64_t& placement, std::uint64_t kept,
+              const std::set<std::uint64_t>& subtree) {
+  if (const Body* body = document.find_body(ids[body_index])) origin = body->face_id(face_index);
+  if (placement != kept && subtree.contains(placement)) placement = kept;
+}
+
+}  // namespace
+
+bool import_indexes_valid(const ComponentImport& import, bool definitions_required) {
+  const std::uint64_t imported = import.occurrences.size();
+  for (std::uint64_t k : import.body_occurrences) {
+    if (k > imported) return false;
+  }
+  for (std::uint64_t i = 0; i < imported; ++i) {
+    const ImportedOccurrence& occurrence = import.occurrences[i];
+    if (occurrence.parent_index > i) return false;
+    if (definitions_required && occurrence.component_index >= import.definitions.size()) return false;
+  }
+  return true;
+}
+
+CreatedComponent Document::create_component(ComponentDraft draft) {
+  const std::uint64_t c = ++component_counter;
+  const std::uint64_t o = ++occurrence_counter;
+  Component component = new_component(c, std::move(draft.name), std::move(draft.source), PartMetadata{});
+  Occurrence occurrence = new_occurrence(o, c, 0, draft.feature, false);
+  for (std::uint64_t number : draft.bodies) {
+    if (Body* body = first_numbered(bodies, number)) body->occurrence = o;
+  }
+  for (std::uint64_t number : draft.occurrences) {
+    if (Occurrence* nested = first_numbered(occurrences, number)) nested->parent = o;
+  }
+  components.push_back(component);
+  occurrences.push_back(occurrence);
+  ++revision;
+
+  UndoRecord record;
+  record.kind = UndoKind::insert_component;
+  record.component = component;
+  record.occurrence = occurrence;
+  record.attached_bodies = draft.bodies;
+  record.attached_occurrences = draft.occurrences;
+  std::string label = label_with_name(step_label("history.label.create_component"), component.name);
+  std::optional<Feature> feature =
+      step_feature(draft.feature, draft.options.command, label, std::move(draft.arguments));
+  std::vector<UndoRecord> records;
+  records.push_back(std::move(record));
+  record_with_options(*this, std::move(records), draft.options, std::move(label), std::move(feature));
+  return {c, o};
+}
+
+std::vector<std::uint64_t> Document::add_imported_components(ComponentImport& import, std::uint64_t top,
+                                                             std::uint64_t feature, std::vector<UndoRecord>& records) {
+  std::vector<std::uint64_t> definitions;
+  for (ComponentDefinition& definition : import.definitions) {
+    const std::uint64_t number = ++component_counter;
+    components.push_back(new_component(number, std::move(definition.name), std::move(definition.source),
+                                       std::move(definition.metadata)));
+    definitions.push_back(number);
+  }
+  std::vector<std::uint64_t> made;
+  for (const ImportedOccurrence& entry : import.occurrences) {
+    const std::uint64_t component = entry.component_index < definitions.size() ? definitions[entry.component_index] : 0;
+    // Only a placement made earlier in this list can be a parent; anything else nests at the top.
+    const std::uint64_t parent =
+        entry.parent_index == 0 || entry.parent_index > made.size() ? top : made[entry.parent_index - 1];
+    const std::uint64_t number = ++occurrence_counter;
+    occurrences.push_back(new_occurrence(number, component, parent, feature, entry.grounded));
+    made.push_back(number);
+    UndoRecord& record = records.emplace_back();
+    record.kind = UndoKind::add_placement;
+    record.occurrence = occurrences.back();
+  }
+  for (std::uint64_t number : definitions) {
+    UndoRecord& record = records.emplace_back();
+    record.kind = UndoKind::add_component;
+    record.component = *first_numbered(components, number);
+  }
+  return made;
+}
+
+InsertedComponent Document::insert_component(ComponentDraft draft, std::vector<ResultBody> new_bodies,
+                                             ComponentImport import) {
+  if (!import_indexes_valid(import, false)) return {};
+  const std::uint64_t c = ++component_counter;
+  const std::uint64_t o = ++occurrence_counter;
+  components.push_back(new_component(c, std::move(draft.name), std::move(draft.source), std::move(draft.metadata)));
+  occurrences.push_back(new_occurrence(o, c, 0, draft.feature, false));
+  const std::uint64_t at_revision = ++revision;
+
+  std::vector<UndoRecord> records;
+  records.reserve(import_record_room(import, new_bodies.size()));
+  UndoRecord& record = records.emplace_back();
+  record.kind = UndoKind::insert_component;
+  record.component = components.back();
+  record.occurrence = occurrences.back();
+  std::string label = draft.options.label.empty() ? "Insert " + components.back().name : draft.options.label;
+
+  const std::vector<std::uint64_t> imported = add_imported_components(import, o, draft.feature, records);
+  std::vector<std::string> ids = add_bodies(*this, new_bodies, import, o, imported, at_revision, records);
+  std::optional<Feature> feature =
+      step_feature(draft.feature, draft.options.command, label, std::move(draft.arguments));
+  record_with_options(*this, std::move(records), draft.options, std::move(label), std::move(feature));
+  return {c, o, std::move(ids)};
+}
+
+PlacedComponent Document::place_component(PlacementDraft draft) {
+  if (!import_indexes_valid(draft.import, false)) return {};
+  const std::uint64_t o = ++occurrence_counter;
+  occurrences.push_back(new_occurrence(o, draft.component, 0, draft.feature, false));
+  const std::uint64_t at_revision = ++revision;
+
+  std::vector<UndoRecord> records;
+  records.reserve(import_record_room(draft.import, draft.bodies.size()));
+  UndoRecord& record = records.emplace_back();
+  record.kind = UndoKind::add_placement;
+  record.occurrence = occurrences.back();
+
+  const std::vector<std::uint64_t> imported = add_imported_components(draft.import, o, draft.feature, records);
+  std::vector<std::string> ids = add_bodies(*this, draft.bodies, draft.import, o, imported, at_revision, records);
+  std::string label = draft.options.label;
+  std::optional<Feature> feature =
+      step_feature(draft.feature, draft.options.command, label, std::move(draft.arguments));
+  record_with_options(*this, std::move(records), draft.options, std::move(label), std::move(feature));
+  return {o, std::move(ids)};
+}
+
+std::vector<std::string> Document::replace_component(ComponentReplacement r) {
+  const std::vector<std::uint64_t> subtree_list = occurrence_subtree(r.occurrence);
+  const std::set<std::uint64_t> subtree(subtree_list.begin(), subtree_list.end());
+  if (!replacement_fits(*this, r, subtree)) return {};
+
+  const std::uint64_t at_revision = ++revision;
+  std::vector<UndoRecord> records;
+  records.reserve(2 * r.bodies.size() + 3);
+  if (r.new_component) {
+    Component& added = components.emplace_back(std::move(*r.new_component));
+    added.number = ++component_counter;
+    added.id = format_entity_id(make_entity_id(EntityKind::component, added.number));
+    if (added.name.empty()) added.name = "Component" + std::to_string(added.number);
+    UndoRecord& record = records.emplace_back();
+    record.kind = UndoKind::add_component;
+    record.component = added;
+    r.component = added.number;
+  }
+
+  for (auto body = bodies.begin(); body != bodies.end();) {
+    if (!subtree.contains(body->occurrence)) {
+      ++body;
+      continue;
+    }
+    UndoRecord& record = records.emplace_back();
+    record.kind = UndoKind::delete_body;
+    record.body = std::move(*body);
+    body = bodies.erase(body);
+  }
+
+  const std::size_t k = records.size();
+  {
+    UndoRecord& record = records.emplace_back();
+    record.kind = UndoKind::replace_component;
+    record.replaced_occurrence = r.occurrence;
+    Occurrence& kept = *first_numbered(occurrences, r.occurrence);
+    record.component_before = kept.component;
+    record.component_after = r.component;
+    kept.component = r.component;
+    for (auto occurrence = occurrences.begin(); occurrence != occurrences.end();) {
+      if (occurrence->number == r.occurrence || !subtree.contains(occurrence->number)) {
+        ++occurrence;
+        continue;
+      }
+      record.removed_occurrences.push_back(*occurrence);
+      occurrence = occurrences.erase(occurrence);
+    }
+  }
+
+  const std::vector<std::uint64_t> imported = add_imported_components(r.import, r.occurrence, r.feature, records);
+  const std::vector<std::string> ids =
+      add_bodies(*this, r.bodies, r.import, r.occurrence, imported, at_revision, records);
+
+  std::vector<BodyReplacement> poses = posed_bodies(*this, r, ids);
+  UndoRecord posed;
+  if (!poses.empty() && apply_body_replacements(*this, poses, posed)) records.push_back(std::move(posed));
+
+  for (const JointResolution& resolution : r.joint_resolutions) {
+    Joint* joint = first_numbered(joints, resolution.joint);
+    if (!joint) continue;
+    records[k].joint_refs_before.push_back(references_of(*joint));
+    if (resolution.has_parent_origin) {
+      reattach(*this, ids, resolution.parent_body, resolution.parent_face, joint->parent_origin, joint->parent,
+               r.occurrence, subtree);
+    }
+    if (resolution.has_child_origin) {
+      reattach(*this, ids, resolution.child_body, resolution.child_face, joint->child_origin, joint->child,
+               r.occurrence, subtree);
+    }
+    records[k].joint_refs_after.push_back(references_of(*joint));
+  }
+  for (std::uint64_t number : r.dropped_joints) {
+    auto joint = std::find_if(joints.begin(), joints.end(), [number](const Joint& j) { return j.number == number; });
+    if (joint == joints.end()) continue;
+    records[k].removed_joints.push_back(*joint);
+    joints.erase(joint);
+  }
+
+  std::string label = r.options.label;
+  std::optional<Feature> feature = step_feature(r.feature, r.options.command, label, std::move(r.arguments));
+  record_with_options(*this, std::move(records), r.options, std::move(label), std::move(feature));
+  return ids;
+}
+
+void Document::record_relink(std::string from, std::string to, std::string command, std::string label,
+                             std::string client_id) {
+  UndoRecord record;
+  record.kind = UndoKind::rebuild;
+  record.relinks = true;
+  record.link_before = std::move(from);
+  record.link_after = std::move(to);
+  ++revision;
+  if (label.empty()) label = "Relink";
+  record_step(std::move(record), std::move(command), std::move(label), std::move(client_id), std::string());
+}
+
+}  // namespace kelvo::doc

@@ -1,0 +1,296 @@
+// Replacing, adding and removing bodies as one step, and the planes and sketches that follow a
+// rigidly moved body.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model_fixture.hpp"
+
+namespace kelvo::doc {
+namespace {
+
+using namespace kelvo::doc::testing;
+
+EditStep edit(std::string label = "", std::uint64_t feature = 0) {
+  return EditStep{"feature.test", std::move(label), "cl:1", "", feature, json{{"depth", 2}}, std::nullopt};
+}
+
+ResultBody result_body(std::string shape_text, std::uint64_t source = 0) {
+  ResultBody result;
+  result.shape_text = std::move(shape_text);
+  result.face_names = {"a", "b"};
+  result.source_body = source;
+  return result;
+}
+
+BodyReplacement replacement(std::uint64_t body, std::vector<std::string> faces = {"new top", "new side"}) {
+  BodyReplacement change;
+  change.body_number = body;
+  change.face_names = std::move(faces);
+  return change;
+}
+
+std::vector<UndoKind> record_kinds(const UndoStep& step) {
+  std::vector<UndoKind> kinds;
+  for (const UndoRecord& record : step.records) kinds.push_back(record.kind);
+  return kinds;
+}
+
+std::vector<std::string> body_ids(const Document& d) {
+  std::vector<std::string> ids;
+  for (const Body& body : d.bodies) ids.push_back(body.id);
+  return ids;
+}
+
+// Bodies bd:1 to bd:4 made through the document, so every number was issued.
+Document four_bodies() {
+  Document d("Part", "mm");
+  for (const char* name : {"Base", "Bracket", "Pin", "Plate"}) {
+    BodyDraft draft;
+    draft.shape_text = "box";
+    draft.name = name;
+    draft.face_names = {"f0", "f1"};
+    d.create_body(std::move(draft));
+  }
+  return d;
+}
+
+TEST(ApplyStepChanges, RefusedRequestsChangeNothingAtAll) {
+  struct Case {
+    const char* what;
+    StepChanges changes;
+  };
+  const auto with_new_body = [](StepChanges changes) {
+    changes.new_bodies.push_back(result_body("box"));
+    return changes;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"an empty request", StepChanges{}});
+  cases.push_back({"a replaced body that is missing", with_new_body({{replacement(2)}, {}, {}})});
+  cases.push_back({"a body replaced twice", with_new_body({{replacement(1), replacement(1)}, {}, {}})});
+  cases.push_back({"a removed body that is missing", with_new_body({{}, {}, {4}})});
+  cases.push_back({"a removed body that is also replaced", with_new_body({{replacement(3)}, {}, {1, 3}})});
+  cases.push_back({"a body removed twice", with_new_body({{}, {}, {5, 1, 5}})});
+
+  for (Case& c : cases) {
+    Document d = make_model();
+    d.issued_body_numbers = {1, 3, 5};
+    const ModelSnapshot before = snapshot(d);
+    const std::uint64_t revision = d.revision;
+    const AppliedChanges applied = d.apply_step_changes(std::move(c.changes), edit());
+    EXPECT_FALSE(applied.ok) << c.what;
+    EXPECT_TRUE(applied.new_body_ids.empty()) << c.what;
+    EXPECT_EQ(differences(snapshot(d), before), "") << c.what;
+    EXPECT_EQ(d.revision, revision) << c.what;
+    EXPECT_EQ(d.body_number_mark, 5u) << c.what;
+    EXPECT_EQ(d.issued_body_numbers, (std::vector<std::uint64_t>{1, 3, 5})) << c.what;
+    EXPECT_TRUE(d.undo_steps.empty()) << c.what;
+  }
+}
+
+TEST(ApplyStepChanges, AddingWhileRemovingNeverReusesTheRemovedNumber) {
+  Document d = four_bodies();
+  d.reserved_body_numbers = {3};  // a replay may ask for a number that was issued before
+  const std::uint64_t revision = d.revision;
+  StepChanges changes;
+  changes.new_bodies.push_back(result_body("gusset"));
+  changes.removed_bodies = {3};
+  const AppliedChanges applied = d.apply_step_changes(std::move(changes), edit());
+
+  ASSERT_TRUE(applied.ok);
+  EXPECT_EQ(applied.new_body_ids, (std::vector<std::string>{"bd:5"}));
+  EXPECT_EQ(body_ids(d), (std::vector<std::string>{"bd:1", "bd:2", "bd:4", "bd:5"}));
+  EXPECT_EQ(d.revision, revision + 1);
+  const UndoStep& step = d.undo_steps.back();
+  EXPECT_EQ(record_kinds(step), (std::vector<UndoKind>{UndoKind::add_body, UndoKind::delete_body}));
+  EXPECT_EQ(step.label, "Modify Gusset5");
+  EXPECT_EQ(d.find_body("bd:5")->changed_at_revision, d.revision);
+
+  ASSERT_TRUE(d.undo_step());
+  EXPECT_EQ(body_ids(d), (std::vector<std::string>{"bd:1", "bd:2", "bd:3", "bd:4"}));
+  ASSERT_TRUE(d.redo_step());
+  EXPECT_EQ(body_ids(d), (std::vector<std::string>{"bd:1", "bd:2", "bd:4", "bd:5"}));
+}
+
+TEST(ApplyStepChanges, RemovalsOnlyAreLabelledByTheFirstAndComeBackInPlace) {
+  Document d = four_bodies();
+  const ModelSnapshot before = snapshot(d);
+  StepChanges changes;
+  changes.removed_bodies = {2, 3};
+  ASSERT_TRUE(d.apply_step_changes(std::move(changes), edit()).ok);
+  EXPECT_EQ(d.undo_steps.back().label, "Modify Bracket");
+  EXPECT_EQ(record_kinds(d.undo_steps.back()), (std::vector<UndoKind>{UndoKind::delete_body, UndoKind::delete_body}));
+  EXPECT_EQ(body_ids(d), (std::vector<std::string>{"bd:1", "bd:4"}));
+  ASSERT_TRUE(d.undo_step());
+  EXPECT_EQ(differences(snapshot(d), before), "");
+}
+
+TEST(ApplyStepChanges, ReplacementRenamesAndUndoRestoresGeometryAndNames) {
+  Document d = four_bodies();
+  const Body original = *d.find_body("bd:2");
+  StepChanges changes;
+  changes.replacements.push_back(replacement(2, {"x", "y", "z"}));
+  ASSERT_TRUE(d.apply_step_changes(std::move(changes), edit("", 12)).ok);
+
+  const Body& changed = *d.find_body("bd:2");
+  EXPECT_EQ(changed.face_names, (std::vector<std::string>{"x", "y", "z"}));
+  EXPECT_EQ(changed.face_numbers.size(), 3u);
+  EXPECT_EQ(changed.changed_at_revision, d.revision);
+  const UndoStep& step = d.undo_steps.back();
+  EXPECT_EQ(step.label, "Modify Bracket");
+  EXPECT_EQ(record_kinds(step), std::vector<UndoKind>{UndoKind::modify_bodies});
+  ASSERT_EQ(step.features.size(), 1u);
+  EXPECT_EQ(step.features[0].number, 12u);
+  EXPECT_EQ(step.features[0].label, "Modify Bracket");
+  EXPECT_EQ(step.features[0].arguments, (json{{"depth", 2}}));
+  EXPECT_EQ(d.features.back().number, 12u);
+
+  ASSERT_TRUE(d.undo_step());
+  EXPECT_EQ(*d.find_body("bd:2"), original);
+  EXPECT_TRUE(d.features.empty());
+}
+
+TEST(ApplyStepChanges, CageAndMeshReplacementsChangeTheRepresentation) {
+  Document d = four_bodies();
+  StepChanges changes;
+  changes.replacements.push_back(replacement(1));
+  changes.replacements.back().cage = Cage{{0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, 1, 2}}, {}, {}, std::nullopt};
+  changes.replacements.back().mesh = mesh::Triangles{{0, 0, 0}, {}};
+  changes.replacements.push_back(replacement(2));
+  changes.replacements.back().mesh = mesh::Triangles{{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}};
+  ASSERT_TRUE(d.apply_step_changes(std::move(changes), edit("Reshape")).ok);
+
+  const Body& cage = *d.find_body("bd:1");
+  EXPECT_EQ(cage.representation, "subdiv");
+  EXPECT_EQ(cage.face_names, (std::vector<std::string>{"f0", "f1"}));  // kept, not the replacement's
+  EXPECT_TRUE(cage.mesh.positions.empty());
+  const Body& mesh = *d.find_body("bd:2");
+  EXPECT_EQ(mesh.representation, "mesh");
+  EXPECT_EQ(mesh.mesh.triangles, (std::vector<std::uint32_t>{0, 1, 2}));
+  EXPECT_EQ(d.undo_steps.back().label, "Reshape");
+  EXPECT_TRUE(d.features.empty());
+}
+
+TEST(ApplyStepChanges, NewBodiesInheritFromTheirSourceBody) {
+  Document d = make_model();
+  Body& source = d.bodies[2];  // bd:5
+  source.appearance = Colour{1, 0, 0};
+  source.material = Material{"Oak", 0.7, std::nullopt};
+  source.sheet_metal_rule = SheetMetalRule{2, 1, 0.44, {"round", 1.0, std::nullopt}};
+  source.occurrence = 5;
+  const Body expected = source;  // the list grows below
+  StepChanges changes;
+  changes.new_bodies.push_back(result_body("copy", 5));
+  changes.new_bodies.push_back(result_body("", 0));
+  changes.new_bodies.push_back(result_body("scan", 5));
+  changes.new_bodies.back().mesh = mesh::Triangles{{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}};
+  changes.new_bodies.back().occurrence = 3;
+  const AppliedChanges applied = d.apply_step_changes(std::move(changes), edit());
+  ASSERT_EQ(applied.new_body_ids, (std::vector<std::string>{"bd:6", "bd:7", "bd:8"}));
+
+  const Body& copy = *d.find_body("bd:6");
+  EXPECT_EQ(copy.name, "Copy6");
+  EXPECT_EQ(copy.appearance, expected.appearance);
+  EXPECT_EQ(copy.material, expected.material);
+  EXPECT_EQ(copy.sheet_metal_rule, expected.sheet_metal_rule);
+  EXPECT_EQ(copy.occurrence, 5u);
+  const Body& loose = *d.find_body("bd:7");
+  EXPECT_EQ(loose.name, "Body7");
+  EXPECT_FALSE(loose.appearance || loose.material || loose.sheet_metal_rule);
+  EXPECT_EQ(loose.occurrence, 0u);
+  const Body& scan = *d.find_body("bd:8");
+  EXPECT_EQ(scan.representation, "mesh");
+  EXPECT_TRUE(scan.face_names.empty());
+  EXPECT_TRUE(scan.face_numbers.empty());
+  EXPECT_EQ(scan.occurrence, 3u);
+  EXPECT_EQ(d.undo_steps.back().label, "Modify Copy6");
+}
+
+// bd:1 moves; plane 1 lies on one of its faces and sketch 1 on that plane; plane 2 spans two
+// bodies, plane 3 names its face by a reference key.
+struct MovedBody : ::testing::Test {
+  MovedBody() {
+    d.planes.clear();
+    d.sketches.clear();
+    d.planes.push_back(plane(1, {face_support("fc:1.0")}));
+    d.planes.push_back(plane(2, {face_support("fc:1.0"), face_support("fc:3.1")}));
+    d.planes.push_back(plane(3, {face_support("ft:1/f:a30331a0f8db7e69")}));
+    d.sketches.push_back(sketch(1, 2, "", "pl:1"));
+    d.sketches.push_back(sketch(2, 1, "fc:1.2", ""));
+    d.sketches.push_back(sketch(3, 2, "", "pl:2"));
+    d.sketches.push_back(sketch(4, 1, "fc:3.0", ""));
+    d.sketches.push_back(sketch(5, 2, "", "dp:1"));
+  }
+
+  static sketch::PlaneFrame frame() { return {{1, 2, 3}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}; }
+  static sketch::Support face_support(std::string face) {
+    sketch::Support support;
+    support.kind = 1;
+    support.face = std::move(face);
+    support.frame = frame();
+    return support;
+  }
+  static ConstructionPlane plane(std::uint64_t number, std::vector<sketch::Support> bases) {
+    ConstructionPlane made = make_record<ConstructionPlane>(EntityKind::construction_plane, number, "Plane");
+    made.bases = std::move(bases);
+    made.frame = frame();
+    return made;
+  }
+  static sketch::Sketch sketch(std::uint64_t number, std::int32_t kind, std::string face, std::string plane) {
+    sketch::Support support;
+    support.kind = kind;
+    support.face = std::move(face);
+    support.construction_plane = std::move(plane);
+    support.frame = frame();
+    return sketch::Sketch(number, "Sketch" + std::to_string(number), support);
+  }
+
+  Document d = make_model();
+};
+
+TEST_F(MovedBody, PlanesAndSketchesOnItFollowInTheSameStep) {
+  const ModelSnapshot before = snapshot(d);
+  std::vector<BodyReplacement> changes{replacement(1)};
+  // A quarter turn about Z through the origin, then 10 along X.
+  RigidMotion motion = RigidMotion::rotation({0, 0, 0}, {0, 0, 1}, std::acos(-1.0) / 2);
+  motion.offset.x += 10;
+  changes[0].motion = motion;
+  ASSERT_TRUE(d.replace_bodies(std::move(changes), edit()));
+
+  const UndoStep& step = d.undo_steps.back();
+  EXPECT_EQ(step.label, "Modify Box1");
+  EXPECT_EQ(record_kinds(step), (std::vector<UndoKind>{UndoKind::modify_bodies, UndoKind::edit_plane,
+                                                       UndoKind::edit_sketch, UndoKind::edit_sketch}));
+  const sketch::PlaneFrame& moved = d.planes[0].frame;
+  EXPECT_NEAR(moved.origin.x, 8, 1e-12);
+  EXPECT_NEAR(moved.origin.y, 1, 1e-12);
+  EXPECT_NEAR(moved.origin.z, 3, 1e-12);
+  EXPECT_NEAR(moved.x_axis.y, 1, 1e-12);
+  EXPECT_NEAR(moved.y_axis.x, -1, 1e-12);
+  EXPECT_NEAR(moved.normal.z, 1, 1e-12);
+  EXPECT_EQ(d.planes[0].bases[0].frame, moved);
+  EXPECT_EQ(d.sketches[0].support.frame, moved);  // on the moved plane
+  EXPECT_EQ(d.sketches[1].support.frame, moved);  // on a face of the moved body
+  EXPECT_EQ(d.planes[1].frame, frame());          // spans two bodies
+  EXPECT_EQ(d.planes[2].frame, frame());          // a reference key does not follow
+  for (std::size_t i = 2; i < 5; ++i) EXPECT_EQ(d.sketches[i].support.frame, frame()) << i;
+
+  ASSERT_TRUE(d.undo_step());
+  EXPECT_EQ(differences(snapshot(d), before), "");
+}
+
+TEST_F(MovedBody, WithoutAMotionNothingFollowsAndBadRequestsAreRefused) {
+  ASSERT_TRUE(d.replace_bodies({replacement(1)}, edit()));
+  EXPECT_EQ(record_kinds(d.undo_steps.back()), std::vector<UndoKind>{UndoKind::modify_bodies});
+  EXPECT_EQ(d.planes[0].frame, frame());
+
+  const std::uint64_t revision = d.revision;
+  EXPECT_FALSE(d.replace_bodies({}, edit()));
+  EXPECT_FALSE(d.replace_bodies({replacement(2)}, edit()));
+  EXPECT_FALSE(d.replace_bodies({replacement(3), replacement(3)}, edit()));
+  EXPECT_EQ(d.revision, revision);
+  EXPECT_EQ(d.undo_steps.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kelvo::doc

@@ -1,0 +1,132 @@
+// Joint kinds, their freedoms and phrases, and adding a joint to a document.
+#include <gtest/gtest.h>
+
+#include "model_fixture.hpp"
+
+namespace kelvo::doc {
+namespace {
+
+using namespace kelvo::doc::testing;
+
+std::vector<int> codes(std::span<const JointFreedom> freedoms) {
+  std::vector<int> out;
+  for (JointFreedom freedom : freedoms) out.push_back(static_cast<int>(freedom));
+  return out;
+}
+
+JointKind kind(int value) { return static_cast<JointKind>(value); }
+JointFreedom freedom(int code) { return static_cast<JointFreedom>(code); }
+
+TEST(JointFreedoms, EveryKindInOrder) {
+  const std::vector<std::vector<int>> expected = {{}, {0}, {5}, {0, 5}, {0, 3}, {3, 4, 0}, {0, 1, 2}, {}, {}};
+  for (int value = 0; value < 9; ++value) EXPECT_EQ(codes(joint_freedoms(kind(value))), expected[value]) << value;
+  EXPECT_EQ(codes(joint_freedoms(kind(255))), std::vector<int>{});
+
+  for (int code = 0; code < 8; ++code) EXPECT_EQ(joint_freedom_is_turn(freedom(code)), code <= 2) << code;
+  EXPECT_EQ(joint_freedom_phrase(freedom(0)), "the turn about the joint axis");
+  EXPECT_EQ(joint_freedom_phrase(freedom(1)), "the turn about the joint's Y axis");
+  EXPECT_EQ(joint_freedom_phrase(freedom(2)), "the turn about the joint's X axis");
+  EXPECT_EQ(joint_freedom_phrase(freedom(3)), "the travel along the joint's X axis");
+  EXPECT_EQ(joint_freedom_phrase(freedom(4)), "the travel along the joint's Y axis");
+  EXPECT_EQ(joint_freedom_phrase(freedom(5)), "the travel along the joint axis");
+  EXPECT_EQ(joint_freedom_phrase(freedom(200)), "the travel along the joint axis");
+}
+
+TEST(JointKinds, NamesAndParsing) {
+  EXPECT_EQ(joint_kind_display_name(kind(4)), "PinSlot");
+  EXPECT_EQ(joint_kind_display_name(kind(9)), "Rigid");
+  EXPECT_EQ(joint_kind_wire_name(kind(4)), "pin_slot");
+  EXPECT_EQ(parse_joint_kind("pin_slot"), JointKind::pin_slot);
+  EXPECT_EQ(parse_joint_kind("Revolute"), std::nullopt);
+}
+
+JointDraft draft(JointKind joint_kind, std::string name = "") {
+  JointDraft made;
+  made.joint.kind = joint_kind;
+  made.joint.name = std::move(name);
+  made.joint.parent = 1;
+  made.joint.child = 5;
+  made.feature = 11;
+  made.arguments = json{{"type", "revolute"}};
+  made.options = StepOptions{"assembly.create_joint", "", "cl:1", ""};
+  return made;
+}
+
+TEST(CreateJoint, DefaultNamesAndAStepWithoutBodyChanges) {
+  Document d = make_model();
+  d.joint_counter = 6;
+  const std::uint64_t revision = d.revision;
+  EXPECT_EQ(d.create_joint(draft(JointKind::pin_slot)), 7u);
+  const Joint& joint = *d.find_joint("jt:7");
+  EXPECT_EQ(joint.name, "PinSlot7");
+  EXPECT_EQ(joint.number, 7u);
+  EXPECT_EQ(joint.feature, 11u);
+  EXPECT_EQ(d.revision, revision);
+  const UndoStep& step = d.undo_steps.back();
+  EXPECT_EQ(step.label, "Create PinSlot7");
+  ASSERT_EQ(step.records.size(), 1u);
+  EXPECT_EQ(step.records[0].kind, UndoKind::add_joint);
+  ASSERT_EQ(step.features.size(), 1u);
+  EXPECT_EQ(step.features[0].label, "Create PinSlot7");
+
+  JointDraft labelled = draft(JointKind::rigid, "Hinge");
+  labelled.options.label = "Rigid joint Wheel to Axle";
+  EXPECT_EQ(d.create_joint(std::move(labelled)), 8u);
+  EXPECT_EQ(d.find_joint("jt:8")->name, "Hinge");
+  EXPECT_EQ(d.undo_steps.back().label, "Rigid joint Wheel to Axle");
+  d.joint_counter = 1;
+  EXPECT_EQ(d.create_joint(draft(JointKind::rigid)), 2u);
+  EXPECT_EQ(d.joints.back().name, "Rigid2");
+
+  ASSERT_TRUE(d.undo_step());
+  ASSERT_TRUE(d.undo_step());
+  ASSERT_TRUE(d.undo_step());
+  EXPECT_EQ(d.find_joint("jt:7"), nullptr);
+  EXPECT_EQ(d.joints.size(), 2u);
+}
+
+TEST(CreateJoint, MovesTheChildsBodiesWithWhatLiesOnThem) {
+  Document d = make_model();
+  d.joint_counter = 3;
+  d.sketches = {sketch::Sketch(9, "Sketch9", sketch::Support{1, sketch::Plane::xy, "fc:5.0", "", {}})};
+  JointDraft made = draft(JointKind::revolute);
+  BodyReplacement moved;
+  moved.body_number = 5;
+  moved.face_names = {"a", "b", "c"};
+  moved.motion = RigidMotion::translation({0, 0, 4});
+  made.body_changes.push_back(std::move(moved));
+  const std::uint64_t revision = d.revision;
+  EXPECT_EQ(d.create_joint(std::move(made)), 4u);
+  EXPECT_EQ(d.revision, revision + 1);
+  EXPECT_EQ(d.sketches[0].support.frame.origin.z, 4);
+  std::vector<UndoKind> kinds;
+  for (const UndoRecord& record : d.undo_steps.back().records) kinds.push_back(record.kind);
+  EXPECT_EQ(kinds, (std::vector<UndoKind>{UndoKind::add_joint, UndoKind::modify_bodies, UndoKind::edit_sketch}));
+}
+
+TEST(CreateJoint, RefusedBodyChangesLeaveEverythingAlone) {
+  Document d = make_model();
+  const ModelSnapshot before = snapshot(d);
+  JointDraft made = draft(JointKind::revolute);
+  made.body_changes.resize(2);
+  made.body_changes[0].body_number = 3;
+  made.body_changes[1].body_number = 3;
+  EXPECT_EQ(d.create_joint(std::move(made)), 0u);
+  EXPECT_EQ(differences(snapshot(d), before), "");
+  EXPECT_EQ(d.joint_counter, 0u);
+  EXPECT_EQ(d.revision, 0u);
+  EXPECT_TRUE(d.undo_steps.empty());
+}
+
+TEST(JointLookups, ByWholeIdAndByChildOnly) {
+  Document d = make_model();
+  EXPECT_EQ(d.find_joint("jt:3")->name, "Slider3");
+  EXPECT_EQ(d.find_joint("jt:03"), nullptr);
+  EXPECT_EQ(d.find_joint_of_occurrence(5)->number, 3u);
+  EXPECT_EQ(d.find_joint_of_occurrence(1), nullptr);  // only a parent there
+  d.joints[0].child = 0;
+  EXPECT_EQ(d.find_joint_of_occurrence(0), nullptr);
+}
+
+}  // namespace
+}  // namespace kelvo::doc
