@@ -26,16 +26,6 @@ constexpr MessageTemplate placement_not_found_hint{"placement.not_found.hint",
 
 // Written as the document tree writes a body's rule: a relief width or depth that is absent is
 // left out, never written as zero.
-json sheet_metal_rule_to_json(const doc::SheetMetalRule& rule) {
-  json relief = {{"type", rule.relief.type}};
-  if (rule.relief.width) relief["width"] = *rule.relief.width;
-  if (rule.relief.depth) relief["depth"] = *rule.relief.depth;
-  return json{{"thickness", rule.thickness},
-              {"bendRadius", rule.bendRadius},
-              {"kFactor", rule.kFactor},
-              {"relief", std::move(relief)}};
-}
-
 std::string name_argument(const json& args) {
   auto name = args.find("name");
   return name != args.end() && name->is_string() ? name->get<std::string>() : std::string();
@@ -53,7 +43,7 @@ json new_body_result(const doc::Body& body, const kernel::Box& box, std::uint64_
   const kernel::Solidity solidity = body.brep_solid().shape.solidity();
   if (solidity == kernel::Solidity::sheet) result["sheet"] = true;
   if (solidity == kernel::Solidity::no_faces) result["wire"] = true;
-  if (body.sheet_metal_rule) result["sheetMetalRule"] = sheet_metal_rule_to_json(*body.sheet_metal_rule);
+  if (body.sheet_metal_rule) result["sheetMetalRule"] = doc::sheet_metal_rule_to_json(*body.sheet_metal_rule);
   if (feature != 0) result["featureId"] = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature));
   return result;
 }

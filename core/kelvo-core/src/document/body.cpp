@@ -27,4 +27,14 @@ bool Body::has_face_number(std::uint64_t number) const {
   return number < face_names.size();
 }
 
+kelvo::json sheet_metal_rule_to_json(const SheetMetalRule& rule) {
+  kelvo::json relief = {{"type", rule.relief.type}};
+  if (rule.relief.width) relief["width"] = *rule.relief.width;
+  if (rule.relief.depth) relief["depth"] = *rule.relief.depth;
+  return kelvo::json{{"thickness", rule.thickness},
+              {"bendRadius", rule.bendRadius},
+              {"kFactor", rule.kFactor},
+              {"relief", std::move(relief)}};
+}
+
 }  // namespace kelvo::doc

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/values.hpp"
+#include "kelvo/json.hpp"
 
 namespace kelvo::kernel {
 class Solid;
@@ -124,6 +125,10 @@ struct FieldNodeRecord {
 
   bool operator==(const FieldNodeRecord&) const = default;
 };
+
+// A body's sheet-metal rule as replies and the tree write it; a relief without width or depth leaves
+// them out.
+kelvo::json sheet_metal_rule_to_json(const SheetMetalRule& rule);
 
 struct Body {
   std::string id;  // bd:<number>

@@ -164,11 +164,17 @@ CreatedComponent Document::create_component(ComponentDraft draft) {
   const std::uint64_t o = ++occurrence_counter;
   Component component = new_component(c, std::move(draft.name), std::move(draft.source), PartMetadata{});
   Occurrence occurrence = new_occurrence(o, c, 0, draft.feature, false);
+  std::vector<std::uint64_t> bodies_before;
   for (std::uint64_t number : draft.bodies) {
-    if (Body* body = first_numbered(bodies, number)) body->occurrence = o;
+    Body* body = first_numbered(bodies, number);
+    bodies_before.push_back(body ? body->occurrence : 0);
+    if (body) body->occurrence = o;
   }
+  std::vector<std::uint64_t> occurrences_before;
   for (std::uint64_t number : draft.occurrences) {
-    if (Occurrence* nested = first_numbered(occurrences, number)) nested->parent = o;
+    Occurrence* nested = first_numbered(occurrences, number);
+    occurrences_before.push_back(nested ? nested->parent : 0);
+    if (nested) nested->parent = o;
   }
   components.push_back(component);
   occurrences.push_back(occurrence);
@@ -180,6 +186,8 @@ CreatedComponent Document::create_component(ComponentDraft draft) {
   record.occurrence = occurrence;
   record.attached_bodies = draft.bodies;
   record.attached_occurrences = draft.occurrences;
+  record.attached_bodies_before = std::move(bodies_before);
+  record.attached_occurrences_before = std::move(occurrences_before);
   std::string label = label_with_name(step_label("history.label.create_component"), component.name);
   std::optional<Feature> feature =
       step_feature(draft.feature, draft.options.command, label, std::move(draft.arguments));

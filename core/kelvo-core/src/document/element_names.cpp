@@ -23,12 +23,6 @@ std::optional<std::uint64_t> position_in(const std::vector<std::uint64_t>& numbe
   return static_cast<std::uint64_t>(found - numbers.begin());
 }
 
-// The shape the naming measures: the body's kernel shape when it is an exact body that has one.
-const kernel::Solid& exact_solid(const Body& body) {
-  static const kernel::Solid none;
-  return body.representation == "brep" && body.shape ? *body.shape : none;
-}
-
 // Used when a step does not describe the shape: every element descends from every live number.
 naming::Step fallback_step(const Body& body, const BodyElementTable& table, naming::ElementKind kind,
                            std::uint64_t count) {
@@ -40,7 +34,7 @@ naming::Step fallback_step(const Body& body, const BodyElementTable& table, nami
   step.feature_id = "ft:0";
   step.kind = kind;
   step.entries.resize(count);
-  const auto signature = naming::signature_measure(exact_solid(body), kind);
+  const auto signature = naming::signature_measure(body.brep_solid(), kind);
   for (std::uint64_t i = 0; i < count; ++i) {
     step.entries[i].origins = live;
     step.entries[i].key = signature(i);

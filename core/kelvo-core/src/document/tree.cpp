@@ -25,14 +25,6 @@ json material_json(const Material& material) {
   return node;
 }
 
-json sheet_metal_rule_json(const SheetMetalRule& rule) {
-  json relief = {{"type", rule.relief.type}};
-  if (rule.relief.width) relief["width"] = *rule.relief.width;
-  if (rule.relief.depth) relief["depth"] = *rule.relief.depth;
-  return json{{"thickness", rule.thickness}, {"bendRadius", rule.bendRadius}, {"kFactor", rule.kFactor},
-              {"relief", std::move(relief)}};
-}
-
 std::string feature_id_text(std::uint64_t number) {
   return format_entity_id(make_entity_id(EntityKind::feature, number));
 }
@@ -97,7 +89,7 @@ json body_node(std::int32_t depth, const Body& body) {
                {"visible", body.visible}, {"shape", body.shape_text}, {"childCount", body.face_names.size()}};
   if (body.opacity != 1.0) node["opacity"] = body.opacity;
   if (body.material) node["material"] = material_json(*body.material);
-  if (body.sheet_metal_rule) node["sheetMetalRule"] = sheet_metal_rule_json(*body.sheet_metal_rule);
+  if (body.sheet_metal_rule) node["sheetMetalRule"] = sheet_metal_rule_to_json(*body.sheet_metal_rule);
   if (body.appearance) node["appearance"] = colour_json(*body.appearance);
   if (json faces = face_appearances_json(body); !faces.empty()) node["faceAppearances"] = std::move(faces);
   add_representation(node, body);

@@ -144,6 +144,10 @@ struct UndoRecord {
   std::optional<Occurrence> occurrence;
   std::vector<std::uint64_t> attached_bodies;       // bodies the new placement owns
   std::vector<std::uint64_t> attached_occurrences;  // placements whose parent it is
+  // What each attached body and placement belonged to before (parallel to the two lists above),
+  // so that undo puts them back where they were rather than at the top.
+  std::vector<std::uint64_t> attached_bodies_before;
+  std::vector<std::uint64_t> attached_occurrences_before;
   std::vector<std::uint64_t> grounded_occurrences;  // only those whose flag changed
   bool grounded = false;                            // the value the step set
   std::optional<Joint> joint;

@@ -170,8 +170,15 @@ void apply_joint_references(Document& document, std::uint64_t occurrence_number,
 void restore_component_insertion(Document& document, const UndoRecord& r, Direction direction) {
   const std::uint64_t placement = r.occurrence ? r.occurrence->number : 0;
   if (direction == Direction::undo) {
-    set_body_occurrence(document.bodies, r.attached_bodies, 0);
-    set_occurrence_field(document.occurrences, r.attached_occurrences, &Occurrence::parent, std::uint64_t{0});
+    // Backwards, so a number listed twice ends with the value it had before the first change.
+    for (std::size_t i = r.attached_bodies.size(); i-- > 0;) {
+      const std::uint64_t before = i < r.attached_bodies_before.size() ? r.attached_bodies_before[i] : 0;
+      if (Body* body = with_number(document.bodies, r.attached_bodies[i])) body->occurrence = before;
+    }
+    for (std::size_t i = r.attached_occurrences.size(); i-- > 0;) {
+      const std::uint64_t before = i < r.attached_occurrences_before.size() ? r.attached_occurrences_before[i] : 0;
+      if (Occurrence* nested = with_number(document.occurrences, r.attached_occurrences[i])) nested->parent = before;
+    }
     if (r.occurrence) remove_by_number(document.occurrences, placement);
     if (r.component) remove_by_number(document.components, r.component->number);
     return;

@@ -58,6 +58,25 @@ TEST(CreateComponent, DefaultNamesAndNumbersThatUndoNeverGivesBack) {
   EXPECT_EQ(d.undo_steps.back().label, "Create component Wheel");
 }
 
+TEST(CreateComponent, UndoPutsBodiesAndPlacementsBackWhereTheyWere) {
+  Document d = make_model();
+  d.component_counter = 3;
+  d.occurrence_counter = 5;
+  d.bodies[0].occurrence = 3;
+  d.occurrences[2].parent = 3;
+  ComponentDraft draft = component_draft("Sub");
+  draft.bodies = {1, 1};
+  draft.occurrences = {5};
+  const CreatedComponent made = d.create_component(std::move(draft));
+  EXPECT_EQ(d.bodies[0].occurrence, made.occurrence);
+  ASSERT_TRUE(d.undo_step());
+  EXPECT_EQ(d.bodies[0].occurrence, 3u);
+  EXPECT_EQ(d.occurrences[2].parent, 3u);
+  ASSERT_TRUE(d.redo_step());
+  EXPECT_EQ(d.bodies[0].occurrence, made.occurrence);
+  EXPECT_EQ(d.occurrences[2].parent, made.occurrence);
+}
+
 TEST(InsertComponent, LabelsNestedPlacementsAndWhereBodiesAreFiled) {
   Document d("Assembly", "mm");
   ComponentImport import;
