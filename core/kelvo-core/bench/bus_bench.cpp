@@ -79,20 +79,21 @@ private:
 class NullChannel : public bus::ReplyChannel {
 public:
   const std::string& client_id() const override { return id_; }
-  void send_json(const json& value) override { benchmark::DoNotOptimize(kelvo::dump_json(value)); }
+  void send_text(std::string text) override { benchmark::DoNotOptimize(text); }
 
 private:
   std::string id_ = "cl:1";
 };
 
 // Parse, look up, fill defaults, validate, run and serialise the reply: everything but the socket.
-void BM_TrivialCommandInProcess(benchmark::State& state) {
+void run_in_process(benchmark::State& state, const std::string& frame) {
   bus::Registry registry;
   bus::register_phase0_commands(registry);
+  registry.add(bus::CommandSpec{"query.ping", "", json{{"type", "object"}, {"properties", json::object()}}, true,
+                                [](bus::Context&) { return bus::Outcome::success({{"pong", true}}); }});
   bus::Session session;
   NullChannel channel;
   NullConnection connection;
-  const std::string frame = R"({"id":"b","cmd":"query.commands","args":{"limit":1}})";
   for (auto _ : state) {
     json envelope = *kelvo::parse_json_capped(frame);
     const bus::CommandSpec* command_spec = registry.find(envelope["cmd"].get<std::string>());
@@ -107,6 +108,16 @@ void BM_TrivialCommandInProcess(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_TrivialCommandInProcess);
+
+void BM_PingInProcess(benchmark::State& state) {
+  run_in_process(state, R"({"id":"b","cmd":"query.ping","args":{}})");
+}
+BENCHMARK(BM_PingInProcess);
+
+// query.commands answers with a whole command schema: mostly the cost of writing JSON text.
+void BM_QueryCommandsInProcess(benchmark::State& state) {
+  run_in_process(state, R"({"id":"b","cmd":"query.commands","args":{"limit":1}})");
+}
+BENCHMARK(BM_QueryCommandsInProcess);
 
 }  // namespace

@@ -48,8 +48,8 @@ std::uint64_t BusClient::send_binary(const std::string& bytes) {
   return count;
 }
 
-void BusClient::send_json(const json& value) {
-  if (auto socket = socket_.lock()) socket->send_text(dump_json(value));
+void BusClient::send_text(std::string text) {
+  if (auto socket = socket_.lock()) socket->send_text(std::move(text));
 }
 
 void BusClient::close(std::uint16_t code, std::string reason) {
@@ -291,9 +291,9 @@ void Server::Impl::run_item(InboxItem& item) {
 
 void Server::Impl::notify_peers(const std::vector<std::string>& peers) {
   if (peers.empty()) return;
-  const json event = connections_changed_event(session).to_json();
+  const std::string event = dump_json(connections_changed_event(session).to_json());
   for (const auto& client : clients_snapshot()) {
-    if (std::find(peers.begin(), peers.end(), client->client_id()) != peers.end()) client->send_json(event);
+    if (std::find(peers.begin(), peers.end(), client->client_id()) != peers.end()) client->send_text(event);
   }
 }
 
@@ -329,8 +329,8 @@ ClientSnapshot Server::Impl::reply_channels() const {
 }
 
 void Server::Impl::broadcast(const Event& event) {
-  const json frame = event.to_json();
-  for (const auto& client : clients_snapshot()) client->send_json(frame);
+  const std::string frame = dump_json(event.to_json());
+  for (const auto& client : clients_snapshot()) client->send_text(frame);
 }
 
 void Server::Impl::send_to(const std::string& client_id, const Event& event) {

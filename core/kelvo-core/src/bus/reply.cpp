@@ -34,20 +34,24 @@ void send_reply(Session& session, ReplyChannel& sender, const ClientSnapshot& cl
       event.payload["documentId"] = sender_document ? json(*sender_document) : json(nullptr);
     }
   }
-  json reply = {{"id", request_id}, {"ok", true}, {"result", outcome.result}};
-  if (!events.empty()) {
-    json listed = json::array();
-    for (const Event& event : events) listed.push_back(event.to_json());
-    reply["events"] = std::move(listed);
+  // Written piece by piece, in the members' byte order, so the result is never copied.
+  std::vector<std::string> event_frames;
+  for (const Event& event : events) event_frames.push_back(dump_json(event.to_json()));
+  std::string reply = "{";
+  if (!event_frames.empty()) {
+    reply += "\"events\":[";
+    for (std::size_t i = 0; i < event_frames.size(); ++i) reply += (i ? "," : "") + event_frames[i];
+    reply += "],";
   }
-  sender.send_json(reply);
+  reply += "\"id\":" + dump_json(request_id) + ",\"ok\":true,\"result\":" + dump_json(outcome.result) + "}";
+  sender.send_text(std::move(reply));
   if (events.empty() || !clients) return;
   for (const auto& client : clients()) {
     if (client->client_id() == sender.client_id()) continue;
     const bool on_sender_document = same_document(slot_document_id(session, client->client_id()), sender_document);
-    for (const Event& event : events) {
-      if (is_document_scoped_event(event.type) && !on_sender_document) continue;
-      client->send_json(event.to_json());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      if (is_document_scoped_event(events[i].type) && !on_sender_document) continue;
+      client->send_text(event_frames[i]);
     }
   }
 }

@@ -17,8 +17,9 @@ class ReplyChannel {
 public:
   virtual ~ReplyChannel() = default;
   virtual const std::string& client_id() const = 0;
-  // Writes the value as one text frame; dropped when the client has gone.
-  virtual void send_json(const json& value) = 0;
+  // Writes one text frame; dropped when the client has gone.
+  virtual void send_text(std::string text) = 0;
+  void send_json(const json& value) { send_text(dump_json(value)); }
 };
 
 using ClientSnapshot = std::function<std::vector<std::shared_ptr<ReplyChannel>>()>;

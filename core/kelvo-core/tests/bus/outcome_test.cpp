@@ -51,8 +51,12 @@ class RecordingChannel : public ReplyChannel {
 public:
   explicit RecordingChannel(std::string id) : id_(std::move(id)) {}
   const std::string& client_id() const override { return id_; }
-  void send_json(const json& value) override { frames.push_back(value); }
+  void send_text(std::string text) override {
+    frames.push_back(json::parse(text));
+    texts.push_back(std::move(text));
+  }
   std::vector<json> frames;
+  std::vector<std::string> texts;
 
 private:
   std::string id_;
@@ -88,6 +92,7 @@ TEST(SendReply, ScopedEventsReachOnlyClientsOnTheSendersDocument) {
 
   ASSERT_EQ(f.one->frames.size(), 1u);
   const json& reply = f.one->frames[0];
+  EXPECT_EQ(f.one->texts[0], dump_json(reply));  // written in byte order of the members
   EXPECT_EQ(dump_json(reply["events"][0]),
             R"({"payload":{"bodyIds":["bd:1"],"documentId":")" + f.document_id + R"("},"type":"geometry.changed"})");
   EXPECT_EQ(reply["events"][2]["payload"]["documentId"], "doc:99");
@@ -115,7 +120,7 @@ TEST(SendReply, RefusalsAndQuietSuccessesSendNothingElse) {
   send_reply(f.session, *f.one, f.snapshot(), "r3", refused);
   EXPECT_EQ(f.one->frames[0], json({{"error", refused.error.to_json()}, {"id", "r3"}, {"ok", false}}));
   send_reply(f.session, *f.one, f.snapshot(), "r4", Outcome::success({}));
-  EXPECT_EQ(dump_json(f.one->frames[1]), R"({"id":"r4","ok":true,"result":{}})");
+  EXPECT_EQ(f.one->texts[1], R"({"id":"r4","ok":true,"result":{}})");
   EXPECT_TRUE(f.two->frames.empty());
   EXPECT_TRUE(f.three->frames.empty());
 }
