@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base64.hpp"
+#include "fake_connection.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus/document_commands.hpp"
@@ -10,16 +11,7 @@
 namespace kelvo::bus {
 namespace {
 
-class FakeConnection : public Connection {
-public:
-  explicit FakeConnection(std::string id) : id_(std::move(id)) {}
-  const std::string& client_id() const override { return id_; }
-  void send_event(const Event&) override {}
-  std::uint64_t send_binary(const std::string&) override { return 0; }
-
-private:
-  std::string id_;
-};
+using test::FakeConnection;
 
 // The family's handlers run in process on one session, as the bus would run them after it has
 // checked the arguments and filled their defaults.

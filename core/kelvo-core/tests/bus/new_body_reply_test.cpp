@@ -3,6 +3,7 @@
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 
+#include "fake_connection.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus/new_body_reply.hpp"
@@ -17,16 +18,7 @@ using kernel::test::box_shape;
 using kernel::test::sheet_shape;
 using kernel::test::wrapped;
 
-class FakeConnection : public Connection {
- public:
-  explicit FakeConnection(std::string id) : id_(std::move(id)) {}
-  const std::string& client_id() const override { return id_; }
-  void send_event(const Event&) override {}
-  std::uint64_t send_binary(const std::string&) override { return 0; }
-
- private:
-  std::string id_;
-};
+using test::FakeConnection;
 
 struct NewBodyReply : ::testing::Test {
   NewBodyReply() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fake_connection.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus/refusals.hpp"
@@ -60,15 +61,7 @@ TEST(NotExact, HintByRepresentation) {
   EXPECT_EQ(error.entities, std::vector<std::string>{"bd:4"});
 }
 
-class FakeConnection : public Connection {
-public:
-  const std::string& client_id() const override { return id_; }
-  void send_event(const Event&) override {}
-  std::uint64_t send_binary(const std::string&) override { return 0; }
-
-private:
-  std::string id_ = "cl:1";
-};
+using test::FakeConnection;
 
 TEST(UntaughtBody, FirstUntaughtBodyInTheWalkIsRefused) {
   Session session;

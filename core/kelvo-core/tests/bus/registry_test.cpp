@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "fake_connection.hpp"
 #include "bus/ai_control.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
@@ -87,16 +88,7 @@ TEST(CommandClasses, NamespacesAndRepresentations) {
   }
 }
 
-class FakeConnection : public Connection {
-public:
-  explicit FakeConnection(std::string id) : id_(std::move(id)) {}
-  const std::string& client_id() const override { return id_; }
-  void send_event(const Event&) override {}
-  std::uint64_t send_binary(const std::string&) override { return 0; }
-
-private:
-  std::string id_;
-};
+using test::FakeConnection;
 
 TEST(Registry, HandlersAreWrappedInTheSharedChecks) {
   Error unknown = make_error_with_entities("UNKNOWN_ENTITY", {"t.none", "No body {id} exists in this document."},
