@@ -30,21 +30,46 @@ public:
       : index_(session.slot_index_for(client_id)),
         count_(session.documents.size()),
         slot_index_(session.slot_index),
-        state_(session.documents[index_]) {}
+        state_(session.documents[index_]),
+        lock_path_(session.documents[index_].lock.document_path()),
+        lock_held_(session.documents[index_].lock.held()),
+        lock_owner_(session.documents[index_].lock.owner()) {}
 
   void restore(Session& session) noexcept {
     std::vector<DocumentSlot>& slots = session.documents;
     while (slots.size() > count_) slots.pop_back();
     if (slots.size() < count_) slots.emplace(slots.begin() + static_cast<std::ptrdiff_t>(index_));
-    static_cast<SlotState&>(slots[index_]) = std::move(state_);
+    DocumentSlot& slot = slots[index_];
+    static_cast<SlotState&>(slot) = std::move(state_);
     session.slot_index = std::move(slot_index_);
+    restore_lock(slot.lock);
   }
 
 private:
+  // The lock goes with the document: a handler that let the file go, or locked another, must not
+  // leave the file open to a second core's saves, nor another file locked for nothing.
+  void restore_lock(DocumentLock& lock) noexcept {
+    if (lock.document_path() == lock_path_ && lock.held() == lock_held_) return;
+    try {
+      if (lock_held_) {
+        lock.acquire(lock_path_, false);
+      } else if (!lock_path_.empty()) {
+        lock.remember_holder(lock_path_, lock_owner_);
+      } else {
+        lock.release();
+      }
+    } catch (...) {
+      // The file system refused; the document itself is back, which is what matters most.
+    }
+  }
+
   std::size_t index_;
   std::size_t count_;
   std::map<std::string, std::uint64_t, std::less<>> slot_index_;
   SlotState state_;
+  std::filesystem::path lock_path_;
+  bool lock_held_;
+  LockOwner lock_owner_;
 };
 
 Error thrown_refusal(const std::string& command, const ThrownDescription& thrown) {

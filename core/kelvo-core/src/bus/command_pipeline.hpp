@@ -43,8 +43,8 @@ struct HandlerRun {
 
 // Runs the handler. Whatever it throws (a standard exception, a kernel failure, anything) is
 // caught; a command that is not read-only then gets the caller's slot back as it was: its
-// document with its revision and undo history, its timeline, branches, selection and view. The
-// slot's file lock is not part of that.
+// document with its revision and undo history, its timeline, branches, selection, view and file
+// lock, with the slots it opened closed and its caller back on its slot.
 HandlerRun run_handler(const CommandDef& command, Context& context);
 
 struct ThrownDescription {

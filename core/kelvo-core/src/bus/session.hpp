@@ -80,10 +80,6 @@ struct SlotState {
 // One open document as the command layer sees it. Slots move but are never copied: the lock on
 // the document's file has one owner.
 struct DocumentSlot : SlotState {
-  DocumentSlot() = default;
-  DocumentSlot(DocumentSlot&&) = default;
-  DocumentSlot& operator=(DocumentSlot&&) = default;
-
   // Destroyed before the state it derives from: a slot that goes away gives up its lock first.
   DocumentLock lock;
 

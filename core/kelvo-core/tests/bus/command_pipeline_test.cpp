@@ -5,12 +5,15 @@
 
 #include <gp_Dir.hxx>
 
+#include <filesystem>
 #include <new>
 
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus_fixture.hpp"
 #include "document/body_creation.hpp"
+#include "document_lock.hpp"
+#include "test_support.hpp"
 
 namespace kelvo::bus {
 namespace {
@@ -125,6 +128,32 @@ TEST(CommandPipeline, AHandlerThatThrowsAfterChangingTheDocumentChangesNothing) 
   const json before = call(*client, "before", "query.test_state")["result"];
   EXPECT_TRUE(call(*client, "kept", "body.test_break")["ok"]);
   EXPECT_NE(call(*client, "after", "query.test_state")["result"], before);
+}
+
+// The lock goes back with the document: a handler that let its file go and locked another before
+// it threw leaves the first file locked by this core and the second free.
+TEST(CommandPipeline, AHandlerThatThrowsLeavesTheFileLockAsItWas) {
+  kelvo::test::TempDir files;
+  const std::filesystem::path first = files / "first.kelvo";
+  const std::filesystem::path second = files / "second.kelvo";
+  kelvo::test::write_text(first, "{}");
+  kelvo::test::write_text(second, "{}");
+  BusFixture bus;
+  bus.registry.add(recorded_command("doc.test_open", [](Context& context) {
+    DocumentSlot& slot = context.document_slot();
+    slot.put_document(doc::Document("Part", "mm"));
+    const bool taken = slot.lock.acquire(context.args["path"].get<std::string>(), false).taken;
+    if (context.args.value("throw", false)) throw 1;
+    return Outcome::success({{"taken", taken}});
+  }));
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  ASSERT_EQ(call(*client, "open", "doc.test_open", {{"path", first.string()}})["result"]["taken"], true);
+
+  const json reply = call(*client, "other", "doc.test_open", {{"path", second.string()}, {"throw", true}});
+  EXPECT_EQ(reply["error"]["code"], "KERNEL_OP_FAILED");
+  EXPECT_EQ(inspect_lock(first).state, LockState::ours);
+  EXPECT_FALSE(std::filesystem::exists(lock_path_for(second)));
 }
 
 }  // namespace
