@@ -73,9 +73,9 @@ struct CommandDef {
   std::vector<std::string> secret_members;
 };
 
-// The family registration files list their commands with these: each list entry names a function
-// `CommandDef <entry>()` defined in the file of that name.
+}  // namespace kelvo::bus
+
+// The family registration files list their commands with these, inside namespace kelvo::bus: each
+// list entry names a function `CommandDef <entry>()` defined in the file of that name.
 #define KELVO_DECLARE_COMMAND(define) CommandDef define();
 #define KELVO_LIST_COMMAND(define) &define,
-
-}  // namespace kelvo::bus
