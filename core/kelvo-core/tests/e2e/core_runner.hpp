@@ -119,6 +119,18 @@ public:
     return 0;
   }
 
+  // A quiet core prints no listening line: its discovery file, written whole, says it is up.
+  bool discovered() {
+    const auto deadline = Clock::now() + 10s;
+    while (Clock::now() < deadline) {
+      if (fs::exists(discovery_file())) return true;
+      if (wait_exit(pid_, 0ms)) break;
+      std::this_thread::sleep_for(10ms);
+    }
+    ADD_FAILURE() << "no discovery file; stderr: " << err();
+    return false;
+  }
+
   std::unique_ptr<test::WsClient> connect() {
     auto client = std::make_unique<test::WsClient>();
     std::string error;
