@@ -104,8 +104,8 @@ OverlayFile read_overlay_file(const std::filesystem::path& path, const OverlaySc
   return {std::move(document), std::nullopt};
 }
 
-void apply_overlay_entries(const json& document, const OverlayScheme& scheme, std::vector<std::string>& warnings,
-                           const std::function<void(const std::string& key, const json& element)>& apply_entry) {
+void apply_overlay_entries(const json& document, const OverlayScheme& scheme, Warnings& warnings,
+                           const EntryFunction& apply_entry) {
   const std::string name(scheme.overlay_name);
   const std::string fallback(scheme.fallback);
   const std::string payload(scheme.payload_key);
@@ -126,16 +126,21 @@ void apply_overlay_entries(const json& document, const OverlayScheme& scheme, st
     warnings.push_back(name + " carries no `" + payload + "` array, so " + fallback + ". Add one, or delete the file.");
     return;
   }
-  for (std::size_t i = 0; i < entries->size(); ++i) {
-    const json& element = (*entries)[i];
-    const std::string place = payload + "[" + std::to_string(i) + "]";
+  for_each_keyed_entry(*entries, payload, scheme.entry_key, warnings, apply_entry);
+}
+
+void for_each_keyed_entry(const json& list, const std::string& list_path, std::string_view key_name,
+                          Warnings& warnings, const EntryFunction& apply_entry) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const json& element = list[i];
+    const std::string place = list_path + "[" + std::to_string(i) + "]";
     if (!element.is_object()) {
       report_entry(warnings, place, "it is not an object.");
       continue;
     }
-    std::optional<std::string> key = read_nonempty_text(element, scheme.entry_key);
+    std::optional<std::string> key = read_nonempty_text(element, key_name);
     if (!key) {
-      report_entry(warnings, place, "it has no `" + std::string(scheme.entry_key) + "`.");
+      report_entry(warnings, place, "it has no `" + std::string(key_name) + "`.");
       continue;
     }
     apply_entry(*key, element);

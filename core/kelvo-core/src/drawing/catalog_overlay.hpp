@@ -16,6 +16,8 @@
 
 namespace kelvo::catalog {
 
+using Warnings = std::vector<std::string>;
+
 // Where a catalog row (and in the hole standards also each size and thread) came from.
 enum class EntrySource : std::int32_t { built_in = 0, user = 1, built_in_overridden = 2 };
 
@@ -62,11 +64,44 @@ struct OverlayFile {
 };
 OverlayFile read_overlay_file(const std::filesystem::path& path, const OverlayScheme& scheme);
 
+using EntryFunction = std::function<void(const std::string& key, const json& element)>;
+
+// Every element of a list of keyed entries in order: until an element's key is known it is spoken of
+// by its position, "<list path>[i]", and one that is no object or carries no non-empty key is
+// reported there and skipped; the others go to `apply_entry`.
+void for_each_keyed_entry(const json& list, const std::string& list_path, std::string_view key_name,
+                          Warnings& warnings, const EntryFunction& apply_entry);
+
 // Checks the document as a whole (object, version 1, the payload array); on a failure adds its one
-// warning and calls nothing. Otherwise calls `apply_entry` for every element that is an object
-// carrying a non-empty entry key, in file order, and reports the others at their position.
-void apply_overlay_entries(const json& document, const OverlayScheme& scheme, std::vector<std::string>& warnings,
-                           const std::function<void(const std::string& key, const json& element)>& apply_entry);
+// warning and calls nothing. Otherwise runs the payload through `for_each_keyed_entry`.
+void apply_overlay_entries(const json& document, const OverlayScheme& scheme, Warnings& warnings,
+                           const EntryFunction& apply_entry);
+
+// An entry whose key a row already holds (rows the overlay added earlier included) is merged into
+// that row, which becomes overridden when the merge changed it; any other key reads a new row, which
+// is the user's. Whether the rows changed.
+template <typename Row, typename KeyOf, typename Merge, typename ReadNew>
+bool merge_or_add(std::vector<Row>& rows, const std::string& key, KeyOf key_of, Merge merge, ReadNew read_new) {
+  for (Row& row : rows) {
+    if (key_of(row) != key) continue;
+    if (!merge(row)) return false;
+    mark_overridden(row.source);
+    return true;
+  }
+  std::optional<Row> added = read_new();
+  if (!added) return false;
+  added->source = EntrySource::user;
+  rows.push_back(std::move(*added));
+  return true;
+}
+
+// What each catalog's loader returns: the rows (shipped order, then what the overlay added) and the
+// warnings in the order they arose.
+template <typename Row>
+struct CatalogLoad {
+  std::vector<Row> entries;
+  Warnings warnings;
+};
 
 // Reads the file at `path` and applies it; every warning the document gives is prefixed with the
 // path, ": ". What cannot be used leaves the shipped rows in force.

@@ -10,8 +10,6 @@ const OverlayScheme design_rules_overlay{"The design rules overlay", "every rule
 
 namespace {
 
-using Warnings = std::vector<std::string>;
-
 const char* const design_rule_replaced_ref =
     "Your own design-rules.json replaced this rule, so no published source is claimed for it. Add a ref beside it to "
     "name your own.";

@@ -40,10 +40,7 @@ struct DesignRuleCategory {
 };
 const std::vector<DesignRuleCategory>& design_rule_categories();
 
-struct DesignRulesLoad {
-  std::vector<DesignRuleEntry> entries;
-  std::vector<std::string> warnings;
-};
+using DesignRulesLoad = CatalogLoad<DesignRuleEntry>;
 
 extern const OverlayScheme design_rules_overlay;
 

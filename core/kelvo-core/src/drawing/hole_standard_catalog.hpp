@@ -64,10 +64,7 @@ struct HoleStandardEntry {
   EntrySource source = EntrySource::built_in;
 };
 
-struct HoleStandardsLoad {
-  std::vector<HoleStandardEntry> entries;  // shipped order, then what the overlay added
-  std::vector<std::string> warnings;
-};
+using HoleStandardsLoad = CatalogLoad<HoleStandardEntry>;
 
 extern const OverlayScheme hole_standards_overlay;
 

@@ -13,8 +13,6 @@ namespace kelvo::catalog {
 
 namespace {
 
-using Warnings = std::vector<std::string>;
-
 const char* const hole_replaced_ref =
     "Your own hole-standards.json replaced these numbers, so no published standard is claimed for them. Add a "
     "standardRef beside them to name your own source.";
@@ -114,61 +112,92 @@ bool merge_id_list(std::vector<Record>& list, const json& value, std::string_vie
     return false;
   }
   bool changed = false;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const json& element = value[i];
-    const std::string place = list_path + "[" + std::to_string(i) + "]";
-    if (!element.is_object()) {
-      report_entry(warnings, place, "it is not an object.");
-      continue;
-    }
-    std::optional<std::string> id = read_nonempty_text(element, "id");
-    if (!id) {
-      report_entry(warnings, place, "it has no `id`.");
-      continue;
-    }
-    const std::string record_path = entry_path(path, *id);
-    auto existing = std::find_if(list.begin(), list.end(), [&](const Record& record) { return record.id == *id; });
-    if (existing != list.end()) {
-      if (merge(*existing, element, record_path, warnings)) {
-        mark_overridden(existing->source);
-        changed = true;
-      }
-    } else if (std::optional<Record> added = read(*id, element, record_path, warnings)) {
-      added->source = EntrySource::user;
-      list.push_back(std::move(*added));
-      changed = true;
-    }
-  }
+  for_each_keyed_entry(value, list_path, "id", warnings, [&](const std::string& id, const json& element) {
+    const std::string record_path = entry_path(path, id);
+    changed = merge_or_add(
+                  list, id, [](const Record& record) -> const std::string& { return record.id; },
+                  [&](Record& record) { return merge(record, element, record_path, warnings); },
+                  [&] { return read(id, element, record_path, warnings); }) ||
+              changed;
+  });
   return changed;
+}
+
+// ---- Records read member by member -------------------------------------------------------------
+
+// The members of a kind of record (thread, insert, pilot or bearing size), in the order they are
+// read and reported.
+template <typename Record>
+struct RecordMembers {
+  std::vector<std::pair<const char*, std::string Record::*>> texts;
+  std::vector<std::pair<const char*, double Record::*>> numbers;
+  std::vector<std::pair<const char*, std::optional<double> Record::*>> optional_numbers;
+  const char* incomplete;  // why a new record was not read
+};
+
+template <typename Record>
+bool merge_record_members(const RecordMembers<Record>& members, Record& record, const json& object,
+                          const std::string& path, Warnings& warnings) {
+  bool texts = false;
+  for (const auto& [key, member] : members.texts) {
+    texts = merge_text_field(record.*member, object, key, path, warnings) || texts;
+  }
+  bool numbers = false;
+  for (const auto& [key, member] : members.numbers) {
+    numbers = merge_number_field(record.*member, object, key, path, warnings) || numbers;
+  }
+  for (const auto& [key, member] : members.optional_numbers) {
+    numbers = merge_optional_number_field(record.*member, object, key, path, warnings) || numbers;
+  }
+  apply_standard_ref(record.standardRef, object, numbers, hole_replaced_ref);
+  return texts || numbers || has_standard_ref_member(object);
+}
+
+// The required members first, all or nothing; then the optional numbers, each left out on its own.
+template <typename Record>
+std::optional<Record> read_record_members(const RecordMembers<Record>& members, const std::string& id,
+                                          const json& object, const std::string& path, Warnings& warnings) {
+  const bool complete =
+      std::all_of(members.texts.begin(), members.texts.end(),
+                  [&](const auto& text) { return read_nonempty_text(object, text.first).has_value(); }) &&
+      std::all_of(members.numbers.begin(), members.numbers.end(), [&](const auto& number) {
+        const json* value = find_member(object, number.first);
+        return value != nullptr && check_positive_number(value).empty();
+      });
+  if (!complete) {
+    report_entry(warnings, path, members.incomplete);
+    return std::nullopt;
+  }
+  Record record;
+  record.id = id;
+  for (const auto& [key, member] : members.texts) record.*member = *read_nonempty_text(object, key);
+  for (const auto& [key, member] : members.numbers) record.*member = number_member(object, key);
+  for (const auto& [key, member] : members.optional_numbers) {
+    merge_optional_number_field(record.*member, object, key, path, warnings);
+  }
+  record.standardRef = new_record_ref(object);
+  return record;
 }
 
 // ---- Threads ------------------------------------------------------------------------------------
 
+const RecordMembers<ThreadEntry>& thread_members() {
+  static const RecordMembers<ThreadEntry> members{
+      {{"label", &ThreadEntry::label}},
+      {{"pitch", &ThreadEntry::pitch}, {"tapDrill", &ThreadEntry::tapDrill}},
+      {},
+      "a thread this build does not ship must carry a label, a pitch and a tapDrill, and each number must be greater "
+      "than zero."};
+  return members;
+}
+
 bool merge_thread(ThreadEntry& thread, const json& object, const std::string& path, Warnings& warnings) {
-  const bool label = merge_text_field(thread.label, object, "label", path, warnings);
-  bool numbers = merge_number_field(thread.pitch, object, "pitch", path, warnings);
-  numbers = merge_number_field(thread.tapDrill, object, "tapDrill", path, warnings) || numbers;
-  apply_standard_ref(thread.standardRef, object, numbers, hole_replaced_ref);
-  return label || numbers || has_standard_ref_member(object);
+  return merge_record_members(thread_members(), thread, object, path, warnings);
 }
 
 std::optional<ThreadEntry> read_new_thread(const std::string& id, const json& object, const std::string& path,
                                            Warnings& warnings) {
-  std::optional<std::string> label = read_nonempty_text(object, "label");
-  if (!label || !all_positive_numbers(object, {"pitch", "tapDrill"})) {
-    report_entry(warnings, path,
-                 "a thread this build does not ship must carry a label, a pitch and a tapDrill, and each number must "
-                 "be greater than zero.");
-    return std::nullopt;
-  }
-  ThreadEntry thread;
-  thread.id = id;
-  thread.label = std::move(*label);
-  thread.pitch = number_member(object, "pitch");
-  thread.tapDrill = number_member(object, "tapDrill");
-  thread.standardRef = new_record_ref(object);
-  thread.source = EntrySource::user;
-  return thread;
+  return read_record_members(thread_members(), id, object, path, warnings);
 }
 
 bool merge_threads(std::vector<ThreadEntry>& threads, const json& value, const std::string& path,
@@ -370,110 +399,65 @@ std::optional<FastenerSize> read_new_fastener_size(const std::string& id, const 
   size.nominalDiameter = number_member(object, "nominalDiameter");
   size.clearance = {number_member(*clearance, "close"), number_member(*clearance, "normal"),
                     number_member(*clearance, "loose"), new_record_ref(*clearance)};
-  size.source = EntrySource::user;
   merge_size_parts(size, object, path, warnings);
   return size;
 }
 
 // ---- Insert, pilot and bearing sizes ------------------------------------------------------------
 
-bool merge_insert_size(InsertSize& size, const json& object, const std::string& path, Warnings& warnings) {
-  bool texts = merge_text_field(size.label, object, "label", path, warnings);
-  texts = merge_text_field(size.thread, object, "thread", path, warnings) || texts;
-  bool numbers = merge_number_field(size.nominalDiameter, object, "nominalDiameter", path, warnings);
-  numbers = merge_number_field(size.installDiameter, object, "installDiameter", path, warnings) || numbers;
-  numbers = merge_number_field(size.insertLength, object, "insertLength", path, warnings) || numbers;
-  numbers = merge_number_field(size.minHoleDepth, object, "minHoleDepth", path, warnings) || numbers;
-  numbers = merge_optional_number_field(size.boss, object, "boss", path, warnings) || numbers;
-  numbers = merge_optional_number_field(size.outerDiameter, object, "outerDiameter", path, warnings) || numbers;
-  apply_standard_ref(size.standardRef, object, numbers, hole_replaced_ref);
-  return texts || numbers || has_standard_ref_member(object);
+const RecordMembers<InsertSize>& insert_members() {
+  static const RecordMembers<InsertSize> members{
+      {{"label", &InsertSize::label}, {"thread", &InsertSize::thread}},
+      {{"nominalDiameter", &InsertSize::nominalDiameter},
+       {"installDiameter", &InsertSize::installDiameter},
+       {"insertLength", &InsertSize::insertLength},
+       {"minHoleDepth", &InsertSize::minHoleDepth}},
+      {{"boss", &InsertSize::boss}, {"outerDiameter", &InsertSize::outerDiameter}},
+      "an insert size this build does not ship must carry a label, a thread, a nominalDiameter, an installDiameter, "
+      "an insertLength and a minHoleDepth, and each number must be greater than zero."};
+  return members;
 }
 
+const RecordMembers<PilotSize>& pilot_members() {
+  static const RecordMembers<PilotSize> members{
+      {{"label", &PilotSize::label}, {"thread", &PilotSize::thread}},
+      {{"nominalDiameter", &PilotSize::nominalDiameter}, {"pilotDiameter", &PilotSize::pilotDiameter}},
+      {{"boss", &PilotSize::boss}, {"minEngagement", &PilotSize::minEngagement}},
+      "a pilot size this build does not ship must carry a label, a thread, a nominalDiameter and a pilotDiameter, "
+      "and each number must be greater than zero."};
+  return members;
+}
+
+const RecordMembers<BearingSize>& bearing_members() {
+  static const RecordMembers<BearingSize> members{
+      {{"label", &BearingSize::label}},
+      {{"bore", &BearingSize::bore}, {"outerDiameter", &BearingSize::outerDiameter}, {"width", &BearingSize::width}},
+      {},
+      "a bearing size this build does not ship must carry a label, a bore, an outerDiameter and a width, and each "
+      "number must be greater than zero."};
+  return members;
+}
+
+bool merge_insert_size(InsertSize& size, const json& object, const std::string& path, Warnings& warnings) {
+  return merge_record_members(insert_members(), size, object, path, warnings);
+}
 std::optional<InsertSize> read_new_insert_size(const std::string& id, const json& object, const std::string& path,
                                                Warnings& warnings) {
-  std::optional<std::string> label = read_nonempty_text(object, "label");
-  std::optional<std::string> thread = read_nonempty_text(object, "thread");
-  if (!label || !thread ||
-      !all_positive_numbers(object, {"nominalDiameter", "installDiameter", "insertLength", "minHoleDepth"})) {
-    report_entry(warnings, path,
-                 "an insert size this build does not ship must carry a label, a thread, a nominalDiameter, an "
-                 "installDiameter, an insertLength and a minHoleDepth, and each number must be greater than zero.");
-    return std::nullopt;
-  }
-  InsertSize size;
-  size.id = id;
-  size.label = std::move(*label);
-  size.thread = std::move(*thread);
-  size.nominalDiameter = number_member(object, "nominalDiameter");
-  size.installDiameter = number_member(object, "installDiameter");
-  size.insertLength = number_member(object, "insertLength");
-  size.minHoleDepth = number_member(object, "minHoleDepth");
-  merge_optional_number_field(size.boss, object, "boss", path, warnings);
-  merge_optional_number_field(size.outerDiameter, object, "outerDiameter", path, warnings);
-  size.standardRef = new_record_ref(object);
-  return size;
+  return read_record_members(insert_members(), id, object, path, warnings);
 }
-
 bool merge_pilot_size(PilotSize& size, const json& object, const std::string& path, Warnings& warnings) {
-  bool texts = merge_text_field(size.label, object, "label", path, warnings);
-  texts = merge_text_field(size.thread, object, "thread", path, warnings) || texts;
-  bool numbers = merge_number_field(size.nominalDiameter, object, "nominalDiameter", path, warnings);
-  numbers = merge_number_field(size.pilotDiameter, object, "pilotDiameter", path, warnings) || numbers;
-  numbers = merge_optional_number_field(size.boss, object, "boss", path, warnings) || numbers;
-  numbers = merge_optional_number_field(size.minEngagement, object, "minEngagement", path, warnings) || numbers;
-  apply_standard_ref(size.standardRef, object, numbers, hole_replaced_ref);
-  return texts || numbers || has_standard_ref_member(object);
+  return merge_record_members(pilot_members(), size, object, path, warnings);
 }
-
 std::optional<PilotSize> read_new_pilot_size(const std::string& id, const json& object, const std::string& path,
                                              Warnings& warnings) {
-  std::optional<std::string> label = read_nonempty_text(object, "label");
-  std::optional<std::string> thread = read_nonempty_text(object, "thread");
-  if (!label || !thread || !all_positive_numbers(object, {"nominalDiameter", "pilotDiameter"})) {
-    report_entry(warnings, path,
-                 "a pilot size this build does not ship must carry a label, a thread, a nominalDiameter and a "
-                 "pilotDiameter, and each number must be greater than zero.");
-    return std::nullopt;
-  }
-  PilotSize size;
-  size.id = id;
-  size.label = std::move(*label);
-  size.thread = std::move(*thread);
-  size.nominalDiameter = number_member(object, "nominalDiameter");
-  size.pilotDiameter = number_member(object, "pilotDiameter");
-  merge_optional_number_field(size.boss, object, "boss", path, warnings);
-  merge_optional_number_field(size.minEngagement, object, "minEngagement", path, warnings);
-  size.standardRef = new_record_ref(object);
-  return size;
+  return read_record_members(pilot_members(), id, object, path, warnings);
 }
-
 bool merge_bearing_size(BearingSize& size, const json& object, const std::string& path, Warnings& warnings) {
-  const bool label = merge_text_field(size.label, object, "label", path, warnings);
-  bool numbers = merge_number_field(size.bore, object, "bore", path, warnings);
-  numbers = merge_number_field(size.outerDiameter, object, "outerDiameter", path, warnings) || numbers;
-  numbers = merge_number_field(size.width, object, "width", path, warnings) || numbers;
-  apply_standard_ref(size.standardRef, object, numbers, hole_replaced_ref);
-  return label || numbers || has_standard_ref_member(object);
+  return merge_record_members(bearing_members(), size, object, path, warnings);
 }
-
 std::optional<BearingSize> read_new_bearing_size(const std::string& id, const json& object, const std::string& path,
                                                  Warnings& warnings) {
-  std::optional<std::string> label = read_nonempty_text(object, "label");
-  if (!label || !all_positive_numbers(object, {"bore", "outerDiameter", "width"})) {
-    report_entry(warnings, path,
-                 "a bearing size this build does not ship must carry a label, a bore, an outerDiameter and a width, "
-                 "and each number must be greater than zero.");
-    return std::nullopt;
-  }
-  BearingSize size;
-  size.id = id;
-  size.label = std::move(*label);
-  size.bore = number_member(object, "bore");
-  size.outerDiameter = number_member(object, "outerDiameter");
-  size.width = number_member(object, "width");
-  size.standardRef = new_record_ref(object);
-  return size;
+  return read_record_members(bearing_members(), id, object, path, warnings);
 }
 
 // ---- Standards ----------------------------------------------------------------------------------
@@ -571,15 +555,13 @@ std::optional<HoleStandardEntry> read_new_hole_standard(const std::string& id, c
 
 HoleStandardsLoad apply_hole_standards_overlay(const json& document) {
   HoleStandardsLoad load{shipped_hole_standard_catalog(), {}};
-  apply_overlay_entries(document, hole_standards_overlay, load.warnings, [&](const std::string& id, const json& element) {
-    auto existing = std::find_if(load.entries.begin(), load.entries.end(),
-                                 [&](const HoleStandardEntry& standard) { return standard.id == id; });
-    if (existing != load.entries.end()) {
-      if (merge_hole_standard(*existing, element, load.warnings)) mark_overridden(existing->source);
-    } else if (std::optional<HoleStandardEntry> added = read_new_hole_standard(id, element, load.warnings)) {
-      load.entries.push_back(std::move(*added));
-    }
-  });
+  const auto apply_entry = [&](const std::string& id, const json& element) {
+    merge_or_add(
+        load.entries, id, [](const HoleStandardEntry& standard) -> const std::string& { return standard.id; },
+        [&](HoleStandardEntry& standard) { return merge_hole_standard(standard, element, load.warnings); },
+        [&] { return read_new_hole_standard(id, element, load.warnings); });
+  };
+  apply_overlay_entries(document, hole_standards_overlay, load.warnings, apply_entry);
   return load;
 }
 

@@ -57,7 +57,9 @@ FastenerSizeRow iso_size_row(const IsoSize& size) {
   row.label = size.id;
   row.nominalDiameter = size.d;
   row.clearance = {size.close, size.normal, size.loose, iso_clearance_ref};
-  if (size.counterbore_diameter) row.counterbore = CounterboreRow{*size.counterbore_diameter, size.d, iso_counterbore_ref};
+  if (size.counterbore_diameter) {
+    row.counterbore = CounterboreRow{*size.counterbore_diameter, size.d, iso_counterbore_ref};
+  }
   if (size.countersink_diameter) row.countersink = CountersinkRow{*size.countersink_diameter, 90, iso_countersink_ref};
   row.threads.push_back(ThreadRow{std::string(size.id) + "x" + size.pitch_text,
                                   std::string(size.id) + " x " + size.pitch_text, size.pitch, size.tap_drill,
@@ -325,7 +327,8 @@ HoleStandard bearing_deep_groove() {
       {"6005", "25", "47", "12", 25, 47, 12},  {"6200", "10", "30", "9", 10, 30, 9},
       {"6201", "12", "32", "10", 12, 32, 10},  {"6202", "15", "35", "11", 15, 35, 11},
   };
-  HoleStandard standard{"bearing_deep_groove", "Deep groove ball bearings", 1, HoleStandardKind::bearing, {}, {}, {}, {}};
+  HoleStandard standard{
+      "bearing_deep_groove", "Deep groove ball bearings", 1, HoleStandardKind::bearing, {}, {}, {}, {}};
   for (const Row& row : rows) {
     standard.bearings.push_back(BearingRow{
         row.id,

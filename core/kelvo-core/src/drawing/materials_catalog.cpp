@@ -1,6 +1,5 @@
 #include "drawing/materials_catalog.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 namespace kelvo::catalog {
@@ -9,8 +8,6 @@ const OverlayScheme materials_overlay{"The materials overlay", "every material i
                                       "name", "KELVO_MATERIALS_FILE", "materials.json"};
 
 namespace {
-
-using Warnings = std::vector<std::string>;
 
 const char* const material_names_no_ref =
     "Your own materials.json, which names no published source for this density. Add a ref beside it to name your "
@@ -110,15 +107,13 @@ MaterialsLoad load_materials(const std::filesystem::path& path) {
 
 MaterialsLoad apply_materials_overlay(const json& document) {
   MaterialsLoad load{shipped_material_catalog(), {}};
-  apply_overlay_entries(document, materials_overlay, load.warnings, [&](const std::string& name, const json& entry) {
-    auto row = std::find_if(load.entries.begin(), load.entries.end(),
-                            [&](const MaterialEntry& existing) { return existing.name == name; });
-    if (row != load.entries.end()) {
-      if (merge_material_entry(*row, entry, load.warnings)) mark_overridden(row->source);
-    } else if (std::optional<MaterialEntry> added = read_new_material(name, entry, load.warnings)) {
-      load.entries.push_back(std::move(*added));
-    }
-  });
+  const auto apply_entry = [&](const std::string& name, const json& entry) {
+    merge_or_add(
+        load.entries, name, [](const MaterialEntry& row) -> const std::string& { return row.name; },
+        [&](MaterialEntry& row) { return merge_material_entry(row, entry, load.warnings); },
+        [&] { return read_new_material(name, entry, load.warnings); });
+  };
+  apply_overlay_entries(document, materials_overlay, load.warnings, apply_entry);
   return load;
 }
 

@@ -25,10 +25,7 @@ struct MaterialEntry {
   EntrySource source = EntrySource::built_in;
 };
 
-struct MaterialsLoad {
-  std::vector<MaterialEntry> entries;
-  std::vector<std::string> warnings;
-};
+using MaterialsLoad = CatalogLoad<MaterialEntry>;
 
 extern const OverlayScheme materials_overlay;
 

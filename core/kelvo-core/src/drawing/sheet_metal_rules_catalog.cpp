@@ -1,6 +1,5 @@
 #include "drawing/sheet_metal_rules_catalog.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 namespace kelvo::catalog {
@@ -10,8 +9,6 @@ const OverlayScheme sheet_metal_rules_overlay{"The sheet-metal rules overlay", "
                                               "sheet-metal-rules.json"};
 
 namespace {
-
-using Warnings = std::vector<std::string>;
 
 const char* const rule_names_no_ref =
     "Your own sheet-metal-rules.json, which names no published source for these numbers. Add a ref beside them to "
@@ -130,7 +127,8 @@ const std::vector<SheetMetalRuleEntry>& builtin_sheet_metal_rules() {
   static const std::vector<SheetMetalRuleEntry> rows{
       {"mild-steel-0.9mm", "Mild steel 0.9 mm", "Mild steel", 0.9, 0.9, 0.42, {"tear", std::nullopt, std::nullopt},
        mild_steel_ref},
-      {"mild-steel-1.5mm", "Mild steel 1.5 mm", "Mild steel", 1.5, 1.5, 0.42, {"rectangular", 1.5, 3.0}, mild_steel_ref},
+      {"mild-steel-1.5mm", "Mild steel 1.5 mm", "Mild steel", 1.5, 1.5, 0.42, {"rectangular", 1.5, 3.0},
+       mild_steel_ref},
       {"mild-steel-2mm", "Mild steel 2 mm", "Mild steel", 2.0, 2.0, 0.42, {"rectangular", 2.0, 4.0}, mild_steel_ref},
       {"mild-steel-3mm", "Mild steel 3 mm", "Mild steel", 3.0, 3.0, 0.42, {"rectangular", 3.0, 6.0}, mild_steel_ref},
       {"stainless-304-1.5mm", "Stainless steel 304, 1.5 mm", "Stainless steel 304", 1.5, 1.5, 0.45,
@@ -159,18 +157,13 @@ SheetMetalRulesLoad load_sheet_metal_rules(const std::filesystem::path& path) {
 
 SheetMetalRulesLoad apply_sheet_metal_rules_overlay(const json& document) {
   SheetMetalRulesLoad load{shipped_sheet_metal_rule_catalog(), {}};
-  apply_overlay_entries(document, sheet_metal_rules_overlay, load.warnings,
-                        [&](const std::string& id, const json& entry) {
-                          auto rule = std::find_if(load.entries.begin(), load.entries.end(),
-                                                   [&](const SheetMetalRuleEntry& row) { return row.id == id; });
-                          if (rule != load.entries.end()) {
-                            if (merge_sheet_metal_rule_entry(*rule, entry, load.warnings)) {
-                              mark_overridden(rule->source);
-                            }
-                          } else if (auto added = read_new_sheet_metal_rule(id, entry, load.warnings)) {
-                            load.entries.push_back(std::move(*added));
-                          }
-                        });
+  const auto apply_entry = [&](const std::string& id, const json& entry) {
+    merge_or_add(
+        load.entries, id, [](const SheetMetalRuleEntry& row) -> const std::string& { return row.id; },
+        [&](SheetMetalRuleEntry& row) { return merge_sheet_metal_rule_entry(row, entry, load.warnings); },
+        [&] { return read_new_sheet_metal_rule(id, entry, load.warnings); });
+  };
+  apply_overlay_entries(document, sheet_metal_rules_overlay, load.warnings, apply_entry);
   return load;
 }
 

@@ -28,10 +28,7 @@ struct SheetMetalRuleEntry {
   EntrySource source = EntrySource::built_in;
 };
 
-struct SheetMetalRulesLoad {
-  std::vector<SheetMetalRuleEntry> entries;
-  std::vector<std::string> warnings;
-};
+using SheetMetalRulesLoad = CatalogLoad<SheetMetalRuleEntry>;
 
 extern const OverlayScheme sheet_metal_rules_overlay;
 

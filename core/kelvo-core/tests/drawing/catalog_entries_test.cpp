@@ -195,7 +195,9 @@ TEST(SheetMetalRulesOverlay, ReliefsAndKFactors) {
   for (const auto& [value, reason] : reliefs) {
     BendRelief relief{"kept", 9.0, std::nullopt};
     EXPECT_EQ(read_bend_relief(value, relief), reason) << value.dump();
-    if (!reason.empty()) EXPECT_EQ(relief.type, "kept");
+    if (!reason.empty()) {
+      EXPECT_EQ(relief.type, "kept");
+    }
   }
   const std::pair<json, std::string> k_factors[] = {
       {json(0), "it is not strictly between 0 and 1, which is where across the thickness the neutral axis can sit."},

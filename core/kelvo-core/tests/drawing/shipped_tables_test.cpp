@@ -112,7 +112,9 @@ TEST(ShippedHoleStandards, FastenerSizesHoldTogether) {
         EXPECT_TRUE(std::is_sorted(screw.lengths.begin(), screw.lengths.end(), std::less_equal<>()));
         EXPECT_EQ(std::adjacent_find(screw.lengths.begin(), screw.lengths.end()), screw.lengths.end());
         // The head sits in its counterbore.
-        if (size.counterbore) EXPECT_LT(screw.headDiameter, size.counterbore->diameter);
+        if (size.counterbore) {
+          EXPECT_LT(screw.headDiameter, size.counterbore->diameter);
+        }
       }
       if (hardware.hexNut) {
         EXPECT_GT(hardware.hexNut->acrossFlats, d);

@@ -118,7 +118,9 @@ TEST_F(CatalogCommands, TheShippedTables) {
   EXPECT_EQ(sizes[9]["id"], "ansi-e");
   for (std::size_t i = 0; i + 1 < sizes.size(); ++i) {
     EXPECT_LT(sizes[i]["shortEdge"], sizes[i]["longEdge"]) << sizes[i]["id"];
-    if (sizes[i]["series"] == sizes[i + 1]["series"]) EXPECT_EQ(sizes[i]["longEdge"], sizes[i + 1]["shortEdge"]);
+    if (sizes[i]["series"] == sizes[i + 1]["series"]) {
+      EXPECT_EQ(sizes[i]["longEdge"], sizes[i + 1]["shortEdge"]);
+    }
   }
 
   const json design = ask("query.design_rules");

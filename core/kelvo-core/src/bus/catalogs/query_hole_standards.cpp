@@ -30,7 +30,8 @@ json hardware_to_json(const catalog::FastenerHardware& hardware) {
                                    {"standardRef", screw->standardRef}};
   }
   if (const auto& nut = hardware.hexNut) {
-    parts["hexNut"] = {{"acrossFlats", nut->acrossFlats}, {"thickness", nut->thickness}, {"standardRef", nut->standardRef}};
+    parts["hexNut"] = {
+        {"acrossFlats", nut->acrossFlats}, {"thickness", nut->thickness}, {"standardRef", nut->standardRef}};
   }
   if (const auto& washer = hardware.washer) {
     parts["washer"] = {{"innerDiameter", washer->innerDiameter},

@@ -72,7 +72,9 @@ TEST_F(CatalogQueries, NumbersAreWrittenAsTheCatalogHoldsThem) {
   for (const json& standard : standards) {
     for (const json& size : standard["sizes"]) {
       for (const char* key : {"nominalDiameter", "installDiameter", "pilotDiameter", "bore", "width"}) {
-        if (size.contains(key)) EXPECT_TRUE(size[key].is_number_float()) << standard["id"] << " " << key;
+        if (size.contains(key)) {
+          EXPECT_TRUE(size[key].is_number_float()) << standard["id"] << " " << key;
+        }
       }
     }
   }
