@@ -30,6 +30,7 @@ public:
   void send_event(const Event& event) override { send_json(event.to_json()); }
   std::uint64_t send_binary(const std::string& bytes) override;
   void send_text(std::string text) override;
+  void send_shared(const SharedText& text) override;
   void close(std::uint16_t code, std::string reason);
   std::size_t buffered_bytes() const;
 

@@ -13,6 +13,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <deque>
+#include <list>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -52,12 +53,30 @@ const std::string* HttpRequest::header(const std::string& lower_name) const {
 
 // ---- One connection ---------------------------------------------------------------------------
 
+// What connections share with their listener: the bytes queued for every client together, and the
+// one who decides which client goes when there are too many.
+class SendBudget {
+public:
+  virtual ~SendBudget() = default;
+  virtual void over_budget() = 0;
+  virtual void connection_ended() = 0;
+  std::atomic<std::size_t> total{0};
+};
+
+using Request = http::request<http::string_body>;
+
+// An open connection: its request passed the gate and it holds one of the open slots until its
+// thread ends.
 class Connection final : public WebSocketConnection, public std::enable_shared_from_this<Connection> {
 public:
-  explicit Connection(const ListenerOptions& options) : options_(options) {}
+  Connection(const ListenerOptions& options, SendBudget& budget, tcp::socket::native_handle_type fd, Request request)
+      : options_(options), budget_(budget), request_(std::move(request)) {
+    tcp::socket socket(ioc_);
+    error_code ignored;
+    socket.assign(tcp::v4(), fd, ignored);
+    ws_.emplace(std::move(socket));
+  }
 
-  asio::io_context& context() { return ioc_; }
-  tcp::socket& accepted_socket() { return accepted_; }
   bool finished() const { return finished_.load(); }
 
   void start_thread() {
@@ -68,16 +87,13 @@ public:
   }
   // Closes the socket whatever phase the connection is in; every pending operation then ends.
   void force_close() {
-    asio::post(ioc_, [this] {
-      error_code ignored;
-      if (ws_) beast::get_lowest_layer(*ws_).socket().close(ignored);
-      else if (stream_) stream_->socket().close(ignored);
-      else accepted_.close(ignored);
-    });
+    asio::post(ioc_, [this] { shutdown_socket(); });
   }
 
-  void send_text(std::string text) override { enqueue(std::move(text), false); }
-  void send_binary(std::string bytes) override { enqueue(std::move(bytes), true); }
+  void send_text(SharedText text) override { enqueue(std::move(text), false); }
+  void send_binary(std::string bytes) override {
+    enqueue(std::make_shared<const std::string>(std::move(bytes)), true);
+  }
 
   void close(std::uint16_t code, std::string reason) override {
     {
@@ -85,18 +101,39 @@ public:
       if (accepting_closed_) return;
       accepting_closed_ = true;
     }
-    post_to_self([code, reason = std::move(reason)](Connection& self) {
-      self.close_reason_ = websocket::close_reason(static_cast<websocket::close_code>(code), reason);
-      self.close_requested_ = true;
-      self.pump_writes();
-    });
+    request_close(code, std::move(reason));
   }
 
   std::size_t buffered_bytes() const override { return ended_.load() ? 0 : buffered_.load(); }
 
+  // Bytes that count toward the shared budget; 0 once the connection is closing.
+  std::size_t counted_bytes() const {
+    std::lock_guard lock(mutex_);
+    return counted_ ? buffered_.load() : 0;
+  }
+
+  // Closes a client that lets too much pile up: what it has not been sent yet is dropped at once,
+  // so its memory comes back without waiting for it to read.
+  void shed(std::string reason) {
+    {
+      std::lock_guard lock(mutex_);
+      if (accepting_closed_) return;
+      accepting_closed_ = true;
+      std::size_t dropped = 0;
+      for (const Outgoing& frame : queue_) dropped += frame.data->size();
+      queue_.clear();
+      // The frame being written stays in buffered_ until its write ends, but no longer counts
+      // against the other clients.
+      if (counted_) budget_.total -= buffered_.load();
+      counted_ = false;
+      buffered_ -= dropped;
+    }
+    request_close(1008, std::move(reason));
+  }
+
 private:
   struct Outgoing {
-    std::string data;
+    SharedText data;
     bool binary = false;
   };
 
@@ -107,9 +144,27 @@ private:
     });
   }
 
-  void enqueue(std::string data, bool binary) {
-    const std::size_t size = data.size();
+  void request_close(std::uint16_t code, std::string reason) {
+    post_to_self([code, reason = std::move(reason)](Connection& self) mutable {
+      self.note_.by_server = true;
+      self.note_.code = code;
+      self.note_.reason = reason;
+      self.close_reason_ = websocket::close_reason(static_cast<websocket::close_code>(code), reason);
+      self.close_requested_ = true;
+      // A client that reads nothing lets neither the frame being written nor the close frame
+      // through: after the deadline the socket is closed under it.
+      self.close_deadline_.expires_after(self.options_.handshake_timeout);
+      self.close_deadline_.async_wait([weak = self.weak_from_this()](error_code ec) {
+        if (auto connection = weak.lock(); connection && !ec) connection->shutdown_socket();
+      });
+      self.pump_writes();
+    });
+  }
+
+  void enqueue(SharedText data, bool binary) {
+    const std::size_t size = data->size();
     bool overflow = false;
+    bool wake = false;
     {
       std::lock_guard lock(mutex_);
       if (accepting_closed_ || ended_.load()) return;
@@ -119,79 +174,41 @@ private:
       } else {
         queue_.push_back(Outgoing{std::move(data), binary});
         buffered_ += size;
+        budget_.total += size;
+        wake = !wake_posted_;
+        wake_posted_ = true;
       }
     }
     if (overflow) {
-      close(1008, "the client stopped reading its messages while more than " +
-                      std::to_string(options_.max_buffered_bytes) + " bytes piled up");
+      shed("the client stopped reading its messages while more than " + std::to_string(options_.max_buffered_bytes) +
+           " bytes piled up");
       return;
     }
-    post_to_self([](Connection& self) { self.pump_writes(); });
+    if (wake) {
+      post_to_self([](Connection& self) {
+        {
+          std::lock_guard lock(self.mutex_);
+          self.wake_posted_ = false;
+        }
+        self.pump_writes();
+      });
+    }
+    if (budget_.total.load() > options_.max_total_buffered_bytes) budget_.over_budget();
   }
 
   void run() {
-    read_request();
+    set_close_on_exec(beast::get_lowest_layer(*ws_).socket().native_handle());
+    upgrade();
     ioc_.run();
     ended_ = true;
     finished_ = true;
-    if (opened_ && handlers_.on_close) handlers_.on_close(failed_, failure_reason_);
+    if (opened_ && handlers_.on_close) handlers_.on_close(note_);
+    budget_.connection_ended();
   }
 
   // ---- Handshake --------------------------------------------------------------------------------
 
-  void read_request() {
-    set_close_on_exec(accepted_.native_handle());
-    stream_.emplace(std::move(accepted_));
-    stream_->expires_after(options_.handshake_timeout);
-    parser_.header_limit(request_limit);
-    parser_.body_limit(request_limit);
-    http::async_read(*stream_, buffer_, parser_, [self = shared_from_this()](error_code ec, std::size_t) {
-      if (ec) {
-        if (self->options_.warn) self->options_.warn("handshake refused: " + ec.message());
-        self->shutdown_socket();
-        return;
-      }
-      self->apply_gate();
-    });
-  }
-
-  HttpRequest parsed_request() const {
-    const auto& message = parser_.get();
-    HttpRequest request;
-    request.method = std::string(message.method_string());
-    request.target = std::string(message.target());
-    for (const auto& field : message) {
-      request.headers.emplace(lower_ascii(std::string(field.name_string())), std::string(field.value()));
-    }
-    return request;
-  }
-
-  void apply_gate() {
-    std::optional<HttpResponse> refusal = options_.gate ? options_.gate(parsed_request()) : std::nullopt;
-    if (refusal) {
-      write_refusal(*refusal);
-      return;
-    }
-    upgrade();
-  }
-
-  void write_refusal(const HttpResponse& refusal) {
-    auto response = std::make_shared<http::response<http::string_body>>();
-    response->result(static_cast<unsigned>(refusal.status));
-    response->reason(refusal.reason);
-    response->set(http::field::content_type, "text/plain; charset=utf-8");
-    response->set(http::field::connection, "close");
-    response->body() = refusal.body;
-    response->prepare_payload();
-    http::async_write(*stream_, *response, [self = shared_from_this(), response](error_code, std::size_t) {
-      self->shutdown_socket();
-    });
-  }
-
   void upgrade() {
-    stream_->expires_never();
-    ws_.emplace(std::move(*stream_));
-    stream_.reset();
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = options_.handshake_timeout;
     timeouts.idle_timeout = websocket::stream_base::none();
@@ -199,7 +216,8 @@ private:
     ws_->set_option(timeouts);
     ws_->read_message_max(0);  // the limit is ours, so the close carries our own reason
     ws_->auto_fragment(false);
-    ws_->async_accept(parser_.get(), [self = shared_from_this()](error_code ec) {
+    ws_->async_accept(request_, [self = shared_from_this()](error_code ec) {
+      self->request_ = {};
       if (ec) {
         self->shutdown_socket();
         return;
@@ -210,8 +228,7 @@ private:
 
   void shutdown_socket() {
     error_code ignored;
-    if (ws_) beast::get_lowest_layer(*ws_).socket().close(ignored);
-    else if (stream_) stream_->socket().close(ignored);
+    beast::get_lowest_layer(*ws_).socket().close(ignored);
   }
 
   // ---- Open connection ----------------------------------------------------------------------------
@@ -268,9 +285,14 @@ private:
     }
     writing_ = true;
     ws_->binary(current_.binary);
-    ws_->async_write(asio::buffer(current_.data), [self = shared_from_this()](error_code ec, std::size_t) {
+    ws_->async_write(asio::buffer(*current_.data), [self = shared_from_this()](error_code ec, std::size_t) {
       self->writing_ = false;
-      self->buffered_ -= self->current_.data.size();
+      {
+        std::lock_guard lock(self->mutex_);
+        const std::size_t size = self->current_.data->size();
+        self->buffered_ -= size;
+        if (self->counted_) self->budget_.total -= size;
+      }
       self->current_ = {};
       if (ec) {
         self->end(ec);
@@ -291,24 +313,30 @@ private:
   void end(error_code ec) {
     if (ended_.exchange(true)) return;
     const bool clean = ec == websocket::error::closed || close_started_;
-    failed_ = !clean;
-    if (failed_) failure_reason_ = ec.message();
+    note_.failed = !clean;
+    if (note_.failed) note_.failure = ec.message();
+    if (!note_.by_server && ec == websocket::error::closed) {
+      note_.code = static_cast<std::uint16_t>(ws_->reason().code);
+      note_.reason = std::string(ws_->reason().reason.c_str());
+    }
     {
       std::lock_guard lock(mutex_);
       accepting_closed_ = true;
       queue_.clear();
+      if (counted_) budget_.total -= buffered_.load();
+      counted_ = false;
     }
+    close_deadline_.cancel();
     shutdown_socket();
   }
 
   const ListenerOptions& options_;
+  SendBudget& budget_;
   asio::io_context ioc_{1};
-  tcp::socket accepted_{ioc_};
-  std::optional<beast::tcp_stream> stream_;
   std::optional<websocket::stream<beast::tcp_stream>> ws_;
-  beast::flat_buffer buffer_;
-  http::request_parser<http::string_body> parser_;
+  Request request_;
   beast::flat_buffer message_;
+  asio::steady_timer close_deadline_{ioc_};
   ConnectionHandlers handlers_;
   std::thread thread_;
 
@@ -316,6 +344,8 @@ private:
   mutable std::mutex mutex_;
   std::deque<Outgoing> queue_;
   bool accepting_closed_ = false;
+  bool wake_posted_ = false;
+  bool counted_ = true;  // its bytes are part of the budget's total
   std::atomic<std::size_t> buffered_{0};
   std::atomic<bool> ended_{false};
   std::atomic<bool> finished_{false};
@@ -325,49 +355,136 @@ private:
   bool writing_ = false;
   bool close_requested_ = false;
   bool close_started_ = false;
-  bool failed_ = false;
-  std::string failure_reason_;
+  CloseNote note_;
   websocket::close_reason close_reason_;
   Outgoing current_;
 };
 
+// ---- A request being read -------------------------------------------------------------------------
+
+// A connection before its request has passed the gate. It lives on the accept thread and costs a
+// socket and a small buffer, no thread.
+struct PendingHandshake {
+  explicit PendingHandshake(asio::io_context& context) : stream(context) {}
+  beast::tcp_stream stream;
+  beast::flat_buffer buffer;
+  http::request_parser<http::string_body> parser;
+  bool evicted = false;
+};
+
 // ---- The listener -------------------------------------------------------------------------------
 
-struct WebSocketListener::Impl {
+struct WebSocketListener::Impl final : SendBudget {
   explicit Impl(ListenerOptions opts) : options(std::move(opts)) {}
 
   ListenerOptions options;
   asio::io_context accept_context{1};
   tcp::acceptor acceptor{accept_context};
   std::thread accept_thread;
+  // Oldest first; the accept thread only.
+  std::list<std::shared_ptr<PendingHandshake>> pending;
+  std::atomic<std::size_t> open_slots_taken{0};
   std::mutex connections_mutex;
   std::vector<std::shared_ptr<Connection>> connections;
   std::uint16_t bound_port = 0;
   bool started = false;
 
   void accept_next() {
-    auto connection = std::make_shared<Connection>(options);
-    acceptor.async_accept(connection->accepted_socket(), [this, connection](error_code ec) {
+    acceptor.async_accept([this](error_code ec, tcp::socket socket) {
       if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
-      if (!ec) admit(connection);
+      if (!ec) read_request(std::move(socket));
       accept_next();
     });
   }
 
-  void admit(const std::shared_ptr<Connection>& connection) {
-    set_close_on_exec(connection->accepted_socket().native_handle());
+  void read_request(tcp::socket socket) {
+    set_close_on_exec(socket.native_handle());
     // Replies are small frames written at once: waiting to coalesce them only adds latency.
     error_code ignored;
-    connection->accepted_socket().set_option(tcp::no_delay(true), ignored);
-    std::lock_guard lock(connections_mutex);
-    join_finished();
-    if (connections.size() >= options.max_connections) {
-      error_code ignored;
-      connection->accepted_socket().close(ignored);
+    socket.set_option(tcp::no_delay(true), ignored);
+    if (pending.size() >= std::max<std::size_t>(options.max_pending_handshakes, 1)) {
+      pending.front()->evicted = true;
+      pending.front()->stream.socket().close(ignored);
+      pending.pop_front();
+    }
+    auto handshake = std::make_shared<PendingHandshake>(accept_context);
+    handshake->stream.socket() = std::move(socket);
+    pending.push_back(handshake);
+    handshake->stream.expires_after(options.handshake_timeout);
+    handshake->parser.header_limit(request_limit);
+    handshake->parser.body_limit(request_limit);
+    http::async_read(handshake->stream, handshake->buffer, handshake->parser,
+                     [this, handshake](error_code ec, std::size_t) {
+                       if (ec) {
+                         // One closed to make room is not worth a line each: a flood would fill the log.
+                         if (!handshake->evicted && options.warn) options.warn("handshake refused: " + ec.message());
+                         drop(handshake);
+                         return;
+                       }
+                       apply_gate(handshake);
+                     });
+  }
+
+  void drop(const std::shared_ptr<PendingHandshake>& handshake) {
+    pending.remove(handshake);
+    error_code ignored;
+    handshake->stream.socket().close(ignored);
+  }
+
+  HttpRequest parsed_request(const Request& message) const {
+    HttpRequest request;
+    request.method = std::string(message.method_string());
+    request.target = std::string(message.target());
+    for (const auto& field : message) {
+      request.headers.emplace(lower_ascii(std::string(field.name_string())), std::string(field.value()));
+    }
+    return request;
+  }
+
+  void apply_gate(const std::shared_ptr<PendingHandshake>& handshake) {
+    std::optional<HttpResponse> refusal =
+        options.gate ? options.gate(parsed_request(handshake->parser.get())) : std::nullopt;
+    if (!refusal && !take_open_slot()) {
+      if (options.warn) {
+        options.warn("handshake refused: " + std::to_string(options.max_connections) + " clients are already connected");
+      }
+      refusal = HttpResponse{503, "Service Unavailable",
+                             "kelvo-core serves at most " + std::to_string(options.max_connections) +
+                                 " clients at once; close one and try again.\n"};
+    }
+    if (refusal) {
+      write_refusal(handshake, *refusal);
       return;
     }
+    pending.remove(handshake);
+    handshake->stream.expires_never();
+    error_code ignored;
+    const auto fd = handshake->stream.socket().release(ignored);
+    auto connection = std::make_shared<Connection>(options, *this, fd, handshake->parser.release());
+    std::lock_guard lock(connections_mutex);
+    join_finished();
     connections.push_back(connection);
     connection->start_thread();
+  }
+
+  bool take_open_slot() {
+    std::size_t taken = open_slots_taken.load();
+    while (taken < options.max_connections) {
+      if (open_slots_taken.compare_exchange_weak(taken, taken + 1)) return true;
+    }
+    return false;
+  }
+
+  void write_refusal(const std::shared_ptr<PendingHandshake>& handshake, const HttpResponse& refusal) {
+    auto response = std::make_shared<http::response<http::string_body>>();
+    response->result(static_cast<unsigned>(refusal.status));
+    response->reason(refusal.reason);
+    response->set(http::field::content_type, "text/plain; charset=utf-8");
+    response->set(http::field::connection, "close");
+    response->body() = refusal.body;
+    response->prepare_payload();
+    http::async_write(handshake->stream, *response,
+                      [this, handshake, response](error_code, std::size_t) { drop(handshake); });
   }
 
   // Threads of connections that have ended are joined as new ones arrive, so they never pile up.
@@ -376,6 +493,27 @@ struct WebSocketListener::Impl {
                                       [](const auto& c) { return !c->finished(); });
     for (auto it = done; it != connections.end(); ++it) (*it)->join();
     connections.erase(done, connections.end());
+  }
+
+  void connection_ended() override { --open_slots_taken; }
+
+  // Closes the clients with the most unsent bytes until all of them together are within bounds.
+  void over_budget() override {
+    std::lock_guard lock(connections_mutex);
+    while (total.load() > options.max_total_buffered_bytes) {
+      Connection* largest = nullptr;
+      std::size_t most = 0;
+      for (const auto& connection : connections) {
+        const std::size_t bytes = connection->counted_bytes();
+        if (bytes > most) {
+          most = bytes;
+          largest = connection.get();
+        }
+      }
+      if (!largest) return;
+      largest->shed("the clients together left more than " + std::to_string(options.max_total_buffered_bytes) +
+                    " bytes unread, and this client the most of them");
+    }
   }
 };
 
@@ -420,6 +558,11 @@ void WebSocketListener::stop() {
   asio::post(impl_->accept_context, [impl = impl_.get()] {
     error_code ignored;
     impl->acceptor.close(ignored);
+    for (const auto& handshake : impl->pending) {
+      handshake->evicted = true;
+      handshake->stream.socket().close(ignored);
+    }
+    impl->pending.clear();
   });
   if (impl_->accept_thread.joinable()) impl_->accept_thread.join();
   if (!impl_->started) {
