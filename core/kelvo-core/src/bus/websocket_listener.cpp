@@ -201,9 +201,10 @@ private:
     upgrade();
     ioc_.run();
     ended_ = true;
-    finished_ = true;
-    if (opened_ && handlers_.on_close) handlers_.on_close(note_);
+    // The slot is free before anyone hears of the close, so a client told of it can take it.
     budget_.connection_ended();
+    if (opened_ && handlers_.on_close) handlers_.on_close(note_);
+    finished_ = true;
   }
 
   // ---- Handshake --------------------------------------------------------------------------------

@@ -1,0 +1,273 @@
+// The bus under abuse: stalled handshakes, more clients than it serves, and clients that stop
+// reading while replies pile up for them.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "bus/bus_server.hpp"
+#include "bus/context.hpp"
+#include "bus/registry.hpp"
+#include "bus/session.hpp"
+#include "test_support.hpp"
+#include "ws_client.hpp"
+
+namespace kelvo::bus {
+namespace {
+
+using namespace std::chrono_literals;
+using kelvo::test::WsClient;
+
+// A live bus whose log can be waited on.
+class LimitsBus {
+public:
+  explicit LimitsBus(ServerOptions given = {}) : options(std::move(given)) {
+    register_phase0_commands(registry);
+    // Sends `count` events of `size` bytes to one client, the way a big reply piles up.
+    registry.add(CommandSpec{"test.flood", "", json::object(), true, [this](Context& context) {
+                               const std::string client = context.args["client"];
+                               const Event event{"test.flood", json{{"pad", std::string(context.args["size"], 'x')}}};
+                               for (int i = 0; i < context.args["count"].get<int>(); ++i) {
+                                 session.send_to_client(client, event);
+                               }
+                               return Outcome::success(json::object());
+                             }});
+    options.discovery_path = dir / "core.json";
+    options.rate_limit = false;
+    options.log_sink = [this](const log::Record& record) {
+      std::lock_guard lock(mutex_);
+      lines_.push_back(record.message);
+      logged_.notify_all();
+    };
+    server = std::make_unique<Server>(registry, session, options);
+    std::string error;
+    if (!server->start(error)) throw std::runtime_error(error);
+    poller_ = std::thread([this] {
+      std::string ignored;
+      while (polling_) server->poll(10, ignored);
+    });
+  }
+  ~LimitsBus() {
+    polling_ = false;
+    poller_.join();
+  }
+
+  std::uint16_t port() const { return server->discovery().port; }
+  const std::string& token() const { return server->discovery().token; }
+
+  // The first log line containing `part`, waiting for it up to `limit`.
+  std::optional<std::string> wait_for_line(const std::string& part, std::chrono::milliseconds limit = 10s) {
+    std::unique_lock lock(mutex_);
+    std::optional<std::string> found;
+    logged_.wait_for(lock, limit, [&] {
+      for (const std::string& line : lines_) {
+        if (line.find(part) != std::string::npos) found = line;
+      }
+      return found.has_value();
+    });
+    return found;
+  }
+  bool logged(const std::string& part) { return wait_for_line(part, 0ms).has_value(); }
+
+  test::TempDir dir;
+  Registry registry;
+  Session session;
+  ServerOptions options;
+  std::unique_ptr<Server> server;
+
+private:
+  std::atomic<bool> polling_{true};
+  std::thread poller_;
+  std::mutex mutex_;
+  std::condition_variable logged_;
+  std::vector<std::string> lines_;
+};
+
+int connect_raw(std::uint16_t port, int receive_buffer = 0) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string upgrade_request(const std::string& token) {
+  return "GET /bus HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+         "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nx-kelvo-token: " +
+         token + "\r\n\r\n";
+}
+
+// A hostile local process: keeps `count` handshakes open that never finish their request, and
+// opens a new one as soon as the bus closes one.
+class HandshakeStaller {
+public:
+  HandshakeStaller(std::uint16_t port, std::size_t count) : port_(port), fds_(count, -1) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~HandshakeStaller() {
+    stop_ = true;
+    thread_.join();
+    for (int fd : fds_) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  // Waits until the bus has closed at least `n` stalls and every one was opened again.
+  bool wait_for_reopened(std::size_t n) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 30s, [&] { return reopened_ >= n; });
+  }
+
+private:
+  void open_stall(int& fd) {
+    fd = connect_raw(port_);
+    const std::string start = "GET /bus HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (fd >= 0) ::send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+  }
+
+  void run() {
+    for (int& fd : fds_) open_stall(fd);
+    std::vector<pollfd> watched(fds_.size());
+    while (!stop_) {
+      for (std::size_t i = 0; i < fds_.size(); ++i) watched[i] = pollfd{fds_[i], POLLIN, 0};
+      if (::poll(watched.data(), watched.size(), 50) <= 0) continue;
+      for (std::size_t i = 0; i < fds_.size(); ++i) {
+        if (watched[i].revents == 0 && fds_[i] >= 0) continue;
+        if (fds_[i] >= 0) ::close(fds_[i]);
+        open_stall(fds_[i]);
+        std::lock_guard lock(mutex_);
+        ++reopened_;
+        changed_.notify_all();
+      }
+    }
+  }
+
+  std::uint16_t port_;
+  std::vector<int> fds_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t reopened_ = 0;
+};
+
+TEST(BusLimits, StalledHandshakesNeverKeepAClientOut) {
+  LimitsBus bus;
+  HandshakeStaller staller(bus.port(), 96);
+  // More stalls than there are slots, and the bus is busy closing them as new ones come.
+  ASSERT_TRUE(staller.wait_for_reopened(200));
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    WsClient client;
+    std::string error;
+    ASSERT_TRUE(client.connect(bus.port(), bus.token(), &error)) << "attempt " << attempt << ": " << error;
+    client.send(json{{"id", "q"}, {"cmd", "query.commands"}, {"args", {{"limit", 1}}}});
+    std::optional<json> reply = client.reply_to("q");
+    ASSERT_TRUE(reply && (*reply)["ok"] == true) << "attempt " << attempt;
+  }
+  // Handshakes closed to make room are not logged one by one.
+  EXPECT_FALSE(bus.logged("handshake refused: Operation canceled"));
+}
+
+TEST(BusLimits, OnlyClientsPastTheGateTakeTheSixtyFourSlots) {
+  LimitsBus bus;
+  HandshakeStaller staller(bus.port(), 40);
+  ASSERT_TRUE(staller.wait_for_reopened(1));
+  std::vector<std::unique_ptr<WsClient>> clients;
+  for (int i = 0; i < 64; ++i) {
+    clients.push_back(std::make_unique<WsClient>());
+    std::string error;
+    ASSERT_TRUE(clients.back()->connect(bus.port(), bus.token(), &error)) << "client " << i << ": " << error;
+  }
+  // A bad token is still told so while every slot is taken; the sixty-fifth client is refused.
+  EXPECT_TRUE(test::http_exchange(bus.port(), upgrade_request("nope")).starts_with("HTTP/1.1 401 Unauthorized"));
+  const std::string refused = test::http_exchange(bus.port(), upgrade_request(bus.token()));
+  EXPECT_TRUE(refused.starts_with("HTTP/1.1 503 Service Unavailable")) << refused;
+  EXPECT_NE(refused.find("kelvo-core serves at most 64 clients at once; close one and try again.\n"), std::string::npos);
+  EXPECT_TRUE(bus.wait_for_line("handshake refused: 64 clients are already connected"));
+
+  // A slot that comes free is there for the next client as soon as the core has let the last one go.
+  clients.front()->close();
+  ASSERT_TRUE(bus.wait_for_line("client cl:1 disconnected"));
+  WsClient next;
+  std::string error;
+  EXPECT_TRUE(next.connect(bus.port(), bus.token(), &error)) << error;
+}
+
+// A connection that completes the handshake and then never reads a byte.
+class DeafClient {
+public:
+  DeafClient(std::uint16_t port, const std::string& token) : fd_(connect_raw(port, 4096)) {
+    const std::string request = upgrade_request(token);
+    ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string answer;
+    char c = 0;
+    while (!answer.ends_with("\r\n\r\n") && ::recv(fd_, &c, 1, 0) == 1) answer += c;
+    ok_ = answer.starts_with("HTTP/1.1 101");
+  }
+  ~DeafClient() { ::close(fd_); }
+  bool ok() const { return ok_; }
+
+private:
+  int fd_;
+  bool ok_ = false;
+};
+
+TEST(BusLimits, TooMuchUnreadAcrossClientsClosesTheLargestQueueFirst) {
+  ServerOptions options;
+  options.max_total_buffered_bytes = 48u << 20;
+  LimitsBus bus(options);
+  DeafClient first(bus.port(), bus.token());
+  DeafClient second(bus.port(), bus.token());
+  ASSERT_TRUE(first.ok() && second.ok());
+  WsClient driver;
+  ASSERT_TRUE(driver.connect(bus.port(), bus.token()));
+  auto flood = [&](const std::string& client, int mib) {
+    driver.send(json{{"id", "f"}, {"cmd", "test.flood"}, {"args", {{"client", client}, {"count", mib}, {"size", 1 << 20}}}});
+    return driver.reply_to("f");
+  };
+  // Each alone stays below its own limit of 256 MiB; together they pass the ceiling.
+  ASSERT_TRUE(flood("cl:1", 40));
+  ASSERT_TRUE(flood("cl:2", 24));
+
+  std::optional<std::string> closed = bus.wait_for_line("closed by the core");
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(closed->substr(0, closed->find(" (")),
+            "client cl:1 closed by the core with code 1008: the clients together left more than 50331648 bytes "
+            "unread, and this client the most of them");
+  EXPECT_FALSE(bus.logged("client cl:2 closed"));
+  // The bus goes on serving, and the client that reads is untouched.
+  driver.send(json{{"id", "q"}, {"cmd", "query.commands"}, {"args", {{"limit", 1}}}});
+  EXPECT_TRUE(driver.reply_to("q"));
+}
+
+TEST(BusLimits, OneClientPastItsOwnLimitIsClosedWithTheReason) {
+  ServerOptions options;
+  options.max_buffered_bytes = 16u << 20;
+  LimitsBus bus(options);
+  DeafClient deaf(bus.port(), bus.token());
+  ASSERT_TRUE(deaf.ok());
+  WsClient driver;
+  ASSERT_TRUE(driver.connect(bus.port(), bus.token()));
+  driver.send(json{{"id", "f"}, {"cmd", "test.flood"}, {"args", {{"client", "cl:1"}, {"count", 32}, {"size", 1 << 20}}}});
+  ASSERT_TRUE(driver.reply_to("f"));
+  std::optional<std::string> closed = bus.wait_for_line("closed by the core");
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(*closed,
+            "client cl:1 closed by the core with code 1008: the client stopped reading its messages while more than "
+            "16777216 bytes piled up (it did not take the close in time, so the connection was cut)");
+}
+
+}  // namespace
+}  // namespace kelvo::bus
