@@ -265,6 +265,7 @@ void Server::Impl::push_inbox(InboxItem item) {
   not_full.wait(lock, [this] { return inbox_closed || inbox.size() < inbox_capacity; });
   if (inbox_closed) return;
   inbox.push_back(std::move(item));
+  inbox_ready.store(true, std::memory_order_release);
   lock.unlock();
   not_empty.notify_one();
 }
@@ -277,6 +278,15 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
     return false;
   }
   std::deque<InboxItem> batch;
+  if (recently_busy && period_ms != 0) {
+    // A client that sends its next command as soon as it has its reply finds this thread still
+    // awake: for a moment after running commands the inbox is watched without sleeping, so the
+    // command does not also wait for the thread to be woken.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+    while (!inbox_ready.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
+      std::this_thread::yield();
+    }
+  }
   {
     std::unique_lock lock(inbox_mutex);
     auto ready = [this] { return inbox_closed || !inbox.empty(); };
@@ -286,10 +296,16 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
       not_empty.wait_for(lock, std::chrono::milliseconds(period_ms), ready);
     }
     batch.swap(inbox);
+    inbox_ready.store(false, std::memory_order_relaxed);
   }
+  recently_busy = !batch.empty();
   if (!batch.empty()) not_full.notify_all();
   upkeep_discovery();
-  for (InboxItem& item : batch) run_item(item);
+  for (InboxItem& item : batch) {
+    // What one item sends to one client leaves in one write when it is done.
+    net::WriteBatch writes;
+    run_item(item);
+  }
   session.render_router.expire_requests(steady_ns());
   return true;
 }

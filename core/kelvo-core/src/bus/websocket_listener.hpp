@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelvo::net {
 
@@ -49,7 +50,24 @@ struct CloseNote {
   std::string reason;       // its reason text
 };
 
-// Called on the connection's own thread.
+// Frames sent from this thread while a batch lives wait, and leave when it ends: what one command
+// sends to one client goes out in one write. Batches on one thread do not nest; an inner one
+// joins the outer.
+class WriteBatch {
+public:
+  WriteBatch();
+  ~WriteBatch();
+  WriteBatch(const WriteBatch&) = delete;
+  WriteBatch& operator=(const WriteBatch&) = delete;
+
+private:
+  friend class Connection;
+  WriteBatch* outer_;
+  std::vector<std::shared_ptr<WebSocketConnection>> touched_;
+};
+
+// on_open is called on the accept thread, in the order clients were upgraded; the others on the
+// connection's own thread.
 struct ConnectionHandlers {
   std::function<void()> on_open;
   std::function<void(std::string text)> on_text;
@@ -78,7 +96,7 @@ struct ListenerOptions {
   // Returns a response to refuse the request with, or nothing to let the handshake go on.
   std::function<std::optional<HttpResponse>(const HttpRequest&)> gate;
   std::function<void(const std::string&)> warn;
-  // Called once the handshake is complete, before any frame is read.
+  // Called on the accept thread once the handshake is complete, before any frame is read.
   std::function<ConnectionHandlers(std::shared_ptr<WebSocketConnection>)> on_connection;
 };
 
