@@ -278,15 +278,6 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
     return false;
   }
   std::deque<InboxItem> batch;
-  if (recently_busy && period_ms != 0) {
-    // A client that sends its next command as soon as it has its reply finds this thread still
-    // awake: for a moment after running commands the inbox is watched without sleeping, so the
-    // command does not also wait for the thread to be woken.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
-    while (!inbox_ready.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
-      std::this_thread::yield();
-    }
-  }
   {
     std::unique_lock lock(inbox_mutex);
     auto ready = [this] { return inbox_closed || !inbox.empty(); };
@@ -298,13 +289,15 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
     batch.swap(inbox);
     inbox_ready.store(false, std::memory_order_relaxed);
   }
-  recently_busy = !batch.empty();
   if (!batch.empty()) not_full.notify_all();
   upkeep_discovery();
-  for (InboxItem& item : batch) {
-    // What one item sends to one client leaves in one write when it is done.
-    net::WriteBatch writes;
-    run_item(item);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    // What one item sends to one client leaves in one write when it is done. The reply is written
+    // from here when nothing else waits; otherwise the connection's thread writes it while this
+    // one goes on with the next command.
+    const bool last = i + 1 == batch.size() && !inbox_ready.load(std::memory_order_acquire);
+    net::WriteBatch writes(last);
+    run_item(batch[i]);
   }
   session.render_router.expire_requests(steady_ns());
   return true;

@@ -102,8 +102,6 @@ struct Server::Impl {
   static constexpr std::size_t inbox_capacity = 256;
   // Set with every push, so the poll can look without the lock.
   std::atomic<bool> inbox_ready{false};
-  // The last poll ran something (main thread only).
-  bool recently_busy = false;
 
   void log(int level, const std::string& source, std::string message) const;
 

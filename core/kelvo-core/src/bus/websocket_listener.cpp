@@ -600,14 +600,14 @@ private:
   websocket::detail::utf8_checker utf8_;
 };
 
-WriteBatch::WriteBatch() : outer_(open_batch) {
+WriteBatch::WriteBatch(bool answer_here) : outer_(open_batch), answer_here_(answer_here) {
   if (!outer_) open_batch = this;
 }
 
 WriteBatch::~WriteBatch() {
   if (outer_ || open_batch != this) return;
   open_batch = nullptr;
-  for (std::size_t i = 0; i < touched_.size(); ++i) static_cast<Connection&>(*touched_[i]).write_batched(i == 0);
+  for (std::size_t i = 0; i < touched_.size(); ++i) static_cast<Connection&>(*touched_[i]).write_batched(answer_here_ && i == 0);
 }
 
 // ---- A request being read -------------------------------------------------------------------------
@@ -624,6 +624,13 @@ struct PendingHandshake {
 
 // ---- The listener -------------------------------------------------------------------------------
 
+// A request that passed the gate, while the handshake's answer is written.
+struct Upgrade {
+  Upgrade(Request r, beast::tcp_stream stream) : request(std::move(r)), ws(std::move(stream)) {}
+  Request request;
+  websocket::stream<beast::tcp_stream> ws;
+};
+
 struct WebSocketListener::Impl final : SendBudget {
   explicit Impl(ListenerOptions opts) : options(std::move(opts)) {}
 
@@ -633,6 +640,7 @@ struct WebSocketListener::Impl final : SendBudget {
   std::thread accept_thread;
   // Oldest first; the accept thread only.
   std::list<std::shared_ptr<PendingHandshake>> pending;
+  std::list<std::shared_ptr<Upgrade>> upgrading;
   std::atomic<std::size_t> open_slots_taken{0};
   std::mutex connections_mutex;
   std::vector<std::shared_ptr<Connection>> connections;
@@ -712,19 +720,16 @@ struct WebSocketListener::Impl final : SendBudget {
 
   // The WebSocket handshake, on this thread too; only an upgraded socket gets a thread.
   void upgrade(const std::shared_ptr<PendingHandshake>& handshake) {
-    struct Upgrade {
-      Upgrade(Request r, beast::tcp_stream stream) : request(std::move(r)), ws(std::move(stream)) {}
-      Request request;
-      websocket::stream<beast::tcp_stream> ws;
-    };
     handshake->stream.expires_never();
     auto state = std::make_shared<Upgrade>(handshake->parser.release(), std::move(handshake->stream));
+    upgrading.push_back(state);
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = options.handshake_timeout;
     timeouts.idle_timeout = websocket::stream_base::none();
     timeouts.keep_alive_pings = false;
     state->ws.set_option(timeouts);
     state->ws.async_accept(state->request, [this, state](error_code ec) {
+      upgrading.remove(state);
       auto& socket = beast::get_lowest_layer(state->ws).socket();
       if (ec) {
         error_code ignored;
@@ -842,6 +847,7 @@ void WebSocketListener::stop() {
       handshake->stream.socket().close(ignored);
     }
     impl->pending.clear();
+    for (const auto& upgrade : impl->upgrading) beast::get_lowest_layer(upgrade->ws).socket().close(ignored);
   });
   if (impl_->accept_thread.joinable()) impl_->accept_thread.join();
   if (!impl_->started) {

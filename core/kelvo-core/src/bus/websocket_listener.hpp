@@ -55,7 +55,9 @@ struct CloseNote {
 // joins the outer.
 class WriteBatch {
 public:
-  WriteBatch();
+  // `answer_here`: the first client the batch reaches is written to by this thread when it ends;
+  // false leaves every write to the connections' threads, so this thread is free sooner.
+  explicit WriteBatch(bool answer_here = true);
   ~WriteBatch();
   WriteBatch(const WriteBatch&) = delete;
   WriteBatch& operator=(const WriteBatch&) = delete;
@@ -63,6 +65,7 @@ public:
 private:
   friend class Connection;
   WriteBatch* outer_;
+  bool answer_here_;
   std::vector<std::shared_ptr<WebSocketConnection>> touched_;
 };
 
