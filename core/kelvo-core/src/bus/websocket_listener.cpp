@@ -458,7 +458,8 @@ private:
     std::string& target = control ? control_ : message_;
     const std::size_t start = target.size();
     target.append(data, size);
-    for (std::size_t i = start; i < target.size(); ++i) target[i] = static_cast<char>(target[i] ^ mask_[mask_at_++ & 3]);
+    for (std::size_t i = start; i < target.size(); ++i)
+      target[i] = static_cast<char>(target[i] ^ mask_[mask_at_++ & 3]);
   }
 
   // A whole frame has arrived. False once reading stops.
@@ -607,7 +608,8 @@ WriteBatch::WriteBatch(bool answer_here) : outer_(open_batch), answer_here_(answ
 WriteBatch::~WriteBatch() {
   if (outer_ || open_batch != this) return;
   open_batch = nullptr;
-  for (std::size_t i = 0; i < touched_.size(); ++i) static_cast<Connection&>(*touched_[i]).write_batched(answer_here_ && i == 0);
+  for (std::size_t i = 0; i < touched_.size(); ++i)
+    static_cast<Connection&>(*touched_[i]).write_batched(answer_here_ && i == 0);
 }
 
 // ---- A request being read -------------------------------------------------------------------------
@@ -704,7 +706,8 @@ struct WebSocketListener::Impl final : SendBudget {
         options.gate ? options.gate(parsed_request(handshake->parser.get())) : std::nullopt;
     if (!refusal && !take_open_slot()) {
       if (options.warn) {
-        options.warn("handshake refused: " + std::to_string(options.max_connections) + " clients are already connected");
+        options.warn("handshake refused: " + std::to_string(options.max_connections) +
+                     " clients are already connected");
       }
       refusal = HttpResponse{503, "Service Unavailable",
                              "kelvo-core serves at most " + std::to_string(options.max_connections) +

@@ -146,7 +146,8 @@ TEST(BusFrames, AClientsCloseIsAnsweredWithItsCodeAndLogged) {
   EXPECT_TRUE(client.ended());
   bus.stop();
   const auto lines = bus.log_lines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "client cl:1 disconnected with code 1001: window closed"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "client cl:1 disconnected with code 1001: window closed"),
+            lines.end());
 }
 
 TEST(BusFrames, ProtocolErrorsCloseWithTheirCode) {

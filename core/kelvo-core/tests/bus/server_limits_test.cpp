@@ -194,7 +194,8 @@ TEST(BusLimits, OnlyClientsPastTheGateTakeTheSixtyFourSlots) {
   EXPECT_TRUE(test::http_exchange(bus.port(), upgrade_request("nope")).starts_with("HTTP/1.1 401 Unauthorized"));
   const std::string refused = test::http_exchange(bus.port(), upgrade_request(bus.token()));
   EXPECT_TRUE(refused.starts_with("HTTP/1.1 503 Service Unavailable")) << refused;
-  EXPECT_NE(refused.find("kelvo-core serves at most 64 clients at once; close one and try again.\n"), std::string::npos);
+  EXPECT_NE(refused.find("kelvo-core serves at most 64 clients at once; close one and try again.\n"),
+            std::string::npos);
   EXPECT_TRUE(bus.wait_for_line("handshake refused: 64 clients are already connected"));
 
   // A slot that comes free is there for the next client as soon as the core has let the last one go.
@@ -234,7 +235,8 @@ TEST(BusLimits, TooMuchUnreadAcrossClientsClosesTheLargestQueueFirst) {
   WsClient driver;
   ASSERT_TRUE(driver.connect(bus.port(), bus.token()));
   auto flood = [&](const std::string& client, int mib) {
-    driver.send(json{{"id", "f"}, {"cmd", "test.flood"}, {"args", {{"client", client}, {"count", mib}, {"size", 1 << 20}}}});
+    driver.send(
+        json{{"id", "f"}, {"cmd", "test.flood"}, {"args", {{"client", client}, {"count", mib}, {"size", 1 << 20}}}});
     return driver.reply_to("f");
   };
   // Each alone stays below its own limit of 256 MiB; together they pass the ceiling.
@@ -260,7 +262,8 @@ TEST(BusLimits, OneClientPastItsOwnLimitIsClosedWithTheReason) {
   ASSERT_TRUE(deaf.ok());
   WsClient driver;
   ASSERT_TRUE(driver.connect(bus.port(), bus.token()));
-  driver.send(json{{"id", "f"}, {"cmd", "test.flood"}, {"args", {{"client", "cl:1"}, {"count", 32}, {"size", 1 << 20}}}});
+  driver.send(
+      json{{"id", "f"}, {"cmd", "test.flood"}, {"args", {{"client", "cl:1"}, {"count", 32}, {"size", 1 << 20}}}});
   ASSERT_TRUE(driver.reply_to("f"));
   std::optional<std::string> closed = bus.wait_for_line("closed by the core");
   ASSERT_TRUE(closed);
