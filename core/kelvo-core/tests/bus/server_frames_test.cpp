@@ -1,12 +1,9 @@
 // The WebSocket frames as the bus reads and writes them, driven byte by byte from a plain socket:
 // fragments, control frames, and the protocol errors a careless or hostile client sends.
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "bus_fixture.hpp"
+#include "raw_socket.hpp"
 
 namespace kelvo::bus {
 namespace {
@@ -22,27 +19,12 @@ struct Frame {
 // A client that speaks the framing itself, so it can also speak it wrong.
 class RawClient {
 public:
-  RawClient(std::uint16_t port, const std::string& token) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    timeval limit{5, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
-    send_bytes("GET /bus HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-               "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nx-kelvo-token: " +
-               token + "\r\n\r\n");
-    std::string answer;
-    char c = 0;
-    while (!answer.ends_with("\r\n\r\n") && ::recv(fd_, &c, 1, 0) == 1) answer += c;
-    upgraded_ = answer.starts_with("HTTP/1.1 101");
-  }
+  RawClient(std::uint16_t port, const std::string& token)
+      : fd_(test::connect_raw(port)), upgraded_(fd_ >= 0 && test::upgrade_raw(fd_, token)) {}
   ~RawClient() { ::close(fd_); }
   bool upgraded() const { return upgraded_; }
 
-  void send_bytes(const std::string& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+  void send_bytes(const std::string& bytes) { test::send_raw(fd_, bytes); }
 
   // A client frame: masked unless told otherwise; `first_byte_extra` sets reserved bits.
   static std::string frame(int opcode, const std::string& payload, bool fin = true, bool masked = true,
@@ -97,8 +79,8 @@ private:
     return true;
   }
 
-  int fd_ = -1;
-  bool upgraded_ = false;
+  int fd_;
+  bool upgraded_;
 };
 
 std::string close_payload(std::uint16_t code, const std::string& reason = "") {

@@ -1,11 +1,7 @@
 // The bus under abuse: stalled handshakes, more clients than it serves, and clients that stop
 // reading while replies pile up for them.
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -16,6 +12,7 @@
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
+#include "raw_socket.hpp"
 #include "test_support.hpp"
 #include "ws_client.hpp"
 
@@ -76,7 +73,7 @@ public:
   }
   bool logged(const std::string& part) { return wait_for_line(part, 0ms).has_value(); }
 
-  test::TempDir dir;
+  kelvo::test::TempDir dir;
   Registry registry;
   Session session;
   ServerOptions options;
@@ -89,26 +86,6 @@ private:
   std::condition_variable logged_;
   std::vector<std::string> lines_;
 };
-
-int connect_raw(std::uint16_t port, int receive_buffer = 0) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-std::string upgrade_request(const std::string& token) {
-  return "GET /bus HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-         "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nx-kelvo-token: " +
-         token + "\r\n\r\n";
-}
 
 // A hostile local process: keeps `count` handshakes open that never finish their request, and
 // opens a new one as soon as the bus closes one.
@@ -132,9 +109,8 @@ public:
 
 private:
   void open_stall(int& fd) {
-    fd = connect_raw(port_);
-    const std::string start = "GET /bus HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-    if (fd >= 0) ::send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+    fd = test::connect_raw(port_);
+    if (fd >= 0) test::send_raw(fd, "GET /bus HTTP/1.1\r\nHost: 127.0.0.1\r\n");
   }
 
   void run() {
@@ -191,8 +167,9 @@ TEST(BusLimits, OnlyClientsPastTheGateTakeTheSixtyFourSlots) {
     ASSERT_TRUE(clients.back()->connect(bus.port(), bus.token(), &error)) << "client " << i << ": " << error;
   }
   // A bad token is still told so while every slot is taken; the sixty-fifth client is refused.
-  EXPECT_TRUE(test::http_exchange(bus.port(), upgrade_request("nope")).starts_with("HTTP/1.1 401 Unauthorized"));
-  const std::string refused = test::http_exchange(bus.port(), upgrade_request(bus.token()));
+  EXPECT_TRUE(
+      kelvo::test::http_exchange(bus.port(), test::upgrade_request("nope")).starts_with("HTTP/1.1 401 Unauthorized"));
+  const std::string refused = kelvo::test::http_exchange(bus.port(), test::upgrade_request(bus.token()));
   EXPECT_TRUE(refused.starts_with("HTTP/1.1 503 Service Unavailable")) << refused;
   EXPECT_NE(refused.find("kelvo-core serves at most 64 clients at once; close one and try again.\n"),
             std::string::npos);
@@ -209,20 +186,14 @@ TEST(BusLimits, OnlyClientsPastTheGateTakeTheSixtyFourSlots) {
 // A connection that completes the handshake and then never reads a byte.
 class DeafClient {
 public:
-  DeafClient(std::uint16_t port, const std::string& token) : fd_(connect_raw(port, 4096)) {
-    const std::string request = upgrade_request(token);
-    ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL);
-    std::string answer;
-    char c = 0;
-    while (!answer.ends_with("\r\n\r\n") && ::recv(fd_, &c, 1, 0) == 1) answer += c;
-    ok_ = answer.starts_with("HTTP/1.1 101");
-  }
+  DeafClient(std::uint16_t port, const std::string& token)
+      : fd_(test::connect_raw(port, 4096)), ok_(test::upgrade_raw(fd_, token)) {}
   ~DeafClient() { ::close(fd_); }
   bool ok() const { return ok_; }
 
 private:
   int fd_;
-  bool ok_ = false;
+  bool ok_;
 };
 
 TEST(BusLimits, TooMuchUnreadAcrossClientsClosesTheLargestQueueFirst) {
