@@ -8,13 +8,9 @@
 #include <mutex>
 #include <thread>
 
-#include "bus/bus_server.hpp"
 #include "bus/context.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
+#include "bus_fixture.hpp"
 #include "raw_socket.hpp"
-#include "test_support.hpp"
-#include "ws_client.hpp"
 
 namespace kelvo::bus {
 namespace {
@@ -22,12 +18,14 @@ namespace {
 using namespace std::chrono_literals;
 using kelvo::test::WsClient;
 
-// A live bus whose log can be waited on.
-class LimitsBus {
+// A live bus with a command that piles events up for one client, the way a big reply does.
+class LimitsBus : public test::BusFixture {
 public:
-  explicit LimitsBus(ServerOptions given = {}) : options(std::move(given)) {
+  explicit LimitsBus(const ServerOptions& given = {}) {
+    options = given;
+    options.discovery_path = dir / "core.json";
+    options.rate_limit = false;
     register_phase0_commands(registry);
-    // Sends `count` events of `size` bytes to one client, the way a big reply piles up.
     registry.add(CommandSpec{"test.flood", "", json::object(), true, [this](Context& context) {
                                const std::string client = context.args["client"];
                                const Event event{"test.flood", json{{"pad", std::string(context.args["size"], 'x')}}};
@@ -36,55 +34,9 @@ public:
                                }
                                return Outcome::success(json::object());
                              }});
-    options.discovery_path = dir / "core.json";
-    options.rate_limit = false;
-    options.log_sink = [this](const log::Record& record) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back(record.message);
-      logged_.notify_all();
-    };
-    server = std::make_unique<Server>(registry, session, options);
-    std::string error;
-    if (!server->start(error)) throw std::runtime_error(error);
-    poller_ = std::thread([this] {
-      std::string ignored;
-      while (polling_) server->poll(10, ignored);
-    });
+    if (!start()) throw std::runtime_error("the bus did not start");
   }
-  ~LimitsBus() {
-    polling_ = false;
-    poller_.join();
-  }
-
-  std::uint16_t port() const { return server->discovery().port; }
-  const std::string& token() const { return server->discovery().token; }
-
-  // The first log line containing `part`, waiting for it up to `limit`.
-  std::optional<std::string> wait_for_line(const std::string& part, std::chrono::milliseconds limit = 10s) {
-    std::unique_lock lock(mutex_);
-    std::optional<std::string> found;
-    logged_.wait_for(lock, limit, [&] {
-      for (const std::string& line : lines_) {
-        if (line.find(part) != std::string::npos) found = line;
-      }
-      return found.has_value();
-    });
-    return found;
-  }
-  bool logged(const std::string& part) { return wait_for_line(part, 0ms).has_value(); }
-
-  kelvo::test::TempDir dir;
-  Registry registry;
-  Session session;
-  ServerOptions options;
-  std::unique_ptr<Server> server;
-
-private:
-  std::atomic<bool> polling_{true};
-  std::thread poller_;
-  std::mutex mutex_;
-  std::condition_variable logged_;
-  std::vector<std::string> lines_;
+  bool logged(const std::string& part) { return wait_for_log(part, std::chrono::milliseconds(0)).has_value(); }
 };
 
 // A hostile local process: keeps `count` handshakes open that never finish their request, and
@@ -173,11 +125,11 @@ TEST(BusLimits, OnlyClientsPastTheGateTakeTheSixtyFourSlots) {
   EXPECT_TRUE(refused.starts_with("HTTP/1.1 503 Service Unavailable")) << refused;
   EXPECT_NE(refused.find("kelvo-core serves at most 64 clients at once; close one and try again.\n"),
             std::string::npos);
-  EXPECT_TRUE(bus.wait_for_line("handshake refused: 64 clients are already connected"));
+  EXPECT_TRUE(bus.wait_for_log("handshake refused: 64 clients are already connected"));
 
   // A slot that comes free is there for the next client as soon as the core has let the last one go.
   clients.front()->close();
-  ASSERT_TRUE(bus.wait_for_line("client cl:1 disconnected"));
+  ASSERT_TRUE(bus.wait_for_log("client cl:1 disconnected"));
   WsClient next;
   std::string error;
   EXPECT_TRUE(next.connect(bus.port(), bus.token(), &error)) << error;
@@ -214,7 +166,7 @@ TEST(BusLimits, TooMuchUnreadAcrossClientsClosesTheLargestQueueFirst) {
   ASSERT_TRUE(flood("cl:1", 40));
   ASSERT_TRUE(flood("cl:2", 24));
 
-  std::optional<std::string> closed = bus.wait_for_line("closed by the core");
+  std::optional<std::string> closed = bus.wait_for_log("closed by the core");
   ASSERT_TRUE(closed);
   EXPECT_EQ(closed->substr(0, closed->find(" (")),
             "client cl:1 closed by the core with code 1008: the clients together left more than 50331648 bytes "
@@ -236,7 +188,7 @@ TEST(BusLimits, OneClientPastItsOwnLimitIsClosedWithTheReason) {
   driver.send(
       json{{"id", "f"}, {"cmd", "test.flood"}, {"args", {{"client", "cl:1"}, {"count", 32}, {"size", 1 << 20}}}});
   ASSERT_TRUE(driver.reply_to("f"));
-  std::optional<std::string> closed = bus.wait_for_line("closed by the core");
+  std::optional<std::string> closed = bus.wait_for_log("closed by the core");
   ASSERT_TRUE(closed);
   EXPECT_EQ(*closed,
             "client cl:1 closed by the core with code 1008: the client stopped reading its messages while more than "
