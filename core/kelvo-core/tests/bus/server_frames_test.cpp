@@ -91,7 +91,7 @@ const std::string envelope = R"({"id":"a","cmd":"query.commands","args":{"limit"
 
 TEST(BusFrames, FragmentsAndHeadersSplitAnywhereMakeOneCommand) {
   BusFixture bus;
-  register_phase0_commands(bus.registry);
+  register_command_families(bus.registry);
   ASSERT_TRUE(bus.start());
   RawClient client(bus.port(), bus.token());
   ASSERT_TRUE(client.upgraded());

@@ -25,15 +25,21 @@ public:
     options = given;
     options.discovery_path = dir / "core.json";
     options.rate_limit = false;
-    register_phase0_commands(registry);
-    registry.add(CommandSpec{"test.flood", "", json::object(), true, [this](Context& context) {
-                               const std::string client = context.args["client"];
-                               const Event event{"test.flood", json{{"pad", std::string(context.args["size"], 'x')}}};
-                               for (int i = 0; i < context.args["count"].get<int>(); ++i) {
-                                 session.send_to_client(client, event);
-                               }
-                               return Outcome::success(json::object());
-                             }});
+    register_command_families(registry);
+    registry.add(CommandDef{.name = "test.flood",
+                            .schema = json::object(),
+                            .readOnly = true,
+                            .handler =
+                                [this](Context& context) {
+                                  const std::string client = context.args["client"];
+                                  const Event event{"test.flood",
+                                                    json{{"pad", std::string(context.args["size"], 'x')}}};
+                                  for (int i = 0; i < context.args["count"].get<int>(); ++i) {
+                                    session.send_to_client(client, event);
+                                  }
+                                  return Outcome::success(json::object());
+                                },
+                            .command_class = CommandClass::other});
     if (!start()) throw std::runtime_error("the bus did not start");
   }
   bool logged(const std::string& part) { return wait_for_log(part, std::chrono::milliseconds(0)).has_value(); }
