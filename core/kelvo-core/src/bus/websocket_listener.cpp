@@ -44,7 +44,11 @@ std::string lower_ascii(std::string text) {
   return text;
 }
 
-constexpr std::size_t read_chunk = 1u << 20;
+// What one read takes from the socket; payloads go on into the message, so this is all a
+// connection keeps for reading between messages.
+constexpr std::size_t read_buffer_bytes = 64u << 10;
+// The most memory taken ahead for a message on the word of its frame header.
+constexpr std::size_t message_reserve_limit = 1u << 20;
 constexpr std::size_t request_limit = 16u << 10;
 
 }  // namespace
@@ -448,7 +452,7 @@ private:
       return Header::ok;
     }
     // The length is the client's word: memory grows with what arrives, not with what it claims.
-    message_.reserve(message_.size() + std::min<std::uint64_t>(length, read_chunk));
+    message_.reserve(message_.size() + std::min<std::uint64_t>(length, message_reserve_limit));
     return Header::ok;
   }
 
@@ -583,7 +587,7 @@ private:
   std::atomic<bool> finished_{false};
 
   // The connection's own thread only.
-  std::vector<char> input_ = std::vector<char>(read_chunk / 4);  // payloads never stay in it
+  std::vector<char> input_ = std::vector<char>(read_buffer_bytes);
   std::size_t input_end_ = 0;
   bool in_frame_ = false;
   bool fin_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 // The network side of the command bus: a listening socket, an HTTP gate before the WebSocket
-// handshake, and one thread per connection. Beast and Asio stay inside websocket_listener.cpp.
+// handshake (requests are read on the accept thread, in a bounded pool), and one thread per open
+// connection. Beast and Asio stay inside websocket_listener.cpp.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -28,9 +29,9 @@ struct HttpResponse {
 // A frame's bytes shared by every connection it goes to.
 using SharedText = std::shared_ptr<const std::string>;
 
-// One accepted WebSocket client. Every operation may be called from any thread: sends only queue
-// the frame, and the connection's own thread writes it. Frames queued while the connection's
-// thread has not yet woken go to it in one hand-off.
+// One accepted WebSocket client. Every operation may be called from any thread. A send writes
+// the frame to the socket at once when it can take it, and leaves the rest to the connection's own
+// thread; inside a WriteBatch it waits for the batch to end.
 class WebSocketConnection {
 public:
   virtual ~WebSocketConnection() = default;
