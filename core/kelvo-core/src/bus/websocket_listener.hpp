@@ -88,7 +88,7 @@ struct ListenerOptions {
   std::size_t max_connections = 64;
   // Requests still being read. A new connection that finds this many waiting closes the oldest,
   // so stalled handshakes cannot keep a client that sends its request out.
-  std::size_t max_pending_handshakes = 16;
+  std::size_t max_pending_handshakes = 64;
   // For the request, for the WebSocket handshake, and for a close the client does not answer.
   std::chrono::milliseconds handshake_timeout{3000};
   std::size_t max_message_bytes = 33554432;

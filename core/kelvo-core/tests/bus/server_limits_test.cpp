@@ -99,7 +99,7 @@ private:
 
 TEST(BusLimits, StalledHandshakesNeverKeepAClientOut) {
   LimitsBus bus;
-  HandshakeStaller staller(bus.port(), 96);
+  HandshakeStaller staller(bus.port(), 128);
   // More stalls than there are slots, and the bus is busy closing them as new ones come.
   ASSERT_TRUE(staller.wait_for_reopened(200));
   for (int attempt = 0; attempt < 20; ++attempt) {
@@ -116,7 +116,7 @@ TEST(BusLimits, StalledHandshakesNeverKeepAClientOut) {
 
 TEST(BusLimits, OnlyClientsPastTheGateTakeTheSixtyFourSlots) {
   LimitsBus bus;
-  HandshakeStaller staller(bus.port(), 40);
+  HandshakeStaller staller(bus.port(), 100);
   ASSERT_TRUE(staller.wait_for_reopened(1));
   std::vector<std::unique_ptr<WsClient>> clients;
   for (int i = 0; i < 64; ++i) {
