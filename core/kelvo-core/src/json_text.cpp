@@ -14,7 +14,7 @@ std::string library_dump(const json& value, int indent) {
 
 // The length of the well-formed UTF-8 sequence at p[i] (the Unicode standard's table: no overlong
 // forms, no surrogates, nothing past U+10FFFF), or 0. Exactly what the library copies unchanged.
-std::size_t utf8_sequence_length(const unsigned char* p, std::size_t n, std::size_t i) {
+std::size_t well_formed_utf8_length(const unsigned char* p, std::size_t n, std::size_t i) {
   auto in = [&](std::size_t at, unsigned char low, unsigned char high) { return at < n && p[at] >= low && p[at] <= high; };
   const unsigned char c = p[i];
   if (c >= 0xC2 && c <= 0xDF) return in(i + 1, 0x80, 0xBF) ? 2 : 0;
@@ -58,7 +58,7 @@ void append_string(std::string& out, std::string_view text) {
     }
     const unsigned char c = p[i];
     if (c >= 0x80) {
-      const std::size_t length = utf8_sequence_length(p, n, i);
+      const std::size_t length = well_formed_utf8_length(p, n, i);
       if (length == 0) {
         // Bad bytes: the library's own replacement, for the whole string.
         out.resize(start);
