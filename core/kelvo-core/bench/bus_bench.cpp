@@ -133,7 +133,7 @@ struct LiveBus {
   std::atomic<bool> polling{true};
   std::thread poller;
 
-  LiveBus() {
+  explicit LiveBus(bool logging = true) {
     bus::register_command_families(registry);
     registry.add(bus::CommandDef{.name = "bench.notify",
                                  .schema = json{{"type", "object"}, {"properties", json::object()}},
@@ -146,11 +146,13 @@ struct LiveBus {
     bus::ServerOptions options;
     options.discovery_path = dir / "core.json";
     options.rate_limit = false;
-    options.log_sink = [this](const kelvo::log::Record& record) {
-      logger->write(record);
-      const std::string line = "kelvo-core: " + record.message + "\n";
-      [[maybe_unused]] auto written = ::write(console, line.data(), line.size());
-    };
+    if (logging) {
+      options.log_sink = [this](const kelvo::log::Record& record) {
+        logger->write(record);
+        const std::string line = "kelvo-core: " + record.message + "\n";
+        [[maybe_unused]] auto written = ::write(console, line.data(), line.size());
+      };
+    }
     server = std::make_unique<bus::Server>(registry, session, options);
     std::string error;
     if (!server->start(error)) throw std::runtime_error(error);
@@ -174,10 +176,14 @@ LiveBus& shared_bus() {
   return live;
 }
 
+LiveBus& silent_bus() {
+  static LiveBus live(false);
+  return live;
+}
+
 const std::string query_frame = R"({"id":"b","cmd":"query.commands","args":{"limit":1}})";
 
-void BM_QueryCommandsRoundTrip(benchmark::State& state) {
-  LiveBus& live = shared_bus();
+void round_trips(benchmark::State& state, LiveBus& live) {
   SyncClient client(live.port(), live.token());
   for (auto _ : state) {
     client.send(query_frame);
@@ -185,8 +191,14 @@ void BM_QueryCommandsRoundTrip(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_QueryCommandsRoundTrip(benchmark::State& state) { round_trips(state, shared_bus()); }
 BENCHMARK(BM_QueryCommandsRoundTrip)->UseRealTime();
 BENCHMARK(BM_QueryCommandsRoundTrip)->Threads(8)->UseRealTime();
+
+// The same without the log line each command writes to the file and the console: what that costs.
+void BM_QueryCommandsRoundTripUnlogged(benchmark::State& state) { round_trips(state, silent_bus()); }
+BENCHMARK(BM_QueryCommandsRoundTripUnlogged)->UseRealTime();
 
 // The same request and the same reply bytes through a bare Beast echo on the same loopback.
 void BM_BareEchoRoundTrip(benchmark::State& state) {

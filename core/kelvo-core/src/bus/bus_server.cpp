@@ -293,10 +293,11 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
   upkeep_discovery();
   for (std::size_t i = 0; i < batch.size(); ++i) {
     // What one item sends to one client leaves in one write when it is done. The reply is written
-    // from here when nothing else waits; otherwise the connection's thread writes it while this
-    // one goes on with the next command.
+    // from here as soon as it is made when nothing else waits; otherwise the connection's thread
+    // writes it while this one goes on with the next command.
     const bool last = i + 1 == batch.size() && !inbox_ready.load(std::memory_order_acquire);
-    net::WriteBatch writes(last);
+    const std::shared_ptr<net::WebSocketConnection> sender = last ? batch[i].client->socket() : nullptr;
+    net::WriteBatch writes(sender.get());
     run_item(batch[i]);
   }
   session.render_router.expire_requests(steady_ns());

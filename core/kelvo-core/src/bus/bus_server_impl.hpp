@@ -33,6 +33,8 @@ public:
   void send_shared(const SharedText& text) override;
   void close(std::uint16_t code, std::string reason);
   std::size_t buffered_bytes() const;
+  // The socket, while it lasts.
+  std::shared_ptr<net::WebSocketConnection> socket() const { return socket_.lock(); }
 
 private:
   std::string id_;

@@ -125,15 +125,12 @@ public:
   // so its memory comes back without waiting for it to read.
   void shed(std::string reason) { begin_close(1008, std::move(reason), true); }
 
-  // The end of the batch this connection's frames waited in. The first client a batch reaches is
-  // the one whose command it answers, and its reply is written at once; the others' threads write
-  // theirs, so one command's events reach many clients in parallel, one hand-off and one write each.
-  void write_batched(bool here) {
+  // The end of the batch this connection's frames waited in: its own thread writes them, so one
+  // command's events reach many clients in parallel, one hand-off and one write each.
+  void write_batched() {
     std::lock_guard lock(mutex_);
     in_batch_ = false;
-    if (here) {
-      write_now();
-    } else if (!queue_.empty() && !waiting_to_write_ && !socket_closed_) {
+    if (!queue_.empty() && !waiting_to_write_ && !socket_closed_) {
       waiting_to_write_ = true;
       post_to_self([](Connection& self) {
         std::lock_guard lock(self.mutex_);
@@ -195,7 +192,7 @@ private:
         Frame frame = make_frame(opcode, std::move(data));
         add_bytes(frame.size());
         queue_.push_back(std::move(frame));
-        if (open_batch) {
+        if (open_batch && open_batch->answered_ != this) {
           if (!in_batch_) {
             in_batch_ = true;
             open_batch->touched_.push_back(shared_from_this());
@@ -605,15 +602,14 @@ private:
   websocket::detail::utf8_checker utf8_;
 };
 
-WriteBatch::WriteBatch(bool answer_here) : outer_(open_batch), answer_here_(answer_here) {
+WriteBatch::WriteBatch(const WebSocketConnection* answered) : outer_(open_batch), answered_(answered) {
   if (!outer_) open_batch = this;
 }
 
 WriteBatch::~WriteBatch() {
   if (outer_ || open_batch != this) return;
   open_batch = nullptr;
-  for (std::size_t i = 0; i < touched_.size(); ++i)
-    static_cast<Connection&>(*touched_[i]).write_batched(answer_here_ && i == 0);
+  for (const auto& connection : touched_) static_cast<Connection&>(*connection).write_batched();
 }
 
 // ---- A request being read -------------------------------------------------------------------------

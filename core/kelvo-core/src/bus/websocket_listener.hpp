@@ -52,13 +52,14 @@ struct CloseNote {
 };
 
 // Frames sent from this thread while a batch lives wait, and leave when it ends: what one command
-// sends to one client goes out in one write. Batches on one thread do not nest; an inner one
-// joins the outer.
+// sends to one client goes out in one write, and the clients are written to in parallel by their
+// own threads. Batches on one thread do not nest; an inner one joins the outer.
 class WriteBatch {
 public:
-  // `answer_here`: the first client the batch reaches is written to by this thread when it ends;
-  // false leaves every write to the connections' threads, so this thread is free sooner.
-  explicit WriteBatch(bool answer_here = true);
+  // Frames to `answered` (the client whose command the batch answers) are written by this thread
+  // at once, without waiting for the batch; with none, every write is left to the connections'
+  // threads when the batch ends, so this thread is free sooner.
+  explicit WriteBatch(const WebSocketConnection* answered = nullptr);
   ~WriteBatch();
   WriteBatch(const WriteBatch&) = delete;
   WriteBatch& operator=(const WriteBatch&) = delete;
@@ -66,7 +67,7 @@ public:
 private:
   friend class Connection;
   WriteBatch* outer_;
-  bool answer_here_;
+  const WebSocketConnection* answered_;
   std::vector<std::shared_ptr<WebSocketConnection>> touched_;
 };
 
