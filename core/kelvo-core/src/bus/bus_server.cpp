@@ -438,7 +438,10 @@ void Server::Impl::teardown() {
   session.broadcast = nullptr;
   session.client_document = nullptr;
   session.connected_clients = nullptr;
-  if (discovery_written.empty()) return;
+  std::error_code ec;
+  if (discovery_written.empty() || !std::filesystem::exists(std::filesystem::symlink_status(discovery_written, ec))) {
+    return;
+  }
   if (!discovery_file_names(discovery_written, discovery)) {
     // Another core on the same data folder wrote its own since: removing it would hide that core.
     log(log::info, "", "the discovery file at " + path_to_utf8(discovery_written) +

@@ -36,8 +36,9 @@ void send_reply(Session& session, ReplyChannel& sender, const ClientSnapshot& cl
   }
   // Written piece by piece, in the members' byte order, so the result is never copied.
   std::vector<SharedText> event_frames;
-  for (const Event& event : events)
+  for (const Event& event : events) {
     event_frames.push_back(std::make_shared<const std::string>(dump_json(event.to_json())));
+  }
   std::string reply = "{";
   if (!event_frames.empty()) {
     reply += "\"events\":[";
