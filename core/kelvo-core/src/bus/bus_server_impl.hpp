@@ -30,8 +30,11 @@ public:
   void send_event(const Event& event) override { send_json(event.to_json()); }
   std::uint64_t send_binary(const std::string& bytes) override;
   void send_text(std::string text) override;
+  void send_shared(const SharedText& text) override;
   void close(std::uint16_t code, std::string reason);
   std::size_t buffered_bytes() const;
+  // The socket, while it lasts.
+  std::shared_ptr<net::WebSocketConnection> socket() const { return socket_.lock(); }
 
 private:
   std::string id_;
@@ -99,6 +102,8 @@ struct Server::Impl {
   std::deque<InboxItem> inbox;
   bool inbox_closed = false;
   static constexpr std::size_t inbox_capacity = 256;
+  // Set with every push, so the poll can look without the lock.
+  std::atomic<bool> inbox_ready{false};
 
   void log(int level, const std::string& source, std::string message) const;
 
