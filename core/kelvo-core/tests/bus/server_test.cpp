@@ -19,7 +19,7 @@ using kelvo::test::http_exchange;
 using test::BusFixture;
 using test::call;
 
-void add_test_commands(Registry& registry) {
+void add_probe_commands(Registry& registry) {
   registry.add(CommandSpec{"test.whoami", "", json::object(), true, [](Context& context) {
                              return Outcome::success({{"clientId", context.connection->client_id()}});
                            }});
@@ -113,7 +113,7 @@ TEST(BusServer, GateAnswersPlainTextAndCloses) {
 
 TEST(BusServer, ClientsAreNumberedAndTheOthersHearOfThem) {
   BusFixture bus;
-  add_test_commands(bus.registry);
+  add_probe_commands(bus.registry);
   ASSERT_TRUE(bus.start());
   auto first = bus.connect();
   EXPECT_EQ(call(*first, "a", "test.whoami")["result"]["clientId"], "cl:1");
@@ -160,7 +160,7 @@ TEST(BusServer, FrameLimitsCloseWithTheirReasons) {
 
 TEST(BusServer, ABurstOfFramesIsHandledInOrder) {
   BusFixture bus;
-  add_test_commands(bus.registry);
+  add_probe_commands(bus.registry);
   ASSERT_TRUE(bus.start());
   auto client = bus.connect();
   for (int i = 0; i < 300; ++i) client->send({{"id", std::to_string(i)}, {"cmd", "test.echo"}, {"args", {{"n", i}}}});
