@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -29,6 +30,15 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using test::TempDir;
+
+// The program under test, from KELVO_CORE_BINARY (CTest sets it to this build's kelvo-core).
+inline const std::string& core_binary() {
+  static const std::string path = [] {
+    const char* value = std::getenv("KELVO_CORE_BINARY");
+    return std::string(value ? value : "");
+  }();
+  return path;
+}
 
 inline pid_t spawn(const std::string& program, const std::vector<std::string>& arguments, char* const* env,
                    const fs::path& out = "/dev/null", const fs::path& err = "/dev/null") {
@@ -87,7 +97,8 @@ public:
     std::vector<char*> env;
     for (std::string& text : texts) env.push_back(text.data());
     env.push_back(nullptr);
-    pid_ = spawn(KELVO_CORE_BINARY, arguments, env.data(), dir / "stdout", dir / "stderr");
+    ASSERT_FALSE(core_binary().empty()) << "KELVO_CORE_BINARY names no kelvo-core program to test";
+    pid_ = spawn(core_binary(), arguments, env.data(), dir / "stdout", dir / "stderr");
     ASSERT_GT(pid_, 0);
   }
 
