@@ -199,6 +199,10 @@ private:
     ws_->set_option(timeouts);
     ws_->read_message_max(0);  // the limit is ours, so the close carries our own reason
     ws_->auto_fragment(false);
+    // The handlers (and with them the client's number) are made before the handshake is answered:
+    // a client that connects once another has its answer is numbered after it, however the
+    // connection threads are scheduled.
+    handlers_ = options_.on_connection ? options_.on_connection(shared_from_this()) : ConnectionHandlers{};
     ws_->async_accept(parser_.get(), [self = shared_from_this()](error_code ec) {
       if (ec) {
         self->shutdown_socket();
@@ -217,7 +221,6 @@ private:
   // ---- Open connection ----------------------------------------------------------------------------
 
   void open() {
-    handlers_ = options_.on_connection ? options_.on_connection(shared_from_this()) : ConnectionHandlers{};
     opened_ = true;
     if (handlers_.on_open) handlers_.on_open();
     read_some();

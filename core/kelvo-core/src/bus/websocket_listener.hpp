@@ -58,7 +58,9 @@ struct ListenerOptions {
   // Returns a response to refuse the request with, or nothing to let the handshake go on.
   std::function<std::optional<HttpResponse>(const HttpRequest&)> gate;
   std::function<void(const std::string&)> warn;
-  // Called once the handshake is complete, before any frame is read.
+  // Called once the request has passed the gate, before the handshake is answered; the handlers'
+  // on_open follows once the handshake is complete, before any frame is read. A connection whose
+  // handshake then fails gets no other call.
   std::function<ConnectionHandlers(std::shared_ptr<WebSocketConnection>)> on_connection;
 };
 
