@@ -93,8 +93,8 @@ TEST(BusServer, GateAnswersPlainTextAndCloses) {
   };
   for (const Case& c : cases) {
     const bool upgrades = c.status.find(" 101 ") != std::string::npos;
-    const std::string answer =
-        http_exchange(bus.port(), c.request, std::chrono::milliseconds(upgrades ? 300 : 3000));
+    // An accepted upgrade keeps the connection open: its answer ends with the headers.
+    const std::string answer = http_exchange(bus.port(), c.request, std::chrono::seconds(10), upgrades ? "\r\n\r\n" : "");
     EXPECT_EQ(answer.substr(0, c.status.size()), c.status) << c.request;
     if (upgrades) continue;
     EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << answer;
@@ -154,8 +154,7 @@ TEST(BusServer, FrameLimitsCloseWithTheirReasons) {
   ASSERT_TRUE(closed);
   EXPECT_EQ(closed->code, 1008);
   EXPECT_EQ(closed->reason, "binary frames are not part of the command bus yet");
-  for (int i = 0; i < 200 && bus.server->client_count() != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(bus.server->client_count(), 1u);
+  EXPECT_TRUE(kelvo::test::eventually([&] { return bus.server->client_count() == 1; }));
 }
 
 TEST(BusServer, ABurstOfFramesIsHandledInOrder) {
@@ -208,8 +207,7 @@ TEST(BusServer, DeletedDiscoveryFileComesBackAndTeardownRemovesIt) {
   const auto path = bus.dir / "core.json";
   const std::string first = kelvo::test::read_text(path);
   std::filesystem::remove(path);
-  for (int i = 0; i < 400 && !std::filesystem::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(std::filesystem::exists(path));
+  ASSERT_TRUE(kelvo::test::eventually([&] { return std::filesystem::exists(path); }));
   EXPECT_EQ(kelvo::test::read_text(path), first);
 
   auto client = bus.connect();
