@@ -19,9 +19,10 @@ function(kelvo_library name)
 endfunction()
 
 # Test executables: one per area; CTest sees each test case on its own, so `ctest -j` spreads
-# them over the cores. ENVIRONMENT entries (NAME=value) reach every test case of the program.
+# them over the cores. An ENVIRONMENT variable (one NAME=value) reaches every test case of the
+# program.
 function(kelvo_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "ENVIRONMENT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kelvo_test_support GTest::gtest GTest::gmock
                         GTest::gtest_main)
@@ -36,6 +37,7 @@ endfunction()
 
 # Benchmark programs stay out of the default build, which is what the tests need: they build
 # with the `kelvo_benchmarks` target (scripts/build builds it too).
+add_custom_target(kelvo_benchmarks)
 function(kelvo_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
