@@ -15,7 +15,6 @@
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -28,7 +27,6 @@ namespace kelvo::e2e {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using test::TempDir;
 
 // The program under test, from KELVO_CORE_BINARY (CTest sets it to this build's kelvo-core).
