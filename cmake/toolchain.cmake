@@ -15,6 +15,8 @@ set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
 # Replays compare geometry digests: floating-point results must not depend on the build.
 add_compile_options(-ffp-contract=off -fno-fast-math)
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# Designated initializers name what they set; every member they leave out keeps its default.
+add_compile_options(-Wno-missing-field-initializers)
 
 option(KELVO_SANITIZE "Build with a sanitizer (thread, address, undefined)" "")
 if(KELVO_SANITIZE)

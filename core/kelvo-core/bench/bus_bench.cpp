@@ -30,7 +30,7 @@ struct LiveBus {
   std::thread poller;
 
   LiveBus() {
-    bus::register_phase0_commands(registry);
+    bus::register_command_families(registry);
     bus::ServerOptions options;
     options.discovery_path = dir / "core.json";
     options.rate_limit = false;
@@ -88,22 +88,25 @@ private:
 // Parse, look up, fill defaults, validate, run and serialise the reply: everything but the socket.
 void run_in_process(benchmark::State& state, const std::string& frame) {
   bus::Registry registry;
-  bus::register_phase0_commands(registry);
-  registry.add(bus::CommandSpec{"query.ping", "", json{{"type", "object"}, {"properties", json::object()}}, true,
-                                [](bus::Context&) { return bus::Outcome::success({{"pong", true}}); }});
+  bus::register_command_families(registry);
+  registry.add(bus::CommandDef{.name = "query.ping",
+                               .schema = json{{"type", "object"}, {"properties", json::object()}},
+                               .readOnly = true,
+                               .handler = [](bus::Context&) { return bus::Outcome::success({{"pong", true}}); },
+                               .command_class = bus::CommandClass::other});
   bus::Session session;
   NullChannel channel;
   NullConnection connection;
   for (auto _ : state) {
     json envelope = *kelvo::parse_json_capped(frame);
-    const bus::CommandSpec* command_spec = registry.find(envelope["cmd"].get<std::string>());
-    json args = bus::schema::with_defaults(envelope["args"], command_spec->schema);
-    if (!bus::schema::validate(args, command_spec->schema).empty()) state.SkipWithError("invalid");
+    const bus::CommandDef* command = registry.find(envelope["cmd"].get<std::string>());
+    json args = bus::schema::with_defaults(envelope["args"], command->schema);
+    if (!bus::schema::validate(args, command->schema).empty()) state.SkipWithError("invalid");
     bus::Context context;
     context.args = std::move(args);
     context.session = &session;
     context.connection = &connection;
-    bus::Outcome outcome = command_spec->handler(context);
+    bus::Outcome outcome = command->handler(context);
     bus::send_reply(session, channel, nullptr, "b", outcome);
   }
   state.SetItemsProcessed(state.iterations());

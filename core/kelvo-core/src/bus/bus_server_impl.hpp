@@ -66,7 +66,7 @@ struct DocumentStamp {
 struct HeldCommand {
   ClientPtr client;
   std::string requestId;
-  const CommandSpec* command_spec = nullptr;
+  const CommandDef* command = nullptr;
   json args;
   json recordArgs;
   std::int64_t heldAt = 0;
@@ -133,12 +133,12 @@ struct Server::Impl {
 
   // command_execution.cpp
   void handle_frame(const ClientPtr& client, const std::string& text);
-  void execute_command(const ClientPtr& client, const std::string& request_id, const CommandSpec& command_spec,
+  void execute_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command,
                        json args, json record_args);
   void refuse(const ClientPtr& client, const std::string& request_id, const Error& error);
 
   // server_pause.cpp
-  void hold_command(const ClientPtr& client, const std::string& request_id, const CommandSpec& command_spec, json args,
+  void hold_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command, json args,
                     json record_args);
   void release_held();
   void refuse_model_changed(const HeldCommand& command, const DocumentStamp& current);

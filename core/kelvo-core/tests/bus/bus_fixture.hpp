@@ -85,6 +85,12 @@ private:
   std::vector<journal::Record> journal;
 };
 
+// A test-only command that only reads: no class of the models, an open argument object.
+inline CommandDef reading_command(std::string name, Handler handler) {
+  return {.name = std::move(name), .schema = json::object(), .readOnly = true, .handler = std::move(handler),
+          .command_class = CommandClass::other};
+}
+
 // Sends one envelope and waits for its reply.
 inline json call(kelvo::test::WsClient& client, const std::string& id, const std::string& cmd,
                  json args = json::object()) {

@@ -4,7 +4,7 @@
 
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/registry_commands.hpp"
+#include "bus/registry/registry_commands.hpp"
 #include "bus_fixture.hpp"
 #include "document/naming.hpp"
 
@@ -16,45 +16,52 @@ using test::call;
 
 const json open_schema = {{"type", "object"}, {"properties", {{"preview", {{"type", "boolean"}}}}}};
 
+CommandDef test_command(std::string name, CommandClass command_class, Handler handler, json schema = open_schema) {
+  return {.name = std::move(name), .schema = std::move(schema), .handler = std::move(handler),
+          .command_class = command_class};
+}
+
 // Test-only commands: a document edit, a save, a pause switch and handlers that misbehave.
 void add_test_commands(Registry& registry) {
-  registry.add(CommandSpec{"doc.test_new", "", open_schema, false, [](Context& context) {
-                             DocumentSlot& slot = context.document_slot();
-                             slot.document.emplace("Part", "mm");
-                             ++slot.generation;
-                             return Outcome::success({{"documentId", slot.document->id}},
-                                                     {Event{"document.changed", json::object()}});
-                           }});
-  registry.add(CommandSpec{"doc.test_edit", "", open_schema, false, [](Context& context) {
-                             DocumentSlot& slot = context.document_slot();
-                             if (!slot.document) return Outcome::failure(Error{"NO_DOCUMENT", "none", "", {}, {}, {}, {}, {}});
-                             ++slot.document->revision;
-                             return Outcome::success({{"revision", slot.document->revision}},
-                                                     {Event{"geometry.changed", json::object()}});
-                           }});
+  registry.add(test_command("doc.test_new", CommandClass::recorded, [](Context& context) {
+    DocumentSlot& slot = context.document_slot();
+    slot.document.emplace("Part", "mm");
+    ++slot.generation;
+    return Outcome::success({{"documentId", slot.document->id}}, {Event{"document.changed", json::object()}});
+  }));
+  registry.add(test_command("doc.test_edit", CommandClass::recorded, [](Context& context) {
+    DocumentSlot& slot = context.document_slot();
+    if (!slot.document) return Outcome::failure(Error{"NO_DOCUMENT", "none", "", {}, {}, {}, {}, {}});
+    ++slot.document->revision;
+    return Outcome::success({{"revision", slot.document->revision}}, {Event{"geometry.changed", json::object()}});
+  }));
   // Renames face 0 of body 1 out of existence, and labels two ids of its own.
-  registry.add(CommandSpec{"doc.test_rename_face", "", open_schema, false, [](Context& context) {
-                             doc::Body& body = context.document_slot().document->bodies.at(0);
-                             body.face_table.entries.at(0).name = "ft:9/f#0";
-                             Outcome outcome = Outcome::success(json::object());
-                             outcome.labels = {{"fc:1.0", "from the handler"}, {"x:1", "label"}};
-                             return outcome;
-                           }});
-  registry.add(CommandSpec{"doc.save", "", open_schema, false,
-                           [](Context&) { return Outcome::success({{"saved", true}}); }});
-  registry.add(CommandSpec{"core.test_pause", "", json::object(), false, [](Context& context) {
-                             context.session->pause.pause(context.connection->client_id(), "lunch", "");
-                             return Outcome::success({}, {pause_changed_event(context.session->pause, 0)});
-                           }});
-  registry.add(CommandSpec{"core.test_resume", "", json::object(), false, [](Context& context) {
-                             const std::uint64_t released = context.session->pause.held;
-                             context.session->pause.clear();
-                             return Outcome::success({}, {pause_changed_event(context.session->pause, released)});
-                           }});
-  registry.add(CommandSpec{"query.test_throw", "", json::object(), true,
-                           [](Context&) -> Outcome { throw std::runtime_error("boom"); }});
-  registry.add(CommandSpec{"query.test_echo", "", json::object(), true,
-                           [](Context& context) { return Outcome::success({{"args", context.args}}); }});
+  registry.add(test_command("doc.test_rename_face", CommandClass::recorded, [](Context& context) {
+    doc::Body& body = context.document_slot().document->bodies.at(0);
+    body.face_table.entries.at(0).name = "ft:9/f#0";
+    Outcome outcome = Outcome::success(json::object());
+    outcome.labels = {{"fc:1.0", "from the handler"}, {"x:1", "label"}};
+    return outcome;
+  }));
+  registry.add(test_command("doc.save", CommandClass::journaled, [](Context&) { return Outcome::success({{"saved", true}}); }));
+  registry.add(test_command(
+      "core.test_pause", CommandClass::other,
+      [](Context& context) {
+        context.session->pause.pause(context.connection->client_id(), "lunch", "");
+        return Outcome::success({}, {pause_changed_event(context.session->pause, 0)});
+      },
+      json::object()));
+  registry.add(test_command(
+      "core.test_resume", CommandClass::other,
+      [](Context& context) {
+        const std::uint64_t released = context.session->pause.held;
+        context.session->pause.clear();
+        return Outcome::success({}, {pause_changed_event(context.session->pause, released)});
+      },
+      json::object()));
+  registry.add(test::reading_command("query.test_throw", [](Context&) -> Outcome { throw std::runtime_error("boom"); }));
+  registry.add(
+      test::reading_command("query.test_echo", [](Context& context) { return Outcome::success({{"args", context.args}}); }));
 }
 
 // Frames to one client leave in order, so once the reply to a read-only query has come, every
@@ -67,7 +74,7 @@ void drain_after_round_trip(kelvo::test::WsClient& client) {
 struct Execution : ::testing::Test {
   BusFixture bus;
   void SetUp() override {
-    register_phase0_commands(bus.registry);
+    register_command_families(bus.registry);
     add_test_commands(bus.registry);
   }
 };
@@ -141,7 +148,8 @@ TEST_F(Execution, ThreeHundredPassThenTheNextWaits) {
 
 TEST_F(Execution, QueryCommandsPagesTheRegistry) {
   while (bus.registry.size() < 120) {
-    bus.registry.add(CommandSpec{"body.filler_" + std::to_string(bus.registry.size()), "", json::object(), false, nullptr});
+    bus.registry.add(test_command("body.filler_" + std::to_string(bus.registry.size()), CommandClass::recorded, nullptr,
+                                  json::object()));
   }
   ASSERT_TRUE(bus.start());
   auto client = bus.connect();

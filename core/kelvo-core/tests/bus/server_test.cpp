@@ -20,11 +20,10 @@ using test::BusFixture;
 using test::call;
 
 void add_probe_commands(Registry& registry) {
-  registry.add(CommandSpec{"test.whoami", "", json::object(), true, [](Context& context) {
-                             return Outcome::success({{"clientId", context.connection->client_id()}});
-                           }});
-  registry.add(CommandSpec{"test.echo", "", json::object(), true,
-                           [](Context& context) { return Outcome::success({{"args", context.args}}); }});
+  registry.add(test::reading_command("test.whoami", [](Context& context) {
+    return Outcome::success({{"clientId", context.connection->client_id()}});
+  }));
+  registry.add(test::reading_command("test.echo", [](Context& context) { return Outcome::success({{"args", context.args}}); }));
 }
 
 TEST(BusServer, StartsOnAnEphemeralPortAndPublishesIt) {
@@ -174,10 +173,10 @@ TEST(BusServer, ABurstOfFramesIsHandledInOrder) {
 TEST(BusServer, PollWaitsOnlyAsLongAsItMust) {
   BusFixture bus;
   std::atomic<bool> handled{false};
-  bus.registry.add(CommandSpec{"test.mark", "", json::object(), true, [&](Context&) {
-                                 handled = true;
-                                 return Outcome::success({});
-                               }});
+  bus.registry.add(test::reading_command("test.mark", [&](Context&) {
+    handled = true;
+    return Outcome::success({});
+  }));
   bus.server = std::make_unique<Server>(bus.registry, bus.session, bus.options);
   std::string error;
   EXPECT_FALSE(bus.server->poll(0, error));

@@ -305,27 +305,6 @@ TEST(TimelineSteps, FeatureRecordsJoinAGestureButRebuildStepsNever) {
   EXPECT_EQ(feature_numbers(d), (std::vector<std::uint64_t>{1, 2, 4}));
 }
 
-TEST(TimelineSteps, CommandNameTests) {
-  struct Case {
-    const char* name;
-    bool drawing;
-    bool derived_curve;
-  };
-  const Case cases[] = {
-      {"drawing.", true, false},           {"drawing", false, false},
-      {"drawing.add_view", true, false},   {"Drawing.add_view", false, false},
-      {"sketch.pattern", false, true},     {"sketch.offset", false, true},
-      {"sketch.mirror", false, true},      {"sketch.fillet", false, true},
-      {"sketch.chamfer", false, true},     {"sketch.patterns", false, false},
-      {"Sketch.fillet", false, false},     {"sketch.fillet ", false, false},
-      {"sketch.draw", false, false},       {"", false, false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(is_drawing_command(c.name), c.drawing) << c.name;
-    EXPECT_EQ(is_derived_curve_command(c.name), c.derived_curve) << c.name;
-  }
-}
-
 TEST(StepLabels, CatalogueOrderAndNamedLabels) {
   const auto labels = step_labels();
   ASSERT_EQ(labels.size(), 26u);

@@ -2,7 +2,7 @@
 
 #include "base64.hpp"
 #include "bus/registry.hpp"
-#include "bus/registry_commands.hpp"
+#include "bus/registry/registry_commands.hpp"
 
 namespace kelvo::bus {
 namespace {
@@ -28,7 +28,7 @@ TEST(CommandListing, PagesFilterAndCount) {
   for (int i = 0; i < 120; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "%s.cmd_%03d", i % 2 ? "body" : "query", i);
-    registry.add(CommandSpec{name, "", json::object(), true, nullptr});
+    registry.add(CommandDef{.name = name, .schema = json::object(), .readOnly = true, .command_class = CommandClass::other});
   }
   CommandListing first = list_commands(registry, "", 50, 0);
   EXPECT_EQ(first.rows.size(), 50u);

@@ -1,18 +1,25 @@
 #pragma once
-// The bus's own commands: the self-describing registry listing and the remote shutdown.
+// The registry's own commands: the self-describing listing of every command, and the remote
+// shutdown.
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "bus/command_def.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {
 
 class Registry;
 
-void add_query_commands(Registry& registry);
+// query.commands, which lists `registry` itself.
+void register_registry_commands(Registry& registry);
+// core.shutdown, only with --allow-remote-shutdown; `stop` asks the core to stop.
 void register_shutdown_command(Registry& registry, std::function<void()> stop);
+
+CommandDef query_commands(const Registry& registry);
+CommandDef core_shutdown(std::function<void()> stop);
 
 struct CommandsCursor {
   std::string filter;

@@ -1,11 +1,10 @@
-#include "bus/registry_commands.hpp"
-
+// query.commands: the registry itself, page by page: names, summaries, read-only flags and schemas.
 #include "base64.hpp"
+#include "bus/arguments.hpp"
 #include "bus/context.hpp"
 #include "bus/refusals.hpp"
 #include "bus/registry.hpp"
-#include "bus/session.hpp"
-#include "bus/connection.hpp"
+#include "bus/registry/registry_commands.hpp"
 #include "journal.hpp"
 
 namespace kelvo::bus {
@@ -14,41 +13,26 @@ namespace {
 
 constexpr std::uint64_t max_cursor_value = 1'000'000;
 
-json query_commands_schema() {
-  json schema = json::parse(R"({
-    "type": "object",
-    "properties": {
-      "filter": {
-        "type": "string",
-        "description": "Substring or namespace prefix, e.g. \"body\" or \"query.\". Ignored with a cursor."
-      },
-      "limit": {
-        "type": "integer",
-        "description": "Maximum commands per page. Ignored with a cursor, which carries the page size it was issued with.",
-        "minimum": 1
-      },
-      "cursor": {
-        "type": "string",
-        "description": "The nextCursor from the previous page. Opaque \u2014 pass it back unchanged. It expires if the core's command set changes."
-      }
-    },
-    "additionalProperties": false
-  })");
-  schema["properties"]["limit"]["maximum"] = 200;
-  schema["properties"]["limit"]["default"] = 50;
-  return schema;
-}
+struct QueryCommandsArguments {
+  TextField filter{"filter",
+                   "Substring or namespace prefix, e.g. \"body\" or \"query.\". Ignored with a cursor."};
+  IntegerField limit{
+      "limit",
+      "Maximum commands per page. Ignored with a cursor, which carries the page size it was issued with.",
+      {.minimum = 1, .maximum = 200, .fallback = 50}};
+  TextField cursor{"cursor",
+                   "The nextCursor from the previous page. Opaque \u2014 pass it back unchanged. It expires if the "
+                   "core's command set changes."};
+};
 
-Outcome query_commands(const Registry& registry, Context& context) {
+Outcome list_registry_page(const Registry& registry, Context& context) {
+  const QueryCommandsArguments& arguments = argument_fields<QueryCommandsArguments>();
   const json& args = context.args;
-  std::string filter = args.contains("filter") && args["filter"].is_string() ? args["filter"].get<std::string>() : "";
-  std::uint64_t limit = 50;
+  std::string filter = arguments.filter.find(args).value_or("");
+  auto limit = static_cast<std::uint64_t>(arguments.limit.read(args));
   std::uint64_t start = 0;
-  if (auto given = args.find("limit"); given != args.end() && given->is_number()) {
-    limit = static_cast<std::uint64_t>(given->get<double>());
-  }
-  if (auto cursor = args.find("cursor"); cursor != args.end() && cursor->is_string()) {
-    std::optional<CommandsCursor> decoded = decode_commands_cursor(cursor->get<std::string>());
+  if (std::optional<std::string> cursor = arguments.cursor.find(args)) {
+    std::optional<CommandsCursor> decoded = decode_commands_cursor(*cursor);
     if (!decoded) return refuse_invalid_cursor({"page_cursor.not_issued", "That cursor is not one Kelvo issued."}, json::object());
     if (decoded->count != registry.size()) {
       return refuse_invalid_cursor({"page_cursor.command_set_changed",
@@ -104,13 +88,13 @@ CommandListing list_commands(const Registry& registry, const std::string& filter
   const std::string needle = journal::ascii_lower(filter);
   CommandListing listing;
   std::uint64_t position = 0;
-  for (const auto& [name, command_spec] : registry) {
+  for (const auto& [name, command] : registry) {
     if (!needle.empty() && journal::ascii_lower(name).find(needle) == std::string::npos) continue;
     ++listing.matched;
     if (position >= start) {
       if (listing.rows.size() < limit) {
         listing.rows.push_back(
-            {{"name", name}, {"summary", command_spec.summary}, {"readOnly", command_spec.readOnly}, {"schema", command_spec.schema}});
+            {{"name", name}, {"summary", command.summary}, {"readOnly", command.readOnly}, {"schema", command.schema}});
       } else if (!listing.next) {
         listing.next = position;
       }
@@ -120,29 +104,17 @@ CommandListing list_commands(const Registry& registry, const std::string& filter
   return listing;
 }
 
-void add_query_commands(Registry& registry) {
-  registry.add(CommandSpec{
-      "query.commands",
-      "The command registry with JSON Schemas \u2014 the self-describing API surface. Pages at 50 commands \u2014 "
-      "pass nextCursor back for the rest.",
-      query_commands_schema(), true, [&registry](Context& context) { return query_commands(registry, context); }});
-}
-
-void register_shutdown_command(Registry& registry, std::function<void()> stop) {
-  registry.add(CommandSpec{
-      "core.shutdown",
-      "Stop the core gracefully, removing its discovery file. Enabled only when the core was launched with "
-      "--allow-remote-shutdown. Declined - stopping false, attachedWindows saying how many - while another Kelvo "
-      "window is attached to this core, because closing one window must not end the session another is still "
-      "drawing; the last window's close is the one that stops it.",
-      json{{"type", "object"}, {"properties", json::object()}, {"additionalProperties", false}}, false,
-      [stop = std::move(stop)](Context& context) {
-        const std::size_t windows =
-            context.session->render_router.viewport_count_except(context.connection->client_id());
-        if (windows != 0) return Outcome::success({{"stopping", false}, {"attachedWindows", windows}});
-        stop();
-        return Outcome::success({{"stopping", true}});
-      }});
+CommandDef query_commands(const Registry& registry) {
+  const QueryCommandsArguments& arguments = argument_fields<QueryCommandsArguments>();
+  return {
+      .name = "query.commands",
+      .summary = "The command registry with JSON Schemas \u2014 the self-describing API surface. Pages at 50 commands "
+                 "\u2014 pass nextCursor back for the rest.",
+      .schema = object_schema({arguments.filter, arguments.limit, arguments.cursor}),
+      .readOnly = true,
+      .handler = [&registry](Context& context) { return list_registry_page(registry, context); },
+      .command_class = CommandClass::other,
+  };
 }
 
 }  // namespace kelvo::bus

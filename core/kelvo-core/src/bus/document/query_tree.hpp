@@ -1,6 +1,7 @@
 #pragma once
-// The document command family: new documents, their display units, and the browser tree in pages
-// whose cursors are bound to the document and its model revision.
+// query.tree's page cursors. The core keeps no paging state: a cursor carries everything a page
+// sequence needs and names the document and model revision it was cut from, so a cursor that a
+// change has made stale is refused instead of answering a page that would skip or repeat nodes.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,8 +11,6 @@
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {
-
-class Registry;
 
 // The most nodes one page of the tree carries.
 inline constexpr std::uint64_t kTreePageSize = 200;
@@ -33,10 +32,5 @@ std::string encode_tree_cursor(const TreeCursor& cursor);
 // whose depth or page size no page sequence can have.
 std::optional<TreeCursor> decode_tree_cursor(std::string_view text);
 Outcome refuse_tree_cursor(const MessageTemplate& message, json args);
-
-json tree_schema();
-
-// doc.new, doc.set_units and query.tree, in the family's order.
-void register_document_commands(Registry& registry);
 
 }  // namespace kelvo::bus
