@@ -16,11 +16,6 @@ namespace {
 constexpr const char* bus_path = "/bus";
 constexpr const char* token_header = "x-kelvo-token";
 
-std::int64_t steady_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 net::HttpResponse make_text_response(int status, std::string reason, std::string body) {
   return net::HttpResponse{status, std::move(reason), std::move(body)};
 }

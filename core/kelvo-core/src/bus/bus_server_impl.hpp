@@ -2,6 +2,7 @@
 // Inside the bus server: clients, the inbox between connection threads and the main thread, the
 // held-command queue and the rate buckets. Only the bus's own sources include this.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -20,6 +21,12 @@
 #include "bus/websocket_listener.hpp"
 
 namespace kelvo::bus {
+
+// Held commands and render requests are timed on the monotonic clock, in nanoseconds.
+inline std::int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 class BusClient final : public Connection, public ReplyChannel {
 public:

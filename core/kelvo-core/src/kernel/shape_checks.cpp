@@ -44,7 +44,7 @@ namespace {
 
 constexpr double kLengthTolerance = 1e-6;
 constexpr double kAngularTolerance = 1e-12;
-constexpr double kSmallestNormal = std::numeric_limits<double>::min();
+constexpr double kSmallestNormalDouble = std::numeric_limits<double>::min();
 constexpr double kHalfTurn = 3.141592653589793;
 
 // Within 1e-6 of the shape, by the gradient search of the distance tool.
@@ -141,7 +141,7 @@ bool plane_face_covering_body(const Shape& body, const Vec3& point, const Vec3& 
                               TopoDS_Face& face) {
   if (!all_finite(point) || !all_finite(normal)) return false;
   if (std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]) <=
-      kSmallestNormal) {
+      kSmallestNormalDouble) {
     return false;
   }
   const gp_Pln plane(to_pnt(point), gp_Dir(normal[0], normal[1], normal[2]));
@@ -187,8 +187,8 @@ bool edge_outward_direction(const TopoDS_Edge& edge, const TopoDS_Face& face, do
   curve.D1(t, at, tangent);
   if (edge.Orientation() == TopAbs_REVERSED) tangent.Reverse();
   const gp_Vec across = tangent.Crossed(normal);
-  if (normal.Magnitude() <= kSmallestNormal || tangent.Magnitude() <= kSmallestNormal ||
-      across.Magnitude() <= kSmallestNormal) {
+  if (normal.Magnitude() <= kSmallestNormalDouble || tangent.Magnitude() <= kSmallestNormalDouble ||
+      across.Magnitude() <= kSmallestNormalDouble) {
     return false;
   }
   outward = gp_Dir(across);
