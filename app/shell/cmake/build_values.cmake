@@ -1,0 +1,32 @@
+# Writes the window program's build facts as C++ definitions (cmake -P script), rewriting the file
+# only when a fact changed. Inputs: OUT, SOURCE_DIR, VERSION, BUILD_KIND, COPYRIGHT, SUPPORT.
+set(revision "00000000")
+set(commits 0)
+find_package(Git QUIET)
+if(GIT_FOUND)
+  execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --short=8 HEAD WORKING_DIRECTORY ${SOURCE_DIR}
+                  OUTPUT_VARIABLE out RESULT_VARIABLE rc OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(rc EQUAL 0)
+    set(revision ${out})
+    execute_process(COMMAND ${GIT_EXECUTABLE} rev-list --count HEAD WORKING_DIRECTORY ${SOURCE_DIR}
+                    OUTPUT_VARIABLE commits OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+endif()
+set(text "// Generated at build time; do not edit.
+#include \"build_values.hpp\"
+namespace kelvo::shell::build {
+std::string_view version() { return \"${VERSION}\"; }
+std::string_view build_kind() { return \"${BUILD_KIND}\"; }
+std::string_view build_marker() { return \"kelvo-host-build=${VERSION}+${commits}.g${revision};\"; }
+std::string_view copyright() { return \"${COPYRIGHT}\"; }
+std::string_view support_contact() { return \"${SUPPORT}\"; }
+}
+")
+if(EXISTS ${OUT})
+  file(READ ${OUT} old)
+else()
+  set(old "")
+endif()
+if(NOT old STREQUAL text)
+  file(WRITE ${OUT} "${text}")
+endif()

@@ -1,0 +1,61 @@
+#pragma once
+// The legal documents an installed copy carries beside its executable, for the About view: which
+// are present, the copyright line, the support contact, and a document's text.
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "bus.hpp"
+#include "json.hpp"
+
+namespace kelvo::shell::install_documents {
+
+struct DocumentRow {
+  std::string_view id;
+  std::string_view title;  // in the document's own language
+  std::string_view file_name;
+};
+
+// In the order of the About list.
+inline constexpr std::array<DocumentRow, 7> DOCUMENTS{{
+    {"eula", "License agreement", "EULA.txt"},
+    {"privacy", "Privacy policy", "PRIVACY.txt"},
+    {"refund", "Refund policy", "REFUND.txt"},
+    {"notices", "Third-party notices", "THIRD_PARTY_NOTICES.md"},
+    {"eula-fr", "Contrat de licence (français)", "EULA-fr.txt"},
+    {"privacy-fr", "Politique de confidentialité (français)", "PRIVACY-fr.txt"},
+    {"refund-fr", "Politique de remboursement (français)", "REFUND-fr.txt"},
+}};
+
+// A document larger than this is not a legal text of ours; it is refused rather than read whole.
+inline constexpr std::size_t max_document_bytes = std::size_t(16) << 20;
+
+struct DocumentText {
+  std::string id;
+  std::string title;
+  std::string path;
+  std::string text;
+};
+
+// The folder that holds the running executable.
+std::optional<std::filesystem::path> executable_folder();
+
+// {documents: [{id, title, fileName, present}...], copyright, support}. The copyright line is null
+// when blank; both build values are passed in so that tests can vary them.
+json about_facts(const std::optional<std::filesystem::path>& folder, std::string_view copyright,
+                 std::string_view support);
+json about_facts();
+
+std::variant<DocumentText, bus::BusError> read_install_document(const std::string& id,
+                                                                 const std::optional<std::filesystem::path>& folder);
+std::variant<DocumentText, bus::BusError> read_install_document(const std::string& id);
+
+json to_json(const DocumentText& document);
+
+// Where the first byte that breaks UTF-8 lies; nothing for valid text.
+std::optional<std::size_t> first_invalid_utf8(std::string_view text);
+
+}  // namespace kelvo::shell::install_documents

@@ -1,0 +1,41 @@
+// kelvo_app: the desktop shell. Start-up, the window and its event loop, then the exit steps.
+#include <string>
+#include <vector>
+
+#include "commands.hpp"
+#include "host_log.hpp"
+#include "platform.hpp"
+#include "startup.hpp"
+#include "window.hpp"
+
+using namespace kelvo::shell;
+
+namespace {
+
+int window_failed(const std::string& reason) {
+  const std::string sentence = std::string(window_failure_prefix) + reason;
+  platform::write_stderr(sentence + "\n");
+  host_log::log_to_file_only(host_log::LogLevel::error, {}, sentence);
+  return window_failure_status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  StartUp start = start_up(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  if (start.exit_status) return *start.exit_status;
+  AppState& state = *start.state;
+
+  std::string error;
+  if (!window::open_display(error)) return window_failed(error);
+  ipc::ThreadRuntime runtime(2);
+  const ipc::CommandTable commands = shell_commands(state);
+  std::unique_ptr<window::MainWindow> main_window = window::MainWindow::create(commands, runtime, error);
+  if (!main_window) return window_failed(error);
+  main_window->fit_and_show();
+
+  window::run_until_exit(*main_window);
+  run_exit_hook(state);
+  main_window.reset();
+  return 0;
+}
