@@ -1,5 +1,5 @@
-# Writes the window program's build facts as C++ definitions (cmake -P script), rewriting the file
-# only when a fact changed. Inputs: OUT, SOURCE_DIR, VERSION, BUILD_KIND, COPYRIGHT, SUPPORT.
+# Writes the window program's build facts as C++ definitions (cmake -P script).
+# Inputs: OUT, SOURCE_DIR, VERSION, BUILD_KIND, COPYRIGHT, SUPPORT.
 set(revision "00000000")
 set(commits 0)
 find_package(Git QUIET)
@@ -22,11 +22,5 @@ std::string_view copyright() { return \"${COPYRIGHT}\"; }
 std::string_view support_contact() { return \"${SUPPORT}\"; }
 }
 ")
-if(EXISTS ${OUT})
-  file(READ ${OUT} old)
-else()
-  set(old "")
-endif()
-if(NOT old STREQUAL text)
-  file(WRITE ${OUT} "${text}")
-endif()
+# Touches the file only when its text changed, so that nothing recompiles needlessly.
+file(CONFIGURE OUTPUT ${OUT} CONTENT "${text}" @ONLY)

@@ -1,5 +1,5 @@
-# Writes the page's files into one C++ source as byte arrays (cmake -P script), rewriting it only
-# when a file changed. Inputs: OUT, PAGE_DIR, FILES (a ;-list of names inside PAGE_DIR).
+# Writes the page's files into one C++ source as byte arrays (cmake -P script).
+# Inputs: OUT, PAGE_DIR, FILES (a ;-list of names inside PAGE_DIR).
 set(arrays "")
 set(rows "")
 set(index 0)
@@ -24,11 +24,5 @@ ${rows}  };
 }
 }  // namespace kelvo::shell::host_page
 ")
-if(EXISTS ${OUT})
-  file(READ ${OUT} old)
-else()
-  set(old "")
-endif()
-if(NOT old STREQUAL text)
-  file(WRITE ${OUT} "${text}")
-endif()
+# Touches the file only when its text changed, so that nothing recompiles needlessly.
+file(CONFIGURE OUTPUT ${OUT} CONTENT "${text}" @ONLY)
