@@ -16,7 +16,7 @@ ipc::CommandTable shell_commands(AppState& state) {
                return Answer::success(host_options::to_json(state.host_options));
              }});
   table.add({"about_facts", Runs::sync, {}, [](ipc::Arguments) {
-               return Answer::success(install_documents::about_facts());
+               return Answer::success(install_documents::to_json(install_documents::about_facts()));
              }});
   table.add({"read_install_document", Runs::sync, {{"id", ArgKind::text}}, [](ipc::Arguments arguments) {
                auto outcome = install_documents::read_install_document(arguments[0].get<std::string>());

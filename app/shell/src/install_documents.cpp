@@ -37,24 +37,35 @@ std::optional<fs::path> executable_folder() {
   return program->parent_path();
 }
 
-json about_facts(const std::optional<fs::path>& folder, std::string_view copyright, std::string_view support) {
-  json documents = json::array();
+AboutFacts about_facts(const std::optional<fs::path>& folder, std::string_view copyright, std::string_view support) {
+  AboutFacts facts;
   for (const DocumentRow& row : DOCUMENTS) {
-    json entry = json::object();
-    entry["id"] = row.id;
-    entry["title"] = row.title;
-    entry["fileName"] = row.file_name;
-    entry["present"] = folder && is_existing_file(*folder / row.file_name);
-    documents.push_back(std::move(entry));
+    facts.documents.push_back({std::string(row.id), std::string(row.title), std::string(row.file_name),
+                               folder && is_existing_file(*folder / row.file_name)});
   }
-  json facts = json::object();
-  facts["documents"] = std::move(documents);
-  facts["copyright"] = is_blank_text(copyright) ? json(nullptr) : json(copyright);
-  facts["support"] = support;
+  if (!is_blank_text(copyright)) facts.copyright = std::string(copyright);
+  facts.support = std::string(support);
   return facts;
 }
 
-json about_facts() { return about_facts(executable_folder(), build::copyright(), build::support_contact()); }
+AboutFacts about_facts() { return about_facts(executable_folder(), build::copyright(), build::support_contact()); }
+
+json to_json(const AboutFacts& facts) {
+  json documents = json::array();
+  for (const DocumentEntry& entry : facts.documents) {
+    json value = json::object();
+    value["id"] = entry.id;
+    value["title"] = entry.title;
+    value["fileName"] = entry.file_name;
+    value["present"] = entry.present;
+    documents.push_back(std::move(value));
+  }
+  json value = json::object();
+  value["documents"] = std::move(documents);
+  value["copyright"] = facts.copyright ? json(*facts.copyright) : json(nullptr);
+  value["support"] = facts.support ? json(*facts.support) : json(nullptr);
+  return value;
+}
 
 std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());

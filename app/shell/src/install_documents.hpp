@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "bus.hpp"
 #include "json.hpp"
@@ -33,6 +34,19 @@ inline constexpr std::array<DocumentRow, 7> DOCUMENTS{{
 // A document larger than this is not a legal text of ours; it is refused rather than read whole.
 inline constexpr std::size_t max_document_bytes = std::size_t(16) << 20;
 
+struct DocumentEntry {
+  std::string id;
+  std::string title;
+  std::string file_name;
+  bool present = false;
+};
+
+struct AboutFacts {
+  std::vector<DocumentEntry> documents;  // in the order of DOCUMENTS
+  std::optional<std::string> copyright;
+  std::optional<std::string> support;
+};
+
 struct DocumentText {
   std::string id;
   std::string title;
@@ -43,16 +57,18 @@ struct DocumentText {
 // The folder that holds the running executable.
 std::optional<std::filesystem::path> executable_folder();
 
-// {documents: [{id, title, fileName, present}...], copyright, support}. The copyright line is null
-// when blank; both build values are passed in so that tests can vary them.
-json about_facts(const std::optional<std::filesystem::path>& folder, std::string_view copyright,
-                 std::string_view support);
-json about_facts();
+// Which documents lie in the folder; the copyright line is absent when blank. Both build values are
+// passed in so that tests can vary them.
+AboutFacts about_facts(const std::optional<std::filesystem::path>& folder, std::string_view copyright,
+                       std::string_view support);
+AboutFacts about_facts();
 
 std::variant<DocumentText, bus::BusError> read_install_document(const std::string& id,
                                                                  const std::optional<std::filesystem::path>& folder);
 std::variant<DocumentText, bus::BusError> read_install_document(const std::string& id);
 
+// {documents: [{id, title, fileName, present}...], copyright, support}, absent texts as null.
+json to_json(const AboutFacts& facts);
 json to_json(const DocumentText& document);
 
 // Where the first byte that breaks UTF-8 lies; nothing for valid text.

@@ -32,10 +32,12 @@ int main(int argc, char** argv) {
   const ipc::CommandTable commands = shell_commands(state);
   std::unique_ptr<window::MainWindow> main_window = window::MainWindow::create(commands, runtime, error);
   if (!main_window) return window_failed(error);
-  main_window->fit_and_show();
+  main_window->fit_main_window();
 
   window::run_until_exit(*main_window);
-  run_exit_hook(state);
+  // The window closes first; the exit steps may take seconds and must not leave it frozen on
+  // the screen meanwhile.
   main_window.reset();
+  run_exit_hook(state);
   return 0;
 }

@@ -149,7 +149,10 @@ bool open_display(std::string& error) {
 MainWindow::MainWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 MainWindow::~MainWindow() {
-  if (impl_->window) gtk_widget_destroy(impl_->window);
+  if (!impl_->window) return;
+  gtk_widget_destroy(impl_->window);
+  // The window leaves the screen now, not whenever the event loop would next have run.
+  gdk_display_flush(gdk_display_get_default());
 }
 
 std::unique_ptr<MainWindow> MainWindow::create(const ipc::CommandTable& commands, ipc::AsyncRuntime& runtime,
@@ -203,7 +206,7 @@ std::unique_ptr<MainWindow> MainWindow::create(const ipc::CommandTable& commands
   return std::unique_ptr<MainWindow>(new MainWindow(std::move(impl)));
 }
 
-void MainWindow::fit_and_show() {
+void MainWindow::fit_main_window() {
   GtkWindow* window = GTK_WINDOW(impl_->window);
   gtk_widget_realize(impl_->window);
   GdkWindow* surface = gtk_widget_get_window(impl_->window);

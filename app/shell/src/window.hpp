@@ -34,7 +34,7 @@ public:
   MainWindow& operator=(const MainWindow&) = delete;
 
   // Shrinks the window to its monitor's work area when it is too large, centres it and shows it.
-  void fit_and_show();
+  void fit_main_window();
   void emit(std::string_view event, const json& payload) override;
 
   GtkWindow* gtk_window() const;

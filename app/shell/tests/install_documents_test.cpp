@@ -24,7 +24,7 @@ TEST(AboutFacts, ListsEveryDocumentInOrderAndWhichArePresent) {
   test::TempFolder folder;
   test::write_text(folder / "EULA.txt", "terms");
   fs::create_directory(folder / "PRIVACY.txt");  // a folder of that name is no document
-  const json facts = about_facts(folder.path(), "Copyright © 2026 Kelvo LLC ", "help@example.test");
+  const json facts = to_json(about_facts(folder.path(), "Copyright © 2026 Kelvo LLC ", "help@example.test"));
   ASSERT_EQ(facts["documents"].size(), DOCUMENTS.size());
   EXPECT_EQ(dump_json(facts["documents"][0]),
             R"({"id":"eula","title":"License agreement","fileName":"EULA.txt","present":true})");
@@ -39,10 +39,10 @@ TEST(AboutFacts, ListsEveryDocumentInOrderAndWhichArePresent) {
 }
 
 TEST(AboutFacts, BlankCopyrightIsNullAndAnUnknownFolderHasNoDocuments) {
-  const json facts = about_facts(std::nullopt, " \t ", "help@example.test");
+  const json facts = to_json(about_facts(std::nullopt, " \t ", "help@example.test"));
   EXPECT_TRUE(facts["copyright"].is_null());
   for (const json& entry : facts["documents"]) EXPECT_FALSE(entry["present"].get<bool>());
-  EXPECT_TRUE(about_facts(std::nullopt, "", "x")["copyright"].is_null());
+  EXPECT_FALSE(about_facts(std::nullopt, "", "x").copyright);
 }
 
 TEST(InstallDocument, UnknownIdsAreRefusedByName) {

@@ -52,7 +52,7 @@ protected:
                        if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(flag) = true;
                      }),
                      &loaded);
-    window->fit_and_show();
+    window->fit_main_window();
     ASSERT_TRUE(loop_until(loaded, 90s)) << "the page did not load";
     g_signal_handlers_disconnect_matched(window->web_view(), G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, &loaded);
   }
