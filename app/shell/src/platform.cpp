@@ -96,6 +96,7 @@ std::optional<std::uint64_t> file_size(int fd) {
 int replace_file_contents(const fs::path& path, std::string_view text) {
   fs::path temporary = path;
   temporary += ".tmp-" + std::to_string(::getpid());
+  ::unlink(temporary.c_str());  // left by an earlier process of the same id that crashed
   File file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!file.is_open()) return errno;
   int error = write_all(file.fd(), text);

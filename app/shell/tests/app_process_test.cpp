@@ -129,13 +129,14 @@ TEST(AppWithoutDisplay, LogLevelDecidesTheStartLines) {
 }
 
 TEST(AppWithoutDisplay, AnUnusableLogFolderIsReportedOnceAndTheProgramGoesOn) {
-  AppRun app;
-  test::write_text(app.dir / "plain", "x");
-  AppRun blocked(Env{{"KELVO_LOG_DIR", (app.dir / "plain" / "logs").string()}});
+  test::TempFolder elsewhere;
+  test::write_text(elsewhere / "plain", "x");
+  const fs::path folder = elsewhere / "plain" / "logs";
+  AppRun blocked(Env{{"KELVO_LOG_DIR", folder.string()}});
   EXPECT_EQ(blocked.run(), 101);
   std::size_t notices = 0;
   for (const std::string& line : text_lines(blocked.err())) {
-    notices += line.rfind("kelvo: could not create the log directory " + (app.dir / "plain" / "logs").string() + ": ", 0) == 0;
+    notices += line.rfind("kelvo: could not create the log directory " + folder.string() + ": ", 0) == 0;
   }
   EXPECT_EQ(notices, 1u) << blocked.err();
   EXPECT_THAT(blocked.err(), HasSubstr("kelvo: starting kelvo-host"));

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,43 +85,6 @@ std::vector<std::string> text_lines(const std::string& text) {
   return lines;
 }
 
-bool wait_for_file(const fs::path& path, const std::function<bool(const std::string&)>& holds,
-                   std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  fs::path watched;
-  // The file's folder may not exist yet: watch the nearest folder that does, and move the watch
-  // down as folders appear.
-  auto aim = [&] {
-    std::error_code ec;
-    fs::path folder = path.parent_path();
-    while (!fs::is_directory(folder, ec) && folder.has_parent_path() && folder != folder.parent_path()) {
-      folder = folder.parent_path();
-    }
-    if (folder != watched) {
-      ::inotify_add_watch(watch, folder.c_str(), IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
-      watched = folder;
-    }
-  };
-  bool held = false;
-  while (true) {
-    aim();
-    if (holds(read_text(path))) {
-      held = true;
-      break;
-    }
-    if (remaining_ms(deadline) == 0) break;
-    pollfd event{watch, POLLIN, 0};
-    if (::poll(&event, 1, remaining_ms(deadline)) > 0) {
-      char drained[4096];
-      while (::read(watch, drained, sizeof drained) > 0) {
-      }
-    }
-  }
-  ::close(watch);
-  return held;
-}
-
 Child::Child(const fs::path& program, const std::vector<std::string>& arguments,
              const std::map<std::string, std::string>& environment, const fs::path& out, const fs::path& err) {
   std::vector<std::string> texts{program.string()};
@@ -176,8 +138,7 @@ XvfbServer::XvfbServer(int width, int height) {
   const std::string write_end = std::to_string(ends[1]);
   const fs::path log = folder_ / "xvfb.log";
   server_.emplace("/usr/bin/Xvfb",
-                  std::vector<std::string>{"-displayfd", write_end, "-screen", "0", screen, "-nolisten", "tcp",
-                                           "-auth", "/dev/null"},
+                  std::vector<std::string>{"-displayfd", write_end, "-screen", "0", screen, "-nolisten", "tcp"},
                   std::map<std::string, std::string>{{"PATH", "/usr/bin:/bin"}}, log, log);
   ::close(ends[1]);
   std::string number;

@@ -1,11 +1,10 @@
 #pragma once
 // What the shell's tests share: private folders, scoped environment changes, a captured standard
-// error, child programs with their own environment, and waits that end on the event itself.
+// error, child programs with their own environment, and an X server of their own.
 #include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -58,11 +57,6 @@ private:
 std::string read_text(const fs::path& path);
 void write_text(const fs::path& path, const std::string& text);
 std::vector<std::string> text_lines(const std::string& text);
-
-// Waits until the predicate holds for the file's text, re-checking whenever its folder changes;
-// false when the time runs out first.
-bool wait_for_file(const fs::path& path, const std::function<bool(const std::string&)>& holds,
-                   std::chrono::milliseconds limit);
 
 // A program started with exactly the given environment; killed if still running at the end.
 class Child {
