@@ -1,5 +1,6 @@
 // The window's built-in page: shows how the window was launched and the About facts, opens an
-// install document on request, and records every uncaught fault by kind, class and place.
+// install document on request, records every uncaught fault by kind, class and place, and keeps
+// the connection to the geometry core open, reconnecting when it ends.
 "use strict";
 
 const $ = (id) => document.getElementById(id);
@@ -69,5 +70,63 @@ async function showAbout() {
   $("support").textContent = facts.support ? `Support: ${facts.support}` : "";
 }
 
+// The connection to the core: connect, ask what it offers, and reconnect after a failure or an
+// end, waiting longer after each failure in a row.
+const bus = { pending: new Map(), nextId: 1, retryMs: 500, meshes: window.kelvo.channel(() => {}) };
+
+function showConnection(state, detail) {
+  $("connection").textContent = state;
+  $("connection-detail").textContent = detail ?? "";
+}
+
+function busCall(cmd, args = {}) {
+  const id = `page-${bus.nextId++}`;
+  return new Promise((resolve, reject) => {
+    bus.pending.set(id, { resolve, reject });
+    window.kelvo.invoke("bus_send", { request: { id, cmd, args } }).catch((error) => {
+      bus.pending.delete(id);
+      reject(error);
+    });
+  });
+}
+
+window.kelvo.listen("kelvo://bus-frame", (frame) => {
+  const waiting = frame && typeof frame.id === "string" ? bus.pending.get(frame.id) : undefined;
+  if (!waiting) return;
+  bus.pending.delete(frame.id);
+  if (frame.ok === true) waiting.resolve(frame.result);
+  else waiting.reject(frame.error ?? frame);
+});
+
+window.kelvo.listen("kelvo://bus-closed", () => {
+  for (const waiting of bus.pending.values()) waiting.reject({ message: "The core connection ended." });
+  bus.pending.clear();
+  showConnection("Reconnecting…");
+  setTimeout(connectBus, bus.retryMs);
+});
+
+async function connectBus() {
+  showConnection("Connecting…");
+  try {
+    await window.kelvo.invoke("bus_connect", { meshes: bus.meshes });
+  } catch (error) {
+    const readable = error && typeof error.message === "string";
+    showConnection("Not connected", readable ? `${error.message} ${error.hint ?? ""}` : String(error));
+    bus.retryMs = Math.min(bus.retryMs * 2, 30000);
+    setTimeout(connectBus, bus.retryMs);
+    return;
+  }
+  bus.retryMs = 500;
+  showConnection("Connected");
+  try {
+    const listing = await busCall("query.commands", { limit: 200 });
+    const count = Array.isArray(listing?.commands) ? listing.commands.length : 0;
+    showConnection("Connected", `The geometry core offers ${count} command(s).`);
+  } catch {
+    // The end of the connection, when that is what happened, brings its own reconnection.
+  }
+}
+
 showOptions();
 showAbout();
+connectBus();

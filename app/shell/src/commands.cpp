@@ -36,6 +36,19 @@ ipc::CommandTable shell_commands(AppState& state) {
                                          arguments[4].get<std::uint32_t>());
                return Answer::success();
              }});
+  table.add({"bus_connect", Runs::async, {{"meshes", ArgKind::channel}}, [&state](ipc::Arguments arguments) {
+               std::optional<bus::BusError> error =
+                   bus::bus_connect(state.bus, state.host_options.safe_mode, ipc::channel_id(arguments[0]));
+               return error ? Answer::rejection(bus::to_json(*error)) : Answer::success();
+             }});
+  table.add({"bus_send", Runs::async, {{"request", ArgKind::value}}, [&state](ipc::Arguments arguments) {
+               std::optional<bus::BusError> error = bus::bus_send(state.bus, arguments[0]);
+               return error ? Answer::rejection(bus::to_json(*error)) : Answer::success();
+             }});
+  table.add({"bus_close", Runs::async, {}, [&state](ipc::Arguments) {
+               bus::bus_close(state.bus);
+               return Answer::success();
+             }});
   return table;
 }
 

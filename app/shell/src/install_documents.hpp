@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "bus.hpp"
+#include "bus_error.hpp"
 #include "json.hpp"
 
 namespace kelvo::shell::install_documents {

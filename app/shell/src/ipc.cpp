@@ -14,21 +14,26 @@ std::string_view argument_kind_phrase(ArgKind kind) {
   switch (kind) {
     case ArgKind::text: return "a text";
     case ArgKind::whole_u32: return "a whole number from 0 to 4294967295";
+    case ArgKind::channel: return "a byte channel";
     case ArgKind::value: break;
   }
   return "a JSON value";
 }
 
+bool is_whole_u32(const json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= 0xFFFF'FFFFull;
+  if (value.is_number_integer()) {
+    const auto number = value.get<std::int64_t>();
+    return number >= 0 && number <= 0xFFFF'FFFFll;
+  }
+  return false;
+}
+
 bool argument_fits(const json& value, ArgKind kind) {
   switch (kind) {
     case ArgKind::text: return value.is_string();
-    case ArgKind::whole_u32:
-      if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= 0xFFFF'FFFFull;
-      if (value.is_number_integer()) {
-        const auto number = value.get<std::int64_t>();
-        return number >= 0 && number <= 0xFFFF'FFFFll;
-      }
-      return false;
+    case ArgKind::whole_u32: return is_whole_u32(value);
+    case ArgKind::channel: return value.is_object() && value.contains("channel") && is_whole_u32(value["channel"]);
     case ArgKind::value: return true;
   }
   return false;
@@ -52,6 +57,23 @@ std::optional<std::string> take_arguments(const Command& command, const json& gi
 }
 
 }  // namespace
+
+std::uint32_t channel_id(const json& argument) { return argument.at("channel").get<std::uint32_t>(); }
+
+void ForwardingSink::set_target(EventSink* target) {
+  std::lock_guard lock(mutex_);
+  target_ = target;
+}
+
+void ForwardingSink::emit(std::string_view event, const json& payload) {
+  std::lock_guard lock(mutex_);
+  if (target_) target_->emit(event, payload);
+}
+
+void ForwardingSink::send_bytes(std::uint32_t channel, std::string bytes) {
+  std::lock_guard lock(mutex_);
+  if (target_) target_->send_bytes(channel, std::move(bytes));
+}
 
 void CommandTable::add(Command command) {
   std::string name = command.name;

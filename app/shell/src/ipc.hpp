@@ -2,9 +2,11 @@
 // The page reaches the window program only through named commands. A command declares its
 // arguments; the dispatch takes them from the call by name and type before the command runs, runs
 // a synchronous command at once on the calling (main) thread and an asynchronous one as a task.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,7 @@ enum class ArgKind {
   text,       // a JSON string
   whole_u32,  // a JSON integer from 0 to 4,294,967,295
   value,      // any JSON value
+  channel,    // a byte channel the page made: {"channel": whole number from 0 to 4,294,967,295}
 };
 
 struct ArgSpec {
@@ -66,11 +69,29 @@ public:
 };
 
 // Where the program's events go: every window of the page receives each one. Callable from any
-// thread.
+// thread; what one thread sends arrives in the order it was sent.
 class EventSink {
 public:
   virtual ~EventSink() = default;
   virtual void emit(std::string_view event, const json& payload) = 0;
+  // One raw message on a byte channel the page handed to a command.
+  virtual void send_bytes(std::uint32_t channel, std::string bytes) = 0;
+};
+
+// The number that names a byte channel in a command's arguments.
+std::uint32_t channel_id(const json& argument);
+
+// An event sink whose target is set once the window exists and cleared before it goes; events
+// sent without a target are dropped, as events no page listens to are.
+class ForwardingSink final : public EventSink {
+public:
+  void set_target(EventSink* target);
+  void emit(std::string_view event, const json& payload) override;
+  void send_bytes(std::uint32_t channel, std::string bytes) override;
+
+private:
+  std::mutex mutex_;
+  EventSink* target_ = nullptr;
 };
 
 // Dispatches one call. Answers false, and does nothing else, when no command has that name;

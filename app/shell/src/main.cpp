@@ -28,15 +28,18 @@ int main(int argc, char** argv) {
 
   std::string error;
   if (!window::open_display(error)) return window_failed(error);
-  ipc::ThreadRuntime runtime(2);
+  // A bus connection may hold its thread while a core starts; the others stay free for the page.
+  ipc::ThreadRuntime runtime(4);
   const ipc::CommandTable commands = shell_commands(state);
   std::unique_ptr<window::MainWindow> main_window = window::MainWindow::create(commands, runtime, error);
   if (!main_window) return window_failed(error);
+  state.events.set_target(main_window.get());
   main_window->fit_main_window();
 
   window::run_until_exit(*main_window);
   // The window closes first; the exit steps may take seconds and must not leave it frozen on
   // the screen meanwhile.
+  state.events.set_target(nullptr);
   main_window.reset();
   run_exit_hook(state);
   return 0;

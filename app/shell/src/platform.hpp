@@ -1,12 +1,15 @@
 #pragma once
 // The window program's operating-system layer: one function per concern, so that no other module
 // calls the system directly for these. Every descriptor opened here is close-on-exec.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <memory>
+#include <vector>
 
 namespace kelvo::shell::platform {
 
@@ -78,6 +81,62 @@ struct FileRead {
 };
 // The whole file, unless it is larger than `max_bytes`.
 FileRead read_file(const std::filesystem::path& path, std::size_t max_bytes);
+
+// A file holding a credential or an address to trust: read only when it is a regular file (not a
+// link), owned by this user and writable by nobody else, so that no other account can plant it.
+FileRead read_trusted_file(const std::filesystem::path& path, std::size_t max_bytes);
+// 0 or an errno value; a file that is already gone is success.
+int remove_file(const std::filesystem::path& path);
+
+// The user id that owns the socket listening on 127.0.0.1 at the port; nothing when no such
+// listener is found.
+std::optional<std::uint32_t> loopback_listener_owner(std::uint16_t port);
+std::uint32_t user_id();
+
+// A program this process started. Its standard input and output are this process's; its standard
+// error may be a pipe handed to the caller. It runs in its own process group with the signal mask
+// and dispositions reset and no other descriptor of ours; dropping the handle neither kills nor
+// abandons it: it is reaped whenever it ends.
+class ChildProcess {
+public:
+  struct Options {
+    bool pipe_stderr = false;
+    // Kill the child when this process dies; off for children meant to outlive a crash of ours.
+    bool die_with_parent = true;
+  };
+  // The child, or nothing with the system's error text.
+  static std::unique_ptr<ChildProcess> start(const std::filesystem::path& program,
+                                             const std::vector<std::string>& arguments, const Options& options,
+                                             std::string& error);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  std::uint32_t pid() const { return static_cast<std::uint32_t>(pid_); }
+  // The read end of the child's standard error, once; closed on exec of any later child.
+  File take_stderr() { return std::move(stderr_); }
+
+  struct Status {
+    bool exited = false;
+    int code = 0;  // the exit status, or the negated signal number of a signal death
+    int error = 0;  // errno when the question itself failed
+  };
+  // Whether it has ended, without waiting.
+  Status try_wait();
+  // Waits up to the limit; exited false on time-out.
+  Status wait_for(std::chrono::milliseconds limit);
+  // SIGKILL, then waits for it; 0 or an errno value.
+  int kill();
+
+private:
+  ChildProcess(int pid, int pidfd, File stderr_pipe) : pid_(pid), pidfd_(pidfd), stderr_(std::move(stderr_pipe)) {}
+  Status reap(bool block);
+
+  int pid_;
+  File pidfd_;
+  File stderr_;
+  std::optional<Status> ended_;
+};
 
 // Settings that an installer leaves for the program under a hive, a key and a value name.
 enum class Hive { current_user, local_machine };

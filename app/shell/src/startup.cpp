@@ -61,6 +61,7 @@ StartUp start_up(const std::vector<std::string>& arguments) {
 }
 
 void run_exit_hook(AppState& state) {
+  bus::bus_exit_hook(&state.bus);
   // The end line comes last: a session counts as clean only once everything it started has been
   // stopped.
   state.ledger.end();

@@ -54,6 +54,16 @@ void on_main_thread(std::function<void()> work) {
       boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+// Runs the script in the page from any thread; scripts sent from one thread run in that order.
+void run_page_script(WebKitWebView* view_, std::string script) {
+  WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(view_));
+  on_main_thread([view, script = std::move(script)] {
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+    g_object_unref(view);
+  });
+}
+
 void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
   std::string_view path = webkit_uri_scheme_request_get_path(request);
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
@@ -245,13 +255,15 @@ void MainWindow::fit_main_window() {
 }
 
 void MainWindow::emit(std::string_view event, const json& payload) {
-  std::string script = "window.kelvo.emitted(" + dump_json(json(event)) + "," + dump_json(payload) + ");";
-  WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(impl_->view));
-  on_main_thread([view, script = std::move(script)] {
-    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
-    g_object_unref(view);
-  });
+  run_page_script(impl_->view, "window.kelvo.emitted(" + dump_json(json(event)) + "," + dump_json(payload) + ");");
+}
+
+void MainWindow::send_bytes(std::uint32_t channel, std::string bytes) {
+  // A script can only be handed text: the bytes travel as base64 and the page turns them back.
+  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string script = "window.kelvo.channelMessage(" + std::to_string(channel) + ",\"" + encoded + "\");";
+  g_free(encoded);
+  run_page_script(impl_->view, std::move(script));
 }
 
 GtkWindow* MainWindow::gtk_window() const { return GTK_WINDOW(impl_->window); }

@@ -36,6 +36,7 @@ public:
   // Shrinks the window to its monitor's work area when it is too large, centres it and shows it.
   void fit_main_window();
   void emit(std::string_view event, const json& payload) override;
+  void send_bytes(std::uint32_t channel, std::string bytes) override;
 
   GtkWindow* gtk_window() const;
   WebKitWebView* web_view() const;
