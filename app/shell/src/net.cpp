@@ -251,6 +251,9 @@ DialResult dial(Runtime& runtime, const ClientRequest& request, std::chrono::mil
           asio::async_connect(
               impl->ws.next_layer(), endpoints, [impl, attempt, request, finish](const error_code& ec, const tcp::endpoint&) {
                 if (ec) return finish(ec);
+                // Envelopes are small and each waits for its answer: no coalescing delay.
+                error_code ignored;
+                impl->ws.next_layer().set_option(tcp::no_delay(true), ignored);
                 impl->ws.set_option(websocket::stream_base::decorator([headers = request.headers](websocket::request_type& req) {
                   for (const auto& [name, value] : headers) req.set(name, value);
                 }));

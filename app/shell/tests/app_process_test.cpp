@@ -47,6 +47,7 @@ public:
     return status.value_or(-1);
   }
   test::Child& child() { return *child_; }
+  void set(const std::string& name, const std::string& value) { env_[name] = value; }
 
   std::string err() const { return read_text(dir / "stderr"); }
   fs::path logs() const { return dir / "appdata" / "Kelvo" / "logs"; }
@@ -262,6 +263,69 @@ TEST_F(AppOnDisplay, ShowsItsWindowFittedAndCentredAndEndsCleanlyWhenTerminated)
   ASSERT_GE(messages.size(), 3u);
   EXPECT_TRUE(is_start_line(messages[0], "info")) << messages[0];
   EXPECT_EQ(messages[2], "kelvo-host-data-dir=Kelvo;");
+}
+
+// The real core with the real window program: the page connects at once, so the core is started
+// (or adopted) and its first command relayed without anything else asking.
+class AppWithCore : public AppOnDisplay {
+protected:
+  AppWithCore() {
+    fs::create_directories(app.logs());
+    fs::create_directories(discovery_file.parent_path());
+  }
+
+  // The core the window connected to, from its log line.
+  std::uint32_t connected_core() {
+    EXPECT_TRUE(test::wait_for_text(app.logs() / "host.log", "query.commands sent")) << app.err();
+    std::smatch match;
+    const std::string log = app.log();
+    static const std::regex line("connected to kelvo-core \\S+ \\(pid (\\d+)\\) on port \\d+");
+    if (!std::regex_search(log, match, line)) {
+      ADD_FAILURE() << log;
+      return 0;
+    }
+    return static_cast<std::uint32_t>(std::stoul(match[1]));
+  }
+
+  fs::path discovery_file = app.dir / "appdata" / "Kelvo" / "core.json";
+};
+
+bool process_exists(std::uint32_t pid) { return pid != 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
+
+TEST_F(AppWithCore, StartsTheCoreRelaysThePagesFirstCommandAndStopsTheCoreAtExit) {
+  app.set("KELVO_CORE_PATH", KELVO_CORE_BINARY);
+  app.set("KELVO_LOG", "debug");
+  app.start();
+  const std::uint32_t core = connected_core();
+  ASSERT_TRUE(process_exists(core));
+  EXPECT_TRUE(fs::exists(discovery_file));
+
+  app.child().signal(SIGTERM);
+  EXPECT_EQ(app.finish(), 0) << app.err();
+  EXPECT_FALSE(process_exists(core));
+  EXPECT_FALSE(fs::exists(discovery_file)) << "the core stopped by itself, removing its record";
+  EXPECT_THAT(app.log(), Not(HasSubstr("WARN")));
+  EXPECT_THAT(text_lines(app.ledger()).back(), testing::EndsWith(" end " + session_of_start(app.ledger())));
+}
+
+TEST_F(AppWithCore, LeavesACoreItAdoptedRunning) {
+  // A core started apart, which does not take core.shutdown.
+  test::Child own_core(KELVO_CORE_BINARY, {"--quiet"},
+                       {{"PATH", "/usr/bin:/bin"}, {"HOME", app.dir.path().string()},
+                        {"APPDATA", (app.dir / "appdata").string()}},
+                       app.dir / "core.out", app.dir / "core.err");
+  ASSERT_TRUE(test::wait_for_text(discovery_file, "\"pid\": " + std::to_string(own_core.pid())));
+  app.set("KELVO_CORE_PATH", (app.dir / "no-core-here").string());
+  app.set("KELVO_LOG", "debug");
+  app.start();
+  EXPECT_EQ(connected_core(), static_cast<std::uint32_t>(own_core.pid()));
+
+  app.child().signal(SIGTERM);
+  EXPECT_EQ(app.finish(), 0) << app.err();
+  EXPECT_THAT(app.log(), HasSubstr("the geometry core Kelvo adopted (pid " + std::to_string(own_core.pid()) +
+                                   ") did not stop when asked; it was not started by Kelvo, so it has been left running"));
+  EXPECT_FALSE(own_core.wait(0ms)) << "the adopted core ended";
+  EXPECT_TRUE(fs::exists(discovery_file));
 }
 
 TEST_F(AppOnDisplay, ClosingTheWindowEndsTheSessionCleanly) {

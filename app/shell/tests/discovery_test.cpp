@@ -1,7 +1,5 @@
 // The core's published record: which files give a record, where it is looked for, and the probe
 // that tells a live core from a stale file.
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -138,25 +136,15 @@ TEST(BusRequest, AddressAndTokenHeader) {
 // A TCP listener that never answers the WebSocket handshake.
 class SilentListener {
 public:
-  SilentListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(fd_, 4);
-    socklen_t length = sizeof address;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
+  SilentListener() : fd_(test::listen_on_loopback(port_)) {}
   ~SilentListener() { ::close(fd_); }
   std::uint16_t port() const { return port_; }
   // A port nothing listens on once the listener is gone.
   static std::uint16_t closed_port() { return SilentListener().port(); }
 
 private:
-  int fd_ = -1;
   std::uint16_t port_ = 0;
+  int fd_;
 };
 
 TEST(ProbeCore, AnswersOnlyForACompleteHandshakeWithTheToken) {

@@ -40,7 +40,24 @@ protected:
 
 TEST_F(Commands, TheTableHoldsTheCommandsThisBuildServes) {
   EXPECT_EQ(table.names(),
-            (std::vector<std::string>{"about_facts", "host_options", "read_install_document", "record_window_fault"}));
+            (std::vector<std::string>{"about_facts", "bus_close", "bus_connect", "bus_send", "host_options",
+                                      "read_install_document", "record_window_fault"}));
+}
+
+TEST_F(Commands, BusCommandsTakeTheirArgumentsAndAnswerWithBusErrors) {
+  for (const json& meshes : {json(nullptr), json(3), json::object(), json{{"channel", -1}}, json{{"channel", "1"}}}) {
+    Answer answer = call("bus_connect", {{"meshes", meshes}});
+    EXPECT_FALSE(answer.ok) << meshes;
+    EXPECT_EQ(answer.value, "bus_connect needs \"meshes\": a byte channel");
+  }
+  EXPECT_EQ(call("bus_send").value, "bus_send needs \"request\": a JSON value");
+  Answer unconnected = call("bus_send", {{"request", {{"id", "a"}, {"cmd", "query.tree"}}}});
+  EXPECT_FALSE(unconnected.ok);
+  EXPECT_EQ(dump_json(unconnected.value),
+            R"({"message":"Kelvo is not connected to its geometry core.","hint":"Wait for the status bar to show Connected — the app reconnects on its own."})");
+  Answer closed = call("bus_close");
+  EXPECT_TRUE(closed.ok);
+  EXPECT_TRUE(closed.value.is_null());
 }
 
 TEST_F(Commands, HostOptionsAnswersTheLaunchState) {
@@ -57,7 +74,7 @@ TEST_F(Commands, HostOptionsAnswersTheLaunchState) {
 }
 
 TEST_F(Commands, NamesMatchExactlyOrNotAtAll) {
-  for (const std::string name : {"Host_Options", "host_options ", "hostoptions", "bus_connect", "collect_diagnostics", ""}) {
+  for (const std::string name : {"Host_Options", "host_options ", "hostoptions", "Bus_Connect", "collect_diagnostics", ""}) {
     bool reached = false;
     EXPECT_FALSE(ipc::dispatch_invoke(table, name, json::object(), [&](Answer) { reached = true; }, runtime)) << name;
     EXPECT_FALSE(reached);

@@ -2,6 +2,8 @@
 // commands and back, events reach the page's listeners, and the page runs under its policy.
 #include "window.hpp"
 
+#include "commands.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -37,14 +39,10 @@ protected:
     std::string error;
     ASSERT_TRUE(open_display(error)) << error;
 
-    table.add({"echo", ipc::Runs::sync, {{"value", ipc::ArgKind::value}},
-               [](ipc::Arguments arguments) { return Answer::success(arguments[0]); }});
-    table.add({"refuse", ipc::Runs::sync, {}, [](ipc::Arguments) {
-                 return Answer::rejection(json{{"message", "It went wrong."}, {"hint", "Try again."}});
-               }});
-    table.add({"later", ipc::Runs::async, {}, [](ipc::Arguments) { return Answer::success("done"); }});
+    add_commands();
     window = MainWindow::create(table, runtime, error);
     ASSERT_TRUE(window) << error;
+    window_made();
 
     bool loaded = false;
     g_signal_connect(window->web_view(), "load-changed",
@@ -56,6 +54,16 @@ protected:
     ASSERT_TRUE(loop_until(loaded, 90s)) << "the page did not load";
     g_signal_handlers_disconnect_matched(window->web_view(), G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, &loaded);
   }
+
+  virtual void add_commands() {
+    table.add({"echo", ipc::Runs::sync, {{"value", ipc::ArgKind::value}},
+               [](ipc::Arguments arguments) { return Answer::success(arguments[0]); }});
+    table.add({"refuse", ipc::Runs::sync, {}, [](ipc::Arguments) {
+                 return Answer::rejection(json{{"message", "It went wrong."}, {"hint", "Try again."}});
+               }});
+    table.add({"later", ipc::Runs::async, {}, [](ipc::Arguments) { return Answer::success("done"); }});
+  }
+  virtual void window_made() {}
 
   // Runs an async function body in the page and answers what it returned, as JSON (members
   // sorted: the page's objects carry no order worth comparing).
@@ -134,6 +142,54 @@ TEST_F(WindowOnDisplay, EventsFromAnyThreadReachThePageListeners) {
       run_in_page(R"js(return await new Promise((resolve) => kelvo.listen("kelvo://bus-frame", resolve));)js");
   if (emitter.thread.joinable()) emitter.thread.join();
   EXPECT_EQ(payload, nlohmann::json::parse(R"({"id":"q-1","ok":true})"));
+}
+
+TEST_F(WindowOnDisplay, BytesReachThePageChannelUnchanged) {
+  const nlohmann::json channel = run_in_page(R"js(
+    window.received = new Promise((resolve) => { window.meshes = kelvo.channel(resolve); });
+    return window.meshes;
+  )js");
+  ASSERT_TRUE(channel.contains("channel")) << channel.dump();
+  std::string bytes;
+  for (int value = 0; value < 256; ++value) bytes += static_cast<char>(value);
+  std::thread([&] { window->send_bytes(channel["channel"].get<std::uint32_t>(), bytes); }).join();
+  const nlohmann::json got = run_in_page("return Array.from(await window.received);");
+  ASSERT_EQ(got.size(), 256u);
+  for (int value = 0; value < 256; ++value) EXPECT_EQ(got[value], value);
+}
+
+// The built-in page with the program's own commands and the real core: the page connects when it
+// loads and shows what the core answered.
+class PageWithCore : public WindowOnDisplay {
+protected:
+  void add_commands() override { table = shell_commands(state); }
+  void window_made() override { state.events.set_target(window.get()); }
+  void TearDown() override {
+    state.events.set_target(nullptr);
+    bus::stop_core_on_exit(state.bus);
+  }
+
+  test::EnvOverride core_path{"KELVO_CORE_PATH", KELVO_CORE_BINARY};
+  AppState state{host_options::HostOptions{}, "s-1-1"};
+};
+
+TEST_F(PageWithCore, ConnectsOnLoadAndRelaysCommandsBothWays) {
+  const nlohmann::json shown = run_in_page(R"js(
+    const detail = document.getElementById("connection-detail");
+    await new Promise((resolve) => {
+      if (detail.textContent) return resolve();
+      new MutationObserver(resolve).observe(detail, { childList: true, characterData: true, subtree: true });
+    });
+    const reply = new Promise((resolve) => kelvo.listen("kelvo://bus-frame", (frame) => {
+      if (frame.id === "from-test") resolve(frame);
+    }));
+    await kelvo.invoke("bus_send", { request: { id: "from-test", cmd: "query.commands", args: { filter: "doc." } } });
+    return { state: document.getElementById("connection").textContent, detail: detail.textContent, reply: await reply };
+  )js");
+  EXPECT_EQ(shown["state"], "Connected");
+  EXPECT_THAT(shown["detail"].get<std::string>(), testing::MatchesRegex("The geometry core offers [1-9][0-9]* command\\(s\\)\\."));
+  EXPECT_EQ(shown["reply"]["ok"], true);
+  EXPECT_FALSE(shown["reply"]["result"]["commands"].empty());
 }
 
 TEST_F(WindowOnDisplay, ThePageRunsUnderItsContentPolicy) {

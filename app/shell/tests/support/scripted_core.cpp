@@ -1,6 +1,5 @@
 #include "scripted_core.hpp"
 
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +13,8 @@
 
 #include <fstream>
 
+#include "shell_test_support.hpp"
+
 namespace kelvo::shell::test {
 
 namespace asio = boost::asio;
@@ -24,15 +25,7 @@ using tcp = asio::ip::tcp;
 using nlohmann::json;
 
 ScriptedCore::ScriptedCore(std::string token) : token_(std::move(token)) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::listen(listener_, 16);
-  socklen_t length = sizeof address;
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
+  listener_ = listen_on_loopback(port_);
   acceptor_ = std::thread([this] { accept_loop(); });
 }
 

@@ -1,9 +1,12 @@
 #include "shell_test_support.hpp"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +86,38 @@ std::vector<std::string> text_lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+int listen_on_loopback(std::uint16_t& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+bool wait_for_text(const fs::path& file, const std::string& part, std::chrono::milliseconds limit) {
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  if (watch < 0) return false;
+  // The watch is in place before the first look, so no change between the two goes unseen.
+  ::inotify_add_watch(watch, file.parent_path().c_str(), IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
+  const auto deadline = Clock::now() + limit;
+  bool found = false;
+  while (!(found = read_text(file).find(part) != std::string::npos)) {
+    pollfd changed{watch, POLLIN, 0};
+    if (::poll(&changed, 1, remaining_ms(deadline)) <= 0) break;
+    char events[4096];
+    (void)!::read(watch, events, sizeof events);
+  }
+  ::close(watch);
+  return found || read_text(file).find(part) != std::string::npos;
 }
 
 Child::Child(const fs::path& program, const std::vector<std::string>& arguments,

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -57,6 +58,13 @@ private:
 std::string read_text(const fs::path& path);
 void write_text(const fs::path& path, const std::string& text);
 std::vector<std::string> text_lines(const std::string& text);
+
+// A TCP socket listening on 127.0.0.1 at a port the system chose, close-on-exec; -1 on failure.
+int listen_on_loopback(std::uint16_t& port);
+
+// Waits until the file holds the text, woken by every change in its folder (which must exist);
+// whether it did within the limit.
+bool wait_for_text(const fs::path& file, const std::string& part, std::chrono::milliseconds limit = 60s);
 
 // A program started with exactly the given environment; killed if still running at the end.
 class Child {
