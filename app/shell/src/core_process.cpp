@@ -19,7 +19,7 @@ constexpr std::size_t output_line_bytes = 64 * 1024;
 
 bool is_blank_character(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmed_output(std::string_view text) {
   while (!text.empty() && is_blank_character(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_blank_character(text.back())) text.remove_suffix(1);
   return text;
@@ -121,7 +121,7 @@ std::shared_ptr<RecentOutput> capture_core_output(net::Runtime& runtime, platfor
 std::string recent_output_text(const RecentOutput& output) { return output.text(); }
 
 std::string last_output_suffix(std::string_view text) {
-  std::string_view kept = trimmed(text);
+  std::string_view kept = trimmed_output(text);
   if (kept.empty()) return {};
   return " Its last output was: " + std::string(kept);
 }

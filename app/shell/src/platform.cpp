@@ -121,16 +121,14 @@ void write_stderr(std::string_view text) {
   write_all(STDERR_FILENO, text);
 }
 
-FileRead read_file(const fs::path& path, std::size_t max_bytes) {
+namespace {
+
+// The rest of an open file, unless it holds more than `max_bytes`.
+FileRead read_open_file(int fd, std::size_t max_bytes) {
   FileRead result;
-  File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.is_open()) {
-    result.error = errno;
-    return result;
-  }
   char buffer[65536];
   while (true) {
-    ssize_t got = ::read(file.fd(), buffer, sizeof buffer);
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
       result.error = errno;
@@ -145,6 +143,18 @@ FileRead read_file(const fs::path& path, std::size_t max_bytes) {
     }
     result.text.append(buffer, static_cast<std::size_t>(got));
   }
+}
+
+}  // namespace
+
+FileRead read_file(const fs::path& path, std::size_t max_bytes) {
+  File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.is_open()) {
+    FileRead failed;
+    failed.error = errno;
+    return failed;
+  }
+  return read_open_file(file.fd(), max_bytes);
 }
 
 FileRead read_trusted_file(const fs::path& path, std::size_t max_bytes) {
@@ -163,8 +173,7 @@ FileRead read_trusted_file(const fs::path& path, std::size_t max_bytes) {
     result.error = EPERM;
     return result;
   }
-  file.close();
-  return read_file(path, max_bytes);
+  return read_open_file(file.fd(), max_bytes);
 }
 
 int remove_file(const fs::path& path) {
