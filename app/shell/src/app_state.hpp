@@ -1,0 +1,24 @@
+#pragma once
+// The state the window program keeps for its whole run, one value of each kind, reachable from
+// every command. Each kind carries its own lock where commands on several threads share it.
+#include <utility>
+
+#include "bus.hpp"
+#include "host_options.hpp"
+#include "ipc.hpp"
+#include "session_ledger.hpp"
+
+namespace kelvo::shell {
+
+struct AppState {
+  AppState(host_options::HostOptions options, std::string session_id, bus::Timings bus_timings = {})
+      : host_options(std::move(options)), ledger(std::move(session_id)), bus(events, bus_timings) {}
+
+  const host_options::HostOptions host_options;
+  session_ledger::LedgerSession ledger;
+  // Reaches the window once it exists; the bus emits through it from its network thread.
+  ipc::ForwardingSink events;
+  bus::BusState bus;
+};
+
+}  // namespace kelvo::shell

@@ -1,0 +1,55 @@
+#include "commands.hpp"
+
+#include <variant>
+
+#include "install_documents.hpp"
+
+namespace kelvo::shell {
+
+using ipc::Answer;
+using ipc::ArgKind;
+using ipc::Runs;
+
+ipc::CommandTable shell_commands(AppState& state) {
+  ipc::CommandTable table;
+  table.add({"host_options", Runs::sync, {}, [&state](ipc::Arguments) {
+               return Answer::success(host_options::to_json(state.host_options));
+             }});
+  table.add({"about_facts", Runs::sync, {}, [](ipc::Arguments) {
+               return Answer::success(install_documents::to_json(install_documents::about_facts()));
+             }});
+  table.add({"read_install_document", Runs::sync, {{"id", ArgKind::text}}, [](ipc::Arguments arguments) {
+               auto outcome = install_documents::read_install_document(arguments[0].get<std::string>());
+               if (auto* error = std::get_if<bus::BusError>(&outcome)) return Answer::rejection(bus::to_json(*error));
+               return Answer::success(install_documents::to_json(std::get<install_documents::DocumentText>(outcome)));
+             }});
+  table.add({"record_window_fault",
+             Runs::sync,
+             {{"kind", ArgKind::text},
+              {"name", ArgKind::text},
+              {"source", ArgKind::text},
+              {"line", ArgKind::whole_u32},
+              {"column", ArgKind::whole_u32}},
+             [&state](ipc::Arguments arguments) {
+               state.ledger.record_fault(arguments[0].get<std::string>(), arguments[1].get<std::string>(),
+                                         arguments[2].get<std::string>(), arguments[3].get<std::uint32_t>(),
+                                         arguments[4].get<std::uint32_t>());
+               return Answer::success();
+             }});
+  table.add({"bus_connect", Runs::async, {{"meshes", ArgKind::channel}}, [&state](ipc::Arguments arguments) {
+               std::optional<bus::BusError> error =
+                   bus::bus_connect(state.bus, state.host_options.safe_mode, ipc::channel_id(arguments[0]));
+               return error ? Answer::rejection(bus::to_json(*error)) : Answer::success();
+             }});
+  table.add({"bus_send", Runs::async, {{"request", ArgKind::value}}, [&state](ipc::Arguments arguments) {
+               std::optional<bus::BusError> error = bus::bus_send(state.bus, arguments[0]);
+               return error ? Answer::rejection(bus::to_json(*error)) : Answer::success();
+             }});
+  table.add({"bus_close", Runs::async, {}, [&state](ipc::Arguments) {
+               bus::bus_close(state.bus);
+               return Answer::success();
+             }});
+  return table;
+}
+
+}  // namespace kelvo::shell
