@@ -265,6 +265,19 @@ void capture_tool_history(BuilderHistory builder, const std::vector<TaggedTool>&
   }
 }
 
+void capture_thread_history(BuilderHistory builder, const Shape& body,
+                            const std::vector<TaggedTool>& face_tools,
+                            const std::vector<TaggedTool>& edge_tools, const Shape& result,
+                            TaggedHistory& history) {
+  size_history_to(history, result);
+  capture_operand_history(builder, body, result, history);
+  capture_tool_history(builder, face_tools, edge_tools, result, history);
+  for (auto* aspect : {&history.faces, &history.edges, &history.edges_from_faces,
+                       &history.vertices, &history.vertices_from_edges}) {
+    normalize_tagged_index_lists(*aspect);
+  }
+}
+
 void capture_blend_history(BuilderHistory builder, const Shape& input, const Shape& result,
                            BlendHistory& history) {
   history.faces.assign(result.face_count(), {});

@@ -180,6 +180,11 @@ void capture_operand_history(BuilderHistory builder, const Shape& input, const S
 void capture_tool_history(BuilderHistory builder, const std::vector<TaggedTool>& face_tools,
                           const std::vector<TaggedTool>& edge_tools, const Shape& result,
                           TaggedHistory& history);
+// A cut thread's whole history: sized to the result, the body's capture, the tools', normalised.
+void capture_thread_history(BuilderHistory builder, const Shape& body,
+                            const std::vector<TaggedTool>& face_tools,
+                            const std::vector<TaggedTool>& edge_tools, const Shape& result,
+                            TaggedHistory& history);
 // A fillet's or chamfer's whole history: sized to the result, captured, normalised.
 void capture_blend_history(BuilderHistory builder, const Shape& input, const Shape& result,
                            BlendHistory& history);

@@ -3,12 +3,14 @@
 
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeShape.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepOffset_MakeOffset.hxx>
 #include <BRepTools_History.hxx>
+#include <BRep_Tool.hxx>
 #include <Standard_ProgramError.hxx>
 #include <TopExp.hxx>
 #include <TopTools_DataMapOfShapeListOfShape.hxx>
@@ -181,17 +183,20 @@ TEST(CaptureBlendHistory, TracesARoundFaceToItsEdge) {
   EXPECT_THAT(history.edges[edge_near(result, {5, 10, 10})], ElementsAre(untouched));
 }
 
-TEST(CaptureToolHistory, TagsTheImagesOfEachTool) {
-  // The cube split at half height by a tagged sheet: the sheet's image is the cut face inside.
+TEST(CaptureThreadHistory, TagsTheImagesOfEachTool) {
+  // The cube split at half height by a sheet tagged 7, and its top split along x = 5 by an edge
+  // tagged 9.
   TopoDS_Shape sheet = sheet_shape(20);
   gp_Trsf lift;
   lift.SetTranslation(gp_Vec(-5, -5, 5));
   sheet.Move(TopLoc_Location(lift));
+  const TopoDS_Shape line = BRepBuilderAPI_MakeEdge(gp_Pnt(5, -1, 10), gp_Pnt(5, 11, 10)).Edge();
   BRepAlgoAPI_Splitter splitter;
   TopTools_ListOfShape arguments;
   arguments.Append(occt_shape(cube().shape));
   TopTools_ListOfShape tools;
   tools.Append(sheet);
+  tools.Append(line);
   splitter.SetArguments(arguments);
   splitter.SetTools(tools);
   splitter.SetNonDestructive(Standard_True);
@@ -200,23 +205,28 @@ TEST(CaptureToolHistory, TagsTheImagesOfEachTool) {
   const Solid result = wrapped(splitter.Shape());
 
   TaggedHistory history;
-  size_history_to(history, result.shape);
-  capture_operand_history(splitter, cube().shape, result.shape, history);
-  capture_tool_history(splitter, {{sheet, 7}}, {}, result.shape, history);
-  for (auto* aspect : {&history.faces, &history.edges, &history.edges_from_faces, &history.vertices,
-                       &history.vertices_from_edges}) {
-    normalize_tagged_index_lists(*aspect);
-  }
+  capture_thread_history(splitter, cube().shape, {{sheet, 7}}, {{line, 9}}, result.shape, history);
+  ASSERT_EQ(history.vertices_from_edges.size(), result.shape.vertex_count());
+  // The sheet's image is the cut face inside the cube.
   const TaggedOrigins& cut = history.faces[face_near(result, {5, 5, 5})];
   EXPECT_THAT(cut.first, IsEmpty());
   EXPECT_THAT(cut.tags, ElementsAre(7));
   const TaggedOrigins& lower_wall = history.faces[face_near(result, {0, 5, 2.5})];
   EXPECT_THAT(lower_wall.first, ElementsAre(0));
   EXPECT_THAT(lower_wall.tags, IsEmpty());
-  // The edge where the sheet crosses the left wall: made from that wall and from the sheet.
+  // Where the sheet crosses the left wall: made from that wall and from the sheet.
   const TaggedOrigins& seam = history.edges_from_faces[edge_near(result, {0, 5, 5})];
   EXPECT_THAT(seam.first, ElementsAre(0));
   EXPECT_THAT(seam.tags, ElementsAre(7));
+  // The line's image on the top, and the corner it makes with the top's front edge.
+  EXPECT_THAT(history.edges[edge_near(result, {5, 5, 10})].tags, ElementsAre(9));
+  std::uint64_t corner = result.shape.vertex_count();
+  for (std::uint64_t v = 0; v < result.shape.vertex_count(); ++v) {
+    if (BRep_Tool::Pnt(result.shape.impl()->vertices[v]).Distance(gp_Pnt(5, 0, 10)) < 1e-6) corner = v;
+  }
+  ASSERT_LT(corner, result.shape.vertex_count());
+  EXPECT_THAT(history.vertices_from_edges[corner].tags, ElementsAre(9));
+  EXPECT_THAT(history.vertices_from_edges[corner].first, ElementsAre(edge_near(cube(), {5, 0, 10})));
 }
 
 TEST(CaptureModified, AsksTheOffsetBuilderItsOwnQuestions) {
