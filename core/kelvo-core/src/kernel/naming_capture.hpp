@@ -8,20 +8,11 @@
 #include "kernel/combine.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/lineage.hpp"
+#include "kernel/separation.hpp"
 #include "kernel/solid.hpp"
 #include "kernel/types.hpp"
 
 namespace kelvo::kernel {
-
-// One connected piece of a result: its elements as positions in the whole result, in the
-// piece's own element order.
-struct LumpOrigins {
-  std::vector<std::uint64_t> faces;
-  std::vector<std::uint64_t> edges;
-  std::vector<std::uint64_t> vertices;
-
-  bool operator==(const LumpOrigins&) const = default;
-};
 
 struct VertexInfo {
   Vec3 position{};

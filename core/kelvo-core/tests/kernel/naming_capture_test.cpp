@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <BRepBuilderAPI_MakeVertex.hxx>
+
 #include "kernel/naming_capture.hpp"
 #include "test_shapes.hpp"
 
@@ -15,6 +17,11 @@ TEST(Vertices, ListsCornersInVertexOrderWithTheirEdges) {
   EXPECT_EQ(corners[7].position, (Vec3{10, 10, 10}));
   for (const VertexInfo& corner : corners) EXPECT_EQ(corner.valence, 3u);
   EXPECT_FALSE(error.reports_failure());
+
+  const Solid lone = test::wrapped(BRepBuilderAPI_MakeVertex(gp_Pnt(1, 2, 3)).Vertex());
+  const std::vector<VertexInfo> alone = vertices(lone.shape, error);
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(alone[0].valence, 0u);
 
   KernelError missing;
   EXPECT_TRUE(vertices(Shape{}, missing).empty());

@@ -3,7 +3,6 @@
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
-#include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <GC_MakeArcOfCircle.hxx>
 #include <TopoDS.hxx>
@@ -11,47 +10,13 @@
 #include <cmath>
 
 #include "kernel/shape_impl.hpp"
-#include "kernel/vertex_list.hpp"
 #include "kernel/wire_measures.hpp"
 #include "shape_probes.hpp"
-#include "test_shapes.hpp"
 
 namespace kelvo::kernel {
 namespace {
 
-using ::testing::ElementsAre;
-using test::box_shape;
-using test::compound_of;
 using test::near_point;
-using test::wrapped;
-
-std::vector<Vec3> positions_of(const std::vector<VertexInfo>& infos) {
-  std::vector<Vec3> positions;
-  for (const VertexInfo& info : infos) positions.push_back(info.position);
-  return positions;
-}
-
-TEST(Vertices, ListsPositionsInCanonicalOrderWithValences) {
-  const Solid box = wrapped(box_shape(1, 2, 3));
-  KernelError error;
-  const std::vector<VertexInfo> corners = vertices(box.shape, error);
-  ASSERT_FALSE(error.reports_failure()) << error.message;
-  EXPECT_THAT(positions_of(corners),
-              ElementsAre(Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{0, 2, 0}, Vec3{1, 2, 0},
-                          Vec3{0, 0, 3}, Vec3{1, 0, 3}, Vec3{0, 2, 3}, Vec3{1, 2, 3}));
-  for (const VertexInfo& corner : corners) EXPECT_EQ(corner.valence, 3u);
-
-  // A lone vertex meets no edge; heights less than a millionth apart count as one, so x decides.
-  const Solid loose = wrapped(compound_of({BRepBuilderAPI_MakeVertex(gp_Pnt(5, 0, 0)).Vertex(),
-                                           BRepBuilderAPI_MakeVertex(gp_Pnt(2, 0, 1e-7)).Vertex()}));
-  const std::vector<VertexInfo> lone = vertices(loose.shape, error);
-  EXPECT_THAT(positions_of(lone), ElementsAre(Vec3{2, 0, 1e-7}, Vec3{5, 0, 0}));
-  EXPECT_EQ(lone[0].valence, 0u);
-
-  KernelError refused;
-  EXPECT_TRUE(vertices(Shape{}, refused).empty());
-  EXPECT_EQ(refused.key, "kernel.body_no_solid_no_vertices");
-}
 
 TEST(EdgeEnds, FollowTheDirectionTheEdgeIsUsedIn) {
   const TopoDS_Edge line = BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(4, 0, 0)).Edge();
