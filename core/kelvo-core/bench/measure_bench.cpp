@@ -123,19 +123,13 @@ BENCHMARK(BM_InertiaProperties)->Apply(body_cases);
 
 // The body and a copy of it standing 5 mm above it.
 const kernel::Solid& lifted_copy(std::int64_t which) {
-  static const kernel::Solid copies[2] = {
-      [] {
-        gp_Trsf lift;
-        lift.SetTranslation(gp_Vec(0, 0, 35));
-        return kernel::wrap_shape(
-            BRepBuilderAPI_Transform(kernel::occt_shape(measured_body(0).shape), lift, true).Shape());
-      }(),
-      [] {
-        gp_Trsf lift;
-        lift.SetTranslation(gp_Vec(0, 0, 7));
-        return kernel::wrap_shape(
-            BRepBuilderAPI_Transform(kernel::occt_shape(measured_body(1).shape), lift, true).Shape());
-      }()};
+  const auto lifted = [](std::int64_t body, double height) {
+    gp_Trsf lift;
+    lift.SetTranslation(gp_Vec(0, 0, height));
+    const TopoDS_Shape& shape = kernel::occt_shape(measured_body(body).shape);
+    return kernel::wrap_shape(BRepBuilderAPI_Transform(shape, lift, Standard_True).Shape());
+  };
+  static const kernel::Solid copies[2] = {lifted(0, 35.0), lifted(1, 7.0)};
   return copies[which];
 }
 

@@ -27,9 +27,10 @@ public:
     const gp_Pnt centre(mesh.centre[0], mesh.centre[1], mesh.centre[2]);
     dim = mesh.volume;
     g = gp_Pnt(centre.XYZ() - location.XYZ());
-    const gp_Mat about_centre(mesh.ixx, -mesh.ixy, -mesh.ixz,  //
-                              -mesh.ixy, mesh.iyy, -mesh.iyz,  //
-                              -mesh.ixz, -mesh.iyz, mesh.izz);
+    const InertiaTensor& t = mesh.inertia;
+    const gp_Mat about_centre(t.ixx, -t.ixy, -t.ixz,  //
+                              -t.ixy, t.iyy, -t.iyz,  //
+                              -t.ixz, -t.iyz, t.izz);
     gp_Mat shift;
     GProp::HOperator(centre, location, mesh.volume, shift);
     inertia = about_centre + shift;

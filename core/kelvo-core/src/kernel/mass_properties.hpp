@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kernel/kernel_error.hpp"
+#include "kernel/mesh_measures.hpp"
 #include "kernel/solid.hpp"
 #include "kernel/types.hpp"
 
@@ -17,17 +18,9 @@ struct MassProperties {
   Vec3 centre{};
 };
 
-// The inertia part of a mass-properties record, about the centre of mass with axes parallel to the
-// world's.
-struct InertiaPart {
-  double ixx = 0.0;
-  double iyy = 0.0;
-  double izz = 0.0;
-  // Products of inertia: the integrals of x y, x z and y z (the inertia matrix's off-diagonal
-  // entries negated).
-  double ixy = 0.0;
-  double ixz = 0.0;
-  double iyz = 0.0;
+// The inertia part of a mass-properties record: the tensor about the centre of mass, then its
+// principal axes, moments and radii of gyration.
+struct InertiaPart : InertiaTensor {
   // Unit vectors; a zero vector where the axis has no length.
   std::array<Vec3, 3> principal_axes{};
   Vec3 principal_moments{};  // in the order of the axes

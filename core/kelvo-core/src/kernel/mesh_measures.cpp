@@ -177,12 +177,12 @@ MeshMassProperties mesh_mass_properties(const std::vector<double>& positions,
   const double zz = second[2] - volume * o[2] * o[2];
   result.volume = volume;
   result.centre = {c[0] + o[0], c[1] + o[1], c[2] + o[2]};
-  result.ixx = yy + zz;
-  result.iyy = xx + zz;
-  result.izz = xx + yy;
-  result.ixy = second[3] - volume * o[0] * o[1];
-  result.ixz = second[4] - volume * o[0] * o[2];
-  result.iyz = second[5] - volume * o[1] * o[2];
+  result.inertia = {yy + zz,
+                    xx + zz,
+                    xx + yy,
+                    second[3] - volume * o[0] * o[1],
+                    second[4] - volume * o[0] * o[2],
+                    second[5] - volume * o[1] * o[2]};
   result.valid = true;
   return result;
 }

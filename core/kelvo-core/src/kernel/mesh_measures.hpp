@@ -27,19 +27,25 @@ struct MeshMeasure {
 MeshMeasure mesh_measure(const std::vector<double>& positions,
                          const std::vector<std::uint32_t>& triangles);
 
-// The enclosed volume, its centre and the inertia per unit density about that centre (mm^5): the
-// moments, then the products of inertia (the integrals of x y, x z and y z themselves). Triangles
-// wound inwards give the same numbers as wound outwards. Not valid for an empty or open mesh or
-// one that encloses nothing.
-struct MeshMassProperties {
-  double volume = 0.0;
-  Vec3 centre{};
+// An inertia tensor about a centre, axes parallel to the world's: the moments, then the products
+// of inertia (the integrals of x y, x z and y z themselves, which are the inertia matrix's
+// off-diagonal entries negated).
+struct InertiaTensor {
   double ixx = 0.0;
   double iyy = 0.0;
   double izz = 0.0;
   double ixy = 0.0;
   double ixz = 0.0;
   double iyz = 0.0;
+};
+
+// The enclosed volume, its centre and the inertia per unit density about that centre (mm^5).
+// Triangles wound inwards give the same numbers as wound outwards. Not valid for an empty or open
+// mesh or one that encloses nothing.
+struct MeshMassProperties {
+  double volume = 0.0;
+  Vec3 centre{};
+  InertiaTensor inertia;
   bool valid = false;
 };
 MeshMassProperties mesh_mass_properties(const std::vector<double>& positions,

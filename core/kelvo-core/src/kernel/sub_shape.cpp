@@ -1,6 +1,7 @@
 #include "kernel/sub_shape.hpp"
 
 #include <string>
+#include <vector>
 
 #include "kernel/shape_impl.hpp"
 
@@ -28,6 +29,18 @@ constexpr MessageTemplate kReferenceNotAPart{"kernel.not_part_body_measure",
 
 #undef KELVO_WHICH_BODY
 
+// The element at the index, or a null shape with the list's past-the-end sentence.
+template <class Element>
+TopoDS_Shape element_or_refusal(const std::vector<Element>& list, const SubShapeRef& ref,
+                                std::string_view which, const MessageTemplate& past_end,
+                                const char* count_name, KernelError& error) {
+  if (ref.index < list.size()) return list[ref.index];
+  error.set(past_end, {{"which", std::string(which)},
+                       {count_name, static_cast<std::uint64_t>(list.size())},
+                       {"index", ref.index}});
+  return {};
+}
+
 }  // namespace
 
 TopoDS_Shape resolve_sub_shape(const Solid& body, const SubShapeRef& ref, std::string_view which,
@@ -40,20 +53,11 @@ TopoDS_Shape resolve_sub_shape(const Solid& body, const SubShapeRef& ref, std::s
   switch (ref.kind) {
     case sub_shape_body: return impl.shape;
     case sub_shape_face:
-      if (ref.index < impl.faces.size()) return impl.faces[ref.index];
-      error.set(kReferenceFacePastEnd,
-                {{"which", std::string(which)},
-                 {"faces", static_cast<std::uint64_t>(impl.faces.size())},
-                 {"index", ref.index}});
-      return {};
+      return element_or_refusal(impl.faces, ref, which, kReferenceFacePastEnd, "faces", error);
     case sub_shape_edge:
-      if (ref.index < impl.edges.size()) return impl.edges[ref.index];
-      error.set(kReferenceEdgePastEnd,
-                {{"which", std::string(which)},
-                 {"edges", static_cast<std::uint64_t>(impl.edges.size())},
-                 {"index", ref.index}});
-      return {};
+      return element_or_refusal(impl.edges, ref, which, kReferenceEdgePastEnd, "edges", error);
     case sub_shape_vertex:
+      // A corner past the end has no sentence of its own.
       if (ref.index < impl.vertices.size()) return impl.vertices[ref.index];
       break;
     default: break;

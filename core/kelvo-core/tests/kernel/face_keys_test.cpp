@@ -65,7 +65,9 @@ TEST(RevolveFaceKey, CapsByAngularNearnessToTheStartOrEnd) {
   for (std::uint64_t i = 0; i < swept.shape.face_count(); ++i) {
     const FaceKey key = revolve_face_key(face_of(swept, i), frame, 0.0, 0.0, kQuarterTurn);
     (key.role == 0 ? starts : key.role == 1 ? ends : others) += 1;
-    if (key.role == 1) EXPECT_GT(key.y, order_key_units(2.0));  // the end cap lies along +Y
+    if (key.role == 1) {
+      EXPECT_GT(key.y, order_key_units(2.0));  // the end cap lies along +Y
+    }
   }
   EXPECT_EQ(starts, 1);
   EXPECT_EQ(ends, 1);

@@ -5,6 +5,7 @@
 
 #include "kernel/mass_properties.hpp"
 #include "kernel/shape_impl.hpp"
+#include "shape_probes.hpp"
 #include "test_meshes.hpp"
 #include "test_shapes.hpp"
 
@@ -15,10 +16,6 @@ using test::box_shape;
 using test::cube_mesh;
 using test::sheet_shape;
 using test::wrapped;
-
-void expect_point(const Vec3& actual, const Vec3& expected, double tolerance) {
-  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(actual[k], expected[k], tolerance) << k;
-}
 
 // Each principal axis lies along a world axis, and its moment is the matching diagonal entry.
 void expect_axes_along_world(const InertiaPart& inertia) {
@@ -41,7 +38,7 @@ TEST(InertiaProperties, ReportsABoxsTensorAboutItsCentre) {
   EXPECT_NEAR(box.volume, 6000, 1e-6);
   EXPECT_NEAR(box.area, 2200, 1e-6);
   EXPECT_EQ(box.mass, box.volume);
-  expect_point(box.centre, {5, 10, 15}, 1e-9);
+  test::expect_near_point(box.centre, {5, 10, 15}, 1e-9);
   EXPECT_NEAR(box.inertia.ixx, 650000, 1e-3);
   EXPECT_NEAR(box.inertia.iyy, 500000, 1e-3);
   EXPECT_NEAR(box.inertia.izz, 250000, 1e-3);
@@ -108,7 +105,7 @@ TEST(MeshInertiaProperties, MatchesTheExactBodyOfTheSameShape) {
   ASSERT_FALSE(error.reports_failure()) << error.message;
   EXPECT_NEAR(from_mesh.volume, exact.volume, 1e-6);
   EXPECT_NEAR(from_mesh.area, exact.area, 1e-6);
-  expect_point(from_mesh.centre, exact.centre, 1e-9);
+  test::expect_near_point(from_mesh.centre, exact.centre, 1e-9);
   EXPECT_NEAR(from_mesh.inertia.ixx, exact.inertia.ixx, 1e-3);
   EXPECT_NEAR(from_mesh.inertia.izz, exact.inertia.izz, 1e-3);
   EXPECT_NEAR(from_mesh.inertia.radii_of_gyration[0], exact.inertia.radii_of_gyration[0], 1e-6);

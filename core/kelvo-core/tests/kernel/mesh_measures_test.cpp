@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/mesh_measures.hpp"
+#include "shape_probes.hpp"
 #include "test_meshes.hpp"
 
 namespace kelvo::kernel {
@@ -12,10 +13,6 @@ using test::flipped;
 using test::tetrahedron_mesh;
 using test::TestMesh;
 using test::unwelded;
-
-void expect_point(const Vec3& actual, const Vec3& expected, double tolerance) {
-  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(actual[k], expected[k], tolerance) << k;
-}
 
 TEST(MeshIsClosedManifold, NeedsEveryEdgeOnceEachWay) {
   TestMesh one_flipped = tetrahedron_mesh();
@@ -56,13 +53,13 @@ TEST(MeshMeasure, GivesVolumeForClosedMeshesAndAreaForOpenOnes) {
   EXPECT_DOUBLE_EQ(open.area, 0.5);
   EXPECT_FALSE(open.volume.has_value());
   ASSERT_TRUE(open.centre.has_value());
-  expect_point(*open.centre, {1.0 / 3, 1.0 / 3, 0}, 1e-12);
+  test::expect_near_point(*open.centre, {1.0 / 3, 1.0 / 3, 0}, 1e-12);
 
   const TestMesh inwards = flipped(tetrahedron_mesh());
   const MeshMeasure closed = mesh_measure(inwards.positions, inwards.triangles);
   ASSERT_TRUE(closed.volume.has_value());
   EXPECT_NEAR(*closed.volume, 1.0 / 6, 1e-12);
-  expect_point(*closed.centre, {0.25, 0.25, 0.25}, 1e-12);
+  test::expect_near_point(*closed.centre, {0.25, 0.25, 0.25}, 1e-12);
 
   // A triangle naming a point past the end and two trailing indices are skipped, not refused.
   TestMesh ragged = triangle;
@@ -79,24 +76,24 @@ TEST(MeshMassProperties, GivesVolumeCentreAndInertiaWhicheverWayItIsWound) {
     const MeshMassProperties cube = mesh_mass_properties(mesh.positions, mesh.triangles);
     ASSERT_TRUE(cube.valid);
     EXPECT_NEAR(cube.volume, 1.0, 1e-12);
-    expect_point(cube.centre, {0.5, 0.5, 0.5}, 1e-12);
-    EXPECT_NEAR(cube.ixx, 1.0 / 6, 1e-12);
-    EXPECT_NEAR(cube.iyy, 1.0 / 6, 1e-12);
-    EXPECT_NEAR(cube.izz, 1.0 / 6, 1e-12);
-    EXPECT_NEAR(cube.ixy, 0.0, 1e-12);
-    EXPECT_NEAR(cube.ixz, 0.0, 1e-12);
-    EXPECT_NEAR(cube.iyz, 0.0, 1e-12);
+    test::expect_near_point(cube.centre, {0.5, 0.5, 0.5}, 1e-12);
+    EXPECT_NEAR(cube.inertia.ixx, 1.0 / 6, 1e-12);
+    EXPECT_NEAR(cube.inertia.iyy, 1.0 / 6, 1e-12);
+    EXPECT_NEAR(cube.inertia.izz, 1.0 / 6, 1e-12);
+    EXPECT_NEAR(cube.inertia.ixy, 0.0, 1e-12);
+    EXPECT_NEAR(cube.inertia.ixz, 0.0, 1e-12);
+    EXPECT_NEAR(cube.inertia.iyz, 0.0, 1e-12);
   }
   // The products are the integrals of (x - cx)(y - cy) and so on themselves, not their negatives.
   const TestMesh tetra = tetrahedron_mesh();
   const MeshMassProperties leaning = mesh_mass_properties(tetra.positions, tetra.triangles);
-  EXPECT_NEAR(leaning.ixy, -1.0 / 480, 1e-12);
+  EXPECT_NEAR(leaning.inertia.ixy, -1.0 / 480, 1e-12);
 
   // Far from the origin the numbers stay as good as near it.
   const TestMesh far = cube_mesh(1, {1e6, -1e6, 1e6});
   const MeshMassProperties distant = mesh_mass_properties(far.positions, far.triangles);
-  EXPECT_NEAR(distant.ixx, 1.0 / 6, 1e-9);
-  expect_point(distant.centre, {1e6 + 0.5, -1e6 + 0.5, 1e6 + 0.5}, 1e-9);
+  EXPECT_NEAR(distant.inertia.ixx, 1.0 / 6, 1e-9);
+  test::expect_near_point(distant.centre, {1e6 + 0.5, -1e6 + 0.5, 1e6 + 0.5}, 1e-9);
 
   TestMesh open = cube_mesh(1);
   open.triangles.resize(33);

@@ -34,10 +34,6 @@ const Solid& block() {
   return solid;
 }
 
-void expect_box(const Box& actual, const Box& expected) {
-  for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-6) << "bound " << i;
-}
-
 void expect_complete(const MotionHistory& history, const Solid& source, const Solid& result) {
   EXPECT_EQ(history.faces.size(), result.shape.face_count());
   EXPECT_EQ(history.edges.size(), result.shape.edge_count());
@@ -76,7 +72,9 @@ TEST(PlacementFrame, AcceptsRightHandedOrthonormalFramesOnly) {
     const bool usable = make_placement_frame(c.frame, "target", x, y, z, error);
     EXPECT_EQ(usable, *c.key == '\0') << c.name;
     EXPECT_EQ(error.key, c.key) << c.name;
-    if (usable) EXPECT_NEAR(z.Dot(x.Crossed(y)), 1.0, 1e-6) << c.name;
+    if (usable) {
+      EXPECT_NEAR(z.Dot(x.Crossed(y)), 1.0, 1e-6) << c.name;
+    }
   }
   KernelError named;
   gp_Dir x, y, z;
@@ -90,14 +88,14 @@ TEST(Place, CarriesTheBodyOntoTheTargetFrame) {
   const Solid same = place_with_history(block(), kWorld, kWorld, error, history);
   ASSERT_FALSE(error.reports_failure()) << error.message;
   EXPECT_NEAR(same.measure(measure_kind_of(Solidity::solid)), 6000, 1e-6);
-  expect_box(same.bounds, block().bounds);
+  test::expect_near_box(same.bounds, block().bounds);
   expect_complete(history, block(), same);
 
   // Turned a quarter about Z and lifted: the box's X now runs along world Y.
   const PlaneFrame target{{100, 0, 5}, {0, 2, 0}, {-3, 0, 0}, {0, 0, 1}};
   const Solid moved = place(block(), kWorld, target, error);
   ASSERT_FALSE(error.reports_failure()) << error.message;
-  expect_box(moved.bounds, {80, 0, 5, 100, 10, 35});
+  test::expect_near_box(moved.bounds, {80, 0, 5, 100, 10, 35});
 }
 
 TEST(Place, RefusesAMissingBodyBeforeItsFrames) {
@@ -120,7 +118,7 @@ TEST(Mirror, ReflectsKeepingTheVolumeAndNamingEverySource) {
   MotionHistory history;
   const Solid mirrored = mirror_body_with_history(block(), {0, 0, 0}, {-4, 0, 0}, error, history);
   ASSERT_FALSE(error.reports_failure()) << error.message;
-  expect_box(mirrored.bounds, {-10, 0, 0, 0, 20, 30});
+  test::expect_near_box(mirrored.bounds, {-10, 0, 0, 0, 20, 30});
   EXPECT_NEAR(mirrored.measure(measure_kind_of(Solidity::solid)), 6000, 1e-6);
   EXPECT_EQ(mirrored.shape.impl()->loan, nullptr);
   expect_complete(history, block(), mirrored);
@@ -162,7 +160,7 @@ TEST(ApplyMotion, ChecksTheSizeAgainstTheFactorsPower) {
   MotionHistory history;
   const Solid scaled = apply_motion(block(), doubling, "scale", error, &history, 2.0);
   ASSERT_FALSE(error.reports_failure()) << error.message;
-  expect_box(scaled.bounds, {0, 0, 0, 20, 40, 60});
+  test::expect_near_box(scaled.bounds, {0, 0, 0, 20, 40, 60});
   expect_complete(history, block(), scaled);
   // The check's own measure is kept with the result.
   EXPECT_TRUE(scaled.shape.impl()->measures[3].held);

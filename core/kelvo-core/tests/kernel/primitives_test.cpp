@@ -7,6 +7,7 @@
 
 #include "kernel/primitives.hpp"
 #include "kernel/shape_impl.hpp"
+#include "shape_probes.hpp"
 
 namespace kelvo::kernel {
 namespace {
@@ -16,22 +17,18 @@ using ::testing::StartsWith;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-void expect_box(const Box& actual, const Box& expected) {
-  for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-7) << "bound " << i;
-}
-
 TEST(Primitives, BuildLabelledSolidsAtTheirPoints) {
   KernelError error;
   const Solid box = make_box({0, 0, 0}, 10, 20, 30, error);
-  expect_box(box.bounds, {0, 0, 0, 10, 20, 30});
+  test::expect_near_box(box.bounds, {0, 0, 0, 10, 20, 30});
   EXPECT_THAT(box.face_labels, ElementsAre("Left", "Right", "Front", "Back", "Bottom", "Top"));
 
   const Solid cylinder = make_cylinder({1, 2, 3}, 5, 10, error);
-  expect_box(cylinder.bounds, {-4, -3, 3, 6, 7, 13});
+  test::expect_near_box(cylinder.bounds, {-4, -3, 3, 6, 7, 13});
   EXPECT_THAT(cylinder.face_labels, ElementsAre("Bottom", "Top", "Side"));
 
   const Solid sphere = make_sphere({0, 0, 5}, 2, error);
-  expect_box(sphere.bounds, {-2, -2, 3, 2, 2, 7});
+  test::expect_near_box(sphere.bounds, {-2, -2, 3, 2, 2, 7});
   EXPECT_THAT(sphere.face_labels, ElementsAre("Face"));
 
   const Solid torus = make_torus({0, 0, 0}, 5.000001, 5, error);

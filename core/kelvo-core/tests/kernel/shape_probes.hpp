@@ -23,6 +23,14 @@ inline bool near_point(const Vec3& a, const Vec3& b) {
   return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) < 1e-6;
 }
 
+inline void expect_near_point(const Vec3& actual, const Vec3& expected, double tolerance) {
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(actual[k], expected[k], tolerance) << "at " << k;
+}
+
+inline void expect_near_box(const Box& actual, const Box& expected, double tolerance = 1e-6) {
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(actual[i], expected[i], tolerance) << "bound " << i;
+}
+
 // The face whose centre of mass lies at the point; fails the test when there is none.
 inline std::uint64_t face_near(const Solid& solid, const Vec3& point) {
   for (std::uint64_t i = 0; i < solid.shape.face_count(); ++i) {
