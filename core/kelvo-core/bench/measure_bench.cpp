@@ -43,9 +43,7 @@ const kernel::Solid& measured_body(std::int64_t which) {
   return which == 0 ? box : plate;
 }
 
-void body_cases(benchmark::internal::Benchmark* bench) {
-  bench->Arg(0)->Arg(1)->ArgName("plate");
-}
+void body_cases(benchmark::internal::Benchmark* bench) { bench->Arg(0)->Arg(1)->ArgName("plate"); }
 
 void BM_BareMakeBox(benchmark::State& state) {
   for (auto _ : state) {
@@ -159,7 +157,8 @@ const kelvo::kernel::PlaneFrame kBenchTarget{{100, 0, 5}, {0, 1, 0}, {-1, 0, 0},
 void BM_BareTransform(benchmark::State& state) {
   const TopoDS_Shape& shape = kernel::occt_shape(measured_body(state.range(0)).shape);
   gp_Trsf displacement;
-  displacement.SetDisplacement(gp_Ax3(), gp_Ax3(gp_Pnt(100, 0, 5), gp_Dir(0, 0, 1), gp_Dir(0, 1, 0)));
+  displacement.SetDisplacement(gp_Ax3(),
+                               gp_Ax3(gp_Pnt(100, 0, 5), gp_Dir(0, 0, 1), gp_Dir(0, 1, 0)));
   for (auto _ : state) {
     benchmark::DoNotOptimize(BRepBuilderAPI_Transform(shape, displacement, Standard_True).Shape());
   }

@@ -36,7 +36,8 @@ CylindricalFace read_cylindrical_face(const TopoDS_Face& face) {
   const gp_Cylinder cylinder = surface.Cylinder();
   const gp_Ax1& axis = cylinder.Axis();
   const gp_Vec from_axis(axis.Location(), point);
-  const gp_Vec radial = from_axis - gp_Vec(axis.Direction()) * from_axis.Dot(gp_Vec(axis.Direction()));
+  const gp_Vec radial =
+      from_axis - gp_Vec(axis.Direction()) * from_axis.Dot(gp_Vec(axis.Direction()));
   if (radial.Magnitude() <= kShortestCylinderVector) return {};
   CylindricalFace entry;
   entry.present = true;

@@ -11,10 +11,10 @@ namespace kelvo::kernel {
 // All zero unless `present`.
 struct CylindricalFace {
   bool present = false;  // a cylinder covering the full turn, read without error
-  bool bore = false;  // its outward normal points toward the axis: a hole
+  bool bore = false;     // its outward normal points toward the axis: a hole
   double diameter = 0.0;
   Vec3 axis_start{};  // the axis point at the face's lower axial parameter
-  Vec3 axis_end{};  // and at its upper one
+  Vec3 axis_end{};    // and at its upper one
 };
 
 // One entry per face in the body's face order; none without a shape. A face that cannot be read

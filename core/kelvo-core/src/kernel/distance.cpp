@@ -15,8 +15,8 @@ namespace {
 constexpr MessageTemplate kNoShortestDistance{
     "kernel.not_find_shortest_distance_between_two",
     "The geometry kernel could not find the shortest distance between those two"};
-constexpr MessageTemplate kDistanceRefused{"kernel.not_measure_distance",
-                                           "The geometry kernel could not measure that distance{because}"};
+constexpr MessageTemplate kDistanceRefused{
+    "kernel.not_measure_distance", "The geometry kernel could not measure that distance{because}"};
 constexpr MessageTemplate kPointBodyNoSolid{
     "kernel.body_no_solid_nothing_measure_distance",
     "That body has no solid, so there is nothing to measure a distance to"};

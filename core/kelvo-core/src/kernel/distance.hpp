@@ -27,7 +27,7 @@ struct SubShapeRef {
 struct DistanceResult {
   double distance = 0.0;
   Vec3 from{};  // the closest point on the first
-  Vec3 to{};  // the closest point on the second
+  Vec3 to{};    // the closest point on the second
 };
 
 // The first pair of closest points wins when several are equally close. Failure shows in `error`,

@@ -75,9 +75,8 @@ FaceKey revolve_face_key(const TopoDS_Face& face, const AxisFrame& frame, double
   const FaceSurvey survey = survey_face(face);
   if (!survey.plane) return keyed(2, survey);
   const gp_Dir axis(frame.axis[0], frame.axis[1], frame.axis[2]);
-  const bool square_to_axis =
-      std::fabs(survey.plane->Axis().Direction().Angle(axis) - kKeyHalfTurn / 2.0) <=
-      kKeyAngularTolerance;
+  const bool square_to_axis = std::fabs(survey.plane->Axis().Direction().Angle(axis) -
+                                        kKeyHalfTurn / 2.0) <= kKeyAngularTolerance;
   if (!square_to_axis || survey.plane->Distance(to_pnt(frame.origin)) > kAxisOnCapPlane) {
     return keyed(2, survey);
   }

@@ -1,7 +1,7 @@
 #pragma once
 // The order keys of the faces of swept and lofted bodies: a cap role, then the face's centre of
-// area and its area. Every builder that labels its faces sorts them by one of these. Kernel-private;
-// Open CASCADE failures pass to the builder that asked.
+// area and its area. Every builder that labels its faces sorts them by one of these.
+// Kernel-private; Open CASCADE failures pass to the builder that asked.
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 #include <gp_Dir.hxx>

@@ -79,8 +79,8 @@ bool helix_spec_usable(const HelixSpec& spec, KernelError& error) {
 
 // The surface the helix is a straight line on, and that line's slope, which is positive in both
 // hands so that the helix always climbs toward +Z.
-Handle(Geom_Surface) helix_surface(const gp_Ax3& frame, const HelixSpec& spec, double span_u,
-                                   double& slope) {
+Handle(Geom_Surface)
+    helix_surface(const gp_Ax3& frame, const HelixSpec& spec, double span_u, double& slope) {
   const double hand = (frame.Direct() ? 1.0 : -1.0) * (spec.right_handed != 0 ? 1.0 : -1.0);
   if (std::fabs(spec.end_radius - spec.radius) < kSameRadius) {
     slope = hand * spec.pitch / kHelixFullTurn;

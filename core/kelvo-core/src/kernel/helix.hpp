@@ -13,10 +13,10 @@ namespace kelvo::kernel {
 inline constexpr double kMaximumHelixTurns = 10000.0;
 
 struct HelixSpec {
-  double turns = 0.0;  // any positive number, whole or not
-  double pitch = 0.0;  // mm climbed along the axis per turn
-  double radius = 0.0;  // mm, where the helix starts (in the plane of the frame's origin)
-  double end_radius = 0.0;  // mm, where it ends, turns x pitch higher
+  double turns = 0.0;             // any positive number, whole or not
+  double pitch = 0.0;             // mm climbed along the axis per turn
+  double radius = 0.0;            // mm, where the helix starts (in the plane of the frame's origin)
+  double end_radius = 0.0;        // mm, where it ends, turns x pitch higher
   std::uint8_t right_handed = 1;  // 1: counter-clockwise seen from the tip of Z as it rises
 };
 

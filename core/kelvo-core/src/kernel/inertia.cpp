@@ -22,7 +22,7 @@ Vec3 unit_or_zero(const gp_Vec& axis) {
 // Open CASCADE keeps the centre relative to the location and the inertia about the location; these
 // members have no setters.
 class MeshGProps : public GProp_GProps {
-public:
+ public:
   MeshGProps(const gp_Pnt& location, const MeshMassProperties& mesh) : GProp_GProps(location) {
     const gp_Pnt centre(mesh.centre[0], mesh.centre[1], mesh.centre[2]);
     dim = mesh.volume;

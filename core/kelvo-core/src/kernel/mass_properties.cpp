@@ -13,8 +13,9 @@ namespace kelvo::kernel {
 
 namespace {
 
-constexpr MessageTemplate kNothingToMeasure{"kernel.body_no_solid_nothing_measure",
-                                            "That body has no solid, so there is nothing to measure"};
+constexpr MessageTemplate kNothingToMeasure{
+    "kernel.body_no_solid_nothing_measure",
+    "That body has no solid, so there is nothing to measure"};
 constexpr MessageTemplate kNotMeasured{"kernel.not_measure_body",
                                        "The geometry kernel could not measure that body{because}"};
 

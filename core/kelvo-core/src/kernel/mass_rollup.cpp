@@ -26,8 +26,8 @@ constexpr MessageTemplate kWeightNotPositive{"kernel.body_weight_must_greater_ze
                                              "A body's weight must be greater than zero"};
 constexpr MessageTemplate kWeightNotFinite{"kernel.body_weight_must_finite",
                                            "A body's weight must be a finite number"};
-constexpr MessageTemplate kRollupFailed{"kernel.not_measure_bodies",
-                                        "The geometry kernel could not measure those bodies{because}"};
+constexpr MessageTemplate kRollupFailed{
+    "kernel.not_measure_bodies", "The geometry kernel could not measure those bodies{because}"};
 
 // A checked member: its exact shape, or its mesh's measures.
 struct RollupEntry {

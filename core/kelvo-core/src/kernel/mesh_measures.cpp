@@ -28,7 +28,7 @@ double mesh_dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1]
 
 // The triangle's three indices when all name points, so that callers skip the others.
 bool mesh_triangle_corners(const std::vector<std::uint32_t>& triangles, std::size_t first,
-                      std::size_t point_count, std::array<std::uint32_t, 3>& corners) {
+                           std::size_t point_count, std::array<std::uint32_t, 3>& corners) {
   for (std::size_t k = 0; k < 3; ++k) {
     corners[k] = triangles[first + k];
     if (corners[k] >= point_count) return false;
@@ -39,7 +39,7 @@ bool mesh_triangle_corners(const std::vector<std::uint32_t>& triangles, std::siz
 // For each point, the lowest-numbered point at exactly the same position. Positions are compared
 // in a total order (so that a NaN cannot upset the sort), with -0 taken as +0 as == does.
 std::vector<std::uint32_t> mesh_welded_points(const std::vector<double>& positions,
-                                         std::size_t point_count) {
+                                              std::size_t point_count) {
   const auto coordinates = [&](std::uint32_t i) {
     const Vec3 p = mesh_point(positions, i);
     return std::array<double, 3>{p[0] + 0.0, p[1] + 0.0, p[2] + 0.0};
@@ -143,7 +143,7 @@ MeshMassProperties mesh_mass_properties(const std::vector<double>& positions,
   for (double& coordinate : c) coordinate /= static_cast<double>(point_count);
 
   double volume = 0.0;
-  Vec3 first{};  // the integrals of x, y and z about c
+  Vec3 first{};                    // the integrals of x, y and z about c
   std::array<double, 6> second{};  // xx, yy, zz, xy, xz, yz
   std::array<std::uint32_t, 3> corners{};
   for (std::size_t t = 0; t + 3 <= triangles.size(); t += 3) {

@@ -32,9 +32,8 @@ constexpr MessageTemplate kMotionNoGeometry{
     "{motion, select, mirror {A mirror needs a body to reflect} move {A pattern needs a body to "
     "move} turn {A pattern needs a body to turn} scale {A scale needs a body to resize} other {A "
     "placement needs a body to place}} and this body has no geometry"};
-constexpr MessageTemplate kMotionNotDone{"kernel.not_motion_that_body",
-                                         "The geometry kernel could not " KELVO_MOTION_VERB
-                                         " that body"};
+constexpr MessageTemplate kMotionNotDone{
+    "kernel.not_motion_that_body", "The geometry kernel could not " KELVO_MOTION_VERB " that body"};
 constexpr MessageTemplate kMotionChangedSize{
     "kernel.answer_not_come_back_same_amount",
     "The answer did not come back as " KELVO_MEASURE_HOLDER " the same " KELVO_MEASURE_NOUN
@@ -43,8 +42,9 @@ constexpr MessageTemplate kMotionChangedSize{
 constexpr MessageTemplate kMotionWrongScale{
     "kernel.answer_not_come_back_expected_amount",
     "The answer did not come back as " KELVO_MEASURE_HOLDER " the expected " KELVO_MEASURE_NOUN
-    " for the body it was asked to " KELVO_MOTION_VERB ". Report this \u2014 a uniform "
-    KELVO_MOTION_NOUN " multiplies a body's " KELVO_MEASURE_NOUN " by exactly {kind, select, "
+    " for the body it was asked to " KELVO_MOTION_VERB
+    ". Report this \u2014 a uniform " KELVO_MOTION_NOUN " multiplies a body's " KELVO_MEASURE_NOUN
+    " by exactly {kind, select, "
     "solid {the cube of its factor} sheet {the square of its factor} other {its factor}}."};
 constexpr MessageTemplate kMotionRefused{"kernel.refused_that_motion",
                                          "The geometry kernel refused that " KELVO_MOTION_NOUN
@@ -58,8 +58,9 @@ constexpr MessageTemplate kMotionRefused{"kernel.refused_that_motion",
 constexpr MessageTemplate kMirrorNoGeometry{
     "kernel.mirror_needs_body_reflect_body_no",
     "A mirror needs a body to reflect and this body has no geometry"};
-constexpr MessageTemplate kMirrorNotFinite{"kernel.mirror_plane_needs_finite_coordinates_millimetres",
-                                           "A mirror plane needs finite coordinates in millimetres"};
+constexpr MessageTemplate kMirrorNotFinite{
+    "kernel.mirror_plane_needs_finite_coordinates_millimetres",
+    "A mirror plane needs finite coordinates in millimetres"};
 constexpr MessageTemplate kMirrorNoNormal{
     "kernel.mirror_plane_needs_normal_direction_given",
     "A mirror plane needs a normal direction, and the one given has no length. Give the direction "

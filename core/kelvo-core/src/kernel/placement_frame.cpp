@@ -9,7 +9,7 @@ namespace kelvo::kernel {
 
 namespace {
 
-#define KELVO_PLACEMENT_WHICH                                                                  \
+#define KELVO_PLACEMENT_WHICH                                                                   \
   "{which, select, starting {The starting placement} target {The target placement} helix {The " \
   "helix placement} other {The {which} placement}}"
 
@@ -17,20 +17,20 @@ constexpr MessageTemplate kPlacementOriginNotFinite{
     "kernel.placement_needs_finite_coordinates_millimetres",
     KELVO_PLACEMENT_WHICH " needs finite coordinates in millimetres"};
 constexpr MessageTemplate kPlacementAxisNoLength{
-    "kernel.placement_needs_three_axis_directions_one",
-    KELVO_PLACEMENT_WHICH " needs three axis directions, and one of them has no length or is not "
-                          "a finite direction. Give each axis as a vector of any length."};
+    "kernel.placement_needs_three_axis_directions_one", KELVO_PLACEMENT_WHICH
+    " needs three axis directions, and one of them has no length or is not "
+    "a finite direction. Give each axis as a vector of any length."};
 constexpr MessageTemplate kPlacementAxesSkewed{
-    "kernel.placement_axes_not_right_angles_each",
-    KELVO_PLACEMENT_WHICH "'s axes are not at right angles to each other. A placement is a rigid "
-                          "motion, so its axes must be perpendicular \u2014 axes that are not would "
-                          "squash or shear the body rather than move it."};
+    "kernel.placement_axes_not_right_angles_each", KELVO_PLACEMENT_WHICH
+    "'s axes are not at right angles to each other. A placement is a rigid "
+    "motion, so its axes must be perpendicular \u2014 axes that are not would "
+    "squash or shear the body rather than move it."};
 constexpr MessageTemplate kPlacementLeftHanded{
-    "kernel.placement_left_handed_z_axis_points",
-    KELVO_PLACEMENT_WHICH " is left-handed: its Z axis points opposite to X cross Y. A placement "
-                          "moves a body without turning it over, so this asks for a reflection "
-                          "\u2014 use mirror_body if that is what you meant, or reverse one axis if "
-                          "it is not."};
+    "kernel.placement_left_handed_z_axis_points", KELVO_PLACEMENT_WHICH
+    " is left-handed: its Z axis points opposite to X cross Y. A placement "
+    "moves a body without turning it over, so this asks for a reflection "
+    "\u2014 use mirror_body if that is what you meant, or reverse one axis if "
+    "it is not."};
 
 #undef KELVO_PLACEMENT_WHICH
 

@@ -85,9 +85,8 @@ Solid make_box(const Vec3& corner, double width, double depth, double height, Ke
       !check_length(height, "height", error)) {
     return {};
   }
-  return build_primitive(kBoxSentences, error, [&] {
-    return BRepPrimAPI_MakeBox(to_pnt(corner), width, depth, height);
-  });
+  return build_primitive(kBoxSentences, error,
+                         [&] { return BRepPrimAPI_MakeBox(to_pnt(corner), width, depth, height); });
 }
 
 Solid make_cylinder(const Vec3& base_centre, double radius, double height, KernelError& error) {
@@ -105,13 +104,11 @@ Solid make_sphere(const Vec3& centre, double radius, KernelError& error) {
       !check_length(radius, "radius", error)) {
     return {};
   }
-  return build_primitive(kSphereSentences, error, [&] {
-    return BRepPrimAPI_MakeSphere(upright_frame(centre), radius);
-  });
+  return build_primitive(kSphereSentences, error,
+                         [&] { return BRepPrimAPI_MakeSphere(upright_frame(centre), radius); });
 }
 
-Solid make_torus(const Vec3& centre, double major_radius, double minor_radius,
-                 KernelError& error) {
+Solid make_torus(const Vec3& centre, double major_radius, double minor_radius, KernelError& error) {
   if (!primitive_point_usable(centre, kTorusSentences, error) ||
       !check_length(major_radius, "majorRadius", error) ||
       !check_length(minor_radius, "minorRadius", error)) {

@@ -15,8 +15,8 @@ namespace kelvo::kernel {
 
 namespace {
 
-constexpr MessageTemplate kNotTakenApart{"kernel.not_take_shape_apart",
-                                         "The geometry kernel could not take that shape apart{because}"};
+constexpr MessageTemplate kNotTakenApart{
+    "kernel.not_take_shape_apart", "The geometry kernel could not take that shape apart{because}"};
 constexpr MessageTemplate kMeetUnknown{"kernel.not_work_out_whether_two_solids",
                                        "The geometry kernel could not work out whether those two "
                                        "solids meet"};
@@ -56,7 +56,8 @@ std::vector<Solid> separate(const Shape& source, KernelError& error,
         std::stable_sort(candidates.begin(), candidates.end(), &lump_before);
         std::vector<Solid> lumps;
         lumps.reserve(candidates.size());
-        for (const LumpCandidate& candidate : candidates) lumps.push_back(wrap_shape(candidate.solid));
+        for (const LumpCandidate& candidate : candidates)
+          lumps.push_back(wrap_shape(candidate.solid));
         if (origins != nullptr && !lumps.empty()) {
           const ShapePositionIndex source_faces(faces_of(source));
           const ShapePositionIndex source_edges(edges_of(source));

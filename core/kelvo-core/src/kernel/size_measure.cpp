@@ -21,9 +21,12 @@ bool slot_usable(const Shape::Impl& impl, int dimension) {
 
 MeasureKind measure_kind_of(Solidity solidity) {
   switch (solidity) {
-    case Solidity::sheet: return {"sheet", 1e-12, 2};
-    case Solidity::no_faces: return {"wire", 1e-6, 1};
-    case Solidity::solid: break;
+    case Solidity::sheet:
+      return {"sheet", 1e-12, 2};
+    case Solidity::no_faces:
+      return {"wire", 1e-6, 1};
+    case Solidity::solid:
+      break;
   }
   return {"solid", 1e-18, 3};
 }
@@ -59,8 +62,9 @@ void ensure_size_measure(const Shape& shape) {
 }
 
 double Solid::measure(const MeasureKind& kind) const {
-  return run_guarded([&] { return cached_measure(shape, kind); },
-                     [](const Standard_Failure&) { return std::numeric_limits<double>::quiet_NaN(); });
+  return run_guarded(
+      [&] { return cached_measure(shape, kind); },
+      [](const Standard_Failure&) { return std::numeric_limits<double>::quiet_NaN(); });
 }
 
 }  // namespace kelvo::kernel

@@ -9,7 +9,7 @@ namespace kelvo::kernel {
 
 namespace {
 
-#define KELVO_WHICH_BODY                                                                       \
+#define KELVO_WHICH_BODY                                                                          \
   "{which, select, first {The first body} second {The second body} that {That body} other {That " \
   "body}}"
 
@@ -17,15 +17,15 @@ constexpr MessageTemplate kReferenceNoSolid{"kernel.which_body_no_solid_nothing_
                                             KELVO_WHICH_BODY
                                             " has no solid, so there is nothing to measure"};
 constexpr MessageTemplate kReferenceFacePastEnd{
-    "kernel.body_only_faces_no_face_index_measure",
-    KELVO_WHICH_BODY " has only {faces, plural, one {# face} other {# faces}}, so there is no "
-                     "face at index {index}"};
+    "kernel.body_only_faces_no_face_index_measure", KELVO_WHICH_BODY
+    " has only {faces, plural, one {# face} other {# faces}}, so there is no "
+    "face at index {index}"};
 constexpr MessageTemplate kReferenceEdgePastEnd{
-    "kernel.body_only_edges_no_edge_index_measure",
-    KELVO_WHICH_BODY " has only {edges, plural, one {# edge} other {# edges}}, so there is no "
-                     "edge at index {index}"};
-constexpr MessageTemplate kReferenceNotAPart{"kernel.not_part_body_measure",
-                                             "That is not a part of a body this kernel can measure"};
+    "kernel.body_only_edges_no_edge_index_measure", KELVO_WHICH_BODY
+    " has only {edges, plural, one {# edge} other {# edges}}, so there is no "
+    "edge at index {index}"};
+constexpr MessageTemplate kReferenceNotAPart{
+    "kernel.not_part_body_measure", "That is not a part of a body this kernel can measure"};
 
 #undef KELVO_WHICH_BODY
 
@@ -51,7 +51,8 @@ TopoDS_Shape resolve_sub_shape(const Solid& body, const SubShapeRef& ref, std::s
   }
   const Shape::Impl& impl = *body.shape.impl();
   switch (ref.kind) {
-    case sub_shape_body: return impl.shape;
+    case sub_shape_body:
+      return impl.shape;
     case sub_shape_face:
       return element_or_refusal(impl.faces, ref, which, kReferenceFacePastEnd, "faces", error);
     case sub_shape_edge:
@@ -60,7 +61,8 @@ TopoDS_Shape resolve_sub_shape(const Solid& body, const SubShapeRef& ref, std::s
       // A corner past the end has no sentence of its own.
       if (ref.index < impl.vertices.size()) return impl.vertices[ref.index];
       break;
-    default: break;
+    default:
+      break;
   }
   error.set(kReferenceNotAPart);
   return {};

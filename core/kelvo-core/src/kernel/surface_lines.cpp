@@ -26,7 +26,7 @@ int surface_line_segments(double span_u) {
 
 }  // namespace
 
-TopoDS_Edge line_edge_on_surface(const Handle(Geom_Surface)& surface, double start_u,
+TopoDS_Edge line_edge_on_surface(const Handle(Geom_Surface) & surface, double start_u,
                                  double start_v, double span_u, double slope) {
   const Handle(Geom2d_Line) line =
       new Geom2d_Line(gp_Pnt2d(start_u, start_v), gp_Dir2d(1.0, slope));

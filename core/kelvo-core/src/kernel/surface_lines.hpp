@@ -9,7 +9,7 @@ namespace kelvo::kernel {
 
 // The edge the line from (start_u, start_v) with direction (1, slope) traces over `span_u` in u,
 // with its 3-D curve computed. A null edge when the edge cannot be made.
-TopoDS_Edge line_edge_on_surface(const Handle(Geom_Surface)& surface, double start_u,
+TopoDS_Edge line_edge_on_surface(const Handle(Geom_Surface) & surface, double start_u,
                                  double start_v, double span_u, double slope);
 // The same on the cylinder of that frame and radius.
 TopoDS_Edge line_edge_on_cylinder(const gp_Ax3& frame, double radius, double start_u,

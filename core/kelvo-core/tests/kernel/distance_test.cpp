@@ -38,8 +38,8 @@ TEST(MinimumDistance, MeasuresBetweenBodiesAndTheirParts) {
   EXPECT_NEAR(gap.to[2], 5.0, 1e-9);
 
   // The cube's lowest corner to the far box's top face (index 5, z = 6).
-  const DistanceResult corner_to_face = minimum_distance(
-      unit_cube(), {sub_shape_vertex, 0}, apart, {sub_shape_face, 5}, error);
+  const DistanceResult corner_to_face =
+      minimum_distance(unit_cube(), {sub_shape_vertex, 0}, apart, {sub_shape_face, 5}, error);
   EXPECT_NEAR(corner_to_face.distance, 6.0, 1e-9);
   EXPECT_TRUE(near_point(corner_to_face.to, {0, 0, 6}));
   EXPECT_FALSE(error.reports_failure()) << error.message;
@@ -57,23 +57,54 @@ TEST(MinimumDistance, RefusesTheFirstBadReferenceOnly) {
     const char* message;
   };
   const Case cases[] = {
-      {"no first body, a bad second", Solid{}, {}, Solid{}, {9, 0},
+      {"no first body, a bad second",
+       Solid{},
+       {},
+       Solid{},
+       {9, 0},
        "kernel.which_body_no_solid_nothing_measure",
        "the first body has no solid, so there is nothing to measure"},
-      {"no second body", unit_cube(), {}, Solid{}, {}, "kernel.which_body_no_solid_nothing_measure",
+      {"no second body",
+       unit_cube(),
+       {},
+       Solid{},
+       {},
+       "kernel.which_body_no_solid_nothing_measure",
        "the second body has no solid, so there is nothing to measure"},
-      {"a face one past the end", unit_cube(), {sub_shape_face, 6}, unit_cube(), {},
+      {"a face one past the end",
+       unit_cube(),
+       {sub_shape_face, 6},
+       unit_cube(),
+       {},
        "kernel.body_only_faces_no_face_index_measure",
        "the first body has only 6 faces, so there is no face at index 6"},
-      {"a sheet's one face", unit_cube(), {}, one_face, {sub_shape_face, 1},
+      {"a sheet's one face",
+       unit_cube(),
+       {},
+       one_face,
+       {sub_shape_face, 1},
        "kernel.body_only_faces_no_face_index_measure",
        "the second body has only 1 face, so there is no face at index 1"},
-      {"an edge past the end", unit_cube(), {sub_shape_edge, 40}, unit_cube(), {},
+      {"an edge past the end",
+       unit_cube(),
+       {sub_shape_edge, 40},
+       unit_cube(),
+       {},
        "kernel.body_only_edges_no_edge_index_measure",
        "the first body has only 12 edges, so there is no edge at index 40"},
-      {"a corner past the end", unit_cube(), {sub_shape_vertex, 8}, unit_cube(), {},
-       "kernel.not_part_body_measure", "that is not a part of a body this kernel can measure"},
-      {"an unknown kind", unit_cube(), {}, unit_cube(), {4, 0}, "kernel.not_part_body_measure",
+      {"a corner past the end",
+       unit_cube(),
+       {sub_shape_vertex, 8},
+       unit_cube(),
+       {},
+       "kernel.not_part_body_measure",
+       "that is not a part of a body this kernel can measure"},
+      {"an unknown kind",
+       unit_cube(),
+       {},
+       unit_cube(),
+       {4, 0},
+       "kernel.not_part_body_measure",
        "that is not a part of a body this kernel can measure"},
   };
   for (const Case& c : cases) {
@@ -104,9 +135,13 @@ TEST(PointDistance, MeasuresToTheNearestPointOrRefuses) {
   };
   const Case cases[] = {
       {"no body", Solid{}, {0, 0, 0}, "kernel.body_no_solid_nothing_measure_distance"},
-      {"not a number", unit_cube(), {0, std::nan(""), 0},
+      {"not a number",
+       unit_cube(),
+       {0, std::nan(""), 0},
        "kernel.point_three_coordinates_millimetres_given_coordinate"},
-      {"infinite", unit_cube(), {-INFINITY, 0, 0},
+      {"infinite",
+       unit_cube(),
+       {-INFINITY, 0, 0},
        "kernel.point_three_coordinates_millimetres_given_coordinate"},
   };
   for (const Case& c : cases) {

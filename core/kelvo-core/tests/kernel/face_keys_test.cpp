@@ -55,11 +55,11 @@ TEST(PrismFaceKey, CapsByNearnessToTheEndsOfTheTravel) {
 TEST(RevolveFaceKey, CapsByAngularNearnessToTheStartOrEnd) {
   // A square in the XZ plane swept a quarter turn about Z, from angle 0 to pi/2.
   const TopoDS_Face profile =
-      BRepBuilderAPI_MakeFace(gp_Pln(gp_Ax3(gp_Pnt(0, 0, 0), gp_Dir(0, -1, 0), gp_Dir(1, 0, 0))),
-                              2, 4, 0, 2)
+      BRepBuilderAPI_MakeFace(gp_Pln(gp_Ax3(gp_Pnt(0, 0, 0), gp_Dir(0, -1, 0), gp_Dir(1, 0, 0))), 2,
+                              4, 0, 2)
           .Face();
-  const Solid swept =
-      wrapped(BRepPrimAPI_MakeRevol(profile, gp_Ax1(gp_Pnt(), gp_Dir(0, 0, 1)), kQuarterTurn).Shape());
+  const Solid swept = wrapped(
+      BRepPrimAPI_MakeRevol(profile, gp_Ax1(gp_Pnt(), gp_Dir(0, 0, 1)), kQuarterTurn).Shape());
   const AxisFrame frame{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
   int starts = 0, ends = 0, others = 0;
   for (std::uint64_t i = 0; i < swept.shape.face_count(); ++i) {

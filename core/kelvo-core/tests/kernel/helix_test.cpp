@@ -18,7 +18,6 @@
 namespace kelvo::kernel {
 namespace {
 
-
 constexpr double kPi = 3.141592653589793;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -53,8 +52,12 @@ TEST(Helix, RefusesBadSpecificationsInOrder) {
     const char* key;
   };
   const Case cases[] = {
-      {"a NaN pitch beats zero turns", {0, kNaN, 5, 5, 1}, "kernel.helix_needs_finite_numbers_turns_pitch"},
-      {"an infinite end radius", {1, 1, 5, INFINITY, 1}, "kernel.helix_needs_finite_numbers_turns_pitch"},
+      {"a NaN pitch beats zero turns",
+       {0, kNaN, 5, 5, 1},
+       "kernel.helix_needs_finite_numbers_turns_pitch"},
+      {"an infinite end radius",
+       {1, 1, 5, INFINITY, 1},
+       "kernel.helix_needs_finite_numbers_turns_pitch"},
       {"zero turns before the pitch", {0, -1, 5, 5, 1}, "kernel.helix_needs_more_zero_turns"},
       {"zero pitch", {1, 0, 5, 5, 1}, "kernel.helix_needs_pitch_greater_zero_millimetres"},
       {"a negative radius", {1, 1, -1, 5, 1}, "kernel.helix_needs_radii_zero_more_millimetres"},

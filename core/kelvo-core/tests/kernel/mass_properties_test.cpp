@@ -99,7 +99,8 @@ TEST(MassProperties, MeasuresSheetsThatInertiaRefuses) {
 TEST(MeshInertiaProperties, MatchesTheExactBodyOfTheSameShape) {
   const test::TestMesh mesh = cube_mesh(10, {1, 2, 3});
   KernelError error;
-  const InertiaProperties from_mesh = mesh_inertia_properties(mesh.positions, mesh.triangles, error);
+  const InertiaProperties from_mesh =
+      mesh_inertia_properties(mesh.positions, mesh.triangles, error);
   const InertiaProperties exact =
       inertia_properties(wrapped(box_shape(10, 10, 10, gp_Pnt(1, 2, 3))).shape, error);
   ASSERT_FALSE(error.reports_failure()) << error.message;

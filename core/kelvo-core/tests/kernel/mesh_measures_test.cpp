@@ -10,8 +10,8 @@ namespace {
 
 using test::cube_mesh;
 using test::flipped;
-using test::tetrahedron_mesh;
 using test::TestMesh;
+using test::tetrahedron_mesh;
 using test::unwelded;
 
 TEST(MeshIsClosedManifold, NeedsEveryEdgeOnceEachWay) {

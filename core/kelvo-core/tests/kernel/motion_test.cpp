@@ -19,11 +19,11 @@
 namespace kelvo::kernel {
 namespace {
 
-using ::testing::Each;
-using ::testing::Lt;
 using test::box_shape;
 using test::sheet_shape;
 using test::wrapped;
+using ::testing::Each;
+using ::testing::Lt;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const PlaneFrame kWorld{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -55,15 +55,20 @@ TEST(PlacementFrame, AcceptsRightHandedOrthonormalFramesOnly) {
       {"world", kWorld, ""},
       {"axes of any length", {{1, 2, 3}, {1e-6, 0, 0}, {0, 7, 0}, {0, 0, 1e3}}, ""},
       {"nearly square", {{}, {1, 0, 0}, {slight, 1, 0}, {0, 0, 1}}, ""},
-      {"skewed even though right-handed", {{}, {1, 0, 0}, {skewed, 1, 0}, {0, 0, 1}},
+      {"skewed even though right-handed",
+       {{}, {1, 0, 0}, {skewed, 1, 0}, {0, 0, 1}},
        "kernel.placement_axes_not_right_angles_each"},
-      {"left-handed", {{}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}},
+      {"left-handed",
+       {{}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}},
        "kernel.placement_left_handed_z_axis_points"},
-      {"an axis too short", {{}, {1e-8, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+      {"an axis too short",
+       {{}, {1e-8, 0, 0}, {0, 1, 0}, {0, 0, 1}},
        "kernel.placement_needs_three_axis_directions_one"},
-      {"an axis not finite", {{}, {1, 0, 0}, {0, kNaN, 0}, {0, 0, 1}},
+      {"an axis not finite",
+       {{}, {1, 0, 0}, {0, kNaN, 0}, {0, 0, 1}},
        "kernel.placement_needs_three_axis_directions_one"},
-      {"an origin not finite", {{0, 0, INFINITY}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+      {"an origin not finite",
+       {{0, 0, INFINITY}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
        "kernel.placement_needs_finite_coordinates_millimetres"},
   };
   for (const Case& c : cases) {
@@ -137,12 +142,25 @@ TEST(Mirror, RefusesWhatCannotBeReflected) {
     const char* key;
   };
   const Case cases[] = {
-      {"no body, and a bad plane", Solid{}, {kNaN, 0, 0}, {}, "kernel.mirror_needs_body_reflect_body_no"},
-      {"a point not finite", block(), {0, INFINITY, 0}, {1, 0, 0},
+      {"no body, and a bad plane",
+       Solid{},
+       {kNaN, 0, 0},
+       {},
+       "kernel.mirror_needs_body_reflect_body_no"},
+      {"a point not finite",
+       block(),
+       {0, INFINITY, 0},
+       {1, 0, 0},
        "kernel.mirror_plane_needs_finite_coordinates_millimetres"},
-      {"a normal not finite", block(), {}, {kNaN, 0, 0},
+      {"a normal not finite",
+       block(),
+       {},
+       {kNaN, 0, 0},
        "kernel.mirror_plane_needs_finite_coordinates_millimetres"},
-      {"a normal too short", block(), {}, {0, 5e-8, 0},
+      {"a normal too short",
+       block(),
+       {},
+       {0, 5e-8, 0},
        "kernel.mirror_plane_needs_normal_direction_given"},
   };
   for (const Case& c : cases) {

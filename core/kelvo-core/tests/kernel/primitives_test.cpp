@@ -53,11 +53,16 @@ TEST(Primitives, RefuseBadSizesAndPointsInOrder) {
        KernelError::Kind::failed},
       {"box height NaN", [](KernelError& e) { return make_box({}, 1, 1, kNaN, e); },
        "kernel.must_be_finite_millimetres", "height must be", KernelError::Kind::failed},
-      {"box corner NaN", [](KernelError& e) { return make_box({kNaN, 0, 0}, 1, 1, 1, e); },
+      {"box corner NaN",
+       [](KernelError& e) {
+         return make_box({kNaN, 0, 0}, 1, 1, 1, e);
+       },
        "kernel.primitive_needs_finite_point", "a box needs a corner",
        KernelError::Kind::invalid_argument},
       {"cylinder centre infinite",
-       [](KernelError& e) { return make_cylinder({0, 0, INFINITY}, 1, 1, e); },
+       [](KernelError& e) {
+         return make_cylinder({0, 0, INFINITY}, 1, 1, e);
+       },
        "kernel.primitive_needs_finite_point", "a cylinder needs a base centre",
        KernelError::Kind::invalid_argument},
       {"cylinder height", [](KernelError& e) { return make_cylinder({}, 1, 0, e); },
@@ -66,7 +71,10 @@ TEST(Primitives, RefuseBadSizesAndPointsInOrder) {
        [&](KernelError& e) { return make_sphere({}, above_maximum, e); },
        "kernel.must_be_at_most_maximum_extent", "radius must be at most 1e+07 mm",
        KernelError::Kind::failed},
-      {"torus centre", [](KernelError& e) { return make_torus({0, kNaN, 0}, 5, 1, e); },
+      {"torus centre",
+       [](KernelError& e) {
+         return make_torus({0, kNaN, 0}, 5, 1, e);
+       },
        "kernel.primitive_needs_finite_point", "a torus needs a centre",
        KernelError::Kind::invalid_argument},
       {"torus with equal radii", [](KernelError& e) { return make_torus({}, 5, 5, e); },

@@ -10,17 +10,18 @@
 namespace kelvo::kernel {
 namespace {
 
-using ::testing::Each;
-using ::testing::Lt;
 using test::box_shape;
 using test::compound_of;
 using test::sheet_shape;
 using test::wrapped;
+using ::testing::Each;
+using ::testing::Lt;
 
 // The minimum corners of the lumps, in lump order.
 std::vector<Vec3> corners_of(const std::vector<Solid>& lumps) {
   std::vector<Vec3> corners;
-  for (const Solid& lump : lumps) corners.push_back({lump.bounds[0], lump.bounds[1], lump.bounds[2]});
+  for (const Solid& lump : lumps)
+    corners.push_back({lump.bounds[0], lump.bounds[1], lump.bounds[2]});
   return corners;
 }
 

@@ -28,7 +28,9 @@ inline void expect_near_point(const Vec3& actual, const Vec3& expected, double t
 }
 
 inline void expect_near_box(const Box& actual, const Box& expected, double tolerance = 1e-6) {
-  for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(actual[i], expected[i], tolerance) << "bound " << i;
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_NEAR(actual[i], expected[i], tolerance) << "bound " << i;
+  }
 }
 
 // The face whose centre of mass lies at the point; fails the test when there is none.

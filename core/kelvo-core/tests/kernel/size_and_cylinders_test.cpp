@@ -40,7 +40,8 @@ TEST(EnsureSizeMeasure, FillsTheSlotOfTheShapesOwnKindOnce) {
     const Solid solid = wrapped(c.shape);
     Shape::Impl& impl = *solid.shape.impl();
     ensure_size_measure(solid.shape);
-    for (int slot = 1; slot <= 3; ++slot) EXPECT_EQ(impl.measures[slot].held, slot == c.slot) << c.name;
+    for (int slot = 1; slot <= 3; ++slot)
+      EXPECT_EQ(impl.measures[slot].held, slot == c.slot) << c.name;
     EXPECT_NEAR(impl.measures[c.slot].value, c.value, 1e-9) << c.name;
     // A second request reads the slot instead of measuring again.
     impl.measures[c.slot].value = -1;
@@ -62,8 +63,10 @@ TEST(EnsureSizeMeasure, LeavesARecordWhoseCacheIsOffUntouched) {
 
 TEST(FindCylindricalFaces, ListsWholeBoresAndBossesOnly) {
   // A 20 x 20 x 5 plate with a through hole of radius 3 and a boss of radius 2 standing on it.
-  const TopoDS_Shape hole = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, -1), gp_Dir(0, 0, 1)), 3, 7).Shape();
-  const TopoDS_Shape boss = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(14, 14, 5), gp_Dir(0, 0, 1)), 2, 4).Shape();
+  const TopoDS_Shape hole =
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, -1), gp_Dir(0, 0, 1)), 3, 7).Shape();
+  const TopoDS_Shape boss =
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(14, 14, 5), gp_Dir(0, 0, 1)), 2, 4).Shape();
   const TopoDS_Shape drilled = BRepAlgoAPI_Cut(box_shape(20, 20, 5), hole).Shape();
   const Solid plate = wrapped(BRepAlgoAPI_Fuse(drilled, boss).Shape());
   const std::vector<CylindricalFace> faces = find_cylindrical_faces(plate.shape);

@@ -45,8 +45,10 @@ TEST(WireCorners, ReportsTurnsButNotTheClosingOneNorSmoothJoins) {
 
   // A line running on into the arc that leaves tangent to it: no corner, and not straight.
   const TopoDS_Edge lead = BRepBuilderAPI_MakeEdge(gp_Pnt(-3, 0, 0), gp_Pnt(0, 0, 0)).Edge();
-  const TopoDS_Edge bend = BRepBuilderAPI_MakeEdge(
-      GC_MakeArcOfCircle(gp_Pnt(0, 0, 0), gp_Vec(1, 0, 0), gp_Pnt(1, 1, 0)).Value()).Edge();
+  const TopoDS_Edge bend =
+      BRepBuilderAPI_MakeEdge(
+          GC_MakeArcOfCircle(gp_Pnt(0, 0, 0), gp_Vec(1, 0, 0), gp_Pnt(1, 1, 0)).Value())
+          .Edge();
   const WireCorners smooth = wire_corners(BRepBuilderAPI_MakeWire(lead, bend).Wire());
   EXPECT_TRUE(smooth.corners.empty());
   EXPECT_FALSE(smooth.straight);
