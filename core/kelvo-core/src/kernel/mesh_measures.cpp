@@ -165,7 +165,13 @@ MeshMassProperties mesh_mass_properties(const std::vector<double>& positions,
     second[4] += product(0, 2);
     second[5] += product(1, 2);
   }
-  if (volume == 0.0) return result;
+  // A point that is not finite, or sums beyond the range of a double, leave nothing to measure; such
+  // numbers must not reach the principal-axes solver either.
+  const auto finite = [](double value) { return std::isfinite(value); };
+  if (volume == 0.0 || !finite(volume) || !std::all_of(first.begin(), first.end(), finite) ||
+      !std::all_of(second.begin(), second.end(), finite)) {
+    return result;
+  }
   if (volume < 0.0) {
     volume = -volume;
     for (double& sum : first) sum = -sum;

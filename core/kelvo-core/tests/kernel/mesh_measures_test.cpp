@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "kernel/mesh_measures.hpp"
 #include "shape_probes.hpp"
 #include "test_meshes.hpp"
@@ -99,6 +101,9 @@ TEST(MeshMassProperties, GivesVolumeCentreAndInertiaWhicheverWayItIsWound) {
   open.triangles.resize(33);
   EXPECT_FALSE(mesh_mass_properties(open.positions, open.triangles).valid);
   EXPECT_FALSE(mesh_mass_properties({}, cube_mesh(1).triangles).valid);
+  TestMesh not_finite = cube_mesh(1);
+  not_finite.positions[4] = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_FALSE(mesh_mass_properties(not_finite.positions, not_finite.triangles).valid);
 }
 
 }  // namespace
