@@ -1,0 +1,106 @@
+// Quasi-Newton descent on F = |r|^2 / 2 with the limited-memory BFGS update and a backtracking
+// line search: the last resort when the Gauss-Newton model misleads the other two methods. The
+// limited memory keeps a large sketch at a cost linear in its size per step.
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "sketch/solver/descent.hpp"
+#include "sketch/solver/tolerances.hpp"
+
+namespace kelvo::sketch::gcs::detail {
+
+namespace {
+
+constexpr std::size_t kBfgsMemory = 8;
+constexpr int kBfgsBacktracks = 40;
+constexpr double kBfgsSufficientDecrease = 1e-4;
+
+struct BfgsPair {
+  Vector s;
+  Vector y;
+  double rho;
+};
+
+// The two-loop recursion: -H g from the stored pairs.
+Vector bfgs_direction(const std::deque<BfgsPair>& pairs, const Vector& g) {
+  Vector q = g;
+  std::vector<double> alphas(pairs.size());
+  for (std::size_t k = pairs.size(); k-- > 0;) {
+    alphas[k] = pairs[k].rho * pairs[k].s.dot(q);
+    q -= alphas[k] * pairs[k].y;
+  }
+  const BfgsPair& last = pairs.back();
+  q *= last.s.dot(last.y) / last.y.squaredNorm();
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    const double beta = pairs[k].rho * pairs[k].y.dot(q);
+    q += (alphas[k] - beta) * pairs[k].s;
+  }
+  return -q;
+}
+
+}  // namespace
+
+Status run_bfgs(const Problem& problem, double scale) {
+  Vector x = problem.values();
+  Vector r;
+  SparseMatrix jt;
+  if (!problem.evaluate(r, jt)) return Status::invalid;
+  double f = 0.5 * r.squaredNorm();
+  Vector g = jt * r;
+  std::deque<BfgsPair> pairs;
+  Vector r_trial;
+  SparseMatrix jt_trial;
+
+  const int limit = iteration_limit(problem.unknowns());
+  for (int iteration = 0; iteration < limit; ++iteration) {
+    if (problem.worst_ratio(r, scale, tolerance::kSolved) <= 1.0) break;
+    if (g.lpNorm<Eigen::Infinity>() <= tolerance::kStationary * std::max(1.0, r.norm())) break;
+    // Without history, the exact minimiser of the Gauss-Newton model along -g.
+    const double curvature = Vector(jt.transpose() * g).squaredNorm();
+    const Vector cauchy = -(curvature > 0.0 ? g.squaredNorm() / curvature : 1.0) * g;
+    Vector d = pairs.empty() ? cauchy : bfgs_direction(pairs, g);
+    if (!(g.dot(d) < 0.0)) {
+      pairs.clear();
+      d = cauchy;
+    }
+    const double slope = g.dot(d);
+    double t = 1.0;
+    bool moved = false;
+    double f_trial = f;
+    for (int k = 0; k < kBfgsBacktracks; ++k, t *= 0.5) {
+      problem.assign(x + t * d);
+      if (problem.evaluate(r_trial, jt_trial)) {
+        f_trial = 0.5 * r_trial.squaredNorm();
+        if (f_trial <= f + kBfgsSufficientDecrease * t * slope) {
+          moved = true;
+          break;
+        }
+      }
+    }
+    if (!moved) {
+      problem.assign(x);
+      break;
+    }
+    const Vector s = t * d;
+    const Vector g_trial = jt_trial * r_trial;
+    const Vector y = g_trial - g;
+    x += s;
+    std::swap(r, r_trial);
+    std::swap(jt, jt_trial);
+    f = f_trial;
+    g = g_trial;
+    const double sy = s.dot(y);
+    if (sy > std::numeric_limits<double>::epsilon() * s.norm() * y.norm()) {
+      pairs.push_back({s, y, 1.0 / sy});
+      if (pairs.size() > kBfgsMemory) pairs.pop_front();
+    }
+    if (s.norm() <= tolerance::kStep * (x.norm() + tolerance::kStep)) break;
+  }
+  return judge(problem, r, scale);
+}
+
+}  // namespace kelvo::sketch::gcs::detail

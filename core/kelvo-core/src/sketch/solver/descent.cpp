@@ -1,0 +1,70 @@
+#include "sketch/solver/descent.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "sketch/solver/tolerances.hpp"
+
+namespace kelvo::sketch::gcs::detail {
+
+Status judge(const Problem& problem, const Vector& residuals, double scale) {
+  if (!residuals.allFinite()) return Status::invalid;
+  if (problem.worst_ratio(residuals, scale, tolerance::kSolved) <= 1.0) return Status::success;
+  if (problem.worst_ratio(residuals, scale, tolerance::kConverged) <= 1.0) return Status::converged;
+  return Status::failed;
+}
+
+Vector normalise_rows(SparseMatrix& jacobian_t) {
+  Vector lengths(jacobian_t.cols());
+  for (Index j = 0; j < jacobian_t.cols(); ++j) {
+    const double length = jacobian_t.col(j).norm();
+    lengths[j] = length;
+    if (length > 0.0) jacobian_t.col(j) /= length;
+  }
+  return lengths;
+}
+
+int iteration_limit(Index unknowns) {
+  return static_cast<int>(std::max<Index>(100, 10 * unknowns));
+}
+
+Status solve_problem(const Problem& problem, Algorithm first, Fallback fallback, double scale) {
+  std::array<Algorithm, 3> order = {Algorithm::dog_leg, Algorithm::levenberg_marquardt,
+                                    Algorithm::bfgs};
+  // The chosen method first, the others after it in their usual order.
+  std::rotate(order.begin(), std::find(order.begin(), order.end(), first),
+              std::find(order.begin(), order.end(), first) + 1);
+  const Vector start = problem.values();
+  Status best = Status::invalid;
+  double best_size = std::numeric_limits<double>::infinity();
+  Vector best_values = start;
+  Vector residuals;
+  SparseMatrix jacobian_t;
+  const std::size_t tries = fallback == Fallback::others ? order.size() : 1;
+  for (std::size_t k = 0; k < tries; ++k) {
+    if (k > 0) problem.assign(start);
+    Status status = Status::invalid;
+    switch (order[k]) {
+      case Algorithm::dog_leg: status = run_dog_leg(problem, scale); break;
+      case Algorithm::levenberg_marquardt: status = run_levenberg_marquardt(problem, scale); break;
+      case Algorithm::bfgs: status = run_bfgs(problem, scale); break;
+    }
+    if (status == Status::success) return status;
+    if (status == Status::invalid) continue;
+    const double size =
+        problem.evaluate(residuals, jacobian_t) ? residuals.squaredNorm()
+                                                : std::numeric_limits<double>::infinity();
+    if (static_cast<int>(status) < static_cast<int>(best) ||
+        (status == best && size < best_size)) {
+      best = status;
+      best_size = size;
+      best_values = problem.values();
+    }
+  }
+  problem.assign(best_values);
+  return best;
+}
+
+}  // namespace kelvo::sketch::gcs::detail

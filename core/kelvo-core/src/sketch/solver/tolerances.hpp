@@ -1,0 +1,28 @@
+#pragma once
+// Every threshold of the solver in one place. Length rows are judged against s = max(1, largest
+// magnitude among the system's numbers), so that a sketch near the largest allowed extent, where
+// one unit in the last place is already about 1e-9, can still be judged solved; angle rows are
+// judged absolutely.
+namespace kelvo::sketch::gcs::tolerance {
+
+// Every row within this (times s for lengths): solved.
+inline constexpr double kSolved = 1e-10;
+// Every row within this (times s for lengths), but not all within kSolved: converged.
+inline constexpr double kConverged = 1e-7;
+
+// Rank decisions are taken on rows scaled to unit gradient. A row whose remaining part, after
+// taking out the span of the rows chosen before it, is below this adds nothing new.
+inline constexpr double kRank = 1e-10;
+// A row takes part in a dependency when its coefficient in it exceeds this.
+inline constexpr double kDependency = 1e-8;
+// An unknown is free when its row of an orthonormal basis of the Jacobian's null space is longer
+// than this.
+inline constexpr double kFree = 1e-9;
+
+// Steps shorter than this, relative to the unknowns' size, end an iteration as stalled.
+inline constexpr double kStep = 1e-15;
+// A gradient of the squared residual below this (relative to the residual) marks a stationary
+// point that no method of descent will leave.
+inline constexpr double kStationary = 1e-14;
+
+}  // namespace kelvo::sketch::gcs::tolerance
