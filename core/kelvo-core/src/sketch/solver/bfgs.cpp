@@ -44,21 +44,26 @@ Vector bfgs_direction(const std::deque<BfgsPair>& pairs, const Vector& g) {
 
 }  // namespace
 
-Status run_bfgs(const Problem& problem, double scale) {
+RunResult run_bfgs(const Problem& problem, double scale) {
   Vector x = problem.values();
   Vector r;
   SparseMatrix jt;
-  if (!problem.evaluate(r, jt)) return Status::invalid;
+  if (!problem.evaluate(r, jt)) return {};
   double f = 0.5 * r.squaredNorm();
   Vector g = jt * r;
   std::deque<BfgsPair> pairs;
   Vector r_trial;
   SparseMatrix jt_trial;
+  ProgressWatch watch;
+  bool least_squares_point = false;
 
   const int limit = iteration_limit(problem.unknowns());
   for (int iteration = 0; iteration < limit; ++iteration) {
     if (problem.worst_ratio(r, scale, tolerance::kSolved) <= 1.0) break;
-    if (g.lpNorm<Eigen::Infinity>() <= tolerance::kStationary * std::max(1.0, r.norm())) break;
+    if (at_least_squares_point(g, r)) {
+      least_squares_point = true;
+      break;
+    }
     // Without history, the exact minimiser of the Gauss-Newton model along -g.
     const double curvature = Vector(jt.transpose() * g).squaredNorm();
     const Vector cauchy = -(curvature > 0.0 ? g.squaredNorm() / curvature : 1.0) * g;
@@ -99,8 +104,9 @@ Status run_bfgs(const Problem& problem, double scale) {
       if (pairs.size() > kBfgsMemory) pairs.pop_front();
     }
     if (s.norm() <= tolerance::kStep * (x.norm() + tolerance::kStep)) break;
+    if (watch.stalled(f)) break;
   }
-  return judge(problem, r, scale);
+  return {judge(problem, r, scale), least_squares_point};
 }
 
 }  // namespace kelvo::sketch::gcs::detail

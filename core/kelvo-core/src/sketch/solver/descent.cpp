@@ -30,6 +30,24 @@ int iteration_limit(Index unknowns) {
   return static_cast<int>(std::max<Index>(100, 10 * unknowns));
 }
 
+namespace {
+
+constexpr int kStallWindow = 10;
+constexpr double kStallDrop = 1e-6;
+
+}  // namespace
+
+bool at_least_squares_point(const Vector& g, const Vector& r) {
+  return g.lpNorm<Eigen::Infinity>() <= tolerance::kStationary * r.norm();
+}
+
+bool ProgressWatch::stalled(double f) {
+  if (accepted_++ % kStallWindow != 0) return false;
+  const bool stalled = accepted_ > 1 && f > reference_ * (1.0 - kStallDrop);
+  reference_ = f;
+  return stalled;
+}
+
 Status solve_problem(const Problem& problem, Algorithm first, Fallback fallback, double scale) {
   std::array<Algorithm, 3> order = {Algorithm::dog_leg, Algorithm::levenberg_marquardt,
                                     Algorithm::bfgs};
@@ -45,12 +63,13 @@ Status solve_problem(const Problem& problem, Algorithm first, Fallback fallback,
   const std::size_t tries = fallback == Fallback::others ? order.size() : 1;
   for (std::size_t k = 0; k < tries; ++k) {
     if (k > 0) problem.assign(start);
-    Status status = Status::invalid;
+    RunResult run;
     switch (order[k]) {
-      case Algorithm::dog_leg: status = run_dog_leg(problem, scale); break;
-      case Algorithm::levenberg_marquardt: status = run_levenberg_marquardt(problem, scale); break;
-      case Algorithm::bfgs: status = run_bfgs(problem, scale); break;
+      case Algorithm::dog_leg: run = run_dog_leg(problem, scale); break;
+      case Algorithm::levenberg_marquardt: run = run_levenberg_marquardt(problem, scale); break;
+      case Algorithm::bfgs: run = run_bfgs(problem, scale); break;
     }
+    const Status status = run.status;
     if (status == Status::success) return status;
     if (status == Status::invalid) continue;
     const double size =
@@ -62,6 +81,7 @@ Status solve_problem(const Problem& problem, Algorithm first, Fallback fallback,
       best_size = size;
       best_values = problem.values();
     }
+    if (run.least_squares_point) break;
   }
   problem.assign(best_values);
   return best;

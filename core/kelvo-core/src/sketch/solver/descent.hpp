@@ -13,9 +13,19 @@ Status judge(const Problem& problem, const Vector& residuals, double scale);
 // the values of the best run are left in place.
 Status solve_problem(const Problem& problem, Algorithm first, Fallback fallback, double scale);
 
-Status run_dog_leg(const Problem& problem, double scale);
-Status run_levenberg_marquardt(const Problem& problem, double scale);
-Status run_bfgs(const Problem& problem, double scale);
+struct RunResult {
+  Status status = Status::invalid;
+  // Stopped where F no longer falls in any direction although the rows do not hold: another
+  // method from the same start would end there too.
+  bool least_squares_point = false;
+};
+
+RunResult run_dog_leg(const Problem& problem, double scale);
+RunResult run_levenberg_marquardt(const Problem& problem, double scale);
+RunResult run_bfgs(const Problem& problem, double scale);
+
+// Whether g = J^T r says the run stands at a least-squares point.
+bool at_least_squares_point(const Vector& g, const Vector& r);
 
 // Scales each column of the transposed Jacobian (each row of J) to unit length; returns the
 // lengths, 0 for a row with no gradient.
@@ -23,5 +33,18 @@ Vector normalise_rows(SparseMatrix& jacobian_t);
 
 // The most iterations one run may take on a problem of this many unknowns.
 int iteration_limit(Index unknowns);
+
+// Tells a run that has stopped getting anywhere: over every few accepted steps F must fall by a
+// small fraction of itself. A consistent sketch falls far faster; a conflicting one creeps
+// towards its least-squares point and would otherwise spend its whole iteration limit there.
+class ProgressWatch {
+public:
+  // Call after each accepted step with the new F; true when the run should stop.
+  bool stalled(double f);
+
+private:
+  int accepted_ = 0;
+  double reference_ = 0.0;
+};
 
 }  // namespace kelvo::sketch::gcs::detail

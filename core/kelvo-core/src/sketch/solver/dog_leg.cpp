@@ -1,10 +1,14 @@
-// Powell's dog-leg on F = |r|^2 / 2. The Gauss-Newton step is the least-norm step that satisfies
-// the linearised independent rows, so an under-constrained sketch moves as little as it must;
-// rows that depend on others are left to follow (or, in a conflict, to show up in F).
+// Powell's dog-leg on F = |r|^2 / 2. The Gauss-Newton step is the least-norm least-squares
+// solution of J h = -r: an under-constrained sketch moves as little as it must, and where rows
+// depend on one another and disagree the step heads for the least-squares point, so a conflict is
+// found in a few steps rather than crept up on.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
+
+#include <Eigen/Cholesky>
 
 #include "sketch/solver/descent.hpp"
 #include "sketch/solver/row_basis.hpp"
@@ -27,13 +31,47 @@ Vector dog_leg_blend(const Vector& a, const Vector& b, double radius) {
   return a + beta * d;
 }
 
+// -J^+ r, from the factorisation of the unit rows. With B the basis rows and D the others, each
+// row of D is a combination of rows of B: J_D = C J_B (C taken over the rows as they are, not
+// scaled to unit length). The least-squares values u of J_B h minimise |r_B + u|^2 + |r_D + C u|^2,
+// that is u = -(I + C^T C)^-1 (r_B + C^T r_D), worked through the small |D| x |D| matrix
+// I + C C^T; h is then the least-norm step with J_B h = u.
+Vector gauss_newton_step(const RowBasis& basis, const SparseMatrix& unit_rows_t,
+                         const Vector& lengths, const Vector& r) {
+  const Index m = r.size();
+  const std::vector<Index> dependent = basis.dependent();
+  Vector u = -r;
+  if (!dependent.empty()) {
+    const Index k = static_cast<Index>(dependent.size());
+    Eigen::MatrixXd c = Eigen::MatrixXd::Zero(k, m);
+    for (Index d = 0; d < k; ++d) {
+      const Index row = dependent[static_cast<std::size_t>(d)];
+      if (lengths[row] == 0.0) continue;
+      const Vector unit = basis.coefficients(Vector(unit_rows_t.col(row)));
+      for (Index b = 0; b < m; ++b) {
+        if (unit[b] != 0.0 && lengths[b] > 0.0) c(d, b) = lengths[row] * unit[b] / lengths[b];
+      }
+    }
+    Vector r_dependent(k);
+    for (Index d = 0; d < k; ++d) r_dependent[d] = r[dependent[static_cast<std::size_t>(d)]];
+    Vector v = r + c.transpose() * r_dependent;
+    for (Index row : dependent) v[row] = 0.0;
+    Eigen::MatrixXd small = c * c.transpose();
+    small.diagonal().array() += 1.0;
+    u = -v + c.transpose() * Eigen::VectorXd(small.ldlt().solve(c * v));
+  }
+  Vector rhs(m);
+  for (Index j = 0; j < m; ++j) rhs[j] = lengths[j] > 0.0 ? u[j] / lengths[j] : 0.0;
+  return basis.least_norm_step(rhs);
+}
+
 }  // namespace
 
-Status run_dog_leg(const Problem& problem, double scale) {
+RunResult run_dog_leg(const Problem& problem, double scale) {
   Vector x = problem.values();
   Vector r;
   SparseMatrix jt;
-  if (!problem.evaluate(r, jt)) return Status::invalid;
+  if (!problem.evaluate(r, jt)) return {};
   double f = 0.5 * r.squaredNorm();
 
   RowBasis basis(RowBasis::Order::any);
@@ -45,19 +83,22 @@ Status run_dog_leg(const Problem& problem, double scale) {
   double cauchy_length = 0.0;
   double radius = -1.0;
   bool stale = true;
+  ProgressWatch watch;
+  bool least_squares_point = false;
 
   const int limit = iteration_limit(problem.unknowns());
   for (int iteration = 0; iteration < limit; ++iteration) {
     if (problem.worst_ratio(r, scale, tolerance::kSolved) <= 1.0) break;
     if (stale) {
       g = jt * r;
-      if (g.lpNorm<Eigen::Infinity>() <= tolerance::kStationary * std::max(1.0, r.norm())) break;
+      if (at_least_squares_point(g, r)) {
+        least_squares_point = true;
+        break;
+      }
       jt_unit = jt;
       const Vector lengths = normalise_rows(jt_unit);
       basis.factor(jt_unit);
-      Vector rhs(r.size());
-      for (Index j = 0; j < r.size(); ++j) rhs[j] = lengths[j] > 0.0 ? -r[j] / lengths[j] : 0.0;
-      gauss_newton = basis.least_norm_step(rhs);
+      gauss_newton = gauss_newton_step(basis, jt_unit, lengths, r);
       const double curvature = Vector(jt.transpose() * g).squaredNorm();
       cauchy_length = curvature > 0.0 ? g.squaredNorm() / curvature : 0.0;
       stale = false;
@@ -75,7 +116,11 @@ Status run_dog_leg(const Problem& problem, double scale) {
     }
     const double step = h.norm();
     const double floor = tolerance::kStep * (x.norm() + tolerance::kStep);
-    if (step <= floor) break;
+    if (step <= floor) {
+      // The Gauss-Newton step itself vanished: the linear model has nothing left to offer.
+      least_squares_point = gauss_newton_norm <= floor;
+      break;
+    }
 
     const double predicted = -g.dot(h) - 0.5 * Vector(jt.transpose() * h).squaredNorm();
     problem.assign(x + h);
@@ -88,6 +133,7 @@ Status run_dog_leg(const Problem& problem, double scale) {
       std::swap(jt, jt_trial);
       f = f_trial;
       stale = true;
+      if (watch.stalled(f)) break;
     } else {
       problem.assign(x);
     }
@@ -98,7 +144,7 @@ Status run_dog_leg(const Problem& problem, double scale) {
       if (radius <= floor) break;
     }
   }
-  return judge(problem, r, scale);
+  return {judge(problem, r, scale), least_squares_point};
 }
 
 }  // namespace kelvo::sketch::gcs::detail

@@ -55,11 +55,11 @@ private:
 
 }  // namespace
 
-Status run_levenberg_marquardt(const Problem& problem, double scale) {
+RunResult run_levenberg_marquardt(const Problem& problem, double scale) {
   Vector x = problem.values();
   Vector r;
   SparseMatrix jt;
-  if (!problem.evaluate(r, jt)) return Status::invalid;
+  if (!problem.evaluate(r, jt)) return {};
   double f = 0.5 * r.squaredNorm();
 
   double largest = 0.0;
@@ -70,12 +70,17 @@ Status run_levenberg_marquardt(const Problem& problem, double scale) {
   Vector y;
   Vector r_trial;
   SparseMatrix jt_trial;
+  ProgressWatch watch;
+  bool least_squares_point = false;
 
   const int limit = iteration_limit(problem.unknowns());
   for (int iteration = 0; iteration < limit; ++iteration) {
     if (problem.worst_ratio(r, scale, tolerance::kSolved) <= 1.0) break;
     const Vector g = jt * r;
-    if (g.lpNorm<Eigen::Infinity>() <= tolerance::kStationary * std::max(1.0, r.norm())) break;
+    if (at_least_squares_point(g, r)) {
+      least_squares_point = true;
+      break;
+    }
     if (!gram.solve(jt, mu, r, y)) break;
     const Vector h = -(jt * y);
     const double floor = tolerance::kStep * (x.norm() + tolerance::kStep);
@@ -93,6 +98,7 @@ Status run_levenberg_marquardt(const Problem& problem, double scale) {
       f = f_trial;
       mu *= std::max(1.0 / 3.0, 1.0 - std::pow(2.0 * gain - 1.0, 3));
       growth = 2.0;
+      if (watch.stalled(f)) break;
     } else {
       problem.assign(x);
       mu *= growth;
@@ -100,7 +106,7 @@ Status run_levenberg_marquardt(const Problem& problem, double scale) {
       if (!std::isfinite(mu)) break;
     }
   }
-  return judge(problem, r, scale);
+  return {judge(problem, r, scale), least_squares_point};
 }
 
 }  // namespace kelvo::sketch::gcs::detail

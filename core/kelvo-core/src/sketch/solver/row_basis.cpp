@@ -1,10 +1,10 @@
 #include "sketch/solver/row_basis.hpp"
 
 #include <algorithm>
+#include <numeric>
 
 #include <Eigen/OrderingMethods>
 #include <Eigen/QR>
-#include <Eigen/SparseQR>
 
 #include "sketch/solver/tolerances.hpp"
 
@@ -12,40 +12,209 @@ namespace kelvo::sketch::gcs::detail {
 
 namespace {
 
-// Up to this many unknowns and rows a dense factorisation with full column pivoting is both
-// faster and more exact than the sparse one.
+// Up to this many unknowns and rows the dense factorisation is both faster and more exact.
 constexpr Index kDenseLimit = 64;
+
+// A Gram pivot (a row's squared remaining length, rows being of unit length) at or below this is
+// no pivot. Rounding in the Gram matrix is of the order of 1e-15 here, so this is the finest
+// limit that stays clear of it; it corresponds to a remaining length of 1e-6.
+constexpr double kGramPivot = 1e-12;
+
+// LDL^T of the Gram matrix of the rows, up-looking over the elimination tree, with every row
+// whose pivot is too small left out of the factor (and so of every solve).
+class GramFactor {
+public:
+  // `fill_reducing`: eliminate in minimum-degree order; otherwise in the rows' own order.
+  void analyze(const SparseMatrix& rows_t, bool fill_reducing) {
+    const Index m = rows_t.cols();
+    const SparseMatrix gram = SparseMatrix(rows_t.transpose()) * rows_t;
+    order_.resize(static_cast<std::size_t>(m));
+    if (fill_reducing && m > 0) {
+      Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int> permutation;
+      Eigen::AMDOrdering<int> amd;
+      amd(gram, permutation);
+      for (Index k = 0; k < m; ++k) order_[static_cast<std::size_t>(k)] = permutation.indices()[k];
+    } else {
+      std::iota(order_.begin(), order_.end(), Index{0});
+    }
+    position_.assign(static_cast<std::size_t>(m), 0);
+    for (Index k = 0; k < m; ++k) position_[static_cast<std::size_t>(order_[static_cast<std::size_t>(k)])] = k;
+    upper_ = permuted_upper(gram);
+
+    // Elimination tree and column counts of L.
+    parent_.assign(static_cast<std::size_t>(m), -1);
+    std::vector<Index> flag(static_cast<std::size_t>(m), -1);
+    std::vector<Index> count(static_cast<std::size_t>(m), 0);
+    for (Index k = 0; k < m; ++k) {
+      flag[static_cast<std::size_t>(k)] = k;
+      for (SparseMatrix::InnerIterator it(upper_, k); it; ++it) {
+        for (Index i = it.row(); i < k && flag[static_cast<std::size_t>(i)] != k; i = parent_[static_cast<std::size_t>(i)]) {
+          if (parent_[static_cast<std::size_t>(i)] < 0) parent_[static_cast<std::size_t>(i)] = k;
+          ++count[static_cast<std::size_t>(i)];
+          flag[static_cast<std::size_t>(i)] = k;
+        }
+      }
+    }
+    column_start_.assign(static_cast<std::size_t>(m) + 1, 0);
+    for (Index k = 0; k < m; ++k) {
+      column_start_[static_cast<std::size_t>(k) + 1] = column_start_[static_cast<std::size_t>(k)] + count[static_cast<std::size_t>(k)];
+    }
+    l_rows_.resize(static_cast<std::size_t>(column_start_.back()));
+    l_values_.resize(static_cast<std::size_t>(column_start_.back()));
+  }
+
+  void factor(const SparseMatrix& rows_t) {
+    const Index m = rows_t.cols();
+    upper_ = permuted_upper(SparseMatrix(rows_t.transpose()) * rows_t);
+    diagonal_.assign(static_cast<std::size_t>(m), 0.0);
+    kept_.assign(static_cast<std::size_t>(m), false);
+    std::vector<Index> filled(static_cast<std::size_t>(m), 0);
+    std::vector<Index> flag(static_cast<std::size_t>(m), -1);
+    std::vector<Index> pattern(static_cast<std::size_t>(m));
+    std::vector<double> y(static_cast<std::size_t>(m), 0.0);
+    rank_ = 0;
+    for (Index k = 0; k < m; ++k) {
+      // The pattern of row k of L: the rows reached from column k's entries up the tree.
+      Index top = m;
+      flag[static_cast<std::size_t>(k)] = k;
+      for (SparseMatrix::InnerIterator it(upper_, k); it; ++it) {
+        Index i = it.row();
+        y[static_cast<std::size_t>(i)] += it.value();
+        Index length = 0;
+        for (; flag[static_cast<std::size_t>(i)] != k; i = parent_[static_cast<std::size_t>(i)]) {
+          pattern[static_cast<std::size_t>(length++)] = i;
+          flag[static_cast<std::size_t>(i)] = k;
+        }
+        while (length > 0) pattern[static_cast<std::size_t>(--top)] = pattern[static_cast<std::size_t>(--length)];
+      }
+      double d = y[static_cast<std::size_t>(k)];
+      y[static_cast<std::size_t>(k)] = 0.0;
+      for (; top < m; ++top) {
+        const Index i = pattern[static_cast<std::size_t>(top)];
+        const double yi = y[static_cast<std::size_t>(i)];
+        y[static_cast<std::size_t>(i)] = 0.0;
+        if (!kept_[static_cast<std::size_t>(i)]) continue;  // a set-aside row takes no part
+        const Index begin = column_start_[static_cast<std::size_t>(i)];
+        const Index end = begin + filled[static_cast<std::size_t>(i)];
+        for (Index p = begin; p < end; ++p) {
+          y[static_cast<std::size_t>(l_rows_[static_cast<std::size_t>(p)])] -= l_values_[static_cast<std::size_t>(p)] * yi;
+        }
+        const double l = yi / diagonal_[static_cast<std::size_t>(i)];
+        d -= l * yi;
+        l_rows_[static_cast<std::size_t>(end)] = k;
+        l_values_[static_cast<std::size_t>(end)] = l;
+        ++filled[static_cast<std::size_t>(i)];
+      }
+      diagonal_[static_cast<std::size_t>(k)] = d;
+      if (d > kGramPivot) {
+        kept_[static_cast<std::size_t>(k)] = true;
+        ++rank_;
+      }
+    }
+    filled_ = std::move(filled);
+  }
+
+  Index rank() const { return rank_; }
+
+  // Rows set aside, by their own numbers, ascending.
+  std::vector<Index> dependent() const {
+    std::vector<Index> rows;
+    for (std::size_t k = 0; k < kept_.size(); ++k) {
+      if (!kept_[k]) rows.push_back(order_[k]);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+
+  // y with (J_B J_B^T) y = b over the kept rows B, zero elsewhere.
+  Vector solve(const Vector& b) const {
+    const Index m = static_cast<Index>(order_.size());
+    Vector z(m);
+    for (Index k = 0; k < m; ++k) z[k] = b[order_[static_cast<std::size_t>(k)]];
+    for (Index j = 0; j < m; ++j) {
+      if (!kept_[static_cast<std::size_t>(j)]) {
+        z[j] = 0.0;
+        continue;
+      }
+      const Index begin = column_start_[static_cast<std::size_t>(j)];
+      const Index end = begin + filled_[static_cast<std::size_t>(j)];
+      for (Index p = begin; p < end; ++p) z[l_rows_[static_cast<std::size_t>(p)]] -= l_values_[static_cast<std::size_t>(p)] * z[j];
+    }
+    for (Index j = 0; j < m; ++j) {
+      if (kept_[static_cast<std::size_t>(j)]) z[j] /= diagonal_[static_cast<std::size_t>(j)];
+    }
+    for (Index j = m; j-- > 0;) {
+      if (!kept_[static_cast<std::size_t>(j)]) continue;
+      const Index begin = column_start_[static_cast<std::size_t>(j)];
+      const Index end = begin + filled_[static_cast<std::size_t>(j)];
+      for (Index p = begin; p < end; ++p) z[j] -= l_values_[static_cast<std::size_t>(p)] * z[l_rows_[static_cast<std::size_t>(p)]];
+    }
+    Vector y(m);
+    for (Index k = 0; k < m; ++k) y[order_[static_cast<std::size_t>(k)]] = z[k];
+    return y;
+  }
+
+  // Zero on the rows set aside.
+  void mask(Vector& v) const {
+    for (std::size_t k = 0; k < kept_.size(); ++k) {
+      if (!kept_[k]) v[order_[k]] = 0.0;
+    }
+  }
+
+private:
+  // The upper triangle of P G P^T, P the elimination order.
+  SparseMatrix permuted_upper(const SparseMatrix& gram) const {
+    std::vector<Eigen::Triplet<double, int>> entries;
+    entries.reserve(static_cast<std::size_t>(gram.nonZeros()));
+    for (Index j = 0; j < gram.outerSize(); ++j) {
+      for (SparseMatrix::InnerIterator it(gram, j); it; ++it) {
+        const Index a = position_[static_cast<std::size_t>(it.row())];
+        const Index b = position_[static_cast<std::size_t>(j)];
+        if (a <= b) entries.emplace_back(static_cast<int>(a), static_cast<int>(b), it.value());
+      }
+    }
+    SparseMatrix upper(gram.rows(), gram.cols());
+    upper.setFromTriplets(entries.begin(), entries.end());
+    return upper;
+  }
+
+  std::vector<Index> order_;     // row eliminated at each step
+  std::vector<Index> position_;  // step at which each row is eliminated
+  SparseMatrix upper_;
+  std::vector<Index> parent_;
+  std::vector<Index> column_start_;
+  std::vector<Index> filled_;
+  std::vector<Index> l_rows_;
+  std::vector<double> l_values_;
+  std::vector<double> diagonal_;
+  std::vector<bool> kept_;
+  Index rank_ = 0;
+};
 
 }  // namespace
 
 struct RowBasis::Factors {
   bool dense = false;
-  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> dense_qr;
-  Eigen::SparseQR<SparseMatrix, Eigen::COLAMDOrdering<int>> fill_qr;
-  Eigen::SparseQR<SparseMatrix, Eigen::NaturalOrdering<int>> ordered_qr;
+  bool analyzed = false;
+  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr;
+  GramFactor gram;
+  SparseMatrix rows_t;  // the rows the Gram factor was taken of
   Index rank = 0;
   Index unknowns = 0;
   Index rows = 0;
-  bool ordered = false;
-  bool analyzed = false;
-  std::vector<Index> basis_order;  // row at each factor position: basis first, the rest after
+  std::vector<Index> basis_order;  // dense: row at each pivot position, basis first
 
-  // Calls `visit` with whichever sparse factorisation the order chose, const or not as `self` is.
-  template <typename Self, typename Visit>
-  static void with_sparse(Self& self, Visit&& visit) {
-    if (self.ordered) {
-      visit(self.ordered_qr);
-    } else {
-      visit(self.fill_qr);
-    }
+  // The kept rows' least-squares coefficients for J_B^T y = v, refined once.
+  Vector gram_coefficients(const Vector& v) const {
+    Vector y = gram.solve(rows_t.transpose() * v);
+    Vector residual = v - rows_t * y;
+    y += gram.solve(rows_t.transpose() * residual);
+    return y;
   }
 };
 
 RowBasis::RowBasis(Order order) : order_(order), factors_(std::make_unique<Factors>()) {
-  factors_->ordered = order == Order::given;
-  factors_->fill_qr.setPivotThreshold(tolerance::kRank);
-  factors_->ordered_qr.setPivotThreshold(tolerance::kRank);
-  factors_->dense_qr.setThreshold(tolerance::kRank);
+  factors_->qr.setThreshold(tolerance::kRank);
 }
 
 RowBasis::~RowBasis() = default;
@@ -54,12 +223,7 @@ void RowBasis::analyze(const SparseMatrix& rows_t) {
   Factors& f = *factors_;
   f.analyzed = true;
   f.dense = order_ == Order::any && rows_t.rows() <= kDenseLimit && rows_t.cols() <= kDenseLimit;
-  if (f.dense || rows_t.cols() == 0) return;
-  if (f.ordered) {
-    f.ordered_qr.analyzePattern(rows_t);
-  } else {
-    f.fill_qr.analyzePattern(rows_t);
-  }
+  if (!f.dense) f.gram.analyze(rows_t, order_ == Order::any);
 }
 
 void RowBasis::factor(const SparseMatrix& rows_t) {
@@ -67,25 +231,22 @@ void RowBasis::factor(const SparseMatrix& rows_t) {
   if (!f.analyzed) analyze(rows_t);
   f.unknowns = rows_t.rows();
   f.rows = rows_t.cols();
-  f.basis_order.assign(static_cast<std::size_t>(f.rows), 0);
-  if (f.rows == 0 || f.unknowns == 0) {
-    f.rank = 0;
-    for (Index k = 0; k < f.rows; ++k) f.basis_order[static_cast<std::size_t>(k)] = k;
-    return;
-  }
   if (f.dense) {
-    f.dense_qr.compute(Eigen::MatrixXd(rows_t));
-    f.rank = f.dense_qr.rank();
-    const auto& indices = f.dense_qr.colsPermutation().indices();
+    f.basis_order.assign(static_cast<std::size_t>(f.rows), 0);
+    if (f.rows == 0 || f.unknowns == 0) {
+      f.rank = 0;
+      std::iota(f.basis_order.begin(), f.basis_order.end(), Index{0});
+      return;
+    }
+    f.qr.compute(Eigen::MatrixXd(rows_t));
+    f.rank = f.qr.rank();
+    const auto& indices = f.qr.colsPermutation().indices();
     for (Index k = 0; k < f.rows; ++k) f.basis_order[static_cast<std::size_t>(k)] = indices[k];
     return;
   }
-  Factors::with_sparse(f, [&](auto& qr) {
-    qr.factorize(rows_t);
-    f.rank = qr.rank();
-    const auto& indices = qr.colsPermutation().indices();
-    for (Index k = 0; k < f.rows; ++k) f.basis_order[static_cast<std::size_t>(k)] = indices[k];
-  });
+  f.rows_t = rows_t;
+  f.gram.factor(rows_t);
+  f.rank = f.gram.rank();
 }
 
 Index RowBasis::rank() const { return factors_->rank; }
@@ -94,6 +255,7 @@ bool RowBasis::dense() const { return factors_->dense; }
 
 std::vector<Index> RowBasis::dependent() const {
   const Factors& f = *factors_;
+  if (!f.dense) return f.gram.dependent();
   std::vector<Index> rows(f.basis_order.begin() + f.rank, f.basis_order.end());
   std::sort(rows.begin(), rows.end());
   return rows;
@@ -103,20 +265,23 @@ Vector RowBasis::least_norm_step(const Vector& rhs) const {
   const Factors& f = *factors_;
   Vector step = Vector::Zero(f.unknowns);
   if (f.rank == 0) return step;
+  if (!f.dense) {
+    // h = J_B^T y with J_B J_B^T y = rhs_B lies in the rows' span: the least-norm solution.
+    Vector target = rhs;
+    f.gram.mask(target);
+    Vector y = f.gram.solve(target);
+    step = f.rows_t * y;
+    Vector residual = target - f.rows_t.transpose() * step;
+    f.gram.mask(residual);
+    step += f.rows_t * f.gram.solve(residual);
+    return step;
+  }
   Vector b(f.rank);
   for (Index k = 0; k < f.rank; ++k) b[k] = rhs[f.basis_order[static_cast<std::size_t>(k)]];
   // Basis rows = R11^T Q1^T, so h = Q1 z with R11^T z = b.
-  if (f.dense) {
-    const auto r11 = f.dense_qr.matrixR().topLeftCorner(f.rank, f.rank);
-    step.head(f.rank) = r11.transpose().triangularView<Eigen::Lower>().solve(b);
-    step.applyOnTheLeft(f.dense_qr.householderQ());
-    return step;
-  }
-  Factors::with_sparse(f, [&](const auto& qr) {
-    const SparseMatrix r11 = qr.matrixR().topLeftCorner(f.rank, f.rank).transpose();
-    step.head(f.rank) = r11.triangularView<Eigen::Lower>().solve(b);
-    step = Vector(qr.matrixQ() * step);
-  });
+  const auto r11 = f.qr.matrixR().topLeftCorner(f.rank, f.rank);
+  step.head(f.rank) = r11.transpose().triangularView<Eigen::Lower>().solve(b);
+  step.applyOnTheLeft(f.qr.householderQ());
   return step;
 }
 
@@ -124,19 +289,10 @@ Vector RowBasis::coefficients(const Vector& v) const {
   const Factors& f = *factors_;
   Vector y = Vector::Zero(f.rows);
   if (f.rank == 0) return y;
-  Vector c;
-  Vector z;
-  if (f.dense) {
-    c = f.dense_qr.householderQ().adjoint() * v;
-    z = f.dense_qr.matrixR().topLeftCorner(f.rank, f.rank).triangularView<Eigen::Upper>().solve(
-        c.head(f.rank));
-  } else {
-    Factors::with_sparse(f, [&](const auto& qr) {
-      c = qr.matrixQ().adjoint() * v;
-      const SparseMatrix r11 = qr.matrixR().topLeftCorner(f.rank, f.rank);
-      z = r11.triangularView<Eigen::Upper>().solve(c.head(f.rank));
-    });
-  }
+  if (!f.dense) return f.gram_coefficients(v);
+  const Vector c = f.qr.householderQ().adjoint() * v;
+  const Vector z =
+      f.qr.matrixR().topLeftCorner(f.rank, f.rank).triangularView<Eigen::Upper>().solve(c.head(f.rank));
   for (Index k = 0; k < f.rank; ++k) y[f.basis_order[static_cast<std::size_t>(k)]] = z[k];
   return y;
 }
@@ -144,18 +300,10 @@ Vector RowBasis::coefficients(const Vector& v) const {
 Vector RowBasis::null_part(const Vector& v) const {
   const Factors& f = *factors_;
   if (f.rank == 0) return v;
-  Vector c;
-  if (f.dense) {
-    c = f.dense_qr.householderQ().adjoint() * v;
-    c.head(f.rank).setZero();
-    c.applyOnTheLeft(f.dense_qr.householderQ());
-    return c;
-  }
-  Factors::with_sparse(f, [&](const auto& qr) {
-    c = qr.matrixQ().adjoint() * v;
-    c.head(f.rank).setZero();
-    c = Vector(qr.matrixQ() * c);
-  });
+  if (!f.dense) return v - f.rows_t * f.gram_coefficients(v);
+  Vector c = f.qr.householderQ().adjoint() * v;
+  c.head(f.rank).setZero();
+  c.applyOnTheLeft(f.qr.householderQ());
   return c;
 }
 
@@ -163,7 +311,7 @@ Vector RowBasis::null_row_norms() const {
   const Factors& f = *factors_;
   if (f.rank == 0) return Vector::Ones(f.unknowns);
   if (f.rank == f.unknowns) return Vector::Zero(f.unknowns);
-  const Eigen::MatrixXd q = f.dense_qr.householderQ();
+  const Eigen::MatrixXd q = f.qr.householderQ();
   return q.rightCols(f.unknowns - f.rank).rowwise().norm();
 }
 

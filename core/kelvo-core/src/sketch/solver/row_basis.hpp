@@ -1,8 +1,14 @@
 #pragma once
-// A rank-revealing QR factorisation of a system's rows (of J^T, one column per row of J), for
+// A rank-revealing factorisation of a system's rows (given as J^T, one column per row of J), for
 // the questions both the diagnosis and the Gauss-Newton step ask: which rows add something new,
 // how the others follow from them, the least-norm step that satisfies the chosen rows, and what
 // of a vector lies outside their span.
+//
+// A small problem gets a dense QR with column pivoting. A large one gets a sparse LDL^T of the
+// rows' Gram matrix J J^T that sets aside, as it goes, every row whose remaining part is too
+// small to pivot on: the sparse QR of a long thin J^T fills in badly, while the Gram matrix of a
+// sketch is about as sparse as J itself. Its rank decisions are coarser (the Gram matrix squares
+// the conditioning), and its solves take one step of refinement to make up for it.
 #include <memory>
 #include <vector>
 
@@ -13,8 +19,8 @@ namespace kelvo::sketch::gcs::detail {
 class RowBasis {
 public:
   enum class Order {
-    // Rows in any order that keeps the factorisation cheap: dense with column pivoting for a
-    // small problem, sparse with a fill-reducing ordering for a large one.
+    // Rows in any order that keeps the factorisation cheap: largest first for a small problem,
+    // a fill-reducing order for a large one.
     any,
     // Rows taken in the order given, each kept only when it adds something to the ones before.
     given,

@@ -21,8 +21,9 @@ inline constexpr double kFree = 1e-9;
 
 // Steps shorter than this, relative to the unknowns' size, end an iteration as stalled.
 inline constexpr double kStep = 1e-15;
-// A gradient of the squared residual below this (relative to the residual) marks a stationary
-// point that no method of descent will leave.
-inline constexpr double kStationary = 1e-14;
+// |J^T r| below this times |r| marks a least-squares point that is not a solution: the residual
+// lies across everything the unknowns can change, and no method of descent will leave it. A
+// consistent sketch keeps the ratio near the smallest singular value of J, far above this.
+inline constexpr double kStationary = 1e-10;
 
 }  // namespace kelvo::sketch::gcs::tolerance

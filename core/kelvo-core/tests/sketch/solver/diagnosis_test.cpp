@@ -228,38 +228,48 @@ TEST(Diagnosis, FreeParametersAreThoseAMotionStillMoves) {
 }
 
 // A chain of lines joined end to end, each 5 long and horizontal but the last, which may swing
-// about its start; one horizontal is repeated. Long chains take the sparse path, short ones the
-// dense one, and both must read the same.
+// about its start; one horizontal is repeated, and on request the first line gets a second,
+// contradicting length. Long chains take the sparse path, short ones the dense one, and both must
+// read the same.
 TEST(Diagnosis, LongAndShortChainsReadAlike) {
   for (int lines : {3, 40}) {
-    SCOPED_TRACE(lines);
-    Params p;
-    System s;
-    std::vector<Line> chain;
-    std::vector<double*> unknowns;
-    for (int i = 0; i < lines; ++i) {
-      const double x = 5.0 * i + 0.1 * (i % 3);
-      chain.push_back(i + 1 < lines ? p.line(x, 0.2 * (i % 2), x + 5.1, -0.1) : p.line(x, 0, x + 4, 3));
-      for (double* u : unknowns_of(chain.back())) unknowns.push_back(u);
+    for (bool contradict : {false, true}) {
+      SCOPED_TRACE(testing::Message() << lines << (contradict ? " lines, contradicted" : " lines"));
+      Params p;
+      System s;
+      std::vector<Line> chain;
+      std::vector<double*> unknowns;
+      for (int i = 0; i < lines; ++i) {
+        const double x = 5.0 * i + 0.1 * (i % 3);
+        chain.push_back(i + 1 < lines ? p.line(x, 0.2 * (i % 2), x + 5.1, -0.1) : p.line(x, 0, x + 4, 3));
+        for (double* u : unknowns_of(chain.back())) unknowns.push_back(u);
+      }
+      Tag tag = 1;
+      s.add_coordinate_x(chain[0].p1, p.add(0), tag++);
+      s.add_coordinate_y(chain[0].p1, p.add(0), tag++);
+      for (int i = 0; i < lines; ++i) {
+        if (i > 0) s.add_coincident(chain[i - 1].p2, chain[i].p1, tag++);
+        s.add_distance(chain[i].p1, chain[i].p2, p.add(5), tag++);  // the first one is tag 3
+        if (i + 1 < lines) s.add_horizontal(chain[i], tag++);
+      }
+      s.add_horizontal(chain[1], 1000);
+      if (contradict) s.add_distance(chain[0].p2, chain[0].p1, p.add(6), 2000);
+      s.declare_unknowns(unknowns);
+      const std::vector<double> start = p.snapshot();
+      s.diagnose();
+      ASSERT_TRUE(s.has_diagnosis());
+      EXPECT_EQ(s.dof(), 1);
+      EXPECT_EQ(s.free_parameters(), (std::vector<double*>{chain.back().p2.x, chain.back().p2.y}));
+      EXPECT_EQ(s.redundant_tags(), Tags{1000});
+      EXPECT_EQ(s.conflicting_tags(), contradict ? (Tags{3, 2000}) : Tags{});
+      if (contradict) {
+        EXPECT_EQ(s.solve(), Status::failed);
+        EXPECT_EQ(p.snapshot(), start);
+      } else {
+        EXPECT_EQ(s.solve(), Status::success);
+        EXPECT_NEAR(*chain[lines - 2].p2.x, 5.0 * (lines - 1), 1e-9);
+      }
     }
-    Tag tag = 1;
-    s.add_coordinate_x(chain[0].p1, p.add(0), tag++);
-    s.add_coordinate_y(chain[0].p1, p.add(0), tag++);
-    for (int i = 0; i < lines; ++i) {
-      if (i > 0) s.add_coincident(chain[i - 1].p2, chain[i].p1, tag++);
-      s.add_distance(chain[i].p1, chain[i].p2, p.add(5), tag++);
-      if (i + 1 < lines) s.add_horizontal(chain[i], tag++);
-    }
-    s.add_horizontal(chain[1], 1000);
-    s.declare_unknowns(unknowns);
-    s.diagnose();
-    ASSERT_TRUE(s.has_diagnosis());
-    EXPECT_EQ(s.dof(), 1);
-    EXPECT_EQ(s.free_parameters(), (std::vector<double*>{chain.back().p2.x, chain.back().p2.y}));
-    EXPECT_EQ(s.redundant_tags(), Tags{1000});
-    EXPECT_TRUE(s.conflicting_tags().empty());
-    EXPECT_EQ(s.solve(), Status::success);
-    EXPECT_NEAR(*chain[lines - 2].p2.x, 5.0 * (lines - 1), 1e-9);
   }
 }
 
