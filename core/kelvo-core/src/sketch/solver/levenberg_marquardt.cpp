@@ -35,11 +35,7 @@ public:
       SparseMatrix identity(jt.cols(), jt.cols());
       identity.setIdentity();
       const SparseMatrix gram = SparseMatrix(jt.transpose() * jt) + mu * identity;
-      if (!analyzed_) {
-        sparse_solver_.analyzePattern(gram);
-        analyzed_ = true;
-      }
-      sparse_solver_.factorize(gram);
+      sparse_solver_.compute(gram);
       if (sparse_solver_.info() != Eigen::Success) return false;
       y = sparse_solver_.solve(r);
     }
@@ -48,7 +44,6 @@ public:
 
 private:
   bool dense_;
-  bool analyzed_ = false;
   Eigen::LDLT<Eigen::MatrixXd> dense_solver_;
   Eigen::SimplicialLDLT<SparseMatrix> sparse_solver_;
 };

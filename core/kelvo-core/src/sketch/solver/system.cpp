@@ -17,9 +17,6 @@ namespace kelvo::sketch::gcs {
 
 namespace {
 
-using detail::Index;
-using detail::RowRef;
-
 class UnionFind {
 public:
   explicit UnionFind(std::size_t size) : parent_(size) {
@@ -58,7 +55,7 @@ struct System::Impl {
 
   bool built = false;
   std::vector<detail::Problem> components;  // ordered by their first declared unknown
-  std::vector<RowRef> constant_rows;        // rows without any unknown
+  std::vector<detail::RowRef> constant_rows;        // rows without any unknown
   std::vector<std::size_t> isolated;        // declared unknowns no row uses
 
   bool has_diagnosis = false;
@@ -92,12 +89,12 @@ struct System::Impl {
     UnionFind sets(unknowns);
     std::vector<bool> used(unknowns, false);
     // Each row joins the unknowns it uses; a row owns the set of its first unknown.
-    std::vector<std::pair<RowRef, std::size_t>> rows;
+    std::vector<std::pair<detail::RowRef, std::size_t>> rows;
     for (std::size_t c = 0; c < constraints.size(); ++c) {
       const Constraint& constraint = *constraints[c];
       const auto& params = constraint.params();
       for (std::size_t row = 0; row < constraint.rows(); ++row) {
-        const RowRef ref{static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(row)};
+        const detail::RowRef ref{static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(row)};
         std::ptrdiff_t first = -1;
         for (std::size_t slot = 0; slot < params.size(); ++slot) {
           if (!constraint.row_uses(row, slot)) continue;
@@ -117,7 +114,7 @@ struct System::Impl {
         }
       }
     }
-    std::map<std::size_t, std::vector<RowRef>> by_root;
+    std::map<std::size_t, std::vector<detail::RowRef>> by_root;
     for (const auto& [ref, first] : rows) by_root[sets.root(first)].push_back(ref);
     components.reserve(by_root.size());
     for (auto& [root, refs] : by_root) components.emplace_back(constraints, table, std::move(refs));
@@ -151,12 +148,12 @@ struct System::Impl {
 
   // The worst residual of the rows without unknowns, as a ratio to `tolerance`; the rows over it
   // are collected when asked.
-  double constant_rows_worst(double scale, double tolerance, std::vector<RowRef>* violated) const {
+  double constant_rows_worst(double scale, double tolerance, std::vector<detail::RowRef>* violated) const {
     double worst = 0.0;
     std::vector<double> residuals;
     std::vector<double> jacobian;
     std::size_t evaluated = constraints.size();
-    for (const RowRef& ref : constant_rows) {
+    for (const detail::RowRef& ref : constant_rows) {
       const Constraint& constraint = *constraints[ref.constraint];
       if (evaluated != ref.constraint) {
         residuals.assign(constraint.rows(), 0.0);
@@ -202,17 +199,17 @@ void System::diagnose() {
   std::vector<bool> free(declared, false);
   for (std::size_t i : s.isolated) free[i] = true;
   int dof = static_cast<int>(s.isolated.size());
-  std::vector<RowRef> redundant_rows;
-  std::vector<RowRef> conflicting_rows;
+  std::vector<detail::RowRef> redundant_rows;
+  std::vector<detail::RowRef> conflicting_rows;
   for (const detail::Problem& problem : s.components) {
     const detail::ProblemDiagnosis d = detail::diagnose_problem(problem, scale);
     if (!d.ok) return;
     dof += static_cast<int>(problem.unknowns() - d.rank);
-    for (Index i = 0; i < problem.unknowns(); ++i) {
+    for (detail::Index i = 0; i < problem.unknowns(); ++i) {
       if (d.free[static_cast<std::size_t>(i)]) free[problem.declared_index(i)] = true;
     }
-    for (Index row : d.redundant_rows) redundant_rows.push_back(problem.row_refs()[static_cast<std::size_t>(row)]);
-    for (Index row : d.conflicting_rows) conflicting_rows.push_back(problem.row_refs()[static_cast<std::size_t>(row)]);
+    for (detail::Index row : d.redundant_rows) redundant_rows.push_back(problem.row_refs()[static_cast<std::size_t>(row)]);
+    for (detail::Index row : d.conflicting_rows) conflicting_rows.push_back(problem.row_refs()[static_cast<std::size_t>(row)]);
   }
   // A constraint between numbers that cannot move still has to hold: a violated one is a
   // conflict, a satisfied one is neither reported nor redundant.
@@ -220,11 +217,11 @@ void System::diagnose() {
 
   std::map<Tag, TagRows> tags;
   for (const detail::Problem& problem : s.components) {
-    for (const RowRef& ref : problem.row_refs()) ++tags[s.constraints[ref.constraint]->tag()].rows;
+    for (const detail::RowRef& ref : problem.row_refs()) ++tags[s.constraints[ref.constraint]->tag()].rows;
   }
-  for (const RowRef& ref : redundant_rows) ++tags[s.constraints[ref.constraint]->tag()].redundant;
+  for (const detail::RowRef& ref : redundant_rows) ++tags[s.constraints[ref.constraint]->tag()].redundant;
   std::vector<Tag> conflicting;
-  for (const RowRef& ref : conflicting_rows) {
+  for (const detail::RowRef& ref : conflicting_rows) {
     const Tag tag = s.constraints[ref.constraint]->tag();
     if (tag != 0) conflicting.push_back(tag);
   }
