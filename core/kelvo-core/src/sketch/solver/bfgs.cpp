@@ -5,7 +5,6 @@
 #include <cmath>
 #include <deque>
 #include <limits>
-#include <utility>
 #include <vector>
 
 #include "sketch/solver/descent.hpp"
@@ -45,27 +44,22 @@ Vector bfgs_direction(const std::deque<BfgsPair>& pairs, const Vector& g) {
 }  // namespace
 
 RunResult run_bfgs(const Problem& problem, double scale) {
-  Vector x = problem.values();
-  Vector r;
-  SparseMatrix jt;
-  if (!problem.evaluate(r, jt)) return {};
-  double f = 0.5 * r.squaredNorm();
-  Vector g = jt * r;
+  Walk walk(problem);
+  if (!walk.finite()) return {};
+  Vector g = walk.gradient();
   std::deque<BfgsPair> pairs;
-  Vector r_trial;
-  SparseMatrix jt_trial;
   ProgressWatch watch;
   bool least_squares_point = false;
 
   const int limit = iteration_limit(problem.unknowns());
   for (int iteration = 0; iteration < limit; ++iteration) {
-    if (problem.worst_ratio(r, scale, tolerance::kSolved) <= 1.0) break;
-    if (at_least_squares_point(g, r)) {
+    if (problem.worst_ratio(walk.r(), scale, tolerance::kSolved) <= 1.0) break;
+    if (at_least_squares_point(g, walk.r())) {
       least_squares_point = true;
       break;
     }
     // Without history, the exact minimiser of the Gauss-Newton model along -g.
-    const double curvature = Vector(jt.transpose() * g).squaredNorm();
+    const double curvature = Vector(walk.jt().transpose() * g).squaredNorm();
     const Vector cauchy = -(curvature > 0.0 ? g.squaredNorm() / curvature : 1.0) * g;
     Vector d = pairs.empty() ? cauchy : bfgs_direction(pairs, g);
     if (!(g.dot(d) < 0.0)) {
@@ -75,38 +69,30 @@ RunResult run_bfgs(const Problem& problem, double scale) {
     const double slope = g.dot(d);
     double t = 1.0;
     bool moved = false;
-    double f_trial = f;
     for (int k = 0; k < kBfgsBacktracks; ++k, t *= 0.5) {
-      problem.assign(x + t * d);
-      if (problem.evaluate(r_trial, jt_trial)) {
-        f_trial = 0.5 * r_trial.squaredNorm();
-        if (f_trial <= f + kBfgsSufficientDecrease * t * slope) {
-          moved = true;
-          break;
-        }
+      if (walk.trial(t * d) <= walk.f() + kBfgsSufficientDecrease * t * slope) {
+        moved = true;
+        break;
       }
     }
     if (!moved) {
-      problem.assign(x);
+      walk.reject();
       break;
     }
+    walk.accept();
     const Vector s = t * d;
-    const Vector g_trial = jt_trial * r_trial;
-    const Vector y = g_trial - g;
-    x += s;
-    std::swap(r, r_trial);
-    std::swap(jt, jt_trial);
-    f = f_trial;
-    g = g_trial;
+    const Vector g_next = walk.gradient();
+    const Vector y = g_next - g;
+    g = g_next;
     const double sy = s.dot(y);
     if (sy > std::numeric_limits<double>::epsilon() * s.norm() * y.norm()) {
       pairs.push_back({s, y, 1.0 / sy});
       if (pairs.size() > kBfgsMemory) pairs.pop_front();
     }
-    if (s.norm() <= tolerance::kStep * (x.norm() + tolerance::kStep)) break;
-    if (watch.stalled(f)) break;
+    if (s.norm() <= tolerance::kStep * (walk.x().norm() + tolerance::kStep)) break;
+    if (watch.stalled(walk.f())) break;
   }
-  return {judge(problem, r, scale), least_squares_point};
+  return {judge(problem, walk.r(), scale), least_squares_point};
 }
 
 }  // namespace kelvo::sketch::gcs::detail

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "sketch/solver/tolerances.hpp"
 
@@ -36,6 +37,33 @@ constexpr int kStallWindow = 10;
 constexpr double kStallDrop = 1e-6;
 
 }  // namespace
+
+Walk::Walk(const Problem& problem) : problem_(problem), x_(problem.values()) {
+  finite_ = problem.evaluate(r_, jt_);
+  f_ = 0.5 * r_.squaredNorm();
+}
+
+double Walk::trial(const Vector& h) {
+  h_ = h;
+  problem_.assign(x_ + h);
+  f_trial_ = problem_.evaluate(r_trial_, jt_trial_) ? 0.5 * r_trial_.squaredNorm()
+                                                     : std::numeric_limits<double>::infinity();
+  return f_trial_;
+}
+
+double Walk::gain(double predicted) const {
+  if (!std::isfinite(f_trial_) || !(predicted > 0.0)) return -1.0;
+  return (f_ - f_trial_) / predicted;
+}
+
+void Walk::accept() {
+  x_ += h_;
+  std::swap(r_, r_trial_);
+  std::swap(jt_, jt_trial_);
+  f_ = f_trial_;
+}
+
+void Walk::reject() { problem_.assign(x_); }
 
 bool at_least_squares_point(const Vector& g, const Vector& r) {
   return g.lpNorm<Eigen::Infinity>() <= tolerance::kStationary * r.norm();

@@ -34,6 +34,39 @@ Vector normalise_rows(SparseMatrix& jacobian_t);
 // The most iterations one run may take on a problem of this many unknowns.
 int iteration_limit(Index unknowns);
 
+// Where a run stands, and the one trial point it is weighing: the residuals and the transposed
+// Jacobian of both, so that a step taken needs no second evaluation.
+class Walk {
+public:
+  // Starts at the problem's current values; finite() says whether they could be evaluated.
+  explicit Walk(const Problem& problem);
+
+  bool finite() const { return finite_; }
+  const Vector& x() const { return x_; }
+  const Vector& r() const { return r_; }
+  const SparseMatrix& jt() const { return jt_; }
+  double f() const { return f_; }
+  Vector gradient() const { return jt_ * r_; }
+
+  // Evaluates x + h and returns F there, infinite when anything is not finite.
+  double trial(const Vector& h);
+  // (F - F(trial)) / predicted, or -1 when the trial was not finite or predicted no drop.
+  double gain(double predicted) const;
+  // Moves to the trial point, or puts the problem's values back where the walk stands.
+  void accept();
+  void reject();
+
+private:
+  const Problem& problem_;
+  bool finite_ = false;
+  Vector x_, r_;
+  SparseMatrix jt_;
+  double f_ = 0.0;
+  Vector h_, r_trial_;
+  SparseMatrix jt_trial_;
+  double f_trial_ = 0.0;
+};
+
 // Tells a run that has stopped getting anywhere: over every few accepted steps F must fall by a
 // small fraction of itself. A consistent sketch falls far faster; a conflicting one creeps
 // towards its least-squares point and would otherwise spend its whole iteration limit there.

@@ -4,8 +4,6 @@
 // found in a few steps rather than crept up on.
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <utility>
 #include <vector>
 
 #include <Eigen/Cholesky>
@@ -68,17 +66,11 @@ Vector gauss_newton_step(const RowBasis& basis, const SparseMatrix& unit_rows_t,
 }  // namespace
 
 RunResult run_dog_leg(const Problem& problem, double scale) {
-  Vector x = problem.values();
-  Vector r;
-  SparseMatrix jt;
-  if (!problem.evaluate(r, jt)) return {};
-  double f = 0.5 * r.squaredNorm();
-
+  Walk walk(problem);
+  if (!walk.finite()) return {};
   RowBasis basis(RowBasis::Order::any);
   basis.analyze(problem.structure());
   SparseMatrix jt_unit;
-  Vector r_trial;
-  SparseMatrix jt_trial;
   Vector g, gauss_newton;
   double cauchy_length = 0.0;
   double radius = -1.0;
@@ -88,18 +80,18 @@ RunResult run_dog_leg(const Problem& problem, double scale) {
 
   const int limit = iteration_limit(problem.unknowns());
   for (int iteration = 0; iteration < limit; ++iteration) {
-    if (problem.worst_ratio(r, scale, tolerance::kSolved) <= 1.0) break;
+    if (problem.worst_ratio(walk.r(), scale, tolerance::kSolved) <= 1.0) break;
     if (stale) {
-      g = jt * r;
-      if (at_least_squares_point(g, r)) {
+      g = walk.gradient();
+      if (at_least_squares_point(g, walk.r())) {
         least_squares_point = true;
         break;
       }
-      jt_unit = jt;
+      jt_unit = walk.jt();
       const Vector lengths = normalise_rows(jt_unit);
       basis.factor(jt_unit);
-      gauss_newton = gauss_newton_step(basis, jt_unit, lengths, r);
-      const double curvature = Vector(jt.transpose() * g).squaredNorm();
+      gauss_newton = gauss_newton_step(basis, jt_unit, lengths, walk.r());
+      const double curvature = Vector(walk.jt().transpose() * g).squaredNorm();
       cauchy_length = curvature > 0.0 ? g.squaredNorm() / curvature : 0.0;
       stale = false;
     }
@@ -115,27 +107,22 @@ RunResult run_dog_leg(const Problem& problem, double scale) {
       h = dog_leg_blend(-cauchy_length * g, gauss_newton, radius);
     }
     const double step = h.norm();
-    const double floor = tolerance::kStep * (x.norm() + tolerance::kStep);
+    const double floor = tolerance::kStep * (walk.x().norm() + tolerance::kStep);
     if (step <= floor) {
       // The Gauss-Newton step itself vanished: the linear model has nothing left to offer.
       least_squares_point = gauss_newton_norm <= floor;
       break;
     }
 
-    const double predicted = -g.dot(h) - 0.5 * Vector(jt.transpose() * h).squaredNorm();
-    problem.assign(x + h);
-    const bool finite = problem.evaluate(r_trial, jt_trial);
-    const double f_trial = finite ? 0.5 * r_trial.squaredNorm() : std::numeric_limits<double>::infinity();
-    const double gain = finite && predicted > 0.0 ? (f - f_trial) / predicted : -1.0;
+    const double predicted = -g.dot(h) - 0.5 * Vector(walk.jt().transpose() * h).squaredNorm();
+    walk.trial(h);
+    const double gain = walk.gain(predicted);
     if (gain > 0.0) {
-      x += h;
-      std::swap(r, r_trial);
-      std::swap(jt, jt_trial);
-      f = f_trial;
+      walk.accept();
       stale = true;
-      if (watch.stalled(f)) break;
+      if (watch.stalled(walk.f())) break;
     } else {
-      problem.assign(x);
+      walk.reject();
     }
     if (gain > 0.75) {
       radius = std::max(radius, 3.0 * step);
@@ -144,7 +131,7 @@ RunResult run_dog_leg(const Problem& problem, double scale) {
       if (radius <= floor) break;
     }
   }
-  return {judge(problem, r, scale), least_squares_point};
+  return {judge(problem, walk.r(), scale), least_squares_point};
 }
 
 }  // namespace kelvo::sketch::gcs::detail

@@ -3,8 +3,6 @@
 // h = -J^T (J J^T + mu I)^-1 r, which equals -(J^T J + mu I)^-1 J^T r.
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <utility>
 
 #include <Eigen/Cholesky>
 #include <Eigen/SparseCholesky>
@@ -51,57 +49,44 @@ private:
 }  // namespace
 
 RunResult run_levenberg_marquardt(const Problem& problem, double scale) {
-  Vector x = problem.values();
-  Vector r;
-  SparseMatrix jt;
-  if (!problem.evaluate(r, jt)) return {};
-  double f = 0.5 * r.squaredNorm();
-
+  Walk walk(problem);
+  if (!walk.finite()) return {};
   double largest = 0.0;
-  for (Index j = 0; j < jt.cols(); ++j) largest = std::max(largest, jt.col(j).squaredNorm());
+  for (Index j = 0; j < walk.jt().cols(); ++j) largest = std::max(largest, walk.jt().col(j).squaredNorm());
   double mu = 1e-3 * (largest > 0.0 ? largest : 1.0);
   double growth = 2.0;
   GramSolver gram(problem.rows());
   Vector y;
-  Vector r_trial;
-  SparseMatrix jt_trial;
   ProgressWatch watch;
   bool least_squares_point = false;
 
   const int limit = iteration_limit(problem.unknowns());
   for (int iteration = 0; iteration < limit; ++iteration) {
-    if (problem.worst_ratio(r, scale, tolerance::kSolved) <= 1.0) break;
-    const Vector g = jt * r;
-    if (at_least_squares_point(g, r)) {
+    if (problem.worst_ratio(walk.r(), scale, tolerance::kSolved) <= 1.0) break;
+    const Vector g = walk.gradient();
+    if (at_least_squares_point(g, walk.r())) {
       least_squares_point = true;
       break;
     }
-    if (!gram.solve(jt, mu, r, y)) break;
-    const Vector h = -(jt * y);
-    const double floor = tolerance::kStep * (x.norm() + tolerance::kStep);
-    if (h.norm() <= floor) break;
+    if (!gram.solve(walk.jt(), mu, walk.r(), y)) break;
+    const Vector h = -(walk.jt() * y);
+    if (h.norm() <= tolerance::kStep * (walk.x().norm() + tolerance::kStep)) break;
 
-    const double predicted = 0.5 * h.dot(mu * h - g);
-    problem.assign(x + h);
-    const bool finite = problem.evaluate(r_trial, jt_trial);
-    const double f_trial = finite ? 0.5 * r_trial.squaredNorm() : std::numeric_limits<double>::infinity();
-    const double gain = finite && predicted > 0.0 ? (f - f_trial) / predicted : -1.0;
+    walk.trial(h);
+    const double gain = walk.gain(0.5 * h.dot(mu * h - g));
     if (gain > 0.0) {
-      x += h;
-      std::swap(r, r_trial);
-      std::swap(jt, jt_trial);
-      f = f_trial;
+      walk.accept();
       mu *= std::max(1.0 / 3.0, 1.0 - std::pow(2.0 * gain - 1.0, 3));
       growth = 2.0;
-      if (watch.stalled(f)) break;
+      if (watch.stalled(walk.f())) break;
     } else {
-      problem.assign(x);
+      walk.reject();
       mu *= growth;
       growth *= 2.0;
       if (!std::isfinite(mu)) break;
     }
   }
-  return {judge(problem, r, scale), least_squares_point};
+  return {judge(problem, walk.r(), scale), least_squares_point};
 }
 
 }  // namespace kelvo::sketch::gcs::detail

@@ -61,33 +61,34 @@ struct DependencyCase {
   Status status;
 };
 
+// One line with a horizontal under each tag, in the order given.
+std::function<void(System&, Params&)> horizontals(Tags tags) {
+  return [tags](System& s, Params& p) {
+    const Line l = p.line(0, 0, 4, 3);
+    for (Tag tag : tags) s.add_horizontal(l, tag);
+    s.declare_unknowns(unknowns_of(l));
+  };
+}
+
+// A distance (tag 7) between the ends of a line 5 long that is not an unknown, beside a free
+// horizontal line (tag 8).
+std::function<void(System&, Params&)> fixed_distance(double value) {
+  return [value](System& s, Params& p) {
+    const Line fixed = p.line(0, 0, 3, 4);
+    const Line free = p.line(1, 1, 2, 2);
+    s.add_distance(fixed.p1, fixed.p2, p.add(value), 7);
+    s.add_horizontal(free, 8);
+    s.declare_unknowns(unknowns_of(free));
+  };
+}
+
 TEST(Diagnosis, NamesTheNewestOfRepeatsAndEveryMemberOfAConflict) {
   const std::vector<DependencyCase> cases = {
-      {"the same horizontal twice",
-       [](System& s, Params& p) {
-         const Line l = p.line(0, 0, 4, 3);
-         s.add_horizontal(l, 1);
-         s.add_horizontal(l, 2);
-         s.declare_unknowns(unknowns_of(l));
-       },
-       3, {}, {2}, {}, Status::success},
-      {"three times: both newer ones add nothing",
-       [](System& s, Params& p) {
-         const Line l = p.line(0, 0, 4, 3);
-         s.add_horizontal(l, 1);
-         s.add_horizontal(l, 2);
-         s.add_horizontal(l, 3);
-         s.declare_unknowns(unknowns_of(l));
-       },
-       3, {}, {2, 3}, {}, Status::success},
-      {"newest by tag, not by the order of adding",
-       [](System& s, Params& p) {
-         const Line l = p.line(0, 0, 4, 3);
-         s.add_horizontal(l, 5);
-         s.add_horizontal(l, 2);
-         s.declare_unknowns(unknowns_of(l));
-       },
-       3, {}, {5}, {}, Status::success},
+      {"the same horizontal twice", horizontals({1, 2}), 3, {}, {2}, {}, Status::success},
+      {"three times: both newer ones add nothing", horizontals({1, 2, 3}), 3, {}, {2, 3}, {},
+       Status::success},
+      {"newest by tag, not by the order of adding", horizontals({5, 2}), 3, {}, {5}, {},
+       Status::success},
       {"a coincidence whose y is already fixed on both sides",
        [](System& s, Params& p) {
          const Point a = p.point(0, 1);
@@ -119,24 +120,9 @@ TEST(Diagnosis, NamesTheNewestOfRepeatsAndEveryMemberOfAConflict) {
          s.declare_unknowns(unknowns);
        },
        6, {1, 3}, {4}, {}, Status::failed},
-      {"a distance between numbers that cannot move, violated",
-       [](System& s, Params& p) {
-         const Line fixed = p.line(0, 0, 3, 4);
-         const Line free = p.line(1, 1, 2, 2);
-         s.add_distance(fixed.p1, fixed.p2, p.add(6), 7);
-         s.add_horizontal(free, 8);
-         s.declare_unknowns(unknowns_of(free));
-       },
-       3, {7}, {}, {}, Status::failed},
-      {"the same distance, satisfied",
-       [](System& s, Params& p) {
-         const Line fixed = p.line(0, 0, 3, 4);
-         const Line free = p.line(1, 1, 2, 2);
-         s.add_distance(fixed.p1, fixed.p2, p.add(5), 7);
-         s.add_horizontal(free, 8);
-         s.declare_unknowns(unknowns_of(free));
-       },
-       3, {}, {}, {}, Status::success},
+      {"a distance between numbers that cannot move, violated", fixed_distance(6), 3, {7}, {}, {},
+       Status::failed},
+      {"the same distance, satisfied", fixed_distance(5), 3, {}, {}, {}, Status::success},
       {"the system's own rules are never named",
        [](System& s, Params& p) {
          const Arc a = p.arc(0, 0, 2, 0.5, 2.5);
