@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <stdexcept>
 #include <vector>
@@ -121,6 +122,47 @@ TEST(Solve, NumbersThatAreNotFiniteNeverEnterTheArithmetic) {
       EXPECT_TRUE(std::memcmp(&start[i], &after[i], sizeof(double)) == 0) << i;
     }
   }
+}
+
+// Near the largest extent a sketch may have, one unit in the last place of a coordinate is about
+// 2e-9: lengths are judged against the sketch's size, or nothing out there could ever be solved.
+TEST(Solve, FarFromTheOriginLengthsAreJudgedAgainstTheSketchSize) {
+  Params p;
+  const Line l = p.line(1e7, 1e7, 1e7 + 3, 1e7 + 4);
+  System s;
+  s.add_distance(l.p1, l.p2, p.add(10.0), 1);
+  s.add_point_point_angle(l.p1, l.p2, p.add(0.3), 2);
+  s.add_coordinate_x(l.p1, p.add(1e7), 3);
+  s.add_coordinate_y(l.p1, p.add(1e7), 4);
+  s.declare_unknowns(unknowns_of(l));
+  ASSERT_EQ(s.solve(), Status::success);
+  EXPECT_NEAR(*l.p2.x - 1e7, 10.0 * std::cos(0.3), 1e-6);
+  EXPECT_NEAR(*l.p2.y - 1e7, 10.0 * std::sin(0.3), 1e-6);
+}
+
+// A constraint may name one number in several places; its shares of the gradient add up. Here
+// they cancel, so the row says nothing and is redundant, and the number stays free.
+TEST(Solve, ANumberNamedTwiceGetsEveryShareOfTheGradient) {
+  class SelfDifference final : public Constraint {
+  public:
+    SelfDifference(double* x, Tag tag) : Constraint({x, x}, 1, Scale::length, tag) {}
+    void evaluate(double* r, double* j) const override {
+      r[0] = value(0) - value(1);
+      j[0] = 1.0;
+      j[1] = -1.0;
+    }
+  };
+  Params p;
+  double* x = p.add(2.0);
+  System s;
+  s.add(std::make_unique<SelfDifference>(x, 9));
+  s.declare_unknowns({x});
+  s.diagnose();
+  EXPECT_EQ(s.dof(), 1);
+  EXPECT_EQ(s.free_parameters(), std::vector<double*>{x});
+  EXPECT_EQ(s.redundant_tags(), std::vector<Tag>{9});
+  EXPECT_EQ(s.solve(), Status::success);
+  EXPECT_EQ(*x, 2.0);
 }
 
 TEST(Solve, RefusesConstraintsThatNameNothing) {
