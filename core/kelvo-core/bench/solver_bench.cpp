@@ -6,12 +6,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <numbers>
 #include <vector>
 
+// Its inline helpers call memset without including <cstring> themselves.
 #include <slvs.h>
 
 #include "sketch/solver/system.hpp"
@@ -91,7 +91,8 @@ BenchSketch tangent_chain(int units) {
     s.arcs.push_back({center, start, end});
     const int arc = static_cast<int>(s.arcs.size()) - 1;
     const double next_length = 8.0 + ((i + 1) % 3);
-    const int next = s.line(x, y, x + next_length * std::cos(heading), y + next_length * std::sin(heading));
+    const int next =
+        s.line(x, y, x + next_length * std::cos(heading), y + next_length * std::sin(heading));
     s.add({BenchKind::coincident, s.lines[line].b, start});
     s.add({BenchKind::tangent, arc, line, false});
     s.add({BenchKind::radius, arc, -1, false, 2.0});
@@ -188,17 +189,24 @@ public:
       arc.end = point(a.end);
       return arc;
     };
-    for (std::size_t i = 0; i < sketch_.arcs.size(); ++i) system.add_arc_rules(arc_of(static_cast<int>(i)), 0);
+    for (std::size_t i = 0; i < sketch_.arcs.size(); ++i)
+      system.add_arc_rules(arc_of(static_cast<int>(i)), 0);
     gcs::Tag tag = 1;
     for (std::size_t k = 0; k < sketch_.constraints.size(); ++k) {
       const BenchConstraint& c = sketch_.constraints[k];
       double* value = &constants_[k];
       switch (c.kind) {
-        case BenchKind::coincident: system.add_coincident(point(c.first), point(c.second), tag++); break;
-        case BenchKind::distance: system.add_distance(point(c.first), point(c.second), value, tag++); break;
+        case BenchKind::coincident:
+          system.add_coincident(point(c.first), point(c.second), tag++);
+          break;
+        case BenchKind::distance:
+          system.add_distance(point(c.first), point(c.second), value, tag++);
+          break;
         case BenchKind::horizontal: system.add_horizontal(line(c.first), tag++); break;
         case BenchKind::vertical: system.add_vertical(line(c.first), tag++); break;
-        case BenchKind::angle: system.add_line_line_angle(line(c.first), line(c.second), value, tag++); break;
+        case BenchKind::angle:
+          system.add_line_line_angle(line(c.first), line(c.second), value, tag++);
+          break;
         case BenchKind::tangent: {
           const gcs::Arc arc = arc_of(c.first);
           const gcs::Line l = line(c.second);
@@ -221,9 +229,12 @@ public:
 
 private:
   gcs::Point point(int index) {
-    return {&values_[2 * static_cast<std::size_t>(index)], &values_[2 * static_cast<std::size_t>(index) + 1]};
+    return {&values_[2 * static_cast<std::size_t>(index)],
+            &values_[2 * static_cast<std::size_t>(index) + 1]};
   }
-  gcs::Line line(int index) { return {point(sketch_.lines[index].a), point(sketch_.lines[index].b)}; }
+  gcs::Line line(int index) {
+    return {point(sketch_.lines[index].a), point(sketch_.lines[index].b)};
+  }
 
   const BenchSketch& sketch_;
   std::vector<double> start_;
@@ -246,8 +257,9 @@ public:
     Slvs_MakeQuaternion(1, 0, 0, 0, 1, 0, &qw, &qx, &qy, &qz);
     const Slvs_hParam first_normal_param = param_count_ + 1;
     for (double q : {qw, qx, qy, qz}) params_.push_back(Slvs_MakeParam(next_param(), fixed, q));
-    entities_.push_back(Slvs_MakeNormal3d(next_entity(), fixed, first_normal_param, first_normal_param + 1,
-                                          first_normal_param + 2, first_normal_param + 3));
+    entities_.push_back(Slvs_MakeNormal3d(next_entity(), fixed, first_normal_param,
+                                          first_normal_param + 1, first_normal_param + 2,
+                                          first_normal_param + 3));
     normal_ = last_entity_;
     entities_.push_back(Slvs_MakeWorkplane(next_entity(), fixed, origin, normal_));
     workplane_ = last_entity_;
@@ -261,8 +273,8 @@ public:
       point_entities_.push_back(last_entity_);
     }
     for (const BenchLine& l : sketch.lines) {
-      entities_.push_back(Slvs_MakeLineSegment(next_entity(), solved, workplane_, point_entities_[l.a],
-                                               point_entities_[l.b]));
+      entities_.push_back(Slvs_MakeLineSegment(next_entity(), solved, workplane_,
+                                               point_entities_[l.a], point_entities_[l.b]));
       line_entities_.push_back(last_entity_);
     }
     for (const BenchArc& a : sketch.arcs) {
@@ -285,14 +297,14 @@ public:
           break;
         case BenchKind::horizontal:
         case BenchKind::vertical:
-          made = Slvs_MakeConstraint(handle, solved,
-                                     c.kind == BenchKind::horizontal ? SLVS_C_HORIZONTAL : SLVS_C_VERTICAL,
-                                     workplane_, 0, 0, 0, line_entities_[c.first], 0);
+          made = Slvs_MakeConstraint(
+              handle, solved, c.kind == BenchKind::horizontal ? SLVS_C_HORIZONTAL : SLVS_C_VERTICAL,
+              workplane_, 0, 0, 0, line_entities_[c.first], 0);
           break;
         case BenchKind::angle:
           made = Slvs_MakeConstraint(handle, solved, SLVS_C_ANGLE, workplane_,
-                                     c.value * 180.0 / std::numbers::pi, 0, 0, line_entities_[c.first],
-                                     line_entities_[c.second]);
+                                     c.value * 180.0 / std::numbers::pi, 0, 0,
+                                     line_entities_[c.first], line_entities_[c.second]);
           break;
         case BenchKind::tangent:
           made = Slvs_MakeConstraint(handle, solved, SLVS_C_ARC_LINE_TANGENT, workplane_, 0, 0, 0,
@@ -300,8 +312,8 @@ public:
           made.other = c.at_end ? 1 : 0;
           break;
         case BenchKind::radius:
-          made = Slvs_MakeConstraint(handle, solved, SLVS_C_DIAMETER, workplane_, 2.0 * c.value, 0, 0,
-                                     arc_entities_[c.first], 0);
+          made = Slvs_MakeConstraint(handle, solved, SLVS_C_DIAMETER, workplane_, 2.0 * c.value, 0,
+                                     0, arc_entities_[c.first], 0);
           break;
         case BenchKind::lock:
           made = Slvs_MakeConstraint(handle, solved, SLVS_C_WHERE_DRAGGED, workplane_, 0,
@@ -327,7 +339,8 @@ public:
     system.constraints = static_cast<int>(constraints_.size());
     system.failed = failed_.data();
     system.faileds = static_cast<int>(failed_.size());
-    system.calculateFaileds = getenv("SLVS_NOFAIL") ? 0 : 1;
+    // As a solve attempt would; the search for failing constraints runs only on failure.
+    system.calculateFaileds = 1;
     Slvs_Solve(&system, 2);
     *dof = system.dof;
     return system.result == SLVS_RESULT_OKAY;
@@ -432,7 +445,8 @@ BENCHMARK(BM_OurConflict)->Apply(sizes);
 void BM_OurSeparateLines(benchmark::State& state) {
   std::vector<double> start;
   for (int i = 0; i < 1000; ++i) {
-    start.insert(start.end(), {double(i), 0.001 * i, i + 1.0 + 0.01 * (i % 7), 0.37 * (i % 11) - 1.0});
+    start.insert(start.end(),
+                 {double(i), 0.001 * i, i + 1.0 + 0.01 * (i % 7), 0.37 * (i % 11) - 1.0});
   }
   std::deque<double> values(start.begin(), start.end());
   for (auto _ : state) {

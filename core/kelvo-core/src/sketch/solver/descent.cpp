@@ -47,7 +47,7 @@ double Walk::trial(const Vector& h) {
   h_ = h;
   problem_.assign(x_ + h);
   f_trial_ = problem_.evaluate(r_trial_, jt_trial_) ? 0.5 * r_trial_.squaredNorm()
-                                                     : std::numeric_limits<double>::infinity();
+                                                    : std::numeric_limits<double>::infinity();
   return f_trial_;
 }
 
@@ -100,11 +100,10 @@ Status solve_problem(const Problem& problem, Algorithm first, Fallback fallback,
     const Status status = run.status;
     if (status == Status::success) return status;
     if (status == Status::invalid) continue;
-    const double size =
-        problem.evaluate(residuals, jacobian_t) ? residuals.squaredNorm()
-                                                : std::numeric_limits<double>::infinity();
-    if (static_cast<int>(status) < static_cast<int>(best) ||
-        (status == best && size < best_size)) {
+    const double size = problem.evaluate(residuals, jacobian_t)
+                            ? residuals.squaredNorm()
+                            : std::numeric_limits<double>::infinity();
+    if (static_cast<int>(status) < static_cast<int>(best) || (status == best && size < best_size)) {
       best = status;
       best_size = size;
       best_values = problem.values();

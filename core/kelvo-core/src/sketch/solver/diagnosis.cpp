@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <numeric>
 #include <tuple>
 
@@ -20,8 +21,10 @@ namespace kelvo::sketch::gcs::detail {
 namespace {
 
 // Random probes of the null space for a problem too large for an explicit basis: each entry of
-// the projection of a standard normal vector is normal with the unknown's null-space row length
-// as its deviation, so a few probes find every free unknown except with negligible chance.
+// the projection of a standard normal vector is normal, with the unknown's null-space row length
+// as its deviation. Eight probes put the root mean square below a hundredth of that length with
+// a chance of about 1e-15, so an unknown at the freedom limit is missed practically never, while
+// the rounding left on a fixed one stays far below.
 constexpr int kNullProbes = 8;
 constexpr double kProbeMargin = 1e-2;
 
@@ -37,7 +40,7 @@ public:
     while (u <= 0.0) u = uniform();
     const double v = uniform();
     const double radius = std::sqrt(-2.0 * std::log(u));
-    const double angle = 2.0 * 3.14159265358979323846 * v;
+    const double angle = 2.0 * std::numbers::pi * v;
     spare_ = radius * std::sin(angle);
     has_spare_ = true;
     return radius * std::cos(angle);
@@ -62,7 +65,7 @@ std::vector<bool> free_unknowns(const RowBasis& basis, Index unknowns) {
   std::vector<bool> free(static_cast<std::size_t>(unknowns), false);
   if (basis.dense()) {
     const Vector norms = basis.null_row_norms();
-    for (Index i = 0; i < unknowns; ++i) free[static_cast<std::size_t>(i)] = norms[i] > tolerance::kFree;
+    for (Index i = 0; i < unknowns; ++i) free[i] = norms[i] > tolerance::kFree;
     return free;
   }
   Vector sum = Vector::Zero(unknowns);
@@ -73,8 +76,7 @@ std::vector<bool> free_unknowns(const RowBasis& basis, Index unknowns) {
     sum += basis.null_part(probe).cwiseAbs2();
   }
   for (Index i = 0; i < unknowns; ++i) {
-    free[static_cast<std::size_t>(i)] =
-        std::sqrt(sum[i] / kNullProbes) > kProbeMargin * tolerance::kFree;
+    free[i] = std::sqrt(sum[i] / kNullProbes) > kProbeMargin * tolerance::kFree;
   }
   return free;
 }
@@ -92,7 +94,7 @@ SparseMatrix gather_rows(const SparseMatrix& rows_t, const std::vector<Index>& r
   int used = 0;
   for (Index row : rows) {
     for (SparseMatrix::InnerIterator it(rows_t, row); it; ++it) {
-      if (compact[static_cast<std::size_t>(it.row())] < 0) compact[static_cast<std::size_t>(it.row())] = used++;
+      if (compact[it.row()] < 0) compact[it.row()] = used++;
     }
   }
   SparseMatrix gathered(used, static_cast<Index>(rows.size()));
@@ -102,7 +104,7 @@ SparseMatrix gather_rows(const SparseMatrix& rows_t, const std::vector<Index>& r
   gathered.reserve(counts);
   for (std::size_t k = 0; k < rows.size(); ++k) {
     for (SparseMatrix::InnerIterator it(rows_t, rows[k]); it; ++it) {
-      gathered.insert(compact[static_cast<std::size_t>(it.row())], static_cast<Index>(k)) = it.value();
+      gathered.insert(compact[it.row()], static_cast<Index>(k)) = it.value();
     }
   }
   gathered.makeCompressed();
@@ -128,12 +130,12 @@ SetAside set_aside_newest(const Problem& problem, const SparseMatrix& rows_t,
   std::vector<std::pair<Index, std::vector<Index>>> found;
   for (Index local : greedy.dependent()) {
     const Vector y = greedy.coefficients(Vector(gathered.col(local)));
-    std::vector<Index> group = {candidates[static_cast<std::size_t>(local)]};
+    std::vector<Index> group = {candidates[local]};
     for (Index k = 0; k < y.size(); ++k) {
-      if (std::abs(y[k]) > tolerance::kDependency) group.push_back(candidates[static_cast<std::size_t>(k)]);
+      if (std::abs(y[k]) > tolerance::kDependency) group.push_back(candidates[k]);
     }
     std::sort(group.begin(), group.end());
-    found.emplace_back(candidates[static_cast<std::size_t>(local)], std::move(group));
+    found.emplace_back(candidates[local], std::move(group));
   }
   std::sort(found.begin(), found.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -151,15 +153,15 @@ void split_dependencies(const Problem& problem, const SparseMatrix& rows_t, cons
   // so the ordered walk over just these rows sets aside exactly what a walk over all would.
   std::vector<bool> involved(static_cast<std::size_t>(problem.rows()), false);
   for (Index row : dependent) {
-    involved[static_cast<std::size_t>(row)] = true;
+    involved[row] = true;
     const Vector y = basis.coefficients(Vector(rows_t.col(row)));
     for (Index k = 0; k < y.size(); ++k) {
-      if (std::abs(y[k]) > tolerance::kDependency) involved[static_cast<std::size_t>(k)] = true;
+      if (std::abs(y[k]) > tolerance::kDependency) involved[k] = true;
     }
   }
   std::vector<Index> candidates;
   for (Index row = 0; row < problem.rows(); ++row) {
-    if (involved[static_cast<std::size_t>(row)]) candidates.push_back(row);
+    if (involved[row]) candidates.push_back(row);
   }
   SetAside aside = set_aside_newest(problem, rows_t, candidates);
   if (aside.rows.size() < dependent.size()) {
@@ -180,16 +182,16 @@ void split_dependencies(const Problem& problem, const SparseMatrix& rows_t, cons
   std::vector<bool> conflicting(static_cast<std::size_t>(problem.rows()), false);
   for (std::size_t k = 0; k < aside.rows.size(); ++k) {
     const Index row = aside.rows[k];
-    const double limit = tolerance::kConverged *
-                         (problem.constraint_of(row).scale() == Scale::length ? scale : 1.0);
+    const double limit =
+        tolerance::kConverged * (problem.constraint_of(row).scale() == Scale::length ? scale : 1.0);
     if (finite && std::abs(residuals[row]) <= limit) {
       out.redundant_rows.push_back(row);
     } else {
-      for (Index member : aside.groups[k]) conflicting[static_cast<std::size_t>(member)] = true;
+      for (Index member : aside.groups[k]) conflicting[member] = true;
     }
   }
   for (Index row = 0; row < problem.rows(); ++row) {
-    if (conflicting[static_cast<std::size_t>(row)]) out.conflicting_rows.push_back(row);
+    if (conflicting[row]) out.conflicting_rows.push_back(row);
   }
 }
 

@@ -11,9 +11,9 @@ namespace kelvo::sketch::gcs::detail {
 struct ProblemDiagnosis {
   bool ok = false;  // false when a residual or gradient was not finite
   Index rank = 0;
-  std::vector<bool> free;                // per unknown of the problem
-  std::vector<Index> redundant_rows;     // rows set aside that the others already satisfy
-  std::vector<Index> conflicting_rows;   // every row of every dependency that cannot hold
+  std::vector<bool> free;               // per unknown of the problem
+  std::vector<Index> redundant_rows;    // rows set aside that the others already satisfy
+  std::vector<Index> conflicting_rows;  // every row of every dependency that cannot hold
 };
 
 // Leaves the problem's values as it found them.

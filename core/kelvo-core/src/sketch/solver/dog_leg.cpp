@@ -2,11 +2,10 @@
 // solution of J h = -r: an under-constrained sketch moves as little as it must, and where rows
 // depend on one another and disagree the step heads for the least-squares point, so a conflict is
 // found in a few steps rather than crept up on.
+#include <Eigen/Cholesky>
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-#include <Eigen/Cholesky>
 
 #include "sketch/solver/descent.hpp"
 #include "sketch/solver/row_basis.hpp"
@@ -43,7 +42,7 @@ Vector gauss_newton_step(const RowBasis& basis, const SparseMatrix& unit_rows_t,
     const Index k = static_cast<Index>(dependent.size());
     Eigen::MatrixXd c = Eigen::MatrixXd::Zero(k, m);
     for (Index d = 0; d < k; ++d) {
-      const Index row = dependent[static_cast<std::size_t>(d)];
+      const Index row = dependent[d];
       if (lengths[row] == 0.0) continue;
       const Vector unit = basis.coefficients(Vector(unit_rows_t.col(row)));
       for (Index b = 0; b < m; ++b) {
@@ -51,7 +50,7 @@ Vector gauss_newton_step(const RowBasis& basis, const SparseMatrix& unit_rows_t,
       }
     }
     Vector r_dependent(k);
-    for (Index d = 0; d < k; ++d) r_dependent[d] = r[dependent[static_cast<std::size_t>(d)]];
+    for (Index d = 0; d < k; ++d) r_dependent[d] = r[dependent[d]];
     Vector v = r + c.transpose() * r_dependent;
     for (Index row : dependent) v[row] = 0.0;
     Eigen::MatrixXd small = c * c.transpose();

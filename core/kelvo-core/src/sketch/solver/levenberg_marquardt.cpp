@@ -1,11 +1,10 @@
 // Levenberg-Marquardt on F = |r|^2 / 2, damped with Nielsen's rule. A sketch usually has fewer
 // rows than unknowns, so the step is taken through the rows' Gram matrix:
 // h = -J^T (J J^T + mu I)^-1 r, which equals -(J^T J + mu I)^-1 J^T r.
-#include <algorithm>
-#include <cmath>
-
 #include <Eigen/Cholesky>
 #include <Eigen/SparseCholesky>
+#include <algorithm>
+#include <cmath>
 
 #include "sketch/solver/descent.hpp"
 #include "sketch/solver/tolerances.hpp"
@@ -52,7 +51,8 @@ RunResult run_levenberg_marquardt(const Problem& problem, double scale) {
   Walk walk(problem);
   if (!walk.finite()) return {};
   double largest = 0.0;
-  for (Index j = 0; j < walk.jt().cols(); ++j) largest = std::max(largest, walk.jt().col(j).squaredNorm());
+  for (Index j = 0; j < walk.jt().cols(); ++j)
+    largest = std::max(largest, walk.jt().col(j).squaredNorm());
   double mu = 1e-3 * (largest > 0.0 ? largest : 1.0);
   double growth = 2.0;
   GramSolver gram(problem.rows());

@@ -33,9 +33,10 @@ void UnknownTable::assign(const std::vector<double*>& unknowns) {
 }
 
 std::ptrdiff_t UnknownTable::find(const double* param) const {
-  const auto it = std::lower_bound(
-      by_address_.begin(), by_address_.end(), param,
-      [](const auto& entry, const double* key) { return std::less<const double*>()(entry.first, key); });
+  const auto it = std::lower_bound(by_address_.begin(), by_address_.end(), param,
+                                   [](const auto& entry, const double* key) {
+                                     return std::less<const double*>()(entry.first, key);
+                                   });
   if (it == by_address_.end() || it->first != param) return -1;
   return static_cast<std::ptrdiff_t>(it->second);
 }
@@ -70,7 +71,8 @@ Problem::Problem(const ConstraintList& constraints, const UnknownTable& table,
   // Column j of the transposed Jacobian is row j of the system; its entries are sorted.
   structure_.resize(unknowns(), this->rows());
   std::vector<int> counts(rows_.size());
-  for (std::size_t j = 0; j < rows_.size(); ++j) counts[j] = static_cast<int>(row_unknowns[j].size());
+  for (std::size_t j = 0; j < rows_.size(); ++j)
+    counts[j] = static_cast<int>(row_unknowns[j].size());
   structure_.reserve(counts);
   for (std::size_t j = 0; j < rows_.size(); ++j) {
     for (std::size_t declared : row_unknowns[j]) {
@@ -117,12 +119,12 @@ Problem::Problem(const ConstraintList& constraints, const UnknownTable& table,
 }
 
 const Constraint& Problem::constraint_of(Index row) const {
-  return *(*constraints_)[rows_[static_cast<std::size_t>(row)].constraint];
+  return *(*constraints_)[rows_[row].constraint];
 }
 
 Problem Problem::without(const std::vector<Index>& excluded) const {
   std::vector<bool> drop(rows_.size(), false);
-  for (Index row : excluded) drop[static_cast<std::size_t>(row)] = true;
+  for (Index row : excluded) drop[row] = true;
   std::vector<RowRef> kept;
   kept.reserve(rows_.size());
   for (std::size_t j = 0; j < rows_.size(); ++j) {
@@ -133,12 +135,12 @@ Problem Problem::without(const std::vector<Index>& excluded) const {
 
 Vector Problem::values() const {
   Vector x(unknowns());
-  for (Index i = 0; i < unknowns(); ++i) x[i] = *unknowns_[static_cast<std::size_t>(i)];
+  for (Index i = 0; i < unknowns(); ++i) x[i] = *unknowns_[i];
   return x;
 }
 
 void Problem::assign(const Vector& values) const {
-  for (Index i = 0; i < unknowns(); ++i) *unknowns_[static_cast<std::size_t>(i)] = values[i];
+  for (Index i = 0; i < unknowns(); ++i) *unknowns_[i] = values[i];
 }
 
 bool Problem::evaluate(Vector& residuals, SparseMatrix& jacobian_t) const {
@@ -172,8 +174,7 @@ bool Problem::evaluate(Vector& residuals, SparseMatrix& jacobian_t) const {
 double Problem::worst_ratio(const Vector& residuals, double scale, double tolerance) const {
   double worst = 0.0;
   for (Index j = 0; j < rows(); ++j) {
-    const double limit =
-        tolerance * (constraint_of(j).scale() == Scale::length ? scale : 1.0);
+    const double limit = tolerance * (constraint_of(j).scale() == Scale::length ? scale : 1.0);
     worst = std::max(worst, std::abs(residuals[j]) / limit);
   }
   return worst;

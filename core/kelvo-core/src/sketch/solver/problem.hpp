@@ -2,14 +2,13 @@
 // The working form of a set of constraint rows: its unknowns, its residuals and its transposed
 // Jacobian (unknowns x rows) in a sparsity structure fixed when the problem is built, so that
 // every evaluation only overwrites numbers.
+#include <Eigen/Core>
+#include <Eigen/SparseCore>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
-
-#include <Eigen/Core>
-#include <Eigen/SparseCore>
 
 #include "sketch/solver/constraint.hpp"
 
@@ -48,7 +47,9 @@ public:
   Index unknowns() const { return static_cast<Index>(unknowns_.size()); }
   Index rows() const { return static_cast<Index>(rows_.size()); }
   const std::vector<RowRef>& row_refs() const { return rows_; }
-  std::size_t declared_index(Index unknown) const { return declared_[static_cast<std::size_t>(unknown)]; }
+  std::size_t declared_index(Index unknown) const {
+    return declared_[static_cast<std::size_t>(unknown)];
+  }
   const Constraint& constraint_of(Index row) const;
 
   // The same rows less the listed ones (problem row numbers).

@@ -1,10 +1,9 @@
 #include "sketch/solver/row_basis.hpp"
 
-#include <algorithm>
-#include <numeric>
-
 #include <Eigen/OrderingMethods>
 #include <Eigen/QR>
+#include <algorithm>
+#include <numeric>
 
 #include "sketch/solver/tolerances.hpp"
 
@@ -33,12 +32,12 @@ public:
       Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int> permutation;
       Eigen::AMDOrdering<int> amd;
       amd(gram, permutation);
-      for (Index k = 0; k < m; ++k) order_[static_cast<std::size_t>(k)] = permutation.indices()[k];
+      for (Index k = 0; k < m; ++k) order_[k] = permutation.indices()[k];
     } else {
       std::iota(order_.begin(), order_.end(), Index{0});
     }
     position_.assign(static_cast<std::size_t>(m), 0);
-    for (Index k = 0; k < m; ++k) position_[static_cast<std::size_t>(order_[static_cast<std::size_t>(k)])] = k;
+    for (Index k = 0; k < m; ++k) position_[order_[k]] = k;
     upper_ = permuted_upper(gram);
 
     // Elimination tree and column counts of L.
@@ -46,18 +45,18 @@ public:
     std::vector<Index> flag(static_cast<std::size_t>(m), -1);
     std::vector<Index> count(static_cast<std::size_t>(m), 0);
     for (Index k = 0; k < m; ++k) {
-      flag[static_cast<std::size_t>(k)] = k;
+      flag[k] = k;
       for (SparseMatrix::InnerIterator it(upper_, k); it; ++it) {
-        for (Index i = it.row(); i < k && flag[static_cast<std::size_t>(i)] != k; i = parent_[static_cast<std::size_t>(i)]) {
-          if (parent_[static_cast<std::size_t>(i)] < 0) parent_[static_cast<std::size_t>(i)] = k;
-          ++count[static_cast<std::size_t>(i)];
-          flag[static_cast<std::size_t>(i)] = k;
+        for (Index i = it.row(); i < k && flag[i] != k; i = parent_[i]) {
+          if (parent_[i] < 0) parent_[i] = k;
+          ++count[i];
+          flag[i] = k;
         }
       }
     }
     column_start_.assign(static_cast<std::size_t>(m) + 1, 0);
     for (Index k = 0; k < m; ++k) {
-      column_start_[static_cast<std::size_t>(k) + 1] = column_start_[static_cast<std::size_t>(k)] + count[static_cast<std::size_t>(k)];
+      column_start_[k + 1] = column_start_[k] + count[k];
     }
     l_rows_.resize(static_cast<std::size_t>(column_start_.back()));
     l_values_.resize(static_cast<std::size_t>(column_start_.back()));
@@ -76,38 +75,38 @@ public:
     for (Index k = 0; k < m; ++k) {
       // The pattern of row k of L: the rows reached from column k's entries up the tree.
       Index top = m;
-      flag[static_cast<std::size_t>(k)] = k;
+      flag[k] = k;
       for (SparseMatrix::InnerIterator it(upper_, k); it; ++it) {
         Index i = it.row();
-        y[static_cast<std::size_t>(i)] += it.value();
+        y[i] += it.value();
         Index length = 0;
-        for (; flag[static_cast<std::size_t>(i)] != k; i = parent_[static_cast<std::size_t>(i)]) {
-          pattern[static_cast<std::size_t>(length++)] = i;
-          flag[static_cast<std::size_t>(i)] = k;
+        for (; flag[i] != k; i = parent_[i]) {
+          pattern[length++] = i;
+          flag[i] = k;
         }
-        while (length > 0) pattern[static_cast<std::size_t>(--top)] = pattern[static_cast<std::size_t>(--length)];
+        while (length > 0) pattern[--top] = pattern[--length];
       }
-      double d = y[static_cast<std::size_t>(k)];
-      y[static_cast<std::size_t>(k)] = 0.0;
+      double d = y[k];
+      y[k] = 0.0;
       for (; top < m; ++top) {
-        const Index i = pattern[static_cast<std::size_t>(top)];
-        const double yi = y[static_cast<std::size_t>(i)];
-        y[static_cast<std::size_t>(i)] = 0.0;
-        if (!kept_[static_cast<std::size_t>(i)]) continue;  // a set-aside row takes no part
-        const Index begin = column_start_[static_cast<std::size_t>(i)];
-        const Index end = begin + filled[static_cast<std::size_t>(i)];
+        const Index i = pattern[top];
+        const double yi = y[i];
+        y[i] = 0.0;
+        if (!kept_[i]) continue;  // a set-aside row takes no part
+        const Index begin = column_start_[i];
+        const Index end = begin + filled[i];
         for (Index p = begin; p < end; ++p) {
-          y[static_cast<std::size_t>(l_rows_[static_cast<std::size_t>(p)])] -= l_values_[static_cast<std::size_t>(p)] * yi;
+          y[l_rows_[p]] -= l_values_[p] * yi;
         }
-        const double l = yi / diagonal_[static_cast<std::size_t>(i)];
+        const double l = yi / diagonal_[i];
         d -= l * yi;
-        l_rows_[static_cast<std::size_t>(end)] = k;
-        l_values_[static_cast<std::size_t>(end)] = l;
-        ++filled[static_cast<std::size_t>(i)];
+        l_rows_[end] = k;
+        l_values_[end] = l;
+        ++filled[i];
       }
-      diagonal_[static_cast<std::size_t>(k)] = d;
+      diagonal_[k] = d;
       if (d > kGramPivot) {
-        kept_[static_cast<std::size_t>(k)] = true;
+        kept_[k] = true;
         ++rank_;
       }
     }
@@ -130,27 +129,27 @@ public:
   Vector solve(const Vector& b) const {
     const Index m = static_cast<Index>(order_.size());
     Vector z(m);
-    for (Index k = 0; k < m; ++k) z[k] = b[order_[static_cast<std::size_t>(k)]];
+    for (Index k = 0; k < m; ++k) z[k] = b[order_[k]];
     for (Index j = 0; j < m; ++j) {
-      if (!kept_[static_cast<std::size_t>(j)]) {
+      if (!kept_[j]) {
         z[j] = 0.0;
         continue;
       }
-      const Index begin = column_start_[static_cast<std::size_t>(j)];
-      const Index end = begin + filled_[static_cast<std::size_t>(j)];
-      for (Index p = begin; p < end; ++p) z[l_rows_[static_cast<std::size_t>(p)]] -= l_values_[static_cast<std::size_t>(p)] * z[j];
+      const Index begin = column_start_[j];
+      const Index end = begin + filled_[j];
+      for (Index p = begin; p < end; ++p) z[l_rows_[p]] -= l_values_[p] * z[j];
     }
     for (Index j = 0; j < m; ++j) {
-      if (kept_[static_cast<std::size_t>(j)]) z[j] /= diagonal_[static_cast<std::size_t>(j)];
+      if (kept_[j]) z[j] /= diagonal_[j];
     }
     for (Index j = m; j-- > 0;) {
-      if (!kept_[static_cast<std::size_t>(j)]) continue;
-      const Index begin = column_start_[static_cast<std::size_t>(j)];
-      const Index end = begin + filled_[static_cast<std::size_t>(j)];
-      for (Index p = begin; p < end; ++p) z[j] -= l_values_[static_cast<std::size_t>(p)] * z[l_rows_[static_cast<std::size_t>(p)]];
+      if (!kept_[j]) continue;
+      const Index begin = column_start_[j];
+      const Index end = begin + filled_[j];
+      for (Index p = begin; p < end; ++p) z[j] -= l_values_[p] * z[l_rows_[p]];
     }
     Vector y(m);
-    for (Index k = 0; k < m; ++k) y[order_[static_cast<std::size_t>(k)]] = z[k];
+    for (Index k = 0; k < m; ++k) y[order_[k]] = z[k];
     return y;
   }
 
@@ -168,8 +167,8 @@ private:
     entries.reserve(static_cast<std::size_t>(gram.nonZeros()));
     for (Index j = 0; j < gram.outerSize(); ++j) {
       for (SparseMatrix::InnerIterator it(gram, j); it; ++it) {
-        const Index a = position_[static_cast<std::size_t>(it.row())];
-        const Index b = position_[static_cast<std::size_t>(j)];
+        const Index a = position_[it.row()];
+        const Index b = position_[j];
         if (a <= b) entries.emplace_back(static_cast<int>(a), static_cast<int>(b), it.value());
       }
     }
@@ -241,7 +240,7 @@ void RowBasis::factor(const SparseMatrix& rows_t) {
     f.qr.compute(Eigen::MatrixXd(rows_t));
     f.rank = f.qr.rank();
     const auto& indices = f.qr.colsPermutation().indices();
-    for (Index k = 0; k < f.rows; ++k) f.basis_order[static_cast<std::size_t>(k)] = indices[k];
+    for (Index k = 0; k < f.rows; ++k) f.basis_order[k] = indices[k];
     return;
   }
   f.rows_t = rows_t;
@@ -277,7 +276,7 @@ Vector RowBasis::least_norm_step(const Vector& rhs) const {
     return step;
   }
   Vector b(f.rank);
-  for (Index k = 0; k < f.rank; ++k) b[k] = rhs[f.basis_order[static_cast<std::size_t>(k)]];
+  for (Index k = 0; k < f.rank; ++k) b[k] = rhs[f.basis_order[k]];
   // Basis rows = R11^T Q1^T, so h = Q1 z with R11^T z = b.
   const auto r11 = f.qr.matrixR().topLeftCorner(f.rank, f.rank);
   step.head(f.rank) = r11.transpose().triangularView<Eigen::Lower>().solve(b);
@@ -291,9 +290,11 @@ Vector RowBasis::coefficients(const Vector& v) const {
   if (f.rank == 0) return y;
   if (!f.dense) return f.gram_coefficients(v);
   const Vector c = f.qr.householderQ().adjoint() * v;
-  const Vector z =
-      f.qr.matrixR().topLeftCorner(f.rank, f.rank).triangularView<Eigen::Upper>().solve(c.head(f.rank));
-  for (Index k = 0; k < f.rank; ++k) y[f.basis_order[static_cast<std::size_t>(k)]] = z[k];
+  const Vector z = f.qr.matrixR()
+                       .topLeftCorner(f.rank, f.rank)
+                       .triangularView<Eigen::Upper>()
+                       .solve(c.head(f.rank));
+  for (Index k = 0; k < f.rank; ++k) y[f.basis_order[k]] = z[k];
   return y;
 }
 

@@ -54,9 +54,9 @@ struct System::Impl {
   detail::UnknownTable table;
 
   bool built = false;
-  std::vector<detail::Problem> components;  // ordered by their first declared unknown
-  std::vector<detail::RowRef> constant_rows;        // rows without any unknown
-  std::vector<std::size_t> isolated;        // declared unknowns no row uses
+  std::vector<detail::Problem> components;    // ordered by their first declared unknown
+  std::vector<detail::RowRef> constant_rows;  // rows without any unknown
+  std::vector<std::size_t> isolated;          // declared unknowns no row uses
 
   bool has_diagnosis = false;
   int dof = -1;
@@ -100,7 +100,7 @@ struct System::Impl {
           if (!constraint.row_uses(row, slot)) continue;
           const std::ptrdiff_t declared = table.find(params[slot]);
           if (declared < 0) continue;
-          used[static_cast<std::size_t>(declared)] = true;
+          used[declared] = true;
           if (first < 0) {
             first = declared;
           } else {
@@ -141,14 +141,16 @@ struct System::Impl {
     double largest = 1.0;
     for (const double* unknown : table.declared()) largest = std::max(largest, std::abs(*unknown));
     for (const auto& constraint : constraints) {
-      for (const double* param : constraint->params()) largest = std::max(largest, std::abs(*param));
+      for (const double* param : constraint->params())
+        largest = std::max(largest, std::abs(*param));
     }
     return largest;
   }
 
   // The worst residual of the rows without unknowns, as a ratio to `tolerance`; the rows over it
   // are collected when asked.
-  double constant_rows_worst(double scale, double tolerance, std::vector<detail::RowRef>* violated) const {
+  double constant_rows_worst(double scale, double tolerance,
+                             std::vector<detail::RowRef>* violated) const {
     double worst = 0.0;
     std::vector<double> residuals;
     std::vector<double> jacobian;
@@ -164,7 +166,8 @@ struct System::Impl {
       const double limit = tolerance * (constraint.scale() == Scale::length ? scale : 1.0);
       const double ratio = std::abs(residuals[ref.row]) / limit;
       if (!(ratio <= 1.0) && violated != nullptr) violated->push_back(ref);
-      worst = std::isfinite(ratio) ? std::max(worst, ratio) : std::numeric_limits<double>::infinity();
+      worst =
+          std::isfinite(ratio) ? std::max(worst, ratio) : std::numeric_limits<double>::infinity();
     }
     return worst;
   }
@@ -206,10 +209,11 @@ void System::diagnose() {
     if (!d.ok) return;
     dof += static_cast<int>(problem.unknowns() - d.rank);
     for (detail::Index i = 0; i < problem.unknowns(); ++i) {
-      if (d.free[static_cast<std::size_t>(i)]) free[problem.declared_index(i)] = true;
+      if (d.free[i]) free[problem.declared_index(i)] = true;
     }
-    for (detail::Index row : d.redundant_rows) redundant_rows.push_back(problem.row_refs()[static_cast<std::size_t>(row)]);
-    for (detail::Index row : d.conflicting_rows) conflicting_rows.push_back(problem.row_refs()[static_cast<std::size_t>(row)]);
+    for (detail::Index row : d.redundant_rows) redundant_rows.push_back(problem.row_refs()[row]);
+    for (detail::Index row : d.conflicting_rows)
+      conflicting_rows.push_back(problem.row_refs()[row]);
   }
   // A constraint between numbers that cannot move still has to hold: a violated one is a
   // conflict, a satisfied one is neither reported nor redundant.
@@ -217,9 +221,11 @@ void System::diagnose() {
 
   std::map<Tag, TagRows> tags;
   for (const detail::Problem& problem : s.components) {
-    for (const detail::RowRef& ref : problem.row_refs()) ++tags[s.constraints[ref.constraint]->tag()].rows;
+    for (const detail::RowRef& ref : problem.row_refs())
+      ++tags[s.constraints[ref.constraint]->tag()].rows;
   }
-  for (const detail::RowRef& ref : redundant_rows) ++tags[s.constraints[ref.constraint]->tag()].redundant;
+  for (const detail::RowRef& ref : redundant_rows)
+    ++tags[s.constraints[ref.constraint]->tag()].redundant;
   std::vector<Tag> conflicting;
   for (const detail::RowRef& ref : conflicting_rows) {
     const Tag tag = s.constraints[ref.constraint]->tag();

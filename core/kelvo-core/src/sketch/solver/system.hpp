@@ -19,7 +19,7 @@ enum class Status : int {
   success = 0,    // every row within tolerance::kSolved
   converged = 1,  // every row within tolerance::kConverged
   failed = 2,
-  invalid = 3,    // a number was not finite
+  invalid = 3,  // a number was not finite
 };
 
 enum class Algorithm { dog_leg, levenberg_marquardt, bfgs };

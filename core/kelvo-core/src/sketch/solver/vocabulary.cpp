@@ -103,7 +103,8 @@ public:
 
 class CoincidentRows final : public Constraint {
 public:
-  CoincidentRows(Point p, Point q, Tag tag) : Constraint({p.x, p.y, q.x, q.y}, 2, Scale::length, tag) {}
+  CoincidentRows(Point p, Point q, Tag tag)
+      : Constraint({p.x, p.y, q.x, q.y}, 2, Scale::length, tag) {}
 
   void evaluate(double* r, double* j) const override {
     r[0] = value(2) - value(0);
@@ -118,7 +119,8 @@ public:
 // One coordinate of the difference of two points: p2.y - p1.y for a horizontal line.
 class AxisRow final : public Constraint {
 public:
-  AxisRow(double* first, double* second, Tag tag) : Constraint({first, second}, 1, Scale::length, tag) {}
+  AxisRow(double* first, double* second, Tag tag)
+      : Constraint({first, second}, 1, Scale::length, tag) {}
 
   void evaluate(double* r, double* j) const override {
     r[0] = value(1) - value(0);
@@ -189,10 +191,11 @@ public:
 class PointLineRow final : public Constraint {
 public:
   PointLineRow(Point p, const Line& line, double* k, Tag tag)
-      : Constraint(k == nullptr
-                       ? std::vector<double*>{p.x, p.y, line.p1.x, line.p1.y, line.p2.x, line.p2.y}
-                       : std::vector<double*>{p.x, p.y, line.p1.x, line.p1.y, line.p2.x, line.p2.y, k},
-                   1, Scale::length, tag) {}
+      : Constraint(
+            k == nullptr
+                ? std::vector<double*>{p.x, p.y, line.p1.x, line.p1.y, line.p2.x, line.p2.y}
+                : std::vector<double*>{p.x, p.y, line.p1.x, line.p1.y, line.p2.x, line.p2.y, k},
+            1, Scale::length, tag) {}
 
   void evaluate(double* r, double* j) const override {
     const SignedOffset offset =
@@ -340,7 +343,9 @@ private:
 
 }  // namespace
 
-void System::add_arc_rules(const Arc& arc, Tag tag) { add(std::make_unique<ArcRulesRows>(arc, tag)); }
+void System::add_arc_rules(const Arc& arc, Tag tag) {
+  add(std::make_unique<ArcRulesRows>(arc, tag));
+}
 
 void System::add_equal(double* a, double* b, Tag tag, Scale scale) {
   add(std::make_unique<LinearPairRow>(a, b, scale, tag));
@@ -424,7 +429,8 @@ void System::add_coordinate_y(Point p, double* k, Tag tag) {
 }
 
 void System::add_tangent(const Line& line, const Circle& circle, Tag tag) {
-  if (circle.rad == nullptr) throw std::invalid_argument("kelvo::sketch::gcs: a circle needs its radius");
+  if (circle.rad == nullptr)
+    throw std::invalid_argument("kelvo::sketch::gcs: a circle needs its radius");
   add(std::make_unique<PointLineRow>(circle.center, line, circle.rad, tag));
 }
 

@@ -85,9 +85,19 @@ std::function<void(System&, Params&)> fixed_distance(double value) {
 TEST(Diagnosis, NamesTheNewestOfRepeatsAndEveryMemberOfAConflict) {
   const std::vector<DependencyCase> cases = {
       {"the same horizontal twice", horizontals({1, 2}), 3, {}, {2}, {}, Status::success},
-      {"three times: both newer ones add nothing", horizontals({1, 2, 3}), 3, {}, {2, 3}, {},
+      {"three times: both newer ones add nothing",
+       horizontals({1, 2, 3}),
+       3,
+       {},
+       {2, 3},
+       {},
        Status::success},
-      {"newest by tag, not by the order of adding", horizontals({5, 2}), 3, {}, {5}, {},
+      {"newest by tag, not by the order of adding",
+       horizontals({5, 2}),
+       3,
+       {},
+       {5},
+       {},
        Status::success},
       {"a coincidence whose y is already fixed on both sides",
        [](System& s, Params& p) {
@@ -98,7 +108,11 @@ TEST(Diagnosis, NamesTheNewestOfRepeatsAndEveryMemberOfAConflict) {
          s.add_coincident(a, b, 3);
          s.declare_unknowns(unknowns_of({a, b}));
        },
-       1, {}, {}, {3}, Status::success},
+       1,
+       {},
+       {},
+       {3},
+       Status::success},
       {"distances 10 and 12 between the same points",
        [](System& s, Params& p) {
          const Line l = p.line(0, 0, 4, 3);
@@ -106,7 +120,11 @@ TEST(Diagnosis, NamesTheNewestOfRepeatsAndEveryMemberOfAConflict) {
          s.add_distance(l.p1, l.p2, p.add(12), 2);
          s.declare_unknowns(unknowns_of(l));
        },
-       3, {1, 2}, {}, {}, Status::failed},
+       3,
+       {1, 2},
+       {},
+       {},
+       Status::failed},
       {"a conflict beside an unrelated constraint and a repeat",
        [](System& s, Params& p) {
          const Line l = p.line(0, 0, 4, 3);
@@ -119,8 +137,17 @@ TEST(Diagnosis, NamesTheNewestOfRepeatsAndEveryMemberOfAConflict) {
          for (double* u : unknowns_of(m)) unknowns.push_back(u);
          s.declare_unknowns(unknowns);
        },
-       6, {1, 3}, {4}, {}, Status::failed},
-      {"a distance between numbers that cannot move, violated", fixed_distance(6), 3, {7}, {}, {},
+       6,
+       {1, 3},
+       {4},
+       {},
+       Status::failed},
+      {"a distance between numbers that cannot move, violated",
+       fixed_distance(6),
+       3,
+       {7},
+       {},
+       {},
        Status::failed},
       {"the same distance, satisfied", fixed_distance(5), 3, {}, {}, {}, Status::success},
       {"the system's own rules are never named",
@@ -131,7 +158,11 @@ TEST(Diagnosis, NamesTheNewestOfRepeatsAndEveryMemberOfAConflict) {
          s.declare_unknowns({a.center.x, a.center.y, a.rad, a.start_angle, a.end_angle, a.start.x,
                              a.start.y, a.end.x, a.end.y});
        },
-       5, {}, {}, {}, Status::success},
+       5,
+       {},
+       {},
+       {},
+       Status::success},
   };
   for (const DependencyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,7 +218,8 @@ TEST(Diagnosis, FreeParametersAreThoseAMotionStillMoves) {
          s.add_equal(a.rad, p.add(2), 3);
          s.declare_unknowns({a.center.x, a.center.y, a.rad, a.start_angle, a.end_angle, a.start.x,
                              a.start.y, a.end.x, a.end.y});
-         return std::vector<double*>{a.start_angle, a.end_angle, a.start.x, a.start.y, a.end.x, a.end.y};
+         return std::vector<double*>{a.start_angle, a.end_angle, a.start.x,
+                                     a.start.y,     a.end.x,     a.end.y};
        },
        2},
       {"an unknown no constraint names is free",
@@ -227,7 +259,8 @@ TEST(Diagnosis, LongAndShortChainsReadAlike) {
       std::vector<double*> unknowns;
       for (int i = 0; i < lines; ++i) {
         const double x = 5.0 * i + 0.1 * (i % 3);
-        chain.push_back(i + 1 < lines ? p.line(x, 0.2 * (i % 2), x + 5.1, -0.1) : p.line(x, 0, x + 4, 3));
+        chain.push_back(i + 1 < lines ? p.line(x, 0.2 * (i % 2), x + 5.1, -0.1)
+                                      : p.line(x, 0, x + 4, 3));
         for (double* u : unknowns_of(chain.back())) unknowns.push_back(u);
       }
       Tag tag = 1;

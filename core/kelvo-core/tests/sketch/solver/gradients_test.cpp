@@ -47,14 +47,18 @@ TEST(Gradients, EveryResidualMatchesCentralDifferences) {
   const std::vector<GradientCase> cases = {
       {"arc rules", [](System& s, Params& p) { s.add_arc_rules(p.arc(1, 2, 3, 0.3, 2.0), 0); }},
       {"equal", [](System& s, Params& p) { s.add_equal(p.add(1), p.add(2), 1); }},
-      {"difference", [](System& s, Params& p) { s.add_difference(p.add(1), p.add(2), p.add(3), 1); }},
-      {"coincident", [](System& s, Params& p) { s.add_coincident(p.point(0, 0), p.point(1, 1), 1); }},
+      {"difference",
+       [](System& s, Params& p) { s.add_difference(p.add(1), p.add(2), p.add(3), 1); }},
+      {"coincident",
+       [](System& s, Params& p) { s.add_coincident(p.point(0, 0), p.point(1, 1), 1); }},
       {"horizontal", [](System& s, Params& p) { s.add_horizontal(p.line(0, 0, 4, 3), 1); }},
       {"vertical", [](System& s, Params& p) { s.add_vertical(p.line(0, 0, 4, 3), 1); }},
       {"parallel",
        [](System& s, Params& p) { s.add_parallel(p.line(0, 0, 4, 3), p.line(1, 1, 2, 5), 1); }},
       {"perpendicular",
-       [](System& s, Params& p) { s.add_perpendicular(p.line(0, 0, 4, 3), p.line(1, 1, 2, 5), 1); }},
+       [](System& s, Params& p) {
+         s.add_perpendicular(p.line(0, 0, 4, 3), p.line(1, 1, 2, 5), 1);
+       }},
       {"perpendicular through a shared point",
        [](System& s, Params& p) {
          const Line a = p.line(0, 0, 4, 3);
@@ -63,7 +67,9 @@ TEST(Gradients, EveryResidualMatchesCentralDifferences) {
       {"equal length",
        [](System& s, Params& p) { s.add_equal_length(p.line(0, 0, 4, 3), p.line(1, 1, 2, 5), 1); }},
       {"equal radius",
-       [](System& s, Params& p) { s.add_equal_radius(p.circle(0, 0, 2), p.arc(1, 1, 3, 0, 1), 1); }},
+       [](System& s, Params& p) {
+         s.add_equal_radius(p.circle(0, 0, 2), p.arc(1, 1, 3, 0, 1), 1);
+       }},
       {"point on line",
        [](System& s, Params& p) { s.add_point_on_line(p.point(1, 4), p.line(0, 0, 4, 3), 1); }},
       {"point on circle",
@@ -73,7 +79,9 @@ TEST(Gradients, EveryResidualMatchesCentralDifferences) {
          s.add_symmetric(p.point(1, 4), p.point(3, -1), p.line(0, 0, 4, 3), 1);
        }},
       {"symmetric about a point",
-       [](System& s, Params& p) { s.add_symmetric(p.point(1, 4), p.point(3, -1), p.point(2, 2), 1); }},
+       [](System& s, Params& p) {
+         s.add_symmetric(p.point(1, 4), p.point(3, -1), p.point(2, 2), 1);
+       }},
       {"distance",
        [](System& s, Params& p) { s.add_distance(p.point(1, 4), p.point(3, -1), p.add(5), 1); }},
       {"point to line distance",
@@ -81,15 +89,19 @@ TEST(Gradients, EveryResidualMatchesCentralDifferences) {
          s.add_point_line_distance(p.point(1, 4), p.line(0, 0, 4, 3), p.add(2), 1);
        }},
       {"bearing",
-       [](System& s, Params& p) { s.add_point_point_angle(p.point(1, 4), p.point(3, -1), p.add(0.5), 1); },
+       [](System& s, Params& p) {
+         s.add_point_point_angle(p.point(1, 4), p.point(3, -1), p.add(0.5), 1);
+       },
        true},
       {"angle between lines",
        [](System& s, Params& p) {
          s.add_line_line_angle(p.line(0, 0, 4, 3), p.line(1, 1, 2, 5), p.add(0.5), 1);
        },
        true},
-      {"coordinate x", [](System& s, Params& p) { s.add_coordinate_x(p.point(1, 4), p.add(2), 1); }},
-      {"coordinate y", [](System& s, Params& p) { s.add_coordinate_y(p.point(1, 4), p.add(2), 1); }},
+      {"coordinate x",
+       [](System& s, Params& p) { s.add_coordinate_x(p.point(1, 4), p.add(2), 1); }},
+      {"coordinate y",
+       [](System& s, Params& p) { s.add_coordinate_y(p.point(1, 4), p.add(2), 1); }},
       {"line tangent to an arc",
        [](System& s, Params& p) { s.add_tangent(p.line(0, 0, 4, 3), p.arc(1, 5, 2, 0, 1), 1); }},
       {"circles touching outside",

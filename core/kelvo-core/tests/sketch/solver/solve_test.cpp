@@ -42,8 +42,9 @@ struct Triangle {
 };
 
 Triangle build_triangle(System& s, Params& p) {
-  Triangle t{p.line(0.1, -0.2, 3.3, 0.1), p.line(3.2, 0.2, 2.8, 4.3), p.line(3.1, 3.8, 0.2, 0.1),
-             p.circle(3.0, 1.0, 1.2), p.line(-2, 5, 4, 6), p.arc(1, 7.5, 1.3, -1.0, 2.0)};
+  Triangle t{p.line(0.1, -0.2, 3.3, 0.1), p.line(3.2, 0.2, 2.8, 4.3),
+             p.line(3.1, 3.8, 0.2, 0.1),  p.circle(3.0, 1.0, 1.2),
+             p.line(-2, 5, 4, 6),         p.arc(1, 7.5, 1.3, -1.0, 2.0)};
   s.add_coordinate_x(t.base.p1, p.add(0), 1);
   s.add_coordinate_y(t.base.p1, p.add(0), 2);
   s.add_horizontal(t.base, 3);
@@ -89,7 +90,8 @@ TEST(Solve, EachMethodSolvesANonlinearSketchOnItsOwn) {
     const double dy = *t.hypotenuse.p2.y - *t.hypotenuse.p1.y;
     const double offset = ((cx - *t.hypotenuse.p1.x) * dy - (cy - *t.hypotenuse.p1.y) * dx) / 5.0;
     EXPECT_NEAR(std::abs(offset), 1.0, 1e-8);
-    EXPECT_NEAR(std::hypot(*t.arc.start.x - *t.arc.center.x, *t.arc.start.y - *t.arc.center.y), 1.0, 1e-8);
+    EXPECT_NEAR(std::hypot(*t.arc.start.x - *t.arc.center.x, *t.arc.start.y - *t.arc.center.y), 1.0,
+                1e-8);
   }
 }
 
@@ -218,8 +220,9 @@ std::vector<double> solve_tangent_chain() {
     const double cx = x - 2.0 * std::sin(heading), cy = y + 2.0 * std::cos(heading);
     const double a0 = heading - std::numbers::pi / 2;
     const Arc arc = p.arc(cx + wobble, cy, 2.0 + wobble, a0, a0 + 0.5 + wobble);
-    unknowns.insert(unknowns.end(), {arc.center.x, arc.center.y, arc.rad, arc.start_angle,
-                                     arc.end_angle, arc.start.x, arc.start.y, arc.end.x, arc.end.y});
+    unknowns.insert(unknowns.end(),
+                    {arc.center.x, arc.center.y, arc.rad, arc.start_angle, arc.end_angle,
+                     arc.start.x, arc.start.y, arc.end.x, arc.end.y});
     s.add_arc_rules(arc, 0);
     s.add_coincident(line.p2, arc.start, tag++);
     s.add_perpendicular(arc.center, arc.start, line.p1, line.p2, tag++);

@@ -48,6 +48,8 @@ inline std::vector<double*> unknowns_of(std::initializer_list<Point> points) {
   return out;
 }
 
-inline std::vector<double*> unknowns_of(const Line& line) { return unknowns_of({line.p1, line.p2}); }
+inline std::vector<double*> unknowns_of(const Line& line) {
+  return unknowns_of({line.p1, line.p2});
+}
 
 }  // namespace kelvo::sketch::gcs::test
