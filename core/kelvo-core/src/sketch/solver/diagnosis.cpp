@@ -119,12 +119,12 @@ struct SetAside {
 // Walks `candidates` from oldest to newest, keeping each row that adds something to the ones
 // kept before it; the rest are set aside.
 SetAside set_aside_newest(const Problem& problem, const SparseMatrix& rows_t,
-                          std::vector<Index> candidates) {
+                          std::vector<Index> candidates, bool dense) {
   std::sort(candidates.begin(), candidates.end(),
             [&](Index a, Index b) { return older_row(problem, a, b); });
   const SparseMatrix gathered = gather_rows(rows_t, candidates);
   RowBasis greedy(RowBasis::Order::given);
-  greedy.analyze(gathered);
+  greedy.analyze(gathered, dense);
   greedy.factor(gathered);
   SetAside out;
   std::vector<std::pair<Index, std::vector<Index>>> found;
@@ -163,12 +163,13 @@ void split_dependencies(const Problem& problem, const SparseMatrix& rows_t, cons
   for (Index row = 0; row < problem.rows(); ++row) {
     if (involved[row]) candidates.push_back(row);
   }
-  SetAside aside = set_aside_newest(problem, rows_t, candidates);
+  // The walk decides as finely as the factorisation that found the dependencies.
+  SetAside aside = set_aside_newest(problem, rows_t, candidates, basis.dense());
   if (aside.rows.size() < dependent.size()) {
     // A share below the dependency threshold hid a row from the candidates: walk them all.
     std::vector<Index> all(static_cast<std::size_t>(problem.rows()));
     std::iota(all.begin(), all.end(), Index{0});
-    aside = set_aside_newest(problem, rows_t, all);
+    aside = set_aside_newest(problem, rows_t, all, basis.dense());
   }
 
   const Vector start = problem.values();

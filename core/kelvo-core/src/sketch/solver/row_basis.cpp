@@ -195,13 +195,61 @@ private:
 struct RowBasis::Factors {
   bool dense = false;
   bool analyzed = false;
-  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr;
-  GramFactor gram;
-  SparseMatrix rows_t;  // the rows the Gram factor was taken of
   Index rank = 0;
   Index unknowns = 0;
   Index rows = 0;
-  std::vector<Index> basis_order;  // dense: row at each pivot position, basis first
+
+  // Dense: the basis rows are R11^T Q1^T, Q1 with orthonormal columns and R11 upper triangular;
+  // basis_order lists the basis rows in that order, then the others.
+  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr;
+  Eigen::MatrixXd q1;
+  Eigen::MatrixXd r11;
+  std::vector<Index> basis_order;
+
+  // Sparse.
+  GramFactor gram;
+  SparseMatrix rows_t;
+
+  void factor_pivoted(const SparseMatrix& rows_t) {
+    qr.compute(Eigen::MatrixXd(rows_t));
+    rank = qr.rank();
+    const auto& indices = qr.colsPermutation().indices();
+    basis_order.assign(indices.data(), indices.data() + rows);
+    q1 = qr.householderQ() * Eigen::MatrixXd::Identity(unknowns, rank);
+    r11 = qr.matrixR().topLeftCorner(rank, rank).triangularView<Eigen::Upper>();
+  }
+
+  // Gram-Schmidt in the given order, orthogonalising twice so that it is as exact as Householder.
+  void factor_in_order(const SparseMatrix& rows_t) {
+    const Eigen::MatrixXd dense_rows(rows_t);
+    q1.resize(unknowns, std::min(unknowns, rows));
+    Eigen::MatrixXd r = Eigen::MatrixXd::Zero(rows, rows);
+    std::vector<Index> others;
+    basis_order.clear();
+    rank = 0;
+    for (Index k = 0; k < rows; ++k) {
+      Vector v = dense_rows.col(k);
+      Vector coefficients = Vector::Zero(rank);
+      for (int pass = 0; pass < 2 && rank > 0; ++pass) {
+        const Vector c = q1.leftCols(rank).transpose() * v;
+        v -= q1.leftCols(rank) * c;
+        coefficients += c;
+      }
+      const double remaining = v.norm();
+      if (remaining > tolerance::kRank && rank < q1.cols()) {
+        q1.col(rank) = v / remaining;
+        r.col(rank).head(rank) = coefficients;
+        r(rank, rank) = remaining;
+        basis_order.push_back(k);
+        ++rank;
+      } else {
+        others.push_back(k);
+      }
+    }
+    basis_order.insert(basis_order.end(), others.begin(), others.end());
+    q1.conservativeResize(unknowns, rank);
+    r11 = r.topLeftCorner(rank, rank);
+  }
 
   // The kept rows' least-squares coefficients for J_B^T y = v, refined once.
   Vector gram_coefficients(const Vector& v) const {
@@ -218,10 +266,12 @@ RowBasis::RowBasis(Order order) : order_(order), factors_(std::make_unique<Facto
 
 RowBasis::~RowBasis() = default;
 
-void RowBasis::analyze(const SparseMatrix& rows_t) {
+void RowBasis::analyze(const SparseMatrix& rows_t) { analyze(rows_t, true); }
+
+void RowBasis::analyze(const SparseMatrix& rows_t, bool dense_allowed) {
   Factors& f = *factors_;
   f.analyzed = true;
-  f.dense = order_ == Order::any && rows_t.rows() <= kDenseLimit && rows_t.cols() <= kDenseLimit;
+  f.dense = dense_allowed && rows_t.rows() <= kDenseLimit && rows_t.cols() <= kDenseLimit;
   if (!f.dense) f.gram.analyze(rows_t, order_ == Order::any);
 }
 
@@ -230,22 +280,23 @@ void RowBasis::factor(const SparseMatrix& rows_t) {
   if (!f.analyzed) analyze(rows_t);
   f.unknowns = rows_t.rows();
   f.rows = rows_t.cols();
-  if (f.dense) {
-    f.basis_order.assign(static_cast<std::size_t>(f.rows), 0);
-    if (f.rows == 0 || f.unknowns == 0) {
-      f.rank = 0;
-      std::iota(f.basis_order.begin(), f.basis_order.end(), Index{0});
-      return;
-    }
-    f.qr.compute(Eigen::MatrixXd(rows_t));
-    f.rank = f.qr.rank();
-    const auto& indices = f.qr.colsPermutation().indices();
-    for (Index k = 0; k < f.rows; ++k) f.basis_order[k] = indices[k];
+  if (!f.dense) {
+    f.rows_t = rows_t;
+    f.gram.factor(rows_t);
+    f.rank = f.gram.rank();
     return;
   }
-  f.rows_t = rows_t;
-  f.gram.factor(rows_t);
-  f.rank = f.gram.rank();
+  if (f.rows == 0 || f.unknowns == 0) {
+    f.rank = 0;
+    f.basis_order.resize(f.rows);
+    std::iota(f.basis_order.begin(), f.basis_order.end(), Index{0});
+    f.q1.resize(f.unknowns, 0);
+    f.r11.resize(0, 0);
+  } else if (order_ == Order::any) {
+    f.factor_pivoted(rows_t);
+  } else {
+    f.factor_in_order(rows_t);
+  }
 }
 
 Index RowBasis::rank() const { return factors_->rank; }
@@ -262,14 +313,12 @@ std::vector<Index> RowBasis::dependent() const {
 
 Vector RowBasis::least_norm_step(const Vector& rhs) const {
   const Factors& f = *factors_;
-  Vector step = Vector::Zero(f.unknowns);
-  if (f.rank == 0) return step;
+  if (f.rank == 0) return Vector::Zero(f.unknowns);
   if (!f.dense) {
     // h = J_B^T y with J_B J_B^T y = rhs_B lies in the rows' span: the least-norm solution.
     Vector target = rhs;
     f.gram.mask(target);
-    Vector y = f.gram.solve(target);
-    step = f.rows_t * y;
+    Vector step = f.rows_t * f.gram.solve(target);
     Vector residual = target - f.rows_t.transpose() * step;
     f.gram.mask(residual);
     step += f.rows_t * f.gram.solve(residual);
@@ -277,11 +326,7 @@ Vector RowBasis::least_norm_step(const Vector& rhs) const {
   }
   Vector b(f.rank);
   for (Index k = 0; k < f.rank; ++k) b[k] = rhs[f.basis_order[k]];
-  // Basis rows = R11^T Q1^T, so h = Q1 z with R11^T z = b.
-  const auto r11 = f.qr.matrixR().topLeftCorner(f.rank, f.rank);
-  step.head(f.rank) = r11.transpose().triangularView<Eigen::Lower>().solve(b);
-  step.applyOnTheLeft(f.qr.householderQ());
-  return step;
+  return f.q1 * f.r11.transpose().triangularView<Eigen::Lower>().solve(b);
 }
 
 Vector RowBasis::coefficients(const Vector& v) const {
@@ -289,11 +334,7 @@ Vector RowBasis::coefficients(const Vector& v) const {
   Vector y = Vector::Zero(f.rows);
   if (f.rank == 0) return y;
   if (!f.dense) return f.gram_coefficients(v);
-  const Vector c = f.qr.householderQ().adjoint() * v;
-  const Vector z = f.qr.matrixR()
-                       .topLeftCorner(f.rank, f.rank)
-                       .triangularView<Eigen::Upper>()
-                       .solve(c.head(f.rank));
+  const Vector z = f.r11.triangularView<Eigen::Upper>().solve(f.q1.transpose() * v);
   for (Index k = 0; k < f.rank; ++k) y[f.basis_order[k]] = z[k];
   return y;
 }
@@ -302,10 +343,8 @@ Vector RowBasis::null_part(const Vector& v) const {
   const Factors& f = *factors_;
   if (f.rank == 0) return v;
   if (!f.dense) return v - f.rows_t * f.gram_coefficients(v);
-  Vector c = f.qr.householderQ().adjoint() * v;
-  c.head(f.rank).setZero();
-  c.applyOnTheLeft(f.qr.householderQ());
-  return c;
+  const Vector once = v - f.q1 * (f.q1.transpose() * v);
+  return once - f.q1 * (f.q1.transpose() * once);
 }
 
 Vector RowBasis::null_row_norms() const {

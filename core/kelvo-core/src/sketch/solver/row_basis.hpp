@@ -4,7 +4,8 @@
 // how the others follow from them, the least-norm step that satisfies the chosen rows, and what
 // of a vector lies outside their span.
 //
-// A small problem gets a dense QR with column pivoting. A large one gets a sparse LDL^T of the
+// A small problem gets a dense QR (with column pivoting, or Gram-Schmidt in the given order). A
+// large one gets a sparse LDL^T of the
 // rows' Gram matrix J J^T that sets aside, as it goes, every row whose remaining part is too
 // small to pivot on: the sparse QR of a long thin J^T fills in badly, while the Gram matrix of a
 // sketch is about as sparse as J itself. Its rank decisions are coarser (the Gram matrix squares
@@ -31,8 +32,10 @@ public:
   RowBasis(const RowBasis&) = delete;
   RowBasis& operator=(const RowBasis&) = delete;
 
-  // Once per sparsity structure, before the first factor().
+  // Once per sparsity structure, before the first factor(). Without `dense_allowed` even a small
+  // problem takes the sparse path, so that its decisions match those of a large one.
   void analyze(const SparseMatrix& rows_t);
+  void analyze(const SparseMatrix& rows_t, bool dense_allowed);
   // The columns of `rows_t` are the rows, each scaled to unit length (or zero).
   void factor(const SparseMatrix& rows_t);
 
@@ -46,7 +49,7 @@ public:
   Vector coefficients(const Vector& v) const;
   // The part of v orthogonal to every row.
   Vector null_part(const Vector& v) const;
-  // Length of each unknown's row in an orthonormal basis of the null space; dense only.
+  // Length of each unknown's row in an orthonormal basis of the null space; dense, any order.
   Vector null_row_norms() const;
 
 private:
