@@ -26,7 +26,6 @@ namespace {
 // a chance of about 1e-15, so an unknown at the freedom limit is missed practically never, while
 // the rounding left on a fixed one stays far below.
 constexpr int kNullProbes = 8;
-constexpr double kProbeMargin = 1e-2;
 
 // A fixed generator, so that a diagnosis gives the same answer on every run.
 class ProbeGenerator {
@@ -76,7 +75,7 @@ std::vector<bool> free_unknowns(const RowBasis& basis, Index unknowns) {
     sum += basis.null_part(probe).cwiseAbs2();
   }
   for (Index i = 0; i < unknowns; ++i) {
-    free[i] = std::sqrt(sum[i] / kNullProbes) > kProbeMargin * tolerance::kFree;
+    free[i] = std::sqrt(sum[i] / kNullProbes) > tolerance::kFreeProbeMargin * tolerance::kFree;
   }
   return free;
 }

@@ -14,11 +14,6 @@ namespace {
 // Up to this many unknowns and rows the dense factorisation is both faster and more exact.
 constexpr Index kDenseLimit = 64;
 
-// A Gram pivot (a row's squared remaining length, rows being of unit length) at or below this is
-// no pivot. Rounding in the Gram matrix is of the order of 1e-15 here, so this is the finest
-// limit that stays clear of it; it corresponds to a remaining length of 1e-6.
-constexpr double kGramPivot = 1e-12;
-
 // LDL^T of the Gram matrix of the rows, up-looking over the elimination tree, with every row
 // whose pivot is too small left out of the factor (and so of every solve).
 class GramFactor {
@@ -105,7 +100,7 @@ public:
         ++filled[i];
       }
       diagonal_[k] = d;
-      if (d > kGramPivot) {
+      if (d > tolerance::kGramPivot) {
         kept_[k] = true;
         ++rank_;
       }
