@@ -2,6 +2,10 @@
 // start, in the same run: chains of lines joined by tangent arcs (with lengths, radii and turning
 // angles) and grids of dimensioned rectangles, at about 10, 100 and 1,000 constraints. Each
 // iteration builds the system afresh, as every solve attempt does.
+//
+// Then sketches libslvs cannot express (it has one cubic Bezier segment and no point on a curve):
+// text-like sketches of many bare splines, and a chain of long splines joined smoothly with
+// points held on them.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -202,8 +206,12 @@ public:
         case BenchKind::distance:
           system.add_distance(point(c.first), point(c.second), value, tag++);
           break;
-        case BenchKind::horizontal: system.add_horizontal(line(c.first), tag++); break;
-        case BenchKind::vertical: system.add_vertical(line(c.first), tag++); break;
+        case BenchKind::horizontal:
+          system.add_horizontal(line(c.first), tag++);
+          break;
+        case BenchKind::vertical:
+          system.add_vertical(line(c.first), tag++);
+          break;
         case BenchKind::angle:
           system.add_line_line_angle(line(c.first), line(c.second), value, tag++);
           break;
@@ -213,7 +221,9 @@ public:
           system.add_perpendicular(arc.center, c.at_end ? arc.end : arc.start, l.p1, l.p2, tag++);
           break;
         }
-        case BenchKind::radius: system.add_equal(arc_of(c.first).rad, value, tag++); break;
+        case BenchKind::radius:
+          system.add_equal(arc_of(c.first).rad, value, tag++);
+          break;
         case BenchKind::lock: {
           const gcs::Point p = point(c.first);
           system.add_coordinate_x(p, value, tag++);
@@ -465,5 +475,166 @@ void BM_OurSeparateLines(benchmark::State& state) {
   state.SetLabel("diagnose and solve");
 }
 BENCHMARK(BM_OurSeparateLines)->Unit(benchmark::kMillisecond);
+
+// Storage for spline sketches, with the rules a sketch adds for every spline: weights and knots
+// held at their values, start and end tied to the end poles.
+class SplineStore {
+public:
+  double* add(double v) {
+    values_.push_back(v);
+    return &values_.back();
+  }
+  double* constant(double v) {
+    constants_.push_back(v);
+    return &constants_.back();
+  }
+  gcs::Point point(double x, double y) { return {add(x), add(y)}; }
+
+  // An open uniform spline through the given poles (x, y pairs).
+  gcs::BSpline spline(const std::vector<double>& xy, int degree) {
+    gcs::BSpline b;
+    const int poles = static_cast<int>(xy.size() / 2);
+    for (int i = 0; i < poles; ++i) b.poles.push_back(point(xy[2 * i], xy[2 * i + 1]));
+    for (int i = 0; i < poles; ++i) b.weights.push_back(add(1.0));
+    for (int k = 0; k <= poles - degree; ++k) {
+      b.knots.push_back(add(k));
+      b.mult.push_back(k == 0 || k == poles - degree ? degree + 1 : 1);
+    }
+    b.degree = degree;
+    b.start = point(xy[0], xy[1]);
+    b.end = point(xy[xy.size() - 2], xy[xy.size() - 1]);
+    return b;
+  }
+
+  void add_rules(gcs::System& system, const gcs::BSpline& b) {
+    for (double* w : b.weights) system.add_equal(w, constant(*w), 0);
+    for (double* k : b.knots) system.add_equal(k, constant(*k), 0);
+    system.add_equal(b.start.x, b.poles.front().x, 0);
+    system.add_equal(b.start.y, b.poles.front().y, 0);
+    system.add_equal(b.end.x, b.poles.back().x, 0);
+    system.add_equal(b.end.y, b.poles.back().y, 0);
+  }
+
+  std::vector<double*> all() {
+    std::vector<double*> out;
+    for (double& v : values_) out.push_back(&v);
+    return out;
+  }
+
+private:
+  std::deque<double> values_;
+  std::deque<double> constants_;
+};
+
+// Text: 600 cubic splines of four poles (18 numbers each) and nothing but their own rules.
+void BM_OurTextSplines(benchmark::State& state) {
+  int dof = -1;
+  for (auto _ : state) {
+    SplineStore store;
+    gcs::System system;
+    for (int i = 0; i < 600; ++i) {
+      const double x = 3.0 * (i % 40), y = 5.0 * (i / 40);
+      store.add_rules(system, store.spline({x, y, x + 1, y + 2, x + 2, y + 2.5, x + 2.5, y}, 3));
+    }
+    system.declare_unknowns(store.all());
+    system.diagnose();
+    dof = system.dof();
+    if (system.solve() != gcs::Status::success) {
+      state.SkipWithError("not solved");
+      break;
+    }
+  }
+  state.SetLabel("600 splines, diagnose and solve");
+  state.counters["dof"] = dof;
+}
+BENCHMARK(BM_OurTextSplines)->Unit(benchmark::kMillisecond);
+
+// Ten cubic splines of twenty poles, end to end: each joint coincident and smooth (the turn at
+// the shared point held at 0), a line running smoothly into the first, the first start held. On
+// each spline one point is held where the curve must pass and another is held in x only, free to
+// slide. Started with every pole and point moved by up to 0.3.
+void build_spline_chain(gcs::System& system, SplineStore& store) {
+  std::uint64_t state = 0x2545f4914f6cdd1dULL;
+  const auto jitter = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) * 0x1.0p-53 * 0.6 - 0.3;
+  };
+  constexpr int kSplines = 10, kPoles = 20;
+  gcs::Tag tag = 1;
+  const gcs::Line lead = {store.point(-8 + jitter(), jitter()), store.point(jitter(), jitter())};
+  system.add_coordinate_x(lead.p1, store.constant(-8), tag++);
+  system.add_coordinate_y(lead.p1, store.constant(0), tag++);
+  std::vector<gcs::BSpline> splines;
+  for (int i = 0; i < kSplines; ++i) {
+    // A wave along x, 20 long per spline, with its poles on a sine.
+    std::vector<double> xy;
+    for (int k = 0; k < kPoles; ++k) {
+      const double x = 20.0 * i + 20.0 * k / (kPoles - 1);
+      xy.push_back(x + jitter());
+      xy.push_back(3.0 * std::sin(0.3 * x) + jitter());
+    }
+    splines.push_back(store.spline(xy, 3));
+    const gcs::BSpline& b = splines.back();
+    store.add_rules(system, b);
+    if (i == 0) {
+      system.add_coincident(lead.p2, b.start, tag++);
+      system.add_angle_via_point(lead, gcs::Curve(b, gcs::End::start), b.start, store.constant(0.0),
+                                 tag++);
+    } else {
+      const gcs::BSpline& previous = splines[splines.size() - 2];
+      system.add_coincident(previous.end, b.start, tag++);
+      system.add_angle_via_point(gcs::Curve(previous, gcs::End::end),
+                                 gcs::Curve(b, gcs::End::start), b.start, store.constant(0.0),
+                                 tag++);
+    }
+    const double knots_end = kPoles - 3;
+    // Held where the curve must pass, a little off it at the start.
+    const double x_held = 20.0 * i + 6.0;
+    const gcs::Point held = store.point(x_held + jitter(), 3.0 * std::sin(0.3 * x_held) + jitter());
+    system.add_point_on_spline(held, b, store.add(0.3 * knots_end), tag++);
+    system.add_coordinate_x(held, store.constant(x_held), tag++);
+    system.add_coordinate_y(held, store.constant(3.0 * std::sin(0.3 * x_held) + 0.5), tag++);
+    // Free to slide along the curve to its x.
+    const double x_sliding = 20.0 * i + 14.0;
+    const gcs::Point sliding =
+        store.point(x_sliding + jitter(), 3.0 * std::sin(0.3 * x_sliding) + jitter());
+    system.add_point_on_spline(sliding, b, store.add(0.6 * knots_end), tag++);
+    system.add_coordinate_x(sliding, store.constant(x_sliding + 1.0), tag++);
+  }
+  system.declare_unknowns(store.all());
+}
+
+void run_spline_chain(benchmark::State& state, OurWork work) {
+  int dof = -1;
+  std::size_t constraints = 0;
+  for (auto _ : state) {
+    SplineStore store;
+    gcs::System system;
+    build_spline_chain(system, store);
+    constraints = system.constraint_count();
+    if (work != OurWork::solve) {
+      system.diagnose();
+      dof = system.dof();
+    }
+    if (work != OurWork::diagnose && system.solve() != gcs::Status::success) {
+      state.SkipWithError("not solved");
+      break;
+    }
+  }
+  state.SetLabel("spline chain");
+  state.counters["constraints"] = static_cast<double>(constraints);
+  if (work != OurWork::solve) state.counters["dof"] = dof;
+}
+
+void BM_OurSplineChainSolve(benchmark::State& state) { run_spline_chain(state, OurWork::solve); }
+void BM_OurSplineChainDiagnose(benchmark::State& state) {
+  run_spline_chain(state, OurWork::diagnose);
+}
+void BM_OurSplineChainDiagnoseAndSolve(benchmark::State& state) {
+  run_spline_chain(state, OurWork::both);
+}
+BENCHMARK(BM_OurSplineChainSolve)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurSplineChainDiagnose)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurSplineChainDiagnoseAndSolve)->Unit(benchmark::kMillisecond);
 
 }  // namespace

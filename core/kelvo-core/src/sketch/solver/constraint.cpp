@@ -1,5 +1,6 @@
 #include "sketch/solver/constraint.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -18,5 +19,19 @@ Constraint::Constraint(std::vector<double*> params, std::size_t rows, Scale scal
 Constraint::~Constraint() = default;
 
 bool Constraint::row_uses(std::size_t, std::size_t) const { return true; }
+
+CustomConstraint::CustomConstraint(std::vector<double*> params, Scale scale, Tag tag)
+    : Constraint(std::move(params), 1, scale, tag) {}
+
+void CustomConstraint::evaluate(double* residuals, double* jacobian) const {
+  residuals[0] = error();
+  const auto& list = params();
+  for (std::size_t slot = 0; slot < list.size(); ++slot) {
+    // grad() gives the whole derivative, so a pointer listed again gets no second share.
+    const bool repeat =
+        std::find(list.begin(), list.begin() + slot, list[slot]) != list.begin() + slot;
+    jacobian[slot] = repeat ? 0.0 : grad(list[slot]);
+  }
+}
 
 }  // namespace kelvo::sketch::gcs

@@ -49,4 +49,19 @@ private:
   Tag tag_;
 };
 
+// One equation written the way such formulas usually come: its value, and its derivative by one
+// number at a time. For constraints built outside the solver's own vocabulary.
+class CustomConstraint : public Constraint {
+public:
+  CustomConstraint(std::vector<double*> params, Scale scale, Tag tag);
+
+  // The residual at the current values.
+  virtual double error() const = 0;
+  // The derivative of error() by the number `param` points at. Asked once for each distinct
+  // pointer of params(), and for no other.
+  virtual double grad(const double* param) const = 0;
+
+  void evaluate(double* residuals, double* jacobian) const final;
+};
+
 }  // namespace kelvo::sketch::gcs

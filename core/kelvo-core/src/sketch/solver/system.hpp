@@ -27,6 +27,9 @@ enum class Algorithm { dog_leg, levenberg_marquardt, bfgs };
 // Whether a failed method hands over to the others (in the order above, from the same start).
 enum class Fallback { others, none };
 
+// The turn from a's direction of travel at p to b's, in (-pi, pi] (see Curve).
+double angle_via_point(const Curve& a, const Curve& b, Point p);
+
 class System {
 public:
   System();
@@ -85,6 +88,19 @@ public:
   // Two circles or arcs: |c1 - c2| - (r1 + r2) when they touch from outside, |c1 - c2| - |r1 - r2|
   // from inside; the one nearer the current values is chosen here and kept.
   void add_tangent(const Circle& c1, const Circle& c2, Tag tag);
+  // |p - f1| + |p - f2| - 2a, a the major radius: the point's distances to the two foci.
+  void add_point_on_ellipse(Point p, const Ellipse& ellipse, Tag tag);
+  // A line touching an ellipse: |f2 - f1'| - 2a, f1' the mirror image of focus 1 in the line.
+  void add_tangent(const Line& line, const Ellipse& ellipse, Tag tag);
+  // p - B(u), two rows; u is a number like any other, usually an unknown. B is rational. Its
+  // weights and knots are read here, once, so the caller holds them fixed (the spline rules
+  // do). Past either end of an open spline's knot range B carries on as the polynomial of its end
+  // span, so a solved u may lie a little outside and the caller can tell; a periodic spline takes
+  // u round its period. Throws invalid_argument when the spline's counts do not make a spline.
+  void add_point_on_spline(Point p, const BSpline& spline, double* u, Tag tag);
+  // wrap(turn from a's direction of travel at p to b's - k). A smooth join holds k at 0 or pi,
+  // whichever angle_via_point is nearer at the start.
+  void add_angle_via_point(const Curve& a, const Curve& b, Point p, double* k, Tag tag);
 
   // Every number not named here is a constant. Repeats count once.
   void declare_unknowns(std::vector<double*> unknowns);

@@ -20,7 +20,23 @@ struct GradientCase {
   std::function<void(System&, Params&)> build;
   // The last number is the target of a wrapped angle.
   bool wrapped = false;
+  // Where the first number the case adds is drawn from, when not from the common range: a
+  // spline parameter kept mostly within its knots, so that every span gets its turn.
+  double first_low = 0.0;
+  double first_high = 0.0;
 };
+
+// Six poles of a rational cubic on knots 0..3, with an interior knot of each multiplicity.
+BSpline rational_cubic(Params& p) {
+  return p.spline({0, 0, 1, 3, 3, 4, 5, 1, 6, -2, 8, 0}, {1, 2, 0.5, 1.5, 1, 0.7}, {0, 1, 2, 3},
+                  {4, 1, 1, 4}, 3);
+}
+
+// Five poles of a closed quadratic; its knots 0..5 make a period of 5.
+BSpline periodic_quadratic(Params& p) {
+  return p.spline({0, 0, 4, -1, 6, 3, 3, 6, -1, 3}, {1, 1.5, 1, 0.8, 1.2}, {0, 1, 2, 3, 4, 5},
+                  {1, 1, 1, 1, 1, 1}, 2, true);
+}
 
 // The partials a constraint reports for one pointer, summed over every entry that names it.
 std::vector<double> analytic_partials(const Constraint& c, const double* param) {
@@ -108,6 +124,56 @@ TEST(Gradients, EveryResidualMatchesCentralDifferences) {
        [](System& s, Params& p) { s.add_tangent(p.circle(0, 0, 2), p.circle(5, 0, 3), 1); }},
       {"circles touching inside",
        [](System& s, Params& p) { s.add_tangent(p.circle(0, 0, 5), p.circle(1, 0, 4), 1); }},
+      {"point on an ellipse",
+       [](System& s, Params& p) {
+         s.add_point_on_ellipse(p.point(1, 4), p.ellipse(0, 0, 3, 1, 2), 1);
+       }},
+      {"line tangent to an ellipse",
+       [](System& s, Params& p) {
+         s.add_tangent(p.line(-5, 4, 6, 3), p.ellipse(0, 0, 3, 1, 2), 1);
+       }},
+      {"point on a rational cubic spline, past its ends too",
+       [](System& s, Params& p) {
+         double* u = p.add(1.5);
+         s.add_point_on_spline(p.point(2, 2), rational_cubic(p), u, 1);
+       },
+       false, -0.5, 3.5},
+      {"point on a closed quadratic spline, round and round",
+       [](System& s, Params& p) {
+         double* u = p.add(1.5);
+         s.add_point_on_spline(p.point(2, 2), periodic_quadratic(p), u, 1);
+       }},
+      {"turn from a line to an arc",
+       [](System& s, Params& p) {
+         const Arc arc = p.arc(1, 5, 2, 0, 1);
+         s.add_angle_via_point(p.line(0, 0, 4, 3), arc, arc.start, p.add(0), 1);
+       },
+       true},
+      {"turn from an arc to an arc",
+       [](System& s, Params& p) {
+         const Arc arc = p.arc(1, 5, 2, 0, 1);
+         s.add_angle_via_point(arc, p.arc(-2, 1, 3, 2, 3), p.point(2, 3), p.add(0), 1);
+       },
+       true},
+      {"turn from a line to a spline's start",
+       [](System& s, Params& p) {
+         const BSpline b = rational_cubic(p);
+         s.add_angle_via_point(p.line(-4, 1, 0, 0), Curve(b, End::start), b.start, p.add(0), 1);
+       },
+       true},
+      {"turn from a spline's end to an arc",
+       [](System& s, Params& p) {
+         const BSpline b = rational_cubic(p);
+         s.add_angle_via_point(Curve(b, End::end), p.arc(8, 3, 3, 4, 5), b.end, p.add(0), 1);
+       },
+       true},
+      {"turn from a spline's end to another's start",
+       [](System& s, Params& p) {
+         const BSpline b = rational_cubic(p);
+         const BSpline c = p.clamped_spline({8, 0, 9, 1, 11, 0, 12, 3}, 2);
+         s.add_angle_via_point(Curve(b, End::end), Curve(c, End::start), c.start, p.add(0), 1);
+       },
+       true},
   };
 
   std::mt19937_64 random(20240613);
@@ -122,6 +188,10 @@ TEST(Gradients, EveryResidualMatchesCentralDifferences) {
     const Constraint& c = system.constraint(0);
     for (int state = 0; state < 20; ++state) {
       for (double* value : params.all()) *value = coordinate(random);
+      if (gradient_case.first_low < gradient_case.first_high) {
+        *params.all().front() = std::uniform_real_distribution<double>(
+            gradient_case.first_low, gradient_case.first_high)(random);
+      }
       if (gradient_case.wrapped) {
         // Keep a wrapped angle residual away from its jump at +-pi.
         *c.params().back() += residuals_of(c)[0] - offset(random);
@@ -153,6 +223,7 @@ TEST(Gradients, RowsDependOnlyOnWhatTheyClaim) {
   system.add_arc_rules(params.arc(1, 2, 3, 0.3, 2.0), 0);
   system.add_coincident(params.point(0, 0), params.point(1, 1), 1);
   system.add_symmetric(params.point(1, 4), params.point(3, -1), params.point(2, 2), 1);
+  system.add_point_on_spline(params.point(2, 2), rational_cubic(params), params.add(1.5), 1);
   for (std::size_t index = 0; index < system.constraint_count(); ++index) {
     const Constraint& c = system.constraint(index);
     for (std::size_t slot = 0; slot < c.params().size(); ++slot) {
