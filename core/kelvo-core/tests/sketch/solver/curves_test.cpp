@@ -2,15 +2,11 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
-#include <functional>
-#include <limits>
 #include <memory>
 #include <numbers>
 #include <stdexcept>
 #include <vector>
 
-#include "sketch/solver/angles.hpp"
 #include "sketch/solver/system.hpp"
 #include "solver_fixture.hpp"
 
@@ -31,7 +27,7 @@ std::vector<double> residuals_of(const Constraint& c) {
 }
 
 // The textbook evaluation, written apart from the solver's: de Boor's corner cutting on the
-// homogeneous control net over a full knot vector, u inside the range.
+// homogeneous control net over a full knot vector; outside the range the end span carries on.
 std::array<double, 2> de_boor(const std::vector<std::array<double, 3>>& net,
                               const std::vector<double>& knots, int degree, double u) {
   const std::size_t p = static_cast<std::size_t>(degree);
@@ -123,8 +119,9 @@ TEST(Splines, APointPulledByAFarLockSlidesAlongTheCurve) {
     EXPECT_EQ(s.dof(), 0);
     ASSERT_EQ(s.solve(), Status::success);
     EXPECT_NEAR(*point.x, c.target, 1e-9);
-    const std::vector<double> r = residuals_of(s.constraint(0));
-    EXPECT_LE(std::hypot(r[0], r[1]), 1e-9);
+    const std::array<double, 2> on_curve =
+        de_boor(homogeneous(arch, 4), {0, 0, 0, 0, 1, 1, 1, 1}, 3, *u);
+    EXPECT_LE(std::hypot(*point.x - on_curve[0], *point.y - on_curve[1]), 1e-9);
     // The curve runs on past u = 1 as its last span's polynomial, so a caller sees it left.
     EXPECT_EQ(*u > 1.0, c.past_the_end) << *u;
     EXPECT_GT(*u, 0.8);
@@ -146,7 +143,7 @@ TEST(Splines, RefusesCountsThatDoNotMakeASpline) {
       {"one knot", {1, 1, 1, 1}, {0}, {8}, 3},
       {"multiplicities one short of the poles", {1, 1, 1, 1}, {0, 1}, {4, 3}, 3},
       {"a multiplicity of 0", {1, 1, 1, 1}, {0, 0.5, 1}, {4, 0, 4}, 3},
-      {"more poles' worth of degree than poles", {1, 1}, {0, 1}, {4, 4}, 3},
+      {"fewer poles than degree + 1", {1, 1}, {0, 1}, {4, 4}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,8 +196,12 @@ TEST(Tangency, AJoinKeepsTheSenseItStartedWith) {
     s.declare_unknowns(unknowns);
     ASSERT_EQ(s.solve(), Status::success);
     EXPECT_NEAR(*spline.poles[1].x, c.dragged_to[0], 1e-9);
-    EXPECT_NEAR(std::abs(wrap_angle(angle_via_point(line, start, spline.start) - c.target)), 0.0,
-                1e-10);
+    const double dx = *line.p2.x - *line.p1.x, dy = *line.p2.y - *line.p1.y;
+    const double ex = *spline.poles[1].x - *spline.poles[0].x;
+    const double ey = *spline.poles[1].y - *spline.poles[0].y;
+    const double norms = std::hypot(dx, dy) * std::hypot(ex, ey);
+    EXPECT_NEAR((dx * ey - dy * ex) / norms, 0.0, 1e-10);
+    EXPECT_NEAR((dx * ex + dy * ey) / norms, std::cos(c.target), 1e-10);
     EXPECT_NEAR(std::hypot(*line.p2.x - *spline.poles[0].x, *line.p2.y - *spline.poles[0].y), 0.0,
                 1e-9);
   }
@@ -353,54 +354,6 @@ TEST(Splines, SixHundredSeparateSplinesKeepEightFreedomsEach) {
   EXPECT_TRUE(s.redundant_tags().empty());
   EXPECT_EQ(s.solve(), Status::success);
   EXPECT_EQ(p.snapshot(), start);
-}
-
-TEST(Curves, NumbersThatAreNotFiniteNeverEnterTheArithmetic) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double inf = std::numeric_limits<double>::infinity();
-  struct Case {
-    const char* name;
-    // Builds with one bad number somewhere; declares the unknowns.
-    std::function<void(System&, Params&)> build;
-  };
-  const auto on_spline = [](double weight, double knot, double u) {
-    return [=](System& s, Params& p) {
-      const BSpline b = p.spline({0, 0, 1, 2, 3, 2, 4, 0}, {1, weight, 1, 1}, {0, knot}, {4, 4}, 3);
-      const Point point = p.point(2, 1);
-      s.add_point_on_spline(point, b, p.add(u), 1);
-      s.declare_unknowns(unknowns_of({point}));
-    };
-  };
-  const std::vector<Case> cases = {
-      {"a weight", on_spline(nan, 1, 0.5)},
-      {"a knot", on_spline(1, inf, 0.5)},
-      {"the spline parameter", on_spline(1, 1, nan)},
-      {"an ellipse's minor radius",
-       [nan](System& s, Params& p) {
-         const Point point = p.point(2, 1);
-         s.add_point_on_ellipse(point, p.ellipse(0, 0, 1, 0, nan), 1);
-         s.declare_unknowns(unknowns_of({point}));
-       }},
-      {"a turn's target",
-       [inf](System& s, Params& p) {
-         const Line l = p.line(0, 0, 1, 0);
-         s.add_angle_via_point(l, p.circle(1, 1, 1), l.p2, p.add(inf), 1);
-         s.declare_unknowns(unknowns_of(l));
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Params p;
-    System s;
-    c.build(s, p);
-    const std::vector<double> start = p.snapshot();
-    s.diagnose();
-    EXPECT_FALSE(s.has_diagnosis());
-    EXPECT_EQ(s.solve(), Status::invalid);
-    const std::vector<double> after = p.snapshot();
-    ASSERT_EQ(start.size(), after.size());
-    EXPECT_EQ(std::memcmp(start.data(), after.data(), start.size() * sizeof(double)), 0);
-  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -100,29 +101,59 @@ TEST(Solve, NumbersThatAreNotFiniteNeverEnterTheArithmetic) {
   const double inf = std::numeric_limits<double>::infinity();
   struct BadCase {
     const char* name;
-    double x1;       // an unknown
-    double length;   // a constant the constraint reads
-    double far_end;  // a constant no unknown depends on
+    // Builds with one bad number somewhere and declares the unknowns.
+    std::function<void(System&, Params&)> build;
   };
-  for (const BadCase& c : {BadCase{"an unknown", nan, 5, 1}, BadCase{"a dimension", 0, inf, 1},
-                           BadCase{"a fixed point", 0, 5, -inf}}) {
+  // A distance on a line whose start x is an unknown, and a point no unknown depends on.
+  const auto distance = [](double x1, double length, double far_end) {
+    return [=](System& s, Params& p) {
+      const Line l = p.line(x1, 0, 4, 3);
+      s.add_distance(l.p1, l.p2, p.add(length), 1);
+      s.add_coordinate_x(p.point(far_end, 0), p.add(1), 2);
+      s.declare_unknowns(unknowns_of(l));
+    };
+  };
+  const auto on_spline = [](double weight, double knot, double u) {
+    return [=](System& s, Params& p) {
+      const BSpline b = p.spline({0, 0, 1, 2, 3, 2, 4, 0}, {1, weight, 1, 1}, {0, knot}, {4, 4}, 3);
+      const Point point = p.point(2, 1);
+      s.add_point_on_spline(point, b, p.add(u), 1);
+      s.declare_unknowns(unknowns_of({point}));
+    };
+  };
+  const std::vector<BadCase> cases = {
+      {"an unknown", distance(nan, 5, 1)},
+      {"a dimension", distance(0, inf, 1)},
+      {"a fixed point", distance(0, 5, -inf)},
+      {"a spline's weight", on_spline(nan, 1, 0.5)},
+      {"a spline's knot", on_spline(1, inf, 0.5)},
+      {"the spline parameter", on_spline(1, 1, nan)},
+      {"an ellipse's minor radius",
+       [nan](System& s, Params& p) {
+         const Point point = p.point(2, 1);
+         s.add_point_on_ellipse(point, p.ellipse(0, 0, 1, 0, nan), 1);
+         s.declare_unknowns(unknowns_of({point}));
+       }},
+      {"the target of a turn",
+       [inf](System& s, Params& p) {
+         const Line l = p.line(0, 0, 1, 0);
+         s.add_angle_via_point(l, p.circle(1, 1, 1), l.p2, p.add(inf), 1);
+         s.declare_unknowns(unknowns_of(l));
+       }},
+  };
+  for (const BadCase& c : cases) {
     SCOPED_TRACE(c.name);
     Params p;
-    const Line l = p.line(c.x1, 0, 4, 3);
-    const Point fixed = p.point(c.far_end, 0);
     System s;
-    s.add_distance(l.p1, l.p2, p.add(c.length), 1);
-    s.add_coordinate_x(fixed, p.add(1), 2);
-    s.declare_unknowns(unknowns_of(l));
+    c.build(s, p);
     const std::vector<double> start = p.snapshot();
     s.diagnose();
     EXPECT_FALSE(s.has_diagnosis());
     EXPECT_EQ(s.dof(), -1);
     EXPECT_EQ(s.solve(), Status::invalid);
     const std::vector<double> after = p.snapshot();
-    for (std::size_t i = 0; i < start.size(); ++i) {
-      EXPECT_TRUE(std::memcmp(&start[i], &after[i], sizeof(double)) == 0) << i;
-    }
+    ASSERT_EQ(start.size(), after.size());
+    EXPECT_EQ(std::memcmp(start.data(), after.data(), start.size() * sizeof(double)), 0);
   }
 }
 
