@@ -153,6 +153,8 @@ public:
       dw += slopes_[k] * weight;
     }
     if (w == 0.0) {
+      // Positive weights cancel only far past an end, where the basis turns negative: no point
+      // there, and no slope rather than a division by zero.
       r[0] = value(0);
       r[1] = value(1);
       return;
