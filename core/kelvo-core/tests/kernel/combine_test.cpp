@@ -23,7 +23,6 @@ using test::face_near;
 using test::wrapped;
 
 // A 10 mm cube and a bar that cuts a slot 2 wide and 4 deep across its top, along y.
-const Solid& cube() { return test::ten_mm_cube(); }
 const Solid& slot_tool() {
   static const Solid solid = wrapped(box_shape(2, 12, 5, gp_Pnt(4, -1, 6)));
   return solid;
@@ -55,14 +54,14 @@ TEST(Combine, RefusesWhatItCannotCombine) {
   CombineHistory history;
   history.faces.resize(3);
   const CombineHistory untouched = history;
-  for (const auto& [first, second] : {std::pair{Solid{}, cube()}, std::pair{cube(), Solid{}}}) {
+  for (const auto& [first, second] : {std::pair{Solid{}, test::ten_mm_cube()}, std::pair{test::ten_mm_cube(), Solid{}}}) {
     KernelError error;
     EXPECT_TRUE(combine(first, second, 3, error, &history).empty());
     EXPECT_EQ(error.key, "kernel.boolean_needs_two_solids_them_no");
     EXPECT_EQ(error.kind, KernelError::Kind::failed);
   }
   KernelError bad_code;
-  EXPECT_TRUE(combine(cube(), slot_tool(), 3, bad_code, &history).empty());
+  EXPECT_TRUE(combine(test::ten_mm_cube(), slot_tool(), 3, bad_code, &history).empty());
   EXPECT_EQ(bad_code.key, "kernel.not_combine_two_solids");
   EXPECT_EQ(bad_code.kind, KernelError::Kind::failed);
   EXPECT_EQ(history, untouched);
@@ -75,7 +74,7 @@ TEST(Combine, NothingLeftIsNoFailureAndEmptiesTheHistory) {
     CombineHistory history;
     history.faces.resize(3);
     KernelError error;
-    EXPECT_TRUE(combine(cube(), tool, operation, error, &history).empty());
+    EXPECT_TRUE(combine(test::ten_mm_cube(), tool, operation, error, &history).empty());
     EXPECT_FALSE(error.reports_failure()) << error.message;
     EXPECT_EQ(history, CombineHistory{});
   }
@@ -85,7 +84,7 @@ TEST(Combine, DisjointBodiesKeepOneOriginPerFace) {
   const Solid apart = wrapped(box_shape(1, 1, 1, gp_Pnt(50, 0, 0)));
   CombineHistory history;
   KernelError error;
-  const Solid both = combine(cube(), apart, combine_fuse, error, &history);
+  const Solid both = combine(test::ten_mm_cube(), apart, combine_fuse, error, &history);
   ASSERT_FALSE(both.empty()) << error.message;
   ASSERT_EQ(history.faces.size(), 12u);
   for (const CombineOrigins& face : history.faces) {
@@ -97,7 +96,7 @@ TEST(Combine, AFaceJoinedAcrossBothOperandsListsBoth) {
   const Solid beside = wrapped(box_shape(10, 10, 10, gp_Pnt(5, 0, 0)));
   CombineHistory history;
   KernelError error;
-  const Solid joined = combine(cube(), beside, combine_fuse, error, &history);
+  const Solid joined = combine(test::ten_mm_cube(), beside, combine_fuse, error, &history);
   ASSERT_FALSE(joined.empty()) << error.message;
   EXPECT_EQ(joined.shape.face_count(), 6u);  // unified into one block
   const std::uint64_t top = face_near(joined, {7.5, 5, 10});
@@ -108,7 +107,7 @@ TEST(Combine, AFaceJoinedAcrossBothOperandsListsBoth) {
 TEST(Combine, ACutTracesEveryElementToItsOperands) {
   CombineHistory history;
   KernelError error;
-  const Solid slotted = combine(cube(), slot_tool(), combine_cut, error, &history);
+  const Solid slotted = combine(test::ten_mm_cube(), slot_tool(), combine_cut, error, &history);
   ASSERT_FALSE(slotted.empty()) << error.message;
   ASSERT_EQ(slotted.shape.face_count(), 10u);
 
@@ -128,7 +127,7 @@ TEST(Combine, ACutTracesEveryElementToItsOperands) {
   EXPECT_THAT(rim.second, ElementsAre(0));
 
   KernelError plain_error;
-  const Solid plain = combine_without_history(cube(), slot_tool(), combine_cut, plain_error);
+  const Solid plain = combine_without_history(test::ten_mm_cube(), slot_tool(), combine_cut, plain_error);
   EXPECT_EQ(plain.shape.face_count(), slotted.shape.face_count());
   EXPECT_EQ(plain.shape.edge_count(), slotted.shape.edge_count());
   EXPECT_EQ(plain.face_labels, slotted.face_labels);
@@ -139,7 +138,7 @@ TEST(Combine, ADrilledBoxKeepsItsWallsAndNamesTheHoleByTheDrill) {
   const Solid drill = wrapped(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, -1), gp_Dir(0, 0, 1)), 2, 12).Shape());
   CombineHistory history;
   KernelError error;
-  const Solid drilled = combine(cube(), drill, combine_cut, error, &history);
+  const Solid drilled = combine(test::ten_mm_cube(), drill, combine_cut, error, &history);
   ASSERT_FALSE(drilled.empty()) << error.message;
   const Shape& result = drilled.shape;
   EXPECT_EQ(history.faces.size(), result.face_count());
@@ -172,12 +171,12 @@ TEST(Combine, LeavesTheOperandsAsTheyWere) {
   // A tool standing 5e-8 mm off the cube's right face: the boolean has to widen tolerances there,
   // and must do it on copies.
   const Solid tool = wrapped(box_shape(3, 12, 12, gp_Pnt(10 + 5e-8, -1, -1)));
-  const std::vector<double> cube_before = tolerances_of(occt_shape(cube().shape));
+  const std::vector<double> cube_before = tolerances_of(occt_shape(test::ten_mm_cube().shape));
   const std::vector<double> tool_before = tolerances_of(occt_shape(tool.shape));
   CombineHistory history;
   KernelError error;
-  EXPECT_FALSE(combine(cube(), tool, combine_cut, error, &history).empty()) << error.message;
-  EXPECT_EQ(tolerances_of(occt_shape(cube().shape)), cube_before);
+  EXPECT_FALSE(combine(test::ten_mm_cube(), tool, combine_cut, error, &history).empty()) << error.message;
+  EXPECT_EQ(tolerances_of(occt_shape(test::ten_mm_cube().shape)), cube_before);
   EXPECT_EQ(tolerances_of(occt_shape(tool.shape)), tool_before);
 }
 

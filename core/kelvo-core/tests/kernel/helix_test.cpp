@@ -14,21 +14,22 @@
 
 #include "kernel/helix.hpp"
 #include "kernel/shape_impl.hpp"
+#include "shape_probes.hpp"
 
 namespace kelvo::kernel {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kHelixPi = 3.141592653589793;
+using test::kNaN;
+using test::kWorld;
 
-const PlaneFrame kWorld{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
 Solid helix(const HelixSpec& spec, KernelError& error, const PlaneFrame& frame = kWorld) {
   return make_helix(frame, spec, error);
 }
 
 // The edge's 3-D curve approximates the exact helix to within 1e-5 mm.
-bool near_point(const Vec3& a, const Vec3& b) {
+bool near_helix_point(const Vec3& a, const Vec3& b) {
   return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) < 1e-5;
 }
 
@@ -90,10 +91,10 @@ TEST(Helix, WholeTurnsEndAboveTheStartAndHalfTurnsOpposite) {
   ASSERT_FALSE(error.reports_failure()) << error.message;
   EXPECT_TRUE(three.face_labels.empty());
   EXPECT_EQ(three.shape.edge_count(), 1u);
-  EXPECT_TRUE(near_point(along(three, 0), {5, 0, 0}));
-  EXPECT_TRUE(near_point(along(three, 1), {5, 0, 6}));
-  EXPECT_TRUE(near_point(along(two_and_a_half, 1), {-5, 0, 5}));
-  EXPECT_NEAR(helix_length(three), 3 * std::hypot(2 * kPi * 5, 2), 1e-5);
+  EXPECT_TRUE(near_helix_point(along(three, 0), {5, 0, 0}));
+  EXPECT_TRUE(near_helix_point(along(three, 1), {5, 0, 6}));
+  EXPECT_TRUE(near_helix_point(along(two_and_a_half, 1), {-5, 0, 5}));
+  EXPECT_NEAR(helix_length(three), 3 * std::hypot(2 * kHelixPi * 5, 2), 1e-5);
 }
 
 TEST(Helix, HandsMirrorEachOtherAcrossTheFramesZxPlane) {
@@ -103,10 +104,10 @@ TEST(Helix, HandsMirrorEachOtherAcrossTheFramesZxPlane) {
   ASSERT_FALSE(error.reports_failure()) << error.message;
   for (double fraction : {0.0, 0.2, 0.5, 0.8, 1.0}) {
     const Vec3 r = along(right, fraction);
-    EXPECT_TRUE(near_point(along(left, fraction), {r[0], -r[1], r[2]})) << fraction;
+    EXPECT_TRUE(near_helix_point(along(left, fraction), {r[0], -r[1], r[2]})) << fraction;
   }
   // A right-handed helix turns counter-clockwise as it rises.
-  EXPECT_TRUE(near_point(along(right, 0.2), {0, 3, 1}));
+  EXPECT_TRUE(near_helix_point(along(right, 0.2), {0, 3, 1}));
 }
 
 TEST(Helix, FollowsItsPlacementFrame) {
@@ -115,9 +116,9 @@ TEST(Helix, FollowsItsPlacementFrame) {
   const PlaneFrame frame{{1, 2, 3}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}};
   const Solid placed = helix({1, 10, 4, 4, 1}, error, frame);
   ASSERT_FALSE(error.reports_failure()) << error.message;
-  EXPECT_TRUE(near_point(along(placed, 0), {1, 6, 3}));
-  EXPECT_TRUE(near_point(along(placed, 0.25), {3.5, 2, 7}));
-  EXPECT_TRUE(near_point(along(placed, 1), {11, 6, 3}));
+  EXPECT_TRUE(near_helix_point(along(placed, 0), {1, 6, 3}));
+  EXPECT_TRUE(near_helix_point(along(placed, 0.25), {3.5, 2, 7}));
+  EXPECT_TRUE(near_helix_point(along(placed, 1), {11, 6, 3}));
 }
 
 TEST(Helix, UnequalRadiiGiveAConicalSpiral) {
@@ -125,10 +126,10 @@ TEST(Helix, UnequalRadiiGiveAConicalSpiral) {
   const Solid widening = helix({2, 3, 0, 5, 1}, error);
   const Solid narrowing = helix({2, 3, 6, 2, 1}, error);
   ASSERT_FALSE(error.reports_failure()) << error.message;
-  EXPECT_TRUE(near_point(along(widening, 0), {0, 0, 0}));
-  EXPECT_TRUE(near_point(along(widening, 1), {5, 0, 6}));
-  EXPECT_TRUE(near_point(along(narrowing, 0), {6, 0, 0}));
-  EXPECT_TRUE(near_point(along(narrowing, 1), {2, 0, 6}));
+  EXPECT_TRUE(near_helix_point(along(widening, 0), {0, 0, 0}));
+  EXPECT_TRUE(near_helix_point(along(widening, 1), {5, 0, 6}));
+  EXPECT_TRUE(near_helix_point(along(narrowing, 0), {6, 0, 0}));
+  EXPECT_TRUE(near_helix_point(along(narrowing, 1), {2, 0, 6}));
 }
 
 TEST(Helix, RadiiWithinAMillionthStayCylindrical) {
@@ -149,8 +150,8 @@ TEST(Helix, ManyTurnsKeepTheirTrueLength) {
   KernelError error;
   const Solid long_spring = helix({200, 1, 5, 5, 1}, error);
   ASSERT_FALSE(error.reports_failure()) << error.message;
-  EXPECT_NEAR(helix_length(long_spring), 200 * std::hypot(2 * kPi * 5, 1), 1e-3);
-  EXPECT_TRUE(near_point(along(long_spring, 1), {5, 0, 200}));
+  EXPECT_NEAR(helix_length(long_spring), 200 * std::hypot(2 * kHelixPi * 5, 1), 1e-3);
+  EXPECT_TRUE(near_helix_point(along(long_spring, 1), {5, 0, 200}));
 }
 
 }  // namespace

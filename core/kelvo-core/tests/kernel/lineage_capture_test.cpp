@@ -32,9 +32,8 @@ using test::face_near;
 using test::sheet_shape;
 using test::wrapped;
 
-const Solid& cube() { return test::ten_mm_cube(); }
-const std::vector<TopoDS_Face>& cube_faces() { return cube().shape.impl()->faces; }
-const std::vector<TopoDS_Edge>& cube_edges() { return cube().shape.impl()->edges; }
+const std::vector<TopoDS_Face>& cube_faces() { return test::ten_mm_cube().shape.impl()->faces; }
+const std::vector<TopoDS_Edge>& cube_edges() { return test::ten_mm_cube().shape.impl()->edges; }
 
 // A builder whose history the test writes, for the cases no real builder produces on demand.
 class ScriptedBuilder : public BRepBuilderAPI_MakeShape {
@@ -152,14 +151,14 @@ TEST(CaptureModified, AListShorterThanTheResultIsAProgrammingError) {
 }
 
 TEST(CaptureBlendHistory, TracesARoundFaceToItsEdge) {
-  const std::uint64_t rounded = edge_near(cube(), {5, 0, 0});
-  BRepFilletAPI_MakeFillet fillet(occt_shape(cube().shape));
+  const std::uint64_t rounded = edge_near(test::ten_mm_cube(), {5, 0, 0});
+  BRepFilletAPI_MakeFillet fillet(occt_shape(test::ten_mm_cube().shape));
   fillet.Add(1.0, cube_edges()[rounded]);
   fillet.Build();
   ASSERT_TRUE(fillet.IsDone());
   const Solid result = wrapped(fillet.Shape());
   BlendHistory history;
-  capture_blend_history(fillet, cube().shape, result.shape, history);
+  capture_blend_history(fillet, test::ten_mm_cube().shape, result.shape, history);
   ASSERT_EQ(history.faces.size(), result.shape.face_count());
   ASSERT_EQ(history.faces_from_edges.size(), result.shape.face_count());
   ASSERT_EQ(history.edges.size(), result.shape.edge_count());
@@ -179,7 +178,7 @@ TEST(CaptureBlendHistory, TracesARoundFaceToItsEdge) {
   for (const IndexList& edge : history.edges) {
     EXPECT_THAT(edge, ::testing::Not(::testing::Contains(rounded)));
   }
-  const std::uint64_t untouched = edge_near(cube(), {5, 10, 10});
+  const std::uint64_t untouched = edge_near(test::ten_mm_cube(), {5, 10, 10});
   EXPECT_THAT(history.edges[edge_near(result, {5, 10, 10})], ElementsAre(untouched));
 }
 
@@ -193,7 +192,7 @@ TEST(CaptureThreadHistory, TagsTheImagesOfEachTool) {
   const TopoDS_Shape line = BRepBuilderAPI_MakeEdge(gp_Pnt(5, -1, 10), gp_Pnt(5, 11, 10)).Edge();
   BRepAlgoAPI_Splitter splitter;
   TopTools_ListOfShape arguments;
-  arguments.Append(occt_shape(cube().shape));
+  arguments.Append(occt_shape(test::ten_mm_cube().shape));
   TopTools_ListOfShape tools;
   tools.Append(sheet);
   tools.Append(line);
@@ -205,7 +204,7 @@ TEST(CaptureThreadHistory, TagsTheImagesOfEachTool) {
   const Solid result = wrapped(splitter.Shape());
 
   TaggedHistory history;
-  capture_thread_history(splitter, cube().shape, {{sheet, 7}}, {{line, 9}}, result.shape, history);
+  capture_thread_history(splitter, test::ten_mm_cube().shape, {{sheet, 7}}, {{line, 9}}, result.shape, history);
   ASSERT_EQ(history.vertices_from_edges.size(), result.shape.vertex_count());
   // The sheet's image is the cut face inside the cube.
   const TaggedOrigins& cut = history.faces[face_near(result, {5, 5, 5})];
@@ -226,12 +225,12 @@ TEST(CaptureThreadHistory, TagsTheImagesOfEachTool) {
   }
   ASSERT_LT(corner, result.shape.vertex_count());
   EXPECT_THAT(history.vertices_from_edges[corner].tags, ElementsAre(9));
-  EXPECT_THAT(history.vertices_from_edges[corner].first, ElementsAre(edge_near(cube(), {5, 0, 10})));
+  EXPECT_THAT(history.vertices_from_edges[corner].first, ElementsAre(edge_near(test::ten_mm_cube(), {5, 0, 10})));
 }
 
 TEST(CaptureModified, AsksTheOffsetBuilderItsOwnQuestions) {
   BRepOffset_MakeOffset offset;
-  offset.Initialize(occt_shape(cube().shape), 1.0, 1e-6, BRepOffset_Skin, Standard_False, Standard_False,
+  offset.Initialize(occt_shape(test::ten_mm_cube().shape), 1.0, 1e-6, BRepOffset_Skin, Standard_False, Standard_False,
                     GeomAbs_Intersection);
   offset.MakeOffsetShape();
   ASSERT_TRUE(offset.IsDone());
@@ -247,7 +246,7 @@ TEST(CaptureModified, AsksTheOffsetBuilderItsOwnQuestions) {
 TEST(Recorders, FollowModifiedShapesOfTransformsAndCopies) {
   gp_Trsf shift;
   shift.SetTranslation(gp_Vec(0, 0, 20));
-  BRepBuilderAPI_Transform transform(occt_shape(cube().shape), shift, Standard_True);
+  BRepBuilderAPI_Transform transform(occt_shape(test::ten_mm_cube().shape), shift, Standard_True);
   const Solid moved = wrapped(transform.Shape());
   std::vector<TopoDS_Shape> result(moved.shape.impl()->faces.begin(), moved.shape.impl()->faces.end());
   result.push_back(cube_faces()[0]);  // no transformed input
@@ -260,9 +259,9 @@ TEST(Recorders, FollowModifiedShapesOfTransformsAndCopies) {
   EXPECT_THAT(modified[4], ElementsAre(4));
   EXPECT_THAT(modified[6], IsEmpty());
 
-  BRepBuilderAPI_Copy copy(occt_shape(cube().shape));
+  BRepBuilderAPI_Copy copy(occt_shape(test::ten_mm_cube().shape));
   TopTools_IndexedMapOfShape copied;
-  TopExp::MapShapes(occt_shape(cube().shape), TopAbs_FACE, copied);
+  TopExp::MapShapes(occt_shape(test::ten_mm_cube().shape), TopAbs_FACE, copied);
   TopTools_IndexedMapOfShape copy_faces;
   TopExp::MapShapes(copy.Shape(), TopAbs_FACE, copy_faces);
   const TopoDS_Shape copy_of_third = copy.ModifiedShape(cube_faces()[3]);

@@ -25,8 +25,8 @@ using test::wrapped;
 using ::testing::Each;
 using ::testing::Lt;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-const PlaneFrame kWorld{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+using test::kNaN;
+using test::kWorld;
 
 // A 10 x 20 x 30 box at the origin, made once.
 const Solid& block() {

@@ -7,11 +7,16 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "kernel/shape_impl.hpp"
 #include "kernel/solid.hpp"
 
 namespace kelvo::kernel::test {
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// The world frame: origin, X, Y and Z.
+inline const PlaneFrame kWorld{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
 // A 10 mm cube at the origin, made once.
 inline const Solid& ten_mm_cube() {

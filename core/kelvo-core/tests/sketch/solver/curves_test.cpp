@@ -14,17 +14,11 @@ namespace kelvo::sketch::gcs {
 namespace {
 
 using test::add_spline_rules;
+using test::residuals_of;
 using test::Params;
 using test::unknowns_of;
 
 constexpr double kPi = std::numbers::pi;
-
-std::vector<double> residuals_of(const Constraint& c) {
-  std::vector<double> residuals(c.rows());
-  std::vector<double> jacobian(c.rows() * c.params().size());
-  c.evaluate(residuals.data(), jacobian.data());
-  return residuals;
-}
 
 // The textbook evaluation, written apart from the solver's: de Boor's corner cutting on the
 // homogeneous control net over a full knot vector; outside the range the end span carries on.

@@ -13,6 +13,7 @@ namespace kelvo::sketch::gcs {
 namespace {
 
 using test::Params;
+using test::residuals_of;
 
 struct GradientCase {
   const char* name;
@@ -50,13 +51,6 @@ std::vector<double> analytic_partials(const Constraint& c, const double* param) 
     }
   }
   return out;
-}
-
-std::vector<double> residuals_of(const Constraint& c) {
-  std::vector<double> residuals(c.rows());
-  std::vector<double> jacobian(c.rows() * c.params().size());
-  c.evaluate(residuals.data(), jacobian.data());
-  return residuals;
 }
 
 TEST(Gradients, EveryResidualMatchesCentralDifferences) {

@@ -111,4 +111,12 @@ inline void add_spline_rules(System& s, Params& p, const BSpline& spline) {
   s.add_equal(spline.end.y, spline.poles.back().y, 0);
 }
 
+// The residuals a constraint reports at the current values.
+inline std::vector<double> residuals_of(const Constraint& c) {
+  std::vector<double> residuals(c.rows());
+  std::vector<double> jacobian(c.rows() * c.params().size());
+  c.evaluate(residuals.data(), jacobian.data());
+  return residuals;
+}
+
 }  // namespace kelvo::sketch::gcs::test
