@@ -17,6 +17,12 @@ constexpr std::size_t output_buffer_bytes = 8192;
 // A core that writes without line ends still reaches the log, in pieces of this size.
 constexpr std::size_t output_line_bytes = 64 * 1024;
 
+bus::BusError start_failure(const std::string& detail) {
+  return {std::string(start_failure_prefix) + detail, start_failure_hint()};
+}
+
+}  // namespace
+
 bool is_blank_character(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::string_view trimmed_output(std::string_view text) {
@@ -25,7 +31,6 @@ std::string_view trimmed_output(std::string_view text) {
   return text;
 }
 
-// "30", or "0.5" for a wait that is not a whole number of seconds.
 std::string seconds_text(std::chrono::milliseconds duration) {
   const long long ms = duration.count();
   if (ms % 1000 == 0) return std::to_string(ms / 1000);
@@ -33,12 +38,6 @@ std::string seconds_text(std::chrono::milliseconds duration) {
   std::snprintf(text, sizeof text, "%.3g", static_cast<double>(ms) / 1000.0);
   return text;
 }
-
-bus::BusError start_failure(const std::string& detail) {
-  return {std::string(start_failure_prefix) + detail, start_failure_hint()};
-}
-
-}  // namespace
 
 void RecentOutput::push(std::string line) {
   std::lock_guard lock(mutex_);

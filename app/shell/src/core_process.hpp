@@ -71,6 +71,11 @@ std::vector<std::string> core_arguments(bool safe_mode);
 std::shared_ptr<RecentOutput> capture_core_output(net::Runtime& runtime, platform::ChildProcess& child);
 
 std::string recent_output_text(const RecentOutput& output);
+// ASCII white space: what a child's output and the files of other programs are trimmed of.
+bool is_blank_character(char c);
+std::string_view trimmed_output(std::string_view text);
+// "30", or "0.5" for a wait that is not a whole number of seconds.
+std::string seconds_text(std::chrono::milliseconds duration);
 // " Its last output was: <trimmed text>", or nothing when the trimmed text is empty.
 std::string last_output_suffix(std::string_view text);
 // "<path> exited during startup with code <code>.<suffix>"
