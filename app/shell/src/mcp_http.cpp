@@ -1,9 +1,10 @@
 #include "mcp_http.hpp"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <utility>
 
-#include "core_process.hpp"
 #include "discovery.hpp"
 #include "host_log.hpp"
 #include "install_documents.hpp"
@@ -171,7 +172,7 @@ std::variant<std::string, Failed> await_announcement(AnnouncementWatch& watch, p
       case AnnouncementWatch::Next::timed_out:
         child.kill();
         return Failed{with_last_output("The MCP server did not say it was listening within " +
-                                           core_process::seconds_text(timings.announcement) +
+                                           child_output::seconds_text(timings.announcement) +
                                            " seconds, so it was stopped.",
                                        output)};
     }
@@ -257,39 +258,20 @@ void stop_server(McpHttpState& state) {
 
 }  // namespace
 
-void RecentOutput::push(std::string line) {
-  std::lock_guard lock(mutex_);
-  lines_.push_back(std::move(line));
-  while (lines_.size() > kept_lines) lines_.pop_front();
-}
-
 std::string RecentOutput::joined() const {
-  std::lock_guard lock(mutex_);
+  const std::vector<std::string> kept = lines();
   std::string text;
-  for (std::size_t index = 0; index < lines_.size(); ++index) {
+  for (std::size_t index = 0; index < kept.size(); ++index) {
     if (index > 0) text += " / ";
-    text += lines_[index];
+    text += kept[index];
   }
   return text;
 }
 
 bool RecentOutput::blank() const {
-  std::lock_guard lock(mutex_);
-  return std::all_of(lines_.begin(), lines_.end(),
-                     [](const std::string& line) { return core_process::trimmed_output(line).empty(); });
-}
-
-void RecentOutput::mark_ended() {
-  {
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-  }
-  ended_changed_.notify_all();
-}
-
-bool RecentOutput::wait_ended(std::chrono::milliseconds limit) {
-  std::unique_lock lock(mutex_);
-  return ended_changed_.wait_for(lock, limit, [this] { return ended_; });
+  const std::vector<std::string> kept = lines();
+  return std::all_of(kept.begin(), kept.end(),
+                     [](const std::string& line) { return child_output::trimmed_output(line).empty(); });
 }
 
 std::string with_last_output(const std::string& message, const RecentOutput& output) {
@@ -298,9 +280,9 @@ std::string with_last_output(const std::string& message, const RecentOutput& out
 }
 
 std::optional<std::string> listening_address(std::string_view line) {
-  line = core_process::trimmed_output(line);
+  line = child_output::trimmed_output(line);
   if (line.substr(0, announcement_prefix.size()) != announcement_prefix) return std::nullopt;
-  std::string_view rest = core_process::trimmed_output(line.substr(announcement_prefix.size()));
+  std::string_view rest = child_output::trimmed_output(line.substr(announcement_prefix.size()));
   if (rest.rfind("http://", 0) == 0 || rest.rfind("https://", 0) == 0) return std::string(rest);
   return std::nullopt;
 }
@@ -383,7 +365,7 @@ TokenOutcome mcp_http_token(McpHttpState& state) {
   if (read.error != 0) {
     return {false, "Kelvo could not read the token in " + path + " (" + platform::error_text(read.error) + ")."};
   }
-  const std::string_view token = core_process::trimmed_output(read.text);
+  const std::string_view token = child_output::trimmed_output(read.text);
   const bool recognised = !read.too_large && token.size() >= min_token_bytes && token.size() <= max_token_bytes &&
                           std::all_of(token.begin(), token.end(), is_token_byte);
   if (!recognised) {

@@ -5,9 +5,7 @@
 // are the server's own; the token is read from the file the server names only when the page asks
 // for it, and is never kept, logged or put into a status.
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,6 +15,7 @@
 #include <string_view>
 #include <variant>
 
+#include "child_output.hpp"
 #include "json.hpp"
 #include "mcp_server_search.hpp"
 #include "net.hpp"
@@ -46,28 +45,20 @@ struct Timings {
 
 struct Settings {
   Timings timings;
-  // The folder holding the window program's executable, where the search for the server starts.
+  // The folder holding the window program's executable, where the search for the server starts;
+  // when empty, the running program's own folder.
   std::function<std::optional<std::filesystem::path>()> program_folder;
 };
 
 // The last lines a server wrote, shared by the start and the reader of its standard error.
-class RecentOutput {
+class RecentOutput : public child_output::RecentLines {
 public:
   static constexpr std::size_t kept_lines = 12;
-  void push(std::string line);
+  RecentOutput() : RecentLines(kept_lines) {}
   // The lines in order, joined with " / ".
   std::string joined() const;
   // Whether every line is white space (or there is none): then there is nothing worth showing.
   bool blank() const;
-  void mark_ended();
-  // True once the error stream has been read to its end, or false when the limit passed first.
-  bool wait_ended(std::chrono::milliseconds limit);
-
-private:
-  mutable std::mutex mutex_;
-  std::condition_variable ended_changed_;
-  std::deque<std::string> lines_;
-  bool ended_ = false;
 };
 
 // "{message} Its last output was: {lines}", or the message alone when every line is blank (the
