@@ -3,6 +3,7 @@
 // a server can fail, hang or lie.
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -88,6 +89,9 @@ const std::string announcement = "  kelvo-mcp listening on   http://127.0.0.1:47
 class Bridge : public testing::Test {
 protected:
   Bridge() {
+    // Waits that end with an event end as soon as it comes; only their bounds are generous here.
+    timings.exit_after_output = 10s;
+    timings.last_errors = 10s;
     fs::create_directories(app);
     fs::create_directories(kelvo_dir);
     test::write_text(token_file, token + "\n");
@@ -250,14 +254,15 @@ TEST_F(Bridge, AServerThatEndsBeforeListeningIsReportedWithItsLastOutput) {
 }
 
 TEST_F(Bridge, AServerThatStopsTalkingIsKilled) {
-  timings.announcement = 1s;
+  timings.announcement = 2s;
   timings.exit_after_output = 200ms;
+  timings.last_errors = 100ms;
   struct Case {
     std::string body;
     std::string error;
   } cases[] = {
       {"echo 'starting up'; exec sleep 60",
-       "The MCP server did not say it was listening within 1 seconds, so it was stopped. "
+       "The MCP server did not say it was listening within 2 seconds, so it was stopped. "
        "Its last output was: starting up"},
       {"echo 'closing'; exec sleep 60 >&-",
        "The MCP server stopped before it was listening, with an unknown status. Its last output was: closing"},
@@ -356,6 +361,24 @@ TEST_F(Bridge, TheServerIsGivenTheCoreBesideTheWindowUnlessOneIsNamed) {
   EXPECT_EQ(core_seen(), (app / "kelvo-core").string());
   test::EnvOverride named("KELVO_CORE_PATH", "/opt/elsewhere/kelvo-core");
   EXPECT_EQ(core_seen(), "/opt/elsewhere/kelvo-core");
+}
+
+TEST_F(Bridge, AnExitDuringAStartWaitsForItAndStopsWhatItStarted) {
+  // The stand-in announces only once the test lets it, through a pipe of its own.
+  const fs::path gate = dir / "gate";
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  install_server("echo $$ > " + quoted(dir / "pid") + "\nread go < " + quoted(gate) + "\n" + serving());
+  McpHttpState& state = bridge();
+  std::string started;
+  std::thread start([&] { started = status_text(mcp_http::mcp_http_start(state)); });
+  ASSERT_TRUE(test::wait_for_text(dir / "pid", "\n"));
+  std::thread exit([&] { mcp_http::stop_on_exit(&state); });
+  test::write_text(gate, "go\n");
+  start.join();
+  exit.join();
+  EXPECT_EQ(started, listening_text());
+  EXPECT_FALSE(process_exists(server_pid()));
+  EXPECT_EQ(status_text(mcp_http::mcp_http_status(state)), off_text);
 }
 
 // Runs every task at once on the calling thread.
