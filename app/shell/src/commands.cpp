@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "diagnostics.hpp"
 #include "install_documents.hpp"
 
 namespace kelvo::shell {
@@ -9,6 +10,28 @@ namespace kelvo::shell {
 using ipc::Answer;
 using ipc::ArgKind;
 using ipc::Runs;
+
+namespace {
+
+// The page turns the server on and off and asks for its token; no command takes an argument, so
+// none can make the window start another program.
+void add_mcp_http_commands(ipc::CommandTable& table, mcp_http::McpHttpState& mcp) {
+  table.add({"mcp_http_start", Runs::async, {}, [&mcp](ipc::Arguments) {
+               return Answer::success(mcp_http::to_json(mcp_http::mcp_http_start(mcp)));
+             }});
+  table.add({"mcp_http_stop", Runs::async, {}, [&mcp](ipc::Arguments) {
+               return Answer::success(mcp_http::to_json(mcp_http::mcp_http_stop(mcp)));
+             }});
+  table.add({"mcp_http_status", Runs::async, {}, [&mcp](ipc::Arguments) {
+               return Answer::success(mcp_http::to_json(mcp_http::mcp_http_status(mcp)));
+             }});
+  table.add({"mcp_http_token", Runs::async, {}, [&mcp](ipc::Arguments) {
+               mcp_http::TokenOutcome token = mcp_http::mcp_http_token(mcp);
+               return token.ok ? Answer::success(std::move(token.text)) : Answer::rejection(std::move(token.text));
+             }});
+}
+
+}  // namespace
 
 ipc::CommandTable shell_commands(AppState& state) {
   ipc::CommandTable table;
@@ -48,6 +71,12 @@ ipc::CommandTable shell_commands(AppState& state) {
   table.add({"bus_close", Runs::async, {}, [&state](ipc::Arguments) {
                bus::bus_close(state.bus);
                return Answer::success();
+             }});
+  add_mcp_http_commands(table, state.mcp);
+  table.add({"collect_diagnostics", Runs::sync, {}, [](ipc::Arguments) {
+               auto outcome = diagnostics::collect_diagnostics();
+               if (auto* error = std::get_if<bus::BusError>(&outcome)) return Answer::rejection(bus::to_json(*error));
+               return Answer::success(diagnostics::to_json(std::get<diagnostics::Bundle>(outcome)));
              }});
   return table;
 }

@@ -9,6 +9,9 @@
 namespace kelvo::shell::core_process {
 
 namespace fs = std::filesystem;
+using child_output::is_blank_character;
+using child_output::seconds_text;
+using child_output::trimmed_output;
 using host_log::LogLevel;
 
 namespace {
@@ -17,52 +20,15 @@ constexpr std::size_t output_buffer_bytes = 8192;
 // A core that writes without line ends still reaches the log, in pieces of this size.
 constexpr std::size_t output_line_bytes = 64 * 1024;
 
-bool is_blank_character(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view trimmed_output(std::string_view text) {
-  while (!text.empty() && is_blank_character(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank_character(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-// "30", or "0.5" for a wait that is not a whole number of seconds.
-std::string seconds_text(std::chrono::milliseconds duration) {
-  const long long ms = duration.count();
-  if (ms % 1000 == 0) return std::to_string(ms / 1000);
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3g", static_cast<double>(ms) / 1000.0);
-  return text;
-}
-
 bus::BusError start_failure(const std::string& detail) {
   return {std::string(start_failure_prefix) + detail, start_failure_hint()};
 }
 
 }  // namespace
 
-void RecentOutput::push(std::string line) {
-  std::lock_guard lock(mutex_);
-  lines_.push_back(std::move(line));
-  while (lines_.size() > kept_lines) lines_.pop_front();
-}
-
-void RecentOutput::mark_ended() {
-  {
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-  }
-  ended_changed_.notify_all();
-}
-
-bool RecentOutput::wait_ended(std::chrono::milliseconds limit) {
-  std::unique_lock lock(mutex_);
-  return ended_changed_.wait_for(lock, limit, [this] { return ended_; });
-}
-
 std::string RecentOutput::text() const {
-  std::lock_guard lock(mutex_);
   std::string joined;
-  for (const std::string& line : lines_) {
+  for (const std::string& line : lines()) {
     if (!joined.empty()) joined += '\n';
     joined += line;
   }

@@ -2,12 +2,9 @@
 // Which core the window talks to: one already running and published, adopted after it answers, or
 // one started here as a child process and waited for until it has published itself and answers.
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +12,7 @@
 #include <vector>
 
 #include "bus_error.hpp"
+#include "child_output.hpp"
 #include "discovery.hpp"
 #include "net.hpp"
 #include "platform.hpp"
@@ -42,20 +40,11 @@ struct CoreProcess {
 
 // The last lines the core wrote to its standard error, shared between the reader of that pipe and
 // the start-up wait.
-class RecentOutput {
+class RecentOutput : public child_output::RecentLines {
 public:
   static constexpr std::size_t kept_lines = 20;
-  void push(std::string line);
-  void mark_ended();
-  // True once the pipe has been read to its end, or false when the limit passed first.
-  bool wait_ended(std::chrono::milliseconds limit);
+  RecentOutput() : RecentLines(kept_lines) {}
   std::string text() const;  // the kept lines joined with "\n"
-
-private:
-  mutable std::mutex mutex_;
-  std::condition_variable ended_changed_;
-  std::deque<std::string> lines_;
-  bool ended_ = false;
 };
 
 // KELVO_CORE_PATH when set, even empty; else kelvo-core beside this program.

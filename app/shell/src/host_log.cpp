@@ -85,19 +85,24 @@ std::optional<fs::path> log_folder() {
   return std::nullopt;
 }
 
+UtcDateTime utc_date_time(std::int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  UtcDateTime moment;
+  civil_date(seconds / 86400, moment.year, moment.month, moment.day);
+  const std::int64_t second_of_day = seconds % 86400;
+  moment.hour = static_cast<unsigned>(second_of_day / 3600);
+  moment.minute = static_cast<unsigned>(second_of_day / 60 % 60);
+  moment.second = static_cast<unsigned>(second_of_day % 60);
+  return moment;
+}
+
 std::string format_timestamp(std::int64_t milliseconds) {
   if (milliseconds < 0) milliseconds = 0;
-  const std::int64_t seconds = milliseconds / 1000;
-  const std::int64_t days = seconds / 86400;
-  const std::int64_t second_of_day = seconds % 86400;
-  std::int64_t year = 0;
-  unsigned month = 0;
-  unsigned day = 0;
-  civil_date(days, year, month, day);
+  const UtcDateTime moment = utc_date_time(milliseconds / 1000);
   char text[48];
-  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02u:%02u:%02u.%03uZ", static_cast<long long>(year), month,
-                day, static_cast<unsigned>(second_of_day / 3600), static_cast<unsigned>(second_of_day / 60 % 60),
-                static_cast<unsigned>(second_of_day % 60), static_cast<unsigned>(milliseconds % 1000));
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02u:%02u:%02u.%03uZ", static_cast<long long>(moment.year),
+                moment.month, moment.day, moment.hour, moment.minute, moment.second,
+                static_cast<unsigned>(milliseconds % 1000));
   return text;
 }
 

@@ -26,6 +26,13 @@ std::optional<std::filesystem::path> log_folder();
 // Whether KELVO_LOG switches the log file off ("0", "no", "off", "false", any letter case).
 bool log_switched_off();
 
+struct UtcDateTime {
+  std::int64_t year = 1970;
+  unsigned month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+// The calendar date and time of a moment given in seconds since 1970; earlier moments read as 1970.
+UtcDateTime utc_date_time(std::int64_t seconds_since_epoch);
+
 // YYYY-MM-DDTHH:MM:SS.mmmZ in UTC; a time before 1970 reads as 1970-01-01T00:00:00.000Z.
 std::string format_timestamp(std::int64_t milliseconds_since_epoch);
 std::int64_t milliseconds_since_epoch();

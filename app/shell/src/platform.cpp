@@ -121,6 +121,8 @@ void write_stderr(std::string_view text) {
   write_all(STDERR_FILENO, text);
 }
 
+void write_stdout(std::string_view text) { write_all(STDOUT_FILENO, text); }
+
 namespace {
 
 // The rest of an open file, unless it holds more than `max_bytes`.
@@ -157,20 +159,43 @@ FileRead read_file(const fs::path& path, std::size_t max_bytes) {
   return read_open_file(file.fd(), max_bytes);
 }
 
-FileRead read_trusted_file(const fs::path& path, std::size_t max_bytes) {
-  FileRead result;
+namespace {
+
+// Opens without following a link and without blocking on a pipe, and checks what was opened.
+File open_checked(const fs::path& path, FileRead& result, struct stat& info) {
   File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!file.is_open()) {
     result.error = errno;
-    return result;
+    return file;
   }
-  struct stat info{};
   if (::fstat(file.fd(), &info) != 0) {
     result.error = errno;
-    return result;
+    file.close();
   }
+  return file;
+}
+
+}  // namespace
+
+FileRead read_trusted_file(const fs::path& path, std::size_t max_bytes) {
+  FileRead result;
+  struct stat info{};
+  File file = open_checked(path, result, info);
+  if (!file.is_open()) return result;
   if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
     result.error = EPERM;
+    return result;
+  }
+  return read_open_file(file.fd(), max_bytes);
+}
+
+FileRead read_regular_file(const fs::path& path, std::size_t max_bytes) {
+  FileRead result;
+  struct stat info{};
+  File file = open_checked(path, result, info);
+  if (!file.is_open()) return result;
+  if (!S_ISREG(info.st_mode)) {
+    result.error = EINVAL;
     return result;
   }
   return read_open_file(file.fd(), max_bytes);
@@ -203,9 +228,10 @@ std::optional<std::uint32_t> loopback_listener_owner(std::uint16_t port) {
 
 namespace {
 
-// In the child between fork and exec only async-signal-safe calls are allowed.
-[[noreturn]] void exec_child(const char* program, char* const* argv, int stderr_fd, int report_fd,
-                             bool die_with_parent, pid_t parent) {
+// In the child between fork and exec only async-signal-safe calls are allowed. `streams` holds the
+// descriptors that become standard input, output and error (-1: keep ours).
+[[noreturn]] void exec_child(const char* program, char* const* argv, char* const* envp, const int (&streams)[3],
+                             int report_fd, bool die_with_parent, pid_t parent) {
   ::setpgid(0, 0);
   if (die_with_parent) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -217,17 +243,60 @@ namespace {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (stderr_fd >= 0) {
-    if (stderr_fd == STDERR_FILENO) ::fcntl(stderr_fd, F_SETFD, 0);
-    else ::dup2(stderr_fd, STDERR_FILENO);
+  // A pipe end that landed on 0, 1 or 2 (one of ours was closed) is moved out of the way first, so
+  // that placing one stream cannot overwrite another.
+  int sources[3];
+  for (int target = 0; target < 3; ++target) {
+    sources[target] = streams[target] >= 0 && streams[target] < 3 ? ::fcntl(streams[target], F_DUPFD_CLOEXEC, 3)
+                                                                    : streams[target];
+  }
+  for (int target = 0; target < 3; ++target) {
+    if (sources[target] >= 0) ::dup2(sources[target], target);
   }
   // Everything above the standard three goes, except the report pipe, which closes on exec.
   if (report_fd > 3) ::syscall(SYS_close_range, 3u, static_cast<unsigned>(report_fd - 1), 0u);
   ::syscall(SYS_close_range, static_cast<unsigned>(report_fd + 1), ~0u, 0u);
-  ::execv(program, argv);
+  ::execve(program, argv, envp);
   const int error = errno;
   (void)!::write(report_fd, &error, sizeof error);
   ::_exit(127);
+}
+
+// This process's environment with the given variables set on top; built before the fork, as the
+// child may not allocate.
+std::vector<std::string> child_environment(const std::vector<std::pair<std::string, std::string>>& changes) {
+  std::vector<std::string> texts;
+  for (char** entry = environ; *entry; ++entry) {
+    std::string_view text(*entry);
+    std::string_view name = text.substr(0, text.find('='));
+    bool replaced = false;
+    for (const auto& change : changes) replaced = replaced || change.first == name;
+    if (!replaced) texts.emplace_back(text);
+  }
+  for (const auto& [name, value] : changes) texts.push_back(name + "=" + value);
+  return texts;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// One pipe per requested stream: the child's end and the parent's end.
+struct StreamPipe {
+  File child;
+  File parent;
+};
+
+int make_stream_pipe(bool wanted, bool child_reads, StreamPipe& pipe) {
+  if (!wanted) return 0;
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return errno;
+  pipe.child = File(child_reads ? ends[0] : ends[1]);
+  pipe.parent = File(child_reads ? ends[1] : ends[0]);
+  return 0;
 }
 
 }  // namespace
@@ -236,17 +305,19 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const fs::path& program, const
                                                   const Options& options, std::string& error) {
   std::vector<std::string> texts{program.string()};
   texts.insert(texts.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& text : texts) argv.push_back(text.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = pointers_to(texts);
+  std::vector<std::string> environment = child_environment(options.environment);
+  std::vector<char*> envp = pointers_to(environment);
 
-  int stderr_ends[2] = {-1, -1};
-  if (options.pipe_stderr && ::pipe2(stderr_ends, O_CLOEXEC) != 0) {
-    error = error_text(errno);
-    return nullptr;
+  StreamPipe input, output, errors;
+  for (int failure : {make_stream_pipe(options.pipe_stdin, true, input),
+                      make_stream_pipe(options.pipe_stdout, false, output),
+                      make_stream_pipe(options.pipe_stderr, false, errors)}) {
+    if (failure != 0) {
+      error = error_text(failure);
+      return nullptr;
+    }
   }
-  File stderr_read(stderr_ends[0]);
-  File stderr_write(stderr_ends[1]);
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
     error = error_text(errno);
@@ -261,9 +332,14 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const fs::path& program, const
     error = error_text(errno);
     return nullptr;
   }
-  if (pid == 0) exec_child(argv[0], argv.data(), stderr_write.fd(), report_write.fd(), options.die_with_parent, parent);
+  if (pid == 0) {
+    const int streams[3] = {input.child.fd(), output.child.fd(), errors.child.fd()};
+    exec_child(argv[0], argv.data(), envp.data(), streams, report_write.fd(), options.die_with_parent, parent);
+  }
 
-  stderr_write.close();
+  input.child.close();
+  output.child.close();
+  errors.child.close();
   report_write.close();
   int exec_error = 0;
   ssize_t got = 0;
@@ -277,7 +353,11 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const fs::path& program, const
     return nullptr;
   }
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  return std::unique_ptr<ChildProcess>(new ChildProcess(pid, pidfd, std::move(stderr_read)));
+  std::unique_ptr<ChildProcess> child(new ChildProcess(pid, pidfd));
+  child->stdin_ = std::move(input.parent);
+  child->stdout_ = std::move(output.parent);
+  child->stderr_ = std::move(errors.parent);
+  return child;
 }
 
 ChildProcess::~ChildProcess() {
@@ -340,6 +420,26 @@ int ChildProcess::kill() {
   if (::kill(pid_, SIGKILL) != 0 && errno != ESRCH) return errno;
   Status status = reap(true);
   return status.exited ? 0 : status.error;
+}
+
+std::optional<fs::path> find_program(std::string_view name) {
+  std::optional<std::string> search = env_value("PATH");
+  if (!search || name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
+  std::string_view rest = *search;
+  while (true) {
+    const std::size_t colon = rest.find(':');
+    std::string_view folder = rest.substr(0, colon);
+    // An empty entry means the current folder, which a program looking for a helper never wants.
+    if (!folder.empty()) {
+      fs::path candidate = fs::path(folder) / name;
+      struct stat info{};
+      if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+        return candidate;
+      }
+    }
+    if (colon == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(colon + 1);
+  }
 }
 
 RegistryRead read_registry_value(Hive, std::string_view, std::string_view) { return {}; }

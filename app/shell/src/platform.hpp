@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kelvo::shell::platform {
@@ -70,8 +71,9 @@ std::optional<std::uint64_t> file_size(int fd);
 // that a crash leaves either the old or the new contents; 0 or an errno value.
 int replace_file_contents(const std::filesystem::path& path, std::string_view text);
 
-// Writes to standard error; nothing happens when the process has none.
+// Writes to standard error or output; nothing happens when the process has none.
 void write_stderr(std::string_view text);
+void write_stdout(std::string_view text);
 
 struct FileRead {
   std::string text;
@@ -85,6 +87,9 @@ FileRead read_file(const std::filesystem::path& path, std::size_t max_bytes);
 // A file holding a credential or an address to trust: read only when it is a regular file (not a
 // link), owned by this user and writable by nobody else, so that no other account can plant it.
 FileRead read_trusted_file(const std::filesystem::path& path, std::size_t max_bytes);
+// The whole file when it is a regular file and not a link; a pipe or device put in its place
+// fails with EINVAL rather than blocking the reader.
+FileRead read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
 // 0 or an errno value; a file that is already gone is success.
 int remove_file(const std::filesystem::path& path);
 
@@ -93,14 +98,21 @@ int remove_file(const std::filesystem::path& path);
 std::optional<std::uint32_t> loopback_listener_owner(std::uint16_t port);
 std::uint32_t user_id();
 
-// A program this process started. Its standard input and output are this process's; its standard
-// error may be a pipe handed to the caller. It runs in its own process group with the signal mask
+// The first executable file of that name in the folders of PATH; nothing when there is none.
+std::optional<std::filesystem::path> find_program(std::string_view name);
+
+// A program this process started. Each of its standard streams is either this process's or a pipe
+// whose other end is handed to the caller. It runs in its own process group with the signal mask
 // and dispositions reset and no other descriptor of ours; dropping the handle neither kills nor
 // abandons it: it is reaped whenever it ends.
 class ChildProcess {
 public:
   struct Options {
+    bool pipe_stdin = false;
+    bool pipe_stdout = false;
     bool pipe_stderr = false;
+    // Set in the child's environment on top of this process's own, replacing a variable of the same name.
+    std::vector<std::pair<std::string, std::string>> environment;
     // Kill the child when this process dies; off for children meant to outlive a crash of ours.
     bool die_with_parent = true;
   };
@@ -113,7 +125,9 @@ public:
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   std::uint32_t pid() const { return static_cast<std::uint32_t>(pid_); }
-  // The read end of the child's standard error, once; closed on exec of any later child.
+  // The parent's ends of the piped streams, each once; closed on exec of any later child.
+  File take_stdin() { return std::move(stdin_); }
+  File take_stdout() { return std::move(stdout_); }
   File take_stderr() { return std::move(stderr_); }
 
   struct Status {
@@ -129,11 +143,13 @@ public:
   int kill();
 
 private:
-  ChildProcess(int pid, int pidfd, File stderr_pipe) : pid_(pid), pidfd_(pidfd), stderr_(std::move(stderr_pipe)) {}
+  ChildProcess(int pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
   Status reap(bool block);
 
   int pid_;
   File pidfd_;
+  File stdin_;
+  File stdout_;
   File stderr_;
   std::optional<Status> ended_;
 };

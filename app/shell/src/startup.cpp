@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "build_values.hpp"
+#include "diagnostics.hpp"
 #include "installer_language.hpp"
 #include "platform.hpp"
 
@@ -14,13 +15,6 @@ namespace {
 
 // Only one build feature exists on this platform: the window always carries its web view.
 constexpr std::string_view build_features[] = {"webview=on"};
-
-// Diagnostics bundles are not written by this build; the console mode still ends without a
-// window, a ledger session or a core, as it will once bundles exist.
-int collect_diagnostics_from_console() {
-  platform::write_stderr("kelvo: this build cannot write a diagnostics bundle\n");
-  return 1;
-}
 
 }  // namespace
 
@@ -35,10 +29,6 @@ std::string start_line(LogLevel level) {
   return line + " log=" + level_text;
 }
 
-bool has_argument(const std::vector<std::string>& arguments, std::string_view wanted) {
-  return std::find(arguments.begin(), arguments.end(), wanted) != arguments.end();
-}
-
 StartUp start_up(const std::vector<std::string>& arguments) {
   if (host_log::HostLog* log = host_log::process_log()) {
     platform::write_stderr("kelvo: logging to " + log->path().string() + "\n");
@@ -48,8 +38,8 @@ StartUp start_up(const std::vector<std::string>& arguments) {
   host_log::log_message(LogLevel::info, {}, build::data_folder_marker);
 
   StartUp result;
-  if (has_argument(arguments, collect_diagnostics_argument)) {
-    result.exit_status = collect_diagnostics_from_console();
+  if (diagnostics::has_collect_diagnostics_switch(arguments)) {
+    result.exit_status = diagnostics::collect_diagnostics_from_console();
     return result;
   }
   std::string session_id = session_ledger::open_ledger_session(build::version());
@@ -61,6 +51,7 @@ StartUp start_up(const std::vector<std::string>& arguments) {
 }
 
 void run_exit_hook(AppState& state) {
+  mcp_http::stop_on_exit(&state.mcp);
   bus::bus_exit_hook(&state.bus);
   // The end line comes last: a session counts as clean only once everything it started has been
   // stopped.

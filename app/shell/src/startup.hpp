@@ -12,15 +12,11 @@
 
 namespace kelvo::shell {
 
-inline constexpr std::string_view collect_diagnostics_argument = "--collect-diagnostics";
 inline constexpr std::string_view window_failure_prefix = "Kelvo failed to start its window: ";
 inline constexpr int window_failure_status = 101;
 
 // "starting kelvo-host <version> build=<kind> webview=on log=<level>".
 std::string start_line(host_log::LogLevel level);
-
-// Only a whole argument, exactly spelled, counts.
-bool has_argument(const std::vector<std::string>& arguments, std::string_view wanted);
 
 struct StartUp {
   std::optional<int> exit_status;   // the process ends now with this status

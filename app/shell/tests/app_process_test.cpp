@@ -48,6 +48,7 @@ public:
   }
   test::Child& child() { return *child_; }
   void set(const std::string& name, const std::string& value) { env_[name] = value; }
+  void unset(const std::string& name) { env_.erase(name); }
 
   std::string err() const { return read_text(dir / "stderr"); }
   fs::path logs() const { return dir / "appdata" / "Kelvo" / "logs"; }
@@ -153,14 +154,41 @@ TEST(AppWithoutDisplay, SafeModeNeedsTheExactArgument) {
   EXPECT_THAT(not_safe.log(), Not(HasSubstr("--safe-mode:")));
 }
 
-TEST(AppWithoutDisplay, DiagnosticsModeOpensNoSessionAndNoWindow) {
+TEST(AppWithoutDisplay, DiagnosticsModeWritesABundleWithoutASessionOrAWindow) {
   AppRun app;
-  app.run({"--collect-diagnostics"});
+  EXPECT_EQ(app.run({"--collect-diagnostics"}), 0) << app.err();
+  const fs::path data = app.dir / "appdata" / "Kelvo";
   const std::vector<std::string> messages = log_messages(app.log());
-  ASSERT_EQ(messages.size(), 3u);
+  ASSERT_EQ(messages.size(), 5u) << app.log();
   EXPECT_THAT(messages[0], testing::StartsWith("starting kelvo-host"));
+  EXPECT_EQ(messages[3], "collecting diagnostics from " + data.string());
   EXPECT_FALSE(fs::exists(app.logs() / "sessions.log"));
   EXPECT_THAT(app.err(), Not(HasSubstr("failed to start its window")));
+
+  std::smatch match;
+  const std::string out = read_text(app.dir / "stdout");
+  ASSERT_TRUE(std::regex_match(out, match, std::regex("Kelvo wrote (\\S+) \\((\\d+) files, (\\d+) bytes\\)\\.\n"
+                                                      "Send this file to \\S+, with a line about what went wrong\\.\n")))
+      << out;
+  const fs::path bundle = match[1].str();
+  EXPECT_EQ(bundle.parent_path(), data / "diagnostics");
+  EXPECT_EQ(match[2].str(), "2") << "the manifest and the log";
+  EXPECT_EQ(std::stoull(match[3].str()), fs::file_size(bundle));
+  EXPECT_EQ(messages[4], "diagnostics written to " + bundle.string() + " (2 files, " + match[3].str() + " bytes)");
+}
+
+TEST(AppWithoutDisplay, DiagnosticsModeWithoutAnyFolderSaysWhyOnStandardError) {
+  AppRun app;
+  app.unset("APPDATA");
+  app.unset("HOME");
+  EXPECT_EQ(app.run({"--collect-diagnostics"}), 1);
+  const std::vector<std::string> err = text_lines(app.err());
+  ASSERT_GE(err.size(), 2u);
+  EXPECT_EQ(err[err.size() - 2],
+            "Kelvo could not work out where its files live: none of KELVO_DATA_DIR, APPDATA, XDG_CONFIG_HOME and HOME is "
+            "set.");
+  EXPECT_EQ(err.back(), "Start Kelvo normally rather than from a stripped environment, then try again.");
+  EXPECT_EQ(read_text(app.dir / "stdout"), "");
 }
 
 // A client of the test's X server that sees every top-level window the program maps.

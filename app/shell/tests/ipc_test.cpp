@@ -40,8 +40,9 @@ protected:
 
 TEST_F(Commands, TheTableHoldsTheCommandsThisBuildServes) {
   EXPECT_EQ(table.names(),
-            (std::vector<std::string>{"about_facts", "bus_close", "bus_connect", "bus_send", "host_options",
-                                      "read_install_document", "record_window_fault"}));
+            (std::vector<std::string>{"about_facts", "bus_close", "bus_connect", "bus_send", "collect_diagnostics",
+                                      "host_options", "mcp_http_start", "mcp_http_status", "mcp_http_stop",
+                                      "mcp_http_token", "read_install_document", "record_window_fault"}));
 }
 
 TEST_F(Commands, BusCommandsTakeTheirArgumentsAndAnswerWithBusErrors) {
@@ -74,7 +75,8 @@ TEST_F(Commands, HostOptionsAnswersTheLaunchState) {
 }
 
 TEST_F(Commands, NamesMatchExactlyOrNotAtAll) {
-  for (const std::string name : {"Host_Options", "host_options ", "hostoptions", "Bus_Connect", "collect_diagnostics", ""}) {
+  for (const std::string name :
+       {"Host_Options", "host_options ", "hostoptions", "Bus_Connect", "Collect_Diagnostics", "mcp_http_start\n", ""}) {
     bool reached = false;
     EXPECT_FALSE(ipc::dispatch_invoke(table, name, json::object(), [&](Answer) { reached = true; }, runtime)) << name;
     EXPECT_FALSE(reached);
