@@ -7,6 +7,7 @@
 #include "host_options.hpp"
 #include "ipc.hpp"
 #include "session_ledger.hpp"
+#include "updater.hpp"
 
 namespace kelvo::shell {
 
@@ -19,6 +20,7 @@ struct AppState {
   // Reaches the window once it exists; the bus emits through it from its network thread.
   ipc::ForwardingSink events;
   bus::BusState bus;
+  updater::UpdateSettings updates = updater::build_update_settings();
 };
 
 }  // namespace kelvo::shell

@@ -40,8 +40,9 @@ protected:
 
 TEST_F(Commands, TheTableHoldsTheCommandsThisBuildServes) {
   EXPECT_EQ(table.names(),
-            (std::vector<std::string>{"about_facts", "bus_close", "bus_connect", "bus_send", "host_options",
-                                      "read_install_document", "record_window_fault"}));
+            (std::vector<std::string>{"about_facts", "bus_close", "bus_connect", "bus_send", "check_for_update",
+                                      "host_options", "install_update", "read_install_document",
+                                      "record_window_fault", "spacemouse_status"}));
 }
 
 TEST_F(Commands, BusCommandsTakeTheirArgumentsAndAnswerWithBusErrors) {
