@@ -94,6 +94,13 @@ X509* make_certificate(EVP_PKEY* key, const std::string& name, X509* issuer, EVP
   return certificate;
 }
 
+void listen_on_loopback_port(tcp::acceptor& acceptor) {
+  const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+  acceptor.open(endpoint.protocol());
+  acceptor.bind(endpoint);
+  acceptor.listen();
+}
+
 }  // namespace
 
 std::string encode_base64(std::string_view bytes) {
@@ -187,10 +194,7 @@ struct TlsFeedServer::Impl {
 TlsFeedServer::TlsFeedServer(const ServerCertificate& certificate) : impl_(std::make_unique<Impl>()) {
   impl_->tls.use_certificate_chain(asio::buffer(certificate.certificate_pem));
   impl_->tls.use_private_key(asio::buffer(certificate.key_pem), asio::ssl::context::pem);
-  tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
-  impl_->acceptor.open(endpoint.protocol());
-  impl_->acceptor.bind(endpoint);
-  impl_->acceptor.listen();
+  listen_on_loopback_port(impl_->acceptor);
   port_ = impl_->acceptor.local_endpoint().port();
   asio::co_spawn(impl_->io, impl_->accept_loop(), asio::detached);
   impl_->thread = std::thread([impl = impl_.get()] { impl->io.run(); });
@@ -270,10 +274,7 @@ struct TunnelProxy::Impl {
 };
 
 TunnelProxy::TunnelProxy() : impl_(std::make_unique<Impl>()) {
-  tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
-  impl_->acceptor.open(endpoint.protocol());
-  impl_->acceptor.bind(endpoint);
-  impl_->acceptor.listen();
+  listen_on_loopback_port(impl_->acceptor);
   asio::co_spawn(impl_->io, impl_->accept_loop(), asio::detached);
   impl_->thread = std::thread([impl = impl_.get()] { impl->io.run(); });
 }
