@@ -176,7 +176,13 @@ private:
     response_.answered = true;
     response_.status = status;
     response_.reason = std::string(parser.get().reason().data(), parser.get().reason().size());
-    if (request_.body != BodyUse::skip) co_await read_body(stream, buffer, parser);
+    // Only a success's body is wanted: an error page must not land in the download.
+    if (request_.body == BodyUse::skip || status < 200 || status > 299) co_return std::nullopt;
+    if (parser.content_length() && *parser.content_length() > request_.max_body_bytes) {
+      response_.error = "the answer is larger than " + std::to_string(request_.max_body_bytes) + " bytes";
+      co_return std::nullopt;
+    }
+    co_await read_body(stream, buffer, parser);
     co_return std::nullopt;
   }
 

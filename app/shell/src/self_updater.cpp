@@ -3,7 +3,6 @@
 #include <charconv>
 #include <system_error>
 
-#include "build_values.hpp"
 #include "json.hpp"
 #include "platform.hpp"
 
@@ -15,6 +14,8 @@ namespace fs = std::filesystem;
 
 // This build's packages are Debian packages; the feed may also offer one package for every kind.
 constexpr std::string_view installer_kind = "deb";
+// The version of the update protocol this updater speaks, not of the program.
+constexpr std::string_view updater_component_version = "1.0";
 
 #if defined(__x86_64__)
 constexpr std::string_view architecture_word = "x86_64";
@@ -133,7 +134,8 @@ std::optional<std::string> format_publication_date(std::string_view text) {
          two_digits(offset_minutes) + ":00";
 }
 
-std::string updater_user_agent() { return "kelvo-updater/" + std::string(build::version()); }
+// The feed learns which updater asks, never which version of the program runs.
+std::string updater_user_agent() { return "kelvo-updater/" + std::string(updater_component_version); }
 
 std::unique_ptr<SelfUpdater> SelfUpdater::create(net::WebAddress endpoint, std::string_view public_key,
                                                  SelfUpdaterSettings settings, std::string& error) {

@@ -72,7 +72,8 @@ private:
   SelfUpdaterSettings settings_;
 };
 
-// "kelvo-updater/<version>": the user agent of every request the self-updater makes.
+// "kelvo-updater/<the updater's own version>": the user agent of every request the self-updater
+// makes.
 std::string updater_user_agent();
 
 }  // namespace kelvo::shell::updater

@@ -33,11 +33,12 @@ std::string device_ids(const SpaceMouseStatus& status) {
   return text;
 }
 
-std::string status_line(const SpaceMouseStatus& status) {
+// Nothing holds a hidraw device for itself; what keeps it from being read here is the system's
+// answer to opening it (most often the permissions of the device file), so that is what is said.
+std::string status_line(const SpaceMouseStatus& status, std::string_view reason) {
   if (status.state == "connected") return "spacemouse: reading the 6-DOF device " + device_ids(status);
   if (status.state == "unreadable") {
-    return "spacemouse: found " + device_ids(status) +
-           " but cannot read it - another program (3Dconnexion's driver) holds it";
+    return "spacemouse: found " + device_ids(status) + " but cannot read it - " + std::string(reason);
   }
   return "spacemouse: no 6-DOF device connected";
 }
@@ -114,9 +115,10 @@ StatusCell& process_status_cell() {
 
 SpaceMouseStatus spacemouse_status() { return process_status_cell().get(); }
 
-void publish_spacemouse_status(ipc::EventSink& events, StatusCell& cell, const SpaceMouseStatus& status) {
+void publish_spacemouse_status(ipc::EventSink& events, StatusCell& cell, const SpaceMouseStatus& status,
+                               std::string_view reason) {
   if (!cell.change(status)) return;
-  host_log::log_message(LogLevel::info, {}, status_line(status));
+  host_log::log_message(LogLevel::info, {}, status_line(status, reason));
   events.emit(status_event, to_json(status));
 }
 
@@ -140,8 +142,10 @@ void SpaceMouseReader::spacemouse_reader() {
       continue;
     }
     std::unique_ptr<platform::HidInput> input = platform::HidInput::open(device->path);
+    const int open_error = errno;
     if (!input) {
-      publish_spacemouse_status(events_, cell_, {"unreadable", device->vendor_id, device->product_id});
+      const std::string reason = device->path.string() + ": " + platform::error_text(open_error);
+      publish_spacemouse_status(events_, cell_, {"unreadable", device->vendor_id, device->product_id}, reason);
       stop_.wait_for(settings_.retry);
       continue;
     }

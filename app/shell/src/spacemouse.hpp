@@ -74,8 +74,10 @@ StatusCell& process_status_cell();
 // The page's spacemouse_status command.
 SpaceMouseStatus spacemouse_status();
 
-// On a change only: stores the status, logs its line and tells the page.
-void publish_spacemouse_status(ipc::EventSink& events, StatusCell& cell, const SpaceMouseStatus& status);
+// On a change only: stores the status, logs its line and tells the page. `reason` says, for an
+// unreadable device, why it could not be opened.
+void publish_spacemouse_status(ipc::EventSink& events, StatusCell& cell, const SpaceMouseStatus& status,
+                               std::string_view reason = {});
 
 struct ReaderSettings {
   platform::HidFolders folders;

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "app_state.hpp"
 #include "commands.hpp"
 #include "host_log.hpp"
@@ -89,9 +91,20 @@ TEST(HidDescriptors, NameTheirTopLevelUsagesAndLongestInputReport) {
   EXPECT_THAT(facts.top_level_usages, ElementsAre(platform::HidUsage{1, 2}, platform::HidUsage{0x0C, 1}));
   EXPECT_EQ(facts.input_report_length, 5u);
 
-  // Cut anywhere, a descriptor still reads without fault.
+  // Cut anywhere or with bytes changed from a fixed seed, a descriptor still reads without fault,
+  // and so does any report.
   for (std::size_t size = 0; size < cap.size(); ++size) {
     platform::read_report_descriptor(std::span(cap.data(), size));
+  }
+  std::mt19937 random(20261217);
+  for (int round = 0; round < 2000; ++round) {
+    Bytes bytes = round % 2 ? cap : Bytes(random() % 64);
+    for (std::uint8_t& byte : bytes) {
+      if (round % 2 == 0 || random() % 8 == 0) byte = static_cast<std::uint8_t>(random());
+    }
+    platform::read_report_descriptor(bytes);
+    AxisCounts counts{};
+    spacemouse::take_report(round % 3 ? 0x046D : 0x256F, bytes, counts);
   }
 }
 
@@ -230,8 +243,9 @@ TEST_F(SpaceMouseReading, ADeviceThatCannotBeOpenedIsUnreadableUntilItCanBe) {
   EXPECT_THAT(payloads(spacemouse::status_event),
               ElementsAre(status("unreadable", 0x256F, 0xC635), status("connected", 0x256F, 0xC635)));
   EXPECT_THAT(payloads(spacemouse::sample_event), ElementsAre(sample(0, 0, -1, 0, 0, 0)));
-  EXPECT_THAT(log_text(), testing::HasSubstr("spacemouse: found 256f:c635 but cannot read it - another program "
-                                             "(3Dconnexion's driver) holds it\n"));
+  EXPECT_THAT(log_text(), testing::HasSubstr("spacemouse: found 256f:c635 but cannot read it - " +
+                                             (devices.folders.device_folder / "hidraw4").string() +
+                                             ": No such file or directory\n"));
 }
 
 TEST_F(SpaceMouseReading, TheStatusStartsSearchingAndIsToldOnlyWhenItChanges) {

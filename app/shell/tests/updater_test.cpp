@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 
 #include "app_state.hpp"
 #include "commands.hpp"
@@ -164,6 +165,57 @@ TEST_F(Signatures, AcceptWhatTheMinisignProgramSigns) {
     const std::string signature = test::encode_base64(test::read_text(folder / "package.minisig"));
     EXPECT_EQ(verify(package, signature, encoded_key), std::nullopt);
     EXPECT_NE(verify(package + "x", signature, encoded_key), std::nullopt);
+  }
+}
+
+// Mutations of well-formed texts from a fixed seed: every reader of what a feed sends either
+// refuses or accepts, and never faults.
+std::string mutated_text(std::mt19937& random, std::string text) {
+  const int edits = 1 + static_cast<int>(random() % 4);
+  for (int i = 0; i < edits && !text.empty(); ++i) {
+    const std::size_t at = random() % text.size();
+    switch (random() % 4) {
+      case 0: text[at] = static_cast<char>(random() % 256); break;
+      case 1: text.erase(at, 1 + random() % 3); break;
+      case 2: text.insert(at, 1, "{}:/.-+@[]%\0ZT"[random() % 15]); break;
+      default: text.resize(at); break;
+    }
+  }
+  return text;
+}
+
+TEST_F(Signatures, FeedTextsThatAreMangledAreRefusedWithoutFault) {
+  std::mt19937 random(20261217);
+  const std::string seeds[] = {"https://u.test:8443/stable/latest.json?x=1#f", "https://[::1]:443/a", "1.2.3-rc.1+b.7",
+                               "2026-03-01T19:05:07.250+01:30"};
+  std::string base_fault;
+  const net::WebAddress base = *net::parse_web_address(seeds[0], base_fault);
+  for (int round = 0; round < 3000; ++round) {
+    std::string fault;
+    const std::string text = mutated_text(random, seeds[round % std::size(seeds)]);
+    if (auto address = net::parse_web_address(text, fault)) {
+      EXPECT_FALSE(address->host.empty()) << text;
+    }
+    net::resolve_web_address(base, text, fault);
+    if (auto version = semver::parse(text, fault)) {
+      EXPECT_EQ(semver::compare(*version, *version), 0);
+    }
+    updater::format_publication_date(text);
+  }
+  const std::string signature = key.sign(package, {});
+  const std::string signature_file = *minisign::decode_base64(signature);
+  for (int round = 0; round < 300; ++round) {
+    const std::string mangled = round % 2 ? mutated_text(random, signature) : test::encode_base64(mutated_text(random, signature_file));
+    if (verify(package, mangled, key.encoded_public_key())) continue;
+    // Only the untrusted comment (and what follows the last line) may differ in what verifies.
+    std::vector<std::string> lines = test::text_lines(*minisign::decode_base64(mangled));
+    for (std::string& line : lines) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+    }
+    const std::vector<std::string> original = test::text_lines(signature_file);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 4),
+              std::vector<std::string>(original.begin() + 1, original.end()));
   }
 }
 
@@ -373,6 +425,7 @@ TEST_F(UpdateFeed, NoUnverifiedPackageReachesTheInstaller) {
     const char* message_id = "app.updater.host.install_failed";
     const char* hint_id = "app.updater.host.install_failed.hint";
     std::string error;
+    std::uint64_t max_package_bytes = 0;  // 0: as configured
   } cases[] = {
       {"modified package", key.sign(package, {}), {200, package + "\n"}, true,
        "app.updater.host.install_failed", "app.updater.host.install_failed.hint", "signature does not verify"},
@@ -386,6 +439,8 @@ TEST_F(UpdateFeed, NoUnverifiedPackageReachesTheInstaller) {
        "app.updater.host.region_refused.hint", ""},
       {"no installer", key.sign(package, {}), {200, package}, false, "app.updater.host.install_failed",
        "app.updater.host.install_failed.hint", "this build has no installer to hand the update to"},
+      {"larger than allowed", key.sign(package, {}), {200, package}, true, "app.updater.host.install_failed",
+       "app.updater.host.install_failed.hint", "the answer is larger than 8 bytes", 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -393,6 +448,7 @@ TEST_F(UpdateFeed, NoUnverifiedPackageReachesTheInstaller) {
     server.answer("/pkg", c.download);
     updater::UpdateSettings given = settings();
     if (!c.installer) given.self_updater.installer.clear();
+    if (c.max_package_bytes) given.self_updater.max_package_bytes = c.max_package_bytes;
     const json answer = message_json(updater::install_update(given));
     EXPECT_EQ(answer["messageId"], c.message_id);
     EXPECT_EQ(answer["hintId"], c.hint_id);
