@@ -1,6 +1,7 @@
 // The window's built-in page: shows how the window was launched and the About facts, opens an
-// install document on request, records every uncaught fault by kind, class and place, and keeps
-// the connection to the geometry core open, reconnecting when it ends.
+// install document on request, records every uncaught fault by kind, class and place, keeps the
+// connection to the geometry core open, reconnecting when it ends, shows the 3-D mouse's status,
+// and checks for and installs updates when asked.
 "use strict";
 
 const $ = (id) => document.getElementById(id);
@@ -126,6 +127,68 @@ async function connectBus() {
     // The end of the connection, when that is what happened, brings its own reconnection.
   }
 }
+
+const mouseStates = {
+  searching: "No 6-DOF device connected",
+  connected: "Reading the 6-DOF device",
+  unreadable: "Found, but another program holds it",
+};
+const hex4 = (id) => id.toString(16).padStart(4, "0");
+
+function showSpaceMouse(status) {
+  const ids = typeof status.vendorId === "number" ? ` ${hex4(status.vendorId)}:${hex4(status.productId)}` : "";
+  $("spacemouse").textContent = (mouseStates[status.state] ?? status.state) + ids;
+}
+
+// Update failures arrive as English sentences with ids; this page has no other language to show.
+function showUpdateFailure(error) {
+  const readable = error && typeof error.message === "string" && typeof error.hint === "string";
+  $("update-state").textContent = readable ? error.message : String(error);
+  $("update-notes").textContent = readable ? error.hint : "";
+}
+
+async function checkForUpdate() {
+  $("update-check").disabled = true;
+  $("update-install").hidden = true;
+  $("update-state").textContent = "Checking…";
+  $("update-notes").textContent = "";
+  try {
+    const status = await window.kelvo.invoke("check_for_update");
+    if (status.available) {
+      const date = status.available.date ? `, published ${status.available.date}` : "";
+      $("update-state").textContent =
+        `Kelvo ${status.available.version} is available${date}; this is ${status.currentVersion}.`;
+      $("update-notes").textContent = status.available.notes ?? "";
+      $("update-install").hidden = false;
+    } else {
+      $("update-state").textContent = `Kelvo ${status.currentVersion} is up to date.`;
+    }
+  } catch (error) {
+    showUpdateFailure(error);
+  } finally {
+    $("update-check").disabled = false;
+  }
+}
+
+// The window closes when the installer takes over; until then the installation shows as under
+// way, so that it is not started twice.
+async function installUpdate() {
+  $("update-check").disabled = true;
+  $("update-install").disabled = true;
+  $("update-state").textContent = "Downloading and installing… Kelvo restarts when it is done.";
+  try {
+    await window.kelvo.invoke("install_update");
+  } catch (error) {
+    showUpdateFailure(error);
+    $("update-check").disabled = false;
+    $("update-install").disabled = false;
+  }
+}
+
+$("update-check").addEventListener("click", checkForUpdate);
+$("update-install").addEventListener("click", installUpdate);
+window.kelvo.listen("spacemouse://status", showSpaceMouse);
+window.kelvo.invoke("spacemouse_status").then(showSpaceMouse);
 
 showOptions();
 showAbout();

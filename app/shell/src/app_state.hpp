@@ -8,6 +8,7 @@
 #include "ipc.hpp"
 #include "mcp_http.hpp"
 #include "session_ledger.hpp"
+#include "updater.hpp"
 
 namespace kelvo::shell {
 
@@ -26,6 +27,7 @@ struct AppState {
   bus::BusState bus;
   // After the bus, so that a server still running goes before the core does.
   mcp_http::McpHttpState mcp;
+  updater::UpdateSettings updates = updater::build_update_settings();
 };
 
 }  // namespace kelvo::shell

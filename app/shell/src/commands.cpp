@@ -4,6 +4,8 @@
 
 #include "diagnostics.hpp"
 #include "install_documents.hpp"
+#include "spacemouse.hpp"
+#include "updater.hpp"
 
 namespace kelvo::shell {
 
@@ -77,6 +79,20 @@ ipc::CommandTable shell_commands(AppState& state) {
                auto outcome = diagnostics::collect_diagnostics();
                if (auto* error = std::get_if<bus::BusError>(&outcome)) return Answer::rejection(bus::to_json(*error));
                return Answer::success(diagnostics::to_json(std::get<diagnostics::Bundle>(outcome)));
+             }});
+  table.add({"check_for_update", Runs::async, {}, [&state](ipc::Arguments) {
+               auto outcome = updater::check_for_update(state.updates);
+               if (auto* failure = std::get_if<messages::HostMessage>(&outcome)) {
+                 return Answer::rejection(messages::to_json(*failure));
+               }
+               return Answer::success(updater::to_json(std::get<updater::UpdateStatus>(outcome)));
+             }});
+  table.add({"install_update", Runs::async, {}, [&state](ipc::Arguments) {
+               std::optional<messages::HostMessage> failure = updater::install_update(state.updates);
+               return failure ? Answer::rejection(messages::to_json(*failure)) : Answer::success();
+             }});
+  table.add({"spacemouse_status", Runs::sync, {}, [](ipc::Arguments) {
+               return Answer::success(spacemouse::to_json(spacemouse::spacemouse_status()));
              }});
   return table;
 }

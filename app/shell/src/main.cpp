@@ -5,6 +5,7 @@
 #include "commands.hpp"
 #include "host_log.hpp"
 #include "platform.hpp"
+#include "spacemouse.hpp"
 #include "startup.hpp"
 #include "window.hpp"
 
@@ -30,11 +31,13 @@ int main(int argc, char** argv) {
   if (!window::open_display(error)) return window_failed(error);
   // A bus connection may hold its thread while a core starts; the others stay free for the page.
   ipc::ThreadRuntime runtime(4);
+  state.updates.on_handed_over = [] { window::request_exit(); };
   const ipc::CommandTable commands = shell_commands(state);
   std::unique_ptr<window::MainWindow> main_window = window::MainWindow::create(commands, runtime, error);
   if (!main_window) return window_failed(error);
   state.events.set_target(main_window.get());
   main_window->fit_main_window();
+  const std::unique_ptr<spacemouse::SpaceMouseReader> spacemouse = spacemouse::start_spacemouse(state.events);
 
   window::run_until_exit(*main_window);
   // The window closes first; the exit steps may take seconds and must not leave it frozen on

@@ -206,6 +206,25 @@ int remove_file(const fs::path& path) {
   return errno;
 }
 
+fs::path make_private_folder(const fs::path& parent, std::string_view prefix, std::string& fault) {
+  std::error_code ec;
+  fs::path base = parent.empty() ? fs::temp_directory_path(ec) : parent;
+  if (ec) {
+    fault = ec.message();
+    return {};
+  }
+  std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) {
+    fault = error_text(errno);
+    return {};
+  }
+  return fs::path(pattern);
+}
+
+File create_private_file(const fs::path& path) {
+  return File(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+}
+
 std::uint32_t user_id() { return static_cast<std::uint32_t>(::geteuid()); }
 
 std::optional<std::uint32_t> loopback_listener_owner(std::uint16_t port) {

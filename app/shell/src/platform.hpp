@@ -93,6 +93,14 @@ FileRead read_regular_file(const std::filesystem::path& path, std::size_t max_by
 // 0 or an errno value; a file that is already gone is success.
 int remove_file(const std::filesystem::path& path);
 
+// A new folder only this user can enter, named the prefix and random characters, inside the parent
+// (the system's temporary folder when empty); an empty path, with the fault, on failure.
+std::filesystem::path make_private_folder(const std::filesystem::path& parent, std::string_view prefix,
+                                          std::string& fault);
+// Creates a file that did not exist, readable and writable by this user only, never through a
+// link; errno is set when the result is not open.
+File create_private_file(const std::filesystem::path& path);
+
 // The user id that owns the socket listening on 127.0.0.1 at the port; nothing when no such
 // listener is found.
 std::optional<std::uint32_t> loopback_listener_owner(std::uint16_t port);

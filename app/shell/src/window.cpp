@@ -287,4 +287,8 @@ void run_until_exit(MainWindow& window) {
   for (guint source : sources) g_source_remove(source);
 }
 
+void request_exit() {
+  on_main_thread([] { gtk_main_quit(); });
+}
+
 }  // namespace kelvo::shell::window

@@ -51,5 +51,7 @@ private:
 // Runs the event loop until the window is closed or the process is asked to end (SIGTERM, SIGINT
 // or SIGHUP), so that the exit steps run in every one of those cases.
 void run_until_exit(MainWindow& window);
+// Ends run_until_exit as closing the window does; callable from any thread.
+void request_exit();
 
 }  // namespace kelvo::shell::window

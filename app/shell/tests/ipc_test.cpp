@@ -40,9 +40,10 @@ protected:
 
 TEST_F(Commands, TheTableHoldsTheCommandsThisBuildServes) {
   EXPECT_EQ(table.names(),
-            (std::vector<std::string>{"about_facts", "bus_close", "bus_connect", "bus_send", "collect_diagnostics",
-                                      "host_options", "mcp_http_start", "mcp_http_status", "mcp_http_stop",
-                                      "mcp_http_token", "read_install_document", "record_window_fault"}));
+            (std::vector<std::string>{"about_facts", "bus_close", "bus_connect", "bus_send", "check_for_update",
+                                      "collect_diagnostics", "host_options", "install_update", "mcp_http_start",
+                                      "mcp_http_status", "mcp_http_stop", "mcp_http_token", "read_install_document",
+                                      "record_window_fault", "spacemouse_status"}));
 }
 
 TEST_F(Commands, BusCommandsTakeTheirArgumentsAndAnswerWithBusErrors) {

@@ -162,7 +162,10 @@ TEST_F(WindowOnDisplay, BytesReachThePageChannelUnchanged) {
 // loads and shows what the core answered.
 class PageWithCore : public WindowOnDisplay {
 protected:
-  void add_commands() override { table = shell_commands(state); }
+  void add_commands() override {
+    state.updates.base_url.clear();  // whatever this build was given: the page sees an unconfigured one
+    table = shell_commands(state);
+  }
   void window_made() override { state.events.set_target(window.get()); }
   void TearDown() override {
     state.events.set_target(nullptr);
@@ -200,6 +203,32 @@ TEST_F(WindowOnDisplay, ThePageRunsUnderItsContentPolicy) {
   )js");
   EXPECT_EQ(out["evaluated"], "refused");
   EXPECT_EQ(out["page"], "/index.html");
+}
+
+// The page shows the 3-D mouse's status on load and an update check's failure as its sentence and
+// hint.
+TEST_F(PageWithCore, ShowsTheMouseStatusAndWhyUpdatesAreUnavailable) {
+  const nlohmann::json shown = run_in_page(R"js(
+    const changed = (element, settled) => new Promise((resolve) => {
+      if (settled(element.textContent)) return resolve();
+      const watch = new MutationObserver(() => { if (settled(element.textContent)) { watch.disconnect(); resolve(); } });
+      watch.observe(element, { childList: true, characterData: true, subtree: true });
+    });
+    const mouse = document.getElementById("spacemouse");
+    const update = document.getElementById("update-state");
+    await changed(mouse, (text) => text !== "…");
+    document.getElementById("update-check").click();
+    await changed(update, (text) => text !== "" && text !== "Checking…");
+    // The connection the page opened on load settles before the fixture goes.
+    await changed(document.getElementById("connection-detail"), (text) => text !== "");
+    return { mouse: mouse.textContent, update: update.textContent,
+             hint: document.getElementById("update-notes").textContent,
+             install: document.getElementById("update-install").hidden };
+  )js");
+  EXPECT_EQ(shown["mouse"], "No 6-DOF device connected");
+  EXPECT_EQ(shown["update"], "This build of Kelvo does not check for updates.");
+  EXPECT_THAT(shown["hint"].get<std::string>(), testing::StartsWith("It was built without an update endpoint"));
+  EXPECT_EQ(shown["install"], true);
 }
 
 }  // namespace
