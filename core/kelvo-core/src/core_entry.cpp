@@ -405,7 +405,8 @@ std::size_t count_left_behind_journals(const fs::path& folder, const fs::path& o
   }
   std::size_t count = 0;
   for (const fs::path& path : journals) {
-    if (path != own) ++count;
+    // A journal whose writer still holds its lock belongs to a core running now, not to one that stopped.
+    if (path != own && !journal::file_in_use(path)) ++count;
   }
   return count;
 }

@@ -278,13 +278,12 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
                                    : name + " deferred as " + outcome.deferredAs + ", awaiting a provider");
     return;
   }
-  if (!outcome.ok) {
-    log(log::warning, request_id, name + " failed: " + outcome.error.code + " - " + outcome.error.message);
-  } else {
-    log(log::info, request_id, name + " ok in " + std::to_string(elapsed_ms(started_at)) + " ms");
-    record_success(*this, client, command, record_args, before, journaled, recorded, outcome);
-  }
+  // The line is written once the reply is on its way: the client does not wait for the log.
+  const std::string line = outcome.ok ? name + " ok in " + std::to_string(elapsed_ms(started_at)) + " ms"
+                                      : name + " failed: " + outcome.error.code + " - " + outcome.error.message;
+  if (outcome.ok) record_success(*this, client, command, record_args, before, journaled, recorded, outcome);
   send_reply(session, *client, reply_channels(), request_id, outcome);
+  log(outcome.ok ? log::info : log::warning, request_id, line);
   if (outcome.ok) tell_switched_clients(*this, client_id, others, outcome);
   if (!session.pause.paused && !held.empty()) release_held();
 }

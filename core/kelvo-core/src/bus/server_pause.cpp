@@ -10,11 +10,6 @@ namespace {
 
 constexpr std::uint64_t queue_limit = 64;
 
-std::int64_t steady_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 std::string revision_text(const std::optional<std::uint64_t>& revision) {
   return revision ? std::to_string(*revision) : std::string("none");
 }

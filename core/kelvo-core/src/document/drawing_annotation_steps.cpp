@@ -6,22 +6,12 @@ namespace walk = drawing_walk;
 
 namespace {
 
-auto fixed_label(std::string_view text) {
-  return [text](const Sheet&, const auto&) { return std::string(text); };
-}
+using walk::fixed_label;
+using walk::in_views;
+using walk::list_in_view;
 
 auto gdt_label(std::string_view verb) {
   return [verb](const Sheet&, const GdtSymbol& symbol) { return gdt_step_label(verb, symbol.kind); };
-}
-
-template <typename T>
-auto in_views(std::vector<T> View::*list, std::uint64_t number) {
-  return [list, number](auto& drawings) { return walk::find_in_views(drawings, list, walk::with_number(number)); };
-}
-
-template <typename T>
-auto list_in_view(std::vector<T> View::*list) {
-  return [list](auto& place) -> std::vector<T>& { return place.view->*list; };
 }
 
 }  // namespace

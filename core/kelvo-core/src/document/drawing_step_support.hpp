@@ -97,6 +97,22 @@ auto find_in_views(Drawings& drawings, std::vector<T> View::*list, Match match) 
   return ItemPlace<DrawingT, T>{};
 }
 
+// The pieces the steps over view lists pass to the walks: a fixed undo label, a finder by number,
+// and the list a found place holds.
+inline auto fixed_label(std::string_view text) {
+  return [text](const Sheet&, const auto&) { return std::string(text); };
+}
+
+template <typename T>
+auto in_views(std::vector<T> View::*list, std::uint64_t number) {
+  return [list, number](auto& drawings) { return find_in_views(drawings, list, with_number(number)); };
+}
+
+template <typename T>
+auto list_in_view(std::vector<T> View::*list) {
+  return [list](auto& place) -> std::vector<T>& { return place.view->*list; };
+}
+
 template <typename T, typename Drawings, typename Match>
 auto find_in_sheets(Drawings& drawings, std::vector<T> Sheet::*list, Match match) {
   using DrawingT = DrawingIn<Drawings>;

@@ -7,9 +7,9 @@ namespace walk = drawing_walk;
 
 namespace {
 
-auto fixed_label(std::string_view text) {
-  return [text](const Sheet&, const auto&) { return std::string(text); };
-}
+using walk::fixed_label;
+using walk::in_views;
+using walk::list_in_view;
 
 // Labels of the sheet tables name the sheet as it is called at the time of the step.
 auto sheet_label(std::string_view words) {
@@ -17,18 +17,8 @@ auto sheet_label(std::string_view words) {
 }
 
 template <typename T>
-auto in_views(std::vector<T> View::*list, std::uint64_t number) {
-  return [list, number](auto& drawings) { return walk::find_in_views(drawings, list, walk::with_number(number)); };
-}
-
-template <typename T>
 auto in_sheets(std::vector<T> Sheet::*list, std::uint64_t number) {
   return [list, number](auto& drawings) { return walk::find_in_sheets(drawings, list, walk::with_number(number)); };
-}
-
-template <typename T>
-auto list_in_view(std::vector<T> View::*list) {
-  return [list](auto& place) -> std::vector<T>& { return place.view->*list; };
 }
 
 template <typename T>

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-#include <thread>
 
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
@@ -63,6 +62,13 @@ void add_test_commands(Registry& registry) {
   registry.add(test::reading_command("query.test_throw", [](Context&) -> Outcome { throw std::runtime_error("boom"); }));
   registry.add(
       test::reading_command("query.test_echo", [](Context& context) { return Outcome::success({{"args", context.args}}); }));
+}
+
+// Frames to one client leave in order, so once the reply to a read-only query has come, every
+// frame the server sent that client before it is in hand, and goes.
+void drain_after_round_trip(kelvo::test::WsClient& client) {
+  call(client, "round-trip", "query.test_echo");
+  client.drain();
 }
 
 struct Execution : ::testing::Test {
@@ -181,10 +187,7 @@ TEST_F(Execution, RecordsJournalsAndRoutesByDocument) {
   auto watcher = bus.connect();
   auto elsewhere = bus.connect();
   const std::string document_id = call(*editor, "n", "doc.test_new")["result"]["documentId"];
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  editor->drain();
-  watcher->drain();
-  elsewhere->drain();
+  for (auto* client : {editor.get(), watcher.get(), elsewhere.get()}) drain_after_round_trip(*client);
 
   json edited = call(*editor, "e1", "doc.test_edit", {{"expressions", json::object()}});
   EXPECT_EQ(edited["events"][0]["payload"]["documentId"], document_id);
@@ -311,8 +314,9 @@ TEST_F(Execution, PausingClientsDisconnectReleasesAndShutdownCancels) {
   auto person2 = bus.connect();
   call(*person2, "p2", "core.test_pause");
   ai->send(json{{"id", "h2"}, {"cmd", "doc.test_edit"}, {"args", json::object()}});
-  ai->drain();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::optional<json> queued = ai->next_event("ai.command_queued");
+  ASSERT_TRUE(queued);
+  EXPECT_EQ((*queued)["payload"]["commandId"], "h2");
   bus.stop();
   std::optional<json> cancelled = ai->reply_to("h2");
   ASSERT_TRUE(cancelled);

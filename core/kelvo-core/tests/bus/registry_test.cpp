@@ -144,7 +144,7 @@ TEST(Registry, HandlersAreWrappedInTheSharedChecks) {
   EXPECT_EQ(registry.find("feature.defer")->handler(context).error.code, "UNKNOWN_ENTITY");
 }
 
-TEST(Session, SlotLookupFallsBackToTheFirstUnheldSlot) {
+TEST(Session, SlotIndexFallsBackToTheFirstUnheldSlot) {
   Session session;
   ASSERT_EQ(session.documents.size(), 1u);
   session.documents.emplace_back();

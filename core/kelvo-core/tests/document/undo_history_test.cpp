@@ -32,12 +32,6 @@ void set_width(Document& d, const char* expression, const std::string& client, c
                 client, group);
 }
 
-std::vector<std::uint64_t> step_numbers(const Document& d) {
-  std::vector<std::uint64_t> numbers;
-  for (const UndoStep& step : d.undo_steps) numbers.push_back(step.step);
-  return numbers;
-}
-
 std::vector<std::uint64_t> feature_numbers(const Document& d) {
   std::vector<std::uint64_t> numbers;
   for (const Feature& feature : d.features) numbers.push_back(feature.number);

@@ -3,12 +3,11 @@
 // source and reference text.
 #include <gtest/gtest.h>
 
+#include "catalog_test_support.hpp"
 #include "drawing/catalogs.hpp"
 
 namespace kelvo::catalog {
 namespace {
-
-std::string ignoring(const std::string& where, const std::string& reason) { return overlay_entry_report(where, reason); }
 
 json overlay(const char* payload, json entries) { return {{"version", 1}, {payload, std::move(entries)}}; }
 

@@ -2,6 +2,7 @@
 // the reference text it ends up with, and the one sentence for every value left out.
 #include <gtest/gtest.h>
 
+#include "catalog_test_support.hpp"
 #include "drawing/hole_standard_catalog.hpp"
 
 namespace kelvo::catalog {
@@ -13,8 +14,6 @@ const std::string replaced_ref =
 const std::string names_no_ref =
     "Your own hole-standards.json, which names no published standard for these numbers. Add a standardRef beside "
     "them to name your own source.";
-
-std::string ignoring(const std::string& where, const std::string& reason) { return overlay_entry_report(where, reason); }
 
 HoleStandardsLoad apply(const std::string& standards) {
   return apply_hole_standards_overlay(json::parse("{\"version\": 1, \"standards\": " + standards + "}"));

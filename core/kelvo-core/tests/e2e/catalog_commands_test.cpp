@@ -45,7 +45,9 @@ protected:
     core->start(arguments);
     const bool quiet = std::find(arguments.begin(), arguments.end(), "-q") != arguments.end();
     if (quiet) {
-      ASSERT_TRUE(core->discovered());
+      // A quiet core prints no listening line: its discovery file, written whole, says it is up.
+      ASSERT_TRUE(test::eventually([&] { return fs::exists(core->discovery_file()) || !core->still_running(); }));
+      ASSERT_TRUE(fs::exists(core->discovery_file())) << core->err();
     } else {
       ASSERT_NE(core->listening(), 0) << core->err();
     }
