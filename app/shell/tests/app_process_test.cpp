@@ -318,7 +318,7 @@ protected:
   fs::path discovery_file = app.dir / "appdata" / "Kelvo" / "core.json";
 };
 
-bool process_exists(std::uint32_t pid) { return pid != 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
+using test::process_exists;
 
 TEST_F(AppWithCore, StartsTheCoreRelaysThePagesFirstCommandAndStopsTheCoreAtExit) {
   app.set("KELVO_CORE_PATH", KELVO_CORE_BINARY);

@@ -26,17 +26,17 @@ using testing::HasSubstr;
 using Strings = std::vector<std::string>;
 using Ensured = std::variant<CoreProcess, bus::BusError>;
 
-const std::string own_pid = std::to_string(::getpid());
+const std::string own_pid_text = std::to_string(::getpid());
 
 TEST(CoreArguments, DefaultsEnvironmentAndSafeMode) {
-  const Strings defaults{"--allow-remote-shutdown", "--parent-pid", own_pid};
+  const Strings defaults{"--allow-remote-shutdown", "--parent-pid", own_pid_text};
   struct Case {
     std::optional<std::string> given;
     bool safe_mode;
     Strings expected;
   } cases[] = {
       {std::nullopt, false, defaults},
-      {std::nullopt, true, {"--allow-remote-shutdown", "--parent-pid", own_pid, "--safe-mode"}},
+      {std::nullopt, true, {"--allow-remote-shutdown", "--parent-pid", own_pid_text, "--safe-mode"}},
       {" \t\n ", false, defaults},
       {"--quiet", false, {"--quiet"}},
       {"--quiet", true, {"--quiet", "--safe-mode"}},
@@ -89,7 +89,7 @@ Strings command_line(std::uint32_t pid) {
   return arguments;
 }
 
-bool process_exists(std::uint32_t pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0; }
+using test::process_exists;
 
 class EnsureCore : public testing::Test {
 protected:
@@ -142,7 +142,7 @@ TEST_F(EnsureCore, StartsTheCoreWithItsArgumentsThenAdoptsItWhileItRuns) {
   EXPECT_EQ(started.discovery.pid, started.child->pid());
   EXPECT_EQ(started.discovery_file, discovery_file);
   EXPECT_THAT(command_line(started.child->pid()),
-              ElementsAreArray(Strings{KELVO_CORE_BINARY, "--allow-remote-shutdown", "--parent-pid", own_pid}));
+              ElementsAreArray(Strings{KELVO_CORE_BINARY, "--allow-remote-shutdown", "--parent-pid", own_pid_text}));
 
   CoreProcess adopted = found(ensure());
   EXPECT_FALSE(adopted.child);

@@ -23,7 +23,7 @@ using testing::HasSubstr;
 using testing::Not;
 using Outcome = std::variant<diagnostics::Bundle, bus::BusError>;
 
-constexpr std::int64_t november_8_2026_091403 = 1794129243;
+constexpr std::int64_t bundle_time_november_8_2026_091403 = 1794129243;
 const std::string session_token = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
 const std::string mcp_token = "mcp-token_0123456789abcdefghijklmnopqrstuvwxyz";
 
@@ -52,7 +52,7 @@ protected:
   test::TempFolder dir;
   const fs::path data = dir / "data";
   test::EnvOverride data_dir{"KELVO_DATA_DIR", data.string()};
-  std::int64_t clock = november_8_2026_091403;
+  std::int64_t clock = bundle_time_november_8_2026_091403;
   std::vector<fs::path> revealed;
 
 private:

@@ -197,4 +197,6 @@ XvfbServer::~XvfbServer() {
   }
 }
 
+bool process_exists(std::uint32_t pid) { return pid != 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
+
 }  // namespace kelvo::shell::test

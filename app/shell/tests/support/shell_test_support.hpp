@@ -102,4 +102,7 @@ private:
   std::string display_;
 };
 
+// Whether a process with this id is alive (or a zombie not yet reaped).
+bool process_exists(std::uint32_t pid);
+
 }  // namespace kelvo::shell::test
