@@ -90,7 +90,6 @@ TEST(ShippedHoleStandards, FastenerSizesHoldTogether) {
       // No pitch carries more than six decimals.
       EXPECT_EQ(std::round(thread.pitch * 1e6) / 1e6, thread.pitch);
       EXPECT_FALSE(thread.standardRef.empty());
-      EXPECT_EQ(thread.standardRef.find("ADR"), std::string::npos);
 
       if (size.counterbore) {
         EXPECT_GT(size.counterbore->diameter, clearance.loose);

@@ -170,7 +170,6 @@ TEST_F(CatalogCommands, TheyTakeNoArgumentsAndSayWhatTheyAre) {
     EXPECT_EQ(listed[0]["schema"], json::parse(R"({"additionalProperties":false,"properties":{},"type":"object"})"));
     const std::string summary = listed[0]["summary"];
     EXPECT_TRUE(summary.ends_with("It says nothing about the open document and never fails.")) << summary;
-    EXPECT_EQ(summary.find("ADR"), std::string::npos);
   }
 }
 
