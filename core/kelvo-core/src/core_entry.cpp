@@ -102,6 +102,7 @@ public:
     build_registry();
     open_log();
     load_user_stores();
+    load_catalogs();
     store_settings_places();
     open_journal();
     holder_ = std::make_shared<process::Background>();
@@ -162,6 +163,11 @@ private:
       std::string problem = settings::save_shortcuts(store, shortcuts);
       if (!problem.empty() && logger) logger->log(log::warning, problem);
     };
+  }
+
+  // Safe mode reads them too: a broken overlay only costs the rows it breaks.
+  void load_catalogs() {
+    for (const std::string& warning : catalog::load_catalogs(env_, session_.catalogs)) warn(warning);
   }
 
   void store_settings_places() {

@@ -4,6 +4,7 @@
 
 #include "bus/ai_control.hpp"
 #include "bus/arg_expressions.hpp"
+#include "bus/catalogs/catalogs_commands.hpp"
 #include "bus/document/document_commands.hpp"
 #include "bus/refusals.hpp"
 #include "bus/registry/registry_commands.hpp"
@@ -65,6 +66,9 @@ void register_command_families(Registry& registry) {
   register_registry_commands(registry);
   // The command families join here, in their fixed order, as they are built.
   register_document_commands(registry);
+  register_hole_standards_command(registry);
+  register_sheet_sizes_command(registry);
+  register_design_rules_command(registry);
 }
 
 }  // namespace kelvo::bus

@@ -15,6 +15,7 @@
 #include "bus/render_router.hpp"
 #include "bus/session_startup.hpp"
 #include "document/document.hpp"
+#include "drawing/catalogs.hpp"
 #include "document_lock.hpp"
 #include "journal.hpp"
 #include "kelvo/json.hpp"
@@ -150,6 +151,8 @@ public:
   std::filesystem::path journal_file;
   // Starts a headless renderer for a document no window shows; empty until start-up installs it.
   std::function<RenderWorkerStart()> render_worker_start;
+  // The shipped rows until start-up lays the user's overlay files over them; read-only afterwards.
+  catalog::Catalogs catalogs;
 };
 
 }  // namespace kelvo::bus
