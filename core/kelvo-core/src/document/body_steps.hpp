@@ -10,7 +10,7 @@
 
 #include "document/body.hpp"
 #include "document/naming.hpp"
-#include "document/rigid_motion.hpp"
+#include "document/values.hpp"
 #include "document/timeline.hpp"
 #include "document/undo_record.hpp"
 #include "kelvo/json.hpp"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "document/rigid_motion.hpp"
+#include "document/values.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::doc {
