@@ -95,17 +95,11 @@ Drawing bench_drawing(std::uint64_t number, Counters& n) {
 std::unique_ptr<Document> large_model() {
   auto document = std::make_unique<Document>("Large", "mm");
   Document& d = *document;
-  for (std::uint64_t number = 1; number <= kBodies; ++number) d.bodies.push_back(bench_body(number));
-  d.body_number_mark = kBodies;
-  for (std::uint64_t number = 1; number <= kFeatures; ++number) d.features.push_back(bench_feature(number));
-  d.feature_number_mark = kFeatures;
+  for (std::uint64_t number = 1; number <= kBodies; ++number) d.bodies().put(bench_body(number));
+  for (std::uint64_t number = 1; number <= kFeatures; ++number) d.features().push_back(bench_feature(number));
+  d.raise_number_marks(kFeatures, kBodies);
   Counters counters;
-  for (std::uint64_t number = 1; number <= kDrawings; ++number) d.drawings.push_back(bench_drawing(number, counters));
-  d.drawing_counter = kDrawings;
-  d.sheet_counter = counters.sheet;
-  d.view_counter = counters.view;
-  d.annotation_counter = counters.note;
-  d.dimension_counter = counters.dimension;
+  for (std::uint64_t number = 1; number <= kDrawings; ++number) d.drawings().put(bench_drawing(number, counters));
   return document;
 }
 

@@ -191,10 +191,13 @@ ExpressionApplication apply_expressions(const json& args, const json& expression
 expr::Lookup expression_lookup(const DocumentSlot& slot) {
   const bool replay_table = slot.replaying && !slot.replay_parameters.empty();
   std::vector<expr::Parameter> table;
-  const auto& source = replay_table ? slot.replay_parameters
-                                    : (slot.document ? slot.document->parameters : slot.replay_parameters);
-  if (replay_table || slot.document) {
-    for (const doc::DocumentParameter& parameter : source) table.push_back({parameter.name, parameter.expression});
+  const auto read = [&table](const auto& parameters) {
+    for (const doc::DocumentParameter& parameter : parameters) table.push_back({parameter.name, parameter.expression});
+  };
+  if (replay_table) {
+    read(slot.replay_parameters);
+  } else if (slot.document) {
+    read(slot.document->parameters());
   }
   expr::Lookup inner = expr::table_lookup(table);
   if (!slot.replaying || slot.replay_renames.empty()) return inner;

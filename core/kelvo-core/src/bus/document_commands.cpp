@@ -88,21 +88,21 @@ Outcome new_document(Context& context) {
     session.slot_index[context.connection->client_id()] = session.documents.size() - 1;
     slot = &session.documents.back();
   } else if (slot->document) {
-    session.mesh_cache_hits += slot->document->mesh_cache.hits;
-    session.mesh_cache_misses += slot->document->mesh_cache.misses;
-    replaced = {{"documentId", slot->document->id},
-                {"name", slot->document->name},
+    session.mesh_cache_hits += slot->document->mesh_cache().hits;
+    session.mesh_cache_misses += slot->document->mesh_cache().misses;
+    replaced = {{"documentId", slot->document->id()},
+                {"name", slot->document->name()},
                 {"operations", slot->timeline.size()}};
   }
   slot->put_document(doc::Document(text_argument(args, "name", "Untitled"), text_argument(args, "units", "mm")));
   const doc::Document& document = *slot->document;
 
   Outcome outcome = Outcome::success(
-      {{"documentId", document.id},
-       {"name", document.name},
-       {"units", document.units},
+      {{"documentId", document.id()},
+       {"name", document.name()},
+       {"units", document.units()},
        {"replaced", std::move(replaced)}},
-      {Event{"document.changed", {{"documentId", document.id}}}, Event{"document.list_changed", json::object()}});
+      {Event{"document.changed", {{"documentId", document.id()}}}, Event{"document.list_changed", json::object()}});
   json recorded = args;
   recorded.erase("keepCurrent");
   outcome.recordedArgs = std::move(recorded);
@@ -114,9 +114,9 @@ Outcome set_units(Context& context) {
   if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const bool changed = document.set_units(text_argument(context.args, "units", "mm"));
-  std::vector<Event> events{Event{"document.units_changed", {{"documentId", document.id}, {"units", document.units}}}};
+  std::vector<Event> events{Event{"document.units_changed", {{"documentId", document.id()}, {"units", document.units()}}}};
   if (changed) events.push_back(Event{"document.list_changed", json::object()});
-  return Outcome::success({{"documentId", document.id}, {"units", document.units}, {"changed", changed}},
+  return Outcome::success({{"documentId", document.id()}, {"units", document.units()}, {"changed", changed}},
                           std::move(events));
 }
 
@@ -131,10 +131,10 @@ Outcome query_tree(Context& context) {
   if (auto given = args.find("cursor"); given != args.end() && given->is_string()) {
     std::optional<TreeCursor> cursor = decode_tree_cursor(given->get<std::string>());
     if (!cursor) return refuse_tree_cursor(cursor_not_issued, json::object());
-    if (cursor->document_id != document.id) {
-      return refuse_tree_cursor(cursor_other_document, {{"issued", cursor->document_id}, {"open", document.id}});
+    if (cursor->document_id != document.id()) {
+      return refuse_tree_cursor(cursor_other_document, {{"issued", cursor->document_id}, {"open", document.id()}});
     }
-    if (cursor->revision != document.revision) return refuse_tree_cursor(cursor_model_changed, json::object());
+    if (cursor->revision != document.revision()) return refuse_tree_cursor(cursor_model_changed, json::object());
     depth = static_cast<std::int32_t>(cursor->depth);
     limit = cursor->limit;
     start = cursor->index;
@@ -142,13 +142,13 @@ Outcome query_tree(Context& context) {
   const doc::TreePage page = document.tree_page(depth, limit, start);
   json result = {{"tree", page.tree},
                  {"depth", depth},
-                 {"bodyCount", document.bodies.size()},
+                 {"bodyCount", document.bodies().size()},
                  {"nodeCount", page.returned},
                  {"totalNodes", page.total},
                  {"truncated", page.next.has_value()}};
   if (page.next) {
     result["nextCursor"] = encode_tree_cursor(
-        {document.id, document.revision, static_cast<std::uint64_t>(depth), limit, *page.next});
+        {document.id(), document.revision(), static_cast<std::uint64_t>(depth), limit, *page.next});
   }
   return Outcome::success(std::move(result));
 }

@@ -12,8 +12,8 @@ namespace kelvo::doc {
 namespace {
 
 std::uint64_t document_number(const Document& document) {
-  const auto id = parse_entity_id(document.id);
-  EXPECT_TRUE(id && id->kind == EntityKind::document) << document.id;
+  const auto id = parse_entity_id(document.id());
+  EXPECT_TRUE(id && id->kind == EntityKind::document) << document.id();
   return id ? id->index : 0;
 }
 
@@ -23,7 +23,7 @@ TEST(Document, IdsAreConsecutiveEvenAfterTheFirstIsClosed) {
   first.reset();
   const Document second("B", "mm");
   EXPECT_EQ(document_number(second), n + 1);
-  EXPECT_EQ(second.id, "doc:" + std::to_string(n + 1));
+  EXPECT_EQ(second.id(), "doc:" + std::to_string(n + 1));
 }
 
 TEST(Document, IdsMadeOnSeveralThreadsAreDistinctAndConsecutive) {
@@ -47,21 +47,21 @@ TEST(Document, IdsMadeOnSeveralThreadsAreDistinctAndConsecutive) {
 
 TEST(Document, StartsEmpty) {
   const Document document("Bracket", "mm");
-  EXPECT_EQ(document.name, "Bracket");
-  EXPECT_EQ(document.units, "mm");
-  EXPECT_EQ(document.revision, 0u);
-  EXPECT_TRUE(document.undo_steps.empty());
-  EXPECT_EQ(document.undo_position, 0u);
-  EXPECT_EQ(document.origin_plane_visible, (std::array<bool, 3>{false, false, false}));
-  EXPECT_TRUE(document.bodies.empty() && document.sketches.empty() && document.planes.empty() &&
-              document.canvases.empty() && document.components.empty() &&
-              document.joints.empty() && document.drawings.empty() &&
-              document.features.empty() && document.parameters.empty());
-  EXPECT_EQ(document.metadata, PartMetadata{});
-  EXPECT_EQ(document.metadata.to_json(), json::object());
-  EXPECT_EQ(document.mesh_cache.budget, 67108864u);
-  EXPECT_TRUE(document.mesh_cache.entries.empty());
-  EXPECT_EQ(document.mesh_cache.hits + document.mesh_cache.misses + document.mesh_cache.total, 0u);
+  EXPECT_EQ(document.name(), "Bracket");
+  EXPECT_EQ(document.units(), "mm");
+  EXPECT_EQ(document.revision(), 0u);
+  EXPECT_TRUE(document.undo_steps().empty());
+  EXPECT_EQ(document.undo_position(), 0u);
+  EXPECT_EQ(document.origin_plane_visible(), (std::array<bool, 3>{false, false, false}));
+  EXPECT_TRUE(document.bodies().empty() && document.sketches().empty() && document.planes().empty() &&
+              document.canvases().empty() && document.components().empty() &&
+              document.joints().empty() && document.drawings().empty() &&
+              document.features().empty() && document.parameters().empty());
+  EXPECT_EQ(document.metadata(), PartMetadata{});
+  EXPECT_EQ(document.metadata().to_json(), json::object());
+  EXPECT_EQ(document.mesh_cache().budget, 67108864u);
+  EXPECT_TRUE(document.mesh_cache().entries.empty());
+  EXPECT_EQ(document.mesh_cache().hits + document.mesh_cache().misses + document.mesh_cache().total, 0u);
 }
 
 TEST(Document, EntityNumbersFollowTheMarkAndTheReservation) {
@@ -81,15 +81,15 @@ TEST(Document, EntityNumbersFollowTheMarkAndTheReservation) {
   };
   for (const Case& c : cases) {
     Document d("d", "mm");
-    d.feature_number_mark = c.mark;
-    d.reserved_feature_number = c.reserved;
+    d.raise_number_marks(c.mark, 0);
+    d.reserve_numbers(c.reserved, {}, false);
     EXPECT_EQ(d.next_entity_number(), c.expected) << c.reserved;
-    EXPECT_EQ(d.feature_number_mark, c.mark_after) << c.reserved;
-    EXPECT_EQ(d.reserved_feature_number, 0u);
-    EXPECT_EQ(d.last_feature_number, c.expected);
+    EXPECT_EQ(d.feature_number_mark(), c.mark_after) << c.reserved;
+    EXPECT_EQ(d.reserved_feature_number(), 0u);
+    EXPECT_EQ(d.last_feature_number(), c.expected);
     EXPECT_EQ(d.next_entity_number(), c.following) << c.reserved;
-    EXPECT_EQ(d.last_feature_number, c.following);
-    EXPECT_EQ(d.feature_numbers_issued, 2u);
+    EXPECT_EQ(d.last_feature_number(), c.following);
+    EXPECT_EQ(d.feature_numbers_issued(), 2u);
   }
 }
 
@@ -97,30 +97,29 @@ TEST(Document, BodyNumbersTakeReservedNumbersThenContinueFromTheMark) {
   Document document("d", "mm");
   EXPECT_EQ(document.next_body_number(), 1u);
   EXPECT_EQ(document.next_body_number(), 2u);
-  document.body_number_mark = 5;
+  document.raise_number_marks(0, 5);
   // 0 and an issued number are dropped; 7 is taken and raises the mark.
-  document.reserved_body_numbers = {0, 2, 7, 4};
+  document.reserve_numbers(0, {0, 2, 7, 4}, false);
   EXPECT_EQ(document.next_body_number(), 7u);
-  EXPECT_EQ(document.body_number_mark, 7u);
-  EXPECT_EQ(document.reserved_body_numbers, (std::vector<std::uint64_t>{4}));
+  EXPECT_EQ(document.body_number_mark(), 7u);
+  EXPECT_EQ(document.reserved_body_numbers(), (std::vector<std::uint64_t>{4}));
   // A reserved number below the mark is used unchanged and leaves the mark.
   EXPECT_EQ(document.next_body_number(), 4u);
-  EXPECT_EQ(document.body_number_mark, 7u);
+  EXPECT_EQ(document.body_number_mark(), 7u);
   EXPECT_EQ(document.next_body_number(), 8u);
   // Reserved numbers that were all issued before are skipped without being issued twice.
-  document.reserved_body_numbers = {7, 7, 0};
+  document.reserve_numbers(0, {7, 7, 0}, false);
   EXPECT_EQ(document.next_body_number(), 9u);
-  EXPECT_TRUE(document.reserved_body_numbers.empty());
-  EXPECT_EQ(document.issued_body_numbers, (std::vector<std::uint64_t>{1, 2, 7, 4, 8, 9}));
+  EXPECT_TRUE(document.reserved_body_numbers().empty());
+  EXPECT_EQ(document.issued_body_numbers(), (std::vector<std::uint64_t>{1, 2, 7, 4, 8, 9}));
 }
 
 TEST(Document, RaisingMarksNeverLowersThem) {
   Document document("d", "mm");
-  document.feature_number_mark = 10;
-  document.body_number_mark = 4;
+  document.raise_number_marks(10, 4);
   document.raise_number_marks(3, 9);
-  EXPECT_EQ(document.feature_number_mark, 10u);
-  EXPECT_EQ(document.body_number_mark, 9u);
+  EXPECT_EQ(document.feature_number_mark(), 10u);
+  EXPECT_EQ(document.body_number_mark(), 9u);
   EXPECT_EQ(document.next_entity_number(), 11u);
   EXPECT_EQ(document.next_body_number(), 10u);
 }
