@@ -7,6 +7,7 @@
 
 #include "document/document.hpp"
 #include "document/entity_id.hpp"
+#include "model_fixture.hpp"
 
 namespace kelvo::doc {
 namespace {
@@ -122,6 +123,43 @@ TEST(Document, RaisingMarksNeverLowersThem) {
   EXPECT_EQ(document.body_number_mark(), 9u);
   EXPECT_EQ(document.next_entity_number(), 11u);
   EXPECT_EQ(document.next_body_number(), 10u);
+}
+
+// A command that fails half-way is undone by putting back a copy taken before it ran: the copy
+// must not move with the original, and must bring everything back when assigned over it.
+TEST(Document, ACopyStaysAsItWasWhateverTheOriginalGoesThrough) {
+  Document d = testing::make_model();
+  const StepOptions options{"test.step", "", "cl:1", ""};
+  d.add_sheet(1, "", 297, 210, 1, options);
+  const Document copy = d;
+  const testing::ModelSnapshot before = testing::snapshot(copy);
+  const std::uint64_t revision = copy.revision();
+
+  BodyDraft box;
+  box.shape_text = "box";
+  box.command = "body.box";
+  d.create_body(std::move(box));
+  d.set_view(1, std::nullopt, std::nullopt, 40.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+             std::nullopt, options, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+  d.remove_sheet(2, options);
+  d.rename("cp:3", "Shaft", options);
+  d.delete_entities({"bd:1", "sk:2"}, options);
+  d.set_parameters({}, ParameterStep{"param.set", "", "cl:1", "", "", ""});
+  d.set_material({{"bd:3", std::nullopt}}, options);
+  d.next_entity_number();
+  d.undo_step();
+
+  EXPECT_EQ(testing::differences(testing::snapshot(copy), before), "");
+  EXPECT_EQ(copy.revision(), revision);
+  EXPECT_EQ(copy.undo_steps().size(), 1u);
+  EXPECT_EQ(copy.feature_number_mark(), 4u);
+  EXPECT_EQ(copy.find_sheet("sh:2")->id, "sh:2");
+
+  d = copy;
+  EXPECT_EQ(testing::differences(testing::snapshot(d), before), "");
+  EXPECT_EQ(d.revision(), revision);
+  EXPECT_EQ(d.find_drawing_of_sheet("sh:2")->id, "dw:1");
+  EXPECT_EQ(d.body_number_mark(), 5u);
 }
 
 }  // namespace

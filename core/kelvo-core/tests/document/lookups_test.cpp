@@ -7,15 +7,6 @@ namespace {
 
 using namespace kelvo::doc::testing;
 
-// A drawing item: an id and a number, no name of its own.
-template <typename T>
-T with_id(EntityKind kind, std::uint64_t number) {
-  T record{};
-  record.id = id_of(kind, number);
-  record.number = number;
-  return record;
-}
-
 // The model with a subdivision body bd:7 and drawing items on its sheet and view.
 Document model_with_cage_and_drawing_items() {
   Document d = make_model();
@@ -34,14 +25,14 @@ Document model_with_cage_and_drawing_items() {
   d.drawings().edit(1, [](Drawing& drawing) {
     Sheet& sheet = drawing.sheets[0];
     View& view = sheet.views[0];
-    view.dimensions.push_back(with_id<DrawingDimension>(EntityKind::dimension, 1));
-    view.annotations.push_back(with_id<Annotation>(EntityKind::annotation, 2));
-    view.gdt.push_back(with_id<GdtSymbol>(EntityKind::gdt, 3));
-    view.holeTables.push_back(with_id<HoleTable>(EntityKind::hole_table, 4));
-    view.bendTables.push_back(with_id<BendTable>(EntityKind::bend_table, 5));
-    sheet.boms.push_back(with_id<BomTable>(EntityKind::bom_table, 6));
-    sheet.revisionTables.push_back(with_id<RevisionTable>(EntityKind::revision_table, 7));
-    sheet.titleBlock = with_id<TitleBlock>(EntityKind::title_block, 8);
+    view.dimensions.push_back(make_item<DrawingDimension>(EntityKind::dimension, 1));
+    view.annotations.push_back(make_item<Annotation>(EntityKind::annotation, 2));
+    view.gdt.push_back(make_item<GdtSymbol>(EntityKind::gdt, 3));
+    view.holeTables.push_back(make_item<HoleTable>(EntityKind::hole_table, 4));
+    view.bendTables.push_back(make_item<BendTable>(EntityKind::bend_table, 5));
+    sheet.boms.push_back(make_item<BomTable>(EntityKind::bom_table, 6));
+    sheet.revisionTables.push_back(make_item<RevisionTable>(EntityKind::revision_table, 7));
+    sheet.titleBlock = make_item<TitleBlock>(EntityKind::title_block, 8);
   });
 
   d.sketches().edit(2, [](sketch::Sketch& sketch) {

@@ -28,6 +28,15 @@ inline sketch::Sketch make_sketch(std::uint64_t number) {
   return sketch::Sketch(number, "Sketch" + std::to_string(number), sketch::Support{});
 }
 
+// A record of a numbered kind with its id text and number only.
+template <typename T>
+T make_item(EntityKind kind, std::uint64_t number) {
+  T record{};
+  record.id = id_of(kind, number);
+  record.number = number;
+  return record;
+}
+
 // A record of a numbered kind with its id text and a name made from a stem and the number.
 template <typename T>
 T make_record(EntityKind kind, std::uint64_t number, const std::string& stem) {
