@@ -24,13 +24,17 @@ ResultBody copy_of(std::string shape_text) {
 Document nested_assembly() {
   Document d = make_model();
   d.occurrences().put(make_occurrence(7, 1));
-  d.occurrences().edit_at(0, [&](auto& r) { r.parent = 7; });
-  d.occurrences().edit_at(0, [&](auto& r) { r.grounded = true; });
-  d.occurrences().edit_at(0, [&](auto& r) { r.appearance = Colour{0, 1, 0}; });
-  d.occurrences().edit_at(1, [&](auto& r) { r.parent = 1; });
-  d.occurrences().edit_at(1, [&](auto& r) { r.grounded = true; });
-  d.bodies().edit_at(0, [&](auto& r) { r.occurrence = 1; });
-  d.bodies().edit_at(1, [&](auto& r) { r.occurrence = 3; });
+  d.occurrences().edit(1, [](Occurrence& outer) {
+    outer.parent = 7;
+    outer.grounded = true;
+    outer.appearance = Colour{0, 1, 0};
+  });
+  d.occurrences().edit(3, [](Occurrence& nested) {
+    nested.parent = 1;
+    nested.grounded = true;
+  });
+  d.bodies().edit(1, [](Body& body) { body.occurrence = 1; });
+  d.bodies().edit(3, [](Body& body) { body.occurrence = 3; });
   return d;
 }
 
@@ -102,7 +106,7 @@ TEST(PatternOccurrence, NothingToRepeatChangesNothing) {
 
 TEST(DriveJoint, StoresTheValuesAndMovesTheBodies) {
   Document d = make_model();
-  d.joints().edit_at(0, [&](auto& r) { r.name = "Hinge"; });
+  d.joints().edit(1, [](Joint& joint) { joint.name = "Hinge"; });
   BodyReplacement moved;
   moved.body_number = 3;
   moved.face_names = {"a"};
@@ -156,7 +160,7 @@ TEST(RigidGroups, DefaultNameRevisionAndMissingMembers) {
 
 TEST(Grounding, RecordsOnlyThePlacementsThatChanged) {
   Document d = make_model();
-  d.occurrences().edit_at(1, [&](auto& r) { r.grounded = true; });
+  d.occurrences().edit(3, [](Occurrence& placement) { placement.grounded = true; });
   EXPECT_EQ(d.set_grounded({1, 3, 5, 9}, true, options("Ground")), 2u);
   EXPECT_EQ(d.undo_steps().back().records[0].as<undo::Grounded>()->grounded_occurrences,
             (std::vector<std::uint64_t>{1, 5}));

@@ -35,7 +35,6 @@ std::vector<UndoKind> record_kinds(const UndoStep& step) {
 
 TEST(CreateComponent, DefaultNamesAndNumbersThatUndoNeverGivesBack) {
   Document d = make_model();
-  d.bodies().edit_at(0, [&](auto& r) { r.occurrence = 0; });
   ComponentDraft draft = component_draft();
   draft.bodies = {1, 99};  // 99 names no body and is skipped
   draft.occurrences = {5};
@@ -60,8 +59,8 @@ TEST(CreateComponent, DefaultNamesAndNumbersThatUndoNeverGivesBack) {
 
 TEST(CreateComponent, UndoPutsBodiesAndPlacementsBackWhereTheyWere) {
   Document d = make_model();
-  d.bodies().edit_at(0, [&](auto& r) { r.occurrence = 3; });
-  d.occurrences().edit_at(2, [&](auto& r) { r.parent = 3; });
+  d.bodies().edit(1, [](Body& body) { body.occurrence = 3; });
+  d.occurrences().edit(5, [](Occurrence& nested) { nested.parent = 3; });
   ComponentDraft draft = component_draft("Sub");
   draft.bodies = {1, 1};
   draft.occurrences = {5};
@@ -160,9 +159,9 @@ TEST(PlaceComponent, PlacesAgainWithTheCallersLabel) {
 // and joint 3 ties oc:3 to oc:5, outside.
 struct Replacement : ::testing::Test {
   Replacement() {
-    d.occurrences().edit_at(1, [&](auto& r) { r.parent = 1; });
-    d.bodies().edit_at(0, [&](auto& r) { r.occurrence = 1; });
-    d.bodies().edit_at(1, [&](auto& r) { r.occurrence = 3; });
+    d.occurrences().edit(3, [](Occurrence& nested) { nested.parent = 1; });
+    d.bodies().edit(1, [](Body& body) { body.occurrence = 1; });
+    d.bodies().edit(3, [](Body& body) { body.occurrence = 3; });
   }
 
   ComponentReplacement request() {
@@ -244,7 +243,8 @@ TEST_F(Replacement, KeepsThePlacementAndReattachesItsJoints) {
 }
 
 TEST_F(Replacement, JointsOnTheKeptPlacementItselfStayAttached) {
-  d.occurrences().edit_at(1, [&](auto& r) { r.parent = 0; });  // oc:3 is no longer nested: only bd:1 is replaced
+  // oc:3 is no longer nested: only bd:1 is replaced.
+  d.occurrences().edit(3, [](Occurrence& loose) { loose.parent = 0; });
   ComponentReplacement r = request();
   const std::vector<std::string> ids = d.replace_component(std::move(r));
   ASSERT_EQ(ids.size(), 2u);

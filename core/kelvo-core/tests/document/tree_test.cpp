@@ -34,18 +34,20 @@ Folder folder(std::uint64_t number, std::uint64_t parent, const std::string& nam
 Document mixed_model() {
   Document d("Mixed", "mm");
   replace_records(d.bodies(), {make_body(1, "Loose"), make_body(2, "Filed"), make_body(3, "Owned")});
-  d.bodies().edit_at(1, [&](auto& r) { r.folder = 1; });
-  d.bodies().edit_at(2, [&](auto& r) { r.occurrence = 1; });
-  d.bodies().edit_at(2, [&](auto& r) { r.folder = 1; });  // owned by a placement: listed there only
+  d.bodies().edit(2, [](Body& filed) { filed.folder = 1; });
+  d.bodies().edit(3, [](Body& owned) {
+    owned.occurrence = 1;
+    owned.folder = 1;  // owned by a placement: listed there only
+  });
   replace_records(d.sketches(), {make_sketch(1), make_sketch(2)});
   d.sketches().edit(1, [](sketch::Sketch& sketch) {
     sketch.curves = {{1, sketch::CurveKind::line, false, false, ""}, {2, sketch::CurveKind::arc, true, false, "eg:1.3"}};
   });
-  d.sketches().edit_at(1, [&](auto& r) { r.folder = 2; });
+  d.sketches().edit(2, [](sketch::Sketch& sketch) { sketch.folder = 2; });
   replace_records(d.folders(), {folder(1, 0, "Top"), folder(2, 1, "Inner")});
   replace_records(d.components(), {make_record<Component>(EntityKind::component, 1, "Wheel")});
   replace_records(d.occurrences(), {make_occurrence(1, 1), make_occurrence(2, 1)});
-  d.occurrences().edit_at(1, [&](auto& r) { r.folder = 2; });
+  d.occurrences().edit(2, [](Occurrence& placement) { placement.folder = 2; });
   replace_records(d.planes(), {make_record<ConstructionPlane>(EntityKind::construction_plane, 1, "Plane")});
   replace_records(d.axes(), {make_record<ConstructionAxis>(EntityKind::construction_axis, 1, "Axis")});
   replace_records(d.points(), {make_record<ConstructionPoint>(EntityKind::construction_point, 1, "Point")});
@@ -97,11 +99,11 @@ TEST(DocumentTree, FolderListsSubfoldersPlacementsBodiesThenSketchesAtEveryDepth
   Document d("Doc", "mm");
   replace_records(d.folders(), {folder(1, 0, "F"), folder(2, 1, "Sub")});
   replace_records(d.occurrences(), {make_occurrence(1, 1)});
-  d.occurrences().edit_at(0, [&](auto& r) { r.folder = 1; });
+  d.occurrences().edit(1, [](Occurrence& placement) { placement.folder = 1; });
   replace_records(d.bodies(), {make_body(1, "B")});
-  d.bodies().edit_at(0, [&](auto& r) { r.folder = 1; });
+  d.bodies().edit(1, [](Body& body) { body.folder = 1; });
   replace_records(d.sketches(), {make_sketch(1)});
-  d.sketches().edit_at(0, [&](auto& r) { r.folder = 1; });
+  d.sketches().edit(1, [](sketch::Sketch& sketch) { sketch.folder = 1; });
   for (std::int32_t depth : {1, 2, 3}) {
     EXPECT_EQ(folder_tree_node(d, depth, d.folders()[0])["childCount"], 4) << depth;
   }
@@ -179,9 +181,11 @@ TEST(DocumentTree, PlacementsShowTheirComponentAndOrdinal) {
   replace_records(d.components(), {make_record<Component>(EntityKind::component, 1, "A"),
                   make_record<Component>(EntityKind::component, 2, "B")});
   replace_records(d.occurrences(), {make_occurrence(1, 1), make_occurrence(2, 2), make_occurrence(3, 1), make_occurrence(4, 9)});
-  d.occurrences().edit_at(0, [&](auto& r) { r.grounded = true; });
-  d.occurrences().edit_at(2, [&](auto& r) { r.feature = 6; });
-  d.occurrences().edit_at(2, [&](auto& r) { r.appearance = Colour{0.25, 0.5, 0.75}; });
+  d.occurrences().edit(1, [](Occurrence& placement) { placement.grounded = true; });
+  d.occurrences().edit(3, [](Occurrence& placement) {
+    placement.feature = 6;
+    placement.appearance = Colour{0.25, 0.5, 0.75};
+  });
   json placements = child_named(d.tree(2), d.placements_folder_id());
   EXPECT_EQ(d.placements_folder_id(), d.id() + "/components");
   std::vector<std::pair<std::string, std::uint64_t>> names_and_ordinals;
