@@ -31,6 +31,21 @@ std::optional<Payload> apply_change_list(std::vector<Change> changes, std::vecto
   return record;
 }
 
+// Notes of intent on the records of a keyed list: features by number, parameters by name.
+template <typename Payload, typename List, typename Change, typename Key>
+std::optional<Payload> apply_intent_changes(List& list, std::vector<Change> changes, Key Change::*key,
+                                            std::vector<Change> Payload::*before,
+                                            std::vector<Change> Payload::*after) {
+  using Place = std::optional<std::size_t>;
+  return apply_change_list(
+      std::move(changes), before, after, [&](const Change& change) { return list.position_of(change.*key); },
+      [](const Place& at) { return at.has_value(); },
+      [&](const Change& change, const Place& at) { return Change{change.*key, list[*at].intent}; },
+      [&](const Place& at, const Change& change) {
+        list.edit_at(*at, [&change](auto& record) { record.intent = change.note; });
+      });
+}
+
 // Bodies are the targets of material and rule entries, by number; 0 when the id names none.
 std::uint64_t body_number_of(const Document& document, std::string_view id) {
   const Body* body = document.find_body(id);
@@ -95,16 +110,9 @@ bool Document::set_sheet_metal_rule(std::vector<SheetMetalRuleChange> changes, S
 }
 
 bool Document::set_feature_intent(std::vector<FeatureIntentChange> changes, StepOptions options) {
-  std::optional<undo::FeatureIntents> record = apply_change_list(
-      std::move(changes), &undo::FeatureIntents::feature_intents_before, &undo::FeatureIntents::feature_intents_after,
-      [this](const FeatureIntentChange& change) { return features_.position_of(change.feature); },
-      [](const std::optional<std::size_t>& at) { return at.has_value(); },
-      [this](const FeatureIntentChange& change, const std::optional<std::size_t>& at) {
-        return FeatureIntentChange{change.feature, features_[*at].intent};
-      },
-      [this](const std::optional<std::size_t>& at, const FeatureIntentChange& change) {
-        features_.edit_at(*at, [&change](Feature& feature) { feature.intent = change.note; });
-      });
+  std::optional<undo::FeatureIntents> record =
+      apply_intent_changes(features_, std::move(changes), &FeatureIntentChange::feature,
+                           &undo::FeatureIntents::feature_intents_before, &undo::FeatureIntents::feature_intents_after);
   if (!record) return false;
   // An intent note changes no geometry: the revision stays.
   record_model_step(std::move(*record), std::move(options), "Set intent", false);
@@ -112,17 +120,9 @@ bool Document::set_feature_intent(std::vector<FeatureIntentChange> changes, Step
 }
 
 bool Document::set_parameter_intent(std::vector<ParameterIntentChange> changes, StepOptions options) {
-  std::optional<undo::ParameterIntents> record = apply_change_list(
-      std::move(changes), &undo::ParameterIntents::parameter_intents_before,
-      &undo::ParameterIntents::parameter_intents_after,
-      [this](const ParameterIntentChange& change) { return parameters_.position_of(change.parameter); },
-      [](const std::optional<std::size_t>& at) { return at.has_value(); },
-      [this](const ParameterIntentChange& change, const std::optional<std::size_t>& at) {
-        return ParameterIntentChange{change.parameter, parameters_[*at].intent};
-      },
-      [this](const std::optional<std::size_t>& at, const ParameterIntentChange& change) {
-        parameters_.edit_at(*at, [&change](DocumentParameter& parameter) { parameter.intent = change.note; });
-      });
+  std::optional<undo::ParameterIntents> record = apply_intent_changes(
+      parameters_, std::move(changes), &ParameterIntentChange::parameter,
+      &undo::ParameterIntents::parameter_intents_before, &undo::ParameterIntents::parameter_intents_after);
   if (!record) return false;
   record_model_step(std::move(*record), std::move(options), "Set intent", false);
   return true;

@@ -95,14 +95,7 @@ private:
   using Entry = std::pair<Key, std::size_t>;
   using Index = std::vector<Entry>;  // by key, then by position
 
-  Index& own_index() {
-    if (!index_) {
-      index_ = std::make_shared<Index>();
-    } else if (index_.use_count() > 1) {
-      index_ = std::make_shared<Index>(*index_);
-    }
-    return *index_;
-  }
+  Index& own_index() { return own_shared(index_); }
   void index(const Key& key, std::size_t i) {
     Index& entries = own_index();
     Entry entry{key, i};

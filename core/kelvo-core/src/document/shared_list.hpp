@@ -19,6 +19,18 @@ namespace kelvo::doc {
 template <typename T>
 using Shared = std::shared_ptr<const T>;
 
+// The object `shared` points at, made this holder's own first: a new one when there is none, a
+// copy when another holder shares it.
+template <typename T>
+T& own_shared(std::shared_ptr<T>& shared) {
+  if (!shared) {
+    shared = std::make_shared<T>();
+  } else if (shared.use_count() > 1) {
+    shared = std::make_shared<T>(*shared);
+  }
+  return *shared;
+}
+
 // Every record a list holds is made mutable and only handed out const, so a list that holds the
 // last reference to one may change it in place.
 template <typename T>
@@ -133,14 +145,7 @@ private:
     static const Slots none;
     return slots_ ? *slots_ : none;
   }
-  Slots& own() {
-    if (!slots_) {
-      slots_ = std::make_shared<Slots>();
-    } else if (slots_.use_count() > 1) {
-      slots_ = std::make_shared<Slots>(*slots_);
-    }
-    return *slots_;
-  }
+  Slots& own() { return own_shared(slots_); }
 
   std::shared_ptr<Slots> slots_;
 };

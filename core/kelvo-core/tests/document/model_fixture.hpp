@@ -40,9 +40,7 @@ T make_item(EntityKind kind, std::uint64_t number) {
 // A record of a numbered kind with its id text and a name made from a stem and the number.
 template <typename T>
 T make_record(EntityKind kind, std::uint64_t number, const std::string& stem) {
-  T record{};
-  record.id = id_of(kind, number);
-  record.number = number;
+  T record = make_item<T>(kind, number);
   record.name = stem + std::to_string(number);
   return record;
 }
