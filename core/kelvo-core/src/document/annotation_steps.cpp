@@ -46,13 +46,24 @@ std::optional<Payload> apply_intent_changes(List& list, std::vector<Change> chan
       });
 }
 
-// Bodies are the targets of material and rule entries, by number; 0 when the id names none.
-std::uint64_t body_number_of(const Document& document, std::string_view id) {
-  const Body* body = document.find_body(id);
-  return body ? body->number : 0;
+// A fact a body holds of its own (its material, its sheet-metal rule), set or cleared body by
+// body; the bodies are found by id and kept by number.
+template <typename Payload, typename Change, typename Value>
+std::optional<Payload> apply_body_changes(BodyTable& bodies, std::vector<Change> changes,
+                                          std::optional<Value> Body::*field, std::optional<Value> Change::*value,
+                                          std::vector<Change> Payload::*before, std::vector<Change> Payload::*after) {
+  return apply_change_list(
+      std::move(changes), before, after,
+      [&](const Change& change) {
+        const Body* body = bodies.find(change.body_id);
+        return body ? body->number : 0;
+      },
+      [](std::uint64_t body) { return body != 0; },
+      [&](const Change& change, std::uint64_t body) { return Change{change.body_id, bodies.find(body)->*field}; },
+      [&](std::uint64_t body, const Change& change) {
+        bodies.edit(body, [&](Body& changed) { changed.*field = change.*value; });
+      });
 }
-
-const auto is_body = [](std::uint64_t number) { return number != 0; };
 
 std::optional<Colour> colour_of(const Document& document, const AppearanceTarget& target) {
   if (target.occurrence != 0) return document.occurrences().find(target.occurrence)->appearance;
@@ -79,31 +90,18 @@ bool Document::set_appearance(std::vector<AppearanceChange> changes, StepOptions
 }
 
 bool Document::set_material(std::vector<MaterialChange> changes, StepOptions options) {
-  std::optional<undo::Materials> record = apply_change_list(
-      std::move(changes), &undo::Materials::materials_before, &undo::Materials::materials_after,
-      [this](const MaterialChange& change) { return body_number_of(*this, change.body_id); }, is_body,
-      [this](const MaterialChange& change, std::uint64_t body) {
-        return MaterialChange{change.body_id, bodies_.find(body)->material};
-      },
-      [this](std::uint64_t body, const MaterialChange& change) {
-        bodies_.edit(body, [&change](Body& changed) { changed.material = change.material; });
-      });
+  std::optional<undo::Materials> record =
+      apply_body_changes(bodies_, std::move(changes), &Body::material, &MaterialChange::material,
+                         &undo::Materials::materials_before, &undo::Materials::materials_after);
   if (!record) return false;
   record_model_step(std::move(*record), std::move(options), "Set material");
   return true;
 }
 
 bool Document::set_sheet_metal_rule(std::vector<SheetMetalRuleChange> changes, StepOptions options) {
-  std::optional<undo::SheetMetalRules> record = apply_change_list(
-      std::move(changes), &undo::SheetMetalRules::sheet_metal_rules_before,
-      &undo::SheetMetalRules::sheet_metal_rules_after,
-      [this](const SheetMetalRuleChange& change) { return body_number_of(*this, change.body_id); }, is_body,
-      [this](const SheetMetalRuleChange& change, std::uint64_t body) {
-        return SheetMetalRuleChange{change.body_id, bodies_.find(body)->sheet_metal_rule};
-      },
-      [this](std::uint64_t body, const SheetMetalRuleChange& change) {
-        bodies_.edit(body, [&change](Body& changed) { changed.sheet_metal_rule = change.rule; });
-      });
+  std::optional<undo::SheetMetalRules> record = apply_body_changes(
+      bodies_, std::move(changes), &Body::sheet_metal_rule, &SheetMetalRuleChange::rule,
+      &undo::SheetMetalRules::sheet_metal_rules_before, &undo::SheetMetalRules::sheet_metal_rules_after);
   if (!record) return false;
   record_model_step(std::move(*record), std::move(options), "Set sheet-metal rule");
   return true;
