@@ -1,6 +1,7 @@
 #include "document/drawing_table.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace kelvo::doc {
@@ -105,15 +106,17 @@ KELVO_DRAWING_ITEM(TitleBlock)
 #undef KELVO_DRAWING_ITEM
 
 const Drawing& DrawingTable::put(Shared<Drawing> drawing) {
-  if (const Drawing* current = drawings_.find(drawing->number)) unindex(*current);
+  const std::vector<Entry> had = entries_of(drawings_.find(drawing->number));
   const Drawing& added = drawings_.put(std::move(drawing));
-  take_in(added);
+  reindex(had, &added);
   return added;
 }
 
 Shared<Drawing> DrawingTable::erase(std::uint64_t number) {
-  if (const Drawing* current = drawings_.find(number)) unindex(*current);
-  return drawings_.erase(number);
+  const std::vector<Entry> had = entries_of(drawings_.find(number));
+  Shared<Drawing> removed = drawings_.erase(number);
+  reindex(had, nullptr);
+  return removed;
 }
 
 std::uint64_t DrawingTable::counter(EntityKind kind) const {
@@ -144,19 +147,31 @@ const DrawingTable::Index& DrawingTable::index() const {
   return *index_;
 }
 
-void DrawingTable::unindex(const Drawing& drawing) {
-  if (!index_) return;
-  walk_drawing(drawing, [&](EntityKind kind, std::uint64_t number, std::size_t sheet, std::size_t view,
-                            std::size_t item) { index_->erase({kind, number, drawing.number, sheet, view, item}); });
+std::vector<DrawingTable::Entry> DrawingTable::entries_of(const Drawing* drawing) const {
+  std::vector<Entry> entries;
+  if (!index_ || !drawing) return entries;
+  walk_drawing(*drawing, [&](EntityKind kind, std::uint64_t number, std::size_t sheet, std::size_t view,
+                             std::size_t item) { entries.push_back({kind, number, drawing->number, sheet, view, item}); });
+  std::sort(entries.begin(), entries.end());
+  return entries;
 }
 
-void DrawingTable::take_in(const Drawing& drawing) {
-  walk_drawing(drawing, [&](EntityKind kind, std::uint64_t number, std::size_t sheet, std::size_t view,
-                            std::size_t item) {
-    std::uint64_t& counter = nested_counter(kind);
-    counter = std::max(counter, number);
-    if (index_) index_->insert({kind, number, drawing.number, sheet, view, item});
-  });
+void DrawingTable::reindex(const std::vector<Entry>& had, const Drawing* now) {
+  if (now) {
+    walk_drawing(*now, [&](EntityKind kind, std::uint64_t number, std::size_t, std::size_t, std::size_t) {
+      std::uint64_t& counter = nested_counter(kind);
+      counter = std::max(counter, number);
+    });
+  }
+  if (!index_) return;
+  // Most changes move nothing: only the entries that differ touch the index.
+  const std::vector<Entry> has = entries_of(now);
+  std::vector<Entry> gone;
+  std::set_difference(had.begin(), had.end(), has.begin(), has.end(), std::back_inserter(gone));
+  std::vector<Entry> added;
+  std::set_difference(has.begin(), has.end(), had.begin(), had.end(), std::back_inserter(added));
+  for (const Entry& entry : gone) index_->erase(entry);
+  for (const Entry& entry : added) index_->insert(entry);
 }
 
 }  // namespace kelvo::doc

@@ -12,6 +12,7 @@
 #include <set>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "document/drawing.hpp"
 #include "document/entity_id.hpp"
@@ -151,8 +152,11 @@ private:
   using Index = std::set<Entry>;
 
   const Index& index() const;
-  void unindex(const Drawing& drawing);
-  void take_in(const Drawing& drawing);
+  // What the index holds of a drawing, in index order; nothing while there is no index.
+  std::vector<Entry> entries_of(const Drawing* drawing) const;
+  // Brings the index from the entries a drawing had to those it has now, touching only the
+  // entries that differ, and raises the nested counters to what it holds.
+  void reindex(const std::vector<Entry>& had, const Drawing* now);
   std::uint64_t& nested_counter(EntityKind kind);
 
   Drawings drawings_;
@@ -165,13 +169,13 @@ template <typename Change>
 bool DrawingTable::edit(std::uint64_t number, Change&& change) {
   const Drawing* current = drawings_.find(number);
   if (!current) return false;
-  unindex(*current);
   // Whatever the change leaves, even when it throws half-way, is what the index describes.
   struct Reindex {
     DrawingTable& table;
     std::uint64_t number;
-    ~Reindex() { table.take_in(*table.drawings_.find(number)); }
-  } reindex{*this, number};
+    std::vector<Entry> had;
+    ~Reindex() { table.reindex(had, table.drawings_.find(number)); }
+  } reindex{*this, number, entries_of(current)};
   drawings_.edit(number, std::forward<Change>(change));
   return true;
 }
