@@ -3,7 +3,8 @@
 // A drawing is the unit of sharing: a change copies the one drawing it changes, and undo keeps
 // that drawing before and after. Sheets, views, tables and annotations are found by number
 // through an index of where each lies (drawing, sheet, view, position), kept up to date as
-// drawings change; a copy of the table builds its own index the first time it is asked.
+// drawings change; a copy of the table builds its own index the first time it is asked, so a
+// copy costs nothing it does not use (and, like the document, a table belongs to one thread).
 // Where one number is held twice, the first holder in walk order wins: drawings in order, then
 // each drawing's sheets, then each sheet's views, then the item lists.
 #include <array>
