@@ -131,6 +131,25 @@ void BM_FindBody(benchmark::State& state) {
 }
 BENCHMARK(BM_FindBody);
 
+// The same lookup over ten times more bodies each time: a binary search grows by a few steps.
+void BM_FindBodyAmong(benchmark::State& state) {
+  const auto count = static_cast<std::uint64_t>(state.range(0));
+  Document d("Bodies", "mm");
+  for (std::uint64_t number = 1; number <= count; ++number) {
+    Body body;
+    body.number = number;
+    body.id = id_text(EntityKind::body, number);
+    d.bodies().put(std::move(body));
+  }
+  const std::vector<std::string> ids = spread_ids(EntityKind::body, count);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(d.find_body(ids[i]));
+    i = (i + 1) % ids.size();
+  }
+}
+BENCHMARK(BM_FindBodyAmong)->Arg(1000)->Arg(10000)->Arg(100000);
+
 void BM_FindFeature(benchmark::State& state) {
   const Document& d = shared_model();
   std::uint64_t i = 0;
