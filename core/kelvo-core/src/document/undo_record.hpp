@@ -372,19 +372,51 @@ static_assert(
     std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(UndoKind::replace_component), UndoChange>,
                    undo::ReplaceComponent>);
 
-struct UndoRecord {
-  template <typename Change>
-    requires std::is_constructible_v<UndoChange, Change&&>
-  UndoRecord(Change&& change) : change(std::forward<Change>(change)) {}  // NOLINT(google-explicit-constructor)
+namespace undo {
 
-  UndoKind kind() const { return static_cast<UndoKind>(change.index()); }
+template <typename Variant>
+struct SharedAlternatives;
+template <typename... Changes>
+struct SharedAlternatives<std::variant<Changes...>> {
+  using type = std::variant<Shared<Changes>...>;
+};
+
+template <typename Change, typename Variant>
+struct IsChange;
+template <typename Change, typename... Changes>
+struct IsChange<Change, std::variant<Changes...>> : std::bool_constant<(std::is_same_v<Change, Changes> || ...)> {};
+
+}  // namespace undo
+
+// One change of a step: its kind's payload and nothing else, held shared, so a record costs what
+// its own kind keeps and copying one (a step, a saved rebuild step) costs a pointer. Read only.
+class UndoRecord {
+public:
+  template <typename Change>
+    requires undo::IsChange<std::remove_cvref_t<Change>, UndoChange>::value
+  UndoRecord(Change&& change)  // NOLINT(google-explicit-constructor)
+      : held_(std::make_shared<const std::remove_cvref_t<Change>>(std::forward<Change>(change))) {}
+  UndoRecord(UndoChange change)  // NOLINT(google-explicit-constructor)
+      : held_(std::visit(
+            [](auto& payload) -> Held { return std::make_shared<const std::decay_t<decltype(payload)>>(std::move(payload)); },
+            change)) {}
+
+  UndoKind kind() const { return static_cast<UndoKind>(held_.index()); }
   // The payload when the record is of that kind, else null.
   template <typename Change>
   const Change* as() const {
-    return std::get_if<Change>(&change);
+    const auto* held = std::get_if<Shared<Change>>(&held_);
+    return held ? held->get() : nullptr;
+  }
+  // Calls `visitor(payload)` with the payload of the record's kind.
+  template <typename Visitor>
+  decltype(auto) visit(Visitor&& visitor) const {
+    return std::visit([&visitor](const auto& held) -> decltype(auto) { return visitor(*held); }, held_);
   }
 
-  UndoChange change;
+private:
+  using Held = undo::SharedAlternatives<UndoChange>::type;
+  Held held_;
 };
 
 }  // namespace kelvo::doc

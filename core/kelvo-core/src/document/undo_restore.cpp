@@ -101,7 +101,7 @@ void apply_joint_references(Document& document, std::uint64_t occurrence, std::u
 }
 
 // One kind's restore per overload; `undo` picks the before-image.
-struct Restore {
+struct RecordRestore {
   Document& document;
   bool undo;
 
@@ -301,8 +301,8 @@ AppearanceTarget Document::resolve_appearance_target(std::string_view text) cons
   }
 }
 
-void Document::undo_record(const UndoRecord& record) { std::visit(Restore{*this, true}, record.change); }
+void Document::undo_record(const UndoRecord& record) { record.visit(RecordRestore{*this, true}); }
 
-void Document::redo_record(const UndoRecord& record) { std::visit(Restore{*this, false}, record.change); }
+void Document::redo_record(const UndoRecord& record) { record.visit(RecordRestore{*this, false}); }
 
 }  // namespace kelvo::doc
