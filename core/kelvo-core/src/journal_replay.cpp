@@ -221,7 +221,9 @@ void note_after(const Record& record, const Before& before, const DocumentSlot& 
   const bool same_document = document.id() == before.document_id;
   const std::uint64_t entity_numbers_before = same_document ? before.entity_numbers : 0;
   const std::size_t body_numbers_before = same_document ? before.body_numbers : 0;
-  if (document.feature_numbers_issued() > entity_numbers_before) result.features[index] = document.last_feature_number();
+  if (document.feature_numbers_issued() > entity_numbers_before) {
+    result.features[index] = document.last_feature_number();
+  }
   const auto& issued = document.issued_body_numbers();
   if (issued.size() > body_numbers_before) {
     result.createdBodies[index].assign(issued.begin() + static_cast<std::ptrdiff_t>(body_numbers_before), issued.end());

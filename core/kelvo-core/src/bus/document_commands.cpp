@@ -114,7 +114,8 @@ Outcome set_units(Context& context) {
   if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const bool changed = document.set_units(text_argument(context.args, "units", "mm"));
-  std::vector<Event> events{Event{"document.units_changed", {{"documentId", document.id()}, {"units", document.units()}}}};
+  std::vector<Event> events{
+      Event{"document.units_changed", {{"documentId", document.id()}, {"units", document.units()}}}};
   if (changed) events.push_back(Event{"document.list_changed", json::object()});
   return Outcome::success({{"documentId", document.id()}, {"units", document.units()}, {"changed", changed}},
                           std::move(events));

@@ -106,7 +106,9 @@ Outcome refuse_invalid_cursor(const MessageTemplate& message, json args) {
 
 Outcome refuse_kernel_error(const kernel::KernelError& failure) {
   const bool identified = !failure.key.empty() && failure.message == failure.rendering;
-  std::string sentence = identified ? render_message(failure.message_template, kernel::message_arguments_json(failure.arguments)) : failure.message;
+  std::string sentence =
+      identified ? render_message(failure.message_template, kernel::message_arguments_json(failure.arguments))
+                 : failure.message;
   sentence = capitalise_first(std::move(sentence));
   const bool invalid = failure.kind == kernel::KernelError::Kind::invalid_argument;
   const MessageTemplate& hint = invalid ? invalid_argument_hint : kernel_failed_hint;

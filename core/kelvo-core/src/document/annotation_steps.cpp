@@ -83,7 +83,9 @@ bool Document::set_appearance(std::vector<AppearanceChange> changes, StepOptions
       [this](const AppearanceChange& change, const AppearanceTarget& target) {
         return AppearanceChange{change.entity_id, colour_of(*this, target)};
       },
-      [this](const AppearanceTarget& target, const AppearanceChange& change) { apply_appearance(target, change.colour); });
+      [this](const AppearanceTarget& target, const AppearanceChange& change) {
+        apply_appearance(target, change.colour);
+      });
   if (!record) return false;
   record_model_step(std::move(*record), std::move(options), "Set appearance");
   return true;

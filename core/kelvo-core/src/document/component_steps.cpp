@@ -293,7 +293,8 @@ std::vector<std::string> Document::replace_component(ComponentReplacement r) {
 
   std::vector<UndoRecord> added;
   const std::vector<std::uint64_t> imported = add_imported_components(r.import, r.occurrence, r.feature, added);
-  const std::vector<std::string> ids = add_bodies(*this, r.bodies, r.import, r.occurrence, imported, at_revision, added);
+  const std::vector<std::string> ids =
+      add_bodies(*this, r.bodies, r.import, r.occurrence, imported, at_revision, added);
 
   std::vector<BodyReplacement> poses = posed_bodies(*this, r, ids);
   if (!poses.empty()) {

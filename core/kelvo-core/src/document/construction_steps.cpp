@@ -75,7 +75,8 @@ std::uint64_t Document::add_coordinate_system(CoordinateSystemDraft draft) {
   system.origin = draft.origin;
   system.x_axis = draft.x_axis;
   system.y_axis = draft.y_axis;
-  return add_new_record<undo::AddCoordinateSystem>(coordinate_systems_, std::move(system), "CS", false, texts_of(draft));
+  return add_new_record<undo::AddCoordinateSystem>(coordinate_systems_, std::move(system), "CS", false,
+                                                   texts_of(draft));
 }
 
 std::uint64_t Document::add_reference_mesh(ReferenceDraft draft) {
@@ -97,7 +98,8 @@ std::uint64_t Document::add_canvas(CanvasDraft draft) {
   canvas.height_px = draft.height_px;
   canvas.placement = std::move(draft.placement);
   // Never under a group token: a picture import is always a step of its own.
-  return add_new_record<undo::AddCanvas>(canvases_, std::move(canvas), "Canvas", true, {std::move(draft.name), std::move(draft.command), std::move(draft.client_id), {}});
+  return add_new_record<undo::AddCanvas>(canvases_, std::move(canvas), "Canvas", true,
+                                         {std::move(draft.name), std::move(draft.command), std::move(draft.client_id), {}});
 }
 
 std::optional<ConstructionPlane> Document::copy_construction_plane(std::string_view id) const {

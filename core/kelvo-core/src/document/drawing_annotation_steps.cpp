@@ -21,7 +21,8 @@ const Annotation* Document::add_annotation(std::uint64_t view, AnnotationKind ki
   note.x = x;
   note.y = y;
   note.unresolved = std::move(entity_keys);
-  return DrawingSteps::append<View>(*this, view, std::move(note), DrawingSteps::fixed_label("Add note"), std::move(options));
+  return DrawingSteps::append<View>(*this, view, std::move(note), DrawingSteps::fixed_label("Add note"),
+                                    std::move(options));
 }
 
 std::vector<std::string> Document::add_balloons(std::uint64_t view_number, std::vector<Annotation> balloons,
@@ -79,7 +80,8 @@ bool Document::set_annotation(std::uint64_t annotation, std::optional<Annotation
     if (x) note.x = *x;
     if (y) note.y = *y;
   };
-  return DrawingSteps::edit_item<Annotation>(*this, annotation, edit, DrawingSteps::fixed_label("Set note"), std::move(options));
+  return DrawingSteps::edit_item<Annotation>(*this, annotation, edit, DrawingSteps::fixed_label("Set note"),
+                                             std::move(options));
 }
 
 bool Document::set_dimension(std::uint64_t dimension, std::optional<DimensionKind> kind,
@@ -116,7 +118,8 @@ bool Document::set_gdt_symbol(std::uint64_t symbol, GdtSymbol value, StepOptions
 }
 
 bool Document::remove_annotation(std::uint64_t annotation, StepOptions options) {
-  return DrawingSteps::erase_item<Annotation>(*this, annotation, DrawingSteps::fixed_label("Remove note"), std::move(options));
+  return DrawingSteps::erase_item<Annotation>(*this, annotation, DrawingSteps::fixed_label("Remove note"),
+                                              std::move(options));
 }
 
 bool Document::remove_dimension(std::uint64_t dimension, StepOptions options) {

@@ -141,7 +141,9 @@ const DrawingTable::Index& DrawingTable::index() const {
     index_ = std::make_unique<Index>();
     for (const Drawing& drawing : drawings_) {
       walk_drawing(drawing, [&](EntityKind kind, std::uint64_t number, std::size_t sheet, std::size_t view,
-                                std::size_t item) { index_->insert({kind, number, drawing.number, sheet, view, item}); });
+                                std::size_t item) {
+        index_->insert({kind, number, drawing.number, sheet, view, item});
+      });
     }
   }
   return *index_;
@@ -151,7 +153,9 @@ std::vector<DrawingTable::Entry> DrawingTable::entries_of(const Drawing* drawing
   std::vector<Entry> entries;
   if (!index_ || !drawing) return entries;
   walk_drawing(*drawing, [&](EntityKind kind, std::uint64_t number, std::size_t sheet, std::size_t view,
-                             std::size_t item) { entries.push_back({kind, number, drawing->number, sheet, view, item}); });
+                             std::size_t item) {
+    entries.push_back({kind, number, drawing->number, sheet, view, item});
+  });
   std::sort(entries.begin(), entries.end());
   return entries;
 }

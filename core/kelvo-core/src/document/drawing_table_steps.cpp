@@ -24,7 +24,8 @@ const BendTable* Document::insert_bend_table(std::uint64_t view, double x, doubl
   table.x = x;
   table.y = y;
   table.direction = direction;
-  return DrawingSteps::append<View>(*this, view, std::move(table), DrawingSteps::fixed_label("Insert bend table"), std::move(options));
+  return DrawingSteps::append<View>(*this, view, std::move(table), DrawingSteps::fixed_label("Insert bend table"),
+                                    std::move(options));
 }
 
 const HoleTable* Document::insert_hole_table(std::uint64_t view, std::string origin, double x, double y,
@@ -34,7 +35,8 @@ const HoleTable* Document::insert_hole_table(std::uint64_t view, std::string ori
   table.x = x;
   table.y = y;
   table.direction = direction;
-  return DrawingSteps::append<View>(*this, view, std::move(table), DrawingSteps::fixed_label("Insert hole table"), std::move(options));
+  return DrawingSteps::append<View>(*this, view, std::move(table), DrawingSteps::fixed_label("Insert hole table"),
+                                    std::move(options));
 }
 
 const BomTable* Document::insert_bom_table(std::uint64_t sheet, double x, double y, BomMode mode,
@@ -46,7 +48,8 @@ const BomTable* Document::insert_bom_table(std::uint64_t sheet, double x, double
   table.mode = mode;
   table.direction = direction;
   table.columns = std::move(columns);
-  return DrawingSteps::append<Sheet>(*this, sheet, std::move(table), sheet_label("Insert parts list on "), std::move(options));
+  return DrawingSteps::append<Sheet>(*this, sheet, std::move(table), sheet_label("Insert parts list on "),
+                                     std::move(options));
 }
 
 const RevisionTable* Document::insert_revision_table(std::uint64_t sheet, double x, double y,

@@ -176,7 +176,8 @@ std::uint64_t Document::delete_timeline_group(std::uint64_t number, StepOptions 
   undo::TimelineGroups record;
   record.timeline_groups_before = timeline_groups_.records();
   const std::uint64_t released =
-      regroup_features(features_, record, [number](const Feature& feature) { return feature.group_index == number; }, 0);
+      regroup_features(features_, record, [number](const Feature& feature) { return feature.group_index == number; },
+                       0);
   timeline_groups_.erase(number);
   record.timeline_groups_after = timeline_groups_.records();
   record_model_step(std::move(record), std::move(options), "Delete timeline group " + group_name);

@@ -398,7 +398,9 @@ public:
       : held_(std::make_shared<const std::remove_cvref_t<Change>>(std::forward<Change>(change))) {}
   UndoRecord(UndoChange change)  // NOLINT(google-explicit-constructor)
       : held_(std::visit(
-            [](auto& payload) -> Held { return std::make_shared<const std::decay_t<decltype(payload)>>(std::move(payload)); },
+            [](auto& payload) -> Held {
+              return std::make_shared<const std::decay_t<decltype(payload)>>(std::move(payload));
+            },
             change)) {}
 
   UndoKind kind() const { return static_cast<UndoKind>(held_.index()); }

@@ -152,7 +152,8 @@ struct RecordRestore {
       }
       for (std::size_t i = r.attached_occurrences.size(); i-- > 0;) {
         const std::uint64_t before = i < r.attached_occurrences_before.size() ? r.attached_occurrences_before[i] : 0;
-        document.occurrences().edit(r.attached_occurrences[i], [before](Occurrence& nested) { nested.parent = before; });
+        document.occurrences().edit(r.attached_occurrences[i],
+                                    [before](Occurrence& nested) { nested.parent = before; });
       }
       if (r.occurrence) document.occurrences().erase(placement);
       if (r.component) document.components().erase(r.component->number);
