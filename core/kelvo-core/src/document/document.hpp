@@ -562,8 +562,8 @@ private:
   template <typename Change>
   bool change_drawing(std::uint64_t drawing, std::string default_label, StepOptions options, Change&& change);
 
-  // The ending of most steps: one revision (unless the step's Part says otherwise), the options'
-  // label or the default one, and one undo step of the one record with no timeline feature.
+  // The ending of most steps: one revision (unless the step leaves the revision alone), the
+  // options' label or the default one, and one undo step of the one record with no feature.
   void record_model_step(UndoRecord record, StepOptions options, std::string default_label,
                          bool raises_revision = true);
   // Numbers and names a new record of a construction, reference or canvas table ("Create

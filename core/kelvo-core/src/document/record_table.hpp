@@ -6,8 +6,8 @@
 // issued and only grows: taking a number raises it, and so does putting in a record above it, so
 // no record can ever hold a number the counter could hand out again.
 #include <algorithm>
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
