@@ -207,6 +207,19 @@ void BM_CopyDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyDocument)->Unit(benchmark::kMicrosecond);
 
+// A copy taken before a command, then the command's one change: the change makes the table it
+// touches its own (a pointer per record) and copies the one record.
+void BM_CopyThenChangeOneBody(benchmark::State& state) {
+  Document d = shared_model();
+  std::uint64_t i = 0;
+  for (auto _ : state) {
+    const Document before = d;
+    d.set_body_opacity(id_text(EntityKind::body, 1 + (i++ * 37) % kBodies), 0.5);
+    benchmark::DoNotOptimize(before);
+  }
+}
+BENCHMARK(BM_CopyThenChangeOneBody)->Unit(benchmark::kMicrosecond);
+
 std::size_t heap_in_use() {
   const struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;
