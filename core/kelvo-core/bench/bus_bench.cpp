@@ -1,9 +1,18 @@
-// What one command costs: a round trip over a loopback WebSocket, several clients at once, and the
-// core's own work for a trivial command without any socket.
+// What one command costs: a round trip over a loopback WebSocket beside a bare Beast echo of the
+// same bytes on the same loopback, events fanned out to many clients, and the core's own work for
+// a trivial command without any socket.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <utility>  // before Asio: its 1.74 headers use std::exchange without including it
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 
 #include "bus/bus_server.hpp"
 #include "bus/connection.hpp"
@@ -12,28 +21,138 @@
 #include "bus/reply.hpp"
 #include "bus/schema.hpp"
 #include "bus/session.hpp"
+#include "log.hpp"
 #include "test_support.hpp"
-#include "ws_client.hpp"
 
 namespace {
 
 using kelvo::json;
 namespace bus = kelvo::bus;
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
 
-// One server for every benchmark of this program, polled the way the core's main loop polls it.
+// A blocking client on the benchmark's own thread: nothing of a client's threads or queues is
+// counted against either server.
+class SyncClient {
+public:
+  SyncClient(std::uint16_t port, const std::string& token) {
+    auto& socket = ws_.next_layer();
+    socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    socket.set_option(tcp::no_delay(true));
+    ws_.set_option(websocket::stream_base::decorator(
+        [token](websocket::request_type& request) { request.set("x-kelvo-token", token); }));
+    ws_.handshake("127.0.0.1:" + std::to_string(port), "/bus");
+  }
+  // Ends a receive() blocked on another thread.
+  void shut_down() {
+    beast::error_code ignored;
+    ws_.next_layer().shutdown(tcp::socket::shutdown_both, ignored);
+  }
+  void send(const std::string& text) { ws_.write(asio::buffer(text)); }
+  // The next text frame; empty once the connection has ended.
+  std::string receive() {
+    buffer_.clear();
+    beast::error_code ec;
+    ws_.read(buffer_, ec);
+    return ec ? std::string() : beast::buffers_to_string(buffer_.data());
+  }
+  // Frames until the one that carries `marker`.
+  std::string receive_containing(const std::string& marker) {
+    while (true) {
+      std::string text = receive();
+      if (text.empty() || text.find(marker) != std::string::npos) return text;
+    }
+  }
+
+private:
+  asio::io_context ioc_{1};
+  websocket::stream<tcp::socket> ws_{ioc_};
+  beast::flat_buffer buffer_;
+};
+
+// The baseline: a Beast WebSocket server that answers every frame with a fixed text, one thread
+// per connection, on 127.0.0.1. It lives until the program ends.
+class EchoServer {
+public:
+  explicit EchoServer(std::string answer) : answer_(std::move(answer)) {
+    acceptor_.open(tcp::v4());
+    acceptor_.set_option(tcp::acceptor::reuse_address(true));
+    acceptor_.bind(tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    acceptor_.listen(32);
+    std::thread([this] { accept_loop(); }).detach();
+  }
+  std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
+
+private:
+  void accept_loop() {
+    while (true) {
+      tcp::socket socket(ioc_);
+      beast::error_code ec;
+      acceptor_.accept(socket, ec);
+      if (ec) continue;
+      socket.set_option(tcp::no_delay(true), ec);
+      std::thread([this, socket = std::move(socket)]() mutable {
+        websocket::stream<tcp::socket> ws(std::move(socket));
+        beast::error_code error;
+        ws.accept(error);
+        beast::flat_buffer buffer;
+        while (!error) {
+          ws.read(buffer, error);
+          buffer.clear();
+          if (!error) ws.write(asio::buffer(answer_), error);
+        }
+      }).detach();
+    }
+  }
+
+  std::string answer_;
+  asio::io_context ioc_{1};
+  tcp::acceptor acceptor_{ioc_};
+};
+
+// Four events for every other client, the way a document command announces itself.
+bus::Outcome four_events(bus::Context&) {
+  bus::Outcome outcome = bus::Outcome::success({{"done", true}});
+  for (const char* type : {"bench.one", "bench.two", "bench.three", "bench.four"}) {
+    outcome.events.push_back(bus::Event{type, json{{"tick", true}}});
+  }
+  return outcome;
+}
+
+// A bus polled the way the core's main loop polls it, logging the way the core logs: every record
+// to the log file and echoed to the console (here /dev/null).
 struct LiveBus {
   kelvo::test::TempDir dir;
   bus::Registry registry;
   bus::Session session;
+  std::shared_ptr<kelvo::log::Logger> logger;
+  int console = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   std::unique_ptr<bus::Server> server;
   std::atomic<bool> polling{true};
   std::thread poller;
 
-  LiveBus() {
-    bus::register_phase0_commands(registry);
+  explicit LiveBus(bool logging = true) {
+    bus::register_command_families(registry);
+    registry.add(bus::CommandDef{.name = "bench.notify",
+                                 .schema = json{{"type", "object"}, {"properties", json::object()}},
+                                 .readOnly = true,
+                                 .handler = four_events,
+                                 .command_class = bus::CommandClass::other});
+    kelvo::log::LogOptions log_options;
+    log_options.folder = dir.path();
+    logger = std::make_shared<kelvo::log::Logger>(log_options);
     bus::ServerOptions options;
     options.discovery_path = dir / "core.json";
     options.rate_limit = false;
+    if (logging) {
+      options.log_sink = [this](const kelvo::log::Record& record) {
+        logger->write(record);
+        const std::string line = "kelvo-core: " + record.message + "\n";
+        [[maybe_unused]] auto written = ::write(console, line.data(), line.size());
+      };
+    }
     server = std::make_unique<bus::Server>(registry, session, options);
     std::string error;
     if (!server->start(error)) throw std::runtime_error(error);
@@ -45,26 +164,103 @@ struct LiveBus {
   ~LiveBus() {
     polling = false;
     poller.join();
+    server.reset();
+    ::close(console);
   }
-  static LiveBus& get() {
-    static LiveBus live;
-    return live;
-  }
+  std::uint16_t port() const { return server->discovery().port; }
+  const std::string& token() const { return server->discovery().token; }
 };
 
-void BM_QueryCommandsRoundTrip(benchmark::State& state) {
-  LiveBus& live = LiveBus::get();
-  kelvo::test::WsClient client;
-  client.connect(live.server->discovery().port, live.server->discovery().token);
-  const std::string frame = R"({"id":"b","cmd":"query.commands","args":{"limit":1}})";
+LiveBus& shared_bus() {
+  static LiveBus live;
+  return live;
+}
+
+LiveBus& silent_bus() {
+  static LiveBus live(false);
+  return live;
+}
+
+const std::string query_frame = R"({"id":"b","cmd":"query.commands","args":{"limit":1}})";
+
+void round_trips(benchmark::State& state, LiveBus& live) {
+  SyncClient client(live.port(), live.token());
   for (auto _ : state) {
-    client.send_text(frame);
-    if (!client.reply_to("b")) state.SkipWithError("no reply");
+    client.send(query_frame);
+    if (client.receive_containing("\"ok\"").empty()) state.SkipWithError("no reply");
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_QueryCommandsRoundTrip(benchmark::State& state) { round_trips(state, shared_bus()); }
 BENCHMARK(BM_QueryCommandsRoundTrip)->UseRealTime();
 BENCHMARK(BM_QueryCommandsRoundTrip)->Threads(8)->UseRealTime();
+
+// The same without the log line each command writes to the file and the console: what that costs.
+void BM_QueryCommandsRoundTripUnlogged(benchmark::State& state) { round_trips(state, silent_bus()); }
+BENCHMARK(BM_QueryCommandsRoundTripUnlogged)->UseRealTime();
+
+// The same request and the same reply bytes through a bare Beast echo on the same loopback.
+void BM_BareEchoRoundTrip(benchmark::State& state) {
+  static const std::string reply = [] {
+    LiveBus& live = shared_bus();
+    SyncClient client(live.port(), live.token());
+    client.send(query_frame);
+    return client.receive_containing("\"ok\"");
+  }();
+  static EchoServer& echo = *new EchoServer(reply);
+  SyncClient client(echo.port(), "");
+  for (auto _ : state) {
+    client.send(query_frame);
+    if (client.receive().size() != reply.size()) state.SkipWithError("no echo");
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareEchoRoundTrip)->UseRealTime();
+BENCHMARK(BM_BareEchoRoundTrip)->Threads(8)->UseRealTime();
+
+// One client sends commands that each announce four events; every other client reads them.
+// Items are events delivered.
+void BM_EventFanOut(benchmark::State& state) {
+  const int receivers = static_cast<int>(state.range(0));
+  LiveBus live;
+  std::vector<std::unique_ptr<SyncClient>> clients;
+  for (int i = 0; i < receivers; ++i) clients.push_back(std::make_unique<SyncClient>(live.port(), live.token()));
+  std::mutex mutex;
+  std::condition_variable progressed;
+  std::int64_t delivered = 0;
+  std::vector<std::thread> readers;
+  for (auto& client : clients) {
+    readers.emplace_back([&, reader = client.get()] {
+      while (true) {
+        const std::string text = reader->receive();  // empty once shut down
+        if (text.empty()) return;
+        if (text.find("\"bench.") == std::string::npos) continue;
+        std::lock_guard lock(mutex);
+        ++delivered;
+        progressed.notify_all();
+      }
+    });
+  }
+  SyncClient sender(live.port(), live.token());
+  const std::string frame = R"({"id":"n","cmd":"bench.notify","args":{}})";
+  std::int64_t commands = 0;
+  for (auto _ : state) {
+    sender.send(frame);
+    if (sender.receive_containing("\"ok\"").empty()) state.SkipWithError("no reply");
+    ++commands;
+  }
+  {
+    // Counted only once every event has arrived.
+    std::unique_lock lock(mutex);
+    progressed.wait(lock, [&] { return delivered >= commands * 4 * receivers; });
+  }
+  state.SetItemsProcessed(commands * 4 * receivers);
+  state.counters["commands/s"] = benchmark::Counter(static_cast<double>(commands), benchmark::Counter::kIsRate);
+  for (auto& client : clients) client->shut_down();
+  for (auto& reader : readers) reader.join();
+}
+BENCHMARK(BM_EventFanOut)->Arg(8)->Arg(63)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 class NullConnection : public bus::Connection {
 public:
@@ -88,22 +284,25 @@ private:
 // Parse, look up, fill defaults, validate, run and serialise the reply: everything but the socket.
 void run_in_process(benchmark::State& state, const std::string& frame) {
   bus::Registry registry;
-  bus::register_phase0_commands(registry);
-  registry.add(bus::CommandSpec{"query.ping", "", json{{"type", "object"}, {"properties", json::object()}}, true,
-                                [](bus::Context&) { return bus::Outcome::success({{"pong", true}}); }});
+  bus::register_command_families(registry);
+  registry.add(bus::CommandDef{.name = "query.ping",
+                               .schema = json{{"type", "object"}, {"properties", json::object()}},
+                               .readOnly = true,
+                               .handler = [](bus::Context&) { return bus::Outcome::success({{"pong", true}}); },
+                               .command_class = bus::CommandClass::other});
   bus::Session session;
   NullChannel channel;
   NullConnection connection;
   for (auto _ : state) {
     json envelope = *kelvo::parse_json_capped(frame);
-    const bus::CommandSpec* command_spec = registry.find(envelope["cmd"].get<std::string>());
-    json args = bus::schema::with_defaults(envelope["args"], command_spec->schema);
-    if (!bus::schema::validate(args, command_spec->schema).empty()) state.SkipWithError("invalid");
+    const bus::CommandDef* command = registry.find(envelope["cmd"].get<std::string>());
+    json args = bus::schema::with_defaults(envelope["args"], command->schema);
+    if (!bus::schema::validate(args, command->schema).empty()) state.SkipWithError("invalid");
     bus::Context context;
     context.args = std::move(args);
     context.session = &session;
     context.connection = &connection;
-    bus::Outcome outcome = command_spec->handler(context);
+    bus::Outcome outcome = command->handler(context);
     bus::send_reply(session, channel, nullptr, "b", outcome);
   }
   state.SetItemsProcessed(state.iterations());

@@ -15,21 +15,6 @@ namespace {
 constexpr const char baked_data_folder_constant[] = "kelvo-baked-data-dir=Kelvo;";
 }  // namespace
 
-const BuildInfo& build_info() {
-  static const BuildInfo info = [] {
-    BuildInfo made;
-    made.version = build_values::version;
-    made.commit = build_values::commit;
-    made.commits = build_values::commits;
-    made.dirty = build_values::dirty;
-    made.builtAt = build_values::built_at;
-    made.build = build_values::build;
-    made.id = made.version + "+" + std::to_string(made.commits) + ".g" + made.commit;
-    return made;
-  }();
-  return info;
-}
-
 const std::string* EnvSnapshot::find(std::string_view name) const {
   auto it = values_.find(name);
   if (it == values_.end() || it->second.empty()) return nullptr;

@@ -29,6 +29,7 @@ struct BuildInfo {
   std::string build;
 };
 
+// Defined in the kelvo_build_identity library, which only the programs that show it link.
 const BuildInfo& build_info();
 
 // A copy of the process environment; names compare byte for byte.

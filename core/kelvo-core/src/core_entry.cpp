@@ -9,7 +9,7 @@
 #include "build_info.hpp"
 #include "bus/bus_server.hpp"
 #include "bus/registry.hpp"
-#include "bus/registry_commands.hpp"
+#include "bus/registry/registry_commands.hpp"
 #include "bus/session.hpp"
 #include "console.hpp"
 #include "journal.hpp"
@@ -17,7 +17,6 @@
 #include "kernel/kernel.hpp"
 #include "log.hpp"
 #include "process.hpp"
-#include "redaction.hpp"
 #include "render_worker.hpp"
 #include "settings_files.hpp"
 
@@ -115,7 +114,7 @@ public:
 
 private:
   void build_registry() {
-    bus::register_phase0_commands(registry_);
+    bus::register_command_families(registry_);
     if (options_.allow_remote_shutdown) {
       bus::register_shutdown_command(registry_, [] { console::stop_requested.store(true); });
     }
@@ -212,12 +211,8 @@ private:
     };
     server_options.min_log_level = level_;
     if (journal_is_usable()) {
-      // The journal is a file on disk: secrets in the arguments stay out of it.
-      server_options.journal_sink = [writer = journal_.get()](const journal::Record& record) {
-        journal::Record copy = record;
-        copy.args = redact_secrets(copy.command, copy.args);
-        writer->append(std::move(copy));
-      };
+      // The bus hands over records whose secrets are already redacted.
+      server_options.journal_sink = [writer = journal_.get()](const journal::Record& record) { writer->append(record); };
     }
     server_options.rate_limit = true;
     server_options.bucket_capacity = 300;
@@ -404,7 +399,8 @@ std::size_t count_left_behind_journals(const fs::path& folder, const fs::path& o
   }
   std::size_t count = 0;
   for (const fs::path& path : journals) {
-    if (path != own) ++count;
+    // A journal whose writer still holds its lock belongs to a core running now, not to one that stopped.
+    if (path != own && !journal::file_in_use(path)) ++count;
   }
   return count;
 }

@@ -91,6 +91,12 @@ bool write_discovery_file(const std::filesystem::path& path, const DiscoveryInfo
   return true;
 }
 
+bool discovery_file_names(const std::filesystem::path& path, const DiscoveryInfo& info) {
+  const std::string ours = info.to_text();
+  std::optional<std::string> text = platform::read_file(path, ours.size() + 1);
+  return text && *text == ours;
+}
+
 bool remove_file_retrying(const std::filesystem::path& path) {
   for (int attempt = 1; attempt <= 5; ++attempt) {
     ::unlink(path.c_str());

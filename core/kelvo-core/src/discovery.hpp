@@ -33,6 +33,9 @@ struct DiscoveryInfo {
 
 std::filesystem::path discovery_file_path(const EnvSnapshot& env);
 bool write_discovery_file(const std::filesystem::path& path, const DiscoveryInfo& info, std::string& reason);
+// Whether the file still holds exactly the record written from `info`: a second core started on
+// the same data folder replaces it with its own, and that one is not ours to remove.
+bool discovery_file_names(const std::filesystem::path& path, const DiscoveryInfo& info);
 // Deletes the file, up to five attempts 10 ms apart; true once it is gone.
 bool remove_file_retrying(const std::filesystem::path& path);
 

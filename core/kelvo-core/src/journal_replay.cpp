@@ -1,17 +1,13 @@
 #include "journal_replay.hpp"
 
-#include <algorithm>
-#include <array>
-#include <exception>
 #include <optional>
 
-#include "bus/reference_rewrite.hpp"
 #include "bus/ai_control.hpp"
-#include "bus/arg_expressions.hpp"
+#include "bus/command_pipeline.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
+#include "bus/reference_rewrite.hpp"
 #include "bus/registry.hpp"
-#include "bus/schema.hpp"
 #include "bus/session.hpp"
 #include "journal_reader.hpp"
 #include "kelvo/messages.hpp"
@@ -34,20 +30,6 @@ public:
 private:
   std::string client_id_;
 };
-
-// ---- Command classes ---------------------------------------------------------------------------
-
-// Commands that derive sketch curves from others: with no recorded entity number, a replay must
-// hand them none.
-bool is_derived_curve_command(std::string_view name) {
-  constexpr std::array<std::string_view, 5> names = {"sketch.pattern", "sketch.offset", "sketch.mirror",
-                                                     "sketch.fillet", "sketch.chamfer"};
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-bool moves_through_history(std::string_view name) {
-  return name == "doc.undo" || name == "doc.redo" || name == "doc.set_step";
-}
 
 // ---- Per-record bookkeeping --------------------------------------------------------------------
 
@@ -81,15 +63,12 @@ Before note_before(const DocumentSlot& slot) {
 }
 
 // Makes the handler hand out the numbers the command got when it first ran.
-void reserve_numbers(DocumentSlot& slot, const Record& record) {
+void reserve_numbers(DocumentSlot& slot, const Record& record, const bus::CommandDef& command) {
   if (!slot.document) return;
-  slot.document->reserve_numbers(record.feature, record.bodies,
-                                 record.feature == 0 && is_derived_curve_command(record.command));
+  slot.document->reserve_numbers(record.feature, record.bodies, record.feature == 0 && command.derives_curves);
 }
 
 void clear_record_settings(DocumentSlot& slot) {
-  slot.replay_attribution = nullptr;
-  slot.replay_texts.clear();
   if (!slot.document) return;
   slot.document->clear_reserved_numbers();
 }
@@ -109,36 +88,18 @@ private:
   bus::Session& session_;
 };
 
-// Sets the slot's replay state for the whole replay and restores it however the replay ends.
-class ReplayScope {
+// Counts the replays running inside one another on this thread, this one included.
+class NestingScope {
 public:
-  ReplayScope(bus::Session& session, const std::vector<Record>& records) : session_(session) {
-    DocumentSlot& slot = first_slot(session_);
-    saved_replaying_ = slot.replaying;
-    saved_renames_ = std::move(slot.replay_renames);
-    slot.replaying = true;
-    slot.replay_renames = parameter_renames(records);
-    ++depth;
-  }
-  ~ReplayScope() {
-    --depth;
-    DocumentSlot& slot = first_slot(session_);
-    slot.replay_renames = std::move(saved_renames_);
-    slot.replaying = saved_replaying_;
-  }
-  ReplayScope(const ReplayScope&) = delete;
-  ReplayScope& operator=(const ReplayScope&) = delete;
+  NestingScope() { ++depth; }
+  ~NestingScope() { --depth; }
+  NestingScope(const NestingScope&) = delete;
+  NestingScope& operator=(const NestingScope&) = delete;
 
-  // How many replays run inside one another on this thread, this one included.
   static thread_local int depth;
-
-private:
-  bus::Session& session_;
-  bool saved_replaying_ = false;
-  std::vector<std::pair<std::string, std::string>> saved_renames_;
 };
 
-thread_local int ReplayScope::depth = 0;
+thread_local int NestingScope::depth = 0;
 
 // ---- Refusals ----------------------------------------------------------------------------------
 
@@ -173,48 +134,31 @@ private:
 
 // ---- One record --------------------------------------------------------------------------------
 
-// The arguments the handler gets, or nothing when the record was refused on the way.
-std::optional<json> prepare_arguments(const Record& record, const bus::CommandSpec& command, std::size_t index,
-                                      DocumentSlot& slot, ReplayResult& result, Refusals& refusals) {
-  bus::ArgsResolution resolution = bus::resolve_argument_expressions(record.args, slot, record.command);
-  if (!resolution.ok) {
-    refusals.refuse_with(record, resolution.error, slot);
-    return std::nullopt;
-  }
-  json args = std::move(resolution.args);
-
-  if (slot.document && record.command != "feature.suppressed") {
-    RefsItem& references = result.references[index];
-    if (!record.refs.empty()) {
-      bus::ReresolveResult remapped = bus::reresolve_reference_keys(
-          args, record.refs, slot, record.feature, record.command, doc::is_drawing_command(record.command));
-      if (!remapped.ok) {
-        refusals.refuse_with(record, remapped.refusal, slot);
-        return std::nullopt;
-      }
-      // A drawing command accepts the ids its lenient re-resolution could not find.
-      slot.replay_texts = std::move(remapped.unresolved);
-      references.changed = remapped.changed;
-      if (remapped.changed) references.args = remapped.rewritten_args;
-      references.refs = std::move(remapped.reference_keys);
-      args = std::move(remapped.rewritten_args);
-    } else {
+// Re-resolves the element ids a record names through the reference keys it kept, so that it acts
+// on the same faces, edges and vertices of a model whose numbers came out differently.
+bus::ArgumentStep reference_step(const Record& record, const bus::CommandDef& command, const DocumentSlot& slot,
+                                 RefsItem& references, bus::ReplayContext& replay_context) {
+  if (!slot.document || command.replay_references == bus::ReplayReferences::kept) return {};
+  return [&record, &command, &slot, &references, &replay_context](json& args) -> std::optional<bus::Error> {
+    if (record.refs.empty()) {
       references.refs = bus::reference_keys_of_args(args, slot);
+      return std::nullopt;
     }
-  }
-
-  // Arguments from a file get the checks a live command's get before any handler reads them.
-  json validated = bus::schema::with_defaults(args, command.schema);
-  bus::ViolationList violations = bus::schema::validate(validated, command.schema);
-  if (!violations.empty()) {
-    refusals.refuse_with(record, bus::schema_refusal(record.command, violations, command.schema), slot);
+    const bool lenient = command.replay_references == bus::ReplayReferences::lenient;
+    bus::ReresolveResult remapped =
+        bus::reresolve_reference_keys(args, record.refs, slot, record.feature, record.command, lenient);
+    if (!remapped.ok) return std::move(remapped.refusal);
+    replay_context.unresolved = std::move(remapped.unresolved);
+    references.changed = remapped.changed;
+    if (remapped.changed) references.args = remapped.rewritten_args;
+    references.refs = std::move(remapped.reference_keys);
+    args = std::move(remapped.rewritten_args);
     return std::nullopt;
-  }
-  return validated;
+  };
 }
 
-void note_after(const Record& record, const Before& before, const DocumentSlot& slot, const bus::Outcome& outcome,
-                std::size_t index, ReplayResult& result) {
+void note_after(const bus::CommandDef& command, const Before& before, const DocumentSlot& slot,
+                const bus::Outcome& outcome, std::size_t index, ReplayResult& result) {
   if (!slot.document) return;
   const doc::Document& document = *slot.document;
   // A handler that put another document into the slot (a new document) started from nothing.
@@ -228,7 +172,7 @@ void note_after(const Record& record, const Before& before, const DocumentSlot& 
   if (issued.size() > body_numbers_before) {
     result.createdBodies[index].assign(issued.begin() + static_cast<std::ptrdiff_t>(body_numbers_before), issued.end());
   }
-  if (!outcome.ok || outcome.deferred || moves_through_history(record.command)) return;
+  if (!outcome.ok || outcome.deferred || command.moves_through_history) return;
   std::optional<TopStep> top = top_done_step(document);
   if (!top || top->id == 0) return;
   std::optional<TopStep> earlier = same_document ? before.top_step : std::nullopt;
@@ -237,70 +181,75 @@ void note_after(const Record& record, const Before& before, const DocumentSlot& 
 
 }  // namespace
 
-bool is_replayable_command(std::string_view name, bool read_only) {
-  // Writing or packing a document file, and recovering another journal, are not model operations.
-  constexpr std::array<std::string_view, 3> not_operations = {"doc.save", "doc.pack", "doc.recover"};
-  if (read_only || !bus::is_journaled_command(name)) return false;
-  return std::find(not_operations.begin(), not_operations.end(), name) == not_operations.end();
-}
-
-ReplayResult replay(const std::vector<Record>& records, const bus::Registry& registry, bus::Session& session) {
+ReplayResult replay(const std::vector<Record>& records, const bus::Registry& registry, bus::Session& session,
+                    const std::vector<doc::DocumentParameter>& parameters) {
   ReplayResult result;
   result.features.assign(records.size(), 0);
   result.createdBodies.assign(records.size(), {});
   result.references.assign(records.size(), RefsItem{});
   result.undoSteps.assign(records.size(), 0);
   Refusals refusals(result);
-  ReplayScope replay_scope(session, records);
+  NestingScope nesting;
+  bus::ReplayContext replay_context;
+  replay_context.renames = parameter_renames(records);
+  replay_context.parameters = parameters;
 
   for (std::size_t index = 0; index < records.size(); ++index) {
     const Record& record = records[index];
     if (record.command == "feature.rollback_marker") break;
     const std::string& name = record.command;
 
-    if (ReplayScope::depth > max_replay_nesting) {
+    if (NestingScope::depth > max_replay_nesting) {
       refusals.refuse(record, "journal.replay.too_deep",
                       "NESTING_TOO_DEEP - {command} was not run: replays nest more than {limit} deep, so a file "
                       "probably reaches itself through its links",
                       json{{"command", name}, {"limit", max_replay_nesting}});
       continue;
     }
-    const bus::CommandSpec* command = registry.find(name);
+    const bus::CommandDef* command = registry.find(name);
     if (!command) {
       refusals.refuse(record, "journal.replay.unknown_command",
                       "UNKNOWN_COMMAND - {command} is not registered in this core", json{{"command", name}});
       continue;
     }
-    if (!is_replayable_command(name, command->readOnly)) {
+    if (!bus::is_replayable_command(*command)) {
       refusals.refuse(record, "journal.replay.not_replayable",
                       "NOT_REPLAYABLE - {command} is not a model operation, so a replay does not run it",
                       json{{"command", name}});
       continue;
     }
-    std::optional<json> args = prepare_arguments(record, *command, index, first_slot(session), result, refusals);
-    if (!args) continue;
+    replay_context.attribution = nullptr;
+    replay_context.unresolved.clear();
+    DocumentSlot& slot = first_slot(session);
+    bus::PreparedArguments prepared = bus::prepare_arguments(
+        *command, record.args, slot, &replay_context,
+        reference_step(record, *command, slot, result.references[index], replay_context));
+    if (!prepared.ok) {
+      refusals.refuse_with(record, prepared.error, slot);
+      continue;
+    }
 
     ReplayConnection connection(record.fromFile ? file_client_id(record.clientId) : record.clientId);
     bus::Context context;
-    context.args = std::move(*args);
+    context.args = std::move(prepared.args);
     context.session = &session;
     context.connection = &connection;
+    context.replay = &replay_context;
 
     RecordScope record_scope(session);
     const Before before = note_before(first_slot(session));
-    reserve_numbers(first_slot(session), record);
+    reserve_numbers(first_slot(session), record, *command);
     // What the handler records carries the author and time of the first run.
-    first_slot(session).replay_attribution = record.stamp;
+    replay_context.attribution = record.stamp;
 
-    bus::Outcome outcome;
-    try {
-      outcome = command->handler ? command->handler(context) : bus::Outcome{};
-    } catch (const std::exception& failure) {
+    bus::HandlerRun run = bus::run_handler(*command, context);
+    if (run.thrown) {
       refusals.refuse(record, "journal.replay.threw", "KERNEL_OP_FAILED - {command} threw: {what}",
-                      json{{"command", name}, {"what", failure.what()}});
+                      json{{"command", name}, {"what", *run.thrown}});
       continue;
     }
-    note_after(record, before, first_slot(session), outcome, index, result);
+    const bus::Outcome& outcome = run.outcome;
+    note_after(*command, before, first_slot(session), outcome, index, result);
     if (outcome.deferred) {
       refusals.refuse(record, "journal.replay.pending",
                       "PENDING - {command} asked to answer later, which replay cannot wait for",

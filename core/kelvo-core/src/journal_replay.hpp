@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "document/timeline.hpp"
 #include "journal.hpp"
 #include "kelvo/json.hpp"
 
@@ -43,13 +43,14 @@ struct ReplayResult {
 // so a file that reaches itself cannot exhaust the stack.
 inline constexpr int max_replay_nesting = 16;
 
-// Records come from files: only model-changing commands that write no file run in a replay.
-bool is_replayable_command(std::string_view name, bool read_only);
-
 // Runs the records in order against the session's first slot until a "feature.rollback_marker".
-// Each record's arguments are resolved and checked against its command's schema as a live
-// command's would be; a refused record is counted and the replay goes on. Never throws for a
-// refused record.
-ReplayResult replay(const std::vector<Record>& records, const bus::Registry& registry, bus::Session& session);
+// Records come from files: only commands that change models and write no file run, and each
+// record's arguments go the road a live command's go (expressions, then its recorded element ids
+// re-resolved, defaults and the schema) before its handler runs. A record is refused when its
+// command is unknown to this core. A refused record, or one whose handler threw (which leaves the
+// document as it was), is counted and the replay goes on; replay itself never throws for one.
+// `parameters`, when not empty, is the table argument expressions resolve against.
+ReplayResult replay(const std::vector<Record>& records, const bus::Registry& registry, bus::Session& session,
+                    const std::vector<doc::DocumentParameter>& parameters = {});
 
 }  // namespace kelvo::journal

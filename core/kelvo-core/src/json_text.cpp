@@ -1,11 +1,139 @@
 #include "kelvo/json.hpp"
 
+#include <cstdint>
+#include <cstring>
 #include <exception>
 
 namespace kelvo {
 
-std::string dump_json(const json& value, int indent) {
+namespace {
+
+std::string library_dump(const json& value, int indent) {
   return value.dump(indent, ' ', false, json::error_handler_t::replace);
+}
+
+// The length of the well-formed UTF-8 sequence at p[i] (the Unicode standard's table: no overlong
+// forms, no surrogates, nothing past U+10FFFF), or 0. Exactly what the library copies unchanged.
+std::size_t well_formed_utf8_length(const unsigned char* p, std::size_t n, std::size_t i) {
+  auto in = [&](std::size_t at, unsigned char low, unsigned char high) { return at < n && p[at] >= low && p[at] <= high; };
+  const unsigned char c = p[i];
+  if (c >= 0xC2 && c <= 0xDF) return in(i + 1, 0x80, 0xBF) ? 2 : 0;
+  if (c == 0xE0) return in(i + 1, 0xA0, 0xBF) && in(i + 2, 0x80, 0xBF) ? 3 : 0;
+  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return in(i + 1, 0x80, 0xBF) && in(i + 2, 0x80, 0xBF) ? 3 : 0;
+  if (c == 0xED) return in(i + 1, 0x80, 0x9F) && in(i + 2, 0x80, 0xBF) ? 3 : 0;
+  if (c == 0xF0) return in(i + 1, 0x90, 0xBF) && in(i + 2, 0x80, 0xBF) && in(i + 3, 0x80, 0xBF) ? 4 : 0;
+  if (c >= 0xF1 && c <= 0xF3) return in(i + 1, 0x80, 0xBF) && in(i + 2, 0x80, 0xBF) && in(i + 3, 0x80, 0xBF) ? 4 : 0;
+  if (c == 0xF4) return in(i + 1, 0x80, 0x8F) && in(i + 2, 0x80, 0xBF) && in(i + 3, 0x80, 0xBF) ? 4 : 0;
+  return 0;
+}
+
+// Eight bytes that are all printable ASCII other than '"' and '\\': copied as they are.
+bool plain_word(const unsigned char* p) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  constexpr std::uint64_t highs = 0x8080808080808080ull;
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  const std::uint64_t quote = word ^ (ones * '"');
+  const std::uint64_t backslash = word ^ (ones * '\\');
+  const std::uint64_t special = ((word - ones * 0x20) & ~word) | ((quote - ones) & ~quote) |
+                                ((backslash - ones) & ~backslash) | word;
+  return (special & highs) == 0;
+}
+
+// A quoted string, escaped as the library escapes it without ensure_ascii. Runs that need no
+// escape are copied whole: replies are mostly such text, and copying them byte by byte through the
+// library's decoder was the larger part of writing a reply.
+void append_string(std::string& out, std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const std::size_t start = out.size();
+  out += '"';
+  std::size_t run = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    if (i + 8 <= n && plain_word(p + i)) {
+      i += 8;
+      continue;
+    }
+    const unsigned char c = p[i];
+    if (c >= 0x80) {
+      const std::size_t length = well_formed_utf8_length(p, n, i);
+      if (length == 0) {
+        // Bad bytes: the library's own replacement, for the whole string.
+        out.resize(start);
+        out += library_dump(json(std::string(text)), -1);
+        return;
+      }
+      i += length;
+      continue;
+    }
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      ++i;
+      continue;
+    }
+    out.append(text.data() + run, i - run);
+    run = ++i;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        out += "\\u00";
+        out += hex[c >> 4];
+        out += hex[c & 0xF];
+    }
+  }
+  out.append(text.data() + run, n - run);
+  out += '"';
+}
+
+void append_value(std::string& out, const json& value) {
+  switch (value.type()) {
+    case json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (const auto& [key, member] : value.get_ref<const json::object_t&>()) {
+        if (!first) out += ',';
+        first = false;
+        append_string(out, key);
+        out += ':';
+        append_value(out, member);
+      }
+      out += '}';
+      return;
+    }
+    case json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const json& element : value.get_ref<const json::array_t&>()) {
+        if (!first) out += ',';
+        first = false;
+        append_value(out, element);
+      }
+      out += ']';
+      return;
+    }
+    case json::value_t::string: append_string(out, value.get_ref<const std::string&>()); return;
+    case json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
+    case json::value_t::null: out += "null"; return;
+    case json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); return;
+    case json::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); return;
+    default: out += library_dump(value, -1);  // floating point, binary: the library's own forms
+  }
+}
+
+}  // namespace
+
+std::string dump_json(const json& value, int indent) {
+  if (indent >= 0) return library_dump(value, indent);
+  std::string out;
+  append_value(out, value);
+  return out;
 }
 
 namespace {

@@ -8,11 +8,15 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cxxabi.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <typeinfo>
 #include <vector>
 
 namespace kelvo::platform {
@@ -88,6 +92,16 @@ int open_pidfd(std::int64_t pid) {
   errno = ENOSYS;
   return -1;
 #endif
+}
+
+std::string handled_exception_type_name() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  if (type == nullptr) return {};
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled != nullptr ? std::string(demangled) : std::string(type->name());
+  std::free(demangled);
+  return name;
 }
 
 int make_directories(const std::filesystem::path& folder, unsigned mode) {

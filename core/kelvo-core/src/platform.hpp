@@ -34,6 +34,10 @@ std::optional<std::string> process_image_path(std::int64_t pid);
 // errno set, ENOSYS where the kernel has no pidfd.
 int open_pidfd(std::int64_t pid);
 
+// The type of the exception being handled, as the C++ runtime names it ("int",
+// "std::vector<int>"); empty outside a catch block.
+std::string handled_exception_type_name();
+
 // Creates the folder and its missing parents with the given mode; returns 0 or an errno value.
 // An error while the folder exists after all (a race with another creator) counts as success.
 int make_directories(const std::filesystem::path& folder, unsigned mode);

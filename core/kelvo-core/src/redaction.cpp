@@ -1,36 +1,20 @@
 #include "redaction.hpp"
 
+#include <algorithm>
 #include <array>
-#include <vector>
 
 namespace kelvo {
 
-namespace {
-
-struct SecretMember {
-  std::string_view command;  // empty: the member is a secret in every command
-  std::string_view member;
-};
-
-// The one list of secret-bearing members; it grows with the commands that take secrets.
-constexpr std::array<SecretMember, 5> secret_members = {{
-    {"", "accessCode"},
-    {"", "apiKey"},
-    {"", "password"},
-    {"", "token"},
-    {"core.set_printer", "key"},
-}};
-
-}  // namespace
-
-bool is_secret_member(std::string_view command, std::string_view member) {
-  for (const SecretMember& secret : secret_members) {
-    if (secret.member == member && (secret.command.empty() || secret.command == command)) return true;
-  }
-  return false;
+bool is_always_secret_member(std::string_view member) {
+  constexpr std::array<std::string_view, 4> names = {"accessCode", "apiKey", "password", "token"};
+  return std::find(names.begin(), names.end(), member) != names.end();
 }
 
-json redact_secrets(std::string_view command, const json& args) {
+json redact_secrets(const json& args, const std::vector<std::string>& secret_members) {
+  const auto is_secret = [&secret_members](const std::string& member) {
+    return is_always_secret_member(member) ||
+           std::find(secret_members.begin(), secret_members.end(), member) != secret_members.end();
+  };
   json copy = args;
   // Walked with a stack of its own: arguments are outside input and may nest deeply.
   std::vector<json*> pending{&copy};
@@ -39,7 +23,7 @@ json redact_secrets(std::string_view command, const json& args) {
     pending.pop_back();
     if (value->is_object()) {
       for (auto& [name, member] : value->items()) {
-        if (is_secret_member(command, name)) {
+        if (is_secret(name)) {
           member = std::string(redacted_text);
         } else if (member.is_structured()) {
           pending.push_back(&member);

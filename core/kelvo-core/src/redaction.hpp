@@ -1,7 +1,9 @@
 #pragma once
 // Secrets a person hands the core (printer keys and access codes, tokens) never reach a log or a
 // journal in the clear: every dump of command arguments for either passes through here.
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "kelvo/json.hpp"
 
@@ -9,10 +11,11 @@ namespace kelvo {
 
 inline constexpr std::string_view redacted_text = "<redacted>";
 
-// Whether a member of this command's arguments carries a secret, at whatever depth it sits.
-bool is_secret_member(std::string_view command, std::string_view member);
+// Members that carry a secret in the arguments of every command, whatever it declares.
+bool is_always_secret_member(std::string_view member);
 
-// A copy of the arguments in which the value of every secret-bearing member is "<redacted>".
-json redact_secrets(std::string_view command, const json& args);
+// A copy of the arguments in which the value of every secret-bearing member, at whatever depth, is
+// "<redacted>": the always-secret ones and the command's own `secret_members`.
+json redact_secrets(const json& args, const std::vector<std::string>& secret_members = {});
 
 }  // namespace kelvo

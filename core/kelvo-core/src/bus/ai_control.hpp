@@ -1,18 +1,23 @@
 #pragma once
-// Command classes by name: which commands change models, which are recorded as operations of a
-// document, and which accept bodies that are not exact geometry.
+// The classes of a command as the bus, the AI pause, the held-document guard and the replays ask
+// for them; every answer comes from the traits the command declares.
 #include <string_view>
+
+#include "bus/command_def.hpp"
 
 namespace kelvo::bus {
 
-// The name lies in one of the ten model-changing namespaces ("doc.", "body.", ... "import.").
-bool is_journaled_command(std::string_view name);
-// A model-changing command that enters the document's timeline (not one of the thirteen that only
-// manage files, branches or the timeline itself).
-bool records_operation(std::string_view name);
-bool is_recorded_command(std::string_view name, bool read_only);
+// Changes models: journaled, held by an AI pause, refused on a held document.
+bool is_journaled_command(const CommandDef& command);
+// An operation of the document, recorded in its timeline (read-only or not).
+bool records_operation(const CommandDef& command);
+// Not read-only and recording an operation: its arguments may carry expressions.
+bool is_recorded_command(const CommandDef& command);
+// A model change that a replay runs again.
+bool is_replayable_command(const CommandDef& command);
 
-bool is_representation_neutral(std::string_view name);
-bool accepts_representation(std::string_view name, std::string_view representation);
+bool is_representation_neutral(const CommandDef& command);
+// "brep" always; otherwise the representations the command declares.
+bool accepts_representation(Representations accepted, std::string_view representation);
 
 }  // namespace kelvo::bus

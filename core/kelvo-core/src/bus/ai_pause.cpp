@@ -8,7 +8,7 @@
 
 namespace kelvo::bus {
 
-bool PauseRecord::holds(std::string_view client_id, std::string_view command) const {
+bool PauseRecord::holds(std::string_view client_id, const CommandDef& command) const {
   return paused && is_journaled_command(command) && client_id != pausedBy;
 }
 

@@ -10,6 +10,8 @@
 
 namespace kelvo::bus {
 
+struct CommandDef;
+
 struct PauseRecord {
   std::uint64_t held = 0;
   bool paused = false;
@@ -17,8 +19,8 @@ struct PauseRecord {
   std::string pausedAt;
   std::string reason;
 
-  // Commands of model-changing namespaces from anyone but the pausing client are held.
-  bool holds(std::string_view client_id, std::string_view command) const;
+  // Commands that change models, from anyone but the pausing client, are held.
+  bool holds(std::string_view client_id, const CommandDef& command) const;
   void pause(const std::string& client_id, const std::string& reason, const std::string& timestamp);
   void clear();
 };

@@ -1,5 +1,6 @@
 #include "bus/arg_expressions.hpp"
 
+#include "bus/context.hpp"
 #include "bus/session.hpp"
 #include "expr/parameters.hpp"
 
@@ -188,20 +189,20 @@ ExpressionApplication apply_expressions(const json& args, const json& expression
   return result;
 }
 
-expr::Lookup expression_lookup(const DocumentSlot& slot) {
-  const bool replay_table = slot.replaying && !slot.replay_parameters.empty();
+expr::Lookup expression_lookup(const DocumentSlot& slot, const ReplayContext* replay) {
+  const bool replay_table = replay && !replay->parameters.empty();
   std::vector<expr::Parameter> table;
   const auto read = [&table](const auto& parameters) {
     for (const doc::DocumentParameter& parameter : parameters) table.push_back({parameter.name, parameter.expression});
   };
   if (replay_table) {
-    read(slot.replay_parameters);
+    read(replay->parameters);
   } else if (slot.document) {
     read(slot.document->parameters());
   }
   expr::Lookup inner = expr::table_lookup(table);
-  if (!slot.replaying || slot.replay_renames.empty()) return inner;
-  return [inner = std::move(inner), renames = slot.replay_renames](std::string_view name) -> std::optional<double> {
+  if (!replay || replay->renames.empty()) return inner;
+  return [inner = std::move(inner), renames = replay->renames](std::string_view name) -> std::optional<double> {
     std::string current(name);
     for (std::size_t hop = 0; hop <= renames.size(); ++hop) {
       if (std::optional<double> value = inner(current)) return value;
@@ -213,11 +214,12 @@ expr::Lookup expression_lookup(const DocumentSlot& slot) {
   };
 }
 
-ArgsResolution resolve_argument_expressions(const json& args, const DocumentSlot& slot, std::string_view command) {
+ArgsResolution resolve_argument_expressions(const json& args, const DocumentSlot& slot, std::string_view command,
+                                            const ReplayContext* replay) {
   ArgsResolution resolution;
   resolution.args = args;
   if (!args.is_object() || !args.contains("expressions")) return resolution;
-  ExpressionApplication applied = apply_expressions(args, args["expressions"], expression_lookup(slot));
+  ExpressionApplication applied = apply_expressions(args, args["expressions"], expression_lookup(slot, replay));
   if (applied.ok) {
     resolution.args = std::move(applied.args);
     return resolution;

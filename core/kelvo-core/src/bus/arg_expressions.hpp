@@ -14,6 +14,7 @@
 namespace kelvo::bus {
 
 struct DocumentSlot;
+struct ReplayContext;
 
 // The schema of the `expressions` property that the registry adds to recorded commands.
 json expressions_schema();
@@ -37,11 +38,12 @@ struct ArgsResolution {
   Error error;
 };
 
-// The parameter lookup of a slot: its document's parameters, or while replaying the replay's
-// table with its renames followed.
-expr::Lookup expression_lookup(const DocumentSlot& slot);
+// The parameter lookup of a slot: its document's parameters; in a replay, the replay's table when
+// it has one, with the replay's renames followed.
+expr::Lookup expression_lookup(const DocumentSlot& slot, const ReplayContext* replay = nullptr);
 
-ArgsResolution resolve_argument_expressions(const json& args, const DocumentSlot& slot, std::string_view command);
+ArgsResolution resolve_argument_expressions(const json& args, const DocumentSlot& slot, std::string_view command,
+                                            const ReplayContext* replay = nullptr);
 ExpressionApplication apply_expressions(const json& args, const json& expressions, const expr::Lookup& lookup);
 // The steps of a path, or nothing when the text breaks the grammar.
 std::vector<std::string> split_argument_path(std::string_view text);

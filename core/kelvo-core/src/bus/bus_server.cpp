@@ -16,11 +16,6 @@ namespace {
 constexpr const char* bus_path = "/bus";
 constexpr const char* token_header = "x-kelvo-token";
 
-std::int64_t steady_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 net::HttpResponse make_text_response(int status, std::string reason, std::string body) {
   return net::HttpResponse{status, std::move(reason), std::move(body)};
 }
@@ -49,7 +44,11 @@ std::uint64_t BusClient::send_binary(const std::string& bytes) {
 }
 
 void BusClient::send_text(std::string text) {
-  if (auto socket = socket_.lock()) socket->send_text(std::move(text));
+  if (auto socket = socket_.lock()) socket->send_text(std::make_shared<const std::string>(std::move(text)));
+}
+
+void BusClient::send_shared(const SharedText& text) {
+  if (auto socket = socket_.lock()) socket->send_text(text);
 }
 
 void BusClient::close(std::uint16_t code, std::string reason) {
@@ -125,6 +124,7 @@ bool Server::Impl::start(std::string& error) {
     listen_options.port = reservation.port();
     listen_options.max_message_bytes = options.max_message_bytes;
     listen_options.max_buffered_bytes = options.max_buffered_bytes;
+    listen_options.max_total_buffered_bytes = options.max_total_buffered_bytes;
     listen_options.gate = [this](const net::HttpRequest& request) { return gate(request); };
     if (options.log_sink) listen_options.warn = [this](const std::string& text) { log(log::warning, "", text); };
     listen_options.on_connection = [this](std::shared_ptr<net::WebSocketConnection> socket) {
@@ -201,10 +201,20 @@ net::ConnectionHandlers Server::Impl::attach(std::shared_ptr<net::WebSocketConne
     register_client(client);
     log(log::info, "", "client " + client->client_id() + " connected");
   };
-  handlers.on_close = [this, client](bool failed, std::string reason) {
+  handlers.on_close = [this, client](const net::CloseNote& note) {
     detach_client(client);
-    if (failed) log(log::warning, "", "client " + client->client_id() + " dropped: " + reason);
-    else log(log::info, "", "client " + client->client_id() + " disconnected");
+    const std::string who = "client " + client->client_id();
+    if (note.by_server) {
+      log(log::warning, "", who + " closed by the core with code " + std::to_string(note.code) + ": " + note.reason +
+                                (note.failed ? " (it did not take the close in time, so the connection was cut)" : ""));
+    } else if (note.failed) {
+      log(log::warning, "", who + " dropped: " + note.failure);
+    } else if (note.code != 0 && (note.code != 1000 || !note.reason.empty())) {
+      log(log::info, "", who + " disconnected with code " + std::to_string(note.code) +
+                             (note.reason.empty() ? "" : ": " + note.reason));
+    } else {
+      log(log::info, "", who + " disconnected");
+    }
   };
   handlers.on_binary = [this, client] {
     client->close(1008, "binary frames are not part of the command bus yet");
@@ -250,6 +260,7 @@ void Server::Impl::push_inbox(InboxItem item) {
   not_full.wait(lock, [this] { return inbox_closed || inbox.size() < inbox_capacity; });
   if (inbox_closed) return;
   inbox.push_back(std::move(item));
+  inbox_ready.store(true, std::memory_order_release);
   lock.unlock();
   not_empty.notify_one();
 }
@@ -271,10 +282,19 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
       not_empty.wait_for(lock, std::chrono::milliseconds(period_ms), ready);
     }
     batch.swap(inbox);
+    inbox_ready.store(false, std::memory_order_relaxed);
   }
   if (!batch.empty()) not_full.notify_all();
   upkeep_discovery();
-  for (InboxItem& item : batch) run_item(item);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    // What one item sends to one client leaves in one write when it is done. The reply is written
+    // from here as soon as it is made when nothing else waits; otherwise the connection's thread
+    // writes it while this one goes on with the next command.
+    const bool last = i + 1 == batch.size() && !inbox_ready.load(std::memory_order_acquire);
+    const std::shared_ptr<net::WebSocketConnection> sender = last ? batch[i].client->socket() : nullptr;
+    net::WriteBatch writes(sender.get());
+    run_item(batch[i]);
+  }
   session.render_router.expire_requests(steady_ns());
   return true;
 }
@@ -291,9 +311,9 @@ void Server::Impl::run_item(InboxItem& item) {
 
 void Server::Impl::notify_peers(const std::vector<std::string>& peers) {
   if (peers.empty()) return;
-  const std::string event = dump_json(connections_changed_event(session).to_json());
+  const auto event = std::make_shared<const std::string>(dump_json(connections_changed_event(session).to_json()));
   for (const auto& client : clients_snapshot()) {
-    if (std::find(peers.begin(), peers.end(), client->client_id()) != peers.end()) client->send_text(event);
+    if (std::find(peers.begin(), peers.end(), client->client_id()) != peers.end()) client->send_shared(event);
   }
 }
 
@@ -329,8 +349,8 @@ ClientSnapshot Server::Impl::reply_channels() const {
 }
 
 void Server::Impl::broadcast(const Event& event) {
-  const std::string frame = dump_json(event.to_json());
-  for (const auto& client : clients_snapshot()) client->send_text(frame);
+  const auto frame = std::make_shared<const std::string>(dump_json(event.to_json()));
+  for (const auto& client : clients_snapshot()) client->send_shared(frame);
 }
 
 void Server::Impl::send_to(const std::string& client_id, const Event& event) {
@@ -413,7 +433,15 @@ void Server::Impl::teardown() {
   session.broadcast = nullptr;
   session.client_document = nullptr;
   session.connected_clients = nullptr;
-  if (!discovery_written.empty() && !remove_file_retrying(discovery_written)) {
+  std::error_code ec;
+  if (discovery_written.empty() || !std::filesystem::exists(std::filesystem::symlink_status(discovery_written, ec))) {
+    return;
+  }
+  if (!discovery_file_names(discovery_written, discovery)) {
+    // Another core on the same data folder wrote its own since: removing it would hide that core.
+    log(log::info, "", "the discovery file at " + path_to_utf8(discovery_written) +
+                           " now names another core and is left in place");
+  } else if (!remove_file_retrying(discovery_written)) {
     log(log::warning, "", "could not remove the discovery file at " + path_to_utf8(discovery_written) +
                               "; another process is holding it open. Delete it by hand if the next launch is "
                               "slow to find the core.");

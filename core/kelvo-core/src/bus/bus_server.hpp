@@ -31,6 +31,8 @@ struct ServerOptions {
   std::function<std::int64_t()> clock_ms;
   // A client that lets this much pile up unread is closed.
   std::size_t max_buffered_bytes = 256u << 20;
+  // Past this much unread by all clients together, the client with the most is closed.
+  std::size_t max_total_buffered_bytes = 512u << 20;
 };
 
 struct SummaryCounts {

@@ -2,6 +2,7 @@
 // Inside the bus server: clients, the inbox between connection threads and the main thread, the
 // held-command queue and the rate buckets. Only the bus's own sources include this.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -21,6 +22,12 @@
 
 namespace kelvo::bus {
 
+// Held commands and render requests are timed on the monotonic clock, in nanoseconds.
+inline std::int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 class BusClient final : public Connection, public ReplyChannel {
 public:
   BusClient(std::string id, std::weak_ptr<net::WebSocketConnection> socket)
@@ -30,8 +37,11 @@ public:
   void send_event(const Event& event) override { send_json(event.to_json()); }
   std::uint64_t send_binary(const std::string& bytes) override;
   void send_text(std::string text) override;
+  void send_shared(const SharedText& text) override;
   void close(std::uint16_t code, std::string reason);
   std::size_t buffered_bytes() const;
+  // The socket, while it lasts.
+  std::shared_ptr<net::WebSocketConnection> socket() const { return socket_.lock(); }
 
 private:
   std::string id_;
@@ -59,7 +69,7 @@ struct DocumentStamp {
 struct HeldCommand {
   ClientPtr client;
   std::string requestId;
-  const CommandSpec* command_spec = nullptr;
+  const CommandDef* command = nullptr;
   json args;
   json recordArgs;
   std::int64_t heldAt = 0;
@@ -99,6 +109,8 @@ struct Server::Impl {
   std::deque<InboxItem> inbox;
   bool inbox_closed = false;
   static constexpr std::size_t inbox_capacity = 256;
+  // Set with every push, so the poll can look without the lock.
+  std::atomic<bool> inbox_ready{false};
 
   void log(int level, const std::string& source, std::string message) const;
 
@@ -126,12 +138,12 @@ struct Server::Impl {
 
   // command_execution.cpp
   void handle_frame(const ClientPtr& client, const std::string& text);
-  void execute_command(const ClientPtr& client, const std::string& request_id, const CommandSpec& command_spec,
+  void execute_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command,
                        json args, json record_args);
   void refuse(const ClientPtr& client, const std::string& request_id, const Error& error);
 
   // server_pause.cpp
-  void hold_command(const ClientPtr& client, const std::string& request_id, const CommandSpec& command_spec, json args,
+  void hold_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command, json args,
                     json record_args);
   void release_held();
   void refuse_model_changed(const HeldCommand& command, const DocumentStamp& current);

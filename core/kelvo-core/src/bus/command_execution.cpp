@@ -1,11 +1,12 @@
 // The road of one command from its text frame to its answer: envelope checks, rate limit, registry,
-// defaults, argument expressions, schema, then hold or run.
+// the arguments' preparation, then hold or run, and what a run records in the timeline and the
+// journal.
 #include <algorithm>
 #include <chrono>
 
 #include "bus/ai_control.hpp"
-#include "bus/arg_expressions.hpp"
 #include "bus/bus_server_impl.hpp"
+#include "bus/command_pipeline.hpp"
 #include "bus/context.hpp"
 #include "bus/held_documents.hpp"
 #include "bus/reference_rewrite.hpp"
@@ -56,8 +57,8 @@ bool is_dry_run(const json& args) {
   return preview != args.end() && preview->is_boolean() && preview->get<bool>();
 }
 
-std::string logged_arguments(const std::string& command, const json& args) {
-  std::string text = dump_json(redact_secrets(command, args));
+std::string logged_arguments(const CommandDef& command, const json& args) {
+  std::string text = dump_json(redact_secrets(args, command.secret_members));
   if (text.size() > max_logged_args) {
     text.resize(max_logged_args);
     text += "...(truncated)";
@@ -83,7 +84,7 @@ struct DocumentBefore {
 };
 
 // After a successful command: prune the selection, then record it in the timeline and journal.
-void record_success(Server::Impl& server, const ClientPtr& client, const CommandSpec& command_spec, const json& record_args,
+void record_success(Server::Impl& server, const ClientPtr& client, const CommandDef& command, const json& record_args,
                     const DocumentBefore& before, bool journaled, bool recorded, Outcome& outcome) {
   Session& session = server.session;
   const std::string& client_id = client->client_id();
@@ -92,7 +93,7 @@ void record_success(Server::Impl& server, const ClientPtr& client, const Command
   const std::string* now_id = slot.document_id();
   const bool replaced = slot_index == before.slot_index && session.documents.size() == before.slot_count &&
                         slot.generation != before.generation && (!now_id || *now_id != before.document_id);
-  if (!command_spec.readOnly && command_spec.name != "select.set" && session.prune_selection(client_id, replaced)) {
+  if (!command.readOnly && !command.sets_selection && session.prune_selection(client_id, replaced)) {
     outcome.events.push_back(selection_changed_event(slot.selection));
   }
   if (!journaled && !recorded) return;
@@ -100,7 +101,7 @@ void record_success(Server::Impl& server, const ClientPtr& client, const Command
   journal::Record record;
   record.at = utc_timestamp_now();
   record.clientId = client_id;
-  record.command = command_spec.name;
+  record.command = command.name;
   record.args = record_args;
   record.revision = slot.document ? slot.document->revision() : 0;
   if (recorded && slot.document && slot.document->id() == before.document_id) {
@@ -120,7 +121,11 @@ void record_success(Server::Impl& server, const ClientPtr& client, const Command
     }
     slot.timeline.push_back(std::move(entry));
   }
-  if (journaled) server.options.journal_sink(record);
+  if (journaled) {
+    // The journal is a file on disk: secrets in the arguments stay out of it.
+    record.args = redact_secrets(record.args, command.secret_members);
+    server.options.journal_sink(record);
+  }
 }
 
 // Clients whose slot now holds another document than before the command learn it.
@@ -167,8 +172,8 @@ void Server::Impl::handle_frame(const ClientPtr& client, const std::string& text
   }
   const std::string id = envelope["id"].get<std::string>();
   const std::string name = envelope["cmd"].get<std::string>();
-  const CommandSpec* command_spec = registry.find(name);
-  if (!command_spec) {
+  const CommandDef* command = registry.find(name);
+  if (!command) {
     if (refuse_if_rate_limited(client, id, nullptr)) return;
     log(log::warning, id, name + " refused: UNKNOWN_COMMAND (from " + client->client_id() + ")");
     refuse(client, id, make_error("UNKNOWN_COMMAND", unknown_command, unknown_command_hint, {{"command", name}}));
@@ -177,38 +182,29 @@ void Server::Impl::handle_frame(const ClientPtr& client, const std::string& text
   if (refuse_if_rate_limited(client, id, &name)) return;
 
   json& args = envelope["args"];
-  json recorded = schema::with_defaults(args, command_spec->schema);
-  json working = std::move(args);
-  if (is_recorded_command(name, command_spec->readOnly)) {
-    ArgsResolution resolution = resolve_argument_expressions(working, session.slot_for(client->client_id()), name);
-    if (!resolution.ok) {
-      log(log::warning, id, name + " refused: " + resolution.error.code + " - " + resolution.error.message);
-      refuse(client, id, resolution.error);
-      return;
-    }
-    working = std::move(resolution.args);
-  }
-  json validated = schema::with_defaults(working, command_spec->schema);
-  ViolationList violations = schema::validate(validated, command_spec->schema);
-  if (!violations.empty()) {
-    log(log::warning, id, name + " refused: SCHEMA_VALIDATION_FAILED (" + violations_text(violations) + ")");
-    refuse(client, id, schema_refusal(name, violations, command_spec->schema));
+  // What the timeline and the journal keep: the arguments as sent, with their expressions.
+  json recorded = schema::with_defaults(args, command->schema);
+  PreparedArguments prepared =
+      prepare_arguments(*command, std::move(args), session.slot_for(client->client_id()), nullptr);
+  if (!prepared.ok) {
+    log(log::warning, id, name + " refused: " + prepared.failure_log);
+    refuse(client, id, prepared.error);
     return;
   }
-  if (session.pause.holds(client->client_id(), name)) {
-    hold_command(client, id, *command_spec, std::move(validated), std::move(recorded));
+  if (session.pause.holds(client->client_id(), *command)) {
+    hold_command(client, id, *command, std::move(prepared.args), std::move(recorded));
   } else {
-    execute_command(client, id, *command_spec, std::move(validated), std::move(recorded));
+    execute_command(client, id, *command, std::move(prepared.args), std::move(recorded));
   }
 }
 
-void Server::Impl::execute_command(const ClientPtr& client, const std::string& request_id, const CommandSpec& command_spec,
+void Server::Impl::execute_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command,
                                    json args, json record_args) {
   const auto started_at = std::chrono::steady_clock::now();
-  const std::string name = command_spec.name;
+  const std::string name = command.name;
   const std::string& client_id = client->client_id();
   if (options.log_sink && options.min_log_level <= log::debug) {
-    log(log::debug, request_id, name + " args=" + logged_arguments(name, args));
+    log(log::debug, request_id, name + " args=" + logged_arguments(command, args));
   }
   auto completion = [this, client, request_id, name, started_at](const Outcome& outcome) {
     if (outcome.ok) {
@@ -220,11 +216,11 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
   };
 
   const bool dry_run = is_dry_run(args);
-  const bool journaled = options.journal_sink && !command_spec.readOnly && is_journaled_command(name) && !dry_run;
-  const bool recorded = !command_spec.readOnly && records_operation(name) && !dry_run;
+  const bool journaled = options.journal_sink && !command.readOnly && is_journaled_command(command) && !dry_run;
+  const bool recorded = is_recorded_command(command) && !dry_run;
   if (!journaled && !recorded) record_args = nullptr;
 
-  if (std::optional<Error> refusal = held_document_guard(session, client_id, command_spec)) {
+  if (std::optional<Error> refusal = held_document_guard(session, client_id, command)) {
     log(log::warning, request_id, name + " refused: " + refusal->code + " - " + refusal->message);
     refuse(client, request_id, *refusal);
     return;
@@ -244,7 +240,7 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
     }
   }
   std::vector<std::pair<std::string, std::optional<std::string>>> others;
-  if (!command_spec.readOnly) {
+  if (!command.readOnly) {
     for (const auto& other : clients_snapshot()) {
       if (other->client_id() != client_id) others.emplace_back(other->client_id(), client_document(other->client_id()));
     }
@@ -268,18 +264,13 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
   context.connection = client.get();
   context.complete = completion;
   context.requestId = request_id;
-  Outcome outcome;
-  try {
-    outcome = command_spec.handler ? command_spec.handler(context) : Outcome{};
-  } catch (const std::exception& failure) {
-    Error error;
-    error.code = "KERNEL_OP_FAILED";
-    error.message = name + " threw: " + failure.what();
-    error.hint = "Try smaller values or simpler inputs; the details field names the inputs involved.";
-    log(log::error, request_id, error.message);
-    refuse(client, request_id, error);
+  HandlerRun run = run_handler(command, context);
+  if (run.thrown) {
+    log(log::error, request_id, run.outcome.error.message);
+    refuse(client, request_id, run.outcome.error);
     return;
   }
+  Outcome& outcome = run.outcome;
 
   if (outcome.deferred) {
     log(log::info, request_id,
@@ -287,13 +278,12 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
                                    : name + " deferred as " + outcome.deferredAs + ", awaiting a provider");
     return;
   }
-  if (!outcome.ok) {
-    log(log::warning, request_id, name + " failed: " + outcome.error.code + " - " + outcome.error.message);
-  } else {
-    log(log::info, request_id, name + " ok in " + std::to_string(elapsed_ms(started_at)) + " ms");
-    record_success(*this, client, command_spec, record_args, before, journaled, recorded, outcome);
-  }
+  // The line is written once the reply is on its way: the client does not wait for the log.
+  const std::string line = outcome.ok ? name + " ok in " + std::to_string(elapsed_ms(started_at)) + " ms"
+                                      : name + " failed: " + outcome.error.code + " - " + outcome.error.message;
+  if (outcome.ok) record_success(*this, client, command, record_args, before, journaled, recorded, outcome);
   send_reply(session, *client, reply_channels(), request_id, outcome);
+  log(outcome.ok ? log::info : log::warning, request_id, line);
   if (outcome.ok) tell_switched_clients(*this, client_id, others, outcome);
   if (!session.pause.paused && !held.empty()) release_held();
 }

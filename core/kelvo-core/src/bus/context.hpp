@@ -1,10 +1,13 @@
 #pragma once
-// What a handler receives: its validated arguments, the session, the calling connection and a way
-// to answer later.
+// What a handler receives: its validated arguments, the session, the calling connection, a way to
+// answer later, and, when a replay runs it, what the replay knows.
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bus/outcome.hpp"
+#include "document/timeline.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {
@@ -13,12 +16,28 @@ class Connection;
 class Session;
 struct DocumentSlot;
 
+// A command that a replay runs again (crash recovery, and every rebuild of a document from its
+// recorded operations) sees the replay through this; a live command has none.
+struct ReplayContext {
+  // The parameter renames the replayed records make, in order: an expression written before a
+  // rename still finds the parameter under its later name.
+  std::vector<std::pair<std::string, std::string>> renames;
+  // When not empty, the table argument expressions resolve against instead of the document's.
+  std::vector<doc::DocumentParameter> parameters;
+  // Of the record being run: null, or {at, authorKind, authorName} of its first run, which what
+  // the handler writes (a note, say) carries.
+  json attribution;
+  // Of the record being run: the ids that a lenient re-resolution could not find.
+  std::vector<std::string> unresolved;
+};
+
 struct Context {
   json args = json::object();
   Session* session = nullptr;
   Connection* connection = nullptr;
   std::function<void(const Outcome&)> complete;
   std::string requestId;
+  const ReplayContext* replay = nullptr;
 
   // The slot the calling client works on.
   DocumentSlot& document_slot() const;

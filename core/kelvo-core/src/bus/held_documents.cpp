@@ -6,10 +6,10 @@
 
 namespace kelvo::bus {
 
-std::optional<Error> held_document_guard(const Session& session, std::string_view client_id, const CommandSpec& command_spec) {
-  if (command_spec.readOnly) return std::nullopt;
+std::optional<Error> held_document_guard(const Session& session, std::string_view client_id, const CommandDef& command) {
+  if (command.readOnly) return std::nullopt;
   const DocumentSlot& slot = session.documents[session.slot_index_for(client_id)];
-  if (!slot.held || !is_journaled_command(command_spec.name)) return std::nullopt;
+  if (!slot.held || !is_journaled_command(command)) return std::nullopt;
   const std::string* id = slot.document_id();
   const std::string shown = id ? *id : std::string("this");
   Error error = make_error(
@@ -19,7 +19,7 @@ std::optional<Error> held_document_guard(const Session& session, std::string_vie
        "it.} other {This is a model Kelvo is holding only while a video is drawn, so {command} cannot change it.}}"},
       {"held_document.read_only.hint",
        "Switch back to an open document with core.switch_document (query.documents lists them) and run it there."},
-      json{{"held", id ? "yes" : "no"}, {"id", shown}, {"command", command_spec.name}});
+      json{{"held", id ? "yes" : "no"}, {"id", shown}, {"command", command.name}});
   return with_details(std::move(error), json{{"documentId", shown}});
 }
 

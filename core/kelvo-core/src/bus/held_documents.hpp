@@ -8,9 +8,9 @@
 namespace kelvo::bus {
 
 class Session;
-struct CommandSpec;
+struct CommandDef;
 
 // A refusal when a model-changing command is aimed at a held slot; nothing otherwise.
-std::optional<Error> held_document_guard(const Session& session, std::string_view client_id, const CommandSpec& command_spec);
+std::optional<Error> held_document_guard(const Session& session, std::string_view client_id, const CommandDef& command);
 
 }  // namespace kelvo::bus

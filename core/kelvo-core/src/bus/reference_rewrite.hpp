@@ -42,7 +42,7 @@ ReresolveResult reresolve_reference_keys(const json& args, const ReferenceKeyMap
                                          std::string_view command, bool lenient);
 
 // The same against the document a slot holds; a slot without one has no keys and rewrites
-// nothing. The replay passes `is_drawing_command` as `lenient`.
+// nothing. A replay is lenient for the commands that declare it (ReplayReferences::lenient).
 ReferenceKeyMap reference_keys_of_args(const json& args, const DocumentSlot& slot);
 ReresolveResult reresolve_reference_keys(const json& args, const ReferenceKeyMap& keys, const DocumentSlot& slot,
                                          std::uint64_t feature, std::string_view command, bool lenient);

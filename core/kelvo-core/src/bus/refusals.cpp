@@ -142,20 +142,20 @@ Outcome refuse_not_exact(const doc::Body& body, const MessageTemplate& message, 
                                                    std::move(args), {body.id}));
 }
 
-const doc::Body* find_untaught_body(const json& args, const DocumentSlot& slot, std::string_view command) {
+const doc::Body* find_untaught_body(const json& args, const DocumentSlot& slot, Representations accepted) {
   if (!slot.document) return nullptr;
   return walk_strings(args, [&](const std::string& text) -> const doc::Body* {
     if (text.size() <= 3 || !text.starts_with("bd:")) return nullptr;
     std::optional<doc::EntityId> id = doc::parse_entity_id(text);
     if (!id || id->kind != doc::EntityKind::body) return nullptr;
     const doc::Body* body = slot.document->find_body(text);
-    return body && !accepts_representation(command, body->representation) ? body : nullptr;
+    return body && !accepts_representation(accepted, body->representation) ? body : nullptr;
   });
 }
 
-std::optional<Outcome> refuse_untaught_body(std::string_view command, Context& context) {
+std::optional<Outcome> refuse_untaught_body(std::string_view command, Representations accepted, Context& context) {
   const DocumentSlot& slot = context.document_slot();
-  const doc::Body* body = find_untaught_body(context.args, slot, command);
+  const doc::Body* body = find_untaught_body(context.args, slot, accepted);
   if (!body) return std::nullopt;
   return refuse_not_exact(*body, untaught, json{{"command", std::string(command)}});
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bus/command_def.hpp"
 #include "bus/outcome.hpp"
 
 namespace kelvo::doc {
@@ -28,9 +29,9 @@ Outcome refuse_kernel_error_with(const kernel::KernelError& failure, std::string
 Outcome refuse_not_exact(const doc::Body& body, const MessageTemplate& message, json args);
 
 // The non-exact-body check: a refusal when the arguments name a body whose representation the
-// command has not been taught; nothing when the handler may run.
-std::optional<Outcome> refuse_untaught_body(std::string_view command, Context& context);
-const doc::Body* find_untaught_body(const json& args, const DocumentSlot& slot, std::string_view command);
+// command has not been taught (it accepts only `accepted`); nothing when the handler may run.
+std::optional<Outcome> refuse_untaught_body(std::string_view command, Representations accepted, Context& context);
+const doc::Body* find_untaught_body(const json& args, const DocumentSlot& slot, Representations accepted);
 
 // Replaces an UNKNOWN_ENTITY refusal for an id of the wrong kind (or an empty id) by one that
 // says so; nothing when the refusal stands.

@@ -4,24 +4,24 @@
 
 #include "bus/ai_control.hpp"
 #include "bus/arg_expressions.hpp"
-#include "bus/document_commands.hpp"
+#include "bus/document/document_commands.hpp"
 #include "bus/refusals.hpp"
-#include "bus/registry_commands.hpp"
+#include "bus/registry/registry_commands.hpp"
 
 namespace kelvo::bus {
 
 namespace {
 
-void add_expressions_property(CommandSpec& command_spec) {
-  if (command_spec.readOnly || !records_operation(command_spec.name) || !command_spec.schema.is_object()) return;
-  auto properties = command_spec.schema.find("properties");
-  if (properties == command_spec.schema.end() || !properties->is_object()) return;
+void add_expressions_property(CommandDef& command) {
+  if (!is_recorded_command(command) || !command.schema.is_object()) return;
+  auto properties = command.schema.find("properties");
+  if (properties == command.schema.end() || !properties->is_object()) return;
   (*properties)["expressions"] = expressions_schema();
 }
 
-Handler with_untaught_body_check(std::string name, Handler handler) {
-  return [name = std::move(name), handler = std::move(handler)](Context& context) {
-    if (std::optional<Outcome> refusal = refuse_untaught_body(name, context)) return std::move(*refusal);
+Handler with_untaught_body_check(std::string name, Representations accepted, Handler handler) {
+  return [name = std::move(name), accepted, handler = std::move(handler)](Context& context) {
+    if (std::optional<Outcome> refusal = refuse_untaught_body(name, accepted, context)) return std::move(*refusal);
     return handler(context);
   };
 }
@@ -38,26 +38,31 @@ Handler with_wrong_kind_rewrite(Handler handler) {
 
 }  // namespace
 
-void Registry::add(CommandSpec command_spec) {
-  if (commands_.contains(command_spec.name)) {
-    throw std::logic_error("command '" + command_spec.name + "' is already registered; two handlers for one name is a bug");
+void Registry::add(CommandDef command) {
+  if (commands_.contains(command.name)) {
+    throw std::logic_error("command '" + command.name + "' is already registered; two handlers for one name is a bug");
   }
-  add_expressions_property(command_spec);
-  if (command_spec.handler) {
-    if (!is_representation_neutral(command_spec.name)) command_spec.handler = with_untaught_body_check(command_spec.name, std::move(command_spec.handler));
-    command_spec.handler = with_wrong_kind_rewrite(std::move(command_spec.handler));
+  if (command.command_class == CommandClass::undeclared) {
+    throw std::logic_error("command '" + command.name + "' declares no command class");
   }
-  std::string name = command_spec.name;
-  commands_.emplace(std::move(name), std::move(command_spec));
+  add_expressions_property(command);
+  if (command.handler) {
+    if (!is_representation_neutral(command)) {
+      command.handler = with_untaught_body_check(command.name, command.representations, std::move(command.handler));
+    }
+    command.handler = with_wrong_kind_rewrite(std::move(command.handler));
+  }
+  std::string name = command.name;
+  commands_.emplace(std::move(name), std::move(command));
 }
 
-const CommandSpec* Registry::find(std::string_view name) const {
+const CommandDef* Registry::find(std::string_view name) const {
   auto it = commands_.find(name);
   return it == commands_.end() ? nullptr : &it->second;
 }
 
-void register_phase0_commands(Registry& registry) {
-  add_query_commands(registry);
+void register_command_families(Registry& registry) {
+  register_registry_commands(registry);
   // The command families join here, in their fixed order, as they are built.
   register_document_commands(registry);
 }

@@ -1,33 +1,21 @@
 #pragma once
-// The table of commands: name, description, argument schema, read-only flag and handler.
-#include <functional>
+// The table of commands, keyed by name in byte order, and the registration of every family.
 #include <map>
 #include <string>
 #include <string_view>
 
-#include "bus/outcome.hpp"
-#include "kelvo/json.hpp"
+#include "bus/command_def.hpp"
 
 namespace kelvo::bus {
 
-struct Context;
-using Handler = std::function<Outcome(Context&)>;
-
-struct CommandSpec {
-  std::string name;
-  std::string summary;
-  json schema;
-  bool readOnly = false;
-  Handler handler;
-};
-
 class Registry {
 public:
-  using Map = std::map<std::string, CommandSpec, std::less<>>;
+  using Map = std::map<std::string, CommandDef, std::less<>>;
 
-  // Throws std::logic_error on a second registration of a name: two handlers for one name is a bug.
-  void add(CommandSpec command_spec);
-  const CommandSpec* find(std::string_view name) const;
+  // Throws std::logic_error on a second registration of a name (two handlers for one name is a
+  // bug) and on a command that declares no class.
+  void add(CommandDef command);
+  const CommandDef* find(std::string_view name) const;
   std::size_t size() const { return commands_.size(); }
   Map::const_iterator begin() const { return commands_.begin(); }
   Map::const_iterator end() const { return commands_.end(); }
@@ -37,7 +25,8 @@ private:
   Map commands_;
 };
 
-// Every command family the core has, registered in its fixed order.
-void register_phase0_commands(Registry& registry);
+// Every command family in its fixed order, the registry's own listing first; core.shutdown is
+// not among them (register_shutdown_command).
+void register_command_families(Registry& registry);
 
 }  // namespace kelvo::bus

@@ -35,12 +35,14 @@ void send_reply(Session& session, ReplyChannel& sender, const ClientSnapshot& cl
     }
   }
   // Written piece by piece, in the members' byte order, so the result is never copied.
-  std::vector<std::string> event_frames;
-  for (const Event& event : events) event_frames.push_back(dump_json(event.to_json()));
+  std::vector<SharedText> event_frames;
+  for (const Event& event : events) {
+    event_frames.push_back(std::make_shared<const std::string>(dump_json(event.to_json())));
+  }
   std::string reply = "{";
   if (!event_frames.empty()) {
     reply += "\"events\":[";
-    for (std::size_t i = 0; i < event_frames.size(); ++i) reply += (i ? "," : "") + event_frames[i];
+    for (std::size_t i = 0; i < event_frames.size(); ++i) reply += (i ? "," : "") + *event_frames[i];
     reply += "],";
   }
   reply += "\"id\":" + dump_json(request_id) + ",\"ok\":true,\"result\":" + dump_json(outcome.result) + "}";
@@ -51,7 +53,7 @@ void send_reply(Session& session, ReplyChannel& sender, const ClientSnapshot& cl
     const bool on_sender_document = same_document(slot_document_id(session, client->client_id()), sender_document);
     for (std::size_t i = 0; i < events.size(); ++i) {
       if (is_document_scoped_event(events[i].type) && !on_sender_document) continue;
-      client->send_text(event_frames[i]);
+      client->send_shared(event_frames[i]);
     }
   }
 }

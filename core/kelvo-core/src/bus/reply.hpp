@@ -12,6 +12,8 @@ namespace kelvo::bus {
 
 class Session;
 
+using SharedText = std::shared_ptr<const std::string>;
+
 // A connected client as the reply routing sees it.
 class ReplyChannel {
 public:
@@ -19,6 +21,8 @@ public:
   virtual const std::string& client_id() const = 0;
   // Writes one text frame; dropped when the client has gone.
   virtual void send_text(std::string text) = 0;
+  // The same for a frame that goes to many clients: one text, never copied per client.
+  virtual void send_shared(const SharedText& text) { send_text(*text); }
   void send_json(const json& value) { send_text(dump_json(value)); }
 };
 

@@ -10,11 +10,6 @@ namespace {
 
 constexpr std::uint64_t queue_limit = 64;
 
-std::int64_t steady_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 std::string revision_text(const std::optional<std::uint64_t>& revision) {
   return revision ? std::to_string(*revision) : std::string("none");
 }
@@ -34,14 +29,14 @@ Error plain_error(std::string code, std::string message, std::string hint, json 
 
 }  // namespace
 
-void Server::Impl::hold_command(const ClientPtr& client, const std::string& request_id, const CommandSpec& command_spec,
+void Server::Impl::hold_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command_def,
                                 json args, json record_args) {
   const std::uint64_t count = static_cast<std::uint64_t>(
       std::count_if(held.begin(), held.end(), [&](const HeldCommand& command) { return command.client == client; }));
   if (count >= queue_limit) {
     ++refused_paused;
     log(log::warning, request_id,
-        command_spec.name + " refused: PAUSED_BY_USER (" + client->client_id() + " already has " + std::to_string(count) +
+        command_def.name + " refused: PAUSED_BY_USER (" + client->client_id() + " already has " + std::to_string(count) +
             " queued)");
     refuse(client, request_id,
            plain_error("PAUSED_BY_USER",
@@ -54,11 +49,11 @@ void Server::Impl::hold_command(const ClientPtr& client, const std::string& requ
   ++held_total;
   const std::uint64_t queued = count + 1;
   log(log::info, request_id,
-      command_spec.name + " held: AI control is paused (" + std::to_string(queued) + " queued for " + client->client_id() + ")");
-  held.push_back(HeldCommand{client, request_id, &command_spec, std::move(args), std::move(record_args), steady_ns(),
+      command_def.name + " held: AI control is paused (" + std::to_string(queued) + " queued for " + client->client_id() + ")");
+  held.push_back(HeldCommand{client, request_id, &command_def, std::move(args), std::move(record_args), steady_ns(),
                              document_stamp(client->client_id())});
   session.pause.held = held.size();
-  json payload = {{"commandId", request_id}, {"cmd", command_spec.name}, {"queued", queued}, {"queueLimit", queue_limit}};
+  json payload = {{"commandId", request_id}, {"cmd", command_def.name}, {"queued", queued}, {"queueLimit", queue_limit}};
   if (!session.pause.pausedBy.empty()) payload["pausedBy"] = session.pause.pausedBy;
   if (!session.pause.reason.empty()) payload["reason"] = session.pause.reason;
   client->send_event(Event{"ai.command_queued", std::move(payload)});
@@ -80,9 +75,9 @@ void Server::Impl::release_held() {
     const DocumentStamp current = baseline != baselines.end() ? baseline->second : DocumentStamp{};
     if (command.stamp == current) {
       log(log::info, command.requestId,
-          command.command_spec->name + " released after " + std::to_string((steady_ns() - command.heldAt) / 1'000'000) +
+          command.command->name + " released after " + std::to_string((steady_ns() - command.heldAt) / 1'000'000) +
               " ms paused");
-      execute_command(command.client, command.requestId, *command.command_spec, std::move(command.args),
+      execute_command(command.client, command.requestId, *command.command, std::move(command.args),
                       std::move(command.recordArgs));
     } else {
       refuse_model_changed(command, current);
@@ -93,7 +88,7 @@ void Server::Impl::release_held() {
 
 void Server::Impl::refuse_model_changed(const HeldCommand& command, const DocumentStamp& current) {
   ++refused_model_changed;
-  const std::string& name = command.command_spec->name;
+  const std::string& name = command.command->name;
   Error error = plain_error(
       "MODEL_CHANGED", "The document changed while AI control was paused, so " + name + " was not run.",
       "Re-read the model (query.tree) and decide again \u2014 the plan this command was part of may no longer apply.",
@@ -109,7 +104,7 @@ void Server::Impl::refuse_model_changed(const HeldCommand& command, const Docume
 void Server::Impl::cancel_held() {
   for (const HeldCommand& command : held) {
     log(log::warning, command.requestId,
-        command.command_spec->name + " cancelled: the core shut down while AI control was paused");
+        command.command->name + " cancelled: the core shut down while AI control was paused");
     refuse(command.client, command.requestId,
            make_error("CANCELLED",
                       {"bus_server.shut_down_while_paused",

@@ -57,9 +57,9 @@ struct DigestMismatch {
   std::string computed;  // empty when it could not be computed
 };
 
-// One open document as the command layer sees it. Slots move but are never copied: the lock on
-// the document's file has one owner.
-struct DocumentSlot {
+// What a slot holds besides its lock: everything a command may change in it. A command copies it
+// before its handler runs, so that a handler that throws leaves the slot as it found it.
+struct SlotState {
   std::optional<doc::Document> document;
   // Raised whenever the slot gets another document, so a command can tell it was replaced.
   std::uint64_t generation = 0;
@@ -67,30 +67,26 @@ struct DocumentSlot {
   std::optional<RollbackState> rolled_back;  // engaged exactly while the timeline is rolled back
   CurrentBranch branch;
   std::vector<Branch> other_branches;
-  // While the journal replayer runs on the slot, argument expressions resolve against these.
-  std::vector<doc::DocumentParameter> replay_parameters;
-  bool replaying = false;
-  std::vector<std::pair<std::string, std::string>> replay_renames;
-  // While one recorded command replays: the ids its lenient re-resolution left unresolved.
-  std::vector<std::string> replay_texts;
-  // Null, or {at, authorKind, authorName}: the time and author a note written by a replayed
-  // command takes.
-  json replay_attribution;
   std::vector<std::string> selection;
   doc::ViewCamera camera{{0.0, 0.0, 0.0}, 250.0, -90.0, 30.0, "perspective"};
   // The file the document was opened from or saved to; relative linked-file paths of the recipe
   // resolve against it. Empty for a document that was never saved.
   std::filesystem::path file_path;
   std::optional<DigestMismatch> digest_mismatch;
-  // Destroyed before the fields above it: a slot that goes away gives up its lock first.
-  DocumentLock lock;
   // A model kept only while a video is drawn: read-only for every client.
   bool held = false;
+};
+
+// One open document as the command layer sees it. Slots move but are never copied: the lock on
+// the document's file has one owner.
+struct DocumentSlot : SlotState {
+  // Destroyed before the state it derives from: a slot that goes away gives up its lock first.
+  DocumentLock lock;
 
   const std::string* document_id() const;
   // Makes `document` the slot's new document: the old one's timeline, rollback state, branches,
-  // file, digest report and lock go with it; camera, selection and replay state stay. Raises
-  // `generation`. The session totals of the old document's mesh cache are the caller's to add.
+  // file, digest report and lock go with it; camera and selection stay. Raises `generation`. The
+  // session totals of the old document's mesh cache are the caller's to add.
   void put_document(doc::Document document);
 };
 

@@ -1,6 +1,7 @@
 #include "bus/websocket_listener.hpp"
 
 #include <arpa/inet.h>
+#include <sys/uio.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,7 +13,10 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/detail/utf8_checker.hpp>
+#include <cstring>
 #include <deque>
+#include <list>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -40,7 +44,11 @@ std::string lower_ascii(std::string text) {
   return text;
 }
 
-constexpr std::size_t read_chunk = 1u << 20;
+// What one read takes from the socket; payloads go on into the message, so this is all a
+// connection keeps for reading between messages.
+constexpr std::size_t read_buffer_bytes = 64u << 10;
+// The most memory taken ahead for a message on the word of its frame header.
+constexpr std::size_t message_reserve_limit = 1u << 20;
 constexpr std::size_t request_limit = 16u << 10;
 
 }  // namespace
@@ -52,53 +60,115 @@ const std::string* HttpRequest::header(const std::string& lower_name) const {
 
 // ---- One connection ---------------------------------------------------------------------------
 
+// What connections share with their listener: the bytes queued for every client together, and the
+// one who decides which client goes when there are too many.
+class SendBudget {
+public:
+  virtual ~SendBudget() = default;
+  virtual void over_budget() = 0;
+  virtual void connection_ended() = 0;
+  std::atomic<std::size_t> total{0};
+};
+
+using Request = http::request<http::string_body>;
+
+// The batch open on this thread, if any.
+static thread_local WriteBatch* open_batch = nullptr;
+
+enum Opcode : std::uint8_t { continuation = 0, text_frame = 1, binary_frame = 2, close_frame = 8, ping = 9, pong = 10 };
+
+// An open connection, after the upgrade. Its thread reads and parses the client's frames, answers
+// pings and closes, and finishes writes the socket could not take at once. Frames are written by
+// whichever thread sends them, straight to the socket, under the connection's lock: a reply leaves
+// the moment the command has its answer, without waking another thread.
 class Connection final : public WebSocketConnection, public std::enable_shared_from_this<Connection> {
 public:
-  explicit Connection(const ListenerOptions& options) : options_(options) {}
+  Connection(const ListenerOptions& options, SendBudget& budget, tcp::socket::native_handle_type fd)
+      : options_(options), budget_(budget) {
+    error_code ignored;
+    socket_.assign(tcp::v4(), fd, ignored);
+    fd_ = fd;
+  }
 
-  asio::io_context& context() { return ioc_; }
-  tcp::socket& accepted_socket() { return accepted_; }
   bool finished() const { return finished_.load(); }
 
-  void start_thread() {
+  // On the accept thread, in the order clients were upgraded, so ids and the roster follow it.
+  void open() {
+    handlers_ = options_.on_connection ? options_.on_connection(shared_from_this()) : ConnectionHandlers{};
+    if (handlers_.on_open) handlers_.on_open();
     thread_ = std::thread([self = shared_from_this()] { self->run(); });
   }
   void join() {
     if (thread_.joinable()) thread_.join();
   }
-  // Closes the socket whatever phase the connection is in; every pending operation then ends.
+  // Closes the socket whatever the connection is doing; its thread then ends.
   void force_close() {
-    asio::post(ioc_, [this] {
-      error_code ignored;
-      if (ws_) beast::get_lowest_layer(*ws_).socket().close(ignored);
-      else if (stream_) stream_->socket().close(ignored);
-      else accepted_.close(ignored);
-    });
+    asio::post(ioc_, [self = shared_from_this()] { self->end(asio::error::operation_aborted); });
   }
 
-  void send_text(std::string text) override { enqueue(std::move(text), false); }
-  void send_binary(std::string bytes) override { enqueue(std::move(bytes), true); }
-
-  void close(std::uint16_t code, std::string reason) override {
-    {
-      std::lock_guard lock(mutex_);
-      if (accepting_closed_) return;
-      accepting_closed_ = true;
-    }
-    post_to_self([code, reason = std::move(reason)](Connection& self) {
-      self.close_reason_ = websocket::close_reason(static_cast<websocket::close_code>(code), reason);
-      self.close_requested_ = true;
-      self.pump_writes();
-    });
+  void send_text(SharedText text) override { enqueue(text_frame, std::move(text)); }
+  void send_binary(std::string bytes) override {
+    enqueue(binary_frame, std::make_shared<const std::string>(std::move(bytes)));
   }
+
+  void close(std::uint16_t code, std::string reason) override { begin_close(code, std::move(reason), false); }
 
   std::size_t buffered_bytes() const override { return ended_.load() ? 0 : buffered_.load(); }
 
+  // Bytes that count toward the shared budget; 0 once the connection is closing.
+  std::size_t counted_bytes() const {
+    std::lock_guard lock(mutex_);
+    return counted_ ? buffered_.load() : 0;
+  }
+
+  // Closes a client that lets too much pile up: what it has not been sent yet is dropped at once,
+  // so its memory comes back without waiting for it to read.
+  void shed(std::string reason) { begin_close(1008, std::move(reason), true); }
+
+  // The end of the batch this connection's frames waited in: its own thread writes them, so one
+  // command's events reach many clients in parallel, one hand-off and one write each.
+  void write_batched() {
+    std::lock_guard lock(mutex_);
+    in_batch_ = false;
+    if (!queue_.empty() && !waiting_to_write_ && !socket_closed_) {
+      waiting_to_write_ = true;
+      post_to_self([](Connection& self) {
+        std::lock_guard lock(self.mutex_);
+        self.waiting_to_write_ = false;
+        self.write_now();
+      });
+    }
+  }
+
 private:
-  struct Outgoing {
-    std::string data;
-    bool binary = false;
+  struct Frame {
+    std::array<char, 10> header{};
+    std::uint8_t header_size = 0;
+    SharedText payload;
+    Opcode opcode = text_frame;
+    std::size_t size() const { return header_size + (payload ? payload->size() : 0); }
   };
+
+  static Frame make_frame(Opcode opcode, SharedText payload) {
+    Frame frame;
+    frame.opcode = opcode;
+    const std::uint64_t length = payload ? payload->size() : 0;
+    frame.header[0] = static_cast<char>(0x80 | opcode);
+    if (length < 126) {
+      frame.header[1] = static_cast<char>(length);
+      frame.header_size = 2;
+    } else if (length <= 0xFFFF) {
+      frame.header[1] = 126;
+      for (int i = 0; i < 2; ++i) frame.header[2 + i] = static_cast<char>(length >> (8 * (1 - i)));
+      frame.header_size = 4;
+    } else {
+      frame.header[1] = 127;
+      for (int i = 0; i < 8; ++i) frame.header[2 + i] = static_cast<char>(length >> (8 * (7 - i)));
+      frame.header_size = 10;
+    }
+    frame.payload = std::move(payload);
+    return frame;
+  }
 
   template <typename F>
   void post_to_self(F work) {
@@ -107,56 +177,521 @@ private:
     });
   }
 
-  void enqueue(std::string data, bool binary) {
-    const std::size_t size = data.size();
+  // ---- Writing (any thread, under the lock) ------------------------------------------------------
+
+  void enqueue(Opcode opcode, SharedText data) {
+    const std::size_t size = data->size();
     bool overflow = false;
     {
       std::lock_guard lock(mutex_);
-      if (accepting_closed_ || ended_.load()) return;
-      // Counted before the hand-over, so a flush right after a send sees the bytes.
+      if (!accepting_) return;
+      // Counted before the write, so a flush right after a send sees the bytes.
       if (buffered_.load() > 0 && buffered_.load() + size > options_.max_buffered_bytes) {
         overflow = true;
       } else {
-        queue_.push_back(Outgoing{std::move(data), binary});
-        buffered_ += size;
+        Frame frame = make_frame(opcode, std::move(data));
+        add_bytes(frame.size());
+        queue_.push_back(std::move(frame));
+        if (open_batch && open_batch->answered_ != this) {
+          if (!in_batch_) {
+            in_batch_ = true;
+            open_batch->touched_.push_back(shared_from_this());
+          }
+        } else {
+          write_now();
+        }
       }
     }
     if (overflow) {
-      close(1008, "the client stopped reading its messages while more than " +
-                      std::to_string(options_.max_buffered_bytes) + " bytes piled up");
+      shed("the client stopped reading its messages while more than " + std::to_string(options_.max_buffered_bytes) +
+           " bytes piled up");
       return;
     }
-    post_to_self([](Connection& self) { self.pump_writes(); });
+    if (budget_.total.load() > options_.max_total_buffered_bytes) budget_.over_budget();
   }
 
-  void run() {
-    read_request();
-    ioc_.run();
-    ended_ = true;
-    finished_ = true;
-    if (opened_ && handlers_.on_close) handlers_.on_close(failed_, failure_reason_);
+  void add_bytes(std::size_t size) {
+    buffered_ += size;
+    if (counted_) budget_.total += size;
+  }
+  void remove_bytes(std::size_t size) {
+    buffered_ -= size;
+    if (counted_) budget_.total -= size;
   }
 
-  // ---- Handshake --------------------------------------------------------------------------------
-
-  void read_request() {
-    set_close_on_exec(accepted_.native_handle());
-    stream_.emplace(std::move(accepted_));
-    stream_->expires_after(options_.handshake_timeout);
-    parser_.header_limit(request_limit);
-    parser_.body_limit(request_limit);
-    http::async_read(*stream_, buffer_, parser_, [self = shared_from_this()](error_code ec, std::size_t) {
-      if (ec) {
-        if (self->options_.warn) self->options_.warn("handshake refused: " + ec.message());
-        self->shutdown_socket();
+  // Writes as much of the queue as the socket takes now, in one system call for up to 64 frames;
+  // the rest is left to the connection's thread, which waits until the socket can take more.
+  void write_now() {
+    if (socket_closed_ || waiting_to_write_ || in_batch_) return;
+    while (!queue_.empty()) {
+      std::array<iovec, 128> pieces;
+      std::size_t count = 0;
+      std::size_t skip = written_of_front_;
+      for (auto it = queue_.begin(); it != queue_.end() && count + 2 <= pieces.size(); ++it) {
+        std::string_view parts[2] = {std::string_view(it->header.data(), it->header_size),
+                                     it->payload ? std::string_view(*it->payload) : std::string_view()};
+        for (std::string_view part : parts) {
+          if (skip >= part.size()) {
+            skip -= part.size();
+            continue;
+          }
+          pieces[count++] = iovec{const_cast<char*>(part.data() + skip), part.size() - skip};
+          skip = 0;
+        }
+      }
+      msghdr message{};
+      message.msg_iov = pieces.data();
+      message.msg_iovlen = count;
+      const ssize_t sent = ::sendmsg(fd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (sent < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+          waiting_to_write_ = true;
+          post_to_self([](Connection& self) { self.wait_writable(); });
+        } else {
+          write_failure_ = error_code(errno, boost::system::system_category());
+          post_to_self([](Connection& self) { self.end(self.write_failure_); });
+          socket_closed_ = true;  // nothing more is written; the thread closes it
+        }
         return;
       }
-      self->apply_gate();
+      consume(static_cast<std::size_t>(sent));
+    }
+  }
+
+  void consume(std::size_t sent) {
+    while (sent > 0 && !queue_.empty()) {
+      const std::size_t left = queue_.front().size() - written_of_front_;
+      if (sent < left) {
+        written_of_front_ += sent;
+        return;
+      }
+      sent -= left;
+      remove_bytes(queue_.front().size());
+      if (queue_.front().opcode == close_frame) post_to_self([](Connection& self) { self.close_frame_sent(); });
+      queue_.pop_front();
+      written_of_front_ = 0;
+    }
+  }
+
+  // Drops every frame not yet begun: one half written must be finished, or the stream breaks.
+  void drop_unsent() {
+    auto first = queue_.begin();
+    if (first != queue_.end() && written_of_front_ > 0) ++first;
+    for (auto it = first; it != queue_.end(); ++it) remove_bytes(it->size());
+    queue_.erase(first, queue_.end());
+  }
+
+  // Queues a control frame ahead of every data frame not yet begun.
+  void push_control(Frame frame) {
+    add_bytes(frame.size());
+    auto at = queue_.begin();
+    if (at != queue_.end() && written_of_front_ > 0) ++at;
+    queue_.insert(at, std::move(frame));
+  }
+
+  // ---- Closing ----------------------------------------------------------------------------------
+
+  void begin_close(std::uint16_t code, std::string reason, bool release_budget) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!accepting_) return;
+      accepting_ = false;
+      drop_unsent();
+      if (release_budget && counted_) {
+        // The frame being written stays in buffered_ until it is done, but no longer counts
+        // against the other clients.
+        budget_.total -= buffered_.load();
+        counted_ = false;
+      }
+      note_.by_server = true;
+      note_.code = code;
+      note_.reason = reason;
+      std::string payload{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+      payload += reason.substr(0, 123);  // a control frame carries at most 125 bytes
+      push_control(make_frame(close_frame, std::make_shared<const std::string>(std::move(payload))));
+      write_now();
+    }
+    // A client that reads nothing lets neither the frame being written nor the close frame
+    // through: after the deadline the socket is closed under it.
+    if (ioc_.get_executor().running_in_this_thread()) start_close_deadline();
+    else post_to_self([](Connection& self) { self.start_close_deadline(); });
+  }
+
+  // ---- The connection's own thread ---------------------------------------------------------------
+
+  void run() {
+    read_some();
+    ioc_.run();
+    // The slot is free before anyone hears of the close, so a client told of it can take it.
+    budget_.connection_ended();
+    if (handlers_.on_close) handlers_.on_close(note_);
+    finished_ = true;
+  }
+
+  void wait_writable() {
+    socket_.async_wait(tcp::socket::wait_write, [self = shared_from_this()](error_code ec) {
+      if (ec) return;  // the socket closed; the read side ends the connection
+      std::lock_guard lock(self->mutex_);
+      self->waiting_to_write_ = false;
+      self->write_now();
     });
   }
 
-  HttpRequest parsed_request() const {
-    const auto& message = parser_.get();
+  void close_frame_sent() {
+    // Our answer to the client's close ends the exchange (the server closes the TCP connection
+    // first); after a protocol error nothing more is read.
+    bool received = false;
+    {
+      std::lock_guard lock(mutex_);
+      received = close_received_;
+    }
+    if (received || failing_) end(websocket::error::closed);
+  }
+
+  void read_some() {
+    socket_.async_read_some(asio::buffer(input_.data() + input_end_, input_.size() - input_end_),
+                            [self = shared_from_this()](error_code ec, std::size_t n) {
+                              if (ec) {
+                                self->end(ec);
+                                return;
+                              }
+                              self->input_end_ += n;
+                              if (self->parse() && !self->ended_.load()) self->read_some();
+                            });
+  }
+
+  enum class Header { need_more, ok, stop };
+
+  // Parses every frame header and payload byte that has arrived; payloads go straight into the
+  // message, so what stays behind is at most a header cut short. False once reading stops.
+  bool parse() {
+    std::size_t at = 0;
+    bool keep_reading = true;
+    while (true) {
+      if (!in_frame_) {
+        const Header header = read_header(at);
+        if (header == Header::need_more) break;
+        if (header == Header::stop) {
+          keep_reading = false;
+          break;
+        }
+        in_frame_ = true;
+      }
+      const auto available = static_cast<std::size_t>(std::min<std::uint64_t>(payload_left_, input_end_ - at));
+      take_payload(input_.data() + at, available);
+      at += available;
+      payload_left_ -= available;
+      if (payload_left_ > 0) break;
+      in_frame_ = false;
+      if (!frame_done()) {
+        keep_reading = false;
+        break;
+      }
+    }
+    input_end_ -= at;
+    std::memmove(input_.data(), input_.data() + at, input_end_);
+    return keep_reading;
+  }
+
+  // Reads one frame header at `at` when it has arrived whole.
+  Header read_header(std::size_t& at) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(input_.data() + at);
+    const std::size_t available = input_end_ - at;
+    if (available < 2) return Header::need_more;
+    const std::uint8_t length_code = bytes[1] & 0x7F;
+    const std::size_t header_size = 2 + (length_code == 126 ? 2 : length_code == 127 ? 8 : 0) + 4;
+    if (available < header_size) return Header::need_more;
+    std::uint64_t length = length_code;
+    if (length_code == 126) length = (std::uint64_t(bytes[2]) << 8) | bytes[3];
+    if (length_code == 127) {
+      length = 0;
+      for (int i = 0; i < 8; ++i) length = (length << 8) | bytes[2 + i];
+    }
+    std::copy_n(bytes + header_size - 4, 4, mask_.begin());
+    mask_at_ = 0;
+    fin_ = (bytes[0] & 0x80) != 0;
+    opcode_ = bytes[0] & 0x0F;
+    payload_left_ = length;
+    const bool reserved_bits = (bytes[0] & 0x70) != 0;
+    const bool masked = (bytes[1] & 0x80) != 0;
+    at += header_size;
+
+    const bool control = opcode_ >= 8;
+    if (reserved_bits || !masked || (length >> 63) != 0) return fail("the frame was malformed", 1002);
+    if (control) {
+      if (opcode_ != close_frame && opcode_ != ping && opcode_ != pong) return fail("unknown opcode", 1002);
+      if (!fin_ || length > 125) return fail("a control frame was fragmented or too long", 1002);
+      control_.clear();
+      return Header::ok;
+    }
+    if (opcode_ != continuation && opcode_ != text_frame && opcode_ != binary_frame) {
+      return fail("unknown opcode", 1002);
+    }
+    if ((opcode_ == continuation) != in_message_) return fail("a message was interleaved with another", 1002);
+    if (opcode_ != continuation) {
+      in_message_ = true;
+      message_binary_ = opcode_ == binary_frame;
+      message_.clear();
+      utf8_.reset();
+    }
+    if (discarding_ || closing_) return Header::ok;
+    if (message_binary_) {
+      discarding_ = true;
+      if (handlers_.on_binary) handlers_.on_binary();  // nothing of it is kept; the owner closes
+      return Header::ok;
+    }
+    if (length > options_.max_message_bytes - message_.size()) {
+      discarding_ = true;
+      message_.clear();
+      message_.shrink_to_fit();
+      if (handlers_.on_oversized) handlers_.on_oversized();
+      return Header::ok;
+    }
+    // The length is the client's word: memory grows with what arrives, not with what it claims.
+    message_.reserve(message_.size() + std::min<std::uint64_t>(length, message_reserve_limit));
+    return Header::ok;
+  }
+
+  void take_payload(const char* data, std::size_t size) {
+    const bool control = opcode_ >= 8;
+    if (!control && (discarding_ || closing_)) return;
+    std::string& target = control ? control_ : message_;
+    const std::size_t start = target.size();
+    target.append(data, size);
+    for (std::size_t i = start; i < target.size(); ++i)
+      target[i] = static_cast<char>(target[i] ^ mask_[mask_at_++ & 3]);
+  }
+
+  // A whole frame has arrived. False once reading stops.
+  bool frame_done() {
+    if (opcode_ == ping) {
+      std::lock_guard lock(mutex_);
+      if (accepting_) {
+        push_control(make_frame(pong, std::make_shared<const std::string>(control_)));
+        write_now();
+      }
+      return true;
+    }
+    if (opcode_ == pong) return true;
+    if (opcode_ == close_frame) return close_received();
+    if (!fin_) return true;
+    in_message_ = false;
+    if (discarding_ || closing_) return true;
+    if (!utf8_.write(reinterpret_cast<const std::uint8_t*>(message_.data()), message_.size()) || !utf8_.finish()) {
+      fail("the text frame was not valid UTF-8", 1007);
+      return false;
+    }
+    std::string text = std::move(message_);
+    message_.clear();
+    if (handlers_.on_text) handlers_.on_text(std::move(text));
+    return true;
+  }
+
+  bool close_received() {
+    std::uint16_t code = 0;
+    std::string reason;
+    if (control_.size() == 1) {
+      fail("the close frame was malformed", 1002);
+      return false;
+    }
+    if (control_.size() >= 2) {
+      code = static_cast<std::uint16_t>((std::uint8_t(control_[0]) << 8) | std::uint8_t(control_[1]));
+      reason = control_.substr(2);
+    }
+    bool answer_to_ours = false;
+    {
+      std::lock_guard lock(mutex_);
+      close_received_ = true;
+      if (!accepting_) {
+        answer_to_ours = true;
+      } else {
+        accepting_ = false;
+        note_.code = code;
+        note_.reason = reason;
+        drop_unsent();
+        std::string payload;
+        if (code != 0) payload = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        push_control(make_frame(close_frame, std::make_shared<const std::string>(std::move(payload))));
+        write_now();
+      }
+    }
+    if (answer_to_ours) {
+      end(websocket::error::closed);
+      return false;
+    }
+    start_close_deadline();
+    return true;  // the socket closes once our answer is written
+  }
+
+  // The client broke the protocol: the stream cannot be read further, so the connection closes as
+  // soon as the close frame is out.
+  Header fail(const std::string& reason, std::uint16_t code) {
+    failing_ = true;
+    begin_close(code, reason, false);
+    return Header::stop;
+  }
+
+  void start_close_deadline() {
+    closing_ = true;
+    close_deadline_.expires_after(options_.handshake_timeout);
+    close_deadline_.async_wait([weak = weak_from_this()](error_code ec) {
+      if (auto connection = weak.lock(); connection && !ec) connection->end(asio::error::timed_out);
+    });
+  }
+
+  void end(error_code ec) {
+    if (ended_.exchange(true)) return;
+    {
+      std::lock_guard lock(mutex_);
+      const bool clean = ec == websocket::error::closed || (note_.by_server && ec != asio::error::timed_out);
+      note_.failed = !clean;
+      if (note_.failed) note_.failure = ec.message();
+      accepting_ = false;
+      if (counted_) budget_.total -= buffered_.load();
+      counted_ = false;
+      queue_.clear();
+      socket_closed_ = true;
+      error_code ignored;
+      socket_.close(ignored);
+    }
+    close_deadline_.cancel();
+  }
+
+  const ListenerOptions& options_;
+  SendBudget& budget_;
+  asio::io_context ioc_{1};
+  tcp::socket socket_{ioc_};
+  int fd_ = -1;
+  asio::steady_timer close_deadline_{ioc_};
+  ConnectionHandlers handlers_;
+  std::thread thread_;
+
+  // Shared with the threads that send, under the lock.
+  mutable std::mutex mutex_;
+  std::deque<Frame> queue_;
+  std::size_t written_of_front_ = 0;
+  bool accepting_ = true;        // frames are still taken
+  bool waiting_to_write_ = false;  // the connection's thread waits until the socket takes more
+  bool in_batch_ = false;
+  bool socket_closed_ = false;
+  bool close_received_ = false;
+  bool counted_ = true;  // its bytes are part of the budget's total
+  error_code write_failure_;
+  CloseNote note_;  // close code and reason, when this side closed
+  std::atomic<std::size_t> buffered_{0};
+  std::atomic<bool> ended_{false};
+  std::atomic<bool> finished_{false};
+
+  // The connection's own thread only.
+  std::vector<char> input_ = std::vector<char>(read_buffer_bytes);
+  std::size_t input_end_ = 0;
+  bool in_frame_ = false;
+  bool fin_ = false;
+  int opcode_ = 0;
+  std::uint64_t payload_left_ = 0;
+  std::array<std::uint8_t, 4> mask_{};
+  std::size_t mask_at_ = 0;
+  bool in_message_ = false;
+  bool message_binary_ = false;
+  bool discarding_ = false;  // a refused message: the rest of it is skipped
+  bool closing_ = false;     // a close was sent; only the client's close is still looked for
+  bool failing_ = false;     // the client broke the protocol
+  std::string message_;
+  std::string control_;
+  websocket::detail::utf8_checker utf8_;
+};
+
+WriteBatch::WriteBatch(const WebSocketConnection* answered) : outer_(open_batch), answered_(answered) {
+  if (!outer_) open_batch = this;
+}
+
+WriteBatch::~WriteBatch() {
+  if (outer_ || open_batch != this) return;
+  open_batch = nullptr;
+  for (const auto& connection : touched_) static_cast<Connection&>(*connection).write_batched();
+}
+
+// ---- A request being read -------------------------------------------------------------------------
+
+// A connection before its request has passed the gate. It lives on the accept thread and costs a
+// socket and a small buffer, no thread.
+struct PendingHandshake {
+  explicit PendingHandshake(asio::io_context& context) : stream(context) {}
+  beast::tcp_stream stream;
+  beast::flat_buffer buffer;
+  http::request_parser<http::string_body> parser;
+  bool evicted = false;
+};
+
+// ---- The listener -------------------------------------------------------------------------------
+
+// A request that passed the gate, while the handshake's answer is written.
+struct Upgrade {
+  Upgrade(Request r, beast::tcp_stream stream) : request(std::move(r)), ws(std::move(stream)) {}
+  Request request;
+  websocket::stream<beast::tcp_stream> ws;
+};
+
+struct WebSocketListener::Impl final : SendBudget {
+  explicit Impl(ListenerOptions opts) : options(std::move(opts)) {}
+
+  ListenerOptions options;
+  asio::io_context accept_context{1};
+  tcp::acceptor acceptor{accept_context};
+  std::thread accept_thread;
+  // Oldest first; the accept thread only.
+  std::list<std::shared_ptr<PendingHandshake>> pending;
+  std::list<std::shared_ptr<Upgrade>> upgrading;
+  std::atomic<std::size_t> open_slots_taken{0};
+  std::mutex connections_mutex;
+  std::vector<std::shared_ptr<Connection>> connections;
+  std::uint16_t bound_port = 0;
+  bool started = false;
+
+  void accept_next() {
+    acceptor.async_accept([this](error_code ec, tcp::socket socket) {
+      if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+      if (!ec) read_request(std::move(socket));
+      accept_next();
+    });
+  }
+
+  void read_request(tcp::socket socket) {
+    set_close_on_exec(socket.native_handle());
+    // Replies are small frames written at once: waiting to coalesce them only adds latency.
+    error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    if (pending.size() >= std::max<std::size_t>(options.max_pending_handshakes, 1)) {
+      pending.front()->evicted = true;
+      pending.front()->stream.socket().close(ignored);
+      pending.pop_front();
+    }
+    auto handshake = std::make_shared<PendingHandshake>(accept_context);
+    handshake->stream.socket() = std::move(socket);
+    pending.push_back(handshake);
+    handshake->stream.expires_after(options.handshake_timeout);
+    handshake->parser.header_limit(request_limit);
+    handshake->parser.body_limit(request_limit);
+    http::async_read(handshake->stream, handshake->buffer, handshake->parser,
+                     [this, handshake](error_code ec, std::size_t) {
+                       if (ec) {
+                         // One closed to make room is not worth a line each: a flood would fill the log.
+                         if (!handshake->evicted && options.warn) options.warn("handshake refused: " + ec.message());
+                         drop(handshake);
+                         return;
+                       }
+                       apply_gate(handshake);
+                     });
+  }
+
+  void drop(const std::shared_ptr<PendingHandshake>& handshake) {
+    pending.remove(handshake);
+    error_code ignored;
+    handshake->stream.socket().close(ignored);
+  }
+
+  HttpRequest parsed_request(const Request& message) const {
     HttpRequest request;
     request.method = std::string(message.method_string());
     request.target = std::string(message.target());
@@ -166,16 +701,68 @@ private:
     return request;
   }
 
-  void apply_gate() {
-    std::optional<HttpResponse> refusal = options_.gate ? options_.gate(parsed_request()) : std::nullopt;
+  void apply_gate(const std::shared_ptr<PendingHandshake>& handshake) {
+    std::optional<HttpResponse> refusal =
+        options.gate ? options.gate(parsed_request(handshake->parser.get())) : std::nullopt;
+    if (!refusal && !take_open_slot()) {
+      if (options.warn) {
+        options.warn("handshake refused: " + std::to_string(options.max_connections) +
+                     " clients are already connected");
+      }
+      refusal = HttpResponse{503, "Service Unavailable",
+                             "kelvo-core serves at most " + std::to_string(options.max_connections) +
+                                 " clients at once; close one and try again.\n"};
+    }
     if (refusal) {
-      write_refusal(*refusal);
+      write_refusal(handshake, *refusal);
       return;
     }
-    upgrade();
+    pending.remove(handshake);
+    upgrade(handshake);
   }
 
-  void write_refusal(const HttpResponse& refusal) {
+  // The WebSocket handshake, on this thread too; only an upgraded socket gets a thread.
+  void upgrade(const std::shared_ptr<PendingHandshake>& handshake) {
+    handshake->stream.expires_never();
+    auto state = std::make_shared<Upgrade>(handshake->parser.release(), std::move(handshake->stream));
+    upgrading.push_back(state);
+    websocket::stream_base::timeout timeouts{};
+    timeouts.handshake_timeout = options.handshake_timeout;
+    timeouts.idle_timeout = websocket::stream_base::none();
+    timeouts.keep_alive_pings = false;
+    state->ws.set_option(timeouts);
+    state->ws.async_accept(state->request, [this, state](error_code ec) {
+      upgrading.remove(state);
+      auto& socket = beast::get_lowest_layer(state->ws).socket();
+      if (ec) {
+        error_code ignored;
+        socket.close(ignored);
+        connection_ended();
+        return;
+      }
+      beast::get_lowest_layer(state->ws).expires_never();
+      error_code ignored;
+      const auto fd = socket.release(ignored);
+      set_close_on_exec(fd);
+      auto connection = std::make_shared<Connection>(options, *this, fd);
+      {
+        std::lock_guard lock(connections_mutex);
+        join_finished();
+        connections.push_back(connection);
+      }
+      connection->open();
+    });
+  }
+
+  bool take_open_slot() {
+    std::size_t taken = open_slots_taken.load();
+    while (taken < options.max_connections) {
+      if (open_slots_taken.compare_exchange_weak(taken, taken + 1)) return true;
+    }
+    return false;
+  }
+
+  void write_refusal(const std::shared_ptr<PendingHandshake>& handshake, const HttpResponse& refusal) {
     auto response = std::make_shared<http::response<http::string_body>>();
     response->result(static_cast<unsigned>(refusal.status));
     response->reason(refusal.reason);
@@ -183,191 +770,8 @@ private:
     response->set(http::field::connection, "close");
     response->body() = refusal.body;
     response->prepare_payload();
-    http::async_write(*stream_, *response, [self = shared_from_this(), response](error_code, std::size_t) {
-      self->shutdown_socket();
-    });
-  }
-
-  void upgrade() {
-    stream_->expires_never();
-    ws_.emplace(std::move(*stream_));
-    stream_.reset();
-    websocket::stream_base::timeout timeouts{};
-    timeouts.handshake_timeout = options_.handshake_timeout;
-    timeouts.idle_timeout = websocket::stream_base::none();
-    timeouts.keep_alive_pings = false;
-    ws_->set_option(timeouts);
-    ws_->read_message_max(0);  // the limit is ours, so the close carries our own reason
-    ws_->auto_fragment(false);
-    ws_->async_accept(parser_.get(), [self = shared_from_this()](error_code ec) {
-      if (ec) {
-        self->shutdown_socket();
-        return;
-      }
-      self->open();
-    });
-  }
-
-  void shutdown_socket() {
-    error_code ignored;
-    if (ws_) beast::get_lowest_layer(*ws_).socket().close(ignored);
-    else if (stream_) stream_->socket().close(ignored);
-  }
-
-  // ---- Open connection ----------------------------------------------------------------------------
-
-  void open() {
-    handlers_ = options_.on_connection ? options_.on_connection(shared_from_this()) : ConnectionHandlers{};
-    opened_ = true;
-    if (handlers_.on_open) handlers_.on_open();
-    read_some();
-    pump_writes();
-  }
-
-  void read_some() {
-    ws_->async_read_some(message_.prepare(read_chunk), [self = shared_from_this()](error_code ec, std::size_t n) {
-      self->message_.commit(n);
-      self->on_read(ec);
-    });
-  }
-
-  void on_read(error_code ec) {
-    if (ec) {
-      end(ec);
-      return;
-    }
-    if (ws_->got_binary()) {
-      message_.clear();
-      if (handlers_.on_binary) handlers_.on_binary();
-      return;  // reading stops; the owner closes the connection
-    }
-    if (message_.size() > options_.max_message_bytes) {
-      message_.clear();
-      if (handlers_.on_oversized) handlers_.on_oversized();
-      return;
-    }
-    if (ws_->is_message_done()) {
-      std::string text = beast::buffers_to_string(message_.data());
-      message_.clear();
-      if (handlers_.on_text) handlers_.on_text(std::move(text));
-    }
-    read_some();
-  }
-
-  void pump_writes() {
-    if (!opened_ || writing_ || ended_.load()) return;
-    if (close_requested_) {
-      start_close();
-      return;
-    }
-    {
-      std::lock_guard lock(mutex_);
-      if (queue_.empty()) return;
-      current_ = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    writing_ = true;
-    ws_->binary(current_.binary);
-    ws_->async_write(asio::buffer(current_.data), [self = shared_from_this()](error_code ec, std::size_t) {
-      self->writing_ = false;
-      self->buffered_ -= self->current_.data.size();
-      self->current_ = {};
-      if (ec) {
-        self->end(ec);
-        return;
-      }
-      self->pump_writes();
-    });
-  }
-
-  void start_close() {
-    if (close_started_) return;
-    close_started_ = true;
-    ws_->async_close(close_reason_, [self = shared_from_this()](error_code ec) {
-      self->end(ec ? ec : error_code(websocket::error::closed));
-    });
-  }
-
-  void end(error_code ec) {
-    if (ended_.exchange(true)) return;
-    const bool clean = ec == websocket::error::closed || close_started_;
-    failed_ = !clean;
-    if (failed_) failure_reason_ = ec.message();
-    {
-      std::lock_guard lock(mutex_);
-      accepting_closed_ = true;
-      queue_.clear();
-    }
-    shutdown_socket();
-  }
-
-  const ListenerOptions& options_;
-  asio::io_context ioc_{1};
-  tcp::socket accepted_{ioc_};
-  std::optional<beast::tcp_stream> stream_;
-  std::optional<websocket::stream<beast::tcp_stream>> ws_;
-  beast::flat_buffer buffer_;
-  http::request_parser<http::string_body> parser_;
-  beast::flat_buffer message_;
-  ConnectionHandlers handlers_;
-  std::thread thread_;
-
-  // Shared with other threads.
-  mutable std::mutex mutex_;
-  std::deque<Outgoing> queue_;
-  bool accepting_closed_ = false;
-  std::atomic<std::size_t> buffered_{0};
-  std::atomic<bool> ended_{false};
-  std::atomic<bool> finished_{false};
-
-  // The connection's own thread only.
-  bool opened_ = false;
-  bool writing_ = false;
-  bool close_requested_ = false;
-  bool close_started_ = false;
-  bool failed_ = false;
-  std::string failure_reason_;
-  websocket::close_reason close_reason_;
-  Outgoing current_;
-};
-
-// ---- The listener -------------------------------------------------------------------------------
-
-struct WebSocketListener::Impl {
-  explicit Impl(ListenerOptions opts) : options(std::move(opts)) {}
-
-  ListenerOptions options;
-  asio::io_context accept_context{1};
-  tcp::acceptor acceptor{accept_context};
-  std::thread accept_thread;
-  std::mutex connections_mutex;
-  std::vector<std::shared_ptr<Connection>> connections;
-  std::uint16_t bound_port = 0;
-  bool started = false;
-
-  void accept_next() {
-    auto connection = std::make_shared<Connection>(options);
-    acceptor.async_accept(connection->accepted_socket(), [this, connection](error_code ec) {
-      if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
-      if (!ec) admit(connection);
-      accept_next();
-    });
-  }
-
-  void admit(const std::shared_ptr<Connection>& connection) {
-    set_close_on_exec(connection->accepted_socket().native_handle());
-    // Replies are small frames written at once: waiting to coalesce them only adds latency.
-    error_code ignored;
-    connection->accepted_socket().set_option(tcp::no_delay(true), ignored);
-    std::lock_guard lock(connections_mutex);
-    join_finished();
-    if (connections.size() >= options.max_connections) {
-      error_code ignored;
-      connection->accepted_socket().close(ignored);
-      return;
-    }
-    connections.push_back(connection);
-    connection->start_thread();
+    http::async_write(handshake->stream, *response,
+                      [this, handshake, response](error_code, std::size_t) { drop(handshake); });
   }
 
   // Threads of connections that have ended are joined as new ones arrive, so they never pile up.
@@ -376,6 +780,27 @@ struct WebSocketListener::Impl {
                                       [](const auto& c) { return !c->finished(); });
     for (auto it = done; it != connections.end(); ++it) (*it)->join();
     connections.erase(done, connections.end());
+  }
+
+  void connection_ended() override { --open_slots_taken; }
+
+  // Closes the clients with the most unsent bytes until all of them together are within bounds.
+  void over_budget() override {
+    std::lock_guard lock(connections_mutex);
+    while (total.load() > options.max_total_buffered_bytes) {
+      Connection* largest = nullptr;
+      std::size_t most = 0;
+      for (const auto& connection : connections) {
+        const std::size_t bytes = connection->counted_bytes();
+        if (bytes > most) {
+          most = bytes;
+          largest = connection.get();
+        }
+      }
+      if (!largest) return;
+      largest->shed("the clients together left more than " + std::to_string(options.max_total_buffered_bytes) +
+                    " bytes unread, and this client the most of them");
+    }
   }
 };
 
@@ -420,6 +845,12 @@ void WebSocketListener::stop() {
   asio::post(impl_->accept_context, [impl = impl_.get()] {
     error_code ignored;
     impl->acceptor.close(ignored);
+    for (const auto& handshake : impl->pending) {
+      handshake->evicted = true;
+      handshake->stream.socket().close(ignored);
+    }
+    impl->pending.clear();
+    for (const auto& upgrade : impl->upgrading) beast::get_lowest_layer(upgrade->ws).socket().close(ignored);
   });
   if (impl_->accept_thread.joinable()) impl_->accept_thread.join();
   if (!impl_->started) {

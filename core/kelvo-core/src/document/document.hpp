@@ -57,12 +57,6 @@ struct AppearanceTarget {
 
 using InterferencePairs = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 
-// Whether a command name starts with "drawing.".
-bool is_drawing_command(std::string_view command);
-// Whether the command derives sketch curves from others (pattern, offset, mirror, fillet,
-// chamfer); compared whole and case-sensitively.
-bool is_derived_curve_command(std::string_view command);
-
 class Document {
 public:
   // Mints a fresh "doc:<n>" from the process-wide counter: the first document is doc:1.

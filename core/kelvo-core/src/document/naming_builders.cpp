@@ -126,7 +126,7 @@ void compose_kind(const std::vector<kernel::CombineOrigins>& first_elements,
   }
 }
 
-void sort_unique(std::vector<std::uint64_t>& numbers) {
+void sort_unique_numbers(std::vector<std::uint64_t>& numbers) {
   std::sort(numbers.begin(), numbers.end());
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
 }
@@ -362,8 +362,8 @@ kernel::CombineHistory compose_combine_histories(const kernel::CombineHistory& f
   kernel::CombineHistory composed;
   for (const kernel::CombineOrigins& face : second_step.faces) {
     kernel::CombineOrigins lifted = lift(first_step.faces, face.first, offsets.faces, face.second);
-    sort_unique(lifted.first);
-    sort_unique(lifted.second);
+    sort_unique_numbers(lifted.first);
+    sort_unique_numbers(lifted.second);
     composed.faces.push_back(std::move(lifted));
   }
   compose_kind(first_step.edges, first_step.edges_from_faces, first_step.faces, second_step.edges,

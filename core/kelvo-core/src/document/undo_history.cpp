@@ -27,16 +27,6 @@ Shared<UndoStep> step_from_saved(SavedRebuildStep saved) {
 
 }  // namespace
 
-bool is_drawing_command(std::string_view command) { return command.starts_with("drawing."); }
-
-bool is_derived_curve_command(std::string_view command) {
-  for (std::string_view name :
-       {"sketch.pattern", "sketch.offset", "sketch.mirror", "sketch.fillet", "sketch.chamfer"}) {
-    if (command == name) return true;
-  }
-  return false;
-}
-
 void Document::record_step(std::vector<UndoRecord> records, std::string command, std::string label,
                            std::string client_id, std::string group, std::optional<Feature> feature) {
   drop_redo_steps();

@@ -27,7 +27,7 @@ constexpr double kPointTolerance = 1e-7;
 
 bool finite(const Vec2& v) { return std::isfinite(v[0]) && std::isfinite(v[1]); }
 
-bool all_finite(const std::vector<double>& values) {
+bool values_all_finite(const std::vector<double>& values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
@@ -90,7 +90,7 @@ Handle(Geom2d_Curve) bspline(const Curve2d& curve) {
       curve.degree == 0) {
     return nullptr;
   }
-  if (!all_finite(curve.poles) || !all_finite(curve.weights) || !all_finite(curve.knots)) {
+  if (!values_all_finite(curve.poles) || !values_all_finite(curve.weights) || !values_all_finite(curve.knots)) {
     return nullptr;
   }
   // Open CASCADE counts in int; the degree's own limits are its to check.

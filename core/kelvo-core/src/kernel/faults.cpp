@@ -100,4 +100,15 @@ std::string failure_reason(const Standard_Failure& failure) {
   return std::string(": ") + text;
 }
 
+std::optional<std::string> describe_kernel_failure(const std::exception_ptr& thrown) {
+  if (!thrown) return std::nullopt;
+  try {
+    std::rethrow_exception(thrown);
+  } catch (const Standard_Failure& failure) {
+    return std::string(failure.DynamicType()->Name()) + failure_reason(failure);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace kelvo::kernel

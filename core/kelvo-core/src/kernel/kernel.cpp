@@ -36,14 +36,13 @@ constexpr MessageTemplate kAboveMaximum{
 
 #undef KELVO_LENGTH_WHAT
 
-constexpr double kTwoPi = 6.283185307179586;
-
 double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // The remainder brought into [0, 2 pi).
 double turn_remainder(double angle) {
-  const double remainder = std::fmod(angle, kTwoPi);
-  return remainder < 0.0 ? remainder + kTwoPi : remainder;
+  constexpr double full_turn = 6.283185307179586;
+  const double remainder = std::fmod(angle, full_turn);
+  return remainder < 0.0 ? remainder + full_turn : remainder;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
 // Process-wide kernel facts and the checks shared by every operation; no Open CASCADE here.
+#include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,11 @@ bool available();
 // console control signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are left as they were, and a fault
 // outside a guarded kernel call still ends the process the default way.
 void install_fault_handlers();
+
+// What a thrown geometry-kernel failure says of itself: its type, then ": " and its message when
+// it has one ("Standard_DomainError: ..."). Nothing for anything else, so that code which must not
+// see the kernel's types can still describe what escaped from it.
+std::optional<std::string> describe_kernel_failure(const std::exception_ptr& thrown);
 
 // Lengths from commands must be finite and lie in [1e-6, 1e7] mm. `what` names the dimension
 // in the message ("width", "fillet_radius", ...). Sets no kind.

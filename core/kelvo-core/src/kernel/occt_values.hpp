@@ -23,4 +23,14 @@ inline bool all_finite(const Vec3& v) {
   return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
+// The vector made a unit direction. False, writing nothing, when a coordinate is not finite or the
+// length is below 1e-7: too short to say which way it points.
+inline bool unit_direction(const Vec3& v, gp_Dir& direction) {
+  if (!all_finite(v)) return false;
+  const double length = std::hypot(v[0], v[1], v[2]);  // no overflow for huge coordinates
+  if (!(length >= 1e-7)) return false;
+  direction = gp_Dir(v[0] / length, v[1] / length, v[2] / length);
+  return true;
+}
+
 }  // namespace kelvo::kernel

@@ -1,6 +1,6 @@
 #include "kernel/shape_checks.hpp"
 
-#include <BRepAlgoAPI_Common.hxx>
+#include <BRepAlgoAPI_BooleanOperation.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
@@ -44,7 +44,7 @@ namespace {
 
 constexpr double kLengthTolerance = 1e-6;
 constexpr double kAngularTolerance = 1e-12;
-constexpr double kSmallestNormal = std::numeric_limits<double>::min();
+constexpr double kSmallestNormalDouble = std::numeric_limits<double>::min();
 constexpr double kHalfTurn = 3.141592653589793;
 
 // Within 1e-6 of the shape, by the gradient search of the distance tool.
@@ -141,7 +141,7 @@ bool plane_face_covering_body(const Shape& body, const Vec3& point, const Vec3& 
                               TopoDS_Face& face) {
   if (!all_finite(point) || !all_finite(normal)) return false;
   if (std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]) <=
-      kSmallestNormal) {
+      kSmallestNormalDouble) {
     return false;
   }
   const gp_Pln plane(to_pnt(point), gp_Dir(normal[0], normal[1], normal[2]));
@@ -188,8 +188,8 @@ bool edge_outward_direction(const TopoDS_Edge& edge, const TopoDS_Face& face, do
   curve.D1(t, at, tangent);
   if (edge.Orientation() == TopAbs_REVERSED) tangent.Reverse();
   const gp_Vec across = tangent.Crossed(normal);
-  if (normal.Magnitude() <= kSmallestNormal || tangent.Magnitude() <= kSmallestNormal ||
-      across.Magnitude() <= kSmallestNormal) {
+  if (normal.Magnitude() <= kSmallestNormalDouble || tangent.Magnitude() <= kSmallestNormalDouble ||
+      across.Magnitude() <= kSmallestNormalDouble) {
     return false;
   }
   outward = gp_Dir(across);
@@ -337,12 +337,9 @@ int face_on_target(const TopoDS_Face& face, const gp_Dir& direction, double leve
 
 // ---- Comparators and small rules -------------------------------------------------------------
 
-bool lump_before(const std::pair<TopoDS_Shape, double>& a,
-                 const std::pair<TopoDS_Shape, double>& b) {
-  if (a.second != b.second) return a.second > b.second;
-  const Box box_a = bounding_box(a.first);
-  const Box box_b = bounding_box(b.first);
-  return std::tie(box_a.min.x, box_a.min.y, box_a.min.z) < std::tie(box_b.min.x, box_b.min.y, box_b.min.z);
+bool lump_before(const LumpCandidate& a, const LumpCandidate& b) {
+  if (a.volume != b.volume) return a.volume > b.volume;
+  return std::tie(a.box.min.x, a.box.min.y, a.box.min.z) < std::tie(b.box.min.x, b.box.min.y, b.box.min.z);
 }
 
 bool planes_coincide(const gp_Pnt& reference_point, const gp_Dir& reference_normal,
@@ -368,7 +365,7 @@ std::vector<std::vector<std::uint64_t>> identity_lineage(std::size_t count) {
   return lineage;
 }
 
-bool run_common(BRepAlgoAPI_Common& builder, const TopoDS_Shape& argument,
+bool run_common(BRepAlgoAPI_BooleanOperation& builder, const TopoDS_Shape& argument,
                 const TopoDS_Shape& tool) {
   TopTools_ListOfShape arguments;
   arguments.Append(argument);

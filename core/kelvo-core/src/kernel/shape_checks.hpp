@@ -20,7 +20,7 @@
 #include "kernel/solid.hpp"
 #include "kernel/types.hpp"
 
-class BRepAlgoAPI_Common;
+class BRepAlgoAPI_BooleanOperation;
 class BRepBuilderAPI_MakeShape;
 
 namespace kelvo::kernel {
@@ -83,9 +83,14 @@ int face_on_target(const TopoDS_Face& face, const gp_Dir& direction, double leve
 
 // ---- Comparators and small rules -------------------------------------------------------------
 
-// Larger volume first; equal volumes by the smaller box xmin, then ymin, then zmin.
-bool lump_before(const std::pair<TopoDS_Shape, double>& a,
-                 const std::pair<TopoDS_Shape, double>& b);
+// A solid of a shape being taken apart, with what orders it among the others.
+struct LumpCandidate {
+  TopoDS_Shape solid;
+  double volume = 0.0;
+  Box box{};
+};
+// Larger volume first; exactly equal volumes by the smaller box xmin, then ymin, then zmin.
+bool lump_before(const LumpCandidate& a, const LumpCandidate& b);
 // Parallel or opposite normals (1e-12 rad) and the reference point within 1e-6 of the plane.
 bool planes_coincide(const gp_Pnt& reference_point, const gp_Dir& reference_normal,
                      const gp_Pnt& location, const gp_Dir& normal);
@@ -96,8 +101,9 @@ std::pair<gp_Pnt, gp_Pnt> nearer_end_first(const gp_Pnt& first_end, const gp_Pnt
 // For n entities, n lists, list i holding only i.
 std::vector<std::vector<std::uint64_t>> identity_lineage(std::size_t count);
 
-// Intersects the two shapes without touching them (non-destructive mode); the builder's IsDone.
-bool run_common(BRepAlgoAPI_Common& builder, const TopoDS_Shape& argument,
+// Runs a default-constructed common or fuse of the two shapes without touching them
+// (non-destructive mode); the builder's IsDone.
+bool run_common(BRepAlgoAPI_BooleanOperation& builder, const TopoDS_Shape& argument,
                 const TopoDS_Shape& tool);
 
 }  // namespace kelvo::kernel

@@ -36,8 +36,10 @@ struct Shape::Impl {
   // consistently oriented manifold.
   bool triangles = false;
   bool closed_triangles = false;
-  // Size measures by dimension: 1 length, 2 area, 3 volume (0 unused).
+  // Size measures by dimension: 1 length, 2 area, 3 volume (0 unused), filled on first request.
   std::array<Measure, 4> measures{};
+  // Set, the size cache is neither read nor filled.
+  bool measures_off = false;
   std::shared_ptr<MeshLoan> loan;
   std::shared_ptr<MeshDonor> donor;
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kernel/kernel_error.hpp"
@@ -13,6 +14,15 @@
 namespace kelvo::kernel {
 
 enum class Solidity : std::uint8_t { solid = 0, sheet = 1, no_faces = 2 };
+
+// What a body's size is measured in: a solid by its volume, a sheet by its area, anything else by
+// its length.
+struct MeasureKind {
+  std::string_view word;  // "solid", "sheet" or "wire"
+  double floor = 0.0;  // the smallest measure that still counts as something
+  int dimension = 0;  // 3 volume (mm^3), 2 area (mm^2), 1 length (mm)
+};
+MeasureKind measure_kind_of(Solidity solidity);
 
 // A wrapped shape with its faces, edges and vertices in the canonical order every index in the
 // core refers to. Copies share one immutable implementation; a Shape without one stands for a
@@ -57,6 +67,9 @@ public:
   Box bounds{};  // tight axis-aligned box, computed when the Solid is made
 
   bool empty() const { return !shape; }
+  // The size of the kind's dimension, measured on the first request and kept with the shape (every
+  // copy of this Solid shares it). 0 without a shape; NaN when Open CASCADE cannot measure it.
+  double measure(const MeasureKind& kind) const;
 };
 
 // One face as measure, topology and drawing commands report it.

@@ -22,19 +22,6 @@ namespace kelvo::kernel {
 
 namespace {
 
-constexpr double kKeyUnit = 1e-6;  // mm: the rounding unit of every order key
-
-// A length in whole key units, rounded half away from zero. Values no key can hold (not finite,
-// beyond the 64-bit range) get a fixed answer instead of llround's unspecified one.
-std::int64_t key_units(double value) {
-  const double units = value / kKeyUnit;
-  if (std::isnan(units)) return 0;
-  constexpr double kLimit = 9.2e18;
-  if (units >= kLimit) return std::numeric_limits<std::int64_t>::max();
-  if (units <= -kLimit) return std::numeric_limits<std::int64_t>::min();
-  return std::llround(units);
-}
-
 constexpr std::array<std::string_view, 7> kRankedSideNames = {"Left", "Right", "Front", "Back",
                                                              "Bottom", "Top", "Side"};
 
@@ -60,7 +47,7 @@ struct VertexSortKey {
 
 VertexSortKey vertex_sort_key(const TopoDS_Vertex& vertex) {
   const gp_Pnt point = BRep_Tool::Pnt(vertex);
-  return {key_units(point.Z()), key_units(point.Y()), key_units(point.X())};
+  return {order_key_units(point.Z()), order_key_units(point.Y()), order_key_units(point.X())};
 }
 
 // Keys are computed once, in list order; the sort moves positions and copies the shapes once.
@@ -100,6 +87,17 @@ TopoDS_Vertex as_vertex(const TopoDS_Shape& shape) { return TopoDS::Vertex(shape
 
 }  // namespace
 
+std::int64_t order_key_units(double value) {
+  constexpr double kKeyUnit = 1e-6;
+  const double units = value / kKeyUnit;
+  // llround's answer is unspecified for these.
+  if (std::isnan(units)) return 0;
+  constexpr double kLimit = 9.2e18;
+  if (units >= kLimit) return std::numeric_limits<std::int64_t>::max();
+  if (units <= -kLimit) return std::numeric_limits<std::int64_t>::min();
+  return std::llround(units);
+}
+
 Vec3 oriented_face_plane(const TopoDS_Face& face, const gp_Pln& plane) {
   gp_Dir normal = plane.Axis().Direction();
   if (!plane.Position().Direct()) normal.Reverse();
@@ -136,12 +134,12 @@ std::string surface_type_name(GeomAbs_SurfaceType type) {
   }
 }
 
-EdgeSortKey edge_sort_key(const TopoDS_Edge& edge) {
+EdgeKey edge_order_key(const TopoDS_Edge& edge) {
   GProp_GProps properties;
   BRepGProp::LinearProperties(edge, properties, Standard_False, Standard_False);
   const gp_Pnt centre = properties.CentreOfMass();
-  return {key_units(centre.Z()), key_units(centre.Y()), key_units(centre.X()),
-          key_units(properties.Mass()), curve_kind_rank(edge_curve_kind(edge))};
+  return {order_key_units(centre.Z()), order_key_units(centre.Y()), order_key_units(centre.X()),
+          order_key_units(properties.Mass()), curve_kind_rank(edge_curve_kind(edge))};
 }
 
 std::vector<TopoDS_Edge> distinct_edges(const TopoDS_Shape& shape) {
@@ -159,7 +157,7 @@ void sort_faces_canonically(std::vector<TopoDS_Face>& faces) {
 }
 
 void sort_edges_canonically(std::vector<TopoDS_Edge>& edges) {
-  stable_sort_by_key(edges, &edge_sort_key);
+  stable_sort_by_key(edges, &edge_order_key);
 }
 
 void sort_vertices_canonically(std::vector<TopoDS_Vertex>& vertices) {

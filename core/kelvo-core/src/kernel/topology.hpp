@@ -28,22 +28,26 @@ Vec3 oriented_face_plane(const TopoDS_Face& face, const gp_Pln& plane);
 // "surface of extrusion", "offset surface" or "other".
 std::string surface_type_name(GeomAbs_SurfaceType type);
 
+// A length in whole 1e-6 mm, rounded half away from zero: the unit of every order key. Values no
+// key can hold (not finite, beyond the 64-bit range) get a fixed answer.
+std::int64_t order_key_units(double value);
+
 // Centre of mass z, y, x and length, in whole 1e-6 mm, then the curve kind's rank.
-struct EdgeSortKey {
+struct EdgeKey {
   std::int64_t z = 0;
   std::int64_t y = 0;
   std::int64_t x = 0;
   std::int64_t length = 0;
   std::int32_t curve_rank = 0;
-  auto operator<=>(const EdgeSortKey&) const = default;
+  auto operator<=>(const EdgeKey&) const = default;
 };
-EdgeSortKey edge_sort_key(const TopoDS_Edge& edge);
+EdgeKey edge_order_key(const TopoDS_Edge& edge);
 
 // First occurrences of each distinct sub-shape (same TShape and location), in exploration order.
 std::vector<TopoDS_Edge> distinct_edges(const TopoDS_Shape& shape);
 std::vector<TopoDS_Vertex> distinct_vertices(const TopoDS_Shape& shape);
 
-// Stable sorts by precomputed keys: faces by side-name rank, edges by EdgeSortKey, vertices by
+// Stable sorts by precomputed keys: faces by side-name rank, edges by EdgeKey, vertices by
 // their point's z, y, x in whole 1e-6 mm.
 void sort_faces_canonically(std::vector<TopoDS_Face>& faces);
 void sort_edges_canonically(std::vector<TopoDS_Edge>& edges);

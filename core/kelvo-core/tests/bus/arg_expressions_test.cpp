@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bus/arg_expressions.hpp"
+#include "bus/context.hpp"
 #include "bus/session.hpp"
 
 namespace kelvo::bus {
@@ -96,11 +97,12 @@ TEST(ArgumentExpressions, AllOrNothingInKeyOrder) {
 }
 
 TEST(ArgumentExpressions, ReplayRenamesEndOnACycle) {
-  DocumentSlot slot;
-  slot.replaying = true;
-  slot.replay_parameters = {parameter("c", "7")};
-  slot.replay_renames = {{"a", "b"}, {"b", "a"}, {"old", "c"}};
-  expr::Lookup lookup = expression_lookup(slot);
+  DocumentSlot slot = slot_with({parameter("old", "1")});
+  ReplayContext replay;
+  replay.parameters = {parameter("c", "7")};
+  replay.renames = {{"a", "b"}, {"b", "a"}, {"old", "c"}};
+  EXPECT_EQ(expression_lookup(slot)("old"), 1.0);
+  expr::Lookup lookup = expression_lookup(slot, &replay);
   EXPECT_FALSE(lookup("a"));
   EXPECT_EQ(lookup("old"), 7.0);
 }

@@ -2,7 +2,10 @@
 // A real bus server on an ephemeral port, polled on a thread of its own the way the core's main
 // loop polls it, with test-only commands registered beside the real ones.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "bus/bus_server.hpp"
@@ -23,6 +26,7 @@ public:
     options.log_sink = [this](const log::Record& record) {
       std::lock_guard lock(mutex);
       logs.push_back(record);
+      logged.notify_all();
     };
     options.min_log_level = log::debug;
     options.journal_sink = [this](const journal::Record& record) {
@@ -66,6 +70,22 @@ public:
     for (const auto& record : logs) lines.push_back(record.message);
     return lines;
   }
+  // The first log line that contains `part`, waiting for one up to `limit`.
+  std::optional<std::string> wait_for_log(const std::string& part,
+                                          std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    std::unique_lock lock(mutex);
+    std::optional<std::string> found;
+    logged.wait_for(lock, limit, [&] {
+      for (const auto& record : logs) {
+        if (record.message.find(part) != std::string::npos) {
+          found = record.message;
+          return true;
+        }
+      }
+      return false;
+    });
+    return found;
+  }
   std::vector<journal::Record> journaled() {
     std::lock_guard lock(mutex);
     return journal;
@@ -81,9 +101,16 @@ private:
   std::atomic<bool> polling{false};
   std::thread poller;
   std::mutex mutex;
+  std::condition_variable logged;
   std::vector<log::Record> logs;
   std::vector<journal::Record> journal;
 };
+
+// A test-only command that only reads: no class of the models, an open argument object.
+inline CommandDef reading_command(std::string name, Handler handler) {
+  return {.name = std::move(name), .schema = json::object(), .readOnly = true, .handler = std::move(handler),
+          .command_class = CommandClass::other};
+}
 
 // Sends one envelope and waits for its reply.
 inline json call(kelvo::test::WsClient& client, const std::string& id, const std::string& cmd,

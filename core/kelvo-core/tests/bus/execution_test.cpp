@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-#include <thread>
 
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/registry_commands.hpp"
+#include "bus/registry/registry_commands.hpp"
 #include "bus_fixture.hpp"
 #include "document/naming.hpp"
 
@@ -17,51 +16,65 @@ using test::call;
 
 const json open_schema = {{"type", "object"}, {"properties", {{"preview", {{"type", "boolean"}}}}}};
 
+CommandDef test_command(std::string name, CommandClass command_class, Handler handler, json schema = open_schema) {
+  return {.name = std::move(name), .schema = std::move(schema), .handler = std::move(handler),
+          .command_class = command_class};
+}
+
 // Test-only commands: a document edit, a save, a pause switch and handlers that misbehave.
 void add_test_commands(Registry& registry) {
-  registry.add(CommandSpec{"doc.test_new", "", open_schema, false, [](Context& context) {
-                             DocumentSlot& slot = context.document_slot();
-                             slot.document.emplace("Part", "mm");
-                             ++slot.generation;
-                             return Outcome::success({{"documentId", slot.document->id()}},
-                                                     {Event{"document.changed", json::object()}});
-                           }});
-  registry.add(CommandSpec{"doc.test_edit", "", open_schema, false, [](Context& context) {
-                             DocumentSlot& slot = context.document_slot();
-                             if (!slot.document) return Outcome::failure(Error{"NO_DOCUMENT", "none", "", {}, {}, {}, {}, {}});
-                             slot.document->set_units(slot.document->units() == "mm" ? "in" : "mm");
-                             return Outcome::success({{"revision", slot.document->revision()}},
-                                                     {Event{"geometry.changed", json::object()}});
-                           }});
+  registry.add(test_command("doc.test_new", CommandClass::recorded, [](Context& context) {
+    DocumentSlot& slot = context.document_slot();
+    slot.document.emplace("Part", "mm");
+    ++slot.generation;
+    return Outcome::success({{"documentId", slot.document->id()}}, {Event{"document.changed", json::object()}});
+  }));
+  registry.add(test_command("doc.test_edit", CommandClass::recorded, [](Context& context) {
+    DocumentSlot& slot = context.document_slot();
+    if (!slot.document) return Outcome::failure(Error{"NO_DOCUMENT", "none", "", {}, {}, {}, {}, {}});
+    slot.document->set_units(slot.document->units() == "mm" ? "in" : "mm");
+    return Outcome::success({{"revision", slot.document->revision()}}, {Event{"geometry.changed", json::object()}});
+  }));
   // Renames face 0 of body 1 out of existence, and labels two ids of its own.
-  registry.add(CommandSpec{"doc.test_rename_face", "", open_schema, false, [](Context& context) {
-                             context.document_slot().document->bodies().edit_at(
-                                 0, [](doc::Body& body) { body.face_table.entries.at(0).name = "ft:9/f#0"; });
-                             Outcome outcome = Outcome::success(json::object());
-                             outcome.labels = {{"fc:1.0", "from the handler"}, {"x:1", "label"}};
-                             return outcome;
-                           }});
-  registry.add(CommandSpec{"doc.save", "", open_schema, false,
-                           [](Context&) { return Outcome::success({{"saved", true}}); }});
-  registry.add(CommandSpec{"core.test_pause", "", json::object(), false, [](Context& context) {
-                             context.session->pause.pause(context.connection->client_id(), "lunch", "");
-                             return Outcome::success({}, {pause_changed_event(context.session->pause, 0)});
-                           }});
-  registry.add(CommandSpec{"core.test_resume", "", json::object(), false, [](Context& context) {
-                             const std::uint64_t released = context.session->pause.held;
-                             context.session->pause.clear();
-                             return Outcome::success({}, {pause_changed_event(context.session->pause, released)});
-                           }});
-  registry.add(CommandSpec{"query.test_throw", "", json::object(), true,
-                           [](Context&) -> Outcome { throw std::runtime_error("boom"); }});
-  registry.add(CommandSpec{"query.test_echo", "", json::object(), true,
-                           [](Context& context) { return Outcome::success({{"args", context.args}}); }});
+  registry.add(test_command("doc.test_rename_face", CommandClass::recorded, [](Context& context) {
+    context.document_slot().document->bodies().edit_at(
+        0, [](doc::Body& body) { body.face_table.entries.at(0).name = "ft:9/f#0"; });
+    Outcome outcome = Outcome::success(json::object());
+    outcome.labels = {{"fc:1.0", "from the handler"}, {"x:1", "label"}};
+    return outcome;
+  }));
+  registry.add(test_command("doc.save", CommandClass::journaled, [](Context&) { return Outcome::success({{"saved", true}}); }));
+  registry.add(test_command(
+      "core.test_pause", CommandClass::other,
+      [](Context& context) {
+        context.session->pause.pause(context.connection->client_id(), "lunch", "");
+        return Outcome::success({}, {pause_changed_event(context.session->pause, 0)});
+      },
+      json::object()));
+  registry.add(test_command(
+      "core.test_resume", CommandClass::other,
+      [](Context& context) {
+        const std::uint64_t released = context.session->pause.held;
+        context.session->pause.clear();
+        return Outcome::success({}, {pause_changed_event(context.session->pause, released)});
+      },
+      json::object()));
+  registry.add(test::reading_command("query.test_throw", [](Context&) -> Outcome { throw std::runtime_error("boom"); }));
+  registry.add(
+      test::reading_command("query.test_echo", [](Context& context) { return Outcome::success({{"args", context.args}}); }));
+}
+
+// Frames to one client leave in order, so once the reply to a read-only query has come, every
+// frame the server sent that client before it is in hand, and goes.
+void drain_after_round_trip(kelvo::test::WsClient& client) {
+  call(client, "round-trip", "query.test_echo");
+  client.drain();
 }
 
 struct Execution : ::testing::Test {
   BusFixture bus;
   void SetUp() override {
-    register_phase0_commands(bus.registry);
+    register_command_families(bus.registry);
     add_test_commands(bus.registry);
   }
 };
@@ -135,7 +148,8 @@ TEST_F(Execution, ThreeHundredPassThenTheNextWaits) {
 
 TEST_F(Execution, QueryCommandsPagesTheRegistry) {
   while (bus.registry.size() < 120) {
-    bus.registry.add(CommandSpec{"body.filler_" + std::to_string(bus.registry.size()), "", json::object(), false, nullptr});
+    bus.registry.add(test_command("body.filler_" + std::to_string(bus.registry.size()), CommandClass::recorded, nullptr,
+                                  json::object()));
   }
   ASSERT_TRUE(bus.start());
   auto client = bus.connect();
@@ -173,10 +187,7 @@ TEST_F(Execution, RecordsJournalsAndRoutesByDocument) {
   auto watcher = bus.connect();
   auto elsewhere = bus.connect();
   const std::string document_id = call(*editor, "n", "doc.test_new")["result"]["documentId"];
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  editor->drain();
-  watcher->drain();
-  elsewhere->drain();
+  for (auto* client : {editor.get(), watcher.get(), elsewhere.get()}) drain_after_round_trip(*client);
 
   json edited = call(*editor, "e1", "doc.test_edit", {{"expressions", json::object()}});
   EXPECT_EQ(edited["events"][0]["payload"]["documentId"], document_id);
@@ -304,8 +315,9 @@ TEST_F(Execution, PausingClientsDisconnectReleasesAndShutdownCancels) {
   auto person2 = bus.connect();
   call(*person2, "p2", "core.test_pause");
   ai->send(json{{"id", "h2"}, {"cmd", "doc.test_edit"}, {"args", json::object()}});
-  ai->drain();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::optional<json> queued = ai->next_event("ai.command_queued");
+  ASSERT_TRUE(queued);
+  EXPECT_EQ((*queued)["payload"]["commandId"], "h2");
   bus.stop();
   std::optional<json> cancelled = ai->reply_to("h2");
   ASSERT_TRUE(cancelled);

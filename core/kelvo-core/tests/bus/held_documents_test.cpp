@@ -7,6 +7,10 @@
 namespace kelvo::bus {
 namespace {
 
+CommandDef command_of(const char* name, CommandClass command_class, bool read_only = false) {
+  return {.name = name, .readOnly = read_only, .command_class = command_class};
+}
+
 TEST(HeldDocuments, GuardRefusesOnlyModelChangesOnHeldSlots) {
   Session session;
   session.documents[0].document.emplace("Open", "mm");
@@ -14,7 +18,7 @@ TEST(HeldDocuments, GuardRefusesOnlyModelChangesOnHeldSlots) {
   session.slot_index = {{"cl:1", 1}, {"cl:2", 0}};
 
   std::optional<Error> refusal =
-      held_document_guard(session, "cl:1", CommandSpec{"feature.extrude", "", json::object(), false, nullptr});
+      held_document_guard(session, "cl:1", command_of("feature.extrude", CommandClass::recorded));
   ASSERT_TRUE(refusal);
   EXPECT_EQ(refusal->code, "INVALID_ARGUMENT");
   EXPECT_EQ(refusal->messageMark->id, "held_document.read_only");
@@ -22,13 +26,13 @@ TEST(HeldDocuments, GuardRefusesOnlyModelChangesOnHeldSlots) {
                                   " is a model Kelvo is holding only while a video is drawn, so feature.extrude "
                                   "cannot change it.");
   EXPECT_EQ(refusal->details, json({{"documentId", held_id}}));
-  for (const CommandSpec& passes : {CommandSpec{"query.tree", "", {}, true, nullptr},
-                                    CommandSpec{"view.screenshot", "", {}, false, nullptr},
-                                    CommandSpec{"select.set", "", {}, false, nullptr},
-                                    CommandSpec{"doc.list", "", {}, true, nullptr}}) {
+  for (const CommandDef& passes : {command_of("query.tree", CommandClass::other, true),
+                                   command_of("view.screenshot", CommandClass::other),
+                                   command_of("select.set", CommandClass::other),
+                                   command_of("doc.list", CommandClass::recorded, true)}) {
     EXPECT_FALSE(held_document_guard(session, "cl:1", passes)) << passes.name;
   }
-  EXPECT_FALSE(held_document_guard(session, "cl:2", CommandSpec{"feature.extrude", "", {}, false, nullptr}));
+  EXPECT_FALSE(held_document_guard(session, "cl:2", command_of("feature.extrude", CommandClass::recorded)));
 }
 
 TEST(HeldDocuments, DroppingASlotReindexesClients) {

@@ -70,11 +70,11 @@ TEST(UntaughtBody, FirstUntaughtBodyInTheWalkIsRefused) {
   context.session = &session;
   context.connection = &connection;
   context.args = {{"b", {{"deep", {"x", "bd:2"}}}}, {"a", "bd:1"}, {"c", "bd:3"}};
-  EXPECT_FALSE(refuse_untaught_body("feature.fillet", context));  // no document: the handler decides
+  EXPECT_FALSE(refuse_untaught_body("feature.fillet", Representations::exact, context));  // no document: the handler decides
 
   doc::Document& document = session.documents[0].document.emplace("Part", "mm");
   for (doc::Body body : {body_of(1, "brep"), body_of(2, "mesh"), body_of(3, "subdiv")}) document.bodies().put(body);
-  std::optional<Outcome> refusal = refuse_untaught_body("feature.fillet", context);
+  std::optional<Outcome> refusal = refuse_untaught_body("feature.fillet", Representations::exact, context);
   ASSERT_TRUE(refusal);
   EXPECT_EQ(refusal->error.message,
             "bd:2 is a mesh body - it holds no exact faces or edges. feature.fillet acts on exact faces and edges, "
@@ -82,9 +82,9 @@ TEST(UntaughtBody, FirstUntaughtBodyInTheWalkIsRefused) {
   EXPECT_EQ(refusal->error.hintMark->id, "not_exact_hint.other");
 
   context.args = {{"ids", {"bd:", "fc:2.1", "bd:1", "bd:02"}}};
-  EXPECT_FALSE(refuse_untaught_body("feature.fillet", context));
+  EXPECT_FALSE(refuse_untaught_body("feature.fillet", Representations::exact, context));
   context.args = {{"id", "bd:2"}};
-  EXPECT_FALSE(refuse_untaught_body("export.stl", context));
+  EXPECT_FALSE(refuse_untaught_body("export.stl", Representations::mesh, context));
 }
 
 TEST(WrongKind, RewritesOnlyIdsOfAnotherKind) {

@@ -12,17 +12,22 @@
 namespace kelvo::bus {
 namespace {
 
-json object_schema() { return {{"type", "object"}, {"properties", json::object()}}; }
+json plain_object_schema() { return {{"type", "object"}, {"properties", json::object()}}; }
 
 Handler answering(Outcome outcome) {
   return [outcome](Context&) { return outcome; };
 }
 
+CommandDef rename_command(std::string summary) {
+  return {.name = "doc.rename", .summary = std::move(summary), .schema = plain_object_schema(),
+          .command_class = CommandClass::recorded};
+}
+
 TEST(Registry, SecondRegistrationThrowsAndKeepsTheFirst) {
   Registry registry;
-  registry.add(CommandSpec{"doc.rename", "first", object_schema(), false, nullptr});
+  registry.add(rename_command("first"));
   try {
-    registry.add(CommandSpec{"doc.rename", "second", object_schema(), false, nullptr});
+    registry.add(rename_command("second"));
     FAIL() << "no throw";
   } catch (const std::logic_error& error) {
     EXPECT_STREQ(error.what(), "command 'doc.rename' is already registered; two handlers for one name is a bug");
@@ -31,26 +36,40 @@ TEST(Registry, SecondRegistrationThrowsAndKeepsTheFirst) {
   for (const char* miss : {"DOC.RENAME", "doc.rename ", ""}) EXPECT_EQ(registry.find(miss), nullptr) << miss;
 }
 
+// Every default class would be wrong for most commands, so a command that names none is a bug.
+TEST(Registry, ACommandWithoutAClassIsRefused) {
+  Registry registry;
+  try {
+    registry.add(CommandDef{.name = "body.box", .schema = plain_object_schema()});
+    FAIL() << "no throw";
+  } catch (const std::logic_error& error) {
+    EXPECT_STREQ(error.what(), "command 'body.box' declares no command class");
+  }
+  EXPECT_EQ(registry.size(), 0u);
+}
+
 TEST(Registry, ExpressionsPropertyOnlyForRecordedCommands) {
   struct Case {
     const char* name;
+    CommandClass command_class;
     bool read_only;
     json schema;
     bool has_expressions;
   } cases[] = {
-      {"feature.fillet", false, object_schema(), true},
-      {"feature.edit", false, object_schema(), false},
-      {"doc.save", false, object_schema(), false},
-      {"feature.suppress", false, object_schema(), false},
-      {"assembly.relink", false, object_schema(), false},
-      {"query.commands", true, object_schema(), false},
-      {"core.shutdown", false, object_schema(), false},
-      {"doc.read_only_thing", true, object_schema(), false},
-      {"feature.no_properties", false, {{"type", "object"}}, false},
-      {"feature.bad_properties", false, {{"type", "object"}, {"properties", 3}}, false},
+      {"feature.fillet", CommandClass::recorded, false, plain_object_schema(), true},
+      {"feature.edit", CommandClass::journaled, false, plain_object_schema(), false},
+      {"doc.save", CommandClass::journaled, false, plain_object_schema(), false},
+      {"query.commands", CommandClass::other, true, plain_object_schema(), false},
+      {"core.shutdown", CommandClass::other, false, plain_object_schema(), false},
+      {"doc.read_only_thing", CommandClass::recorded, true, plain_object_schema(), false},
+      {"feature.no_properties", CommandClass::recorded, false, {{"type", "object"}}, false},
+      {"feature.bad_properties", CommandClass::recorded, false, {{"type", "object"}, {"properties", 3}}, false},
   };
   Registry registry;
-  for (const Case& c : cases) registry.add(CommandSpec{c.name, "", c.schema, c.read_only, nullptr});
+  for (const Case& c : cases) {
+    registry.add(
+        CommandDef{.name = c.name, .schema = c.schema, .readOnly = c.read_only, .command_class = c.command_class});
+  }
   for (const Case& c : cases) {
     const json& stored = registry.find(c.name)->schema;
     const bool has = stored.contains("properties") && stored["properties"].is_object() &&
@@ -61,30 +80,43 @@ TEST(Registry, ExpressionsPropertyOnlyForRecordedCommands) {
     }
   }
   std::vector<std::string> order;
-  for (const auto& [name, command_spec] : registry) order.push_back(name);
+  for (const auto& [name, command] : registry) order.push_back(name);
   EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 }
 
-TEST(CommandClasses, NamespacesAndRepresentations) {
-  EXPECT_TRUE(is_journaled_command("txn.anything"));
-  EXPECT_FALSE(is_journaled_command("docx.open"));
-  EXPECT_FALSE(is_journaled_command("query.tree"));
-  EXPECT_TRUE(is_journaled_command("doc.save"));
-  EXPECT_FALSE(records_operation("doc.save"));
-  EXPECT_TRUE(records_operation("feature.extrude"));
-  EXPECT_FALSE(is_recorded_command("feature.extrude", true));
+TEST(CommandClasses, ClassesAndRepresentations) {
+  const auto with_class = [](CommandClass command_class, bool read_only = false) {
+    return CommandDef{.name = "x.y", .readOnly = read_only, .command_class = command_class};
+  };
+  EXPECT_FALSE(is_journaled_command(with_class(CommandClass::other)));
+  EXPECT_TRUE(is_journaled_command(with_class(CommandClass::journaled)));
+  EXPECT_FALSE(records_operation(with_class(CommandClass::journaled)));
+  EXPECT_TRUE(records_operation(with_class(CommandClass::recorded)));
+  EXPECT_FALSE(is_recorded_command(with_class(CommandClass::recorded, true)));
+  CommandDef file_writer = with_class(CommandClass::journaled);
+  file_writer.replayable = false;
+  EXPECT_FALSE(is_replayable_command(file_writer));
+  EXPECT_TRUE(is_replayable_command(with_class(CommandClass::journaled)));
+  EXPECT_FALSE(is_replayable_command(with_class(CommandClass::recorded, true)));
+  EXPECT_FALSE(is_replayable_command(with_class(CommandClass::other)));
 
+  const Representations mesh = Representations::mesh;
+  const Representations cage = Representations::subdiv;
+  const Representations field = Representations::field;
   struct Case {
-    const char* command;
+    Representations accepted;
     const char* representation;
-    bool accepted;
+    bool accepted_it;
   } cases[] = {
-      {"feature.fillet", "brep", true},   {"export.stl", "mesh", true},     {"feature.fillet", "mesh", false},
-      {"doc.rename", "subdiv", true},     {"export.stl", "subdiv", false},  {"body.from_field", "field", true},
-      {"doc.rename", "strange", true},    {"export.stl", "strange", false}, {"feature.move_cage", "subdiv", true},
+      {Representations::exact, "brep", true},   {mesh, "mesh", true},
+      {Representations::exact, "mesh", false},  {Representations::any, "subdiv", true},
+      {mesh, "subdiv", false},                  {field, "field", true},
+      {Representations::any, "strange", true},  {mesh | cage | field, "strange", false},
+      {mesh | cage, "subdiv", true},            {mesh | cage, "field", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(accepts_representation(c.command, c.representation), c.accepted) << c.command << " " << c.representation;
+    EXPECT_EQ(accepts_representation(c.accepted, c.representation), c.accepted_it)
+        << static_cast<int>(c.accepted) << " " << c.representation;
   }
 }
 
@@ -98,8 +130,10 @@ TEST(Registry, HandlersAreWrappedInTheSharedChecks) {
   deferred.deferred = true;
 
   Registry registry;
-  registry.add(CommandSpec{"feature.refuse", "", object_schema(), false, answering(refused)});
-  registry.add(CommandSpec{"feature.defer", "", object_schema(), false, answering(deferred)});
+  for (auto [name, outcome] : {std::pair{"feature.refuse", refused}, std::pair{"feature.defer", deferred}}) {
+    registry.add(CommandDef{.name = name, .schema = plain_object_schema(), .handler = answering(outcome),
+                            .command_class = CommandClass::recorded});
+  }
   Session session;
   FakeConnection connection("cl:1");
   Context context;
@@ -110,7 +144,7 @@ TEST(Registry, HandlersAreWrappedInTheSharedChecks) {
   EXPECT_EQ(registry.find("feature.defer")->handler(context).error.code, "UNKNOWN_ENTITY");
 }
 
-TEST(Session, SlotLookupFallsBackToTheFirstUnheldSlot) {
+TEST(Session, SlotIndexFallsBackToTheFirstUnheldSlot) {
   Session session;
   ASSERT_EQ(session.documents.size(), 1u);
   session.documents.emplace_back();

@@ -19,12 +19,11 @@ using kelvo::test::http_exchange;
 using test::BusFixture;
 using test::call;
 
-void add_test_commands(Registry& registry) {
-  registry.add(CommandSpec{"test.whoami", "", json::object(), true, [](Context& context) {
-                             return Outcome::success({{"clientId", context.connection->client_id()}});
-                           }});
-  registry.add(CommandSpec{"test.echo", "", json::object(), true,
-                           [](Context& context) { return Outcome::success({{"args", context.args}}); }});
+void add_probe_commands(Registry& registry) {
+  registry.add(test::reading_command("test.whoami", [](Context& context) {
+    return Outcome::success({{"clientId", context.connection->client_id()}});
+  }));
+  registry.add(test::reading_command("test.echo", [](Context& context) { return Outcome::success({{"args", context.args}}); }));
 }
 
 TEST(BusServer, StartsOnAnEphemeralPortAndPublishesIt) {
@@ -93,8 +92,8 @@ TEST(BusServer, GateAnswersPlainTextAndCloses) {
   };
   for (const Case& c : cases) {
     const bool upgrades = c.status.find(" 101 ") != std::string::npos;
-    const std::string answer =
-        http_exchange(bus.port(), c.request, std::chrono::milliseconds(upgrades ? 300 : 3000));
+    // An accepted upgrade keeps the connection open: its answer ends with the headers.
+    const std::string answer = http_exchange(bus.port(), c.request, std::chrono::seconds(10), upgrades ? "\r\n\r\n" : "");
     EXPECT_EQ(answer.substr(0, c.status.size()), c.status) << c.request;
     if (upgrades) continue;
     EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << answer;
@@ -113,7 +112,7 @@ TEST(BusServer, GateAnswersPlainTextAndCloses) {
 
 TEST(BusServer, ClientsAreNumberedAndTheOthersHearOfThem) {
   BusFixture bus;
-  add_test_commands(bus.registry);
+  add_probe_commands(bus.registry);
   ASSERT_TRUE(bus.start());
   auto first = bus.connect();
   EXPECT_EQ(call(*first, "a", "test.whoami")["result"]["clientId"], "cl:1");
@@ -154,13 +153,12 @@ TEST(BusServer, FrameLimitsCloseWithTheirReasons) {
   ASSERT_TRUE(closed);
   EXPECT_EQ(closed->code, 1008);
   EXPECT_EQ(closed->reason, "binary frames are not part of the command bus yet");
-  for (int i = 0; i < 200 && bus.server->client_count() != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(bus.server->client_count(), 1u);
+  EXPECT_TRUE(kelvo::test::eventually([&] { return bus.server->client_count() == 1; }));
 }
 
 TEST(BusServer, ABurstOfFramesIsHandledInOrder) {
   BusFixture bus;
-  add_test_commands(bus.registry);
+  add_probe_commands(bus.registry);
   ASSERT_TRUE(bus.start());
   auto client = bus.connect();
   for (int i = 0; i < 300; ++i) client->send({{"id", std::to_string(i)}, {"cmd", "test.echo"}, {"args", {{"n", i}}}});
@@ -175,10 +173,10 @@ TEST(BusServer, ABurstOfFramesIsHandledInOrder) {
 TEST(BusServer, PollWaitsOnlyAsLongAsItMust) {
   BusFixture bus;
   std::atomic<bool> handled{false};
-  bus.registry.add(CommandSpec{"test.mark", "", json::object(), true, [&](Context&) {
-                                 handled = true;
-                                 return Outcome::success({});
-                               }});
+  bus.registry.add(test::reading_command("test.mark", [&](Context&) {
+    handled = true;
+    return Outcome::success({});
+  }));
   bus.server = std::make_unique<Server>(bus.registry, bus.session, bus.options);
   std::string error;
   EXPECT_FALSE(bus.server->poll(0, error));
@@ -208,8 +206,7 @@ TEST(BusServer, DeletedDiscoveryFileComesBackAndTeardownRemovesIt) {
   const auto path = bus.dir / "core.json";
   const std::string first = kelvo::test::read_text(path);
   std::filesystem::remove(path);
-  for (int i = 0; i < 400 && !std::filesystem::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(std::filesystem::exists(path));
+  ASSERT_TRUE(kelvo::test::eventually([&] { return std::filesystem::exists(path); }));
   EXPECT_EQ(kelvo::test::read_text(path), first);
 
   auto client = bus.connect();

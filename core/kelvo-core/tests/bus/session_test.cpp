@@ -27,9 +27,6 @@ TEST(Session, StartsWithOneEmptySlotAndItsDefaults) {
   EXPECT_EQ(slot.branch.forkedFrom, "");
   EXPECT_TRUE(slot.branch.base.empty());
   EXPECT_TRUE(slot.other_branches.empty());
-  EXPECT_FALSE(slot.replaying);
-  EXPECT_TRUE(slot.replay_texts.empty());
-  EXPECT_TRUE(slot.replay_attribution.is_null());
   EXPECT_TRUE(slot.selection.empty());
   EXPECT_EQ(slot.camera, (doc::ViewCamera{{0.0, 0.0, 0.0}, 250.0, -90.0, 30.0, "perspective"}));
   EXPECT_TRUE(slot.file_path.empty());
@@ -72,7 +69,6 @@ TEST(DocumentSlot, PuttingANewDocumentStartsItsHistoryAfresh) {
   slot.file_path = "/tmp/old.kelvo";
   slot.selection = {"bd:1"};
   slot.camera.distance = 80.0;
-  slot.replay_texts = {"dm:1"};
 
   slot.put_document(doc::Document("New", "in"));
   ASSERT_TRUE(slot.document);

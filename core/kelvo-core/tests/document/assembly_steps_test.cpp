@@ -11,8 +11,6 @@ namespace {
 
 using namespace kelvo::doc::testing;
 
-StepOptions options(std::string label = "") { return StepOptions{"assembly.test", std::move(label), "cl:1", ""}; }
-
 ResultBody copy_of(std::string shape_text) {
   ResultBody body;
   body.shape_text = std::move(shape_text);

@@ -30,12 +30,6 @@ BodyReplacement replacement(std::uint64_t body, std::vector<std::string> faces =
   return change;
 }
 
-std::vector<UndoKind> record_kinds(const UndoStep& step) {
-  std::vector<UndoKind> kinds;
-  for (const UndoRecord& record : step.records) kinds.push_back(record.kind());
-  return kinds;
-}
-
 std::vector<std::string> body_ids(const Document& d) {
   std::vector<std::string> ids;
   for (const Body& body : d.bodies()) ids.push_back(body.id);

@@ -8,8 +8,6 @@ namespace {
 
 using namespace kelvo::doc::testing;
 
-StepOptions options(std::string label = "") { return StepOptions{"assembly.test", std::move(label), "cl:1", ""}; }
-
 ComponentDraft component_draft(std::string name = "") {
   ComponentDraft draft;
   draft.name = std::move(name);
@@ -25,12 +23,6 @@ ResultBody part(std::string shape_text) {
   body.shape_text = std::move(shape_text);
   body.face_names = {"a"};
   return body;
-}
-
-std::vector<UndoKind> record_kinds(const UndoStep& step) {
-  std::vector<UndoKind> kinds;
-  for (const UndoRecord& record : step.records) kinds.push_back(record.kind());
-  return kinds;
 }
 
 TEST(CreateComponent, DefaultNamesAndNumbersThatUndoNeverGivesBack) {

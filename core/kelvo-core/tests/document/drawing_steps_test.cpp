@@ -131,7 +131,9 @@ TEST(DrawingSteps, EveryChangeIsOneDrawingRecordOneRevisionAndSwapsOnUndoAndRedo
     EXPECT_TRUE(holds(change->drawing_after, after.find(change->drawing)));
     // Only the changed drawing was copied: every other one is shared with the state before.
     for (const Drawing& drawing : after) {
-      if (drawing.number != change->drawing) EXPECT_EQ(after.share(drawing.number), before.share(drawing.number));
+      if (drawing.number != change->drawing) {
+        EXPECT_EQ(after.share(drawing.number), before.share(drawing.number));
+      }
     }
 
     const auto counters = drawing_counters(d);

@@ -192,4 +192,21 @@ inline std::string differences(const ModelSnapshot& a, const ModelSnapshot& b) {
   return out;
 }
 
+// Step options of a test command sent by client cl:1.
+inline StepOptions options(std::string label = "") { return StepOptions{"doc.test", std::move(label), "cl:1", ""}; }
+
+// The kinds of a step's records, in order.
+inline std::vector<UndoKind> record_kinds(const UndoStep& step) {
+  std::vector<UndoKind> kinds;
+  for (const UndoRecord& record : step.records) kinds.push_back(record.kind());
+  return kinds;
+}
+
+// The numbers of the steps that can be undone, oldest first.
+inline std::vector<std::uint64_t> step_numbers(const Document& d) {
+  std::vector<std::uint64_t> numbers;
+  for (const UndoStep& step : d.undo_steps()) numbers.push_back(step.step);
+  return numbers;
+}
+
 }  // namespace kelvo::doc::testing

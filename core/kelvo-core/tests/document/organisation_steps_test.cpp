@@ -7,8 +7,6 @@ namespace {
 
 using namespace kelvo::doc::testing;
 
-StepOptions options(std::string label = "") { return StepOptions{"doc.test", std::move(label), "cl:1", ""}; }
-
 std::vector<std::string> folder_names(const Document& d) {
   std::vector<std::string> names;
   for (const Folder& folder : d.folders()) names.push_back(folder.name);

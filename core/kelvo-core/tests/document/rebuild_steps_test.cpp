@@ -24,12 +24,6 @@ std::vector<std::string> labels(const Document& d) {
   return out;
 }
 
-std::vector<std::uint64_t> step_numbers(const Document& d) {
-  std::vector<std::uint64_t> numbers;
-  for (const UndoStep& step : d.undo_steps()) numbers.push_back(step.step);
-  return numbers;
-}
-
 SavedRebuildStep saved_rebuild(std::uint64_t position, bool applied, const std::string& label) {
   SavedRebuildStep saved;
   saved.position = position;

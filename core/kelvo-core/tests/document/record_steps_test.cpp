@@ -7,8 +7,6 @@ namespace {
 
 using namespace kelvo::doc::testing;
 
-StepOptions options(std::string label = "") { return StepOptions{"doc.test", std::move(label), "cl:1", ""}; }
-
 AxisDraft axis(std::string name = "", std::string group = "", std::string client = "cl:1") {
   AxisDraft draft;
   draft.type = "cylinder";

@@ -22,12 +22,6 @@ void set_width(Document& d, const char* expression, const std::string& client, c
                    ParameterStep{command, std::string("Set ") + expression, client, group, "", ""});
 }
 
-std::vector<std::uint64_t> step_numbers(const Document& d) {
-  std::vector<std::uint64_t> numbers;
-  for (const UndoStep& step : d.undo_steps()) numbers.push_back(step.step);
-  return numbers;
-}
-
 std::vector<std::uint64_t> feature_numbers(const Document& d) {
   std::vector<std::uint64_t> numbers;
   for (const Feature& feature : d.features()) numbers.push_back(feature.number);
@@ -292,27 +286,6 @@ TEST(TimelineSteps, FeatureRecordsJoinAGestureButRebuildStepsNever) {
   ASSERT_NE(d.undo_step(), nullptr);
   ASSERT_NE(d.undo_step(), nullptr);
   EXPECT_EQ(feature_numbers(d), (std::vector<std::uint64_t>{1, 2, 4}));
-}
-
-TEST(TimelineSteps, CommandNameTests) {
-  struct Case {
-    const char* name;
-    bool drawing;
-    bool derived_curve;
-  };
-  const Case cases[] = {
-      {"drawing.", true, false},           {"drawing", false, false},
-      {"drawing.add_view", true, false},   {"Drawing.add_view", false, false},
-      {"sketch.pattern", false, true},     {"sketch.offset", false, true},
-      {"sketch.mirror", false, true},      {"sketch.fillet", false, true},
-      {"sketch.chamfer", false, true},     {"sketch.patterns", false, false},
-      {"Sketch.fillet", false, false},     {"sketch.fillet ", false, false},
-      {"sketch.draw", false, false},       {"", false, false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(is_drawing_command(c.name), c.drawing) << c.name;
-    EXPECT_EQ(is_derived_curve_command(c.name), c.derived_curve) << c.name;
-  }
 }
 
 TEST(StepLabels, CatalogueOrderAndNamedLabels) {

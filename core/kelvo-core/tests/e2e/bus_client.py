@@ -51,7 +51,7 @@ def main():
             "KELVO_LOG_DIR": os.path.join(folder, "logs"),
             "KELVO_JOURNAL_DIR": os.path.join(folder, "journal"),
         }
-        for passed in ("KELVO_BUILD_DIR",):
+        for passed in ("KELVO_BUILD_DIR", "KELVO_CORE_BINARY"):
             if passed in os.environ:
                 env[passed] = os.environ[passed]
         discovery = os.path.join(folder, "appdata", "Kelvo", "core.json")

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <thread>
 
 #include "build_info.hpp"
 #include "core_runner.hpp"
@@ -133,8 +134,7 @@ TEST(CoreRun, StartVariants) {
       ASSERT_NE(core.listening(), 0);
     }
     // A quiet core says nothing; wait for its discovery file instead.
-    for (int i = 0; i < 500 && !fs::exists(core.discovery_file()); ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(fs::exists(core.discovery_file()));
+    ASSERT_TRUE(test::eventually([&] { return fs::exists(core.discovery_file()); }));
     EXPECT_EQ(core.journals().size(), c.journals);
     EXPECT_EQ(fs::exists(core.logs / "core.log"), c.log_file);
     if (c.log_file) {
@@ -223,7 +223,7 @@ TEST(CoreLauncher, EndsWithCode3AndKeepsTheJournal) {
   ASSERT_NE(core.listening(), 0);
   const std::string pid = launcher.pid();
   launcher.end();
-  EXPECT_EQ(core.finish(5s), 3);
+  EXPECT_EQ(core.finish(), 3);
   EXPECT_NE(core.err().find("kelvo-core: the process that launched this core (pid " + pid +
                             ") has ended and no client is connected; exiting and keeping the journal\n"),
             std::string::npos)
@@ -248,7 +248,7 @@ TEST(CoreLauncher, WaitsForTheLastClientToLeave) {
   EXPECT_TRUE(core.still_running());
   EXPECT_EQ(call(*client, "q2", "query.commands")["ok"], true);
   client->close();
-  EXPECT_EQ(core.finish(5s), 3);
+  EXPECT_EQ(core.finish(), 3);
   EXPECT_EQ(core.journals().size(), 1u);
 }
 

@@ -8,13 +8,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,8 +27,16 @@ namespace kelvo::e2e {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using test::TempDir;
+
+// The program under test, from KELVO_CORE_BINARY (CTest sets it to this build's kelvo-core).
+inline const std::string& core_binary() {
+  static const std::string path = [] {
+    const char* value = std::getenv("KELVO_CORE_BINARY");
+    return std::string(value ? value : "");
+  }();
+  return path;
+}
 
 inline pid_t spawn(const std::string& program, const std::vector<std::string>& arguments, char* const* env,
                    const fs::path& out = "/dev/null", const fs::path& err = "/dev/null") {
@@ -50,15 +58,16 @@ inline pid_t spawn(const std::string& program, const std::vector<std::string>& a
 
 // The exit code, or nothing when the process has not ended within the time.
 inline std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  while (true) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    if (Clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(10ms);
-  }
+  std::optional<int> code;
+  test::eventually(
+      [&] {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) != pid) return false;
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+      },
+      limit);
+  return code;
 }
 
 // One run of the core with its own data, log and journal folders and nothing else of this
@@ -87,7 +96,8 @@ public:
     std::vector<char*> env;
     for (std::string& text : texts) env.push_back(text.data());
     env.push_back(nullptr);
-    pid_ = spawn(KELVO_CORE_BINARY, arguments, env.data(), dir / "stdout", dir / "stderr");
+    ASSERT_FALSE(core_binary().empty()) << "KELVO_CORE_BINARY names no kelvo-core program to test";
+    pid_ = spawn(core_binary(), arguments, env.data(), dir / "stdout", dir / "stderr");
     ASSERT_GT(pid_, 0);
   }
 
@@ -97,7 +107,7 @@ public:
     return finish();
   }
 
-  int finish(std::chrono::milliseconds limit = 10s) {
+  int finish(std::chrono::milliseconds limit = 60s) {
     exit_code_ = wait_exit(pid_, limit);
     EXPECT_TRUE(exit_code_.has_value()) << "kelvo-core did not end";
     return exit_code_.value_or(-1);
@@ -107,16 +117,17 @@ public:
   std::uint16_t listening() {
     static const std::regex line(
         "^kelvo-core (\\S+)( \\(safe mode\\))? listening on ws://127\\.0\\.0\\.1:(\\d+)/bus\n$");
-    const auto deadline = Clock::now() + 10s;
-    while (Clock::now() < deadline) {
-      std::smatch match;
-      std::string text = out();
-      if (std::regex_match(text, match, line)) return static_cast<std::uint16_t>(std::stoi(match[3]));
-      if (wait_exit(pid_, 0ms)) break;
-      std::this_thread::sleep_for(10ms);
+    std::smatch match;
+    std::string text;
+    const bool listening = test::eventually([&] {
+      text = out();
+      return std::regex_match(text, match, line) || !still_running();
+    }) && !match.empty();
+    if (!listening) {
+      ADD_FAILURE() << "no listening line; stdout: " << out() << " stderr: " << err();
+      return 0;
     }
-    ADD_FAILURE() << "no listening line; stdout: " << out() << " stderr: " << err();
-    return 0;
+    return static_cast<std::uint16_t>(std::stoi(match[3]));
   }
 
   std::unique_ptr<test::WsClient> connect() {

@@ -11,7 +11,8 @@
 namespace kelvo::journal {
 namespace {
 
-using bus::CommandSpec;
+using bus::CommandClass;
+using bus::CommandDef;
 using bus::Context;
 using bus::Outcome;
 
@@ -31,6 +32,7 @@ struct Commands {
   std::vector<std::string> clients;
   std::vector<bool> replaying;
   std::vector<json> stamps;
+  std::vector<std::vector<std::pair<std::string, std::string>>> renames;
   std::string innermost;
 
   Commands() {
@@ -49,8 +51,9 @@ struct Commands {
       const std::uint64_t body = document.create_body(std::move(draft)).number;
       made.push_back(context.args);
       clients.push_back(context.connection->client_id());
-      replaying.push_back(slot.replaying);
-      stamps.push_back(slot.replay_attribution);
+      replaying.push_back(context.replay != nullptr);
+      stamps.push_back(context.replay ? context.replay->attribution : json());
+      renames.push_back(context.replay ? context.replay->renames : decltype(renames)::value_type{});
       context.connection->send_event(bus::Event{"geometry.changed", nullptr});
       return Outcome::success({{"feature", feature}, {"body", body}});
     });
@@ -60,17 +63,35 @@ struct Commands {
           json{{"id", "bd:1"}}, {"bd:1", "bd:99"}));
     });
     add("body.test_throw", any_schema(), [](Context&) -> Outcome { throw std::runtime_error("boom"); });
+    // Changes the document the way body.test_make does, then throws something that is no exception.
+    add("body.test_break", any_schema(), [](Context& context) -> Outcome {
+      doc::Document& document = *context.document_slot().document;
+      document.next_entity_number();
+      doc::BodyDraft draft;
+      draft.shape_text = "box";
+      draft.command = "body.test_break";
+      document.create_body(std::move(draft));
+      throw 7;
+    });
     add("body.test_later", any_schema(), [](Context&) {
       Outcome outcome;
       outcome.deferred = true;
       return outcome;
     });
-    add("doc.undo", any_schema(), [](Context& context) {
+    CommandDef undo = def("doc.undo", any_schema(), [](Context& context) {
       context.document_slot().document->undo_step();
       return Outcome::success({});
     });
-    add("doc.save", any_schema(), [](Context&) { return Outcome::success({}); });
-    add("query.test_read", any_schema(), [](Context&) { return Outcome::success({}); }, true);
+    undo.moves_through_history = true;
+    registry.add(std::move(undo));
+    CommandDef save = def("doc.save", any_schema(), [](Context&) { return Outcome::success({}); });
+    save.command_class = CommandClass::journaled;
+    save.replayable = false;
+    registry.add(std::move(save));
+    CommandDef read = def("query.test_read", any_schema(), [](Context&) { return Outcome::success({}); });
+    read.readOnly = true;
+    read.command_class = CommandClass::other;
+    registry.add(std::move(read));
     // Replays itself inside its own handler, as a file that links itself would.
     add("body.test_nest", any_schema(), [this](Context& context) {
       ReplayResult nested = replay({record("body.test_nest")}, registry, *context.session);
@@ -79,8 +100,12 @@ struct Commands {
     });
   }
 
-  void add(std::string name, json schema, bus::Handler handler, bool read_only = false) {
-    registry.add(CommandSpec{std::move(name), "test", std::move(schema), read_only, std::move(handler)});
+  static CommandDef def(std::string name, json schema, bus::Handler handler) {
+    return {.name = std::move(name), .summary = "test", .schema = std::move(schema), .handler = std::move(handler),
+            .command_class = CommandClass::recorded};
+  }
+  void add(std::string name, json schema, bus::Handler handler) {
+    registry.add(def(std::move(name), std::move(schema), std::move(handler)));
   }
 
   static Record record(std::string command, json args = json::object(), std::uint64_t seq = 0) {
@@ -142,6 +167,8 @@ TEST(JournalReplay, RefusedRecordsAreCountedAndTheFirstDescribed) {
        "INVALID_ARGUMENT - Body bd:1 cannot take this.", "journal.replay.record_refused"},
       {"handler threw", Commands::record("body.test_throw", json::object(), 5),
        "KERNEL_OP_FAILED - body.test_throw threw: boom", "journal.replay.threw"},
+      {"handler threw after a change", Commands::record("body.test_break", json::object(), 5),
+       "KERNEL_OP_FAILED - body.test_break threw: an exception of type int", "journal.replay.threw"},
       {"answers later", Commands::record("body.test_later", json::object(), 5),
        "PENDING - body.test_later asked to answer later, which replay cannot wait for", "journal.replay.pending"},
       {"read-only", Commands::record("query.test_read", json::object(), 5),
@@ -164,6 +191,11 @@ TEST(JournalReplay, RefusedRecordsAreCountedAndTheFirstDescribed) {
     EXPECT_EQ(result.firstFailurePayload["message"], c.first_failure) << c.name;
     EXPECT_EQ(result.firstFailurePayload["messageId"], c.message_id) << c.name;
     EXPECT_EQ(result.features[1], 0u) << c.name;
+    // Only the two good records left anything behind.
+    const doc::Document& document = *session.documents.front().document;
+    EXPECT_EQ(document.issued_body_numbers(), (std::vector<std::uint64_t>{1, 2})) << c.name;
+    EXPECT_EQ(document.feature_numbers_issued(), 2u) << c.name;
+    EXPECT_EQ(document.undo_steps().size(), 2u) << c.name;
   }
 }
 
@@ -195,11 +227,9 @@ TEST(JournalReplay, ArgumentsAreResolvedAndCheckedLikeALiveCommand) {
   EXPECT_TRUE(result.firstFailure.starts_with("SCHEMA_VALIDATION_FAILED - ")) << result.firstFailure;
 }
 
-TEST(JournalReplay, RunsAsTheRecordedAuthorAndRestoresTheSlot) {
+TEST(JournalReplay, RunsAsTheRecordedAuthorWithTheReplaysRenames) {
   Commands commands;
   bus::Session session;
-  bus::DocumentSlot& slot = session.documents.front();
-  slot.replay_renames = {{"a", "b"}};
   Record from_file = make(1);
   from_file.fromFile = true;
   from_file.stamp = {{"at", "2026-11-08T09:15:02.417Z"}, {"authorKind", "human"}, {"authorName", "Ann"}};
@@ -208,9 +238,8 @@ TEST(JournalReplay, RunsAsTheRecordedAuthorAndRestoresTheSlot) {
   EXPECT_EQ(commands.clients, (std::vector<std::string>{"file:cl:3", "cl:3"}));
   EXPECT_EQ(commands.replaying, (std::vector<bool>{true, true}));
   EXPECT_EQ(commands.stamps, (std::vector<json>{from_file.stamp, nullptr}));
-  EXPECT_TRUE(session.documents.front().replay_attribution.is_null());
-  EXPECT_FALSE(session.documents.front().replaying);
-  EXPECT_EQ(session.documents.front().replay_renames, (std::vector<std::pair<std::string, std::string>>{{"a", "b"}}));
+  const std::vector<std::pair<std::string, std::string>> renamed = {{"w", "width"}};
+  EXPECT_EQ(commands.renames, (decltype(commands.renames){renamed, renamed}));
 }
 
 TEST(JournalReplay, NestedReplaysStopAtTheLimit) {
@@ -221,7 +250,10 @@ TEST(JournalReplay, NestedReplaysStopAtTheLimit) {
   EXPECT_EQ(commands.innermost,
             "NESTING_TOO_DEEP - body.test_nest was not run: replays nest more than 16 deep, so a file probably "
             "reaches itself through its links");
-  EXPECT_FALSE(session.documents.front().replaying);
+  // The limit counts only replays still running: a later one starts again from the top.
+  commands.innermost.clear();
+  replay({Commands::record("body.test_nest")}, commands.registry, session);
+  EXPECT_TRUE(commands.innermost.starts_with("NESTING_TOO_DEEP")) << commands.innermost;
 }
 
 }  // namespace

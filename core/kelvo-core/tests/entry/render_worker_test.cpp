@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "render_worker.hpp"
 #include "test_support.hpp"
@@ -36,13 +34,6 @@ struct Log {
   }()};
   std::string text() { return test::read_text(dir / "core.log"); }
 };
-
-bool wait_until_ended(const process::Background& holder) {
-  for (int i = 0; i < 200 && process::process_still_running(holder); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return !process::process_still_running(holder);
-}
 
 TEST(RenderWorker, NothingToStart) {
   TempDir dir;
@@ -82,7 +73,7 @@ TEST(RenderWorker, RendererThatEndedIsStartedAgain) {
   process::Background holder;
   ASSERT_TRUE(start_render_worker(holder, nullptr, install.core).started);
   const std::int64_t first = holder.pid();
-  ASSERT_TRUE(wait_until_ended(holder));
+  ASSERT_TRUE(test::eventually([&] { return !process::process_still_running(holder); }));
   ASSERT_TRUE(start_render_worker(holder, nullptr, install.core).started);
   EXPECT_NE(holder.pid(), first);
 }

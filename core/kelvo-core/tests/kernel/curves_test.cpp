@@ -15,13 +15,14 @@
 #include <limits>
 
 #include "kernel/curves.hpp"
+#include "shape_probes.hpp"
 
 namespace kelvo::kernel {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using test::kNaN;
 
 Curve2d line(Vec2 start, Vec2 end) {
   Curve2d curve;

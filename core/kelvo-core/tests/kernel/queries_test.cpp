@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "kernel/kernel_error_json.hpp"
 #include "kernel/shape_checks.hpp"
@@ -28,8 +29,6 @@ using test::cylinder_shape;
 using test::sheet_shape;
 using test::sphere_shape;
 using test::wrapped;
-
-constexpr double kPi = 3.141592653589793;
 
 void expect_near(const Vec3& actual, const Vec3& expected, double tolerance = 1e-9) {
   for (int axis = 0; axis < 3; ++axis) {
@@ -124,7 +123,7 @@ TEST(MeasureEdge, DescribesLinesCirclesAndEllipses) {
   EXPECT_FALSE(circle.has_midpoint);
   EXPECT_TRUE(circle.has_centre);
   EXPECT_EQ(circle.radius, 5);
-  EXPECT_NEAR(circle.length, 10 * kPi, 1e-9);
+  EXPECT_NEAR(circle.length, 10 * std::numbers::pi, 1e-9);
 
   const gp_Elips ellipse(gp_Ax2(gp_Pnt(1, 1, 1), gp_Dir(0, 0, 1)), 4, 2);
   const EdgeMeasure oval =
@@ -154,7 +153,7 @@ TEST(EdgeEndVertices, NamesBothEndsOfAnOpenEdgeOnly) {
 
 TEST(PointAlongEdge, WalksByArcLength) {
   const gp_Circ circle(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 2);
-  const Solid arc = wrapped(BRepBuilderAPI_MakeEdge(circle, 0, kPi / 2).Shape());
+  const Solid arc = wrapped(BRepBuilderAPI_MakeEdge(circle, 0, std::numbers::pi / 2).Shape());
   struct Case {
     double fraction;
     Vec3 point;

@@ -28,6 +28,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using test::box_shape;
+using test::compound_of;
 using test::cylinder_shape;
 using test::sheet_shape;
 using test::sphere_shape;
@@ -45,14 +46,6 @@ Vec3 edge_centre(const Solid& solid, std::size_t index) {
 
 std::string edge_curve_kind_of(const Solid& solid, std::size_t index) {
   return edge_curve_kind(solid.shape.impl()->edges.at(index));
-}
-
-TopoDS_Compound compound_of(std::initializer_list<TopoDS_Shape> shapes) {
-  BRep_Builder builder;
-  TopoDS_Compound compound;
-  builder.MakeCompound(compound);
-  for (const TopoDS_Shape& shape : shapes) builder.Add(compound, shape);
-  return compound;
 }
 
 TEST(WrapShape, OrdersABoxByOutwardNormalsAndLowestCorners) {

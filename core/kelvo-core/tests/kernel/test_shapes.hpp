@@ -4,7 +4,11 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRep_Builder.hxx>
+#include <TopoDS_Compound.hxx>
 #include <gp_Pln.hxx>
+
+#include <initializer_list>
 
 #include "kernel/shape_impl.hpp"
 #include "kernel/solid.hpp"
@@ -27,6 +31,14 @@ inline TopoDS_Shape sphere_shape(double radius, gp_Pnt centre = gp_Pnt()) {
 // A square sheet in the XY plane: one face whose rim edges belong to it alone.
 inline TopoDS_Shape sheet_shape(double side) {
   return BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(), gp_Dir(0, 0, 1)), 0, side, 0, side).Shape();
+}
+
+inline TopoDS_Compound compound_of(std::initializer_list<TopoDS_Shape> shapes) {
+  BRep_Builder builder;
+  TopoDS_Compound compound;
+  builder.MakeCompound(compound);
+  for (const TopoDS_Shape& shape : shapes) builder.Add(compound, shape);
+  return compound;
 }
 
 inline Solid wrapped(TopoDS_Shape shape) { return wrap_shape(std::move(shape)); }

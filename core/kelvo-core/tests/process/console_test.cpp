@@ -1,25 +1,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
-#include <thread>
+#include <atomic>
 
 #include "console.hpp"
 #include "process.hpp"
+#include "test_support.hpp"
 
 namespace kelvo::console {
 namespace {
-
-using std::chrono::milliseconds;
-
-bool becomes_true(const std::atomic<bool>& flag, milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!flag.load()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(milliseconds(5));
-  }
-  return true;
-}
 
 TEST(ConsoleControl, StopSignalsSetTheFlagAndSigpipeIsIgnored) {
   install_console_control();
@@ -34,18 +23,25 @@ TEST(ConsoleControl, StopSignalsSetTheFlagAndSigpipeIsIgnored) {
 }
 
 TEST(LauncherWatch, SeesTheLauncherEnd) {
-  process::Background launcher;
+  // Two launchers watched alike: by the time the watch has seen the second one end, it has had
+  // every chance to take the first, still running, for ended too.
+  process::Background launcher, other;
   std::string failure;
   ASSERT_TRUE(process::spawn_in_job(launcher, "/bin/sleep", {"30"}, failure)) << failure;
-  // Static: the watch thread may outlive a failed test.
+  ASSERT_TRUE(process::spawn_in_job(other, "/bin/sleep", {"30"}, failure)) << failure;
+  // Static: the watch threads may outlive a failed test.
   static std::atomic<bool> ended{false};
+  static std::atomic<bool> other_ended{false};
   std::string reason;
   ASSERT_TRUE(watch_launcher(static_cast<std::uint32_t>(launcher.pid()), reason, ended)) << reason;
-  std::this_thread::sleep_for(milliseconds(100));
+  ASSERT_TRUE(watch_launcher(static_cast<std::uint32_t>(other.pid()), reason, other_ended)) << reason;
+
+  ::kill(static_cast<pid_t>(other.pid()), SIGKILL);
+  ASSERT_TRUE(test::eventually([] { return other_ended.load(); }));
   EXPECT_FALSE(ended.load());
 
   ::kill(static_cast<pid_t>(launcher.pid()), SIGKILL);
-  EXPECT_TRUE(becomes_true(ended, milliseconds(2000)));
+  EXPECT_TRUE(test::eventually([] { return ended.load(); }));
 }
 
 TEST(LauncherWatch, RefusesAProcessThatDoesNotExist) {

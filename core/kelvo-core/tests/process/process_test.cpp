@@ -5,15 +5,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
 
 #include "platform.hpp"
 #include "process.hpp"
+#include "test_support.hpp"
 
 namespace kelvo::process {
 namespace {
-
-using std::chrono::milliseconds;
 
 // Every child a test started has been collected: none running, no zombie.
 void expect_no_children() {
@@ -31,13 +29,9 @@ bool has_ended(std::int64_t pid) {
   return name_end == std::string::npos || name_end + 2 >= stat->size() || (*stat)[name_end + 2] == 'Z';
 }
 
-bool ends_within(std::int64_t pid, milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!has_ended(pid)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  return true;
+// A process the test did not start itself announces its end to nobody the test can wait on.
+bool ends(std::int64_t pid) {
+  return test::eventually([pid] { return has_ended(pid); });
 }
 
 RunResult run_shell(const std::string& script, int time_limit = 10) {
@@ -90,7 +84,7 @@ TEST(RunCaptured, DescendantHoldingThePipeDoesNotHoldTheCaller) {
   RunResult result = run_shell("sleep 30 & echo $!; exit 0");
   EXPECT_FALSE(result.timedOut);
   EXPECT_LT(result.seconds, 1.5);
-  EXPECT_TRUE(ends_within(std::stoll(result.output), milliseconds(2000)));
+  EXPECT_TRUE(ends(std::stoll(result.output)));
 
   // Escaped into a session of its own (given a second to get there before its parent ends): only
   // the drain grace is spent on it.
@@ -118,14 +112,16 @@ TEST(RunCaptured, ChildStartsClean) {
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &old_pipe);
 
+  // The descriptors are listed before the shell builds any pipeline, whose ends it holds itself
+  // for a moment.
   RunResult result = run_shell(
-      "ls /proc/$$/fd | tr '\\n' ' '; grep -E '^Sig(Blk|Ign)' /proc/$$/status | tr -d '\\t';"
+      "ls /proc/$$/fd; grep -E '^Sig(Blk|Ign)' /proc/$$/status | tr -d '\\t';"
       "set -- $(cut -d' ' -f5 /proc/$$/stat); [ \"$1\" = $$ ] && echo own-group");
 
   ::sigaction(SIGPIPE, &old_pipe, nullptr);
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   ::close(leaked);
-  EXPECT_EQ(result.output, "0 1 2 SigBlk:0000000000000000\nSigIgn:0000000000000000\nown-group\n");
+  EXPECT_EQ(result.output, "0\n1\n2\nSigBlk:0000000000000000\nSigIgn:0000000000000000\nown-group\n");
 }
 
 TEST(Background, StartsRestartsAndEndsWithItsHolder) {
@@ -157,14 +153,9 @@ TEST(Background, ProgramThatEndsByItselfIsHeldUntilTerminated) {
   Background background;
   std::string failure;
   ASSERT_TRUE(spawn_in_job(background, "/bin/sh", {"-c", "exit 0"}, failure)) << failure;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (process_still_running(background) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(milliseconds(5));
-  }
-  EXPECT_FALSE(process_still_running(background));
-  double before = background.seconds_running();
-  std::this_thread::sleep_for(milliseconds(20));
-  EXPECT_GT(background.seconds_running(), before);
+  EXPECT_TRUE(test::eventually([&] { return !process_still_running(background); }));
+  const double before = background.seconds_running();
+  EXPECT_TRUE(test::eventually([&] { return background.seconds_running() > before; }));
 
   background.terminate();
   EXPECT_EQ(background.seconds_running(), 0);
@@ -204,7 +195,7 @@ TEST(Background, DoesNotOutliveTheCore) {
 
   ::kill(core, SIGKILL);
   ::waitpid(core, nullptr, 0);
-  EXPECT_TRUE(ends_within(renderer, milliseconds(2000)));
+  EXPECT_TRUE(ends(renderer));
 }
 
 TEST(CommandLine, QuotesLikeTheWindowsRuntime) {

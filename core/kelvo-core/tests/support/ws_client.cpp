@@ -183,7 +183,8 @@ void WsClient::close() {
   wait_closed(std::chrono::seconds(2));
 }
 
-std::string http_exchange(std::uint16_t port, const std::string& request, std::chrono::milliseconds timeout) {
+std::string http_exchange(std::uint16_t port, const std::string& request, std::chrono::milliseconds timeout,
+                          std::string_view until) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -196,7 +197,10 @@ std::string http_exchange(std::uint16_t port, const std::string& request, std::c
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     char chunk[4096];
     ssize_t got;
-    while ((got = ::recv(fd, chunk, sizeof chunk, 0)) > 0) answer.append(chunk, static_cast<std::size_t>(got));
+    while ((until.empty() || answer.find(until) == std::string::npos) &&
+           (got = ::recv(fd, chunk, sizeof chunk, 0)) > 0) {
+      answer.append(chunk, static_cast<std::size_t>(got));
+    }
   }
   ::close(fd);
   return answer;

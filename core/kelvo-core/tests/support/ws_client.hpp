@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kelvo/json.hpp"
@@ -49,8 +50,9 @@ private:
 };
 
 // Sends the request bytes over a plain socket and returns everything the server answers until it
-// closes the connection (or the time runs out).
+// closes the connection, the answer holds `until` (when not empty; a connection that stays open,
+// such as an accepted upgrade, ends there), or no byte comes for the timeout.
 std::string http_exchange(std::uint16_t port, const std::string& request,
-                          std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                          std::chrono::milliseconds timeout = std::chrono::seconds(5), std::string_view until = {});
 
 }  // namespace kelvo::test

@@ -1,0 +1,67 @@
+// What the all-or-nothing guard costs a command that changes a document: the copy of the caller's
+// slot before the handler, beside the bare handler call, on documents of growing size.
+#include <benchmark/benchmark.h>
+
+#include "bus/command_pipeline.hpp"
+#include "bus/context.hpp"
+#include "bus/session.hpp"
+#include "document/body_creation.hpp"
+#include "fake_connection.hpp"
+
+namespace {
+
+namespace bus = kelvo::bus;
+namespace doc = kelvo::doc;
+
+// A document of `size` bodies, each made by its own recorded command.
+void fill(bus::Session& session, std::int64_t size) {
+  bus::DocumentSlot& slot = session.documents.front();
+  doc::Document& document = slot.document.emplace("Part", "mm");
+  for (std::int64_t i = 0; i < size; ++i) {
+    doc::BodyDraft draft;
+    draft.shape_text = "box";
+    draft.face_names = {"one", "two", "three", "four", "five", "six"};
+    draft.command = "body.box";
+    draft.args = {{"width", 10}, {"depth", 20}, {"height", 30}};
+    document.create_body(std::move(draft));
+    kelvo::journal::Record record;
+    record.command = "body.box";
+    record.args = {{"width", 10}, {"depth", 20}, {"height", 30}};
+    slot.timeline.push_back(std::move(record));
+  }
+}
+
+// A command that changes the document as little as a command can, on a document of `size` bodies.
+struct SmallEdit {
+  explicit SmallEdit(std::int64_t size) {
+    fill(session, size);
+    context.session = &session;
+    context.connection = &connection;
+  }
+
+  bus::Session session;
+  bus::test::FakeConnection connection;
+  bus::Context context;
+  const bus::CommandDef command{.name = "doc.bench_edit",
+                                .handler =
+                                    [](bus::Context& context) {
+                                      doc::Document& document = *context.document_slot().document;
+                                      document.set_units(document.units() == "mm" ? "in" : "mm");
+                                      return bus::Outcome::success({});
+                                    },
+                                .command_class = bus::CommandClass::recorded};
+};
+
+void BM_BareHandler(benchmark::State& state) {
+  SmallEdit edit(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(edit.command.handler(edit.context));
+}
+BENCHMARK(BM_BareHandler)->Arg(10)->Arg(100)->Arg(1000);
+
+void BM_GuardedHandler(benchmark::State& state) {
+  SmallEdit edit(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(bus::run_handler(edit.command, edit.context));
+}
+BENCHMARK(BM_GuardedHandler)->Arg(10)->Arg(100)->Arg(1000);
+
+}  // namespace

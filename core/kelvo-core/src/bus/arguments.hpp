@@ -1,0 +1,94 @@
+#pragma once
+// A command declares each argument once, as a typed field: the field writes the argument's
+// schema, default included, and reads the value the handler gets, so a default has one home.
+//
+// The bus fills defaults and checks the schema before a handler runs, so a read normally finds the
+// value; a handler that is called without that (another command running it, a test) still gets the
+// same default from the same field.
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvo/json.hpp"
+
+namespace kelvo::bus {
+
+class ArgumentField {
+public:
+  const std::string& name() const { return name_; }
+  // The argument's JSON Schema, as it appears under "properties".
+  const json& schema() const { return schema_; }
+  bool required() const { return required_; }
+
+protected:
+  ArgumentField(std::string name, json schema, bool required);
+  // The member as given, or null when the arguments lack it.
+  const json* given(const json& args) const;
+  // The schema's default. Reading a value the arguments lack from a field without a default is a
+  // programming error (the schema requires it, or the handler should have used `find`): it throws
+  // std::logic_error.
+  const json& fallback() const;
+
+private:
+  std::string name_;
+  json schema_;
+  bool required_;
+};
+
+struct TextOptions {
+  std::optional<std::string> fallback;
+  std::vector<std::string> choices;  // the only texts allowed, when not empty
+  bool required = false;
+};
+
+class TextField : public ArgumentField {
+public:
+  TextField(std::string name, std::string description, TextOptions options = {});
+
+  // The text given, or nothing when the member is absent or not a text.
+  std::optional<std::string> find(const json& args) const;
+  // The text given, else the default.
+  std::string read(const json& args) const;
+};
+
+class BoolField : public ArgumentField {
+public:
+  BoolField(std::string name, std::string description, std::optional<bool> fallback = std::nullopt);
+
+  bool read(const json& args) const;
+};
+
+struct IntegerOptions {
+  std::optional<std::int64_t> minimum;
+  std::optional<std::int64_t> maximum;
+  std::optional<std::int64_t> fallback;
+  bool required = false;
+};
+
+class IntegerField : public ArgumentField {
+public:
+  IntegerField(std::string name, std::string description, IntegerOptions options = {});
+
+  // The number given, whole part, held within the signed 64-bit range; nothing when absent or not a
+  // number.
+  std::optional<std::int64_t> find(const json& args) const;
+  std::int64_t read(const json& args) const;
+};
+
+// The one instance of a command's fields (a struct of them), made on first use, from which both its
+// schema and its handler's reads come.
+template <typename Fields>
+const Fields& argument_fields() {
+  static const Fields fields;
+  return fields;
+}
+
+// The schema of an argument object with exactly these members, in any order on the wire:
+// {"type": "object", "properties": {...}, "required": [...] (only when some are),
+//  "additionalProperties": false}.
+json object_schema(std::initializer_list<std::reference_wrapper<const ArgumentField>> fields);
+
+}  // namespace kelvo::bus

@@ -1,0 +1,19 @@
+#pragma once
+// The common ending of every two-body boolean of the kernel, for operations that set up their own
+// Open CASCADE builder.
+#include "kernel/kernel_error.hpp"
+#include "kernel/lineage.hpp"
+#include "kernel/solid.hpp"
+
+class BRepAlgoAPI_BuilderAlgo;
+
+namespace kelvo::kernel {
+
+// Runs the builder (already given both operands' shapes, first and second in that order), merges
+// faces and edges that lie on one surface or curve, and wraps the result. Not done: a failure in
+// `error` and an empty Solid, the history untouched. No solid material left: an empty Solid with no
+// failure, the history emptied. Catches nothing: the caller's guard reports Open CASCADE failures.
+Solid run_boolean_builder(BRepAlgoAPI_BuilderAlgo& builder, const Solid& first,
+                          const Solid& second, KernelError& error, CombineHistory* history);
+
+}  // namespace kelvo::kernel

@@ -1,0 +1,22 @@
+#pragma once
+// The kernel's one boolean between two exact bodies, with the lineage of its result.
+#include <cstdint>
+
+#include "kernel/kernel_error.hpp"
+#include "kernel/lineage.hpp"
+#include "kernel/solid.hpp"
+
+namespace kelvo::kernel {
+
+enum : std::uint8_t { combine_fuse = 0, combine_cut = 1, combine_common = 2 };
+
+// Fuse, cut (first minus second) or common of two bodies. The operands are only read. An empty
+// result with no failure in `error` means the boolean left no material; each caller words that
+// case itself, and a given history is then emptied. Otherwise a given history is filled: one entry
+// per result face, edge and vertex, sorted and without repeats.
+Solid combine(const Solid& first, const Solid& second, std::uint8_t operation, KernelError& error,
+              CombineHistory* history);
+Solid combine_without_history(const Solid& first, const Solid& second, std::uint8_t operation,
+                              KernelError& error);
+
+}  // namespace kelvo::kernel

@@ -1,0 +1,123 @@
+#include "kernel/helix.hpp"
+
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <Geom_ConicalSurface.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <TopoDS_Wire.hxx>
+#include <gp_Ax3.hxx>
+
+#include <cmath>
+
+#include "kernel/kernel.hpp"
+#include "kernel/motion_engine.hpp"
+#include "kernel/occt_guard.hpp"
+#include "kernel/occt_values.hpp"
+#include "kernel/shape_impl.hpp"
+#include "kernel/surface_lines.hpp"
+
+namespace kelvo::kernel {
+
+namespace {
+
+constexpr MessageTemplate kHelixNotFinite{
+    "kernel.helix_needs_finite_numbers_turns_pitch",
+    "A helix needs finite numbers for its turns, its pitch and both of its radii"};
+constexpr MessageTemplate kHelixNoTurns{"kernel.helix_needs_more_zero_turns",
+                                        "A helix needs more than zero turns"};
+constexpr MessageTemplate kHelixNoPitch{
+    "kernel.helix_needs_pitch_greater_zero_millimetres",
+    "A helix needs a pitch greater than zero millimetres. The pitch is how far it climbs each "
+    "turn; which way it winds is what right_handed says."};
+constexpr MessageTemplate kHelixNegativeRadius{"kernel.helix_needs_radii_zero_more_millimetres",
+                                               "A helix needs radii of zero or more millimetres"};
+constexpr MessageTemplate kHelixStraight{
+    "kernel.helix_no_radius_either_end_straight",
+    "A helix of no radius at either end is a straight line along its own axis. Give it a radius, "
+    "or draw a line and extrude it."};
+constexpr MessageTemplate kHelixTooManyTurns{
+    "kernel.helix_turns_above_maximum",
+    "A helix may wind at most {maximum} turns; more would hold the kernel for minutes"};
+constexpr MessageTemplate kHelixTooLarge{
+    "kernel.helix_beyond_maximum_extent",
+    "A helix must fit within {maximum} mm: its radii and its height (turns times pitch) may not "
+    "exceed that"};
+constexpr MessageTemplate kHelixNotBuilt{"kernel.not_build_helix",
+                                         "The geometry kernel could not build that helix"};
+constexpr MessageTemplate kHelixRefused{"kernel.not_build_helix_2",
+                                        "The geometry kernel could not build that helix{because}"};
+
+constexpr double kHelixFullTurn = 6.283185307179586;
+constexpr double kSameRadius = 1e-6;
+
+bool refuse_helix(const MessageTemplate& sentence, KernelError& error, MessageArguments arguments = {}) {
+  error.kind = KernelError::Kind::invalid_argument;
+  error.set(sentence, std::move(arguments));
+  return false;
+}
+
+bool helix_spec_usable(const HelixSpec& spec, KernelError& error) {
+  if (!std::isfinite(spec.turns) || !std::isfinite(spec.pitch) || !std::isfinite(spec.radius) ||
+      !std::isfinite(spec.end_radius)) {
+    return refuse_helix(kHelixNotFinite, error);
+  }
+  if (spec.turns <= 0.0) return refuse_helix(kHelixNoTurns, error);
+  if (spec.pitch <= 0.0) return refuse_helix(kHelixNoPitch, error);
+  if (spec.radius < 0.0 || spec.end_radius < 0.0) return refuse_helix(kHelixNegativeRadius, error);
+  if (spec.radius < kMinimumLength && spec.end_radius < kMinimumLength) {
+    return refuse_helix(kHelixStraight, error);
+  }
+  if (spec.turns > kMaximumHelixTurns) {
+    return refuse_helix(kHelixTooManyTurns, error,
+                        {{"maximum", stream_number_text(kMaximumHelixTurns)}});
+  }
+  if (spec.radius > kMaximumLength || spec.end_radius > kMaximumLength ||
+      spec.turns * spec.pitch > kMaximumLength) {
+    return refuse_helix(kHelixTooLarge, error, {{"maximum", stream_number_text(kMaximumLength)}});
+  }
+  return true;
+}
+
+// The surface the helix is a straight line on, and that line's slope, which is positive in both
+// hands so that the helix always climbs toward +Z.
+Handle(Geom_Surface)
+    helix_surface(const gp_Ax3& frame, const HelixSpec& spec, double span_u, double& slope) {
+  const double hand = (frame.Direct() ? 1.0 : -1.0) * (spec.right_handed != 0 ? 1.0 : -1.0);
+  if (std::fabs(spec.end_radius - spec.radius) < kSameRadius) {
+    slope = hand * spec.pitch / kHelixFullTurn;
+    return new Geom_CylindricalSurface(frame, spec.radius);
+  }
+  const double height = spec.turns * spec.pitch;
+  const double widening = spec.end_radius - spec.radius;
+  // The cone's v runs along its slant, which is this long where u reaches the span.
+  slope = hand * std::hypot(height, widening) / span_u;
+  return new Geom_ConicalSurface(frame, std::atan2(widening, height), spec.radius);
+}
+
+}  // namespace
+
+Solid make_helix(const PlaneFrame& frame, const HelixSpec& spec, KernelError& error) {
+  if (!helix_spec_usable(spec, error)) return {};
+  gp_Dir x, y, z;
+  if (!make_placement_frame(frame, "helix", x, y, z, error)) return {};
+  return run_guarded(
+      [&] {
+        gp_Ax3 surface_frame(to_pnt(frame.origin), z, x);
+        // An indirect frame, so that increasing u turns clockwise about Z.
+        if (spec.right_handed == 0) surface_frame.YReverse();
+        const double span_u = kHelixFullTurn * spec.turns;
+        double slope = 0.0;
+        const Handle(Geom_Surface) surface = helix_surface(surface_frame, spec, span_u, slope);
+        const TopoDS_Edge edge = line_edge_on_surface(surface, 0.0, 0.0, span_u, slope);
+        if (edge.IsNull()) {
+          error.set(kHelixNotBuilt);
+          return Solid{};
+        }
+        return wrap_shape(BRepBuilderAPI_MakeWire(edge).Wire());
+      },
+      [&](const Standard_Failure& failure) {
+        error.set(kHelixRefused, {{"because", failure_reason(failure)}});
+        return Solid{};
+      });
+}
+
+}  // namespace kelvo::kernel

@@ -1,0 +1,203 @@
+#include "kernel/motion.hpp"
+
+#include <BRepBuilderAPI_Transform.hxx>
+#include <gp_Ax2.hxx>
+#include <gp_Ax3.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "kernel/lineage_capture.hpp"
+#include "kernel/motion_engine.hpp"
+#include "kernel/occt_guard.hpp"
+#include "kernel/occt_values.hpp"
+#include "kernel/shape_impl.hpp"
+#include "kernel/size_measure.hpp"
+
+namespace kelvo::kernel {
+
+namespace {
+
+#define KELVO_MOTION_VERB \
+  "{motion, select, mirror {reflect} move {move} turn {turn} scale {resize} other {place}}"
+#define KELVO_MOTION_NOUN \
+  "{motion, select, mirror {mirror} move {copy} turn {copy} scale {scale} other {placement}}"
+#define KELVO_MEASURE_NOUN "{kind, select, solid {volume} sheet {surface area} other {length}}"
+#define KELVO_MEASURE_HOLDER \
+  "{kind, select, solid {a solid enclosing} sheet {a sheet with} other {a curve of}}"
+
+constexpr MessageTemplate kMotionNoGeometry{
+    "kernel.motion_needs_body_no_geometry",
+    "{motion, select, mirror {A mirror needs a body to reflect} move {A pattern needs a body to "
+    "move} turn {A pattern needs a body to turn} scale {A scale needs a body to resize} other {A "
+    "placement needs a body to place}} and this body has no geometry"};
+constexpr MessageTemplate kMotionNotDone{
+    "kernel.not_motion_that_body", "The geometry kernel could not " KELVO_MOTION_VERB " that body"};
+constexpr MessageTemplate kMotionChangedSize{
+    "kernel.answer_not_come_back_same_amount",
+    "The answer did not come back as " KELVO_MEASURE_HOLDER " the same " KELVO_MEASURE_NOUN
+    " as the body it was asked to " KELVO_MOTION_VERB ". Report this \u2014 a " KELVO_MOTION_NOUN
+    " cannot change a body's " KELVO_MEASURE_NOUN "."};
+constexpr MessageTemplate kMotionWrongScale{
+    "kernel.answer_not_come_back_expected_amount",
+    "The answer did not come back as " KELVO_MEASURE_HOLDER " the expected " KELVO_MEASURE_NOUN
+    " for the body it was asked to " KELVO_MOTION_VERB
+    ". Report this \u2014 a uniform " KELVO_MOTION_NOUN " multiplies a body's " KELVO_MEASURE_NOUN
+    " by exactly {kind, select, "
+    "solid {the cube of its factor} sheet {the square of its factor} other {its factor}}."};
+constexpr MessageTemplate kMotionRefused{"kernel.refused_that_motion",
+                                         "The geometry kernel refused that " KELVO_MOTION_NOUN
+                                         "{because}"};
+
+#undef KELVO_MOTION_VERB
+#undef KELVO_MOTION_NOUN
+#undef KELVO_MEASURE_NOUN
+#undef KELVO_MEASURE_HOLDER
+
+constexpr MessageTemplate kMirrorNoGeometry{
+    "kernel.mirror_needs_body_reflect_body_no",
+    "A mirror needs a body to reflect and this body has no geometry"};
+constexpr MessageTemplate kMirrorNotFinite{
+    "kernel.mirror_plane_needs_finite_coordinates_millimetres",
+    "A mirror plane needs finite coordinates in millimetres"};
+constexpr MessageTemplate kMirrorNoNormal{
+    "kernel.mirror_plane_needs_normal_direction_given",
+    "A mirror plane needs a normal direction, and the one given has no length. Give the direction "
+    "the plane faces, as a vector of any length."};
+constexpr MessageTemplate kPlaceNoGeometry{
+    "kernel.placement_needs_body_place_body_no",
+    "A placement needs a body to place and this body has no geometry"};
+
+constexpr double kRelativeMeasureTolerance = 1e-9;
+
+// The size check of a moved copy: more than nothing, and within a relative 1e-9 of the expected.
+// A NaN fails every comparison and so the check.
+bool measure_as_expected(double after, double expected, const MeasureKind& kind) {
+  return after > kind.floor &&
+         std::fabs(after - expected) <= std::max(kind.floor, expected) * kRelativeMeasureTolerance;
+}
+
+PositionTable motion_table(SubShapeList source, SubShapeList result,
+                           const BRepBuilderAPI_Transform& builder) {
+  PositionTable table(result.size(), source.size());
+  record_transformed_positions(builder, source, result, table);
+  return table;
+}
+
+gp_Ax3 placement_axes(const PlaneFrame& frame, const gp_Dir& x, const gp_Dir& z) {
+  return gp_Ax3(to_pnt(frame.origin), z, x);
+}
+
+}  // namespace
+
+Solid apply_motion(const Solid& body, const gp_Trsf& transformation, std::string_view motion,
+                   KernelError& error, MotionHistory* history, double factor) {
+  const MessageArguments motion_argument = {{"motion", std::string(motion)}};
+  if (!body.shape) {
+    error.set(kMotionNoGeometry, motion_argument);
+    return {};
+  }
+  return run_guarded(
+      [&] {
+        // Copies the geometry, so the moved body shares nothing with its source; this version of
+        // the transform never copies a triangulation.
+        BRepBuilderAPI_Transform builder(occt_shape(body.shape), transformation, Standard_True);
+        if (!builder.IsDone()) {
+          error.set(kMotionNotDone, motion_argument);
+          return Solid{};
+        }
+        const MeasureKind kind = measure_kind_of(body.shape.solidity());
+        const double before = cached_measure(body.shape, kind);
+        const TopoDS_Shape& moved = builder.Shape();
+        const double after = measure_shape(moved, kind);
+        double expected = 1.0;
+        for (int i = 0; i < kind.dimension; ++i) expected *= factor;
+        expected *= before;
+        if (!measure_as_expected(after, expected, kind)) {
+          error.kind = KernelError::Kind::result_invalid;
+          error.set(factor == 1.0 ? kMotionChangedSize : kMotionWrongScale,
+                    {{"motion", std::string(motion)}, {"kind", std::string(kind.word)}});
+          return Solid{};
+        }
+        Solid result = wrap_shape(moved);
+        store_measure(result.shape, kind, after);
+        if (history != nullptr) {
+          history->faces = motion_table(faces_of(body.shape), faces_of(result.shape), builder);
+          history->edges = motion_table(edges_of(body.shape), edges_of(result.shape), builder);
+          history->vertices =
+              motion_table(vertices_of(body.shape), vertices_of(result.shape), builder);
+        }
+        return result;
+      },
+      [&](const Standard_Failure& failure) {
+        error.set(kMotionRefused,
+                  {{"motion", std::string(motion)}, {"because", failure_reason(failure)}});
+        return Solid{};
+      });
+}
+
+namespace {
+
+// The public twins share these; a null history skips the bookkeeping.
+Solid mirror_with(const Solid& body, const Vec3& point, const Vec3& normal, KernelError& error,
+                  MotionHistory* history) {
+  if (!body.shape) {
+    error.set(kMirrorNoGeometry);
+    return {};
+  }
+  if (!all_finite(point) || !all_finite(normal)) {
+    error.set(kMirrorNotFinite);
+    return {};
+  }
+  gp_Dir direction;
+  if (!unit_direction(normal, direction)) {
+    error.set(kMirrorNoNormal);
+    return {};
+  }
+  gp_Trsf reflection;
+  reflection.SetMirror(gp_Ax2(to_pnt(point), direction));
+  return apply_motion(body, reflection, "mirror", error, history, 1.0);
+}
+
+Solid place_with(const Solid& body, const PlaneFrame& starting, const PlaneFrame& target,
+                 KernelError& error, MotionHistory* history) {
+  if (!body.shape) {
+    error.set(kPlaceNoGeometry);
+    return {};
+  }
+  gp_Dir from_x, from_y, from_z, to_x, to_y, to_z;
+  if (!make_placement_frame(starting, "starting", from_x, from_y, from_z, error) ||
+      !make_placement_frame(target, "target", to_x, to_y, to_z, error)) {
+    return {};
+  }
+  gp_Trsf displacement;
+  displacement.SetDisplacement(placement_axes(starting, from_x, from_z),
+                               placement_axes(target, to_x, to_z));
+  return apply_motion(body, displacement, "place", error, history, 1.0);
+}
+
+}  // namespace
+
+Solid mirror_body(const Solid& body, const Vec3& point, const Vec3& normal, KernelError& error) {
+  return mirror_with(body, point, normal, error, nullptr);
+}
+
+Solid mirror_body_with_history(const Solid& body, const Vec3& point, const Vec3& normal,
+                               KernelError& error, MotionHistory& history) {
+  history = MotionHistory{};
+  return mirror_with(body, point, normal, error, &history);
+}
+
+Solid place(const Solid& body, const PlaneFrame& starting, const PlaneFrame& target,
+            KernelError& error) {
+  return place_with(body, starting, target, error, nullptr);
+}
+
+Solid place_with_history(const Solid& body, const PlaneFrame& starting, const PlaneFrame& target,
+                         KernelError& error, MotionHistory& history) {
+  history = MotionHistory{};
+  return place_with(body, starting, target, error, &history);
+}
+
+}  // namespace kelvo::kernel

@@ -1,0 +1,35 @@
+#pragma once
+// Taking a shape of several solids apart into one body per lump, and asking whether two solids
+// share volume or would merge. No Open CASCADE here.
+#include <cstdint>
+#include <vector>
+
+#include "kernel/kernel_error.hpp"
+#include "kernel/solid.hpp"
+
+namespace kelvo::kernel {
+
+// Where each face, edge and vertex of one lump sits in the source shape's canonical lists: one
+// entry per element of the lump, the source's count of that kind when it is not found there.
+struct LumpOrigins {
+  std::vector<std::uint64_t> faces;
+  std::vector<std::uint64_t> edges;
+  std::vector<std::uint64_t> vertices;
+
+  bool operator==(const LumpOrigins&) const = default;
+};
+
+// One Solid per solid of more than (1e-6 mm)^3, larger volume first, then by the lower minimum
+// corner (x, then y, then z). An empty or void shape gives no lumps and no report. `origins` is
+// cleared, then gets one entry per lump.
+std::vector<Solid> separate_solids(const Shape& source, KernelError& error,
+                                   std::vector<LumpOrigins>& origins);
+std::vector<Solid> separate_solids_without_origins(const Shape& source, KernelError& error);
+
+// Whether the two share volume. False both for "no" and for a failure: a failure fills `error`.
+bool solids_meet(const Shape& first, const Solid& second, KernelError& error);
+// Whether the two share volume or, fused, leave fewer solids than they hold together (touching
+// over a face). False both for "no" and for a failure, as above.
+bool solids_join(const Shape& first, const Solid& second, KernelError& error);
+
+}  // namespace kelvo::kernel

@@ -1,0 +1,62 @@
+#pragma once
+// Finding a result's elements by where they are, so that tests do not depend on index order, and
+// the cube most lineage tests start from.
+#include <gtest/gtest.h>
+
+#include <BRepPrimAPI_MakeBox.hxx>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "kernel/shape_impl.hpp"
+#include "kernel/solid.hpp"
+
+namespace kelvo::kernel::test {
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// The world frame: origin, X, Y and Z.
+inline const PlaneFrame kWorld{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+
+// A 10 mm cube at the origin, made once.
+inline const Solid& ten_mm_cube() {
+  static const Solid solid = wrap_shape(BRepPrimAPI_MakeBox(10, 10, 10).Shape());
+  return solid;
+}
+
+inline bool near_point(const Vec3& a, const Vec3& b) {
+  return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) < 1e-6;
+}
+
+inline void expect_near_point(const Vec3& actual, const Vec3& expected, double tolerance) {
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(actual[k], expected[k], tolerance) << "at " << k;
+}
+
+inline void expect_near_box(const Box& actual, const Box& expected, double tolerance = 1e-6) {
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(actual.min[k], expected.min[k], tolerance) << "minimum " << k;
+    EXPECT_NEAR(actual.max[k], expected.max[k], tolerance) << "maximum " << k;
+  }
+}
+
+// The face whose centre of mass lies at the point; fails the test when there is none.
+inline std::uint64_t face_near(const Solid& solid, const Vec3& point) {
+  for (std::uint64_t i = 0; i < solid.shape.face_count(); ++i) {
+    KernelError error;
+    if (near_point(face_at(solid.shape, i, error).centroid, point)) return i;
+  }
+  ADD_FAILURE() << "no face at " << point[0] << " " << point[1] << " " << point[2];
+  return 0;
+}
+
+// The edge whose centre of mass lies at the point.
+inline std::uint64_t edge_near(const Solid& solid, const Vec3& point) {
+  for (std::uint64_t i = 0; i < solid.shape.edge_count(); ++i) {
+    KernelError error;
+    if (near_point(measure_edge(solid.shape, i, error).centroid, point)) return i;
+  }
+  ADD_FAILURE() << "no edge at " << point[0] << " " << point[1] << " " << point[2];
+  return 0;
+}
+
+}  // namespace kelvo::kernel::test
