@@ -33,6 +33,14 @@ json integer_schema(std::string description, const IntegerOptions& options) {
   return schema;
 }
 
+json number_schema(std::string description, const NumberOptions& options) {
+  json schema = described("number", std::move(description));
+  if (options.minimum) schema["minimum"] = *options.minimum;
+  if (options.maximum) schema["maximum"] = *options.maximum;
+  if (options.fallback) schema["default"] = *options.fallback;
+  return schema;
+}
+
 // Doubles at or beyond 2^63 do not fit; the cast of one would be undefined.
 std::int64_t whole_part_held(double value) {
   constexpr double limit = 9223372036854775808.0;
@@ -101,6 +109,28 @@ std::int64_t IntegerField::read(const json& args) const {
   if (std::optional<std::int64_t> number = find(args)) return *number;
   return fallback().get<std::int64_t>();
 }
+
+NumberField::NumberField(std::string name, std::string description, NumberOptions options)
+    : ArgumentField(std::move(name), number_schema(std::move(description), options), options.required) {}
+
+NumberField::NumberField(std::string name, json fragment, bool required)
+    : ArgumentField(std::move(name), std::move(fragment), required) {}
+
+std::optional<double> NumberField::find(const json& args) const {
+  const json* value = given(args);
+  if (!value || !value->is_number()) return std::nullopt;
+  return value->get<double>();
+}
+
+double NumberField::read(const json& args) const {
+  if (std::optional<double> number = find(args)) return *number;
+  const json& fallback_value = fallback();
+  if (!fallback_value.is_number()) throw std::logic_error("argument '" + name() + "' has a default that is no number");
+  return fallback_value.get<double>();
+}
+
+SchemaField::SchemaField(std::string name, json fragment, bool required)
+    : ArgumentField(std::move(name), std::move(fragment), required) {}
 
 json object_schema(std::initializer_list<std::reference_wrapper<const ArgumentField>> fields) {
   json properties = json::object();
