@@ -25,16 +25,10 @@ json bool_schema(std::string description, std::optional<bool> fallback) {
   return schema;
 }
 
-json integer_schema(std::string description, const IntegerOptions& options) {
-  json schema = described("integer", std::move(description));
-  if (options.minimum) schema["minimum"] = *options.minimum;
-  if (options.maximum) schema["maximum"] = *options.maximum;
-  if (options.fallback) schema["default"] = *options.fallback;
-  return schema;
-}
-
-json number_schema(std::string description, const NumberOptions& options) {
-  json schema = described("number", std::move(description));
+// An integer or number schema with the bounds and default its options give.
+template <typename Options>
+json bounded_schema(const char* type, std::string description, const Options& options) {
+  json schema = described(type, std::move(description));
   if (options.minimum) schema["minimum"] = *options.minimum;
   if (options.maximum) schema["maximum"] = *options.maximum;
   if (options.fallback) schema["default"] = *options.fallback;
@@ -90,7 +84,7 @@ bool BoolField::read(const json& args) const {
 }
 
 IntegerField::IntegerField(std::string name, std::string description, IntegerOptions options)
-    : ArgumentField(std::move(name), integer_schema(std::move(description), options), options.required) {}
+    : ArgumentField(std::move(name), bounded_schema("integer", std::move(description), options), options.required) {}
 
 std::optional<std::int64_t> IntegerField::find(const json& args) const {
   const json* value = given(args);
@@ -111,7 +105,7 @@ std::int64_t IntegerField::read(const json& args) const {
 }
 
 NumberField::NumberField(std::string name, std::string description, NumberOptions options)
-    : ArgumentField(std::move(name), number_schema(std::move(description), options), options.required) {}
+    : ArgumentField(std::move(name), bounded_schema("number", std::move(description), options), options.required) {}
 
 NumberField::NumberField(std::string name, json fragment, bool required)
     : ArgumentField(std::move(name), std::move(fragment), required) {}

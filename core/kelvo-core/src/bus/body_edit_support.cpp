@@ -7,12 +7,24 @@
 
 namespace kelvo::bus {
 
+namespace {
+
+constexpr MessageTemplate missing_body{"entity.unknown_body", "No body {id} exists in this document."};
+constexpr MessageTemplate missing_body_hint{"entity.unknown_body.hint", "Call query.tree for the bodies that do."};
+
+}  // namespace
+
 Outcome invalid_argument_for_entity(std::string_view id, const MessageTemplate& message, const MessageTemplate& hint,
                                     json args) {
   if (!args.is_object()) args = json::object();
   args["id"] = std::string(id);
   return Outcome::failure(
       make_error_with_entities("INVALID_ARGUMENT", message, hint, std::move(args), {std::string(id)}));
+}
+
+Outcome refuse_missing_body(std::string_view body_id, std::vector<std::string> entities) {
+  return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", missing_body, missing_body_hint,
+                                                   {{"id", std::string(body_id)}}, std::move(entities)));
 }
 
 Box points_bounds(const std::vector<Vec3>& points) {

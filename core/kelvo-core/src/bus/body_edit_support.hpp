@@ -22,6 +22,10 @@ namespace kelvo::bus {
 Outcome invalid_argument_for_entity(std::string_view id, const MessageTemplate& message, const MessageTemplate& hint,
                                     json args);
 
+// "No body {id} exists in this document.": an argument names a body the document does not hold.
+// The entities are the caller's: the body id alone, or the element text that led to it first.
+Outcome refuse_missing_body(std::string_view body_id, std::vector<std::string> entities);
+
 // The smallest box holding every point; all zero for no points.
 Box points_bounds(const std::vector<Vec3>& points);
 

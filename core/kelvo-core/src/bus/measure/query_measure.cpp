@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bus/arguments.hpp"
+#include "bus/body_edit_support.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/measure/measure_commands.hpp"
@@ -34,9 +35,6 @@ constexpr MessageTemplate not_measurable_hint{
     "measure.something_kelvo_measure.hint",
     "Measure a body (\"bd:1\"), a face (\"fc:1.2\"), an edge (\"eg:1.3\") or a corner (\"vx:1.0\"). query.tree lists "
     "bodies and faces; query.edges and query.vertices list one body's edges and corners."};
-constexpr MessageTemplate measured_body_unknown{"entity.unknown_body", "No body {id} exists in this document."};
-constexpr MessageTemplate measured_body_unknown_hint{"entity.unknown_body.hint",
-                                                     "Call query.tree for the bodies that do."};
 constexpr MessageTemplate body_lacks_corner{"measure_vertex.body_lacks_corner", "Body {body} has no corner {id}."};
 constexpr MessageTemplate body_lacks_corner_hint{
     "measure_vertex.body_lacks_corner.hint",
@@ -94,15 +92,6 @@ double distance_between(const Vec3& a, const Vec3& b) {
   return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
-Outcome measured_body_missing(const std::string& text, const std::string& body_id, bool is_body) {
-  std::vector<std::string> entities;
-  if (!is_body) entities.push_back(text);
-  entities.push_back(body_id);
-  return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", measured_body_unknown,
-                                                   measured_body_unknown_hint, {{"id", body_id}},
-                                                   std::move(entities)));
-}
-
 // Resolves a face, edge or corner of the target's body; a refusal when it names none.
 std::optional<Outcome> resolve_measured_element(const doc::EntityId& id, MeasureTarget& target) {
   const doc::Body& body = *target.body;
@@ -148,7 +137,10 @@ std::optional<Outcome> validate_targets(const doc::Document& document, const jso
     const std::uint64_t body_number = is_body ? id->index : *id->owner;
     target.body_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, body_number));
     target.body = document.find_body(target.body_id);
-    if (!target.body) return measured_body_missing(target.text, target.body_id, is_body);
+    if (!target.body) {
+      return refuse_missing_body(target.body_id, is_body ? std::vector<std::string>{target.body_id}
+                                                         : std::vector<std::string>{target.text, target.body_id});
+    }
     if (!is_body) {
       target.part = id->kind == doc::EntityKind::face   ? kernel::sub_shape_face
                     : id->kind == doc::EntityKind::edge ? kernel::sub_shape_edge
@@ -197,6 +189,21 @@ void fill_element_origin(const MeasureTarget& target, json& row) {
   row["feature"] = parts.head.empty() ? json(nullptr) : json(parts.head);
   row["seeds"] = parts.seeds;
 }
+
+// A mean of centres weighted by the size each stands for (an area, a length); none without size.
+struct WeightedCentre {
+  double total = 0.0;
+  Vec3 weighted;
+
+  void add(double size, const Vec3& centre) {
+    total += size;
+    for (std::size_t axis = 0; axis < 3; ++axis) weighted[axis] += size * centre[axis];
+  }
+  json centroid() const {
+    if (!(total > 0.0)) return nullptr;
+    return point_json(weighted.x / total, weighted.y / total, weighted.z / total);
+  }
+};
 
 // The running sums of the rows that contribute to them; a sum no row contributed to stays absent.
 struct MeasureTotals {
@@ -315,33 +322,29 @@ private:
   }
 
   std::optional<json> sheet_row(const kernel::Shape& shape, json row, kernel::KernelError& error) {
-    double area = 0.0;
-    Vec3 weighted;
+    WeightedCentre faces;
     for (std::size_t i = 0; i < shape.face_count(); ++i) {
       const kernel::Face face = kernel::face_at(shape, i, error);
       if (error.reports_failure()) return std::nullopt;
-      area += face.area;
-      for (std::size_t axis = 0; axis < 3; ++axis) weighted[axis] += face.area * face.centroid[axis];
+      faces.add(face.area, face.centroid);
     }
-    row["area"] = area;
-    if (area > 0.0) row["centroid"] = point_json(weighted.x / area, weighted.y / area, weighted.z / area);
-    MeasureTotals::add(totals_.area, area);
+    row["area"] = faces.total;
+    row["centroid"] = faces.centroid();
+    MeasureTotals::add(totals_.area, faces.total);
     return row;
   }
 
   // A wire body, or one with neither exact faces nor triangles: measured by its edges, if any.
   std::optional<json> wire_row(const kernel::Shape& shape, json row, kernel::KernelError& error) {
-    double length = 0.0;
-    Vec3 weighted;
+    WeightedCentre edges;
     for (std::size_t i = 0; i < shape.edge_count(); ++i) {
       const kernel::EdgeMeasure edge = kernel::measure_edge(shape, i, error);
       if (error.reports_failure()) return std::nullopt;
-      length += edge.length;
-      for (std::size_t axis = 0; axis < 3; ++axis) weighted[axis] += edge.length * edge.centroid[axis];
+      edges.add(edge.length, edge.centroid);
     }
-    row["length"] = length;
-    if (length > 0.0) row["centroid"] = point_json(weighted.x / length, weighted.y / length, weighted.z / length);
-    MeasureTotals::add(totals_.length, length);
+    row["length"] = edges.total;
+    row["centroid"] = edges.centroid();
+    MeasureTotals::add(totals_.length, edges.total);
     return row;
   }
 

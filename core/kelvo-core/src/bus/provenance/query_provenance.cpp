@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bus/arguments.hpp"
+#include "bus/body_edit_support.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/entity_kind_phrases.hpp"
@@ -27,9 +28,6 @@ constexpr MessageTemplate no_derivation{"provenance_query.kind_has_no_derivation
 constexpr MessageTemplate no_derivation_hint{
     "provenance_query.kind_has_no_derivation.hint",
     "query.provenance answers for a face, an edge or a vertex. A body's maker is query.tree's featureId."};
-constexpr MessageTemplate provenance_body_unknown{"entity.unknown_body", "No body {id} exists in this document."};
-constexpr MessageTemplate provenance_body_unknown_hint{"entity.unknown_body.hint",
-                                                       "Call query.tree for the bodies that do."};
 constexpr MessageTemplate never_had_element{
     "provenance_query.never_had_element",
     "{kind, select, face {Body {body} has no face {id}, and never had one.} edge {Body {body} has no edge {id}, and "
@@ -92,10 +90,7 @@ Outcome trace_provenance(Context& context) {
 
   const std::string body_id = doc::format_entity_id(*id->owner_id());
   const doc::Body* body = document.find_body(body_id);
-  if (!body) {
-    return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", provenance_body_unknown,
-                                                     provenance_body_unknown_hint, {{"id", body_id}}, {text}));
-  }
+  if (!body) return refuse_missing_body(body_id, {text});
   const std::string kind(doc::entity_kind_name(id->kind));
   const doc::BodyElementTable& table = *doc::element_table(*body, id->kind);
   if (id->index >= table.entries.size()) {
