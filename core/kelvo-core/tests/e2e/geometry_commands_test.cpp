@@ -200,19 +200,13 @@ TEST_F(GeometryCommands, BadArgumentsAreRefusedAndNothingIsCreated) {
 }
 
 TEST_F(GeometryCommands, TheRegistryServesEachSchema) {
-  const json listed = ok("query.commands", {{"filter", "body."}})["result"];
-  std::vector<std::string> names;
-  for (const json& command : listed["commands"]) names.push_back(command["name"]);
-  EXPECT_EQ(names, (std::vector<std::string>{"body.box", "body.cylinder", "body.helix", "body.sphere", "body.torus"}));
-  for (const json& command : listed["commands"]) {
-    EXPECT_EQ(command["readOnly"], false) << command["name"];
-    EXPECT_TRUE(command["schema"]["properties"].contains("expressions")) << command["name"];
-  }
-  for (const char* query : {"query.measure", "query.provenance"}) {
-    const json found = ok("query.commands", {{"filter", query}})["result"]["commands"];
-    ASSERT_EQ(found.size(), 1u) << query;
-    EXPECT_EQ(found[0]["readOnly"], true);
-    EXPECT_FALSE(found[0]["schema"]["properties"].contains("expressions"));
+  for (const auto& [name, args] : valid_calls()) {
+    const json found = ok("query.commands", {{"filter", name}})["result"]["commands"];
+    ASSERT_EQ(found.size(), 1u) << name;
+    const bool reads = name.starts_with("query.");
+    EXPECT_EQ(found[0]["readOnly"], reads) << name;
+    EXPECT_EQ(found[0]["schema"]["properties"].contains("expressions"), !reads) << name;
+    EXPECT_EQ(found[0]["schema"]["additionalProperties"], false) << name;
   }
 }
 
