@@ -285,8 +285,8 @@ json reference_children(const Document& document) {
 json origin_children(const Document& document) {
   json planes = json::array();
   for (const sketch::Plane plane : {sketch::Plane::xy, sketch::Plane::xz, sketch::Plane::yz}) {
-    planes.push_back(leaf_node(sketch::base_plane_id(plane), std::string(sketch::base_plane_name(plane)), "origin_plane",
-                               document.origin_plane_visible()[static_cast<std::size_t>(plane)]));
+    planes.push_back(leaf_node(sketch::base_plane_id(plane), std::string(sketch::base_plane_name(plane)),
+                               "origin_plane", document.origin_plane_visible()[static_cast<std::size_t>(plane)]));
   }
   return planes;
 }

@@ -29,13 +29,13 @@ Vec2 curve_end_point(const SketchCurve& curve, PointSelector which) {
     case CurveKind::point:
     case CurveKind::circle:
     case CurveKind::ellipse: return param_pair_or_zero(curve, 0);
-    case CurveKind::line: return which == PointSelector::start ? param_pair_or_zero(curve, 0) : param_pair_or_zero(curve, 2);
+    case CurveKind::line: return param_pair_or_zero(curve, which == PointSelector::start ? 0 : 2);
     case CurveKind::arc:
       if (which == PointSelector::center) return param_pair_or_zero(curve, 0);
-      return which == PointSelector::end ? param_pair_or_zero(curve, 7) : param_pair_or_zero(curve, 5);
+      return param_pair_or_zero(curve, which == PointSelector::end ? 7 : 5);
     case CurveKind::spline: {
       const std::size_t ends = 3 * spline_pole_count(curve) + spline_knot_count(curve);
-      return which == PointSelector::end ? param_pair_or_zero(curve, ends + 2) : param_pair_or_zero(curve, ends);
+      return param_pair_or_zero(curve, which == PointSelector::end ? ends + 2 : ends);
     }
   }
   return {};

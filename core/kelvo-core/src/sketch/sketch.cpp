@@ -33,6 +33,10 @@ bool names_any_curve(const SketchConstraint& constraint, const std::vector<std::
   return false;
 }
 
+std::vector<SketchCurve>::const_iterator curve_numbered(const std::vector<SketchCurve>& curves, std::uint64_t number) {
+  return std::find_if(curves.begin(), curves.end(), [number](const SketchCurve& c) { return c.number == number; });
+}
+
 template <typename Record>
 std::size_t remove_numbered(std::vector<Record>& records, const std::vector<std::uint64_t>& sorted) {
   const auto kept = std::stable_partition(records.begin(), records.end(),
@@ -48,7 +52,7 @@ Sketch::Sketch(std::uint64_t number, std::string name, Support support)
     : number(number), name(std::move(name)), support(std::move(support)) {}
 
 const SketchCurve* Sketch::find_curve(std::uint64_t curve) const {
-  const auto found = std::find_if(curves.begin(), curves.end(), [curve](const SketchCurve& c) { return c.number == curve; });
+  const auto found = curve_numbered(curves, curve);
   return found != curves.end() ? &*found : nullptr;
 }
 
@@ -67,7 +71,7 @@ std::vector<std::uint64_t> Sketch::constraints_on_curve(std::uint64_t curve) con
 
 std::optional<bool> Sketch::curve_fully_constrained(std::uint64_t curve) const {
   if (!solve_record) return std::nullopt;
-  const auto found = std::find_if(curves.begin(), curves.end(), [curve](const SketchCurve& c) { return c.number == curve; });
+  const auto found = curve_numbered(curves, curve);
   if (found == curves.end()) return std::nullopt;
   const auto position = static_cast<std::size_t>(found - curves.begin());
   if (position >= solve_record->fully_constrained.size()) return std::nullopt;

@@ -130,7 +130,9 @@ SketchError check_spline(std::uint64_t poles, const std::vector<double>& weights
   if (k < 2) return refuse_spline(kTooFewKnots, {{"knots", k}});
   for (std::uint64_t i = 0; i < k; ++i) {
     if (!std::isfinite(knots[i])) return refuse_spline(kKnotNotFinite);
-    if (i >= 1 && !(knots[i] > knots[i - 1])) return refuse_spline(kKnotNotAscending, {{"knot", i}, {"previous", i - 1}});
+    if (i >= 1 && !(knots[i] > knots[i - 1])) {
+      return refuse_spline(kKnotNotAscending, {{"knot", i}, {"previous", i - 1}});
+    }
   }
 
   // Sums in 64 bits: every multiplicity is bounded by the degree before it is added.

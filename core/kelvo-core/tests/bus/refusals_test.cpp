@@ -154,7 +154,9 @@ TEST(SketchRefusal, IdsTravelOnlyWithTheirOwnTexts) {
   wire = sketch_check_refusal(reworded, {}).to_json();
   EXPECT_EQ(wire["message"], "curves[3]: This sketch has no curve cu:2.7.");
   EXPECT_EQ(wire["hint"], refusal.hint);
-  for (const char* key : {"messageId", "hintId", "messageArgs", "entities"}) EXPECT_FALSE(wire.contains(key)) << key;
+  for (const char* key : {"messageId", "hintId", "messageArgs", "entities"}) {
+    EXPECT_FALSE(wire.contains(key)) << key;
+  }
 }
 
 }  // namespace

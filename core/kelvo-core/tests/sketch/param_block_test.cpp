@@ -7,19 +7,12 @@
 
 #include "sketch/param_block.hpp"
 #include "sketch/spline.hpp"
+#include "sketch_fixture.hpp"
 
 namespace kelvo::sketch {
 namespace {
 
-template <typename Exception, typename Action>
-std::string thrown_by(Action&& action) {
-  try {
-    action();
-  } catch (const Exception& error) {
-    return error.what();
-  }
-  return "nothing thrown";
-}
+using test::thrown_by;
 
 // A block holding every parameter of the sketch as it stands.
 ParamBlock block_of(const Sketch& sketch) {

@@ -8,7 +8,8 @@
 namespace kelvo::sketch {
 namespace {
 
-constexpr MessageTemplate kSample{"sketch.constraint.sample", "{count, plural, one {# curve} other {# curves}} on {kind}."};
+constexpr MessageTemplate kSample{"sketch.constraint.sample",
+                                  "{count, plural, one {# curve} other {# curves}} on {kind}."};
 constexpr MessageTemplate kSampleHint{"sketch.constraint.sample.hint",
                                       "{kind, select, arc {Pick the arc's end.} other {Pick another curve.}}"};
 
@@ -53,7 +54,8 @@ TEST(SketchErrors, UnknownCurveMintsTheIdOfACurveThatIsNotThere) {
 }
 
 TEST(SketchErrors, ACopyOutlivesItsOriginal) {
-  auto original = std::make_unique<SketchError>(invalid_constraint(kSample, kSampleHint, {{"count", 1}, {"kind", "line"}}));
+  auto original =
+      std::make_unique<SketchError>(invalid_constraint(kSample, kSampleHint, {{"count", 1}, {"kind", "line"}}));
   const SketchError copy = *original;
   original.reset();
   EXPECT_EQ(copy.message, "1 curve on line.");

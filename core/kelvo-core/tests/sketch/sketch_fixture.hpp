@@ -1,11 +1,24 @@
 #pragma once
-// Splines the sketch tests share: each is a real sketch curve, made by the sketch's own adder.
+// Splines the sketch tests share, each a real sketch curve made by the sketch's own adder, and
+// the text of what an action throws.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sketch/sketch.hpp"
 
 namespace kelvo::sketch::test {
+
+// What the action threw as `Exception`, or "nothing thrown".
+template <typename Exception, typename Action>
+std::string thrown_by(Action&& action) {
+  try {
+    action();
+  } catch (const Exception& error) {
+    return error.what();
+  }
+  return "nothing thrown";
+}
 
 inline SketchCurve make_spline(const std::vector<Vec2>& poles, const std::vector<double>& weights,
                                const std::vector<double>& knots, std::vector<std::int32_t> multiplicities,

@@ -28,7 +28,8 @@ Sketch solved_sketch_of_points() {
   Sketch sketch(3, "Points", Support{});
   for (int i = 0; i < 6; ++i) sketch.add_point(i, 0, false);
   sketch.constraints = {constraint_of(0, ConstraintKind::point_on_line, {{1, PointSelector::start}}, {3}),
-                        constraint_of(1, ConstraintKind::coincident, {{2, PointSelector::start}, {3, PointSelector::end}}, {}),
+                        constraint_of(1, ConstraintKind::coincident,
+                                      {{2, PointSelector::start}, {3, PointSelector::end}}, {}),
                         constraint_of(2, ConstraintKind::lock_x, {{1, PointSelector::start}}, {})};
   sketch.next_constraint_number = 3;
   sketch.record_solve(4, {0, 1});
@@ -42,14 +43,7 @@ std::vector<std::uint64_t> curve_numbers(const Sketch& sketch) {
   return numbers;
 }
 
-std::string thrown_text(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::invalid_argument& error) {
-    return error.what();
-  }
-  return "nothing thrown";
-}
+using test::thrown_by;
 
 TEST(SketchNumbers, IdsAndNumbersStartAtZeroAndAreNeverGivenTwice) {
   Sketch sketch(3, "Sketch3", Support{});
@@ -131,14 +125,18 @@ TEST(SketchCurves, InconsistentFitDataThrowsBeforeAnythingChanges) {
     sketch.add_spline(poles, {1, 1, 1}, {0, 1}, {3, 3}, 2, false, false, std::move(fit_points),
                       std::move(fit_parameters), std::move(handles));
   };
-  EXPECT_EQ(thrown_text([&] { add({0, 0, 1, 1, 2, 0}, {0, 1}, {}); }),
+  const auto thrown = [&](std::vector<double> fit_parameters, std::vector<FitTangent> handles) {
+    return thrown_by<std::invalid_argument>([&] { add({0, 0, 1, 1, 2, 0}, fit_parameters, handles); });
+  };
+  EXPECT_EQ(thrown({0, 1}, {}),
             "kelvo::sketch::Sketch::add_spline: 3 fit point(s) came with 2 parameter(s). A fit point is on its curve "
             "and stays there, which needs the parameter it sits at; pass the ones the interpolation worked out.");
-  EXPECT_EQ(thrown_text([&] { add({0, 0, 1, 1, 2, 0}, {0, 0.5, 1}, {{1, {1, 0}, {}}, {1, {0, 1}, {}}}); }),
+  EXPECT_EQ(thrown({0, 0.5, 1}, {{1, {1, 0}, {}}, {1, {0, 1}, {}}}),
             "kelvo::sketch::Sketch::add_spline: tangent handle 1 names fit point 1 of 3, or is out of order. Handles "
             "are ascending by fit point and name one that exists; pass the list the interpolation was given.");
-  EXPECT_NE(thrown_text([&] { add({0, 0, 1, 1, 2, 0}, {0, 0.5, 1}, {{3, {1, 0}, {}}}); }), "nothing thrown");
-  EXPECT_NE(thrown_text([&] { add({}, {}, {{0, {1, 0}, {}}}); }), "nothing thrown") << "no fit points, no handles";
+  EXPECT_NE(thrown({0, 0.5, 1}, {{3, {1, 0}, {}}}), "nothing thrown") << "fit point 3 of 3";
+  EXPECT_NE(thrown_by<std::invalid_argument>([&] { add({}, {}, {{0, {1, 0}, {}}}); }), "nothing thrown")
+      << "no fit points, no handles";
   EXPECT_TRUE(sketch.curves.empty());
   EXPECT_EQ(sketch.next_curve_number, 0u);
 
@@ -146,8 +144,9 @@ TEST(SketchCurves, InconsistentFitDataThrowsBeforeAnythingChanges) {
   SplineData data = *sketch.curves[0].spline;
   data.fit_parameters.pop_back();
   const Sketch before = sketch;
-  EXPECT_EQ(thrown_text([&] { sketch.replace_spline(0, poles, {1, 1, 1}, {0, 1}, data); }).substr(0, 47),
-            "kelvo::sketch::Sketch::replace_spline: 3 fit po");
+  const std::string replaced =
+      thrown_by<std::invalid_argument>([&] { sketch.replace_spline(0, poles, {1, 1, 1}, {0, 1}, data); });
+  EXPECT_EQ(replaced.substr(0, 47), "kelvo::sketch::Sketch::replace_spline: 3 fit po");
   EXPECT_EQ(sketch, before);
 }
 
@@ -179,11 +178,13 @@ TEST(SketchCurves, ChangesApplyOnlyWhereTheyMeanSomething) {
   EXPECT_EQ(sketch.find_curve(circle)->params, (std::vector<double>{1, 1, 2}));
 
   // The pole count may change; the curve keeps its number and place.
-  ASSERT_TRUE(sketch.replace_spline(spline, {{0, 0}, {1, 1}, {2, 1}, {3, 0}}, {1, 1, 1, 1}, {0, 1}, SplineData{3, false, {4, 4}}));
+  ASSERT_TRUE(sketch.replace_spline(spline, {{0, 0}, {1, 1}, {2, 1}, {3, 0}}, {1, 1, 1, 1}, {0, 1},
+                                    SplineData{3, false, {4, 4}}));
   EXPECT_EQ(spline_pole_count(*sketch.find_curve(spline)), 4u);
   EXPECT_EQ(sketch.curves[3].number, spline);
   ASSERT_TRUE(sketch.set_projected_from(spline, "eg:1.5"));
-  EXPECT_FALSE(sketch.replace_spline(spline, {{0, 0}, {1, 1}, {2, 0}}, {1, 1, 1}, {0, 1}, SplineData{2, false, {3, 3}}));
+  EXPECT_FALSE(
+      sketch.replace_spline(spline, {{0, 0}, {1, 1}, {2, 0}}, {1, 1, 1}, {0, 1}, SplineData{2, false, {3, 3}}));
 }
 
 // Every change of geometry or constraints drops the solve results; the flags and the profile
