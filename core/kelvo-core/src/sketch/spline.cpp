@@ -9,21 +9,40 @@
 namespace kelvo::sketch {
 namespace {
 
-// A net of control points for one derivative: each point the scaled difference of two neighbours
-// of the net before, over the knots they span. An empty span contributes nothing.
-std::vector<HomogeneousPoint> derivative_net(const std::vector<HomogeneousPoint>& net, int degree,
-                                             std::span<const double> knots) {
-  std::vector<HomogeneousPoint> next;
-  if (net.size() < 2) return next;
-  next.reserve(net.size() - 1);
-  const auto p = static_cast<std::size_t>(degree);
-  for (std::size_t i = 0; i + 1 < net.size(); ++i) {
-    const double span = knots[i + p + 1] - knots[i + 1];
-    const double factor = span != 0.0 ? static_cast<double>(degree) / span : 0.0;
-    next.push_back({factor * (net[i + 1].x - net[i].x), factor * (net[i + 1].y - net[i].y),
-                    factor * (net[i + 1].w - net[i].w)});
+// The span of de Boor's algorithm for u: the last one starting at or before u, never before the
+// degree's first nor past the last control point. A binary search finds what stepping up from the
+// first span would.
+std::size_t de_boor_span(std::size_t count, std::size_t degree, std::span<const double> knots, double u) {
+  if (u >= knots[count]) return count - 1;
+  if (!(u > knots[degree])) return degree;
+  const auto after = std::upper_bound(knots.begin() + static_cast<std::ptrdiff_t>(degree) + 1,
+                                      knots.begin() + static_cast<std::ptrdiff_t>(count), u);
+  return static_cast<std::size_t>(after - knots.begin()) - 1;
+}
+
+// De Boor's algorithm on the degree + 1 control points of `span`, overwritten with the result.
+HomogeneousPoint de_boor_on_span(std::vector<HomogeneousPoint>& work, std::size_t degree, std::size_t span,
+                                 std::span<const double> knots, double u) {
+  const std::size_t d = degree;
+  for (std::size_t r = 1; r <= d; ++r) {
+    for (std::size_t j = d; j >= r; --j) {
+      const double low = knots[span - d + j];
+      const double high = knots[span + 1 + j - r];
+      const double alpha = high != low ? (u - low) / (high - low) : 0.0;
+      work[j] = {(1.0 - alpha) * work[j - 1].x + alpha * work[j].x, (1.0 - alpha) * work[j - 1].y + alpha * work[j].y,
+                 (1.0 - alpha) * work[j - 1].w + alpha * work[j].w};
+    }
   }
-  return next;
+  return work[d];
+}
+
+// Point i of a derivative net: the scaled difference of points i and i + 1 of the net before, over
+// the knots they span; an empty span contributes nothing.
+HomogeneousPoint net_difference(const HomogeneousPoint& a, const HomogeneousPoint& b, std::size_t degree,
+                                std::span<const double> knots, std::size_t i) {
+  const double span = knots[i + degree + 1] - knots[i + 1];
+  const double factor = span != 0.0 ? static_cast<double>(degree) / span : 0.0;
+  return {factor * (b.x - a.x), factor * (b.y - a.y), factor * (b.w - a.w)};
 }
 
 }  // namespace
@@ -92,25 +111,10 @@ HomogeneousPoint de_boor(std::span<const HomogeneousPoint> points, std::size_t c
                                 "knots; pass the nets and knot lists spline_evaluate builds.");
   }
   const auto d = static_cast<std::size_t>(degree);
-  std::size_t span = count - 1;
-  if (u < knots[count]) {
-    span = d;
-    if (u > knots[d]) {
-      while (span + 1 < count && u >= knots[span + 1]) ++span;
-    }
-  }
+  const std::size_t span = de_boor_span(count, d, knots, u);
   std::vector<HomogeneousPoint> work(points.begin() + static_cast<std::ptrdiff_t>(span - d),
                                      points.begin() + static_cast<std::ptrdiff_t>(span + 1));
-  for (std::size_t r = 1; r <= d; ++r) {
-    for (std::size_t j = d; j >= r; --j) {
-      const double low = knots[span - d + j];
-      const double high = knots[span + 1 + j - r];
-      const double alpha = high != low ? (u - low) / (high - low) : 0.0;
-      work[j] = {(1.0 - alpha) * work[j - 1].x + alpha * work[j].x, (1.0 - alpha) * work[j - 1].y + alpha * work[j].y,
-                 (1.0 - alpha) * work[j - 1].w + alpha * work[j].w};
-    }
-  }
-  return work[d];
+  return de_boor_on_span(work, d, span, knots, u);
 }
 
 SplineEvaluation spline_evaluate(const SketchCurve& curve, double u) {
@@ -125,20 +129,44 @@ SplineEvaluation spline_evaluate(const SketchCurve& curve, double u) {
   if (m < p + 1 || (!curve.spline->periodic && m != n)) return {};
 
   u = std::clamp(u, knots[p], knots[m]);
-  std::vector<HomogeneousPoint> net(m);
-  for (std::size_t i = 0; i < m; ++i) {
+  // Only the control points of the span u falls in take part, in each of the three nets: the
+  // others are never built, which keeps a sample's cost independent of the pole count. Each point
+  // is the one the whole net would hold, worked out the same way.
+  const auto control = [&](std::size_t i) {
     const std::size_t j = i % n;
     const double w = curve.params[2 * n + j];
-    net[i] = {w * curve.params[2 * j], w * curve.params[2 * j + 1], w};
-  }
+    return HomogeneousPoint{w * curve.params[2 * j], w * curve.params[2 * j + 1], w};
+  };
   const std::span<const double> all(knots);
-  const std::vector<HomogeneousPoint> first_net = derivative_net(net, degree, all);
-  const HomogeneousPoint c = de_boor(net, m, degree, all, u);
-  const HomogeneousPoint c1 = de_boor(first_net, m - 1, degree - 1, all.subspan(1, all.size() - 2), u);
+  const std::span<const double> inner = all.subspan(1, all.size() - 2);
+
+  const std::size_t s0 = de_boor_span(m, p, all, u);
+  std::vector<HomogeneousPoint> work(p + 1);
+  for (std::size_t r = 0; r <= p; ++r) work[r] = control(s0 - p + r);
+  const HomogeneousPoint c = de_boor_on_span(work, p, s0, all, u);
+
+  // The first-derivative net over the knots without their ends; its point i is made of control
+  // points i and i + 1. The second-derivative net is made of it the same way.
+  const std::size_t s1 = de_boor_span(m - 1, p - 1, inner, u);
+  const std::size_t first_q = s1 - (p - 1);
+  std::vector<HomogeneousPoint> first_work(p);
+  for (std::size_t r = 0; r < p; ++r) {
+    const std::size_t i = first_q + r;
+    first_work[r] = net_difference(control(i), control(i + 1), p, all, i);
+  }
+  const HomogeneousPoint c1 = de_boor_on_span(first_work, p - 1, s1, inner, u);
   HomogeneousPoint c2;
   if (p >= 2) {
-    const std::vector<HomogeneousPoint> second_net = derivative_net(first_net, degree - 1, all.subspan(1));
-    c2 = de_boor(second_net, m - 2, degree - 2, all.subspan(2, all.size() - 4), u);
+    const std::span<const double> innermost = all.subspan(2, all.size() - 4);
+    const std::size_t s2 = de_boor_span(m - 2, p - 2, innermost, u);
+    std::vector<HomogeneousPoint> second_work(p - 1);
+    for (std::size_t r = 0; r + 1 < p; ++r) {
+      const std::size_t i = s2 - (p - 2) + r;
+      const HomogeneousPoint qi = net_difference(control(i), control(i + 1), p, all, i);
+      const HomogeneousPoint qn = net_difference(control(i + 1), control(i + 2), p, all, i + 1);
+      second_work[r] = net_difference(qi, qn, p - 1, all.subspan(1), i);
+    }
+    c2 = de_boor_on_span(second_work, p - 2, s2, innermost, u);
   }
   if (c.w == 0.0) return {};
 
