@@ -18,6 +18,7 @@
 #include "log.hpp"
 #include "process.hpp"
 #include "render_worker.hpp"
+#include "preference_store.hpp"
 #include "settings_files.hpp"
 
 namespace kelvo::entry {
