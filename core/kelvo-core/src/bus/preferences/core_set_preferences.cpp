@@ -65,8 +65,8 @@ Outcome set_preferences(Context& context) {
 CommandDef core_set_preferences() {
   return {
       .name = "core.set_preferences",
-      .summary = "Change application preferences \u2014 camera, sketch and display units. Atomic: a call with a bad key "
-                 "or an out-of-range value changes nothing at all. null restores a default.",
+      .summary = "Change application preferences \u2014 camera, sketch and display units. Atomic: a call with a bad "
+                 "key or an out-of-range value changes nothing at all. null restores a default.",
       .schema = object_schema({argument_fields<SetPreferencesArguments>().preferences}),
       .handler = set_preferences,
       .command_class = CommandClass::other,

@@ -92,7 +92,7 @@ const std::array<std::string, snap_rows.size()>& snap_descriptions() {
   return texts;
 }
 
-std::vector<PreferenceSpec> build_registry() {
+std::vector<PreferenceSpec> build_preference_registry() {
   std::vector<PreferenceSpec> rows;
   rows.push_back(boolean_row(
       "ai.followDocument", true, "preferences.ai.follow_document",
@@ -375,7 +375,7 @@ std::string_view preference_kind_name(PreferenceKind kind) {
 }
 
 const std::vector<PreferenceSpec>& preference_specs() {
-  static const std::vector<PreferenceSpec> rows = build_registry();
+  static const std::vector<PreferenceSpec> rows = build_preference_registry();
   return rows;
 }
 

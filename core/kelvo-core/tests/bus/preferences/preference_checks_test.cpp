@@ -8,7 +8,7 @@
 namespace kelvo::bus {
 namespace {
 
-struct Accepted {
+struct AcceptedPreference {
   const char* key;
   json value;
   json stored;
@@ -17,7 +17,7 @@ struct Accepted {
 TEST(PreferenceChecks, ValuesAreStoredInTheirNormalForm) {
   std::string thousand;
   for (int i = 0; i < 1000; ++i) thousand += "\xC3\xA9";  // é
-  const Accepted cases[] = {
+  const AcceptedPreference cases[] = {
       {"ui.theme", "light", "light"},
       {"ai.mcpHttp", true, true},
       {"camera.durationMs", 10.0, 10},
@@ -46,7 +46,7 @@ TEST(PreferenceChecks, ValuesAreStoredInTheirNormalForm) {
       {"design.fitCalibration", R"({"printer": "A b", "material": "M", "nozzle": 5})",
        R"({"printer":"A b","material":"M","nozzle":5})"},
   };
-  for (const Accepted& c : cases) {
+  for (const AcceptedPreference& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + c.value.dump());
     const MessageWithHint check = check_preference(c.key, c.value);
     ASSERT_TRUE(check.ok) << check.message;
@@ -55,7 +55,7 @@ TEST(PreferenceChecks, ValuesAreStoredInTheirNormalForm) {
   }
 }
 
-struct Refused {
+struct RefusedPreference {
   const char* key;
   json value;
   const char* message_id;
@@ -67,7 +67,7 @@ struct Refused {
 TEST(PreferenceChecks, RefusalsSayWhatWasWrongInTheirOwnWords) {
   std::string too_long;
   for (int i = 0; i < 1001; ++i) too_long += "\xE2\x82\xAC";  // €
-  const Refused cases[] = {
+  const RefusedPreference cases[] = {
       {"ui.theme", "blue", "preference_check.not_an_option", "preference_check.not_an_option.hint",
        "ui.theme takes one of dark, light, system, and was given the string \"blue\".",
        "Send one of those exactly, or null to restore the default (dark)."},
@@ -156,7 +156,7 @@ TEST(PreferenceChecks, RefusalsSayWhatWasWrongInTheirOwnWords) {
       {"camera.mood", true, "preference_check.unknown_key", "preference_check.unknown_key.hint",
        "There is no preference called camera.mood."},
   };
-  for (const Refused& c : cases) {
+  for (const RefusedPreference& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + c.value.dump());
     const MessageWithHint check = check_preference(c.key, c.value);
     ASSERT_FALSE(check.ok) << check.value;
