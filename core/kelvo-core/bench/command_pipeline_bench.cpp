@@ -45,7 +45,8 @@ struct SmallEdit {
   const bus::CommandDef command{.name = "doc.bench_edit",
                                 .handler =
                                     [](bus::Context& context) {
-                                      ++context.document_slot().document->revision;
+                                      doc::Document& document = *context.document_slot().document;
+                                      document.set_units(document.units() == "mm" ? "in" : "mm");
                                       return bus::Outcome::success({});
                                     },
                                 .command_class = bus::CommandClass::recorded};

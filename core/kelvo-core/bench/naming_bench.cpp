@@ -48,11 +48,12 @@ BENCHMARK(BM_ApplyStepAllNew)->Arg(1000)->Arg(20000);
 void BM_ElementOfReferenceKey(benchmark::State& state) {
   const auto count = static_cast<std::uint64_t>(state.range(0));
   kelvo::doc::Document document("Part", "mm");
-  kelvo::doc::Body& body = document.bodies.emplace_back();
+  kelvo::doc::Body body;
   body.number = 1;
   body.id = "bd:1";
   kelvo::naming::apply_naming_step(body.edge_table, kelvo::naming::new_body_step(1, count, ElementKind::edge));
   for (int edit = 0; edit < 5; ++edit) kelvo::naming::apply_naming_step(body.edge_table, continuing_step(count));
+  document.bodies().put(std::move(body));
   const std::string key = *document.reference_key_of("eg:1." + std::to_string(count - 1));
   for (auto _ : state) {
     benchmark::DoNotOptimize(document.element_of_reference_key(kelvo::doc::EntityKind::edge, 1, key));

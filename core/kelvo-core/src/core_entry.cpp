@@ -274,8 +274,8 @@ private:
     counts.mesh_misses = session_.mesh_cache_misses;
     for (const bus::DocumentSlot& slot : session_.documents) {
       if (!slot.document) continue;
-      counts.mesh_hits += slot.document->mesh_cache.hits;
-      counts.mesh_misses += slot.document->mesh_cache.misses;
+      counts.mesh_hits += slot.document->mesh_cache().hits;
+      counts.mesh_misses += slot.document->mesh_cache().misses;
     }
     return counts;
   }

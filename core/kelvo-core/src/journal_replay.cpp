@@ -39,8 +39,8 @@ struct TopStep {
 };
 
 std::optional<TopStep> top_done_step(const doc::Document& document) {
-  if (document.undo_position == 0 || document.undo_position > document.undo_steps.size()) return std::nullopt;
-  const doc::UndoStep& step = document.undo_steps[document.undo_position - 1];
+  if (document.undo_position() == 0 || document.undo_position() > document.undo_steps().size()) return std::nullopt;
+  const doc::UndoStep& step = document.undo_steps()[document.undo_position() - 1];
   return TopStep{step.step, step.commands};
 }
 
@@ -55,9 +55,9 @@ struct Before {
 Before note_before(const DocumentSlot& slot) {
   Before before;
   if (!slot.document) return before;
-  before.document_id = slot.document->id;
-  before.entity_numbers = slot.document->feature_numbers_issued;
-  before.body_numbers = slot.document->issued_body_numbers.size();
+  before.document_id = slot.document->id();
+  before.entity_numbers = slot.document->feature_numbers_issued();
+  before.body_numbers = slot.document->issued_body_numbers().size();
   before.top_step = top_done_step(*slot.document);
   return before;
 }
@@ -65,17 +65,12 @@ Before note_before(const DocumentSlot& slot) {
 // Makes the handler hand out the numbers the command got when it first ran.
 void reserve_numbers(DocumentSlot& slot, const Record& record, const bus::CommandDef& command) {
   if (!slot.document) return;
-  doc::Document& document = *slot.document;
-  document.reserved_feature_number = record.feature;
-  document.reserved_body_numbers = record.bodies;
-  document.replay_unnumbered_derivation = record.feature == 0 && command.derives_curves;
+  slot.document->reserve_numbers(record.feature, record.bodies, record.feature == 0 && command.derives_curves);
 }
 
 void clear_record_settings(DocumentSlot& slot) {
   if (!slot.document) return;
-  slot.document->reserved_feature_number = 0;
-  slot.document->reserved_body_numbers.clear();
-  slot.document->replay_unnumbered_derivation = false;
+  slot.document->clear_reserved_numbers();
 }
 
 // Handlers may add slots (and so move them in memory): the first slot is looked up afresh each time.
@@ -167,11 +162,13 @@ void note_after(const bus::CommandDef& command, const Before& before, const Docu
   if (!slot.document) return;
   const doc::Document& document = *slot.document;
   // A handler that put another document into the slot (a new document) started from nothing.
-  const bool same_document = document.id == before.document_id;
+  const bool same_document = document.id() == before.document_id;
   const std::uint64_t entity_numbers_before = same_document ? before.entity_numbers : 0;
   const std::size_t body_numbers_before = same_document ? before.body_numbers : 0;
-  if (document.feature_numbers_issued > entity_numbers_before) result.features[index] = document.last_feature_number;
-  const auto& issued = document.issued_body_numbers;
+  if (document.feature_numbers_issued() > entity_numbers_before) {
+    result.features[index] = document.last_feature_number();
+  }
+  const auto& issued = document.issued_body_numbers();
   if (issued.size() > body_numbers_before) {
     result.createdBodies[index].assign(issued.begin() + static_cast<std::ptrdiff_t>(body_numbers_before), issued.end());
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kelvo/json.hpp"
+#include "kelvo/message_template.hpp"
 
 namespace kelvo {
 
@@ -16,12 +17,6 @@ std::string render_message(std::string_view message_template, const json& args);
 // The message object of a sentence carried as data: "message", and "messageId" with
 // "messageArgs" while there is an id (arguments only when the object has members).
 json message_payload(std::string_view text, std::string_view message_id, const json& args);
-
-// A message id with its English template.
-struct MessageTemplate {
-  std::string_view id;
-  std::string_view text;
-};
 
 // Lowers the first letter of a sentence that will sit inside another one, unless the second letter
 // is a capital too (an abbreviation keeps its capitals).

@@ -192,10 +192,13 @@ ExpressionApplication apply_expressions(const json& args, const json& expression
 expr::Lookup expression_lookup(const DocumentSlot& slot, const ReplayContext* replay) {
   const bool replay_table = replay && !replay->parameters.empty();
   std::vector<expr::Parameter> table;
-  if (replay_table || slot.document) {
-    for (const doc::DocumentParameter& parameter : replay_table ? replay->parameters : slot.document->parameters) {
-      table.push_back({parameter.name, parameter.expression});
-    }
+  const auto read = [&table](const auto& parameters) {
+    for (const doc::DocumentParameter& parameter : parameters) table.push_back({parameter.name, parameter.expression});
+  };
+  if (replay_table) {
+    read(replay->parameters);
+  } else if (slot.document) {
+    read(slot.document->parameters());
   }
   expr::Lookup inner = expr::table_lookup(table);
   if (!replay || replay->renames.empty()) return inner;

@@ -370,7 +370,7 @@ std::optional<std::string> Server::Impl::client_document(const std::string& clie
 DocumentStamp Server::Impl::document_stamp(const std::string& client_id) const {
   const DocumentSlot& slot = session.documents[session.slot_index_for(client_id)];
   DocumentStamp stamp{slot.generation, std::nullopt};
-  if (slot.document) stamp.revision = slot.document->revision;
+  if (slot.document) stamp.revision = slot.document->revision();
   return stamp;
 }
 

@@ -103,9 +103,9 @@ void record_success(Server::Impl& server, const ClientPtr& client, const Command
   record.clientId = client_id;
   record.command = command.name;
   record.args = record_args;
-  record.revision = slot.document ? slot.document->revision : 0;
-  if (recorded && slot.document && slot.document->id == before.document_id) {
-    const auto& numbers = slot.document->issued_body_numbers;
+  record.revision = slot.document ? slot.document->revision() : 0;
+  if (recorded && slot.document && slot.document->id() == before.document_id) {
+    const auto& numbers = slot.document->issued_body_numbers();
     if (numbers.size() > before.body_count) record.bodies.assign(numbers.begin() + before.body_count, numbers.end());
   }
   record.refs = before.refs;
@@ -116,8 +116,8 @@ void record_success(Server::Impl& server, const ClientPtr& client, const Command
     journal::Record entry = record;
     entry.seq = slot.timeline.size() + 1;
     if (outcome.recordedArgs) entry.args = *outcome.recordedArgs;
-    if (slot.document && slot.document->feature_numbers_issued != before.entity_numbers) {
-      entry.feature = slot.document->last_feature_number;
+    if (slot.document && slot.document->feature_numbers_issued() != before.entity_numbers) {
+      entry.feature = slot.document->last_feature_number();
     }
     slot.timeline.push_back(std::move(entry));
   }
@@ -233,9 +233,9 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
     const DocumentSlot& slot = session.documents[before.slot_index];
     before.generation = slot.generation;
     if (slot.document) {
-      before.document_id = slot.document->id;
-      before.entity_numbers = slot.document->feature_numbers_issued;
-      before.body_count = slot.document->issued_body_numbers.size();
+      before.document_id = slot.document->id();
+      before.entity_numbers = slot.document->feature_numbers_issued();
+      before.body_count = slot.document->issued_body_numbers().size();
       if (recorded) before.refs = reference_keys_of_args(record_args, *slot.document);
     }
   }

@@ -108,7 +108,8 @@ Outcome add_built_body(Context& context, std::string base_name, std::string comm
 json point_json(double x, double y, double z) { return json{{"x", x}, {"y", y}, {"z", z}}; }
 
 json bounding_box_json(const kernel::Box& box) {
-  return json{{"max", point_json(box[3], box[4], box[5])}, {"min", point_json(box[0], box[1], box[2])}};
+  return json{{"max", point_json(box.max.x, box.max.y, box.max.z)},
+              {"min", point_json(box.min.x, box.min.y, box.min.z)}};
 }
 
 }  // namespace kelvo::bus

@@ -6,7 +6,7 @@
 #include "bus/context.hpp"
 #include "bus/session.hpp"
 #include "document/entity_id.hpp"
-#include "kernel/kernel_error.hpp"
+#include "kernel/kernel_error_json.hpp"
 
 namespace kelvo::bus {
 
@@ -106,7 +106,9 @@ Outcome refuse_invalid_cursor(const MessageTemplate& message, json args) {
 
 Outcome refuse_kernel_error(const kernel::KernelError& failure) {
   const bool identified = !failure.key.empty() && failure.message == failure.rendering;
-  std::string sentence = identified ? render_message(failure.message_template, failure.arguments) : failure.message;
+  std::string sentence =
+      identified ? render_message(failure.message_template, kernel::message_arguments_json(failure.arguments))
+                 : failure.message;
   sentence = capitalise_first(std::move(sentence));
   const bool invalid = failure.kind == kernel::KernelError::Kind::invalid_argument;
   const MessageTemplate& hint = invalid ? invalid_argument_hint : kernel_failed_hint;
@@ -117,7 +119,7 @@ Outcome refuse_kernel_error(const kernel::KernelError& failure) {
   error.hintMark = TemplateMark{std::string(hint.id), error.hint};
   if (identified) {
     error.messageMark = TemplateMark{std::string(failure.key), sentence};
-    error.messageArgs = failure.arguments;
+    error.messageArgs = kernel::message_arguments_json(failure.arguments);
   }
   return Outcome::failure(std::move(error));
 }

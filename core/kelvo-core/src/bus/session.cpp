@@ -7,7 +7,7 @@
 
 namespace kelvo::bus {
 
-const std::string* DocumentSlot::document_id() const { return document ? &document->id : nullptr; }
+const std::string* DocumentSlot::document_id() const { return document ? &document->id() : nullptr; }
 
 void DocumentSlot::put_document(doc::Document next) {
   timeline.clear();
@@ -62,7 +62,7 @@ bool Session::prune_selection(std::string_view client_id, bool clear_all) {
 std::optional<std::size_t> Session::find_held_slot(std::string_view document_id) const {
   for (std::size_t i = 0; i < documents.size(); ++i) {
     const DocumentSlot& slot = documents[i];
-    if (slot.held && slot.document && slot.document->id == document_id) return i;
+    if (slot.held && slot.document && slot.document->id() == document_id) return i;
   }
   return std::nullopt;
 }
@@ -72,7 +72,7 @@ std::string Session::add_held_slot(doc::Document document) {
   slot.held = true;
   slot.document.emplace(std::move(document));
   ++slot.generation;
-  return slot.document->id;
+  return slot.document->id();
 }
 
 std::optional<std::string> Session::replace_held_document(std::string_view document_id, doc::Document document) {
@@ -82,15 +82,15 @@ std::optional<std::string> Session::replace_held_document(std::string_view docum
   slot.document.emplace(std::move(document));
   ++slot.generation;
   slot.selection.clear();
-  return slot.document->id;
+  return slot.document->id();
 }
 
 void Session::drop_held_slot(std::string_view document_id) {
   std::optional<std::size_t> index = find_held_slot(document_id);
   if (!index) return;
   const doc::Document& held_document = *documents[*index].document;
-  mesh_cache_hits += held_document.mesh_cache.hits;
-  mesh_cache_misses += held_document.mesh_cache.misses;
+  mesh_cache_hits += held_document.mesh_cache().hits;
+  mesh_cache_misses += held_document.mesh_cache().misses;
   documents.erase(documents.begin() + static_cast<std::ptrdiff_t>(*index));
   for (auto it = slot_index.begin(); it != slot_index.end();) {
     if (it->second == *index) {

@@ -9,116 +9,135 @@
 namespace kelvo::doc {
 namespace {
 
-struct ListStep {
-  UndoKind kind;
-  const char* default_label;
-  bool raises_revision;
-};
-
-// `resolve` gives a target (tested by `found`), `snapshot` the entry of what the target holds
-// now, `apply` writes an entry to its target.
-template <typename Change, typename Resolve, typename Found, typename Snapshot, typename Apply>
-bool apply_change_list(Document& document, std::vector<Change> changes, StepOptions options, const ListStep& step,
-                       std::vector<Change> UndoRecord::*before, std::vector<Change> UndoRecord::*after,
-                       Resolve resolve, Found found, Snapshot snapshot, Apply apply) {
-  if (changes.empty()) return false;
+// Resolves every entry (`resolve` gives a target, `found` tests it) before anything changes; then
+// keeps what each target holds now (`snapshot`) and applies every entry (`apply`). The record of
+// the step, or nothing when an entry names nothing.
+template <typename Payload, typename Change, typename Resolve, typename Found, typename Snapshot, typename Apply>
+std::optional<Payload> apply_change_list(std::vector<Change> changes, std::vector<Change> Payload::*before,
+                                         std::vector<Change> Payload::*after, Resolve resolve, Found found,
+                                         Snapshot snapshot, Apply apply) {
+  if (changes.empty()) return std::nullopt;
   using Target = decltype(resolve(changes.front()));
   std::vector<Target> targets;
   targets.reserve(changes.size());
   for (const Change& change : changes) {
     targets.push_back(resolve(change));
-    if (!found(targets.back())) return false;
+    if (!found(targets.back())) return std::nullopt;
   }
-  UndoRecord record;
-  record.kind = step.kind;
+  Payload record;
   for (std::size_t i = 0; i < changes.size(); ++i) (record.*before).push_back(snapshot(changes[i], targets[i]));
   for (std::size_t i = 0; i < changes.size(); ++i) apply(targets[i], changes[i]);
   record.*after = std::move(changes);
-  if (step.raises_revision) ++document.revision;
-  std::string label = options.label.empty() ? std::string(step.default_label) : std::move(options.label);
-  document.record_step(std::move(record), std::move(options.command), std::move(label), std::move(options.client_id),
-                       std::move(options.group));
-  return true;
+  return record;
 }
 
-const auto is_set = [](const auto* target) { return target != nullptr; };
+// Notes of intent on the records of a keyed list: features by number, parameters by name.
+template <typename Payload, typename List, typename Change, typename Key>
+std::optional<Payload> apply_intent_changes(List& list, std::vector<Change> changes, Key Change::*key,
+                                            std::vector<Change> Payload::*before,
+                                            std::vector<Change> Payload::*after) {
+  using Place = std::optional<std::size_t>;
+  return apply_change_list(
+      std::move(changes), before, after, [&](const Change& change) { return list.position_of(change.*key); },
+      [](const Place& at) { return at.has_value(); },
+      [&](const Change& change, const Place& at) { return Change{change.*key, list[*at].intent}; },
+      [&](const Place& at, const Change& change) {
+        list.edit_at(*at, [&change](auto& record) { record.intent = change.note; });
+      });
+}
 
-std::optional<Colour> colour_of(const AppearanceTarget& target) {
-  if (target.occurrence) return target.occurrence->appearance;
-  if (!target.is_face) return target.body->appearance;
-  auto colour = target.body->face_appearances.find(target.face);
-  return colour == target.body->face_appearances.end() ? std::nullopt : std::optional<Colour>(colour->second);
+// A fact a body holds of its own (its material, its sheet-metal rule), set or cleared body by
+// body; the bodies are found by id and kept by number.
+template <typename Payload, typename Change, typename Value>
+std::optional<Payload> apply_body_changes(BodyTable& bodies, std::vector<Change> changes,
+                                          std::optional<Value> Body::*field, std::optional<Value> Change::*value,
+                                          std::vector<Change> Payload::*before, std::vector<Change> Payload::*after) {
+  return apply_change_list(
+      std::move(changes), before, after,
+      [&](const Change& change) {
+        const Body* body = bodies.find(change.body_id);
+        return body ? body->number : 0;
+      },
+      [](std::uint64_t body) { return body != 0; },
+      [&](const Change& change, std::uint64_t body) { return Change{change.body_id, bodies.find(body)->*field}; },
+      [&](std::uint64_t body, const Change& change) {
+        bodies.edit(body, [&](Body& changed) { changed.*field = change.*value; });
+      });
+}
+
+std::optional<Colour> colour_of(const Document& document, const AppearanceTarget& target) {
+  if (target.occurrence != 0) return document.occurrences().find(target.occurrence)->appearance;
+  const Body& body = *document.bodies().find(target.body);
+  if (!target.is_face) return body.appearance;
+  auto colour = body.face_appearances.find(target.face);
+  return colour == body.face_appearances.end() ? std::nullopt : std::optional<Colour>(colour->second);
 }
 
 }  // namespace
 
 bool Document::set_appearance(std::vector<AppearanceChange> changes, StepOptions options) {
-  return apply_change_list(
-      *this, std::move(changes), std::move(options), {UndoKind::appearance, "Set appearance", true},
-      &UndoRecord::appearances_before, &UndoRecord::appearances_after,
+  std::optional<undo::Appearances> record = apply_change_list(
+      std::move(changes), &undo::Appearances::appearances_before, &undo::Appearances::appearances_after,
       [this](const AppearanceChange& change) { return resolve_appearance_target(change.entity_id); },
       [](const AppearanceTarget& target) { return !target.empty(); },
-      [](const AppearanceChange& change, const AppearanceTarget& target) {
-        return AppearanceChange{change.entity_id, colour_of(target)};
+      [this](const AppearanceChange& change, const AppearanceTarget& target) {
+        return AppearanceChange{change.entity_id, colour_of(*this, target)};
       },
-      [](const AppearanceTarget& target, const AppearanceChange& change) { target.apply(change.colour); });
+      [this](const AppearanceTarget& target, const AppearanceChange& change) {
+        apply_appearance(target, change.colour);
+      });
+  if (!record) return false;
+  record_model_step(std::move(*record), std::move(options), "Set appearance");
+  return true;
 }
 
 bool Document::set_material(std::vector<MaterialChange> changes, StepOptions options) {
-  return apply_change_list(
-      *this, std::move(changes), std::move(options), {UndoKind::material, "Set material", true},
-      &UndoRecord::materials_before, &UndoRecord::materials_after,
-      [this](const MaterialChange& change) { return find_body(change.body_id); }, is_set,
-      [](const MaterialChange& change, Body* body) { return MaterialChange{change.body_id, body->material}; },
-      [](Body* body, const MaterialChange& change) { body->material = change.material; });
+  std::optional<undo::Materials> record =
+      apply_body_changes(bodies_, std::move(changes), &Body::material, &MaterialChange::material,
+                         &undo::Materials::materials_before, &undo::Materials::materials_after);
+  if (!record) return false;
+  record_model_step(std::move(*record), std::move(options), "Set material");
+  return true;
 }
 
 bool Document::set_sheet_metal_rule(std::vector<SheetMetalRuleChange> changes, StepOptions options) {
-  return apply_change_list(
-      *this, std::move(changes), std::move(options), {UndoKind::sheet_metal_rule, "Set sheet-metal rule", true},
-      &UndoRecord::sheet_metal_rules_before, &UndoRecord::sheet_metal_rules_after,
-      [this](const SheetMetalRuleChange& change) { return find_body(change.body_id); }, is_set,
-      [](const SheetMetalRuleChange& change, Body* body) {
-        return SheetMetalRuleChange{change.body_id, body->sheet_metal_rule};
-      },
-      [](Body* body, const SheetMetalRuleChange& change) { body->sheet_metal_rule = change.rule; });
+  std::optional<undo::SheetMetalRules> record = apply_body_changes(
+      bodies_, std::move(changes), &Body::sheet_metal_rule, &SheetMetalRuleChange::rule,
+      &undo::SheetMetalRules::sheet_metal_rules_before, &undo::SheetMetalRules::sheet_metal_rules_after);
+  if (!record) return false;
+  record_model_step(std::move(*record), std::move(options), "Set sheet-metal rule");
+  return true;
 }
 
 bool Document::set_feature_intent(std::vector<FeatureIntentChange> changes, StepOptions options) {
-  return apply_change_list(
-      *this, std::move(changes), std::move(options), {UndoKind::feature_intent, "Set intent", false},
-      &UndoRecord::feature_intents_before, &UndoRecord::feature_intents_after,
-      [this](const FeatureIntentChange& change) { return find_feature(change.feature); }, is_set,
-      [](const FeatureIntentChange& change, Feature* feature) {
-        return FeatureIntentChange{change.feature, feature->intent};
-      },
-      [](Feature* feature, const FeatureIntentChange& change) { feature->intent = change.note; });
+  std::optional<undo::FeatureIntents> record =
+      apply_intent_changes(features_, std::move(changes), &FeatureIntentChange::feature,
+                           &undo::FeatureIntents::feature_intents_before, &undo::FeatureIntents::feature_intents_after);
+  if (!record) return false;
+  // An intent note changes no geometry: the revision stays.
+  record_model_step(std::move(*record), std::move(options), "Set intent", false);
+  return true;
 }
 
 bool Document::set_parameter_intent(std::vector<ParameterIntentChange> changes, StepOptions options) {
-  return apply_change_list(
-      *this, std::move(changes), std::move(options), {UndoKind::parameter_intent, "Set intent", false},
-      &UndoRecord::parameter_intents_before, &UndoRecord::parameter_intents_after,
-      [this](const ParameterIntentChange& change) { return find_parameter(change.parameter); }, is_set,
-      [](const ParameterIntentChange& change, DocumentParameter* parameter) {
-        return ParameterIntentChange{change.parameter, parameter->intent};
-      },
-      [](DocumentParameter* parameter, const ParameterIntentChange& change) { parameter->intent = change.note; });
+  std::optional<undo::ParameterIntents> record = apply_intent_changes(
+      parameters_, std::move(changes), &ParameterIntentChange::parameter,
+      &undo::ParameterIntents::parameter_intents_before, &undo::ParameterIntents::parameter_intents_after);
+  if (!record) return false;
+  record_model_step(std::move(*record), std::move(options), "Set intent", false);
+  return true;
 }
 
 bool Document::set_metadata(std::string_view id, PartMetadata value, StepOptions options) {
-  PartMetadata* current = find_metadata(id);
+  const PartMetadata* current = find_metadata(id);
   if (!current) return false;
-  UndoRecord record;
-  record.kind = UndoKind::metadata;
-  record.metadata_owner = std::string(id);
-  record.metadata_before = *current;
-  record.metadata_after = value;
-  *current = std::move(value);
-  ++revision;
-  std::string label = options.label.empty() ? std::string("Edit properties") : std::move(options.label);
-  record_step(std::move(record), std::move(options.command), std::move(label), std::move(options.client_id),
-              std::move(options.group));
+  undo::Metadata record{std::string(id), *current, value};
+  if (id.empty()) {
+    metadata_ = std::move(value);
+  } else {
+    components_.edit(id, [&value](Component& component) { component.metadata = std::move(value); });
+  }
+  record_model_step(std::move(record), std::move(options), "Edit properties");
   return true;
 }
 

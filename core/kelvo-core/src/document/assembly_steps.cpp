@@ -9,7 +9,6 @@
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
 #include "document/entity_id.hpp"
-#include "document/numbered_records.hpp"
 #include "document/step_labels.hpp"
 
 namespace kelvo::doc {
@@ -31,7 +30,7 @@ std::vector<PlacementTemplate> placement_templates(const Document& document,
   std::vector<PlacementTemplate> templates;
   templates.reserve(subtree.size());
   for (std::uint64_t i = 0; i < subtree.size(); ++i) {
-    const Occurrence& occurrence = *first_numbered(document.occurrences, subtree[i]);
+    const Occurrence& occurrence = *document.occurrences().find(subtree[i]);
     PlacementTemplate& entry = templates.emplace_back();
     entry.component = occurrence.component;
     entry.grounded = i != 0 && occurrence.grounded;
@@ -51,7 +50,7 @@ std::vector<std::uint64_t> body_positions(const Document& document, const std::v
   std::vector<std::uint64_t> positions;
   positions.reserve(subtree_bodies.size());
   for (std::uint64_t number : subtree_bodies) {
-    const std::uint64_t occurrence = first_numbered(document.bodies, number)->occurrence;
+    const std::uint64_t occurrence = document.bodies().find(number)->occurrence;
     positions.push_back(
         static_cast<std::uint64_t>(std::find(subtree.begin(), subtree.end(), occurrence) - subtree.begin()));
   }
@@ -72,8 +71,8 @@ PatternedPlacements Document::pattern_occurrence(PatternDraft draft) {
   const std::vector<std::uint64_t> subtree_bodies = occurrence_subtree_bodies(draft.occurrence);
   const std::vector<PlacementTemplate> templates = placement_templates(*this, subtree);
   const std::vector<std::uint64_t> positions = body_positions(*this, subtree, subtree_bodies);
-  const std::uint64_t top_parent = first_numbered(occurrences, draft.occurrence)->parent;
-  const std::uint64_t at_revision = ++revision;
+  const std::uint64_t top_parent = occurrences_.find(draft.occurrence)->parent;
+  const std::uint64_t at_revision = ++revision_;
 
   std::vector<UndoRecord> records;
   records.reserve((subtree_bodies.size() + subtree.size()) * draft.instances.size());
@@ -82,7 +81,7 @@ PatternedPlacements Document::pattern_occurrence(PatternDraft draft) {
     // Numbered before they are linked, so a nested placement listed before its parent still
     // finds its parent's copy.
     std::vector<std::uint64_t> copies(subtree.size());
-    for (std::uint64_t& copy : copies) copy = ++occurrence_counter;
+    for (std::uint64_t& copy : copies) copy = occurrences_.take_number();
     for (std::uint64_t i = 0; i < subtree.size(); ++i) {
       const PlacementTemplate& from = templates[i];
       Occurrence copy;
@@ -93,10 +92,8 @@ PatternedPlacements Document::pattern_occurrence(PatternDraft draft) {
       copy.feature = draft.feature;
       copy.grounded = from.grounded;
       copy.appearance = from.appearance;
-      occurrences.push_back(copy);
-      UndoRecord& record = records.emplace_back();
-      record.kind = UndoKind::add_placement;
-      record.occurrence = std::move(copy);
+      occurrences_.put(std::move(copy));
+      records.emplace_back(undo::AddPlacement{occurrences_.share(copies[i])});
     }
     result.occurrences.push_back(copies.front());
     const std::size_t count = std::min(instance.size(), subtree_bodies.size());
@@ -115,45 +112,41 @@ PatternedPlacements Document::pattern_occurrence(PatternDraft draft) {
 
 bool Document::drive_joint(std::uint64_t joint_number, std::array<double, 3> values,
                            std::vector<BodyReplacement> replacements, DriveStep step) {
-  if (!first_numbered(joints, joint_number) || replacements.empty()) return false;
-  UndoRecord moved;
-  if (!apply_body_replacements(*this, replacements, moved)) return false;
-  Joint& joint = *first_numbered(joints, joint_number);
+  if (!joints_.find(joint_number) || replacements.empty()) return false;
+  std::optional<undo::ModifyBodies> moved = apply_body_replacements(replacements);
+  if (!moved) return false;
 
   std::vector<UndoRecord> records;
-  UndoRecord& drive = records.emplace_back();
-  drive.kind = UndoKind::drive_joint;
-  drive.drive_joint = joint_number;
-  drive.drive_before = joint.values;
-  drive.drive_after = values;
-  joint.values = values;
-  records.push_back(std::move(moved));
-  std::string label = step.label.empty() ? "Drive " + joint.name : step.label;
+  records.emplace_back(undo::DriveJoint{joint_number, joints_.find(joint_number)->values, values});
+  joints_.edit(joint_number, [&values](Joint& joint) { joint.values = values; });
+  records.emplace_back(std::move(*moved));
+  const std::string& name = joints_.find(joint_number)->name;
+  std::string label = step.label.empty() ? "Drive " + name : step.label;
   record_texts(*this, std::move(records), step, std::move(label));
   return true;
 }
 
 std::uint64_t Document::create_rigid_group(RigidGroupDraft draft) {
   for (std::uint64_t number : draft.occurrences) {
-    if (!first_numbered(occurrences, number)) return 0;
+    if (!occurrences_.find(number)) return 0;
   }
   if (draft.occurrences.empty()) return 0;
-  const std::uint64_t number = ++rigid_group_counter;
+  const std::uint64_t number = rigid_groups_.take_number();
   RigidGroup group;
   group.id = format_entity_id(make_entity_id(EntityKind::rigid_group, number));
   group.number = number;
   group.name = draft.group.name.empty() ? "Group" + std::to_string(number) : std::move(draft.group.name);
   group.feature = draft.feature;
-  for (std::uint64_t member : draft.occurrences) first_numbered(occurrences, member)->rigid_group = number;
+  for (std::uint64_t member : draft.occurrences) {
+    occurrences_.edit(member, [number](Occurrence& occurrence) { occurrence.rigid_group = number; });
+  }
+  rigid_groups_.put(std::move(group));
 
   std::vector<UndoRecord> records;
-  UndoRecord& record = records.emplace_back();
-  record.kind = UndoKind::add_rigid_group;
-  record.rigid_group = group;
-  record.rigid_group_members = draft.occurrences;
-  rigid_groups.push_back(group);
+  records.emplace_back(undo::AddRigidGroup{rigid_groups_.share(number), draft.occurrences});
+  const std::string& group_name = rigid_groups_.find(number)->name;
 
-  std::string label = draft.options.label.empty() ? label_with_name(step_label("history.label.create"), group.name)
+  std::string label = draft.options.label.empty() ? label_with_name(step_label("history.label.create"), group_name)
                                                   : draft.options.label;
   std::optional<Feature> feature =
       step_feature(draft.feature, draft.options.command, label, std::move(draft.arguments));
@@ -162,29 +155,24 @@ std::uint64_t Document::create_rigid_group(RigidGroupDraft draft) {
 }
 
 const RigidGroup* Document::find_rigid_group_of_occurrence(std::uint64_t number) const {
-  const Occurrence* occurrence = number == 0 ? nullptr : first_numbered(occurrences, number);
+  const Occurrence* occurrence = occurrences_.find(number);
   if (!occurrence || occurrence->rigid_group == 0) return nullptr;
-  const std::string id = format_entity_id(make_entity_id(EntityKind::rigid_group, occurrence->rigid_group));
-  auto found = std::find_if(rigid_groups.begin(), rigid_groups.end(), [&](const RigidGroup& g) { return g.id == id; });
-  return found == rigid_groups.end() ? nullptr : &*found;
+  return rigid_groups_.find(format_entity_id(make_entity_id(EntityKind::rigid_group, occurrence->rigid_group)));
 }
 
 std::uint64_t Document::set_grounded(std::vector<std::uint64_t> numbers, bool grounded, StepOptions options) {
   std::vector<std::uint64_t> changed;
   for (std::uint64_t number : numbers) {
-    Occurrence* occurrence = first_numbered(occurrences, number);
+    const Occurrence* occurrence = occurrences_.find(number);
     if (!occurrence || occurrence->grounded == grounded) continue;
-    occurrence->grounded = grounded;
+    occurrences_.edit(number, [grounded](Occurrence& placement) { placement.grounded = grounded; });
     changed.push_back(number);
   }
   if (changed.empty()) return 0;
-  ++revision;
+  ++revision_;
   const std::uint64_t count = changed.size();
   std::vector<UndoRecord> records;
-  UndoRecord& record = records.emplace_back();
-  record.kind = UndoKind::grounded;
-  record.grounded_occurrences = std::move(changed);
-  record.grounded = grounded;
+  records.emplace_back(undo::Grounded{std::move(changed), grounded});
   std::string label = options.label;
   record_texts(*this, std::move(records), options, std::move(label));
   return count;
@@ -192,57 +180,54 @@ std::uint64_t Document::set_grounded(std::vector<std::uint64_t> numbers, bool gr
 
 bool Document::set_interference_ignored(std::uint64_t first, std::uint64_t second, bool ignored, StepOptions options) {
   const std::pair<std::uint64_t, std::uint64_t> pair{std::min(first, second), std::max(first, second)};
-  auto held = std::find(ignored_interference_pairs.begin(), ignored_interference_pairs.end(), pair);
-  if ((held != ignored_interference_pairs.end()) == ignored) return false;
+  auto held = std::find(ignored_interference_pairs_.begin(), ignored_interference_pairs_.end(), pair);
+  if ((held != ignored_interference_pairs_.end()) == ignored) return false;
   if (ignored) {
-    ignored_interference_pairs.push_back(pair);
+    ignored_interference_pairs_.push_back(pair);
   } else {
-    ignored_interference_pairs.erase(held);
+    ignored_interference_pairs_.erase(held);
   }
-  ++revision;
+  ++revision_;
   std::vector<UndoRecord> records;
-  UndoRecord& record = records.emplace_back();
-  record.kind = UndoKind::interference_pair;
-  record.pair_first = pair.first;
-  record.pair_second = pair.second;
-  record.pair_ignored = ignored;
+  records.emplace_back(undo::InterferencePair{pair.first, pair.second, ignored});
   std::string label = options.label;
   record_texts(*this, std::move(records), options, std::move(label));
   return true;
 }
 
 const ExplodeState& Document::add_explode_state(std::string name, std::vector<ExplodeOffset> offsets) {
-  const std::uint64_t number = ++explode_state_counter;
-  ExplodeState& state = explode_states.emplace_back();
+  const std::uint64_t number = explode_states_.take_number();
+  ExplodeState state;
   state.id = format_entity_id(make_entity_id(EntityKind::explode_state, number));
   state.number = number;
   state.name = name.empty() ? "Explode" + std::to_string(number) : std::move(name);
   state.offsets = std::move(offsets);
-  ++revision;
-  return state;
+  ++revision_;
+  return explode_states_.put(std::move(state));
 }
 
 std::uint64_t Document::set_explode_offset(std::uint64_t state_number, std::vector<std::uint64_t> body_numbers,
                                            std::optional<Vec3> offset) {
-  ExplodeState* state = first_numbered(explode_states, state_number);
-  if (!state || body_numbers.empty()) return 0;
-  std::vector<ExplodeOffset>& rows = state->offsets;
+  if (!explode_states_.find(state_number) || body_numbers.empty()) return 0;
   std::uint64_t count = 0;
-  for (std::uint64_t body : body_numbers) {
-    auto row = std::find_if(rows.begin(), rows.end(), [body](const ExplodeOffset& r) { return r.body == body; });
-    if (!offset) {
-      if (row == rows.end()) continue;
-      rows.erase(row);
-    } else if (row == rows.end()) {
-      rows.push_back({body, *offset});
-    } else if (row->offset.x != offset->x || row->offset.y != offset->y || row->offset.z != offset->z) {
-      row->offset = *offset;
-    } else {
-      continue;
+  explode_states_.edit(state_number, [&](ExplodeState& state) {
+    std::vector<ExplodeOffset>& rows = state.offsets;
+    for (std::uint64_t body : body_numbers) {
+      auto row = std::find_if(rows.begin(), rows.end(), [body](const ExplodeOffset& r) { return r.body == body; });
+      if (!offset) {
+        if (row == rows.end()) continue;
+        rows.erase(row);
+      } else if (row == rows.end()) {
+        rows.push_back({body, *offset});
+      } else if (row->offset.x != offset->x || row->offset.y != offset->y || row->offset.z != offset->z) {
+        row->offset = *offset;
+      } else {
+        continue;
+      }
+      ++count;
     }
-    ++count;
-  }
-  if (count > 0) ++revision;
+  });
+  if (count > 0) ++revision_;
   return count;
 }
 

@@ -8,7 +8,6 @@
 #include "document/entity_id.hpp"
 #include "document/naming.hpp"
 #include "document/naming_builders.hpp"
-#include "document/numbered_records.hpp"
 #include "document/step_labels.hpp"
 #include "kernel/solid.hpp"
 
@@ -47,9 +46,8 @@ std::string default_body_name(std::string_view shape_text, std::uint64_t number)
   return name + std::to_string(number);
 }
 
-std::optional<Material> material_of_body(const std::vector<Body>& bodies, std::uint64_t number) {
-  if (number == 0) return std::nullopt;
-  const Body* body = first_numbered(bodies, number);
+std::optional<Material> material_of_body(const BodyTable& bodies, std::uint64_t number) {
+  const Body* body = bodies.find(number);
   return body ? body->material : std::nullopt;
 }
 
@@ -97,16 +95,18 @@ Body numbered_body(Document& document, std::string shape_text, std::string name,
   return body;
 }
 
-std::uint64_t placement_of_new_body(const std::vector<Body>& bodies, std::uint64_t occurrence, std::uint64_t source) {
+std::uint64_t placement_of_new_body(const BodyTable& bodies, std::uint64_t occurrence, std::uint64_t source) {
   if (occurrence != 0) return occurrence;
-  const Body* from = source == 0 ? nullptr : first_numbered(bodies, source);
+  const Body* from = bodies.find(source);
   return from ? from->occurrence : 0;
 }
 
-void inherit_material_and_colour(const std::vector<Body>& bodies, std::uint64_t source, Body& body) {
-  body.material = material_of_body(bodies, source);
-  const Body* from = source == 0 ? nullptr : first_numbered(bodies, source);
-  body.appearance = from ? from->appearance : std::nullopt;
+void inherit_from_source(const BodyTable& bodies, std::uint64_t source, Body& body) {
+  const Body* from = bodies.find(source);
+  if (!from) return;
+  body.material = from->material;
+  body.appearance = from->appearance;
+  body.sheet_metal_rule = from->sheet_metal_rule;
 }
 
 void name_fresh_elements(Body& body) {
@@ -120,31 +120,25 @@ void name_fresh_elements(Body& body) {
       naming::new_body_step(feature, naming::element_count(body, ElementKind::vertex), ElementKind::vertex));
 }
 
-Body& Document::create_body(BodyDraft draft) {
+const Body& Document::create_body(BodyDraft draft) {
   Body body = numbered_body(*this, std::move(draft.shape_text), std::move(draft.name), std::move(draft.face_names));
   give_representation(body, std::move(draft.field_nodes), std::move(draft.cage), std::move(draft.mesh),
                       std::move(draft.shape));
   body.segments = draft.segments;
   body.feature_number = draft.feature_number;
-  body.occurrence = placement_of_new_body(bodies, draft.occurrence, draft.source_body);
-  inherit_material_and_colour(bodies, draft.source_body, body);
-  if (draft.sheet_metal_rule) {
-    body.sheet_metal_rule = std::move(draft.sheet_metal_rule);
-  } else if (const Body* source = draft.source_body == 0 ? nullptr : first_numbered(bodies, draft.source_body)) {
-    body.sheet_metal_rule = source->sheet_metal_rule;
-  }
-  body.changed_at_revision = ++revision;
+  body.occurrence = placement_of_new_body(bodies_, draft.occurrence, draft.source_body);
+  inherit_from_source(bodies_, draft.source_body, body);
+  if (draft.sheet_metal_rule) body.sheet_metal_rule = std::move(draft.sheet_metal_rule);
+  body.changed_at_revision = ++revision_;
   name_fresh_elements(body);
 
-  Body& added = bodies.emplace_back(std::move(body));
-  UndoRecord record;
-  record.kind = UndoKind::add_body;
-  record.body = added;
+  const Body& added = bodies_.put(std::move(body));
   std::string label = label_with_name(step_label("history.label.create"), added.name);
   std::optional<Feature> feature = step_feature(draft.feature_number, draft.command, label, std::move(draft.args));
-  record_step(std::move(record), std::move(draft.command), std::move(label), std::move(draft.client_id),
-              std::move(draft.group), std::move(feature));
-  return bodies.back();
+  const std::uint64_t number = added.number;
+  record_step(undo::AddBody{bodies_.share(number)}, std::move(draft.command), std::move(label),
+              std::move(draft.client_id), std::move(draft.group), std::move(feature));
+  return *bodies_.find(number);
 }
 
 std::string Document::add_body_from_shape(ResultBody result, std::uint64_t occurrence, std::uint64_t at_revision,
@@ -156,10 +150,8 @@ std::string Document::add_body_from_shape(ResultBody result, std::uint64_t occur
   body.changed_at_revision = at_revision;
   body.occurrence = occurrence;
   name_fresh_elements(body);
-  const Body& added = bodies.emplace_back(std::move(body));
-  UndoRecord& record = records.emplace_back();
-  record.kind = UndoKind::add_body;
-  record.body = added;
+  const Body& added = bodies_.put(std::move(body));
+  records.emplace_back(undo::AddBody{bodies_.share(added.number)});
   return added.id;
 }
 

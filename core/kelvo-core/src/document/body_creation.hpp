@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/body.hpp"
+#include "document/record_tables.hpp"
 #include "document/values.hpp"
 #include "kelvo/json.hpp"
 
@@ -41,8 +42,8 @@ struct BodyDraft {
 // number: "box" and 3 give "Box3".
 std::string default_body_name(std::string_view shape_text, std::uint64_t number);
 
-// A copy of the material of the first body with the number; empty for 0, for a number no body
-// has and for a body without one.
-std::optional<Material> material_of_body(const std::vector<Body>& bodies, std::uint64_t number);
+// A copy of the material of the body with the number; empty for 0, for a number no body has and
+// for a body without one.
+std::optional<Material> material_of_body(const BodyTable& bodies, std::uint64_t number);
 
 }  // namespace kelvo::doc

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "document/body.hpp"
+#include "document/record_tables.hpp"
 
 namespace kelvo::doc {
 
@@ -14,11 +15,11 @@ class Document;
 // or the default one; no geometry yet.
 Body numbered_body(Document& document, std::string shape_text, std::string name, std::vector<std::string> face_names);
 
-// The placement asked for when not 0, else the first body numbered `source`'s, else 0.
-std::uint64_t placement_of_new_body(const std::vector<Body>& bodies, std::uint64_t occurrence, std::uint64_t source);
+// The placement asked for when not 0, else the body numbered `source`'s, else 0.
+std::uint64_t placement_of_new_body(const BodyTable& bodies, std::uint64_t occurrence, std::uint64_t source);
 
-// Material and colour of the first body numbered `source`; nothing when there is none.
-void inherit_material_and_colour(const std::vector<Body>& bodies, std::uint64_t source, Body& body);
+// Material, colour and sheet-metal rule of the body numbered `source`; nothing when there is none.
+void inherit_from_source(const BodyTable& bodies, std::uint64_t source, Body& body);
 
 // Names every face, edge and vertex of a new body afresh under its feature number.
 void name_fresh_elements(Body& body);

@@ -12,40 +12,30 @@
 #include "document/body_forming.hpp"
 #include "document/document.hpp"
 #include "document/entity_id.hpp"
-#include "document/numbered_records.hpp"
 
 namespace kelvo::doc {
 namespace {
 
 // Every replacement names a body, and no body twice.
-bool replacements_fit(const Document& document, const std::vector<BodyReplacement>& replacements) {
+bool replacements_fit(const BodyTable& bodies, const std::vector<BodyReplacement>& replacements) {
   std::set<std::uint64_t> named;
   for (const BodyReplacement& replacement : replacements) {
-    if (!first_numbered(document.bodies, replacement.body_number)) return false;
+    if (!bodies.find(replacement.body_number)) return false;
     if (!named.insert(replacement.body_number).second) return false;
   }
   return true;
 }
 
 // Every removal names a body that is neither replaced nor removed twice.
-bool removals_fit(const Document& document, const StepChanges& changes) {
+bool removals_fit(const BodyTable& bodies, const StepChanges& changes) {
   std::set<std::uint64_t> replaced;
   for (const BodyReplacement& replacement : changes.replacements) replaced.insert(replacement.body_number);
   std::set<std::uint64_t> removed;
   for (std::uint64_t number : changes.removed_bodies) {
-    if (!first_numbered(document.bodies, number) || replaced.contains(number)) return false;
+    if (!bodies.find(number) || replaced.contains(number)) return false;
     if (!removed.insert(number).second) return false;
   }
   return true;
-}
-
-std::vector<Body> copies_of(Document& document, const std::vector<BodyReplacement>& replacements) {
-  std::vector<Body> copies;
-  copies.reserve(replacements.size());
-  for (const BodyReplacement& replacement : replacements) {
-    copies.push_back(*first_numbered(document.bodies, replacement.body_number));
-  }
-  return copies;
 }
 
 // The body takes the replacement's geometry and, when exact, its face names and element names.
@@ -65,19 +55,21 @@ void replace_geometry(Body& body, BodyReplacement& replacement, std::uint64_t at
 }
 
 // The replacements' bodies change in request order; the record holds them before and after.
-UndoRecord replace_all(Document& document, std::vector<BodyReplacement>& replacements, std::uint64_t at_revision) {
-  UndoRecord record;
-  record.kind = UndoKind::modify_bodies;
-  record.bodies_before = copies_of(document, replacements);
+undo::ModifyBodies replace_all(BodyTable& bodies, std::vector<BodyReplacement>& replacements,
+                               std::uint64_t at_revision) {
+  undo::ModifyBodies record;
   for (BodyReplacement& replacement : replacements) {
-    replace_geometry(*first_numbered(document.bodies, replacement.body_number), replacement, at_revision);
+    record.bodies_before.push_back(bodies.share(replacement.body_number));
+    bodies.edit(replacement.body_number,
+                [&](Body& body) { replace_geometry(body, replacement, at_revision); });
+    record.bodies_after.push_back(bodies.share(replacement.body_number));
   }
-  record.bodies_after = copies_of(document, replacements);
   return record;
 }
 
 // A body a `ResultBody` describes, formed as every new body of an edit step is.
 Body body_from_result(Document& document, ResultBody result, std::uint64_t at_revision) {
+  const BodyTable& bodies = document.bodies();
   Body body =
       numbered_body(document, std::move(result.shape_text), std::move(result.name), std::move(result.face_names));
   if (result.mesh) {
@@ -88,18 +80,11 @@ Body body_from_result(Document& document, ResultBody result, std::uint64_t at_re
   }
   body.segments = result.segments;
   body.feature_number = result.feature_number;
-  body.occurrence = placement_of_new_body(document.bodies, result.occurrence, result.source_body);
-  inherit_material_and_colour(document.bodies, result.source_body, body);
-  const Body* source = result.source_body == 0 ? nullptr : first_numbered(document.bodies, result.source_body);
-  if (source) body.sheet_metal_rule = source->sheet_metal_rule;
+  body.occurrence = placement_of_new_body(bodies, result.occurrence, result.source_body);
+  inherit_from_source(bodies, result.source_body, body);
   body.changed_at_revision = at_revision;
   name_fresh_elements(body);
   return body;
-}
-
-void remove_first_body_with_id(std::vector<Body>& bodies, const std::string& id) {
-  auto found = std::find_if(bodies.begin(), bodies.end(), [&](const Body& body) { return body.id == id; });
-  if (found != bodies.end()) bodies.erase(found);
 }
 
 std::string modify_label(std::string label, const std::string& body_name) {
@@ -173,15 +158,14 @@ std::optional<Feature> feature_from_edit_step(EditStep& step, const std::string&
   return feature;
 }
 
-bool apply_body_replacements(Document& document, std::vector<BodyReplacement>& replacements, UndoRecord& record) {
-  if (replacements.empty() || !replacements_fit(document, replacements)) return false;
-  const std::uint64_t at_revision = ++document.revision;
-  record = replace_all(document, replacements, at_revision);
-  return true;
+std::optional<undo::ModifyBodies> Document::apply_body_replacements(std::vector<BodyReplacement>& replacements) {
+  if (replacements.empty() || !replacements_fit(bodies_, replacements)) return std::nullopt;
+  const std::uint64_t at_revision = ++revision_;
+  return replace_all(bodies_, replacements, at_revision);
 }
 
-void carry_attached_geometry(Document& document, const std::vector<BodyReplacement>& replacements,
-                             std::vector<UndoRecord>& records) {
+void Document::carry_attached_geometry(const std::vector<BodyReplacement>& replacements,
+                                       std::vector<UndoRecord>& records) {
   std::map<std::uint64_t, RigidMotion> moved_bodies;
   for (const BodyReplacement& replacement : replacements) {
     if (replacement.motion) moved_bodies.insert_or_assign(replacement.body_number, *replacement.motion);
@@ -189,67 +173,60 @@ void carry_attached_geometry(Document& document, const std::vector<BodyReplaceme
   if (moved_bodies.empty()) return;
 
   std::map<std::uint64_t, RigidMotion> moved_planes;
-  for (ConstructionPlane& plane : document.planes) {
-    const std::optional<std::uint64_t> carrier = plane_carrier(plane, moved_bodies);
+  for (std::size_t i = 0; i < planes_.size(); ++i) {
+    const std::optional<std::uint64_t> carrier = plane_carrier(planes_[i], moved_bodies);
     if (!carrier) continue;
     const RigidMotion& motion = moved_bodies.at(*carrier);
-    UndoRecord& record = records.emplace_back();
-    record.kind = UndoKind::edit_plane;
-    record.plane_before = plane;
-    plane.frame = moved_frame(motion, plane.frame);
-    for (sketch::Support& base : plane.bases) base.frame = moved_frame(motion, base.frame);
-    record.plane = plane;
-    moved_planes.insert_or_assign(plane.number, motion);
+    const std::uint64_t number = planes_[i].number;
+    Shared<ConstructionPlane> before = planes_.share(number);
+    planes_.edit_at(i, [&motion](ConstructionPlane& plane) {
+      plane.frame = moved_frame(motion, plane.frame);
+      for (sketch::Support& base : plane.bases) base.frame = moved_frame(motion, base.frame);
+    });
+    records.emplace_back(undo::EditPlane{std::move(before), planes_.share(number)});
+    moved_planes.insert_or_assign(number, motion);
   }
 
-  for (sketch::Sketch& sketch : document.sketches) {
-    const RigidMotion* motion = sketch_motion(sketch.support, moved_bodies, moved_planes);
+  for (std::size_t i = 0; i < sketches_.size(); ++i) {
+    const RigidMotion* motion = sketch_motion(sketches_[i].support, moved_bodies, moved_planes);
     if (!motion) continue;
-    sketch::Sketch moved = sketch;
-    moved.support.frame = moved_frame(*motion, sketch.support.frame);
-    UndoRecord& record = records.emplace_back();
-    record.kind = UndoKind::edit_sketch;
-    record.sketch_before = sketch;
-    record.sketch = moved;
-    sketch = std::move(moved);
+    const std::uint64_t number = sketches_[i].number;
+    Shared<sketch::Sketch> before = sketches_.share(number);
+    sketches_.edit_at(i, [motion](sketch::Sketch& sketch) {
+      sketch.support.frame = moved_frame(*motion, sketch.support.frame);
+    });
+    records.emplace_back(undo::EditSketch{std::move(before), sketches_.share(number)});
   }
 }
 
 AppliedChanges Document::apply_step_changes(StepChanges changes, EditStep step) {
   if (changes.replacements.empty() && changes.new_bodies.empty() && changes.removed_bodies.empty()) return {};
-  if (!replacements_fit(*this, changes.replacements) || !removals_fit(*this, changes)) return {};
+  if (!replacements_fit(bodies_, changes.replacements) || !removals_fit(bodies_, changes)) return {};
 
-  std::vector<Body> removed;
-  removed.reserve(changes.removed_bodies.size());
-  for (std::uint64_t number : changes.removed_bodies) removed.push_back(*first_numbered(bodies, number));
-  const std::uint64_t at_revision = ++revision;
-
+  const std::uint64_t at_revision = ++revision_;
   std::vector<UndoRecord> records;
-  records.reserve(1 + changes.new_bodies.size() + removed.size());
-  if (!changes.replacements.empty()) records.push_back(replace_all(*this, changes.replacements, at_revision));
+  records.reserve(1 + changes.new_bodies.size() + changes.removed_bodies.size());
+  std::string first_name;
+  if (!changes.replacements.empty()) {
+    undo::ModifyBodies modified = replace_all(bodies_, changes.replacements, at_revision);
+    first_name = modified.bodies_after.front()->name;
+    records.emplace_back(std::move(modified));
+  }
 
   AppliedChanges applied;
   applied.ok = true;
   for (ResultBody& result : changes.new_bodies) {
-    Body body = body_from_result(*this, std::move(result), at_revision);
-    applied.new_body_ids.push_back(body.id);
-    UndoRecord& record = records.emplace_back();
-    record.kind = UndoKind::add_body;
-    record.body = body;
-    bodies.push_back(std::move(body));
+    const Body& added = bodies_.put(body_from_result(*this, std::move(result), at_revision));
+    applied.new_body_ids.push_back(added.id);
+    if (records.empty()) first_name = added.name;
+    records.emplace_back(undo::AddBody{bodies_.share(added.number)});
   }
-  for (Body& body : removed) {
-    UndoRecord& record = records.emplace_back();
-    record.kind = UndoKind::delete_body;
-    record.body = std::move(body);
-  }
-  for (const UndoRecord& record : records) {
-    if (record.kind == UndoKind::delete_body) remove_first_body_with_id(bodies, record.body.id);
+  for (std::uint64_t number : changes.removed_bodies) {
+    Shared<Body> removed = bodies_.erase(number);
+    if (records.empty()) first_name = removed->name;
+    records.emplace_back(undo::DeleteBody{std::move(removed)});
   }
 
-  const UndoRecord& first = records.front();
-  const std::string& first_name =
-      first.kind == UndoKind::modify_bodies ? first.bodies_after.front().name : first.body.name;
   std::string label = modify_label(std::move(step.label), first_name);
   std::optional<Feature> feature = feature_from_edit_step(step, label);
   record_step(std::move(records), std::move(step.command), std::move(label), std::move(step.client_id),
@@ -258,13 +235,13 @@ AppliedChanges Document::apply_step_changes(StepChanges changes, EditStep step) 
 }
 
 bool Document::replace_bodies(std::vector<BodyReplacement> replacements, EditStep step) {
-  UndoRecord record;
-  if (!apply_body_replacements(*this, replacements, record)) return false;
-  std::string label = modify_label(std::move(step.label), record.bodies_after.front().name);
+  std::optional<undo::ModifyBodies> modified = apply_body_replacements(replacements);
+  if (!modified) return false;
+  std::string label = modify_label(std::move(step.label), modified->bodies_after.front()->name);
   std::optional<Feature> feature = feature_from_edit_step(step, label);
   std::vector<UndoRecord> records;
-  records.push_back(std::move(record));
-  carry_attached_geometry(*this, replacements, records);
+  records.emplace_back(std::move(*modified));
+  carry_attached_geometry(replacements, records);
   record_step(std::move(records), std::move(step.command), std::move(label), std::move(step.client_id),
               std::move(step.group), std::move(feature));
   return true;

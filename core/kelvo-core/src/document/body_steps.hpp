@@ -10,7 +10,7 @@
 
 #include "document/body.hpp"
 #include "document/naming.hpp"
-#include "document/rigid_motion.hpp"
+#include "document/values.hpp"
 #include "document/timeline.hpp"
 #include "document/undo_record.hpp"
 #include "kelvo/json.hpp"
@@ -54,18 +54,6 @@ struct AppliedChanges {
   std::vector<std::string> new_body_ids;  // in the order of the request's new bodies
   bool ok = false;
 };
-
-// Replaces the geometry of the named bodies and fills `record` with their before- and
-// after-images; the geometry is moved out of the replacements, their numbers and motions stay.
-// False, changing nothing, for an empty list, a missing body or a body named twice. Raises the
-// revision on success and records no step.
-bool apply_body_replacements(Document& document, std::vector<BodyReplacement>& replacements, UndoRecord& record);
-
-// Construction planes that lie on faces of one rigidly moved body, and sketches on such faces or
-// on those planes, follow the motion; one record per moved plane, then per moved sketch, is
-// appended. Only references written as ids move: a reference key does not follow.
-void carry_attached_geometry(Document& document, const std::vector<BodyReplacement>& replacements,
-                             std::vector<UndoRecord>& records);
 
 // The timeline feature a step makes: not suppressed, in no group, with an empty label-argument
 // object; none when the feature number is 0, for no feature is numbered 0.

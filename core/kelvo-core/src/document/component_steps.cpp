@@ -11,7 +11,6 @@
 #include "document/document.hpp"
 #include "document/entity_id.hpp"
 #include "document/naming_builders.hpp"
-#include "document/numbered_records.hpp"
 #include "document/step_labels.hpp"
 
 namespace kelvo::doc {
@@ -84,23 +83,23 @@ bool nested_joints_accounted(const Document& document, const ComponentReplacemen
   const auto nested = [&](std::uint64_t occurrence) {
     return occurrence != replacement.occurrence && subtree.contains(occurrence);
   };
-  return std::all_of(document.joints.begin(), document.joints.end(), [&](const Joint& joint) {
+  return std::all_of(document.joints().begin(), document.joints().end(), [&](const Joint& joint) {
     return !(nested(joint.parent) || nested(joint.child)) || named.contains(joint.number);
   });
 }
 
 bool replacement_fits(const Document& document, const ComponentReplacement& r, const std::set<std::uint64_t>& subtree) {
-  if (!first_numbered(document.occurrences, r.occurrence) || r.bodies.empty()) return false;
+  if (!document.occurrences().find(r.occurrence) || r.bodies.empty()) return false;
   if (r.shapes.size() != r.bodies.size() || r.element_keys.size() != r.bodies.size()) return false;
   for (const JointResolution& resolution : r.joint_resolutions) {
-    if (!first_numbered(document.joints, resolution.joint)) return false;
+    if (!document.joints().find(resolution.joint)) return false;
     if (!resolution_side_fits(resolution.has_parent_origin, resolution.parent_body, resolution.parent_face, r.shapes) ||
         !resolution_side_fits(resolution.has_child_origin, resolution.child_body, resolution.child_face, r.shapes)) {
       return false;
     }
   }
   for (std::uint64_t joint : r.dropped_joints) {
-    if (!first_numbered(document.joints, joint)) return false;
+    if (!document.joints().find(joint)) return false;
   }
   return import_indexes_valid(r.import, true) && nested_joints_accounted(document, r, subtree);
 }
@@ -137,7 +136,7 @@ std::vector<BodyReplacement> posed_bodies(Document& document, ComponentReplaceme
 
 // One side of a resolved joint: the origin on a face of the new body, and the side moved from a
 // nested placement that is gone onto the kept one.
-void reattach(Document& document, const std::vector<std::string>& ids, std::uint64_t body_index,
+void reattach(const Document& document, const std::vector<std::string>& ids, std::uint64_t body_index,
               std::uint64_t face_index, std::string& origin, std::uint64_t& placement, std::uint64_t kept,
               const std::set<std::uint64_t>& subtree) {
   if (const Body* body = document.find_body(ids[body_index])) origin = body->face_id(face_index);
@@ -160,39 +159,32 @@ bool import_indexes_valid(const ComponentImport& import, bool definitions_requir
 }
 
 CreatedComponent Document::create_component(ComponentDraft draft) {
-  const std::uint64_t c = ++component_counter;
-  const std::uint64_t o = ++occurrence_counter;
-  Component component = new_component(c, std::move(draft.name), std::move(draft.source), PartMetadata{});
-  Occurrence occurrence = new_occurrence(o, c, 0, draft.feature, false);
+  const std::uint64_t c = components_.take_number();
+  const std::uint64_t o = occurrences_.take_number();
   std::vector<std::uint64_t> bodies_before;
   for (std::uint64_t number : draft.bodies) {
-    Body* body = first_numbered(bodies, number);
+    const Body* body = bodies_.find(number);
     bodies_before.push_back(body ? body->occurrence : 0);
-    if (body) body->occurrence = o;
+    bodies_.edit(number, [o](Body& attached) { attached.occurrence = o; });
   }
   std::vector<std::uint64_t> occurrences_before;
   for (std::uint64_t number : draft.occurrences) {
-    Occurrence* nested = first_numbered(occurrences, number);
+    const Occurrence* nested = occurrences_.find(number);
     occurrences_before.push_back(nested ? nested->parent : 0);
-    if (nested) nested->parent = o;
+    occurrences_.edit(number, [o](Occurrence& attached) { attached.parent = o; });
   }
-  components.push_back(component);
-  occurrences.push_back(occurrence);
-  ++revision;
+  const Component& component =
+      components_.put(new_component(c, std::move(draft.name), std::move(draft.source), PartMetadata{}));
+  occurrences_.put(new_occurrence(o, c, 0, draft.feature, false));
+  ++revision_;
 
-  UndoRecord record;
-  record.kind = UndoKind::insert_component;
-  record.component = component;
-  record.occurrence = occurrence;
-  record.attached_bodies = draft.bodies;
-  record.attached_occurrences = draft.occurrences;
-  record.attached_bodies_before = std::move(bodies_before);
-  record.attached_occurrences_before = std::move(occurrences_before);
   std::string label = label_with_name(step_label("history.label.create_component"), component.name);
+  std::vector<UndoRecord> records;
+  records.emplace_back(undo::InsertComponent{components_.share(c), occurrences_.share(o), draft.bodies,
+                                             draft.occurrences, std::move(bodies_before),
+                                             std::move(occurrences_before)});
   std::optional<Feature> feature =
       step_feature(draft.feature, draft.options.command, label, std::move(draft.arguments));
-  std::vector<UndoRecord> records;
-  records.push_back(std::move(record));
   record_with_options(*this, std::move(records), draft.options, std::move(label), std::move(feature));
   return {c, o};
 }
@@ -201,9 +193,9 @@ std::vector<std::uint64_t> Document::add_imported_components(ComponentImport& im
                                                              std::uint64_t feature, std::vector<UndoRecord>& records) {
   std::vector<std::uint64_t> definitions;
   for (ComponentDefinition& definition : import.definitions) {
-    const std::uint64_t number = ++component_counter;
-    components.push_back(new_component(number, std::move(definition.name), std::move(definition.source),
-                                       std::move(definition.metadata)));
+    const std::uint64_t number = components_.take_number();
+    components_.put(new_component(number, std::move(definition.name), std::move(definition.source),
+                                  std::move(definition.metadata)));
     definitions.push_back(number);
   }
   std::vector<std::uint64_t> made;
@@ -212,38 +204,29 @@ std::vector<std::uint64_t> Document::add_imported_components(ComponentImport& im
     // Only a placement made earlier in this list can be a parent; anything else nests at the top.
     const std::uint64_t parent =
         entry.parent_index == 0 || entry.parent_index > made.size() ? top : made[entry.parent_index - 1];
-    const std::uint64_t number = ++occurrence_counter;
-    occurrences.push_back(new_occurrence(number, component, parent, feature, entry.grounded));
+    const std::uint64_t number = occurrences_.take_number();
+    occurrences_.put(new_occurrence(number, component, parent, feature, entry.grounded));
     made.push_back(number);
-    UndoRecord& record = records.emplace_back();
-    record.kind = UndoKind::add_placement;
-    record.occurrence = occurrences.back();
+    records.emplace_back(undo::AddPlacement{occurrences_.share(number)});
   }
-  for (std::uint64_t number : definitions) {
-    UndoRecord& record = records.emplace_back();
-    record.kind = UndoKind::add_component;
-    record.component = *first_numbered(components, number);
-  }
+  for (std::uint64_t number : definitions) records.emplace_back(undo::AddComponent{components_.share(number)});
   return made;
 }
 
 InsertedComponent Document::insert_component(ComponentDraft draft, std::vector<ResultBody> new_bodies,
                                              ComponentImport import) {
   if (!import_indexes_valid(import, false)) return {};
-  const std::uint64_t c = ++component_counter;
-  const std::uint64_t o = ++occurrence_counter;
-  components.push_back(new_component(c, std::move(draft.name), std::move(draft.source), std::move(draft.metadata)));
-  occurrences.push_back(new_occurrence(o, c, 0, draft.feature, false));
-  const std::uint64_t at_revision = ++revision;
+  const std::uint64_t c = components_.take_number();
+  const std::uint64_t o = occurrences_.take_number();
+  const Component& component =
+      components_.put(new_component(c, std::move(draft.name), std::move(draft.source), std::move(draft.metadata)));
+  occurrences_.put(new_occurrence(o, c, 0, draft.feature, false));
+  const std::uint64_t at_revision = ++revision_;
+  std::string label = draft.options.label.empty() ? "Insert " + component.name : draft.options.label;
 
   std::vector<UndoRecord> records;
   records.reserve(import_record_room(import, new_bodies.size()));
-  UndoRecord& record = records.emplace_back();
-  record.kind = UndoKind::insert_component;
-  record.component = components.back();
-  record.occurrence = occurrences.back();
-  std::string label = draft.options.label.empty() ? "Insert " + components.back().name : draft.options.label;
-
+  records.emplace_back(undo::InsertComponent{components_.share(c), occurrences_.share(o), {}, {}, {}, {}});
   const std::vector<std::uint64_t> imported = add_imported_components(import, o, draft.feature, records);
   std::vector<std::string> ids = add_bodies(*this, new_bodies, import, o, imported, at_revision, records);
   std::optional<Feature> feature =
@@ -254,15 +237,13 @@ InsertedComponent Document::insert_component(ComponentDraft draft, std::vector<R
 
 PlacedComponent Document::place_component(PlacementDraft draft) {
   if (!import_indexes_valid(draft.import, false)) return {};
-  const std::uint64_t o = ++occurrence_counter;
-  occurrences.push_back(new_occurrence(o, draft.component, 0, draft.feature, false));
-  const std::uint64_t at_revision = ++revision;
+  const std::uint64_t o = occurrences_.take_number();
+  occurrences_.put(new_occurrence(o, draft.component, 0, draft.feature, false));
+  const std::uint64_t at_revision = ++revision_;
 
   std::vector<UndoRecord> records;
   records.reserve(import_record_room(draft.import, draft.bodies.size()));
-  UndoRecord& record = records.emplace_back();
-  record.kind = UndoKind::add_placement;
-  record.occurrence = occurrences.back();
+  records.emplace_back(undo::AddPlacement{occurrences_.share(o)});
 
   const std::vector<std::uint64_t> imported = add_imported_components(draft.import, o, draft.feature, records);
   std::vector<std::string> ids = add_bodies(*this, draft.bodies, draft.import, o, imported, at_revision, records);
@@ -278,79 +259,71 @@ std::vector<std::string> Document::replace_component(ComponentReplacement r) {
   const std::set<std::uint64_t> subtree(subtree_list.begin(), subtree_list.end());
   if (!replacement_fits(*this, r, subtree)) return {};
 
-  const std::uint64_t at_revision = ++revision;
+  const std::uint64_t at_revision = ++revision_;
   std::vector<UndoRecord> records;
   records.reserve(2 * r.bodies.size() + 3);
   if (r.new_component) {
-    Component& added = components.emplace_back(std::move(*r.new_component));
-    added.number = ++component_counter;
+    Component added = std::move(*r.new_component);
+    added.number = components_.take_number();
     added.id = format_entity_id(make_entity_id(EntityKind::component, added.number));
     if (added.name.empty()) added.name = "Component" + std::to_string(added.number);
-    UndoRecord& record = records.emplace_back();
-    record.kind = UndoKind::add_component;
-    record.component = added;
     r.component = added.number;
+    components_.put(std::move(added));
+    records.emplace_back(undo::AddComponent{components_.share(r.component)});
   }
 
-  for (auto body = bodies.begin(); body != bodies.end();) {
-    if (!subtree.contains(body->occurrence)) {
-      ++body;
-      continue;
-    }
-    UndoRecord& record = records.emplace_back();
-    record.kind = UndoKind::delete_body;
-    record.body = std::move(*body);
-    body = bodies.erase(body);
+  std::vector<std::uint64_t> doomed_bodies;
+  for (const Body& body : bodies_) {
+    if (subtree.contains(body.occurrence)) doomed_bodies.push_back(body.number);
   }
+  for (std::uint64_t number : doomed_bodies) records.emplace_back(undo::DeleteBody{bodies_.erase(number)});
 
-  const std::size_t k = records.size();
-  {
-    UndoRecord& record = records.emplace_back();
-    record.kind = UndoKind::replace_component;
-    record.replaced_occurrence = r.occurrence;
-    Occurrence& kept = *first_numbered(occurrences, r.occurrence);
-    record.component_before = kept.component;
-    record.component_after = r.component;
-    kept.component = r.component;
-    for (auto occurrence = occurrences.begin(); occurrence != occurrences.end();) {
-      if (occurrence->number == r.occurrence || !subtree.contains(occurrence->number)) {
-        ++occurrence;
-        continue;
-      }
-      record.removed_occurrences.push_back(*occurrence);
-      occurrence = occurrences.erase(occurrence);
+  undo::ReplaceComponent replaced;
+  replaced.replaced_occurrence = r.occurrence;
+  replaced.component_before = occurrences_.find(r.occurrence)->component;
+  replaced.component_after = r.component;
+  occurrences_.edit(r.occurrence, [&r](Occurrence& kept) { kept.component = r.component; });
+  std::vector<std::uint64_t> doomed_placements;
+  for (const Occurrence& occurrence : occurrences_) {
+    if (occurrence.number != r.occurrence && subtree.contains(occurrence.number)) {
+      doomed_placements.push_back(occurrence.number);
     }
   }
+  for (std::uint64_t number : doomed_placements) replaced.removed_occurrences.push_back(occurrences_.erase(number));
 
-  const std::vector<std::uint64_t> imported = add_imported_components(r.import, r.occurrence, r.feature, records);
+  std::vector<UndoRecord> added;
+  const std::vector<std::uint64_t> imported = add_imported_components(r.import, r.occurrence, r.feature, added);
   const std::vector<std::string> ids =
-      add_bodies(*this, r.bodies, r.import, r.occurrence, imported, at_revision, records);
+      add_bodies(*this, r.bodies, r.import, r.occurrence, imported, at_revision, added);
 
   std::vector<BodyReplacement> poses = posed_bodies(*this, r, ids);
-  UndoRecord posed;
-  if (!poses.empty() && apply_body_replacements(*this, poses, posed)) records.push_back(std::move(posed));
+  if (!poses.empty()) {
+    if (std::optional<undo::ModifyBodies> posed = apply_body_replacements(poses)) added.emplace_back(std::move(*posed));
+  }
 
   for (const JointResolution& resolution : r.joint_resolutions) {
-    Joint* joint = first_numbered(joints, resolution.joint);
+    const Joint* joint = joints_.find(resolution.joint);
     if (!joint) continue;
-    records[k].joint_refs_before.push_back(references_of(*joint));
-    if (resolution.has_parent_origin) {
-      reattach(*this, ids, resolution.parent_body, resolution.parent_face, joint->parent_origin, joint->parent,
-               r.occurrence, subtree);
-    }
-    if (resolution.has_child_origin) {
-      reattach(*this, ids, resolution.child_body, resolution.child_face, joint->child_origin, joint->child,
-               r.occurrence, subtree);
-    }
-    records[k].joint_refs_after.push_back(references_of(*joint));
+    replaced.joint_refs_before.push_back(references_of(*joint));
+    joints_.edit(resolution.joint, [&](Joint& moved) {
+      if (resolution.has_parent_origin) {
+        reattach(*this, ids, resolution.parent_body, resolution.parent_face, moved.parent_origin, moved.parent,
+                 r.occurrence, subtree);
+      }
+      if (resolution.has_child_origin) {
+        reattach(*this, ids, resolution.child_body, resolution.child_face, moved.child_origin, moved.child,
+                 r.occurrence, subtree);
+      }
+    });
+    replaced.joint_refs_after.push_back(references_of(*joints_.find(resolution.joint)));
   }
   for (std::uint64_t number : r.dropped_joints) {
-    auto joint = std::find_if(joints.begin(), joints.end(), [number](const Joint& j) { return j.number == number; });
-    if (joint == joints.end()) continue;
-    records[k].removed_joints.push_back(*joint);
-    joints.erase(joint);
+    if (Shared<Joint> dropped = joints_.erase(number)) replaced.removed_joints.push_back(std::move(dropped));
   }
 
+  // The replacement's own record stands after the deleted bodies and before what the step added.
+  records.emplace_back(std::move(replaced));
+  std::move(added.begin(), added.end(), std::back_inserter(records));
   std::string label = r.options.label;
   std::optional<Feature> feature = step_feature(r.feature, r.options.command, label, std::move(r.arguments));
   record_with_options(*this, std::move(records), r.options, std::move(label), std::move(feature));
@@ -359,12 +332,11 @@ std::vector<std::string> Document::replace_component(ComponentReplacement r) {
 
 void Document::record_relink(std::string from, std::string to, std::string command, std::string label,
                              std::string client_id) {
-  UndoRecord record;
-  record.kind = UndoKind::rebuild;
+  undo::Rebuild record;
   record.relinks = true;
   record.link_before = std::move(from);
   record.link_after = std::move(to);
-  ++revision;
+  ++revision_;
   if (label.empty()) label = "Relink";
   record_step(std::move(record), std::move(command), std::move(label), std::move(client_id), std::string());
 }

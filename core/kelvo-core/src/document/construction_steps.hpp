@@ -89,6 +89,14 @@ struct CanvasDraft {
   std::string client_id;
 };
 
+// What a creation step takes from its draft: the name asked for and the step's texts.
+struct NewRecordTexts {
+  std::string name;
+  std::string command;
+  std::string client_id;
+  std::string group;
+};
+
 // The texts `doc.set_canvas_frame` hands to its step; its label is fixed.
 struct StepSource {
   std::string command;

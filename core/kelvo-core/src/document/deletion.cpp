@@ -9,45 +9,28 @@
 namespace kelvo::doc {
 namespace {
 
-template <typename Record>
-std::optional<Record> copy_with_id(const std::vector<Record>& list, std::string_view id) {
-  auto found = std::find_if(list.begin(), list.end(), [id](const Record& record) { return record.id == id; });
-  return found == list.end() ? std::nullopt : std::optional<Record>(*found);
-}
-
 // The record whose redo removes what the id names; nothing when it names nothing deletable here.
 std::optional<UndoRecord> deletion_record(const Document& document, std::string_view text) {
   const std::optional<EntityId> id = parse_entity_id(text);
   if (!id) return std::nullopt;
-  UndoRecord record;
-  record.kind = UndoKind::delete_construction;
-  const auto holding = [&record](const auto& copy) { return copy ? std::optional(record) : std::nullopt; };
+  const auto held = [text](const auto& table) {
+    const auto* record = table.find(text);
+    return record ? table.share(record->number) : nullptr;
+  };
+  undo::DeleteConstruction record;
   switch (id->kind) {
-    case EntityKind::body: {
-      const Body* body = document.find_body(text);
-      if (!body) return std::nullopt;
-      record.kind = UndoKind::delete_body;
-      record.body = *body;
-      return record;
-    }
-    case EntityKind::sketch:
-      record.sketch = document.copy_sketch(text);
-      return holding(record.sketch);
-    case EntityKind::construction_plane:
-      record.plane = copy_with_id(document.planes, text);
-      return holding(record.plane);
-    case EntityKind::construction_axis:
-      record.axis = copy_with_id(document.axes, text);
-      return holding(record.axis);
-    case EntityKind::construction_point:
-      record.point = copy_with_id(document.points, text);
-      return holding(record.point);
-    case EntityKind::coordinate_system:
-      record.coordinate_system = copy_with_id(document.coordinate_systems, text);
-      return holding(record.coordinate_system);
-    default:
+    case EntityKind::body:
+      if (Shared<Body> body = held(document.bodies())) return undo::DeleteBody{std::move(body)};
       return std::nullopt;
+    case EntityKind::sketch: record.sketch = held(document.sketches()); break;
+    case EntityKind::construction_plane: record.plane = held(document.planes()); break;
+    case EntityKind::construction_axis: record.axis = held(document.axes()); break;
+    case EntityKind::construction_point: record.point = held(document.points()); break;
+    case EntityKind::coordinate_system: record.coordinate_system = held(document.coordinate_systems()); break;
+    default: return std::nullopt;
   }
+  const bool found = record.sketch || record.plane || record.axis || record.point || record.coordinate_system;
+  return found ? std::optional<UndoRecord>(std::move(record)) : std::nullopt;
 }
 
 }  // namespace
@@ -71,7 +54,7 @@ bool Document::delete_entities(std::vector<std::string> ids, StepOptions options
     label = "Delete " + std::to_string(ids.size()) + " items";
   }
   for (const UndoRecord& record : records) redo_record(record);
-  ++revision;
+  ++revision_;
   record_step(std::move(records), std::move(options.command), std::move(label), std::move(options.client_id),
               std::move(options.group));
   return true;

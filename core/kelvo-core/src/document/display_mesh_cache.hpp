@@ -3,6 +3,7 @@
 // holds the revision of its last geometry change, so a changed body is asked for under a new key
 // and its old entries age out instead of being invalidated.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ struct DisplayMeshCacheEntry {
   std::string body_id;
   std::uint64_t change_stamp = 0;
   std::uint32_t segments = 0;
-  DisplayMesh mesh;
+  // Shared, so a copy of the document keeps the cache without copying the meshes.
+  std::shared_ptr<const DisplayMesh> mesh;
   std::uint64_t bytes = 0;
   std::uint64_t last_use = 0;
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <stdexcept>
 
 #include "document/entity_id.hpp"
+#include "document/tables_by_kind.hpp"
 
 namespace kelvo::doc {
 namespace {
@@ -17,45 +19,72 @@ std::string mint_document_id() {
 }  // namespace
 
 Document::Document(std::string name, std::string units)
-    : id(mint_document_id()), name(std::move(name)), units(std::move(units)) {}
+    : id_(mint_document_id()), name_(std::move(name)), units_(std::move(units)) {}
+
+void Document::take_identity_of(const Document& replaced) {
+  id_ = replaced.id_;
+  name_ = replaced.name_;
+}
 
 std::uint64_t Document::next_entity_number() {
-  ++feature_numbers_issued;
+  ++feature_numbers_issued_;
   std::uint64_t number = 0;
-  if (reserved_feature_number != 0) {
-    number = std::exchange(reserved_feature_number, 0);
-    feature_number_mark = std::max(feature_number_mark, number);
+  if (reserved_feature_number_ != 0) {
+    number = std::exchange(reserved_feature_number_, 0);
+    feature_number_mark_ = std::max(feature_number_mark_, number);
   } else {
-    number = ++feature_number_mark;
+    number = ++feature_number_mark_;
   }
-  last_feature_number = number;
+  last_feature_number_ = number;
   return number;
 }
 
 std::uint64_t Document::next_body_number() {
   const auto issued = [this](std::uint64_t n) {
-    return std::find(issued_body_numbers.begin(), issued_body_numbers.end(), n) !=
-           issued_body_numbers.end();
+    return std::find(issued_body_numbers_.begin(), issued_body_numbers_.end(), n) != issued_body_numbers_.end();
   };
   std::uint64_t number = 0;
-  auto reserved = reserved_body_numbers.begin();
-  while (reserved != reserved_body_numbers.end() && (*reserved == 0 || issued(*reserved))) {
-    ++reserved;
-  }
-  if (reserved != reserved_body_numbers.end()) {
+  auto reserved = reserved_body_numbers_.begin();
+  while (reserved != reserved_body_numbers_.end() && (*reserved == 0 || issued(*reserved))) ++reserved;
+  if (reserved != reserved_body_numbers_.end()) {
     number = *reserved++;
-    body_number_mark = std::max(body_number_mark, number);
+    bodies_.raise_counter(number);
   } else {
-    number = ++body_number_mark;
+    number = bodies_.take_number();
   }
-  reserved_body_numbers.erase(reserved_body_numbers.begin(), reserved);
-  issued_body_numbers.push_back(number);
+  reserved_body_numbers_.erase(reserved_body_numbers_.begin(), reserved);
+  issued_body_numbers_.push_back(number);
   return number;
 }
 
 void Document::raise_number_marks(std::uint64_t feature_mark, std::uint64_t body_mark) {
-  feature_number_mark = std::max(feature_number_mark, feature_mark);
-  body_number_mark = std::max(body_number_mark, body_mark);
+  feature_number_mark_ = std::max(feature_number_mark_, feature_mark);
+  bodies_.raise_counter(body_mark);
+}
+
+void Document::reserve_numbers(std::uint64_t feature, std::vector<std::uint64_t> bodies, bool unnumbered_derivation) {
+  reserved_feature_number_ = feature;
+  reserved_body_numbers_ = std::move(bodies);
+  replay_unnumbered_derivation_ = unnumbered_derivation;
+}
+
+void Document::clear_reserved_numbers() { reserve_numbers(0, {}, false); }
+
+std::uint64_t Document::counter(EntityKind kind) const {
+  std::uint64_t value = 0;
+  if (!visit_kind_table(*this, kind, [&value](const auto& table) { value = table.counter(); })) {
+    value = drawings_.counter(kind);
+  }
+  return value;
+}
+
+std::uint64_t Document::take_number(EntityKind kind) {
+  if (kind == EntityKind::body) throw std::logic_error("body numbers come from next_body_number");
+  std::uint64_t number = 0;
+  if (!visit_kind_table(*this, kind, [&number](auto& table) { number = table.take_number(); })) {
+    number = drawings_.take_number(kind);
+  }
+  return number;
 }
 
 }  // namespace kelvo::doc

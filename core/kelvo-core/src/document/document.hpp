@@ -1,12 +1,14 @@
 #pragma once
-// The in-memory model of one open document: every record it holds, one list per kind, the
+// The in-memory model of one open document: every record it holds, one table per kind, the
 // counters new ids are minted from, the timeline and parameters, the undo history, the model
-// revision and the display-mesh cache. Everything is owned by value; a document belongs to the
-// core's main thread, and only the counter its id is minted from is shared between threads.
+// revision and the display-mesh cache. A document belongs to the core's main thread; only the
+// counter its id is minted from is shared between threads.
 //
-// Counters hold the highest number issued for their kind: a new record takes the counter plus
-// one. Counters only grow, so a number is never handed out twice in one document; undo restores
-// records, never counters.
+// Records are shared, never copied for their own sake: copying a document costs a pointer per
+// table, and a step copies only the records it changes, which its undo record then keeps as the
+// before-image. Counters hold the highest number issued for their kind: a new record takes the
+// counter plus one. Counters only grow and only the document's own operations move them, so a
+// number is never handed out twice in one document; undo restores records, never counters.
 #include <array>
 #include <optional>
 #include <string_view>
@@ -25,10 +27,13 @@
 #include "document/construction_steps.hpp"
 #include "document/display_mesh_cache.hpp"
 #include "document/drawing.hpp"
+#include "document/drawing_table.hpp"
 #include "document/drawing_steps.hpp"
 #include "document/entity_id.hpp"
 #include "document/joint_steps.hpp"
 #include "document/organisation.hpp"
+#include "document/record_tables.hpp"
+#include "document/shared_list.hpp"
 #include "document/sketch_parameter_steps.hpp"
 #include "document/sketch_record.hpp"
 #include "document/timeline.hpp"
@@ -38,18 +43,19 @@
 
 namespace kelvo::doc {
 
-// What an appearance id resolves to: a body, one face of a body, or a placement. Empty when it
-// names nothing; applying a colour to an empty target does nothing.
+// What an appearance id resolves to: a body, one face of a body, or a placement, by number.
+// Empty when it names nothing; applying a colour to an empty target does nothing.
 struct AppearanceTarget {
-  Body* body = nullptr;
+  std::uint64_t body = 0;
   std::uint64_t face = 0;  // the stable face number, when `is_face`
   bool is_face = false;
-  Occurrence* occurrence = nullptr;
+  std::uint64_t occurrence = 0;
 
-  bool empty() const { return body == nullptr && occurrence == nullptr; }
-  // Writes the colour to the target; an empty colour clears it.
-  void apply(const std::optional<Colour>& colour) const;
+  bool empty() const { return body == 0 && occurrence == 0; }
+  bool operator==(const AppearanceTarget&) const = default;
 };
+
+using InterferencePairs = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 
 class Document {
 public:
@@ -64,31 +70,27 @@ public:
   std::uint64_t next_body_number();
   // Raises each mark to the given value when that is higher; never lowers one.
   void raise_number_marks(std::uint64_t feature_mark, std::uint64_t body_mark);
+  // What a replayed record asks for: the feature number and the body numbers it was issued when
+  // it was recorded, and whether it is a curve-deriving sketch command recorded without a
+  // feature number. Cleared after the record ran.
+  void reserve_numbers(std::uint64_t feature, std::vector<std::uint64_t> bodies, bool unnumbered_derivation);
+  void clear_reserved_numbers();
 
-  // Lookups by id: linear scans comparing the stored id texts byte for byte; null (or empty) when
-  // nothing matches. A pointer stays valid until its list changes.
+  // Lookups by id: binary searches by the id's number, then the stored id text compared byte for
+  // byte; null (or empty) when nothing matches. A pointer stays valid until its table changes.
   const Body* find_body(std::string_view id) const;
-  Body* find_body(std::string_view id);
   const sketch::Sketch* find_sketch(std::string_view id) const;
-  sketch::Sketch* find_sketch(std::string_view id);
   std::optional<sketch::Sketch> copy_sketch(std::string_view id) const;
   const ConstructionPlane* find_plane(std::string_view id) const;
-  ConstructionPlane* find_plane(std::string_view id);
   const ConstructionAxis* find_axis(std::string_view id) const;
-  ConstructionAxis* find_axis(std::string_view id);
   const ConstructionPoint* find_point(std::string_view id) const;
-  ConstructionPoint* find_point(std::string_view id);
   const CoordinateSystem* find_coordinate_system(std::string_view id) const;
-  CoordinateSystem* find_coordinate_system(std::string_view id);
   const Canvas* find_canvas(std::string_view id) const;
-  Canvas* find_canvas(std::string_view id);
   const ReferenceMesh* find_reference_mesh(std::string_view id) const;
-  ReferenceMesh* find_reference_mesh(std::string_view id);
+  // The first in timeline order with the number (the first in list order for a parameter name).
   const Feature* find_feature(std::uint64_t number) const;
-  Feature* find_feature(std::uint64_t number);
   const IntentNote* find_feature_intent(std::uint64_t number) const;
   const DocumentParameter* find_parameter(std::string_view name) const;
-  DocumentParameter* find_parameter(std::string_view name);
   const Colour* body_appearance(std::string_view id) const;
   const Material* body_material(std::string_view id) const;
   const SheetMetalRule* body_sheet_metal_rule(std::string_view id) const;
@@ -98,14 +100,16 @@ public:
   bool has_entity(std::string_view id) const;
   // The display name of a named record; empty for ids whose records carry no name of their own.
   std::optional<std::string> entity_name(std::string_view id) const;
-  // Renames the first named record with this id text, searched as `entity_name` searches;
-  // nothing happens when none has it.
+  // Renames the named record with this id text, found as `entity_name` finds it; nothing happens
+  // when none has it.
   void set_entity_name(std::string_view id, std::string name);
   // The document's own metadata for an empty id, else the metadata of the component with that
   // id text; null when there is none.
-  PartMetadata* find_metadata(std::string_view id);
+  const PartMetadata* find_metadata(std::string_view id) const;
   // An appearance id ("bd:<n>", "fc:<body>.<face>", "oc:<n>") as a target in this document.
-  AppearanceTarget resolve_appearance_target(std::string_view id);
+  AppearanceTarget resolve_appearance_target(std::string_view id) const;
+  // Writes the colour to the target; an empty colour clears it.
+  void apply_appearance(const AppearanceTarget& target, const std::optional<Colour>& colour);
 
   // Stored references to faces, edges and vertices. The reference key of an element id depends
   // on its durable name and, recursively, on the names it points at, never on the numbers, so
@@ -164,12 +168,12 @@ public:
   void append_feature_record(Feature feature, StepTexts texts, std::string group);
 
   // --- Drawing steps -------------------------------------------------------------------------
-  // Each change is one labelled undo step holding the whole drawings list before and after it,
+  // Each change is one labelled undo step holding the one drawing it changed, before and after,
   // and one revision. Drawings, sheets and views are addressed by number (the n of their id); a
   // number that names nothing gives null or false and changes nothing: no counter, no revision,
   // no step. The options' label, when not empty, replaces the default label word for word. A
-  // returned pointer points into the drawings list and is valid until that list next changes.
-  // The finders compare the whole id text, so only an id's canonical spelling finds its record.
+  // returned pointer points into the drawings and is valid until they next change. The finders
+  // compare the whole id text, so only an id's canonical spelling finds its record.
   const Drawing* add_drawing(std::string name, DraftingStandard standard, ProjectionAngle projection,
                              StepOptions options);
   const Sheet* add_sheet(std::uint64_t drawing, std::string name, double width, double height, double scale,
@@ -407,7 +411,7 @@ public:
   // over from its source body and fresh element names. `create_body` is one "Create <name>" step;
   // the returned body is valid until the body list next changes. `add_body_from_shape` adds an
   // exact body inside a step its caller records, at the caller's revision.
-  Body& create_body(BodyDraft draft);
+  const Body& create_body(BodyDraft draft);
   std::string add_body_from_shape(ResultBody result, std::uint64_t occurrence, std::uint64_t at_revision,
                                   std::vector<UndoRecord>& records);
   // Replaces, adds and removes bodies as one step, or refuses the whole request (`ok` false) with
@@ -449,74 +453,160 @@ public:
                                    std::optional<Vec3> offset);
   // --- End of body, component, joint and assembly steps --------------------------------------
 
-  std::string id;
-  std::string name;
-  std::string units;
-  std::vector<Body> bodies;  // ascending body number
-  std::uint64_t body_number_mark = 0;
-  std::vector<std::uint64_t> reserved_body_numbers;  // the next bodies take these, front first
-  std::vector<std::uint64_t> issued_body_numbers;    // in the order issued
-  std::vector<sketch::Sketch> sketches;
-  std::uint64_t sketch_counter = 0;
-  std::vector<ConstructionPlane> planes;
-  std::uint64_t plane_counter = 0;
-  std::vector<ConstructionAxis> axes;
-  std::uint64_t axis_counter = 0;
-  std::vector<ConstructionPoint> points;
-  std::uint64_t point_counter = 0;
-  std::vector<CoordinateSystem> coordinate_systems;
-  std::uint64_t coordinate_system_counter = 0;
-  std::vector<ReferenceMesh> reference_meshes;
-  std::vector<Canvas> canvases;
-  std::vector<Component> components;
-  std::vector<Occurrence> occurrences;
-  PartMetadata metadata;
-  std::vector<Joint> joints;
-  std::vector<RigidGroup> rigid_groups;
+  // --- The document's state, read only --------------------------------------------------------
+  const std::string& id() const { return id_; }
+  const std::string& name() const { return name_; }
+  const std::string& units() const { return units_; }
+  // A document rebuilt to replace this one takes its id and name.
+  void take_identity_of(const Document& replaced);
+
+  // Each table in ascending number. The mutable forms are for building a model record by record
+  // (loading, tests); the editing members above are the way a command changes a model.
+  const BodyTable& bodies() const { return bodies_; }
+  BodyTable& bodies() { return bodies_; }
+  const SketchTable& sketches() const { return sketches_; }
+  SketchTable& sketches() { return sketches_; }
+  const PlaneTable& planes() const { return planes_; }
+  PlaneTable& planes() { return planes_; }
+  const AxisTable& axes() const { return axes_; }
+  AxisTable& axes() { return axes_; }
+  const PointTable& points() const { return points_; }
+  PointTable& points() { return points_; }
+  const CoordinateSystemTable& coordinate_systems() const { return coordinate_systems_; }
+  CoordinateSystemTable& coordinate_systems() { return coordinate_systems_; }
+  const ReferenceMeshTable& reference_meshes() const { return reference_meshes_; }
+  ReferenceMeshTable& reference_meshes() { return reference_meshes_; }
+  const CanvasTable& canvases() const { return canvases_; }
+  CanvasTable& canvases() { return canvases_; }
+  const ComponentTable& components() const { return components_; }
+  ComponentTable& components() { return components_; }
+  const OccurrenceTable& occurrences() const { return occurrences_; }
+  OccurrenceTable& occurrences() { return occurrences_; }
+  const PartMetadata& metadata() const { return metadata_; }
+  PartMetadata& metadata() { return metadata_; }
+  const JointTable& joints() const { return joints_; }
+  JointTable& joints() { return joints_; }
+  const RigidGroupTable& rigid_groups() const { return rigid_groups_; }
+  RigidGroupTable& rigid_groups() { return rigid_groups_; }
   // Body-number pairs left out of interference checks, smaller number first.
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> ignored_interference_pairs;
-  std::vector<ExplodeState> explode_states;
-  std::uint64_t explode_state_counter = 0;
-  std::vector<SectionState> section_states;
-  std::uint64_t section_state_counter = 0;
-  std::vector<NamedView> named_views;
-  std::uint64_t named_view_counter = 0;
-  std::vector<Folder> folders;
-  std::uint64_t folder_counter = 0;
-  std::vector<TimelineGroup> timeline_groups;
-  std::uint64_t timeline_group_counter = 0;
-  std::vector<Drawing> drawings;
-  std::uint64_t drawing_counter = 0;
-  std::uint64_t sheet_counter = 0;
-  std::uint64_t view_counter = 0;
-  std::uint64_t dimension_counter = 0;
-  std::uint64_t annotation_counter = 0;
-  std::uint64_t gdt_counter = 0;
-  std::uint64_t bom_table_counter = 0;
-  std::uint64_t revision_table_counter = 0;
-  std::uint64_t title_block_counter = 0;
-  std::uint64_t holes_table_counter = 0;
-  std::uint64_t bend_table_counter = 0;
-  std::uint64_t reference_mesh_counter = 0;
-  std::uint64_t canvas_counter = 0;
-  std::uint64_t component_counter = 0;
-  std::uint64_t occurrence_counter = 0;
-  std::uint64_t joint_counter = 0;
-  std::uint64_t rigid_group_counter = 0;
-  std::uint64_t feature_number_mark = 0;      // highest feature number issued
-  std::uint64_t reserved_feature_number = 0;  // set by a replay: the number to issue next
-  bool replay_unnumbered_derivation = false;
-  std::uint64_t feature_numbers_issued = 0;   // a command compares it before and after
-  std::uint64_t last_feature_number = 0;
-  std::vector<Feature> features;  // the timeline, in timeline order
-  std::vector<DocumentParameter> parameters;
-  std::array<bool, 3> origin_plane_visible{};  // dp:1 (XY), dp:2 (XZ), dp:3 (YZ)
-  std::uint64_t revision = 0;
-  std::vector<UndoStep> undo_steps;
-  std::uint64_t undo_position = 0;  // steps applied; those at and after it can be redone
-  std::uint64_t step_counter = 0;
-  std::uint64_t operation_counter = 0;
-  DisplayMeshCache mesh_cache;
+  const InterferencePairs& ignored_interference_pairs() const { return ignored_interference_pairs_; }
+  InterferencePairs& ignored_interference_pairs() { return ignored_interference_pairs_; }
+  const ExplodeStateTable& explode_states() const { return explode_states_; }
+  ExplodeStateTable& explode_states() { return explode_states_; }
+  const SectionStateTable& section_states() const { return section_states_; }
+  SectionStateTable& section_states() { return section_states_; }
+  const NamedViewTable& named_views() const { return named_views_; }
+  NamedViewTable& named_views() { return named_views_; }
+  const FolderTable& folders() const { return folders_; }
+  FolderTable& folders() { return folders_; }
+  const TimelineGroupTable& timeline_groups() const { return timeline_groups_; }
+  TimelineGroupTable& timeline_groups() { return timeline_groups_; }
+  const DrawingTable& drawings() const { return drawings_; }
+  DrawingTable& drawings() { return drawings_; }
+  // The timeline, in timeline order.
+  const FeatureList& features() const { return features_; }
+  FeatureList& features() { return features_; }
+  const ParameterList& parameters() const { return parameters_; }
+  ParameterList& parameters() { return parameters_; }
+  // dp:1 (XY), dp:2 (XZ), dp:3 (YZ).
+  const std::array<bool, 3>& origin_plane_visible() const { return origin_plane_visible_; }
+  DisplayMeshCache& mesh_cache() { return mesh_cache_; }
+  const DisplayMeshCache& mesh_cache() const { return mesh_cache_; }
+
+  // --- Counters and marks: they only grow ------------------------------------------------------
+  // The counter of a numbered kind (sk, pl, ax, pt, cs, rm, cv, cp, oc, jt, rg, ex, sx, nv, fd, tg
+  // and the drawing kinds); 0 for a kind without one.
+  std::uint64_t counter(EntityKind kind) const;
+  std::uint64_t body_number_mark() const { return bodies_.counter(); }
+  // The numbers the next bodies must take, front first, and every body number issued, in order.
+  const std::vector<std::uint64_t>& reserved_body_numbers() const { return reserved_body_numbers_; }
+  const std::vector<std::uint64_t>& issued_body_numbers() const { return issued_body_numbers_; }
+  std::uint64_t feature_number_mark() const { return feature_number_mark_; }
+  std::uint64_t reserved_feature_number() const { return reserved_feature_number_; }
+  bool replay_unnumbered_derivation() const { return replay_unnumbered_derivation_; }
+  // How many feature numbers were issued: a command compares it before and after.
+  std::uint64_t feature_numbers_issued() const { return feature_numbers_issued_; }
+  std::uint64_t last_feature_number() const { return last_feature_number_; }
+  std::uint64_t revision() const { return revision_; }
+
+  // --- The undo history -------------------------------------------------------------------------
+  const SharedList<UndoStep>& undo_steps() const { return undo_steps_; }
+  // Steps applied; those at and after it can be redone.
+  std::uint64_t undo_position() const { return undo_position_; }
+  std::uint64_t step_counter() const { return step_counter_; }
+  std::uint64_t operation_counter() const { return operation_counter_; }
+
+private:
+  // Replaces the geometry of the named bodies; the before- and after-images of those bodies. The
+  // geometry is moved out of the replacements, their numbers and motions stay. Nothing, changing
+  // nothing, for an empty list, a missing body or a body named twice. Raises the revision and
+  // records no step.
+  std::optional<undo::ModifyBodies> apply_body_replacements(std::vector<BodyReplacement>& replacements);
+  // Construction planes that lie on faces of one rigidly moved body, and sketches on such faces or
+  // on those planes, follow the motion; one record per moved plane, then per moved sketch, is
+  // appended. Only references written as ids move: a reference key does not follow.
+  void carry_attached_geometry(const std::vector<BodyReplacement>& replacements, std::vector<UndoRecord>& records);
+  // The number a new record of a numbered kind takes.
+  std::uint64_t take_number(EntityKind kind);
+  // The drawing steps' common ending: the one drawing before and after, a revision and a step.
+  void record_drawing_change(std::uint64_t drawing, Shared<Drawing> before, std::string default_label,
+                             StepOptions options);
+  // Changes one drawing through `change(Drawing&)` and records the step; false when no drawing
+  // has the number.
+  template <typename Change>
+  bool change_drawing(std::uint64_t drawing, std::string default_label, StepOptions options, Change&& change);
+
+  // The ending of most steps: one revision (unless the step leaves the revision alone), the
+  // options' label or the default one, and one undo step of the one record with no feature.
+  void record_model_step(UndoRecord record, StepOptions options, std::string default_label,
+                         bool raises_revision = true);
+  // Numbers and names a new record of a construction, reference or canvas table ("Create
+  // <name>", or "Import <name>" when imported) and records it as one step.
+  template <typename Added, typename Table, typename Record>
+  std::uint64_t add_new_record(Table& table, Record record, const char* default_stem, bool imported,
+                               NewRecordTexts texts);
+
+  friend struct DrawingSteps;
+
+  std::string id_;
+  std::string name_;
+  std::string units_;
+  BodyTable bodies_;  // its counter is the body-number mark
+  std::vector<std::uint64_t> reserved_body_numbers_;
+  std::vector<std::uint64_t> issued_body_numbers_;
+  SketchTable sketches_;
+  PlaneTable planes_;
+  AxisTable axes_;
+  PointTable points_;
+  CoordinateSystemTable coordinate_systems_;
+  ReferenceMeshTable reference_meshes_;
+  CanvasTable canvases_;
+  ComponentTable components_;
+  OccurrenceTable occurrences_;
+  PartMetadata metadata_;
+  JointTable joints_;
+  RigidGroupTable rigid_groups_;
+  InterferencePairs ignored_interference_pairs_;
+  ExplodeStateTable explode_states_;
+  SectionStateTable section_states_;
+  NamedViewTable named_views_;
+  FolderTable folders_;
+  TimelineGroupTable timeline_groups_;
+  DrawingTable drawings_;
+  std::uint64_t feature_number_mark_ = 0;      // highest feature number issued
+  std::uint64_t reserved_feature_number_ = 0;  // set by a replay: the number to issue next
+  bool replay_unnumbered_derivation_ = false;
+  std::uint64_t feature_numbers_issued_ = 0;
+  std::uint64_t last_feature_number_ = 0;
+  FeatureList features_;
+  ParameterList parameters_;
+  std::array<bool, 3> origin_plane_visible_{};
+  std::uint64_t revision_ = 0;
+  SharedList<UndoStep> undo_steps_;
+  std::uint64_t undo_position_ = 0;
+  std::uint64_t step_counter_ = 0;
+  std::uint64_t operation_counter_ = 0;
+  DisplayMeshCache mesh_cache_;
 };
 
 }  // namespace kelvo::doc

@@ -3,7 +3,7 @@
 // a sheet and what is drawn on a view or a page. Every record is a recipe, never a picture:
 // curves, measured values, table rows and derived title-block cells are worked out afresh on
 // every read, so a model edit never leaves a drawing stale. References between records are id
-// texts; nothing points anywhere, so undo can keep whole copies of the drawings list.
+// texts; nothing points anywhere, so undo can keep a drawing before and after a change whole.
 //
 // Coordinates: paper = millimetres from the sheet's lower-left corner (views, tables, title
 // blocks); view = the view's own model-sized millimetres (text of dimensions, notes and GD&T,

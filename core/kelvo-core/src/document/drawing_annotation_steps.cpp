@@ -2,13 +2,8 @@
 #include "document/drawing_step_support.hpp"
 
 namespace kelvo::doc {
-namespace walk = drawing_walk;
 
 namespace {
-
-using walk::fixed_label;
-using walk::in_views;
-using walk::list_in_view;
 
 auto gdt_label(std::string_view verb) {
   return [verb](const Sheet&, const GdtSymbol& symbol) { return gdt_step_label(verb, symbol.kind); };
@@ -26,24 +21,25 @@ const Annotation* Document::add_annotation(std::uint64_t view, AnnotationKind ki
   note.x = x;
   note.y = y;
   note.unresolved = std::move(entity_keys);
-  return walk::append_to_view(*this, view, &View::annotations, annotation_counter, EntityKind::annotation,
-                              std::move(note), fixed_label("Add note"), std::move(options));
+  return DrawingSteps::append<View>(*this, view, std::move(note), DrawingSteps::fixed_label("Add note"),
+                                    std::move(options));
 }
 
 std::vector<std::string> Document::add_balloons(std::uint64_t view_number, std::vector<Annotation> balloons,
                                                 StepOptions options) {
   std::vector<std::string> ids;
   if (balloons.empty()) return ids;
-  View* view = walk::find_view(drawings, walk::with_number(view_number)).view;
-  if (!view) return ids;
-  std::vector<Drawing> before = drawings;
+  const DrawingPlace<View> place = drawings_.locate<View>(view_number);
+  if (!place) return ids;
   ids.reserve(balloons.size());
   for (Annotation& balloon : balloons) {
-    walk::number_record(balloon, annotation_counter, EntityKind::annotation);
+    DrawingSteps::number_record(*this, balloon, EntityKind::annotation);
     ids.push_back(balloon.id);
-    view->annotations.push_back(std::move(balloon));
   }
-  walk::record_drawings_step(*this, std::move(before), "Add balloons", std::move(options));
+  change_drawing(place.drawing->number, "Add balloons", std::move(options), [&](Drawing& changed) {
+    std::vector<Annotation>& annotations = drawing_item_at(changed, place).annotations;
+    std::move(balloons.begin(), balloons.end(), std::back_inserter(annotations));
+  });
   return ids;
 }
 
@@ -61,13 +57,12 @@ const DrawingDimension* Document::add_dimension(std::uint64_t view, DimensionKin
   dimension.precision = precision;
   dimension.dualUnits = dualUnits;
   dimension.unresolved = std::move(entity_keys);
-  return walk::append_to_view(*this, view, &View::dimensions, dimension_counter, EntityKind::dimension,
-                              std::move(dimension), fixed_label("Add dimension"), std::move(options));
+  return DrawingSteps::append<View>(*this, view, std::move(dimension), DrawingSteps::fixed_label("Add dimension"),
+                                   std::move(options));
 }
 
 const GdtSymbol* Document::add_gdt_symbol(std::uint64_t view, GdtSymbol symbol, StepOptions options) {
-  return walk::append_to_view(*this, view, &View::gdt, gdt_counter, EntityKind::gdt, std::move(symbol),
-                              gdt_label("Add"), std::move(options));
+  return DrawingSteps::append<View>(*this, view, std::move(symbol), gdt_label("Add"), std::move(options));
 }
 
 bool Document::set_annotation(std::uint64_t annotation, std::optional<AnnotationKind> kind,
@@ -85,8 +80,8 @@ bool Document::set_annotation(std::uint64_t annotation, std::optional<Annotation
     if (x) note.x = *x;
     if (y) note.y = *y;
   };
-  return walk::edit_item(*this, in_views(&View::annotations, annotation), edit, fixed_label("Set note"),
-                         std::move(options));
+  return DrawingSteps::edit_item<Annotation>(*this, annotation, edit, DrawingSteps::fixed_label("Set note"),
+                                             std::move(options));
 }
 
 bool Document::set_dimension(std::uint64_t dimension, std::optional<DimensionKind> kind,
@@ -107,60 +102,57 @@ bool Document::set_dimension(std::uint64_t dimension, std::optional<DimensionKin
     if (precision) stored.precision = *precision;
     if (dualUnits) stored.dualUnits = *dualUnits;
   };
-  return walk::edit_item(*this, in_views(&View::dimensions, dimension), edit, fixed_label("Set dimension"),
-                         std::move(options));
+  return DrawingSteps::edit_item<DrawingDimension>(*this, dimension, edit, DrawingSteps::fixed_label("Set dimension"),
+                                                  std::move(options));
 }
 
 bool Document::set_gdt_symbol(std::uint64_t symbol, GdtSymbol value, StepOptions options) {
-  auto place = walk::find_in_views(drawings, &View::gdt, walk::with_number(symbol));
-  if (!place.item) return false;
+  const DrawingPlace<GdtSymbol> place = drawings_.locate<GdtSymbol>(symbol);
+  if (!place) return false;
   value.id = place.item->id;
   value.number = place.item->number;
   if (value == *place.item) return true;
   std::string label = gdt_step_label("Set", value.kind);
-  std::vector<Drawing> before = drawings;
-  *place.item = std::move(value);
-  walk::record_drawings_step(*this, std::move(before), std::move(label), std::move(options));
-  return true;
+  return change_drawing(place.drawing->number, std::move(label), std::move(options),
+                        [&](Drawing& changed) { drawing_item_at(changed, place) = std::move(value); });
 }
 
 bool Document::remove_annotation(std::uint64_t annotation, StepOptions options) {
-  return walk::erase_item(*this, in_views(&View::annotations, annotation), list_in_view(&View::annotations),
-                          fixed_label("Remove note"), std::move(options));
+  return DrawingSteps::erase_item<Annotation>(*this, annotation, DrawingSteps::fixed_label("Remove note"),
+                                              std::move(options));
 }
 
 bool Document::remove_dimension(std::uint64_t dimension, StepOptions options) {
-  return walk::erase_item(*this, in_views(&View::dimensions, dimension), list_in_view(&View::dimensions),
-                          fixed_label("Remove dimension"), std::move(options));
+  return DrawingSteps::erase_item<DrawingDimension>(*this, dimension, DrawingSteps::fixed_label("Remove dimension"),
+                                                   std::move(options));
 }
 
 bool Document::remove_gdt_symbol(std::uint64_t symbol, StepOptions options) {
-  return walk::erase_item(*this, in_views(&View::gdt, symbol), list_in_view(&View::gdt), gdt_label("Remove"),
-                          std::move(options));
+  return DrawingSteps::erase_item<GdtSymbol>(*this, symbol, gdt_label("Remove"), std::move(options));
 }
 
 const Annotation* Document::find_drawing_annotation(std::string_view id) const {
-  return walk::find_in_views(drawings, &View::annotations, walk::with_id(id)).item;
+  return drawings_.locate<Annotation>(id).item;
 }
 
 const View* Document::find_view_of_annotation(std::string_view id) const {
-  return walk::find_in_views(drawings, &View::annotations, walk::with_id(id)).view;
+  return drawings_.locate<Annotation>(id).view;
 }
 
 const DrawingDimension* Document::find_drawing_dimension(std::string_view id) const {
-  return walk::find_in_views(drawings, &View::dimensions, walk::with_id(id)).item;
+  return drawings_.locate<DrawingDimension>(id).item;
 }
 
 const View* Document::find_view_of_dimension(std::string_view id) const {
-  return walk::find_in_views(drawings, &View::dimensions, walk::with_id(id)).view;
+  return drawings_.locate<DrawingDimension>(id).view;
 }
 
 const GdtSymbol* Document::find_gdt_frame(std::string_view id) const {
-  return walk::find_in_views(drawings, &View::gdt, walk::with_id(id)).item;
+  return drawings_.locate<GdtSymbol>(id).item;
 }
 
 const View* Document::find_view_of_gdt_symbol(std::string_view id) const {
-  return walk::find_in_views(drawings, &View::gdt, walk::with_id(id)).view;
+  return drawings_.locate<GdtSymbol>(id).view;
 }
 
 }  // namespace kelvo::doc

@@ -1,201 +1,106 @@
 #pragma once
-// The walks and the one recording pattern shared by the drawing steps and finders. A walk visits
-// drawings in list order, then each drawing's sheets, then each sheet's views, then the list the
-// caller names; the first match wins. Every place it returns points into the list it walked, so
-// it is valid only until that list changes. A step takes a whole copy of the drawings list before
-// it changes anything and hands it to `record_drawings_step`, which takes the copy after.
-#include <cstddef>
+// The one pattern every drawing step follows: find what the step targets by number, change a copy
+// of the one drawing that holds it, and record that drawing before and after as one step with one
+// revision. A returned pointer points into the drawings and is valid until they next change.
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "document/document.hpp"
 #include "document/entity_id.hpp"
 
-namespace kelvo::doc::drawing_walk {
+namespace kelvo::doc {
 
-// Constness follows the drawing the walk started from.
-template <typename DrawingT, typename T>
-using Like = std::conditional_t<std::is_const_v<DrawingT>, const T, T>;
-
-template <typename Drawings>
-using DrawingIn = std::remove_reference_t<decltype(*std::declval<Drawings&>().begin())>;
-
-template <typename DrawingT>
-struct SheetPlace {
-  DrawingT* drawing = nullptr;
-  Like<DrawingT, Sheet>* sheet = nullptr;
-  std::size_t index = 0;  // of the sheet in its drawing
-};
-
-template <typename DrawingT>
-struct ViewPlace {
-  DrawingT* drawing = nullptr;
-  Like<DrawingT, Sheet>* sheet = nullptr;
-  Like<DrawingT, View>* view = nullptr;
-  std::size_t index = 0;  // of the view on its sheet
-};
-
-// An item held in a list of a view (`sheet`, `view` set) or of a sheet (`view` null).
-template <typename DrawingT, typename T>
-struct ItemPlace {
-  Like<DrawingT, Sheet>* sheet = nullptr;
-  Like<DrawingT, View>* view = nullptr;
-  Like<DrawingT, T>* item = nullptr;
-  std::size_t index = 0;  // of the item in its list
-};
-
-inline auto with_number(std::uint64_t number) {
-  return [number](const auto& record) { return record.number == number; };
-}
-
-// Whole-text comparison: only the canonical spelling of an id finds its record.
-inline auto with_id(std::string_view id) {
-  return [id](const auto& record) { return record.id == id; };
-}
-
-template <typename Drawings, typename Match>
-auto find_sheet(Drawings& drawings, Match match) {
-  using DrawingT = DrawingIn<Drawings>;
-  for (DrawingT& drawing : drawings) {
-    for (std::size_t i = 0; i < drawing.sheets.size(); ++i) {
-      if (match(drawing.sheets[i])) return SheetPlace<DrawingT>{&drawing, &drawing.sheets[i], i};
-    }
-  }
-  return SheetPlace<DrawingT>{};
-}
-
-template <typename Drawings, typename Match>
-auto find_view(Drawings& drawings, Match match) {
-  using DrawingT = DrawingIn<Drawings>;
-  for (DrawingT& drawing : drawings) {
-    for (auto& sheet : drawing.sheets) {
-      for (std::size_t i = 0; i < sheet.views.size(); ++i) {
-        if (match(sheet.views[i])) return ViewPlace<DrawingT>{&drawing, &sheet, &sheet.views[i], i};
-      }
-    }
-  }
-  return ViewPlace<DrawingT>{};
-}
-
-template <typename T, typename Drawings, typename Match>
-auto find_in_views(Drawings& drawings, std::vector<T> View::*list, Match match) {
-  using DrawingT = DrawingIn<Drawings>;
-  for (DrawingT& drawing : drawings) {
-    for (auto& sheet : drawing.sheets) {
-      for (auto& view : sheet.views) {
-        auto& items = view.*list;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-          if (match(items[i])) return ItemPlace<DrawingT, T>{&sheet, &view, &items[i], i};
-        }
-      }
-    }
-  }
-  return ItemPlace<DrawingT, T>{};
-}
-
-// The pieces the steps over view lists pass to the walks: a fixed undo label, a finder by number,
-// and the list a found place holds.
-inline auto fixed_label(std::string_view text) {
-  return [text](const Sheet&, const auto&) { return std::string(text); };
-}
-
-template <typename T>
-auto in_views(std::vector<T> View::*list, std::uint64_t number) {
-  return [list, number](auto& drawings) { return find_in_views(drawings, list, with_number(number)); };
-}
-
-template <typename T>
-auto list_in_view(std::vector<T> View::*list) {
-  return [list](auto& place) -> std::vector<T>& { return place.view->*list; };
-}
-
-template <typename T, typename Drawings, typename Match>
-auto find_in_sheets(Drawings& drawings, std::vector<T> Sheet::*list, Match match) {
-  using DrawingT = DrawingIn<Drawings>;
-  for (DrawingT& drawing : drawings) {
-    for (auto& sheet : drawing.sheets) {
-      auto& items = sheet.*list;
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        if (match(items[i])) return ItemPlace<DrawingT, T>{&sheet, nullptr, &items[i], i};
-      }
-    }
-  }
-  return ItemPlace<DrawingT, T>{};
-}
-
-// Gives a new record the next number of its kind's counter and the id made from it.
-template <typename T>
-void number_record(T& record, std::uint64_t& counter, EntityKind kind) {
-  const std::uint64_t number = ++counter;
-  record.id = format_entity_id(make_entity_id(kind, number));
-  record.number = number;
-}
-
-// Ends a drawing step that changed the drawings list: the after copy, one revision, the options'
-// label or the default one, and one undo step with no timeline feature.
-void record_drawings_step(Document& document, std::vector<Drawing> before, std::string default_label,
-                          StepOptions options);
-
-// The shared shapes of the table and annotation steps. `label` is called with the sheet that
-// holds (or receives) the item and the item itself, before the change.
-template <typename T, typename Label>
-const T* append_to_view(Document& document, std::uint64_t view_number, std::vector<T> View::*list,
-                        std::uint64_t& counter, EntityKind kind, T record, Label label, StepOptions options) {
-  ViewPlace<Drawing> place = find_view(document.drawings, with_number(view_number));
-  if (!place.view) return nullptr;
-  number_record(record, counter, kind);
-  std::string default_label = label(*place.sheet, record);
-  std::vector<Drawing> before = document.drawings;
-  auto& items = place.view->*list;
-  items.push_back(std::move(record));
-  const T* added = &items.back();
-  record_drawings_step(document, std::move(before), std::move(default_label), std::move(options));
-  return added;
-}
-
-template <typename T, typename Label>
-const T* append_to_sheet(Document& document, std::uint64_t sheet_number, std::vector<T> Sheet::*list,
-                         std::uint64_t& counter, EntityKind kind, T record, Label label, StepOptions options) {
-  SheetPlace<Drawing> place = find_sheet(document.drawings, with_number(sheet_number));
-  if (!place.sheet) return nullptr;
-  number_record(record, counter, kind);
-  std::string default_label = label(*place.sheet, record);
-  std::vector<Drawing> before = document.drawings;
-  auto& items = place.sheet->*list;
-  items.push_back(std::move(record));
-  const T* added = &items.back();
-  record_drawings_step(document, std::move(before), std::move(default_label), std::move(options));
-  return added;
-}
-
-// Finds an item by number with `find` (one of the walks above), applies `edit` to it and records
-// the step; false, with nothing changed, when no item has that number.
-template <typename Find, typename Edit, typename Label>
-bool edit_item(Document& document, Find find, Edit edit, Label label, StepOptions options) {
-  auto place = find(document.drawings);
-  if (!place.item) return false;
-  std::vector<Drawing> before = document.drawings;
-  edit(*place.item);
-  record_drawings_step(document, std::move(before), label(*place.sheet, *place.item), std::move(options));
+template <typename Change>
+bool Document::change_drawing(std::uint64_t number, std::string default_label, StepOptions options,
+                              Change&& change) {
+  Shared<Drawing> before = drawings_.share(number);
+  if (!before) return false;
+  drawings_.edit(number, std::forward<Change>(change));
+  record_drawing_change(number, std::move(before), std::move(default_label), std::move(options));
   return true;
 }
 
-// Erases the item `find` locates from its list (`list_of` gives the list from the place); the
-// items after it keep their order.
-template <typename Find, typename ListOf, typename Label>
-bool erase_item(Document& document, Find find, ListOf list_of, Label label, StepOptions options) {
-  auto place = find(document.drawings);
-  if (!place.item) return false;
-  std::string default_label = label(*place.sheet, *place.item);
-  std::vector<Drawing> before = document.drawings;
-  auto& items = list_of(place);
-  items.erase(items.begin() + static_cast<std::ptrdiff_t>(place.index));
-  record_drawings_step(document, std::move(before), std::move(default_label), std::move(options));
-  return true;
-}
+// The shapes of the table and annotation steps. A `label(sheet, item)` is called with the sheet
+// that holds (or receives) the item and the item itself.
+struct DrawingSteps {
+  // The same words whatever the item.
+  static auto fixed_label(std::string_view text) {
+    return [text](const Sheet&, const auto&) { return std::string(text); };
+  }
 
-}  // namespace kelvo::doc::drawing_walk
+  // Gives a new record the next number of its kind and the id made from it.
+  template <typename T>
+  static void number_record(Document& document, T& record, EntityKind kind) {
+    const std::uint64_t number = document.take_number(kind);
+    record.id = format_entity_id(make_entity_id(kind, number));
+    record.number = number;
+  }
+
+  template <typename T>
+  static DrawingPlace<T> locate(const Document& document, std::uint64_t number) {
+    return document.drawings_.template locate<T>(number);
+  }
+
+  template <typename Change>
+  static bool change(Document& document, std::uint64_t drawing, std::string label, StepOptions options,
+                     Change&& change) {
+    return document.change_drawing(drawing, std::move(label), std::move(options), std::forward<Change>(change));
+  }
+
+  // Appends the record to the list of the view (of the sheet) with the number; null, taking no
+  // number, when there is none.
+  template <typename Holder, typename T, typename Label>
+  static const T* append(Document& document, std::uint64_t holder, T record, Label label, StepOptions options) {
+    const DrawingPlace<Holder> place = locate<Holder>(document, holder);
+    if (!place) return nullptr;
+    number_record(document, record, drawing_item_kind<T>());
+    std::string default_label = label(*place.sheet, record);
+    const auto list_of = [](auto& holding) -> auto& {
+      if constexpr (std::is_same_v<Holder, View>) return holding.*drawing_view_list<T>();
+      else return holding.*drawing_sheet_list<T>();
+    };
+    const std::uint64_t drawing = place.drawing->number;
+    change(document, drawing, std::move(default_label), std::move(options),
+           [&](Drawing& changed) { list_of(drawing_item_at(changed, place)).push_back(std::move(record)); });
+    return &list_of(drawing_item_at(*document.drawings_.find(drawing), place)).back();
+  }
+
+  // Changes the item with the number through `edit(T&)`; false, changing nothing, when there is
+  // none. The label names the item as the change left it.
+  template <typename T, typename Edit, typename Label>
+  static bool edit_item(Document& document, std::uint64_t number, Edit&& edit, Label label, StepOptions options) {
+    const DrawingPlace<T> place = locate<T>(document, number);
+    if (!place) return false;
+    T edited = *place.item;
+    edit(edited);
+    std::string default_label = label(*place.sheet, edited);
+    return change(document, place.drawing->number, std::move(default_label), std::move(options),
+                  [&](Drawing& changed) { drawing_item_at(changed, place) = std::move(edited); });
+  }
+
+  // Erases the item with the number from its list; the items after it keep their order.
+  template <typename T, typename Label>
+  static bool erase_item(Document& document, std::uint64_t number, Label label, StepOptions options) {
+    const DrawingPlace<T> place = locate<T>(document, number);
+    if (!place) return false;
+    std::string default_label = label(*place.sheet, *place.item);
+    return change(document, place.drawing->number, std::move(default_label), std::move(options),
+                  [&](Drawing& changed) {
+                    Sheet& sheet = changed.sheets[place.sheet_index];
+                    if constexpr (drawing_view_list<T>() != nullptr) {
+                      auto& items = sheet.views[place.view_index].*drawing_view_list<T>();
+                      items.erase(items.begin() + static_cast<std::ptrdiff_t>(place.item_index));
+                    } else if constexpr (drawing_sheet_list<T>() != nullptr) {
+                      auto& items = sheet.*drawing_sheet_list<T>();
+                      items.erase(items.begin() + static_cast<std::ptrdiff_t>(place.item_index));
+                    } else {
+                      sheet.clear_title_block();
+                    }
+                  });
+  }
+};
+
+}  // namespace kelvo::doc

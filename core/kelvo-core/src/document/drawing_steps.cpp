@@ -6,24 +6,6 @@
 #include "document/step_labels.hpp"
 
 namespace kelvo::doc {
-namespace walk = drawing_walk;
-
-namespace drawing_walk {
-
-void record_drawings_step(Document& document, std::vector<Drawing> before, std::string default_label,
-                          StepOptions options) {
-  UndoRecord record;
-  record.kind = UndoKind::drawings;
-  record.drawings_before = std::move(before);
-  record.drawings_after = document.drawings;
-  ++document.revision;
-  std::string label = options.label.empty() ? std::move(default_label) : std::move(options.label);
-  document.record_step(std::move(record), std::move(options.command), std::move(label),
-                       std::move(options.client_id), std::move(options.group));
-}
-
-}  // namespace drawing_walk
-
 namespace {
 
 // Every title block and table on the sheet whose id is `id`, views' tables included, takes the
@@ -56,99 +38,95 @@ std::string gdt_step_label(std::string_view verb, GdtKind kind) {
   return std::string(verb) + (kind == GdtKind::datum ? " datum" : " feature control frame");
 }
 
+void Document::record_drawing_change(std::uint64_t drawing, Shared<Drawing> before, std::string default_label,
+                                     StepOptions options) {
+  undo::Drawings record{drawing, std::move(before), drawings_.share(drawing)};
+  ++revision_;
+  std::string label = options.label.empty() ? std::move(default_label) : std::move(options.label);
+  record_step(std::move(record), std::move(options.command), std::move(label), std::move(options.client_id),
+              std::move(options.group));
+}
+
 const Drawing* Document::add_drawing(std::string name, DraftingStandard standard, ProjectionAngle projection,
                                      StepOptions options) {
   Drawing drawing;
-  walk::number_record(drawing, drawing_counter, EntityKind::drawing);
+  DrawingSteps::number_record(*this, drawing, EntityKind::drawing);
   drawing.name = name.empty() ? "Drawing" + std::to_string(drawing.number) : std::move(name);
   drawing.standard = standard;
   drawing.projection = projection;
   std::string label = label_with_name(step_label("history.label.create_drawing"), drawing.name);
-  std::vector<Drawing> before = drawings;
-  drawings.push_back(std::move(drawing));
-  walk::record_drawings_step(*this, std::move(before), std::move(label), std::move(options));
-  return &drawings.back();
+  const Drawing& added = drawings_.put(std::move(drawing));
+  record_drawing_change(added.number, nullptr, std::move(label), std::move(options));
+  return &added;
 }
 
 const Sheet* Document::add_sheet(std::uint64_t drawing_number, std::string name, double width, double height,
                                  double scale, StepOptions options) {
-  auto drawing = std::find_if(drawings.begin(), drawings.end(), walk::with_number(drawing_number));
-  if (drawing == drawings.end()) return nullptr;
+  const Drawing* drawing = drawings_.find(drawing_number);
+  if (!drawing) return nullptr;
   Sheet sheet;
-  walk::number_record(sheet, sheet_counter, EntityKind::sheet);
+  DrawingSteps::number_record(*this, sheet, EntityKind::sheet);
   // The position it is added at, never renumbered: names may repeat after a removal.
   sheet.name = name.empty() ? "Sheet" + std::to_string(drawing->sheets.size() + 1) : std::move(name);
   sheet.width = width;
   sheet.height = height;
   sheet.scale = scale;
   std::string label = "Add sheet " + sheet.name;
-  std::vector<Drawing> before = drawings;
-  drawing->sheets.push_back(std::move(sheet));
-  const Sheet* added = &drawing->sheets.back();
-  walk::record_drawings_step(*this, std::move(before), std::move(label), std::move(options));
-  return added;
+  change_drawing(drawing_number, std::move(label), std::move(options),
+                 [&sheet](Drawing& changed) { changed.sheets.push_back(std::move(sheet)); });
+  return &drawings_.find(drawing_number)->sheets.back();
 }
 
 bool Document::delete_drawing(std::uint64_t drawing_number, StepOptions options) {
-  auto drawing = std::find_if(drawings.begin(), drawings.end(), walk::with_number(drawing_number));
-  if (drawing == drawings.end()) return false;
+  const Drawing* drawing = drawings_.find(drawing_number);
+  if (!drawing) return false;
   std::string label = "Delete drawing " + drawing->name;
-  std::vector<Drawing> before = drawings;
-  drawings.erase(drawing);
-  walk::record_drawings_step(*this, std::move(before), std::move(label), std::move(options));
+  Shared<Drawing> before = drawings_.erase(drawing_number);
+  record_drawing_change(drawing_number, std::move(before), std::move(label), std::move(options));
   return true;
 }
 
 bool Document::remove_sheet(std::uint64_t sheet_number, StepOptions options) {
-  walk::SheetPlace<Drawing> place = walk::find_sheet(drawings, walk::with_number(sheet_number));
-  if (!place.sheet) return false;
+  const DrawingPlace<Sheet> place = drawings_.locate<Sheet>(sheet_number);
+  if (!place) return false;
   std::string label = "Remove sheet " + place.sheet->name;
-  std::vector<Drawing> before = drawings;
-  place.drawing->sheets.erase(place.drawing->sheets.begin() + static_cast<std::ptrdiff_t>(place.index));
-  walk::record_drawings_step(*this, std::move(before), std::move(label), std::move(options));
-  return true;
+  return change_drawing(place.drawing->number, std::move(label), std::move(options), [&place](Drawing& changed) {
+    changed.sheets.erase(changed.sheets.begin() + static_cast<std::ptrdiff_t>(place.sheet_index));
+  });
 }
 
 bool Document::set_sheet(std::uint64_t sheet_number, std::optional<double> width, std::optional<double> height,
                          std::optional<double> scale, std::optional<std::uint64_t> position,
                          std::vector<SheetItemMove> moves, StepOptions options) {
-  walk::SheetPlace<Drawing> place = walk::find_sheet(drawings, walk::with_number(sheet_number));
-  if (!place.sheet) return false;
+  const DrawingPlace<Sheet> place = drawings_.locate<Sheet>(sheet_number);
+  if (!place) return false;
   // The command checks the position first; one that slipped past must not index outside the list.
   if (position && (*position < 1 || *position > place.drawing->sheets.size())) return false;
-  std::vector<Drawing> before = drawings;
-  Sheet& sheet = *place.sheet;
-  if (width) sheet.width = *width;
-  if (height) sheet.height = *height;
-  if (scale) sheet.scale = *scale;
-  std::string label = "Set sheet " + sheet.name;
-  for (const SheetItemMove& move : moves) move_sheet_items(sheet, move);
-  if (position) move_sheet_to(place.drawing->sheets, place.index, static_cast<std::size_t>(*position - 1));
-  walk::record_drawings_step(*this, std::move(before), std::move(label), std::move(options));
-  return true;
+  std::string label = "Set sheet " + place.sheet->name;
+  return change_drawing(place.drawing->number, std::move(label), std::move(options), [&](Drawing& changed) {
+    Sheet& sheet = changed.sheets[place.sheet_index];
+    if (width) sheet.width = *width;
+    if (height) sheet.height = *height;
+    if (scale) sheet.scale = *scale;
+    for (const SheetItemMove& move : moves) move_sheet_items(sheet, move);
+    if (position) move_sheet_to(changed.sheets, place.sheet_index, static_cast<std::size_t>(*position - 1));
+  });
 }
 
-const Drawing* Document::find_drawing(std::string_view id) const {
-  auto drawing = std::find_if(drawings.begin(), drawings.end(), walk::with_id(id));
-  return drawing == drawings.end() ? nullptr : &*drawing;
-}
+const Drawing* Document::find_drawing(std::string_view id) const { return drawings_.find(id); }
 
-const Sheet* Document::find_sheet(std::string_view id) const { return walk::find_sheet(drawings, walk::with_id(id)).sheet; }
+const Sheet* Document::find_sheet(std::string_view id) const { return drawings_.locate<Sheet>(id).item; }
 
 const Drawing* Document::find_drawing_of_sheet(std::string_view id) const {
-  return walk::find_sheet(drawings, walk::with_id(id)).drawing;
+  return drawings_.locate<Sheet>(id).drawing;
 }
 
-const View* Document::find_drawing_view(std::string_view id) const {
-  return walk::find_view(drawings, walk::with_id(id)).view;
-}
+const View* Document::find_drawing_view(std::string_view id) const { return drawings_.locate<View>(id).item; }
 
-const Sheet* Document::find_sheet_of_view(std::string_view id) const {
-  return walk::find_view(drawings, walk::with_id(id)).sheet;
-}
+const Sheet* Document::find_sheet_of_view(std::string_view id) const { return drawings_.locate<View>(id).sheet; }
 
 const Drawing* Document::find_drawing_of_view(std::string_view id) const {
-  return walk::find_view(drawings, walk::with_id(id)).drawing;
+  return drawings_.locate<View>(id).drawing;
 }
 
 }  // namespace kelvo::doc

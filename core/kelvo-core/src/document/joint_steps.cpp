@@ -46,46 +46,41 @@ std::string_view joint_freedom_phrase(JointFreedom freedom) {
 }
 
 std::uint64_t Document::create_joint(JointDraft draft) {
-  UndoRecord moved;
+  std::optional<undo::ModifyBodies> moved;
   const bool moves_bodies = !draft.body_changes.empty();
-  if (moves_bodies && !apply_body_replacements(*this, draft.body_changes, moved)) return 0;
+  if (moves_bodies && !(moved = apply_body_replacements(draft.body_changes))) return 0;
 
-  const std::uint64_t number = ++joint_counter;
+  const std::uint64_t number = joints_.take_number();
   Joint joint = std::move(draft.joint);
   joint.id = format_entity_id(make_entity_id(EntityKind::joint, number));
   joint.number = number;
   joint.feature = draft.feature;
   if (joint.name.empty()) joint.name = std::string(joint_kind_display_name(joint.kind)) + std::to_string(number);
 
+  const Joint& added = joints_.put(std::move(joint));
   std::vector<UndoRecord> records;
-  UndoRecord& added = records.emplace_back();
-  added.kind = UndoKind::add_joint;
-  added.joint = joint;
+  records.emplace_back(undo::AddJoint{joints_.share(number)});
   if (moves_bodies) {
-    records.push_back(std::move(moved));
-    carry_attached_geometry(*this, draft.body_changes, records);
+    records.emplace_back(std::move(*moved));
+    carry_attached_geometry(draft.body_changes, records);
   }
-  joints.push_back(joint);
 
   StepOptions& options = draft.options;
   std::string label =
-      options.label.empty() ? label_with_name(step_label("history.label.create"), joint.name) : options.label;
+      options.label.empty() ? label_with_name(step_label("history.label.create"), added.name) : options.label;
   std::optional<Feature> feature = step_feature(draft.feature, options.command, label, std::move(draft.arguments));
   record_step(std::move(records), std::move(options.command), std::move(label), std::move(options.client_id),
               std::move(options.group), std::move(feature));
   return number;
 }
 
-const Joint* Document::find_joint(std::string_view id) const {
-  auto found = std::find_if(joints.begin(), joints.end(), [id](const Joint& joint) { return joint.id == id; });
-  return found == joints.end() ? nullptr : &*found;
-}
+const Joint* Document::find_joint(std::string_view id) const { return joints_.find(id); }
 
 const Joint* Document::find_joint_of_occurrence(std::uint64_t occurrence) const {
   if (occurrence == 0) return nullptr;
-  auto found = std::find_if(joints.begin(), joints.end(),
+  auto found = std::find_if(joints_.begin(), joints_.end(),
                             [occurrence](const Joint& joint) { return joint.child == occurrence; });
-  return found == joints.end() ? nullptr : &*found;
+  return found == joints_.end() ? nullptr : &*found;
 }
 
 }  // namespace kelvo::doc

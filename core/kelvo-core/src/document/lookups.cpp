@@ -3,54 +3,11 @@
 
 #include "document/document.hpp"
 #include "document/entity_id.hpp"
+#include "document/tables_by_kind.hpp"
 
 namespace kelvo::doc {
 
 namespace {
-
-template <typename List>
-auto find_by_id(List& list, std::string_view id) -> decltype(&list.front()) {
-  auto it = std::find_if(list.begin(), list.end(), [&](const auto& record) { return record.id == id; });
-  return it == list.end() ? nullptr : &*it;
-}
-
-template <typename List>
-bool holds_id(const List& list, std::string_view id) {
-  return find_by_id(list, id) != nullptr;
-}
-
-std::string sketch_id(const sketch::Sketch& sketch) {
-  return format_entity_id(make_entity_id(EntityKind::sketch, sketch.number));
-}
-
-template <typename Sketches>
-auto find_sketch_in(Sketches& sketches, std::string_view id) -> decltype(&sketches.front()) {
-  auto it = std::find_if(sketches.begin(), sketches.end(), [&](const auto& sketch) { return sketch_id(sketch) == id; });
-  return it == sketches.end() ? nullptr : &*it;
-}
-
-// Whether any item of a drawing, at any depth the accessor reaches, has this id.
-template <typename Pick>
-bool any_view_item(const std::vector<Drawing>& drawings, std::string_view id, Pick pick) {
-  for (const Drawing& drawing : drawings) {
-    for (const Sheet& sheet : drawing.sheets) {
-      for (const View& view : sheet.views) {
-        if (holds_id(pick(view), id)) return true;
-      }
-    }
-  }
-  return false;
-}
-
-template <typename Pick>
-bool any_sheet_item(const std::vector<Drawing>& drawings, std::string_view id, Pick pick) {
-  for (const Drawing& drawing : drawings) {
-    for (const Sheet& sheet : drawing.sheets) {
-      if (pick(sheet, id)) return true;
-    }
-  }
-  return false;
-}
 
 bool is_cage_face_edge(const Cage& cage, std::uint32_t a, std::uint32_t b) {
   for (const auto& face : cage.faces) {
@@ -81,87 +38,49 @@ bool cage_holds(const Body& body, EntityKind kind, std::uint64_t index) {
   }
 }
 
-// The name of the first named record with this id text: bodies, sketches, construction geometry,
-// reference meshes, canvases, assembly records, organisation records, drawings, then the sheets of
-// every drawing and the views of every sheet.
-template <typename Doc>
-auto find_name(Doc& document, std::string_view id) -> decltype(&document.name) {
-  decltype(&document.name) found = nullptr;
-  const auto look_in = [&](auto& list) {
-    if (found) return;
-    if (auto* record = find_by_id(list, id)) found = &record->name;
-  };
-  look_in(document.bodies);
-  if (!found) {
-    if (auto* sketch = find_sketch_in(document.sketches, id)) found = &sketch->name;
+// Whether a drawing record of the kind has exactly this id text.
+bool holds_drawing_item(const DrawingTable& drawings, EntityKind kind, std::string_view id) {
+  switch (kind) {
+    case EntityKind::drawing: return drawings.find(id) != nullptr;
+    case EntityKind::sheet: return bool(drawings.locate<Sheet>(id));
+    case EntityKind::drawing_view: return bool(drawings.locate<View>(id));
+    case EntityKind::dimension: return bool(drawings.locate<DrawingDimension>(id));
+    case EntityKind::annotation: return bool(drawings.locate<Annotation>(id));
+    case EntityKind::hole_table: return bool(drawings.locate<HoleTable>(id));
+    case EntityKind::gdt: return bool(drawings.locate<GdtSymbol>(id));
+    case EntityKind::bend_table: return bool(drawings.locate<BendTable>(id));
+    case EntityKind::bom_table: return bool(drawings.locate<BomTable>(id));
+    case EntityKind::revision_table: return bool(drawings.locate<RevisionTable>(id));
+    case EntityKind::title_block: return bool(drawings.locate<TitleBlock>(id));
+    default: return false;
   }
-  look_in(document.planes);
-  look_in(document.axes);
-  look_in(document.points);
-  look_in(document.coordinate_systems);
-  look_in(document.reference_meshes);
-  look_in(document.canvases);
-  look_in(document.components);
-  look_in(document.joints);
-  look_in(document.rigid_groups);
-  look_in(document.explode_states);
-  look_in(document.section_states);
-  look_in(document.named_views);
-  look_in(document.folders);
-  look_in(document.timeline_groups);
-  look_in(document.drawings);
-  for (auto& drawing : document.drawings) look_in(drawing.sheets);
-  for (auto& drawing : document.drawings) {
-    for (auto& sheet : drawing.sheets) look_in(sheet.views);
-  }
-  return found;
 }
 
 }  // namespace
 
-const Body* Document::find_body(std::string_view id) const { return find_by_id(bodies, id); }
-Body* Document::find_body(std::string_view id) { return find_by_id(bodies, id); }
-const sketch::Sketch* Document::find_sketch(std::string_view id) const { return find_sketch_in(sketches, id); }
-sketch::Sketch* Document::find_sketch(std::string_view id) { return find_sketch_in(sketches, id); }
+const Body* Document::find_body(std::string_view id) const { return bodies_.find(id); }
+const sketch::Sketch* Document::find_sketch(std::string_view id) const { return sketches_.find(id); }
 std::optional<sketch::Sketch> Document::copy_sketch(std::string_view id) const {
   const sketch::Sketch* sketch = find_sketch(id);
   return sketch ? std::optional<sketch::Sketch>(*sketch) : std::nullopt;
 }
-const ConstructionPlane* Document::find_plane(std::string_view id) const { return find_by_id(planes, id); }
-ConstructionPlane* Document::find_plane(std::string_view id) { return find_by_id(planes, id); }
-const ConstructionAxis* Document::find_axis(std::string_view id) const { return find_by_id(axes, id); }
-ConstructionAxis* Document::find_axis(std::string_view id) { return find_by_id(axes, id); }
-const ConstructionPoint* Document::find_point(std::string_view id) const { return find_by_id(points, id); }
-ConstructionPoint* Document::find_point(std::string_view id) { return find_by_id(points, id); }
+const ConstructionPlane* Document::find_plane(std::string_view id) const { return planes_.find(id); }
+const ConstructionAxis* Document::find_axis(std::string_view id) const { return axes_.find(id); }
+const ConstructionPoint* Document::find_point(std::string_view id) const { return points_.find(id); }
 const CoordinateSystem* Document::find_coordinate_system(std::string_view id) const {
-  return find_by_id(coordinate_systems, id);
+  return coordinate_systems_.find(id);
 }
-CoordinateSystem* Document::find_coordinate_system(std::string_view id) { return find_by_id(coordinate_systems, id); }
-const Canvas* Document::find_canvas(std::string_view id) const { return find_by_id(canvases, id); }
-Canvas* Document::find_canvas(std::string_view id) { return find_by_id(canvases, id); }
-const ReferenceMesh* Document::find_reference_mesh(std::string_view id) const {
-  return find_by_id(reference_meshes, id);
-}
-ReferenceMesh* Document::find_reference_mesh(std::string_view id) { return find_by_id(reference_meshes, id); }
+const Canvas* Document::find_canvas(std::string_view id) const { return canvases_.find(id); }
+const ReferenceMesh* Document::find_reference_mesh(std::string_view id) const { return reference_meshes_.find(id); }
 
-const Feature* Document::find_feature(std::uint64_t number) const {
-  auto it = std::find_if(features.begin(), features.end(), [&](const Feature& f) { return f.number == number; });
-  return it == features.end() ? nullptr : &*it;
-}
-Feature* Document::find_feature(std::uint64_t number) {
-  return const_cast<Feature*>(static_cast<const Document*>(this)->find_feature(number));
-}
+const Feature* Document::find_feature(std::uint64_t number) const { return features_.find(number); }
 const IntentNote* Document::find_feature_intent(std::uint64_t number) const {
   const Feature* feature = find_feature(number);
   return feature && feature->intent ? &*feature->intent : nullptr;
 }
 
 const DocumentParameter* Document::find_parameter(std::string_view wanted) const {
-  auto it = std::find_if(parameters.begin(), parameters.end(), [&](const auto& p) { return p.name == wanted; });
-  return it == parameters.end() ? nullptr : &*it;
-}
-DocumentParameter* Document::find_parameter(std::string_view wanted) {
-  return const_cast<DocumentParameter*>(static_cast<const Document*>(this)->find_parameter(wanted));
+  return parameters_.find(std::string(wanted));
 }
 
 const Colour* Document::body_appearance(std::string_view id) const {
@@ -187,31 +106,12 @@ bool Document::has_entity(std::string_view text) const {
   const Body* owner_body = nullptr;
   const sketch::Sketch* owner_sketch = nullptr;
   if (id->owner) {
-    const std::string owner = format_entity_id(make_entity_id(entity_owner_kind(id->kind), *id->owner));
-    if (entity_owner_kind(id->kind) == EntityKind::body) owner_body = find_body(owner);
-    else owner_sketch = find_sketch(owner);
+    if (entity_owner_kind(id->kind) == EntityKind::body) owner_body = bodies_.find(*id->owner);
+    else owner_sketch = sketches_.find(*id->owner);
     if (!owner_body && !owner_sketch) return false;
   }
   switch (id->kind) {
     case EntityKind::document: return false;
-    case EntityKind::component: return holds_id(components, text);
-    case EntityKind::occurrence: return holds_id(occurrences, text);
-    case EntityKind::joint: return holds_id(joints, text);
-    case EntityKind::rigid_group: return holds_id(rigid_groups, text);
-    case EntityKind::explode_state: return holds_id(explode_states, text);
-    case EntityKind::section_state: return holds_id(section_states, text);
-    case EntityKind::folder: return holds_id(folders, text);
-    case EntityKind::canvas: return holds_id(canvases, text);
-    case EntityKind::coordinate_system: return holds_id(coordinate_systems, text);
-    case EntityKind::named_view: return holds_id(named_views, text);
-    case EntityKind::timeline_group: return holds_id(timeline_groups, text);
-    case EntityKind::drawing: return holds_id(drawings, text);
-    case EntityKind::body: return find_body(text) != nullptr;
-    case EntityKind::sketch: return find_sketch(text) != nullptr;
-    case EntityKind::construction_plane: return find_plane(text) != nullptr;
-    case EntityKind::construction_axis: return find_axis(text) != nullptr;
-    case EntityKind::construction_point: return find_point(text) != nullptr;
-    case EntityKind::reference_mesh: return find_reference_mesh(text) != nullptr;
     case EntityKind::face: return owner_body->has_face_number(id->index);
     case EntityKind::edge:
     case EntityKind::vertex: return true;
@@ -222,45 +122,60 @@ bool Document::has_entity(std::string_view text) const {
       return std::any_of(owner_sketch->constraints.begin(), owner_sketch->constraints.end(),
                          [&](const auto& constraint) { return constraint.number == id->index; });
     case EntityKind::profile: return true;
-    case EntityKind::feature: return id->index >= 1 && id->index <= feature_number_mark;
+    case EntityKind::feature: return id->index >= 1 && id->index <= feature_number_mark_;
     case EntityKind::origin_plane: return id->index >= 1 && id->index <= 3;
-    case EntityKind::sheet:
-      return any_sheet_item(drawings, text, [](const Sheet& sheet, std::string_view wanted) { return sheet.id == wanted; });
-    case EntityKind::drawing_view:
-      return any_sheet_item(drawings, text, [](const Sheet& sheet, std::string_view wanted) { return holds_id(sheet.views, wanted); });
-    case EntityKind::dimension: return any_view_item(drawings, text, [](const View& v) -> auto& { return v.dimensions; });
-    case EntityKind::annotation: return any_view_item(drawings, text, [](const View& v) -> auto& { return v.annotations; });
-    case EntityKind::hole_table: return any_view_item(drawings, text, [](const View& v) -> auto& { return v.holeTables; });
-    case EntityKind::gdt: return any_view_item(drawings, text, [](const View& v) -> auto& { return v.gdt; });
-    case EntityKind::bend_table: return any_view_item(drawings, text, [](const View& v) -> auto& { return v.bendTables; });
-    case EntityKind::bom_table:
-      return any_sheet_item(drawings, text, [](const Sheet& sheet, std::string_view wanted) { return holds_id(sheet.boms, wanted); });
-    case EntityKind::revision_table:
-      return any_sheet_item(drawings, text,
-                            [](const Sheet& sheet, std::string_view wanted) { return holds_id(sheet.revisionTables, wanted); });
-    case EntityKind::title_block:
-      return any_sheet_item(drawings, text, [](const Sheet& sheet, std::string_view wanted) {
-        return sheet.titleBlock && sheet.titleBlock->id == wanted;
-      });
     case EntityKind::cage_face:
     case EntityKind::cage_edge:
     case EntityKind::cage_point: return cage_holds(*owner_body, id->kind, id->index);
+    default: break;
   }
-  return false;
+  bool held = false;
+  if (visit_kind_table(*this, id->kind, [&](const auto& table) { held = table.find(text) != nullptr; })) return held;
+  return holds_drawing_item(drawings_, id->kind, text);
 }
 
-std::optional<std::string> Document::entity_name(std::string_view id) const {
-  const std::string* name = find_name(*this, id);
+std::optional<std::string> Document::entity_name(std::string_view text) const {
+  const std::optional<EntityId> id = parse_entity_id(text);
+  if (!id) return std::nullopt;
+  const std::string* name = nullptr;
+  // Placements show their component's name and have none of their own.
+  const auto name_of = [&name](const auto* record) {
+    if constexpr (requires { record->name; }) {
+      if (record) name = &record->name;
+    }
+  };
+  if (!visit_kind_table(*this, id->kind, [&](const auto& table) { name_of(table.find(text)); })) {
+    if (id->kind == EntityKind::drawing) name_of(drawings_.find(text));
+    if (id->kind == EntityKind::sheet) name_of(drawings_.locate<Sheet>(text).item);
+    if (id->kind == EntityKind::drawing_view) name_of(drawings_.locate<View>(text).item);
+  }
   return name ? std::optional<std::string>(*name) : std::nullopt;
 }
 
-void Document::set_entity_name(std::string_view id, std::string name) {
-  if (std::string* current = find_name(*this, id)) *current = std::move(name);
+void Document::set_entity_name(std::string_view text, std::string new_name) {
+  const std::optional<EntityId> id = parse_entity_id(text);
+  if (!id) return;
+  const auto rename = [&](auto& record) {
+    if constexpr (requires { record.name; }) record.name = std::move(new_name);
+  };
+  if (visit_kind_table(*this, id->kind, [&](auto& table) { table.edit(text, rename); })) return;
+  if (id->kind == EntityKind::drawing) {
+    if (const Drawing* drawing = drawings_.find(text)) drawings_.edit(drawing->number, rename);
+  } else if (id->kind == EntityKind::sheet) {
+    if (const auto place = drawings_.locate<Sheet>(text)) {
+      drawings_.edit(place.drawing->number, [&](Drawing& d) { rename(d.sheets[place.sheet_index]); });
+    }
+  } else if (id->kind == EntityKind::drawing_view) {
+    if (const auto place = drawings_.locate<View>(text)) {
+      drawings_.edit(place.drawing->number,
+                     [&](Drawing& d) { rename(d.sheets[place.sheet_index].views[place.view_index]); });
+    }
+  }
 }
 
-PartMetadata* Document::find_metadata(std::string_view id) {
-  if (id.empty()) return &metadata;
-  Component* component = find_by_id(components, id);
+const PartMetadata* Document::find_metadata(std::string_view id) const {
+  if (id.empty()) return &metadata_;
+  const Component* component = components_.find(id);
   return component ? &component->metadata : nullptr;
 }
 

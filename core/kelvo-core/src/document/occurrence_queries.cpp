@@ -8,34 +8,16 @@
 #include "document/document.hpp"
 
 namespace kelvo::doc {
-namespace {
-
-template <typename List>
-auto first_with_id(const List& list, std::string_view id) -> decltype(&list.front()) {
-  auto found = std::find_if(list.begin(), list.end(), [id](const auto& record) { return record.id == id; });
-  return found == list.end() ? nullptr : &*found;
-}
-
-const Occurrence* first_with_number(const std::vector<Occurrence>& occurrences, std::uint64_t number) {
-  auto found = std::find_if(occurrences.begin(), occurrences.end(),
-                            [number](const Occurrence& occurrence) { return occurrence.number == number; });
-  return found == occurrences.end() ? nullptr : &*found;
-}
-
-}  // namespace
-
-const Component* Document::find_component(std::string_view id) const { return first_with_id(components, id); }
-const Occurrence* Document::find_occurrence(std::string_view id) const { return first_with_id(occurrences, id); }
-const RigidGroup* Document::find_rigid_group(std::string_view id) const { return first_with_id(rigid_groups, id); }
-const ExplodeState* Document::find_explode_state(std::string_view id) const {
-  return first_with_id(explode_states, id);
-}
+const Component* Document::find_component(std::string_view id) const { return components_.find(id); }
+const Occurrence* Document::find_occurrence(std::string_view id) const { return occurrences_.find(id); }
+const RigidGroup* Document::find_rigid_group(std::string_view id) const { return rigid_groups_.find(id); }
+const ExplodeState* Document::find_explode_state(std::string_view id) const { return explode_states_.find(id); }
 
 const Occurrence* Document::grounded_ancestor(std::uint64_t number) const {
   if (number == 0) return nullptr;
   // One more round than there are placements: a longer walk has gone round a loop of parents.
-  for (std::size_t round = 0; round <= occurrences.size(); ++round) {
-    const Occurrence* occurrence = first_with_number(occurrences, number);
+  for (std::size_t round = 0; round <= occurrences_.size(); ++round) {
+    const Occurrence* occurrence = occurrences_.find(number);
     if (!occurrence) return nullptr;
     if (occurrence->grounded) return occurrence;
     number = occurrence->parent;
@@ -46,7 +28,7 @@ const Occurrence* Document::grounded_ancestor(std::uint64_t number) const {
 
 std::uint64_t Document::occurrence_ordinal(const Occurrence& wanted) const {
   std::uint64_t count = 0;
-  for (const Occurrence& occurrence : occurrences) {
+  for (const Occurrence& occurrence : occurrences_) {
     if (occurrence.component == wanted.component && occurrence.parent == wanted.parent) ++count;
     if (occurrence.number == wanted.number) return count;
   }
@@ -57,9 +39,9 @@ std::uint64_t Document::occurrence_ordinal(const Occurrence& wanted) const {
 // (a nesting built bottom-up) is found as surely as one listed after it; a loop of parents ends
 // where it closes.
 std::vector<std::uint64_t> Document::occurrence_subtree(std::uint64_t number) const {
-  if (number == 0 || !first_with_number(occurrences, number)) return {};
+  if (number == 0 || !occurrences_.find(number)) return {};
   std::map<std::uint64_t, std::vector<std::uint64_t>> children;
-  for (const Occurrence& occurrence : occurrences) {
+  for (const Occurrence& occurrence : occurrences_) {
     if (occurrence.parent != 0) children[occurrence.parent].push_back(occurrence.number);
   }
   std::set<std::uint64_t> members{number};
@@ -74,7 +56,7 @@ std::vector<std::uint64_t> Document::occurrence_subtree(std::uint64_t number) co
     }
   }
   std::vector<std::uint64_t> subtree{number};
-  for (const Occurrence& occurrence : occurrences) {
+  for (const Occurrence& occurrence : occurrences_) {
     if (occurrence.number != number && members.erase(occurrence.number) != 0) subtree.push_back(occurrence.number);
   }
   return subtree;
@@ -84,18 +66,18 @@ std::vector<std::uint64_t> Document::occurrence_subtree_bodies(std::uint64_t num
   const std::vector<std::uint64_t> subtree = occurrence_subtree(number);
   const std::set<std::uint64_t> placements(subtree.begin(), subtree.end());
   std::vector<std::uint64_t> found;
-  for (const Body& body : bodies) {
+  for (const Body& body : bodies_) {
     if (body.occurrence != 0 && placements.contains(body.occurrence)) found.push_back(body.number);
   }
   return found;
 }
 
 std::vector<std::uint64_t> Document::rigid_group_of(std::uint64_t number) const {
-  const Occurrence* occurrence = number == 0 ? nullptr : first_with_number(occurrences, number);
+  const Occurrence* occurrence = number == 0 ? nullptr : occurrences_.find(number);
   if (!occurrence) return {};
   if (occurrence->rigid_group == 0) return {number};
   std::vector<std::uint64_t> members;
-  for (const Occurrence& other : occurrences) {
+  for (const Occurrence& other : occurrences_) {
     if (other.rigid_group == occurrence->rigid_group) members.push_back(other.number);
   }
   return members;
@@ -103,8 +85,8 @@ std::vector<std::uint64_t> Document::rigid_group_of(std::uint64_t number) const 
 
 bool Document::interference_pair_ignored(std::uint64_t a, std::uint64_t b) const {
   const std::pair<std::uint64_t, std::uint64_t> pair{std::min(a, b), std::max(a, b)};
-  return std::find(ignored_interference_pairs.begin(), ignored_interference_pairs.end(), pair) !=
-         ignored_interference_pairs.end();
+  return std::find(ignored_interference_pairs_.begin(), ignored_interference_pairs_.end(), pair) !=
+         ignored_interference_pairs_.end();
 }
 
 }  // namespace kelvo::doc

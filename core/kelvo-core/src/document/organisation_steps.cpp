@@ -2,44 +2,17 @@
 // steps), named views and section states, renaming (an undo step), visibility, opacity and units.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <type_traits>
 
 #include "document/document.hpp"
 #include "document/entity_id.hpp"
 #include "document/sketch_names.hpp"
 #include "document/step_labels.hpp"
+#include "document/tables_by_kind.hpp"
 
 namespace kelvo::doc {
 namespace {
-
-template <typename T>
-auto with_number(std::uint64_t number) {
-  return [number](const T& record) { return record.number == number; };
-}
-
-template <typename List>
-auto first_with_id(List& list, std::string_view id) -> decltype(&list.front()) {
-  auto found = std::find_if(list.begin(), list.end(), [id](const auto& record) { return record.id == id; });
-  return found == list.end() ? nullptr : &*found;
-}
-
-std::string label_or(std::string label, std::string fallback) {
-  return label.empty() ? std::move(fallback) : std::move(label);
-}
-
-void record_with(Document& document, UndoRecord record, std::string default_label, StepOptions options) {
-  ++document.revision;
-  document.record_step(std::move(record), std::move(options.command),
-                       label_or(std::move(options.label), std::move(default_label)), std::move(options.client_id),
-                       std::move(options.group));
-}
-
-// The folder number a body, sketch or placement with this id is filed in; null when none has it.
-std::uint64_t* folder_slot(Document& document, std::string_view id) {
-  if (Body* body = document.find_body(id)) return &body->folder;
-  if (sketch::Sketch* sketch = document.find_sketch(id)) return &sketch->folder;
-  if (Occurrence* placement = first_with_id(document.occurrences, id)) return &placement->folder;
-  return nullptr;
-}
 
 // Into (-180, 180]: -180 and 540 become 180, 190 becomes -170.
 double wrap_azimuth(double azimuth) {
@@ -54,30 +27,37 @@ Vec3 normalised(Vec3 v) {
   return v;
 }
 
-// The visible flag of the first entity with this id, searched in the fixed order; origin planes last.
-template <typename Doc>
-auto visible_flag(Doc& document, std::string_view id) -> decltype(&document.bodies.front().visible) {
-  decltype(&document.bodies.front().visible) flag = nullptr;
-  const auto look_in = [&](auto& list) {
-    if (flag) return;
-    if (auto* record = first_with_id(list, id)) flag = &record->visible;
-  };
-  look_in(document.bodies);
-  if (!flag) {
-    if (auto* sketch = document.find_sketch(id)) flag = &sketch->visible;
+// The folder a body, a sketch or a placement with this id is filed in; none when none has it.
+std::optional<std::uint64_t> filed_folder(const Document& document, std::string_view id) {
+  if (const Body* body = document.find_body(id)) return body->folder;
+  if (const sketch::Sketch* sketch = document.find_sketch(id)) return sketch->folder;
+  if (const Occurrence* placement = document.occurrences().find(id)) return placement->folder;
+  return std::nullopt;
+}
+
+// Files the body, the sketch or the placement with this id (the first of them that has it).
+void file_in_folder(Document& document, std::string_view id, std::uint64_t folder) {
+  const auto file = [folder](auto& record) { record.folder = folder; };
+  if (document.bodies().edit(id, file)) return;
+  if (document.sketches().edit(id, file)) return;
+  document.occurrences().edit(id, file);
+}
+
+// Puts every feature `wanted` picks into `group`, noting in the record each one's group before and
+// after; how many it moved.
+template <typename Wanted>
+std::uint64_t regroup_features(FeatureList& features, undo::TimelineGroups& record, Wanted wanted,
+                               std::uint64_t group) {
+  std::uint64_t moved = 0;
+  for (std::size_t i = 0; i < features.size(); ++i) {
+    const Feature& feature = features[i];
+    if (!wanted(feature)) continue;
+    record.group_links_before.push_back({feature.number, feature.group_index});
+    record.group_links_after.push_back({feature.number, group});
+    features.edit_at(i, [group](Feature& regrouped) { regrouped.group_index = group; });
+    ++moved;
   }
-  look_in(document.planes);
-  look_in(document.axes);
-  look_in(document.points);
-  look_in(document.coordinate_systems);
-  look_in(document.reference_meshes);
-  look_in(document.canvases);
-  if (!flag) {
-    if (std::optional<std::int32_t> plane = sketch::parse_base_plane_id(id)) {
-      flag = &document.origin_plane_visible[static_cast<std::size_t>(*plane)];
-    }
-  }
-  return flag;
+  return moved;
 }
 
 }  // namespace
@@ -85,77 +65,74 @@ auto visible_flag(Doc& document, std::string_view id) -> decltype(&document.bodi
 // --- Folders -----------------------------------------------------------------------------------
 
 const Folder& Document::create_folder(std::string folder_name, std::uint64_t parent, StepOptions options) {
-  const std::uint64_t number = ++folder_counter;
-  UndoRecord record;
-  record.kind = UndoKind::folders;
-  record.folders_before = folders;
-  Folder& folder = folders.emplace_back();
+  const std::uint64_t number = folders_.take_number();
+  undo::Folders record;
+  record.folders_before = folders_.records();
+  Folder folder;
   folder.id = format_entity_id(make_entity_id(EntityKind::folder, number));
   folder.number = number;
   folder.name = folder_name.empty() ? "Folder" + std::to_string(number) : std::move(folder_name);
   folder.parent = parent;
-  record.folders_after = folders;
-  record_with(*this, std::move(record), label_with_name(step_label("history.label.create_folder"), folder.name),
-              std::move(options));
-  return folders.back();
+  const Folder& added = folders_.put(std::move(folder));
+  record.folders_after = folders_.records();
+  std::string label = label_with_name(step_label("history.label.create_folder"), added.name);
+  record_model_step(std::move(record), std::move(options), std::move(label));
+  return *folders_.find(number);
 }
 
 std::uint64_t Document::delete_folder(std::uint64_t number, StepOptions options) {
-  auto folder = std::find_if(folders.begin(), folders.end(), with_number<Folder>(number));
-  if (folder == folders.end()) return 0;
+  const Folder* folder = folders_.find(number);
+  if (!folder) return 0;
   const std::uint64_t parent = folder->parent;
   const std::string folder_name = folder->name;
-  UndoRecord record;
-  record.kind = UndoKind::folders;
-  record.folders_before = folders;
+  undo::Folders record;
+  record.folders_before = folders_.records();
   std::uint64_t released = 0;
-  const auto release = [&](std::uint64_t& filed_in, const std::string& id) {
-    if (filed_in != number) return;
-    record.folder_links_before.push_back({id, number});
-    record.folder_links_after.push_back({id, 0});
-    filed_in = 0;
-    ++released;
+  const auto release = [&](auto& table) {
+    released += table.edit_where([number](const auto& filed) { return filed.folder == number; },
+                                 [&](auto& filed) {
+                                   const std::string id = table.id_text(filed);
+                                   record.folder_links_before.push_back({id, number});
+                                   record.folder_links_after.push_back({id, 0});
+                                   filed.folder = 0;
+                                 });
   };
-  for (Body& body : bodies) release(body.folder, body.id);
-  for (sketch::Sketch& sketch : sketches) release(sketch.folder, sketch::sketch_id_text(sketch));
-  for (Occurrence& placement : occurrences) release(placement.folder, placement.id);
-  for (Folder& inner : folders) {
-    if (inner.parent != number) continue;
-    inner.parent = parent;
-    ++released;
-  }
-  folders.erase(std::find_if(folders.begin(), folders.end(), with_number<Folder>(number)));
-  record.folders_after = folders;
-  record_with(*this, std::move(record), "Delete folder " + folder_name, std::move(options));
+  release(bodies_);
+  release(sketches_);
+  release(occurrences_);
+  released += folders_.edit_where([number](const Folder& inner) { return inner.parent == number; },
+                                  [parent](Folder& inner) { inner.parent = parent; });
+  folders_.erase(number);
+  record.folders_after = folders_.records();
+  record_model_step(std::move(record), std::move(options), "Delete folder " + folder_name);
   return released;
 }
 
 std::uint64_t Document::move_to_folder(std::vector<std::string> ids, std::uint64_t target, StepOptions options) {
-  UndoRecord record;
-  record.kind = UndoKind::folders;
-  record.folders_before = folders;
+  undo::Folders record;
+  record.folders_before = folders_.records();
   for (const std::string& id : ids) {
-    std::uint64_t* filed_in = folder_slot(*this, id);
+    const std::optional<std::uint64_t> filed_in = filed_folder(*this, id);
     if (!filed_in || *filed_in == target) continue;
     record.folder_links_before.push_back({id, *filed_in});
     record.folder_links_after.push_back({id, target});
-    *filed_in = target;
+    file_in_folder(*this, id, target);
   }
   std::uint64_t moved_folders = 0;
   for (const std::string& id : ids) {
-    Folder* folder = first_with_id(folders, id);
+    const Folder* folder = folders_.find(id);
     if (!folder || folder->parent == target) continue;
-    folder->parent = target;
+    folders_.edit(folder->number, [target](Folder& moved) { moved.parent = target; });
     ++moved_folders;
   }
   const std::uint64_t changed = record.folder_links_after.size() + moved_folders;
   if (changed == 0) return 0;
-  record.folders_after = folders;
-  record_with(*this, std::move(record), "Move to folder", std::move(options));
+  record.folders_after = folders_.records();
+  record_model_step(std::move(record), std::move(options), "Move to folder");
   return changed;
 }
 
-const Folder* Document::find_folder(std::string_view id) const { return first_with_id(folders, id); }
+const Folder* Document::find_folder(std::string_view id) const { return folders_.find(id); }
 
 std::optional<std::uint64_t> Document::folder_chain_meets(std::uint64_t sought, std::uint64_t start) const {
   if (sought == 0 || start == 0) return std::nullopt;
@@ -163,10 +140,10 @@ std::optional<std::uint64_t> Document::folder_chain_meets(std::uint64_t sought, 
   std::uint64_t steps = 0;
   while (current != 0) {
     if (current == sought) return current;
-    auto folder = std::find_if(folders.begin(), folders.end(), with_number<Folder>(current));
-    if (folder == folders.end()) return std::nullopt;
+    const Folder* folder = folders_.find(current);
+    if (!folder) return std::nullopt;
     current = folder->parent;
-    if (++steps > folders.size()) return current;  // the parent links form a loop
+    if (++steps > folders_.size()) return current;  // the parent links form a loop
   }
   return std::nullopt;
 }
@@ -175,179 +152,181 @@ std::optional<std::uint64_t> Document::folder_chain_meets(std::uint64_t sought, 
 
 const TimelineGroup& Document::create_timeline_group(std::string group_name, std::vector<std::uint64_t> members,
                                                      StepOptions options) {
-  const std::uint64_t number = ++timeline_group_counter;
-  UndoRecord record;
-  record.kind = UndoKind::timeline_groups;
-  record.timeline_groups_before = timeline_groups;
-  TimelineGroup& group = timeline_groups.emplace_back();
+  const std::uint64_t number = timeline_groups_.take_number();
+  undo::TimelineGroups record;
+  record.timeline_groups_before = timeline_groups_.records();
+  TimelineGroup group;
   group.id = format_entity_id(make_entity_id(EntityKind::timeline_group, number));
   group.number = number;
   group.name = group_name.empty() ? "Group" + std::to_string(number) : std::move(group_name);
-  record.timeline_groups_after = timeline_groups;
-  for (Feature& feature : features) {
-    if (std::find(members.begin(), members.end(), feature.number) == members.end()) continue;
-    record.group_links_before.push_back({feature.number, feature.group_index});
-    feature.group_index = number;
-    record.group_links_after.push_back({feature.number, number});
-  }
-  record_with(*this, std::move(record),
-              label_with_name(step_label("history.label.create_timeline_group"), group.name), std::move(options));
-  return timeline_groups.back();
+  const TimelineGroup& added = timeline_groups_.put(std::move(group));
+  record.timeline_groups_after = timeline_groups_.records();
+  regroup_features(features_, record, [&members](const Feature& feature) {
+    return std::find(members.begin(), members.end(), feature.number) != members.end();
+  }, number);
+  std::string label = label_with_name(step_label("history.label.create_timeline_group"), added.name);
+  record_model_step(std::move(record), std::move(options), std::move(label));
+  return *timeline_groups_.find(number);
 }
 
 std::uint64_t Document::delete_timeline_group(std::uint64_t number, StepOptions options) {
-  auto group = std::find_if(timeline_groups.begin(), timeline_groups.end(), with_number<TimelineGroup>(number));
-  if (group == timeline_groups.end()) return 0;
+  const TimelineGroup* group = timeline_groups_.find(number);
+  if (!group) return 0;
   const std::string group_name = group->name;
-  UndoRecord record;
-  record.kind = UndoKind::timeline_groups;
-  record.timeline_groups_before = timeline_groups;
-  std::uint64_t released = 0;
-  for (Feature& feature : features) {
-    if (feature.group_index != number) continue;
-    record.group_links_before.push_back({feature.number, number});
-    record.group_links_after.push_back({feature.number, 0});
-    feature.group_index = 0;
-    ++released;
-  }
-  timeline_groups.erase(group);
-  record.timeline_groups_after = timeline_groups;
-  record_with(*this, std::move(record), "Delete timeline group " + group_name, std::move(options));
+  undo::TimelineGroups record;
+  record.timeline_groups_before = timeline_groups_.records();
+  const std::uint64_t released =
+      regroup_features(features_, record, [number](const Feature& feature) { return feature.group_index == number; },
+                       0);
+  timeline_groups_.erase(number);
+  record.timeline_groups_after = timeline_groups_.records();
+  record_model_step(std::move(record), std::move(options), "Delete timeline group " + group_name);
   return released;
 }
 
 std::uint64_t Document::move_to_timeline_group(std::vector<std::uint64_t> members, std::uint64_t target,
                                                StepOptions options) {
-  UndoRecord record;
-  record.kind = UndoKind::timeline_groups;
-  record.timeline_groups_before = timeline_groups;
-  record.timeline_groups_after = timeline_groups;
-  for (Feature& feature : features) {
-    if (feature.group_index == target ||
-        std::find(members.begin(), members.end(), feature.number) == members.end()) {
-      continue;
-    }
-    record.group_links_before.push_back({feature.number, feature.group_index});
-    record.group_links_after.push_back({feature.number, target});
-    feature.group_index = target;
-  }
-  const std::uint64_t changed = record.group_links_after.size();
+  undo::TimelineGroups record;
+  record.timeline_groups_before = timeline_groups_.records();
+  record.timeline_groups_after = timeline_groups_.records();
+  const std::uint64_t changed = regroup_features(features_, record, [&](const Feature& feature) {
+    return feature.group_index != target &&
+           std::find(members.begin(), members.end(), feature.number) != members.end();
+  }, target);
   if (changed == 0) return 0;
-  record_with(*this, std::move(record), "Move to timeline group", std::move(options));
+  record_model_step(std::move(record), std::move(options), "Move to timeline group");
   return changed;
 }
 
-const TimelineGroup* Document::find_timeline_group(std::string_view id) const {
-  return first_with_id(timeline_groups, id);
-}
+const TimelineGroup* Document::find_timeline_group(std::string_view id) const { return timeline_groups_.find(id); }
 
 // --- Named views and section states ------------------------------------------------------------
 
 const NamedView& Document::add_named_view(NamedView view) {
-  const std::uint64_t number = ++named_view_counter;
+  const std::uint64_t number = named_views_.take_number();
   view.id = format_entity_id(make_entity_id(EntityKind::named_view, number));
   view.number = number;
   if (view.name.empty()) view.name = "View" + std::to_string(number);
   view.camera.azimuth = wrap_azimuth(view.camera.azimuth);
-  named_views.push_back(std::move(view));
-  ++revision;
-  return named_views.back();
+  ++revision_;
+  return named_views_.put(std::move(view));
 }
 
 bool Document::update_named_view(std::uint64_t number, std::optional<ViewCamera> camera,
                                  std::optional<std::string> display_style, std::optional<std::string> section,
                                  std::optional<std::string> explode,
                                  std::optional<std::vector<std::string>> hidden_ids) {
-  auto view = std::find_if(named_views.begin(), named_views.end(), with_number<NamedView>(number));
-  if (view == named_views.end()) return false;
+  const NamedView* current = named_views_.find(number);
+  if (!current) return false;
+  NamedView view = *current;
   bool changed = false;
   if (camera) {
     camera->azimuth = wrap_azimuth(camera->azimuth);
-    changed = changed || !(*camera == view->camera);
-    view->camera = std::move(*camera);
+    changed = changed || !(*camera == view.camera);
+    view.camera = std::move(*camera);
   }
   const auto store = [&changed](auto& field, auto& given) {
     if (!given || *given == field) return;
     field = std::move(*given);
     changed = true;
   };
-  store(view->display_style, display_style);
-  store(view->section, section);
-  store(view->explode, explode);
-  store(view->hidden_ids, hidden_ids);
-  if (changed) ++revision;
-  return changed;
+  store(view.display_style, display_style);
+  store(view.section, section);
+  store(view.explode, explode);
+  store(view.hidden_ids, hidden_ids);
+  if (!changed) return false;
+  named_views_.put(std::move(view));
+  ++revision_;
+  return true;
 }
 
-const NamedView* Document::find_named_view(std::string_view id) const { return first_with_id(named_views, id); }
+const NamedView* Document::find_named_view(std::string_view id) const { return named_views_.find(id); }
 
 const SectionState& Document::add_section_state(std::string state_name, Vec3 origin, Vec3 normal) {
-  const std::uint64_t number = ++section_state_counter;
-  SectionState& state = section_states.emplace_back();
+  const std::uint64_t number = section_states_.take_number();
+  SectionState state;
   state.id = format_entity_id(make_entity_id(EntityKind::section_state, number));
   state.number = number;
   state.name = state_name.empty() ? "Section" + std::to_string(number) : std::move(state_name);
   state.origin = origin;
   state.normal = normalised(normal);
-  ++revision;
-  return state;
+  ++revision_;
+  return section_states_.put(std::move(state));
 }
 
 bool Document::set_section_plane(std::uint64_t number, Vec3 origin, Vec3 normal) {
-  auto state = std::find_if(section_states.begin(), section_states.end(), with_number<SectionState>(number));
-  if (state == section_states.end()) return false;
+  const SectionState* state = section_states_.find(number);
+  if (!state) return false;
   normal = normalised(normal);
   if (state->origin == origin && state->normal == normal) return false;
-  state->origin = origin;
-  state->normal = normal;
-  ++revision;
+  section_states_.edit(number, [&](SectionState& moved) {
+    moved.origin = origin;
+    moved.normal = normal;
+  });
+  ++revision_;
   return true;
 }
 
-const SectionState* Document::find_section_state(std::string_view id) const {
-  return first_with_id(section_states, id);
-}
+const SectionState* Document::find_section_state(std::string_view id) const { return section_states_.find(id); }
 
 // --- Names, visibility, opacity and units ------------------------------------------------------
 
 bool Document::rename(std::string_view id, std::string new_name, StepOptions options) {
   std::optional<std::string> old_name = entity_name(id);
   if (!old_name) return false;
-  UndoRecord record;
-  record.kind = UndoKind::rename;
-  record.entity_id = std::string(id);
-  record.name_before = *old_name;
-  record.name_after = new_name;
+  undo::Rename record{std::string(id), *old_name, new_name};
   set_entity_name(id, std::move(new_name));
-  record_with(*this, std::move(record), "Rename " + *old_name, std::move(options));
+  record_model_step(std::move(record), std::move(options), "Rename " + *old_name);
   return true;
 }
 
 bool Document::set_visible(std::string_view id, bool visible) {
-  bool* flag = visible_flag(*this, id);
-  if (!flag) return false;
-  *flag = visible;
-  ++revision;
+  if (const std::optional<std::int32_t> plane = sketch::parse_base_plane_id(id)) {
+    origin_plane_visible_[static_cast<std::size_t>(*plane)] = visible;
+    ++revision_;
+    return true;
+  }
+  const std::optional<EntityId> parsed = parse_entity_id(id);
+  bool found = false;
+  if (parsed) {
+    visit_kind_table(*this, parsed->kind, [&](auto& table) {
+      using Record = std::remove_cvref_t<decltype(table.front())>;
+      if constexpr (requires(Record record) { record.visible; }) {
+        found = table.edit(id, [visible](Record& shown) { shown.visible = visible; });
+      }
+    });
+  }
+  if (!found) return false;
+  ++revision_;
   return true;
 }
 
 std::optional<bool> Document::visibility_of(std::string_view id) const {
-  const bool* flag = visible_flag(*this, id);
-  return flag ? std::optional<bool>(*flag) : std::nullopt;
+  if (const std::optional<std::int32_t> plane = sketch::parse_base_plane_id(id)) {
+    return origin_plane_visible_[static_cast<std::size_t>(*plane)];
+  }
+  const std::optional<EntityId> parsed = parse_entity_id(id);
+  std::optional<bool> visible;
+  if (parsed) {
+    visit_kind_table(*this, parsed->kind, [&](const auto& table) {
+      if constexpr (requires { table.front().visible; }) {
+        if (const auto* record = table.find(id)) visible = record->visible;
+      }
+    });
+  }
+  return visible;
 }
 
 bool Document::set_body_opacity(std::string_view id, double opacity) {
-  Body* body = find_body(id);
-  if (!body) return false;
-  body->opacity = opacity;
-  ++revision;
+  if (!bodies_.edit(id, [opacity](Body& body) { body.opacity = opacity; })) return false;
+  ++revision_;
   return true;
 }
 
 bool Document::set_units(std::string new_units) {
-  if (new_units == units) return false;
-  units = std::move(new_units);
-  ++revision;
+  if (new_units == units_) return false;
+  units_ = std::move(new_units);
+  ++revision_;
   return true;
 }
 

@@ -22,7 +22,7 @@ std::optional<std::uint64_t> decimal(std::string_view text) {
 }
 
 const Body* body_numbered(const Document& document, std::uint64_t number) {
-  return document.find_body(format_entity_id(make_entity_id(EntityKind::body, number)));
+  return document.bodies().find(number);
 }
 
 // Where an item of a name ends: at the first of `stops` from `from`, never past `limit`.

@@ -80,7 +80,7 @@ json Document::entity_reference_issue(std::string_view text) const {
   const BodyElementTable* table = nullptr;
   const Body* body = nullptr;
   if (id->kind == EntityKind::face || id->kind == EntityKind::edge || id->kind == EntityKind::vertex) {
-    body = find_body(format_entity_id(make_entity_id(EntityKind::body, *id->owner)));
+    body = bodies_.find(*id->owner);
     if (body == nullptr) return gone();
     table = element_table(*body, id->kind);
   }

@@ -9,32 +9,29 @@
 namespace kelvo::doc {
 
 std::uint64_t Document::add_sketch(SketchDraft draft) {
-  const std::uint64_t number = ++sketch_counter;
+  const std::uint64_t number = sketches_.take_number();
   std::string name = draft.name.empty() ? "Sketch" + std::to_string(number) : std::move(draft.name);
-  sketch::Sketch& added = sketches.emplace_back(number, std::move(name), std::move(draft.support));
-  if (draft.fill) draft.fill(added);
-  ++revision;
-  UndoRecord record;
-  record.kind = UndoKind::add_sketch;
-  record.sketch = added;
+  sketch::Sketch sketch(number, std::move(name), std::move(draft.support));
+  if (draft.fill) draft.fill(sketch);
+  // What the fill did must not move the sketch off its number.
+  sketch.number = number;
+  const sketch::Sketch& added = sketches_.put(std::move(sketch));
+  ++revision_;
   std::string label =
       draft.label.empty() ? label_with_name(step_label("history.label.create"), added.name) : std::move(draft.label);
-  record_step(std::move(record), std::move(draft.command), std::move(label), std::move(draft.client_id),
-              std::move(draft.group));
+  record_step(undo::AddSketch{sketches_.share(number)}, std::move(draft.command), std::move(label),
+              std::move(draft.client_id), std::move(draft.group));
   return number;
 }
 
 bool Document::edit_sketch(sketch::Sketch edited, SketchEditStep step) {
-  auto current = std::find_if(sketches.begin(), sketches.end(),
-                              [&](const sketch::Sketch& s) { return s.number == edited.number; });
-  if (current == sketches.end()) return false;
-  UndoRecord record;
-  record.kind = UndoKind::edit_sketch;
-  record.sketch_before = *current;
-  record.sketch = edited;
-  std::string label = step.label.empty() ? "Edit " + current->name : std::move(step.label);
-  *current = std::move(edited);
-  ++revision;
+  const std::uint64_t number = edited.number;
+  Shared<sketch::Sketch> before = sketches_.share(number);
+  if (!before) return false;
+  std::string label = step.label.empty() ? "Edit " + before->name : std::move(step.label);
+  sketches_.put(std::move(edited));
+  undo::EditSketch record{std::move(before), sketches_.share(number)};
+  ++revision_;
   std::optional<Feature> feature;
   if (step.feature_number != 0) {
     feature.emplace();
@@ -50,16 +47,15 @@ bool Document::edit_sketch(sketch::Sketch edited, SketchEditStep step) {
 }
 
 void Document::set_parameters(std::vector<DocumentParameter> list, ParameterStep step) {
-  UndoRecord record;
-  record.kind = UndoKind::parameters;
-  record.parameters_before = parameters;
-  record.parameters_after = list;
+  undo::Parameters record;
+  record.parameters_before = parameters_;
   if (!step.old_name.empty() && step.old_name != step.new_name) {
     record.old_parameter_name = std::move(step.old_name);
     record.new_parameter_name = std::move(step.new_name);
   }
-  parameters = std::move(list);
-  ++revision;
+  parameters_.assign(std::move(list));
+  record.parameters_after = parameters_;
+  ++revision_;
   std::string label = step.label.empty() ? std::string("Set parameters") : std::move(step.label);
   record_step(std::move(record), std::move(step.command), std::move(label), std::move(step.client_id),
               std::move(step.group));

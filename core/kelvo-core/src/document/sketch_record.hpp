@@ -11,15 +11,7 @@
 
 namespace kelvo::sketch {
 
-// An origin and three unit axes; x and y span the plane and normal = x x y.
-struct PlaneFrame {
-  doc::Vec3 origin;
-  doc::Vec3 x_axis;
-  doc::Vec3 y_axis;
-  doc::Vec3 normal;
-
-  bool operator==(const PlaneFrame&) const = default;
-};
+using kelvo::PlaneFrame;
 
 // The three base planes, in the order of their ids dp:1, dp:2 and dp:3.
 enum class Plane : std::int32_t { xy = 0, xz = 1, yz = 2 };

@@ -1,6 +1,6 @@
 #pragma once
 // Timeline features, user parameters and part metadata: plain values held in the document's
-// lists and copied whole into undo records.
+// lists and shared with the undo records that keep them.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "document/rigid_motion.hpp"
+#include "document/keyed_list.hpp"
+#include "document/values.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::doc {
@@ -68,6 +69,11 @@ struct DocumentParameter {
 
   bool operator==(const DocumentParameter&) const = default;
 };
+
+// The timeline, in timeline order, found by feature number.
+using FeatureList = KeyedList<Feature, &Feature::number>;
+// The user parameters in the user's order, found by name.
+using ParameterList = KeyedList<DocumentParameter, &DocumentParameter::name>;
 
 // Held by the document for itself and by every component; empty texts and false mean unset.
 struct PartMetadata {

@@ -135,23 +135,23 @@ json sketch_node(const Document& document, std::int32_t depth, const sketch::Ske
 class TreeBuilder {
 public:
   TreeBuilder(const Document& document, std::int32_t depth) : document_(document), depth_(depth) {
-    for (const Occurrence& occurrence : document.occurrences) {
+    for (const Occurrence& occurrence : document.occurrences()) {
       if (occurrence.parent != 0) placements_in_placement_[occurrence.parent].push_back(&occurrence);
       else if (occurrence.folder != 0) placements_in_folder_[occurrence.folder].push_back(&occurrence);
       const std::uint64_t ordinal = ++siblings_[{occurrence.component, occurrence.parent}];
       ordinals_.emplace(occurrence.number, ordinal);
     }
-    for (const Body& body : document.bodies) {
+    for (const Body& body : document.bodies()) {
       if (body.occurrence != 0) bodies_in_placement_[body.occurrence].push_back(&body);
       else if (body.folder != 0) bodies_in_folder_[body.folder].push_back(&body);
     }
-    for (const sketch::Sketch& sketch : document.sketches) {
+    for (const sketch::Sketch& sketch : document.sketches()) {
       if (sketch.folder != 0) sketches_in_folder_[sketch.folder].push_back(&sketch);
     }
-    for (const Folder& folder : document.folders) {
+    for (const Folder& folder : document.folders()) {
       if (folder.parent != 0) folders_in_folder_[folder.parent].push_back(&folder);
     }
-    for (const Component& component : document.components) component_names_.emplace(component.id, &component.name);
+    for (const Component& component : document.components()) component_names_.emplace(component.id, &component.name);
   }
 
   bool shows_children() const { return depth_ > 1; }
@@ -238,25 +238,25 @@ json plane_base_issue(const Document& document, const ConstructionPlane& plane) 
 
 json construction_children(const Document& document) {
   json nodes = json::array();
-  for (const ConstructionPlane& plane : document.planes) {
+  for (const ConstructionPlane& plane : document.planes()) {
     json node = leaf_node(plane.id, plane.name, "construction_plane", plane.visible);
     node["planeType"] = plane.type;
     node["baseIssue"] = plane_base_issue(document, plane);
     nodes.push_back(std::move(node));
   }
-  for (const ConstructionAxis& axis : document.axes) {
+  for (const ConstructionAxis& axis : document.axes()) {
     json node = leaf_node(axis.id, axis.name, "construction_axis", axis.visible);
     node["axisType"] = axis.type;
     node["cylinderIssue"] = document.entity_reference_issue(axis.cylinder);
     nodes.push_back(std::move(node));
   }
-  for (const ConstructionPoint& point : document.points) {
+  for (const ConstructionPoint& point : document.points()) {
     json node = leaf_node(point.id, point.name, "construction_point", point.visible);
     node["pointType"] = point.type;
     node["entityIssue"] = document.entity_reference_issue(point.entity);
     nodes.push_back(std::move(node));
   }
-  for (const CoordinateSystem& system : document.coordinate_systems) {
+  for (const CoordinateSystem& system : document.coordinate_systems()) {
     json node = leaf_node(system.id, system.name, "coordinate_system", system.visible);
     node["csType"] = system.type;
     nodes.push_back(std::move(node));
@@ -266,13 +266,13 @@ json construction_children(const Document& document) {
 
 json reference_children(const Document& document) {
   json nodes = json::array();
-  for (const ReferenceMesh& mesh : document.reference_meshes) {
+  for (const ReferenceMesh& mesh : document.reference_meshes()) {
     json node = leaf_node(mesh.id, mesh.name, "reference_mesh", mesh.visible);
     node["format"] = mesh.format;
     node["triangles"] = mesh.triangles.size() / 3;
     nodes.push_back(std::move(node));
   }
-  for (const Canvas& canvas : document.canvases) {
+  for (const Canvas& canvas : document.canvases()) {
     json node = leaf_node(canvas.id, canvas.name, "canvas", canvas.visible);
     node["format"] = canvas.format;
     node["widthPx"] = canvas.width_px;
@@ -286,7 +286,7 @@ json origin_children(const Document& document) {
   json planes = json::array();
   for (std::int32_t i = 0; i < 3; ++i) {
     planes.push_back(leaf_node(sketch::base_plane_id_text(i), std::string(sketch::base_plane_name(i)), "origin_plane",
-                               document.origin_plane_visible[static_cast<std::size_t>(i)]));
+                               document.origin_plane_visible()[static_cast<std::size_t>(i)]));
   }
   return planes;
 }
@@ -340,11 +340,11 @@ json folder_tree_node(const Document& document, std::int32_t depth, const Folder
   return TreeBuilder(document, depth).folder(folder, 0);
 }
 
-std::string Document::bodies_folder_id() const { return id + "/bodies"; }
-std::string Document::sketches_folder_id() const { return id + "/sketches"; }
-std::string Document::construction_folder_id() const { return id + "/construction"; }
-std::string Document::reference_folder_id() const { return id + "/reference"; }
-std::string Document::placements_folder_id() const { return id + "/components"; }
+std::string Document::bodies_folder_id() const { return id_ + "/bodies"; }
+std::string Document::sketches_folder_id() const { return id_ + "/sketches"; }
+std::string Document::construction_folder_id() const { return id_ + "/construction"; }
+std::string Document::reference_folder_id() const { return id_ + "/reference"; }
+std::string Document::placements_folder_id() const { return id_ + "/components"; }
 
 std::vector<json> Document::plane_reference_issues(const ConstructionPlane& plane) const {
   std::vector<json> issues;
@@ -359,41 +359,41 @@ json Document::tree(std::int32_t depth) const {
 
   json loose_bodies = json::array();
   std::uint64_t body_count = 0;
-  for (const Body& body : bodies) {
+  for (const Body& body : bodies_) {
     if (body.occurrence != 0 || body.folder != 0) continue;
     ++body_count;
     if (shown) loose_bodies.push_back(builder.body(body));
   }
   json loose_sketches = json::array();
   std::uint64_t sketch_count = 0;
-  for (const sketch::Sketch& sketch : sketches) {
+  for (const sketch::Sketch& sketch : sketches_) {
     if (sketch.folder != 0) continue;
     ++sketch_count;
     if (shown) loose_sketches.push_back(builder.sketch(sketch));
   }
   json top_placements = json::array();
   std::uint64_t placement_count = 0;
-  for (const Occurrence& occurrence : occurrences) {
+  for (const Occurrence& occurrence : occurrences_) {
     if (occurrence.parent != 0 || occurrence.folder != 0) continue;
     ++placement_count;
     if (shown) top_placements.push_back(builder.occurrence(occurrence, 1));
   }
   json top_folders = json::array();
-  for (const Folder& folder : folders) {
+  for (const Folder& folder : folders_) {
     if (folder.parent == 0) top_folders.push_back(builder.folder(folder, 1));
   }
 
   json root = {
-      {"id", id}, {"name", name}, {"kind", "document"}, {"units", units}, {"childCount", 6 + top_folders.size()}};
+      {"id", id_}, {"name", name_}, {"kind", "document"}, {"units", units_}, {"childCount", 6 + top_folders.size()}};
   if (depth <= 0) return root;
   json children = json::array();
-  children.push_back(fixed_folder_node(id + "/origin", "Origin", 3, shown ? origin_children(*this) : json::array()));
+  children.push_back(fixed_folder_node(id_ + "/origin", "Origin", 3, shown ? origin_children(*this) : json::array()));
   children.push_back(fixed_folder_node(bodies_folder_id(), "Bodies", body_count, std::move(loose_bodies)));
   children.push_back(fixed_folder_node(sketches_folder_id(), "Sketches", sketch_count, std::move(loose_sketches)));
-  const std::uint64_t construction_count = planes.size() + axes.size() + points.size() + coordinate_systems.size();
+  const std::uint64_t construction_count = planes_.size() + axes_.size() + points_.size() + coordinate_systems_.size();
   children.push_back(fixed_folder_node(construction_folder_id(), "Construction", construction_count,
                                        shown ? construction_children(*this) : json::array()));
-  children.push_back(fixed_folder_node(reference_folder_id(), "Reference", reference_meshes.size() + canvases.size(),
+  children.push_back(fixed_folder_node(reference_folder_id(), "Reference", reference_meshes_.size() + canvases_.size(),
                                        shown ? reference_children(*this) : json::array()));
   children.push_back(fixed_folder_node(placements_folder_id(), "Placements", placement_count, std::move(top_placements)));
   for (json& folder : top_folders) children.push_back(std::move(folder));

@@ -32,122 +32,151 @@ std::vector<std::string> collect_texts(const std::vector<UndoRecord>& records, C
 }
 
 bool holds_kind(const std::vector<UndoRecord>& records, UndoKind kind) {
-  return std::any_of(records.begin(), records.end(), [kind](const UndoRecord& r) { return r.kind == kind; });
+  return std::any_of(records.begin(), records.end(), [kind](const UndoRecord& r) { return r.kind() == kind; });
 }
 
 }  // namespace
 
 std::vector<std::string> UndoStep::body_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    if (r.kind == UndoKind::add_body || r.kind == UndoKind::delete_body) out.add(r.body.id);
-    for (const Body& body : r.bodies_after) out.add(body.id);
+    if (const auto* added = r.as<undo::AddBody>()) out.add(added->body->id);
+    if (const auto* deleted = r.as<undo::DeleteBody>()) out.add(deleted->body->id);
+    if (const auto* modified = r.as<undo::ModifyBodies>()) {
+      for (const Shared<Body>& body : modified->bodies_after) out.add(body->id);
+    }
   });
 }
 
 std::vector<std::string> UndoStep::sketch_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    if (r.sketch) out.add(id_text(EntityKind::sketch, r.sketch->number));
+    const sketch::Sketch* sketch = nullptr;
+    if (const auto* added = r.as<undo::AddSketch>()) sketch = added->sketch.get();
+    if (const auto* edited = r.as<undo::EditSketch>()) sketch = edited->sketch.get();
+    if (const auto* deleted = r.as<undo::DeleteConstruction>()) sketch = deleted->sketch.get();
+    if (sketch) out.add(id_text(EntityKind::sketch, sketch->number));
   });
 }
 
 std::vector<std::string> UndoStep::plane_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    if (r.plane) out.add(r.plane->id);
+    const ConstructionPlane* plane = nullptr;
+    if (const auto* added = r.as<undo::AddPlane>()) plane = added->plane.get();
+    if (const auto* edited = r.as<undo::EditPlane>()) plane = edited->plane.get();
+    if (const auto* deleted = r.as<undo::DeleteConstruction>()) plane = deleted->plane.get();
+    if (plane) out.add(plane->id);
   });
 }
 
 std::vector<std::string> UndoStep::axis_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    if (r.axis) out.add(r.axis->id);
+    const ConstructionAxis* axis = nullptr;
+    if (const auto* added = r.as<undo::AddAxis>()) axis = added->axis.get();
+    if (const auto* deleted = r.as<undo::DeleteConstruction>()) axis = deleted->axis.get();
+    if (axis) out.add(axis->id);
   });
 }
 
 std::vector<std::string> UndoStep::point_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    if (r.point) out.add(r.point->id);
+    const ConstructionPoint* point = nullptr;
+    if (const auto* added = r.as<undo::AddPoint>()) point = added->point.get();
+    if (const auto* deleted = r.as<undo::DeleteConstruction>()) point = deleted->point.get();
+    if (point) out.add(point->id);
   });
 }
 
 std::vector<std::string> UndoStep::coordinate_system_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    if (r.coordinate_system) out.add(r.coordinate_system->id);
+    const CoordinateSystem* system = nullptr;
+    if (const auto* added = r.as<undo::AddCoordinateSystem>()) system = added->coordinate_system.get();
+    if (const auto* deleted = r.as<undo::DeleteConstruction>()) system = deleted->coordinate_system.get();
+    if (system) out.add(system->id);
   });
 }
 
 std::vector<std::string> UndoStep::joint_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    if (r.joint) out.add(r.joint->id);
-    if (r.kind == UndoKind::drive_joint) out.add(id_text(EntityKind::joint, r.drive_joint));
-    for (const JointReferences& refs : r.joint_refs_after) out.add(id_text(EntityKind::joint, refs.joint));
-    for (const Joint& joint : r.removed_joints) out.add(joint.id);
+    if (const auto* added = r.as<undo::AddJoint>()) out.add(added->joint->id);
+    if (const auto* drive = r.as<undo::DriveJoint>()) out.add(id_text(EntityKind::joint, drive->drive_joint));
+    if (const auto* replaced = r.as<undo::ReplaceComponent>()) {
+      for (const JointReferences& refs : replaced->joint_refs_after) out.add(id_text(EntityKind::joint, refs.joint));
+      for (const Shared<Joint>& joint : replaced->removed_joints) out.add(joint->id);
+    }
   });
 }
 
 std::vector<std::string> UndoStep::group_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    if (r.rigid_group) out.add(r.rigid_group->id);
+    if (const auto* added = r.as<undo::AddRigidGroup>()) out.add(added->rigid_group->id);
   });
 }
 
 std::vector<std::string> UndoStep::canvas_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    if (r.canvas) out.add(r.canvas->id);
-    if (r.kind == UndoKind::canvas_frame) out.add(id_text(EntityKind::canvas, r.canvas_number));
+    if (const auto* added = r.as<undo::AddCanvas>()) out.add(added->canvas->id);
+    if (const auto* framed = r.as<undo::CanvasFrameEdit>()) out.add(id_text(EntityKind::canvas, framed->canvas_number));
   });
 }
 
 std::vector<std::string> UndoStep::renamed_entity_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    if (r.kind == UndoKind::rename) out.add(r.entity_id);
+    if (const auto* renamed = r.as<undo::Rename>()) out.add(renamed->entity_id);
   });
 }
 
 std::vector<std::string> UndoStep::metadata_change_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    if (r.kind == UndoKind::metadata) out.add(r.metadata_owner);
+    if (const auto* changed = r.as<undo::Metadata>()) out.add(changed->metadata_owner);
   });
 }
 
 std::vector<std::string> UndoStep::material_change_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    if (r.kind != UndoKind::material) return;
-    for (const MaterialChange& change : r.materials_after) out.add(change.body_id);
+    if (const auto* changed = r.as<undo::Materials>()) {
+      for (const MaterialChange& change : changed->materials_after) out.add(change.body_id);
+    }
   });
 }
 
 std::vector<std::string> UndoStep::sheet_metal_rule_change_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    if (r.kind != UndoKind::sheet_metal_rule) return;
-    for (const SheetMetalRuleChange& change : r.sheet_metal_rules_after) out.add(change.body_id);
+    if (const auto* changed = r.as<undo::SheetMetalRules>()) {
+      for (const SheetMetalRuleChange& change : changed->sheet_metal_rules_after) out.add(change.body_id);
+    }
   });
 }
 
 std::vector<std::string> UndoStep::appearance_change_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    if (r.kind != UndoKind::appearance) return;
-    for (const AppearanceChange& change : r.appearances_after) out.add(change.entity_id);
+    if (const auto* changed = r.as<undo::Appearances>()) {
+      for (const AppearanceChange& change : changed->appearances_after) out.add(change.entity_id);
+    }
   });
 }
 
 std::vector<std::string> UndoStep::intent_feature_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    if (r.kind != UndoKind::feature_intent) return;
-    for (const FeatureIntentChange& change : r.feature_intents_after) {
-      out.add(id_text(EntityKind::feature, change.feature));
+    if (const auto* changed = r.as<undo::FeatureIntents>()) {
+      for (const FeatureIntentChange& change : changed->feature_intents_after) {
+        out.add(id_text(EntityKind::feature, change.feature));
+      }
     }
   });
 }
 
 std::vector<std::string> UndoStep::intent_parameter_names() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    if (r.kind != UndoKind::parameter_intent) return;
-    for (const ParameterIntentChange& change : r.parameter_intents_after) out.add(change.parameter);
+    if (const auto* changed = r.as<undo::ParameterIntents>()) {
+      for (const ParameterIntentChange& change : changed->parameter_intents_after) out.add(change.parameter);
+    }
   });
 }
 
 std::vector<std::string> UndoStep::replaced_occurrence_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
-    if (r.kind == UndoKind::replace_component) out.add(id_text(EntityKind::occurrence, r.replaced_occurrence));
+    if (const auto* replaced = r.as<undo::ReplaceComponent>()) {
+      out.add(id_text(EntityKind::occurrence, replaced->replaced_occurrence));
+    }
   });
 }
 
@@ -157,10 +186,11 @@ bool UndoStep::touches_folders() const { return holds_kind(records, UndoKind::fo
 bool UndoStep::touches_timeline_groups() const { return holds_kind(records, UndoKind::timeline_groups); }
 bool UndoStep::touches_drawings() const { return holds_kind(records, UndoKind::drawings); }
 
-const UndoRecord* UndoStep::rebuild_record() const {
-  auto it = std::find_if(records.begin(), records.end(),
-                         [](const UndoRecord& r) { return r.kind == UndoKind::rebuild; });
-  return it == records.end() ? nullptr : &*it;
+const undo::Rebuild* UndoStep::rebuild_record() const {
+  for (const UndoRecord& record : records) {
+    if (const auto* rebuild = record.as<undo::Rebuild>()) return rebuild;
+  }
+  return nullptr;
 }
 
 }  // namespace kelvo::doc

@@ -40,7 +40,7 @@ struct UndoStep {
   std::string group;
   std::vector<UndoRecord> records;  // in the order the changes were made
   std::uint64_t commands = 0;       // 1 when opened, one more per command joined to it
-  std::vector<Feature> features;    // copies of the timeline features its commands appended
+  std::vector<Shared<Feature>> features;  // the timeline features its commands appended
 
   // What the step touched, for the events and replies of undo and redo: each list distinct, in
   // first-seen order. They name entities, so the "after" lists serve undo and redo alike.
@@ -67,22 +67,18 @@ struct UndoStep {
   bool touches_timeline_groups() const;
   bool touches_drawings() const;
   // The first rebuild record: a step holding one is crossed by replaying the timeline.
-  const UndoRecord* rebuild_record() const;
-
-  bool operator==(const UndoStep&) const = default;
+  const undo::Rebuild* rebuild_record() const;
 };
 
 // A rebuild step kept across a rebuild of its document.
 struct SavedRebuildStep {
   std::uint64_t position = 0;   // how many steps without a rebuild record came before it
   bool before_current = false;  // it was applied
-  UndoRecord record;            // its first rebuild record
+  undo::Rebuild record;          // its first rebuild record
   std::string command;
   std::string label;
   std::string client_id;
   std::string at;
-
-  bool operator==(const SavedRebuildStep&) const = default;
 };
 
 // The time stamp of a step that a replay reproduces, with what identifies the step.

@@ -3,16 +3,12 @@
 #include <optional>
 #include <string>
 
+#include "kelvo/geometry.hpp"
+
 namespace kelvo::doc {
 
-// A point or a direction: millimetres in document axes, Z up.
-struct Vec3 {
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
-
-  bool operator==(const Vec3&) const = default;
-};
+using kelvo::RigidMotion;
+using kelvo::Vec3;
 
 // Fractions from 0 to 1, stored exactly as sent.
 struct Colour {

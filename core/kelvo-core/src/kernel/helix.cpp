@@ -49,9 +49,9 @@ constexpr MessageTemplate kHelixRefused{"kernel.not_build_helix_2",
 constexpr double kHelixFullTurn = 6.283185307179586;
 constexpr double kSameRadius = 1e-6;
 
-bool refuse_helix(const MessageTemplate& sentence, KernelError& error, json arguments = {}) {
+bool refuse_helix(const MessageTemplate& sentence, KernelError& error, MessageArguments arguments = {}) {
   error.kind = KernelError::Kind::invalid_argument;
-  error.set(sentence, arguments.is_null() ? json::object() : std::move(arguments));
+  error.set(sentence, std::move(arguments));
   return false;
 }
 

@@ -1,16 +1,27 @@
 #pragma once
-// The failure record of every kernel operation. Plain data without Open CASCADE, so that the bus
-// and the document can read it.
+// The failure record of every kernel operation. Plain data without Open CASCADE or JSON, so that
+// every library can hold one; its message object is written by kernel_error_json.hpp.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
-#include "kelvo/json.hpp"
-#include "kelvo/messages.hpp"
+#include "kelvo/message_template.hpp"
 
 namespace kelvo::kernel {
+
+// One named value a message template fills in.
+struct MessageArgument {
+  std::string name;
+  std::variant<std::string, std::uint64_t, std::int64_t, double> value;
+
+  bool operator==(const MessageArgument&) const = default;
+};
+
+// In the order given; a name given twice keeps its last value.
+using MessageArguments = std::vector<MessageArgument>;
 
 struct KernelError {
   // What callers branch on; only invalid_argument changes the refusal code.
@@ -75,23 +86,18 @@ struct KernelError {
   // Views of program constants, never of owned text, so copies stay valid.
   std::string_view key;
   std::string_view message_template;
-  json arguments = json::object();
+  MessageArguments arguments;
   // `message` as `set` left it: tells whether the sentence is still the template's rendering.
   std::string rendering;
 
   // Records a sentence: renders the template, lowers its first letter (unless the second is a
   // capital too) and keeps the rendering. Leaves the kind and every payload as they are.
-  void set(std::string_view message_key, std::string_view english_template,
-           json message_arguments = json::object());
-  void set(const MessageTemplate& constant, json message_arguments = json::object()) {
+  void set(std::string_view message_key, std::string_view english_template, MessageArguments message_arguments = {});
+  void set(const MessageTemplate& constant, MessageArguments message_arguments = {}) {
     set(constant.id, constant.text, std::move(message_arguments));
   }
 
   bool reports_failure() const { return !message.empty(); }
-
-  // The message object of the record: "message", plus "messageId" (and "messageArgs" when there
-  // are any) while the sentence is still the template's rendering.
-  json to_message() const;
 };
 
 }  // namespace kelvo::kernel

@@ -23,7 +23,7 @@ struct MassProperties {
 struct InertiaPart : InertiaTensor {
   // Unit vectors; a zero vector where the axis has no length.
   std::array<Vec3, 3> principal_axes{};
-  Vec3 principal_moments{};  // in the order of the axes
+  std::array<double, 3> principal_moments{};  // in the order of the axes
   Vec3 radii_of_gyration{};  // in the order of the axes
 };
 

@@ -140,7 +140,7 @@ MeshMassProperties mesh_mass_properties(const std::vector<double>& positions,
   for (std::size_t i = 0; i < point_count; ++i) {
     for (std::size_t k = 0; k < 3; ++k) c[k] += positions[3 * i + k];
   }
-  for (double& coordinate : c) coordinate /= static_cast<double>(point_count);
+  for (std::size_t k = 0; k < 3; ++k) c[k] /= static_cast<double>(point_count);
 
   double volume = 0.0;
   Vec3 first{};                    // the integrals of x, y and z about c
@@ -168,13 +168,13 @@ MeshMassProperties mesh_mass_properties(const std::vector<double>& positions,
   // A point that is not finite, or sums beyond the range of a double, leave nothing to measure; such
   // numbers must not reach the principal-axes solver either.
   const auto finite = [](double value) { return std::isfinite(value); };
-  if (volume == 0.0 || !finite(volume) || !std::all_of(first.begin(), first.end(), finite) ||
+  if (volume == 0.0 || !finite(volume) || !finite(first.x) || !finite(first.y) || !finite(first.z) ||
       !std::all_of(second.begin(), second.end(), finite)) {
     return result;
   }
   if (volume < 0.0) {
     volume = -volume;
-    for (double& sum : first) sum = -sum;
+    first = {-first.x, -first.y, -first.z};
     for (double& sum : second) sum = -sum;
   }
   const Vec3 o = {first[0] / volume, first[1] / volume, first[2] / volume};

@@ -93,7 +93,7 @@ gp_Ax3 placement_axes(const PlaneFrame& frame, const gp_Dir& x, const gp_Dir& z)
 
 Solid apply_motion(const Solid& body, const gp_Trsf& transformation, std::string_view motion,
                    KernelError& error, MotionHistory* history, double factor) {
-  const json motion_argument = {{"motion", std::string(motion)}};
+  const MessageArguments motion_argument = {{"motion", std::string(motion)}};
   if (!body.shape) {
     error.set(kMotionNoGeometry, motion_argument);
     return {};

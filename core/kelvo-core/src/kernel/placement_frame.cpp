@@ -40,7 +40,7 @@ constexpr double kPerpendicularCosine = 1e-6;
 
 bool make_placement_frame(const PlaneFrame& frame, std::string_view which, gp_Dir& x, gp_Dir& y,
                           gp_Dir& z, KernelError& error) {
-  const json which_argument = {{"which", std::string(which)}};
+  const MessageArguments which_argument = {{"which", std::string(which)}};
   if (!all_finite(frame.origin)) {
     error.set(kPlacementOriginNotFinite, which_argument);
     return false;

@@ -85,7 +85,7 @@ Box bounding_box(const TopoDS_Shape& shape) {
   box.SetGap(0.0);
   if (box.IsVoid()) return {};
   Box result{};
-  box.Get(result[0], result[1], result[2], result[3], result[4], result[5]);
+  box.Get(result.min.x, result.min.y, result.min.z, result.max.x, result.max.y, result.max.z);
   return result;
 }
 
@@ -115,8 +115,8 @@ bool box_escapes(const Shape& before, const TopoDS_Shape& after, double volume_b
   const Box old_box = bounding_box(occt_shape(before));
   const Box new_box = bounding_box(after);
   for (int axis = 0; axis < 3; ++axis) {
-    if (old_box[axis] - kLengthTolerance > new_box[axis]) return true;
-    if (new_box[axis + 3] > old_box[axis + 3] + kLengthTolerance) return true;
+    if (old_box.min[axis] - kLengthTolerance > new_box.min[axis]) return true;
+    if (new_box.max[axis] > old_box.max[axis] + kLengthTolerance) return true;
   }
   return volume_before < volume_after;
 }
@@ -146,10 +146,11 @@ bool plane_face_covering_body(const Shape& body, const Vec3& point, const Vec3& 
   }
   const gp_Pln plane(to_pnt(point), gp_Dir(normal[0], normal[1], normal[2]));
   const Box box = bounding_box_or_zero(body);
-  const gp_Pnt centre((box[0] + box[3]) / 2.0, (box[1] + box[4]) / 2.0, (box[2] + box[5]) / 2.0);
-  const double diagonal = std::sqrt((box[3] - box[0]) * (box[3] - box[0]) +
-                                    (box[4] - box[1]) * (box[4] - box[1]) +
-                                    (box[5] - box[2]) * (box[5] - box[2]));
+  const Vec3& low = box.min;
+  const Vec3& high = box.max;
+  const gp_Pnt centre((low.x + high.x) / 2.0, (low.y + high.y) / 2.0, (low.z + high.z) / 2.0);
+  const double diagonal = std::sqrt((high.x - low.x) * (high.x - low.x) + (high.y - low.y) * (high.y - low.y) +
+                                    (high.z - low.z) * (high.z - low.z));
   double u = 0.0, v = 0.0;
   ElSLib::PlaneParameters(plane.Position(), centre, u, v);
   const double reach = 2.0 * diagonal + 10.0;
@@ -338,7 +339,7 @@ int face_on_target(const TopoDS_Face& face, const gp_Dir& direction, double leve
 
 bool lump_before(const LumpCandidate& a, const LumpCandidate& b) {
   if (a.volume != b.volume) return a.volume > b.volume;
-  return std::tie(a.box[0], a.box[1], a.box[2]) < std::tie(b.box[0], b.box[1], b.box[2]);
+  return std::tie(a.box.min.x, a.box.min.y, a.box.min.z) < std::tie(b.box.min.x, b.box.min.y, b.box.min.z);
 }
 
 bool planes_coincide(const gp_Pnt& reference_point, const gp_Dir& reference_normal,

@@ -138,8 +138,8 @@ std::array<double, 6> extents_in_frame(const std::vector<const Solid*>& solids,
   for (const Solid* solid : solids) {
     const Box box = (solid != nullptr && solid->shape) ? solid->bounds : Box{};
     for (int corner = 0; corner < 8; ++corner) {
-      const Vec3 point = {box[(corner & 1) ? 3 : 0], box[(corner & 2) ? 4 : 1],
-                          box[(corner & 4) ? 5 : 2]};
+      const Vec3 point = {((corner & 1) ? box.max : box.min).x, ((corner & 2) ? box.max : box.min).y,
+                          ((corner & 4) ? box.max : box.min).z};
       for (int a = 0; a < 3; ++a) {
         const Vec3& axis = *axes[a];
         const double along = (point[0] - frame.origin[0]) * axis[0] +

@@ -1,32 +1,17 @@
 #pragma once
-// Plain geometric values the kernel exchanges with the rest of the core (millimetres, radians).
-#include <array>
+// The kernel's own plain values (2-D curves) beside the geometric values every library shares.
 #include <cstdint>
 #include <vector>
 
+#include "kelvo/geometry.hpp"
+
 namespace kelvo::kernel {
 
-using Vec2 = std::array<double, 2>;
-using Vec3 = std::array<double, 3>;
-// xmin, ymin, zmin, xmax, ymax, zmax; all zero stands for no box.
-using Box = std::array<double, 6>;
-
-// A plane: origin, X axis, Y axis and normal, twelve doubles in that order. 2-D coordinates are
-// measured from the origin along X and Y.
-struct PlaneFrame {
-  Vec3 origin{};
-  Vec3 x_axis{};
-  Vec3 y_axis{};
-  Vec3 normal{};
-};
-
-// An axis with two reference directions, for angles measured about the axis.
-struct AxisFrame {
-  Vec3 origin{};
-  Vec3 axis{};
-  Vec3 first_reference{};
-  Vec3 second_reference{};
-};
+using kelvo::AxisFrame;
+using kelvo::Box;
+using kelvo::PlaneFrame;
+using kelvo::Vec2;
+using kelvo::Vec3;
 
 enum class Curve2dKind : std::uint8_t { line = 0, circle = 1, arc = 2, ellipse = 3, spline = 4 };
 

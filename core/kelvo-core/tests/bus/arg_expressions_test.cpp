@@ -17,7 +17,7 @@ doc::DocumentParameter parameter(std::string name, std::string expression) {
 DocumentSlot slot_with(std::vector<doc::DocumentParameter> parameters) {
   DocumentSlot slot;
   slot.document.emplace("Part", "mm");
-  slot.document->parameters = std::move(parameters);
+  slot.document->parameters().assign(std::move(parameters));
   return slot;
 }
 

@@ -40,16 +40,16 @@ json slot_state(Context& context) {
   if (!slot.document) return state;
   const doc::Document& document = *slot.document;
   json bodies = json::array();
-  for (const doc::Body& body : document.bodies) bodies.push_back(body.id);
+  for (const doc::Body& body : document.bodies()) bodies.push_back(body.id);
   json steps = json::array();
-  for (const doc::UndoStep& step : document.undo_steps) steps.push_back({step.step, step.label, step.commands});
-  state["document"] = {{"id", document.id},
-                       {"revision", document.revision},
+  for (const doc::UndoStep& step : document.undo_steps()) steps.push_back({step.step, step.label, step.commands});
+  state["document"] = {{"id", document.id()},
+                       {"revision", document.revision()},
                        {"bodies", std::move(bodies)},
-                       {"issuedBodies", document.issued_body_numbers},
-                       {"featureNumbers", document.feature_numbers_issued},
+                       {"issuedBodies", document.issued_body_numbers()},
+                       {"featureNumbers", document.feature_numbers_issued()},
                        {"undoSteps", std::move(steps)},
-                       {"undoPosition", document.undo_position},
+                       {"undoPosition", document.undo_position()},
                        {"tree", document.tree_page(3, 200, 0).tree}};
   return state;
 }
@@ -85,7 +85,9 @@ TEST(CommandPipeline, AHandlerThatThrowsAfterChangingTheDocumentChangesNothing) 
     return Outcome::success({});
   }));
   bus.registry.add(recorded_command("doc.test_edit", [](Context& context) {
-    return Outcome::success({{"revision", ++context.document_slot().document->revision}});
+    doc::Document& document = *context.document_slot().document;
+    document.set_units(document.units() == "mm" ? "in" : "mm");
+    return Outcome::success({{"revision", document.revision()}});
   }));
   bus.registry.add(recorded_command("body.test_break", change_then_throw));
   bus.registry.add(test::reading_command("query.test_state", [](Context& context) {

@@ -27,18 +27,18 @@ void add_test_commands(Registry& registry) {
     DocumentSlot& slot = context.document_slot();
     slot.document.emplace("Part", "mm");
     ++slot.generation;
-    return Outcome::success({{"documentId", slot.document->id}}, {Event{"document.changed", json::object()}});
+    return Outcome::success({{"documentId", slot.document->id()}}, {Event{"document.changed", json::object()}});
   }));
   registry.add(test_command("doc.test_edit", CommandClass::recorded, [](Context& context) {
     DocumentSlot& slot = context.document_slot();
     if (!slot.document) return Outcome::failure(Error{"NO_DOCUMENT", "none", "", {}, {}, {}, {}, {}});
-    ++slot.document->revision;
-    return Outcome::success({{"revision", slot.document->revision}}, {Event{"geometry.changed", json::object()}});
+    slot.document->set_units(slot.document->units() == "mm" ? "in" : "mm");
+    return Outcome::success({{"revision", slot.document->revision()}}, {Event{"geometry.changed", json::object()}});
   }));
   // Renames face 0 of body 1 out of existence, and labels two ids of its own.
   registry.add(test_command("doc.test_rename_face", CommandClass::recorded, [](Context& context) {
-    doc::Body& body = context.document_slot().document->bodies.at(0);
-    body.face_table.entries.at(0).name = "ft:9/f#0";
+    context.document_slot().document->bodies().edit_at(
+        0, [](doc::Body& body) { body.face_table.entries.at(0).name = "ft:9/f#0"; });
     Outcome outcome = Outcome::success(json::object());
     outcome.labels = {{"fc:1.0", "from the handler"}, {"x:1", "label"}};
     return outcome;
@@ -216,11 +216,12 @@ TEST_F(Execution, RecordsJournalsAndRoutesByDocument) {
 
 TEST_F(Execution, RecordsTheReferenceKeysOfItsArgumentsBeforeTheHandlerRuns) {
   doc::Document& document = bus.session.documents[0].document.emplace("Part", "mm");
-  doc::Body& body = document.bodies.emplace_back();
+  doc::Body body;
   body.number = 1;
   body.id = "bd:1";
   body.face_names = {"Top"};
   body.apply_face_step(naming::new_body_step(5, 1, naming::ElementKind::face));
+  document.bodies().put(std::move(body));
   ASSERT_TRUE(bus.start());
   auto client = bus.connect();
   EXPECT_TRUE(call(*client, "r", "doc.test_rename_face", {{"faces", {"fc:1.0", "fc:7.0"}}})["ok"]);

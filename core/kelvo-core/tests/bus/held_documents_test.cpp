@@ -41,7 +41,7 @@ TEST(HeldDocuments, DroppingASlotReindexesClients) {
   const std::string held = session.add_held_slot(doc::Document("Held", "mm"));
   session.documents.emplace_back();
   session.slot_index = {{"cl:a", 2}, {"cl:b", 3}, {"cl:c", 1}};
-  session.documents[2].document->mesh_cache.hits = 4;
+  session.documents[2].document->mesh_cache().hits = 4;
   session.drop_held_slot(held);
   EXPECT_EQ(session.documents.size(), 3u);
   EXPECT_EQ(session.slot_index, (std::map<std::string, std::uint64_t, std::less<>>{{"cl:b", 2}, {"cl:c", 1}}));

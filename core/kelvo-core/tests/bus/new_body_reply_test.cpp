@@ -24,12 +24,12 @@ struct NewBodyReply : ::testing::Test {
   NewBodyReply() {
     session.documents[0].put_document(doc::Document("Part", "mm"));
     doc::Document& d = document();
-    d.components.push_back({"cp:2", 2, "Wheel", json::object(), {}});
+    d.components().put(doc::Component{"cp:2", 2, "Wheel", json::object(), {}});
     doc::Occurrence placement;
     placement.id = "oc:1";
     placement.number = 1;
     placement.component = 2;
-    d.occurrences.push_back(placement);
+    d.occurrences().put(placement);
   }
 
   doc::Document& document() { return *session.documents[0].document; }
@@ -69,12 +69,12 @@ TEST_F(NewBodyReply, AnswersWithIdsBoxAndEvent) {
   const doc::Body& body = *document().find_body("bd:1");
   EXPECT_EQ(body.occurrence, 0u);
   EXPECT_EQ(body.feature_number, 4u);
-  const doc::UndoStep& step = document().undo_steps.back();
+  const doc::UndoStep& step = document().undo_steps().back();
   EXPECT_EQ(step.label, "Create Box1");
   EXPECT_EQ(step.client_id, "cl:1");
   EXPECT_EQ(step.command, "primitive.box");
   ASSERT_EQ(step.features.size(), 1u);
-  EXPECT_EQ(step.features[0].arguments, json::object());
+  EXPECT_EQ(step.features[0]->arguments, json::object());
 
   const Outcome named = box({{"name", "Lid"}});
   EXPECT_EQ(named.result["name"], "Lid");
@@ -107,12 +107,12 @@ TEST_F(NewBodyReply, OneGroupTokenMakesOneUndoStep) {
   ASSERT_TRUE(box({{"group", "drag-1"}}).ok);
   ASSERT_TRUE(box({{"group", "drag-1"}}).ok);
   ASSERT_TRUE(box({{"group", ""}}).ok);
-  ASSERT_EQ(document().undo_steps.size(), 2u);
-  EXPECT_EQ(document().undo_steps[0].records.size(), 2u);
-  EXPECT_EQ(document().undo_steps[0].commands, 2u);
+  ASSERT_EQ(document().undo_steps().size(), 2u);
+  EXPECT_EQ(document().undo_steps()[0].records.size(), 2u);
+  EXPECT_EQ(document().undo_steps()[0].commands, 2u);
   ASSERT_TRUE(document().undo_step());
   ASSERT_TRUE(document().undo_step());
-  EXPECT_TRUE(document().bodies.empty());
+  EXPECT_TRUE(document().bodies().empty());
 }
 
 TEST_F(NewBodyReply, NoDocumentIsRefusedAndNothingIsAdded) {

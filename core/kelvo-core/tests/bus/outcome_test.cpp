@@ -72,7 +72,7 @@ struct RoutingFixture {
 
   RoutingFixture() {
     session.documents[0].document.emplace("Part", "mm");
-    document_id = session.documents[0].document->id;
+    document_id = session.documents[0].document->id();
     session.documents.emplace_back();
     session.slot_index = {{"cl:1", 0}, {"cl:2", 0}, {"cl:3", 1}};
   }

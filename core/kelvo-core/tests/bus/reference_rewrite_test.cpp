@@ -25,7 +25,7 @@ void set_names(doc::BodyElementTable& table, const std::vector<std::string>& nam
 std::unique_ptr<doc::Document> model(const std::vector<std::string>& faces, const std::vector<std::string>& edges = {},
                                      const std::vector<std::string>& vertices = {}) {
   auto document = std::make_unique<doc::Document>("Part", "mm");
-  doc::Body& body = document->bodies.emplace_back();
+  doc::Body body;
   body.number = 1;
   body.id = "bd:1";
   body.face_names.assign(faces.size(), "Face");
@@ -35,6 +35,7 @@ std::unique_ptr<doc::Document> model(const std::vector<std::string>& faces, cons
   for (std::uint64_t i = 0; i < faces.size(); ++i) body.face_numbers.push_back(i);
   for (std::uint64_t i = 0; i < edges.size(); ++i) body.edge_numbers.push_back(i);
   for (std::uint64_t i = 0; i < vertices.size(); ++i) body.vertex_numbers.push_back(i);
+  document->bodies().put(std::move(body));
   return document;
 }
 
@@ -84,9 +85,11 @@ TEST_F(ReferenceRewrite, AShiftedNumberingRewritesEveryOccurrence) {
 
 TEST_F(ReferenceRewrite, ARetiredRecordStillMatches) {
   auto rebuilt = model({"ft:1/f[face:000000]#0", "ft:1/f[face:000001]#0", "ft:1/f[face:000002]#0", "ft:2/f@1#0"});
-  doc::BodyElementTable& faces = rebuilt->bodies[0].face_table;
-  faces.entries[3].live = false;
-  faces.by_name.erase(faces.entries[3].name);
+  rebuilt->bodies().edit(1, [](doc::Body& body) {
+    doc::BodyElementTable& faces = body.face_table;
+    faces.entries[3].live = false;
+    faces.by_name.erase(faces.entries[3].name);
+  });
   const ReresolveResult result = reresolve_reference_keys(kArgs, keys, *rebuilt, 12, "feature.fillet", false);
   ASSERT_TRUE(result.ok);
   EXPECT_EQ(result.rewritten_args["face"], "fc:1.3");

@@ -73,7 +73,7 @@ TEST(UntaughtBody, FirstUntaughtBodyInTheWalkIsRefused) {
   EXPECT_FALSE(refuse_untaught_body("feature.fillet", Representations::exact, context));  // no document: the handler decides
 
   doc::Document& document = session.documents[0].document.emplace("Part", "mm");
-  document.bodies = {body_of(1, "brep"), body_of(2, "mesh"), body_of(3, "subdiv")};
+  for (doc::Body body : {body_of(1, "brep"), body_of(2, "mesh"), body_of(3, "subdiv")}) document.bodies().put(body);
   std::optional<Outcome> refusal = refuse_untaught_body("feature.fillet", Representations::exact, context);
   ASSERT_TRUE(refusal);
   EXPECT_EQ(refusal->error.message,

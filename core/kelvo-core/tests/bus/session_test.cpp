@@ -72,7 +72,7 @@ TEST(DocumentSlot, PuttingANewDocumentStartsItsHistoryAfresh) {
 
   slot.put_document(doc::Document("New", "in"));
   ASSERT_TRUE(slot.document);
-  EXPECT_EQ(slot.document->name, "New");
+  EXPECT_EQ(slot.document->name(), "New");
   EXPECT_EQ(slot.generation, 5u);
   EXPECT_TRUE(slot.timeline.empty());
   EXPECT_FALSE(slot.rolled_back);

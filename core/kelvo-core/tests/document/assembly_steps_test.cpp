@@ -21,15 +21,18 @@ ResultBody copy_of(std::string shape_text) {
 // oc:1 (grounded, under oc:7) holds bd:1 and the nested, grounded oc:3, which holds bd:3.
 Document nested_assembly() {
   Document d = make_model();
-  d.occurrences.push_back(make_occurrence(7, 1));
-  d.occurrences[0].parent = 7;
-  d.occurrences[0].grounded = true;
-  d.occurrences[0].appearance = Colour{0, 1, 0};
-  d.occurrences[1].parent = 1;
-  d.occurrences[1].grounded = true;
-  d.bodies[0].occurrence = 1;
-  d.bodies[1].occurrence = 3;
-  d.occurrence_counter = 7;
+  d.occurrences().put(make_occurrence(7, 1));
+  d.occurrences().edit(1, [](Occurrence& outer) {
+    outer.parent = 7;
+    outer.grounded = true;
+    outer.appearance = Colour{0, 1, 0};
+  });
+  d.occurrences().edit(3, [](Occurrence& nested) {
+    nested.parent = 1;
+    nested.grounded = true;
+  });
+  d.bodies().edit(1, [](Body& body) { body.occurrence = 1; });
+  d.bodies().edit(3, [](Body& body) { body.occurrence = 3; });
   return d;
 }
 
@@ -63,9 +66,9 @@ TEST(PatternOccurrence, CopiesNestedPlacementsWithTheirGrounding) {
   EXPECT_EQ(d.find_body("bd:6")->occurrence, 8u);
   EXPECT_EQ(d.find_body("bd:7")->occurrence, 9u);
   EXPECT_EQ(d.find_body("bd:9")->occurrence, 11u);
-  EXPECT_EQ(d.undo_steps.size(), 1u);
-  EXPECT_EQ(d.undo_steps.back().label, "Pattern Wheel");
-  EXPECT_EQ(d.undo_steps.back().records.size(), 8u);
+  EXPECT_EQ(d.undo_steps().size(), 1u);
+  EXPECT_EQ(d.undo_steps().back().label, "Pattern Wheel");
+  EXPECT_EQ(d.undo_steps().back().records.size(), 8u);
 
   ASSERT_TRUE(d.undo_step());
   EXPECT_EQ(differences(snapshot(d), before), "");
@@ -73,14 +76,15 @@ TEST(PatternOccurrence, CopiesNestedPlacementsWithTheirGrounding) {
 
 TEST(PatternOccurrence, ANestedPlacementListedBeforeItsParentFindsItsParentsCopy) {
   Document d = nested_assembly();
-  d.occurrences[2].parent = 3;
-  std::swap(d.occurrences[1], d.occurrences[2]);  // oc:1, then oc:5 before its parent oc:3
+  // oc:1 holds oc:5, which holds oc:3: the nested placement is listed before its parent.
+  d.occurrences().edit(3, [](Occurrence& nested) { nested.parent = 5; });
+  d.occurrences().edit(5, [](Occurrence& parent) { parent.parent = 1; });
   PatternDraft draft;
   draft.occurrence = 1;
   draft.instances = {{}};
   const PatternedPlacements made = d.pattern_occurrence(std::move(draft));
   ASSERT_EQ(made.occurrences, std::vector<std::uint64_t>{8});
-  EXPECT_EQ(d.find_occurrence("oc:9")->parent, 10u);  // the copy of oc:3
+  EXPECT_EQ(d.find_occurrence("oc:9")->parent, 10u);  // the copy of oc:3 is in the copy of oc:5
   EXPECT_EQ(d.find_occurrence("oc:10")->parent, 8u);
 }
 
@@ -93,50 +97,49 @@ TEST(PatternOccurrence, NothingToRepeatChangesNothing) {
   PatternDraft none;
   none.occurrence = 1;
   EXPECT_EQ(d.pattern_occurrence(std::move(none)), PatternedPlacements{});
-  EXPECT_EQ(d.occurrence_counter, 7u);
-  EXPECT_EQ(d.revision, 0u);
-  EXPECT_TRUE(d.undo_steps.empty());
+  EXPECT_EQ(d.counter(EntityKind::occurrence), 7u);
+  EXPECT_EQ(d.revision(), 0u);
+  EXPECT_TRUE(d.undo_steps().empty());
 }
 
 TEST(DriveJoint, StoresTheValuesAndMovesTheBodies) {
   Document d = make_model();
-  d.joints[0].name = "Hinge";
+  d.joints().edit(1, [](Joint& joint) { joint.name = "Hinge"; });
   BodyReplacement moved;
   moved.body_number = 3;
   moved.face_names = {"a"};
   EXPECT_TRUE(d.drive_joint(1, {30, 0, 0}, {moved}, DriveStep{"assembly.set_joint_value", "", "cl:1", ""}));
-  EXPECT_EQ(d.joints[0].values, (std::array<double, 3>{30, 0, 0}));
+  EXPECT_EQ(d.joints()[0].values, (std::array<double, 3>{30, 0, 0}));
   EXPECT_EQ(d.find_body("bd:3")->face_names, std::vector<std::string>{"a"});
-  const UndoStep& step = d.undo_steps.back();
+  const UndoStep& step = d.undo_steps().back();
   EXPECT_EQ(step.label, "Drive Hinge");
   ASSERT_EQ(step.records.size(), 2u);
-  EXPECT_EQ(step.records[0].kind, UndoKind::drive_joint);
-  EXPECT_EQ(step.records[0].drive_before, (std::array<double, 3>{0, 0, 0}));
-  EXPECT_EQ(step.records[1].kind, UndoKind::modify_bodies);
+  ASSERT_EQ(step.records[0].kind(), UndoKind::drive_joint);
+  EXPECT_EQ(step.records[0].as<undo::DriveJoint>()->drive_before, (std::array<double, 3>{0, 0, 0}));
+  EXPECT_EQ(step.records[1].kind(), UndoKind::modify_bodies);
   EXPECT_TRUE(step.features.empty());
 
-  const std::uint64_t revision = d.revision;
+  const std::uint64_t revision = d.revision();
   BodyReplacement missing;
   missing.body_number = 2;
   EXPECT_FALSE(d.drive_joint(1, {45, 0, 0}, {}, DriveStep{}));
   EXPECT_FALSE(d.drive_joint(1, {45, 0, 0}, {missing}, DriveStep{}));
   EXPECT_FALSE(d.drive_joint(2, {45, 0, 0}, {moved}, DriveStep{}));
-  EXPECT_EQ(d.joints[0].values[0], 30);
-  EXPECT_EQ(d.revision, revision);
-  EXPECT_EQ(d.undo_steps.size(), 1u);
+  EXPECT_EQ(d.joints()[0].values[0], 30);
+  EXPECT_EQ(d.revision(), revision);
+  EXPECT_EQ(d.undo_steps().size(), 1u);
 }
 
 TEST(RigidGroups, DefaultNameRevisionAndMissingMembers) {
   Document d = make_model();
-  d.rigid_group_counter = 2;
   RigidGroupDraft draft;
   draft.occurrences = {1, 3};
   draft.feature = 14;
   draft.options = options();
   EXPECT_EQ(d.create_rigid_group(std::move(draft)), 3u);
-  EXPECT_EQ(d.rigid_groups.back().name, "Group3");
-  EXPECT_EQ(d.revision, 0u);
-  EXPECT_EQ(d.undo_steps.back().label, "Create Group3");
+  EXPECT_EQ(d.rigid_groups().back().name, "Group3");
+  EXPECT_EQ(d.revision(), 0u);
+  EXPECT_EQ(d.undo_steps().back().label, "Create Group3");
   EXPECT_EQ(d.find_rigid_group_of_occurrence(3)->name, "Group3");
   EXPECT_EQ(d.find_rigid_group_of_occurrence(5)->id, "rg:2");
   EXPECT_EQ(d.find_rigid_group_of_occurrence(0), nullptr);
@@ -146,7 +149,7 @@ TEST(RigidGroups, DefaultNameRevisionAndMissingMembers) {
   gone.occurrences = {1, 4};
   EXPECT_EQ(d.create_rigid_group(std::move(gone)), 0u);
   EXPECT_EQ(d.create_rigid_group(RigidGroupDraft{}), 0u);
-  EXPECT_EQ(d.rigid_group_counter, 3u);
+  EXPECT_EQ(d.counter(EntityKind::rigid_group), 3u);
   EXPECT_EQ(d.find_occurrence("oc:1")->rigid_group, 3u);
   ASSERT_TRUE(d.undo_step());
   EXPECT_EQ(d.find_occurrence("oc:1")->rigid_group, 0u);
@@ -155,29 +158,30 @@ TEST(RigidGroups, DefaultNameRevisionAndMissingMembers) {
 
 TEST(Grounding, RecordsOnlyThePlacementsThatChanged) {
   Document d = make_model();
-  d.occurrences[1].grounded = true;
+  d.occurrences().edit(3, [](Occurrence& placement) { placement.grounded = true; });
   EXPECT_EQ(d.set_grounded({1, 3, 5, 9}, true, options("Ground")), 2u);
-  EXPECT_EQ(d.undo_steps.back().records[0].grounded_occurrences, (std::vector<std::uint64_t>{1, 5}));
-  EXPECT_EQ(d.undo_steps.back().label, "Ground");
-  EXPECT_EQ(d.revision, 1u);
+  EXPECT_EQ(d.undo_steps().back().records[0].as<undo::Grounded>()->grounded_occurrences,
+            (std::vector<std::uint64_t>{1, 5}));
+  EXPECT_EQ(d.undo_steps().back().label, "Ground");
+  EXPECT_EQ(d.revision(), 1u);
   EXPECT_EQ(d.set_grounded({1, 3}, true, options("Ground")), 0u);
-  EXPECT_EQ(d.undo_steps.size(), 1u);
+  EXPECT_EQ(d.undo_steps().size(), 1u);
   ASSERT_TRUE(d.undo_step());
-  EXPECT_FALSE(d.occurrences[0].grounded);
-  EXPECT_TRUE(d.occurrences[1].grounded);
+  EXPECT_FALSE(d.occurrences()[0].grounded);
+  EXPECT_TRUE(d.occurrences()[1].grounded);
 }
 
 TEST(InterferencePairs, StoredSmallerFirstAndOnlyWhenTheyChange) {
   Document d("Assembly", "mm");
   EXPECT_TRUE(d.set_interference_ignored(9, 4, true, options("Ignore interference")));
-  EXPECT_EQ(d.ignored_interference_pairs, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 9}}));
-  EXPECT_EQ(d.undo_steps.back().records[0].pair_first, 4u);
+  EXPECT_EQ(d.ignored_interference_pairs(), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 9}}));
+  EXPECT_EQ(d.undo_steps().back().records[0].as<undo::InterferencePair>()->pair_first, 4u);
   EXPECT_FALSE(d.set_interference_ignored(4, 9, true, options()));
-  EXPECT_EQ(d.undo_steps.size(), 1u);
+  EXPECT_EQ(d.undo_steps().size(), 1u);
   EXPECT_TRUE(d.set_interference_ignored(4, 9, false, options("Report interference")));
-  EXPECT_TRUE(d.ignored_interference_pairs.empty());
+  EXPECT_TRUE(d.ignored_interference_pairs().empty());
   EXPECT_FALSE(d.set_interference_ignored(4, 9, false, options()));
-  EXPECT_EQ(d.revision, 2u);
+  EXPECT_EQ(d.revision(), 2u);
 }
 
 TEST(ExplodeStates, OffsetsCountOnlyWhatChangedAndAreNotUndoable) {
@@ -186,11 +190,11 @@ TEST(ExplodeStates, OffsetsCountOnlyWhatChangedAndAreNotUndoable) {
   const ExplodeState& state = d.add_explode_state("", {{3, {1, 1, 1}}});
   EXPECT_EQ(state.name, "Explode2");
   EXPECT_EQ(state.id, "ex:2");
-  EXPECT_EQ(d.revision, 2u);
+  EXPECT_EQ(d.revision(), 2u);
 
   EXPECT_EQ(d.set_explode_offset(2, {3, 4}, Vec3{0, 0, 5}), 2u);
   EXPECT_EQ(d.set_explode_offset(2, {3, 4}, Vec3{0, 0, 5}), 0u);
-  EXPECT_EQ(d.revision, 3u);
+  EXPECT_EQ(d.revision(), 3u);
   EXPECT_EQ(d.set_explode_offset(2, {4, 7}, std::nullopt), 1u);
   EXPECT_EQ(d.set_explode_offset(2, {7}, std::nullopt), 0u);
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -198,10 +202,10 @@ TEST(ExplodeStates, OffsetsCountOnlyWhatChangedAndAreNotUndoable) {
   EXPECT_EQ(d.set_explode_offset(2, {3}, Vec3{nan, 0, 5}), 1u);  // NaN never equals itself
   EXPECT_EQ(d.set_explode_offset(9, {3}, Vec3{}), 0u);
   EXPECT_EQ(d.set_explode_offset(2, {}, Vec3{}), 0u);
-  ASSERT_EQ(d.explode_states[1].offsets.size(), 1u);
-  EXPECT_EQ(d.explode_states[1].offsets[0].body, 3u);
+  ASSERT_EQ(d.explode_states()[1].offsets.size(), 1u);
+  EXPECT_EQ(d.explode_states()[1].offsets[0].body, 3u);
   EXPECT_EQ(d.undo_step(), nullptr);
-  EXPECT_EQ(d.explode_states.size(), 2u);
+  EXPECT_EQ(d.explode_states().size(), 2u);
 }
 
 }  // namespace

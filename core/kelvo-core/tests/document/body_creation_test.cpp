@@ -30,8 +30,8 @@ TEST(BodyNames, DefaultNamesRaiseOnlyAnAsciiFirstLetter) {
 
 TEST(CreateBody, NamesNumbersAndOneCreateStep) {
   Document d("Part", "mm");
-  d.body_number_mark = 2;
-  Body& box = d.create_body(draft("box"));
+  d.raise_number_marks(0, 2);
+  const Body& box = d.create_body(draft("box"));
   EXPECT_EQ(box.id, "bd:3");
   EXPECT_EQ(box.name, "Box3");
   EXPECT_EQ(box.representation, "brep");
@@ -39,38 +39,39 @@ TEST(CreateBody, NamesNumbersAndOneCreateStep) {
   EXPECT_EQ(box.face_numbers, (std::vector<std::uint64_t>{0, 1, 2}));
   EXPECT_EQ(box.face_table.entries.size(), 3u);
   EXPECT_EQ(box.changed_at_revision, 1u);
-  EXPECT_EQ(d.undo_steps.back().label, "Create Box3");
-  EXPECT_TRUE(d.undo_steps.back().features.empty());
+  EXPECT_EQ(d.undo_steps().back().label, "Create Box3");
+  EXPECT_TRUE(d.undo_steps().back().features.empty());
 
-  d.body_number_mark = 11;
+  d.raise_number_marks(0, 11);
   BodyDraft unnamed = draft("");
   unnamed.feature_number = 9;
   EXPECT_EQ(d.create_body(std::move(unnamed)).name, "Body12");
-  const UndoStep& step = d.undo_steps.back();
+  const UndoStep& step = d.undo_steps().back();
   EXPECT_EQ(step.label, "Create Body12");
   ASSERT_EQ(step.features.size(), 1u);
-  EXPECT_EQ(step.features[0].number, 9u);
-  EXPECT_EQ(step.features[0].label, "Create Body12");
-  EXPECT_EQ(step.features[0].command, "body.test");
-  EXPECT_EQ(step.features[0].arguments, (json{{"size", 4}}));
+  EXPECT_EQ(step.features[0]->number, 9u);
+  EXPECT_EQ(step.features[0]->label, "Create Body12");
+  EXPECT_EQ(step.features[0]->command, "body.test");
+  EXPECT_EQ(step.features[0]->arguments, (json{{"size", 4}}));
   EXPECT_EQ(d.find_body("bd:12")->feature_number, 9u);
   EXPECT_EQ(d.create_body(draft("box", "Lid")).name, "Lid");
 
   ASSERT_TRUE(d.undo_step());
   ASSERT_TRUE(d.undo_step());
-  EXPECT_EQ(d.bodies.size(), 1u);
-  EXPECT_TRUE(d.features.empty());
+  EXPECT_EQ(d.bodies().size(), 1u);
+  EXPECT_TRUE(d.features().empty());
   EXPECT_EQ(d.create_body(draft("box")).id, "bd:14");  // numbers are never handed out again
 }
 
 TEST(CreateBody, InheritsFromTheSourceBody) {
   Document d = make_model();
-  Body& source = d.bodies[2];  // bd:5
-  source.appearance = Colour{0, 0, 1};
-  source.material = Material{"Steel", 7.85, std::nullopt};
-  source.sheet_metal_rule = SheetMetalRule{1.5, 1, 0.4, {"tear", std::nullopt, std::nullopt}};
-  source.occurrence = 4;
-  const Body expected_source = source;
+  d.bodies().edit(5, [](Body& source) {
+    source.appearance = Colour{0, 0, 1};
+    source.material = Material{"Steel", 7.85, std::nullopt};
+    source.sheet_metal_rule = SheetMetalRule{1.5, 1, 0.4, {"tear", std::nullopt, std::nullopt}};
+    source.occurrence = 4;
+  });
+  const Body expected_source = *d.find_body("bd:5");
 
   BodyDraft inherits = draft("copy");
   inherits.source_body = 5;
@@ -93,9 +94,9 @@ TEST(CreateBody, InheritsFromTheSourceBody) {
   const Body& loose = d.create_body(draft("box"));
   EXPECT_FALSE(loose.appearance || loose.material || loose.sheet_metal_rule);
   EXPECT_EQ(loose.occurrence, 0u);
-  EXPECT_EQ(material_of_body(d.bodies, 0), std::nullopt);
-  EXPECT_EQ(material_of_body(d.bodies, 99), std::nullopt);
-  EXPECT_EQ(material_of_body(d.bodies, 3)->name, "Steel");
+  EXPECT_EQ(material_of_body(d.bodies(), 0), std::nullopt);
+  EXPECT_EQ(material_of_body(d.bodies(), 99), std::nullopt);
+  EXPECT_EQ(material_of_body(d.bodies(), 3)->name, "Steel");
 }
 
 TEST(CreateBody, TheFirstPresentPayloadDecidesAndOnlyExactBodiesKeepFaceNames) {
@@ -124,7 +125,7 @@ TEST(CreateBody, TheFirstPresentPayloadDecidesAndOnlyExactBodiesKeepFaceNames) {
   EXPECT_EQ(mesh.field_nodes(), nullptr);
   EXPECT_EQ(mesh.find_brep_solid(), nullptr);
   EXPECT_TRUE(mesh.brep_solid().empty());
-  EXPECT_EQ(&mesh.brep_solid(), &d.bodies[0].brep_solid());  // one shared empty shape
+  EXPECT_EQ(&mesh.brep_solid(), &d.bodies()[0].brep_solid());  // one shared empty shape
 }
 
 TEST(RepresentationSetters, EachEmptiesTheOtherPayloads) {
@@ -145,8 +146,8 @@ TEST(RepresentationSetters, EachEmptiesTheOtherPayloads) {
 
 TEST(AddBodyFromShape, AddsAnExactBodyInsideTheCallersStep) {
   Document d = make_model();
-  d.bodies[0].occurrence = 3;
-  const std::uint64_t revision = d.revision;
+  d.bodies().edit(1, [](Body& body) { body.occurrence = 3; });
+  const std::uint64_t revision = d.revision();
   ResultBody result;
   result.shape_text = "wheel";
   result.face_names = {"rim"};
@@ -154,10 +155,10 @@ TEST(AddBodyFromShape, AddsAnExactBodyInsideTheCallersStep) {
   result.source_body = 1;
   result.occurrence = 3;
   result.feature_number = 7;
-  std::vector<UndoRecord> records(1);
+  std::vector<UndoRecord> records{undo::FeatureOnly{}};
   EXPECT_EQ(d.add_body_from_shape(std::move(result), 5, 42, records), "bd:6");
 
-  const Body& added = d.bodies.back();
+  const Body& added = d.bodies().back();
   EXPECT_EQ(added.name, "Wheel6");
   EXPECT_EQ(added.representation, "brep");
   EXPECT_EQ(added.face_names, std::vector<std::string>{"rim"});
@@ -165,11 +166,11 @@ TEST(AddBodyFromShape, AddsAnExactBodyInsideTheCallersStep) {
   EXPECT_EQ(added.changed_at_revision, 42u);
   EXPECT_EQ(added.feature_number, 7u);
   EXPECT_EQ(added.face_table.entries[0].name.rfind("ft:7/", 0), 0u);
-  EXPECT_EQ(d.revision, revision);
-  EXPECT_TRUE(d.undo_steps.empty());
+  EXPECT_EQ(d.revision(), revision);
+  EXPECT_TRUE(d.undo_steps().empty());
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[1].kind, UndoKind::add_body);
-  EXPECT_EQ(records[1].body, added);
+  ASSERT_EQ(records[1].kind(), UndoKind::add_body);
+  EXPECT_EQ(records[1].as<undo::AddBody>()->body.get(), &added) << "the record shares the body it added";
 }
 
 }  // namespace

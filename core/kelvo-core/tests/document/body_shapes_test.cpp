@@ -53,13 +53,13 @@ TEST(BodiesFromShapes, FaceNamesOutliveACageAndTheShapeDoesNot) {
   to_cage.body_number = 1;
   to_cage.cage = Cage{{0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, 1, 2}}, {}, {}, std::nullopt};
   ASSERT_TRUE(d.replace_bodies({to_cage}, EditStep{}));
-  const Body& cage = d.bodies[0];
+  const Body& cage = d.bodies()[0];
   EXPECT_EQ(cage.face_names, box.face_labels);
   EXPECT_EQ(cage.find_brep_solid(), nullptr);
   EXPECT_TRUE(cage.brep_solid().empty());
 
   ASSERT_TRUE(d.undo_step());
-  EXPECT_EQ(d.bodies[0].brep_solid().shape.edge_count(), 12u);
+  EXPECT_EQ(d.bodies()[0].brep_solid().shape.edge_count(), 12u);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ BodyReplacement replacement(std::uint64_t body, std::vector<std::string> faces =
 
 std::vector<std::string> body_ids(const Document& d) {
   std::vector<std::string> ids;
-  for (const Body& body : d.bodies) ids.push_back(body.id);
+  for (const Body& body : d.bodies()) ids.push_back(body.id);
   return ids;
 }
 
@@ -68,24 +68,24 @@ TEST(ApplyStepChanges, RefusedRequestsChangeNothingAtAll) {
 
   for (Case& c : cases) {
     Document d = make_model();
-    d.issued_body_numbers = {1, 3, 5};
+    const std::vector<std::uint64_t> issued = d.issued_body_numbers();
     const ModelSnapshot before = snapshot(d);
-    const std::uint64_t revision = d.revision;
+    const std::uint64_t revision = d.revision();
     const AppliedChanges applied = d.apply_step_changes(std::move(c.changes), edit());
     EXPECT_FALSE(applied.ok) << c.what;
     EXPECT_TRUE(applied.new_body_ids.empty()) << c.what;
     EXPECT_EQ(differences(snapshot(d), before), "") << c.what;
-    EXPECT_EQ(d.revision, revision) << c.what;
-    EXPECT_EQ(d.body_number_mark, 5u) << c.what;
-    EXPECT_EQ(d.issued_body_numbers, (std::vector<std::uint64_t>{1, 3, 5})) << c.what;
-    EXPECT_TRUE(d.undo_steps.empty()) << c.what;
+    EXPECT_EQ(d.revision(), revision) << c.what;
+    EXPECT_EQ(d.body_number_mark(), 5u) << c.what;
+    EXPECT_EQ(d.issued_body_numbers(), issued) << c.what;
+    EXPECT_TRUE(d.undo_steps().empty()) << c.what;
   }
 }
 
 TEST(ApplyStepChanges, AddingWhileRemovingNeverReusesTheRemovedNumber) {
   Document d = four_bodies();
-  d.reserved_body_numbers = {3};  // a replay may ask for a number that was issued before
-  const std::uint64_t revision = d.revision;
+  d.reserve_numbers(0, {3}, false);  // a replay may ask for a number that was issued before
+  const std::uint64_t revision = d.revision();
   StepChanges changes;
   changes.new_bodies.push_back(result_body("gusset"));
   changes.removed_bodies = {3};
@@ -94,11 +94,11 @@ TEST(ApplyStepChanges, AddingWhileRemovingNeverReusesTheRemovedNumber) {
   ASSERT_TRUE(applied.ok);
   EXPECT_EQ(applied.new_body_ids, (std::vector<std::string>{"bd:5"}));
   EXPECT_EQ(body_ids(d), (std::vector<std::string>{"bd:1", "bd:2", "bd:4", "bd:5"}));
-  EXPECT_EQ(d.revision, revision + 1);
-  const UndoStep& step = d.undo_steps.back();
+  EXPECT_EQ(d.revision(), revision + 1);
+  const UndoStep& step = d.undo_steps().back();
   EXPECT_EQ(record_kinds(step), (std::vector<UndoKind>{UndoKind::add_body, UndoKind::delete_body}));
   EXPECT_EQ(step.label, "Modify Gusset5");
-  EXPECT_EQ(d.find_body("bd:5")->changed_at_revision, d.revision);
+  EXPECT_EQ(d.find_body("bd:5")->changed_at_revision, d.revision());
 
   ASSERT_TRUE(d.undo_step());
   EXPECT_EQ(body_ids(d), (std::vector<std::string>{"bd:1", "bd:2", "bd:3", "bd:4"}));
@@ -112,8 +112,8 @@ TEST(ApplyStepChanges, RemovalsOnlyAreLabelledByTheFirstAndComeBackInPlace) {
   StepChanges changes;
   changes.removed_bodies = {2, 3};
   ASSERT_TRUE(d.apply_step_changes(std::move(changes), edit()).ok);
-  EXPECT_EQ(d.undo_steps.back().label, "Modify Bracket");
-  EXPECT_EQ(record_kinds(d.undo_steps.back()), (std::vector<UndoKind>{UndoKind::delete_body, UndoKind::delete_body}));
+  EXPECT_EQ(d.undo_steps().back().label, "Modify Bracket");
+  EXPECT_EQ(record_kinds(d.undo_steps().back()), (std::vector<UndoKind>{UndoKind::delete_body, UndoKind::delete_body}));
   EXPECT_EQ(body_ids(d), (std::vector<std::string>{"bd:1", "bd:4"}));
   ASSERT_TRUE(d.undo_step());
   EXPECT_EQ(differences(snapshot(d), before), "");
@@ -129,19 +129,19 @@ TEST(ApplyStepChanges, ReplacementRenamesAndUndoRestoresGeometryAndNames) {
   const Body& changed = *d.find_body("bd:2");
   EXPECT_EQ(changed.face_names, (std::vector<std::string>{"x", "y", "z"}));
   EXPECT_EQ(changed.face_numbers.size(), 3u);
-  EXPECT_EQ(changed.changed_at_revision, d.revision);
-  const UndoStep& step = d.undo_steps.back();
+  EXPECT_EQ(changed.changed_at_revision, d.revision());
+  const UndoStep& step = d.undo_steps().back();
   EXPECT_EQ(step.label, "Modify Bracket");
   EXPECT_EQ(record_kinds(step), std::vector<UndoKind>{UndoKind::modify_bodies});
   ASSERT_EQ(step.features.size(), 1u);
-  EXPECT_EQ(step.features[0].number, 12u);
-  EXPECT_EQ(step.features[0].label, "Modify Bracket");
-  EXPECT_EQ(step.features[0].arguments, (json{{"depth", 2}}));
-  EXPECT_EQ(d.features.back().number, 12u);
+  EXPECT_EQ(step.features[0]->number, 12u);
+  EXPECT_EQ(step.features[0]->label, "Modify Bracket");
+  EXPECT_EQ(step.features[0]->arguments, (json{{"depth", 2}}));
+  EXPECT_EQ(d.features().back().number, 12u);
 
   ASSERT_TRUE(d.undo_step());
   EXPECT_EQ(*d.find_body("bd:2"), original);
-  EXPECT_TRUE(d.features.empty());
+  EXPECT_TRUE(d.features().empty());
 }
 
 TEST(ApplyStepChanges, CageAndMeshReplacementsChangeTheRepresentation) {
@@ -161,18 +161,19 @@ TEST(ApplyStepChanges, CageAndMeshReplacementsChangeTheRepresentation) {
   const Body& mesh = *d.find_body("bd:2");
   EXPECT_EQ(mesh.representation, "mesh");
   EXPECT_EQ(mesh.mesh.triangles, (std::vector<std::uint32_t>{0, 1, 2}));
-  EXPECT_EQ(d.undo_steps.back().label, "Reshape");
-  EXPECT_TRUE(d.features.empty());
+  EXPECT_EQ(d.undo_steps().back().label, "Reshape");
+  EXPECT_TRUE(d.features().empty());
 }
 
 TEST(ApplyStepChanges, NewBodiesInheritFromTheirSourceBody) {
   Document d = make_model();
-  Body& source = d.bodies[2];  // bd:5
-  source.appearance = Colour{1, 0, 0};
-  source.material = Material{"Oak", 0.7, std::nullopt};
-  source.sheet_metal_rule = SheetMetalRule{2, 1, 0.44, {"round", 1.0, std::nullopt}};
-  source.occurrence = 5;
-  const Body expected = source;  // the list grows below
+  d.bodies().edit(5, [](Body& source) {
+    source.appearance = Colour{1, 0, 0};
+    source.material = Material{"Oak", 0.7, std::nullopt};
+    source.sheet_metal_rule = SheetMetalRule{2, 1, 0.44, {"round", 1.0, std::nullopt}};
+    source.occurrence = 5;
+  });
+  const Body expected = *d.find_body("bd:5");
   StepChanges changes;
   changes.new_bodies.push_back(result_body("copy", 5));
   changes.new_bodies.push_back(result_body("", 0));
@@ -197,23 +198,22 @@ TEST(ApplyStepChanges, NewBodiesInheritFromTheirSourceBody) {
   EXPECT_TRUE(scan.face_names.empty());
   EXPECT_TRUE(scan.face_numbers.empty());
   EXPECT_EQ(scan.occurrence, 3u);
-  EXPECT_EQ(d.undo_steps.back().label, "Modify Copy6");
+  EXPECT_EQ(d.undo_steps().back().label, "Modify Copy6");
 }
 
 // bd:1 moves; plane 1 lies on one of its faces and sketch 1 on that plane; plane 2 spans two
 // bodies, plane 3 names its face by a reference key.
 struct MovedBody : ::testing::Test {
   MovedBody() {
-    d.planes.clear();
-    d.sketches.clear();
-    d.planes.push_back(plane(1, {face_support("fc:1.0")}));
-    d.planes.push_back(plane(2, {face_support("fc:1.0"), face_support("fc:3.1")}));
-    d.planes.push_back(plane(3, {face_support("ft:1/f:a30331a0f8db7e69")}));
-    d.sketches.push_back(sketch(1, 2, "", "pl:1"));
-    d.sketches.push_back(sketch(2, 1, "fc:1.2", ""));
-    d.sketches.push_back(sketch(3, 2, "", "pl:2"));
-    d.sketches.push_back(sketch(4, 1, "fc:3.0", ""));
-    d.sketches.push_back(sketch(5, 2, "", "dp:1"));
+    // Over the model's own planes 1 and 3 and sketches 2 and 4.
+    d.planes().put(plane(1, {face_support("fc:1.0")}));
+    d.planes().put(plane(2, {face_support("fc:1.0"), face_support("fc:3.1")}));
+    d.planes().put(plane(3, {face_support("ft:1/f:a30331a0f8db7e69")}));
+    d.sketches().put(sketch(1, 2, "", "pl:1"));
+    d.sketches().put(sketch(2, 1, "fc:1.2", ""));
+    d.sketches().put(sketch(3, 2, "", "pl:2"));
+    d.sketches().put(sketch(4, 1, "fc:3.0", ""));
+    d.sketches().put(sketch(5, 2, "", "dp:1"));
   }
 
   static sketch::PlaneFrame frame() { return {{1, 2, 3}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}; }
@@ -251,23 +251,23 @@ TEST_F(MovedBody, PlanesAndSketchesOnItFollowInTheSameStep) {
   changes[0].motion = motion;
   ASSERT_TRUE(d.replace_bodies(std::move(changes), edit()));
 
-  const UndoStep& step = d.undo_steps.back();
+  const UndoStep& step = d.undo_steps().back();
   EXPECT_EQ(step.label, "Modify Box1");
   EXPECT_EQ(record_kinds(step), (std::vector<UndoKind>{UndoKind::modify_bodies, UndoKind::edit_plane,
                                                        UndoKind::edit_sketch, UndoKind::edit_sketch}));
-  const sketch::PlaneFrame& moved = d.planes[0].frame;
+  const sketch::PlaneFrame& moved = d.planes()[0].frame;
   EXPECT_NEAR(moved.origin.x, 8, 1e-12);
   EXPECT_NEAR(moved.origin.y, 1, 1e-12);
   EXPECT_NEAR(moved.origin.z, 3, 1e-12);
   EXPECT_NEAR(moved.x_axis.y, 1, 1e-12);
   EXPECT_NEAR(moved.y_axis.x, -1, 1e-12);
   EXPECT_NEAR(moved.normal.z, 1, 1e-12);
-  EXPECT_EQ(d.planes[0].bases[0].frame, moved);
-  EXPECT_EQ(d.sketches[0].support.frame, moved);  // on the moved plane
-  EXPECT_EQ(d.sketches[1].support.frame, moved);  // on a face of the moved body
-  EXPECT_EQ(d.planes[1].frame, frame());          // spans two bodies
-  EXPECT_EQ(d.planes[2].frame, frame());          // a reference key does not follow
-  for (std::size_t i = 2; i < 5; ++i) EXPECT_EQ(d.sketches[i].support.frame, frame()) << i;
+  EXPECT_EQ(d.planes()[0].bases[0].frame, moved);
+  EXPECT_EQ(d.sketches()[0].support.frame, moved);  // on the moved plane
+  EXPECT_EQ(d.sketches()[1].support.frame, moved);  // on a face of the moved body
+  EXPECT_EQ(d.planes()[1].frame, frame());          // spans two bodies
+  EXPECT_EQ(d.planes()[2].frame, frame());          // a reference key does not follow
+  for (std::size_t i = 2; i < 5; ++i) EXPECT_EQ(d.sketches()[i].support.frame, frame()) << i;
 
   ASSERT_TRUE(d.undo_step());
   EXPECT_EQ(differences(snapshot(d), before), "");
@@ -275,15 +275,15 @@ TEST_F(MovedBody, PlanesAndSketchesOnItFollowInTheSameStep) {
 
 TEST_F(MovedBody, WithoutAMotionNothingFollowsAndBadRequestsAreRefused) {
   ASSERT_TRUE(d.replace_bodies({replacement(1)}, edit()));
-  EXPECT_EQ(record_kinds(d.undo_steps.back()), std::vector<UndoKind>{UndoKind::modify_bodies});
-  EXPECT_EQ(d.planes[0].frame, frame());
+  EXPECT_EQ(record_kinds(d.undo_steps().back()), std::vector<UndoKind>{UndoKind::modify_bodies});
+  EXPECT_EQ(d.planes()[0].frame, frame());
 
-  const std::uint64_t revision = d.revision;
+  const std::uint64_t revision = d.revision();
   EXPECT_FALSE(d.replace_bodies({}, edit()));
   EXPECT_FALSE(d.replace_bodies({replacement(2)}, edit()));
   EXPECT_FALSE(d.replace_bodies({replacement(3), replacement(3)}, edit()));
-  EXPECT_EQ(d.revision, revision);
-  EXPECT_EQ(d.undo_steps.size(), 1u);
+  EXPECT_EQ(d.revision(), revision);
+  EXPECT_EQ(d.undo_steps().size(), 1u);
 }
 
 }  // namespace

@@ -27,46 +27,43 @@ ResultBody part(std::string shape_text) {
 
 TEST(CreateComponent, DefaultNamesAndNumbersThatUndoNeverGivesBack) {
   Document d = make_model();
-  d.bodies[0].occurrence = 0;
   ComponentDraft draft = component_draft();
   draft.bodies = {1, 99};  // 99 names no body and is skipped
   draft.occurrences = {5};
   draft.metadata.partNumber = "ignored";
   const CreatedComponent made = d.create_component(std::move(draft));
-  EXPECT_EQ(made, (CreatedComponent{1, 1}));
-  EXPECT_EQ(d.components.back().name, "Component1");
-  EXPECT_EQ(d.components.back().metadata, PartMetadata{});
-  EXPECT_EQ(d.bodies[0].occurrence, 1u);
-  EXPECT_EQ(d.occurrences[2].parent, 1u);
-  const UndoStep& step = d.undo_steps.back();
-  EXPECT_EQ(step.label, "Create component Component1");
-  EXPECT_EQ(step.records[0].attached_bodies, (std::vector<std::uint64_t>{1, 99}));
+  EXPECT_EQ(made, (CreatedComponent{4, 6}));  // past the model's cp:3 and oc:5
+  EXPECT_EQ(d.components().back().name, "Component4");
+  EXPECT_EQ(d.components().back().metadata, PartMetadata{});
+  EXPECT_EQ(d.bodies()[0].occurrence, 6u);
+  EXPECT_EQ(d.occurrences()[2].parent, 6u);
+  const UndoStep& step = d.undo_steps().back();
+  EXPECT_EQ(step.label, "Create component Component4");
+  EXPECT_EQ(step.records[0].as<undo::InsertComponent>()->attached_bodies, (std::vector<std::uint64_t>{1, 99}));
   ASSERT_EQ(step.features.size(), 1u);
-  EXPECT_EQ(step.features[0].label, "Create component Component1");
+  EXPECT_EQ(step.features[0]->label, "Create component Component4");
 
   ASSERT_TRUE(d.undo_step());
-  EXPECT_EQ(d.bodies[0].occurrence, 0u);
-  EXPECT_EQ(d.create_component(component_draft("Wheel")), (CreatedComponent{2, 2}));
-  EXPECT_EQ(d.undo_steps.back().label, "Create component Wheel");
+  EXPECT_EQ(d.bodies()[0].occurrence, 0u);
+  EXPECT_EQ(d.create_component(component_draft("Wheel")), (CreatedComponent{5, 7}));
+  EXPECT_EQ(d.undo_steps().back().label, "Create component Wheel");
 }
 
 TEST(CreateComponent, UndoPutsBodiesAndPlacementsBackWhereTheyWere) {
   Document d = make_model();
-  d.component_counter = 3;
-  d.occurrence_counter = 5;
-  d.bodies[0].occurrence = 3;
-  d.occurrences[2].parent = 3;
+  d.bodies().edit(1, [](Body& body) { body.occurrence = 3; });
+  d.occurrences().edit(5, [](Occurrence& nested) { nested.parent = 3; });
   ComponentDraft draft = component_draft("Sub");
   draft.bodies = {1, 1};
   draft.occurrences = {5};
   const CreatedComponent made = d.create_component(std::move(draft));
-  EXPECT_EQ(d.bodies[0].occurrence, made.occurrence);
+  EXPECT_EQ(d.bodies()[0].occurrence, made.occurrence);
   ASSERT_TRUE(d.undo_step());
-  EXPECT_EQ(d.bodies[0].occurrence, 3u);
-  EXPECT_EQ(d.occurrences[2].parent, 3u);
+  EXPECT_EQ(d.bodies()[0].occurrence, 3u);
+  EXPECT_EQ(d.occurrences()[2].parent, 3u);
   ASSERT_TRUE(d.redo_step());
-  EXPECT_EQ(d.bodies[0].occurrence, made.occurrence);
-  EXPECT_EQ(d.occurrences[2].parent, made.occurrence);
+  EXPECT_EQ(d.bodies()[0].occurrence, made.occurrence);
+  EXPECT_EQ(d.occurrences()[2].parent, made.occurrence);
 }
 
 TEST(InsertComponent, LabelsNestedPlacementsAndWhereBodiesAreFiled) {
@@ -81,29 +78,29 @@ TEST(InsertComponent, LabelsNestedPlacementsAndWhereBodiesAreFiled) {
   EXPECT_EQ(inserted.component, 1u);
   EXPECT_EQ(inserted.occurrence, 1u);
   EXPECT_EQ(inserted.body_ids, (std::vector<std::string>{"bd:1", "bd:2", "bd:3"}));
-  ASSERT_EQ(d.occurrences.size(), 3u);
-  EXPECT_EQ(d.occurrences[1].component, 2u);  // the Bolt definition
-  EXPECT_EQ(d.occurrences[1].parent, 1u);
-  EXPECT_TRUE(d.occurrences[1].grounded);
-  EXPECT_EQ(d.occurrences[2].component, 0u);
-  EXPECT_EQ(d.occurrences[2].parent, 2u);
-  EXPECT_EQ(d.bodies[0].occurrence, 1u);
-  EXPECT_EQ(d.bodies[1].occurrence, 3u);
-  EXPECT_EQ(d.bodies[2].occurrence, 1u);  // past the end of body_occurrences
-  EXPECT_EQ(d.bodies[2].changed_at_revision, d.revision);
-  const UndoStep& step = d.undo_steps.back();
+  ASSERT_EQ(d.occurrences().size(), 3u);
+  EXPECT_EQ(d.occurrences()[1].component, 2u);  // the Bolt definition
+  EXPECT_EQ(d.occurrences()[1].parent, 1u);
+  EXPECT_TRUE(d.occurrences()[1].grounded);
+  EXPECT_EQ(d.occurrences()[2].component, 0u);
+  EXPECT_EQ(d.occurrences()[2].parent, 2u);
+  EXPECT_EQ(d.bodies()[0].occurrence, 1u);
+  EXPECT_EQ(d.bodies()[1].occurrence, 3u);
+  EXPECT_EQ(d.bodies()[2].occurrence, 1u);  // past the end of body_occurrences
+  EXPECT_EQ(d.bodies()[2].changed_at_revision, d.revision());
+  const UndoStep& step = d.undo_steps().back();
   EXPECT_EQ(step.label, "Insert Bracket");
   EXPECT_EQ(record_kinds(step), (std::vector<UndoKind>{UndoKind::insert_component, UndoKind::add_placement,
                                                        UndoKind::add_placement, UndoKind::add_component,
                                                        UndoKind::add_body, UndoKind::add_body, UndoKind::add_body}));
 
   ASSERT_TRUE(d.undo_step());
-  EXPECT_TRUE(d.bodies.empty() && d.occurrences.empty() && d.components.empty());
+  EXPECT_TRUE(d.bodies().empty() && d.occurrences().empty() && d.components().empty());
   ComponentDraft labelled = component_draft();
   labelled.options.label = "Add a bracket";
   d.insert_component(std::move(labelled), {}, {});
-  EXPECT_EQ(d.undo_steps.back().label, "Add a bracket");
-  EXPECT_EQ(d.components.back().name, "Component3");
+  EXPECT_EQ(d.undo_steps().back().label, "Add a bracket");
+  EXPECT_EQ(d.components().back().name, "Component3");
 }
 
 TEST(InsertComponent, IndexesPastTheImportsOwnListsAreRefusedNotRead) {
@@ -119,7 +116,7 @@ TEST(InsertComponent, IndexesPastTheImportsOwnListsAreRefusedNotRead) {
   for (const Case& c : cases) {
     Document d = make_model();
     const ModelSnapshot before = snapshot(d);
-    const std::uint64_t counter = d.occurrence_counter;
+    const std::uint64_t counter = d.counter(EntityKind::occurrence);
     EXPECT_EQ(d.insert_component(component_draft(), {part("a"), part("b")}, c.import), InsertedComponent{}) << c.what;
     PlacementDraft placement;
     placement.component = 1;
@@ -127,8 +124,8 @@ TEST(InsertComponent, IndexesPastTheImportsOwnListsAreRefusedNotRead) {
     placement.import = c.import;
     EXPECT_EQ(d.place_component(std::move(placement)), PlacedComponent{}) << c.what;
     EXPECT_EQ(differences(snapshot(d), before), "") << c.what;
-    EXPECT_EQ(d.occurrence_counter, counter) << c.what;
-    EXPECT_TRUE(d.undo_steps.empty()) << c.what;
+    EXPECT_EQ(d.counter(EntityKind::occurrence), counter) << c.what;
+    EXPECT_TRUE(d.undo_steps().empty()) << c.what;
   }
 }
 
@@ -139,26 +136,24 @@ TEST(PlaceComponent, PlacesAgainWithTheCallersLabel) {
   draft.bodies = {part("axle")};
   draft.feature = 0;
   draft.options = options("Place Axle");
+  d.occurrences().raise_counter(8);
   const PlacedComponent placed = d.place_component(std::move(draft));
-  EXPECT_EQ(placed.occurrence, 1u);  // the counter, not the highest number in the list
+  EXPECT_EQ(placed.occurrence, 9u);  // the counter, not the highest number in the list
   EXPECT_EQ(placed.body_ids, std::vector<std::string>{"bd:6"});
-  EXPECT_EQ(d.find_body("bd:6")->occurrence, 1u);
-  EXPECT_EQ(d.occurrences.back().component, 3u);
-  EXPECT_EQ(d.undo_steps.back().label, "Place Axle");
-  EXPECT_TRUE(d.undo_steps.back().features.empty());
-  EXPECT_EQ(record_kinds(d.undo_steps.back()), (std::vector<UndoKind>{UndoKind::add_placement, UndoKind::add_body}));
+  EXPECT_EQ(d.find_body("bd:6")->occurrence, 9u);
+  EXPECT_EQ(d.occurrences().back().component, 3u);
+  EXPECT_EQ(d.undo_steps().back().label, "Place Axle");
+  EXPECT_TRUE(d.undo_steps().back().features.empty());
+  EXPECT_EQ(record_kinds(d.undo_steps().back()), (std::vector<UndoKind>{UndoKind::add_placement, UndoKind::add_body}));
 }
 
 // Placement oc:1 holds bd:1 and the nested oc:3, which holds bd:3; joint 1 ties oc:1 to oc:3
 // and joint 3 ties oc:3 to oc:5, outside.
 struct Replacement : ::testing::Test {
   Replacement() {
-    d.occurrences[1].parent = 1;
-    d.bodies[0].occurrence = 1;
-    d.bodies[1].occurrence = 3;
-    d.occurrence_counter = 5;
-    d.component_counter = 3;
-    d.joint_counter = 3;
+    d.occurrences().edit(3, [](Occurrence& nested) { nested.parent = 1; });
+    d.bodies().edit(1, [](Body& body) { body.occurrence = 1; });
+    d.bodies().edit(3, [](Body& body) { body.occurrence = 3; });
   }
 
   ComponentReplacement request() {
@@ -182,7 +177,7 @@ struct Replacement : ::testing::Test {
 
 TEST_F(Replacement, RefusedRequestsChangeNothing) {
   const ModelSnapshot before = snapshot(d);
-  const std::uint64_t revision = d.revision;
+  const std::uint64_t revision = d.revision();
   std::vector<ComponentReplacement> refused;
   // Joints 1 and 3 reach into the nested oc:3 and are neither dropped nor resolved.
   refused.push_back(request());
@@ -199,9 +194,9 @@ TEST_F(Replacement, RefusedRequestsChangeNothing) {
   for (std::size_t i = 0; i < refused.size(); ++i) {
     EXPECT_TRUE(d.replace_component(std::move(refused[i])).empty()) << i;
     EXPECT_EQ(differences(snapshot(d), before), "") << i;
-    EXPECT_EQ(d.revision, revision) << i;
-    EXPECT_EQ(d.component_counter, 3u) << i;
-    EXPECT_TRUE(d.undo_steps.empty()) << i;
+    EXPECT_EQ(d.revision(), revision) << i;
+    EXPECT_EQ(d.counter(EntityKind::component), 3u) << i;
+    EXPECT_TRUE(d.undo_steps().empty()) << i;
   }
 }
 
@@ -219,7 +214,7 @@ TEST_F(Replacement, KeepsThePlacementAndReattachesItsJoints) {
   EXPECT_EQ(d.find_occurrence("oc:3"), nullptr);
   EXPECT_EQ(d.find_joint("jt:1"), nullptr);
   EXPECT_EQ(d.find_occurrence("oc:1")->component, 4u);
-  EXPECT_EQ(d.components.back().name, "Component4");
+  EXPECT_EQ(d.components().back().name, "Component4");
   const Joint& resolved = *d.find_joint("jt:3");
   EXPECT_EQ(resolved.parent, 1u);  // moved from the nested oc:3 onto the kept placement
   EXPECT_EQ(resolved.child, 5u);
@@ -227,7 +222,7 @@ TEST_F(Replacement, KeepsThePlacementAndReattachesItsJoints) {
   EXPECT_EQ(resolved.parent_origin, spoke.face_id(1));
   EXPECT_EQ(spoke.face_names, (std::vector<std::string>{"p", "q"}));
   EXPECT_EQ(spoke.occurrence, 1u);
-  const UndoStep& step = d.undo_steps.back();
+  const UndoStep& step = d.undo_steps().back();
   EXPECT_EQ(step.label, "Replace Wheel");
   EXPECT_EQ(step.replaced_occurrence_ids(), std::vector<std::string>{"oc:1"});
   EXPECT_EQ(record_kinds(step),
@@ -240,7 +235,8 @@ TEST_F(Replacement, KeepsThePlacementAndReattachesItsJoints) {
 }
 
 TEST_F(Replacement, JointsOnTheKeptPlacementItselfStayAttached) {
-  d.occurrences[1].parent = 0;  // oc:3 is no longer nested: only bd:1 is replaced
+  // oc:3 is no longer nested: only bd:1 is replaced.
+  d.occurrences().edit(3, [](Occurrence& loose) { loose.parent = 0; });
   ComponentReplacement r = request();
   const std::vector<std::string> ids = d.replace_component(std::move(r));
   ASSERT_EQ(ids.size(), 2u);
@@ -252,14 +248,14 @@ TEST_F(Replacement, JointsOnTheKeptPlacementItselfStayAttached) {
 TEST(RecordRelink, IsARebuildStepWithADefaultLabel) {
   Document d("Assembly", "mm");
   d.record_relink("old.kelvo", "new.kelvo", "assembly.relink", "", "cl:2");
-  const UndoStep& step = d.undo_steps.back();
+  const UndoStep& step = d.undo_steps().back();
   EXPECT_EQ(step.label, "Relink");
   EXPECT_EQ(step.client_id, "cl:2");
   ASSERT_NE(step.rebuild_record(), nullptr);
-  EXPECT_TRUE(step.records[0].relinks);
-  EXPECT_EQ(step.records[0].link_before, "old.kelvo");
-  EXPECT_EQ(step.records[0].link_after, "new.kelvo");
-  EXPECT_EQ(d.revision, 1u);
+  EXPECT_TRUE(step.rebuild_record()->relinks);
+  EXPECT_EQ(step.rebuild_record()->link_before, "old.kelvo");
+  EXPECT_EQ(step.rebuild_record()->link_after, "new.kelvo");
+  EXPECT_EQ(d.revision(), 1u);
 }
 
 }  // namespace

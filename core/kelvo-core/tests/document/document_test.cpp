@@ -7,13 +7,14 @@
 
 #include "document/document.hpp"
 #include "document/entity_id.hpp"
+#include "model_fixture.hpp"
 
 namespace kelvo::doc {
 namespace {
 
 std::uint64_t document_number(const Document& document) {
-  const auto id = parse_entity_id(document.id);
-  EXPECT_TRUE(id && id->kind == EntityKind::document) << document.id;
+  const auto id = parse_entity_id(document.id());
+  EXPECT_TRUE(id && id->kind == EntityKind::document) << document.id();
   return id ? id->index : 0;
 }
 
@@ -23,7 +24,7 @@ TEST(Document, IdsAreConsecutiveEvenAfterTheFirstIsClosed) {
   first.reset();
   const Document second("B", "mm");
   EXPECT_EQ(document_number(second), n + 1);
-  EXPECT_EQ(second.id, "doc:" + std::to_string(n + 1));
+  EXPECT_EQ(second.id(), "doc:" + std::to_string(n + 1));
 }
 
 TEST(Document, IdsMadeOnSeveralThreadsAreDistinctAndConsecutive) {
@@ -47,21 +48,21 @@ TEST(Document, IdsMadeOnSeveralThreadsAreDistinctAndConsecutive) {
 
 TEST(Document, StartsEmpty) {
   const Document document("Bracket", "mm");
-  EXPECT_EQ(document.name, "Bracket");
-  EXPECT_EQ(document.units, "mm");
-  EXPECT_EQ(document.revision, 0u);
-  EXPECT_TRUE(document.undo_steps.empty());
-  EXPECT_EQ(document.undo_position, 0u);
-  EXPECT_EQ(document.origin_plane_visible, (std::array<bool, 3>{false, false, false}));
-  EXPECT_TRUE(document.bodies.empty() && document.sketches.empty() && document.planes.empty() &&
-              document.canvases.empty() && document.components.empty() &&
-              document.joints.empty() && document.drawings.empty() &&
-              document.features.empty() && document.parameters.empty());
-  EXPECT_EQ(document.metadata, PartMetadata{});
-  EXPECT_EQ(document.metadata.to_json(), json::object());
-  EXPECT_EQ(document.mesh_cache.budget, 67108864u);
-  EXPECT_TRUE(document.mesh_cache.entries.empty());
-  EXPECT_EQ(document.mesh_cache.hits + document.mesh_cache.misses + document.mesh_cache.total, 0u);
+  EXPECT_EQ(document.name(), "Bracket");
+  EXPECT_EQ(document.units(), "mm");
+  EXPECT_EQ(document.revision(), 0u);
+  EXPECT_TRUE(document.undo_steps().empty());
+  EXPECT_EQ(document.undo_position(), 0u);
+  EXPECT_EQ(document.origin_plane_visible(), (std::array<bool, 3>{false, false, false}));
+  EXPECT_TRUE(document.bodies().empty() && document.sketches().empty() && document.planes().empty() &&
+              document.canvases().empty() && document.components().empty() &&
+              document.joints().empty() && document.drawings().empty() &&
+              document.features().empty() && document.parameters().empty());
+  EXPECT_EQ(document.metadata(), PartMetadata{});
+  EXPECT_EQ(document.metadata().to_json(), json::object());
+  EXPECT_EQ(document.mesh_cache().budget, 67108864u);
+  EXPECT_TRUE(document.mesh_cache().entries.empty());
+  EXPECT_EQ(document.mesh_cache().hits + document.mesh_cache().misses + document.mesh_cache().total, 0u);
 }
 
 TEST(Document, EntityNumbersFollowTheMarkAndTheReservation) {
@@ -81,15 +82,15 @@ TEST(Document, EntityNumbersFollowTheMarkAndTheReservation) {
   };
   for (const Case& c : cases) {
     Document d("d", "mm");
-    d.feature_number_mark = c.mark;
-    d.reserved_feature_number = c.reserved;
+    d.raise_number_marks(c.mark, 0);
+    d.reserve_numbers(c.reserved, {}, false);
     EXPECT_EQ(d.next_entity_number(), c.expected) << c.reserved;
-    EXPECT_EQ(d.feature_number_mark, c.mark_after) << c.reserved;
-    EXPECT_EQ(d.reserved_feature_number, 0u);
-    EXPECT_EQ(d.last_feature_number, c.expected);
+    EXPECT_EQ(d.feature_number_mark(), c.mark_after) << c.reserved;
+    EXPECT_EQ(d.reserved_feature_number(), 0u);
+    EXPECT_EQ(d.last_feature_number(), c.expected);
     EXPECT_EQ(d.next_entity_number(), c.following) << c.reserved;
-    EXPECT_EQ(d.last_feature_number, c.following);
-    EXPECT_EQ(d.feature_numbers_issued, 2u);
+    EXPECT_EQ(d.last_feature_number(), c.following);
+    EXPECT_EQ(d.feature_numbers_issued(), 2u);
   }
 }
 
@@ -97,32 +98,68 @@ TEST(Document, BodyNumbersTakeReservedNumbersThenContinueFromTheMark) {
   Document document("d", "mm");
   EXPECT_EQ(document.next_body_number(), 1u);
   EXPECT_EQ(document.next_body_number(), 2u);
-  document.body_number_mark = 5;
+  document.raise_number_marks(0, 5);
   // 0 and an issued number are dropped; 7 is taken and raises the mark.
-  document.reserved_body_numbers = {0, 2, 7, 4};
+  document.reserve_numbers(0, {0, 2, 7, 4}, false);
   EXPECT_EQ(document.next_body_number(), 7u);
-  EXPECT_EQ(document.body_number_mark, 7u);
-  EXPECT_EQ(document.reserved_body_numbers, (std::vector<std::uint64_t>{4}));
+  EXPECT_EQ(document.body_number_mark(), 7u);
+  EXPECT_EQ(document.reserved_body_numbers(), (std::vector<std::uint64_t>{4}));
   // A reserved number below the mark is used unchanged and leaves the mark.
   EXPECT_EQ(document.next_body_number(), 4u);
-  EXPECT_EQ(document.body_number_mark, 7u);
+  EXPECT_EQ(document.body_number_mark(), 7u);
   EXPECT_EQ(document.next_body_number(), 8u);
   // Reserved numbers that were all issued before are skipped without being issued twice.
-  document.reserved_body_numbers = {7, 7, 0};
+  document.reserve_numbers(0, {7, 7, 0}, false);
   EXPECT_EQ(document.next_body_number(), 9u);
-  EXPECT_TRUE(document.reserved_body_numbers.empty());
-  EXPECT_EQ(document.issued_body_numbers, (std::vector<std::uint64_t>{1, 2, 7, 4, 8, 9}));
+  EXPECT_TRUE(document.reserved_body_numbers().empty());
+  EXPECT_EQ(document.issued_body_numbers(), (std::vector<std::uint64_t>{1, 2, 7, 4, 8, 9}));
 }
 
 TEST(Document, RaisingMarksNeverLowersThem) {
   Document document("d", "mm");
-  document.feature_number_mark = 10;
-  document.body_number_mark = 4;
+  document.raise_number_marks(10, 4);
   document.raise_number_marks(3, 9);
-  EXPECT_EQ(document.feature_number_mark, 10u);
-  EXPECT_EQ(document.body_number_mark, 9u);
+  EXPECT_EQ(document.feature_number_mark(), 10u);
+  EXPECT_EQ(document.body_number_mark(), 9u);
   EXPECT_EQ(document.next_entity_number(), 11u);
   EXPECT_EQ(document.next_body_number(), 10u);
+}
+
+// A command that fails half-way is undone by putting back a copy taken before it ran: the copy
+// must not move with the original, and must bring everything back when assigned over it.
+TEST(Document, ACopyStaysAsItWasWhateverTheOriginalGoesThrough) {
+  Document d = testing::make_model();
+  const StepOptions options{"test.step", "", "cl:1", ""};
+  d.add_sheet(1, "", 297, 210, 1, options);
+  const Document copy = d;
+  const testing::ModelSnapshot before = testing::snapshot(copy);
+  const std::uint64_t revision = copy.revision();
+
+  BodyDraft box;
+  box.shape_text = "box";
+  box.command = "body.box";
+  d.create_body(std::move(box));
+  d.set_view(1, std::nullopt, std::nullopt, 40.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+             std::nullopt, options, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+  d.remove_sheet(2, options);
+  d.rename("cp:3", "Shaft", options);
+  d.delete_entities({"bd:1", "sk:2"}, options);
+  d.set_parameters({}, ParameterStep{"param.set", "", "cl:1", "", "", ""});
+  d.set_material({{"bd:3", std::nullopt}}, options);
+  d.next_entity_number();
+  d.undo_step();
+
+  EXPECT_EQ(testing::differences(testing::snapshot(copy), before), "");
+  EXPECT_EQ(copy.revision(), revision);
+  EXPECT_EQ(copy.undo_steps().size(), 1u);
+  EXPECT_EQ(copy.feature_number_mark(), 4u);
+  EXPECT_EQ(copy.find_sheet("sh:2")->id, "sh:2");
+
+  d = copy;
+  EXPECT_EQ(testing::differences(testing::snapshot(d), before), "");
+  EXPECT_EQ(d.revision(), revision);
+  EXPECT_EQ(d.find_drawing_of_sheet("sh:2")->id, "dw:1");
+  EXPECT_EQ(d.body_number_mark(), 5u);
 }
 
 }  // namespace

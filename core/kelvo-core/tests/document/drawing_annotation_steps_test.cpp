@@ -39,7 +39,7 @@ TEST(DrawingAnnotationSteps, OneCounterNumbersNotesOnEveryViewOfEveryDrawing) {
   EXPECT_EQ(on_side->entities, (std::vector<std::string>{"vx:1.4"}));
   EXPECT_EQ(std::pair(on_side->x, on_side->y), std::pair(1.5, -2.0));
   EXPECT_EQ(on_side->unresolved, (std::vector<std::string>{"vx:1.4"}));
-  EXPECT_EQ(d.undo_steps.back().label, "Add note");
+  EXPECT_EQ(d.undo_steps().back().label, "Add note");
   EXPECT_EQ(add_note(d, 4, "Other drawing")->id, "nt:3");
 }
 
@@ -48,19 +48,19 @@ TEST(DrawingAnnotationSteps, BalloonsAreNumberedFromTheLastNumberInOneStep) {
   add_note(d, 1, "two");
   add_note(d, 1, "three");
   add_note(d, 1, "four");
-  const std::vector<Drawing> before = d.drawings;
-  const std::uint64_t revision = d.revision;
+  const DrawingTable before = d.drawings();
+  const std::uint64_t revision = d.revision();
   const std::vector<std::string> ids = d.add_balloons(2, {balloon(1), balloon(2), balloon(3)}, step_options());
   EXPECT_EQ(ids, (std::vector<std::string>{"nt:5", "nt:6", "nt:7"}));
-  EXPECT_EQ(d.revision, revision + 1);
-  EXPECT_EQ(d.undo_steps.back().label, "Add balloons");
+  EXPECT_EQ(d.revision(), revision + 1);
+  EXPECT_EQ(d.undo_steps().back().label, "Add balloons");
   const View& view = *d.find_drawing_view("vw:2");
   EXPECT_EQ(annotation_ids(view), ids);
   EXPECT_EQ(view.annotations[1].number, 6u);
   EXPECT_EQ(view.annotations[1].kind, AnnotationKind::balloon);
   EXPECT_EQ(view.annotations[1].x, 2);
   d.undo_step();
-  EXPECT_EQ(d.drawings, before);
+  EXPECT_EQ(d.drawings(), before);
 }
 
 TEST(DrawingAnnotationSteps, AnEmptyBalloonListRecordsNothing) {
@@ -75,7 +75,7 @@ TEST(DrawingAnnotationSteps, RemovingKeepsTheOthersInOrderAndNeverReusesANumber)
   add_note(d, 1, "two");
   add_note(d, 1, "three");
   ASSERT_TRUE(d.remove_annotation(2, step_options()));
-  EXPECT_EQ(d.undo_steps.back().label, "Remove note");
+  EXPECT_EQ(d.undo_steps().back().label, "Remove note");
   EXPECT_EQ(annotation_ids(*d.find_drawing_view("vw:1")), (std::vector<std::string>{"nt:1", "nt:3"}));
   EXPECT_EQ(add_note(d, 1, "four")->id, "nt:4");
 }
@@ -89,7 +89,7 @@ TEST(DrawingAnnotationSteps, SetAnnotationReplacesEntityKeysOnlyWithEntities) {
   EXPECT_EQ(note->x, 4);
   EXPECT_EQ(note->entities, (std::vector<std::string>{"vx:1.1"}));
   EXPECT_EQ(note->unresolved, (std::vector<std::string>{"vx:1.1"}));
-  EXPECT_EQ(d.undo_steps.back().label, "Set note");
+  EXPECT_EQ(d.undo_steps().back().label, "Set note");
 
   ASSERT_TRUE(d.set_annotation(2, AnnotationKind::callout, {}, std::vector<std::string>{"ft:3"}, {}, 6.0,
                                step_options(), {}));
@@ -109,11 +109,11 @@ TEST(DrawingAnnotationSteps, SetDimensionPrecisionAbsentKeepsPresentEmptyRestore
   EXPECT_EQ(dimension->tolerance, fit);
   EXPECT_EQ(dimension->precision, 3);
   EXPECT_TRUE(dimension->dualUnits);
-  EXPECT_EQ(d.undo_steps.back().label, "Add dimension");
+  EXPECT_EQ(d.undo_steps().back().label, "Add dimension");
 
   ASSERT_TRUE(d.set_dimension(2, {}, {}, 7.0, {}, step_options(), {}, {}, {}, {}));
   EXPECT_EQ(d.find_drawing_dimension("dm:2")->precision, 3);
-  EXPECT_EQ(d.undo_steps.back().label, "Set dimension");
+  EXPECT_EQ(d.undo_steps().back().label, "Set dimension");
 
   const DimensionTolerance symmetric{ToleranceKind::symmetric, 0.1, 0, ""};
   ASSERT_TRUE(d.set_dimension(2, DimensionKind::radial, {}, {}, {}, step_options(), symmetric,
@@ -140,7 +140,7 @@ TEST(DrawingAnnotationSteps, GdtLabelsFollowTheKindOfTheSymbol) {
   Document d = drawing_model();
   const GdtSymbol* datum = d.add_gdt_symbol(2, GdtSymbol{}, step_options());
   EXPECT_EQ(datum->id, "gt:2");
-  EXPECT_EQ(d.undo_steps.back().label, "Add datum");
+  EXPECT_EQ(d.undo_steps().back().label, "Add datum");
 
   GdtSymbol frame;
   frame.kind = GdtKind::frame;
@@ -149,21 +149,21 @@ TEST(DrawingAnnotationSteps, GdtLabelsFollowTheKindOfTheSymbol) {
   frame.diameter = true;
   frame.datums = {{"A", MaterialModifier::mmc}};
   ASSERT_TRUE(d.set_gdt_symbol(2, frame, step_options()));
-  EXPECT_EQ(d.undo_steps.back().label, "Set feature control frame");
+  EXPECT_EQ(d.undo_steps().back().label, "Set feature control frame");
   const GdtSymbol* stored = d.find_gdt_frame("gt:2");
   EXPECT_EQ(stored->number, 2u);
   EXPECT_EQ(stored->datums, frame.datums);
 
   // A datum reference that differs only in its modifier is a change.
   frame.datums[0].modifier = MaterialModifier::lmc;
-  const std::size_t steps = d.undo_steps.size();
+  const std::size_t steps = d.undo_steps().size();
   ASSERT_TRUE(d.set_gdt_symbol(2, frame, step_options()));
-  EXPECT_EQ(d.undo_steps.size(), steps + 1);
+  EXPECT_EQ(d.undo_steps().size(), steps + 1);
 
   ASSERT_TRUE(d.remove_gdt_symbol(2, step_options()));
-  EXPECT_EQ(d.undo_steps.back().label, "Remove feature control frame");
+  EXPECT_EQ(d.undo_steps().back().label, "Remove feature control frame");
   ASSERT_TRUE(d.remove_gdt_symbol(1, step_options()));
-  EXPECT_EQ(d.undo_steps.back().label, "Remove datum");
+  EXPECT_EQ(d.undo_steps().back().label, "Remove datum");
 }
 
 TEST(DrawingAnnotationSteps, FindersMatchWholeCanonicalIdsOfTheirOwnKind) {

@@ -12,14 +12,18 @@ namespace kelvo::doc::testing {
 inline StepOptions step_options(std::string label = "") { return {"drawing.test", std::move(label), "cl:1", ""}; }
 
 inline std::array<std::uint64_t, 11> drawing_counters(const Document& d) {
-  return {d.drawing_counter,      d.sheet_counter,          d.view_counter,        d.dimension_counter,
-          d.annotation_counter,   d.gdt_counter,            d.bom_table_counter,   d.revision_table_counter,
-          d.title_block_counter,  d.holes_table_counter,    d.bend_table_counter};
+  std::array<std::uint64_t, 11> counters{};
+  constexpr std::array<EntityKind, 11> kinds{
+      EntityKind::drawing,     EntityKind::sheet,      EntityKind::drawing_view, EntityKind::dimension,
+      EntityKind::annotation,  EntityKind::gdt,        EntityKind::bom_table,    EntityKind::revision_table,
+      EntityKind::title_block, EntityKind::hole_table, EntityKind::bend_table};
+  for (std::size_t i = 0; i < kinds.size(); ++i) counters[i] = d.counter(kinds[i]);
+  return counters;
 }
 
 // Everything a drawing step may touch.
 struct DrawingState {
-  std::vector<Drawing> drawings;
+  DrawingTable drawings;
   std::array<std::uint64_t, 11> counters{};
   std::uint64_t revision = 0;
   std::size_t steps = 0;
@@ -28,7 +32,7 @@ struct DrawingState {
 };
 
 inline DrawingState drawing_state(const Document& d) {
-  return {d.drawings, drawing_counters(d), d.revision, d.undo_steps.size()};
+  return {d.drawings(), drawing_counters(d), d.revision(), d.undo_steps().size()};
 }
 
 inline std::vector<std::string> view_ids(const Sheet& sheet) {

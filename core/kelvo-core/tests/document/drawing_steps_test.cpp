@@ -102,33 +102,45 @@ std::vector<StepCase> every_step() {
   };
 }
 
-TEST(DrawingSteps, EveryChangeIsOneDrawingsRecordOneRevisionAndSwapsOnUndoAndRedo) {
+// Whether a record keeps exactly the drawing held (both absent, or equal).
+bool holds(const Shared<Drawing>& kept, const Drawing* held) {
+  return kept ? held && *kept == *held : held == nullptr;
+}
+
+TEST(DrawingSteps, EveryChangeIsOneDrawingRecordOneRevisionAndSwapsOnUndoAndRedo) {
   for (const StepCase& step : every_step()) {
     SCOPED_TRACE(step.name);
     Document d = drawing_model();
-    const std::vector<Drawing> before = d.drawings;
-    const std::uint64_t revision = d.revision;
-    const std::size_t steps = d.undo_steps.size();
+    const DrawingTable before = d.drawings();
+    const std::uint64_t revision = d.revision();
+    const std::size_t steps = d.undo_steps().size();
     ASSERT_TRUE(step.run(d, {"drawing.cmd", "", "cl:7", "g1"}));
-    const std::vector<Drawing> after = d.drawings;
+    const DrawingTable after = d.drawings();
     EXPECT_NE(after, before);
-    EXPECT_EQ(d.revision, revision + 1);
-    ASSERT_EQ(d.undo_steps.size(), steps + 1);
-    const UndoStep& recorded = d.undo_steps.back();
+    EXPECT_EQ(d.revision(), revision + 1);
+    ASSERT_EQ(d.undo_steps().size(), steps + 1);
+    const UndoStep& recorded = d.undo_steps().back();
     EXPECT_EQ(recorded.command, "drawing.cmd");
     EXPECT_EQ(recorded.client_id, "cl:7");
     EXPECT_EQ(recorded.group, "g1");
     EXPECT_TRUE(recorded.features.empty());
     ASSERT_EQ(recorded.records.size(), 1u);
-    EXPECT_EQ(recorded.records[0].kind, UndoKind::drawings);
-    EXPECT_EQ(recorded.records[0].drawings_before, before);
-    EXPECT_EQ(recorded.records[0].drawings_after, after);
+    const auto* change = recorded.records[0].as<undo::Drawings>();
+    ASSERT_NE(change, nullptr);
+    EXPECT_TRUE(holds(change->drawing_before, before.find(change->drawing)));
+    EXPECT_TRUE(holds(change->drawing_after, after.find(change->drawing)));
+    // Only the changed drawing was copied: every other one is shared with the state before.
+    for (const Drawing& drawing : after) {
+      if (drawing.number != change->drawing) {
+        EXPECT_EQ(after.share(drawing.number), before.share(drawing.number));
+      }
+    }
 
     const auto counters = drawing_counters(d);
     ASSERT_NE(d.undo_step(), nullptr);
-    EXPECT_EQ(d.drawings, before);
+    EXPECT_EQ(d.drawings(), before);
     ASSERT_NE(d.redo_step(), nullptr);
-    EXPECT_EQ(d.drawings, after);
+    EXPECT_EQ(d.drawings(), after);
     EXPECT_EQ(drawing_counters(d), counters) << "undo and redo never move a counter";
   }
 }
@@ -137,7 +149,7 @@ TEST(DrawingSteps, AGivenLabelReplacesEveryDefaultWordForWord) {
   for (const StepCase& step : every_step()) {
     Document d = drawing_model();
     ASSERT_TRUE(step.run(d, step_options("Tidy the print"))) << step.name;
-    EXPECT_EQ(d.undo_steps.back().label, "Tidy the print") << step.name;
+    EXPECT_EQ(d.undo_steps().back().label, "Tidy the print") << step.name;
   }
 }
 
@@ -226,16 +238,16 @@ TEST(DrawingAndSheetSteps, FirstDrawingOfADocumentIsDw1WithItsRenderedLabel) {
   EXPECT_EQ(drawing->standard, DraftingStandard::asme);
   EXPECT_EQ(drawing->projection, ProjectionAngle::third);
   EXPECT_TRUE(drawing->sheets.empty());
-  EXPECT_EQ(d.undo_steps.back().label, "Create drawing Drawing1");
+  EXPECT_EQ(d.undo_steps().back().label, "Create drawing Drawing1");
   EXPECT_EQ(d.add_drawing("Assembly prints", {}, {}, step_options())->name, "Assembly prints");
-  EXPECT_EQ(d.undo_steps.back().label, "Create drawing Assembly prints");
+  EXPECT_EQ(d.undo_steps().back().label, "Create drawing Assembly prints");
 }
 
 TEST(DrawingAndSheetSteps, DrawingNumbersAreNeverHandedOutTwice) {
   Document d("Model", "mm");
   d.add_drawing("", {}, {}, step_options());
   ASSERT_TRUE(d.delete_drawing(1, step_options()));
-  EXPECT_EQ(d.undo_steps.back().label, "Delete drawing Drawing1");
+  EXPECT_EQ(d.undo_steps().back().label, "Delete drawing Drawing1");
   EXPECT_EQ(d.add_drawing("", {}, {}, step_options())->id, "dw:2");
   // Not even a number given back by undo.
   d.undo_step();
@@ -250,7 +262,7 @@ TEST(DrawingAndSheetSteps, DefaultSheetNamesCountThePlaceTheSheetWasAddedAt) {
   d.add_sheet(1, "", 297, 210, 1, step_options());
   d.add_sheet(1, "", 297, 210, 1, step_options());
   ASSERT_TRUE(d.remove_sheet(1, step_options()));
-  EXPECT_EQ(d.undo_steps.back().label, "Remove sheet Sheet1");
+  EXPECT_EQ(d.undo_steps().back().label, "Remove sheet Sheet1");
   const Sheet* added = d.add_sheet(1, "", 420, 297, 0.5, step_options());
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(added->id, "sh:3");
@@ -258,8 +270,8 @@ TEST(DrawingAndSheetSteps, DefaultSheetNamesCountThePlaceTheSheetWasAddedAt) {
   EXPECT_EQ(added->width, 420);
   EXPECT_EQ(added->height, 297);
   EXPECT_EQ(added->scale, 0.5);
-  EXPECT_EQ(d.undo_steps.back().label, "Add sheet Sheet2");
-  EXPECT_EQ(sheet_ids(d.drawings[0]), (std::vector<std::string>{"sh:2", "sh:3"}));
+  EXPECT_EQ(d.undo_steps().back().label, "Add sheet Sheet2");
+  EXPECT_EQ(sheet_ids(d.drawings()[0]), (std::vector<std::string>{"sh:2", "sh:3"}));
 }
 
 TEST(DrawingAndSheetSteps, SetSheetMovesTheSheetToThePositionGiven) {
@@ -279,8 +291,8 @@ TEST(DrawingAndSheetSteps, SetSheetMovesTheSheetToThePositionGiven) {
     d.add_drawing("", {}, {}, step_options());
     for (int i = 0; i < 3; ++i) d.add_sheet(1, "", 297, 210, 1, step_options());
     ASSERT_TRUE(d.set_sheet(c.sheet, {}, {}, {}, c.position, {}, step_options()));
-    EXPECT_EQ(sheet_ids(d.drawings[0]), c.order) << c.sheet << " to " << c.position;
-    EXPECT_EQ(d.undo_steps.back().label, "Set sheet Sheet" + std::to_string(c.sheet));
+    EXPECT_EQ(sheet_ids(d.drawings()[0]), c.order) << c.sheet << " to " << c.position;
+    EXPECT_EQ(d.undo_steps().back().label, "Set sheet Sheet" + std::to_string(c.sheet));
   }
 }
 
@@ -295,13 +307,13 @@ TEST(DrawingAndSheetSteps, SetSheetRefusesAPositionOutsideTheDrawingsSheets) {
 
 TEST(DrawingAndSheetSteps, SetSheetWritesSizeAndMovesOnlyItsOwnTables) {
   Document d = drawing_model();
-  const Sheet other = d.drawings[0].sheets[1];
+  const Sheet other = d.drawings()[0].sheets[1];
   ASSERT_TRUE(d.set_sheet(1, 420, 297, 0.25, {},
                           {{"tb:1", 300, 5}, {"ht:1", 1, 2}, {"bn:1", 3, 4}, {"bt:1", 5, 6}, {"rt:1", 7, 8},
                            // On the other sheet, and matching nothing: skipped.
                            {"ht:2", 99, 99}, {"bt:2", 99, 99}, {"vw:1", 99, 99}, {"bt:7", 99, 99}},
                           step_options()));
-  const Sheet& sheet = d.drawings[0].sheets[0];
+  const Sheet& sheet = d.drawings()[0].sheets[0];
   EXPECT_EQ(sheet.width, 420);
   EXPECT_EQ(sheet.height, 297);
   EXPECT_EQ(sheet.scale, 0.25);
@@ -311,34 +323,34 @@ TEST(DrawingAndSheetSteps, SetSheetWritesSizeAndMovesOnlyItsOwnTables) {
   EXPECT_EQ(std::pair(sheet.boms[0].x, sheet.boms[0].y), std::pair(5.0, 6.0));
   EXPECT_EQ(std::pair(sheet.revisionTables[0].x, sheet.revisionTables[0].y), std::pair(7.0, 8.0));
   EXPECT_EQ(std::pair(sheet.views[0].x, sheet.views[0].y), std::pair(100.0, 100.0)) << "views stay";
-  EXPECT_EQ(d.drawings[0].sheets[1], other);
+  EXPECT_EQ(d.drawings()[0].sheets[1], other);
 }
 
 TEST(DrawingAndSheetSteps, UndoOfRemoveSheetBringsItBackInPlaceWithEverythingOnIt) {
   Document d = drawing_model();
   d.add_sheet(1, "Notes", 297, 210, 1, step_options());
-  const std::vector<Drawing> before = d.drawings;
+  const DrawingTable before = d.drawings();
   ASSERT_TRUE(d.remove_sheet(2, step_options()));
-  EXPECT_EQ(sheet_ids(d.drawings[0]), (std::vector<std::string>{"sh:1", "sh:3"}));
+  EXPECT_EQ(sheet_ids(d.drawings()[0]), (std::vector<std::string>{"sh:1", "sh:3"}));
   EXPECT_EQ(d.find_drawing_view("vw:3"), nullptr);
   d.undo_step();
-  EXPECT_EQ(d.drawings, before);
+  EXPECT_EQ(d.drawings(), before);
   d.redo_step();
-  EXPECT_EQ(sheet_ids(d.drawings[0]), (std::vector<std::string>{"sh:1", "sh:3"}));
+  EXPECT_EQ(sheet_ids(d.drawings()[0]), (std::vector<std::string>{"sh:1", "sh:3"}));
   // A drawing may be left with no sheets at all.
   ASSERT_TRUE(d.remove_sheet(1, step_options()));
   ASSERT_TRUE(d.remove_sheet(3, step_options()));
-  EXPECT_TRUE(d.drawings[0].sheets.empty());
+  EXPECT_TRUE(d.drawings()[0].sheets.empty());
 }
 
 TEST(DrawingAndSheetSteps, FindersMatchWholeCanonicalIdsOfTheirOwnKind) {
   const Document d = drawing_model();
-  EXPECT_EQ(d.find_drawing("dw:2"), &d.drawings[1]);
-  EXPECT_EQ(d.find_sheet("sh:2"), &d.drawings[0].sheets[1]);
-  EXPECT_EQ(d.find_drawing_of_sheet("sh:2"), &d.drawings[0]);
-  EXPECT_EQ(d.find_drawing_view("vw:3"), &d.drawings[0].sheets[1].views[0]);
-  EXPECT_EQ(d.find_sheet_of_view("vw:3"), &d.drawings[0].sheets[1]);
-  EXPECT_EQ(d.find_drawing_of_view("vw:3"), &d.drawings[0]);
+  EXPECT_EQ(d.find_drawing("dw:2"), &d.drawings()[1]);
+  EXPECT_EQ(d.find_sheet("sh:2"), &d.drawings()[0].sheets[1]);
+  EXPECT_EQ(d.find_drawing_of_sheet("sh:2"), &d.drawings()[0]);
+  EXPECT_EQ(d.find_drawing_view("vw:3"), &d.drawings()[0].sheets[1].views[0]);
+  EXPECT_EQ(d.find_sheet_of_view("vw:3"), &d.drawings()[0].sheets[1]);
+  EXPECT_EQ(d.find_drawing_of_view("vw:3"), &d.drawings()[0]);
   for (const char* id : {"dw:01", "sh:1", "dw:1 ", "dw:", "", "dw:3"}) EXPECT_EQ(d.find_drawing(id), nullptr) << id;
   for (const char* id : {"sh:01", "dw:1", "vw:1", "sh:9"}) {
     EXPECT_EQ(d.find_sheet(id), nullptr) << id;

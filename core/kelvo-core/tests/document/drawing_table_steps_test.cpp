@@ -9,7 +9,7 @@ using namespace kelvo::doc::testing;
 
 TEST(DrawingTableSteps, ViewTableLabelsNameNoViewOrSheetAndSheetTableLabelsNameTheSheet) {
   Document d = drawing_model();
-  const auto last_label = [&d] { return d.undo_steps.back().label; };
+  const auto last_label = [&d] { return d.undo_steps().back().label; };
   d.insert_bend_table(3, 1, 1, TableGrowth::up, step_options());
   EXPECT_EQ(last_label(), "Insert bend table");
   d.insert_hole_table(3, "vx:1.1", 1, 1, TableGrowth::up, step_options());
@@ -45,12 +45,12 @@ TEST(DrawingTableSteps, PartsListLabelsFollowSheetRenames) {
   EXPECT_EQ(table->mode, BomMode::structured);
   EXPECT_EQ(table->direction, TableGrowth::down);
   EXPECT_EQ(table->columns, (std::vector<std::string>{"item", "name"}));
-  EXPECT_EQ(d.undo_steps.back().label, "Insert parts list on Sheet2");
+  EXPECT_EQ(d.undo_steps().back().label, "Insert parts list on Sheet2");
   d.set_entity_name("sh:2", "Assembly");
   ASSERT_TRUE(d.set_bom_table(3, {}, {}, BomMode::parts_only, {}, {}, step_options()));
-  EXPECT_EQ(d.undo_steps.back().label, "Set parts list on Assembly");
+  EXPECT_EQ(d.undo_steps().back().label, "Set parts list on Assembly");
   ASSERT_TRUE(d.remove_bom_table(3, step_options()));
-  EXPECT_EQ(d.undo_steps.back().label, "Remove parts list from Assembly");
+  EXPECT_EQ(d.undo_steps().back().label, "Remove parts list from Assembly");
 }
 
 TEST(DrawingTableSteps, PartsListsOfDifferentDrawingsShareOneCounter) {
@@ -67,7 +67,7 @@ TEST(DrawingTableSteps, ASecondTitleBlockIsRefusedWithoutSpendingANumber) {
   EXPECT_EQ(drawing_state(d), before);
 
   ASSERT_TRUE(d.remove_title_block(1, step_options()));
-  EXPECT_FALSE(d.drawings[0].sheets[0].titleBlock);
+  EXPECT_FALSE(d.drawings()[0].sheets[0].titleBlock);
   EXPECT_EQ(d.find_title_block("tb:1"), nullptr);
   EXPECT_EQ(d.find_sheet_of_title_block("tb:1"), nullptr);
   const TitleBlock* block = d.insert_title_block(1, 5, 6, "Acme", "JD", "RS", "PK", "2026-03-04", step_options());
@@ -85,9 +85,9 @@ TEST(DrawingTableSteps, ASecondTitleBlockIsRefusedWithoutSpendingANumber) {
 TEST(DrawingTableSteps, SetWritesPresentValuesOnlyAndAnEmptyTextClearsAWord) {
   Document d = drawing_model();
   const HoleTable original = *d.find_hole_table("ht:1");
-  const std::size_t steps = d.undo_steps.size();
+  const std::size_t steps = d.undo_steps().size();
   ASSERT_TRUE(d.set_hole_table(1, std::string("vx:1.5"), {}, {}, {}, step_options()));
-  EXPECT_EQ(d.undo_steps.size(), steps + 1);
+  EXPECT_EQ(d.undo_steps().size(), steps + 1);
   HoleTable expected = original;
   expected.origin = "vx:1.5";
   EXPECT_EQ(*d.find_hole_table("ht:1"), expected);
@@ -129,14 +129,14 @@ TEST(DrawingTableSteps, RemovingATableKeepsTheOthersInOrder) {
 
 TEST(DrawingTableSteps, FindersMatchWholeCanonicalIdsOfTheirOwnKind) {
   const Document d = drawing_model();
-  const Sheet& first = d.drawings[0].sheets[0];
+  const Sheet& first = d.drawings()[0].sheets[0];
   const View& front = first.views[0];
   EXPECT_EQ(d.find_bend_table("bn:1"), &front.bendTables[0]);
   EXPECT_EQ(d.find_view_of_bend_table("bn:1"), &front);
-  EXPECT_EQ(d.find_hole_table("ht:2"), &d.drawings[0].sheets[1].views[0].holeTables[0]);
-  EXPECT_EQ(d.find_view_of_hole_table("ht:2"), &d.drawings[0].sheets[1].views[0]);
-  EXPECT_EQ(d.find_bom_table("bt:2"), &d.drawings[0].sheets[1].boms[0]);
-  EXPECT_EQ(d.find_sheet_of_bom_table("bt:2"), &d.drawings[0].sheets[1]);
+  EXPECT_EQ(d.find_hole_table("ht:2"), &d.drawings()[0].sheets[1].views[0].holeTables[0]);
+  EXPECT_EQ(d.find_view_of_hole_table("ht:2"), &d.drawings()[0].sheets[1].views[0]);
+  EXPECT_EQ(d.find_bom_table("bt:2"), &d.drawings()[0].sheets[1].boms[0]);
+  EXPECT_EQ(d.find_sheet_of_bom_table("bt:2"), &d.drawings()[0].sheets[1]);
   EXPECT_EQ(d.find_revision_table("rt:1"), &first.revisionTables[0]);
   EXPECT_EQ(d.find_sheet_of_revision_table("rt:1"), &first);
   EXPECT_EQ(d.find_title_block("tb:1"), &*first.titleBlock);

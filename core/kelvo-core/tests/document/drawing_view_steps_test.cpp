@@ -35,13 +35,13 @@ TEST(DrawingViewSteps, DefaultNamesCountTheViewsOnTheTargetSheetNow) {
   place(d, 1);
   const View* third = place(d, 1);
   EXPECT_EQ(third->name, "View3");
-  EXPECT_EQ(d.undo_steps.back().label, "Place view View3");
+  EXPECT_EQ(d.undo_steps().back().label, "Place view View3");
   ASSERT_TRUE(d.remove_view(1, step_options()));
-  EXPECT_EQ(d.undo_steps.back().label, "Remove view View1");
+  EXPECT_EQ(d.undo_steps().back().label, "Remove view View1");
   const View* again = place(d, 1);
   EXPECT_EQ(again->name, "View3");
   EXPECT_EQ(again->id, "vw:4");
-  EXPECT_EQ(view_ids(d.drawings[0].sheets[0]), (std::vector<std::string>{"vw:2", "vw:3", "vw:4"}));
+  EXPECT_EQ(view_ids(d.drawings()[0].sheets[0]), (std::vector<std::string>{"vw:2", "vw:3", "vw:4"}));
 }
 
 TEST(DrawingViewSteps, AChildLandsOnItsParentsSheetAndCountsItsViews) {
@@ -53,7 +53,7 @@ TEST(DrawingViewSteps, AChildLandsOnItsParentsSheetAndCountsItsViews) {
   // vw:2 lies on sh:2, which holds two views.
   const View* child = d.project_view(2, "", {"bd:4"}, ProjectionSide::below, 75, 0.5, true, true, step_options());
   ASSERT_NE(child, nullptr);
-  EXPECT_EQ(d.find_sheet_of_view(child->id), &d.drawings[0].sheets[1]);
+  EXPECT_EQ(d.find_sheet_of_view(child->id), &d.drawings()[0].sheets[1]);
   EXPECT_EQ(child->id, "vw:4");
   EXPECT_EQ(child->name, "View3");
   EXPECT_EQ(child->parent, "vw:2");
@@ -65,7 +65,7 @@ TEST(DrawingViewSteps, AChildLandsOnItsParentsSheetAndCountsItsViews) {
   EXPECT_EQ(child->direction, ViewDirection::front);
   EXPECT_EQ(std::pair(child->x, child->y), std::pair(0.0, 0.0));
   EXPECT_FALSE(child->section || child->detail || child->auxiliary);
-  EXPECT_EQ(d.undo_steps.back().label, "Project view View3");
+  EXPECT_EQ(d.undo_steps().back().label, "Project view View3");
 }
 
 TEST(DrawingViewSteps, EachChildKindStoresItsOwnFields) {
@@ -76,7 +76,7 @@ TEST(DrawingViewSteps, EachChildKindStoresItsOwnFields) {
   EXPECT_EQ(section->section, -2.5);
   EXPECT_EQ(section->side, ProjectionSide::left);
   EXPECT_EQ(section->offset, 40);
-  EXPECT_EQ(d.undo_steps.back().label, "Section view A-A");
+  EXPECT_EQ(d.undo_steps().back().label, "Section view A-A");
 
   const View* detail =
       d.detail_view(1, "", {}, DetailWindow{3, 4, 5}, 200, 150, std::nullopt, false, true, step_options());
@@ -87,7 +87,7 @@ TEST(DrawingViewSteps, EachChildKindStoresItsOwnFields) {
   EXPECT_EQ(detail->offset, 0);
   EXPECT_FALSE(detail->scale);
   EXPECT_EQ(detail->name, "View3");
-  EXPECT_EQ(d.undo_steps.back().label, "Detail view View3");
+  EXPECT_EQ(d.undo_steps().back().label, "Detail view View3");
 
   const View* auxiliary = d.auxiliary_view(1, "", {}, AuxiliaryHinge{"fc:1.7", 35}, 60, 1.5, false, false,
                                            step_options());
@@ -96,7 +96,7 @@ TEST(DrawingViewSteps, EachChildKindStoresItsOwnFields) {
   EXPECT_EQ(auxiliary->offset, 60);
   EXPECT_EQ(auxiliary->scale, 1.5);
   EXPECT_FALSE(auxiliary->section);
-  EXPECT_EQ(d.undo_steps.back().label, "Auxiliary view View4");
+  EXPECT_EQ(d.undo_steps().back().label, "Auxiliary view View4");
 }
 
 TEST(DrawingViewSteps, AFlatPatternViewNamesOneBodyAndDrawsNoLines) {
@@ -110,7 +110,7 @@ TEST(DrawingViewSteps, AFlatPatternViewNamesOneBodyAndDrawsNoLines) {
   EXPECT_TRUE(flat->parent.empty());
   EXPECT_EQ(std::pair(flat->x, flat->y), std::pair(120.0, 80.0));
   EXPECT_EQ(flat->scale, 0.5);
-  EXPECT_EQ(d.undo_steps.back().label, "Flat pattern view View1");
+  EXPECT_EQ(d.undo_steps().back().label, "Flat pattern view View1");
 }
 
 TEST(DrawingViewSteps, RemovingABaseViewTakesItsWholeFamilyInOneStep) {
@@ -124,18 +124,18 @@ TEST(DrawingViewSteps, RemovingABaseViewTakesItsWholeFamilyInOneStep) {
   project(d, 1, "Kept child");           // vw:7
   d.add_dimension(3, DimensionKind::horizontal, {"vx:1.1", "vx:1.2"}, 0, 0, step_options(), {}, {}, false, {});
   d.add_annotation(5, AnnotationKind::note, "See A", {}, 0, 0, step_options(), {});
-  const std::vector<Drawing> before = d.drawings;
-  const std::size_t steps = d.undo_steps.size();
+  const DrawingTable before = d.drawings();
+  const std::size_t steps = d.undo_steps().size();
 
   ASSERT_TRUE(d.remove_view(2, step_options()));
-  EXPECT_EQ(d.undo_steps.size(), steps + 1);
-  EXPECT_EQ(d.undo_steps.back().label, "Remove view Base");
-  EXPECT_EQ(view_ids(d.drawings[0].sheets[0]), (std::vector<std::string>{"vw:1", "vw:4", "vw:7"}));
+  EXPECT_EQ(d.undo_steps().size(), steps + 1);
+  EXPECT_EQ(d.undo_steps().back().label, "Remove view Base");
+  EXPECT_EQ(view_ids(d.drawings()[0].sheets[0]), (std::vector<std::string>{"vw:1", "vw:4", "vw:7"}));
   EXPECT_EQ(d.find_drawing_dimension("dm:1"), nullptr);
   EXPECT_EQ(d.find_drawing_annotation("nt:1"), nullptr);
 
   d.undo_step();
-  EXPECT_EQ(d.drawings, before);
+  EXPECT_EQ(d.drawings(), before);
 }
 
 TEST(DrawingViewSteps, RemovingAChildKeepsItsParentAndSiblings) {
@@ -145,7 +145,7 @@ TEST(DrawingViewSteps, RemovingAChildKeepsItsParentAndSiblings) {
   project(d, 1);                                // vw:3, sibling
   project(d, 2);                                // vw:4, grandchild
   ASSERT_TRUE(d.remove_view(2, step_options()));
-  EXPECT_EQ(view_ids(d.drawings[0].sheets[0]), (std::vector<std::string>{"vw:1", "vw:3"}));
+  EXPECT_EQ(view_ids(d.drawings()[0].sheets[0]), (std::vector<std::string>{"vw:1", "vw:3"}));
 }
 
 TEST(DrawingViewSteps, RemovingAViewEndsOnAParentChainThatLoops) {
@@ -153,16 +153,18 @@ TEST(DrawingViewSteps, RemovingAViewEndsOnAParentChainThatLoops) {
   // parent. The walk must end and take each view once.
   Document d = one_sheet();
   for (int i = 0; i < 6; ++i) place(d, 1);
-  std::vector<View>& views = d.drawings[0].sheets[0].views;
-  views[0].parent = "vw:3";
-  views[1].parent = "vw:1";
-  views[2].parent = "vw:2";
-  views[3].parent = "vw:4";
-  views[4].parent = "vw:2";
+  d.drawings().edit(1, [](Drawing& drawing) {
+    std::vector<View>& views = drawing.sheets[0].views;
+    views[0].parent = "vw:3";
+    views[1].parent = "vw:1";
+    views[2].parent = "vw:2";
+    views[3].parent = "vw:4";
+    views[4].parent = "vw:2";
+  });
   ASSERT_TRUE(d.remove_view(1, step_options()));
-  EXPECT_EQ(view_ids(d.drawings[0].sheets[0]), (std::vector<std::string>{"vw:4", "vw:6"}));
+  EXPECT_EQ(view_ids(d.drawings()[0].sheets[0]), (std::vector<std::string>{"vw:4", "vw:6"}));
   ASSERT_TRUE(d.remove_view(4, step_options()));
-  EXPECT_EQ(view_ids(d.drawings[0].sheets[0]), (std::vector<std::string>{"vw:6"}));
+  EXPECT_EQ(view_ids(d.drawings()[0].sheets[0]), (std::vector<std::string>{"vw:6"}));
 }
 
 TEST(DrawingViewSteps, AFamilyIsLookedForOnTheViewsOwnSheetOnly) {
@@ -170,9 +172,10 @@ TEST(DrawingViewSteps, AFamilyIsLookedForOnTheViewsOwnSheetOnly) {
   d.add_sheet(1, "", 297, 210, 1, step_options());
   place(d, 1);
   place(d, 2);
-  d.drawings[0].sheets[1].views[0].parent = "vw:1";  // a parent on another sheet names nothing
+  // A parent on another sheet names nothing.
+  d.drawings().edit(1, [](Drawing& drawing) { drawing.sheets[1].views[0].parent = "vw:1"; });
   ASSERT_TRUE(d.remove_view(1, step_options()));
-  EXPECT_EQ(view_ids(d.drawings[0].sheets[1]), (std::vector<std::string>{"vw:2"}));
+  EXPECT_EQ(view_ids(d.drawings()[0].sheets[1]), (std::vector<std::string>{"vw:2"}));
 }
 
 TEST(DrawingViewSteps, SetViewSectionTurnsAProjectedViewIntoASectionAndBack) {
@@ -187,7 +190,7 @@ TEST(DrawingViewSteps, SetViewSectionTurnsAProjectedViewIntoASectionAndBack) {
   EXPECT_EQ(cleared->side, ProjectionSide::above);
   EXPECT_EQ(cleared->offset, 45);
   EXPECT_EQ(cleared->parent, "vw:1");
-  EXPECT_EQ(d.undo_steps.back().label, "Set view View2");
+  EXPECT_EQ(d.undo_steps().back().label, "Set view View2");
   ASSERT_TRUE(set_section(d, 2, 12.0));
   EXPECT_EQ(d.find_drawing_view(id)->section, 12.0);
 }
@@ -195,13 +198,12 @@ TEST(DrawingViewSteps, SetViewSectionTurnsAProjectedViewIntoASectionAndBack) {
 TEST(DrawingViewSteps, SetViewWritesPresentFieldsAndClearsWithEmptyInnerValues) {
   Document d = one_sheet();
   d.place_view(1, "", {"bd:1"}, ViewDirection::top, 10, 20, 2.0, true, false, step_options());
-  View* view = &d.drawings[0].sheets[0].views[0];
-  view->broken = ViewBreak{false, 1, 2, 3};
+  d.drawings().edit(1, [](Drawing& drawing) { drawing.sheets[0].views[0].broken = ViewBreak{false, 1, 2, 3}; });
   const ViewBreakout pocket{1, 2, 3, 4};
   ASSERT_TRUE(d.set_view(1, std::vector<std::string>{"bd:2", "bd:3"}, ViewDirection::isometric, {}, 25.0,
                          std::optional<double>{}, false, 9.0, {}, step_options(), {}, {},
                          std::optional<ViewBreak>{}, pocket, true));
-  view = &d.drawings[0].sheets[0].views[0];
+  const View* view = &d.drawings()[0].sheets[0].views[0];
   EXPECT_EQ(view->bodies, (std::vector<std::string>{"bd:2", "bd:3"}));
   EXPECT_EQ(view->direction, ViewDirection::isometric);
   EXPECT_EQ(std::pair(view->x, view->y), std::pair(10.0, 25.0));
@@ -218,19 +220,19 @@ TEST(DrawingViewSteps, AWindowOrHingeReachesOnlyAViewOfItsOwnKind) {
   place(d, 1, "Base");
   d.detail_view(1, "", {}, DetailWindow{1, 1, 1}, 0, 0, {}, false, false, step_options());
   d.auxiliary_view(1, "", {}, AuxiliaryHinge{"fc:1.1", 10}, 50, {}, false, false, step_options());
-  const View base = d.drawings[0].sheets[0].views[0];
-  const std::size_t steps = d.undo_steps.size();
+  const View base = d.drawings()[0].sheets[0].views[0];
+  const std::size_t steps = d.undo_steps().size();
   ASSERT_TRUE(d.set_view(1, {}, {}, {}, {}, {}, {}, {}, {}, step_options(), DetailWindow{9, 9, 9},
                          AuxiliaryHinge{"fc:1.2", 20}, {}, {}, {}));
-  EXPECT_EQ(d.drawings[0].sheets[0].views[0], base);
-  EXPECT_EQ(d.undo_steps.size(), steps + 1) << "a step is recorded all the same";
-  EXPECT_EQ(d.undo_steps.back().label, "Set view Base");
+  EXPECT_EQ(d.drawings()[0].sheets[0].views[0], base);
+  EXPECT_EQ(d.undo_steps().size(), steps + 1) << "a step is recorded all the same";
+  EXPECT_EQ(d.undo_steps().back().label, "Set view Base");
 
   for (std::uint64_t view : {2, 3}) {
     ASSERT_TRUE(d.set_view(view, {}, {}, {}, {}, {}, {}, {}, {}, step_options(), DetailWindow{9, 9, 9},
                            AuxiliaryHinge{"fc:1.2", 20}, {}, {}, {}));
   }
-  const std::vector<View>& views = d.drawings[0].sheets[0].views;
+  const std::vector<View>& views = d.drawings()[0].sheets[0].views;
   EXPECT_EQ(views[1].detail, (DetailWindow{9, 9, 9}));
   EXPECT_FALSE(views[1].auxiliary);
   EXPECT_EQ(views[2].auxiliary, (AuxiliaryHinge{"fc:1.2", 20}));

@@ -1,4 +1,5 @@
 #pragma once
+#include <gtest/gtest.h>
 // Bodies whose element tables hold names written out by hand, so that a test can say exactly
 // which durable names point at which.
 #include <string>
@@ -30,14 +31,20 @@ inline void retire(BodyElementTable& table, std::uint64_t number, std::vector<st
   table.by_name.erase(record.name);
 }
 
-inline Body& add_named_body(Document& document, std::uint64_t number, const std::vector<std::string>& face_names) {
-  Body& body = document.bodies.emplace_back();
+inline void add_named_body(Document& document, std::uint64_t number, const std::vector<std::string>& face_names) {
+  Body body;
   body.number = number;
   body.id = "bd:" + std::to_string(number);
   body.face_names.assign(face_names.size(), "Face");
   set_names(body.face_table, face_names);
   for (std::uint64_t i = 0; i < face_names.size(); ++i) body.face_numbers.push_back(i);
-  return body;
+  document.bodies().put(std::move(body));
+}
+
+// Changes the document's body with the number through `change(Body&)`.
+template <typename Change>
+void change_body(Document& document, std::uint64_t number, Change change) {
+  ASSERT_TRUE(document.bodies().edit(number, change));
 }
 
 }  // namespace kelvo::doc::testing

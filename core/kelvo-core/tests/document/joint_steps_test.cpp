@@ -54,68 +54,67 @@ JointDraft draft(JointKind joint_kind, std::string name = "") {
 
 TEST(CreateJoint, DefaultNamesAndAStepWithoutBodyChanges) {
   Document d = make_model();
-  d.joint_counter = 6;
-  const std::uint64_t revision = d.revision;
+  d.joints().raise_counter(6);
+  const std::uint64_t revision = d.revision();
   EXPECT_EQ(d.create_joint(draft(JointKind::pin_slot)), 7u);
   const Joint& joint = *d.find_joint("jt:7");
   EXPECT_EQ(joint.name, "PinSlot7");
   EXPECT_EQ(joint.number, 7u);
   EXPECT_EQ(joint.feature, 11u);
-  EXPECT_EQ(d.revision, revision);
-  const UndoStep& step = d.undo_steps.back();
+  EXPECT_EQ(d.revision(), revision);
+  const UndoStep& step = d.undo_steps().back();
   EXPECT_EQ(step.label, "Create PinSlot7");
   ASSERT_EQ(step.records.size(), 1u);
-  EXPECT_EQ(step.records[0].kind, UndoKind::add_joint);
+  EXPECT_EQ(step.records[0].kind(), UndoKind::add_joint);
   ASSERT_EQ(step.features.size(), 1u);
-  EXPECT_EQ(step.features[0].label, "Create PinSlot7");
+  EXPECT_EQ(step.features[0]->label, "Create PinSlot7");
 
   JointDraft labelled = draft(JointKind::rigid, "Hinge");
   labelled.options.label = "Rigid joint Wheel to Axle";
   EXPECT_EQ(d.create_joint(std::move(labelled)), 8u);
   EXPECT_EQ(d.find_joint("jt:8")->name, "Hinge");
-  EXPECT_EQ(d.undo_steps.back().label, "Rigid joint Wheel to Axle");
-  d.joint_counter = 1;
-  EXPECT_EQ(d.create_joint(draft(JointKind::rigid)), 2u);
-  EXPECT_EQ(d.joints.back().name, "Rigid2");
+  EXPECT_EQ(d.undo_steps().back().label, "Rigid joint Wheel to Axle");
+  EXPECT_EQ(d.create_joint(draft(JointKind::rigid)), 9u);
+  EXPECT_EQ(d.joints().back().name, "Rigid9");
 
   ASSERT_TRUE(d.undo_step());
   ASSERT_TRUE(d.undo_step());
   ASSERT_TRUE(d.undo_step());
   EXPECT_EQ(d.find_joint("jt:7"), nullptr);
-  EXPECT_EQ(d.joints.size(), 2u);
+  EXPECT_EQ(d.joints().size(), 2u);
 }
 
 TEST(CreateJoint, MovesTheChildsBodiesWithWhatLiesOnThem) {
   Document d = make_model();
-  d.joint_counter = 3;
-  d.sketches = {sketch::Sketch(9, "Sketch9", sketch::Support{1, sketch::Plane::xy, "fc:5.0", "", {}})};
+  replace_records(d.sketches(), {sketch::Sketch(9, "Sketch9", sketch::Support{1, sketch::Plane::xy, "fc:5.0", "", {}})});
   JointDraft made = draft(JointKind::revolute);
   BodyReplacement moved;
   moved.body_number = 5;
   moved.face_names = {"a", "b", "c"};
   moved.motion = RigidMotion::translation({0, 0, 4});
   made.body_changes.push_back(std::move(moved));
-  const std::uint64_t revision = d.revision;
+  const std::uint64_t revision = d.revision();
   EXPECT_EQ(d.create_joint(std::move(made)), 4u);
-  EXPECT_EQ(d.revision, revision + 1);
-  EXPECT_EQ(d.sketches[0].support.frame.origin.z, 4);
+  EXPECT_EQ(d.revision(), revision + 1);
+  EXPECT_EQ(d.sketches()[0].support.frame.origin.z, 4);
   std::vector<UndoKind> kinds;
-  for (const UndoRecord& record : d.undo_steps.back().records) kinds.push_back(record.kind);
+  for (const UndoRecord& record : d.undo_steps().back().records) kinds.push_back(record.kind());
   EXPECT_EQ(kinds, (std::vector<UndoKind>{UndoKind::add_joint, UndoKind::modify_bodies, UndoKind::edit_sketch}));
 }
 
 TEST(CreateJoint, RefusedBodyChangesLeaveEverythingAlone) {
   Document d = make_model();
   const ModelSnapshot before = snapshot(d);
+  const std::uint64_t counter = d.counter(EntityKind::joint);
   JointDraft made = draft(JointKind::revolute);
   made.body_changes.resize(2);
   made.body_changes[0].body_number = 3;
   made.body_changes[1].body_number = 3;
   EXPECT_EQ(d.create_joint(std::move(made)), 0u);
   EXPECT_EQ(differences(snapshot(d), before), "");
-  EXPECT_EQ(d.joint_counter, 0u);
-  EXPECT_EQ(d.revision, 0u);
-  EXPECT_TRUE(d.undo_steps.empty());
+  EXPECT_EQ(d.counter(EntityKind::joint), counter);
+  EXPECT_EQ(d.revision(), 0u);
+  EXPECT_TRUE(d.undo_steps().empty());
 }
 
 TEST(JointLookups, ByWholeIdAndByChildOnly) {
@@ -124,7 +123,7 @@ TEST(JointLookups, ByWholeIdAndByChildOnly) {
   EXPECT_EQ(d.find_joint("jt:03"), nullptr);
   EXPECT_EQ(d.find_joint_of_occurrence(5)->number, 3u);
   EXPECT_EQ(d.find_joint_of_occurrence(1), nullptr);  // only a parent there
-  d.joints[0].child = 0;
+  d.joints().edit(1, [](Joint& joint) { joint.child = 0; });
   EXPECT_EQ(d.find_joint_of_occurrence(0), nullptr);
 }
 

@@ -7,15 +7,6 @@ namespace {
 
 using namespace kelvo::doc::testing;
 
-// A drawing item: an id and a number, no name of its own.
-template <typename T>
-T with_id(EntityKind kind, std::uint64_t number) {
-  T record{};
-  record.id = id_of(kind, number);
-  record.number = number;
-  return record;
-}
-
 // The model with a subdivision body bd:7 and drawing items on its sheet and view.
 Document model_with_cage_and_drawing_items() {
   Document d = make_model();
@@ -24,29 +15,35 @@ Document model_with_cage_and_drawing_items() {
   cage.cage.points = {0, 0, 0, 1, 0, 0, 1, 1, 0, 5, 5, 5, 0, 1, 0};  // point 3 is on no face
   cage.cage.faces = {{0, 1, 2}, {}, {0, 2, 4}};  // face 1 was removed
   cage.cage.edges = {{0, 1}, {0, 3}, {0, 2}, {4, 1}};  // 0-2 closes face 0 and opens face 2
-  d.bodies.push_back(cage);
+  d.bodies().put(cage);
   Body brep = cage;
   brep.id = "bd:8";
   brep.number = 8;
   brep.representation = "brep";
-  d.bodies.push_back(brep);
+  d.bodies().put(brep);
 
-  Sheet& sheet = d.drawings[0].sheets[0];
-  View& view = sheet.views[0];
-  view.dimensions.push_back(with_id<DrawingDimension>(EntityKind::dimension, 1));
-  view.annotations.push_back(with_id<Annotation>(EntityKind::annotation, 2));
-  view.gdt.push_back(with_id<GdtSymbol>(EntityKind::gdt, 3));
-  view.holeTables.push_back(with_id<HoleTable>(EntityKind::hole_table, 4));
-  view.bendTables.push_back(with_id<BendTable>(EntityKind::bend_table, 5));
-  sheet.boms.push_back(with_id<BomTable>(EntityKind::bom_table, 6));
-  sheet.revisionTables.push_back(with_id<RevisionTable>(EntityKind::revision_table, 7));
-  sheet.titleBlock = with_id<TitleBlock>(EntityKind::title_block, 8);
+  d.drawings().edit(1, [](Drawing& drawing) {
+    Sheet& sheet = drawing.sheets[0];
+    View& view = sheet.views[0];
+    view.dimensions.push_back(make_item<DrawingDimension>(EntityKind::dimension, 1));
+    view.annotations.push_back(make_item<Annotation>(EntityKind::annotation, 2));
+    view.gdt.push_back(make_item<GdtSymbol>(EntityKind::gdt, 3));
+    view.holeTables.push_back(make_item<HoleTable>(EntityKind::hole_table, 4));
+    view.bendTables.push_back(make_item<BendTable>(EntityKind::bend_table, 5));
+    sheet.boms.push_back(make_item<BomTable>(EntityKind::bom_table, 6));
+    sheet.revisionTables.push_back(make_item<RevisionTable>(EntityKind::revision_table, 7));
+    sheet.titleBlock = make_item<TitleBlock>(EntityKind::title_block, 8);
+  });
 
-  d.sketches[0].curves = {{3, sketch::CurveKind::line, false, false, {}}};
-  d.sketches[0].constraints = {{6}};
-  d.explode_states = {make_record<ExplodeState>(EntityKind::explode_state, 1, "Exploded")};
-  d.section_states = {make_record<SectionState>(EntityKind::section_state, 1, "Section")};
-  d.named_views = {make_record<NamedView>(EntityKind::named_view, 1, "Top")};
+  d.sketches().edit(2, [](sketch::Sketch& sketch) {
+    sketch.curves = {{3, sketch::CurveKind::line, false, false, {}}};
+    sketch.constraints = {{6}};
+  });
+  d.explode_states().put(make_record<ExplodeState>(EntityKind::explode_state, 1, "Exploded"));
+  d.section_states().put(make_record<SectionState>(EntityKind::section_state, 1, "Section"));
+  d.named_views().put(make_record<NamedView>(EntityKind::named_view, 1, "Top"));
+  d.folders().put(make_record<Folder>(EntityKind::folder, 1, "Folder"));
+  d.timeline_groups().put(make_record<TimelineGroup>(EntityKind::timeline_group, 1, "Group"));
   return d;
 }
 
@@ -89,9 +86,9 @@ TEST(EntityPresence, HasEntityByKind) {
   for (const Case& c : cases) EXPECT_EQ(d.has_entity(c.id), c.held) << c.id;
 
   Document removed = make_model();
-  removed.features.clear();
+  removed.features().assign({});
   EXPECT_TRUE(removed.has_entity("ft:4"));
-  EXPECT_FALSE(removed.has_entity(removed.id));
+  EXPECT_FALSE(removed.has_entity(removed.id()));
 }
 
 TEST(EntityPresence, DisplayNamesInSearchOrder) {
@@ -124,32 +121,32 @@ TEST(EntityPresence, RenamingFindsRecordsAsDisplayNamesDo) {
   d.set_entity_name("bd:03", "Nothing");
   EXPECT_EQ(differences(snapshot(d), before), "");
 
-  EXPECT_EQ(d.find_metadata(""), &d.metadata);
-  EXPECT_EQ(d.find_metadata("cp:3"), &d.components[1].metadata);
+  EXPECT_EQ(d.find_metadata(""), &d.metadata());
+  EXPECT_EQ(d.find_metadata("cp:3"), &d.components()[1].metadata);
   EXPECT_EQ(d.find_metadata("cp:2"), nullptr);
   EXPECT_EQ(d.find_metadata("bd:1"), nullptr);
 }
 
 TEST(Lookups, FindRecordsByExactIdText) {
   Document d = make_model();
-  EXPECT_EQ(d.find_body("bd:3"), &d.bodies[1]);
+  EXPECT_EQ(d.find_body("bd:3"), &d.bodies()[1]);
   EXPECT_EQ(d.find_body("bd:01"), nullptr);
-  EXPECT_EQ(d.find_sketch("sk:4"), &d.sketches[1]);
+  EXPECT_EQ(d.find_sketch("sk:4"), &d.sketches()[1]);
   EXPECT_EQ(d.find_sketch("sk:04"), nullptr);
-  EXPECT_EQ(d.find_plane("pl:3"), &d.planes[1]);
-  EXPECT_EQ(d.find_axis("ax:1"), &d.axes[0]);
-  EXPECT_EQ(d.find_point("pt:3"), &d.points[1]);
-  EXPECT_EQ(d.find_coordinate_system("cs:3"), &d.coordinate_systems[1]);
-  EXPECT_EQ(d.find_canvas("cv:1"), &d.canvases[0]);
-  EXPECT_EQ(d.find_reference_mesh("rm:3"), &d.reference_meshes[1]);
+  EXPECT_EQ(d.find_plane("pl:3"), &d.planes()[1]);
+  EXPECT_EQ(d.find_axis("ax:1"), &d.axes()[0]);
+  EXPECT_EQ(d.find_point("pt:3"), &d.points()[1]);
+  EXPECT_EQ(d.find_coordinate_system("cs:3"), &d.coordinate_systems()[1]);
+  EXPECT_EQ(d.find_canvas("cv:1"), &d.canvases()[0]);
+  EXPECT_EQ(d.find_reference_mesh("rm:3"), &d.reference_meshes()[1]);
   EXPECT_EQ(d.find_plane("ax:1"), nullptr);
-  EXPECT_EQ(d.find_parameter("width"), &d.parameters[0]);
+  EXPECT_EQ(d.find_parameter("width"), &d.parameters()[0]);
   EXPECT_EQ(d.find_parameter("Width"), nullptr);
 
   std::optional<sketch::Sketch> copy = d.copy_sketch("sk:2");
   ASSERT_TRUE(copy);
   copy->name = "Changed";
-  EXPECT_EQ(d.sketches[0].name, "Sketch2");
+  EXPECT_EQ(d.sketches()[0].name, "Sketch2");
   EXPECT_FALSE(d.copy_sketch("sk:3"));
 }
 
@@ -157,11 +154,11 @@ TEST(Lookups, TheEarlierOfTwoFeaturesWithOneNumberWins) {
   Document d = make_model();
   Feature twin = make_feature(2, "feature.revolve");
   twin.intent = make_note("the later one");
-  d.features.push_back(twin);
+  d.features().push_back(twin);
   ASSERT_NE(d.find_feature(2), nullptr);
   EXPECT_EQ(d.find_feature(2)->command, "feature.extrude");
   EXPECT_EQ(d.find_feature_intent(2), nullptr);
-  d.features[1].intent = make_note("the earlier one");
+  d.features().edit_at(1, [](Feature& feature) { feature.intent = make_note("the earlier one"); });
   ASSERT_NE(d.find_feature_intent(2), nullptr);
   EXPECT_EQ(d.find_feature_intent(2)->note, "the earlier one");
   EXPECT_EQ(d.find_feature(3), nullptr);
@@ -176,51 +173,43 @@ TEST(Lookups, BodyPropertiesAnswerNothingForMissingBodiesOrValues) {
   ASSERT_NE(d.body_material("bd:3"), nullptr);
   EXPECT_EQ(d.body_material("bd:3")->name, "Steel");
   EXPECT_EQ(d.body_appearance("bd:1"), nullptr);
-  d.bodies[0].appearance = Colour{0.1, 0.2, 0.3};
-  EXPECT_EQ(d.body_appearance("bd:1"), &*d.bodies[0].appearance);
+  d.bodies().edit(1, [](Body& body) { body.appearance = Colour{0.1, 0.2, 0.3}; });
+  EXPECT_EQ(d.body_appearance("bd:1"), &*d.bodies()[0].appearance);
   EXPECT_EQ(d.body_sheet_metal_rule("bd:5"), nullptr);
   EXPECT_EQ(d.body_sheet_metal_rule("bd:9"), nullptr);
 }
 
 TEST(Appearance, TargetsResolveAndTakeColours) {
   Document d = make_model();
-  d.bodies.push_back(make_body(5, "Duplicate5"));  // a second bd:5: never examined
-  struct Case {
-    const char* id;
-    const Body* body;
-    const Occurrence* occurrence;
-    bool is_face;
-    std::uint64_t face;
+  // Targets by number: body, face, is_face, placement.
+  const std::pair<const char*, AppearanceTarget> cases[] = {
+      {"bd:1", {1, 0, false, 0}},  {"oc:3", {0, 0, false, 3}},  {"fc:3.2", {3, 2, true, 0}},
+      {"fc:3.3", {}},              {"fc:5.7", {5, 7, true, 0}}, {"fc:5.2", {}},
+      {"fc:9.0", {}},              {"bd:2", {}},                {"sk:2", {}},
+      {"bd:01", {}},
   };
-  const Case cases[] = {
-      {"bd:1", &d.bodies[0], nullptr, false, 0}, {"oc:3", nullptr, &d.occurrences[1], false, 0},
-      {"fc:3.2", &d.bodies[1], nullptr, true, 2}, {"fc:3.3", nullptr, nullptr, false, 0},
-      {"fc:5.7", &d.bodies[2], nullptr, true, 7}, {"fc:5.2", nullptr, nullptr, false, 0},
-      {"fc:9.0", nullptr, nullptr, false, 0},    {"bd:2", nullptr, nullptr, false, 0},
-      {"sk:2", nullptr, nullptr, false, 0},      {"bd:01", nullptr, nullptr, false, 0},
-  };
-  for (const Case& c : cases) {
-    const AppearanceTarget target = d.resolve_appearance_target(c.id);
-    EXPECT_EQ(target.body, c.body) << c.id;
-    EXPECT_EQ(target.occurrence, c.occurrence) << c.id;
-    EXPECT_EQ(target.is_face, c.is_face) << c.id;
-    EXPECT_EQ(target.face, c.face) << c.id;
-    EXPECT_EQ(target.empty(), !c.body && !c.occurrence) << c.id;
+  for (const auto& [id, expected] : cases) {
+    const AppearanceTarget target = d.resolve_appearance_target(id);
+    EXPECT_EQ(target, expected) << id;
+    EXPECT_EQ(target.empty(), expected.body == 0 && expected.occurrence == 0) << id;
   }
 
   const Colour red{1, 0, 0};
-  d.resolve_appearance_target("fc:5.7").apply(red);
-  EXPECT_EQ(d.bodies[2].face_appearances, (std::map<std::uint64_t, Colour>{{7, red}}));
-  EXPECT_FALSE(d.bodies[2].appearance);
-  d.resolve_appearance_target("fc:5.7").apply(std::nullopt);
-  d.resolve_appearance_target("fc:5.0").apply(std::nullopt);  // no entry: nothing to erase
-  EXPECT_TRUE(d.bodies[2].face_appearances.empty());
-  d.resolve_appearance_target("bd:5").apply(red);
-  EXPECT_EQ(d.bodies[2].appearance, red);
-  d.resolve_appearance_target("oc:1").apply(red);
-  EXPECT_EQ(d.occurrences[0].appearance, red);
+  const auto paint = [&d](const char* id, std::optional<Colour> colour) {
+    d.apply_appearance(d.resolve_appearance_target(id), colour);
+  };
+  paint("fc:5.7", red);
+  EXPECT_EQ(d.bodies()[2].face_appearances, (std::map<std::uint64_t, Colour>{{7, red}}));
+  EXPECT_FALSE(d.bodies()[2].appearance);
+  paint("fc:5.7", std::nullopt);
+  paint("fc:5.0", std::nullopt);  // no entry: nothing to erase
+  EXPECT_TRUE(d.bodies()[2].face_appearances.empty());
+  paint("bd:5", red);
+  EXPECT_EQ(d.bodies()[2].appearance, red);
+  paint("oc:1", red);
+  EXPECT_EQ(d.occurrences()[0].appearance, red);
   const ModelSnapshot before = snapshot(d);
-  d.resolve_appearance_target("sk:2").apply(red);
+  paint("sk:2", red);
   EXPECT_EQ(differences(snapshot(d), before), "");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A small document holding a few records of every kind, and a snapshot of everything an undo
 // record can touch, so that a test can say "exactly as before" and name the list that differs.
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,19 @@ inline sketch::Sketch make_sketch(std::uint64_t number) {
   return sketch::Sketch(number, "Sketch" + std::to_string(number), sketch::Support{});
 }
 
-// A record of a numbered kind with its id text and a name made from a stem and the number.
+// A record of a numbered kind with its id text and number only.
 template <typename T>
-T make_record(EntityKind kind, std::uint64_t number, const std::string& stem) {
+T make_item(EntityKind kind, std::uint64_t number) {
   T record{};
   record.id = id_of(kind, number);
   record.number = number;
+  return record;
+}
+
+// A record of a numbered kind with its id text and a name made from a stem and the number.
+template <typename T>
+T make_record(EntityKind kind, std::uint64_t number, const std::string& stem) {
+  T record = make_item<T>(kind, number);
   record.name = stem + std::to_string(number);
   return record;
 }
@@ -62,29 +70,45 @@ inline IntentNote make_note(std::string text) {
   return note;
 }
 
+// Puts every record into its table, as a loaded model holds them.
+template <typename Table, typename T>
+void put_all(Table& table, std::initializer_list<T> records) {
+  for (const T& record : records) table.put(record);
+}
+
+// The table holds exactly these records (its counter stays as high as it was).
+template <typename Table, typename T>
+void replace_records(Table& table, std::initializer_list<T> records) {
+  table.clear();
+  put_all(table, records);
+}
+
 // Numbers leave gaps, so a record put back has neighbours on both sides.
 inline Document make_model() {
   Document d("Model", "mm");
-  d.bodies = {make_body(1, "Box1"), make_body(3, "Cylinder3"), make_body(5, "Wedge5")};
-  d.bodies[1].material = Material{"Steel", 7.85, std::nullopt};
-  d.bodies[2].face_numbers = {0, 4, 7};
-  d.body_number_mark = 5;
-  d.sketches = {make_sketch(2), make_sketch(4)};
-  d.planes = {make_record<ConstructionPlane>(EntityKind::construction_plane, 1, "Plane"),
-              make_record<ConstructionPlane>(EntityKind::construction_plane, 3, "Plane")};
-  d.axes = {make_record<ConstructionAxis>(EntityKind::construction_axis, 1, "Axis"),
-            make_record<ConstructionAxis>(EntityKind::construction_axis, 3, "Axis")};
-  d.points = {make_record<ConstructionPoint>(EntityKind::construction_point, 1, "Point"),
-              make_record<ConstructionPoint>(EntityKind::construction_point, 3, "Point")};
-  d.coordinate_systems = {make_record<CoordinateSystem>(EntityKind::coordinate_system, 1, "Frame"),
-                          make_record<CoordinateSystem>(EntityKind::coordinate_system, 3, "Frame")};
-  d.reference_meshes = {make_record<ReferenceMesh>(EntityKind::reference_mesh, 1, "Scan"),
-                        make_record<ReferenceMesh>(EntityKind::reference_mesh, 3, "Scan")};
-  d.canvases = {make_record<Canvas>(EntityKind::canvas, 1, "Canvas"),
-                make_record<Canvas>(EntityKind::canvas, 3, "Canvas")};
-  d.components = {make_record<Component>(EntityKind::component, 1, "Wheel"),
-                  make_record<Component>(EntityKind::component, 3, "Axle")};
-  d.occurrences = {make_occurrence(1, 1), make_occurrence(3, 1), make_occurrence(5, 3)};
+  Body cylinder = make_body(3, "Cylinder3");
+  cylinder.material = Material{"Steel", 7.85, std::nullopt};
+  Body wedge = make_body(5, "Wedge5");
+  wedge.face_numbers = {0, 4, 7};
+  put_all(d.bodies(), {make_body(1, "Box1"), cylinder, wedge});
+  put_all(d.sketches(), {make_sketch(2), make_sketch(4)});
+  put_all(d.planes(), {make_record<ConstructionPlane>(EntityKind::construction_plane, 1, "Plane"),
+                       make_record<ConstructionPlane>(EntityKind::construction_plane, 3, "Plane")});
+  put_all(d.axes(), {make_record<ConstructionAxis>(EntityKind::construction_axis, 1, "Axis"),
+                     make_record<ConstructionAxis>(EntityKind::construction_axis, 3, "Axis")});
+  put_all(d.points(), {make_record<ConstructionPoint>(EntityKind::construction_point, 1, "Point"),
+                       make_record<ConstructionPoint>(EntityKind::construction_point, 3, "Point")});
+  put_all(d.coordinate_systems(), {make_record<CoordinateSystem>(EntityKind::coordinate_system, 1, "Frame"),
+                                   make_record<CoordinateSystem>(EntityKind::coordinate_system, 3, "Frame")});
+  put_all(d.reference_meshes(), {make_record<ReferenceMesh>(EntityKind::reference_mesh, 1, "Scan"),
+                                 make_record<ReferenceMesh>(EntityKind::reference_mesh, 3, "Scan")});
+  put_all(d.canvases(), {make_record<Canvas>(EntityKind::canvas, 1, "Canvas"),
+                         make_record<Canvas>(EntityKind::canvas, 3, "Canvas")});
+  put_all(d.components(), {make_record<Component>(EntityKind::component, 1, "Wheel"),
+                           make_record<Component>(EntityKind::component, 3, "Axle")});
+  Occurrence grouped = make_occurrence(5, 3);
+  grouped.rigid_group = 2;
+  put_all(d.occurrences(), {make_occurrence(1, 1), make_occurrence(3, 1), grouped});
   Joint joint = make_record<Joint>(EntityKind::joint, 1, "Revolute");
   joint.parent = 1;
   joint.child = 3;
@@ -93,55 +117,51 @@ inline Document make_model() {
   Joint second = make_record<Joint>(EntityKind::joint, 3, "Slider");
   second.parent = 3;
   second.child = 5;
-  d.joints = {joint, second};
-  d.rigid_groups = {make_record<RigidGroup>(EntityKind::rigid_group, 2, "Group")};
-  d.occurrences[2].rigid_group = 2;
-  d.ignored_interference_pairs = {{1, 5}};
-  d.metadata.partNumber = "P-100";
-  d.folders = {make_record<Folder>(EntityKind::folder, 1, "Folder")};
-  d.timeline_groups = {make_record<TimelineGroup>(EntityKind::timeline_group, 1, "Group")};
-  d.features = {make_feature(1), make_feature(2), make_feature(4)};
-  d.feature_number_mark = 4;
-  d.parameters = {DocumentParameter{"width", "10 mm", ParameterKind::length, std::nullopt},
-                  DocumentParameter{"count", "4", ParameterKind::count, std::nullopt}};
+  put_all(d.joints(), {joint, second});
+  d.rigid_groups().put(make_record<RigidGroup>(EntityKind::rigid_group, 2, "Group"));
+  d.ignored_interference_pairs() = {{1, 5}};
+  d.metadata().partNumber = "P-100";
+  d.features() = {make_feature(1), make_feature(2), make_feature(4)};
+  d.raise_number_marks(4, 0);
+  d.parameters() = {DocumentParameter{"width", "10 mm", ParameterKind::length, std::nullopt},
+                    DocumentParameter{"count", "4", ParameterKind::count, std::nullopt}};
   Drawing drawing = make_record<Drawing>(EntityKind::drawing, 1, "Drawing");
   Sheet sheet = make_record<Sheet>(EntityKind::sheet, 1, "Sheet");
   sheet.views.push_back(make_record<View>(EntityKind::drawing_view, 1, "Front"));
   drawing.sheets.push_back(sheet);
-  d.drawings = {drawing};
+  d.drawings().put(drawing);
   return d;
 }
 
-// Everything of a document that an undo record can reach.
+// Everything of a document that an undo record can reach. Copies of the tables share their
+// records, so a snapshot is cheap and compares by value.
 struct ModelSnapshot {
-  std::vector<Body> bodies;
-  std::vector<sketch::Sketch> sketches;
-  std::vector<ConstructionPlane> planes;
-  std::vector<ConstructionAxis> axes;
-  std::vector<ConstructionPoint> points;
-  std::vector<CoordinateSystem> coordinate_systems;
-  std::vector<ReferenceMesh> reference_meshes;
-  std::vector<Canvas> canvases;
-  std::vector<Component> components;
-  std::vector<Occurrence> occurrences;
+  BodyTable bodies;
+  SketchTable sketches;
+  PlaneTable planes;
+  AxisTable axes;
+  PointTable points;
+  CoordinateSystemTable coordinate_systems;
+  ReferenceMeshTable reference_meshes;
+  CanvasTable canvases;
+  ComponentTable components;
+  OccurrenceTable occurrences;
   PartMetadata metadata;
-  std::vector<Joint> joints;
-  std::vector<RigidGroup> rigid_groups;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> ignored_interference_pairs;
-  std::vector<Folder> folders;
-  std::vector<TimelineGroup> timeline_groups;
-  std::vector<Drawing> drawings;
-  std::vector<Feature> features;
-  std::vector<DocumentParameter> parameters;
-
-  bool operator==(const ModelSnapshot&) const = default;
+  JointTable joints;
+  RigidGroupTable rigid_groups;
+  InterferencePairs ignored_interference_pairs;
+  FolderTable folders;
+  TimelineGroupTable timeline_groups;
+  DrawingTable drawings;
+  FeatureList features;
+  ParameterList parameters;
 };
 
 inline ModelSnapshot snapshot(const Document& d) {
-  return {d.bodies,      d.sketches,    d.planes,   d.axes,       d.points,
-          d.coordinate_systems, d.reference_meshes, d.canvases, d.components, d.occurrences,
-          d.metadata,    d.joints,      d.rigid_groups, d.ignored_interference_pairs, d.folders,
-          d.timeline_groups, d.drawings, d.features, d.parameters};
+  return {d.bodies(),     d.sketches(),           d.planes(),          d.axes(),      d.points(),
+          d.coordinate_systems(), d.reference_meshes(), d.canvases(),  d.components(), d.occurrences(),
+          d.metadata(),   d.joints(),             d.rigid_groups(),    d.ignored_interference_pairs(),
+          d.folders(),    d.timeline_groups(),    d.drawings(),        d.features(),  d.parameters()};
 }
 
 // The names of the lists in which two snapshots differ; empty when they are equal.
@@ -178,14 +198,14 @@ inline StepOptions options(std::string label = "") { return StepOptions{"doc.tes
 // The kinds of a step's records, in order.
 inline std::vector<UndoKind> record_kinds(const UndoStep& step) {
   std::vector<UndoKind> kinds;
-  for (const UndoRecord& record : step.records) kinds.push_back(record.kind);
+  for (const UndoRecord& record : step.records) kinds.push_back(record.kind());
   return kinds;
 }
 
 // The numbers of the steps that can be undone, oldest first.
 inline std::vector<std::uint64_t> step_numbers(const Document& d) {
   std::vector<std::uint64_t> numbers;
-  for (const UndoStep& step : d.undo_steps) numbers.push_back(step.step);
+  for (const UndoStep& step : d.undo_steps()) numbers.push_back(step.step);
   return numbers;
 }
 

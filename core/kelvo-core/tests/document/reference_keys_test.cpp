@@ -9,6 +9,7 @@ namespace kelvo::doc {
 namespace {
 
 using testing::add_named_body;
+using testing::change_body;
 using testing::retire;
 using testing::set_names;
 
@@ -22,10 +23,12 @@ std::string key(const Document& document, std::string_view id) {
 
 TEST(ReferenceKeys, AFaceMadeFromScratch) {
   Document document("Part", "mm");
-  Body& body = add_named_body(document, 1, {});
-  body.face_names.assign(2, "Face");
-  body.apply_face_step(naming::new_body_step(5, 2, naming::ElementKind::face));
-  ASSERT_EQ(body.face_table.entries[0].name, "ft:5/f[face:000000]#0");
+  add_named_body(document, 1, {});
+  change_body(document, 1, [](Body& body) {
+    body.face_names.assign(2, "Face");
+    body.apply_face_step(naming::new_body_step(5, 2, naming::ElementKind::face));
+  });
+  ASSERT_EQ(document.bodies()[0].face_table.entries[0].name, "ft:5/f[face:000000]#0");
   EXPECT_EQ(key(document, "fc:1.0"), "ft:5/f:a30331a0f8db7e69");
   EXPECT_EQ(fnv1a_hex("ft:5/f[face:000000,]#0"), "a30331a0f8db7e69");
   EXPECT_EQ(fnv1a_hex(""), "cbf29ce484222325");
@@ -59,7 +62,7 @@ TEST(ReferenceKeys, ASeedOnAnotherBodyCarriesItsKeyWhileThatBodyExists) {
   const std::string tool_face = key(document, "fc:7.1");
   const std::string with_body = key(document, "fc:3.0");
   EXPECT_EQ(with_body, key_of_text("ft:4/f", "ft:4/f@{},[{" + tool_face + "},face:000009,]#2"));
-  document.bodies.erase(document.bodies.begin());
+  document.bodies().erase(7);
   EXPECT_EQ(key(document, "fc:3.0"), key_of_text("ft:4/f", "ft:4/f@{},[fc:7.1,face:000009,]#2"));
 }
 
@@ -70,8 +73,7 @@ TEST(ReferenceKeys, NamesThatPointAtEachOtherStillFinish) {
   const std::string inner = key_of_text("ft:2/f", "ft:2/f[{<cycle>},]#0");
   EXPECT_EQ(key(document, "fc:1.0"), key_of_text("ft:1/f", "ft:1/f[{" + inner + "},]#0"));
 
-  Body& body = document.bodies[0];
-  set_names(body.face_table, {"ft:3/f@1#0", "ft:3/f@0#0"});
+  change_body(document, 1, [](Body& body) { set_names(body.face_table, {"ft:3/f@1#0", "ft:3/f@0#0"}); });
   const std::string back = key_of_text("ft:3/f", "ft:3/f@{<cycle>},#0");
   EXPECT_EQ(key(document, "fc:1.0"), key_of_text("ft:3/f", "ft:3/f@{" + back + "},#0"));
 }
@@ -90,25 +92,28 @@ TEST(ReferenceKeys, ALongLineageDoesNotExhaustTheStack) {
   Document document("Part", "mm");
   std::vector<std::string> names{"ft:1/e#0"};
   for (int i = 1; i < 100000; ++i) names.push_back("ft:2/e@" + std::to_string(i - 1) + "#0");
-  Body& body = add_named_body(document, 1, {});
-  set_names(body.edge_table, names);
+  add_named_body(document, 1, {});
+  change_body(document, 1, [&names](Body& body) { set_names(body.edge_table, names); });
   EXPECT_EQ(document.reference_key_of("eg:1.99999")->substr(0, 7), "ft:2/e:");
 }
 
 TEST(ReferenceKeys, FindingAnElementByItsKey) {
   Document document("Part", "mm");
   // Records 0 and 4 share a name, so 1 and 3 share a key though they name other origins.
-  Body& body = add_named_body(document, 2, {"ft:1/f#0", "ft:3/f@0#0", "ft:3/f@0#1", "ft:3/f@4#0", "ft:1/f#0"});
-  retire(body.face_table, 4, {});
+  add_named_body(document, 2, {"ft:1/f#0", "ft:3/f@0#0", "ft:3/f@0#1", "ft:3/f@4#0", "ft:1/f#0"});
+  const auto retire_face = [&document](std::uint64_t number, std::vector<std::uint64_t> successors) {
+    change_body(document, 2, [&](Body& body) { retire(body.face_table, number, successors); });
+  };
+  retire_face(4, {});
   const std::string shared_key = key(document, "fc:2.1");
   ASSERT_EQ(shared_key, key(document, "fc:2.3"));
   ASSERT_NE(shared_key, key(document, "fc:2.2"));
 
   // The lowest live match wins; without a live match, the highest retired one.
   EXPECT_EQ(document.element_of_reference_key(EntityKind::face, 2, shared_key), "fc:2.1");
-  retire(body.face_table, 1, {3});
+  retire_face(1, {3});
   EXPECT_EQ(document.element_of_reference_key(EntityKind::face, 2, shared_key), "fc:2.3");
-  retire(body.face_table, 3, {});
+  retire_face(3, {});
   EXPECT_EQ(document.element_of_reference_key(EntityKind::face, 2, shared_key), "fc:2.3");
   EXPECT_EQ(document.element_of_reference_key(EntityKind::face, 2, key(document, "fc:2.4")), "fc:2.0");
 

@@ -7,6 +7,7 @@ namespace kelvo::doc {
 namespace {
 
 using testing::add_named_body;
+using testing::change_body;
 using testing::retire;
 using testing::set_names;
 
@@ -54,19 +55,20 @@ TEST(ResolveElement, WhatBecameOfANumber) {
 
 struct ReferenceIssues : ::testing::Test {
   Document document{"Part", "mm"};
-  Body* body = nullptr;
 
   void SetUp() override {
     // Body 3: faces 0..9 ever named; the shape now holds 9, 2, 7 and 8 (in that order).
-    body = &add_named_body(document, 3, {"f0", "f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9"});
-    body->face_numbers = {9, 2, 7, 8};
-    retire(body->face_table, 1, {3});  // merged into 3, then 3 into 9
-    retire(body->face_table, 3, {9});
-    retire(body->face_table, 4, {7, 8});  // divided
-    retire(body->face_table, 5, {6});  // merged into 6, which is gone
-    retire(body->face_table, 6, {});
-    retire(body->face_table, 0, {2});  // merged into 2, which is tied
-    body->face_table.entries[2].tie = true;
+    add_named_body(document, 3, {"f0", "f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9"});
+    change_body(document, 3, [](Body& body) {
+      body.face_numbers = {9, 2, 7, 8};
+      retire(body.face_table, 1, {3});  // merged into 3, then 3 into 9
+      retire(body.face_table, 3, {9});
+      retire(body.face_table, 4, {7, 8});  // divided
+      retire(body.face_table, 5, {6});  // merged into 6, which is gone
+      retire(body.face_table, 6, {});
+      retire(body.face_table, 0, {2});  // merged into 2, which is tied
+      body.face_table.entries[2].tie = true;
+    });
   }
 };
 
@@ -93,14 +95,16 @@ TEST_F(ReferenceIssues, FaceReferences) {
 
 TEST_F(ReferenceIssues, EdgesOfABodyWithoutNumbersAreThePositions) {
   EXPECT_EQ(document.entity_reference_issue("eg:3.40"), nullptr);
-  set_names(body->edge_table, {"e0", "e1", "e2", "e3", "e4"});
-  body->edge_numbers = {0, 1, 2, 3, 7, 8};
-  retire(body->edge_table, 4, {7, 8});
+  change_body(document, 3, [](Body& body) {
+    set_names(body.edge_table, {"e0", "e1", "e2", "e3", "e4"});
+    body.edge_numbers = {0, 1, 2, 3, 7, 8};
+    retire(body.edge_table, 4, {7, 8});
+  });
   EXPECT_EQ(document.entity_reference_issue("eg:3.4"), ambiguous({"eg:3.7", "eg:3.8"}));
 }
 
 TEST_F(ReferenceIssues, ADeletedBodyIsGone) {
-  document.bodies.clear();
+  document.bodies().erase(3);
   EXPECT_EQ(document.entity_reference_issue("fc:3.9"), kGone);
   EXPECT_EQ(document.entity_reference_issue("bd:3"), kGone);
 }
@@ -121,9 +125,11 @@ TEST_F(ReferenceIssues, SupportsOnFacesAreChecked) {
 }
 
 TEST_F(ReferenceIssues, AMergeCycleInABrokenTableEnds) {
-  retire(body->face_table, 7, {1});
-  retire(body->face_table, 9, {1});
-  body->face_numbers = {2};
+  change_body(document, 3, [](Body& body) {
+    retire(body.face_table, 7, {1});
+    retire(body.face_table, 9, {1});
+    body.face_numbers = {2};
+  });
   EXPECT_EQ(document.entity_reference_issue("fc:3.1"), kGone);
 }
 

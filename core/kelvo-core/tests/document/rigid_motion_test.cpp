@@ -3,9 +3,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "document/rigid_motion.hpp"
+#include "kelvo/geometry.hpp"
 
-namespace kelvo::doc {
+namespace kelvo {
 namespace {
 
 void expect_near(const Vec3& actual, const Vec3& expected) {
@@ -45,10 +45,10 @@ TEST(RigidMotion, ScalingAboutAPoint) {
 }
 
 TEST(RigidMotion, BetweenFrames) {
-  const sketch::PlaneFrame a{{1, 2, 3}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
+  const PlaneFrame a{{1, 2, 3}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
   EXPECT_EQ(RigidMotion::between_frames(a, a), RigidMotion{});
   // Carries each axis of the first frame onto the same axis of the second.
-  const sketch::PlaneFrame b{{10, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+  const PlaneFrame b{{10, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
   const RigidMotion motion = RigidMotion::between_frames(a, b);
   expect_near(RigidMotion::apply(motion, a.origin), b.origin);
   const Vec3 tip{a.origin.x + a.x_axis.x, a.origin.y + a.x_axis.y, a.origin.z + a.x_axis.z};
@@ -56,4 +56,4 @@ TEST(RigidMotion, BetweenFrames) {
 }
 
 }  // namespace
-}  // namespace kelvo::doc
+}  // namespace kelvo

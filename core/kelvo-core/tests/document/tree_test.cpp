@@ -33,30 +33,33 @@ Folder folder(std::uint64_t number, std::uint64_t parent, const std::string& nam
 // with curves, construction geometry and reference records.
 Document mixed_model() {
   Document d("Mixed", "mm");
-  d.bodies = {make_body(1, "Loose"), make_body(2, "Filed"), make_body(3, "Owned")};
-  d.bodies[1].folder = 1;
-  d.bodies[2].occurrence = 1;
-  d.bodies[2].folder = 1;  // owned by a placement: listed there only
-  d.sketches = {make_sketch(1), make_sketch(2)};
-  d.sketches[0].curves = {{1, sketch::CurveKind::line, false, false, ""},
-                          {2, sketch::CurveKind::arc, true, false, "eg:1.3"}};
-  d.sketches[1].folder = 2;
-  d.folders = {folder(1, 0, "Top"), folder(2, 1, "Inner")};
-  d.components = {make_record<Component>(EntityKind::component, 1, "Wheel")};
-  d.occurrences = {make_occurrence(1, 1), make_occurrence(2, 1)};
-  d.occurrences[1].folder = 2;
-  d.planes = {make_record<ConstructionPlane>(EntityKind::construction_plane, 1, "Plane")};
-  d.axes = {make_record<ConstructionAxis>(EntityKind::construction_axis, 1, "Axis")};
-  d.points = {make_record<ConstructionPoint>(EntityKind::construction_point, 1, "Point")};
-  d.coordinate_systems = {make_record<CoordinateSystem>(EntityKind::coordinate_system, 1, "CS")};
-  d.reference_meshes = {make_record<ReferenceMesh>(EntityKind::reference_mesh, 1, "Scan")};
-  d.canvases = {make_record<Canvas>(EntityKind::canvas, 1, "Canvas")};
+  replace_records(d.bodies(), {make_body(1, "Loose"), make_body(2, "Filed"), make_body(3, "Owned")});
+  d.bodies().edit(2, [](Body& filed) { filed.folder = 1; });
+  d.bodies().edit(3, [](Body& owned) {
+    owned.occurrence = 1;
+    owned.folder = 1;  // owned by a placement: listed there only
+  });
+  replace_records(d.sketches(), {make_sketch(1), make_sketch(2)});
+  d.sketches().edit(1, [](sketch::Sketch& sketch) {
+    sketch.curves = {{1, sketch::CurveKind::line, false, false, ""}, {2, sketch::CurveKind::arc, true, false, "eg:1.3"}};
+  });
+  d.sketches().edit(2, [](sketch::Sketch& sketch) { sketch.folder = 2; });
+  replace_records(d.folders(), {folder(1, 0, "Top"), folder(2, 1, "Inner")});
+  replace_records(d.components(), {make_record<Component>(EntityKind::component, 1, "Wheel")});
+  replace_records(d.occurrences(), {make_occurrence(1, 1), make_occurrence(2, 1)});
+  d.occurrences().edit(2, [](Occurrence& placement) { placement.folder = 2; });
+  replace_records(d.planes(), {make_record<ConstructionPlane>(EntityKind::construction_plane, 1, "Plane")});
+  replace_records(d.axes(), {make_record<ConstructionAxis>(EntityKind::construction_axis, 1, "Axis")});
+  replace_records(d.points(), {make_record<ConstructionPoint>(EntityKind::construction_point, 1, "Point")});
+  replace_records(d.coordinate_systems(), {make_record<CoordinateSystem>(EntityKind::coordinate_system, 1, "CS")});
+  replace_records(d.reference_meshes(), {make_record<ReferenceMesh>(EntityKind::reference_mesh, 1, "Scan")});
+  replace_records(d.canvases(), {make_record<Canvas>(EntityKind::canvas, 1, "Canvas")});
   return d;
 }
 
 TEST(DocumentTree, DepthDecidesWhichNodesCarryChildren) {
   Document d = mixed_model();
-  const std::string doc_id = d.id;
+  const std::string doc_id = d.id();
   for (std::int32_t depth : {-3, 0}) {
     json root = d.tree(depth);
     EXPECT_EQ(root["childCount"], 7) << depth;  // six fixed folders and one top-level folder
@@ -94,17 +97,17 @@ TEST(DocumentTree, DepthDecidesWhichNodesCarryChildren) {
 
 TEST(DocumentTree, FolderListsSubfoldersPlacementsBodiesThenSketchesAtEveryDepth) {
   Document d("Doc", "mm");
-  d.folders = {folder(1, 0, "F"), folder(2, 1, "Sub")};
-  d.occurrences = {make_occurrence(1, 1)};
-  d.occurrences[0].folder = 1;
-  d.bodies = {make_body(1, "B")};
-  d.bodies[0].folder = 1;
-  d.sketches = {make_sketch(1)};
-  d.sketches[0].folder = 1;
+  replace_records(d.folders(), {folder(1, 0, "F"), folder(2, 1, "Sub")});
+  replace_records(d.occurrences(), {make_occurrence(1, 1)});
+  d.occurrences().edit(1, [](Occurrence& placement) { placement.folder = 1; });
+  replace_records(d.bodies(), {make_body(1, "B")});
+  d.bodies().edit(1, [](Body& body) { body.folder = 1; });
+  replace_records(d.sketches(), {make_sketch(1)});
+  d.sketches().edit(1, [](sketch::Sketch& sketch) { sketch.folder = 1; });
   for (std::int32_t depth : {1, 2, 3}) {
-    EXPECT_EQ(folder_tree_node(d, depth, d.folders[0])["childCount"], 4) << depth;
+    EXPECT_EQ(folder_tree_node(d, depth, d.folders()[0])["childCount"], 4) << depth;
   }
-  EXPECT_EQ(child_ids(folder_tree_node(d, 2, d.folders[0])), (std::vector<std::string>{"fd:2", "oc:1", "bd:1", "sk:1"}));
+  EXPECT_EQ(child_ids(folder_tree_node(d, 2, d.folders()[0])), (std::vector<std::string>{"fd:2", "oc:1", "bd:1", "sk:1"}));
 }
 
 TEST(DocumentTree, BodyNodeKeys) {
@@ -175,14 +178,16 @@ TEST(DocumentTree, NonExactBodiesReportTheirPayloadCounts) {
 
 TEST(DocumentTree, PlacementsShowTheirComponentAndOrdinal) {
   Document d("Doc", "mm");
-  d.components = {make_record<Component>(EntityKind::component, 1, "A"),
-                  make_record<Component>(EntityKind::component, 2, "B")};
-  d.occurrences = {make_occurrence(1, 1), make_occurrence(2, 2), make_occurrence(3, 1), make_occurrence(4, 9)};
-  d.occurrences[0].grounded = true;
-  d.occurrences[2].feature = 6;
-  d.occurrences[2].appearance = Colour{0.25, 0.5, 0.75};
+  replace_records(d.components(), {make_record<Component>(EntityKind::component, 1, "A"),
+                  make_record<Component>(EntityKind::component, 2, "B")});
+  replace_records(d.occurrences(), {make_occurrence(1, 1), make_occurrence(2, 2), make_occurrence(3, 1), make_occurrence(4, 9)});
+  d.occurrences().edit(1, [](Occurrence& placement) { placement.grounded = true; });
+  d.occurrences().edit(3, [](Occurrence& placement) {
+    placement.feature = 6;
+    placement.appearance = Colour{0.25, 0.5, 0.75};
+  });
   json placements = child_named(d.tree(2), d.placements_folder_id());
-  EXPECT_EQ(d.placements_folder_id(), d.id + "/components");
+  EXPECT_EQ(d.placements_folder_id(), d.id() + "/components");
   std::vector<std::pair<std::string, std::uint64_t>> names_and_ordinals;
   for (const json& node : placements["children"]) names_and_ordinals.emplace_back(node["name"], node["ordinal"]);
   EXPECT_EQ(names_and_ordinals,
@@ -195,7 +200,7 @@ TEST(DocumentTree, PlacementsShowTheirComponentAndOrdinal) {
 
 TEST(DocumentTree, SketchAndConstructionNodesReportTheirReferences) {
   Document d("Doc", "mm");
-  d.bodies = {make_body(1, "Box")};
+  replace_records(d.bodies(), {make_body(1, "Box")});
   sketch::Sketch on_plane = make_sketch(1);
   on_plane.support.plane = sketch::Plane::xz;
   sketch::Sketch on_face = make_sketch(2);
@@ -221,6 +226,7 @@ TEST(DocumentTree, SketchAndConstructionNodesReportTheirReferences) {
   plane.bases = {sketch::Support{}, on_face.support};
   ConstructionPlane broken = plane;
   broken.id = "pl:2";
+  broken.number = 2;
   broken.points = {"vx:1.0", "vx:9.0"};
   ConstructionAxis axis = make_record<ConstructionAxis>(EntityKind::construction_axis, 1, "Axis");
   axis.cylinder = "fc:9.1";
@@ -232,11 +238,11 @@ TEST(DocumentTree, SketchAndConstructionNodesReportTheirReferences) {
   canvas.width_px = 640;
   canvas.height_px = 480;
   canvas.format = "png";
-  d.planes = {plane, broken};
-  d.axes = {axis};
-  d.points = {point};
-  d.reference_meshes = {mesh};
-  d.canvases = {canvas};
+  replace_records(d.planes(), {plane, broken});
+  replace_records(d.axes(), {axis});
+  replace_records(d.points(), {point});
+  replace_records(d.reference_meshes(), {mesh});
+  replace_records(d.canvases(), {canvas});
   json tree = d.tree(2);
   const json& construction = child_named(tree, d.construction_folder_id());
   EXPECT_EQ(construction["childCount"], 4);
@@ -266,7 +272,7 @@ TEST(DocumentTree, CurveNamesAreTheirKindAndNumber) {
 // still count them.
 TEST(DocumentTree, DeepFolderChainsStayWithinTheJsonDepthCap) {
   Document d("Doc", "mm");
-  for (std::uint64_t n = 1; n <= 1000; ++n) d.folders.push_back(folder(n, n - 1, "F"));
+  for (std::uint64_t n = 1; n <= 1000; ++n) d.folders().put(folder(n, n - 1, "F"));
   json tree = d.tree(2);
   std::string text = dump_json(tree);
   EXPECT_TRUE(parse_json_capped(text).has_value());
@@ -310,7 +316,7 @@ void merge(json& into, const json& page) {
 
 TEST(TreePages, FiveHundredNodesInPagesOfTwoHundred) {
   Document d("Doc", "mm");
-  for (std::uint64_t n = 1; n <= 490; ++n) d.bodies.push_back(make_body(n, "B"));
+  for (std::uint64_t n = 1; n <= 490; ++n) d.bodies().put(make_body(n, "B"));
   struct Expected {
     std::uint64_t start;
     std::uint64_t returned;

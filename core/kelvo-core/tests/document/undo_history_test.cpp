@@ -10,53 +10,43 @@ namespace {
 
 using namespace kelvo::doc::testing;
 
-UndoRecord parameters_record(std::vector<DocumentParameter> before, std::vector<DocumentParameter> after) {
-  UndoRecord record;
-  record.kind = UndoKind::parameters;
-  record.parameters_before = std::move(before);
-  record.parameters_after = std::move(after);
-  return record;
-}
-
-std::vector<DocumentParameter> width(const char* expression) {
+ParameterList width(const char* expression) {
   return {DocumentParameter{"width", expression, ParameterKind::length, std::nullopt}};
 }
 
-// A command that sets the width parameter, as the parameter step would record it.
+// A command that sets the width parameter.
 void set_width(Document& d, const char* expression, const std::string& client, const std::string& group,
                const std::string& command = "param.set") {
-  std::vector<DocumentParameter> before = d.parameters;
-  d.parameters = width(expression);
-  ++d.revision;
-  d.record_step(parameters_record(std::move(before), d.parameters), command, std::string("Set ") + expression,
-                client, group);
+  const ParameterList list = width(expression);
+  d.set_parameters({list.begin(), list.end()},
+                   ParameterStep{command, std::string("Set ") + expression, client, group, "", ""});
 }
 
 std::vector<std::uint64_t> feature_numbers(const Document& d) {
   std::vector<std::uint64_t> numbers;
-  for (const Feature& feature : d.features) numbers.push_back(feature.number);
+  for (const Feature& feature : d.features()) numbers.push_back(feature.number);
   return numbers;
 }
 
 TEST(RecordStep, CommandsOfOneClientUnderOneTokenMakeOneStep) {
   Document d("d", "mm");
   set_width(d, "1 mm", "cl:1", "drag-7", "param.first");
-  d.undo_steps[0].at = "2026-01-01T00:00:00.000Z";
+  const std::string opened_at = d.undo_steps()[0].at;
   set_width(d, "2 mm", "cl:1", "drag-7", "param.second");
-  ASSERT_EQ(d.undo_steps.size(), 1u);
-  const UndoStep& step = d.undo_steps[0];
+  ASSERT_EQ(d.undo_steps().size(), 1u);
+  const UndoStep& step = d.undo_steps()[0];
   EXPECT_EQ(step.commands, 2u);
   EXPECT_EQ(step.records.size(), 2u);
   EXPECT_EQ(step.command, "param.first");
   EXPECT_EQ(step.label, "Set 1 mm");
-  EXPECT_EQ(step.at, "2026-01-01T00:00:00.000Z");
+  EXPECT_EQ(step.at, opened_at);
   EXPECT_EQ(step.step, 1u);
-  EXPECT_EQ(d.undo_position, 1u);
+  EXPECT_EQ(d.undo_position(), 1u);
   // Undone last record first: the two changes depend on each other.
   ASSERT_NE(d.undo_step(), nullptr);
-  EXPECT_TRUE(d.parameters.empty());
+  EXPECT_TRUE(d.parameters().empty());
   ASSERT_NE(d.redo_step(), nullptr);
-  EXPECT_EQ(d.parameters, width("2 mm"));
+  EXPECT_EQ(d.parameters(), width("2 mm"));
 }
 
 TEST(RecordStep, OnlyConsecutiveCommandsOfOneClientAndTokenJoin) {
@@ -79,9 +69,9 @@ TEST(RecordStep, OnlyConsecutiveCommandsOfOneClientAndTokenJoin) {
     Document d("d", "mm");
     for (const Call& call : c.calls) set_width(d, "1 mm", call.client, call.group);
     std::vector<std::uint64_t> commands;
-    for (const UndoStep& step : d.undo_steps) commands.push_back(step.commands);
+    for (const UndoStep& step : d.undo_steps()) commands.push_back(step.commands);
     EXPECT_EQ(commands, c.commands_per_step) << c.name;
-    EXPECT_EQ(d.undo_position, d.undo_steps.size()) << c.name;
+    EXPECT_EQ(d.undo_position(), d.undo_steps().size()) << c.name;
   }
 }
 
@@ -93,9 +83,9 @@ TEST(RecordStep, RecordingAfterUndoDropsTheRedoTailAndNeverReusesNumbers) {
   // The token of a step that was undone: that step is gone, so nothing is joined to it.
   set_width(d, "2 mm", "cl:1", "g3");
   EXPECT_EQ(step_numbers(d), (std::vector<std::uint64_t>{1, 2, 3, 6}));
-  EXPECT_EQ(d.undo_steps.back().commands, 1u);
-  EXPECT_EQ(d.step_counter, 6u);
-  EXPECT_EQ(d.undo_position, 4u);
+  EXPECT_EQ(d.undo_steps().back().commands, 1u);
+  EXPECT_EQ(d.step_counter(), 6u);
+  EXPECT_EQ(d.undo_position(), 4u);
   EXPECT_EQ(d.redo_step(), nullptr);
 }
 
@@ -105,26 +95,23 @@ TEST(RecordStep, RebuildStepsTakeNoOperationNumber) {
   d.record_rebuild_step(1, json{{"d", 1}}, json{{"d", 2}}, "", "", {"feature.edit", "", "cl:1"});
   set_width(d, "2 mm", "cl:1", "");
   // A step of two records, one of them a rebuild, is not a rebuild-only step.
-  UndoRecord rebuild;
-  rebuild.kind = UndoKind::rebuild;
-  d.record_step({rebuild, parameters_record({}, {})}, "mixed", "Mixed", "cl:1", "");
+  d.record_step({undo::Rebuild{}, undo::Parameters{}}, "mixed", "Mixed", "cl:1", "");
   std::vector<std::uint64_t> operations;
-  for (const UndoStep& step : d.undo_steps) operations.push_back(step.operation_number);
+  for (const UndoStep& step : d.undo_steps()) operations.push_back(step.operation_number);
   EXPECT_EQ(operations, (std::vector<std::uint64_t>{1, 0, 2, 3}));
-  EXPECT_EQ(d.operation_counter, 3u);
+  EXPECT_EQ(d.operation_counter(), 3u);
 }
 
 TEST(RecordStep, KeepsTheFeatureItAppendsAndLeavesTheRevision) {
   Document d = make_model();
-  const std::uint64_t revision = d.revision;
-  UndoRecord record;
-  record.kind = UndoKind::feature_only;
-  d.record_step(record, "feature.thread", "Thread5", "cl:1", "", make_feature(5));
+  const std::uint64_t revision = d.revision();
+  d.record_step(undo::FeatureOnly{}, "feature.thread", "Thread5", "cl:1", "", make_feature(5));
   EXPECT_EQ(feature_numbers(d), (std::vector<std::uint64_t>{1, 2, 4, 5}));
-  ASSERT_EQ(d.undo_steps.back().features.size(), 1u);
-  EXPECT_EQ(d.undo_steps.back().features[0], make_feature(5));
-  EXPECT_EQ(d.revision, revision);
-  const std::string at = d.undo_steps.back().at;
+  ASSERT_EQ(d.undo_steps().back().features.size(), 1u);
+  EXPECT_EQ(*d.undo_steps().back().features[0], make_feature(5));
+  EXPECT_EQ(d.undo_steps().back().features[0].get(), &d.features().back()) << "the step shares the timeline's feature";
+  EXPECT_EQ(d.revision(), revision);
+  const std::string at = d.undo_steps().back().at;
   ASSERT_EQ(at.size(), 24u) << at;
   EXPECT_EQ(at[10], 'T');
   EXPECT_EQ(at.back(), 'Z');
@@ -136,11 +123,11 @@ TEST(UndoRedo, AtEitherEndReturnNullAndChangeNothing) {
   EXPECT_EQ(d.redo_step(), nullptr);
   EXPECT_EQ(d.last_done_step(), nullptr);
   EXPECT_EQ(d.next_redo_step(), nullptr);
-  EXPECT_EQ(d.revision, 0u);
+  EXPECT_EQ(d.revision(), 0u);
   set_width(d, "1 mm", "cl:1", "");
-  EXPECT_EQ(d.last_done_step(), &d.undo_steps[0]);
-  EXPECT_EQ(d.undo_step(), &d.undo_steps[0]);
-  EXPECT_EQ(d.next_redo_step(), &d.undo_steps[0]);
+  EXPECT_EQ(d.last_done_step(), &d.undo_steps()[0]);
+  EXPECT_EQ(d.undo_step(), &d.undo_steps()[0]);
+  EXPECT_EQ(d.next_redo_step(), &d.undo_steps()[0]);
   EXPECT_EQ(d.last_done_step(), nullptr);
 }
 
@@ -149,66 +136,58 @@ TEST(UndoRedo, ATimelineFeatureLeavesAndReturnsToItsPlaceByNumber) {
   d.append_feature_record(make_feature(5, "feature.fit"), {"feature.fit", "", "cl:1"}, "");
   ASSERT_NE(d.undo_step(), nullptr);
   EXPECT_EQ(feature_numbers(d), (std::vector<std::uint64_t>{1, 2, 4}));
-  d.features.push_back(make_feature(6));
+  d.features().push_back(make_feature(6));
   ASSERT_NE(d.redo_step(), nullptr);
   EXPECT_EQ(feature_numbers(d), (std::vector<std::uint64_t>{1, 2, 4, 5, 6}));
 }
 
 TEST(UndoRedo, ABodyAddedAndThenChangedInOneStepIsRedoneInOrder) {
   Document d("d", "mm");
-  UndoRecord add;
-  add.kind = UndoKind::add_body;
-  add.body = make_body(7, "Box7");
-  UndoRecord fillet;
-  fillet.kind = UndoKind::modify_bodies;
-  fillet.bodies_before = {add.body};
-  fillet.bodies_after = {add.body};
-  fillet.bodies_after[0].shape_text = "fillet";
-  d.bodies = fillet.bodies_after;
-  d.record_step({add, fillet}, "body.box", "Create Box7", "cl:1", "");
+  const Shared<Body> box = share_record(make_body(7, "Box7"));
+  Body filleted = *box;
+  filleted.shape_text = "fillet";
+  const Shared<Body> after = share_record(filleted);
+  d.bodies().put(after);
+  d.record_step({undo::AddBody{box}, undo::ModifyBodies{{box}, {after}}}, "body.box", "Create Box7", "cl:1", "");
   ASSERT_NE(d.undo_step(), nullptr);
-  EXPECT_TRUE(d.bodies.empty());
+  EXPECT_TRUE(d.bodies().empty());
   ASSERT_NE(d.redo_step(), nullptr);
-  ASSERT_EQ(d.bodies.size(), 1u);
-  EXPECT_EQ(d.bodies[0].shape_text, "fillet");
+  ASSERT_EQ(d.bodies().size(), 1u);
+  EXPECT_EQ(d.bodies()[0].shape_text, "fillet");
 }
 
 TEST(ChangeQueries, NameEachEntityOnceInFirstSeenOrder) {
   const Document model = make_model();
+  const auto& bodies = model.bodies();
   UndoStep step;
-  auto add = [&step](UndoKind kind) -> UndoRecord& {
-    step.records.emplace_back().kind = kind;
-    return step.records.back();
-  };
-  add(UndoKind::add_body).body = model.bodies[1];
-  UndoRecord& modify = add(UndoKind::modify_bodies);
-  modify.bodies_after = {model.bodies[0], model.bodies[1]};
-  add(UndoKind::delete_body).body = model.bodies[0];
-  add(UndoKind::edit_sketch).sketch = model.sketches[1];
-  add(UndoKind::delete_construction).sketch = model.sketches[1];
-  add(UndoKind::add_plane).plane = model.planes[0];
-  add(UndoKind::add_axis).axis = model.axes[0];
-  add(UndoKind::add_point).point = model.points[0];
-  add(UndoKind::add_coordinate_system).coordinate_system = model.coordinate_systems[0];
-  add(UndoKind::add_joint).joint = model.joints[1];
-  add(UndoKind::drive_joint).drive_joint = 1;
-  UndoRecord& replace = add(UndoKind::replace_component);
+  const auto add = [&step](UndoChange change) { step.records.emplace_back(std::move(change)); };
+  add(undo::AddBody{bodies.share(3)});
+  add(undo::ModifyBodies{{}, {bodies.share(1), bodies.share(3)}});
+  add(undo::DeleteBody{bodies.share(1)});
+  add(undo::EditSketch{nullptr, model.sketches().share(4)});
+  add(undo::DeleteConstruction{model.sketches().share(4), nullptr, nullptr, nullptr, nullptr});
+  add(undo::AddPlane{model.planes().share(1)});
+  add(undo::AddAxis{model.axes().share(1)});
+  add(undo::AddPoint{model.points().share(1)});
+  add(undo::AddCoordinateSystem{model.coordinate_systems().share(1)});
+  add(undo::AddJoint{model.joints().share(3)});
+  add(undo::DriveJoint{1, {}, {}});
+  undo::ReplaceComponent replace;
   replace.replaced_occurrence = 3;
   replace.joint_refs_after = {{3, "", "", 0, 0}, {1, "", "", 0, 0}};
-  replace.removed_joints = {model.joints[1]};
-  add(UndoKind::add_rigid_group).rigid_group = model.rigid_groups[0];
-  add(UndoKind::add_canvas).canvas = model.canvases[1];
-  add(UndoKind::canvas_frame).canvas_number = 1;
-  add(UndoKind::rename).entity_id = "bd:3";
-  add(UndoKind::metadata).metadata_owner = "";
-  add(UndoKind::metadata).metadata_owner = "cp:1";
-  add(UndoKind::material).materials_after = {{"bd:1", std::nullopt}, {"bd:1", std::nullopt}};
-  add(UndoKind::sheet_metal_rule).sheet_metal_rules_after = {{"bd:5", std::nullopt}};
-  add(UndoKind::appearance).appearances_after = {{"fc:5.4", std::nullopt}, {"oc:1", std::nullopt}};
-  add(UndoKind::feature_intent).feature_intents_after = {{4, std::nullopt}};
-  add(UndoKind::parameter_intent).parameter_intents_after = {{"width", std::nullopt}};
-  // A list a kind does not own is ignored by the query of that list's kind.
-  add(UndoKind::feature_only).materials_after = {{"bd:9", std::nullopt}};
+  replace.removed_joints = {model.joints().share(3)};
+  add(std::move(replace));
+  add(undo::AddRigidGroup{model.rigid_groups().share(2), {}});
+  add(undo::AddCanvas{model.canvases().share(3)});
+  add(undo::CanvasFrameEdit{1, {}, {}});
+  add(undo::Rename{"bd:3", "", ""});
+  add(undo::Metadata{"", {}, {}});
+  add(undo::Metadata{"cp:1", {}, {}});
+  add(undo::Materials{{}, {{"bd:1", std::nullopt}, {"bd:1", std::nullopt}}});
+  add(undo::SheetMetalRules{{}, {{"bd:5", std::nullopt}}});
+  add(undo::Appearances{{}, {{"fc:5.4", std::nullopt}, {"oc:1", std::nullopt}}});
+  add(undo::FeatureIntents{{}, {{4, std::nullopt}}});
+  add(undo::ParameterIntents{{}, {{"width", std::nullopt}}});
 
   using Texts = std::vector<std::string>;
   EXPECT_EQ(step.body_ids(), (Texts{"bd:3", "bd:1"}));
@@ -232,11 +211,15 @@ TEST(ChangeQueries, NameEachEntityOnceInFirstSeenOrder) {
                step.touches_timeline_groups() || step.touches_drawings());
   EXPECT_EQ(step.rebuild_record(), nullptr);
 
-  for (UndoKind kind : {UndoKind::parameters, UndoKind::interference_pair, UndoKind::folders,
-                        UndoKind::timeline_groups, UndoKind::drawings, UndoKind::rebuild}) {
-    add(kind);
-  }
-  add(UndoKind::rebuild).rebuild_feature = 9;
+  add(undo::Parameters{});
+  add(undo::InterferencePair{});
+  add(undo::Folders{});
+  add(undo::TimelineGroups{});
+  add(undo::Drawings{});
+  add(undo::Rebuild{});
+  undo::Rebuild later;
+  later.rebuild_feature = 9;
+  add(later);
   EXPECT_TRUE(step.touches_parameters() && step.touches_interference() && step.touches_folders() &&
               step.touches_timeline_groups() && step.touches_drawings());
   ASSERT_NE(step.rebuild_record(), nullptr);
@@ -251,37 +234,37 @@ TEST(TimelineSteps, RecordOneRebuildRecordUnderTheirDefaultLabels) {
   d.record_plane_edit(3, json{{"distance", 1}}, json{{"distance", 2}}, {"construct.edit", "", "cl:1"});
   d.record_rebuild_step(2, json{{"a", 1}}, json{{"a", 2}}, "feature.extrude", "feature.suppressed",
                         {"feature.suppress", "", "cl:1"});
-  EXPECT_EQ(d.revision, 5u);
-  ASSERT_EQ(d.undo_steps.size(), 5u);
+  EXPECT_EQ(d.revision(), 5u);
+  ASSERT_EQ(d.undo_steps().size(), 5u);
   std::vector<std::string> labels;
-  for (const UndoStep& step : d.undo_steps) {
+  for (const UndoStep& step : d.undo_steps()) {
     labels.push_back(step.label);
     EXPECT_EQ(step.operation_number, 0u) << step.label;
     EXPECT_EQ(step.group, "") << step.label;
     ASSERT_EQ(step.records.size(), 1u);
-    EXPECT_EQ(step.records[0].kind, UndoKind::rebuild);
+    EXPECT_EQ(step.records[0].kind(), UndoKind::rebuild);
   }
   EXPECT_EQ(labels,
             (std::vector<std::string>{"Roll back", "Roll to end", "Move feature", "Edit plane", "Edit feature"}));
 
-  const UndoRecord& roll = d.undo_steps[0].records[0];
+  const undo::Rebuild& roll = *d.undo_steps()[0].rebuild_record();
   EXPECT_TRUE(roll.moves_rollback);
   EXPECT_EQ(roll.rollback_before, "end");
   EXPECT_EQ(roll.rollback_after, "ft:3");
-  const UndoRecord& move = d.undo_steps[2].records[0];
+  const undo::Rebuild& move = *d.undo_steps()[2].rebuild_record();
   EXPECT_TRUE(move.moves_feature);
   EXPECT_EQ(move.rebuild_feature, 4u);
   EXPECT_EQ(move.position_before, 0u);
   EXPECT_EQ(move.position_after, 2u);
-  EXPECT_EQ(d.undo_steps[2].client_id, "cl:2");
-  const UndoRecord& plane = d.undo_steps[3].records[0];
+  EXPECT_EQ(d.undo_steps()[2].client_id, "cl:2");
+  const undo::Rebuild& plane = *d.undo_steps()[3].rebuild_record();
   EXPECT_EQ(plane.rebuild_plane, 3u);
   EXPECT_EQ(plane.arguments_after, json({{"distance", 2}}));
-  const UndoRecord& edit = d.undo_steps[4].records[0];
+  const undo::Rebuild& edit = *d.undo_steps()[4].rebuild_record();
   EXPECT_EQ(edit.rebuild_feature, 2u);
   EXPECT_EQ(edit.command_before, "feature.extrude");
   EXPECT_EQ(edit.command_after, "feature.suppressed");
-  EXPECT_EQ(d.undo_steps[4].command, "feature.suppress");
+  EXPECT_EQ(d.undo_steps()[4].command, "feature.suppress");
   // Stepping over a rebuild record moves the position and the revision but leaves the model.
   const ModelSnapshot before = snapshot(d);
   ASSERT_NE(d.undo_step(), nullptr);
@@ -292,13 +275,13 @@ TEST(TimelineSteps, FeatureRecordsJoinAGestureButRebuildStepsNever) {
   Document d = make_model();
   d.append_feature_record(make_feature(5, "feature.require"), {"feature.require", "", "cl:1"}, "gesture");
   d.append_feature_record(make_feature(6, "feature.require"), {"feature.require", "Require", "cl:1"}, "gesture");
-  ASSERT_EQ(d.undo_steps.size(), 1u);
-  EXPECT_EQ(d.undo_steps[0].label, "Suppressed feature");
-  EXPECT_EQ(d.undo_steps[0].features.size(), 2u);
-  EXPECT_EQ(d.revision, 2u);
+  ASSERT_EQ(d.undo_steps().size(), 1u);
+  EXPECT_EQ(d.undo_steps()[0].label, "Suppressed feature");
+  EXPECT_EQ(d.undo_steps()[0].features.size(), 2u);
+  EXPECT_EQ(d.revision(), 2u);
   d.record_rebuild_step(5, json::object(), json::object(), "", "", {"feature.edit", "", "cl:1"});
-  EXPECT_EQ(d.undo_steps.size(), 2u);
-  EXPECT_EQ(d.undo_steps[1].commands, 1u);
+  EXPECT_EQ(d.undo_steps().size(), 2u);
+  EXPECT_EQ(d.undo_steps()[1].commands, 1u);
 
   ASSERT_NE(d.undo_step(), nullptr);
   ASSERT_NE(d.undo_step(), nullptr);

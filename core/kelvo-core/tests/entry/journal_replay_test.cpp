@@ -44,12 +44,11 @@ struct Commands {
       }
       doc::Document& document = *slot.document;
       const std::uint64_t feature = document.next_entity_number();
-      const std::uint64_t body = document.next_body_number();
-      document.undo_steps.resize(document.undo_position);
-      doc::UndoStep& step = document.undo_steps.emplace_back();
-      step.step = ++document.step_counter;
-      step.commands = 1;
-      document.undo_position = document.undo_steps.size();
+      doc::BodyDraft draft;
+      draft.shape_text = "box";
+      draft.command = "body.test_make";
+      draft.client_id = context.connection->client_id();
+      const std::uint64_t body = document.create_body(std::move(draft)).number;
       made.push_back(context.args);
       clients.push_back(context.connection->client_id());
       replaying.push_back(context.replay != nullptr);
@@ -68,9 +67,10 @@ struct Commands {
     add("body.test_break", any_schema(), [](Context& context) -> Outcome {
       doc::Document& document = *context.document_slot().document;
       document.next_entity_number();
-      document.next_body_number();
-      document.undo_steps.emplace_back().step = ++document.step_counter;
-      document.undo_position = document.undo_steps.size();
+      doc::BodyDraft draft;
+      draft.shape_text = "box";
+      draft.command = "body.test_break";
+      document.create_body(std::move(draft));
       throw 7;
     });
     add("body.test_later", any_schema(), [](Context&) {
@@ -79,8 +79,7 @@ struct Commands {
       return outcome;
     });
     CommandDef undo = def("doc.undo", any_schema(), [](Context& context) {
-      doc::Document& document = *context.document_slot().document;
-      --document.undo_position;
+      context.document_slot().document->undo_step();
       return Outcome::success({});
     });
     undo.moves_through_history = true;
@@ -151,8 +150,8 @@ TEST(JournalReplay, HandsOutTheRecordedNumbers) {
   // An undo moves through the history and makes no step of its own.
   EXPECT_EQ(result.undoSteps, (std::vector<std::uint64_t>{1, 2, 0}));
   const doc::Document& document = *session.documents.front().document;
-  EXPECT_EQ(document.reserved_feature_number, 0u);
-  EXPECT_TRUE(document.reserved_body_numbers.empty());
+  EXPECT_EQ(document.reserved_feature_number(), 0u);
+  EXPECT_TRUE(document.reserved_body_numbers().empty());
 }
 
 TEST(JournalReplay, RefusedRecordsAreCountedAndTheFirstDescribed) {
@@ -194,9 +193,9 @@ TEST(JournalReplay, RefusedRecordsAreCountedAndTheFirstDescribed) {
     EXPECT_EQ(result.features[1], 0u) << c.name;
     // Only the two good records left anything behind.
     const doc::Document& document = *session.documents.front().document;
-    EXPECT_EQ(document.issued_body_numbers, (std::vector<std::uint64_t>{1, 2})) << c.name;
-    EXPECT_EQ(document.feature_numbers_issued, 2u) << c.name;
-    EXPECT_EQ(document.undo_steps.size(), 2u) << c.name;
+    EXPECT_EQ(document.issued_body_numbers(), (std::vector<std::uint64_t>{1, 2})) << c.name;
+    EXPECT_EQ(document.feature_numbers_issued(), 2u) << c.name;
+    EXPECT_EQ(document.undo_steps().size(), 2u) << c.name;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "kernel/kernel.hpp"
 #include "kernel/kernel_error.hpp"
+#include "kernel/kernel_error_json.hpp"
 #include "kernel/occt_guard.hpp"
 
 namespace kelvo::kernel {
@@ -56,22 +57,22 @@ TEST(KernelErrorSet, RendersArgumentsAndKeepsKindAndPayloads) {
 TEST(KernelErrorMessage, CarriesTheIdOnlyWhileTheSentenceIsTheRendering) {
   KernelError error;
   error.set(kRefusedAssembly, {{"because", ""}});
-  EXPECT_EQ(error.to_message(),
+  EXPECT_EQ(kernel_error_message(error),
             (json{{"message", "the geometry kernel refused that assembly"},
                   {"messageId", "kernel.refused_assembly"},
                   {"messageArgs", {{"because", ""}}}}));
 
   KernelError without_arguments;
   without_arguments.set("kernel.edge_no_length_walk", "That edge has no length to walk along");
-  EXPECT_EQ(without_arguments.to_message(),
+  EXPECT_EQ(kernel_error_message(without_arguments),
             (json{{"message", "that edge has no length to walk along"},
                   {"messageId", "kernel.edge_no_length_walk"}}));
 
   error.message = "a sentence of the operation's own";
-  EXPECT_EQ(error.to_message(), (json{{"message", "a sentence of the operation's own"}}));
+  EXPECT_EQ(kernel_error_message(error), (json{{"message", "a sentence of the operation's own"}}));
 }
 
-TEST(KernelErrorValue, CopiesWholeAndMovingEmptiesTheArguments) {
+TEST(KernelErrorValue, CopiesWholeAndMovingTakesTheArguments) {
   KernelError error;
   error.kind = KernelError::Kind::station_beyond_path;
   error.station = KernelError::Station{12.5, 10.0};
@@ -89,13 +90,13 @@ TEST(KernelErrorValue, CopiesWholeAndMovingEmptiesTheArguments) {
   EXPECT_EQ(copy.rendering, error.rendering);
 
   KernelError moved = std::move(error);
-  EXPECT_TRUE(error.arguments.is_null());  // NOLINT(bugprone-use-after-move): moved-from state
+  EXPECT_TRUE(error.arguments.empty());  // NOLINT(bugprone-use-after-move): moved-from state
   EXPECT_EQ(moved.arguments, copy.arguments);
 
   moved = KernelError{};
   EXPECT_FALSE(moved.reports_failure());
   EXPECT_EQ(moved.kind, KernelError::Kind::failed);
-  EXPECT_EQ(moved.arguments, json::object());
+  EXPECT_TRUE(moved.arguments.empty());
 }
 
 TEST(KernelFailureReason, IsTheTextAfterAColonOrNothing) {
@@ -144,9 +145,9 @@ TEST(CheckLength, PassesTheModellingRangeAndNamesTheDimension) {
 TEST(CheckLength, SendsTheLimitsAsNumberTexts) {
   KernelError error;
   check_length(0.0, "width", error);
-  EXPECT_EQ(error.arguments, (json{{"what", "width"}, {"minimum", "1e-06"}}));
+  EXPECT_EQ(message_arguments_json(error.arguments), (json{{"what", "width"}, {"minimum", "1e-06"}}));
   check_length(2e7, "width", error);
-  EXPECT_EQ(error.arguments, (json{{"what", "width"}, {"maximum", "1e+07"}}));
+  EXPECT_EQ(message_arguments_json(error.arguments), (json{{"what", "width"}, {"maximum", "1e+07"}}));
 }
 
 TEST(StreamNumberText, WritesSixSignificantDigits) {

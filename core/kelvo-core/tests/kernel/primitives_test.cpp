@@ -34,7 +34,7 @@ TEST(Primitives, BuildLabelledSolidsAtTheirPoints) {
   const Solid torus = make_torus({0, 0, 0}, 5.000001, 5, error);
   EXPECT_EQ(torus.shape.solidity(), Solidity::solid);
   EXPECT_THAT(torus.face_labels, ElementsAre("Face"));
-  EXPECT_NEAR(torus.bounds[3], 10.000001, 1e-6);
+  EXPECT_NEAR(torus.bounds.max.x, 10.000001, 1e-6);
   EXPECT_FALSE(error.reports_failure()) << error.message;
 }
 
@@ -98,7 +98,7 @@ TEST(Primitives, TheLargestExtentStillBuilds) {
   KernelError error;
   const Solid sphere = make_sphere({}, 1e7, error);
   EXPECT_FALSE(error.reports_failure()) << error.message;
-  EXPECT_NEAR(sphere.bounds[3], 1e7, 1e-3);
+  EXPECT_NEAR(sphere.bounds.max.x, 1e7, 1e-3);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <limits>
 #include <numbers>
 
+#include "kernel/kernel_error_json.hpp"
 #include "kernel/shape_checks.hpp"
 #include "test_shapes.hpp"
 
@@ -100,7 +101,7 @@ TEST(FaceAt, RefusesMissingBodiesAndIndicesWithoutChangingTheKind) {
   }
   KernelError error;
   face_at(wrapped(box_shape(1, 1, 1)).shape, 6, error);
-  EXPECT_EQ(error.arguments, (json{{"faces", 6}, {"index", 6}}));
+  EXPECT_EQ(message_arguments_json(error.arguments), (json{{"faces", 6}, {"index", 6}}));
 }
 
 TEST(MeasureEdge, DescribesLinesCirclesAndEllipses) {

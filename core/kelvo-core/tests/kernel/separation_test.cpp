@@ -21,7 +21,7 @@ using ::testing::Lt;
 std::vector<Vec3> corners_of(const std::vector<Solid>& lumps) {
   std::vector<Vec3> corners;
   for (const Solid& lump : lumps)
-    corners.push_back({lump.bounds[0], lump.bounds[1], lump.bounds[2]});
+    corners.push_back(lump.bounds.min);
   return corners;
 }
 

@@ -33,8 +33,9 @@ inline void expect_near_point(const Vec3& actual, const Vec3& expected, double t
 }
 
 inline void expect_near_box(const Box& actual, const Box& expected, double tolerance = 1e-6) {
-  for (std::size_t i = 0; i < 6; ++i) {
-    EXPECT_NEAR(actual[i], expected[i], tolerance) << "bound " << i;
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(actual.min[k], expected.min[k], tolerance) << "minimum " << k;
+    EXPECT_NEAR(actual.max[k], expected.max[k], tolerance) << "maximum " << k;
   }
 }
 

@@ -186,8 +186,8 @@ TEST(BoundingBox, IsTightAndZeroForNothing) {
   EXPECT_EQ(bounding_box(TopoDS_Shape()), Box{});
   EXPECT_EQ(bounding_box_or_zero(Shape{}), Box{});
   const Box sphere = bounding_box(sphere_shape(2, gp_Pnt(1, 1, 1)));
-  EXPECT_NEAR(sphere[0], -1, 1e-9);
-  EXPECT_NEAR(sphere[5], 3, 1e-9);
+  EXPECT_NEAR(sphere.min.x, -1, 1e-9);
+  EXPECT_NEAR(sphere.max.z, 3, 1e-9);
 }
 
 TEST(HasPositiveVolume, NeedsASolidAboveTheSmallestVolume) {

@@ -34,21 +34,21 @@ Outcome new_document(Context& context) {
     session.slot_index[context.connection->client_id()] = session.documents.size() - 1;
     slot = &session.documents.back();
   } else if (slot->document) {
-    session.mesh_cache_hits += slot->document->mesh_cache.hits;
-    session.mesh_cache_misses += slot->document->mesh_cache.misses;
-    replaced = {{"documentId", slot->document->id},
-                {"name", slot->document->name},
+    session.mesh_cache_hits += slot->document->mesh_cache().hits;
+    session.mesh_cache_misses += slot->document->mesh_cache().misses;
+    replaced = {{"documentId", slot->document->id()},
+                {"name", slot->document->name()},
                 {"operations", slot->timeline.size()}};
   }
   slot->put_document(doc::Document(arguments.name.read(args), arguments.units.read(args)));
   const doc::Document& document = *slot->document;
 
   Outcome outcome = Outcome::success(
-      {{"documentId", document.id},
-       {"name", document.name},
-       {"units", document.units},
+      {{"documentId", document.id()},
+       {"name", document.name()},
+       {"units", document.units()},
        {"replaced", std::move(replaced)}},
-      {Event{"document.changed", {{"documentId", document.id}}}, Event{"document.list_changed", json::object()}});
+      {Event{"document.changed", {{"documentId", document.id()}}}, Event{"document.list_changed", json::object()}});
   json recorded = args;
   recorded.erase(arguments.keep_current.name());
   outcome.recordedArgs = std::move(recorded);

@@ -21,9 +21,10 @@ Outcome change_units(Context& context) {
   if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const bool changed = document.set_units(argument_fields<DocSetUnitsArguments>().units.read(context.args));
-  std::vector<Event> events{Event{"document.units_changed", {{"documentId", document.id}, {"units", document.units}}}};
+  std::vector<Event> events{
+      Event{"document.units_changed", {{"documentId", document.id()}, {"units", document.units()}}}};
   if (changed) events.push_back(Event{"document.list_changed", json::object()});
-  return Outcome::success({{"documentId", document.id}, {"units", document.units}, {"changed", changed}},
+  return Outcome::success({{"documentId", document.id()}, {"units", document.units()}, {"changed", changed}},
                           std::move(events));
 }
 

@@ -48,10 +48,10 @@ Outcome read_tree_page(Context& context) {
   if (std::optional<std::string> given = arguments.cursor.find(args)) {
     std::optional<TreeCursor> cursor = decode_tree_cursor(*given);
     if (!cursor) return refuse_tree_cursor(cursor_not_issued, json::object());
-    if (cursor->document_id != document.id) {
-      return refuse_tree_cursor(cursor_other_document, {{"issued", cursor->document_id}, {"open", document.id}});
+    if (cursor->document_id != document.id()) {
+      return refuse_tree_cursor(cursor_other_document, {{"issued", cursor->document_id}, {"open", document.id()}});
     }
-    if (cursor->revision != document.revision) return refuse_tree_cursor(cursor_model_changed, json::object());
+    if (cursor->revision != document.revision()) return refuse_tree_cursor(cursor_model_changed, json::object());
     depth = static_cast<std::int32_t>(cursor->depth);
     limit = cursor->limit;
     start = cursor->index;
@@ -59,13 +59,13 @@ Outcome read_tree_page(Context& context) {
   const doc::TreePage page = document.tree_page(depth, limit, start);
   json result = {{"tree", page.tree},
                  {"depth", depth},
-                 {"bodyCount", document.bodies.size()},
+                 {"bodyCount", document.bodies().size()},
                  {"nodeCount", page.returned},
                  {"totalNodes", page.total},
                  {"truncated", page.next.has_value()}};
   if (page.next) {
     result["nextCursor"] = encode_tree_cursor(
-        {document.id, document.revision, static_cast<std::uint64_t>(depth), limit, *page.next});
+        {document.id(), document.revision(), static_cast<std::uint64_t>(depth), limit, *page.next});
   }
   return Outcome::success(std::move(result));
 }

@@ -14,8 +14,8 @@ TEST_F(DocumentFamily, NewDocumentReplacesOrKeepsTheCallersDocument) {
   EXPECT_EQ(created.recordedArgs, json({{"name", "First"}, {"units", "cm"}}));
   const std::string first_id = created.result["documentId"];
   session.documents[0].timeline.resize(4);
-  session.documents[0].document->mesh_cache.hits = 5;
-  session.documents[0].document->mesh_cache.misses = 2;
+  session.documents[0].document->mesh_cache().hits = 5;
+  session.documents[0].document->mesh_cache().misses = 2;
 
   // Both clients are on the first slot; keeping moves only the caller.
   Outcome kept = run("doc.new", {{"name", "Second"}, {"units", "mm"}, {"keepCurrent", true}});
@@ -40,7 +40,7 @@ TEST_F(DocumentFamily, NewDocumentReplacesOrKeepsTheCallersDocument) {
   const ReplayContext replay;
   run("doc.new", {{"name", "Replayed"}, {"units", "mm"}, {"keepCurrent", true}}, second, &replay);
   EXPECT_EQ(session.documents.size(), 2u);
-  EXPECT_EQ(session.documents[0].document->name, "Replayed");
+  EXPECT_EQ(session.documents[0].document->name(), "Replayed");
 }
 
 }  // namespace

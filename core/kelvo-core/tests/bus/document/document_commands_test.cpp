@@ -27,9 +27,9 @@ TEST_F(DocumentFamily, UnitsAndTreeNeedADocument) {
   }
   run("doc.new", {{"name", "Part"}, {"units", "mm"}});
   Outcome same = run("doc.set_units", {{"units", "mm"}});
-  EXPECT_EQ(same.result, json({{"documentId", session.documents[0].document->id}, {"units", "mm"}, {"changed", false}}));
+  EXPECT_EQ(same.result, json({{"documentId", session.documents[0].document->id()}, {"units", "mm"}, {"changed", false}}));
   EXPECT_EQ(same.events.size(), 1u);
-  EXPECT_EQ(session.documents[0].document->revision, 0u);
+  EXPECT_EQ(session.documents[0].document->revision(), 0u);
 }
 
 }  // namespace

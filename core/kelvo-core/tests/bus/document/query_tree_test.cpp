@@ -54,26 +54,26 @@ TEST_F(DocumentFamily, TreeCursorsAreBoundToTheDocumentAndItsRevision) {
   const auto tree = [&](json args) { return run("query.tree", std::move(args)); };
   const auto message_of = [](const Outcome& outcome) { return outcome.error.messageMark->id; };
 
-  Outcome past = tree({{"cursor", encode_tree_cursor({document.id, 0, 2, 5, 10})}});
+  Outcome past = tree({{"cursor", encode_tree_cursor({document.id(), 0, 2, 5, 10})}});
   ASSERT_TRUE(past.ok);
   EXPECT_EQ(past.result["tree"], nullptr);
   EXPECT_EQ(past.result["nodeCount"], 0);
   EXPECT_EQ(past.result["totalNodes"], 10);
   EXPECT_EQ(past.result["truncated"], false);
 
-  Outcome forged_depth = tree({{"cursor", forged(R"({"v":1,"d":")" + document.id + R"(","r":0,"p":9,"l":5,"i":0})")}});
+  Outcome forged_depth = tree({{"cursor", forged(R"({"v":1,"d":")" + document.id() + R"(","r":0,"p":9,"l":5,"i":0})")}});
   EXPECT_EQ(forged_depth.error.code, "INVALID_CURSOR");
   EXPECT_EQ(message_of(forged_depth), "page_cursor.not_issued");
   EXPECT_EQ(forged_depth.error.hintMark->id, "page_cursor.tree.hint");
 
   Outcome other = tree({{"cursor", encode_tree_cursor({"doc:999", 0, 2, 5, 1})}});
   EXPECT_EQ(message_of(other), "page_cursor.other_document");
-  EXPECT_EQ(other.error.message, "That cursor was issued for document doc:999, but " + document.id + " is open now.");
+  EXPECT_EQ(other.error.message, "That cursor was issued for document doc:999, but " + document.id() + " is open now.");
 
   Outcome first = tree({{"depth", 3}, {"limit", 4}});
   ASSERT_TRUE(first.result.contains("nextCursor"));
   EXPECT_EQ(decode_tree_cursor(first.result["nextCursor"].get<std::string>()),
-            (TreeCursor{document.id, 0, 3, 4, 4}));
+            (TreeCursor{document.id(), 0, 3, 4, 4}));
   document.add_section_state("", {}, {0, 0, 1});  // not in the tree, but a change of the model
   EXPECT_EQ(message_of(tree({{"cursor", first.result["nextCursor"]}})), "page_cursor.model_changed");
 }
