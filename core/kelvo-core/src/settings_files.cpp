@@ -20,6 +20,9 @@ fs::path place(const EnvSnapshot& env, std::string_view variable, std::string_vi
 // The reported stores hold a few dozen values; this is far past any file Kelvo writes, and keeps a
 // file that is something else entirely out of memory.
 constexpr std::size_t max_store_file_bytes = 4u << 20;
+// The quiet stores carry pictures: fifty previews of a few hundred kilobytes each, and the pinned
+// templates beside them, stay well below it.
+constexpr std::size_t max_quiet_store_bytes = 64u << 20;
 
 }  // namespace
 
@@ -56,6 +59,30 @@ std::vector<std::string> reported_load(const fs::path& path, const ReportedStore
   return warnings;
 }
 
+std::vector<json> quiet_read(const fs::path& path, std::string_view payload_name,
+                             std::initializer_list<std::string_view> required_texts) {
+  if (path.empty()) return {};
+  platform::RegularFileRead file = platform::read_regular_file(path, max_quiet_store_bytes);
+  if (file.status != platform::RegularFileRead::read) return {};
+  std::optional<json> root = parse_json_capped(file.contents);
+  if (!root || !root->is_object()) return {};
+  auto version = root->find("version");
+  if (!is_store_version_one(version == root->end() ? nullptr : &*version)) return {};
+  auto payload = root->find(payload_name);
+  if (payload == root->end() || !payload->is_array()) return {};
+  std::vector<json> entries;
+  for (json& element : *payload) {
+    if (!element.is_object()) continue;
+    bool complete = true;
+    for (std::string_view member : required_texts) {
+      auto text = element.find(member);
+      complete = complete && text != element.end() && text->is_string();
+    }
+    if (complete) entries.push_back(std::move(element));
+  }
+  return entries;
+}
+
 bool is_store_version_one(const json* version) {
   return version != nullptr && version->is_number() && version->get<double>() == 1.0;
 }
@@ -74,6 +101,7 @@ std::string store_file_text(std::string_view payload_name, json payload) {
 }
 
 std::string write_store_file(const fs::path& path, std::string_view text) {
+  if (path.empty()) return {};
   // Six tries, the first retry after 20 ms and each wait doubled; no rescue copy beside the target.
   files::AtomicWriteOptions options;
   options.attempts = 6;

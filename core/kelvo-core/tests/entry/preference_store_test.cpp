@@ -80,7 +80,7 @@ TEST_F(PreferenceFile, AFileThatCannotBeUsedLeavesEveryDefaultWithOneWarning) {
     EXPECT_TRUE(all_defaults());
   }
 
-  for (const char* text : {"", "{\"version\": 1,}", "{\"version\": 1} // a note"}) {
+  for (const char* text : {"", "{\"version\": 1,}", "{\"version\": 1} // a note", "{\"version\": 1e400}"}) {
     SCOPED_TRACE(text);
     const std::vector<std::string> warnings = load(text);
     ASSERT_EQ(warnings.size(), 1u);
