@@ -16,9 +16,9 @@
 #include "journal_reader.hpp"
 #include "kernel/kernel.hpp"
 #include "log.hpp"
+#include "preference_store.hpp"
 #include "process.hpp"
 #include "render_worker.hpp"
-#include "preference_store.hpp"
 #include "settings_files.hpp"
 
 namespace kelvo::entry {
