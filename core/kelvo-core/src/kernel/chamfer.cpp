@@ -6,6 +6,7 @@
 
 #include "kernel/blend_failure.hpp"
 #include "kernel/lineage_capture.hpp"
+#include "kernel/local_operation.hpp"
 #include "kernel/occt_guard.hpp"
 #include "kernel/shape_checks.hpp"
 #include "kernel/shape_impl.hpp"
@@ -54,14 +55,10 @@ Solid chamfer_setbacks(const Solid& body, const std::vector<SetbackChamfer>& cha
           chamfer.Add(chamfers[i].setback1, chamfers[i].setback2, operand.edges[chamfers[i].edge],
                       operand.faces[first_faces[i]]);
         }
-        chamfer.Build();
-        if (!chamfer.IsDone() || !has_positive_volume(chamfer.Shape())) {
-          error.kind = KernelError::Kind::result_invalid;
-          error.set(kSetbackTooLarge);
-          return Solid{};
+        Solid result = build_local_operation(chamfer, kSetbackTooLarge, error);
+        if (!result.empty() && history != nullptr) {
+          capture_blend_history(chamfer, body.shape, result.shape, *history);
         }
-        Solid result = wrap_shape(chamfer.Shape());
-        if (history != nullptr) capture_blend_history(chamfer, body.shape, result.shape, *history);
         return result;
       },
       [&](const Standard_Failure& failure) {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "kernel/edit_history.hpp"
+#include "kernel/local_operation.hpp"
 #include "kernel/occt_guard.hpp"
 #include "kernel/occt_values.hpp"
-#include "kernel/shape_checks.hpp"
 #include "kernel/shape_impl.hpp"
 
 namespace kelvo::kernel {
@@ -138,14 +138,10 @@ Solid draft(const Solid& body, const std::vector<DraftFace>& faces, const PlaneF
             return Solid{};
           }
         }
-        taper.Build();
-        if (!taper.IsDone() || !has_positive_volume(taper.Shape())) {
-          error.kind = KernelError::Kind::result_invalid;
-          error.set(kDraftTooLarge);
-          return Solid{};
+        Solid result = build_local_operation(taper, kDraftTooLarge, error);
+        if (!result.empty() && history != nullptr) {
+          capture_draft_history(taper, body.shape, result.shape, *history);
         }
-        Solid result = wrap_shape(taper.Shape());
-        if (history != nullptr) capture_draft_history(taper, body.shape, result.shape, *history);
         return result;
       },
       [&](const Standard_Failure& failure) {

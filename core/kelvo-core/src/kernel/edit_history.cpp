@@ -48,20 +48,19 @@ void carry_seeds_through(BuilderHistory boolean, SubShapeList operand, const Ind
     const IndexList& a = seed_at(images, j);
     const IndexList& b = seed_at(generated, j);
     bool landed = false;
-    for (const TopoDS_Shape& image : boolean.modified(operand[j])) {
-      const std::size_t p = index.position_of(image);
-      if (p == index.none()) continue;
-      append_all(result_images[p], a);
-      append_all(result_generated[p], b);
-      landed = true;
-    }
-    for (const TopoDS_Shape& image : boolean.generated(operand[j])) {
-      const std::size_t p = index.position_of(image);
-      if (p == index.none()) continue;
-      append_all(result_generated[p], a);
-      append_all(result_generated[p], b);
-      landed = true;
-    }
+    // An output takes the seeds' images as images when it is modified, as generated when it was
+    // generated; what generated the seeds generated it either way.
+    const auto carry = [&](const TopTools_ListOfShape& outputs, IndexLists& images_into) {
+      for (const TopoDS_Shape& image : outputs) {
+        const std::size_t p = index.position_of(image);
+        if (p == index.none()) continue;
+        append_all(images_into[p], a);
+        append_all(result_generated[p], b);
+        landed = true;
+      }
+    };
+    carry(boolean.modified(operand[j]), result_images);
+    carry(boolean.generated(operand[j]), result_generated);
     if (landed) continue;
     const std::size_t p = index.position_of(operand[j]);
     if (p == index.none()) continue;

@@ -5,8 +5,8 @@
 
 #include "kernel/blend_failure.hpp"
 #include "kernel/lineage_capture.hpp"
+#include "kernel/local_operation.hpp"
 #include "kernel/occt_guard.hpp"
-#include "kernel/shape_checks.hpp"
 #include "kernel/shape_impl.hpp"
 
 namespace kelvo::kernel {
@@ -43,14 +43,10 @@ Solid fillet_edges_impl(const Solid& solid, const std::vector<FilletEdge>& edges
         const Shape::Impl& body = *solid.shape.impl();
         BRepFilletAPI_MakeFillet fillet(body.shape, ChFi3d_Rational);
         for (const FilletEdge& entry : edges) add_round(fillet, entry, body.edges[entry.edge]);
-        fillet.Build();
-        if (!fillet.IsDone() || !has_positive_volume(fillet.Shape())) {
-          error.kind = KernelError::Kind::result_invalid;
-          error.set(kRadiusTooLarge);
-          return Solid{};
+        Solid result = build_local_operation(fillet, kRadiusTooLarge, error);
+        if (!result.empty() && history != nullptr) {
+          capture_blend_history(fillet, solid.shape, result.shape, *history);
         }
-        Solid result = wrap_shape(fillet.Shape());
-        if (history != nullptr) capture_blend_history(fillet, solid.shape, result.shape, *history);
         return result;
       },
       [&](const Standard_Failure& failure) {

@@ -53,12 +53,7 @@ TEST(ChamferSetbacks, FirstSetbackLiesOnTheLowerNumberedFace) {
 
 TEST(ChamferSetbacks, RefusesAnEdgeWithoutTwoFacesBeforeCutting) {
   const Solid cylinder = test::wrapped(test::cylinder_shape(5, 10));
-  std::uint64_t seam = cylinder.shape.edge_count();
-  for (std::uint64_t e = 0; e < cylinder.shape.edge_count(); ++e) {
-    KernelError error;
-    if (measure_edge(cylinder.shape, e, error).curve == "line") seam = e;
-  }
-  ASSERT_LT(seam, cylinder.shape.edge_count());
+  const std::uint64_t seam = test::seam_edge(cylinder);
   const std::uint64_t rim = seam == 0 ? 1 : 0;
   KernelError error;
   BlendHistory history;

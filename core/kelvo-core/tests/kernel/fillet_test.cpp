@@ -94,12 +94,7 @@ TEST(FilletEdges, RefusalsLeaveTheHistoryEmpty) {
 TEST(FilletEdges, ExplainsAnEdgeNoRoundCanRestOn) {
   // A cylinder's seam has the side face on both sides; a sheet's rim has one face.
   const Solid cylinder = test::wrapped(test::cylinder_shape(5, 10));
-  std::uint64_t seam = cylinder.shape.edge_count();
-  for (std::uint64_t e = 0; e < cylinder.shape.edge_count(); ++e) {
-    KernelError error;
-    if (measure_edge(cylinder.shape, e, error).curve == "line") seam = e;
-  }
-  ASSERT_LT(seam, cylinder.shape.edge_count());
+  const std::uint64_t seam = test::seam_edge(cylinder);
   KernelError one;
   EXPECT_TRUE(fillet_edges(cylinder, {{seam, 1.0, {}}}, one).empty());
   EXPECT_EQ(one.key, "kernel.edge_not_one_blend_rest_on");

@@ -64,6 +64,16 @@ inline std::uint64_t edge_near(const Solid& solid, const Vec3& point) {
   return 0;
 }
 
+// The seam of a solid made by revolving, such as a cylinder: its one straight edge.
+inline std::uint64_t seam_edge(const Solid& solid) {
+  for (std::uint64_t i = 0; i < solid.shape.edge_count(); ++i) {
+    KernelError error;
+    if (measure_edge(solid.shape, i, error).curve == "line") return i;
+  }
+  ADD_FAILURE() << "no seam";
+  return 0;
+}
+
 // Every vertex and edge tolerance of the shape, in explorer order.
 inline std::vector<double> tolerances_of(const TopoDS_Shape& shape) {
   std::vector<double> tolerances;
