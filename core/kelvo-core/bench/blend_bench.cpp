@@ -69,7 +69,9 @@ const FilletCase& fillet_case(std::int64_t holes) {
   return holes == 0 ? box_edges() : rimmed_plate(static_cast<int>(holes));
 }
 
-void BM_BareFillet(benchmark::State& state) {
+// With `wrapped`, the result is also wrapped as every kernel result is (canonical lists, tight
+// box), which separates the wrapping's cost from the operation's own.
+void run_bare_fillet(benchmark::State& state, bool wrapped) {
   const FilletCase& input = fillet_case(state.range(0));
   const kernel::Shape::Impl& body = *input.body.shape.impl();
   for (auto _ : state) {
@@ -77,10 +79,17 @@ void BM_BareFillet(benchmark::State& state) {
     for (const std::uint64_t e : input.edges) fillet.Add(input.radius, body.edges[e]);
     fillet.Build();
     if (!fillet.IsDone()) state.SkipWithError("fillet not done");
-    benchmark::DoNotOptimize(fillet.Shape());
+    if (wrapped) {
+      benchmark::DoNotOptimize(kernel::wrap_shape(fillet.Shape()));
+    } else {
+      benchmark::DoNotOptimize(fillet.Shape());
+    }
   }
   state.counters["edges"] = static_cast<double>(input.edges.size());
 }
+
+void BM_BareFillet(benchmark::State& state) { run_bare_fillet(state, false); }
+void BM_BareFilletWrapped(benchmark::State& state) { run_bare_fillet(state, true); }
 
 void run_fillet_edges(benchmark::State& state, bool with_history) {
   const FilletCase& input = fillet_case(state.range(0));
@@ -107,6 +116,7 @@ void fillet_cases(benchmark::internal::Benchmark* bench) {
 }
 
 BENCHMARK(BM_BareFillet)->Apply(fillet_cases);
+BENCHMARK(BM_BareFilletWrapped)->Apply(fillet_cases);
 BENCHMARK(BM_FilletEdges)->Apply(fillet_cases);
 BENCHMARK(BM_FilletEdgesWithHistory)->Apply(fillet_cases);
 
