@@ -110,8 +110,8 @@ gp_Vec normal_at_middle(const TopoDS_Face& face, gp_Pnt& point) {
 Solid emboss_flat(const TopoDS_Face& target, const gp_Pln& plane, const Region& picture,
                   double start, double end, KernelError& error, EmbossDiagnosis& diagnosis,
                   NamingHistory& naming) {
-  const gp_Dir outward = gp_Dir(to_xyz(oriented_face_plane(target, plane)));
-  const gp_Dir normal(to_xyz(picture.frame.normal));
+  const gp_Dir outward = to_dir(oriented_face_plane(target, plane));
+  const gp_Dir normal = to_dir(picture.frame.normal);
   const double alignment = outward.Dot(normal);
   if (std::fabs(alignment) < kFlatAlignment) {
     diagnosis.not_parallel = true;
@@ -173,7 +173,7 @@ Solid emboss_wrapped(const TopoDS_Face& target, const BRepAdaptor_Surface& surfa
   const gp_Pnt centre = cylinder.Location();
   const gp_Dir axis = cylinder.Axis().Direction();
   const double radius = cylinder.Radius();
-  gp_Dir normal(to_xyz(picture.frame.normal));
+  gp_Dir normal = to_dir(picture.frame.normal);
   if (std::fabs(axis.Dot(normal)) > kAxisAlignment) {
     diagnosis.not_parallel = true;
     return refuse_picture(error, KernelError::Kind::invalid_argument, kNotParallelToAxis);

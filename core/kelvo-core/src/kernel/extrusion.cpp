@@ -73,10 +73,6 @@ Solid refuse_extrusion(KernelError& error, const Standard_Failure& failure) {
   return {};
 }
 
-gp_Dir region_normal(const Region& region) {
-  return gp_Dir(region.frame.normal.x, region.frame.normal.y, region.frame.normal.z);
-}
-
 void append_tracked(TrackedShapes& into, TrackedShapes&& more) {
   for (auto [to, from] : {std::pair{&into.faces, &more.faces}, std::pair{&into.edges, &more.edges},
                           std::pair{&into.vertices, &more.vertices}}) {
@@ -141,7 +137,7 @@ bool drafted_shape_whole(const TopoDS_Shape& shape, const gp_Pnt& origin, const 
 // One piece on either side of the plane, or two joined: a null shape with `error` set on refusal.
 TopoDS_Shape drafted_pieces(const Region& region, double start, double end, double taper_below,
                             double taper_above, KernelError& error, TrackedShapes* tracked) {
-  const gp_Dir normal = region_normal(region);
+  const gp_Dir normal = to_dir(region.frame.normal);
   const double low = std::min(start, end);
   const double high = std::max(start, end);
   if (low < 0.0 && high > 0.0) {
@@ -232,7 +228,7 @@ Solid make_drafted_prism(const Region& region, double start, double end, double 
                                                   error, history != nullptr ? &tracked : nullptr);
         if (error.reports_failure()) return {};
         const gp_Pnt origin = to_pnt(region.frame.origin);
-        const gp_Dir normal = region_normal(region);
+        const gp_Dir normal = to_dir(region.frame.normal);
         if (!drafted_shape_whole(shape, origin, normal, std::min(start, end), std::max(start, end))) {
           error.kind = KernelError::Kind::result_invalid;
           error.set(kTaperConsumesProfile);
@@ -259,11 +255,11 @@ Solid sweep_loops_into_sheet(const PlaneFrame& frame,
   }
   return run_guarded(
       [&]() -> Solid {
-        const gp_Dir normal(frame.normal.x, frame.normal.y, frame.normal.z);
+        const gp_Dir normal = to_dir(frame.normal);
         const gp_Vec travel = gp_Vec(normal) * (end - start);
         const Handle(Geom_Plane) plane = new Geom_Plane(
             gp_Ax3(to_pnt(frame.origin).Translated(gp_Vec(normal) * start), normal,
-                   gp_Dir(frame.x_axis.x, frame.x_axis.y, frame.x_axis.z)));
+                   to_dir(frame.x_axis)));
         std::vector<TopoDS_Shape> pieces;
         for (const std::vector<Curve2d>* loop : loops) {
           TopoDS_Wire wire = make_boundary_wire(*loop, plane, error, nullptr);

@@ -19,8 +19,6 @@ constexpr MessageTemplate kFrameNotFinite{
     "kernel.region_plane_needs_finite_frame",
     "That region's plane needs an origin and axes of finite numbers"};
 
-gp_Dir direction_of(const Vec3& v) { return gp_Dir(v.x, v.y, v.z); }
-
 }  // namespace
 
 bool region_frame_usable(const PlaneFrame& frame, KernelError& error) {
@@ -33,10 +31,10 @@ bool region_frame_usable(const PlaneFrame& frame, KernelError& error) {
 TopoDS_Face make_region_face(const Region& region, double offset, gp_Pnt& point, gp_Dir& normal,
                              KernelError& error, std::vector<TopoDS_Shape>* edges) {
   if (!region_frame_usable(region.frame, error)) return {};
-  normal = direction_of(region.frame.normal);
+  normal = to_dir(region.frame.normal);
   point = to_pnt(region.frame.origin).Translated(gp_Vec(normal) * offset);
   const Handle(Geom_Plane) plane =
-      new Geom_Plane(gp_Ax3(point, normal, direction_of(region.frame.x_axis)));
+      new Geom_Plane(gp_Ax3(point, normal, to_dir(region.frame.x_axis)));
   const TopoDS_Wire outer = make_boundary_wire(region.outer, plane, error, edges);
   if (outer.IsNull()) return {};
   BRepBuilderAPI_MakeFace face(plane, outer, Standard_True);
@@ -57,8 +55,8 @@ TopoDS_Face make_region_face(const Region& region, double offset, gp_Pnt& point,
 
 bool region_wires(const Region& region, RegionWires& wires, KernelError& error) {
   if (!region_frame_usable(region.frame, error)) return false;
-  wires.normal = direction_of(region.frame.normal);
-  wires.frame = gp_Ax3(to_pnt(region.frame.origin), wires.normal, direction_of(region.frame.x_axis));
+  wires.normal = to_dir(region.frame.normal);
+  wires.frame = gp_Ax3(to_pnt(region.frame.origin), wires.normal, to_dir(region.frame.x_axis));
   wires.plane = gp_Pln(to_pnt(region.frame.origin), wires.normal);
   const Handle(Geom_Plane) surface = new Geom_Plane(wires.frame);
   wires.outer = make_boundary_wire(region.outer, surface, error, &wires.edges);

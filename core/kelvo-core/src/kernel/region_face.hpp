@@ -35,7 +35,8 @@ struct RegionWires {
 // Every number of the frame is finite; otherwise `error` says so (an argument at fault).
 bool region_frame_usable(const PlaneFrame& frame, KernelError& error);
 
-// The region's face on its plane moved `offset` along the unit normal n: `point` gets the moved
+// The region's face on its plane moved `offset` (finite: callers check their distances first)
+// along the unit normal n: `point` gets the moved
 // origin, `normal` gets n, `edges` (when given) the boundary edges. A null face with `error` set
 // when the frame is not finite or a boundary or the face cannot be built. A zero normal or x axis
 // raises (callers guard).

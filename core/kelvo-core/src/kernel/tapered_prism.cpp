@@ -7,6 +7,8 @@
 #include <TopoDS.hxx>
 #include <gp_Pln.hxx>
 
+#include <cmath>
+
 #include "kernel/extrusion_checks.hpp"
 #include "kernel/occt_values.hpp"
 #include "kernel/origin_capture.hpp"
@@ -37,6 +39,11 @@ bool face_is_cap(const TopoDS_Face& face, const gp_Dir& normal) {
 TopoDS_Shape tapered_prism_side(const Region& region, double from, double to, double taper,
                                 const gp_Dir& draft_direction, KernelError& error, double start,
                                 double end, OriginHistory* history) {
+  if (!extrusion_distances_finite(from, to, error)) return {};
+  if (!std::isfinite(taper)) {
+    error.set(kWallNotLeaned);
+    return {};
+  }
   gp_Pnt base;
   gp_Dir normal;
   std::vector<TopoDS_Shape> edges;

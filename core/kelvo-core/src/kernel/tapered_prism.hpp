@@ -20,7 +20,8 @@ inline constexpr MessageTemplate kTaperConsumesProfile{
 // The region swept from `from` to `to` along its unit normal; with a taper (degrees, anything but
 // exactly 0) every wall except the caps is drafted by -taper about the region's plane, pulled along
 // `draft_direction`. `start` and `end` are the whole feature's distances: a cap of this piece is
-// flagged when it lies exactly at one of them. A null shape with `error` set on refusal.
+// flagged when it lies exactly at one of them. A null shape with `error` set on refusal; distances
+// or a taper that are not finite never reach the sweep.
 TopoDS_Shape tapered_prism_side(const Region& region, double from, double to, double taper,
                                 const gp_Dir& draft_direction, KernelError& error, double start,
                                 double end, OriginHistory* history);

@@ -13,7 +13,7 @@ using test::circle_curve;
 using test::ellipse_curve;
 using test::line_curve;
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kExtentPi = 3.141592653589793;
 
 Curve2d spline_with_poles(std::vector<double> poles) {
   Curve2d spline;
@@ -35,11 +35,11 @@ TEST(ProfileExtent, EachKindWidensByHowFarItReachesAlongTheAxis) {
       {"line", line_curve(1, 0, 3, 0), along_x, 1, 3},
       {"line measured from a shifted origin", line_curve(1, 0, 3, 0), {{2, 7}, {1, 0}}, -1, 1},
       {"circle", circle_curve(1, 1, 2), along_x, -1, 3},
-      {"quarter arc", arc_curve(0, 0, 2, 0, kPi / 2), along_x, 0, 2},
-      {"quarter arc against -y", arc_curve(0, 0, 2, 0, kPi / 2), along_minus_y, -2, 0},
-      {"arc over the top", arc_curve(0, 0, 2, kPi / 4, 3 * kPi / 4), along_minus_y, -2, -std::sqrt(2.0)},
-      {"full-turn arc adds only its ends", arc_curve(0, 0, 2, 0, 2 * kPi), along_x, 2, 2},
-      {"ellipse turned a quarter", ellipse_curve(0, 0, 4, 1, kPi / 2), along_x, -1, 1},
+      {"quarter arc", arc_curve(0, 0, 2, 0, kExtentPi / 2), along_x, 0, 2},
+      {"quarter arc against -y", arc_curve(0, 0, 2, 0, kExtentPi / 2), along_minus_y, -2, 0},
+      {"arc over the top", arc_curve(0, 0, 2, kExtentPi / 4, 3 * kExtentPi / 4), along_minus_y, -2, -std::sqrt(2.0)},
+      {"full-turn arc adds only its ends", arc_curve(0, 0, 2, 0, 2 * kExtentPi), along_x, 2, 2},
+      {"ellipse turned a quarter", ellipse_curve(0, 0, 4, 1, kExtentPi / 2), along_x, -1, 1},
       {"spline by its control polygon", spline_with_poles({0, 0, 5, 9, -2, 1}), along_x, -2, 5},
   };
   for (const Case& c : cases) {

@@ -86,6 +86,18 @@ TEST(TaperedPrismSide, CapsAreFlaggedOnlyAtTheFeaturesOwnEnds) {
   EXPECT_EQ(flagged(history.edges, &TrackedShape::at_end), 0u);
 }
 
+TEST(TaperedPrismSide, NumbersThatAreNotFiniteNeverReachTheSweep) {
+  KernelError distance, taper;
+  EXPECT_TRUE(tapered_prism_side(rectangle_region(10, 10), 0, test::kNaN, 0, gp_Dir(0, 0, 1), distance,
+                                 0, 10, nullptr)
+                  .IsNull());
+  EXPECT_EQ(distance.key, "kernel.extrusion_start_end_must_both_finite");
+  EXPECT_TRUE(tapered_prism_side(rectangle_region(10, 10), 0, 10, test::kNaN, gp_Dir(0, 0, 1), taper,
+                                 0, 10, nullptr)
+                  .IsNull());
+  EXPECT_EQ(taper.key, "kernel.not_lean_region_walls_taper");
+}
+
 TEST(CoveringBlock, CoversTheExtentWithAWideMargin) {
   KernelError error;
   const std::optional<Solid> block = covering_block({-3, 7, 0, 10, 0, 20}, kWorld, error);
