@@ -21,6 +21,7 @@
 #include "kernel/origin_capture.hpp"
 #include "kernel/prism_faces.hpp"
 #include "kernel/region_face.hpp"
+#include "kernel/region_sweep.hpp"
 #include "kernel/shape_checks.hpp"
 #include "kernel/shape_impl.hpp"
 #include "kernel/tapered_prism.hpp"
@@ -179,23 +180,15 @@ Solid make_prism_impl(const Region& region, double start, double end, KernelErro
   }
   return run_guarded(
       [&]() -> Solid {
-        gp_Pnt base;
-        gp_Dir normal;
-        std::vector<TopoDS_Shape> edges;
-        const TopoDS_Face face =
-            make_region_face(region, start, base, normal, error, history != nullptr ? &edges : nullptr);
-        if (face.IsNull()) return {};
+        const RegionFaceAt at = region_face_at(region, start, history != nullptr, error);
+        if (at.face.IsNull()) return {};
         const double travel = end - start;
-        BRepPrimAPI_MakePrism prism(face, gp_Vec(normal) * travel, Standard_False, Standard_True);
-        prism.Build();
-        if (!prism.IsDone()) {
-          error.set(kRegionNotSwept);
-          return {};
-        }
-        Solid solid = wrap_prism(prism.Shape(), base, normal, travel, error);
+        const auto prism = sweep_face(at.face, at.normal, travel, error);
+        if (!prism) return {};
+        Solid solid = wrap_prism(prism->Shape(), at.base, at.normal, travel, error);
         if (solid.empty() || history == nullptr) return solid;
         OriginHistory tracked;
-        capture_prism_history(prism, seed_shape_origins(edges), {true, false}, {false, true},
+        capture_prism_history(*prism, seed_shape_origins(at.edges), {true, false}, {false, true},
                               tracked);
         apply_tracked_shapes(tracked, solid, *history);
         return solid;

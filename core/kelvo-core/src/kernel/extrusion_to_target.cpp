@@ -5,7 +5,6 @@
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeHalfSpace.hxx>
-#include <BRepPrimAPI_MakePrism.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
@@ -27,7 +26,7 @@
 #include "kernel/occt_values.hpp"
 #include "kernel/origin_capture.hpp"
 #include "kernel/prism_faces.hpp"
-#include "kernel/region_face.hpp"
+#include "kernel/region_sweep.hpp"
 #include "kernel/shape_checks.hpp"
 #include "kernel/shape_impl.hpp"
 
@@ -300,14 +299,11 @@ Solid extrude_to_surface(const Region& region, double start, double limit,
   }
   return run_guarded(
       [&]() -> Solid {
-        gp_Pnt base;
-        gp_Dir normal;
-        std::vector<TopoDS_Shape> edges;
-        const TopoDS_Face face = make_region_face(region, start, base, normal, error,
-                                                  history != nullptr ? &edges : nullptr);
-        if (face.IsNull()) return {};
+        const RegionFaceAt at = region_face_at(region, start, history != nullptr, error);
+        if (at.face.IsNull()) return {};
+        const gp_Dir& normal = at.normal;
         GProp_GProps properties;
-        BRepGProp::SurfaceProperties(face, properties, Standard_False, Standard_False);
+        BRepGProp::SurfaceProperties(at.face, properties, Standard_False, Standard_False);
         const gp_Pnt centre = properties.CentreOfMass();
         const double area = properties.Mass();
 
@@ -331,19 +327,18 @@ Solid extrude_to_surface(const Region& region, double start, double limit,
         }
 
         const double travel = limit - start;
-        BRepPrimAPI_MakePrism prism(face, gp_Vec(normal) * travel, Standard_False, Standard_True);
-        prism.Build();
-        if (!prism.IsDone()) return refuse(error, kRegionNotSwept);
+        const auto prism = sweep_face(at.face, normal, travel, error);
+        if (!prism) return {};
         TrackedShapes tracked;
         if (history != nullptr) {
-          capture_prism_history_between(prism, seed_shape_origins(edges), start, limit, start,
+          capture_prism_history_between(*prism, seed_shape_origins(at.edges), start, limit, start,
                                         std::nullopt, tracked);
         }
 
         const TopoDS_Face stop_face = BRepBuilderAPI_MakeFace(stop, kFaceDegeneracy).Face();
         const TopoDS_Shape start_side = BRepPrimAPI_MakeHalfSpace(stop_face, centre).Solid();
         BRepAlgoAPI_Common common;
-        if (!run_common(common, prism.Shape(), start_side)) {
+        if (!run_common(common, prism->Shape(), start_side)) {
           return refuse(error, kNotCapped, words.arguments());
         }
         if (history != nullptr) carry_history_through_builder(tracked, common);
@@ -413,28 +408,24 @@ Solid extrude_to_material(const Region& region, double start, double limit,
   if (!target_inputs_usable(region, start, limit, error)) return {};
   return run_guarded(
       [&]() -> Solid {
-        gp_Pnt base;
-        gp_Dir normal;
-        std::vector<TopoDS_Shape> edges;
-        const TopoDS_Face face = make_region_face(region, start, base, normal, error,
-                                                  history != nullptr ? &edges : nullptr);
-        if (face.IsNull()) return {};
-        const double area = area_of(face);
+        const RegionFaceAt at = region_face_at(region, start, history != nullptr, error);
+        if (at.face.IsNull()) return {};
+        const gp_Dir& normal = at.normal;
+        const double area = area_of(at.face);
         if (!(area > 0.0)) return refuse(error, kNoAreaToSweep);
 
         const double travel = limit - start;
-        BRepPrimAPI_MakePrism prism(face, gp_Vec(normal) * travel, Standard_False, Standard_True);
-        prism.Build();
-        if (!prism.IsDone()) return refuse(error, kRegionNotSwept);
+        const auto prism = sweep_face(at.face, normal, travel, error);
+        if (!prism) return {};
         TrackedShapes prism_tracked;
         if (history != nullptr) {
-          capture_prism_history(prism, seed_shape_origins(edges), {true, false}, {false, false},
-                                prism_tracked);
+          capture_prism_history(*prism, seed_shape_origins(at.edges), {true, false},
+                                {false, false}, prism_tracked);
         }
         TrackedShapes tracked = prism_tracked;
 
-        const double swept_volume = volume_of(prism.Shape());
-        TopoDS_Shape remaining = prism.Shape();
+        const double swept_volume = volume_of(prism->Shape());
+        TopoDS_Shape remaining = prism->Shape();
         bool cut_made = false;
         std::vector<std::vector<TopoDS_Shape>> material_faces;
         for (const Shape& material : materials) {
@@ -462,7 +453,7 @@ Solid extrude_to_material(const Region& region, double start, double limit,
         if (pieces.count == 0) {
           // The start lies in material: what is swept is the run inside it.
           BRepAlgoAPI_Cut inside;
-          if (!run_common(inside, prism.Shape(), remaining)) {
+          if (!run_common(inside, prism->Shape(), remaining)) {
             return refuse(error, kInsideNotMeasured);
           }
           if (history != nullptr) {

@@ -2,7 +2,6 @@
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepOffsetAPI_DraftAngle.hxx>
-#include <BRepPrimAPI_MakePrism.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <gp_Pln.hxx>
@@ -12,7 +11,7 @@
 #include "kernel/extrusion_checks.hpp"
 #include "kernel/occt_values.hpp"
 #include "kernel/origin_capture.hpp"
-#include "kernel/region_face.hpp"
+#include "kernel/region_sweep.hpp"
 
 namespace kelvo::kernel {
 
@@ -44,26 +43,20 @@ TopoDS_Shape tapered_prism_side(const Region& region, double from, double to, do
     error.set(kWallNotLeaned);
     return {};
   }
-  gp_Pnt base;
-  gp_Dir normal;
-  std::vector<TopoDS_Shape> edges;
-  const TopoDS_Face face =
-      make_region_face(region, from, base, normal, error, history != nullptr ? &edges : nullptr);
-  if (face.IsNull()) return {};
-  BRepPrimAPI_MakePrism prism(face, gp_Vec(normal) * (to - from), Standard_False, Standard_True);
-  prism.Build();
-  if (!prism.IsDone()) {
-    error.set(kRegionNotSwept);
-    return {};
-  }
+  const RegionFaceAt at = region_face_at(region, from, history != nullptr, error);
+  if (at.face.IsNull()) return {};
+  const auto prism = sweep_face(at.face, at.normal, to - from, error);
+  if (!prism) return {};
   if (history != nullptr) {
-    capture_prism_history_between(prism, seed_shape_origins(edges), from, to, start, end, *history);
+    capture_prism_history_between(*prism, seed_shape_origins(at.edges), from, to, start, end,
+                                  *history);
   }
-  if (taper == 0.0) return prism.Shape();
+  if (taper == 0.0) return prism->Shape();
+  const gp_Dir& normal = at.normal;
 
   const gp_Pln neutral(to_pnt(region.frame.origin), normal);
-  BRepOffsetAPI_DraftAngle draft(prism.Shape());
-  for (TopExp_Explorer explorer(prism.Shape(), TopAbs_FACE); explorer.More(); explorer.Next()) {
+  BRepOffsetAPI_DraftAngle draft(prism->Shape());
+  for (TopExp_Explorer explorer(prism->Shape(), TopAbs_FACE); explorer.More(); explorer.Next()) {
     const TopoDS_Face& wall = TopoDS::Face(explorer.Current());
     if (face_is_cap(wall, normal)) continue;
     draft.Add(wall, draft_direction, -taper * kRadiansPerDegree, neutral, Standard_True);

@@ -40,38 +40,31 @@ std::size_t flagged(const std::vector<TrackedShape>& list, bool TrackedShape::*f
   return std::count_if(list.begin(), list.end(), [&](const TrackedShape& entry) { return entry.*flag; });
 }
 
-TEST(TaperedPrismSide, WithoutTaperItIsThePrismAndItsHistory) {
-  KernelError error;
-  OriginHistory history;
-  const TopoDS_Shape side =
-      tapered_prism_side(rectangle_region(10, 10), 0, 10, 0, gp_Dir(0, 0, 1), error, 0, 10, &history);
-  ASSERT_FALSE(side.IsNull()) << error.message;
-  EXPECT_THAT(plane_tilts(side), ElementsAre(0, 0, 90, 90, 90, 90));
-  EXPECT_EQ(flagged(history.faces, &TrackedShape::at_start), 1u);
-  EXPECT_EQ(flagged(history.faces, &TrackedShape::at_end), 1u);
-}
-
 TEST(TaperedPrismSide, TaperLeansTheWallsAndLeavesTheCaps) {
-  KernelError error;
-  OriginHistory history;
-  const TopoDS_Shape side =
-      tapered_prism_side(rectangle_region(10, 10), 0, 10, 5, gp_Dir(0, 0, 1), error, 0, 10, &history);
-  ASSERT_FALSE(side.IsNull()) << error.message;
-  EXPECT_THAT(plane_tilts(side), ElementsAre(0, 0, 85, 85, 85, 85));
-  const double growth = 10 * std::tan(5 * kDegree);
-  const Box bounds = bounding_box(side);
-  expect_near_box(bounds, {{-growth, -growth, 0}, {10 + growth, 10 + growth, 10}});
-  // The carried history still names the drafted shapes.
-  std::size_t named_walls = 0;
-  for (const TrackedShape& face : history.faces) {
-    bool present = false;
-    for (TopExp_Explorer explorer(side, TopAbs_FACE); explorer.More(); explorer.Next()) {
-      present = present || explorer.Current().IsSame(face.shape);
+  for (const double taper : {0.0, 5.0}) {
+    KernelError error;
+    OriginHistory history;
+    const TopoDS_Shape side = tapered_prism_side(rectangle_region(10, 10), 0, 10, taper,
+                                                 gp_Dir(0, 0, 1), error, 0, 10, &history);
+    ASSERT_FALSE(side.IsNull()) << error.message;
+    const double wall = 90 - taper;
+    EXPECT_THAT(plane_tilts(side), ElementsAre(0, 0, wall, wall, wall, wall)) << taper;
+    const double growth = 10 * std::tan(taper * kDegree);
+    expect_near_box(bounding_box(side), {{-growth, -growth, 0}, {10 + growth, 10 + growth, 10}});
+    EXPECT_EQ(flagged(history.faces, &TrackedShape::at_start), 1u) << taper;
+    EXPECT_EQ(flagged(history.faces, &TrackedShape::at_end), 1u) << taper;
+    // The history names the shapes of the result, drafted or not.
+    std::size_t named_walls = 0;
+    for (const TrackedShape& face : history.faces) {
+      bool present = false;
+      for (TopExp_Explorer explorer(side, TopAbs_FACE); explorer.More(); explorer.Next()) {
+        present = present || explorer.Current().IsSame(face.shape);
+      }
+      EXPECT_TRUE(present) << taper;
+      if (face.origins.size() == 1) ++named_walls;
     }
-    EXPECT_TRUE(present);
-    if (face.origins.size() == 1) ++named_walls;
+    EXPECT_EQ(named_walls, 4u) << taper;
   }
-  EXPECT_EQ(named_walls, 4u);
 }
 
 TEST(TaperedPrismSide, CapsAreFlaggedOnlyAtTheFeaturesOwnEnds) {
