@@ -2,10 +2,13 @@
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
 #include <Geom2dConvert.hxx>
 #include <TopExp.hxx>
 #include <TopoDS.hxx>
@@ -166,7 +169,13 @@ void capture_wrap_history(const Shape& result, const gp_Ax1& axis, double start_
         }
       }
     }
+    // A midpoint outside the face's box (tolerances included) cannot lie on the face: a picture
+    // with many curves is measured only against the walls near each curve.
+    Bnd_Box near_face;
+    BRepBndLib::Add(face, near_face, Standard_False);
+    near_face.Enlarge(kOnWallTolerance);
     for (std::size_t j = 0; j < midpoints.size(); ++j) {
+      if (near_face.IsOut(BRep_Tool::Pnt(midpoints[j]))) continue;
       BRepExtrema_DistShapeShape distance(midpoints[j], face, Extrema_ExtFlag_MINMAX,
                                           Extrema_ExtAlgo_Grad);
       if (distance.IsDone() && distance.Value() <= kOnWallTolerance) entry.origins.push_back(j);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kernel/occt_values.hpp"
 #include "kernel/profile_extent.hpp"
 #include "test_regions.hpp"
 
@@ -58,6 +59,17 @@ TEST(ProfileExtent, StartsEmptyAndGrowsOverSeveralCurves) {
   extend_profile_extent(circle_curve(-4, 0, 1), along_x, extent);
   EXPECT_EQ(extent.lower, -5);
   EXPECT_EQ(extent.upper, 3);
+}
+
+TEST(UnitDirection, NeedsAFiniteVectorOfAtLeastOneTenMillionth) {
+  gp_Dir direction;
+  ASSERT_TRUE(unit_direction({0, 0, 1e-7}, direction));
+  EXPECT_TRUE(direction.IsEqual(gp_Dir(0, 0, 1), 0));
+  ASSERT_TRUE(unit_direction({3, 0, 4}, direction));
+  EXPECT_NEAR(direction.X(), 0.6, 1e-15);
+  EXPECT_FALSE(unit_direction({0, 0, 5e-8}, direction));
+  EXPECT_FALSE(unit_direction({0, std::numeric_limits<double>::infinity(), 1}, direction));
+  EXPECT_FALSE(unit_direction({test::kNaN, 0, 1}, direction));
 }
 
 }  // namespace
