@@ -91,6 +91,15 @@ TEST(Emboss, WrapsAPictureRoundAPinAndIntoABore) {
   }
 }
 
+TEST(Emboss, WrappedPictureKeepsItsHoles) {
+  const Region ring = region_on(kFacingPin, rectangle_loop(-3, -2, 6, 4), {rectangle_loop(-1, -1, 2, 2)});
+  const Embossed made = emboss_on(pin(), 2, ring, 0, 1);
+  ASSERT_FALSE(made.tool.empty()) << made.error.message;
+  // 6 mm across is 1.2 rad and the hole's 2 mm is 0.4 rad, between radii 5 and 6.
+  EXPECT_NEAR(volume_of(occt_shape(made.tool.shape)), 0.6 * 11 * 4 - 0.2 * 11 * 2, 1e-6);
+  EXPECT_EQ(made.naming.faces.size(), 10u);
+}
+
 TEST(Emboss, WrappedToolIsNamedAfterItsCapsAndCurves) {
   const Embossed made = emboss_on(pin(), 2, picture(4), 0, 1);
   ASSERT_FALSE(made.tool.empty()) << made.error.message;
