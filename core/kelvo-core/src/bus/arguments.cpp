@@ -126,6 +126,11 @@ double NumberField::read(const json& args) const {
 SchemaField::SchemaField(std::string name, json fragment, bool required)
     : ArgumentField(std::move(name), std::move(fragment), required) {}
 
+ObjectField::ObjectField(std::string name, std::string description, bool required)
+    : ArgumentField(std::move(name), described("object", std::move(description)), required) {}
+
+const json* ObjectField::find(const json& args) const { return given(args); }
+
 json object_schema(std::initializer_list<std::reference_wrapper<const ArgumentField>> fields) {
   json properties = json::object();
   json required = json::array();

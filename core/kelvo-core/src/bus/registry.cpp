@@ -9,6 +9,7 @@
 #include "bus/geometry/geometry_commands.hpp"
 #include "bus/measure/measure_commands.hpp"
 #include "bus/provenance/provenance_commands.hpp"
+#include "bus/preferences/preferences_commands.hpp"
 #include "bus/refusals.hpp"
 #include "bus/registry/registry_commands.hpp"
 
@@ -75,6 +76,7 @@ void register_command_families(Registry& registry) {
   register_hole_standards_command(registry);
   register_sheet_sizes_command(registry);
   register_design_rules_command(registry);
+  register_preference_commands(registry);
 }
 
 }  // namespace kelvo::bus
