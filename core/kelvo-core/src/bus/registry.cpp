@@ -6,6 +6,7 @@
 #include "bus/arg_expressions.hpp"
 #include "bus/catalogs/catalogs_commands.hpp"
 #include "bus/document/document_commands.hpp"
+#include "bus/feature/feature_commands.hpp"
 #include "bus/refusals.hpp"
 #include "bus/registry/registry_commands.hpp"
 
@@ -66,6 +67,9 @@ void register_command_families(Registry& registry) {
   register_registry_commands(registry);
   // The command families join here, in their fixed order, as they are built.
   register_document_commands(registry);
+  register_feature_commands(registry);
+  register_feature_edit_command(registry);
+  register_construct_edit_command(registry);
   register_hole_standards_command(registry);
   register_sheet_sizes_command(registry);
   register_design_rules_command(registry);
