@@ -25,7 +25,8 @@ void add_replay_counts(ReplayCounts& counts, const journal::ReplayResult& replay
   }
 }
 
-void commit_replay_batch(std::vector<journal::Record>& batch, const Registry& registry, Session& session, ReplayCounts& counts) {
+void commit_replay_batch(std::vector<journal::Record>& batch, const Registry& registry, Session& session,
+                         ReplayCounts& counts) {
   if (batch.empty()) return;
   const journal::ReplayResult replay = journal::replay(batch, registry, session);
   add_replay_counts(counts, replay);

@@ -80,8 +80,8 @@ bool entity_still_held(const DocumentSlot& slot, std::string_view id) {
 RebuildClause made_later_clause(const DocumentSlot& slot, const RebuildReport& report) {
   std::vector<std::string> kept;
   for (const std::string& id : report.failure_ids) {
-    if (clause_list_holds(kept, id) || !clause_list_holds(report.missing_ids, id) || !entity_still_held(slot, id)) continue;
-    kept.push_back(id);
+    const bool qualifies = clause_list_holds(report.missing_ids, id) && entity_still_held(slot, id);
+    if (qualifies && !clause_list_holds(kept, id)) kept.push_back(id);
   }
   if (kept.empty()) return {};
   const std::string feature = report.failed_feature != 0 ? "ft:" + std::to_string(report.failed_feature) : "";

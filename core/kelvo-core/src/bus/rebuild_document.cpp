@@ -95,8 +95,15 @@ void rebuild_with_reorder(RebuildReport& report, Context& context, const Registr
 
 void rebuild_with_link_path(RebuildReport& report, Context& context, const Registry& registry, std::string old_path,
                             std::string new_path) {
-  rebuild_current_document(report, context, registry, {}, {}, {}, {LinkRetarget{std::move(old_path), std::move(new_path)}},
-                           {});
+  std::vector<LinkRetarget> link_paths{LinkRetarget{std::move(old_path), std::move(new_path)}};
+  rebuild_current_document(report, context, registry, {}, {}, {}, std::move(link_paths), {});
+}
+
+Outcome rebuilt_document_answer(json result, const doc::Document& document, const RebuildReport& report) {
+  result["documentId"] = document.id();
+  result["replayed"] = report.replayed;
+  result["step"] = document.undo_steps()[document.undo_steps().size() - 1].step;
+  return Outcome::success(std::move(result), {Event{"document.changed", {{"documentId", document.id()}}}});
 }
 
 void write_rebuild_failure(const RebuildReport& report, json& details, std::vector<std::string>& entities) {

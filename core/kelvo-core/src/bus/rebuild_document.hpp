@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "bus/outcome.hpp"
 #include "bus/rebuild_with_edits.hpp"
+#include "document/document.hpp"
 #include "document/timeline.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"
@@ -49,6 +51,10 @@ void rebuild_with_reorder(RebuildReport& report, Context& context, const Registr
                           std::uint64_t after);
 void rebuild_with_link_path(RebuildReport& report, Context& context, const Registry& registry, std::string old_path,
                             std::string new_path);
+
+// The answer of a command that rebuilt the document and recorded its step: its own members, then
+// documentId, replayed and the number of the step just recorded, with document.changed.
+Outcome rebuilt_document_answer(json result, const doc::Document& document, const RebuildReport& report);
 
 // Copies a failed report into a refusal's details ("firstFailureIndex", "failedCommand",
 // "failedFeature") and entities (each id once); writes nothing when no record refused.

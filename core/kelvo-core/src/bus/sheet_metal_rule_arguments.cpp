@@ -141,7 +141,9 @@ bool read_rule_relief(const json& rule, doc::BendRelief& out, std::optional<Outc
 bool read_relief_fields(const json& relief, std::string_view path, doc::BendRelief& out,
                         std::optional<Outcome>& refusal) {
   for (const auto& [key, value] : relief.items()) {
-    if (!rule_key_is_one_of(kReliefKeys, key)) return refuse_rule(refusal, relief_field_unknown, {{"path", path}, {"key", key}});
+    if (!rule_key_is_one_of(kReliefKeys, key)) {
+      return refuse_rule(refusal, relief_field_unknown, {{"path", path}, {"key", key}});
+    }
   }
   const json* type = rule_member(relief, "type");
   if (!type || !type->is_string()) return refuse_rule(refusal, relief_type_missing, {{"path", path}});

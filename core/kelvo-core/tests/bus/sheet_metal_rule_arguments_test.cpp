@@ -86,8 +86,8 @@ TEST(SheetMetalRuleArguments, EachFaultIsRefusedByTheFirstRuleItBreaks) {
        "Name the relief"},
       // An unknown key is refused before the type is looked at.
       {with(row(), "/relief", {{"type", 4}, {"angle", 2}}), "sheet_metal_rules.relief_field_unknown",
-       {{"path", "rule.relief"}, {"key", "angle"}}, "`rule.relief` names `angle`, which is not a field of a bend relief.",
-       "A relief is"},
+       {{"path", "rule.relief"}, {"key", "angle"}},
+       "`rule.relief` names `angle`, which is not a field of a bend relief.", "A relief is"},
       {with(row(), "/relief", {{"width", 2}}), "sheet_metal_rules.relief_type_missing", {{"path", "rule.relief"}},
        "`rule.relief.type` is missing or is not a string.", "Name the relief"},
   };

@@ -40,8 +40,9 @@ inline const std::string& core_binary() {
 
 // The core built with the test-only timeline commands, beside the program under test.
 inline const std::string& timeline_core_binary() {
-  static const std::string path =
-      core_binary().empty() ? std::string() : (fs::path(core_binary()).parent_path() / "kelvo-core-timeline-test").string();
+  static const std::string path = core_binary().empty()
+                                      ? std::string()
+                                      : (fs::path(core_binary()).parent_path() / "kelvo-core-timeline-test").string();
   return path;
 }
 

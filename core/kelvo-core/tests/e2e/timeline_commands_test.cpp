@@ -162,7 +162,8 @@ TEST_F(TimelineCommands, AFeatureEditRebuildsThePartAndAFailedOneChangesNothing)
   ASSERT_EQ(after["bodies"].size(), 1u);
   EXPECT_EQ(after["bodies"][0]["max"], json::array({22.0, 22.0, 10.0}));
   EXPECT_EQ(after["recipe"][1]["args"], json({{"size", 30}, {"height", 10}}));
-  EXPECT_EQ(after["steps"].back(), json({{"step", result["step"]}, {"command", "feature.edit"}, {"label", "Edit Create Box1"}}));
+  EXPECT_EQ(after["steps"].back(),
+            json({{"step", result["step"]}, {"command", "feature.edit"}, {"label", "Edit Create Box1"}}));
   EXPECT_EQ(after["revision"], before["revision"].get<std::uint64_t>() + 1);
   // The steps the replay made again keep the times they were first made at.
   json rows = result_of("query.features")["features"];
@@ -269,7 +270,8 @@ TEST_F(TimelineCommands, APlaneEditMovesWhatStandsOnItAndRefusesWhatDoesNotBelon
 
   // A number an expression drove is the user's own from now on.
   json driven = result_of("construct.edit", {{"planeId", "pl:6"}, {"distance", 12}});
-  EXPECT_EQ(driven["previousArguments"], json({{"type", "offset"}, {"distance", 5}, {"expressions", {{"distance", "2*4"}}}}));
+  EXPECT_EQ(driven["previousArguments"],
+            json({{"type", "offset"}, {"distance", 5}, {"expressions", {{"distance", "2*4"}}}}));
   EXPECT_EQ(driven["arguments"], json({{"type", "offset"}, {"distance", 12.0}}));
   const json model = result_of("query.test_model");
   EXPECT_EQ(model["steps"].back()["label"], "Edit Plane6");

@@ -5,6 +5,7 @@
 #include "timeline_commands.hpp"
 
 int main(int argc, char** argv) {
-  return kelvo::entry::run_core(argc, argv,
-                                [](kelvo::bus::Registry& registry) { kelvo::test::register_timeline_test_commands(registry); });
+  return kelvo::entry::run_core(argc, argv, [](kelvo::bus::Registry& registry) {
+    kelvo::test::register_timeline_test_commands(registry);
+  });
 }

@@ -174,14 +174,11 @@ Outcome edit_plane(Context& context, const Registry& registry) {
   doc::Document& document = *slot.document;
   document.record_plane_edit(number, previous, arguments,
                              doc::StepTexts{"construct.edit", "Edit " + name, context.connection->client_id()});
-  return Outcome::success({{"planeId", sent},
-                           {"changed", true},
-                           {"previousArguments", std::move(previous)},
-                           {"arguments", std::move(arguments)},
-                           {"documentId", document.id()},
-                           {"replayed", report.replayed},
-                           {"step", document.undo_steps()[document.undo_steps().size() - 1].step}},
-                          {Event{"document.changed", {{"documentId", document.id()}}}});
+  return rebuilt_document_answer({{"planeId", sent},
+                                  {"changed", true},
+                                  {"previousArguments", std::move(previous)},
+                                  {"arguments", std::move(arguments)}},
+                                 document, report);
 }
 
 }  // namespace

@@ -105,15 +105,12 @@ Outcome edit_feature(Context& context, const Registry& registry) {
   doc::Document& document = *slot.document;
   document.record_rebuild_step(number, previous, arguments, "", "",
                                doc::StepTexts{"feature.edit", "Edit " + label, context.connection->client_id()});
-  return Outcome::success({{"featureId", sent},
-                           {"command", command},
-                           {"changed", true},
-                           {"previousArguments", std::move(previous)},
-                           {"arguments", std::move(arguments)},
-                           {"documentId", document.id()},
-                           {"replayed", report.replayed},
-                           {"step", document.undo_steps()[document.undo_steps().size() - 1].step}},
-                          {Event{"document.changed", {{"documentId", document.id()}}}});
+  return rebuilt_document_answer({{"featureId", sent},
+                                  {"command", command},
+                                  {"changed", true},
+                                  {"previousArguments", std::move(previous)},
+                                  {"arguments", std::move(arguments)}},
+                                 document, report);
 }
 
 }  // namespace

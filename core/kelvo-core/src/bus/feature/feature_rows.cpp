@@ -77,8 +77,8 @@ void list_held_features(const Context& context, json& reply) {
     reply["features"].push_back(std::move(row));
   }
   const auto& built = slot.document->features();
-  reply["rollback"] = {{"after", built.size() == 0 ? json(nullptr) : json(row_feature_id(built[built.size() - 1].number))},
-                       {"held", slot.rolled_back->held_features.size()}};
+  const json after = built.size() == 0 ? json(nullptr) : json(row_feature_id(built[built.size() - 1].number));
+  reply["rollback"] = {{"after", after}, {"held", slot.rolled_back->held_features.size()}};
 }
 
 }  // namespace kelvo::bus

@@ -38,7 +38,8 @@ TEST_F(TimelineEdits, TheHandlerRefusesWhatItCannotEditBeforeItLooksAtTheArgumen
   const Outcome suppressed = edit("ft:2");
   EXPECT_EQ(suppressed.error.code, "INVALID_ARGUMENT");
   EXPECT_EQ(suppressed.error.message, "ft:2 is suppressed, so its arguments cannot be changed.");
-  EXPECT_EQ(suppressed.error.hint, "Unsuppress it with feature.suppress (suppressed: false), edit it, then suppress it again.");
+  EXPECT_EQ(suppressed.error.hint,
+            "Unsuppress it with feature.suppress (suppressed: false), edit it, then suppress it again.");
   EXPECT_EQ(suppressed.error.entities, std::vector<std::string>{"ft:2"});
 
   const Outcome missing = edit("ft:3");

@@ -61,7 +61,8 @@ TEST_F(RebuildClauses, TheMadeLaterSentenceNamesWhatTheDocumentHoldsButTheStepDi
             json({{"count", 2}, {"head", "bd:2"}, {"last", "bd:1"}, {"id", "ft:3"}, {"where", "feature"}}));
 
   const RebuildClause step = made_later_clause(slot(), failed(0, {"cu:1.4"}, {"cu:1.4"}));
-  EXPECT_EQ(step.text, " cu:1.4 is in this document, but the recipe does not make it until after the step that refused.");
+  EXPECT_EQ(step.text,
+            " cu:1.4 is in this document, but the recipe does not make it until after the step that refused.");
   EXPECT_EQ(step.payload["messageArgs"]["id"], "");
 
   // Held when the record ran, or gone from the document now: nothing made later.
@@ -114,7 +115,8 @@ TEST_F(RebuildClauses, ARefusalComposesTheFailureAndTheClausesOneBlankApart) {
   EXPECT_EQ(plain.error.code, "RESULT_INVALID");
   EXPECT_EQ(plain.error.message, "Rebuilding failed: ft:3 (feature.test_grow) refused: UNKNOWN_ENTITY - gone.");
   EXPECT_EQ(plain.error.hint, "Try again.");
-  EXPECT_EQ(plain.error.messageArgs["failure"], json({{"message", "ft:3 (feature.test_grow) refused: UNKNOWN_ENTITY - gone."}}));
+  EXPECT_EQ(plain.error.messageArgs["failure"],
+            json({{"message", "ft:3 (feature.test_grow) refused: UNKNOWN_ENTITY - gone."}}));
   EXPECT_EQ(plain.error.messageArgs["hasLate"], "no");
   EXPECT_EQ(plain.error.messageArgs["hasIntent"], "no");
   EXPECT_EQ(plain.error.details, json({{"featureId", "ft:1"}, {"firstFailureIndex", 3}, {"failedFeature", "ft:3"}}));

@@ -59,7 +59,8 @@ TEST_F(RebuildDocument, AFailedRebuildLeavesTheSlotExactlyAsItWas) {
 
 TEST_F(RebuildDocument, ARebuildKeepsTheDocumentsIdentityItsRebuildStepsAndItsStepTimes) {
   const std::string id = document().id();
-  document().record_rebuild_step(1, json::object(), json::object(), "", "", {"feature.edit", "Edit Create Box1", "cl:1"});
+  document().record_rebuild_step(1, json::object(), json::object(), "", "",
+                                 {"feature.edit", "Edit Create Box1", "cl:1"});
   build({box(3)}, false);
   const std::vector<std::string> times = step_times(document());
   const std::uint64_t generation = slot().generation;
@@ -73,7 +74,8 @@ TEST_F(RebuildDocument, ARebuildKeepsTheDocumentsIdentityItsRebuildStepsAndItsSt
   EXPECT_EQ(document().name(), "Part");
   EXPECT_EQ(slot().generation, generation + 1);
   EXPECT_EQ(slot().timeline[1].args, json({{"size", 30}, {"height", 10}}));
-  EXPECT_EQ(step_labels_of(document()), (std::vector<std::string>{"Create Box1", "Grow2", "Edit Create Box1", "Create Box2"}));
+  EXPECT_EQ(step_labels_of(document()),
+            (std::vector<std::string>{"Create Box1", "Grow2", "Edit Create Box1", "Create Box2"}));
   EXPECT_EQ(step_times(document()), times);
   std::vector<std::uint64_t> numbers;
   for (const doc::UndoStep& step : document().undo_steps()) numbers.push_back(step.step);

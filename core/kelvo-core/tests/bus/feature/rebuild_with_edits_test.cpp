@@ -29,7 +29,8 @@ struct RebuildWithEdits : TimelineFixture {
   void SetUp() override { build({box(10), grow("bd:1", 1), plane(10), pad("pl:1", 2), grow("bd:2", 1)}); }
 
   RebuildResult rebuild(std::vector<FeatureEdit> edits = {}, std::vector<FeatureMove> moves = {},
-                        std::vector<ParameterRename> renames = {}, const std::vector<journal::Record>* recipe = nullptr) {
+                        std::vector<ParameterRename> renames = {},
+                        const std::vector<journal::Record>* recipe = nullptr) {
     return rebuild_with_edits(recipe ? *recipe : slot().timeline, registry, scratch, std::move(edits),
                               std::move(moves), {}, {}, std::move(renames));
   }

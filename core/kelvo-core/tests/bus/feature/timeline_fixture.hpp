@@ -25,11 +25,12 @@ struct TimelineFixture : ::testing::Test {
     for (const char* name : {"doc.undo", "doc.redo"}) {
       if (registry.find(name)) continue;
       const bool undo = std::string(name) == "doc.undo";
-      CommandDef command{.name = name, .summary = "test", .schema = json::object(), .handler = [undo](Context& context) {
-                           doc::Document& document = *context.document_slot().document;
-                           undo ? document.undo_step() : document.redo_step();
-                           return Outcome::success({});
-                         }};
+      const Handler move = [undo](Context& context) {
+        doc::Document& document = *context.document_slot().document;
+        undo ? document.undo_step() : document.redo_step();
+        return Outcome::success({});
+      };
+      CommandDef command{.name = name, .summary = "test", .schema = json::object(), .handler = move};
       command.command_class = CommandClass::recorded;
       command.moves_through_history = true;
       registry.add(std::move(command));
