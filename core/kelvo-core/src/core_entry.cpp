@@ -16,6 +16,7 @@
 #include "journal_reader.hpp"
 #include "kernel/kernel.hpp"
 #include "log.hpp"
+#include "preference_store.hpp"
 #include "process.hpp"
 #include "render_worker.hpp"
 #include "settings_files.hpp"

@@ -102,6 +102,11 @@ std::int64_t IntegerField::read(const json& args) const {
   return fallback().get<std::int64_t>();
 }
 
+ObjectField::ObjectField(std::string name, std::string description, bool required)
+    : ArgumentField(std::move(name), described("object", std::move(description)), required) {}
+
+const json* ObjectField::find(const json& args) const { return given(args); }
+
 json object_schema(std::initializer_list<std::reference_wrapper<const ArgumentField>> fields) {
   json properties = json::object();
   json required = json::array();

@@ -78,6 +78,16 @@ public:
   std::int64_t read(const json& args) const;
 };
 
+// An object of members the handler checks itself (a map of keys to values, say); the schema says
+// only that it is an object.
+class ObjectField : public ArgumentField {
+public:
+  ObjectField(std::string name, std::string description, bool required = false);
+
+  // The member as given, whatever it holds; null when the arguments lack it.
+  const json* find(const json& args) const;
+};
+
 // The one instance of a command's fields (a struct of them), made on first use, from which both its
 // schema and its handler's reads come.
 template <typename Fields>

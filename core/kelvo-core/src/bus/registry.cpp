@@ -7,6 +7,7 @@
 #include "bus/catalogs/catalogs_commands.hpp"
 #include "bus/document/document_commands.hpp"
 #include "bus/feature/feature_commands.hpp"
+#include "bus/preferences/preferences_commands.hpp"
 #include "bus/refusals.hpp"
 #include "bus/registry/registry_commands.hpp"
 
@@ -73,6 +74,7 @@ void register_command_families(Registry& registry) {
   register_hole_standards_command(registry);
   register_sheet_sizes_command(registry);
   register_design_rules_command(registry);
+  register_preference_commands(registry);
 }
 
 }  // namespace kelvo::bus

@@ -7,9 +7,9 @@
 
 #include "document/document.hpp"
 #include "document/entity_id.hpp"
-#include "document/sketch_names.hpp"
 #include "document/step_labels.hpp"
 #include "document/tables_by_kind.hpp"
+#include "sketch/sketch.hpp"
 
 namespace kelvo::doc {
 namespace {
@@ -281,7 +281,7 @@ bool Document::rename(std::string_view id, std::string new_name, StepOptions opt
 }
 
 bool Document::set_visible(std::string_view id, bool visible) {
-  if (const std::optional<std::int32_t> plane = sketch::parse_base_plane_id(id)) {
+  if (const std::optional<sketch::Plane> plane = sketch::parse_base_plane_id(id)) {
     origin_plane_visible_[static_cast<std::size_t>(*plane)] = visible;
     ++revision_;
     return true;
@@ -302,7 +302,7 @@ bool Document::set_visible(std::string_view id, bool visible) {
 }
 
 std::optional<bool> Document::visibility_of(std::string_view id) const {
-  if (const std::optional<std::int32_t> plane = sketch::parse_base_plane_id(id)) {
+  if (const std::optional<sketch::Plane> plane = sketch::parse_base_plane_id(id)) {
     return origin_plane_visible_[static_cast<std::size_t>(*plane)];
   }
   const std::optional<EntityId> parsed = parse_entity_id(id);
