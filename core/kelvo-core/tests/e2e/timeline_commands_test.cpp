@@ -55,7 +55,10 @@ TEST_F(TimelineCommands, TheRealCoreListsAnEmptyTimelineAndRefusesEditsOfWhatItD
            {"construct.edit", {{"planeId", "pl:1"}, {"distance", 5}}}}) {
     json error = error_of(command, args);
     EXPECT_EQ(error["code"], "NO_DOCUMENT") << command;
-    EXPECT_EQ(error["messageId"], "doc.none_open") << command;
+    EXPECT_EQ(error["message"], "There is no open document to act on.") << command;
+    EXPECT_EQ(error["hint"], "Create one with doc.new, or open one with doc.open.") << command;
+    // The plane edit words every refusal but a failed rebuild as plain text.
+    EXPECT_EQ(error.contains("messageId"), command != "construct.edit") << command;
   }
   result_of("doc.new");
   json empty = ask("query.features");

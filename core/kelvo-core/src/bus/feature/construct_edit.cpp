@@ -78,7 +78,10 @@ json with_plane_number(json arguments, const std::string& name, double value) {
 
 Outcome edit_plane(Context& context, const Registry& registry) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
+  if (!slot.document) {
+    return text_refusal("NO_DOCUMENT", "There is no open document to act on.",
+                        "Create one with doc.new, or open one with doc.open.", {});
+  }
   const json& args = context.args;
   const std::string sent = argument_fields<ConstructEditArguments>().planeId.read(args);
   const std::optional<doc::EntityId> id = doc::parse_entity_id(sent);
