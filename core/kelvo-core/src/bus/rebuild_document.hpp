@@ -2,17 +2,21 @@
 // Rebuilding the open document from its recipe with a change applied, for the commands that
 // change something earlier in the timeline. The slot changes only when every record replayed;
 // a failed rebuild leaves the document, its recipe, its undo history and its counters as they
-// were and says what refused. Neither records an undo step nor sends an event: each caller does.
+// were and says what refused. The rebuild records no undo step and sends no event: each caller
+// records its own step, then answers with `rebuilt_document_answer`.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "bus/outcome.hpp"
 #include "bus/rebuild_with_edits.hpp"
-#include "document/document.hpp"
 #include "document/timeline.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"
+
+namespace kelvo::doc {
+class Document;
+}
 
 namespace kelvo::bus {
 

@@ -1,5 +1,6 @@
 // construct.edit: the one number a construction plane is built with, changed in the record that
 // made it, and the part rebuilt from its own recipe.
+#include <algorithm>
 #include <array>
 #include <cmath>
 
