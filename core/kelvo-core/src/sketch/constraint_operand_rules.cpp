@@ -158,15 +158,13 @@ constexpr ConstraintRefusal kPointOnAxis{
     {"sketch.constraint.centerline_points_lie_cannot_dimensioned_across.hint",
      "Name a point on the profile being turned; half the diameter is its distance from the axis."}};
 
-constexpr MessageTemplate kTangentNeedsRoundHint{
-    "sketch.constraint.tangency_needs_least_circle_arc_ellipse.hint",
-    "Two lines that should meet at a shared direction want a parallel constraint, not a tangent one."};
 constexpr ConstraintRefusal kTangentBetweenLines{
     {"sketch.constraint.tangency_needs_least_circle_arc_ellipse",
      "Tangency needs at least one circle, arc, ellipse or spline; {first} and {second} are both lines."},
-    kTangentNeedsRoundHint};
+    {"sketch.constraint.tangency_needs_least_circle_arc_ellipse.hint",
+     "Two lines that should meet at a shared direction want a parallel constraint, not a tangent one."}};
 // The same refusal when a standalone point takes part, worded so that it does not call the point a
-// line. A point has no direction: the solver has nothing to make tangent there.
+// line.
 constexpr ConstraintRefusal kTangentWithPoint{
     {"sketch.constraint.tangency_needs_least_circle_arc_ellipse",
      "Tangency needs two curves, at least one of them a circle, arc, ellipse or spline; {first} and {second} "
@@ -371,12 +369,11 @@ SketchError check_tangent(const Sketch& sketch, const SketchConstraint& constrai
   const bool point_form = !constraint.points.empty();
   const SketchCurve& first = point_form ? *operands.point_curves[0] : *operands.curves[0];
   const SketchCurve& second = point_form ? *operands.point_curves[1] : *operands.curves[1];
-  const auto is_point = [](const SketchCurve& curve) { return curve.kind == CurveKind::point; };
-  const auto bends = [](const SketchCurve& curve) {
-    return curve.kind != CurveKind::point && curve.kind != CurveKind::line;
-  };
-  if (is_point(first) || is_point(second) || (!bends(first) && !bends(second))) {
-    return refuse_constraint(is_point(first) || is_point(second) ? kTangentWithPoint : kTangentBetweenLines,
+  // A standalone point has no direction, and two lines meet at an angle or lie on one line: neither
+  // pair has anything the solver could make tangent.
+  const bool with_point = first.kind == CurveKind::point || second.kind == CurveKind::point;
+  if (with_point || (first.kind == CurveKind::line && second.kind == CurveKind::line)) {
+    return refuse_constraint(with_point ? kTangentWithPoint : kTangentBetweenLines,
                              {{"first", curve_id_of(sketch, first)}, {"second", curve_id_of(sketch, second)}});
   }
   if (first.number == second.number) return refuse_constraint(kTangentItself);

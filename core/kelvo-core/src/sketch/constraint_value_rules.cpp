@@ -2,8 +2,10 @@
 // joins), then what every constraint must satisfy once its operands fit: it relates two things,
 // not one thing to itself; a dimension's value is one the solver can hold; and only a dimension
 // may be driven.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "kelvo/messages.hpp"
 #include "kelvo/tolerance.hpp"
@@ -190,12 +192,13 @@ SketchError check_offset_operands(const Sketch& sketch, const SketchConstraint& 
     return refuse_constraint(kOffsetDistance);
   }
   if (constraint.points.empty()) return SketchError::accepted();
-  bool named_ends = copy.kind != CurveKind::circle;
-  for (const PointRef& point : constraint.points)
-    named_ends = named_ends && point.curve == copy.number && is_end(point.which);
-  if (constraint.points.size() == 2)
-    named_ends = named_ends && constraint.points[0].which != constraint.points[1].which;
-  if (!named_ends) return refuse_constraint(kOffsetPoints, {{"copy", curve_id(sketch, copy.number)}});
+  // A circle copy has no ends, so any point operand misnames it.
+  const auto names_copy_end = [&](const PointRef& point) { return point.curve == copy.number && is_end(point.which); };
+  const std::vector<PointRef>& points = constraint.points;
+  const bool repeated = points.size() == 2 && points[0].which == points[1].which;
+  if (copy.kind == CurveKind::circle || repeated || !std::all_of(points.begin(), points.end(), names_copy_end)) {
+    return refuse_constraint(kOffsetPoints, {{"copy", curve_id(sketch, copy.number)}});
+  }
   return SketchError::accepted();
 }
 
