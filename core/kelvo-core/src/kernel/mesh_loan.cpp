@@ -29,10 +29,18 @@ bool MeshLoan::borrow_triangles(std::size_t face_count, std::int32_t level, Disp
   if (!donor || face_origins.size() != face_count) return false;
   std::optional<DisplayMesh> borrowed = read_donor_at(*donor, level, [&]() -> std::optional<DisplayMesh> {
     const std::size_t donor_faces = donor->face_triangle_counts.size();
-    DisplayMesh mesh;
-    mesh.faceTriangleCounts.reserve(face_origins.size());
+    std::size_t vertices = 0, triangles = 0;
     for (std::uint64_t origin : face_origins) {
       if (origin >= donor_faces) return std::nullopt;
+      vertices += donor->face_vertex_count[origin];
+      triangles += donor->face_triangle_counts[origin];
+    }
+    DisplayMesh mesh;
+    mesh.positions.reserve(3 * vertices);
+    mesh.normals.reserve(3 * vertices);
+    mesh.indices.reserve(3 * triangles);
+    mesh.faceTriangleCounts.reserve(face_origins.size());
+    for (std::uint64_t origin : face_origins) {
       const std::uint32_t first_vertex = donor->face_first_vertex[origin];
       const std::uint32_t vertices = donor->face_vertex_count[origin];
       const auto base = static_cast<std::uint32_t>(mesh.positions.size() / 3);
@@ -63,6 +71,7 @@ std::optional<std::vector<EdgePolyline>> MeshLoan::borrow_edge_polylines(std::si
       if (origin >= donor->edges.size()) return std::nullopt;
       const EdgePolyline& source = donor->edges[origin];
       EdgePolyline copy;
+      copy.points.reserve(source.points.size());
       copy.curve = source.curve;
       copy.closed = source.closed;
       copy.length = source.length;

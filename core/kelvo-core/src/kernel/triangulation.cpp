@@ -112,6 +112,22 @@ void append_xyz(std::vector<double>& out, const gp_XYZ& xyz) {
 
 std::atomic<std::uint64_t> last_donor_number{0};
 
+// Room for every face's triangles at once: growing face by face would copy the lists over and over.
+void reserve_face_triangles(const std::vector<TopoDS_Face>& faces, DisplayMesh& mesh) {
+  std::size_t nodes = 0, triangles = 0;
+  for (const TopoDS_Face& face : faces) {
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation)& triangulation = BRep_Tool::Triangulation(face, location);
+    if (triangulation.IsNull()) continue;
+    nodes += static_cast<std::size_t>(triangulation->NbNodes());
+    triangles += static_cast<std::size_t>(triangulation->NbTriangles());
+  }
+  mesh.positions.reserve(3 * nodes);
+  mesh.normals.reserve(3 * nodes);
+  mesh.indices.reserve(3 * triangles);
+  mesh.faceTriangleCounts.reserve(faces.size());
+}
+
 }  // namespace
 
 LevelDeflections level_deflections(std::int32_t level, double diagonal) {
@@ -151,8 +167,6 @@ void read_face_triangles(const TopoDS_Face& face, DisplayMesh& out) {
   const auto base = static_cast<std::uint32_t>(out.positions.size() / 3);
   FaceNormals normals(face, triangulation);
   const Standard_Integer nodes = triangulation->NbNodes();
-  out.positions.reserve(out.positions.size() + 3 * static_cast<std::size_t>(nodes));
-  out.normals.reserve(out.normals.size() + 3 * static_cast<std::size_t>(nodes));
   for (Standard_Integer node = 1; node <= nodes; ++node) {
     gp_Pnt point = triangulation->Node(node);
     if (located) point.Transform(placement);
@@ -160,7 +174,6 @@ void read_face_triangles(const TopoDS_Face& face, DisplayMesh& out) {
     append_xyz(out.normals, normals.at(triangulation, node));
   }
   const Standard_Integer triangles = triangulation->NbTriangles();
-  out.indices.reserve(out.indices.size() + 3 * static_cast<std::size_t>(triangles));
   for (Standard_Integer t = 1; t <= triangles; ++t) {
     Standard_Integer i = 0, j = 0, k = 0;
     triangulation->Triangle(t).Get(i, j, k);
@@ -177,7 +190,6 @@ void append_transformed(const std::vector<double>& values, std::size_t first, st
   const gp_Mat& matrix = transform.HVectorialPart();
   const double scale = transform.ScaleFactor();
   const gp_XYZ& translation = transform.TranslationPart();
-  out.reserve(out.size() + 3 * count);
   for (std::size_t i = first; i < first + count; ++i) {
     gp_XYZ xyz(values[3 * i], values[3 * i + 1], values[3 * i + 2]);
     if (!identity) {
@@ -235,7 +247,7 @@ bool MeshDonor::tessellate_at(std::int32_t wanted) {
   first_vertex.reserve(face_count);
   vertex_count.reserve(face_count);
   first_index.reserve(face_count);
-  mesh.faceTriangleCounts.reserve(face_count);
+  reserve_face_triangles(shape->faces, mesh);
   for (const TopoDS_Face& face : shape->faces) {
     const auto vertices_before = static_cast<std::uint32_t>(mesh.positions.size() / 3);
     const auto indices_before = static_cast<std::uint32_t>(mesh.indices.size());
@@ -282,7 +294,7 @@ DisplayMesh tessellate(const Shape& shape, std::int32_t level, KernelError& erro
         // A wire body has nothing to draw as triangles, and that is no failure.
         if (impl.faces.empty()) return DisplayMesh{};
         if (!triangulate_at_level(impl, level, error)) return DisplayMesh{};
-        mesh.faceTriangleCounts.reserve(impl.faces.size());
+        reserve_face_triangles(impl.faces, mesh);
         for (const TopoDS_Face& face : impl.faces) {
           const std::size_t before = mesh.indices.size();
           read_face_triangles(face, mesh);
