@@ -129,6 +129,13 @@ TEST(Tessellate, ReportsWhatHasNothingToDraw) {
   KernelError none;
   EXPECT_EQ(tessellate(wire.shape, 64, none), DisplayMesh{});
   EXPECT_FALSE(none.reports_failure());
+
+  // An unbounded plane has a face but nothing the mesher can cover.
+  const Solid endless = wrapped(BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(), gp_Dir(0, 0, 1))).Shape());
+  KernelError nothing;
+  EXPECT_EQ(tessellate(endless.shape, 64, nothing), DisplayMesh{});
+  EXPECT_EQ(nothing.key, "kernel.produced_no_triangles_body");
+  EXPECT_EQ(nothing.message, "the geometry kernel produced no triangles for that body");
 }
 
 // A boolean's result keeps the faces its operands did not touch, so meshing one body re-meshes
