@@ -5,15 +5,15 @@
 // The same problem three ways in one run: through the solve driver (solve_sketch, which makes the
 // whole-sketch attempt, the final diagnosis and the measurements), through one solve attempt of
 // the bridge (model, system, diagnosis and solve), and through the bare solver on a plain array
-// with the same constraints, diagnosed and solved (and, for scale, solved alone). The ratios of the first two to the third are
-// the cost of the sketch layer.
+// with the same constraints, diagnosed and solved (and, for scale, solved alone). The ratios of the first two to the
+// third are the cost of the sketch layer.
 #include <benchmark/benchmark.h>
 
 #include <deque>
 #include <vector>
 
-#include "sketch/solve_attempt.hpp"
 #include "sketch/sketch_error.hpp"
+#include "sketch/solve_attempt.hpp"
 #include "sketch/solve_driver.hpp"
 #include "sketch/solver/system.hpp"
 
@@ -59,8 +59,10 @@ Sketch staircase() {
   for (int i = 0; i < kLines; ++i) {
     const std::uint64_t line = static_cast<std::uint64_t>(i);
     add(sketch, i % 2 == 0 ? ConstraintKind::horizontal : ConstraintKind::vertical, {}, {line});
-    if (has_length(i)) add(sketch, ConstraintKind::distance, {at(i, PointSelector::start), at(i, PointSelector::end)}, {}, kStep);
-    if (i + 1 < kLines) add(sketch, ConstraintKind::coincident, {at(i, PointSelector::end), at(i + 1, PointSelector::start)}, {});
+    if (has_length(i))
+      add(sketch, ConstraintKind::distance, {at(i, PointSelector::start), at(i, PointSelector::end)}, {}, kStep);
+    if (i + 1 < kLines)
+      add(sketch, ConstraintKind::coincident, {at(i, PointSelector::end), at(i + 1, PointSelector::start)}, {});
   }
   return sketch;
 }

@@ -22,7 +22,7 @@ bool is_driving(const Sketch& sketch, std::uint64_t number) {
   return constraint != nullptr && constraint->driving;
 }
 
-bool holds(const std::vector<std::uint64_t>& numbers, std::uint64_t number) {
+bool driver_lists(const std::vector<std::uint64_t>& numbers, std::uint64_t number) {
   return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
 }
 
@@ -126,7 +126,7 @@ Sketch nudged_copy(const Sketch& sketch, const std::vector<std::uint64_t>& degen
   Sketch copy = sketch;
   for (std::size_t i = 0; i < sketch.curves.size(); ++i) {
     const SketchCurve& curve = sketch.curves[i];
-    if (!holds(degenerate, curve.number)) continue;
+    if (!driver_lists(degenerate, curve.number)) continue;
     const double size = i < reference_sizes.size() && std::isfinite(reference_sizes[i]) ? reference_sizes[i] : 0.0;
     const double delta = std::max(0.001 * size, 0.001);
     std::vector<double> params = curve.params;
@@ -159,7 +159,8 @@ CollapseRecovery recover_from_collapse(const Sketch& sketch, const std::vector<s
   for (const SketchConstraint& constraint : sketch.constraints) {
     if (!constraint.driving || excluded.contains(constraint.number)) continue;
     const std::vector<std::uint64_t> curves = constraint_curves(constraint);
-    if (std::any_of(curves.begin(), curves.end(), [&](std::uint64_t curve) { return holds(degenerate, curve); })) {
+    if (std::any_of(curves.begin(), curves.end(),
+                    [&](std::uint64_t curve) { return driver_lists(degenerate, curve); })) {
       candidates.push_back(constraint.number);
     }
   }
@@ -190,7 +191,7 @@ std::vector<std::uint64_t> order_conflict(const Sketch& sketch, const std::vecto
   std::vector<std::uint64_t> ordered;
   const auto take = [&](std::uint64_t number, bool dimensions_only) {
     const SketchConstraint* constraint = last_numbered(sketch, number);
-    if (constraint == nullptr || !constraint->driving || holds(ordered, number)) return;
+    if (constraint == nullptr || !constraint->driving || driver_lists(ordered, number)) return;
     if (dimensions_only && !is_dimensional_constraint(constraint->kind)) return;
     ordered.push_back(number);
   };
@@ -239,10 +240,12 @@ std::vector<std::uint64_t> localise_conflict(const Sketch& sketch, const std::ve
     const SketchConstraint* constraint = last_numbered(sketch, number);
     const std::vector<std::uint64_t> curves =
         constraint != nullptr ? constraint_curves(*constraint) : std::vector<std::uint64_t>{};
-    const bool inside_solvable = !curves.empty() && std::any_of(solvable.begin(), solvable.end(), [&](std::uint64_t root) {
-      const CurveNumbers& members = groups.at(root);
-      return std::all_of(curves.begin(), curves.end(), [&](std::uint64_t curve) { return members.contains(curve); });
-    });
+    const bool inside_solvable =
+        !curves.empty() && std::any_of(solvable.begin(), solvable.end(), [&](std::uint64_t root) {
+          const CurveNumbers& members = groups.at(root);
+          return std::all_of(curves.begin(), curves.end(),
+                             [&](std::uint64_t curve) { return members.contains(curve); });
+        });
     if (!inside_solvable) kept.push_back(number);
   }
   if (kept.empty()) return conflict;
@@ -273,7 +276,7 @@ SolveReport solve_sketch(Sketch& sketch, const std::vector<std::uint64_t>& chang
   }
   std::vector<std::uint64_t> recent;
   for (std::uint64_t number : changed) {
-    if (is_driving(sketch, number) && !holds(recent, number)) recent.push_back(number);
+    if (is_driving(sketch, number) && !driver_lists(recent, number)) recent.push_back(number);
   }
   std::optional<Answer> answer;
   std::vector<std::uint64_t> conflict;
@@ -343,7 +346,7 @@ SolveReport solve_sketch(Sketch& sketch, const std::vector<std::uint64_t>& chang
           } else {
             std::vector<std::uint64_t> recent_culprits;
             for (std::uint64_t culprit : recovery.culprits) {
-              if (holds(recent, culprit)) recent_culprits.push_back(culprit);
+              if (driver_lists(recent, culprit)) recent_culprits.push_back(culprit);
             }
             conflict = order_conflict(sketch, recent_culprits, recovery.culprits);
           }
@@ -383,7 +386,7 @@ SolveReport solve_sketch(Sketch& sketch, const std::vector<std::uint64_t>& chang
   sketch.record_conflicts(report.conflicting);
   std::vector<std::uint64_t> recent_in_conflict;
   for (std::uint64_t number : report.conflicting) {
-    if (holds(recent, number)) recent_in_conflict.push_back(number);
+    if (driver_lists(recent, number)) recent_in_conflict.push_back(number);
   }
   report.message = describe_solve(sketch, report, recent_in_conflict, recent);
   return report;

@@ -6,15 +6,13 @@
 
 #include "document/entity_id.hpp"
 #include "sketch/curve_evaluation.hpp"
+#include "sketch/signed_zero.hpp"
 #include "sketch/solver.hpp"
 
 namespace kelvo::sketch {
 namespace {
 
-// An exact zero is reported as +0.
-double positive_zero(double value) { return value == 0.0 ? 0.0 : value; }
-
-double bearing(const SketchCurve& line) {
+double line_bearing(const SketchCurve& line) {
   const Vec2 a = curve_end_point(line, PointSelector::start);
   const Vec2 b = curve_end_point(line, PointSelector::end);
   return std::atan2(b.y - a.y, b.x - a.x);
@@ -60,7 +58,7 @@ std::optional<double> measure_dimension(const Sketch& sketch, const SketchConstr
     }
     case ConstraintKind::angle: {
       if (curves < 1) return std::nullopt;
-      double angle = curves == 1 ? bearing(curve(0)) : bearing(curve(1)) - bearing(curve(0));
+      double angle = curves == 1 ? line_bearing(curve(0)) : line_bearing(curve(1)) - line_bearing(curve(0));
       while (angle <= -std::numbers::pi) angle += 2 * std::numbers::pi;
       while (angle > std::numbers::pi) angle -= 2 * std::numbers::pi;
       return positive_zero(angle);
@@ -125,8 +123,9 @@ std::string conflict_sentence(const Sketch& sketch, const SolveReport& report, c
     text += "The one just added or changed (" + constraint_list_text(sketch, E) +
             ") cannot be satisfied by the geometry as it stands; remove it, ";
   } else if (E.empty()) {
-    text += C.size() == 1 ? constraint_list_text(sketch, C) + " cannot be satisfied by the geometry as it stands; remove it, "
-                          : std::to_string(C.size()) + " of them are linked in one contradiction; remove one of those listed, ";
+    text += C.size() == 1
+                ? constraint_list_text(sketch, C) + " cannot be satisfied by the geometry as it stands; remove it, "
+                : std::to_string(C.size()) + " of them are linked in one contradiction; remove one of those listed, ";
   } else {
     text += E.size() == 1 ? "The one just added or changed (" + constraint_list_text(sketch, E) + ") conflicts with "
                           : "The ones just added or changed (" + constraint_list_text(sketch, E) + ") conflict with ";

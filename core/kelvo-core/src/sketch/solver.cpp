@@ -17,18 +17,18 @@ constexpr double kTangentJointGap = 1e-7;
 
 bool solver_curve_kind(CurveKind kind) { return kind >= CurveKind::point && kind <= CurveKind::spline; }
 
-gcs::Point point_at(double* xy) { return {xy, xy + 1}; }
+gcs::Point solver_point_at(double* xy) { return {xy, xy + 1}; }
 
 gcs::BSpline mirror_spline(const SketchCurve& curve, double* first) {
   gcs::BSpline spline;
   const std::size_t n = spline_pole_count(curve);
   const std::size_t k = spline_knot_count(curve);
   spline.poles.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) spline.poles.push_back(point_at(first + 2 * i));
+  for (std::size_t i = 0; i < n; ++i) spline.poles.push_back(solver_point_at(first + 2 * i));
   for (std::size_t i = 0; i < n; ++i) spline.weights.push_back(first + 2 * n + i);
   for (std::size_t i = 0; i < k; ++i) spline.knots.push_back(first + 3 * n + i);
-  spline.start = point_at(first + 3 * n + k);
-  spline.end = point_at(first + 3 * n + k + 2);
+  spline.start = solver_point_at(first + 3 * n + k);
+  spline.end = solver_point_at(first + 3 * n + k + 2);
   if (curve.spline) {
     spline.mult.assign(curve.spline->multiplicities.begin(), curve.spline->multiplicities.end());
     spline.degree = curve.spline->degree;
@@ -49,7 +49,9 @@ bool selects_end(const SketchConstraint& constraint, PointSelector which) {
                      [which](const PointRef& point) { return point.which == which; });
 }
 
-bool ends_only(const PointRef& point) { return point.which == PointSelector::start || point.which == PointSelector::end; }
+bool ends_only(const PointRef& point) {
+  return point.which == PointSelector::start || point.which == PointSelector::end;
+}
 
 void add_spline_rules(gcs::System& system, SolverModel& model) {
   for (const gcs::BSpline& spline : model.splines) {
@@ -68,8 +70,8 @@ void add_spline_rules(gcs::System& system, SolverModel& model) {
   }
 }
 
-void add_tangent(gcs::System& system, SolverModel& model, const Sketch& sketch, const SketchConstraint& constraint,
-                 gcs::Tag tag) {
+void add_tangent_constraint(gcs::System& system, SolverModel& model, const Sketch& sketch,
+                            const SketchConstraint& constraint, gcs::Tag tag) {
   std::optional<std::pair<PointRef, PointRef>> joint;
   if (constraint.points.size() >= 2) {
     joint = std::pair(constraint.points[0], constraint.points[1]);
@@ -109,7 +111,7 @@ void add_tangent(gcs::System& system, SolverModel& model, const Sketch& sketch, 
   if (round(k0) && round(k1)) system.add_tangent(model.round_of(c0), model.round_of(c1), tag);
 }
 
-void add_offset(gcs::System& system, SolverModel& model, const SketchConstraint& constraint, gcs::Tag tag) {
+void add_offset_constraint(gcs::System& system, SolverModel& model, const SketchConstraint& constraint, gcs::Tag tag) {
   if (constraint.curves.size() < 2) return;
   const std::uint64_t c0 = constraint.curves[0];
   const std::uint64_t c1 = constraint.curves[1];
@@ -163,8 +165,8 @@ void add_offset(gcs::System& system, SolverModel& model, const SketchConstraint&
   }
 }
 
-void add_curvature(gcs::System& system, SolverModel& model, const Sketch& sketch, const SketchConstraint& constraint,
-                   gcs::Tag tag) {
+void add_curvature_constraint(gcs::System& system, SolverModel& model, const Sketch& sketch,
+                              const SketchConstraint& constraint, gcs::Tag tag) {
   if (constraint.points.size() < 2) return;
   std::vector<double*> params;
   const std::optional<CurvatureEnd> first = curvature_end(sketch, model, constraint.points[0], params);
@@ -264,7 +266,8 @@ SolverModel build_solver_model(const Sketch& sketch) {
                                : curve.kind == CurveKind::arc     ? 9
                                : curve.kind == CurveKind::ellipse ? 5
                                                                   : 0;
-      if (curve.params.size() < need) {
+      const bool short_spline = curve.kind == CurveKind::spline && (!curve.spline || spline_pole_count(curve) == 0);
+      if (curve.params.size() < need || short_spline) {
         throw std::invalid_argument("kelvo::sketch::build_solver_model: curve " + std::to_string(curve.number) +
                                     " holds fewer parameters than its kind needs; build curves with the sketch's "
                                     "adders.");
@@ -273,31 +276,31 @@ SolverModel build_solver_model(const Sketch& sketch) {
       switch (curve.kind) {
         case CurveKind::point:
           slot.index = model.points.size();
-          model.points.push_back(point_at(first));
+          model.points.push_back(solver_point_at(first));
           break;
         case CurveKind::line:
           slot.index = model.lines.size();
-          model.lines.push_back({point_at(first), point_at(first + 2)});
+          model.lines.push_back({solver_point_at(first), solver_point_at(first + 2)});
           break;
         case CurveKind::circle:
           slot.index = model.circles.size();
-          model.circles.push_back({point_at(first), first + 2});
+          model.circles.push_back({solver_point_at(first), first + 2});
           break;
         case CurveKind::arc: {
           slot.index = model.arcs.size();
           gcs::Arc arc;
-          arc.center = point_at(first);
+          arc.center = solver_point_at(first);
           arc.rad = first + 2;
           arc.start_angle = first + 3;
           arc.end_angle = first + 4;
-          arc.start = point_at(first + 5);
-          arc.end = point_at(first + 7);
+          arc.start = solver_point_at(first + 5);
+          arc.end = solver_point_at(first + 7);
           model.arcs.push_back(arc);
           break;
         }
         case CurveKind::ellipse:
           slot.index = model.ellipses.size();
-          model.ellipses.push_back({point_at(first), point_at(first + 2), first + 4});
+          model.ellipses.push_back({solver_point_at(first), solver_point_at(first + 2), first + 4});
           break;
         case CurveKind::spline:
           slot.index = model.splines.size();
@@ -339,8 +342,8 @@ void setup_system(gcs::System& system, SolverModel& model, const Sketch& sketch,
   std::vector<bool> fixed(model.params.size(), false);
   for (std::size_t i = 0; i < sketch.curves.size(); ++i) {
     const SketchCurve& curve = sketch.curves[i];
-    const bool held = !curve.projected_from.empty() || frozen.contains(curve.number) ||
-                      (within && !within->contains(curve.number));
+    const bool held =
+        !curve.projected_from.empty() || frozen.contains(curve.number) || (within && !within->contains(curve.number));
     if (!held) continue;
     const auto [begin, end] = model.curve_range(i);
     std::fill(fixed.begin() + static_cast<std::ptrdiff_t>(begin), fixed.begin() + static_cast<std::ptrdiff_t>(end),
@@ -370,7 +373,7 @@ void solve(gcs::System& system, SolverModel& model, const Sketch& sketch, const 
     case Kind::vertical: system.add_vertical(L(0), tag); break;
     case Kind::parallel: system.add_parallel(L(0), L(1), tag); break;
     case Kind::perpendicular: system.add_perpendicular(L(0), L(1), tag); break;
-    case Kind::tangent: add_tangent(system, model, sketch, constraint, tag); break;
+    case Kind::tangent: add_tangent_constraint(system, model, sketch, constraint, tag); break;
     case Kind::equal_length: system.add_equal_length(L(0), L(1), tag); break;
     case Kind::equal_radius: {
       // An arc passes as its circle; which of the two goes first follows the arc.
@@ -432,8 +435,8 @@ void solve(gcs::System& system, SolverModel& model, const Sketch& sketch, const 
       break;
     case Kind::lock_x: system.add_coordinate_x(P(0), model.constant(v), tag); break;
     case Kind::lock_y: system.add_coordinate_y(P(0), model.constant(v), tag); break;
-    case Kind::offset: add_offset(system, model, constraint, tag); break;
-    case Kind::curvature: add_curvature(system, model, sketch, constraint, tag); break;
+    case Kind::offset: add_offset_constraint(system, model, constraint, tag); break;
+    case Kind::curvature: add_curvature_constraint(system, model, sketch, constraint, tag); break;
   }
 }
 

@@ -161,6 +161,22 @@ TEST(SolveDriver, FrozenOperandsHoldAllButTheMovingCurve) {
   for (const Case& c : cases) EXPECT_EQ(frozen_operands(c.constraint), c.frozen);
 }
 
+TEST(SolveDriver, NudgingGivesCollapsedCurvesSizeAgainByTheirSizeBefore) {
+  Sketch sketch(1, "Nudge", {});
+  sketch.add_line(1, 1, 1, 1, false);
+  sketch.add_circle(0, 0, 0, false);
+  sketch.add_arc(0, 0, 0, 0, 1, false);
+  sketch.add_ellipse(0, 0, 1, 0, 0, false);
+  sketch.add_point(2, 2, false);
+  const Sketch nudged = nudged_copy(sketch, {0, 1, 2, 3, 4}, {5000, 0.5, 2, 3, 0});
+  EXPECT_EQ(nudged.curves[0].params, (std::vector<double>{1, 1, 6, 6}));  // 0.001 of 5000
+  EXPECT_EQ(nudged.curves[1].params[2], 0.001);
+  EXPECT_EQ(nudged.curves[2].params[2], 0.002);
+  EXPECT_EQ(nudged.curves[3].params[4], 0.003);
+  EXPECT_EQ(nudged.curves[4].params, sketch.curves[4].params);
+  EXPECT_EQ(nudged_copy(sketch, {}, {1, 1, 1, 1, 1}).curves, sketch.curves);
+}
+
 TEST(SolveDriver, ConflictsPutTheFirstNumbersThenDimensionsThenTheRest) {
   Sketch sketch = two_lines();
   const std::uint64_t level = constrain(sketch, ConstraintKind::horizontal, {}, {0});

@@ -27,7 +27,8 @@ TEST(SolveReport, SentencesSayHowTheSolveEnded) {
       {0, 3, {}, {}, {}, "Solved, with 3 degree(s) of freedom left. The sketch is not yet fully constrained."},
       {1, -1, {}, {}, {}, "Solved."},
       {0, 2, {4}, {}, {}, "Solved, with 2 degree(s) of freedom left; cn:1.4 adds nothing and can be removed."},
-      {0, 0, {2, 4, 7}, {}, {}, "Solved and fully constrained; cn:1.2, cn:1.4 and cn:1.7 add nothing and can be removed."},
+      {0, 0, {2, 4, 7}, {}, {},
+       "Solved and fully constrained; cn:1.2, cn:1.4 and cn:1.7 add nothing and can be removed."},
       {2, -1, {}, {5, 3}, {5},
        "The constraints conflict and cannot all be satisfied. The one just added or changed (cn:1.5) conflicts with 1 "
        "it is linked to; remove it, or make a dimension among them driven (a reference readout)."},
