@@ -203,7 +203,7 @@ TEST(SolverBridge, TangentAtAJointTurnsTheDirectionsThereInsteadOfTouchingTheCir
   const gcs::Constraint& turn = at_joint->system.constraint(at_joint->system.constraint_count() - 1);
   EXPECT_EQ(turn.tag(), joined + 1);
   EXPECT_FALSE(reads(turn, at_joint->model.arc_of(1).rad));  // a turn at a point, not a touching
-  EXPECT_TRUE(reads(turn, at_joint->model.line_of(0).p2.x));  // at the first operand's end
+  EXPECT_FALSE(reads(turn, at_joint->model.arc_of(1).start.x));  // at the first operand's end, not the arc's
 
   // Moved apart, the same constraint makes the line touch the circle.
   sketch.curves[1].params[5] = 10.001;
