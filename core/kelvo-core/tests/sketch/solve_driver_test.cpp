@@ -110,6 +110,19 @@ TEST(SolveDriver, AnOldConflictElsewhereIsNotBlamedOnTheNewConstraint) {
             "those listed, or make a dimension among them driven (a reference readout).");
 }
 
+TEST(SolveDriver, ANewConflictIsToldApartFromAnOldOneElsewhere) {
+  Sketch sketch = two_lines();
+  constrain(sketch, ConstraintKind::distance, {start_of(0), end_of(0)}, {}, 10);
+  constrain(sketch, ConstraintKind::distance, {start_of(0), end_of(0)}, {}, 20);
+  const std::uint64_t upright = constrain(sketch, ConstraintKind::vertical, {}, {1});
+  const std::uint64_t level = constrain(sketch, ConstraintKind::horizontal, {}, {1});
+  const Sketch before = sketch;
+  const SolveReport report = solve_sketch(sketch, {level});
+  EXPECT_EQ(report.status, 2);
+  EXPECT_EQ(report.conflicting, (std::vector<std::uint64_t>{level, upright}));
+  EXPECT_EQ(sketch.curves, before.curves);
+}
+
 TEST(SolveDriver, RepeatedConstraintsAreReportedAsAddingNothing) {
   Sketch sketch = two_lines();
   constrain(sketch, ConstraintKind::horizontal, {}, {0});
