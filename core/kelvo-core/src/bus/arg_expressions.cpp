@@ -1,4 +1,4 @@
-#include "bus/arg_expressions.hpp"
+#include "arg_expressions.hpp"
 
 #include "bus/context.hpp"
 #include "bus/session.hpp"

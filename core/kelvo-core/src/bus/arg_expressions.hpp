@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/journal.hpp"
 #include "bus/outcome.hpp"
 #include "expr/expression.hpp"
-#include "journal.hpp"
 
 namespace kelvo::bus {
 

@@ -1,4 +1,4 @@
-#include "bus/reference_rewrite.hpp"
+#include "reference_rewrite.hpp"
 
 #include <algorithm>
 #include <optional>

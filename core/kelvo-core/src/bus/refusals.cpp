@@ -1,8 +1,8 @@
-#include "bus/refusals.hpp"
+#include "refusals.hpp"
 
 #include <algorithm>
 
-#include "bus/ai_control.hpp"
+#include "ai_control.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"
 #include "document/entity_id.hpp"

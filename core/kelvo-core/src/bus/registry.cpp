@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
-#include "bus/ai_control.hpp"
-#include "bus/arg_expressions.hpp"
-#include "bus/document/document_commands.hpp"
-#include "bus/refusals.hpp"
+#include "ai_control.hpp"
+#include "arg_expressions.hpp"
 #include "bus/registry/registry_commands.hpp"
+#include "document/document_commands.hpp"
+#include "refusals.hpp"
 
 namespace kelvo::bus {
 

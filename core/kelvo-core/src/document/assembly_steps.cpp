@@ -9,7 +9,7 @@
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
 #include "document/entity_id.hpp"
-#include "document/step_labels.hpp"
+#include "step_labels.hpp"
 
 namespace kelvo::doc {
 namespace {

@@ -2,14 +2,14 @@
 // it takes over from the body it came from, and the fresh names of its faces, edges and vertices.
 #include "document/body_creation.hpp"
 
-#include "document/body_forming.hpp"
+#include "body_forming.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
 #include "document/entity_id.hpp"
 #include "document/naming.hpp"
 #include "document/naming_builders.hpp"
-#include "document/step_labels.hpp"
 #include "kernel/solid.hpp"
+#include "step_labels.hpp"
 
 namespace kelvo::doc {
 namespace {

@@ -8,8 +8,8 @@
 #include <map>
 #include <set>
 
+#include "body_forming.hpp"
 #include "document/body_creation.hpp"
-#include "document/body_forming.hpp"
 #include "document/document.hpp"
 #include "document/entity_id.hpp"
 

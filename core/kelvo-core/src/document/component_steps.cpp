@@ -11,7 +11,7 @@
 #include "document/document.hpp"
 #include "document/entity_id.hpp"
 #include "document/naming_builders.hpp"
-#include "document/step_labels.hpp"
+#include "step_labels.hpp"
 
 namespace kelvo::doc {
 namespace {

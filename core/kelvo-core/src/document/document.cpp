@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "document/entity_id.hpp"
-#include "document/tables_by_kind.hpp"
+#include "tables_by_kind.hpp"
 
 namespace kelvo::doc {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "document/document.hpp"
 #include "document/entity_id.hpp"
-#include "document/tables_by_kind.hpp"
+#include "tables_by_kind.hpp"
 
 namespace kelvo::doc {
 

@@ -7,9 +7,9 @@
 
 #include "document/document.hpp"
 #include "document/entity_id.hpp"
-#include "document/sketch_names.hpp"
-#include "document/step_labels.hpp"
-#include "document/tables_by_kind.hpp"
+#include "sketch_names.hpp"
+#include "step_labels.hpp"
+#include "tables_by_kind.hpp"
 
 namespace kelvo::doc {
 namespace {

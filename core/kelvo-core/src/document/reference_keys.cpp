@@ -1,4 +1,4 @@
-#include "document/reference_keys.hpp"
+#include "reference_keys.hpp"
 
 #include <charconv>
 

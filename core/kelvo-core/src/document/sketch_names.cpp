@@ -1,4 +1,4 @@
-#include "document/sketch_names.hpp"
+#include "sketch_names.hpp"
 
 #include "document/entity_id.hpp"
 

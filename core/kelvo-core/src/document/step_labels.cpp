@@ -1,4 +1,4 @@
-#include "document/step_labels.hpp"
+#include "step_labels.hpp"
 
 #include <array>
 #include <stdexcept>

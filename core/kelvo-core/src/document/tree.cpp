@@ -11,8 +11,8 @@
 
 #include "document/document.hpp"
 #include "document/entity_id.hpp"
-#include "document/sketch_names.hpp"
 #include "kernel/solid.hpp"
+#include "sketch_names.hpp"
 
 namespace kelvo::doc {
 namespace {

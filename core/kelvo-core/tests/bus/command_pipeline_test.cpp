@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <new>
 
+#include "base/document_lock.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus_fixture.hpp"
 #include "document/body_creation.hpp"
-#include "document_lock.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::bus {

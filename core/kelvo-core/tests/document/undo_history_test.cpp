@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "document/step_labels.hpp"
 #include "model_fixture.hpp"
+#include "step_labels.hpp"
 
 namespace kelvo::doc {
 namespace {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "kernel/shape_impl.hpp"
 #include "kernel/solid.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo::kernel::test {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/journal.hpp"
 #include "document/timeline.hpp"
-#include "journal.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {

@@ -1,6 +1,6 @@
 #pragma once
 // The kernel's shape value and the read-only questions asked of it by face, edge or vertex index.
-// Light on purpose: the Open CASCADE shape lives behind Shape::Impl (kernel/shape_impl.hpp).
+// Light on purpose: the Open CASCADE shape lives behind Shape::Impl (shape_impl.hpp, private to the kernel).
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "discovery.hpp"
-#include "journal.hpp"
-#include "log.hpp"
+#include "base/discovery.hpp"
+#include "base/journal.hpp"
+#include "base/log.hpp"
 
 namespace kelvo::bus {
 

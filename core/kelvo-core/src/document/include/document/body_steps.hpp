@@ -10,9 +10,9 @@
 
 #include "document/body.hpp"
 #include "document/naming.hpp"
-#include "document/values.hpp"
 #include "document/timeline.hpp"
 #include "document/undo_record.hpp"
+#include "document/values.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::doc {

@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
+#include "base/log.hpp"
+#include "base/process.hpp"
 #include "bus/session_startup.hpp"
-#include "log.hpp"
-#include "process.hpp"
 
 namespace kelvo::entry {
 

@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/document_lock.hpp"
+#include "base/journal.hpp"
 #include "bus/ai_pause.hpp"
 #include "bus/outcome.hpp"
 #include "bus/render_router.hpp"
 #include "bus/session_startup.hpp"
 #include "document/document.hpp"
-#include "document_lock.hpp"
-#include "journal.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "build_info.hpp"
-#include "platform.hpp"
+#include "base/build_info.hpp"
+#include "base/platform.hpp"
 
 namespace kelvo::log {
 

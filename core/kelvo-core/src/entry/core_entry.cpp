@@ -6,17 +6,17 @@
 #include <optional>
 #include <vector>
 
-#include "build_info.hpp"
+#include "base/build_info.hpp"
+#include "base/console.hpp"
+#include "base/journal.hpp"
+#include "base/journal_reader.hpp"
+#include "base/log.hpp"
+#include "base/process.hpp"
 #include "bus/bus_server.hpp"
 #include "bus/registry.hpp"
 #include "bus/registry/registry_commands.hpp"
 #include "bus/session.hpp"
-#include "console.hpp"
-#include "journal.hpp"
-#include "journal_reader.hpp"
 #include "kernel/kernel.hpp"
-#include "log.hpp"
-#include "process.hpp"
 #include "render_worker.hpp"
 #include "settings_files.hpp"
 

@@ -1,6 +1,6 @@
 #include "settings_files.hpp"
 
-#include "files.hpp"
+#include "base/files.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::settings {

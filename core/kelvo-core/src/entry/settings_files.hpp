@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "build_info.hpp"
+#include "base/build_info.hpp"
 #include "bus/session_startup.hpp"
 
 namespace kelvo::settings {

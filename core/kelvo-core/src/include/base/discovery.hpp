@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "build_info.hpp"
+#include "base/build_info.hpp"
 
 namespace kelvo {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "build_info.hpp"
+#include "base/build_info.hpp"
+#include "base/platform.hpp"
 #include "kelvo/json.hpp"
-#include "platform.hpp"
 
 namespace kelvo::journal {
 

@@ -2,15 +2,15 @@
 
 #include <optional>
 
-#include "bus/ai_control.hpp"
-#include "bus/command_pipeline.hpp"
+#include "ai_control.hpp"
+#include "base/journal_reader.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/reference_rewrite.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
-#include "journal_reader.hpp"
+#include "command_pipeline.hpp"
 #include "kelvo/messages.hpp"
+#include "reference_rewrite.hpp"
 
 namespace kelvo::journal {
 

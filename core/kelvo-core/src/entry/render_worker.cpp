@@ -1,6 +1,6 @@
 #include "render_worker.hpp"
 
-#include "companion_programs.hpp"
+#include "base/companion_programs.hpp"
 
 namespace kelvo::entry {
 
