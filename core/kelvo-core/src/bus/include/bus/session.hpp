@@ -17,9 +17,15 @@
 #include "bus/render_router.hpp"
 #include "bus/session_startup.hpp"
 #include "document/document.hpp"
+#include "document/shared_list.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {
+
+// Recorded commands as a slot keeps them. Every command copies its caller's slot before the
+// handler runs: the copy shares the lists, and only a list that is then changed is copied, its
+// records still shared.
+using RecordList = doc::SharedList<journal::Record>;
 
 // A feature after the rollback marker: kept as it was last built, with who recorded it and when.
 struct HeldFeature {
@@ -30,25 +36,25 @@ struct HeldFeature {
 
 // What a rolled-back timeline holds back: the records after the marker and what belongs to them.
 struct RollbackState {
-  std::vector<journal::Record> held_records;  // in recipe order
-  std::vector<HeldFeature> held_features;     // one per held record that made a feature
+  RecordList held_records;                      // in recipe order
+  doc::SharedList<HeldFeature> held_features;  // one per held record that made a feature
   // Rebuild steps that belong after the marker, positioned among the edit steps after it.
-  std::vector<doc::SavedRebuildStep> held_rebuild_steps;
-  std::vector<doc::SavedStepText> held_step_texts;  // of the edit steps of the held records
+  doc::SharedList<doc::SavedRebuildStep> held_rebuild_steps;
+  doc::SharedList<doc::SavedStepText> held_step_texts;  // of the edit steps of the held records
 };
 
 // The branch that is open. Its operations are the slot's timeline.
 struct CurrentBranch {
   std::string name = "main";
   std::string forkedFrom;             // empty for a line that was never forked
-  std::vector<journal::Record> base;  // the recipe it was taken from, when it was taken
+  RecordList base;          // the recipe it was taken from, when it was taken
 };
 
 struct Branch {
   std::string name;
   std::string forkedFrom;
-  std::vector<journal::Record> base;
-  std::vector<journal::Record> operations;  // its whole recipe, from sequence number 1
+  RecordList base;
+  RecordList operations;  // its whole recipe, from sequence number 1
 };
 
 // The geometry digest an opened file recorded and the one its replay gave; the next save reports it.
@@ -63,7 +69,7 @@ struct SlotState {
   std::optional<doc::Document> document;
   // Raised whenever the slot gets another document, so a command can tell it was replaced.
   std::uint64_t generation = 0;
-  std::vector<journal::Record> timeline;  // the recorded commands that built the document
+  RecordList timeline;  // the recorded commands that built the document
   std::optional<RollbackState> rolled_back;  // engaged exactly while the timeline is rolled back
   CurrentBranch branch;
   std::vector<Branch> other_branches;
