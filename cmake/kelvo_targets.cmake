@@ -9,8 +9,9 @@ set(KELVO_PCH_HEADERS
 # library's own prefix (document/include/document/body.hpp is "document/body.hpp"): that is the
 # library's public root. Every other header of the folder is private: the library, and its own
 # white-box tests, find it by its path in the folder (the private root), and no other target can.
-# A folder that holds other libraries' folders (src itself) gets no private root, which would
-# reach into theirs: its private headers are found beside the sources that include them.
+# A folder that holds other libraries' folders (src itself, sketch with its solver) gives its own
+# sources no private root, which would reach into theirs: its private headers are found beside the
+# sources that include them. Its white-box tests still read the folder, and so what lies under it.
 # DEPS are the libraries the public headers need, PRIVATE_DEPS those only the sources need.
 function(kelvo_library name)
   cmake_parse_arguments(ARG "OWN_PCH" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
@@ -22,8 +23,8 @@ function(kelvo_library name)
   file(GLOB_RECURSE nested_libraries ${folder}/*/CMakeLists.txt)
   if(NOT nested_libraries)
     target_include_directories(${name} PRIVATE ${folder})
-    set_target_properties(${name} PROPERTIES KELVO_PRIVATE_ROOT ${folder})
   endif()
+  set_target_properties(${name} PROPERTIES KELVO_PRIVATE_ROOT ${folder})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   if(TARGET kelvo_pch AND NOT ARG_OWN_PCH)
     target_precompile_headers(${name} REUSE_FROM kelvo_pch)
@@ -43,11 +44,11 @@ endfunction()
 # them over the cores. An ENVIRONMENT variable (one NAME=value) reaches every test case of the
 # program.
 function(kelvo_test name)
-  cmake_parse_arguments(ARG "" "ENVIRONMENT;WHITE_BOX" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ENVIRONMENT" "SOURCES;DEPS;WHITE_BOX" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  if(ARG_WHITE_BOX)
-    kelvo_white_box(${name} ${ARG_WHITE_BOX})
-  endif()
+  foreach(library ${ARG_WHITE_BOX})
+    kelvo_white_box(${name} ${library})
+  endforeach()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kelvo_test_support GTest::gtest GTest::gmock
                         GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${KELVO_TEST_COMPILE_OPTIONS})
@@ -63,11 +64,11 @@ endfunction()
 # with the `kelvo_benchmarks` target (scripts/build builds it too).
 add_custom_target(kelvo_benchmarks)
 function(kelvo_benchmark name)
-  cmake_parse_arguments(ARG "" "WHITE_BOX" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;WHITE_BOX" ${ARGN})
   add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
-  if(ARG_WHITE_BOX)
-    kelvo_white_box(${name} ${ARG_WHITE_BOX})
-  endif()
+  foreach(library ${ARG_WHITE_BOX})
+    kelvo_white_box(${name} ${library})
+  endforeach()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
   if(TARGET kelvo_pch)
     target_precompile_headers(${name} REUSE_FROM kelvo_pch)

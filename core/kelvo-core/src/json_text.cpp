@@ -177,4 +177,19 @@ std::optional<json> parse_json_capped(std::string_view text, int max_depth) {
   }
 }
 
+std::optional<json> parse_json_capped(std::string_view text, std::string& error, int max_depth) {
+  if (nesting_depth(text, max_depth) > max_depth) {
+    error = "arrays and objects nest deeper than " + std::to_string(max_depth) + " levels";
+    return std::nullopt;
+  }
+  try {
+    // Only the throwing parse carries the description: the quiet one just discards the value.
+    return json::parse(text.begin(), text.end(), nullptr, true, false);
+  } catch (const std::exception& failure) {
+    // Syntax errors, and numbers beyond the range of a double ("1e400"), alike.
+    error = failure.what();
+    return std::nullopt;
+  }
+}
+
 }  // namespace kelvo

@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -64,6 +65,12 @@ std::string user_name() {
 }
 
 std::int64_t current_pid() { return static_cast<std::int64_t>(::getpid()); }
+
+std::uint64_t peak_resident_bytes() {
+  struct rusage usage {};
+  if (::getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;  // reported in KiB
+}
 
 bool process_alive(std::int64_t pid) {
   // kill() treats 0 and negative ids as process groups: those are never "a process".
@@ -170,6 +177,31 @@ std::optional<std::string> read_file(const std::filesystem::path& path, std::siz
     if (got == 0) return contents;
     if (contents.size() + static_cast<std::size_t>(got) > max_bytes) return std::nullopt;
     contents.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+RegularFileRead read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {RegularFileRead::absent, {}};
+  File file = open_file(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  // Judged on the open descriptor, so a swap of what lies at the path after the stat changes nothing.
+  if (!file.is_open() || ::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return {RegularFileRead::unreadable, {}};
+  }
+  if (static_cast<std::uint64_t>(info.st_size) > max_bytes) return {RegularFileRead::too_large, {}};
+  RegularFileRead result{RegularFileRead::read, {}};
+  result.contents.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  while (true) {
+    ssize_t got = ::read(file.fd(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return {RegularFileRead::unreadable, {}};
+    }
+    if (got == 0) return result;
+    // The file may grow while it is read.
+    if (result.contents.size() + static_cast<std::size_t>(got) > max_bytes) return {RegularFileRead::too_large, {}};
+    result.contents.append(buffer, static_cast<std::size_t>(got));
   }
 }
 

@@ -20,4 +20,9 @@ std::string dump_json(const json& value, int indent = -1);
 // once per level, so a crafted text must never build a deeper one. Never throws.
 std::optional<json> parse_json_capped(std::string_view text, int max_depth = 512);
 
+// The same, for input whose reader tells a person why it could not be used: on failure `error`
+// holds the parser's own description of the fault with its position, or names the depth cap.
+// Comments are not allowed. Never throws.
+std::optional<json> parse_json_capped(std::string_view text, std::string& error, int max_depth = 512);
+
 }  // namespace kelvo

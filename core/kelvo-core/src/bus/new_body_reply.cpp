@@ -7,7 +7,7 @@
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 #include "refusals.hpp"
 
 namespace kelvo::bus {

@@ -5,8 +5,9 @@
 #include "ai_control.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 #include "kernel/kernel_error_json.hpp"
+#include "sketch/sketch_error.hpp"
 
 namespace kelvo::bus {
 
@@ -25,6 +26,8 @@ constexpr MessageTemplate untaught{
     "{id} is a {representation, select, mesh {mesh} subdiv {subdiv} field {field} other {non-exact}} body - it holds "
     "no exact faces or edges. {command} acts on exact faces and edges, and has not been taught to act on "
     "{representation, select, mesh {mesh} subdiv {subdiv} field {field} other {non-exact}} bodies."};
+constexpr MessageTemplate unknown_body{"entity.unknown_body", "No body {id} exists in this document."};
+constexpr MessageTemplate unknown_body_hint{"entity.unknown_body.hint", "Call query.tree for the bodies that do."};
 constexpr MessageTemplate other_kind{"wrong_kind.other_kind", "\"{id}\" is {kind} ID, not {wanted} ID."};
 constexpr MessageTemplate other_kind_hint{
     "wrong_kind.other_kind.hint",
@@ -142,6 +145,20 @@ Outcome refuse_not_exact(const doc::Body& body, const MessageTemplate& message, 
                                                    std::move(args), {body.id}));
 }
 
+Error sketch_check_refusal(const sketch::SketchError& refusal, std::vector<std::string> entities) {
+  Error error;
+  error.code = refusal.code;
+  error.message = refusal.message;
+  error.hint = refusal.hint;
+  error.entities = std::move(entities);
+  if (refusal.still_identified()) {
+    error.messageMark = TemplateMark{std::string(refusal.messageId), refusal.messageRendering};
+    error.hintMark = TemplateMark{std::string(refusal.hintId), refusal.hintRendering};
+    error.messageArgs = refusal.messageArgs;
+  }
+  return error;
+}
+
 const doc::Body* find_untaught_body(const json& args, const DocumentSlot& slot, Representations accepted) {
   if (!slot.document) return nullptr;
   return walk_strings(args, [&](const std::string& text) -> const doc::Body* {
@@ -229,6 +246,14 @@ json kind_noun_message(std::string_view phrase) {
 json hint_message(const Error& error) {
   return message_payload(error.hint, error.hint_still_identified() ? std::string_view(error.hintMark->id) : "",
                          error.messageArgs);
+}
+
+std::optional<Outcome> unknown_body_refusal(const DocumentSlot& slot, std::string_view sent_id,
+                                            std::string_view body_id) {
+  if (slot.document && slot.document->find_body(body_id)) return std::nullopt;
+  return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", unknown_body, unknown_body_hint,
+                                                   json{{"id", body_id}},
+                                                   {std::string(sent_id), std::string(body_id)}));
 }
 
 std::optional<Error> rewrite_wrong_kind(const Error& error) {

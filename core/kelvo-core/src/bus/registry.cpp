@@ -5,7 +5,13 @@
 #include "ai_control.hpp"
 #include "arg_expressions.hpp"
 #include "bus/registry/registry_commands.hpp"
+#include "catalogs/catalogs_commands.hpp"
 #include "document/document_commands.hpp"
+#include "feature/feature_commands.hpp"
+#include "geometry/geometry_commands.hpp"
+#include "measure/measure_commands.hpp"
+#include "preferences/preferences_commands.hpp"
+#include "provenance/provenance_commands.hpp"
 #include "refusals.hpp"
 
 namespace kelvo::bus {
@@ -65,6 +71,16 @@ void register_command_families(Registry& registry) {
   register_registry_commands(registry);
   // The command families join here, in their fixed order, as they are built.
   register_document_commands(registry);
+  register_geometry_commands(registry);
+  register_measure_command(registry);
+  register_provenance_command(registry);
+  register_feature_commands(registry);
+  register_feature_edit_command(registry);
+  register_construct_edit_command(registry);
+  register_hole_standards_command(registry);
+  register_sheet_sizes_command(registry);
+  register_design_rules_command(registry);
+  register_preference_commands(registry);
 }
 
 }  // namespace kelvo::bus

@@ -5,11 +5,11 @@
 #include "body_forming.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
-#include "document/entity_id.hpp"
 #include "document/naming.hpp"
 #include "document/naming_builders.hpp"
+#include "document/step_labels.hpp"
+#include "kelvo/entity_id.hpp"
 #include "kernel/solid.hpp"
-#include "step_labels.hpp"
 
 namespace kelvo::doc {
 namespace {

@@ -11,7 +11,7 @@
 #include "body_forming.hpp"
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace kelvo::doc {
 namespace {

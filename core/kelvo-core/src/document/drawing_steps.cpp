@@ -2,8 +2,8 @@
 // drawings, sheets and views.
 #include <algorithm>
 
+#include "document/step_labels.hpp"
 #include "drawing_step_support.hpp"
-#include "step_labels.hpp"
 
 namespace kelvo::doc {
 namespace {

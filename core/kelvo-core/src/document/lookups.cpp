@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "document/document.hpp"
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 #include "tables_by_kind.hpp"
 
 namespace kelvo::doc {

@@ -6,9 +6,9 @@
 #include <type_traits>
 
 #include "document/document.hpp"
-#include "document/entity_id.hpp"
-#include "sketch_names.hpp"
-#include "step_labels.hpp"
+#include "document/step_labels.hpp"
+#include "kelvo/entity_id.hpp"
+#include "sketch/sketch.hpp"
 #include "tables_by_kind.hpp"
 
 namespace kelvo::doc {
@@ -281,7 +281,7 @@ bool Document::rename(std::string_view id, std::string new_name, StepOptions opt
 }
 
 bool Document::set_visible(std::string_view id, bool visible) {
-  if (const std::optional<std::int32_t> plane = sketch::parse_base_plane_id(id)) {
+  if (const std::optional<sketch::Plane> plane = sketch::parse_base_plane_id(id)) {
     origin_plane_visible_[static_cast<std::size_t>(*plane)] = visible;
     ++revision_;
     return true;
@@ -302,7 +302,7 @@ bool Document::set_visible(std::string_view id, bool visible) {
 }
 
 std::optional<bool> Document::visibility_of(std::string_view id) const {
-  if (const std::optional<std::int32_t> plane = sketch::parse_base_plane_id(id)) {
+  if (const std::optional<sketch::Plane> plane = sketch::parse_base_plane_id(id)) {
     return origin_plane_visible_[static_cast<std::size_t>(*plane)];
   }
   const std::optional<EntityId> parsed = parse_entity_id(id);

@@ -1,4 +1,4 @@
-#include "reference_keys.hpp"
+#include "document/reference_keys.hpp"
 
 #include <charconv>
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "document/document.hpp"
-#include "reference_keys.hpp"
+#include "document/reference_keys.hpp"
 
 namespace kelvo::doc {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "document/document.hpp"
-#include "step_labels.hpp"
+#include "document/step_labels.hpp"
 
 namespace kelvo::doc {
 

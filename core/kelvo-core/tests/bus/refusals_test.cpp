@@ -6,9 +6,32 @@
 #include "fake_connection.hpp"
 #include "kernel/kernel_error.hpp"
 #include "refusals.hpp"
+#include "sketch/sketch.hpp"
+#include "sketch/sketch_error.hpp"
 
 namespace kelvo::bus {
 namespace {
+
+TEST(UnknownBodyRefusal, NamesTheIdSentAndTheBodyItBelongsTo) {
+  DocumentSlot slot;
+  slot.document.emplace("Part", "mm");
+  doc::BodyDraft draft;
+  draft.shape_text = "box";
+  slot.document->create_body(std::move(draft));
+  EXPECT_FALSE(unknown_body_refusal(slot, "bd:1", "bd:1"));
+  EXPECT_FALSE(unknown_body_refusal(slot, "fc:1.3", "bd:1"));
+
+  const std::optional<Outcome> gone = unknown_body_refusal(slot, "fc:7.3", "bd:7");
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->error.code, "UNKNOWN_ENTITY");
+  EXPECT_EQ(gone->error.message, "No body bd:7 exists in this document.");
+  EXPECT_EQ(gone->error.hint, "Call query.tree for the bodies that do.");
+  EXPECT_EQ(gone->error.to_json()["messageId"], "entity.unknown_body");
+  EXPECT_EQ(gone->error.to_json()["hintId"], "entity.unknown_body.hint");
+  EXPECT_EQ(gone->error.messageArgs, json({{"id", "bd:7"}}));
+  EXPECT_EQ(gone->error.entities, (std::vector<std::string>{"fc:7.3", "bd:7"}));
+  EXPECT_TRUE(unknown_body_refusal(DocumentSlot{}, "bd:1", "bd:1"));
+}
 
 TEST(KernelRefusal, KindChoosesCodeAndHint) {
   kernel::KernelError invalid;
@@ -133,6 +156,28 @@ TEST(WrongKind, RewritesOnlyIdsOfAnotherKind) {
   EXPECT_EQ(kind_noun_message("widget"), json({{"message", "a widget"}}));
   EXPECT_EQ(kind_noun_table().size(), 40u);
   EXPECT_EQ(kind_noun_table()[2].phrase, "An occurrence");
+}
+
+// A sketch refusal keeps its ids and arguments on the wire only while its texts are still the
+// renderings of its templates.
+TEST(SketchRefusal, IdsTravelOnlyWithTheirOwnTexts) {
+  const sketch::SketchError refusal = sketch::unknown_curve(sketch::Sketch(2, "S", sketch::Support{}), 7);
+  json wire = sketch_check_refusal(refusal, {"sk:2"}).to_json();
+  EXPECT_EQ(wire["code"], "UNKNOWN_ENTITY");
+  EXPECT_EQ(wire["message"], "This sketch has no curve cu:2.7.");
+  EXPECT_EQ(wire["messageId"], "sketch.constraint.unknown_curve");
+  EXPECT_EQ(wire["hintId"], "sketch.constraint.unknown_curve.hint");
+  EXPECT_EQ(wire["messageArgs"], json({{"curve", "cu:2.7"}}));
+  EXPECT_EQ(wire["entities"], json({"sk:2"}));
+
+  sketch::SketchError reworded = refusal;
+  reworded.message = "curves[3]: " + reworded.message;
+  wire = sketch_check_refusal(reworded, {}).to_json();
+  EXPECT_EQ(wire["message"], "curves[3]: This sketch has no curve cu:2.7.");
+  EXPECT_EQ(wire["hint"], refusal.hint);
+  for (const char* key : {"messageId", "hintId", "messageArgs", "entities"}) {
+    EXPECT_FALSE(wire.contains(key)) << key;
+  }
 }
 
 }  // namespace

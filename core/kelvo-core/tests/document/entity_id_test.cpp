@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace kelvo::doc {
 namespace {
@@ -119,6 +119,13 @@ TEST(EntityId, KindNamesAndUnknownKinds) {
   EXPECT_EQ(entity_owner_kind(unknown), EntityKind::document);
   for (std::size_t i = 0; i < kPrefixes.size(); ++i) {
     EXPECT_EQ(static_cast<std::size_t>(kPrefixes[i].kind), i) << kPrefixes[i].prefix;
+  }
+}
+
+TEST(EntityId, FeatureIdsAloneGiveAFeatureNumber) {
+  EXPECT_EQ(parse_feature_id("ft:3"), 3u);
+  for (const char* text : {"ft:1.3", "sk:3", "ft:", "ft:03", "ft:0", "ft:-1", ""}) {
+    EXPECT_EQ(parse_feature_id(text), 0u) << text;
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include "document/document.hpp"
 #include "document/naming.hpp"
+#include "document/reference_keys.hpp"
 #include "element_tables.hpp"
-#include "reference_keys.hpp"
 
 namespace kelvo::doc {
 namespace {

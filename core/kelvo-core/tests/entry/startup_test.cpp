@@ -40,14 +40,8 @@ TEST(SettingsPlaces, VariableOrDataFolder) {
   }
 }
 
-TEST(SettingsStores, SavedInTheirWrittenForm) {
+TEST(SettingsStores, ShortcutsSavedInTheirWrittenForm) {
   TempDir dir;
-  bus::Preferences preferences;
-  preferences.values["units.length"] = "mm";
-  EXPECT_EQ(settings::save_preferences(preferences, dir / "preferences.json"), "");
-  EXPECT_EQ(test::read_text(dir / "preferences.json"),
-            "{\n  \"preferences\": {\n    \"units.length\": \"mm\"\n  },\n  \"version\": 1\n}\n");
-
   bus::Shortcuts shortcuts;
   EXPECT_EQ(settings::save_shortcuts(shortcuts, dir / "shortcuts.json"), "");
   EXPECT_EQ(test::read_text(dir / "shortcuts.json"), "{\n  \"shortcuts\": {},\n  \"version\": 1\n}\n");

@@ -4,7 +4,7 @@
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"
-#include "document_commands.hpp"
+#include "document/document_commands.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -3,7 +3,7 @@
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"
-#include "document_commands.hpp"
+#include "document/document_commands.hpp"
 #include "refusals.hpp"
 
 namespace kelvo::bus {

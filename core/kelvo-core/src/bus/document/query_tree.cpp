@@ -1,5 +1,5 @@
 // query.tree: the scene tree of the caller's document, in pages.
-#include "query_tree.hpp"
+#include "document/query_tree.hpp"
 
 #include "arguments.hpp"
 #include "base/base64.hpp"

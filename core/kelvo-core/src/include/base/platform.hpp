@@ -24,6 +24,8 @@ bool is_denied_error(int error_number);
 std::string host_name();
 std::string user_name();
 std::int64_t current_pid();
+// The most memory this process has held resident so far, in bytes; 0 when it cannot be read.
+std::uint64_t peak_resident_bytes();
 
 // Whether a process with this id exists (also when it belongs to another user).
 bool process_alive(std::int64_t pid);
@@ -73,6 +75,16 @@ int write_all(int fd, std::string_view data, std::size_t chunk = 1u << 20);
 // `max_bytes`.
 std::optional<std::string> read_file(const std::filesystem::path& path,
                                      std::size_t max_bytes = std::size_t(1) << 30);
+
+// A file read as outside input. Nothing at the path (or no way to tell what is there) is `absent`;
+// whatever is there but is no regular file that can be opened - a folder, a FIFO, a device - is
+// `unreadable`, found without ever waiting on it, so a FIFO cannot hang the caller.
+struct RegularFileRead {
+  enum Status { absent, unreadable, too_large, read };
+  Status status = absent;
+  std::string contents;  // the whole file when `read`
+};
+RegularFileRead read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
 
 // Renames over an existing target and makes the move durable (fsync of the folder); 0 or errno.
 int replace_file(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "bus/session_startup.hpp"
 #include "document/document.hpp"
 #include "document/shared_list.hpp"
+#include "drawing/catalogs.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {
@@ -26,6 +28,11 @@ namespace kelvo::bus {
 // handler runs: the copy shares the lists, and only a list that is then changed is copied, its
 // records still shared.
 using RecordList = doc::SharedList<journal::Record>;
+
+// The records as a plain list of their own, and back: the rebuild edits and replays a recipe
+// apart from the slot's.
+std::vector<journal::Record> plain_records(const RecordList& records);
+RecordList shared_records(std::vector<journal::Record> records);
 
 // A feature after the rollback marker: kept as it was last built, with who recorded it and when.
 struct HeldFeature {
@@ -94,7 +101,14 @@ struct DocumentSlot : SlotState {
   // file, digest report and lock go with it; camera and selection stay. Raises `generation`. The
   // session totals of the old document's mesh cache are the caller's to add.
   void put_document(doc::Document document);
+  // Raises the document's feature and body marks over every number a record of this slot made,
+  // held and other branches included, so that no number is ever handed out twice.
+  void raise_counters_over_branches();
 };
+
+// The highest feature number and the highest body number any record of the slot made: the live
+// records, the held ones, the open branch's base, every other branch's base and operations.
+std::pair<std::uint64_t, std::uint64_t> highest_numbers_over_branches(const SlotState& slot);
 
 class Session {
 public:
@@ -156,6 +170,15 @@ public:
   std::filesystem::path journal_file;
   // Starts a headless renderer for a document no window shows; empty until start-up installs it.
   std::function<RenderWorkerStart()> render_worker_start;
+  // The shipped rows until start-up lays the user's overlay files over them; read-only afterwards.
+  catalog::Catalogs catalogs;
 };
+
+// Who a client said it is (core.identify), by exact client id; none for a client that never said.
+std::optional<ClientIdentity> lookup_author(const Session& session, std::string_view client_id);
+
+// A session to replay into beside the live one: the live preference values and catalogs (what a
+// replayed command reads of the session), one empty slot, nothing else.
+std::unique_ptr<Session> make_scratch_session(const Session& live);
 
 }  // namespace kelvo::bus

@@ -4,15 +4,10 @@
 #include <map>
 #include <string>
 
+#include "bus/preferences/preference_registry.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {
-
-// The preference values in force, by preference key. Start-up loads them from the preferences
-// file; the preference registry gives every key its shipped default.
-struct Preferences {
-  json values = json::object();
-};
 
 // The shortcut overrides in force: action id to binding text, for the actions whose binding
 // differs from the shipped one.

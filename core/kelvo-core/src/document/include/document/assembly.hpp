@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "document/timeline.hpp"
-#include "document/values.hpp"
 #include "kelvo/json.hpp"
+#include "kelvo/values.hpp"
 
 namespace kelvo::doc {
 

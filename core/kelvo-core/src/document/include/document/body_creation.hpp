@@ -9,8 +9,8 @@
 
 #include "document/body.hpp"
 #include "document/record_tables.hpp"
-#include "document/values.hpp"
 #include "kelvo/json.hpp"
+#include "kelvo/values.hpp"
 
 namespace kelvo::doc {
 

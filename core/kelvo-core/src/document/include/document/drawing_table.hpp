@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "document/drawing.hpp"
-#include "document/entity_id.hpp"
 #include "document/record_table.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace kelvo::doc {
 

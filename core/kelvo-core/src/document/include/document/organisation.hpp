@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "document/values.hpp"
+#include "kelvo/values.hpp"
 
 namespace kelvo::doc {
 

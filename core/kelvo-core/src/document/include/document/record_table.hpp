@@ -13,8 +13,8 @@
 #include <string_view>
 #include <utility>
 
-#include "document/entity_id.hpp"
 #include "document/shared_list.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace kelvo::doc {
 

@@ -3,10 +3,10 @@
 #include "document/assembly.hpp"
 #include "document/body.hpp"
 #include "document/construction.hpp"
-#include "document/entity_id.hpp"
 #include "document/organisation.hpp"
 #include "document/record_table.hpp"
-#include "document/sketch_record.hpp"
+#include "kelvo/entity_id.hpp"
+#include "sketch/sketch.hpp"
 
 namespace kelvo::doc {
 
