@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "sketch/sketch_error.hpp"
-#include "sketch/solve_attempt.hpp"
-#include "sketch/solve_driver.hpp"
 #include "sketch/solver/system.hpp"
+#include "solve_attempt.hpp"
+#include "solve_driver.hpp"
 
 namespace {
 

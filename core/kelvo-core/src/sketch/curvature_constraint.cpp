@@ -1,12 +1,12 @@
-#include "sketch/curvature_constraint.hpp"
+#include "curvature_constraint.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
 
-#include "sketch/solver.hpp"
-#include "sketch/spline.hpp"
+#include "solver.hpp"
+#include "spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -1,10 +1,10 @@
-#include "sketch/solve_attempt.hpp"
+#include "solve_attempt.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "sketch/spline.hpp"
+#include "spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

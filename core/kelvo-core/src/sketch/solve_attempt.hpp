@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sketch/sketch.hpp"
-#include "sketch/solver.hpp"
+#include "solver.hpp"
 
 namespace kelvo::sketch {
 

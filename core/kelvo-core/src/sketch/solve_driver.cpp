@@ -1,11 +1,11 @@
-#include "sketch/solve_driver.hpp"
+#include "solve_driver.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "sketch/param_block.hpp"
-#include "sketch/solve_attempt.hpp"
+#include "param_block.hpp"
+#include "solve_attempt.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "sketch/sketch.hpp"
-#include "sketch/solve_report.hpp"
-#include "sketch/solver.hpp"
+#include "solve_report.hpp"
+#include "solver.hpp"
 
 namespace kelvo::sketch {
 

@@ -1,13 +1,13 @@
-#include "sketch/solve_report.hpp"
+#include "solve_report.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "document/entity_id.hpp"
-#include "sketch/curve_evaluation.hpp"
-#include "sketch/signed_zero.hpp"
-#include "sketch/solver.hpp"
+#include "curve_evaluation.hpp"
+#include "kelvo/entity_id.hpp"
+#include "signed_zero.hpp"
+#include "solver.hpp"
 
 namespace kelvo::sketch {
 namespace {

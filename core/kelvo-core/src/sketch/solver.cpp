@@ -1,4 +1,4 @@
-#include "sketch/solver.hpp"
+#include "solver.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "sketch/curvature_constraint.hpp"
-#include "sketch/curve_evaluation.hpp"
-#include "sketch/spline.hpp"
+#include "curvature_constraint.hpp"
+#include "curve_evaluation.hpp"
+#include "spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

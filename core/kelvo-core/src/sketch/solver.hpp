@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "sketch/param_block.hpp"
+#include "param_block.hpp"
 #include "sketch/sketch.hpp"
 #include "sketch/solver/geometry.hpp"
 #include "sketch/solver/system.hpp"

@@ -4,11 +4,11 @@
 
 #include <numbers>
 
-#include "sketch/curvature_constraint.hpp"
-#include "sketch/solve_attempt.hpp"
-#include "sketch/solver.hpp"
+#include "curvature_constraint.hpp"
 #include "sketch_fixture.hpp"
+#include "solve_attempt.hpp"
 #include "solve_fixture.hpp"
+#include "solver.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <numbers>
 
-#include "sketch/solve_attempt.hpp"
+#include "solve_attempt.hpp"
 #include "solve_fixture.hpp"
 
 namespace kelvo::sketch {

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "sketch/solve_driver.hpp"
+#include "solve_driver.hpp"
 #include "solve_fixture.hpp"
 
 namespace kelvo::sketch {

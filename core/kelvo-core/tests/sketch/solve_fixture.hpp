@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "constraint_fixture.hpp"
-#include "sketch/curve_evaluation.hpp"
+#include "curve_evaluation.hpp"
 #include "sketch/sketch.hpp"
 #include "sketch/sketch_error.hpp"
-#include "sketch/spline.hpp"
+#include "spline.hpp"
 
 namespace kelvo::sketch::test {
 

@@ -3,8 +3,8 @@
 
 #include <numbers>
 
-#include "sketch/solve_report.hpp"
 #include "solve_fixture.hpp"
+#include "solve_report.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <numbers>
 
+#include "solve_attempt.hpp"
 #include "solve_fixture.hpp"
-#include "sketch/solve_attempt.hpp"
-#include "sketch/solver.hpp"
+#include "solver.hpp"
 
 namespace kelvo::sketch {
 namespace {
