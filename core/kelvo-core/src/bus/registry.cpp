@@ -77,6 +77,9 @@ void register_command_families(Registry& registry) {
   register_feature_commands(registry);
   register_feature_edit_command(registry);
   register_construct_edit_command(registry);
+  register_feature_suppress_commands(registry);
+  register_feature_reorder_command(registry);
+  register_feature_set_rollback_command(registry);
   register_hole_standards_command(registry);
   register_sheet_sizes_command(registry);
   register_design_rules_command(registry);

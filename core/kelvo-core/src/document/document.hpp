@@ -155,6 +155,8 @@ public:
   void restore_undo_step_texts(std::vector<SavedStepText> texts);
   void reinsert_rebuild_steps(std::vector<SavedRebuildStep> saved);
   void drop_redo_steps();
+  // Applied steps that hold no rebuild record: the steps a replay of the recipe reproduces.
+  std::uint64_t applied_edit_steps() const;
 
   // The steps of changes to the timeline itself. Each raises the revision by one and records one
   // step under the texts' label or its own default label; the rebuild steps never join another.

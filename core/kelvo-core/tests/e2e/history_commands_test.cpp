@@ -1,0 +1,220 @@
+// The commands that rewrite a document's recipe rather than add to it, end to end: suppression,
+// reorder, the rollback marker and branches, on the core program with the test-only modelling
+// commands (the real core has nothing yet to suppress or move).
+#include <gtest/gtest.h>
+
+#include "core_runner.hpp"
+#include "timeline_session.hpp"
+
+namespace kelvo {
+namespace {
+
+using namespace e2e;
+
+const json changed_event = json::parse(R"([{"type":"document.changed","payload":{"documentId":"doc:1"}}])");
+
+class HistoryCommands : public TimelineSession {
+protected:
+  void SetUp() override {
+    start(timeline_core_binary());
+    result_of("doc.new");
+  }
+  json model() { return result_of("query.test_model"); }
+  json features() { return result_of("query.features")["features"]; }
+  std::vector<std::string> feature_ids() {
+    std::vector<std::string> ids;
+    for (const json& row : features()) ids.push_back(row["featureId"]);
+    return ids;
+  }
+};
+
+TEST_F(HistoryCommands, SuppressingTakesAFeatureOutOfTheRecipeAndPutsItBackAsItWas) {
+  result_of("body.test_box", {{"size", 20}});
+  result_of("feature.test_grow", {{"body", "bd:1"}, {"by", 2}});
+  EXPECT_EQ(result_of("body.test_described_box", {{"size", 5}})["featureId"], "ft:3");
+  const json before = model();
+  const std::string label = features()[2]["label"];
+
+  json suppressed = ask("feature.suppress", {{"feature", "ft:3"}, {"suppressed", true}});
+  ASSERT_EQ(suppressed["ok"], true) << suppressed;
+  EXPECT_EQ(suppressed["result"], json({{"featureId", "ft:3"},
+                                        {"command", "body.test_described_box"},
+                                        {"suppressed", true},
+                                        {"changed", true},
+                                        {"documentId", "doc:1"},
+                                        {"replayed", 4},
+                                        {"step", suppressed["result"]["step"]}}));
+  EXPECT_EQ(suppressed["events"], changed_event);
+  json after = model();
+  // The record keeps the feature's place and number, and what rebuilds it beside what it reports.
+  EXPECT_EQ(after["recipe"][3]["command"], "feature.suppressed");
+  EXPECT_EQ(after["recipe"][3]["feature"], 3);
+  EXPECT_EQ(after["recipe"][3]["args"], json({{"command", "body.test_described_box"},
+                                              {"label", label},
+                                              {"arguments", {{"describes", "a box of 5 mm"}}},
+                                              {"recipe", {{"size", 5}, {"height", 10}}}}));
+  EXPECT_EQ(after["bodies"].size(), 1u);
+  EXPECT_EQ(after["steps"].back(),
+            json({{"step", suppressed["result"]["step"]}, {"command", "feature.suppress"}, {"label", "Suppress " + label}}));
+  json row = features()[2];
+  EXPECT_EQ(row["featureId"], "ft:3");
+  EXPECT_EQ(row["suppressed"], true);
+  EXPECT_EQ(row["command"], "body.test_described_box");
+
+  json again = ask("feature.suppress", {{"feature", "ft:3"}, {"suppressed", true}});
+  EXPECT_EQ(again["result"], json({{"featureId", "ft:3"},
+                                   {"command", "body.test_described_box"},
+                                   {"suppressed", true},
+                                   {"changed", false}}));
+  EXPECT_FALSE(again.contains("events"));
+  EXPECT_EQ(model(), after);
+
+  // A feature whose arguments carry the request comes back without a separate recipe.
+  result_of("feature.suppress", {{"feature", "ft:2"}, {"suppressed", true}});
+  EXPECT_EQ(model()["recipe"][2]["args"], json({{"command", "feature.test_grow"},
+                                               {"label", "Grow2"},
+                                               {"arguments", {{"body", "bd:1"}, {"by", 2}}}}));
+  for (const std::string id : {"ft:2", "ft:3"}) {
+    json back = ask("feature.suppress", {{"feature", id}, {"suppressed", false}});
+    ASSERT_EQ(back["ok"], true) << back;
+    EXPECT_EQ(back["result"]["suppressed"], false);
+  }
+  json restored = model();
+  EXPECT_EQ(restored["recipe"], before["recipe"]);
+  EXPECT_EQ(restored["bodies"], before["bodies"]);
+  EXPECT_EQ(restored["steps"].back()["label"], "Unsuppress " + label);
+}
+
+TEST_F(HistoryCommands, ASuppressionThatBreaksALaterFeatureIsRefusedAndChangesNothing) {
+  result_of("body.test_box", {{"size", 20}});
+  result_of("feature.test_grow", {{"body", "bd:1"}, {"by", 2}});
+  const json before = model();
+  const json rows = features();
+
+  json refused = error_of("feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}});
+  EXPECT_EQ(refused["code"], "RESULT_INVALID");
+  EXPECT_EQ(refused["messageId"], "feature.suppress.rebuild_failed");
+  EXPECT_EQ(refused["message"],
+            "Suppressing ft:1 failed to rebuild: ft:2 (feature.test_grow) refused: UNKNOWN_ENTITY - No body bd:1 "
+            "exists in this document.");
+  EXPECT_EQ(refused["messageArgs"]["way"], "suppress");
+  EXPECT_EQ(refused["messageArgs"]["hasLate"], "no");
+  EXPECT_EQ(refused["hint"],
+            "The document has not changed. Suppress or delete whatever the message names first, or leave this "
+            "feature where it is.");
+  EXPECT_EQ(refused["details"], json({{"featureId", "ft:1"},
+                                      {"command", "body.test_box"},
+                                      {"firstFailureIndex", 3},
+                                      {"failedCommand", "feature.test_grow"},
+                                      {"failedFeature", "ft:2"}}));
+  EXPECT_EQ(refused["entities"], json({"ft:1", "bd:1", "ft:2"}));
+  EXPECT_EQ(model(), before);
+  EXPECT_EQ(features(), rows);
+
+  for (const std::string sent : {"ft:0", "ft:1.1", "ft:9"}) {
+    json error = error_of("feature.suppress", {{"feature", sent}, {"suppressed", true}});
+    EXPECT_EQ(error["code"], "UNKNOWN_ENTITY") << sent;
+    EXPECT_EQ(error["messageId"], "feature_lookup.not_found") << sent;
+    EXPECT_EQ(error["message"], "There is no feature " + sent + " in this document.");
+    EXPECT_EQ(error["hint"], "Call query.features for the ft: ids this document holds.");
+    EXPECT_EQ(error["entities"], json::array({sent}));
+  }
+  EXPECT_EQ(error_of("feature.suppress", {{"feature", "ft:1"}})["code"], "SCHEMA_VALIDATION_FAILED");
+
+  // The recipe's own record is for replays; a client is pointed at the command it meant.
+  json own = error_of("feature.suppressed",
+                      {{"command", "body.test_box"}, {"label", "Box"}, {"arguments", {{"size", 3}}}});
+  EXPECT_EQ(own["code"], "INVALID_ARGUMENT");
+  EXPECT_EQ(own["messageId"], "feature_suppress.feature_suppressed_recipe_own");
+  EXPECT_EQ(own["message"],
+            "feature.suppressed is the recipe's own record of a suppressed feature, and only a replay of a document "
+            "may send it.");
+  EXPECT_EQ(own["hint"], "To suppress or unsuppress a feature, send feature.suppress.");
+  EXPECT_EQ(model(), before);
+}
+
+TEST_F(HistoryCommands, AReorderMovesOneFeatureAndKeepsEveryIdOrChangesNothing) {
+  result_of("body.test_box", {{"size", 20}});                     // ft:1, bd:1
+  result_of("feature.test_grow", {{"body", "bd:1"}, {"by", 2}});  // ft:2
+  result_of("body.test_box", {{"size", 3}});                      // ft:3
+  result_of("body.test_box", {{"size", 4}});                      // ft:4
+  result_of("body.test_box", {{"size", 5}});                      // ft:5
+  EXPECT_EQ(result_of("doc.test_timeline_group", {{"name", "Legs"}, {"features", {"ft:3", "ft:4", "ft:5"}}})["groupId"],
+            "tg:1");
+  const json before = model();
+
+  for (const json& same : {json({{"feature", "ft:1"}}), json({{"feature", "ft:2"}, {"after", "ft:1"}})}) {
+    json unchanged = ask("feature.reorder", same);
+    EXPECT_EQ(unchanged["result"],
+              json({{"featureId", same["feature"]}, {"after", same.value("after", "")}, {"changed", false}}));
+    EXPECT_FALSE(unchanged.contains("events"));
+  }
+
+  struct Case {
+    json args;
+    std::string code;
+    std::string message_id;
+    std::string message;
+    json entities;
+  };
+  const std::vector<Case> refusals = {
+      {{{"feature", "ft:2"}, {"after", "ft:2"}}, "INVALID_ARGUMENT",
+       "feature_reorder.feature_placed_immediately_behind", "A feature cannot be placed immediately behind itself.",
+       {"ft:2"}},
+      {{{"feature", "ft:2"}, {"after", "ft:99"}}, "UNKNOWN_ENTITY", "feature_lookup.not_found",
+       "There is no feature ft:99 in this document.", {"ft:99"}},
+      {{{"feature", "ft:9"}, {"after", "ft:1"}}, "UNKNOWN_ENTITY", "feature_lookup.not_found",
+       "There is no feature ft:9 in this document.", {"ft:9"}},
+      {{{"feature", "ft:4"}, {"after", "ft:1"}}, "INVALID_ARGUMENT", "timeline_group_run.leaves",
+       "Moving ft:4 there would take it out of its timeline group's run (tg:1).", {"ft:4", "tg:1"}},
+      {{{"feature", "ft:2"}, {"after", "ft:3"}}, "INVALID_ARGUMENT", "timeline_group_run.enters",
+       "Moving ft:2 there would land it inside timeline group tg:1's run without being in it.", {"ft:2", "tg:1"}},
+  };
+  for (const Case& refusal : refusals) {
+    json error = error_of("feature.reorder", refusal.args);
+    EXPECT_EQ(error["code"], refusal.code) << refusal.args;
+    EXPECT_EQ(error["messageId"], refusal.message_id) << refusal.args;
+    EXPECT_EQ(error["message"], refusal.message) << refusal.args;
+    EXPECT_EQ(error["entities"], refusal.entities) << refusal.args;
+  }
+  EXPECT_EQ(error_of("feature.reorder", {{"feature", "ft:2"}, {"after", "ft:99"}})["hintId"],
+            "feature_lookup.not_found.hint_feature_reorder");
+
+  // The grow rounds bd:1, which the box after which it would now run has not made yet.
+  json refused = error_of("feature.reorder", {{"feature", "ft:2"}});
+  EXPECT_EQ(refused["code"], "RESULT_INVALID");
+  EXPECT_EQ(refused["messageId"], "feature.reorder.rebuild_failed");
+  EXPECT_EQ(refused["message"],
+            "Moving ft:2 failed to rebuild: ft:2 (feature.test_grow) refused: UNKNOWN_ENTITY - No body bd:1 exists in "
+            "this document. bd:1 is in this document, but the recipe does not make it until after ft:2, so there is "
+            "nothing by that name where ft:2 runs.");
+  EXPECT_EQ(refused["hint"],
+            "The document has not changed. Whatever the message names is built from something that would no longer "
+            "come first - move ft:2 somewhere it still does, or move that feature too.");
+  EXPECT_EQ(refused["details"], json({{"featureId", "ft:2"},
+                                      {"firstFailureIndex", 2},
+                                      {"failedCommand", "feature.test_grow"},
+                                      {"failedFeature", "ft:2"}}));
+  EXPECT_EQ(refused["entities"], json({"ft:2", "bd:1"}));
+  EXPECT_EQ(model(), before);
+
+  // A group's first member may step inside its own run.
+  const std::string label = features()[2]["label"];
+  json moved = ask("feature.reorder", {{"feature", "ft:3"}, {"after", "ft:4"}});
+  ASSERT_EQ(moved["ok"], true) << moved;
+  EXPECT_EQ(moved["result"], json({{"featureId", "ft:3"},
+                                   {"after", "ft:4"},
+                                   {"changed", true},
+                                   {"documentId", "doc:1"},
+                                   {"replayed", 7},
+                                   {"step", moved["result"]["step"]}}));
+  EXPECT_EQ(moved["events"], changed_event);
+  EXPECT_EQ(feature_ids(), std::vector<std::string>({"ft:1", "ft:2", "ft:4", "ft:3", "ft:5"}));
+  json after = model();
+  EXPECT_EQ(after["bodies"].size(), before["bodies"].size());
+  EXPECT_EQ(after["steps"].back()["label"], "Move " + label);
+  EXPECT_EQ(after["steps"].back()["command"], "feature.reorder");
+}
+
+}  // namespace
+}  // namespace kelvo
