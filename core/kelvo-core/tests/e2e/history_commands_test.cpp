@@ -216,5 +216,93 @@ TEST_F(HistoryCommands, AReorderMovesOneFeatureAndKeepsEveryIdOrChangesNothing) 
   EXPECT_EQ(after["steps"].back()["command"], "feature.reorder");
 }
 
+TEST_F(HistoryCommands, TheRollbackMarkerHoldsWhatFollowsItAndMovesAsOneStep) {
+  result_of("body.test_box", {{"size", 20}});                     // ft:1, bd:1
+  result_of("feature.test_grow", {{"body", "bd:1"}, {"by", -8}});  // ft:2
+  result_of("doc.set_units", {{"units", "in"}});                  // makes no feature
+  result_of("body.test_box", {{"size", 3}});                      // ft:3
+  result_of("body.test_box", {{"size", 4}});                      // ft:4
+
+  json at_end = ask("feature.set_rollback", {{"to", "end"}});
+  EXPECT_EQ(at_end["result"], json({{"rolledBack", false},
+                                    {"after", nullptr},
+                                    {"held", 0},
+                                    {"changed", false},
+                                    {"documentId", "doc:1"}}));
+  EXPECT_FALSE(at_end.contains("events"));
+  for (const std::string to : {"ft:0", "ft:3.1", "bd:1", "", "End"}) {
+    json error = error_of("feature.set_rollback", {{"to", to}});
+    EXPECT_EQ(error["code"], "INVALID_ARGUMENT") << to;
+    EXPECT_EQ(error["messageId"], "timeline_rollback.place_timeline") << to;
+    EXPECT_EQ(error["message"], "to is \"" + to + "\", which is not a place in the timeline.");
+    EXPECT_EQ(error["messageArgs"], json({{"to", to}}));
+  }
+  json unknown = error_of("feature.set_rollback", {{"to", "ft:99"}});
+  EXPECT_EQ(unknown["code"], "UNKNOWN_ENTITY");
+  EXPECT_EQ(unknown["entities"], json::array({"ft:99"}));
+
+  // The units record after ft:2's stays built with it.
+  json rolled = ask("feature.set_rollback", {{"to", "ft:2"}});
+  ASSERT_EQ(rolled["ok"], true) << rolled;
+  EXPECT_EQ(rolled["result"], json({{"rolledBack", true},
+                                    {"after", "ft:2"},
+                                    {"held", 2},
+                                    {"changed", true},
+                                    {"documentId", "doc:1"},
+                                    {"replayed", 4},
+                                    {"step", rolled["result"]["step"]}}));
+  EXPECT_EQ(rolled["events"], changed_event);
+  json model_rolled = model();
+  EXPECT_EQ(model_rolled["recipe"].size(), 4u);
+  EXPECT_EQ(model_rolled["recipe"][3]["command"], "doc.set_units");
+  EXPECT_EQ(model_rolled["bodies"].size(), 1u);
+  EXPECT_EQ(model_rolled["steps"].back()["label"], "Roll back to Grow2");
+  json listed = result_of("query.features");
+  EXPECT_EQ(listed["rollback"], json({{"after", "ft:2"}, {"held", 2}}));
+  ASSERT_EQ(listed["features"].size(), 4u);
+  EXPECT_EQ(listed["features"][2]["featureId"], "ft:3");
+  EXPECT_EQ(listed["features"][2]["rolledBack"], true);
+  EXPECT_EQ(listed["features"][2]["mine"], true);
+  EXPECT_FALSE(listed["features"][1].contains("rolledBack"));
+  EXPECT_EQ(ask("feature.set_rollback", {{"to", "ft:2"}})["result"]["changed"], false);
+
+  // Made at the marker: numbered above what is held, and built before it when rolled forward.
+  EXPECT_EQ(result_of("body.test_box", {{"size", 6}})["featureId"], "ft:5");
+  json forward = result_of("feature.set_rollback", {{"to", "ft:4"}});
+  EXPECT_EQ(forward["rolledBack"], false);
+  EXPECT_EQ(feature_ids(), std::vector<std::string>({"ft:1", "ft:2", "ft:5", "ft:3", "ft:4"}));
+  EXPECT_EQ(model()["steps"].back()["label"], "Roll back to Create Box3");
+
+  // Everything from the first feature on is held at the start.
+  json start = result_of("feature.set_rollback", {{"to", "start"}});
+  EXPECT_EQ(start["after"], nullptr);
+  EXPECT_EQ(start["held"], 5);
+  EXPECT_EQ(model()["recipe"].size(), 1u);
+  EXPECT_EQ(model()["steps"].back()["label"], "Roll back to start");
+
+  // A held feature that no longer builds: the marker stays where it was.
+  result_of("feature.set_rollback", {{"to", "ft:1"}});
+  result_of("feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", 5}}}});
+  const json before = model();
+  const json rows = result_of("query.features");
+  json refused = error_of("feature.set_rollback", {{"to", "end"}});
+  EXPECT_EQ(refused["code"], "RESULT_INVALID");
+  EXPECT_EQ(refused["messageId"], "timeline.rollback.rebuild_failed");
+  EXPECT_EQ(refused["message"],
+            "Rolling to end failed to rebuild: ft:2 (feature.test_grow) refused: INVALID_ARGUMENT - bd:1 would "
+            "shrink to nothing.");
+  EXPECT_EQ(refused["hint"],
+            "The document has not changed. Edit or suppress whatever the message names first, or roll forward less "
+            "far.");
+  EXPECT_EQ(refused["details"], json({{"to", "end"},
+                                      {"firstFailureIndex", 3},
+                                      {"failedCommand", "feature.test_grow"},
+                                      {"failedFeature", "ft:2"}}));
+  EXPECT_EQ(refused["entities"], json({"bd:1", "ft:2"}));
+  EXPECT_EQ(model(), before);
+  EXPECT_EQ(result_of("query.features"), rows);
+  EXPECT_EQ(result_of("feature.set_rollback", {{"to", "ft:1"}})["changed"], false);
+}
+
 }  // namespace
 }  // namespace kelvo

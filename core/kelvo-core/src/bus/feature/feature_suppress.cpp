@@ -68,6 +68,15 @@ std::vector<doc::DocumentParameter> document_parameters(const doc::Document& doc
   return {document.parameters().begin(), document.parameters().end()};
 }
 
+// The record standing in for a suppressed feature is found by the number it keeps.
+std::optional<std::uint64_t> suppressed_record_index(const std::vector<journal::Record>& timeline,
+                                                     std::uint64_t number) {
+  for (std::size_t i = timeline.size(); i-- > 0;) {
+    if (timeline[i].command == suppressed_command && timeline[i].feature == number) return i;
+  }
+  return std::nullopt;
+}
+
 // What the recipe holds for an active feature: what rebuilds it.
 const json& active_record_args(const doc::Feature& feature) {
   return feature.recipe_arguments.is_null() ? feature.arguments : feature.recipe_arguments;
@@ -90,13 +99,19 @@ Outcome suppress_feature(Context& context, const Registry& registry) {
     return Outcome::success(std::move(result));
   }
 
+  FeatureEdit edit{number, json(), suppress ? suppressed_command : feature.command, 0, std::nullopt};
   if (suppress) {
     // Commands that report a description of their request keep what rebuilds it in the recipe.
     const EditTarget maker = find_feature_maker(slot.timeline, registry, document_parameters(*slot.document),
                                                 slot.file_path, number);
-    if (maker.found && slot.timeline[maker.index].args != feature.arguments) {
-      feature.recipe_arguments = slot.timeline[maker.index].args;
+    if (maker.found) {
+      edit.record = maker.index;
+      if (slot.timeline[maker.index].args != feature.arguments) {
+        feature.recipe_arguments = slot.timeline[maker.index].args;
+      }
     }
+  } else {
+    edit.record = suppressed_record_index(slot.timeline, number);
   }
   const std::string current_command = feature.suppressed ? suppressed_command : feature.command;
   const json current_args = feature.suppressed ? suppressed_record_args(feature) : active_record_args(feature);
@@ -104,8 +119,9 @@ Outcome suppress_feature(Context& context, const Registry& registry) {
   json new_args = suppress ? suppressed_record_args(feature) : active_record_args(feature);
   const std::string label = (suppress ? "Suppress " : "Unsuppress ") + feature.label;
 
+  edit.arguments = new_args;
   RebuildReport report;
-  rebuild_with_feature_edit(report, context, registry, number, new_args, new_command);
+  rebuild_with_edits_list(report, context, registry, {std::move(edit)});
   if (!report.ok) {
     RebuildRefusal refusal{suppress_rebuild_failed, suppress_rebuild_failed_hint, std::nullopt, false};
     refusal.args = {{"id", sent}, {"way", suppress ? "suppress" : "unsuppress"}};
