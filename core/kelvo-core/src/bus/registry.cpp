@@ -4,6 +4,7 @@
 
 #include "bus/ai_control.hpp"
 #include "bus/arg_expressions.hpp"
+#include "bus/branch/branch_commands.hpp"
 #include "bus/catalogs/catalogs_commands.hpp"
 #include "bus/document/document_commands.hpp"
 #include "bus/feature/feature_commands.hpp"
@@ -80,6 +81,7 @@ void register_command_families(Registry& registry) {
   register_feature_suppress_commands(registry);
   register_feature_reorder_command(registry);
   register_feature_set_rollback_command(registry);
+  register_branch_commands(registry);
   register_hole_standards_command(registry);
   register_sheet_sizes_command(registry);
   register_design_rules_command(registry);

@@ -462,6 +462,8 @@ public:
   const std::string& units() const { return units_; }
   // A document rebuilt to replace this one takes its id and name.
   void take_identity_of(const Document& replaced);
+  // A document replayed from another recipe of the same file keeps the file's name; no step.
+  void keep_name(std::string name) { name_ = std::move(name); }
 
   // Each table in ascending number. The mutable forms are for building a model record by record
   // (loading, tests); the editing members above are the way a command changes a model.

@@ -28,6 +28,31 @@ protected:
   }
 };
 
+using RealCoreHistory = TimelineSession;
+
+TEST_F(RealCoreHistory, EveryHistoryCommandRefusesWithoutADocument) {
+  start(core_binary());
+  for (const auto& [command, args] : std::vector<std::pair<std::string, json>>{
+           {"feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}}},
+           {"feature.suppressed", {{"command", "body.box"}, {"label", "Box1"}, {"arguments", json::object()}}},
+           {"feature.reorder", {{"feature", "ft:1"}}},
+           {"feature.set_rollback", {{"to", "end"}}},
+           {"doc.branch", {{"name", "b"}}},
+           {"doc.switch_branch", {{"name", "b"}}},
+           {"doc.delete_branch", {{"name", "b"}}},
+           {"query.branches", json::object()}}) {
+    json error = error_of(command, args);
+    EXPECT_EQ(error["code"], "NO_DOCUMENT") << command;
+    EXPECT_EQ(error["messageId"], "doc.none_open") << command;
+    EXPECT_EQ(error["message"], "There is no open document to act on.") << command;
+  }
+  result_of("doc.new");
+  EXPECT_EQ(result_of("query.branches")["current"], "main");
+  EXPECT_EQ(error_of("feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}})["code"], "UNKNOWN_ENTITY");
+  // With no feature, the start is the end.
+  EXPECT_EQ(result_of("feature.set_rollback", {{"to", "start"}})["changed"], false);
+}
+
 TEST_F(HistoryCommands, SuppressingTakesAFeatureOutOfTheRecipeAndPutsItBackAsItWas) {
   result_of("body.test_box", {{"size", 20}});
   result_of("feature.test_grow", {{"body", "bd:1"}, {"by", 2}});
@@ -302,6 +327,115 @@ TEST_F(HistoryCommands, TheRollbackMarkerHoldsWhatFollowsItAndMovesAsOneStep) {
   EXPECT_EQ(model(), before);
   EXPECT_EQ(result_of("query.features"), rows);
   EXPECT_EQ(result_of("feature.set_rollback", {{"to", "ft:1"}})["changed"], false);
+}
+
+TEST_F(HistoryCommands, BranchesAreNamedCopiesOfTheRecipeThatASwitchReplays) {
+  json fresh = ask("query.branches");
+  EXPECT_EQ(fresh["result"], json::parse(R"({"branches":[{"name":"main","forkedFrom":null,"operations":1,
+                                           "current":true}],"current":"main"})"));
+  EXPECT_FALSE(fresh.contains("events"));
+  for (const std::string name : {std::string(), std::string(" \t\r\n"), std::string(65, 'w')}) {
+    json error = error_of("doc.branch", {{"name", name}});
+    EXPECT_EQ(error["code"], "INVALID_ARGUMENT");
+    EXPECT_EQ(error["messageId"], "branch.bad_name");
+    EXPECT_EQ(error["message"], "A branch name must be 1 to 64 characters and not only whitespace.");
+  }
+  json taken = error_of("doc.branch", {{"name", "main"}});
+  EXPECT_EQ(taken["messageId"], "branch.name_taken");
+  EXPECT_EQ(taken["message"], "This document already has a branch called 'main'.");
+  EXPECT_EQ(taken["messageArgs"], json({{"name", "main"}, {"branches", "main"}}));
+  result_of("doc.branch", {{"name", std::string(64, 'w')}});
+  result_of("doc.branch", {{"name", " \f "}});
+
+  result_of("body.test_box", {{"size", 20}});  // ft:1
+  json branched = ask("doc.branch", {{"name", "thinner-wall"}});
+  EXPECT_EQ(branched["result"], json({{"name", "thinner-wall"},
+                                      {"forkedFrom", "main"},
+                                      {"operations", 2},
+                                      {"documentId", "doc:1"}}));
+  EXPECT_EQ(branched["events"], json::parse(R"([{"type":"document.branches_changed",
+                                              "payload":{"documentId":"doc:1","current":"main"}}])"));
+  result_of("feature.test_grow", {{"body", "bd:1"}, {"by", -8}});  // ft:2
+  result_of("body.test_box", {{"size", 3}});                      // ft:3
+  json listed = result_of("query.branches");
+  EXPECT_EQ(listed["current"], "main");
+  ASSERT_EQ(listed["branches"].size(), 4u);
+  EXPECT_EQ(listed["branches"][0]["name"], " \f ");
+  EXPECT_EQ(listed["branches"][1], json({{"name", "main"}, {"forkedFrom", nullptr}, {"operations", 4}, {"current", true}}));
+  EXPECT_EQ(listed["branches"][2],
+            json({{"name", "thinner-wall"}, {"forkedFrom", "main"}, {"operations", 2}, {"current", false}}));
+  const json main_model = model();
+
+  EXPECT_EQ(ask("doc.switch_branch", {{"name", "main"}})["result"], json({{"name", "main"},
+                                                                          {"from", "main"},
+                                                                          {"operations", 4},
+                                                                          {"replayed", 0},
+                                                                          {"changed", false},
+                                                                          {"documentId", "doc:1"}}));
+  json switched = ask("doc.switch_branch", {{"name", "thinner-wall"}});
+  ASSERT_EQ(switched["ok"], true) << switched;
+  const std::string id = switched["result"]["documentId"];
+  EXPECT_NE(id, "doc:1");
+  EXPECT_EQ(switched["result"], json({{"name", "thinner-wall"},
+                                      {"from", "main"},
+                                      {"operations", 2},
+                                      {"replayed", 2},
+                                      {"changed", true},
+                                      {"documentId", id}}));
+  EXPECT_EQ(switched["events"], json({{{"type", "document.changed"}, {"payload", {{"documentId", id}}}},
+                                      // An empty payload is left off the wire.
+                                      {{"type", "document.list_changed"}},
+                                      {{"type", "document.branches_changed"},
+                                       {"payload", {{"documentId", id}, {"current", "thinner-wall"}}}}}));
+  EXPECT_EQ(feature_ids(), std::vector<std::string>{"ft:1"});
+  EXPECT_EQ(model()["bodies"][0]["max"], json::array({20.0, 20.0, 10.0}));
+  // No number another branch has used is handed out again.
+  EXPECT_EQ(result_of("body.test_box", {{"size", 4}})["featureId"], "ft:4");
+
+  json open_one = error_of("doc.delete_branch", {{"name", "thinner-wall"}});
+  EXPECT_EQ(open_one["messageId"], "branch.delete_open");
+  EXPECT_EQ(open_one["message"], "'thinner-wall' is the branch that is open, so it cannot be deleted.");
+  json no_such = error_of("doc.delete_branch", {{"name", "thicker"}});
+  EXPECT_EQ(no_such["messageId"], "branch.no_such");
+  EXPECT_EQ(no_such["message"], "There is no branch called 'thicker' in this document.");
+  EXPECT_EQ(no_such["hint"], "This document's branches are:  \f , main, thinner-wall, " + std::string(64, 'w') +
+                                 ". Read them with query.branches.");
+  EXPECT_EQ(error_of("doc.switch_branch", {{"name", "thicker"}})["messageId"], "branch.no_such");
+
+  json back = result_of("doc.switch_branch", {{"name", "main"}});
+  EXPECT_EQ(back["from"], "thinner-wall");
+  EXPECT_EQ(back["operations"], 4);
+  json back_model = model();
+  EXPECT_EQ(back_model["recipe"], main_model["recipe"]);
+  EXPECT_EQ(back_model["bodies"], main_model["bodies"]);
+  EXPECT_EQ(result_of("query.branches")["branches"][2]["operations"], 3);
+
+  json deleted = ask("doc.delete_branch", {{"name", "thinner-wall"}});
+  EXPECT_EQ(deleted["result"], json({{"name", "thinner-wall"}, {"documentId", back["documentId"]}}));
+  EXPECT_EQ(deleted["events"][0]["type"], "document.branches_changed");
+  EXPECT_EQ(result_of("query.branches")["branches"].size(), 3u);
+}
+
+TEST_F(HistoryCommands, ABranchLeftRolledBackComesBackRolledBack) {
+  result_of("body.test_box", {{"size", 20}});
+  result_of("body.test_box", {{"size", 3}});
+  result_of("body.test_box", {{"size", 4}});
+  result_of("feature.set_rollback", {{"to", "ft:1"}});
+  const json rows = result_of("query.features");
+  result_of("doc.branch", {{"name", "rolled"}});
+  result_of("feature.set_rollback", {{"to", "end"}});
+  result_of("doc.switch_branch", {{"name", "rolled"}});
+
+  json again = result_of("query.features");
+  EXPECT_EQ(again["rollback"], rows["rollback"]);
+  ASSERT_EQ(again["features"].size(), rows["features"].size());
+  for (std::size_t i = 0; i < rows["features"].size(); ++i) {
+    EXPECT_EQ(again["features"][i]["featureId"], rows["features"][i]["featureId"]);
+    EXPECT_EQ(again["features"][i].contains("rolledBack"), rows["features"][i].contains("rolledBack"));
+    EXPECT_EQ(again["features"][i]["arguments"], rows["features"][i]["arguments"]);
+  }
+  // Its recipe still holds the marker where it was left.
+  EXPECT_EQ(result_of("query.branches")["branches"][1]["operations"], 5);
 }
 
 }  // namespace
