@@ -55,9 +55,9 @@ Outcome set_rollback(Context& context, const Registry& registry) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   const std::string to = argument_fields<SetRollbackArguments>().to.read(context.args);
-  // A replayed recipe carries its marker as a record of its own; the command's record only
-  // repeats a move that record already holds.
-  if (context.replay) {
+  // A replayed recipe carries its marker as a record of its own; only a recovered journal, which
+  // holds the command and no marker, moves it again.
+  if (context.replay && !context.replay->recovering_journal) {
     return Outcome::success({{"rolledBack", false},
                              {"after", nullptr},
                              {"held", 0},

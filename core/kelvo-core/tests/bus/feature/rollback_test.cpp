@@ -91,6 +91,25 @@ TEST_F(RollbackRecipes, AMarkerWithNothingAfterItIsDroppedAndAnUnbuildableHeldFe
   EXPECT_FALSE(partial.rolled_back->held_features[0].at.empty());
 }
 
+// The journal holds the marker move and no marker record: recovered, the document is rolled back
+// where it was, and what was made while rolled back stands before what is held.
+TEST_F(RollbackRecipes, ARecoveredJournalMovesTheMarkerAsTheSessionDid) {
+  const std::vector<journal::Record> journal = {
+      record("doc.new", {{"name", "Part"}}), box(20), box(3), box(4), record("feature.set_rollback", {{"to", "ft:1"}}),
+      box(6)};
+  Session recovered;
+  const ReplayCounts counts = replay_with_branch_commands(journal, registry, recovered);
+  EXPECT_EQ(counts.failed, 0u) << counts.first_failure;
+  const DocumentSlot& slot = recovered.documents.front();
+  ASSERT_TRUE(slot.rolled_back);
+  EXPECT_EQ(write_rollback_result(slot, false)["after"], "ft:4");
+  ASSERT_EQ(slot.rolled_back->held_features.size(), 2u);
+  EXPECT_EQ(slot.rolled_back->held_features[0].feature.number, 2u);
+  ASSERT_EQ(slot.timeline.size(), 3u);
+  EXPECT_EQ(slot.timeline[2].feature, 4u);
+  EXPECT_EQ(slot.document->undo_steps()[slot.document->undo_steps().size() - 2].label, "Roll back to Create Box1");
+}
+
 TEST(RollbackSplit, APositionSplitsTheRecipeAfterTheLastRecordOfItsFeature) {
   const auto made = [](std::uint64_t feature) {
     journal::Record record;
