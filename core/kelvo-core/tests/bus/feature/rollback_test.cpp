@@ -126,13 +126,13 @@ TEST(RollbackSplit, APositionSplitsTheRecipeAfterTheLastRecordOfItsFeature) {
   EXPECT_EQ(split_position({}, "start"), 0u);
 }
 
-struct SuppressionReplays : TimelineFixture {
+struct RecipeRewrites : TimelineFixture {
   void SetUp() override { build({box(20), box(3), box(4)}); }
 };
 
 // Suppressing looks for the record that made the feature, then rebuilds: two passes over the
 // recipe; unsuppressing rebuilds only; a request for the state it is in replays nothing.
-TEST_F(SuppressionReplays, EachRequestReplaysTheRecipeAsOftenAsItMustAndNoMore) {
+TEST_F(RecipeRewrites, EachRequestReplaysTheRecipeAsOftenAsItMustAndNoMore) {
   const std::uint64_t records = 3;
   ASSERT_TRUE(run("feature.suppress", {{"feature", "ft:2"}, {"suppressed", true}}).ok);
   EXPECT_EQ(runs.total(), 2 * records - 1);  // the suppressed box runs no handler of its own
@@ -141,6 +141,10 @@ TEST_F(SuppressionReplays, EachRequestReplaysTheRecipeAsOftenAsItMustAndNoMore) 
   EXPECT_EQ(runs.total(), 0u);
   ASSERT_TRUE(run("feature.suppress", {{"feature", "ft:2"}, {"suppressed", false}}).ok);
   EXPECT_EQ(runs.total(), records);
+  // A move numbers the recipe's features (one pass), then replays it in the new order.
+  runs.by_command.clear();
+  ASSERT_TRUE(run("feature.reorder", {{"feature", "ft:3"}}).ok);
+  EXPECT_EQ(runs.total(), 2 * records);
 }
 
 }  // namespace
