@@ -1,4 +1,4 @@
-#include "bus/rebuild_document.hpp"
+#include "rebuild_document.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -51,8 +51,9 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
 
   // The scratch session, and the second document in it, live only for this call.
   std::unique_ptr<Session> scratch = make_scratch_session(*context.session);
-  RebuildResult result = rebuild_with_edits(slot.timeline, registry, *scratch, std::move(edits), std::move(reorders),
-                                            std::move(link_paths), slot.file_path, std::move(renames), parameters);
+  RebuildResult result =
+      rebuild_with_edits(plain_records(slot.timeline), registry, *scratch, std::move(edits), std::move(reorders),
+                         std::move(link_paths), slot.file_path, std::move(renames), parameters);
   if (!result.ok) {
     report.take_failure(result);
     return;
@@ -67,7 +68,7 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
   rebuilt.take_identity_of(old);
   slot.document.reset();
   slot.document.emplace(std::move(rebuilt));
-  slot.timeline = std::move(result.timeline);
+  slot.timeline = shared_records(std::move(result.timeline));
   ++slot.generation;
   slot.raise_counters_over_branches();
   report.ok = true;

@@ -1,17 +1,17 @@
-#include "bus/rollback.hpp"
+#include "rollback.hpp"
 
 #include <algorithm>
 #include <memory>
 #include <utility>
 
-#include "build_info.hpp"
-#include "bus/arg_expressions.hpp"
+#include "base/build_info.hpp"
+#include "arg_expressions.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
-#include "document/entity_id.hpp"
-#include "journal_reader.hpp"
+#include "kelvo/entity_id.hpp"
+#include "base/journal_reader.hpp"
 #include "journal_replay.hpp"
 
 namespace kelvo::bus {
@@ -24,6 +24,13 @@ std::string rollback_feature_id(std::uint64_t number) { return "ft:" + std::to_s
 
 void renumber_records(std::vector<journal::Record>& records) {
   for (std::size_t i = 0; i < records.size(); ++i) records[i].seq = i + 1;
+}
+
+template <typename T>
+doc::SharedList<T> shared_list_of(std::vector<T> values) {
+  doc::SharedList<T> list;
+  for (T& value : values) list.push_back(std::move(value));
+  return list;
 }
 
 std::vector<doc::DocumentParameter> parameters_of(const doc::Document& document) {
@@ -65,9 +72,12 @@ std::vector<HeldFeature> held_features_after_move(const std::vector<journal::Rec
       continue;
     }
     if (!old_state) continue;
-    const auto kept = std::find_if(old_state->held_features.begin(), old_state->held_features.end(),
-                                   [&](const HeldFeature& h) { return h.feature.number == record.feature; });
-    if (kept != old_state->held_features.end()) features.push_back(*kept);
+    for (const HeldFeature& kept : old_state->held_features) {
+      if (kept.feature.number == record.feature) {
+        features.push_back(kept);
+        break;
+      }
+    }
   }
   return features;
 }
@@ -85,7 +95,7 @@ PositionRebuild rebuild_built_records(const Session& live, const DocumentSlot& s
   rebuild.scratch = make_scratch_session(live);
   rebuild.result = rebuild_with_edits(built, registry, *rebuild.scratch, {}, {}, {}, slot.file_path, {},
                                       parameters_of(*slot.document));
-  if (!rebuild.result.ok || !timeline_uses_expressions(built)) return rebuild;
+  if (!rebuild.result.ok || !timeline_uses_expressions(shared_records(built))) return rebuild;
   std::unique_ptr<Session> second = make_scratch_session(live);
   RebuildResult again = rebuild_with_edits(built, registry, *second, {}, {}, {}, slot.file_path, {},
                                            parameters_of(*rebuild.scratch->documents.front().document));
@@ -99,9 +109,9 @@ PositionRebuild rebuild_built_records(const Session& live, const DocumentSlot& s
 }  // namespace
 
 std::vector<journal::Record> full_recipe(const SlotState& slot) {
-  std::vector<journal::Record> records = slot.timeline;
+  std::vector<journal::Record> records = plain_records(slot.timeline);
   if (slot.rolled_back) {
-    records.insert(records.end(), slot.rolled_back->held_records.begin(), slot.rolled_back->held_records.end());
+    for (const journal::Record& held : slot.rolled_back->held_records) records.push_back(held);
   }
   renumber_records(records);
   return records;
@@ -181,7 +191,7 @@ void rebuild_to_position(RebuildReport& report, Context& context, const Registry
   std::vector<doc::SavedStepText> texts = old.save_undo_step_texts();
   texts.resize(std::min<std::size_t>(texts.size(), edit_steps));
   if (slot.rolled_back) {
-    texts.insert(texts.end(), slot.rolled_back->held_step_texts.begin(), slot.rolled_back->held_step_texts.end());
+    for (const doc::SavedStepText& text : slot.rolled_back->held_step_texts) texts.push_back(text);
   }
 
   PositionRebuild rebuild = rebuild_built_records(*context.session, slot, registry, built);
@@ -229,12 +239,12 @@ void rebuild_to_position(RebuildReport& report, Context& context, const Registry
   rebuilt.take_identity_of(old);
   slot.document.reset();
   slot.document.emplace(std::move(rebuilt));
-  slot.timeline = std::move(rebuild.result.timeline);
+  slot.timeline = shared_records(std::move(rebuild.result.timeline));
   if (held.empty()) {
     slot.rolled_back.reset();
   } else {
-    slot.rolled_back = RollbackState{std::move(held), std::move(held_features), std::move(held_steps),
-                                     std::move(held_texts)};
+    slot.rolled_back = RollbackState{shared_records(std::move(held)), shared_list_of(std::move(held_features)),
+                                     shared_list_of(std::move(held_steps)), shared_list_of(std::move(held_texts))};
   }
   ++slot.generation;
   slot.raise_counters_over_branches();
@@ -265,10 +275,10 @@ journal::Record rollback_marker_record() {
 }
 
 std::vector<journal::Record> recipe_with_rollback_marker(const SlotState& slot) {
-  std::vector<journal::Record> records = slot.timeline;
+  std::vector<journal::Record> records = plain_records(slot.timeline);
   if (slot.rolled_back) {
     records.push_back(rollback_marker_record());
-    records.insert(records.end(), slot.rolled_back->held_records.begin(), slot.rolled_back->held_records.end());
+    for (const journal::Record& held : slot.rolled_back->held_records) records.push_back(held);
   }
   renumber_records(records);
   return records;
@@ -276,14 +286,15 @@ std::vector<journal::Record> recipe_with_rollback_marker(const SlotState& slot) 
 
 void apply_rollback_marker(const Session& live, DocumentSlot& slot, const Registry& registry) {
   slot.rolled_back.reset();
-  const auto marker = std::find_if(slot.timeline.begin(), slot.timeline.end(),
-                                   [](const journal::Record& r) { return r.command == rollback_marker_command; });
-  if (marker == slot.timeline.end() || !slot.document) return;
-  std::vector<journal::Record> held(std::next(marker), slot.timeline.end());
-  slot.timeline.erase(marker, slot.timeline.end());
+  std::size_t marker = 0;
+  while (marker < slot.timeline.size() && slot.timeline[marker].command != rollback_marker_command) ++marker;
+  if (marker == slot.timeline.size() || !slot.document) return;
+  std::vector<journal::Record> everything = plain_records(slot.timeline);
+  std::vector<journal::Record> held(everything.begin() + static_cast<std::ptrdiff_t>(marker) + 1, everything.end());
+  everything.erase(everything.begin() + static_cast<std::ptrdiff_t>(marker), everything.end());
+  slot.timeline.truncate(marker);
   if (held.empty()) return;
-
-  std::vector<journal::Record> everything = slot.timeline;
+  const std::vector<journal::Record> live_records = everything;
   everything.insert(everything.end(), held.begin(), held.end());
   const std::vector<doc::DocumentParameter> parameters = parameters_of(*slot.document);
   const auto replay_apart = [&](const std::vector<journal::Record>& records) {
@@ -302,10 +313,10 @@ void apply_rollback_marker(const Session& live, DocumentSlot& slot, const Regist
   // A feature made while rolled back can take the place of a held one it came after; replaying
   // without it brings the held one back.
   std::unique_ptr<Session> older;
-  const auto newer = std::find_if(slot.timeline.begin(), slot.timeline.end(),
+  const auto newer = std::find_if(live_records.begin(), live_records.end(),
                                   [&](const journal::Record& r) { return r.feature > highest_held; });
-  if (missing && newer != slot.timeline.end()) {
-    std::vector<journal::Record> before_newer(slot.timeline.begin(), newer);
+  if (missing && newer != live_records.end()) {
+    std::vector<journal::Record> before_newer(live_records.begin(), newer);
     before_newer.insert(before_newer.end(), held.begin(), held.end());
     older = replay_apart(before_newer);
   }
@@ -335,7 +346,7 @@ void apply_rollback_marker(const Session& live, DocumentSlot& slot, const Regist
   }
   const auto [feature_mark, body_mark] = highest_made(everything);
   slot.document->raise_number_marks(feature_mark, body_mark);
-  slot.rolled_back = RollbackState{std::move(held), std::move(features), {}, {}};
+  slot.rolled_back = RollbackState{shared_records(std::move(held)), shared_list_of(std::move(features)), {}, {}};
 }
 
 }  // namespace kelvo::bus

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/rebuild_document.hpp"
-#include "journal.hpp"
+#include "rebuild_document.hpp"
+#include "base/journal.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::doc {

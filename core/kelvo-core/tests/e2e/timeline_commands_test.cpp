@@ -6,12 +6,12 @@
 
 #include <signal.h>
 
-#include "bus/branch_replay.hpp"
+#include "base/journal_reader.hpp"
+#include "branch_replay.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "core_runner.hpp"
 #include "timeline_session.hpp"
-#include "journal_reader.hpp"
 #include "journal_replay.hpp"
 #include "timeline_commands.hpp"
 

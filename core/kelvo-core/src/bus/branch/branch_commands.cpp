@@ -1,4 +1,4 @@
-#include "bus/branch/branch_commands.hpp"
+#include "branch/branch_commands.hpp"
 
 #include <algorithm>
 
@@ -35,7 +35,7 @@ const Branch* find_branch(const SlotState& slot, std::string_view name) {
   return found == slot.other_branches.end() ? nullptr : &*found;
 }
 
-const std::vector<journal::Record>* branch_operations(const SlotState& slot, std::string_view name) {
+const RecordList* branch_operations(const SlotState& slot, std::string_view name) {
   const Branch* branch = find_branch(slot, name);
   return branch ? &branch->operations : nullptr;
 }

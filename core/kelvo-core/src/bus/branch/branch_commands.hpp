@@ -8,14 +8,12 @@
 #include <vector>
 
 #include "bus/outcome.hpp"
-#include "journal.hpp"
+#include "bus/session.hpp"
 
 namespace kelvo::bus {
 
 class Registry;
-struct Branch;
 struct Context;
-struct SlotState;
 
 // doc.branch, doc.switch_branch and doc.delete_branch rebuild through the registry they are
 // registered in, which outlives them; query.branches.
@@ -23,7 +21,7 @@ void register_branch_commands(Registry& registry);
 
 // The other branch of exactly that name; null when there is none.
 const Branch* find_branch(const SlotState& slot, std::string_view name);
-const std::vector<journal::Record>* branch_operations(const SlotState& slot, std::string_view name);
+const RecordList* branch_operations(const SlotState& slot, std::string_view name);
 // Every branch's name, the open one's too, in byte order, joined by ", ".
 std::string branch_names_text(const SlotState& slot);
 Outcome refuse_no_such_branch(const SlotState& slot, const std::string& name);

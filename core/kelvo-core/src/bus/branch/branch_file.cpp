@@ -1,10 +1,10 @@
-#include "bus/branch/branch_file.hpp"
+#include "branch/branch_file.hpp"
 
 #include <algorithm>
 
-#include "bus/branch/branch_commands.hpp"
+#include "branch/branch_commands.hpp"
 #include "bus/session.hpp"
-#include "journal_reader.hpp"
+#include "base/journal_reader.hpp"
 
 namespace kelvo::bus {
 
@@ -32,7 +32,7 @@ std::vector<journal::Record> read_operation_list(const json& value) {
 
 json write_branch_header(const CurrentBranch& header) {
   json object = {{"name", header.name}};
-  if (!header.base.empty()) object["base"] = write_operation_list(header.base);
+  if (!header.base.empty()) object["base"] = write_operation_list(plain_records(header.base));
   if (!header.forkedFrom.empty()) object["forkedFrom"] = header.forkedFrom;
   return object;
 }
@@ -45,7 +45,7 @@ std::optional<CurrentBranch> read_branch_header(const json& value) {
   if (const auto forked = value.find("forkedFrom"); forked != value.end() && forked->is_string()) {
     header.forkedFrom = forked->get<std::string>();
   }
-  if (const auto base = value.find("base"); base != value.end()) header.base = read_operation_list(*base);
+  if (const auto base = value.find("base"); base != value.end()) header.base = shared_records(read_operation_list(*base));
   return header;
 }
 
@@ -56,7 +56,7 @@ json write_branches(const SlotState& slot) {
   json list = json::array();
   for (const Branch* branch : others) {
     json object = write_branch_header(CurrentBranch{branch->name, branch->forkedFrom, branch->base});
-    object["operations"] = write_operation_list(branch->operations);
+    object["operations"] = write_operation_list(plain_records(branch->operations));
     list.push_back(std::move(object));
   }
   return {{"currentBranch", write_branch_header(slot.branch)}, {"otherBranches", std::move(list)}};
@@ -72,7 +72,7 @@ void read_branches(SlotState& slot, const json& current, const json& others) {
     if (!header || header->name == slot.branch.name || find_branch(slot, header->name)) continue;
     Branch branch{std::move(header->name), std::move(header->forkedFrom), std::move(header->base), {}};
     if (const auto operations = element.find("operations"); operations != element.end()) {
-      branch.operations = read_operation_list(*operations);
+      branch.operations = shared_records(read_operation_list(*operations));
     }
     slot.other_branches.push_back(std::move(branch));
   }

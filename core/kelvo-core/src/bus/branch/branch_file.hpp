@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "journal.hpp"
+#include "base/journal.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {

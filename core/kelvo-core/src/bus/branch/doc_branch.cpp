@@ -1,11 +1,11 @@
 // doc.branch: a named copy of the recipe as it stands, kept inside the document; the open branch
 // stays open.
-#include "bus/arguments.hpp"
-#include "bus/branch/branch_commands.hpp"
+#include "arguments.hpp"
+#include "branch/branch_commands.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/refusals.hpp"
-#include "bus/rollback.hpp"
+#include "refusals.hpp"
+#include "rollback.hpp"
 #include "bus/session.hpp"
 
 namespace kelvo::bus {
@@ -48,7 +48,7 @@ Outcome make_branch(Context& context) {
     return Outcome::failure(make_error("INVALID_ARGUMENT", name_taken, name_taken_hint,
                                        {{"name", name}, {"branches", branch_names_text(slot)}}));
   }
-  Branch branch{name, slot.branch.name, recipe_with_rollback_marker(slot), {}};
+  Branch branch{name, slot.branch.name, shared_records(recipe_with_rollback_marker(slot)), {}};
   branch.operations = branch.base;
   const std::size_t operations = branch.operations.size();
   slot.other_branches.push_back(std::move(branch));

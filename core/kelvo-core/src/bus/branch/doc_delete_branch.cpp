@@ -1,11 +1,11 @@
 // doc.delete_branch: one of the branches that is not open forgotten, recipe and all.
 #include <algorithm>
 
-#include "bus/arguments.hpp"
-#include "bus/branch/branch_commands.hpp"
+#include "arguments.hpp"
+#include "branch/branch_commands.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/refusals.hpp"
+#include "refusals.hpp"
 #include "bus/session.hpp"
 
 namespace kelvo::bus {

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <memory>
 
-#include "bus/arg_expressions.hpp"
-#include "bus/arguments.hpp"
-#include "bus/branch/branch_commands.hpp"
-#include "bus/branch_replay.hpp"
+#include "arg_expressions.hpp"
+#include "arguments.hpp"
+#include "branch/branch_commands.hpp"
+#include "branch_replay.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/rebuild_document.hpp"
-#include "bus/refusals.hpp"
+#include "rebuild_document.hpp"
+#include "refusals.hpp"
 #include "bus/registry.hpp"
-#include "bus/rollback.hpp"
+#include "rollback.hpp"
 #include "bus/session.hpp"
-#include "journal_reader.hpp"
+#include "base/journal_reader.hpp"
 #include "journal_replay.hpp"
 
 namespace kelvo::bus {
@@ -64,14 +64,15 @@ Outcome switch_branch(Context& context, const Registry& registry) {
 
   std::unique_ptr<Session> scratch = make_scratch_session(*context.session);
   const journal::ReplayResult replay =
-      journal::replay(journal::resolve_recipe_paths(chosen->operations, slot.file_path), registry, *scratch);
+      journal::replay(journal::resolve_recipe_paths(plain_records(chosen->operations), slot.file_path), registry, *scratch);
   std::optional<doc::Document>& replayed = scratch->documents.front().document;
   if (!replayed) return refuse_produced_nothing(name, *chosen, replay);
 
   const std::string from = slot.branch.name;
   const std::string kept_name = slot.document->name();
   Branch opened = *chosen;
-  Branch left{slot.branch.name, slot.branch.forkedFrom, slot.branch.base, recipe_with_rollback_marker(slot)};
+  Branch left{slot.branch.name, slot.branch.forkedFrom, slot.branch.base,
+              shared_records(recipe_with_rollback_marker(slot))};
   std::erase_if(slot.other_branches, [&name](const Branch& branch) { return branch.name == name; });
   slot.other_branches.push_back(std::move(left));
   slot.branch = CurrentBranch{opened.name, opened.forkedFrom, std::move(opened.base)};
@@ -81,8 +82,9 @@ Outcome switch_branch(Context& context, const Registry& registry) {
   slot.document.emplace(std::move(*replayed));
   ++slot.generation;
   // Records that refused stay: the branch's recipe is kept whole, so a save loses nothing.
-  slot.timeline = std::move(opened.operations);
-  backfill_from_replay(slot.timeline, replay);
+  std::vector<journal::Record> operations = plain_records(opened.operations);
+  backfill_from_replay(operations, replay);
+  slot.timeline = shared_records(std::move(operations));
   apply_rollback_marker(*context.session, slot, registry);
   std::string parameter_failure;
   if (timeline_uses_expressions(slot.timeline)) {

@@ -1,12 +1,12 @@
 // query.branches: the document's branches, sorted by name, with the open one marked.
 #include <algorithm>
 
-#include "bus/arguments.hpp"
-#include "bus/branch/branch_commands.hpp"
+#include "arguments.hpp"
+#include "branch/branch_commands.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/refusals.hpp"
-#include "bus/rollback.hpp"
+#include "refusals.hpp"
+#include "rollback.hpp"
 #include "bus/session.hpp"
 
 namespace kelvo::bus {

@@ -1,4 +1,4 @@
-#include "bus/feature/feature_lookup.hpp"
+#include "feature/feature_lookup.hpp"
 
 namespace kelvo::bus {
 

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <optional>
 
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/feature/feature_commands.hpp"
-#include "bus/feature/feature_lookup.hpp"
-#include "bus/rebuild_clauses.hpp"
-#include "bus/rebuild_document.hpp"
-#include "bus/refusals.hpp"
+#include "feature/feature_commands.hpp"
+#include "feature/feature_lookup.hpp"
+#include "rebuild_clauses.hpp"
+#include "rebuild_document.hpp"
+#include "refusals.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace kelvo::bus {
 namespace {

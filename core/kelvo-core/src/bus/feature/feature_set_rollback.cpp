@@ -2,18 +2,18 @@
 // records before it.
 #include <algorithm>
 
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/feature/feature_commands.hpp"
-#include "bus/feature/feature_lookup.hpp"
-#include "bus/rebuild_clauses.hpp"
-#include "bus/rebuild_document.hpp"
-#include "bus/refusals.hpp"
+#include "feature/feature_commands.hpp"
+#include "feature/feature_lookup.hpp"
+#include "rebuild_clauses.hpp"
+#include "rebuild_document.hpp"
+#include "refusals.hpp"
 #include "bus/registry.hpp"
-#include "bus/rollback.hpp"
+#include "rollback.hpp"
 #include "bus/session.hpp"
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace kelvo::bus {
 namespace {
@@ -40,8 +40,10 @@ struct SetRollbackArguments {
 bool holds_feature(const DocumentSlot& slot, std::uint64_t number) {
   if (slot.document->find_feature(number)) return true;
   if (!slot.rolled_back) return false;
-  const auto& held = slot.rolled_back->held_features;
-  return std::any_of(held.begin(), held.end(), [number](const HeldFeature& h) { return h.feature.number == number; });
+  for (const HeldFeature& held : slot.rolled_back->held_features) {
+    if (held.feature.number == number) return true;
+  }
+  return false;
 }
 
 // Where the marker stands now, as a place `to` could name.

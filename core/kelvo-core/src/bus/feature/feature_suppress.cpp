@@ -1,17 +1,17 @@
 // feature.suppress and the recipe record it leaves behind, feature.suppressed: a feature taken out
 // of the part without being deleted, by rebuilding the part from a recipe that skips it.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/feature/feature_commands.hpp"
-#include "bus/feature/feature_lookup.hpp"
-#include "bus/rebuild_clauses.hpp"
-#include "bus/rebuild_document.hpp"
-#include "bus/refusals.hpp"
+#include "feature/feature_commands.hpp"
+#include "feature/feature_lookup.hpp"
+#include "rebuild_clauses.hpp"
+#include "rebuild_document.hpp"
+#include "refusals.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace kelvo::bus {
 namespace {
@@ -69,7 +69,7 @@ std::vector<doc::DocumentParameter> document_parameters(const doc::Document& doc
 }
 
 // The record standing in for a suppressed feature is found by the number it keeps.
-std::optional<std::uint64_t> suppressed_record_index(const std::vector<journal::Record>& timeline,
+std::optional<std::uint64_t> suppressed_record_index(const RecordList& timeline,
                                                      std::uint64_t number) {
   for (std::size_t i = timeline.size(); i-- > 0;) {
     if (timeline[i].command == suppressed_command && timeline[i].feature == number) return i;
@@ -102,7 +102,7 @@ Outcome suppress_feature(Context& context, const Registry& registry) {
   FeatureEdit edit{number, json(), suppress ? suppressed_command : feature.command, 0, std::nullopt};
   if (suppress) {
     // Commands that report a description of their request keep what rebuilds it in the recipe.
-    const EditTarget maker = find_feature_maker(slot.timeline, registry, document_parameters(*slot.document),
+    const EditTarget maker = find_feature_maker(plain_records(slot.timeline), registry, document_parameters(*slot.document),
                                                 slot.file_path, number);
     if (maker.found) {
       edit.record = maker.index;

@@ -1,7 +1,7 @@
 // The branches as a document file carries them, and a journal with branch commands replayed into
 // the branches it made.
-#include "bus/branch/branch_file.hpp"
-#include "bus/rollback.hpp"
+#include "branch/branch_file.hpp"
+#include "rollback.hpp"
 #include "feature/timeline_fixture.hpp"
 
 namespace kelvo::bus {
@@ -83,7 +83,7 @@ TEST_F(BranchFile, AJournalWithABranchCommandRecoversTheBranchItMade) {
   EXPECT_EQ(counts.failed, 0u);
   const DocumentSlot& slot = recovered.documents.front();
   ASSERT_EQ(slot.other_branches.size(), 1u);
-  const std::vector<journal::Record>& branch = slot.other_branches[0].operations;
+  const std::vector<journal::Record> branch = plain_records(slot.other_branches[0].operations);
   ASSERT_EQ(branch.size(), 4u);
   EXPECT_EQ(branch[3].feature, 3u);
   ASSERT_EQ(slot.timeline.size(), 5u);

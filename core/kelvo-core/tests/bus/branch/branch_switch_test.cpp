@@ -1,7 +1,7 @@
 // Switching to branches a live core cannot be brought to make: recipes that build nothing, that
 // refuse part way, or that name their document differently.
-#include "bus/branch/branch_commands.hpp"
-#include "bus/rollback.hpp"
+#include "branch/branch_commands.hpp"
+#include "rollback.hpp"
 #include "feature/timeline_fixture.hpp"
 
 namespace kelvo::bus {
@@ -16,7 +16,7 @@ struct BranchSwitch : TimelineFixture {
 
   void add_branch(std::string name, std::vector<journal::Record> operations) {
     for (std::size_t i = 0; i < operations.size(); ++i) operations[i].seq = i + 1;
-    slot().other_branches.push_back(Branch{std::move(name), "main", {}, std::move(operations)});
+    slot().other_branches.push_back(Branch{std::move(name), "main", {}, shared_records(std::move(operations))});
   }
 };
 

@@ -1,8 +1,8 @@
 // The rollback marker and suppression as a saved recipe carries them: the recipe a save writes,
 // replayed as an open replays it, comes back rolled back at the same place with the same held
 // rows, and a suppressed feature under the same id.
-#include "bus/feature/feature_commands.hpp"
-#include "bus/rollback.hpp"
+#include "feature/feature_commands.hpp"
+#include "rollback.hpp"
 #include "journal_replay.hpp"
 #include "timeline_fixture.hpp"
 
@@ -22,8 +22,8 @@ struct RollbackRecipes : TimelineFixture {
     for (journal::Record& record : records) record.fromFile = true;
     const journal::ReplayResult replay = journal::replay(records, registry, into);
     DocumentSlot& opened = into.documents.front();
-    opened.timeline = std::move(records);
-    backfill_from_replay(opened.timeline, replay);
+    backfill_from_replay(records, replay);
+    opened.timeline = shared_records(std::move(records));
     apply_rollback_marker(into, opened, registry);
     return opened;
   }
@@ -68,7 +68,7 @@ TEST_F(RollbackRecipes, ASavedRolledBackRecipeOpensRolledBackAtTheSamePlace) {
 }
 
 TEST_F(RollbackRecipes, AMarkerWithNothingAfterItIsDroppedAndAnUnbuildableHeldFeatureIsStillListed) {
-  std::vector<journal::Record> records = slot().timeline;
+  std::vector<journal::Record> records = plain_records(slot().timeline);
   records.push_back(rollback_marker_record());
   Session ending;
   DocumentSlot& opened = open(ending, records);
@@ -76,7 +76,7 @@ TEST_F(RollbackRecipes, AMarkerWithNothingAfterItIsDroppedAndAnUnbuildableHeldFe
   EXPECT_EQ(opened.timeline.size(), records.size() - 1);
 
   // The grow cannot be replayed without its box: its row is made from its record.
-  std::vector<journal::Record> broken = slot().timeline;
+  std::vector<journal::Record> broken = plain_records(slot().timeline);
   broken.insert(broken.begin() + 1, rollback_marker_record());
   broken.erase(broken.begin() + 2);  // the box the grow needs
   Session unbuildable;
