@@ -78,8 +78,13 @@ TEST(BrepDigest, CheckingOrDrawingABodyLeavesItsDigestAndItsMarksAlone) {
   EXPECT_EQ(digest_of({block}), before);
   EXPECT_EQ(marks_of(block), marks) << "the digest put back every mark it cleared";
 
-  KernelError error;
-  ASSERT_FALSE(tessellate(block, 32, error).indices.empty()) << error.message;
+  // Meshing marks the faces it touches as modified; neither that nor the triangles reach the digest.
+  for (const Shape& drawn : {block, wrapped(box_shape(10, 10, 10)).shape}) {
+    const std::string undrawn = digest_of({drawn});
+    KernelError error;
+    ASSERT_FALSE(tessellate(drawn, 32, error).indices.empty()) << error.message;
+    EXPECT_EQ(digest_of({drawn}), undrawn);
+  }
   EXPECT_EQ(digest_of({block}), before);
 }
 
