@@ -53,5 +53,27 @@ TEST_F(GeometryFamily, ABodyIsMeshedOncePerRevisionAndDensity) {
   EXPECT_EQ(framed["vertexCount"], grown["positions"].size() / 3);
 }
 
+// Cages and fields are not drawn by this core yet: they are refused in the words of a drawing that
+// failed, naming the body, rather than answered with an empty mesh.
+TEST_F(GeometryFamily, CagesAndFieldsAreRefusedAsUndrawn) {
+  doc::BodyDraft cage;
+  cage.cage = doc::Cage{{0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, 1, 2}}, {}, {}, std::nullopt};
+  document().create_body(std::move(cage));
+  doc::BodyDraft field;
+  field.field_nodes = std::vector<doc::FieldNodeRecord>{{"sphere", {0, 0, 0, 1}, {}}};
+  document().create_body(std::move(field));
+  for (const auto& [body, message_id] : std::vector<std::pair<std::string, std::string>>{
+           {"bd:1", "query.tessellate.cage_undrawn"}, {"bd:2", "query.tessellate.field_undrawn"}}) {
+    const Outcome refused = run("query.tessellate", {{"bodyId", body}});
+    ASSERT_FALSE(refused.ok) << body;
+    EXPECT_EQ(refused.error.code, "KERNEL_OP_FAILED");
+    EXPECT_EQ(refused.error.messageMark->id, message_id);
+    EXPECT_EQ(refused.error.entities, std::vector<std::string>{body});
+    EXPECT_EQ(refused.error.message, std::string(body == "bd:1" ? "The cage" : "The field") + " of " + body +
+                                         " cannot be drawn: this core does not draw " +
+                                         (body == "bd:1" ? "subdiv" : "field") + " bodies yet.");
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::bus
