@@ -47,6 +47,17 @@ IntegerField drawing_segments_field() {
       {.minimum = 3, .maximum = 512});
 }
 
+SchemaField known_meshes_field(std::string description) {
+  return SchemaField("knownMeshes", json{{"type", "array"},
+                                         {"items", {{"type", "string"}}},
+                                         {"maxItems", 10000},
+                                         {"description", std::move(description)}});
+}
+
+const kernel::Solid* solid_asked_by_reference(const Context& context, const doc::Body& body) {
+  return context.args.contains("knownMeshes") ? body.find_brep_solid() : nullptr;
+}
+
 std::optional<Outcome> find_drawn_body(Context& context, const TextField& body_field,
                                        const IntegerField* segments_field, DrawnBody& drawn) {
   DocumentSlot& slot = context.document_slot();

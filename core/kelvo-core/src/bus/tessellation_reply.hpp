@@ -60,6 +60,11 @@ struct DrawnBody {
 // them.
 TextField drawn_body_field();
 IntegerField drawing_segments_field();
+// `knownMeshes`: at most 10,000 mesh keys.
+SchemaField known_meshes_field(std::string description);
+// The exact solid of a body the arguments ask for by reference (`knownMeshes` present); null when
+// they do not, or the body has no exact solid, and so is never a rigid copy.
+const kernel::Solid* solid_asked_by_reference(const Context& context, const doc::Body& body);
 
 // The open document's body the arguments name, or the refusal: no document, or no such body.
 std::optional<Outcome> find_drawn_body(Context& context, const TextField& body_field,

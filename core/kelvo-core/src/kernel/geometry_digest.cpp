@@ -42,7 +42,8 @@ namespace kelvo::kernel {
 
 namespace {
 
-constexpr MessageTemplate kBodyWithoutGeometry{"kernel.bodies_no_behind", "One of the bodies has no geometry behind it"};
+constexpr MessageTemplate kBodyWithoutGeometry{"kernel.bodies_no_behind",
+                                               "One of the bodies has no geometry behind it"};
 constexpr MessageTemplate kWriterWroteNothing{"kernel.not_measured_writer_produced_no_data",
                                               "The geometry could not be measured \u2014 the writer produced no data"};
 constexpr MessageTemplate kDigestFailed{"kernel.not_measure_model",

@@ -23,33 +23,7 @@ const std::string& geometry_core_binary() {
   return path;
 }
 
-class DrawingQueries : public ::testing::Test {
-protected:
-  void start(const std::string& program = core_binary()) {
-    core.emplace(std::map<std::string, std::string>{}, program);
-    core->start();
-    ASSERT_NE(core->listening(), 0) << core->err();
-    client = core->connect();
-  }
-
-  json send(const std::string& command, json args = json::object()) {
-    return call(*client, "r" + std::to_string(++requests), command, std::move(args));
-  }
-  json result_of(const std::string& command, json args = json::object()) {
-    json reply = send(command, std::move(args));
-    EXPECT_EQ(reply["ok"], true) << command << ": " << reply;
-    return reply["result"];
-  }
-  json error_of(const std::string& command, json args) {
-    json reply = send(command, std::move(args));
-    EXPECT_EQ(reply["ok"], false) << command << ": " << reply;
-    return reply["error"];
-  }
-
-  std::optional<Core> core;
-  std::unique_ptr<test::WsClient> client;
-  int requests = 0;
-};
+using DrawingQueries = CoreSession;
 
 std::uint32_t read_u32(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
@@ -76,7 +50,7 @@ json frame_descriptor(const std::string& frame) {
 }
 
 TEST_F(DrawingQueries, ABodyIsTessellatedWholeAndTheSameEachTime) {
-  start();
+  start(core_binary());
   for (const auto& [command, args] : std::vector<std::pair<std::string, json>>{
            {"query.tessellate", {{"bodyId", "bd:1"}}},
            {"query.edges", {{"bodyId", "bd:1"}}},
@@ -132,7 +106,7 @@ TEST_F(DrawingQueries, ABodyIsTessellatedWholeAndTheSameEachTime) {
 // Every client pipelines its requests; each reads, on its own connection, every frame just before
 // the reply that describes it, numbered from 1.
 TEST_F(DrawingQueries, BinaryFramesPrecedeTheirRepliesInOrderOnEveryConnection) {
-  start();
+  start(core_binary());
   result_of("doc.new");
   result_of("body.sphere", {{"radius", 5}});
   constexpr int kClients = 8;
@@ -175,7 +149,7 @@ TEST_F(DrawingQueries, BinaryFramesPrecedeTheirRepliesInOrderOnEveryConnection) 
 }
 
 TEST_F(DrawingQueries, EdgesAndCornersOfExactBodies) {
-  start();
+  start(core_binary());
   result_of("doc.new");
   result_of("body.cylinder", {{"radius", 5}, {"height", 10}});
   result_of("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});

@@ -57,7 +57,9 @@ Outcome make_test_body(Context& context, const char* command, Make make) {
   return add_test_body(context, command, std::move(solid));
 }
 
-kernel::Solid cube(double size, kernel::KernelError& error) { return kernel::make_box({0, 0, 0}, size, size, size, error); }
+kernel::Solid cube(double size, kernel::KernelError& error) {
+  return kernel::make_box({0, 0, 0}, size, size, size, error);
+}
 
 Outcome copy_body(Context& context) {
   bus::DocumentSlot& slot = context.document_slot();

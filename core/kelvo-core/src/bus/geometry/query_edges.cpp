@@ -14,27 +14,22 @@ namespace {
 struct QueryEdgesArguments {
   TextField body = drawn_body_field();
   IntegerField segments = drawing_segments_field();
-  SchemaField known_meshes{
-      "knownMeshes",
-      json{{"type", "array"},
-           {"items", {{"type", "string"}}},
-           {"maxItems", 10000},
-           {"description",
-            "Ask for a body that is a rigid copy (a placement, a pattern or move copy) BY REFERENCE: send the "
-            "instance.meshKey of every shared mesh whose EDGES you already hold - an empty list the first time. The "
-            "reply then carries instance: {meshKey, matrix, included}, edgeIds (this body's edge IDs, in the order a "
-            "whole answer lists them) and edgeSources (index-aligned: which shared edge each one is); edges - the "
-            "SHARED edges in the shared order, each named with this body's ID for it, points and bisectors in the "
-            "shared frame, which matrix (16 numbers, column-major) carries onto this body - is sent only when meshKey "
-            "is not in this list (included: true). instance is null for a body that is answered whole. Omit to "
-            "receive every body whole, as before. The key is query.tessellate's for the same body and density."}}};
+  SchemaField known_meshes = known_meshes_field(
+      "Ask for a body that is a rigid copy (a placement, a pattern or move copy) BY REFERENCE: send the "
+      "instance.meshKey of every shared mesh whose EDGES you already hold - an empty list the first time. The "
+      "reply then carries instance: {meshKey, matrix, included}, edgeIds (this body's edge IDs, in the order a "
+      "whole answer lists them) and edgeSources (index-aligned: which shared edge each one is); edges - the "
+      "SHARED edges in the shared order, each named with this body's ID for it, points and bisectors in the "
+      "shared frame, which matrix (16 numbers, column-major) carries onto this body - is sent only when meshKey "
+      "is not in this list (included: true). instance is null for a body that is answered whole. Omit to "
+      "receive every body whole, as before. The key is query.tessellate's for the same body and density.");
 };
 
 // The shared edges of a rigid copy, when the client asked by reference and the body is one.
 std::optional<Outcome> edges_by_reference(Context& context, const DrawnBody& drawn) {
   const doc::Body& body = *drawn.body;
-  const kernel::Solid* solid = body.find_brep_solid();
-  if (!context.args.contains("knownMeshes") || !solid) return std::nullopt;
+  const kernel::Solid* solid = solid_asked_by_reference(context, body);
+  if (!solid) return std::nullopt;
   const auto level = static_cast<std::int32_t>(drawn.segments);
   kernel::LoanedEdgeMesh shared = kernel::loaned_edge_mesh(solid->shape, level, false);
   if (!shared.ok) return std::nullopt;
@@ -72,7 +67,9 @@ Outcome list_edges(Context& context) {
       kernel::edge_polylines(body.brep_solid().shape, static_cast<std::int32_t>(drawn.segments), error);
   if (error.reports_failure()) return refuse_kernel_error(error);
   json edges = json::array();
-  for (std::size_t i = 0; i < polylines.size(); ++i) edges.push_back(kernel::edge_record_json(body.edge_id(i), polylines[i]));
+  for (std::size_t i = 0; i < polylines.size(); ++i) {
+    edges.push_back(kernel::edge_record_json(body.edge_id(i), polylines[i]));
+  }
   json reply = drawing_reply_head(body, drawn.segments);
   reply["edges"] = std::move(edges);
   if (context.args.contains("knownMeshes")) reply["instance"] = nullptr;

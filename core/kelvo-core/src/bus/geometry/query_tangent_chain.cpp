@@ -24,8 +24,8 @@ constexpr MessageTemplate edge_missing_hint{
 
 struct QueryTangentChainArguments {
   TextField edge{"edge",
-                 "The edge to follow, e.g. \"eg:1.3\". query.edges lists one body's live edge IDs. The body is read off "
-                 "the ID, so there is no body argument.",
+                 "The edge to follow, e.g. \"eg:1.3\". query.edges lists one body's live edge IDs. The body is read "
+                 "off the ID, so there is no body argument.",
                  {.required = true}};
 };
 
@@ -35,7 +35,8 @@ Outcome follow_tangent_chain(Context& context) {
   const std::string text = argument_fields<QueryTangentChainArguments>().edge.find(context.args).value_or("");
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::edge || !id->owner) {
-    return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", not_edge, not_edge_hint, {{"text", text}}, {}));
+    return Outcome::failure(
+        make_error_with_entities("INVALID_ARGUMENT", not_edge, not_edge_hint, {{"text", text}}, {}));
   }
   const std::string body_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *id->owner));
   if (std::optional<Outcome> refusal = unknown_body_refusal(slot, text, body_id)) return std::move(*refusal);

@@ -15,7 +15,8 @@ constexpr MessageTemplate cage_undrawn_hint{
     "query.tessellate.cage_undrawn.hint",
     "The cage is not one closed or open surface of faces. Undo the step that made it, or report it with Help > Copy "
     "diagnostics."};
-constexpr MessageTemplate field_undrawn{"query.tessellate.field_undrawn", "The field of {id} cannot be drawn: {reason}."};
+constexpr MessageTemplate field_undrawn{"query.tessellate.field_undrawn",
+                                        "The field of {id} cannot be drawn: {reason}."};
 constexpr MessageTemplate field_undrawn_hint{"query.tessellate.field_undrawn.hint",
                                              "Edit its list with feature.edit, or undo the step that made it."};
 constexpr MessageTemplate display_not_built{"query.tessellate.display_not_built",
@@ -32,19 +33,14 @@ struct QueryTessellateArguments {
       "mesh frame on the socket first and answers with metadata plus a binary descriptor; the frame is a WebSocket "
       "binary frame, so a stdio client (kelvo-mcp) can never receive one and should not ask.",
       {.fallback = "json", .choices = encoding_choices()}};
-  SchemaField known_meshes{
-      "knownMeshes",
-      json{{"type", "array"},
-           {"items", {{"type", "string"}}},
-           {"maxItems", 10000},
-           {"description",
-            "Ask for a body that is a rigid copy (a placement, a pattern or move copy) BY REFERENCE: send the "
-            "instance.meshKey of every shared mesh you already hold - an empty list the first time. The reply then "
-            "carries instance: {meshKey, matrix, included}: the mesh it describes is the SHARED one, in its own frame "
-            "and face order, and matrix (16 numbers, column-major) carries it onto this body; faceTriangleCounts, "
-            "faceIds and faceEnclosed follow that shared order. The buffers (or the binary frame) are sent only when "
-            "meshKey is not in this list (included: true). instance is null for a body that is answered whole. Omit "
-            "to receive every body whole, as before. A meshKey is good for the life of this core process only."}}};
+  SchemaField known_meshes = known_meshes_field(
+      "Ask for a body that is a rigid copy (a placement, a pattern or move copy) BY REFERENCE: send the "
+      "instance.meshKey of every shared mesh you already hold - an empty list the first time. The reply then "
+      "carries instance: {meshKey, matrix, included}: the mesh it describes is the SHARED one, in its own frame "
+      "and face order, and matrix (16 numbers, column-major) carries it onto this body; faceTriangleCounts, "
+      "faceIds and faceEnclosed follow that shared order. The buffers (or the binary frame) are sent only when "
+      "meshKey is not in this list (included: true). instance is null for a body that is answered whole. Omit "
+      "to receive every body whole, as before. A meshKey is good for the life of this core process only.");
 };
 
 // Cages and fields are drawn by their own subsystems, which this core does not have yet; until then
@@ -61,8 +57,8 @@ Outcome refuse_undrawable(const doc::Body& body) {
 // The shared mesh of a rigid copy, when the client asked by reference and the body is one.
 std::optional<Outcome> by_reference(Context& context, const DrawnBody& drawn) {
   const doc::Body& body = *drawn.body;
-  const kernel::Solid* solid = body.find_brep_solid();
-  if (!context.args.contains("knownMeshes") || !solid) return std::nullopt;
+  const kernel::Solid* solid = solid_asked_by_reference(context, body);
+  if (!solid) return std::nullopt;
   const auto level = static_cast<std::int32_t>(drawn.segments);
   kernel::LoanedFaceMesh key_only = kernel::loaned_face_mesh(solid->shape, level, false);
   if (!key_only.ok) return std::nullopt;
