@@ -1,6 +1,7 @@
 // The drawing queries on the real kelvo-core over its WebSocket: a body's triangles whole or by
 // reference to a rigid copy's shared mesh, as JSON or as binary frames that precede their replies,
-// its edges, its corners and its smooth edge chains, and the refusals of each.
+// its edges, its corners and its smooth edge chains, and the refusals of each; and the digest of a
+// model's exact geometry from two runs of the core.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -340,6 +341,34 @@ TEST_F(DrawingQueries, RigidCopiesAreAnsweredByReferenceToOneSharedMesh) {
   const json again = result_of("query.tessellate", {{"bodyId", "bd:2"}, {"knownMeshes", {key}}});
   EXPECT_EQ(again["instance"]["included"], true);
   EXPECT_GT(key_generation(again["instance"]["meshKey"]), key_generation(key));
+}
+
+// The same model built in two runs of the core has the same geometry digest, to the byte; a
+// different one does not. (A run recovered from its journal is compared the same way by the
+// timeline's tests.)
+TEST(GeometryDigest, TwoRunsOfTheCoreBuildingOneModelDigestItAlike) {
+  const auto digest_of_run = [](double grow_by) {
+    Core core({}, timeline_core_binary());
+    core.start();
+    EXPECT_NE(core.listening(), 0) << core.err();
+    const std::unique_ptr<test::WsClient> client = core.connect();
+    int requests = 0;
+    const auto result_of = [&](const std::string& command, json args) {
+      json reply = call(*client, "r" + std::to_string(++requests), command, std::move(args));
+      EXPECT_EQ(reply["ok"], true) << command << ": " << reply;
+      return reply["result"];
+    };
+    result_of("doc.new", json::object());
+    result_of("body.test_box", {{"size", 20}});
+    result_of("feature.test_grow", {{"body", "bd:1"}, {"by", grow_by}});
+    result_of("body.test_box", {{"size", 3}, {"height", 4}});
+    return result_of("query.test_model", json::object())["geometryDigest"].get<std::string>();
+  };
+  const std::string first = digest_of_run(-8);
+  EXPECT_TRUE(first.starts_with("brep5-fnv1a64-")) << first;
+  EXPECT_NE(first, "brep5-fnv1a64-cbf29ce484222325") << "the model has bodies";
+  EXPECT_EQ(digest_of_run(-8), first);
+  EXPECT_NE(digest_of_run(-7), first);
 }
 
 }  // namespace
