@@ -370,7 +370,7 @@ class NullConnection : public bus::Connection {
 public:
   const std::string& client_id() const override { return id_; }
   void send_event(const bus::Event&) override {}
-  std::uint64_t send_binary(const std::string&) override { return 0; }
+  std::uint64_t send_binary(std::string) override { return 0; }
 
 private:
   std::string id_ = "cl:1";
@@ -418,6 +418,32 @@ void BM_PingInProcess(benchmark::State& state) {
 BENCHMARK(BM_PingInProcess);
 
 // query.commands answers with a whole command schema: mostly the cost of writing JSON text.
+// The binary tessellation answer without the socket: the frame encoded (the mesh is cached) and the
+// reply written, what the core adds to carrying the bytes.
+void BM_TessellateBinaryInProcess(benchmark::State& state) {
+  bus::Registry registry;
+  bus::register_command_families(registry);
+  bus::Session session;
+  NullConnection connection;
+  NullChannel channel;
+  const auto run = [&](const std::string& command, json args) {
+    bus::Context context;
+    context.args = bus::schema::with_defaults(args, registry.find(command)->schema);
+    context.session = &session;
+    context.connection = &connection;
+    return registry.find(command)->handler(context);
+  };
+  run("doc.new", json::object());
+  run("body.sphere", {{"radius", 50}});
+  const json args = {{"bodyId", "bd:1"}, {"segments", kDenseSegments}, {"encoding", "binary"}};
+  run("query.tessellate", args);
+  for (auto _ : state) {
+    bus::Outcome outcome = run("query.tessellate", args);
+    bus::send_reply(session, channel, nullptr, "b", outcome);
+  }
+}
+BENCHMARK(BM_TessellateBinaryInProcess)->Unit(benchmark::kMillisecond);
+
 void BM_QueryCommandsInProcess(benchmark::State& state) {
   run_in_process(state, R"({"id":"b","cmd":"query.commands","args":{"limit":1}})");
 }

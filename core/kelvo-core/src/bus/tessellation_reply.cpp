@@ -118,11 +118,12 @@ void add_mesh_buffers(json& reply, const DisplayMesh& mesh, Context& context, co
   descriptor.documentId = document.id();
   descriptor.revision = document.revision();
   descriptor.segments = static_cast<std::int32_t>(segments);
-  const std::string frame = kernel::encode_mesh_frame(mesh, descriptor);
+  std::string frame = kernel::encode_mesh_frame(mesh, descriptor);
+  const std::size_t byte_length = frame.size();
   // Queued on the connection ahead of the reply, which is queued only once the handler returns.
-  const std::uint64_t sequence = context.connection ? context.connection->send_binary(frame) : 0;
+  const std::uint64_t sequence = context.connection ? context.connection->send_binary(std::move(frame)) : 0;
   reply["vertexCount"] = mesh.positions.size() / 3;
-  reply["binary"] = {{"byteLength", frame.size()}, {"sequence", sequence}};
+  reply["binary"] = {{"byteLength", byte_length}, {"sequence", sequence}};
 }
 
 Outcome whole_tessellation_reply(Context& context, const doc::Document& document, const doc::Body& body,
