@@ -263,7 +263,8 @@ TEST_F(DrawingQueries, ATangentChainRunsRoundARoundedRim) {
   EXPECT_EQ(not_edge["code"], "INVALID_ARGUMENT");
   EXPECT_EQ(not_edge["messageId"], "id_text.not_edge");
   EXPECT_EQ(not_edge["message"], "\"bd:1\" is not an edge ID.");
-  EXPECT_EQ(not_edge["hint"], "An edge is \"eg:<body>.<edge>\", e.g. \"eg:1.3\". query.edges lists the edges of one body.");
+  EXPECT_EQ(not_edge["hint"],
+            "An edge is \"eg:<body>.<edge>\", e.g. \"eg:1.3\". query.edges lists the edges of one body.");
   const json no_body = error_of("query.tangent_chain", {{"edge", "eg:9.0"}});
   EXPECT_EQ(no_body["code"], "UNKNOWN_ENTITY");
   EXPECT_EQ(no_body["messageId"], "entity.unknown_body");
@@ -287,7 +288,8 @@ TEST_F(DrawingQueries, RigidCopiesAreAnsweredByReferenceToOneSharedMesh) {
   result_of("body.test_copy", {{"body", "bd:1"}, {"dx", 40}, {"turn", 90}});
 
   // The source is meshed itself: it is answered whole.
-  EXPECT_TRUE(result_of("query.tessellate", {{"bodyId", "bd:1"}, {"knownMeshes", json::array()}})["instance"].is_null());
+  const json source = result_of("query.tessellate", {{"bodyId", "bd:1"}, {"knownMeshes", json::array()}});
+  EXPECT_TRUE(source["instance"].is_null());
 
   const json first = result_of("query.tessellate", {{"bodyId", "bd:2"}, {"knownMeshes", json::array()}});
   ASSERT_TRUE(first["instance"].is_object()) << first;
@@ -343,11 +345,11 @@ TEST_F(DrawingQueries, RigidCopiesAreAnsweredByReferenceToOneSharedMesh) {
   EXPECT_GT(key_generation(again["instance"]["meshKey"]), key_generation(key));
 }
 
-// The same model built in two runs of the core has the same geometry digest, to the byte; a
-// different one does not. (A run recovered from its journal is compared the same way by the
-// timeline's tests.)
-TEST(GeometryDigest, TwoRunsOfTheCoreBuildingOneModelDigestItAlike) {
-  const auto digest_of_run = [](double grow_by) {
+// The same model built in two runs of the core, or rebuilt from its recipe by edits that come back
+// to where they started, has the same geometry digest, to the byte; a different one does not. (A
+// run recovered from its journal is compared the same way by the timeline's tests.)
+TEST(GeometryDigest, TwoRunsOfTheCoreAndARebuildDigestOneModelAlike) {
+  const auto digest_of_run = [](double grow_by, bool rebuild) {
     Core core({}, timeline_core_binary());
     core.start();
     EXPECT_NE(core.listening(), 0) << core.err();
@@ -362,13 +364,23 @@ TEST(GeometryDigest, TwoRunsOfTheCoreBuildingOneModelDigestItAlike) {
     result_of("body.test_box", {{"size", 20}});
     result_of("feature.test_grow", {{"body", "bd:1"}, {"by", grow_by}});
     result_of("body.test_box", {{"size", 3}, {"height", 4}});
-    return result_of("query.test_model", json::object())["geometryDigest"].get<std::string>();
+    const auto digest = [&] {
+      return result_of("query.test_model", json::object())["geometryDigest"].get<std::string>();
+    };
+    const std::string built = digest();
+    if (rebuild) {
+      result_of("feature.edit", {{"feature", "ft:2"}, {"arguments", {{"body", "bd:1"}, {"by", grow_by + 1}}}});
+      EXPECT_NE(digest(), built);
+      result_of("feature.edit", {{"feature", "ft:2"}, {"arguments", {{"body", "bd:1"}, {"by", grow_by}}}});
+      EXPECT_EQ(digest(), built) << "rebuilt as it was";
+    }
+    return built;
   };
-  const std::string first = digest_of_run(-8);
+  const std::string first = digest_of_run(-8, true);
   EXPECT_TRUE(first.starts_with("brep5-fnv1a64-")) << first;
   EXPECT_NE(first, "brep5-fnv1a64-cbf29ce484222325") << "the model has bodies";
-  EXPECT_EQ(digest_of_run(-8), first);
-  EXPECT_NE(digest_of_run(-7), first);
+  EXPECT_EQ(digest_of_run(-8, false), first);
+  EXPECT_NE(digest_of_run(-7, false), first);
 }
 
 }  // namespace
