@@ -69,12 +69,10 @@ std::optional<Outcome> find_drawn_body(Context& context, const TextField& body_f
     return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", no_drawn_body, no_drawn_body_hint,
                                                      {{"id", body_id}}, {body_id}));
   }
-  drawn.segments = drawn.body->segments;
-  if (segments_field) {
-    if (const std::optional<std::int64_t> given = segments_field->find(context.args)) {
-      drawn.segments = static_cast<std::uint32_t>(std::clamp<std::int64_t>(*given, 3, 512));
-    }
-  }
+  std::int64_t segments = drawn.body->segments;
+  if (segments_field) segments = segments_field->find(context.args).value_or(segments);
+  // The reply and the cache key say the density the kernel really meshes at.
+  drawn.segments = static_cast<std::uint32_t>(std::clamp<std::int64_t>(segments, 3, 512));
   return std::nullopt;
 }
 
