@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "kernel/geometry_digest.hpp"
-#include "kernel/shape_impl.hpp"
+#include "shape_impl.hpp"
 
 namespace {
 

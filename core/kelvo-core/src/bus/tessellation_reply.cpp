@@ -1,13 +1,13 @@
-#include "bus/tessellation_reply.hpp"
+#include "tessellation_reply.hpp"
 
 #include <algorithm>
 #include <numeric>
 #include <utility>
 
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/refusals.hpp"
+#include "refusals.hpp"
 #include "bus/session.hpp"
 #include "document/document.hpp"
 #include "kernel/mesh_frame.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/outcome.hpp"
 #include "kelvo/display_mesh.hpp"
 #include "kelvo/json.hpp"

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <utility>
 
-#include "kernel/occt_guard.hpp"
-#include "kernel/shape_impl.hpp"
+#include "occt_guard.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo {
 

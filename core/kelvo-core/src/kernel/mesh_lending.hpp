@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/shape_impl.hpp"
+#include "shape_impl.hpp"
 #include "kernel/tessellation.hpp"
 
 namespace kelvo::kernel {

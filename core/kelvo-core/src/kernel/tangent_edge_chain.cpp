@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <numbers>
 
-#include "kernel/occt_guard.hpp"
-#include "kernel/shape_impl.hpp"
+#include "occt_guard.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo::kernel {
 

@@ -7,15 +7,15 @@
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/refusals.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "document/document.hpp"
-#include "kernel/blend_operands.hpp"
+#include "blend_operands.hpp"
+#include "fillet.hpp"
 #include "kernel/combine.hpp"
-#include "kernel/fillet.hpp"
 #include "kernel/motion.hpp"
 #include "kernel/primitives.hpp"
+#include "refusals.hpp"
 
 namespace kelvo::test {
 

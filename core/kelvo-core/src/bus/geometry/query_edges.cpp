@@ -2,9 +2,9 @@
 // to the shared edges of a rigid copy.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/geometry/geometry_commands.hpp"
-#include "bus/refusals.hpp"
-#include "bus/tessellation_reply.hpp"
+#include "geometry/geometry_commands.hpp"
+#include "refusals.hpp"
+#include "tessellation_reply.hpp"
 #include "document/document.hpp"
 #include "kernel/edge_record_json.hpp"
 

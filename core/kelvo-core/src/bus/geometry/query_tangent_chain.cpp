@@ -1,12 +1,12 @@
 // query.tangent_chain: the smooth run of edges one edge belongs to, read off the exact geometry.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/geometry/geometry_commands.hpp"
-#include "bus/refusals.hpp"
+#include "geometry/geometry_commands.hpp"
+#include "refusals.hpp"
 #include "bus/session.hpp"
-#include "bus/topology_reference.hpp"
+#include "topology_reference.hpp"
 #include "document/document.hpp"
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 #include "kernel/tangent_edge_chain.hpp"
 
 namespace kelvo::bus {

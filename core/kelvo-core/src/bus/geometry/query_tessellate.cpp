@@ -2,9 +2,9 @@
 // mesh of a rigid copy, as JSON numbers or one binary frame.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/geometry/geometry_commands.hpp"
-#include "bus/refusals.hpp"
-#include "bus/tessellation_reply.hpp"
+#include "geometry/geometry_commands.hpp"
+#include "refusals.hpp"
+#include "tessellation_reply.hpp"
 #include "document/document.hpp"
 
 namespace kelvo::bus {

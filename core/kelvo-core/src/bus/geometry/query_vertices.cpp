@@ -1,10 +1,10 @@
 // query.vertices: every corner of a body at its exact position, with how many edges meet there.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/geometry/geometry_commands.hpp"
-#include "bus/new_body_reply.hpp"
-#include "bus/refusals.hpp"
-#include "bus/tessellation_reply.hpp"
+#include "geometry/geometry_commands.hpp"
+#include "new_body_reply.hpp"
+#include "refusals.hpp"
+#include "tessellation_reply.hpp"
 #include "document/document.hpp"
 #include "kernel/naming_capture.hpp"
 

@@ -2,7 +2,7 @@
 // through, and a connection that cannot carry binary frames.
 #include <gtest/gtest.h>
 
-#include "bus/tessellation_reply.hpp"
+#include "tessellation_reply.hpp"
 #include "document/document.hpp"
 #include "geometry_family.hpp"
 #include "timeline_commands.hpp"
