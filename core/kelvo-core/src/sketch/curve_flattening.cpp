@@ -133,34 +133,74 @@ struct SecondOrder {
   Vec2 point, first, second;
 };
 
-// The exact point and first two derivatives of the kinds the comb samples.
-SecondOrder second_order_at(const SketchCurve& curve, double t) {
-  const auto& p = curve.params;
-  switch (curve.kind) {
-    case CurveKind::line: return {{p[0] + t * (p[2] - p[0]), p[1] + t * (p[3] - p[1])}, {p[2] - p[0], p[3] - p[1]}, {}};
-    case CurveKind::circle:
-    case CurveKind::arc: {
-      const double r = p[2], c = std::cos(t), s = std::sin(t);
-      return {{p[0] + r * c, p[1] + r * s}, {-r * s, r * c}, {-r * c, -r * s}};
+// A curve made ready for many evaluations: an ellipse's axes are worked out once, not at every
+// sample of a length table.
+class PreparedCurve {
+public:
+  explicit PreparedCurve(const SketchCurve& curve) : curve_(curve) {
+    if (curve.kind == CurveKind::ellipse) {
+      ellipse_ = ellipse_params(curve);
+      cos_rotation_ = std::cos(ellipse_.rotation);
+      sin_rotation_ = std::sin(ellipse_.rotation);
     }
-    case CurveKind::ellipse: {
-      const EllipseParams e = ellipse_params(curve);
-      const double cr = std::cos(e.rotation), sr = std::sin(e.rotation), c = std::cos(t), s = std::sin(t);
-      return {{e.cx + e.major * c * cr - e.minor * s * sr, e.cy + e.major * c * sr + e.minor * s * cr},
-              {-e.major * s * cr - e.minor * c * sr, -e.major * s * sr + e.minor * c * cr},
-              {-e.major * c * cr + e.minor * s * sr, -e.major * c * sr - e.minor * s * cr}};
-    }
-    case CurveKind::spline: {
-      const SplineEvaluation e = spline_evaluate(curve, t);
-      return {e.point, e.first, e.second};
-    }
-    case CurveKind::point: break;
   }
-  return {};
+
+  // The exact point and first two derivatives at t.
+  SecondOrder at(double t) const {
+    const auto& p = curve_.params;
+    switch (curve_.kind) {
+      case CurveKind::line:
+        return {{p[0] + t * (p[2] - p[0]), p[1] + t * (p[3] - p[1])}, {p[2] - p[0], p[3] - p[1]}, {}};
+      case CurveKind::circle:
+      case CurveKind::arc: {
+        const double r = p[2], c = std::cos(t), s = std::sin(t);
+        return {{p[0] + r * c, p[1] + r * s}, {-r * s, r * c}, {-r * c, -r * s}};
+      }
+      case CurveKind::ellipse: {
+        const EllipseParams& e = ellipse_;
+        const double cr = cos_rotation_, sr = sin_rotation_, c = std::cos(t), s = std::sin(t);
+        return {{e.cx + e.major * c * cr - e.minor * s * sr, e.cy + e.major * c * sr + e.minor * s * cr},
+                {-e.major * s * cr - e.minor * c * sr, -e.major * s * sr + e.minor * c * cr},
+                {-e.major * c * cr + e.minor * s * sr, -e.major * c * sr - e.minor * s * cr}};
+      }
+      case CurveKind::spline: {
+        const SplineEvaluation e = spline_evaluate(curve_, t);
+        return {e.point, e.first, e.second};
+      }
+      case CurveKind::point: return {{p[0], p[1]}, {}, {}};
+    }
+    return {};
+  }
+
+  double speed(double t) const {
+    const Vec2 d = at(t).first;
+    return std::hypot(d.x, d.y);
+  }
+
+  const SketchCurve& curve() const { return curve_; }
+
+private:
+  const SketchCurve& curve_;
+  EllipseParams ellipse_;
+  double cos_rotation_ = 1.0;
+  double sin_rotation_ = 0.0;
+};
+
+double gauss_legendre_length(const PreparedCurve& curve, double ta, double tb) {
+  const GaussLegendre38& rule = gauss_legendre_rule();
+  const double middle = (ta + tb) / 2.0, half = (tb - ta) / 2.0;
+  double sum = 0.0;
+  for (int i = 0; i < GaussLegendre38::kPoints; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    sum += rule.weights[k] * curve.speed(middle + half * rule.nodes[k]);
+  }
+  return half * sum;
 }
 
-void push_station(CurvatureComb& comb, const SketchCurve& curve, double u) {
-  const SecondOrder d = second_order_at(curve, u);
+ArcLengthTable prepared_length_table(const PreparedCurve& curve, const ParamRange& range);
+
+void push_station(CurvatureComb& comb, const PreparedCurve& curve, double u) {
+  const SecondOrder d = curve.at(u);
   const double speed = std::hypot(d.first.x, d.first.y);
   const double curvature = (d.first.x * d.second.y - d.first.y * d.second.x) / (speed * speed * speed);
   if (!std::isfinite(curvature)) return;
@@ -187,10 +227,16 @@ std::vector<double> length_sample_params(const SketchCurve& curve, const ParamRa
   return params;
 }
 
-double curve_speed(const SketchCurve& curve, double t) {
-  Vec2 point, derivative;
-  curve_point_and_derivative(curve, t, point, derivative);
-  return std::hypot(derivative.x, derivative.y);
+// Wraps s round a closed curve of this length; off an open one there is no such point.
+bool distance_along(double distance, double length, bool periodic, double& s) {
+  if (!(length > 0.0) || !std::isfinite(length)) return false;
+  s = distance;
+  if (periodic) {
+    s = std::fmod(s, length);
+    if (s < 0.0) s += length;
+    return true;
+  }
+  return s >= 0.0 && s <= length;
 }
 
 bool closed_form_length(const SketchCurve& curve) {
@@ -203,10 +249,22 @@ double length_over_range(const SketchCurve& curve, const ParamRange& range) {
     case CurveKind::circle:
     case CurveKind::arc: return curve.params[2] * (range.t1 - range.t0);
     default: {
-      const ArcLengthTable table = arc_length_table(curve, range);
+      const ArcLengthTable table = prepared_length_table(PreparedCurve(curve), range);
       return table.lengths.empty() ? 0.0 : table.lengths.back();
     }
   }
+}
+
+ArcLengthTable prepared_length_table(const PreparedCurve& curve, const ParamRange& range) {
+  ArcLengthTable table;
+  table.params = length_sample_params(curve.curve(), range);
+  table.lengths.reserve(table.params.size());
+  double running = 0.0;
+  for (std::size_t i = 0; i < table.params.size(); ++i) {
+    if (i > 0) running += gauss_legendre_length(curve, table.params[i - 1], table.params[i]);
+    table.lengths.push_back(running);
+  }
+  return table;
 }
 
 }  // namespace
@@ -285,21 +343,22 @@ CurvatureComb curve_curvature_stations(const SketchCurve& curve, std::size_t cou
   if (!tools::has_layout(curve)) return comb;
   const double steps = static_cast<double>(n);
   const double open_steps = static_cast<double>(n - 1);
+  const PreparedCurve prepared(curve);
   comb.stations.reserve(n);
   switch (curve.kind) {
     case CurveKind::line:
-      for (std::size_t i = 0; i < n; ++i) push_station(comb, curve, static_cast<double>(i) / open_steps);
+      for (std::size_t i = 0; i < n; ++i) push_station(comb, prepared, static_cast<double>(i) / open_steps);
       break;
     case CurveKind::circle:
     case CurveKind::ellipse:
       comb.closed = true;
-      for (std::size_t i = 0; i < n; ++i) push_station(comb, curve, tools::kFullTurn * static_cast<double>(i) / steps);
+      for (std::size_t i = 0; i < n; ++i) push_station(comb, prepared, tools::kFullTurn * static_cast<double>(i) / steps);
       break;
     case CurveKind::arc: {
       const double a0 = curve.params[3];
       const double sweep = tools::arc_sweep(a0, curve.params[4]);
       for (std::size_t i = 0; i < n; ++i) {
-        push_station(comb, curve, i + 1 == n ? a0 + sweep : a0 + static_cast<double>(i) * sweep / open_steps);
+        push_station(comb, prepared, i + 1 == n ? a0 + sweep : a0 + static_cast<double>(i) * sweep / open_steps);
       }
       break;
     }
@@ -309,7 +368,7 @@ CurvatureComb curve_curvature_stations(const SketchCurve& curve, std::size_t cou
       if (knots.size() < 2) break;
       const double span = knots.back() - knots.front();
       const double divisions = comb.closed ? steps : open_steps;
-      for (std::size_t i = 0; i < n; ++i) push_station(comb, curve, knots.front() + static_cast<double>(i) * span / divisions);
+      for (std::size_t i = 0; i < n; ++i) push_station(comb, prepared, knots.front() + static_cast<double>(i) * span / divisions);
       break;
     }
     case CurveKind::point: break;
@@ -347,36 +406,19 @@ void curve_point_and_derivative(const SketchCurve& curve, double t, Vec2& point,
   point = {};
   derivative = {};
   if (!tools::has_layout(curve)) return;
-  if (curve.kind == CurveKind::point) {
-    point = {curve.params[0], curve.params[1]};
-    return;
-  }
-  const SecondOrder d = second_order_at(curve, t);
+  const SecondOrder d = PreparedCurve(curve).at(t);
   point = d.point;
   derivative = d.first;
 }
 
 double arc_length_between(const SketchCurve& curve, double ta, double tb) {
-  const GaussLegendre38& rule = gauss_legendre_rule();
-  const double middle = (ta + tb) / 2.0, half = (tb - ta) / 2.0;
-  double sum = 0.0;
-  for (int i = 0; i < GaussLegendre38::kPoints; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    sum += rule.weights[k] * curve_speed(curve, middle + half * rule.nodes[k]);
-  }
-  return half * sum;
+  if (!tools::has_layout(curve)) return 0.0;
+  return gauss_legendre_length(PreparedCurve(curve), ta, tb);
 }
 
 ArcLengthTable arc_length_table(const SketchCurve& curve, const ParamRange& range) {
-  ArcLengthTable table;
-  table.params = length_sample_params(curve, range);
-  table.lengths.reserve(table.params.size());
-  double running = 0.0;
-  for (std::size_t i = 0; i < table.params.size(); ++i) {
-    if (i > 0) running += arc_length_between(curve, table.params[i - 1], table.params[i]);
-    table.lengths.push_back(running);
-  }
-  return table;
+  if (!tools::has_layout(curve)) return {};
+  return prepared_length_table(PreparedCurve(curve), range);
 }
 
 bool curve_length(const SketchCurve& curve, double& length) {
@@ -392,29 +434,17 @@ bool curve_point_at_length(const SketchCurve& curve, double distance, PointAndTa
   if (!std::isfinite(distance)) return false;
   const ParamRange range = curve_param_range(curve);
   if (!range.valid) return false;
-  double s = distance;
+  const PreparedCurve prepared(curve);
   double t = range.t0;
   if (closed_form_length(curve)) {
     const double length = length_over_range(curve, range);
-    if (!(length > 0.0) || !std::isfinite(length)) return false;
-    if (range.periodic) {
-      s = std::fmod(s, length);
-      if (s < 0.0) s += length;
-    } else if (s < 0.0 || s > length) {
-      return false;
-    }
+    double s = 0.0;
+    if (!distance_along(distance, length, range.periodic, s)) return false;
     t = range.t0 + (range.t1 - range.t0) * s / length;
   } else {
-    const ArcLengthTable table = arc_length_table(curve, range);
-    if (table.lengths.size() < 2) return false;
-    const double length = table.lengths.back();
-    if (!(length > 0.0) || !std::isfinite(length)) return false;
-    if (range.periodic) {
-      s = std::fmod(s, length);
-      if (s < 0.0) s += length;
-    } else if (s < 0.0 || s > length) {
-      return false;
-    }
+    const ArcLengthTable table = prepared_length_table(prepared, range);
+    double s = 0.0;
+    if (table.lengths.size() < 2 || !distance_along(distance, table.lengths.back(), range.periodic, s)) return false;
     std::size_t lo = 0, hi = table.lengths.size() - 1;
     while (hi - lo > 1) {
       const std::size_t mid = (lo + hi) / 2;
@@ -426,20 +456,19 @@ bool curve_point_at_length(const SketchCurve& curve, double distance, PointAndTa
     }
     const double span_length = table.lengths[hi] - table.lengths[lo];
     const double a = table.params[lo], b = table.params[hi];
-    t = span_length > 0.0 ? a + (b - a) * (s - table.lengths[lo]) / span_length : a;
+    const double into_span = s - table.lengths[lo];
+    t = span_length > 0.0 ? a + (b - a) * into_span / span_length : a;
     for (int step = 0; step < kNewtonSteps; ++step) {
-      const double speed = curve_speed(curve, t);
+      const double speed = prepared.speed(t);
       if (!(speed > 0.0)) break;
-      t -= (arc_length_between(curve, a, t) - (s - table.lengths[lo])) / speed;
-      t = std::clamp(t, a, b);
+      t = std::clamp(t - (gauss_legendre_length(prepared, a, t) - into_span) / speed, a, b);
     }
   }
-  Vec2 point, derivative;
-  curve_point_and_derivative(curve, t, point, derivative);
-  const double speed = std::hypot(derivative.x, derivative.y);
+  const SecondOrder d = prepared.at(t);
+  const double speed = std::hypot(d.first.x, d.first.y);
   if (!(speed > 0.0) || !std::isfinite(speed)) return false;
-  out = {positive_zero(point.x), positive_zero(point.y), positive_zero(derivative.x / speed),
-         positive_zero(derivative.y / speed)};
+  out = {positive_zero(d.point.x), positive_zero(d.point.y), positive_zero(d.first.x / speed),
+         positive_zero(d.first.y / speed)};
   return true;
 }
 
