@@ -91,16 +91,21 @@ Handle(Geom2d_BSplineCurve) occ_spline() {
 
 // --- Intersections -------------------------------------------------------------------------------
 
-void BM_LineCircle_Sketch(benchmark::State& state) {
-  const SketchCurve line = bench_line(), circle = bench_circle(0);
+SketchCurve bench_circle_beside() { return bench_circle(8); }
+SketchCurve bench_circle_at_origin() { return bench_circle(0); }
+
+// The pairs: a line through a circle, and two crossing circles.
+void BM_Intersect_Sketch(benchmark::State& state, SketchCurve (*first)(), SketchCurve (*second)()) {
+  const SketchCurve a = first(), b = second();
   std::vector<Vec2> points;
   for (auto _ : state) {
     points.clear();
-    kelvo::sketch::intersect_curves(line, circle, true, true, points);
+    kelvo::sketch::intersect_curves(a, b, true, true, points);
     benchmark::DoNotOptimize(points.data());
   }
 }
-BENCHMARK(BM_LineCircle_Sketch);
+BENCHMARK_CAPTURE(BM_Intersect_Sketch, line_circle, bench_line, bench_circle_at_origin);
+BENCHMARK_CAPTURE(BM_Intersect_Sketch, circle_circle, bench_circle_at_origin, bench_circle_beside);
 
 void BM_LineCircle_OcctAnalytic(benchmark::State& state) {
   const gp_Lin2d line(gp_Pnt2d(-10, 3), gp_Dir2d(1, 0));
@@ -122,17 +127,6 @@ void BM_LineCircle_OcctCurves(benchmark::State& state) {
 }
 BENCHMARK(BM_LineCircle_OcctCurves);
 
-void BM_CircleCircle_Sketch(benchmark::State& state) {
-  const SketchCurve a = bench_circle(0), b = bench_circle(8);
-  std::vector<Vec2> points;
-  for (auto _ : state) {
-    points.clear();
-    kelvo::sketch::intersect_curves(a, b, true, true, points);
-    benchmark::DoNotOptimize(points.data());
-  }
-}
-BENCHMARK(BM_CircleCircle_Sketch);
-
 void BM_CircleCircle_OcctAnalytic(benchmark::State& state) {
   const gp_Circ2d a(gp_Ax2d(gp_Pnt2d(0, 0), gp_Dir2d(1, 0)), 5), b(gp_Ax2d(gp_Pnt2d(8, 0), gp_Dir2d(1, 0)), 5);
   for (auto _ : state) {
@@ -142,79 +136,56 @@ void BM_CircleCircle_OcctAnalytic(benchmark::State& state) {
 }
 BENCHMARK(BM_CircleCircle_OcctAnalytic);
 
-// --- Flattening ----------------------------------------------------------------------------------
+// --- Flattening at 0.01 mm and length, on a circle or ellipse and on the spline ----------------
 
-void BM_FlattenCircle_Sketch(benchmark::State& state) {
-  const SketchCurve circle = bench_circle(0);
-  for (auto _ : state) benchmark::DoNotOptimize(kelvo::sketch::curve_polyline(circle, 0.01).points.size());
+Geom2dAdaptor_Curve occ_circle() { return Geom2dAdaptor_Curve(new Geom2d_Circle(gp_Ax2d(gp_Pnt2d(0, 0), gp_Dir2d(1, 0)), 5)); }
+Geom2dAdaptor_Curve occ_ellipse() {
+  return Geom2dAdaptor_Curve(new Geom2d_Ellipse(gp_Elips2d(gp_Ax2d(gp_Pnt2d(0, 0), gp_Dir2d(1, 0)), 5, 3)));
 }
-BENCHMARK(BM_FlattenCircle_Sketch);
+Geom2dAdaptor_Curve occ_spline_curve() { return Geom2dAdaptor_Curve(occ_spline()); }
 
-void BM_FlattenCircle_Occt(benchmark::State& state) {
-  const Geom2dAdaptor_Curve circle(new Geom2d_Circle(gp_Ax2d(gp_Pnt2d(0, 0), gp_Dir2d(1, 0)), 5));
-  for (auto _ : state) {
-    GCPnts_UniformDeflection points(circle, 0.01);
-    benchmark::DoNotOptimize(points.NbPoints());
-  }
-}
-BENCHMARK(BM_FlattenCircle_Occt);
-
-void BM_FlattenSpline_Sketch(benchmark::State& state) {
-  const SketchCurve spline = bench_spline();
+void BM_Flatten_Sketch(benchmark::State& state, SketchCurve (*make)()) {
+  const SketchCurve curve = make();
   std::size_t vertices = 0;
   for (auto _ : state) {
-    vertices = kelvo::sketch::curve_polyline(spline, 0.01).points.size();
+    vertices = kelvo::sketch::curve_polyline(curve, 0.01).points.size();
     benchmark::DoNotOptimize(vertices);
   }
   state.counters["vertices"] = static_cast<double>(vertices);
 }
-BENCHMARK(BM_FlattenSpline_Sketch);
+BENCHMARK_CAPTURE(BM_Flatten_Sketch, circle, bench_circle_at_origin);
+BENCHMARK_CAPTURE(BM_Flatten_Sketch, spline, bench_spline);
 
-void BM_FlattenSpline_Occt(benchmark::State& state) {
-  const Geom2dAdaptor_Curve spline(occ_spline());
+void BM_Flatten_Occt(benchmark::State& state, Geom2dAdaptor_Curve (*make)()) {
+  const Geom2dAdaptor_Curve curve = make();
   int vertices = 0;
   for (auto _ : state) {
-    GCPnts_UniformDeflection points(spline, 0.01);
+    GCPnts_UniformDeflection points(curve, 0.01);
     vertices = points.NbPoints();
     benchmark::DoNotOptimize(vertices);
   }
   state.counters["vertices"] = vertices;
 }
-BENCHMARK(BM_FlattenSpline_Occt);
+BENCHMARK_CAPTURE(BM_Flatten_Occt, circle, occ_circle);
+BENCHMARK_CAPTURE(BM_Flatten_Occt, spline, occ_spline_curve);
 
-// --- Length --------------------------------------------------------------------------------------
-
-void BM_EllipseLength_Sketch(benchmark::State& state) {
-  const SketchCurve ellipse = bench_ellipse();
+void BM_Length_Sketch(benchmark::State& state, SketchCurve (*make)()) {
+  const SketchCurve curve = make();
   double length = 0.0;
   for (auto _ : state) {
-    kelvo::sketch::curve_length(ellipse, length);
+    kelvo::sketch::curve_length(curve, length);
     benchmark::DoNotOptimize(length);
   }
 }
-BENCHMARK(BM_EllipseLength_Sketch);
+BENCHMARK_CAPTURE(BM_Length_Sketch, ellipse, bench_ellipse);
+BENCHMARK_CAPTURE(BM_Length_Sketch, spline, bench_spline);
 
-void BM_EllipseLength_Occt(benchmark::State& state) {
-  const Geom2dAdaptor_Curve ellipse(new Geom2d_Ellipse(gp_Elips2d(gp_Ax2d(gp_Pnt2d(0, 0), gp_Dir2d(1, 0)), 5, 3)));
-  for (auto _ : state) benchmark::DoNotOptimize(GCPnts_AbscissaPoint::Length(ellipse, 1e-9));
+void BM_Length_Occt(benchmark::State& state, Geom2dAdaptor_Curve (*make)()) {
+  const Geom2dAdaptor_Curve curve = make();
+  for (auto _ : state) benchmark::DoNotOptimize(GCPnts_AbscissaPoint::Length(curve, 1e-9));
 }
-BENCHMARK(BM_EllipseLength_Occt);
-
-void BM_SplineLength_Sketch(benchmark::State& state) {
-  const SketchCurve spline = bench_spline();
-  double length = 0.0;
-  for (auto _ : state) {
-    kelvo::sketch::curve_length(spline, length);
-    benchmark::DoNotOptimize(length);
-  }
-}
-BENCHMARK(BM_SplineLength_Sketch);
-
-void BM_SplineLength_Occt(benchmark::State& state) {
-  const Geom2dAdaptor_Curve spline(occ_spline());
-  for (auto _ : state) benchmark::DoNotOptimize(GCPnts_AbscissaPoint::Length(spline, 1e-9));
-}
-BENCHMARK(BM_SplineLength_Occt);
+BENCHMARK_CAPTURE(BM_Length_Occt, ellipse, occ_ellipse);
+BENCHMARK_CAPTURE(BM_Length_Occt, spline, occ_spline_curve);
 
 // --- Offset of a closed outline: a regular polygon of range(0) sides, outwards by 1, sharp --------
 

@@ -89,6 +89,30 @@ Vec2 into_kept_part(const SketchCurve& curve, const CornerTrim& trim) {
 
 double squared_gap(Vec2 a, Vec2 b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
 
+// Both operands, found and picked on; none (with the plan naming the operand) when a pick lies
+// off its curve.
+bool read_corner_operands(const Sketch& sketch, std::uint64_t first, std::uint64_t second, Vec2 first_pick,
+                          Vec2 second_pick, CornerOperands& plan, Picks& read, const SketchCurve*& a,
+                          const SketchCurve*& b) {
+  const SketchCurve* operands[2] = {sketch.find_curve(first), sketch.find_curve(second)};
+  const Vec2 picks[2] = {first_pick, second_pick};
+  if (!read_picks(operands, picks, read, plan.refused_operand)) return false;
+  plan.first_pick = read.on_curve[0];
+  plan.second_pick = read.on_curve[1];
+  a = operands[0];
+  b = operands[1];
+  return true;
+}
+
+void record_corner_trims(CornerOperands& plan, const CornerTrim& first, const CornerTrim& second) {
+  plan.first_at_end = first.at_end;
+  plan.second_at_end = second.at_end;
+  plan.first_params = first.params;
+  plan.second_params = second.params;
+  plan.first_new_end = first.point;
+  plan.second_new_end = second.point;
+}
+
 }  // namespace
 
 bool can_fillet_kind(CurveKind kind) { return kind == CurveKind::line || kind == CurveKind::arc; }
@@ -140,17 +164,17 @@ bool SketchCurve::trim_to_setback(double u, Vec2 corner, double setback, CornerT
 
 CornerStatus plan_fillet(const Sketch& sketch, std::uint64_t first, std::uint64_t second, Vec2 first_pick,
                          Vec2 second_pick, double radius, FilletPlan& plan) {
-  const SketchCurve* operands[2] = {sketch.find_curve(first), sketch.find_curve(second)};
-  const Vec2 picks[2] = {first_pick, second_pick};
   Picks read;
-  if (!read_picks(operands, picks, read, plan.refused_operand)) return CornerStatus::off_curve;
-  plan.first_pick = read.on_curve[0];
-  plan.second_pick = read.on_curve[1];
+  const SketchCurve* first_curve = nullptr;
+  const SketchCurve* second_curve = nullptr;
+  if (!read_corner_operands(sketch, first, second, first_pick, second_pick, plan, read, first_curve, second_curve)) {
+    return CornerStatus::off_curve;
+  }
   if (!std::isfinite(radius) || radius < tolerance::kMinimumFeature || radius > tolerance::kMaximumExtent) {
     return CornerStatus::does_not_fit;
   }
-  const SketchCurve& a = *operands[0];
-  const SketchCurve& b = *operands[1];
+  const SketchCurve& a = *first_curve;
+  const SketchCurve& b = *second_curve;
 
   std::vector<Vec2> corners;
   intersect_curves(a, b, false, false, corners);
@@ -193,12 +217,7 @@ CornerStatus plan_fillet(const Sketch& sketch, std::uint64_t first, std::uint64_
         plan.end_angle = positive_zero(from_second ? a2 + (tools::kFullTurn - sweep) : a1 + sweep);
         plan.starts_at_first = !from_second;
         plan.centre = tools::clean_point(centre.x, centre.y);
-        plan.first_at_end = trim_a.at_end;
-        plan.second_at_end = trim_b.at_end;
-        plan.first_params = trim_a.params;
-        plan.second_params = trim_b.params;
-        plan.first_tangent = trim_a.point;
-        plan.second_tangent = trim_b.point;
+        record_corner_trims(plan, trim_a, trim_b);
         best = score;
       }
     }
@@ -212,14 +231,14 @@ CornerStatus plan_fillet(const Sketch& sketch, std::uint64_t first, std::uint64_
 
 CornerStatus plan_chamfer(const Sketch& sketch, std::uint64_t first, std::uint64_t second, Vec2 first_pick,
                           Vec2 second_pick, double first_setback, double second_setback, ChamferPlan& plan) {
-  const SketchCurve* operands[2] = {sketch.find_curve(first), sketch.find_curve(second)};
-  const Vec2 picks[2] = {first_pick, second_pick};
   Picks read;
-  if (!read_picks(operands, picks, read, plan.refused_operand)) return CornerStatus::off_curve;
-  plan.first_pick = read.on_curve[0];
-  plan.second_pick = read.on_curve[1];
-  const SketchCurve& a = *operands[0];
-  const SketchCurve& b = *operands[1];
+  const SketchCurve* first_curve = nullptr;
+  const SketchCurve* second_curve = nullptr;
+  if (!read_corner_operands(sketch, first, second, first_pick, second_pick, plan, read, first_curve, second_curve)) {
+    return CornerStatus::off_curve;
+  }
+  const SketchCurve& a = *first_curve;
+  const SketchCurve& b = *second_curve;
   std::vector<Vec2> corners;
   intersect_curves(a, b, false, false, corners);
   if (corners.empty()) return CornerStatus::nothing_to_meet;
@@ -237,12 +256,7 @@ CornerStatus plan_chamfer(const Sketch& sketch, std::uint64_t first, std::uint64
     const double score = trim_a.travel + trim_b.travel;
     if (!(score < best) || squared_gap(trim_a.point, trim_b.point) < kSamePointSquared) continue;
     plan.corner = tools::clean_point(corner.x, corner.y);
-    plan.first_at_end = trim_a.at_end;
-    plan.second_at_end = trim_b.at_end;
-    plan.first_params = trim_a.params;
-    plan.second_params = trim_b.params;
-    plan.first_setback = trim_a.point;
-    plan.second_setback = trim_b.point;
+    record_corner_trims(plan, trim_a, trim_b);
     best = score;
   }
   return best == std::numeric_limits<double>::infinity() ? CornerStatus::does_not_fit : CornerStatus::planned;

@@ -28,34 +28,29 @@ struct CornerTrim {
   Vec2 point;                  // the new end
 };
 
-struct FilletPlan {
+// What a fillet and a chamfer both say about their two operands.
+struct CornerOperands {
   bool first_at_end = false;
   bool second_at_end = false;
   std::vector<double> first_params;
   std::vector<double> second_params;
-  Vec2 first_tangent;
-  Vec2 second_tangent;
+  Vec2 first_new_end;  // the tangent point of a fillet, the setback point of a chamfer
+  Vec2 second_new_end;
   Vec2 first_pick;  // the picks moved onto their curves
   Vec2 second_pick;
+  std::uint32_t refused_operand = 0;  // 0 or 1: the operand an off-curve refusal names
+};
+
+struct FilletPlan : CornerOperands {
   Vec2 centre;
   double radius = 0.0;
   double start_angle = 0.0;  // counter-clockwise, end above start
   double end_angle = 0.0;
   bool starts_at_first = false;  // the arc starts at the first operand's tangent point
-  std::uint32_t refused_operand = 0;  // 0 or 1: the operand an off-curve refusal names
 };
 
-struct ChamferPlan {
-  bool first_at_end = false;
-  bool second_at_end = false;
-  std::vector<double> first_params;
-  std::vector<double> second_params;
-  Vec2 first_setback;
-  Vec2 second_setback;
-  Vec2 first_pick;
-  Vec2 second_pick;
-  Vec2 corner;
-  std::uint32_t refused_operand = 0;
+struct ChamferPlan : CornerOperands {
+  Vec2 corner;  // where the two curves, extended, meet
 };
 
 bool can_fillet_kind(CurveKind kind);  // line and arc

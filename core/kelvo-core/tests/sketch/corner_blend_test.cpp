@@ -28,15 +28,15 @@ void expect_sound_fillet(const Sketch& sketch, std::uint64_t first, std::uint64_
   EXPECT_GT(plan.end_angle, plan.start_angle) << what;
   const Vec2 at_first = plan.starts_at_first ? start : end;
   const Vec2 at_second = plan.starts_at_first ? end : start;
-  EXPECT_LT(test::distance(at_first, plan.first_tangent), 1e-9) << what;
-  EXPECT_LT(test::distance(at_second, plan.second_tangent), 1e-9) << what;
+  EXPECT_LT(test::distance(at_first, plan.first_new_end), 1e-9) << what;
+  EXPECT_LT(test::distance(at_second, plan.second_new_end), 1e-9) << what;
   const struct {
     std::uint64_t curve;
     const std::vector<double>& params;
     bool at_end;
     Vec2 tangent;
-  } operands[] = {{first, plan.first_params, plan.first_at_end, plan.first_tangent},
-                  {second, plan.second_params, plan.second_at_end, plan.second_tangent}};
+  } operands[] = {{first, plan.first_params, plan.first_at_end, plan.first_new_end},
+                  {second, plan.second_params, plan.second_at_end, plan.second_new_end}};
   for (const auto& o : operands) {
     SketchCurve trimmed = *sketch.find_curve(o.curve);
     trimmed.params = o.params;
@@ -137,8 +137,8 @@ TEST(Chamfer, SetbacksAlongEachCurve) {
   const std::uint64_t side = ell.add_line(0, 0, 0, 10, false);
   ChamferPlan plan;
   ASSERT_EQ(plan_chamfer(ell, bottom, side, {5, 0}, {0, 5}, 1, 2, plan), CornerStatus::planned);
-  EXPECT_EQ(plan.first_setback, (Vec2{1, 0}));
-  EXPECT_EQ(plan.second_setback, (Vec2{0, 2}));
+  EXPECT_EQ(plan.first_new_end, (Vec2{1, 0}));
+  EXPECT_EQ(plan.second_new_end, (Vec2{0, 2}));
   EXPECT_TRUE(plan.first_at_end);
   EXPECT_FALSE(plan.second_at_end);
   EXPECT_EQ(plan.first_params, (std::vector<double>{10, 0, 1, 0}));
@@ -150,8 +150,8 @@ TEST(Chamfer, SetbacksAlongEachCurve) {
   const std::uint64_t line = round.add_line(0, 4, -10, 4, false);
   ASSERT_EQ(plan_chamfer(round, arc, line, {4, 0}, {-5, 4}, 2, 1, plan), CornerStatus::planned);
   EXPECT_NEAR(round.find_curve(arc)->params[4] - plan.first_params[4], 0.5, 1e-12);  // 2 mm at radius 4
-  EXPECT_NEAR(plan.first_setback.x, 4 * std::cos(kHalfTurn / 2 - 0.5), 1e-12);
-  EXPECT_EQ(plan.second_setback, (Vec2{-1, 4}));
+  EXPECT_NEAR(plan.first_new_end.x, 4 * std::cos(kHalfTurn / 2 - 0.5), 1e-12);
+  EXPECT_EQ(plan.second_new_end, (Vec2{-1, 4}));
 
   EXPECT_EQ(plan_chamfer(ell, bottom, side, {0, 0}, {0, 5}, 1, 2, plan), CornerStatus::does_not_fit);  // on the corner
   EXPECT_EQ(plan_chamfer(ell, bottom, side, {5, 0}, {0, 5}, 11, 2, plan), CornerStatus::does_not_fit);
