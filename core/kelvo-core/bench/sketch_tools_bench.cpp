@@ -21,11 +21,10 @@
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array1OfPnt2d.hxx>
 #include <TopoDS_Wire.hxx>
+#include <cmath>
 #include <gp_Circ2d.hxx>
 #include <gp_Elips2d.hxx>
 #include <gp_Lin2d.hxx>
-
-#include <cmath>
 #include <numbers>
 #include <vector>
 
@@ -138,7 +137,9 @@ BENCHMARK(BM_CircleCircle_OcctAnalytic);
 
 // --- Flattening at 0.01 mm and length, on a circle or ellipse and on the spline ----------------
 
-Geom2dAdaptor_Curve occ_circle() { return Geom2dAdaptor_Curve(new Geom2d_Circle(gp_Ax2d(gp_Pnt2d(0, 0), gp_Dir2d(1, 0)), 5)); }
+Geom2dAdaptor_Curve occ_circle() {
+  return Geom2dAdaptor_Curve(new Geom2d_Circle(gp_Ax2d(gp_Pnt2d(0, 0), gp_Dir2d(1, 0)), 5));
+}
 Geom2dAdaptor_Curve occ_ellipse() {
   return Geom2dAdaptor_Curve(new Geom2d_Ellipse(gp_Elips2d(gp_Ax2d(gp_Pnt2d(0, 0), gp_Dir2d(1, 0)), 5, 3)));
 }
@@ -212,7 +213,8 @@ BENCHMARK(BM_PolygonOffset_Sketch)->Arg(8)->Arg(64);
 
 void BM_PolygonOffset_Occt(benchmark::State& state) {
   BRepBuilderAPI_MakePolygon polygon;
-  for (const Vec2& corner : polygon_corners(static_cast<int>(state.range(0)))) polygon.Add(gp_Pnt(corner.x, corner.y, 0));
+  for (const Vec2& corner : polygon_corners(static_cast<int>(state.range(0))))
+    polygon.Add(gp_Pnt(corner.x, corner.y, 0));
   polygon.Close();
   const TopoDS_Wire wire = polygon.Wire();
   for (auto _ : state) {

@@ -14,8 +14,7 @@ namespace {
 bool is_unmeasured_kind(CurveKind kind) { return kind == CurveKind::ellipse || kind == CurveKind::spline; }
 
 CurvePiece line_piece(Vec2 from, Vec2 to) {
-  return {CurveKind::line,
-          {positive_zero(from.x), positive_zero(from.y), positive_zero(to.x), positive_zero(to.y)}};
+  return {CurveKind::line, {positive_zero(from.x), positive_zero(from.y), positive_zero(to.x), positive_zero(to.y)}};
 }
 
 CurvePiece arc_piece(const SketchCurve& curve, double from, double to) {
@@ -85,7 +84,8 @@ std::vector<CutPoint> cut_points(const Sketch& sketch, const SketchCurve& curve,
   kept.reserve(found.size());
   for (const CutPoint& cut : found) {
     // A crossing at an end divides nothing; of a cluster the first along the curve stands for all.
-    if (has_ends && ((cut.param - lo) * s < tolerance::kMinimumFeature || (hi - cut.param) * s < tolerance::kMinimumFeature)) {
+    if (has_ends &&
+        ((cut.param - lo) * s < tolerance::kMinimumFeature || (hi - cut.param) * s < tolerance::kMinimumFeature)) {
       continue;
     }
     if (!kept.empty() && (cut.param - kept.back().param) * s < tolerance::kMinimumFeature) continue;
@@ -107,16 +107,19 @@ bool Sketch::plan_trim(std::uint64_t curve, Vec2 pick, TrimPlan& plan) const {
   if (!t) return false;
   plan = TrimPlan{};
   const bool circle = cut.kind == CurveKind::circle;
-  const std::vector<CutPoint> crossings = circle ? cut_points(*this, cut, 0.0, tools::kFullTurn, plan.ignored)
-                                                 : cut_points(*this, cut, lower_param(cut), upper_param(cut), plan.ignored);
+  const std::vector<CutPoint> crossings =
+      circle ? cut_points(*this, cut, 0.0, tools::kFullTurn, plan.ignored)
+             : cut_points(*this, cut, lower_param(cut), upper_param(cut), plan.ignored);
   plan.at = point_at_param(cut, *t);
   if (crossings.empty() || (circle && crossings.size() < 2)) {
     const std::size_t count = cut.kind == CurveKind::arc ? 5 : cut.params.size();
-    plan.removed = {cut.kind, std::vector<double>(cut.params.begin(), cut.params.begin() + static_cast<std::ptrdiff_t>(count))};
+    plan.removed = {cut.kind,
+                    std::vector<double>(cut.params.begin(), cut.params.begin() + static_cast<std::ptrdiff_t>(count))};
     return true;
   }
   // The pick counts as lying after a crossing it sits exactly on.
-  const auto next_it = std::find_if(crossings.begin(), crossings.end(), [&](const CutPoint& c) { return c.param > *t; });
+  const auto next_it =
+      std::find_if(crossings.begin(), crossings.end(), [&](const CutPoint& c) { return c.param > *t; });
   const CutPoint* next = next_it != crossings.end() ? &*next_it : nullptr;
   const CutPoint* prev = next_it != crossings.begin() ? &*(next_it - 1) : nullptr;
   if (circle) {

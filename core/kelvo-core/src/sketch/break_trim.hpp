@@ -28,10 +28,10 @@ struct CurvePiece {
 };
 
 struct TrimPlan {
-  CurvePiece removed;             // the piece the pick point lies on
-  std::vector<CurvePiece> kept;   // 0, 1 or 2 pieces
+  CurvePiece removed;                  // the piece the pick point lies on
+  std::vector<CurvePiece> kept;        // 0, 1 or 2 pieces
   std::vector<std::uint64_t> ignored;  // ellipses and splines, which nothing is measured against
-  Vec2 at;                        // the pick point moved onto the curve
+  Vec2 at;                             // the pick point moved onto the curve
 };
 
 enum class BreakWhere : std::int32_t { crossing = 0, point = 1, all = 2 };

@@ -207,7 +207,8 @@ CornerStatus plan_fillet(const Sketch& sketch, std::uint64_t first, std::uint64_
         const double a1 = std::atan2(trim_a.point.y - centre.y, trim_a.point.x - centre.x);
         const double a2 = std::atan2(trim_b.point.y - centre.y, trim_b.point.x - centre.x);
         const double sweep = tools::angle_from_zero(a2 - a1);
-        if (sweep * radius < tolerance::kMinimumFeature || (tools::kFullTurn - sweep) * radius < tolerance::kMinimumFeature) {
+        if (sweep * radius < tolerance::kMinimumFeature ||
+            (tools::kFullTurn - sweep) * radius < tolerance::kMinimumFeature) {
           continue;
         }
         // The arc must leave the first operand into the part of it that stays.

@@ -21,9 +21,9 @@ enum class CornerStatus : std::int32_t {
 
 // How one operand is cut back.
 struct CornerTrim {
-  double param = 0.0;  // at its new end
-  bool at_end = false;  // the end point moves; otherwise the start point
-  double travel = 0.0;  // mm along the operand from the pick to the new end (fillet) or the corner (chamfer)
+  double param = 0.0;          // at its new end
+  bool at_end = false;         // the end point moves; otherwise the start point
+  double travel = 0.0;         // mm along the operand from the pick to the new end (fillet) or the corner (chamfer)
   std::vector<double> params;  // the operand's whole new list
   Vec2 point;                  // the new end
 };
@@ -53,7 +53,7 @@ struct ChamferPlan : CornerOperands {
   Vec2 corner;  // where the two curves, extended, meet
 };
 
-bool can_fillet_kind(CurveKind kind);  // line and arc
+bool can_fillet_kind(CurveKind kind);   // line and arc
 bool can_chamfer_kind(CurveKind kind);  // line and arc
 
 // Of the tangent arcs of radius r between the two curves, the one that leaves the least travel

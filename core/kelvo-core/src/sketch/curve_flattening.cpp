@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+
 #include "kelvo/tolerance.hpp"
 #include "sketch/curve_evaluation.hpp"
 #include "sketch/curve_tool_math.hpp"
@@ -10,7 +11,6 @@
 
 namespace kelvo::sketch {
 namespace {
-
 
 constexpr double kDefaultTolerance = 0.01;
 constexpr double kFinestTolerance = 0.001;
@@ -284,9 +284,7 @@ CurvePolyline curve_polyline(const SketchCurve& curve, double tolerance) {
   const auto& p = curve.params;
   switch (curve.kind) {
     case CurveKind::point: polyline.points.push_back(flattened_point(p[0], p[1])); break;
-    case CurveKind::line:
-      polyline.points = {flattened_point(p[0], p[1]), flattened_point(p[2], p[3])};
-      break;
+    case CurveKind::line: polyline.points = {flattened_point(p[0], p[1]), flattened_point(p[2], p[3])}; break;
     case CurveKind::circle: {
       const ChordCount n = chord_segment_count(p[2], tools::kFullTurn, tol);
       polyline.points.reserve(n.count);
@@ -305,15 +303,17 @@ CurvePolyline curve_polyline(const SketchCurve& curve, double tolerance) {
       // The stored ends are what the arc meets its neighbours at: recomputing them could open a
       // hairline gap in a drawn outline.
       const bool stores_ends = p.size() >= 9;
-      polyline.points.push_back(stores_ends ? flattened_point(p[5], p[6])
-                                            : flattened_point(p[0] + p[2] * std::cos(p[3]), p[1] + p[2] * std::sin(p[3])));
+      polyline.points.push_back(stores_ends
+                                    ? flattened_point(p[5], p[6])
+                                    : flattened_point(p[0] + p[2] * std::cos(p[3]), p[1] + p[2] * std::sin(p[3])));
       for (std::size_t i = 1; i < n.count; ++i) {
         const double angle = p[3] + static_cast<double>(i) * sweep / static_cast<double>(n.count);
         polyline.points.push_back(flattened_point(p[0] + p[2] * std::cos(angle), p[1] + p[2] * std::sin(angle)));
       }
       const double end = p[3] + sweep;
-      polyline.points.push_back(stores_ends ? flattened_point(p[7], p[8])
-                                            : flattened_point(p[0] + p[2] * std::cos(end), p[1] + p[2] * std::sin(end)));
+      polyline.points.push_back(stores_ends
+                                    ? flattened_point(p[7], p[8])
+                                    : flattened_point(p[0] + p[2] * std::cos(end), p[1] + p[2] * std::sin(end)));
       polyline.within_tolerance = !n.capped;
       break;
     }
@@ -325,8 +325,8 @@ CurvePolyline curve_polyline(const SketchCurve& curve, double tolerance) {
       for (std::size_t i = 0; i < n.count; ++i) {
         const double t = tools::kFullTurn * static_cast<double>(i) / static_cast<double>(n.count);
         const double c = std::cos(t), s = std::sin(t);
-        polyline.points.push_back(flattened_point(e.cx + e.major * c * cr - e.minor * s * sr,
-                                                  e.cy + e.major * c * sr + e.minor * s * cr));
+        polyline.points.push_back(
+            flattened_point(e.cx + e.major * c * cr - e.minor * s * sr, e.cy + e.major * c * sr + e.minor * s * cr));
       }
       polyline.closed = true;
       polyline.within_tolerance = !n.capped;
@@ -352,7 +352,8 @@ CurvatureComb curve_curvature_stations(const SketchCurve& curve, std::size_t cou
     case CurveKind::circle:
     case CurveKind::ellipse:
       comb.closed = true;
-      for (std::size_t i = 0; i < n; ++i) push_station(comb, prepared, tools::kFullTurn * static_cast<double>(i) / steps);
+      for (std::size_t i = 0; i < n; ++i)
+        push_station(comb, prepared, tools::kFullTurn * static_cast<double>(i) / steps);
       break;
     case CurveKind::arc: {
       const double a0 = curve.params[3];
@@ -368,7 +369,8 @@ CurvatureComb curve_curvature_stations(const SketchCurve& curve, std::size_t cou
       if (knots.size() < 2) break;
       const double span = knots.back() - knots.front();
       const double divisions = comb.closed ? steps : open_steps;
-      for (std::size_t i = 0; i < n; ++i) push_station(comb, prepared, knots.front() + static_cast<double>(i) * span / divisions);
+      for (std::size_t i = 0; i < n; ++i)
+        push_station(comb, prepared, knots.front() + static_cast<double>(i) * span / divisions);
       break;
     }
     case CurveKind::point: break;

@@ -11,8 +11,8 @@
 namespace kelvo::sketch {
 
 struct CurvePolyline {
-  std::vector<Vec2> points;  // in the curve's direction of travel
-  bool closed = false;       // a loop: the first point is not repeated at the end
+  std::vector<Vec2> points;      // in the curve's direction of travel
+  bool closed = false;           // a loop: the first point is not repeated at the end
   bool within_tolerance = true;  // false when the segment ceiling stopped the flattening first
 
   bool operator==(const CurvePolyline&) const = default;

@@ -7,7 +7,6 @@
 namespace kelvo::sketch {
 namespace {
 
-
 // Below this squared length a line has no direction and a point no angle about a centre.
 constexpr double kNoDirectionSquared = 1e-12;
 

@@ -12,7 +12,6 @@
 namespace kelvo::sketch {
 namespace {
 
-
 // Two source ends this close (squared) are one corner.
 constexpr double kSameCornerSquared = tolerance::kLinear * tolerance::kLinear;
 constexpr double kNoDirectionSquaredLength = 1e-12;
@@ -221,14 +220,18 @@ ChainOffset chain_offset(const Sketch& sketch, const std::vector<std::uint64_t>&
     result.copies.push_back(offset_copy(*source, d));
     plain.push_back(result.copies.back());
     if (source->kind == CurveKind::circle) continue;
-    const Vec2 start = source->kind == CurveKind::line ? tools::line_start(*source) : point_at_param(*source, source->params[3]);
-    const Vec2 end = source->kind == CurveKind::line ? tools::line_end(*source) : point_at_param(*source, source->params[4]);
-    ends.push_back({i, 0, source->kind == CurveKind::arc && source->params.size() >= 9
-                              ? Vec2{source->params[5], source->params[6]}
-                              : start});
-    ends.push_back({i, 1, source->kind == CurveKind::arc && source->params.size() >= 9
-                              ? Vec2{source->params[7], source->params[8]}
-                              : end});
+    const Vec2 start =
+        source->kind == CurveKind::line ? tools::line_start(*source) : point_at_param(*source, source->params[3]);
+    const Vec2 end =
+        source->kind == CurveKind::line ? tools::line_end(*source) : point_at_param(*source, source->params[4]);
+    ends.push_back({i, 0,
+                    source->kind == CurveKind::arc && source->params.size() >= 9
+                        ? Vec2{source->params[5], source->params[6]}
+                        : start});
+    ends.push_back({i, 1,
+                    source->kind == CurveKind::arc && source->params.size() >= 9
+                        ? Vec2{source->params[7], source->params[8]}
+                        : end});
   }
   const std::vector<ChainEnd> joinable = joinable_ends(ends);
   std::vector<Vec2> scratch;

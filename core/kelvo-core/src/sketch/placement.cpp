@@ -13,7 +13,6 @@
 namespace kelvo::sketch {
 namespace {
 
-
 // A turn within this many quarter turns of a whole number of them keeps horizontal and vertical
 // constraints as they are (or swapped): the rounding of degrees to radians must not turn them
 // into angles.

@@ -1,9 +1,10 @@
+#include "sketch/break_trim.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "curve_tools_fixture.hpp"
-#include "sketch/break_trim.hpp"
 #include "sketch/extend.hpp"
 
 namespace kelvo::sketch {
@@ -75,6 +76,13 @@ TEST(Trim, CirclesAndArcs) {
   EXPECT_EQ(plan.removed, (CurvePiece{CurveKind::arc, {0, 0, 5, kHalfTurn / 2, kHalfTurn}}));
   EXPECT_EQ(plan.kept, (std::vector<CurvePiece>{{CurveKind::arc, {0, 0, 5, 0, kHalfTurn / 2}}}));
   EXPECT_FALSE(arcs.plan_trim(arc, {0, -5}, plan));  // outside the sweep
+
+  // Uncrossed, an arc goes whole, as a piece the arc adder takes (its stored ends left out).
+  Sketch bare(1, "Bare arc", Support{});
+  const std::uint64_t alone = bare.add_arc(1, 1, 2, 0.5, 2, false);
+  ASSERT_TRUE(bare.plan_trim(alone, {1, 3}, plan));
+  EXPECT_EQ(plan.removed, (CurvePiece{CurveKind::arc, {1, 1, 2, 0.5, 2}}));
+  EXPECT_TRUE(plan.kept.empty());
 }
 
 TEST(CutPoints, EndsClustersAndTheSeamOfACircle) {
@@ -83,7 +91,7 @@ TEST(CutPoints, EndsClustersAndTheSeamOfACircle) {
   sketch.add_line(10, -1, 10, 1, false);  // at the cut line's end: divides nothing
   sketch.add_line(4 + 5e-7, -1, 4 + 5e-7, 1, false);
   const std::uint64_t stands = sketch.add_line(4, -1, 4, 1, false);  // 5e-7 mm earlier along the cut line
-  sketch.add_line(3, -1, 5, 1, false);  // through (4, 0) as well
+  sketch.add_line(3, -1, 5, 1, false);                               // through (4, 0) as well
   std::vector<std::uint64_t> ignored;
   const std::vector<CutPoint> cuts = cut_points(sketch, *sketch.find_curve(cut), 0, 1, ignored);
   ASSERT_EQ(cuts.size(), 1u);

@@ -1,3 +1,5 @@
+#include "sketch/corner_blend.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 
 #include "constraint_fixture.hpp"
 #include "curve_tools_fixture.hpp"
-#include "sketch/corner_blend.hpp"
 #include "sketch/curve_intersections.hpp"
 #include "sketch/sketch_error.hpp"
 
@@ -46,8 +47,8 @@ void expect_sound_fillet(const Sketch& sketch, std::uint64_t first, std::uint64_
     // Tangent: the centre lies one radius from the curve's carrier, along its normal at the point.
     if (trimmed.kind == CurveKind::line) {
       const double dx = o.params[2] - o.params[0], dy = o.params[3] - o.params[1];
-      const double across = std::fabs(dx * (plan.centre.y - o.params[1]) - dy * (plan.centre.x - o.params[0])) /
-                            std::hypot(dx, dy);
+      const double across =
+          std::fabs(dx * (plan.centre.y - o.params[1]) - dy * (plan.centre.x - o.params[0])) / std::hypot(dx, dy);
       EXPECT_NEAR(across, plan.radius, 1e-9) << what;
     } else {
       const double between = test::distance(plan.centre, {o.params[0], o.params[1]});
@@ -76,8 +77,8 @@ TEST(Fillet, RoundsTheCornerThePicksChoose) {
   const std::uint64_t up = cross.add_line(0, -10, 0, 10, false);
   const struct {
     Vec2 first_pick, second_pick, centre;
-  } quadrants[] = {{{5, 0}, {0, 5}, {1, 1}}, {{-5, 0}, {0, 5}, {-1, 1}}, {{-5, 0}, {0, -5}, {-1, -1}},
-                   {{5, 0}, {0, -5}, {1, -1}}};
+  } quadrants[] = {
+      {{5, 0}, {0, 5}, {1, 1}}, {{-5, 0}, {0, 5}, {-1, 1}}, {{-5, 0}, {0, -5}, {-1, -1}}, {{5, 0}, {0, -5}, {1, -1}}};
   for (const auto& q : quadrants) {
     ASSERT_EQ(plan_fillet(cross, across, up, q.first_pick, q.second_pick, 1, plan), CornerStatus::planned);
     EXPECT_EQ(plan.centre, q.centre);
@@ -170,19 +171,24 @@ TEST(RejoinCorner, RetiresTheOldCornerAndTiesTheNewCurve) {
     EXPECT_EQ(sketch.add_constraint(std::move(constraint), number).code, "");
     return number;
   };
-  const std::uint64_t corner = add(test::make_constraint(ConstraintKind::coincident, {test::start_of(bottom), test::start_of(side)}, {}));
-  const std::uint64_t length = add(test::make_constraint(ConstraintKind::distance, {test::start_of(bottom), test::end_of(bottom)}, {}, 10));
-  const std::uint64_t kept = add(test::make_constraint(ConstraintKind::coincident, {test::end_of(side), test::start_of(top)}, {}));
+  const std::uint64_t corner =
+      add(test::make_constraint(ConstraintKind::coincident, {test::start_of(bottom), test::start_of(side)}, {}));
+  const std::uint64_t length =
+      add(test::make_constraint(ConstraintKind::distance, {test::start_of(bottom), test::end_of(bottom)}, {}, 10));
+  const std::uint64_t kept =
+      add(test::make_constraint(ConstraintKind::coincident, {test::end_of(side), test::start_of(top)}, {}));
   const std::uint64_t horizontal = add(test::make_constraint(ConstraintKind::horizontal, {}, {bottom}));
 
   FilletPlan plan;
   ASSERT_EQ(plan_fillet(sketch, bottom, side, {5, 0}, {0, 5}, 2, plan), CornerStatus::planned);
   ASSERT_TRUE(sketch.set_curve_params(bottom, plan.first_params));
   ASSERT_TRUE(sketch.set_curve_params(side, plan.second_params));
-  const std::uint64_t arc = sketch.add_arc(plan.centre.x, plan.centre.y, plan.radius, plan.start_angle, plan.end_angle, false);
+  const std::uint64_t arc =
+      sketch.add_arc(plan.centre.x, plan.centre.y, plan.radius, plan.start_angle, plan.end_angle, false);
   const PointRef first_end{bottom, plan.first_at_end ? PointSelector::end : PointSelector::start};
   const PointRef second_end{side, plan.second_at_end ? PointSelector::end : PointSelector::start};
-  const RejoinedConstraints rejoined = rejoin_corner_constraints(sketch, first_end, second_end, arc, plan.starts_at_first, true);
+  const RejoinedConstraints rejoined =
+      rejoin_corner_constraints(sketch, first_end, second_end, arc, plan.starts_at_first, true);
   EXPECT_EQ(rejoined.removed, (std::vector<std::uint64_t>{corner, length}));
   ASSERT_EQ(rejoined.added.size(), 4u);
   ASSERT_EQ(sketch.constraints.size(), 6u);
@@ -197,7 +203,8 @@ TEST(RejoinCorner, RetiresTheOldCornerAndTiesTheNewCurve) {
 
   // A chamfer line joins with coincidents only; a constraint the sketch refuses is left out.
   std::vector<std::uint64_t> added;
-  add_rejoin_constraint(sketch, ConstraintKind::tangent, {arc, PointSelector::center}, {bottom, PointSelector::end}, added);
+  add_rejoin_constraint(sketch, ConstraintKind::tangent, {arc, PointSelector::center}, {bottom, PointSelector::end},
+                        added);
   EXPECT_TRUE(added.empty());
 }
 

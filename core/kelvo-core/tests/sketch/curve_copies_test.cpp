@@ -21,9 +21,9 @@ struct CopySketch {
   std::uint64_t axis = sketch.add_line(0, -5, 0, 5, false);
   std::uint64_t circle = sketch.add_circle(2, 3, 1.25, false);
   std::uint64_t ellipse = sketch.add_ellipse(5, 0, 7, 1, 1, false);
-  std::uint64_t spline = sketch.add_spline({{0, 0}, {4, 0}, {5, 3}, {2, 5}, {-1, 3}}, {1, 1, 1, 1, 1},
-                                           {0, 1, 2, 3, 4, 5}, {1, 1, 1, 1, 1, 1}, 3, true, false, {1, 0, 3, 2},
-                                           {0.5, 2}, {{1, {1, 0}, 0.5}});
+  std::uint64_t spline =
+      sketch.add_spline({{0, 0}, {4, 0}, {5, 3}, {2, 5}, {-1, 3}}, {1, 1, 1, 1, 1}, {0, 1, 2, 3, 4, 5},
+                        {1, 1, 1, 1, 1, 1}, 3, true, false, {1, 0, 3, 2}, {0.5, 2}, {{1, {1, 0}, 0.5}});
   std::uint64_t projected = sketch.add_line(0, 0, 2, 0, false);
 
   CopySketch() {

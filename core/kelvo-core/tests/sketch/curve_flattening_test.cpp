@@ -1,10 +1,11 @@
+#include "sketch/curve_flattening.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "curve_tools_fixture.hpp"
-#include "sketch/curve_flattening.hpp"
 #include "sketch/spline.hpp"
 #include "sketch_fixture.hpp"
 
@@ -21,7 +22,8 @@ double polyline_length(const CurvePolyline& polyline) {
   for (std::size_t i = 1; i < polyline.points.size(); ++i) {
     length += test::distance(polyline.points[i - 1], polyline.points[i]);
   }
-  if (polyline.closed && polyline.points.size() > 1) length += test::distance(polyline.points.back(), polyline.points[0]);
+  if (polyline.closed && polyline.points.size() > 1)
+    length += test::distance(polyline.points.back(), polyline.points[0]);
   return length;
 }
 

@@ -1,3 +1,5 @@
+#include "sketch/curve_intersections.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <string>
 
 #include "curve_tools_fixture.hpp"
-#include "sketch/curve_intersections.hpp"
 
 namespace kelvo::sketch {
 namespace {
@@ -70,8 +71,8 @@ TEST(CurveIntersections, OrderOfPoints) {
   EXPECT_NEAR(ba[0].y, -3, 1e-12);
 
   // An arc through angle 0 holds a crossing at 5 degrees (365 from its start).
-  const std::vector<Vec2> wrapped =
-      meet(arc_curve(0, 0, 1, degrees(350), degrees(370)), line_curve(0, 0, 2 * std::cos(degrees(5)), 2 * std::sin(degrees(5))));
+  const std::vector<Vec2> wrapped = meet(arc_curve(0, 0, 1, degrees(350), degrees(370)),
+                                         line_curve(0, 0, 2 * std::cos(degrees(5)), 2 * std::sin(degrees(5))));
   ASSERT_EQ(wrapped.size(), 1u);
   EXPECT_NEAR(std::atan2(wrapped[0].y, wrapped[0].x), degrees(5), 1e-12);
 }

@@ -1,3 +1,5 @@
+#include "sketch/offset.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 
 #include "curve_tools_fixture.hpp"
 #include "sketch/curve_intersections.hpp"
-#include "sketch/offset.hpp"
 
 namespace kelvo::sketch {
 namespace {
@@ -109,7 +110,8 @@ TEST(ChainOffset, CollapseAndTheLargestDistanceThatHolds) {
   Sketch pie(1, "Slice", Support{});
   const std::uint64_t rim = pie.add_arc(0, 0, 10, test::degrees(80), test::degrees(100), false);
   const std::vector<double> p = pie.find_curve(rim)->params;
-  const std::vector<std::uint64_t> slice{rim, pie.add_line(p[7], p[8], 0, 0, false), pie.add_line(0, 0, p[5], p[6], false)};
+  const std::vector<std::uint64_t> slice{rim, pie.add_line(p[7], p[8], 0, 0, false),
+                                         pie.add_line(0, 0, p[5], p[6], false)};
   EXPECT_FALSE(chain_offset(pie, slice, 1, false).collapsed);
   const ChainOffset shrunk = chain_offset(pie, slice, 2, false);
   EXPECT_TRUE(shrunk.collapsed);

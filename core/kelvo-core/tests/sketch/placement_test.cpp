@@ -1,3 +1,5 @@
+#include "sketch/placement.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 
 #include "constraint_fixture.hpp"
 #include "curve_tools_fixture.hpp"
-#include "sketch/placement.hpp"
 #include "sketch/sketch_error.hpp"
 #include "sketch/spline.hpp"
 
@@ -51,7 +52,8 @@ TEST(MovedConstraints, HorizontalUnderTurnsBecomesVerticalStaysOrTurnsIntoTheLin
   };
   for (const auto& c : cases) {
     Sketch sketch(1, "Turn", Support{});
-    const std::uint64_t line = c.runs_backwards ? sketch.add_line(10, 0, 0, 0, false) : sketch.add_line(0, 0, 10, 0, false);
+    const std::uint64_t line =
+        c.runs_backwards ? sketch.add_line(10, 0, 0, 0, false) : sketch.add_line(0, 0, 10, 0, false);
     const std::uint64_t horizontal = add_checked(sketch, make_constraint(ConstraintKind::horizontal, {}, {line}));
     const std::vector<std::uint64_t> rewritten = move_all(sketch, {line}, rotation2d_about({2, 3}, c.turn));
     const SketchConstraint& after = sketch.constraints.front();
@@ -83,7 +85,8 @@ TEST(MovedConstraints, AnglesTurnOnlyAgainstTheAxisAndDimensionsScaleOnlyWhileDr
   Sketch scaled(1, "Scale", Support{});
   const std::uint64_t line = scaled.add_line(0, 0, 10, 0, false);
   const std::uint64_t round = scaled.add_circle(5, 5, 2, false);
-  const std::uint64_t driving = add_checked(scaled, make_constraint(ConstraintKind::distance, {start_of(line), end_of(line)}, {}, 10));
+  const std::uint64_t driving =
+      add_checked(scaled, make_constraint(ConstraintKind::distance, {start_of(line), end_of(line)}, {}, 10));
   add_checked(scaled, make_constraint(ConstraintKind::distance, {start_of(line), end_of(line)}, {}, 10, false));
   const std::uint64_t radius = add_checked(scaled, make_constraint(ConstraintKind::radius, {}, {round}, 2));
   const std::uint64_t lock = add_checked(scaled, make_constraint(ConstraintKind::lock_x, {end_of(line)}, {}, 10));
@@ -123,7 +126,8 @@ TEST(CurveTransform, ArcsKeepTheirSweepAndRecomputeTheirEnds) {
 TEST(CurveTransform, RefusesWhatItCannotMove) {
   const SketchCurve line = test::line_curve(0, 0, 1, 1);
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const Placement2d unusable[] = {translation2d(nan, 0), rotation2d_about({0, 0}, std::numeric_limits<double>::infinity()),
+  const Placement2d unusable[] = {translation2d(nan, 0),
+                                  rotation2d_about({0, 0}, std::numeric_limits<double>::infinity()),
                                   scale2d_about({0, 0}, 0), scale2d_about({0, 0}, -2)};
   for (const Placement2d& placement : unusable) {
     SketchCurve moved = line;
@@ -140,9 +144,9 @@ TEST(CurveTransform, RefusesWhatItCannotMove) {
 
 TEST(MoveCurve, SplinesCarryTheirFitDataAndProjectedCurvesStay) {
   Sketch sketch(1, "Splines", Support{});
-  const std::uint64_t spline = sketch.add_spline({{0, 0}, {4, 0}, {5, 3}, {2, 5}, {-1, 3}}, {1, 2, 1, 1, 1},
-                                                 {0, 1, 2, 3, 4, 5}, {1, 1, 1, 1, 1, 1}, 3, true, false,
-                                                 {1, 0, 3, 2}, {0.5, 2}, {{1, {1, 0}, 0.5}});
+  const std::uint64_t spline =
+      sketch.add_spline({{0, 0}, {4, 0}, {5, 3}, {2, 5}, {-1, 3}}, {1, 2, 1, 1, 1}, {0, 1, 2, 3, 4, 5},
+                        {1, 1, 1, 1, 1, 1}, 3, true, false, {1, 0, 3, 2}, {0.5, 2}, {{1, {1, 0}, 0.5}});
   ASSERT_TRUE(sketch.move_curve(spline, rotation2d_about({1, 1}, kHalfTurn / 2)));
   ASSERT_TRUE(sketch.move_curve(spline, scale2d_about({0, 0}, 2)));
   const SketchCurve& moved = *sketch.find_curve(spline);
