@@ -83,12 +83,14 @@ double chord_distance(Vec2 p0, Vec2 p1, Vec2 q) {
 
 struct SplineFlattener {
   const SketchCurve& curve;
+  std::vector<double> flat_knots;
   double tolerance;
   int probes;
   std::vector<Vec2>& out;
 
+  Vec2 exact(double u) const { return spline_evaluate(curve, flat_knots, u).point; }
   Vec2 at(double u) const {
-    const Vec2 p = spline_evaluate(curve, u).point;
+    const Vec2 p = exact(u);
     return flattened_point(p.x, p.y);
   }
 
@@ -96,7 +98,7 @@ struct SplineFlattener {
     if (depth >= kSplineRefineDepth) return;
     for (int j = 1; j <= probes; ++j) {
       const double u = a + j * (b - a) / (probes + 1);
-      if (chord_distance(p0, p1, spline_evaluate(curve, u).point) > tolerance) {
+      if (chord_distance(p0, p1, exact(u)) > tolerance) {
         const double t = (a + b) / 2.0;
         const Vec2 middle = at(t);
         refine(a, p0, t, middle, depth + 1);
@@ -112,7 +114,8 @@ CurvePolyline spline_polyline(const SketchCurve& curve, double tolerance) {
   CurvePolyline polyline;
   const std::vector<double> knots = spline_distinct_knots(curve);
   if (knots.size() < 2) return polyline;
-  SplineFlattener flattener{curve, tolerance, std::max(curve.spline->degree, 3), polyline.points};
+  SplineFlattener flattener{curve, spline_flat_knots(curve), tolerance, std::max(curve.spline->degree, 3),
+                            polyline.points};
   polyline.points.push_back(flattener.at(knots[0]));
   for (std::size_t i = 1; i < knots.size(); ++i) {
     if (!(knots[i - 1] < knots[i])) continue;
@@ -133,11 +136,12 @@ struct SecondOrder {
   Vec2 point, first, second;
 };
 
-// A curve made ready for many evaluations: an ellipse's axes are worked out once, not at every
-// sample of a length table.
+// A curve made ready for many evaluations: an ellipse's axes and a spline's knot list are worked
+// out once, not at every sample of a length table.
 class PreparedCurve {
 public:
   explicit PreparedCurve(const SketchCurve& curve) : curve_(curve) {
+    if (curve.kind == CurveKind::spline) flat_knots_ = spline_flat_knots(curve);
     if (curve.kind == CurveKind::ellipse) {
       ellipse_ = ellipse_params(curve);
       cos_rotation_ = std::cos(ellipse_.rotation);
@@ -164,7 +168,7 @@ public:
                 {-e.major * c * cr + e.minor * s * sr, -e.major * c * sr - e.minor * s * cr}};
       }
       case CurveKind::spline: {
-        const SplineEvaluation e = spline_evaluate(curve_, t);
+        const SplineEvaluation e = spline_evaluate(curve_, flat_knots_, t);
         return {e.point, e.first, e.second};
       }
       case CurveKind::point: return {{p[0], p[1]}, {}, {}};
@@ -181,6 +185,7 @@ public:
 
 private:
   const SketchCurve& curve_;
+  std::vector<double> flat_knots_;
   EllipseParams ellipse_;
   double cos_rotation_ = 1.0;
   double sin_rotation_ = 0.0;
