@@ -28,9 +28,9 @@
 #include <numbers>
 #include <vector>
 
-#include "sketch/curve_flattening.hpp"
-#include "sketch/curve_intersections.hpp"
-#include "sketch/offset.hpp"
+#include "curve_flattening.hpp"
+#include "curve_intersections.hpp"
+#include "offset.hpp"
 #include "sketch/sketch.hpp"
 
 namespace {

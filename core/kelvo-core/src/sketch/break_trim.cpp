@@ -1,12 +1,12 @@
-#include "sketch/break_trim.hpp"
+#include "break_trim.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
+#include "curve_intersections.hpp"
+#include "curve_tool_math.hpp"
 #include "kelvo/tolerance.hpp"
-#include "sketch/curve_intersections.hpp"
-#include "sketch/curve_tool_math.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -1,13 +1,13 @@
-#include "sketch/corner_blend.hpp"
+#include "corner_blend.hpp"
 
 #include <cmath>
 #include <limits>
 #include <optional>
 
+#include "curve_intersections.hpp"
+#include "curve_tool_math.hpp"
 #include "kelvo/tolerance.hpp"
-#include "sketch/curve_intersections.hpp"
-#include "sketch/curve_tool_math.hpp"
-#include "sketch/offset.hpp"
+#include "offset.hpp"
 #include "sketch/sketch_error.hpp"
 
 namespace kelvo::sketch {

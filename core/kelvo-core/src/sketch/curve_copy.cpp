@@ -1,8 +1,8 @@
-#include "sketch/curve_copy.hpp"
+#include "curve_copy.hpp"
 
-#include "sketch/curve_evaluation.hpp"
-#include "sketch/curve_tool_math.hpp"
-#include "sketch/spline.hpp"
+#include "curve_evaluation.hpp"
+#include "curve_tool_math.hpp"
+#include "spline.hpp"
 
 namespace kelvo::sketch {
 

@@ -1,13 +1,13 @@
-#include "sketch/curve_flattening.hpp"
+#include "curve_flattening.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
+#include "curve_evaluation.hpp"
+#include "curve_tool_math.hpp"
 #include "kelvo/tolerance.hpp"
-#include "sketch/curve_evaluation.hpp"
-#include "sketch/curve_tool_math.hpp"
-#include "sketch/spline.hpp"
+#include "spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

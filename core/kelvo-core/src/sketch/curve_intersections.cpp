@@ -1,8 +1,8 @@
-#include "sketch/curve_intersections.hpp"
+#include "curve_intersections.hpp"
 
 #include <cmath>
 
-#include "sketch/curve_tool_math.hpp"
+#include "curve_tool_math.hpp"
 
 namespace kelvo::sketch {
 namespace {

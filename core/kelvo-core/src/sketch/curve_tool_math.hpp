@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <numbers>
 
-#include "sketch/signed_zero.hpp"
+#include "signed_zero.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::sketch::tools {

@@ -1,12 +1,12 @@
-#include "sketch/extend.hpp"
+#include "extend.hpp"
 
 #include <cmath>
 #include <limits>
 #include <optional>
 
+#include "curve_intersections.hpp"
+#include "curve_tool_math.hpp"
 #include "kelvo/tolerance.hpp"
-#include "sketch/curve_intersections.hpp"
-#include "sketch/curve_tool_math.hpp"
 
 namespace kelvo::sketch {
 namespace {

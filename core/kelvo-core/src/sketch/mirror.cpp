@@ -1,11 +1,11 @@
-#include "sketch/mirror.hpp"
+#include "mirror.hpp"
 
 #include <cmath>
 
-#include "sketch/curve_copy.hpp"
-#include "sketch/curve_evaluation.hpp"
-#include "sketch/curve_tool_math.hpp"
-#include "sketch/spline.hpp"
+#include "curve_copy.hpp"
+#include "curve_evaluation.hpp"
+#include "curve_tool_math.hpp"
+#include "spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

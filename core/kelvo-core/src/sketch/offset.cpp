@@ -1,13 +1,13 @@
-#include "sketch/offset.hpp"
+#include "offset.hpp"
 
 #include <cmath>
 #include <limits>
 #include <optional>
 
+#include "curve_copy.hpp"
+#include "curve_intersections.hpp"
+#include "curve_tool_math.hpp"
 #include "kelvo/tolerance.hpp"
-#include "sketch/curve_copy.hpp"
-#include "sketch/curve_intersections.hpp"
-#include "sketch/curve_tool_math.hpp"
 
 namespace kelvo::sketch {
 namespace {

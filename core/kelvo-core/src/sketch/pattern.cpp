@@ -1,8 +1,8 @@
-#include "sketch/pattern.hpp"
+#include "pattern.hpp"
 
 #include <cmath>
 
-#include "sketch/curve_copy.hpp"
+#include "curve_copy.hpp"
 
 namespace kelvo::sketch {
 

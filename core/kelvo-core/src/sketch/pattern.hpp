@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sketch/placement.hpp"
+#include "placement.hpp"
 
 namespace kelvo::sketch {
 

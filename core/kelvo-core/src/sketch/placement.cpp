@@ -1,14 +1,14 @@
-#include "sketch/placement.hpp"
+#include "placement.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
 
-#include "sketch/curve_evaluation.hpp"
-#include "sketch/curve_tool_math.hpp"
+#include "curve_evaluation.hpp"
+#include "curve_tool_math.hpp"
 #include "sketch/sketch_error.hpp"
-#include "sketch/spline.hpp"
+#include "spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

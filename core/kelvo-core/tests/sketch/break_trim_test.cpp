@@ -1,11 +1,11 @@
-#include "sketch/break_trim.hpp"
+#include "break_trim.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "curve_tools_fixture.hpp"
-#include "sketch/extend.hpp"
+#include "extend.hpp"
 
 namespace kelvo::sketch {
 namespace {

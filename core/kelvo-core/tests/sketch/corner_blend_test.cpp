@@ -1,4 +1,4 @@
-#include "sketch/corner_blend.hpp"
+#include "corner_blend.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 
 #include "constraint_fixture.hpp"
+#include "curve_intersections.hpp"
 #include "curve_tools_fixture.hpp"
-#include "sketch/curve_intersections.hpp"
 #include "sketch/sketch_error.hpp"
 
 namespace kelvo::sketch {

@@ -1,4 +1,4 @@
-#include "sketch/curve_flattening.hpp"
+#include "curve_flattening.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "curve_tools_fixture.hpp"
-#include "sketch/spline.hpp"
 #include "sketch_fixture.hpp"
+#include "spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -1,4 +1,4 @@
-#include "sketch/curve_intersections.hpp"
+#include "curve_intersections.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "sketch/offset.hpp"
+#include "offset.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "curve_intersections.hpp"
 #include "curve_tools_fixture.hpp"
-#include "sketch/curve_intersections.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -1,4 +1,4 @@
-#include "sketch/placement.hpp"
+#include "placement.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "constraint_fixture.hpp"
 #include "curve_tools_fixture.hpp"
 #include "sketch/sketch_error.hpp"
-#include "sketch/spline.hpp"
+#include "spline.hpp"
 
 namespace kelvo::sketch {
 namespace {
