@@ -4,6 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "kelvo/messages.hpp"
+
 namespace kelvo::bus {
 
 namespace {
@@ -30,6 +32,15 @@ json integer_schema(std::string description, const IntegerOptions& options) {
   if (options.minimum) schema["minimum"] = *options.minimum;
   if (options.maximum) schema["maximum"] = *options.maximum;
   if (options.fallback) schema["default"] = *options.fallback;
+  return schema;
+}
+
+json number_schema(std::string description, const NumberOptions& options) {
+  json schema = described("number", std::move(description));
+  // Whole bounds read as the integers a person wrote.
+  if (options.minimum) schema["minimum"] = json_number(*options.minimum);
+  if (options.maximum) schema["maximum"] = json_number(*options.maximum);
+  if (options.fallback) schema["default"] = json_number(*options.fallback);
   return schema;
 }
 
@@ -101,6 +112,56 @@ std::int64_t IntegerField::read(const json& args) const {
   if (std::optional<std::int64_t> number = find(args)) return *number;
   return fallback().get<std::int64_t>();
 }
+
+json positive_length_schema(std::string description) { return number_schema(std::move(description), positive_length); }
+
+NumberField::NumberField(std::string name, std::string description, NumberOptions options)
+    : ArgumentField(std::move(name), number_schema(std::move(description), options), options.required) {}
+
+std::optional<double> NumberField::find(const json& args) const {
+  const json* value = given(args);
+  if (!value || !value->is_number()) return std::nullopt;
+  return value->get<double>();
+}
+
+json point3_schema() {
+  const json coordinate = {{"type", "number"}, {"default", 0}, {"minimum", -10000000}, {"maximum", 10000000}};
+  return {{"type", "object"},
+          {"description", "A point in document space, millimetres, Z-up."},
+          {"properties", {{"x", coordinate}, {"y", coordinate}, {"z", coordinate}}},
+          {"additionalProperties", false}};
+}
+
+namespace {
+
+json point_schema_described(std::string description) {
+  json schema = point3_schema();
+  schema["description"] = std::move(description);
+  return schema;
+}
+
+}  // namespace
+
+PointField::PointField(std::string name, std::string description)
+    : ArgumentField(std::move(name), point_schema_described(std::move(description)), false) {}
+
+std::optional<Vec3> PointField::find(const json& args) const {
+  const json* value = given(args);
+  if (!value || !value->is_object()) return std::nullopt;
+  Vec3 point;
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    auto member = value->find(std::string(1, static_cast<char>('x' + axis)));
+    if (member != value->end() && member->is_number()) point[axis] = member->get<double>();
+  }
+  return point;
+}
+
+TextListField::TextListField(std::string name, std::string description, bool required)
+    : ArgumentField(std::move(name),
+                    json{{"type", "array"}, {"items", {{"type", "string"}}}, {"description", std::move(description)}},
+                    required) {}
+
+const json* TextListField::find(const json& args) const { return given(args); }
 
 ObjectField::ObjectField(std::string name, std::string description, bool required)
     : ArgumentField(std::move(name), described("object", std::move(description)), required) {}

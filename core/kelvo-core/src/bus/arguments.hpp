@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {
@@ -76,6 +77,48 @@ public:
   // number.
   std::optional<std::int64_t> find(const json& args) const;
   std::int64_t read(const json& args) const;
+};
+
+struct NumberOptions {
+  std::optional<double> minimum;
+  std::optional<double> maximum;
+  std::optional<double> fallback;
+  bool required = false;
+};
+
+// A length in millimetres that must be more than nothing and less than ten kilometres.
+inline constexpr NumberOptions positive_length{.minimum = 1e-06, .maximum = 10000000.0};
+json positive_length_schema(std::string description);
+
+class NumberField : public ArgumentField {
+public:
+  NumberField(std::string name, std::string description, NumberOptions options = {});
+
+  // The number given; nothing when absent or not a number.
+  std::optional<double> find(const json& args) const;
+};
+
+// A point in document space: an object of x, y and z, each defaulting to 0 and within ten
+// kilometres of the origin.
+json point3_schema();
+
+class PointField : public ArgumentField {
+public:
+  // The point schema under this field's own description.
+  PointField(std::string name, std::string description);
+
+  // The point given, a coordinate it lacks read as 0; nothing when absent or not an object.
+  std::optional<Vec3> find(const json& args) const;
+};
+
+// An array of texts. The handler checks the entries itself, so a caller that gets past the schema
+// (another command running it, say) still meets the same refusals.
+class TextListField : public ArgumentField {
+public:
+  TextListField(std::string name, std::string description, bool required = false);
+
+  // The member as given, whatever it holds; null when the arguments lack it.
+  const json* find(const json& args) const;
 };
 
 // An object of members the handler checks itself (a map of keys to values, say); the schema says

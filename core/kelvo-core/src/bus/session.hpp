@@ -14,6 +14,7 @@
 #include "bus/outcome.hpp"
 #include "bus/render_router.hpp"
 #include "bus/session_startup.hpp"
+#include "build_info.hpp"
 #include "document/document.hpp"
 #include "drawing/catalogs.hpp"
 #include "document_lock.hpp"
@@ -144,6 +145,7 @@ public:
   std::filesystem::path fit_calibrations_file;
   std::filesystem::path printers_file;
   std::filesystem::path templates_folder;
+  BuildInfo build;  // of the running program; empty where no program stands behind the session
   std::int32_t log_level = 1;      // 0 debug, 1 info, 2 warn, 3 error
   std::filesystem::path log_file;  // empty when no log file is written
   // Empty in safe mode; the file also when no journal is kept.

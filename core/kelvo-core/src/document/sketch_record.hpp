@@ -35,6 +35,7 @@ struct SketchCurve {
   bool construction = false;
   bool centerline = false;
   std::string projected_from;  // not empty for a curve projected from model geometry
+  std::vector<double> params;  // the parameter list of its kind
 
   bool operator==(const SketchCurve&) const = default;
 };

@@ -107,6 +107,16 @@ TEST(ReadBack, FiltersByExactCommandIdAndProcess) {
   ReadBackResult missing = read_back(dir / "absent.log", ReadBackQuery{});
   EXPECT_EQ(missing.matched, 0u);
   EXPECT_EQ(missing.error, "");
+
+  // A record with no command in scope is written "id=-", which no filter keeps.
+  test::write_text(dir / "unscoped.log", format_line("T", info, "core", 10, "", "started") + "\n");
+  EXPECT_EQ(read_back(dir / "unscoped.log", ReadBackQuery{9, "-", 0}).matched, 0u);
+  EXPECT_EQ(read_back(dir / "unscoped.log", ReadBackQuery{9, "", 0}).matched, 1u);
+
+  std::filesystem::create_directory(dir / "folder.log");
+  ReadBackResult unreadable = read_back(dir / "folder.log", ReadBackQuery{});
+  EXPECT_EQ(unreadable.error, "could not open the log file " + (dir / "folder.log").string() + " for reading");
+  EXPECT_TRUE(unreadable.lines.empty());
 }
 
 }  // namespace
