@@ -7,6 +7,7 @@
 #include "bus/session.hpp"
 #include "document/entity_id.hpp"
 #include "kernel/kernel_error_json.hpp"
+#include "sketch/sketch_error.hpp"
 
 namespace kelvo::bus {
 
@@ -140,6 +141,20 @@ Outcome refuse_not_exact(const doc::Body& body, const MessageTemplate& message, 
   args["representation"] = body.representation;
   return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", message, not_exact_hint(body.representation),
                                                    std::move(args), {body.id}));
+}
+
+Error sketch_check_refusal(const sketch::SketchError& refusal, std::vector<std::string> entities) {
+  Error error;
+  error.code = refusal.code;
+  error.message = refusal.message;
+  error.hint = refusal.hint;
+  error.entities = std::move(entities);
+  if (refusal.still_identified()) {
+    error.messageMark = TemplateMark{std::string(refusal.messageId), refusal.messageRendering};
+    error.hintMark = TemplateMark{std::string(refusal.hintId), refusal.hintRendering};
+    error.messageArgs = refusal.messageArgs;
+  }
+  return error;
 }
 
 const doc::Body* find_untaught_body(const json& args, const DocumentSlot& slot, Representations accepted) {

@@ -15,6 +15,9 @@ struct Body;
 namespace kelvo::kernel {
 struct KernelError;
 }
+namespace kelvo::sketch {
+struct SketchError;
+}
 
 namespace kelvo::bus {
 
@@ -27,6 +30,9 @@ Outcome refuse_kernel_error(const kernel::KernelError& failure);
 Outcome refuse_kernel_error_with(const kernel::KernelError& failure, std::string code, const MessageTemplate& hint,
                                  std::vector<std::string> entities);
 Outcome refuse_not_exact(const doc::Body& body, const MessageTemplate& message, json args);
+// A refusal of the sketch model as the command's refusal: its code and texts, and its ids and
+// arguments only while the texts are still their templates' renderings.
+Error sketch_check_refusal(const sketch::SketchError& refusal, std::vector<std::string> entities);
 
 // The non-exact-body check: a refusal when the arguments name a body whose representation the
 // command has not been taught (it accepts only `accepted`); nothing when the handler may run.

@@ -5,6 +5,7 @@
 
 #include "document/document.hpp"
 #include "kernel/solid.hpp"
+#include "sketch/spline.hpp"
 
 namespace kelvo::doc {
 
@@ -41,8 +42,7 @@ void frame_sketch(Bounds3& box, const sketch::Sketch& sketch) {
                 plane.origin.z + u * plane.x_axis.z + v * plane.y_axis.z};
   };
   for (const sketch::SketchCurve& curve : sketch.curves) {
-    // The record does not yet say how many of a spline's parameters are control points.
-    const Bounds2 flat = sketch_curve_bounds(curve.kind, curve.params, 0);
+    const Bounds2 flat = sketch_curve_bounds(curve.kind, curve.params, sketch::spline_pole_count(curve));
     if (flat.empty) continue;
     box.add(place(flat.min.x, flat.min.y));
     box.add(place(flat.max.x, flat.min.y));

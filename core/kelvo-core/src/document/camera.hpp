@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "document/assembly.hpp"
-#include "document/sketch_record.hpp"
+#include "sketch/sketch.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"
 

@@ -9,11 +9,11 @@
 
 #include "document/assembly.hpp"
 #include "document/body.hpp"
-#include "document/sketch_record.hpp"
 #include "document/timeline.hpp"
 #include "document/undo_step.hpp"
 #include "kelvo/json.hpp"
 #include "kernel/solid.hpp"
+#include "sketch/sketch.hpp"
 
 namespace kelvo::doc {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "document/sketch_record.hpp"
 #include "document/values.hpp"
 #include "kelvo/json.hpp"
+#include "sketch/sketch.hpp"
 
 namespace kelvo::doc {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "document/construction.hpp"
-#include "document/sketch_record.hpp"
 #include "document/values.hpp"
+#include "sketch/sketch.hpp"
 
 namespace kelvo::doc {
 

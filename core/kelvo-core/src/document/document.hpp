@@ -35,11 +35,11 @@
 #include "document/record_tables.hpp"
 #include "document/shared_list.hpp"
 #include "document/sketch_parameter_steps.hpp"
-#include "document/sketch_record.hpp"
 #include "document/timeline.hpp"
 #include "document/tree.hpp"
 #include "document/undo_record.hpp"
 #include "document/undo_step.hpp"
+#include "sketch/sketch.hpp"
 
 namespace kelvo::doc {
 

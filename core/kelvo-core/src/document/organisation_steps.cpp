@@ -8,9 +8,9 @@
 #include "document/camera.hpp"
 #include "document/document.hpp"
 #include "document/entity_id.hpp"
-#include "document/sketch_names.hpp"
 #include "document/step_labels.hpp"
 #include "document/tables_by_kind.hpp"
+#include "sketch/sketch.hpp"
 
 namespace kelvo::doc {
 namespace {
@@ -275,7 +275,7 @@ bool Document::rename(std::string_view id, std::string new_name, StepOptions opt
 }
 
 bool Document::set_visible(std::string_view id, bool visible) {
-  if (const std::optional<std::int32_t> plane = sketch::parse_base_plane_id(id)) {
+  if (const std::optional<sketch::Plane> plane = sketch::parse_base_plane_id(id)) {
     origin_plane_visible_[static_cast<std::size_t>(*plane)] = visible;
     ++revision_;
     return true;
@@ -296,7 +296,7 @@ bool Document::set_visible(std::string_view id, bool visible) {
 }
 
 std::optional<bool> Document::visibility_of(std::string_view id) const {
-  if (const std::optional<std::int32_t> plane = sketch::parse_base_plane_id(id)) {
+  if (const std::optional<sketch::Plane> plane = sketch::parse_base_plane_id(id)) {
     return origin_plane_visible_[static_cast<std::size_t>(*plane)];
   }
   const std::optional<EntityId> parsed = parse_entity_id(id);

@@ -6,7 +6,7 @@
 #include "document/entity_id.hpp"
 #include "document/organisation.hpp"
 #include "document/record_table.hpp"
-#include "document/sketch_record.hpp"
+#include "sketch/sketch.hpp"
 
 namespace kelvo::doc {
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "document/sketch_record.hpp"
 #include "kelvo/json.hpp"
+#include "sketch/sketch.hpp"
 
 namespace kelvo::doc {
 

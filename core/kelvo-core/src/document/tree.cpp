@@ -11,8 +11,8 @@
 
 #include "document/document.hpp"
 #include "document/entity_id.hpp"
-#include "document/sketch_names.hpp"
 #include "kernel/solid.hpp"
+#include "sketch/sketch.hpp"
 
 namespace kelvo::doc {
 namespace {
@@ -109,7 +109,7 @@ json sketch_node(const Document& document, std::int32_t depth, const sketch::Ske
                {"visible", sketch.visible}, {"childCount", sketch.curves.size()}};
   const sketch::Support& support = sketch.support;
   if (support.kind == 0) {
-    node["plane"] = sketch::base_plane_name(static_cast<std::int32_t>(support.plane));
+    node["plane"] = sketch::base_plane_name(support.plane);
   } else if (support.kind == 1) {
     node["face"] = support.face;
     node["supportIssue"] = document.reference_issue(support);
@@ -284,9 +284,9 @@ json reference_children(const Document& document) {
 
 json origin_children(const Document& document) {
   json planes = json::array();
-  for (std::int32_t i = 0; i < 3; ++i) {
-    planes.push_back(leaf_node(sketch::base_plane_id_text(i), std::string(sketch::base_plane_name(i)), "origin_plane",
-                               document.origin_plane_visible()[static_cast<std::size_t>(i)]));
+  for (const sketch::Plane plane : {sketch::Plane::xy, sketch::Plane::xz, sketch::Plane::yz}) {
+    planes.push_back(leaf_node(sketch::base_plane_id(plane), std::string(sketch::base_plane_name(plane)),
+                               "origin_plane", document.origin_plane_visible()[static_cast<std::size_t>(plane)]));
   }
   return planes;
 }

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "document/sketch_record.hpp"
 #include "kelvo/json.hpp"
+#include "sketch/sketch.hpp"
 
 namespace kelvo::doc {
 

@@ -18,10 +18,10 @@
 #include "document/drawing.hpp"
 #include "document/organisation.hpp"
 #include "document/shared_list.hpp"
-#include "document/sketch_record.hpp"
 #include "document/timeline.hpp"
 #include "document/values.hpp"
 #include "kelvo/json.hpp"
+#include "sketch/sketch.hpp"
 
 namespace kelvo::doc {
 

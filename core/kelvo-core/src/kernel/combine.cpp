@@ -32,10 +32,7 @@ void capture_combine_history(BuilderHistory builder, const Shape& first, const S
   size_history_to(history, result);
   capture_operand_history(builder, first, result, history, Operand::first);
   capture_operand_history(builder, second, result, history, Operand::second);
-  for (auto* aspect : {&history.faces, &history.edges, &history.edges_from_faces,
-                       &history.vertices, &history.vertices_from_edges}) {
-    normalize_index_lists(*aspect);
-  }
+  normalize_combine_history(history);
 }
 
 // Default-constructed, so that setting the operands does not run the boolean before the options

@@ -71,6 +71,17 @@ struct BlendHistory {
   bool operator==(const BlendHistory&) const = default;
 };
 
+// Drafts: per result face, edge and vertex, the body's elements it is the tapered (or kept) image
+// of, and the body's faces the draft actually tilted (tangent neighbours included), ascending.
+struct DraftHistory {
+  IndexLists faces;
+  IndexLists edges;
+  IndexLists vertices;
+  IndexList tapered;
+
+  bool operator==(const DraftHistory&) const = default;
+};
+
 // Thickening, shells and hollows: per kind, what a result element was modified from (or kept as),
 // then what it was generated from.
 struct OffsetHistory {
@@ -103,10 +114,14 @@ struct NamingHistory {
   bool operator==(const NamingHistory&) const = default;
 };
 
-// Sort every index list ascending and drop repeats, in place.
+// Sort the list ascending and drop repeats, in place.
+void normalize_index_list(IndexList& list);
+// The same for every index list.
 void normalize_index_list_vector(IndexLists& lists);
 // The same for both lists of every entry of one CombineHistory aspect.
 void normalize_index_lists(std::vector<CombineOrigins>& aspect);
+// The same for every aspect of the record.
+void normalize_combine_history(CombineHistory& history);
 // The same for `first` and for `tags` of every entry of one TaggedHistory aspect, independently.
 void normalize_tagged_index_lists(std::vector<TaggedOrigins>& aspect);
 

@@ -87,6 +87,28 @@ void capture_operand_aspects(BuilderHistory builder, const Shape& input, const S
                                         target(history.vertices_from_edges));
 }
 
+// Tools whose images are faces, then tools whose images are edges; each tool's tag goes into the
+// entries its images land on.
+template <class Tool, class History>
+void capture_tagged_tools(BuilderHistory builder, const std::vector<Tool>& face_tools,
+                          const std::vector<Tool>& edge_tools, const Shape& result,
+                          History& history) {
+  for (const Tool& tool : face_tools) {
+    const SubShapeList one = SubShapeList::single(tool.shape);
+    capture_modified(builder, one, faces_of(result), HistoryTarget::tags(history.faces, tool.tag));
+    capture_generated(builder, one, edges_of(result), TopAbs_EDGE,
+                      HistoryTarget::tags(history.edges_from_faces, tool.tag));
+    capture_generated(builder, one, vertices_of(result), TopAbs_VERTEX,
+                      HistoryTarget::tags(history.vertices_from_edges, tool.tag));
+  }
+  for (const Tool& tool : edge_tools) {
+    const SubShapeList one = SubShapeList::single(tool.shape);
+    capture_modified(builder, one, edges_of(result), HistoryTarget::tags(history.edges, tool.tag));
+    capture_generated(builder, one, vertices_of(result), TopAbs_VERTEX,
+                      HistoryTarget::tags(history.vertices_from_edges, tool.tag));
+  }
+}
+
 // Every input whose modified shape is an element of the result, with that element's position.
 template <class OnLanded>
 void land_modified_shapes(const BRepBuilderAPI_ModifyShape& builder, SubShapeList inputs,
@@ -142,7 +164,9 @@ std::size_t HistoryTarget::size() const {
   switch (form_) {
     case Form::lists: return static_cast<const IndexLists*>(entries_)->size();
     case Form::first:
-    case Form::second: return static_cast<const std::vector<CombineOrigins>*>(entries_)->size();
+    case Form::second:
+    case Form::second_tags:
+      return static_cast<const std::vector<CombineOrigins>*>(entries_)->size();
     case Form::tagged_first:
     case Form::tagged_tags: return static_cast<const std::vector<TaggedOrigins>*>(entries_)->size();
   }
@@ -160,11 +184,15 @@ void HistoryTarget::append(std::size_t position, std::uint64_t input) const {
     case Form::second:
       (*static_cast<std::vector<CombineOrigins>*>(entries_))[position].second.push_back(input);
       return;
+    case Form::second_tags:
+      (*static_cast<std::vector<CombineOrigins>*>(entries_))[position].second.push_back(tag_);
+      return;
     case Form::tagged_first:
       (*static_cast<std::vector<TaggedOrigins>*>(entries_))[position].first.push_back(input);
       return;
     case Form::tagged_tags:
-      (*static_cast<std::vector<TaggedOrigins>*>(entries_))[position].tags.push_back(tag_);
+      (*static_cast<std::vector<TaggedOrigins>*>(entries_))[position].tags.push_back(
+          static_cast<std::uint8_t>(tag_));
       return;
   }
 }
@@ -249,20 +277,7 @@ void capture_operand_history(BuilderHistory builder, const Shape& input, const S
 void capture_tool_history(BuilderHistory builder, const std::vector<TaggedTool>& face_tools,
                           const std::vector<TaggedTool>& edge_tools, const Shape& result,
                           TaggedHistory& history) {
-  for (const TaggedTool& tool : face_tools) {
-    const SubShapeList one = SubShapeList::single(tool.shape);
-    capture_modified(builder, one, faces_of(result), HistoryTarget::tags(history.faces, tool.tag));
-    capture_generated(builder, one, edges_of(result), TopAbs_EDGE,
-                      HistoryTarget::tags(history.edges_from_faces, tool.tag));
-    capture_generated(builder, one, vertices_of(result), TopAbs_VERTEX,
-                      HistoryTarget::tags(history.vertices_from_edges, tool.tag));
-  }
-  for (const TaggedTool& tool : edge_tools) {
-    const SubShapeList one = SubShapeList::single(tool.shape);
-    capture_modified(builder, one, edges_of(result), HistoryTarget::tags(history.edges, tool.tag));
-    capture_generated(builder, one, vertices_of(result), TopAbs_VERTEX,
-                      HistoryTarget::tags(history.vertices_from_edges, tool.tag));
-  }
+  capture_tagged_tools(builder, face_tools, edge_tools, result, history);
 }
 
 void capture_thread_history(BuilderHistory builder, const Shape& body,
@@ -276,6 +291,16 @@ void capture_thread_history(BuilderHistory builder, const Shape& body,
                        &history.vertices, &history.vertices_from_edges}) {
     normalize_tagged_index_lists(*aspect);
   }
+}
+
+void capture_thread_history(BuilderHistory builder, const Shape& body,
+                            const std::vector<TaggedPiece>& face_pieces,
+                            const std::vector<TaggedPiece>& edge_pieces, const Shape& result,
+                            CombineHistory& history) {
+  size_history_to(history, result);
+  capture_operand_history(builder, body, result, history, Operand::first);
+  capture_tagged_tools(builder, face_pieces, edge_pieces, result, history);
+  normalize_combine_history(history);
 }
 
 void capture_blend_history(BuilderHistory builder, const Shape& input, const Shape& result,

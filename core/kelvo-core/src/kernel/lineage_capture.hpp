@@ -119,6 +119,13 @@ public:
     target.tag_ = tag;
     return target;
   }
+  // The tag goes into `second`, where a two-operand history keeps the second operand's positions.
+  static HistoryTarget tags(std::vector<CombineOrigins>& aspect, std::uint64_t tag) {
+    HistoryTarget target(aspect, Operand::second);
+    target.form_ = Form::second_tags;
+    target.tag_ = tag;
+    return target;
+  }
 
   std::size_t size() const;
   // Raises Standard_ProgramError unless there is an entry for every one of `count` elements.
@@ -126,16 +133,22 @@ public:
   void append(std::size_t position, std::uint64_t input) const;
 
 private:
-  enum class Form : std::uint8_t { lists, first, second, tagged_first, tagged_tags };
+  enum class Form : std::uint8_t { lists, first, second, second_tags, tagged_first, tagged_tags };
   void* entries_;
   Form form_;
-  std::uint8_t tag_ = 0;
+  std::uint64_t tag_ = 0;
 };
 
 // A tool of a tagged history: its shape and the byte its images are tagged with.
 struct TaggedTool {
   TopoDS_Shape shape;
   std::uint8_t tag = 0;
+};
+
+// A groove piece of a thread cut into a body: its shape and the tag its images carry.
+struct TaggedPiece {
+  TopoDS_Shape shape;
+  std::uint64_t tag = 0;
 };
 
 // ---- Capture routines -------------------------------------------------------------------------
@@ -185,6 +198,12 @@ void capture_thread_history(BuilderHistory builder, const Shape& body,
                             const std::vector<TaggedTool>& face_tools,
                             const std::vector<TaggedTool>& edge_tools, const Shape& result,
                             TaggedHistory& history);
+// The same into a two-operand record: the body's positions in `first`, the tags of the pieces of
+// the first group (whose images are faces) and of the second (whose images are edges) in `second`.
+void capture_thread_history(BuilderHistory builder, const Shape& body,
+                            const std::vector<TaggedPiece>& face_pieces,
+                            const std::vector<TaggedPiece>& edge_pieces, const Shape& result,
+                            CombineHistory& history);
 // A fillet's or chamfer's whole history: sized to the result, captured, normalised.
 void capture_blend_history(BuilderHistory builder, const Shape& input, const Shape& result,
                            BlendHistory& history);

@@ -18,6 +18,8 @@ inline Vec3 to_vec3(const gp_Dir& direction) { return to_vec3(direction.XYZ()); 
 inline Vec3 to_vec3(const gp_Vec& vector) { return to_vec3(vector.XYZ()); }
 inline gp_XYZ to_xyz(const Vec3& v) { return gp_XYZ(v[0], v[1], v[2]); }
 inline gp_Pnt to_pnt(const Vec3& v) { return gp_Pnt(v[0], v[1], v[2]); }
+// Raises Standard_ConstructionError for a vector too short to give a direction.
+inline gp_Dir to_dir(const Vec3& v) { return gp_Dir(v[0], v[1], v[2]); }
 
 inline bool all_finite(const Vec3& v) {
   return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);

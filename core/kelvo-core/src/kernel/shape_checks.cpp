@@ -320,13 +320,15 @@ bool edge_on_conic_segment(const PlaneFrame& frame, const TopoDS_Edge& edge, Cur
   return true;
 }
 
+bool face_flat_at_level(const TopoDS_Face& face, const gp_Dir& direction, double level) {
+  double low = 0.0, high = 0.0;
+  return extent_along(face, gp_Pnt(0.0, 0.0, 0.0), direction, low, high) &&
+         high - low <= kLengthTolerance && std::fabs(low - level) <= kLengthTolerance;
+}
+
 int face_on_target(const TopoDS_Face& face, const gp_Dir& direction, double level,
                    const Handle(Geom_Surface)& target) {
-  double low = 0.0, high = 0.0;
-  if (extent_along(face, gp_Pnt(0.0, 0.0, 0.0), direction, low, high) &&
-      high - low <= kLengthTolerance && std::fabs(low - level) <= kLengthTolerance) {
-    return 0;
-  }
+  if (face_flat_at_level(face, direction, level)) return 0;
   GeomAPI_ProjectPointOnSurf projection(face_uv_centre(face), target);
   if (projection.IsDone() && projection.NbPoints() > 0 &&
       projection.LowerDistance() <= kLengthTolerance) {

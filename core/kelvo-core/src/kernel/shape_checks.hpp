@@ -77,6 +77,9 @@ std::vector<std::uint64_t> edge_face_indices(
     std::uint64_t edge_index);
 // A circle or ellipse seen edge-on in the frame's plane, as the line segment it draws there.
 bool edge_on_conic_segment(const PlaneFrame& frame, const TopoDS_Edge& edge, Curve2d& line);
+// The face's extent along the direction (heights from the world origin) is at most 1e-6 thick and
+// starts within 1e-6 of the level.
+bool face_flat_at_level(const TopoDS_Face& face, const gp_Dir& direction, double level);
 // 0: the face lies flat on the target level; 1: its centre lies on the target surface; 2: neither.
 int face_on_target(const TopoDS_Face& face, const gp_Dir& direction, double level,
                    const Handle(Geom_Surface)& target);

@@ -6,6 +6,8 @@
 #include "bus/refusals.hpp"
 #include "bus/session.hpp"
 #include "kernel/kernel_error.hpp"
+#include "sketch/sketch.hpp"
+#include "sketch/sketch_error.hpp"
 
 namespace kelvo::bus {
 namespace {
@@ -133,6 +135,28 @@ TEST(WrongKind, RewritesOnlyIdsOfAnotherKind) {
   EXPECT_EQ(kind_noun_message("widget"), json({{"message", "a widget"}}));
   EXPECT_EQ(kind_noun_table().size(), 40u);
   EXPECT_EQ(kind_noun_table()[2].phrase, "An occurrence");
+}
+
+// A sketch refusal keeps its ids and arguments on the wire only while its texts are still the
+// renderings of its templates.
+TEST(SketchRefusal, IdsTravelOnlyWithTheirOwnTexts) {
+  const sketch::SketchError refusal = sketch::unknown_curve(sketch::Sketch(2, "S", sketch::Support{}), 7);
+  json wire = sketch_check_refusal(refusal, {"sk:2"}).to_json();
+  EXPECT_EQ(wire["code"], "UNKNOWN_ENTITY");
+  EXPECT_EQ(wire["message"], "This sketch has no curve cu:2.7.");
+  EXPECT_EQ(wire["messageId"], "sketch.constraint.unknown_curve");
+  EXPECT_EQ(wire["hintId"], "sketch.constraint.unknown_curve.hint");
+  EXPECT_EQ(wire["messageArgs"], json({{"curve", "cu:2.7"}}));
+  EXPECT_EQ(wire["entities"], json({"sk:2"}));
+
+  sketch::SketchError reworded = refusal;
+  reworded.message = "curves[3]: " + reworded.message;
+  wire = sketch_check_refusal(reworded, {}).to_json();
+  EXPECT_EQ(wire["message"], "curves[3]: This sketch has no curve cu:2.7.");
+  EXPECT_EQ(wire["hint"], refusal.hint);
+  for (const char* key : {"messageId", "hintId", "messageArgs", "entities"}) {
+    EXPECT_FALSE(wire.contains(key)) << key;
+  }
 }
 
 }  // namespace

@@ -133,12 +133,7 @@ struct FramedModel : ::testing::Test {
 
     SketchDraft sketch;
     sketch.support.frame = PlaneFrame{{0, 0, 50}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
-    sketch.fill = [](sketch::Sketch& made) {
-      sketch::SketchCurve point;
-      point.number = 1;
-      point.params = {4, 6};
-      made.curves.push_back(point);
-    };
+    sketch.fill = [](sketch::Sketch& made) { made.add_point(4, 6, false); };
     d.add_sketch(std::move(sketch));
   }
 
@@ -193,6 +188,18 @@ TEST_F(FramedModel, FacesAndEdgesAreMeasuredOnTheBodysShape) {
   EXPECT_EQ((edge.min.x == edge.max.x) + (edge.min.y == edge.max.y) + (edge.min.z == edge.max.z), 2);
   // A face number the body does not have frames nothing, so the visible model is framed instead.
   expect_box(model_bounds(d, {"fc:1.999"}), {0, 0, 0}, {110, 20, 56});
+}
+
+TEST(SketchBounds, ASplineIsFramedByItsControlPoints) {
+  Document d("Part", "mm");
+  SketchDraft draft;
+  draft.support.frame = sketch::base_plane_frame(sketch::Plane::xy);
+  draft.fill = [](sketch::Sketch& made) {
+    made.add_spline({{0, 0}, {5, 8}, {10, 0}}, {1, 1, 1}, {0, 1}, {3, 3}, 2, false, false, {}, {}, {});
+  };
+  d.add_sketch(std::move(draft));
+  // The middle control point, not the curve's ends, sets the top of the box.
+  expect_box(model_bounds(d, {"sk:1"}), {0, 0, 0}, {10, 8, 0});
 }
 
 }  // namespace

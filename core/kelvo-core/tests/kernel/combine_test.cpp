@@ -20,6 +20,7 @@ using ::testing::ElementsAre;
 using test::box_shape;
 using test::edge_near;
 using test::face_near;
+using test::tolerances_of;
 using test::wrapped;
 
 // A 10 mm cube and a bar that cuts a slot 2 wide and 4 deep across its top, along y.
@@ -36,18 +37,6 @@ std::vector<const std::vector<CombineOrigins>*> aspects_of(const CombineHistory&
 bool sorted_without_repeats(const IndexList& list) {
   return std::is_sorted(list.begin(), list.end()) &&
          std::adjacent_find(list.begin(), list.end()) == list.end();
-}
-
-// Every vertex and edge tolerance of the shape, in explorer order.
-std::vector<double> tolerances_of(const TopoDS_Shape& shape) {
-  std::vector<double> tolerances;
-  for (TopExp_Explorer it(shape, TopAbs_VERTEX); it.More(); it.Next()) {
-    tolerances.push_back(BRep_Tool::Tolerance(TopoDS::Vertex(it.Current())));
-  }
-  for (TopExp_Explorer it(shape, TopAbs_EDGE); it.More(); it.Next()) {
-    tolerances.push_back(BRep_Tool::Tolerance(TopoDS::Edge(it.Current())));
-  }
-  return tolerances;
 }
 
 TEST(Combine, RefusesWhatItCannotCombine) {

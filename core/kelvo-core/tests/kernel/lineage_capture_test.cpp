@@ -182,15 +182,21 @@ TEST(CaptureBlendHistory, TracesARoundFaceToItsEdge) {
   EXPECT_THAT(history.edges[edge_near(result, {5, 10, 10})], ElementsAre(untouched));
 }
 
-TEST(CaptureThreadHistory, TagsTheImagesOfEachTool) {
-  // The cube split at half height by a sheet tagged 7, and its top split along x = 5 by an edge
-  // tagged 9.
+// The cube split at half height by a sheet, and its top split along x = 5 by an edge.
+struct SplitCube {
+  TopoDS_Shape sheet;
+  TopoDS_Shape line;
+  BRepAlgoAPI_Splitter splitter;
+  Solid result;
+};
+
+void split_cube(SplitCube& split) {
   TopoDS_Shape sheet = sheet_shape(20);
   gp_Trsf lift;
   lift.SetTranslation(gp_Vec(-5, -5, 5));
   sheet.Move(TopLoc_Location(lift));
   const TopoDS_Shape line = BRepBuilderAPI_MakeEdge(gp_Pnt(5, -1, 10), gp_Pnt(5, 11, 10)).Edge();
-  BRepAlgoAPI_Splitter splitter;
+  BRepAlgoAPI_Splitter& splitter = split.splitter;
   TopTools_ListOfShape arguments;
   arguments.Append(occt_shape(test::ten_mm_cube().shape));
   TopTools_ListOfShape tools;
@@ -201,10 +207,19 @@ TEST(CaptureThreadHistory, TagsTheImagesOfEachTool) {
   splitter.SetNonDestructive(Standard_True);
   splitter.Build();
   ASSERT_TRUE(splitter.IsDone());
-  const Solid result = wrapped(splitter.Shape());
+  split.sheet = sheet;
+  split.line = line;
+  split.result = wrapped(splitter.Shape());
+}
 
+TEST(CaptureThreadHistory, TagsTheImagesOfEachTool) {
+  SplitCube split;
+  split_cube(split);
+  ASSERT_FALSE(split.result.empty());
+  const Solid& result = split.result;
   TaggedHistory history;
-  capture_thread_history(splitter, test::ten_mm_cube().shape, {{sheet, 7}}, {{line, 9}}, result.shape, history);
+  capture_thread_history(split.splitter, test::ten_mm_cube().shape, {{split.sheet, 7}}, {{split.line, 9}},
+                         result.shape, history);
   ASSERT_EQ(history.vertices_from_edges.size(), result.shape.vertex_count());
   // The sheet's image is the cut face inside the cube.
   const TaggedOrigins& cut = history.faces[face_near(result, {5, 5, 5})];
@@ -226,6 +241,23 @@ TEST(CaptureThreadHistory, TagsTheImagesOfEachTool) {
   ASSERT_LT(corner, result.shape.vertex_count());
   EXPECT_THAT(history.vertices_from_edges[corner].tags, ElementsAre(9));
   EXPECT_THAT(history.vertices_from_edges[corner].first, ElementsAre(edge_near(test::ten_mm_cube(), {5, 0, 10})));
+}
+
+TEST(CaptureThreadHistory, PutsWideTagsBesideTheBodysPositions) {
+  SplitCube split;
+  split_cube(split);
+  ASSERT_FALSE(split.result.empty());
+  const Solid& result = split.result;
+  CombineHistory history;
+  history.faces.resize(50);
+  capture_thread_history(split.splitter, test::ten_mm_cube().shape, {{split.sheet, 700}}, {{split.line, 90000}},
+                         result.shape, history);
+  ASSERT_EQ(history.faces.size(), result.shape.face_count());
+  ASSERT_EQ(history.vertices_from_edges.size(), result.shape.vertex_count());
+  EXPECT_EQ(history.faces[face_near(result, {5, 5, 5})], (CombineOrigins{{}, {700}}));
+  EXPECT_EQ(history.faces[face_near(result, {0, 5, 2.5})], (CombineOrigins{{0}, {}}));
+  EXPECT_EQ(history.edges_from_faces[edge_near(result, {0, 5, 5})], (CombineOrigins{{0}, {700}}));
+  EXPECT_THAT(history.edges[edge_near(result, {5, 5, 10})].second, ElementsAre(90000));
 }
 
 TEST(CaptureModified, AsksTheOffsetBuilderItsOwnQuestions) {

@@ -74,6 +74,7 @@ TEST(MassRollup, WeighsMembersIntoOneCentreAndTensor) {
 
 TEST(MassRollup, RefusesBadMembersAndWeightsBeforeMeasuring) {
   const Solid sheet = wrapped(test::sheet_shape(5));
+  const Solid empty_body;
   const TestMesh closed = cube_mesh(1);
   TestMesh open = cube_mesh(1);
   open.triangles.resize(33);
@@ -93,7 +94,7 @@ TEST(MassRollup, RefusesBadMembersAndWeightsBeforeMeasuring) {
        {},
        "kernel.member_rollup_must_exactly_shape_mesh"},
       {"a sheet", {exact(sheet)}, {}, "kernel.body_no_solid_no_mass_properties"},
-      {"an empty body", {exact(Solid{})}, {}, "kernel.body_no_solid_no_mass_properties"},
+      {"an empty body", {exact(empty_body)}, {}, "kernel.body_no_solid_no_mass_properties"},
       {"half a mesh", {half_mesh}, {}, "kernel.body_no_solid_no_mass_properties"},
       {"an open mesh", {mesh_member(open)}, {}, "kernel.mesh_body_not_close_consistently_wound"},
       {"one weight for two",

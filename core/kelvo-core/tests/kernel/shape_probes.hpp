@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRep_Tool.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
+#include "kernel/occt_values.hpp"
 #include "kernel/shape_impl.hpp"
 #include "kernel/solid.hpp"
 
@@ -56,6 +61,38 @@ inline std::uint64_t edge_near(const Solid& solid, const Vec3& point) {
     if (near_point(measure_edge(solid.shape, i, error).centroid, point)) return i;
   }
   ADD_FAILURE() << "no edge at " << point[0] << " " << point[1] << " " << point[2];
+  return 0;
+}
+
+// The seam of a solid made by revolving, such as a cylinder: its one straight edge.
+inline std::uint64_t seam_edge(const Solid& solid) {
+  for (std::uint64_t i = 0; i < solid.shape.edge_count(); ++i) {
+    KernelError error;
+    if (measure_edge(solid.shape, i, error).curve == "line") return i;
+  }
+  ADD_FAILURE() << "no seam";
+  return 0;
+}
+
+// Every vertex and edge tolerance of the shape, in explorer order.
+inline std::vector<double> tolerances_of(const TopoDS_Shape& shape) {
+  std::vector<double> tolerances;
+  for (TopExp_Explorer it(shape, TopAbs_VERTEX); it.More(); it.Next()) {
+    tolerances.push_back(BRep_Tool::Tolerance(TopoDS::Vertex(it.Current())));
+  }
+  for (TopExp_Explorer it(shape, TopAbs_EDGE); it.More(); it.Next()) {
+    tolerances.push_back(BRep_Tool::Tolerance(TopoDS::Edge(it.Current())));
+  }
+  return tolerances;
+}
+
+// The vertex at the point.
+inline std::uint64_t vertex_near(const Solid& solid, const Vec3& point) {
+  const auto& vertices = solid.shape.impl()->vertices;
+  for (std::uint64_t i = 0; i < vertices.size(); ++i) {
+    if (near_point(to_vec3(BRep_Tool::Pnt(vertices[i])), point)) return i;
+  }
+  ADD_FAILURE() << "no vertex at " << point[0] << " " << point[1] << " " << point[2];
   return 0;
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+// How swept solids order and label their faces: "Bottom" (the cap at the start), "Top" (the cap at
+// the end), then "Side", each group in a fixed order. Kernel-private; Open CASCADE failures reach
+// the caller's guard.
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Shape.hxx>
+#include <gp_Dir.hxx>
+#include <gp_Pnt.hxx>
+
+#include <vector>
+
+#include "kernel/face_keys.hpp"
+#include "kernel/kernel_error.hpp"
+#include "kernel/solid.hpp"
+
+namespace kelvo::kernel {
+
+// Every face the explorer meets, in its order.
+std::vector<TopoDS_Face> explored_faces(const TopoDS_Shape& shape);
+// The shape with its faces stable-sorted by key and labelled by each key's role (0 "Bottom",
+// 1 "Top", else "Side").
+Solid wrap_faces_by_key(TopoDS_Shape shape, std::vector<TopoDS_Face> faces,
+                        const std::vector<FaceKey>& keys);
+// A prism swept from `start_point` by `travel` along `normal`, in the prism face order; an empty
+// Solid with `error` set when the sweep has fewer than three faces.
+Solid wrap_prism(TopoDS_Shape shape, const gp_Pnt& start_point, const gp_Dir& normal,
+                 double travel, KernelError& error);
+
+}  // namespace kelvo::kernel

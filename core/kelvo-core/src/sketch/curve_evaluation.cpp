@@ -1,0 +1,146 @@
+#include "sketch/curve_evaluation.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+
+#include "sketch/signed_zero.hpp"
+#include "sketch/spline.hpp"
+
+namespace kelvo::sketch {
+namespace {
+
+constexpr double kFullTurn = 2.0 * std::numbers::pi;
+
+// A short list reads as zeros rather than past its end: readers answer for any record.
+double param_or_zero(const SketchCurve& curve, std::size_t i) {
+  return i < curve.params.size() ? curve.params[i] : 0.0;
+}
+Vec2 param_pair_or_zero(const SketchCurve& curve, std::size_t i) {
+  return {param_or_zero(curve, i), param_or_zero(curve, i + 1)};
+}
+
+}  // namespace
+
+Vec2 curve_end_point(const SketchCurve& curve, PointSelector which) {
+  switch (curve.kind) {
+    case CurveKind::point:
+    case CurveKind::circle:
+    case CurveKind::ellipse: return param_pair_or_zero(curve, 0);
+    case CurveKind::line: return param_pair_or_zero(curve, which == PointSelector::start ? 0 : 2);
+    case CurveKind::arc:
+      if (which == PointSelector::center) return param_pair_or_zero(curve, 0);
+      return param_pair_or_zero(curve, which == PointSelector::end ? 7 : 5);
+    case CurveKind::spline: {
+      const std::size_t ends = 3 * spline_pole_count(curve) + spline_knot_count(curve);
+      return param_pair_or_zero(curve, which == PointSelector::end ? ends + 2 : ends);
+    }
+  }
+  return {};
+}
+
+double curve_radius(const SketchCurve& curve) {
+  if (curve.kind != CurveKind::circle && curve.kind != CurveKind::arc) return 0.0;
+  return param_or_zero(curve, 2);
+}
+
+EllipseParams ellipse_params(const SketchCurve& curve) {
+  const double cx = param_or_zero(curve, 0);
+  const double cy = param_or_zero(curve, 1);
+  const double fx = param_or_zero(curve, 2);
+  const double fy = param_or_zero(curve, 3);
+  const double b = param_or_zero(curve, 4);
+  const double focal = std::hypot(fx - cx, fy - cy);
+  double rotation = focal != 0.0 ? std::atan2(fy - cy, fx - cx) : 0.0;
+  while (rotation < 0.0) rotation += std::numbers::pi;
+  while (rotation >= std::numbers::pi) rotation -= std::numbers::pi;
+  return {cx, cy, std::hypot(b, focal), b, positive_zero(rotation)};
+}
+
+std::array<double, 5> ellipse_params_from_axes(Vec2 centre, double major, double minor, double rotation) {
+  const double focal = std::sqrt(std::max(major * major - minor * minor, 0.0));
+  return {positive_zero(centre.x), positive_zero(centre.y), positive_zero(centre.x + focal * std::cos(rotation)),
+          positive_zero(centre.y + focal * std::sin(rotation)), positive_zero(minor)};
+}
+
+Vec2 curve_param_point(const SketchCurve& curve, std::size_t i) {
+  if (i >= curve.params.size() / 2) {
+    throw std::out_of_range("kelvo::sketch::curve_param_point: point " + std::to_string(i) + " of a list of " +
+                            std::to_string(curve.params.size()) + " parameters");
+  }
+  return {curve.params[2 * i], curve.params[2 * i + 1]};
+}
+
+void add_point(Bounds2& bounds, double x, double y) {
+  if (!bounds.valid) {
+    bounds = {x, y, x, y, true};
+    return;
+  }
+  bounds.min_x = std::min(bounds.min_x, x);
+  bounds.min_y = std::min(bounds.min_y, y);
+  bounds.max_x = std::max(bounds.max_x, x);
+  bounds.max_y = std::max(bounds.max_y, y);
+}
+
+void add_curve_bounds(const SketchCurve& curve, Bounds2& bounds) {
+  switch (curve.kind) {
+    case CurveKind::point: {
+      const Vec2 p = param_pair_or_zero(curve, 0);
+      add_point(bounds, p.x, p.y);
+      return;
+    }
+    case CurveKind::line: {
+      const Vec2 a = param_pair_or_zero(curve, 0);
+      const Vec2 b = param_pair_or_zero(curve, 2);
+      add_point(bounds, a.x, a.y);
+      add_point(bounds, b.x, b.y);
+      return;
+    }
+    case CurveKind::circle: {
+      const double cx = param_or_zero(curve, 0), cy = param_or_zero(curve, 1), r = param_or_zero(curve, 2);
+      add_point(bounds, cx - r, cy - r);
+      add_point(bounds, cx + r, cy + r);
+      return;
+    }
+    case CurveKind::arc: {
+      const double cx = param_or_zero(curve, 0), cy = param_or_zero(curve, 1), r = param_or_zero(curve, 2);
+      const double a0 = param_or_zero(curve, 3);
+      double sweep = std::fmod(param_or_zero(curve, 4) - a0, kFullTurn);
+      if (!(sweep > 0.0)) sweep += kFullTurn;
+      // From the angles rather than the stored ends, which a caller may not have kept in step.
+      add_point(bounds, cx + r * std::cos(a0), cy + r * std::sin(a0));
+      add_point(bounds, cx + r * std::cos(a0 + sweep), cy + r * std::sin(a0 + sweep));
+      for (int quarter = 0; quarter < 4; ++quarter) {
+        const double angle = quarter * (std::numbers::pi / 2.0);
+        double offset = std::fmod(angle - a0, kFullTurn);
+        if (offset < 0.0) offset += kFullTurn;
+        if (offset <= sweep) add_point(bounds, cx + r * std::cos(angle), cy + r * std::sin(angle));
+      }
+      return;
+    }
+    case CurveKind::ellipse: {
+      const EllipseParams e = ellipse_params(curve);
+      const double c = std::cos(e.rotation), s = std::sin(e.rotation);
+      const double hx = std::hypot(e.major * c, e.minor * s);
+      const double hy = std::hypot(e.major * s, e.minor * c);
+      add_point(bounds, e.cx - hx, e.cy - hy);
+      add_point(bounds, e.cx + hx, e.cy + hy);
+      return;
+    }
+    case CurveKind::spline: {
+      const std::size_t n = spline_pole_count(curve);
+      for (std::size_t i = 0; i < n; ++i) add_point(bounds, curve.params[2 * i], curve.params[2 * i + 1]);
+      return;
+    }
+  }
+}
+
+Bounds2 curves_bounds(const std::vector<SketchCurve>& curves) {
+  Bounds2 bounds;
+  for (const SketchCurve& curve : curves) add_curve_bounds(curve, bounds);
+  return bounds;
+}
+
+}  // namespace kelvo::sketch
