@@ -4,8 +4,6 @@
 #include <limits>
 #include <stdexcept>
 
-#include "kelvo/messages.hpp"
-
 namespace kelvo::bus {
 
 namespace {
@@ -27,20 +25,13 @@ json bool_schema(std::string description, std::optional<bool> fallback) {
   return schema;
 }
 
-json integer_schema(std::string description, const IntegerOptions& options) {
-  json schema = described("integer", std::move(description));
+// An integer or number schema with the bounds and default its options give.
+template <typename Options>
+json bounded_schema(const char* type, std::string description, const Options& options) {
+  json schema = described(type, std::move(description));
   if (options.minimum) schema["minimum"] = *options.minimum;
   if (options.maximum) schema["maximum"] = *options.maximum;
   if (options.fallback) schema["default"] = *options.fallback;
-  return schema;
-}
-
-json number_schema(std::string description, const NumberOptions& options) {
-  json schema = described("number", std::move(description));
-  // Whole bounds read as the integers a person wrote.
-  if (options.minimum) schema["minimum"] = json_number(*options.minimum);
-  if (options.maximum) schema["maximum"] = json_number(*options.maximum);
-  if (options.fallback) schema["default"] = json_number(*options.fallback);
   return schema;
 }
 
@@ -93,7 +84,7 @@ bool BoolField::read(const json& args) const {
 }
 
 IntegerField::IntegerField(std::string name, std::string description, IntegerOptions options)
-    : ArgumentField(std::move(name), integer_schema(std::move(description), options), options.required) {}
+    : ArgumentField(std::move(name), bounded_schema("integer", std::move(description), options), options.required) {}
 
 std::optional<std::int64_t> IntegerField::find(const json& args) const {
   const json* value = given(args);
@@ -113,10 +104,11 @@ std::int64_t IntegerField::read(const json& args) const {
   return fallback().get<std::int64_t>();
 }
 
-json positive_length_schema(std::string description) { return number_schema(std::move(description), positive_length); }
-
 NumberField::NumberField(std::string name, std::string description, NumberOptions options)
-    : ArgumentField(std::move(name), number_schema(std::move(description), options), options.required) {}
+    : ArgumentField(std::move(name), bounded_schema("number", std::move(description), options), options.required) {}
+
+NumberField::NumberField(std::string name, json fragment, bool required)
+    : ArgumentField(std::move(name), std::move(fragment), required) {}
 
 std::optional<double> NumberField::find(const json& args) const {
   const json* value = given(args);
@@ -124,37 +116,15 @@ std::optional<double> NumberField::find(const json& args) const {
   return value->get<double>();
 }
 
-json point3_schema() {
-  const json coordinate = {{"type", "number"}, {"default", 0}, {"minimum", -10000000}, {"maximum", 10000000}};
-  return {{"type", "object"},
-          {"description", "A point in document space, millimetres, Z-up."},
-          {"properties", {{"x", coordinate}, {"y", coordinate}, {"z", coordinate}}},
-          {"additionalProperties", false}};
+double NumberField::read(const json& args) const {
+  if (std::optional<double> number = find(args)) return *number;
+  const json& fallback_value = fallback();
+  if (!fallback_value.is_number()) throw std::logic_error("argument '" + name() + "' has a default that is no number");
+  return fallback_value.get<double>();
 }
 
-namespace {
-
-json point_schema_described(std::string description) {
-  json schema = point3_schema();
-  schema["description"] = std::move(description);
-  return schema;
-}
-
-}  // namespace
-
-PointField::PointField(std::string name, std::string description)
-    : ArgumentField(std::move(name), point_schema_described(std::move(description)), false) {}
-
-std::optional<Vec3> PointField::find(const json& args) const {
-  const json* value = given(args);
-  if (!value || !value->is_object()) return std::nullopt;
-  Vec3 point;
-  for (std::size_t axis = 0; axis < 3; ++axis) {
-    auto member = value->find(std::string(1, static_cast<char>('x' + axis)));
-    if (member != value->end() && member->is_number()) point[axis] = member->get<double>();
-  }
-  return point;
-}
+SchemaField::SchemaField(std::string name, json fragment, bool required)
+    : ArgumentField(std::move(name), std::move(fragment), required) {}
 
 TextListField::TextListField(std::string name, std::string description, bool required)
     : ArgumentField(std::move(name),

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {
@@ -86,29 +85,22 @@ struct NumberOptions {
   bool required = false;
 };
 
-// A length in millimetres that must be more than nothing and less than ten kilometres.
-inline constexpr NumberOptions positive_length{.minimum = 1e-06, .maximum = 10000000.0};
-json positive_length_schema(std::string description);
-
 class NumberField : public ArgumentField {
 public:
   NumberField(std::string name, std::string description, NumberOptions options = {});
+  // A field whose schema is a fragment shared by many commands (a positive length, a coordinate).
+  NumberField(std::string name, json fragment, bool required);
 
   // The number given; nothing when absent or not a number.
   std::optional<double> find(const json& args) const;
+  double read(const json& args) const;
 };
 
-// A point in document space: an object of x, y and z, each defaulting to 0 and within ten
-// kilometres of the origin.
-json point3_schema();
-
-class PointField : public ArgumentField {
+// A field whose schema is a fragment made elsewhere and whose value the handler reads with that
+// fragment's own reader (a point, an id, the undo-group token).
+class SchemaField : public ArgumentField {
 public:
-  // The point schema under this field's own description.
-  PointField(std::string name, std::string description);
-
-  // The point given, a coordinate it lacks read as 0; nothing when absent or not an object.
-  std::optional<Vec3> find(const json& args) const;
+  SchemaField(std::string name, json fragment, bool required = false);
 };
 
 // An array of texts. The handler checks the entries itself, so a caller that gets past the schema

@@ -6,6 +6,9 @@
 #include "bus/arg_expressions.hpp"
 #include "bus/catalogs/catalogs_commands.hpp"
 #include "bus/document/document_commands.hpp"
+#include "bus/geometry/geometry_commands.hpp"
+#include "bus/measure/measure_commands.hpp"
+#include "bus/provenance/provenance_commands.hpp"
 #include "bus/preferences/preferences_commands.hpp"
 #include "bus/refusals.hpp"
 #include "bus/registry/registry_commands.hpp"
@@ -75,6 +78,9 @@ void register_command_families(Registry& registry) {
   register_registry_commands(registry);
   // The command families join here, in their fixed order, as they are built.
   register_document_commands(registry);
+  register_geometry_commands(registry);
+  register_measure_command(registry);
+  register_provenance_command(registry);
   register_version_command(registry);
   register_diagnostics_command(registry);
   register_hole_standards_command(registry);

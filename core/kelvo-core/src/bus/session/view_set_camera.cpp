@@ -3,6 +3,7 @@
 #include "bus/arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
+#include "bus/geometry_arguments.hpp"
 #include "bus/session.hpp"
 #include "document/camera.hpp"
 
@@ -40,6 +41,13 @@ std::vector<std::string> named_view_names() {
   return names;
 }
 
+// The point schema whose omitted coordinates are 0, under the target's own description.
+json point_schema_describing(std::string description) {
+  json schema = point3_schema();
+  schema["description"] = std::move(description);
+  return schema;
+}
+
 struct SetCameraArguments {
   TextField type{"type",
                  "named snaps to one of the eight standard views, keeping the target and the distance. look_at moves "
@@ -52,12 +60,13 @@ struct SetCameraArguments {
                  "azimuth and elevation instead.",
                  {.choices = named_view_names()}};
   PointField target{"target",
-                    "What the camera looks at, and what an orbit turns about. A point in document space, millimetres, "
-                    "Z-up. For type look_at only: a named view keeps the target it was given."};
+                    point_schema_describing("What the camera looks at, and what an orbit turns about. A point in "
+                                            "document space, millimetres, Z-up. For type look_at only: a named view "
+                                            "keeps the target it was given.")};
   NumberField distance{"distance",
-                       "Millimetres from the target to the eye \u2014 the zoom. For type look_at only: a named view "
-                       "keeps the distance it was given.",
-                       positive_length};
+                       positive_length_schema("Millimetres from the target to the eye \u2014 the zoom. For type "
+                                              "look_at only: a named view keeps the distance it was given."),
+                       false};
   NumberField azimuth{"azimuth",
                       "Degrees around +Z measured from +X, so -90 looks along +Y at the front of the model. Any angle "
                       "is accepted and reported back wrapped into (-180, 180]. For type look_at only."};
@@ -132,7 +141,8 @@ Outcome set_camera(Context& context) {
   }
 
   if (args.contains(arguments.view.name())) return refuse_camera(view_on_look_at, view_on_look_at_hint);
-  const std::optional<Vec3> target = arguments.target.find(args);
+  const std::optional<Vec3> target =
+      arguments.target.present(args) ? std::optional<Vec3>(arguments.target.read(args)) : std::nullopt;
   const std::optional<double> distance = arguments.distance.find(args);
   const std::optional<double> azimuth = arguments.azimuth.find(args);
   const std::optional<double> elevation = arguments.elevation.find(args);
