@@ -6,6 +6,7 @@
 #include "bus/arg_expressions.hpp"
 #include "bus/catalogs/catalogs_commands.hpp"
 #include "bus/document/document_commands.hpp"
+#include "bus/feature/feature_commands.hpp"
 #include "bus/geometry/geometry_commands.hpp"
 #include "bus/measure/measure_commands.hpp"
 #include "bus/provenance/provenance_commands.hpp"
@@ -81,6 +82,9 @@ void register_command_families(Registry& registry) {
   register_geometry_commands(registry);
   register_measure_command(registry);
   register_provenance_command(registry);
+  register_feature_commands(registry);
+  register_feature_edit_command(registry);
+  register_construct_edit_command(registry);
   register_version_command(registry);
   register_diagnostics_command(registry);
   register_hole_standards_command(registry);

@@ -13,21 +13,11 @@
 
 #include "document/values.hpp"
 #include "kelvo/json.hpp"
+#include "kelvo/mesh_triangles.hpp"
 
 namespace kelvo::kernel {
 class Solid;
 }
-
-namespace kelvo::mesh {
-
-struct Triangles {
-  std::vector<double> positions;         // x, y, z per vertex
-  std::vector<std::uint32_t> triangles;  // three vertex indices per triangle
-
-  bool operator==(const Triangles&) const = default;
-};
-
-}  // namespace kelvo::mesh
 
 namespace kelvo::naming {
 
