@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <regex>
 
 #include "build_info.hpp"
@@ -417,6 +419,52 @@ TEST_F(SessionCommands, CameraChangesReachTheClientsOfTheSameDocumentOnce) {
   EXPECT_EQ(std::count(unheard.begin(), unheard.end(), "camera.changed"), 0);
   EXPECT_EQ(ok(*b, "query.camera")["result"], first["result"]);
   EXPECT_EQ(ok(*elsewhere, "query.camera")["result"]["camera"]["elevation"], 30);
+}
+
+TEST_F(SessionCommands, AFitFramesTheSelectedGeometryElseTheWholeModel) {
+  start();
+  Client client = core->connect();
+  ok(*client, "doc.new");
+  ok(*client, "body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+  ok(*client, "body.box", {{"width", 20}, {"depth", 20}, {"height", 20}, {"origin", {{"x", 100}}}});
+  const auto fit = [&] { return ok(*client, "view.set_camera", {{"type", "fit"}})["result"]["camera"]; };
+  const auto expect_framed = [](const json& camera, std::array<double, 3> centre, double diagonal) {
+    SCOPED_TRACE(camera.dump());
+    EXPECT_NEAR(camera["target"]["x"].get<double>(), centre[0], 1e-6);
+    EXPECT_NEAR(camera["target"]["y"].get<double>(), centre[1], 1e-6);
+    EXPECT_NEAR(camera["target"]["z"].get<double>(), centre[2], 1e-6);
+    EXPECT_NEAR(camera["distance"].get<double>(), diagonal / 2 * 1.15 / 0.3826834323650897, 1e-6);
+    EXPECT_EQ(camera["azimuth"], -90);
+    EXPECT_EQ(camera["elevation"], 30);
+  };
+
+  EXPECT_EQ(ok(*client, "select.set", {{"entityIds", {"bd:2"}}})["result"]["entityIds"], json::array({"bd:2"}));
+  expect_framed(fit(), {110, 10, 10}, std::sqrt(3.0) * 20);
+
+  // A face or an edge is framed on its own, not with the body it belongs to: a side of the small cube
+  // spans its diagonal, an edge its length.
+  const struct {
+    const char* id;
+    double diagonal;
+  } elements[] = {{"fc:1.0", std::sqrt(200.0)}, {"eg:1.0", 10}};
+  for (const auto& element : elements) {
+    SCOPED_TRACE(element.id);
+    ok(*client, "select.set", {{"entityIds", {element.id}}});
+    const json camera = fit();
+    EXPECT_NEAR(camera["distance"].get<double>(), element.diagonal / 2 * 1.15 / 0.3826834323650897, 1e-3) << camera;
+    for (const char* axis : {"x", "y", "z"}) {
+      EXPECT_GE(camera["target"][axis].get<double>(), -1e-6) << camera;
+      EXPECT_LE(camera["target"][axis].get<double>(), 10 + 1e-6) << camera;
+    }
+  }
+
+  ok(*client, "select.set", {{"entityIds", json::array()}});
+  expect_framed(fit(), {60, 10, 10}, std::sqrt(120.0 * 120.0 + 20.0 * 20.0 + 20.0 * 20.0));
+
+  const json unknown = refused(*client, "select.set", {{"entityIds", {"fc:1.0", "fc:1.99", "eg:3.0"}}});
+  EXPECT_EQ(unknown["code"], "UNKNOWN_ENTITY");
+  EXPECT_EQ(unknown["entities"], json::array({"fc:1.99", "eg:3.0"}));
+  EXPECT_EQ(ok(*client, "query.selection")["result"]["entityIds"], json::array());
 }
 
 TEST_F(SessionCommands, TheVersionIsTheBuildsIdentity) {
