@@ -114,6 +114,24 @@ TEST_F(SessionCommands, ClientsIdentifyOnceAndTheRosterFollowsConnections) {
   EXPECT_EQ(ok(*b, "query.connections")["result"]["clients"].size(), 2u);
 }
 
+TEST_F(SessionCommands, AClientThatLeftStillAuthorsWhatItMade) {
+  start();
+  Client window = core->connect();
+  Client ai = core->connect();
+  ok(*window, "doc.new");
+  ok(*ai, "core.identify", {{"kind", "ai"}, {"name", "Claude (MCP)"}});
+  ok(*ai, "body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
+  events_so_far(*window);
+  ai->close();
+  EXPECT_EQ(event(*window, "connections.changed")["clients"].size(), 1u);
+
+  const json features = ok(*window, "query.features")["result"]["features"];
+  ASSERT_EQ(features.size(), 1u) << features;
+  EXPECT_EQ(features[0]["authorKind"], "ai");
+  EXPECT_EQ(features[0]["authorName"], "Claude (MCP)");
+  EXPECT_EQ(features[0]["mine"], false);
+}
+
 TEST_F(SessionCommands, ANameIsOneTo120BytesOfUtf8) {
   start();
   std::string two_byte_60;

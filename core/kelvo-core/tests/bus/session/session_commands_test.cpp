@@ -154,6 +154,21 @@ TEST_F(SessionFamily, AFitFramesTheSelectionElseTheVisibleModel) {
   EXPECT_EQ(everything.result["camera"]["projection"], "orthographic");
 }
 
+// A session with no server behind it (a journal replay) has nobody connected, yet a client still
+// identifies and keeps its identity as the author of what it did.
+TEST_F(SessionFamily, WithoutAServerTheRosterIsEmptyAndIdentitiesStay) {
+  EXPECT_EQ(run("query.connections").result, json({{"self", "cl:1"}, {"clients", json::array()}}));
+  const Outcome identified = run("core.identify", {{"kind", "ai"}, {"name", "Claude (MCP)"}});
+  ASSERT_TRUE(identified.ok);
+  ASSERT_EQ(identified.events.size(), 1u);
+  EXPECT_EQ(identified.events[0].payload, json({{"clients", json::array()}}));
+  const std::optional<ClientIdentity> author = lookup_author(session, "cl:1");
+  ASSERT_TRUE(author);
+  EXPECT_EQ(author->kind, "ai");
+  EXPECT_EQ(author->name, "Claude (MCP)");
+  EXPECT_FALSE(lookup_author(session, "cl:2"));
+}
+
 TEST_F(SessionFamily, ActivityCountsOtherClientsOnly) {
   session.identities["cl:2"] = ClientIdentity{"ai", "Claude (MCP)"};
   session.activity.running = {{"cl:1", 1}, {"cl:2", 2}};
