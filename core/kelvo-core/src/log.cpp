@@ -4,11 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <deque>
 #include <fstream>
-#include <iterator>
 
 #include "journal.hpp"
 
@@ -224,8 +223,11 @@ ReadBackResult read_back(const std::filesystem::path& path, const ReadBackQuery&
     result.error = "could not open the log file " + path_to_utf8(path) + " for reading";
     return result;
   }
-  // Line by line, so that memory holds the kept lines and one more, whatever the file's size.
-  std::deque<std::string> kept;
+  // Line by line into a ring of the kept lines, so memory holds those and one more whatever the
+  // file's size; the ring's strings and the line buffer keep their room, so a long file costs no
+  // allocation per line once the ring is full.
+  std::vector<std::string> ring;
+  std::size_t oldest = 0;
   std::string line;
   while (std::getline(file, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -234,10 +236,15 @@ ReadBackResult read_back(const std::filesystem::path& path, const ReadBackQuery&
     if (query.pid != 0 && line_pid(line) != query.pid) continue;
     ++result.matched;
     if (query.max_lines == 0) continue;
-    kept.push_back(std::move(line));
-    if (kept.size() > query.max_lines) kept.pop_front();
+    if (ring.size() < query.max_lines) {
+      ring.push_back(line);
+    } else {
+      ring[oldest].assign(line);
+      oldest = (oldest + 1) % ring.size();
+    }
   }
-  result.lines.assign(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+  std::rotate(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(oldest), ring.end());
+  result.lines = std::move(ring);
   return result;
 }
 
