@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "log.hpp"
+#include "base/log.hpp"
 #include "test_support.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "sketch/curve_evaluation.hpp"
+#include "curve_evaluation.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "sketch/signed_zero.hpp"
+#include "signed_zero.hpp"
 #include "sketch/spline.hpp"
 
 namespace kelvo::sketch {

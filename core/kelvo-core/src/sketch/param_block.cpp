@@ -1,6 +1,6 @@
 // The block and the sketch's side of it: counting, the starting spline parameters and writing a
 // solution back.
-#include "sketch/param_block.hpp"
+#include "param_block.hpp"
 
 #include <cmath>
 #include <stdexcept>

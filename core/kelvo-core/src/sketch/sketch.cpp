@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "document/entity_id.hpp"
-#include "sketch/signed_zero.hpp"
+#include "kelvo/entity_id.hpp"
+#include "signed_zero.hpp"
 #include "sketch/spline.hpp"
 
 namespace kelvo::sketch {

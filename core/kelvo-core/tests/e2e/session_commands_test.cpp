@@ -8,7 +8,7 @@
 #include <cmath>
 #include <regex>
 
-#include "build_info.hpp"
+#include "base/build_info.hpp"
 #include "core_runner.hpp"
 
 namespace kelvo {

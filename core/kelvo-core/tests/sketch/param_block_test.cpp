@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "sketch/param_block.hpp"
+#include "param_block.hpp"
 #include "sketch/spline.hpp"
 #include "sketch_fixture.hpp"
 

@@ -1,11 +1,11 @@
 // core.identify: a client says once what it is, so that the steps it makes and the work it runs
 // carry an author a person can read.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
-#include "bus/connections.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"
+#include "connections.hpp"
 
 namespace kelvo::bus {
 namespace {

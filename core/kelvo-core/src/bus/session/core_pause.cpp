@@ -1,5 +1,5 @@
 // core.pause: holds the document-changing commands of every other client until the pause is lifted.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"

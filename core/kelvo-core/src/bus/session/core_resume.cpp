@@ -1,5 +1,5 @@
 // core.resume: lifts the pause; the bus then runs what it held, in the order it arrived.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"

@@ -1,6 +1,6 @@
 // query.activity: what other clients are changing right now, computed as the bus computes the
 // ai.activity_changed event, so that a client that connects mid-command can ask once and then listen.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"

@@ -1,5 +1,5 @@
 // query.camera: where the shared camera of the caller's document stands.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"

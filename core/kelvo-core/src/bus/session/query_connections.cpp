@@ -1,9 +1,9 @@
 // query.connections: who has a socket open on this bus right now, in the order they connected.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
-#include "bus/connections.hpp"
 #include "bus/context.hpp"
+#include "connections.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -2,12 +2,12 @@
 // command, so a client can see what the core did without being on the machine. The log never holds
 // a secret in the clear (arguments pass the redaction step before they are written), so its lines
 // are handed out as they are.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
+#include "base/log.hpp"
+#include "base/platform.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"
-#include "log.hpp"
-#include "platform.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -1,5 +1,5 @@
 // query.pause_state: whether AI control is paused, by whom and why, and how much is held.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"

@@ -1,5 +1,5 @@
 // query.selection: the shared selection of the caller's document, in its order.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"

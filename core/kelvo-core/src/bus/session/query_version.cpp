@@ -1,6 +1,6 @@
 // query.version: which build of the core a client is talking to, and which optional libraries it
 // carries.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/registry.hpp"

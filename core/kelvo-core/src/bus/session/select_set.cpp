@@ -1,10 +1,10 @@
 // select.set: the shared selection of the caller's document, replaced, added to or taken from,
 // all or nothing.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -1,4 +1,4 @@
-#include "bus/session/session_commands.hpp"
+#include "session/session_commands.hpp"
 
 #include "bus/command_def.hpp"
 #include "bus/registry.hpp"

@@ -1,11 +1,11 @@
 // view.set_camera: points the shared camera of the caller's document at a standard view, at what
 // the caller spells out, or at the whole of what is selected or visible.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/geometry_arguments.hpp"
 #include "bus/session.hpp"
 #include "document/camera.hpp"
+#include "geometry_arguments.hpp"
 
 namespace kelvo::bus {
 namespace {
