@@ -1,4 +1,4 @@
-#include "spline.hpp"
+#include "sketch/spline.hpp"
 
 #include <algorithm>
 #include <stdexcept>
