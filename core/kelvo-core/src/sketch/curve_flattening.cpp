@@ -7,7 +7,7 @@
 #include "curve_evaluation.hpp"
 #include "curve_tool_math.hpp"
 #include "kelvo/tolerance.hpp"
-#include "spline.hpp"
+#include "sketch/spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

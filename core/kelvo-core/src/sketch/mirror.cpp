@@ -5,7 +5,7 @@
 #include "curve_copy.hpp"
 #include "curve_evaluation.hpp"
 #include "curve_tool_math.hpp"
-#include "spline.hpp"
+#include "sketch/spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

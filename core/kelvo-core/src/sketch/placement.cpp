@@ -8,7 +8,7 @@
 #include "curve_evaluation.hpp"
 #include "curve_tool_math.hpp"
 #include "sketch/sketch_error.hpp"
-#include "spline.hpp"
+#include "sketch/spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "curve_tools_fixture.hpp"
 #include "sketch_fixture.hpp"
-#include "spline.hpp"
+#include "sketch/spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -9,7 +9,7 @@
 #include "constraint_fixture.hpp"
 #include "curve_tools_fixture.hpp"
 #include "sketch/sketch_error.hpp"
-#include "spline.hpp"
+#include "sketch/spline.hpp"
 
 namespace kelvo::sketch {
 namespace {
