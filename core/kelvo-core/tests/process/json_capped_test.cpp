@@ -31,7 +31,62 @@ TEST(ParseJsonCapped, AcceptsUpToTheDepthAndRefusesBeyond) {
   for (const Case& c : cases) {
     EXPECT_EQ(parse_json_capped(c.text, c.max_depth).has_value(), c.parses)
         << c.text.substr(0, 40) << " at most " << c.max_depth;
+    EXPECT_EQ(parse_ordered_json_capped(c.text, c.max_depth).has_value(), c.parses)
+        << "ordered: " << c.text.substr(0, 40) << " at most " << c.max_depth;
   }
+}
+
+TEST(ParseOrderedJsonCapped, KeepsTheOrderOfEveryObject) {
+  std::optional<ordered_json> value =
+      parse_ordered_json_capped(R"({"z": 1, "a": {"y": [true, {"c": null, "b": 2.5}], "x": "t"}, "m": -3})");
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->dump(), R"({"z":1,"a":{"y":[true,{"c":null,"b":2.5}],"x":"t"},"m":-3})");
+  // A name given twice keeps its first place and its last value, as the sorted reader keeps the last.
+  value = parse_ordered_json_capped(R"({"k": 1, "j": 2, "k": {"n": 3}})");
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->dump(), R"({"k":{"n":3},"j":2})");
+  // Comments and trailing commas are no JSON.
+  for (const char* text : {R"({"a": 1,})", "{\"a\": 1 // note\n}", "/* x */ {}", "[1e400]"}) {
+    EXPECT_FALSE(parse_ordered_json_capped(text).has_value()) << text;
+  }
+}
+
+// Random edits of a configuration-like text, from a fixed seed: the ordered reader never fails in
+// any other way than refusing, and accepts exactly what the sorted reader accepts, with the same
+// values.
+TEST(ParseOrderedJsonCapped, AgreesWithTheSortedReaderOnMutatedInput) {
+  const std::string seed =
+      R"({"mcpServers": {"b": {"command": "x", "args": ["-v", 2, 3.5e2], "env": {"K": "\u00fc\n"}}}, "theme": null,)"
+      R"( "list": [[], {}, [true, false]], "n": -0.25})";
+  const std::string alphabet = "{}[]\\\":,0123456789.eE+-truefalsnl \t\n\x80\xc3\xbc";
+  std::uint64_t state = 0x9e3779b97f4a7c15ull;
+  const auto next = [&state](std::uint64_t bound) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state % bound;
+  };
+  int accepted = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::string text = seed;
+    for (std::uint64_t edits = 1 + next(4); edits > 0; --edits) {
+      const std::size_t at = next(text.size() + 1);
+      switch (next(3)) {
+        case 0: text.insert(at, 1, alphabet[next(alphabet.size())]); break;
+        case 1: if (at < text.size()) text.erase(at, 1); break;
+        default: if (at < text.size()) text[at] = alphabet[next(alphabet.size())];
+      }
+    }
+    const std::optional<json> sorted = parse_json_capped(text);
+    const std::optional<ordered_json> ordered = parse_ordered_json_capped(text);
+    ASSERT_EQ(ordered.has_value(), sorted.has_value()) << text;
+    if (ordered) {
+      ++accepted;
+      EXPECT_EQ(json::parse(ordered->dump()), *sorted) << text;
+    }
+  }
+  // The edits leave enough texts valid for the comparison of values to mean something.
+  EXPECT_GT(accepted, 100);
 }
 
 TEST(ParseJsonCapped, GivesTheValue) {
