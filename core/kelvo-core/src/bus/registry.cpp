@@ -6,9 +6,11 @@
 #include "bus/arg_expressions.hpp"
 #include "bus/catalogs/catalogs_commands.hpp"
 #include "bus/document/document_commands.hpp"
+#include "bus/mcp_setup/mcp_setup_commands.hpp"
 #include "bus/preferences/preferences_commands.hpp"
 #include "bus/refusals.hpp"
 #include "bus/registry/registry_commands.hpp"
+#include "bus/shortcuts/shortcuts_commands.hpp"
 
 namespace kelvo::bus {
 
@@ -67,10 +69,12 @@ void register_command_families(Registry& registry) {
   register_registry_commands(registry);
   // The command families join here, in their fixed order, as they are built.
   register_document_commands(registry);
+  register_mcp_setup_command(registry);
   register_hole_standards_command(registry);
   register_sheet_sizes_command(registry);
   register_design_rules_command(registry);
   register_preference_commands(registry);
+  register_shortcut_commands(registry);
 }
 
 }  // namespace kelvo::bus

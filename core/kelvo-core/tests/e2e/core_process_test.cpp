@@ -93,7 +93,7 @@ TEST(CoreRun, StartsAndStopsCleanlyOnEachStopSignal) {
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 
     EXPECT_NE(core.log().find("starting kelvo-core " + core_id() +
-                              " build=linux-kernel-solver-channel commands=9 kernel=on solver=on fonts=on dxf=on "
+                              " build=linux-kernel-solver-channel commands=13 kernel=on solver=on fonts=on dxf=on "
                               "safe-mode=off log=info"),
               std::string::npos);
     EXPECT_NE(core.err().find("kelvo-core: logging to " + (core.logs / "core.log").string() + "\n"), std::string::npos);
