@@ -97,8 +97,11 @@ std::vector<std::string> start_facts(std::size_t command_count, bool safe_mode) 
 // Everything `main` owns for the run, created in this order and released in the reverse.
 class Core {
 public:
-  explicit Core(const CommandLineOptions& options)
-      : options_(options), env_(environment_snapshot()), level_(log::level_from_env(env_)) {}
+  Core(const CommandLineOptions& options, const std::function<void(bus::Registry&)>& more_commands)
+      : options_(options),
+        more_commands_(more_commands),
+        env_(environment_snapshot()),
+        level_(log::level_from_env(env_)) {}
 
   int run() {
     build_registry();
@@ -118,6 +121,7 @@ public:
 private:
   void build_registry() {
     bus::register_command_families(registry_);
+    if (more_commands_) more_commands_(registry_);
     if (options_.allow_remote_shutdown) {
       bus::register_shutdown_command(registry_, [] { console::stop_requested.store(true); });
     }
@@ -307,6 +311,7 @@ private:
   }
 
   const CommandLineOptions options_;
+  const std::function<void(bus::Registry&)> more_commands_;
   const EnvSnapshot env_;
   const int level_;
   bus::Registry registry_;
@@ -413,11 +418,11 @@ std::size_t count_left_behind_journals(const fs::path& folder, const fs::path& o
   return count;
 }
 
-int run_core(int argc, const char* const* argv) {
+int run_core(int argc, const char* const* argv, const std::function<void(bus::Registry&)>& more_commands) {
   const CommandLineOptions options = parse_command_line(argc, argv);
   if (std::optional<int> answered = answer_early(options)) return *answered;
   if (std::optional<int> refused = prepare_process(options)) return *refused;
-  Core core(options);
+  Core core(options, more_commands);
   return core.run();
 }
 

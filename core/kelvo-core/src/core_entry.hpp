@@ -3,7 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+
+namespace kelvo::bus {
+class Registry;
+}
 
 namespace kelvo::entry {
 
@@ -37,7 +42,8 @@ std::string usage_text();
 std::size_t count_left_behind_journals(const std::filesystem::path& folder, const std::filesystem::path& own,
                                        std::string& problem);
 
-// Everything `main` does; returns the exit code.
-int run_core(int argc, const char* const* argv);
+// Everything `main` does; returns the exit code. `more_commands`, when given, registers commands
+// beside the core's own before the bus starts (a build of the core for tests adds its fixtures so).
+int run_core(int argc, const char* const* argv, const std::function<void(bus::Registry&)>& more_commands = {});
 
 }  // namespace kelvo::entry

@@ -188,6 +188,8 @@ ReplayResult replay(const std::vector<Record>& records, const bus::Registry& reg
   result.createdBodies.assign(records.size(), {});
   result.references.assign(records.size(), RefsItem{});
   result.undoSteps.assign(records.size(), 0);
+  result.recordedArgs.assign(records.size(), std::nullopt);
+  result.unrecorded.assign(records.size(), false);
   Refusals refusals(result);
   NestingScope nesting;
   bus::ReplayContext replay_context;
@@ -256,6 +258,10 @@ ReplayResult replay(const std::vector<Record>& records, const bus::Registry& reg
                       json{{"command", name}});
     } else if (outcome.ok) {
       ++result.replayed;
+      result.recordedArgs[index] = outcome.recordedArgs;
+      result.unrecorded[index] = outcome.unrecorded;
+      // The labels a handler names join the reference keys, as they do when the command runs live.
+      for (const auto& [key, value] : outcome.labels) result.references[index].refs.emplace(key, value);
     } else {
       refusals.refuse_with(record, outcome.error, first_slot(session));
     }

@@ -3,6 +3,7 @@
 // crash recovery, and every command that rebuilds a document from its recorded operations.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ struct ReplayResult {
   std::vector<std::vector<std::uint64_t>> createdBodies;
   std::vector<RefsItem> references;
   std::vector<std::uint64_t> undoSteps;
+  // The arguments a handler asked to keep in the recipe in place of those it ran with.
+  std::vector<std::optional<json>> recordedArgs;
+  // The handler asked that its run not enter the timeline (it rewrote the timeline itself).
+  std::vector<bool> unrecorded;
 };
 
 // Replays nested inside a replay (a document that links or derives from another) stop this deep,

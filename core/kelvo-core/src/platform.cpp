@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -64,6 +65,12 @@ std::string user_name() {
 }
 
 std::int64_t current_pid() { return static_cast<std::int64_t>(::getpid()); }
+
+std::uint64_t peak_resident_bytes() {
+  struct rusage usage {};
+  if (::getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;  // reported in KiB
+}
 
 bool process_alive(std::int64_t pid) {
   // kill() treats 0 and negative ids as process groups: those are never "a process".

@@ -24,6 +24,8 @@ bool is_denied_error(int error_number);
 std::string host_name();
 std::string user_name();
 std::int64_t current_pid();
+// The most memory this process has held resident so far, in bytes; 0 when it cannot be read.
+std::uint64_t peak_resident_bytes();
 
 // Whether a process with this id exists (also when it belongs to another user).
 bool process_alive(std::int64_t pid);

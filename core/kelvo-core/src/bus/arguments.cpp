@@ -25,8 +25,10 @@ json bool_schema(std::string description, std::optional<bool> fallback) {
   return schema;
 }
 
-json integer_schema(std::string description, const IntegerOptions& options) {
-  json schema = described("integer", std::move(description));
+// An integer or number schema with the bounds and default its options give.
+template <typename Options>
+json bounded_schema(const char* type, std::string description, const Options& options) {
+  json schema = described(type, std::move(description));
   if (options.minimum) schema["minimum"] = *options.minimum;
   if (options.maximum) schema["maximum"] = *options.maximum;
   if (options.fallback) schema["default"] = *options.fallback;
@@ -82,7 +84,7 @@ bool BoolField::read(const json& args) const {
 }
 
 IntegerField::IntegerField(std::string name, std::string description, IntegerOptions options)
-    : ArgumentField(std::move(name), integer_schema(std::move(description), options), options.required) {}
+    : ArgumentField(std::move(name), bounded_schema("integer", std::move(description), options), options.required) {}
 
 std::optional<std::int64_t> IntegerField::find(const json& args) const {
   const json* value = given(args);
@@ -101,6 +103,28 @@ std::int64_t IntegerField::read(const json& args) const {
   if (std::optional<std::int64_t> number = find(args)) return *number;
   return fallback().get<std::int64_t>();
 }
+
+NumberField::NumberField(std::string name, std::string description, NumberOptions options)
+    : ArgumentField(std::move(name), bounded_schema("number", std::move(description), options), options.required) {}
+
+NumberField::NumberField(std::string name, json fragment, bool required)
+    : ArgumentField(std::move(name), std::move(fragment), required) {}
+
+std::optional<double> NumberField::find(const json& args) const {
+  const json* value = given(args);
+  if (!value || !value->is_number()) return std::nullopt;
+  return value->get<double>();
+}
+
+double NumberField::read(const json& args) const {
+  if (std::optional<double> number = find(args)) return *number;
+  const json& fallback_value = fallback();
+  if (!fallback_value.is_number()) throw std::logic_error("argument '" + name() + "' has a default that is no number");
+  return fallback_value.get<double>();
+}
+
+SchemaField::SchemaField(std::string name, json fragment, bool required)
+    : ArgumentField(std::move(name), std::move(fragment), required) {}
 
 ObjectField::ObjectField(std::string name, std::string description, bool required)
     : ArgumentField(std::move(name), described("object", std::move(description)), required) {}

@@ -78,6 +78,31 @@ public:
   std::int64_t read(const json& args) const;
 };
 
+struct NumberOptions {
+  std::optional<double> minimum;
+  std::optional<double> maximum;
+  std::optional<double> fallback;
+  bool required = false;
+};
+
+class NumberField : public ArgumentField {
+public:
+  NumberField(std::string name, std::string description, NumberOptions options = {});
+  // A field whose schema is a fragment shared by many commands (a positive length, a coordinate).
+  NumberField(std::string name, json fragment, bool required);
+
+  // The number given; nothing when absent or not a number.
+  std::optional<double> find(const json& args) const;
+  double read(const json& args) const;
+};
+
+// A field whose schema is a fragment made elsewhere and whose value the handler reads with that
+// fragment's own reader (a point, an id, the undo-group token).
+class SchemaField : public ArgumentField {
+public:
+  SchemaField(std::string name, json fragment, bool required = false);
+};
+
 // An object of members the handler checks itself (a map of keys to values, say); the schema says
 // only that it is an object.
 class ObjectField : public ArgumentField {

@@ -78,6 +78,7 @@ struct DocumentBefore {
   std::string document_id;
   std::uint64_t entity_numbers = 0;
   std::size_t body_count = 0;
+  std::size_t declined_numbers = 0;
   // A recorded command's element ids with their reference keys, read before the handler can
   // renumber anything.
   ReferenceKeyMap refs;
@@ -236,6 +237,7 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
       before.document_id = slot.document->id();
       before.entity_numbers = slot.document->feature_numbers_issued();
       before.body_count = slot.document->issued_body_numbers().size();
+      before.declined_numbers = slot.document->declined_reserved_numbers().size();
       if (recorded) before.refs = reference_keys_of_args(record_args, *slot.document);
     }
   }
@@ -284,6 +286,15 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
   if (outcome.ok) record_success(*this, client, command, record_args, before, journaled, recorded, outcome);
   send_reply(session, *client, reply_channels(), request_id, outcome);
   log(outcome.ok ? log::info : log::warning, request_id, line);
+  if (const std::optional<doc::Document>& document = session.documents[session.slot_index_for(client_id)].document) {
+    // A replayed record asked for a number a feature already held; it got a fresh one instead.
+    const std::vector<std::uint64_t>& declined = document->declined_reserved_numbers();
+    const std::size_t seen = document->id() == before.document_id ? before.declined_numbers : 0;
+    for (std::size_t i = seen; i < declined.size(); ++i) {
+      log(log::warning, request_id,
+          "feature number " + std::to_string(declined[i]) + " was asked for again while a feature held it; issued a fresh number");
+    }
+  }
   if (outcome.ok) tell_switched_clients(*this, client_id, others, outcome);
   if (!session.pause.paused && !held.empty()) release_held();
 }

@@ -33,6 +33,10 @@ Outcome refuse_not_exact(const doc::Body& body, const MessageTemplate& message, 
 // A refusal of the sketch model as the command's refusal: its code and texts, and its ids and
 // arguments only while the texts are still their templates' renderings.
 Error sketch_check_refusal(const sketch::SketchError& refusal, std::vector<std::string> entities);
+// The one wording for a body, or a part of one, whose body the document does not hold: nothing
+// when it holds `body_id`, else UNKNOWN_ENTITY naming the id sent and the body's id.
+std::optional<Outcome> unknown_body_refusal(const DocumentSlot& slot, std::string_view sent_id,
+                                            std::string_view body_id);
 
 // The non-exact-body check: a refusal when the arguments name a body whose representation the
 // command has not been taught (it accepts only `accepted`); nothing when the handler may run.

@@ -6,7 +6,11 @@
 #include "bus/arg_expressions.hpp"
 #include "bus/catalogs/catalogs_commands.hpp"
 #include "bus/document/document_commands.hpp"
+#include "bus/feature/feature_commands.hpp"
+#include "bus/geometry/geometry_commands.hpp"
 #include "bus/mcp_setup/mcp_setup_commands.hpp"
+#include "bus/measure/measure_commands.hpp"
+#include "bus/provenance/provenance_commands.hpp"
 #include "bus/preferences/preferences_commands.hpp"
 #include "bus/refusals.hpp"
 #include "bus/registry/registry_commands.hpp"
@@ -69,6 +73,12 @@ void register_command_families(Registry& registry) {
   register_registry_commands(registry);
   // The command families join here, in their fixed order, as they are built.
   register_document_commands(registry);
+  register_geometry_commands(registry);
+  register_measure_command(registry);
+  register_provenance_command(registry);
+  register_feature_commands(registry);
+  register_feature_edit_command(registry);
+  register_construct_edit_command(registry);
   register_mcp_setup_command(registry);
   register_hole_standards_command(registry);
   register_sheet_sizes_command(registry);

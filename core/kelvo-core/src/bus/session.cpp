@@ -22,6 +22,48 @@ void DocumentSlot::put_document(doc::Document next) {
   ++generation;
 }
 
+namespace {
+
+void raise_over_records(const std::vector<journal::Record>& records, std::pair<std::uint64_t, std::uint64_t>& highest) {
+  for (const journal::Record& record : records) {
+    highest.first = std::max(highest.first, record.feature);
+    for (std::uint64_t body : record.bodies) highest.second = std::max(highest.second, body);
+  }
+}
+
+}  // namespace
+
+std::pair<std::uint64_t, std::uint64_t> highest_numbers_over_branches(const SlotState& slot) {
+  std::pair<std::uint64_t, std::uint64_t> highest{0, 0};
+  raise_over_records(slot.timeline, highest);
+  if (slot.rolled_back) raise_over_records(slot.rolled_back->held_records, highest);
+  raise_over_records(slot.branch.base, highest);
+  for (const Branch& other : slot.other_branches) {
+    raise_over_records(other.base, highest);
+    raise_over_records(other.operations, highest);
+  }
+  return highest;
+}
+
+void DocumentSlot::raise_counters_over_branches() {
+  if (!document) return;
+  const auto [feature, body] = highest_numbers_over_branches(*this);
+  document->raise_number_marks(feature, body);
+}
+
+std::optional<ClientIdentity> lookup_author(const Session& session, std::string_view client_id) {
+  auto found = session.identities.find(client_id);
+  if (found == session.identities.end()) return std::nullopt;
+  return found->second;
+}
+
+std::unique_ptr<Session> make_scratch_session(const Session& live) {
+  auto scratch = std::make_unique<Session>();
+  scratch->preferences = live.preferences;
+  scratch->catalogs = live.catalogs;
+  return scratch;
+}
+
 DocumentSlot& Context::document_slot() const { return session->slot_for(connection->client_id()); }
 
 Session::Session() { documents.emplace_back(); }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -89,7 +90,14 @@ struct DocumentSlot : SlotState {
   // file, digest report and lock go with it; camera and selection stay. Raises `generation`. The
   // session totals of the old document's mesh cache are the caller's to add.
   void put_document(doc::Document document);
+  // Raises the document's feature and body marks over every number a record of this slot made,
+  // held and other branches included, so that no number is ever handed out twice.
+  void raise_counters_over_branches();
 };
+
+// The highest feature number and the highest body number any record of the slot made: the live
+// records, the held ones, the open branch's base, every other branch's base and operations.
+std::pair<std::uint64_t, std::uint64_t> highest_numbers_over_branches(const SlotState& slot);
 
 class Session {
 public:
@@ -154,5 +162,12 @@ public:
   // The shipped rows until start-up lays the user's overlay files over them; read-only afterwards.
   catalog::Catalogs catalogs;
 };
+
+// Who a client said it is (core.identify), by exact client id; none for a client that never said.
+std::optional<ClientIdentity> lookup_author(const Session& session, std::string_view client_id);
+
+// A session to replay into beside the live one: the live preference values and catalogs (what a
+// replayed command reads of the session), one empty slot, nothing else.
+std::unique_ptr<Session> make_scratch_session(const Session& live);
 
 }  // namespace kelvo::bus

@@ -13,21 +13,11 @@
 
 #include "document/values.hpp"
 #include "kelvo/json.hpp"
+#include "kelvo/mesh_triangles.hpp"
 
 namespace kelvo::kernel {
 class Solid;
 }
-
-namespace kelvo::mesh {
-
-struct Triangles {
-  std::vector<double> positions;         // x, y, z per vertex
-  std::vector<std::uint32_t> triangles;  // three vertex indices per triangle
-
-  bool operator==(const Triangles&) const = default;
-};
-
-}  // namespace kelvo::mesh
 
 namespace kelvo::naming {
 
@@ -177,6 +167,9 @@ struct Body {
   std::string face_id(std::uint64_t index) const;
   std::string edge_id(std::uint64_t index) const;
   std::string vertex_id(std::uint64_t index) const;
+  // One list per face, in face order, each holding that face's id alone: where every face
+  // comes from when an edit names the body's elements anew.
+  std::vector<std::vector<std::string>> face_ids() const;
   // The position of a stable number in the current shape. Without a number table, faces answer
   // the number below the face count, edges and vertices the number unchecked.
   std::optional<std::uint64_t> face_index_of(std::uint64_t number) const;

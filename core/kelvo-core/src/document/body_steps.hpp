@@ -26,7 +26,7 @@ struct EditStep {
   std::string client_id;
   std::string group;
   std::uint64_t feature_number = 0;  // 0: no timeline feature
-  json args;
+  json args = json::object();  // the command's arguments, kept by the timeline feature
   std::optional<StepTransform> transform;
 };
 

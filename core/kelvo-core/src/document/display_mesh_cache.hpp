@@ -5,25 +5,26 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "kelvo/display_mesh.hpp"
 
 namespace kelvo::doc {
 
-// What every body representation is drawn from.
-struct DisplayMesh {
-  std::vector<double> positions;  // x, y, z per vertex, millimetres in document axes
-  std::vector<double> normals;    // one unit normal per vertex
-  std::vector<std::uint32_t> indices;  // three per triangle, counter-clockwise seen from the normal
-  std::vector<std::uint32_t> faceTriangleCounts;  // one per face, in the body's face order
-
-  bool operator==(const DisplayMesh&) const = default;
+// A body drawn at one density as its geometry stood at one revision.
+struct DisplayMeshKey {
+  std::string_view body_id;
+  std::uint64_t change_stamp = 0;
+  std::uint32_t segments = 0;
 };
 
 struct DisplayMeshCacheEntry {
   std::string body_id;
   std::uint64_t change_stamp = 0;
   std::uint32_t segments = 0;
-  // Shared, so a copy of the document keeps the cache without copying the meshes.
+  // Shared, so a copy of the document keeps the cache without copying the meshes, and a mesh
+  // handed out stays whole after the entry is replaced or evicted.
   std::shared_ptr<const DisplayMesh> mesh;
   std::uint64_t bytes = 0;
   std::uint64_t last_use = 0;
@@ -41,7 +42,17 @@ struct DisplayMeshCache {
   std::uint64_t hits = 0;
   std::uint64_t misses = 0;
 
+  // The cached mesh, or null; counts a hit or a miss.
+  std::shared_ptr<const DisplayMesh> get(const DisplayMeshKey& key);
+  // Stores the mesh under the key, replacing one stored under the same key in place; otherwise
+  // makes room first by evicting the least recently used entries. A mesh larger than the whole
+  // budget is still stored, alone.
+  std::shared_ptr<const DisplayMesh> put(const DisplayMeshKey& key, DisplayMesh mesh);
+
   bool operator==(const DisplayMeshCache&) const = default;
 };
+
+// What a mesh's lists hold, in bytes (not what they have reserved).
+std::uint64_t display_mesh_bytes(const DisplayMesh& mesh);
 
 }  // namespace kelvo::doc

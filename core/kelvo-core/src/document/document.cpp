@@ -28,9 +28,14 @@ void Document::take_identity_of(const Document& replaced) {
 
 std::uint64_t Document::next_entity_number() {
   ++feature_numbers_issued_;
-  std::uint64_t number = 0;
-  if (reserved_feature_number_ != 0) {
-    number = std::exchange(reserved_feature_number_, 0);
+  std::uint64_t number = std::exchange(reserved_feature_number_, 0);
+  // A journal may ask again for a number that a feature of this document already holds; giving
+  // it out would make two entities share one id, so the next fresh number is issued instead.
+  if (number != 0 && number <= feature_number_mark_ && find_feature(number) != nullptr) {
+    declined_reserved_numbers_.push_back(number);
+    number = 0;
+  }
+  if (number != 0) {
     feature_number_mark_ = std::max(feature_number_mark_, number);
   } else {
     number = ++feature_number_mark_;

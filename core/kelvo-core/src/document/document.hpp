@@ -63,7 +63,8 @@ public:
   Document(std::string name, std::string units);
 
   // The number of a new feature or other numbered entity: the reserved number when one is set
-  // (raising the mark to it when higher), otherwise one above the mark.
+  // (raising the mark to it when higher) and no feature holds it, otherwise one above the mark.
+  // A reserved number declined that way is kept in `declined_reserved_numbers` for the log.
   std::uint64_t next_entity_number();
   // The first reserved body number that is neither 0 nor issued before, otherwise one above the
   // mark; recorded as issued.
@@ -527,6 +528,8 @@ public:
   // How many feature numbers were issued: a command compares it before and after.
   std::uint64_t feature_numbers_issued() const { return feature_numbers_issued_; }
   std::uint64_t last_feature_number() const { return last_feature_number_; }
+  // Every reserved number not issued because a feature already held it, in order.
+  const std::vector<std::uint64_t>& declined_reserved_numbers() const { return declined_reserved_numbers_; }
   std::uint64_t revision() const { return revision_; }
 
   // --- The undo history -------------------------------------------------------------------------
@@ -598,6 +601,7 @@ private:
   bool replay_unnumbered_derivation_ = false;
   std::uint64_t feature_numbers_issued_ = 0;
   std::uint64_t last_feature_number_ = 0;
+  std::vector<std::uint64_t> declined_reserved_numbers_;
   FeatureList features_;
   ParameterList parameters_;
   std::array<bool, 3> origin_plane_visible_{};

@@ -64,6 +64,13 @@ std::string Body::vertex_id(std::uint64_t index) const {
   return element_id(EntityKind::vertex, number, vertex_numbers, index);
 }
 
+std::vector<std::vector<std::string>> Body::face_ids() const {
+  std::vector<std::vector<std::string>> lists;
+  lists.reserve(face_names.size());
+  for (std::uint64_t i = 0; i < face_names.size(); ++i) lists.push_back({face_id(i)});
+  return lists;
+}
+
 std::optional<std::uint64_t> Body::face_index_of(std::uint64_t stable) const {
   if (face_numbers.empty()) return stable < face_names.size() ? std::optional<std::uint64_t>(stable) : std::nullopt;
   return position_in(face_numbers, stable);

@@ -67,6 +67,11 @@ std::optional<EntityId> parse_entity_id(std::string_view text) {
   return EntityId{row->kind, *owner, *index};
 }
 
+std::uint64_t parse_feature_id(std::string_view text) {
+  const std::optional<EntityId> id = parse_entity_id(text);
+  return id && id->kind == EntityKind::feature && !id->owner ? id->index : 0;
+}
+
 std::string format_entity_id(const EntityId& id) {
   std::string text(row_of(id.kind).prefix);
   text += ':';

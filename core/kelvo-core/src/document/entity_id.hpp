@@ -128,6 +128,9 @@ struct EntityId {
 std::optional<EntityId> parse_entity_id(std::string_view text);
 // Writes what the value holds, using the owner's presence rather than the table.
 std::string format_entity_id(const EntityId& id);
+// The number of a timeline feature's id ("ft:3" gives 3); 0, which no feature has, for any other
+// text: another kind, an owner part, a leading zero.
+std::uint64_t parse_feature_id(std::string_view text);
 
 // Minting from numbers that break the id rules is a broken invariant: these throw
 // std::invalid_argument.

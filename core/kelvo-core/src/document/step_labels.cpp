@@ -1,7 +1,9 @@
 #include "document/step_labels.hpp"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <vector>
 
 namespace kelvo::doc {
 namespace {
@@ -35,7 +37,89 @@ constexpr std::array<MessageTemplate, 26> kStepLabels{{
     {"history.label.joint_rigid", "Rigid joint {child} to {parent}"},
 }};
 
+// A count longer than this is no count a step label was ever rendered with.
+constexpr std::size_t kMaxCountDigits = 15;
+
+struct LabelPiece {
+  bool placeholder = false;
+  std::string_view text;  // the literal, or the placeholder's name
+};
+
+// Literal runs and "{name}" placeholders; none when a "{" is never closed.
+std::optional<std::vector<LabelPiece>> split_label_template(std::string_view text) {
+  std::vector<LabelPiece> pieces;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t open = text.find('{', at);
+    if (open == std::string_view::npos) {
+      pieces.push_back({false, text.substr(at)});
+      break;
+    }
+    if (open > at) pieces.push_back({false, text.substr(at, open - at)});
+    const std::size_t close = text.find('}', open);
+    if (close == std::string_view::npos) return std::nullopt;
+    pieces.push_back({true, text.substr(open + 1, close - open - 1)});
+    at = close + 1;
+  }
+  return pieces;
+}
+
+bool all_digits(std::string_view text) {
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// Left to right; each placeholder takes the shortest capture the rest of the label still
+// matches after, so "Revolute joint a to b to c" reads child "a" and parent "b to c".
+bool match_label_pieces(const std::vector<LabelPiece>& pieces, std::size_t piece, std::string_view label,
+                        std::size_t at, json& args) {
+  if (piece == pieces.size()) return at == label.size();
+  const LabelPiece& current = pieces[piece];
+  if (!current.placeholder) {
+    if (label.substr(at).substr(0, current.text.size()) != current.text) return false;
+    return match_label_pieces(pieces, piece + 1, label, at + current.text.size(), args);
+  }
+  const bool count = current.text == "count";
+  const std::string name(current.text);
+  // A last placeholder can only take the rest: no need to try every shorter capture first.
+  const std::size_t shortest = piece + 1 == pieces.size() ? std::max<std::size_t>(label.size() - at, 1) : 1;
+  for (std::size_t length = shortest; at + length <= label.size(); ++length) {
+    const std::string_view capture = label.substr(at, length);
+    if (count && (length > kMaxCountDigits || !all_digits(capture))) return false;
+    if (count) {
+      args[name] = static_cast<std::int64_t>(std::stoll(std::string(capture)));
+    } else {
+      args[name] = std::string(capture);
+    }
+    if (match_label_pieces(pieces, piece + 1, label, at + length, args)) return true;
+  }
+  args.erase(name);
+  return false;
+}
+
 }  // namespace
+
+std::optional<LabelIdentity> label_identity(std::string_view label) {
+  for (const MessageTemplate& row : kStepLabels) {
+    const std::optional<std::vector<LabelPiece>> pieces = split_label_template(row.text);
+    if (!pieces) continue;
+    json args = json::object();
+    if (!match_label_pieces(*pieces, 0, label, 0, args)) continue;
+    // Reading back is not enough: "Move 007 bodies" reads a count of 7 but was never rendered so.
+    if (render_message(row.text, args) != label) continue;
+    return LabelIdentity{row.id, std::move(args)};
+  }
+  return std::nullopt;
+}
+
+void add_label_identity(json& object, std::string_view label) {
+  std::optional<LabelIdentity> identity = label_identity(label);
+  if (!identity) return;
+  object["labelId"] = std::string(identity->id);
+  object["labelArgs"] = std::move(identity->args);
+}
 
 std::span<const MessageTemplate> step_labels() { return kStepLabels; }
 

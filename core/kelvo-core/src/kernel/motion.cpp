@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kernel/lineage_capture.hpp"
+#include "kernel/mesh_lending.hpp"
 #include "kernel/motion_engine.hpp"
 #include "kernel/occt_guard.hpp"
 #include "kernel/occt_values.hpp"
@@ -32,8 +33,6 @@ constexpr MessageTemplate kMotionNoGeometry{
     "{motion, select, mirror {A mirror needs a body to reflect} move {A pattern needs a body to "
     "move} turn {A pattern needs a body to turn} scale {A scale needs a body to resize} other {A "
     "placement needs a body to place}} and this body has no geometry"};
-constexpr MessageTemplate kMotionNotDone{
-    "kernel.not_motion_that_body", "The geometry kernel could not " KELVO_MOTION_VERB " that body"};
 constexpr MessageTemplate kMotionChangedSize{
     "kernel.answer_not_come_back_same_amount",
     "The answer did not come back as " KELVO_MEASURE_HOLDER " the same " KELVO_MEASURE_NOUN
@@ -46,9 +45,6 @@ constexpr MessageTemplate kMotionWrongScale{
     ". Report this \u2014 a uniform " KELVO_MOTION_NOUN " multiplies a body's " KELVO_MEASURE_NOUN
     " by exactly {kind, select, "
     "solid {the cube of its factor} sheet {the square of its factor} other {its factor}}."};
-constexpr MessageTemplate kMotionRefused{"kernel.refused_that_motion",
-                                         "The geometry kernel refused that " KELVO_MOTION_NOUN
-                                         "{because}"};
 
 #undef KELVO_MOTION_VERB
 #undef KELVO_MOTION_NOUN
@@ -122,11 +118,23 @@ Solid apply_motion(const Solid& body, const gp_Trsf& transformation, std::string
         }
         Solid result = wrap_shape(moved);
         store_measure(result.shape, kind, after);
+        const bool rigid = factor == 1.0;
+        if (history == nullptr && !rigid) return result;
+        std::vector<std::uint64_t> faces = motion_table(faces_of(body.shape), faces_of(result.shape), builder);
+        std::vector<std::uint64_t> edges = motion_table(edges_of(body.shape), edges_of(result.shape), builder);
         if (history != nullptr) {
-          history->faces = motion_table(faces_of(body.shape), faces_of(result.shape), builder);
-          history->edges = motion_table(edges_of(body.shape), edges_of(result.shape), builder);
+          history->faces = faces;
+          history->edges = edges;
           history->vertices =
               motion_table(vertices_of(body.shape), vertices_of(result.shape), builder);
+        }
+        // A rigid copy whose every face and edge came from the source is drawn from the source's
+        // mesh rather than meshed again; a reflection is refused a loan by lend_mesh itself.
+        const auto unmatched = [](const std::vector<std::uint64_t>& table, std::size_t source_count) {
+          return std::find(table.begin(), table.end(), source_count) != table.end();
+        };
+        if (rigid && !unmatched(faces, body.shape.face_count()) && !unmatched(edges, body.shape.edge_count())) {
+          result.shape.impl()->loan = lend_mesh(body.shape, transformation, std::move(faces), std::move(edges));
         }
         return result;
       },

@@ -12,6 +12,17 @@
 
 namespace kelvo::kernel {
 
+// The failures every motion shares, worded by the motion's word (argument `motion`); the refusal
+// also carries `because`.
+inline constexpr MessageTemplate kMotionNotDone{
+    "kernel.not_motion_that_body",
+    "The geometry kernel could not {motion, select, mirror {reflect} move {move} turn {turn} scale {resize} "
+    "other {place}} that body"};
+inline constexpr MessageTemplate kMotionRefused{
+    "kernel.refused_that_motion",
+    "The geometry kernel refused that {motion, select, mirror {mirror} move {copy} turn {copy} scale {scale} "
+    "other {placement}}{because}"};
+
 // The frame's three unit axes, when its origin is finite and its axes are finite, not shorter than
 // 1e-7, perpendicular (|cos| at most 1e-6) and right-handed. Otherwise false with `error` set;
 // `which` names the frame ("starting", "target", "helix" or any other word).

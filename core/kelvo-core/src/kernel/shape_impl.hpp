@@ -1,6 +1,7 @@
 #pragma once
 // What a Shape holds: the Open CASCADE shape and its canonical lists (immutable once wrapped),
 // and the caches later operations fill (triangulation level, measures, display meshes).
+#include <Poly_Triangulation.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
@@ -32,6 +33,10 @@ struct Shape::Impl {
   std::vector<TopoDS_Vertex> vertices;
   // The level of the triangulation the held shape carries; 0 for none.
   std::int32_t meshed_level = 0;
+  // Each face's triangulation as that meshing left it. Faces are shared with other shapes (the
+  // untouched faces of a boolean, undo's before-images) that may clean or re-mesh them, so the
+  // level above holds only while every face still carries exactly these.
+  std::vector<Handle(Poly_Triangulation)> face_meshes;
   // Built from a triangle mesh, one planar face per triangle; closed when that mesh was a closed,
   // consistently oriented manifold.
   bool triangles = false;

@@ -24,6 +24,7 @@
 namespace kelvo::sketch {
 
 class ParamBlock;
+struct SketchError;  // sketch_error.hpp: include it to call the constraint operations
 
 // The parameter list of each kind, in order (any other value has none):
 //   point   x, y
@@ -122,6 +123,9 @@ struct SketchConstraint {
   bool driving = true;
   std::string expression;  // the parameter expression a driving dimension follows
 
+  // Empties the expression unless this is a driving dimension, the only constraint one can drive.
+  void normalize_expression();
+
   bool operator==(const SketchConstraint&) const = default;
 };
 
@@ -177,6 +181,21 @@ struct Sketch {
                            std::vector<double> fit_parameters, std::vector<FitTangent> fit_tangents);
   std::uint64_t add_curve(CurveKind kind, std::vector<double> params, bool construction,
                           std::optional<SplineData> spline);
+
+  // Constraints. Each operation checks the record it would store against the rules of its kind
+  // and the sketch as it stands (validate) and answers the first rule broken, changing nothing;
+  // otherwise it stores the record and answers accepted. The number of a new constraint comes back
+  // through `number`; a refused one consumes none.
+  SketchError validate(const SketchConstraint& constraint) const;
+  SketchError add_constraint(SketchConstraint constraint, std::uint64_t& number);
+  // Keeps the constraint's number and place. A record equal to the stored one keeps the solve
+  // results; a changed value loses the expression that produced the old one.
+  SketchError replace_constraint(std::uint64_t number, SketchConstraint constraint);
+  // A dimension's value and driving flag, either or both. A value is refused on a dimension that
+  // would be driven: a driven value is a measurement.
+  SketchError set_constraint(std::uint64_t number, std::optional<double> value, std::optional<bool> driving);
+  // Keeps the solve results: the value, not its source, is what a solve reads.
+  SketchError set_constraint_expression(std::uint64_t number, std::string expression);
 
   // Changing curves: false, changing nothing, when there is no such curve or the change does not
   // apply to it. Neither flag takes part in solving, so these two keep the solve results.

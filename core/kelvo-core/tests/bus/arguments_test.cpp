@@ -73,5 +73,20 @@ TEST(ArgumentFields, IntegersReadAnyNumberWithoutOverflow) {
   EXPECT_EQ(count.read(json::array({1})), 7);
 }
 
+TEST(ArgumentFields, NumbersWithTheirOwnSchemaOrASharedFragment) {
+  const NumberField turns("turns", "How many.", {.minimum = 0.001, .maximum = 1000.0, .fallback = 1.0});
+  EXPECT_EQ(turns.schema(), json::parse(R"({"type": "number", "description": "How many.", "minimum": 0.001,
+                                            "maximum": 1000.0, "default": 1.0})"));
+  EXPECT_EQ(turns.read({{"turns", 2.5}}), 2.5);
+  EXPECT_EQ(turns.read({{"turns", 3}}), 3.0);
+  EXPECT_EQ(turns.read({{"turns", "2"}}), 1.0);
+  EXPECT_FALSE(turns.find(json::object()));
+
+  const NumberField width("width", json{{"type", "number"}, {"minimum", 1e-6}}, true);
+  EXPECT_EQ(object_schema({width})["required"], json::array({"width"}));
+  EXPECT_EQ(width.read({{"width", 4}}), 4.0);
+  EXPECT_THROW(width.read(json::object()), std::logic_error);
+}
+
 }  // namespace
 }  // namespace kelvo::bus

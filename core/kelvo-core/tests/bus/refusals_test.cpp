@@ -12,6 +12,27 @@
 namespace kelvo::bus {
 namespace {
 
+TEST(UnknownBodyRefusal, NamesTheIdSentAndTheBodyItBelongsTo) {
+  DocumentSlot slot;
+  slot.document.emplace("Part", "mm");
+  doc::BodyDraft draft;
+  draft.shape_text = "box";
+  slot.document->create_body(std::move(draft));
+  EXPECT_FALSE(unknown_body_refusal(slot, "bd:1", "bd:1"));
+  EXPECT_FALSE(unknown_body_refusal(slot, "fc:1.3", "bd:1"));
+
+  const std::optional<Outcome> gone = unknown_body_refusal(slot, "fc:7.3", "bd:7");
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->error.code, "UNKNOWN_ENTITY");
+  EXPECT_EQ(gone->error.message, "No body bd:7 exists in this document.");
+  EXPECT_EQ(gone->error.hint, "Call query.tree for the bodies that do.");
+  EXPECT_EQ(gone->error.to_json()["messageId"], "entity.unknown_body");
+  EXPECT_EQ(gone->error.to_json()["hintId"], "entity.unknown_body.hint");
+  EXPECT_EQ(gone->error.messageArgs, json({{"id", "bd:7"}}));
+  EXPECT_EQ(gone->error.entities, (std::vector<std::string>{"fc:7.3", "bd:7"}));
+  EXPECT_TRUE(unknown_body_refusal(DocumentSlot{}, "bd:1", "bd:1"));
+}
+
 TEST(KernelRefusal, KindChoosesCodeAndHint) {
   kernel::KernelError invalid;
   invalid.kind = kernel::KernelError::Kind::invalid_argument;

@@ -201,6 +201,33 @@ TEST(ApplyStepChanges, NewBodiesInheritFromTheirSourceBody) {
   EXPECT_EQ(d.undo_steps().back().label, "Modify Copy6");
 }
 
+// A record built with nothing but its defaults describes nothing, and a new body it adds takes the
+// default name and display density; a step without a feature number adds no timeline feature.
+TEST(ApplyStepChanges, RecordDefaultsGiveDefaultNamesAndNoFeature) {
+  const EditStep step;
+  EXPECT_EQ(step.args, json::object());
+  EXPECT_EQ(step.feature_number, 0u);
+  Document d = four_bodies();
+  d.raise_number_marks(0, 11);
+  StepChanges changes;
+  changes.new_bodies.emplace_back().shape_text = "box";
+  EditStep unnumbered;
+  unnumbered.command = "feature.test";
+  ASSERT_EQ(d.apply_step_changes(std::move(changes), std::move(unnumbered)).new_body_ids,
+            std::vector<std::string>{"bd:12"});
+  const Body& added = *d.find_body("bd:12");
+  EXPECT_EQ(added.name, "Box12");
+  EXPECT_EQ(added.segments, 64u);
+  EXPECT_EQ(d.undo_steps().back().label, "Modify Box12");
+  EXPECT_TRUE(d.features().empty());
+
+  std::vector<BodyReplacement> replacements{replacement(12)};
+  ASSERT_TRUE(d.replace_bodies(std::move(replacements), edit("", 13)));
+  EXPECT_EQ(d.undo_steps().back().label, "Modify Box12");
+  ASSERT_EQ(d.features().size(), 1u);
+  EXPECT_EQ(d.features().back().label, "Modify Box12");
+}
+
 // bd:1 moves; plane 1 lies on one of its faces and sketch 1 on that plane; plane 2 spans two
 // bodies, plane 3 names its face by a reference key.
 struct MovedBody : ::testing::Test {

@@ -94,6 +94,24 @@ TEST(Document, EntityNumbersFollowTheMarkAndTheReservation) {
   }
 }
 
+// A journal can ask for a number a feature of the document still holds; issuing it would give two
+// entities one id.
+TEST(Document, AReservedNumberAFeatureHoldsIsNotIssuedAgain) {
+  Document d("d", "mm");
+  d.raise_number_marks(7, 0);
+  d.features().push_back(testing::make_feature(3));
+  d.reserve_numbers(3, {}, false);
+  EXPECT_EQ(d.next_entity_number(), 8u);
+  EXPECT_EQ(d.declined_reserved_numbers(), std::vector<std::uint64_t>{3});
+  EXPECT_EQ(d.last_feature_number(), 8u);
+  EXPECT_EQ(d.feature_numbers_issued(), 1u);
+  // A number no feature holds is still issued as the journal asks, even below the mark.
+  d.reserve_numbers(5, {}, false);
+  EXPECT_EQ(d.next_entity_number(), 5u);
+  EXPECT_EQ(d.feature_number_mark(), 8u);
+  EXPECT_EQ(d.declined_reserved_numbers().size(), 1u);
+}
+
 TEST(Document, BodyNumbersTakeReservedNumbersThenContinueFromTheMark) {
   Document document("d", "mm");
   EXPECT_EQ(document.next_body_number(), 1u);

@@ -122,6 +122,13 @@ TEST(EntityId, KindNamesAndUnknownKinds) {
   }
 }
 
+TEST(EntityId, FeatureIdsAloneGiveAFeatureNumber) {
+  EXPECT_EQ(parse_feature_id("ft:3"), 3u);
+  for (const char* text : {"ft:1.3", "sk:3", "ft:", "ft:03", "ft:0", "ft:-1", ""}) {
+    EXPECT_EQ(parse_feature_id(text), 0u) << text;
+  }
+}
+
 TEST(EntityId, WithArticle) {
   EXPECT_EQ(with_article("edge", false), "an edge");
   EXPECT_EQ(with_article("body", true), "A body");

@@ -303,5 +303,49 @@ TEST(StepLabels, CatalogueOrderAndNamedLabels) {
   EXPECT_THROW(step_label("history.label.nothing"), std::invalid_argument);
 }
 
+TEST(StepLabels, ALabelReadsBackIntoTheRowThatRendersItExactly) {
+  struct Case {
+    std::string label;
+    std::optional<std::string> id;
+    json args;
+  };
+  const Case cases[] = {
+      {"Create Box1", "history.label.create", {{"name", "Box1"}}},
+      // The specific row wins over the generic one tried after it.
+      {"Create parameter width", "history.label.create_parameter", {{"name", "width"}}},
+      {"Create folder Brackets {old}", "history.label.create_folder", {{"name", "Brackets {old}"}}},
+      {"Move 1 body", "history.label.move_one_body", json::object()},
+      {"Move 12 bodies", "history.label.move_bodies", {{"count", 12}}},
+      {"Scale 999999999999999 placements", "history.label.scale_placements", {{"count", 999999999999999}}},
+      // Shortest capture first: the child ends at the first " to " after which the rest still matches.
+      {"Revolute joint bd:2 to bd:1", "history.label.joint_revolute", {{"child", "bd:2"}, {"parent", "bd:1"}}},
+      {"Rigid joint a to b to c", "history.label.joint_rigid", {{"child", "a"}, {"parent", "b to c"}}},
+      // A count is digits only, at most fifteen, and renders back exactly.
+      {"Move 007 bodies", std::nullopt, {}},
+      {"Move 1234567890123456 bodies", std::nullopt, {}},
+      {"Move -2 bodies", std::nullopt, {}},
+      {"Move bodies", std::nullopt, {}},
+      {"Create ", std::nullopt, {}},
+      {"Extrude1", std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::optional<LabelIdentity> identity = label_identity(c.label);
+    ASSERT_EQ(identity.has_value(), c.id.has_value());
+    json row = json::object();
+    add_label_identity(row, c.label);
+    if (!c.id) {
+      EXPECT_EQ(row, json::object());
+      continue;
+    }
+    EXPECT_EQ(identity->id, *c.id);
+    EXPECT_EQ(identity->args, c.args);
+    EXPECT_EQ(row, json({{"labelId", *c.id}, {"labelArgs", c.args}}));
+  }
+  const std::optional<LabelIdentity> twelve = label_identity("Move 12 bodies");
+  ASSERT_TRUE(twelve);
+  EXPECT_TRUE(twelve->args["count"].is_number_integer());
+}
+
 }  // namespace
 }  // namespace kelvo::doc

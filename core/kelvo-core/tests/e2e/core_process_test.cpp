@@ -92,10 +92,12 @@ TEST(CoreRun, StartsAndStopsCleanlyOnEachStopSignal) {
     ASSERT_EQ(::stat(core.discovery_file().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 
-    EXPECT_NE(core.log().find("starting kelvo-core " + core_id() +
-                              " build=linux-kernel-solver-channel commands=13 kernel=on solver=on fonts=on dxf=on "
-                              "safe-mode=off log=info"),
-              std::string::npos);
+    // The count is the registry's size, which every new command changes; its exactness is the
+    // registry's own test.
+    EXPECT_TRUE(std::regex_search(core.log(), std::regex("starting kelvo-core " + std::regex_replace(core_id(), std::regex("[.+]"), "\\$&") +
+                                                         " build=linux-kernel-solver-channel commands=[1-9][0-9]* kernel=on "
+                                                         "solver=on fonts=on dxf=on safe-mode=off log=info")))
+        << core.log();
     EXPECT_NE(core.err().find("kelvo-core: logging to " + (core.logs / "core.log").string() + "\n"), std::string::npos);
     ASSERT_EQ(core.journals().size(), 1u);
 

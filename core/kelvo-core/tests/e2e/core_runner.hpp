@@ -38,6 +38,14 @@ inline const std::string& core_binary() {
   return path;
 }
 
+// The core built with the test-only timeline commands, beside the program under test.
+inline const std::string& timeline_core_binary() {
+  static const std::string path = core_binary().empty()
+                                      ? std::string()
+                                      : (fs::path(core_binary()).parent_path() / "kelvo-core-timeline-test").string();
+  return path;
+}
+
 inline pid_t spawn(const std::string& program, const std::vector<std::string>& arguments, char* const* env,
                    const fs::path& out = "/dev/null", const fs::path& err = "/dev/null") {
   std::vector<std::string> texts{program};
@@ -74,7 +82,8 @@ inline std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit) 
 // process's environment.
 class Core {
 public:
-  explicit Core(std::map<std::string, std::string> env = {}) {
+  explicit Core(std::map<std::string, std::string> env = {}, std::string program = core_binary())
+      : program_(std::move(program)) {
     env_ = {{"PATH", "/usr/bin:/bin"},
             {"HOME", dir.path().string()},
             {"APPDATA", (dir / "appdata").string()},
@@ -96,8 +105,8 @@ public:
     std::vector<char*> env;
     for (std::string& text : texts) env.push_back(text.data());
     env.push_back(nullptr);
-    ASSERT_FALSE(core_binary().empty()) << "KELVO_CORE_BINARY names no kelvo-core program to test";
-    pid_ = spawn(core_binary(), arguments, env.data(), dir / "stdout", dir / "stderr");
+    ASSERT_FALSE(program_.empty()) << "KELVO_CORE_BINARY names no kelvo-core program to test";
+    pid_ = spawn(program_, arguments, env.data(), dir / "stdout", dir / "stderr");
     ASSERT_GT(pid_, 0);
   }
 
@@ -159,6 +168,7 @@ public:
   fs::path journal = dir / "journal";
 
 private:
+  std::string program_;
   std::map<std::string, std::string> env_;
   pid_t pid_ = -1;
   std::optional<int> exit_code_;

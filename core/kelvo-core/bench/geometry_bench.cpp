@@ -1,0 +1,90 @@
+// The first geometry commands through the in-process command path (argument defaults, the schema
+// check, the all-or-nothing guard, the handler), each beside the bare kernel call it wraps.
+#include <benchmark/benchmark.h>
+
+#include "bus/command_pipeline.hpp"
+#include "bus/context.hpp"
+#include "bus/registry.hpp"
+#include "bus/session.hpp"
+#include "fake_connection.hpp"
+#include "kernel/mass_properties.hpp"
+#include "kernel/primitives.hpp"
+
+namespace {
+
+namespace bus = kelvo::bus;
+namespace doc = kelvo::doc;
+namespace kernel = kelvo::kernel;
+using kelvo::json;
+
+// One session with one open document and every command registered, driven the way the bus drives
+// a handler once a frame has been read.
+struct CommandPath {
+  CommandPath() {
+    bus::register_command_families(registry);
+    fresh_document();
+  }
+
+  void fresh_document() { session.documents[0].put_document(doc::Document("Part", "mm")); }
+
+  bus::Outcome run(const std::string& name, const json& args) {
+    const bus::CommandDef& command = *registry.find(name);
+    bus::PreparedArguments prepared =
+        bus::prepare_arguments(command, args, session.slot_for(connection.client_id()), nullptr);
+    bus::Context context;
+    context.args = std::move(prepared.args);
+    context.session = &session;
+    context.connection = &connection;
+    return bus::run_handler(command, context).outcome;
+  }
+
+  bus::Registry registry;
+  bus::Session session;
+  bus::test::FakeConnection connection;
+};
+
+const json box_args = {{"width", 10}, {"depth", 20}, {"height", 30}};
+
+// Each call adds a body and an undo step; the document starts afresh now and then so that the
+// figure is of a document of ordinary size.
+void BM_BodyBoxCommand(benchmark::State& state) {
+  CommandPath path;
+  std::int64_t made = 0;
+  for (auto _ : state) {
+    if (++made % 256 == 0) {
+      state.PauseTiming();
+      path.fresh_document();
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(path.run("body.box", box_args));
+  }
+}
+BENCHMARK(BM_BodyBoxCommand);
+
+void BM_MakeBoxBare(benchmark::State& state) {
+  for (auto _ : state) {
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(kernel::make_box({0, 0, 0}, 10, 20, 30, error));
+  }
+}
+BENCHMARK(BM_MakeBoxBare);
+
+void BM_QueryMeasureCommand(benchmark::State& state) {
+  CommandPath path;
+  path.run("body.box", box_args);
+  const json args = {{"entities", {"bd:1"}}};
+  for (auto _ : state) benchmark::DoNotOptimize(path.run("query.measure", args));
+}
+BENCHMARK(BM_QueryMeasureCommand);
+
+void BM_MassPropertiesBare(benchmark::State& state) {
+  kernel::KernelError error;
+  const kernel::Solid box = kernel::make_box({0, 0, 0}, 10, 20, 30, error);
+  for (auto _ : state) {
+    kernel::KernelError measured;
+    benchmark::DoNotOptimize(kernel::mass_properties(box.shape, measured));
+  }
+}
+BENCHMARK(BM_MassPropertiesBare);
+
+}  // namespace

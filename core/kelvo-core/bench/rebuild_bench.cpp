@@ -1,0 +1,106 @@
+// A rebuild replays the whole recipe on the command thread. A 50-feature recipe (25 boxes, each
+// grown once) rebuilt as it is and through feature.edit, beside the 50 bare Open CASCADE boxes the
+// same recipe builds.
+#include <benchmark/benchmark.h>
+
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <TopoDS_Shape.hxx>
+
+#include "bus/branch_replay.hpp"
+#include "bus/context.hpp"
+#include "bus/rebuild_with_edits.hpp"
+#include "bus/registry.hpp"
+#include "bus/session.hpp"
+#include "fake_connection.hpp"
+#include "kernel/primitives.hpp"
+#include "timeline_commands.hpp"
+
+namespace {
+
+namespace bus = kelvo::bus;
+using kelvo::json;
+
+constexpr int kBoxes = 25;
+
+kelvo::journal::Record recorded(std::string command, json args) {
+  kelvo::journal::Record record;
+  record.clientId = "cl:1";
+  record.command = std::move(command);
+  record.args = std::move(args);
+  return record;
+}
+
+struct FiftyFeatures {
+  FiftyFeatures() {
+    bus::register_command_families(registry);
+    kelvo::test::register_timeline_test_commands(registry);
+    std::vector<kelvo::journal::Record> records{recorded("doc.new", json::object())};
+    for (int i = 1; i <= kBoxes; ++i) {
+      records.push_back(recorded("body.test_box", {{"size", 10 + i}}));
+      records.push_back(recorded("feature.test_grow", {{"body", "bd:" + std::to_string(i)}, {"by", 1}}));
+    }
+    bus::replay_with_branch_commands(records, registry, session);
+    context.session = &session;
+    context.connection = &connection;
+  }
+
+  bus::Registry registry;
+  bus::Session session;
+  bus::test::FakeConnection connection{"cl:1"};
+  bus::Context context;
+};
+
+void BM_BareBoxesOfTheRecipe(benchmark::State& state) {
+  for (auto _ : state) {
+    for (int i = 1; i <= kBoxes; ++i) {
+      benchmark::DoNotOptimize(BRepPrimAPI_MakeBox(10.0 + i, 10.0 + i, 10.0).Shape());
+      benchmark::DoNotOptimize(BRepPrimAPI_MakeBox(11.0 + i, 11.0 + i, 10.0).Shape());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * kBoxes);
+}
+BENCHMARK(BM_BareBoxesOfTheRecipe)->Unit(benchmark::kMillisecond);
+
+// The same boxes through the kernel's wrapper, which puts faces, edges and vertices in their
+// canonical order (measuring each): what every body of the core costs before any replay.
+void BM_KernelBoxesOfTheRecipe(benchmark::State& state) {
+  kelvo::kernel::KernelError error;
+  for (auto _ : state) {
+    for (int i = 1; i <= kBoxes; ++i) {
+      benchmark::DoNotOptimize(kelvo::kernel::make_box({0, 0, 0}, 10.0 + i, 10.0 + i, 10.0, error));
+      benchmark::DoNotOptimize(kelvo::kernel::make_box({0, 0, 0}, 11.0 + i, 11.0 + i, 10.0, error));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * kBoxes);
+}
+BENCHMARK(BM_KernelBoxesOfTheRecipe)->Unit(benchmark::kMillisecond);
+
+void BM_RebuildFiftyFeatureRecipe(benchmark::State& state) {
+  FiftyFeatures recipe;
+  const auto& timeline = recipe.session.documents.front().timeline;
+  for (auto _ : state) {
+    bus::Session scratch;
+    bus::RebuildResult result = bus::rebuild_with_edits(timeline, recipe.registry, scratch, {}, {}, {}, {}, {});
+    if (!result.ok) state.SkipWithError(result.message.c_str());
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * kBoxes);
+}
+BENCHMARK(BM_RebuildFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
+
+// The first box edited back and forth: one search for its record and one rebuild, each a replay.
+void BM_FeatureEditOfFiftyFeatureRecipe(benchmark::State& state) {
+  FiftyFeatures recipe;
+  const bus::CommandDef& edit = *recipe.registry.find("feature.edit");
+  bool wide = false;
+  for (auto _ : state) {
+    wide = !wide;
+    recipe.context.args = {{"feature", "ft:1"}, {"arguments", {{"size", wide ? 12 : 11}, {"height", 10}}}};
+    bus::Outcome outcome = edit.handler(recipe.context);
+    if (!outcome.ok) state.SkipWithError(outcome.error.message.c_str());
+    benchmark::DoNotOptimize(outcome);
+  }
+}
+BENCHMARK(BM_FeatureEditOfFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,131 @@
+// The display tessellation of a 1,000-face body at quality levels, beside the bare Open CASCADE
+// mesher with the same tolerances: what boxing the body and reading its triangles and normals back
+// adds to meshing it. Then the second request for the unchanged body, from the kernel (nothing is
+// meshed again) and from the document's display cache (nothing is read back either).
+#include <benchmark/benchmark.h>
+
+#include <BRepBndLib.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <Bnd_Box.hxx>
+#include <TopoDS_Compound.hxx>
+#include <gp_Ax2.hxx>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "document/display_mesh_cache.hpp"
+#include "kernel/mesh_lending.hpp"
+#include "kernel/tessellation.hpp"
+#include "platform.hpp"
+
+namespace {
+
+namespace kernel = kelvo::kernel;
+
+// One body of 1,000 faces in 325 lumps on a 400 x 200 mm field, as a patterned part would be: 200
+// cylinders (side, top, bottom), 50 boxes, 50 spheres and 25 cones (side and base).
+const kernel::Solid& thousand_faces() {
+  static const kernel::Solid body = [] {
+    BRep_Builder builder;
+    TopoDS_Compound lumps;
+    builder.MakeCompound(lumps);
+    int slot = 0;
+    const auto next_place = [&slot] {
+      const gp_Pnt place(10.0 + 20.0 * (slot % 20), 10.0 + 12.0 * (slot / 20), 0.0);
+      ++slot;
+      return place;
+    };
+    for (int i = 0; i < 200; ++i) builder.Add(lumps, BRepPrimAPI_MakeCylinder(gp_Ax2(next_place(), gp_Dir(0, 0, 1)), 4.0, 10.0).Shape());
+    for (int i = 0; i < 50; ++i) builder.Add(lumps, BRepPrimAPI_MakeBox(next_place(), 8.0, 8.0, 8.0).Shape());
+    for (int i = 0; i < 50; ++i) builder.Add(lumps, BRepPrimAPI_MakeSphere(next_place(), 5.0).Shape());
+    for (int i = 0; i < 25; ++i) builder.Add(lumps, BRepPrimAPI_MakeCone(gp_Ax2(next_place(), gp_Dir(0, 0, 1)), 5.0, 0.0, 10.0).Shape());
+    kernel::Solid solid = kernel::wrap_shape(lumps);
+    if (solid.shape.face_count() != 1000) throw std::logic_error("the benchmark body lost its 1,000 faces");
+    return solid;
+  }();
+  return body;
+}
+
+void report(benchmark::State& state, const kernel::DisplayMesh& mesh) {
+  state.counters["triangles"] = static_cast<double>(mesh.indices.size() / 3);
+  state.counters["mesh_MiB"] = static_cast<double>(kelvo::doc::display_mesh_bytes(mesh)) / (1 << 20);
+  state.counters["peak_rss_MiB"] = static_cast<double>(kelvo::platform::peak_resident_bytes()) / (1 << 20);
+}
+
+// Both start each round from a shape without triangulation, cleaned outside the timing.
+void BM_BareIncrementalMesh(benchmark::State& state) {
+  const TopoDS_Shape& shape = kernel::occt_shape(thousand_faces().shape);
+  const auto level = static_cast<std::int32_t>(state.range(0));
+  Bnd_Box box;
+  BRepBndLib::AddOptimal(shape, box, Standard_False, Standard_False);
+  const kernel::LevelDeflections deflections = kernel::level_deflections(level, std::sqrt(box.SquareExtent()));
+  for (auto _ : state) {
+    state.PauseTiming();
+    BRepTools::Clean(shape);
+    state.ResumeTiming();
+    const BRepMesh_IncrementalMesh mesher(shape, deflections.linear, Standard_False, deflections.angular,
+                                          Standard_False);
+    benchmark::DoNotOptimize(mesher.IsDone());
+  }
+  state.counters["peak_rss_MiB"] = static_cast<double>(kelvo::platform::peak_resident_bytes()) / (1 << 20);
+}
+
+void BM_Tessellate(benchmark::State& state) {
+  const kernel::Shape& shape = thousand_faces().shape;
+  const auto level = static_cast<std::int32_t>(state.range(0));
+  kernel::DisplayMesh mesh;
+  for (auto _ : state) {
+    state.PauseTiming();
+    BRepTools::Clean(kernel::occt_shape(shape));
+    shape.impl()->meshed_level = 0;
+    state.ResumeTiming();
+    kernel::KernelError error;
+    mesh = kernel::tessellate(shape, level, error);
+    if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+  }
+  report(state, mesh);
+}
+
+// Asked again at the level it holds: checked, not meshed, and read back.
+void BM_TessellateAgain(benchmark::State& state) {
+  const kernel::Shape& shape = thousand_faces().shape;
+  const auto level = static_cast<std::int32_t>(state.range(0));
+  kernel::KernelError error;
+  kernel::tessellate(shape, level, error);
+  for (auto _ : state) {
+    kernel::DisplayMesh mesh = kernel::tessellate(shape, level, error);
+    benchmark::DoNotOptimize(mesh.indices.data());
+  }
+}
+
+// What the tessellation query does for an unchanged body: a lookup in the document's cache.
+void BM_DisplayCacheHit(benchmark::State& state) {
+  const auto level = static_cast<std::int32_t>(state.range(0));
+  kernel::KernelError error;
+  kelvo::doc::DisplayMeshCache cache;
+  // Other bodies ahead of it in the cache, as in a document of a few dozen bodies.
+  for (int i = 0; i < 40; ++i) cache.put({"bd:" + std::to_string(i + 2), 3, 64}, kernel::DisplayMesh{});
+  cache.put({"bd:1", 7, static_cast<std::uint32_t>(level)}, kernel::tessellate(thousand_faces().shape, level, error));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(cache.get({"bd:1", 7, static_cast<std::uint32_t>(level)}));
+  }
+}
+
+// Each level's bare mesher runs right beside the kernel's tessellation of it.
+const bool registered = [] {
+  for (int level : {8, 16, 32, 64, 128}) {
+    benchmark::RegisterBenchmark("BM_BareIncrementalMesh", BM_BareIncrementalMesh)->Arg(level)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Tessellate", BM_Tessellate)->Arg(level)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_TessellateAgain", BM_TessellateAgain)->Arg(level)->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("BM_DisplayCacheHit", BM_DisplayCacheHit)->Arg(64)->Unit(benchmark::kMicrosecond);
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,16 @@
+#pragma once
+// The stored payload of a mesh body: a plain triangle list, shared by the document that keeps it
+// and the kernel that draws and measures it.
+#include <cstdint>
+#include <vector>
+
+namespace kelvo::mesh {
+
+struct Triangles {
+  std::vector<double> positions;         // x, y, z per vertex
+  std::vector<std::uint32_t> triangles;  // three vertex indices per triangle
+
+  bool operator==(const Triangles&) const = default;
+};
+
+}  // namespace kelvo::mesh

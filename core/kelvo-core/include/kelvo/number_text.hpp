@@ -1,0 +1,11 @@
+#pragma once
+// Numbers written as the texts that messages and refusals carry.
+#include <string>
+
+namespace kelvo {
+
+// Six decimals after the point and no exponent, as "%f" writes it in the C locale: 1e7 gives
+// "10000000.000000", 1e-6 gives "0.000001". Whatever locale the process runs in.
+std::string format_double_f(double value);
+
+}  // namespace kelvo

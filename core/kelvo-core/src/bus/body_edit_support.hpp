@@ -1,0 +1,48 @@
+#pragma once
+// Small pieces that the commands which edit bodies directly share with commands of other families:
+// the refusal about one entity, the box of a list of points, the starting provenance of a body's
+// edges, and the text helpers their refusal templates are filled with.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bus/outcome.hpp"
+#include "kelvo/geometry.hpp"
+#include "kelvo/json.hpp"
+#include "kelvo/message_template.hpp"
+
+namespace kelvo::doc {
+struct Body;
+}
+
+namespace kelvo::bus {
+
+// An INVALID_ARGUMENT refusal about one entity: its id joins the message arguments as `id` and is
+// the refusal's only entity.
+Outcome invalid_argument_for_entity(std::string_view id, const MessageTemplate& message, const MessageTemplate& hint,
+                                    json args);
+
+// "No body {id} exists in this document.": an argument names a body the document does not hold.
+// The entities are the caller's: the body id alone, or the element text that led to it first.
+Outcome refuse_missing_body(std::string_view body_id, std::vector<std::string> entities);
+
+// The smallest box holding every point; all zero for no points.
+Box points_bounds(const std::vector<Vec3>& points);
+
+// One list per edge of the body's exact shape, in edge order, each holding that edge's id alone;
+// none for a body that is not exact.
+std::vector<std::vector<std::string>> per_edge_id_lists(const doc::Body& body);
+
+// The select key a template branches on for a phrase: "a press-pull" gives "press_pull", "an
+// untrim" gives "untrim".
+std::string phrase_select_key(std::string_view phrase);
+
+// A kernel sentence that ends in advice, split where the advice starts (". Use "); the remedy is
+// empty when there is none.
+struct ReasonAndRemedy {
+  std::string reason;
+  std::string remedy;
+};
+ReasonAndRemedy split_reason_remedy(std::string_view sentence);
+
+}  // namespace kelvo::bus
