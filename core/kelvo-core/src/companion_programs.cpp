@@ -35,8 +35,8 @@ constexpr MessageTemplate mcp_no_toolchain_node{
 constexpr MessageTemplate mcp_not_shipped{
     "mcp_server.not_shipped",
     "This build of Kelvo does not ship its MCP server, so there is nothing on this machine for an AI client to "
-    "launch. Build it with npm --prefix packages/kelvo-mcp run build in a Kelvo checkout, or install a build of Kelvo "
-    "that includes it."};
+    "launch. Build it with npm --prefix packages/kelvo-mcp run build in a Kelvo checkout, or install a build that "
+    "includes it."};
 
 // These sentences take no arguments: the template is the sentence.
 void set_mcp_problem(HelperLaunch& launch, const MessageTemplate& problem) {

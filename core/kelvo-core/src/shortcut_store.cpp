@@ -1,5 +1,7 @@
 #include "shortcut_store.hpp"
 
+#include <map>
+
 #include "build_info.hpp"
 #include "settings_files.hpp"
 
@@ -41,37 +43,47 @@ std::vector<std::string> parse_shortcuts(bus::Shortcuts& store, const json& root
     return {"The stored keyboard shortcuts carry no `shortcuts` object, so every shortcut is at its shipped key. "
             "Change any shortcut and Kelvo will write a fresh file."};
   }
-  std::vector<std::string> warnings;
+  // Warnings by id, so they come out in id order whichever test gave them.
+  std::map<std::string, std::string, std::less<>> warnings;
+  bus::BindingMap stored_bindings;
   for (const auto& [id, value] : stored->items()) {
     if (bus::find_shipped_shortcut(id) == nullptr) {
-      warnings.push_back(ignoring_stored(id, "this build of Kelvo has no such shortcut."));
-      continue;
+      warnings.emplace(id, ignoring_stored(id, "this build of Kelvo has no such shortcut."));
+    } else if (!value.is_string()) {
+      warnings.emplace(id, ignoring_stored(id, "its key is not text."));
+    } else if (bus::BindingCheck check = bus::check_binding(value.get_ref<const std::string&>()); !check.ok) {
+      warnings.emplace(id, ignoring_stored(id, check.message));
+    } else {
+      stored_bindings.emplace(id, std::move(check.binding));
     }
-    if (!value.is_string()) {
-      warnings.push_back(ignoring_stored(id, "its key is not text."));
-      continue;
-    }
-    bus::BindingCheck check = bus::check_binding(value.get_ref<const std::string&>());
-    if (!check.ok) {
-      warnings.push_back(ignoring_stored(id, check.message));
-      continue;
-    }
-    // Overrides applied before this one take part in its trial, so of two that claim one key in the
-    // same place the later id is the one ignored.
-    bus::Shortcuts trial = store;
-    trial.set(id, check.binding);
-    const bus::BindingClash clash = bus::find_binding_clash(bus::effective_bindings(trial));
-    if (clash.found()) {
-      const std::string& other = clash.first == id ? clash.second : clash.first;
-      warnings.push_back(ignoring_stored(id, clash.binding + " is " + other +
-                                                 "'s, and the two are answered in the same place. This build's shipped "
-                                                 "keys have moved since the file was written. Set it again to a free "
-                                                 "key."));
-      continue;
-    }
-    store.set(id, check.binding);
   }
-  return warnings;
+
+  // The stored overrides are tried together, as core.set_shortcuts judged them when it wrote them:
+  // tried one at a time, the first half of a swap would meet the other action still at its shipped
+  // key and a person's swapped keys would be lost at every start. Of a colliding pair the stored
+  // override gives way; of two stored ones, the later id.
+  for (;;) {
+    bus::Shortcuts trial = store;
+    for (const auto& [id, binding] : stored_bindings) trial.set(id, binding);
+    const bus::BindingClash clash = bus::find_binding_clash(bus::effective_bindings(trial));
+    const bool second_stored = clash.found() && stored_bindings.contains(clash.second);
+    if (!second_stored && !(clash.found() && stored_bindings.contains(clash.first))) {
+      // No clash, or one the store held before this file was read, which is not the file's to settle.
+      store = std::move(trial);
+      break;
+    }
+    const std::string& ignored = second_stored ? clash.second : clash.first;
+    const std::string& other = second_stored ? clash.first : clash.second;
+    warnings.emplace(ignored, ignoring_stored(ignored, clash.binding + " is " + other +
+                                                           "'s, and the two are answered in the same place. This "
+                                                           "build's shipped keys have moved since the file was "
+                                                           "written. Set it again to a free key."));
+    stored_bindings.erase(ignored);
+  }
+
+  std::vector<std::string> in_id_order;
+  for (auto& [id, warning] : warnings) in_id_order.push_back(std::move(warning));
+  return in_id_order;
 }
 
 std::string serialize_shortcuts(const bus::Shortcuts& store) {

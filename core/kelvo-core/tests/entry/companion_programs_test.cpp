@@ -147,8 +147,8 @@ TEST(RenderHelper, ToolchainRuntimes) {
 
 const std::string mcp_not_shipped =
     "This build of Kelvo does not ship its MCP server, so there is nothing on this machine for an AI client to launch. "
-    "Build it with npm --prefix packages/kelvo-mcp run build in a Kelvo checkout, or install a build of Kelvo that "
-    "includes it.";
+    "Build it with npm --prefix packages/kelvo-mcp run build in a Kelvo checkout, or install a build that includes "
+    "it.";
 
 TEST(McpServer, NothingToFind) {
   HelperLaunch empty = find_mcp_server({});

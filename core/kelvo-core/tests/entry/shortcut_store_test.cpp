@@ -56,6 +56,24 @@ TEST_F(ShortcutFile, OfTwoOverridesOnOneKeyTheLaterIdLoses) {
   EXPECT_EQ(store.overrides, (bus::BindingMap{{"edit.copy", "Alt+T"}}));
 }
 
+// A swap the shortcut command wrote reads back whole: each half would collide with the other's
+// shipped key on its own. When one half cannot be used, the other does meet that key.
+TEST_F(ShortcutFile, StoredSwapsAreTriedTogether) {
+  EXPECT_TRUE(load(R"({"version": 1, "shortcuts": {"sketch.tool.slot": "L", "sketch.tool.line": "W"}})").empty());
+  EXPECT_EQ(store.overrides, (bus::BindingMap{{"sketch.tool.line", "W"}, {"sketch.tool.slot", "L"}}));
+
+  store = bus::Shortcuts{};
+  EXPECT_EQ(load(R"({"version": 1, "shortcuts": {"sketch.tool.slot": 5, "sketch.tool.line": "W"}})"),
+            (std::vector<std::string>{
+                where + "Ignoring the stored sketch.tool.line: W is sketch.tool.slot's, and the two are answered in "
+                        "the same place. This build's shipped keys have moved since the file was written. Set it "
+                        "again to a free key. Every other stored shortcut still applies.",
+                where + "Ignoring the stored sketch.tool.slot: its key is not text. Every other stored shortcut still "
+                        "applies.",
+            }));
+  EXPECT_TRUE(store.overrides.empty());
+}
+
 TEST_F(ShortcutFile, AFileThatCannotBeUsedLeavesEveryShippedKeyWithOneWarning) {
   const std::string shipped = ", so every shortcut is at its shipped key.";
   const std::string fresh = " Change any shortcut and Kelvo will write a fresh file.";
