@@ -99,6 +99,17 @@ std::string vscode_snippet() {
   return ordered_snippet_text(root);
 }
 
+// A client that connects to a running server over HTTP: no file of its own that Kelvo writes.
+McpClientRow http_client_row(std::string id, std::string name, std::string note, std::string snippet) {
+  McpClientRow row;
+  row.id = std::move(id);
+  row.name = std::move(name);
+  row.note = std::move(note);
+  row.transport = "http";
+  row.snippet = std::move(snippet);
+  return row;
+}
+
 bool only_blank(std::string_view bytes) {
   return bytes.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
@@ -128,29 +139,18 @@ std::vector<McpClientRow> list_mcp_clients(const EnvSnapshot& env) {
   desktop.note = "Settings -> Developer -> Edit Config opens this file. Merge the snippet into it and restart Claude "
                  "Desktop.";
 
-  McpClientRow& cursor = rows[1];
-  cursor.id = "cursor";
-  cursor.name = "Cursor";
-  cursor.transport = "http";
-  cursor.note = "Cursor keeps its servers in .cursor/mcp.json in your home folder (Cursor Settings -> MCP -> Add new "
-                "MCP server opens it). Merge the snippet into its mcpServers object.";
-  cursor.snippet = cursor_snippet();
-
-  McpClientRow& vscode = rows[2];
-  vscode.id = "vscode";
-  vscode.name = "VS Code";
-  vscode.transport = "http";
-  vscode.note = "Run MCP: Open User Configuration from VS Code's Command Palette and merge the snippet into its servers "
-                "object.";
-  vscode.snippet = vscode_snippet();
-
-  McpClientRow& code = rows[3];
-  code.id = "claude-code";
-  code.name = "Claude Code";
-  code.transport = "http";
-  code.note = "Run this once in a terminal. --scope user makes Kelvo available in every project.";
-  code.snippet =
-      "claude mcp add --transport http --scope user kelvo <url> --header \"Authorization: Bearer <token>\"\n";
+  rows[1] = http_client_row(
+      "cursor", "Cursor",
+      "Cursor keeps its servers in .cursor/mcp.json in your home folder (Cursor Settings -> MCP -> Add new MCP server "
+      "opens it). Merge the snippet into its mcpServers object.",
+      cursor_snippet());
+  rows[2] = http_client_row(
+      "vscode", "VS Code",
+      "Run MCP: Open User Configuration from VS Code's Command Palette and merge the snippet into its servers object.",
+      vscode_snippet());
+  rows[3] = http_client_row(
+      "claude-code", "Claude Code", "Run this once in a terminal. --scope user makes Kelvo available in every project.",
+      "claude mcp add --transport http --scope user kelvo <url> --header \"Authorization: Bearer <token>\"\n");
   return rows;
 }
 
@@ -168,13 +168,7 @@ void McpInstallResult::refuse(std::string refusal_code, const MessageTemplate& m
   ok = false;
   action.clear();
   code = std::move(refusal_code);
-  message_id = std::string(message_text.id);
-  message_template = std::string(message_text.text);
-  hint_id = std::string(hint_text.id);
-  hint_template = std::string(hint_text.text);
-  message = render_message(message_text.text, args);
-  hint = render_message(hint_text.text, args);
-  message_args = std::move(args);
+  static_cast<IdentifiedSentences&>(*this) = identify_sentences(message_text, hint_text, std::move(args));
 }
 
 McpInstallResult install_mcp_entry(const fs::path& path, const HelperLaunch& launch) {

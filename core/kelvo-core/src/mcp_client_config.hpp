@@ -13,7 +13,7 @@
 #include "build_info.hpp"
 #include "companion_programs.hpp"
 #include "kelvo/json.hpp"
-#include "kelvo/message_template.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo {
 
@@ -38,7 +38,8 @@ std::vector<McpClientRow> list_mcp_clients(const EnvSnapshot& env);
 // with an empty command.
 std::string build_mcp_snippet(const HelperLaunch& launch);
 
-struct McpInstallResult {
+// On refusal the sentences say why, and `code` is the refusal's.
+struct McpInstallResult : IdentifiedSentences {
   bool ok = false;
   std::string action;  // "created" or "merged"; empty on refusal
   bool replaced = false;
@@ -46,13 +47,6 @@ struct McpInstallResult {
   std::string backup_path;  // empty when there was no file
 
   std::string code;
-  std::string message;
-  std::string hint;
-  std::string message_id;
-  std::string message_template;
-  std::string hint_id;
-  std::string hint_template;
-  json message_args = json::object();
 
   void refuse(std::string refusal_code, const MessageTemplate& message, const MessageTemplate& hint, json args);
 };

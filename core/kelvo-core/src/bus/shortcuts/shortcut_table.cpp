@@ -89,13 +89,7 @@ std::size_t key_code_points(std::string_view text) {
 
 BindingCheck binding_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object()) {
   BindingCheck check;
-  check.message = render_message(message.text, args);
-  check.hint = render_message(hint.text, args);
-  check.message_id = message.id;
-  check.message_template = message.text;
-  check.hint_id = hint.id;
-  check.hint_template = hint.text;
-  check.message_args = std::move(args);
+  static_cast<IdentifiedSentences&>(check) = identify_sentences(message, hint, std::move(args));
   return check;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kelvo/json.hpp"
+#include "kelvo/messages.hpp"
 
 namespace kelvo::bus {
 
@@ -33,17 +34,10 @@ const std::vector<ShippedShortcut>& shipped_shortcuts();
 const ShippedShortcut* find_shipped_shortcut(std::string_view id);
 
 // Whether a text is a binding, and its written form: modifiers Ctrl, Alt, Shift in that order, each
-// followed by "+", then one key. On failure the sentence and its hint, rendered and identified.
-struct BindingCheck {
+// followed by "+", then one key. On failure the sentences say why.
+struct BindingCheck : IdentifiedSentences {
   bool ok = false;
   std::string binding;  // the written form, when ok
-  std::string message;
-  std::string hint;
-  std::string_view message_id;
-  std::string_view message_template;
-  std::string_view hint_id;
-  std::string_view hint_template;
-  json message_args = json::object();
 };
 
 // Never throws, whatever the text.
