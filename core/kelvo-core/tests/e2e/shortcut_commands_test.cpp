@@ -19,11 +19,6 @@ protected:
     client = core->connect();
   }
 
-  void stop() {
-    ASSERT_EQ(::kill(core->pid(), SIGTERM), 0);
-    EXPECT_EQ(core->finish(), 0);
-  }
-
   json send(const std::string& command, json args = json::object()) {
     return call(*client, "r" + std::to_string(++requests), command, std::move(args));
   }
@@ -223,12 +218,12 @@ TEST_F(ShortcutCommands, MovesAreKeptForTheNextRun) {
   EXPECT_FALSE(fs::exists(file));
   ASSERT_EQ(set({{"view.iso", "Alt+8"}})["ok"], true);
   const json kept = rows();
-  stop();
+  core->stop();
 
   start(env);
   EXPECT_EQ(rows(), kept);
   EXPECT_EQ(core->err().find(file.string()), std::string::npos) << core->err();
-  stop();
+  core->stop();
 
   // Shift+H is a global action's shipped key now; the other two are no shortcut of this build.
   test::write_text(file, R"({"version": 1, "shortcuts": {"tool.hole": "Shift+H", "view.iso": 8,
