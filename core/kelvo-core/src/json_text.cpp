@@ -219,7 +219,8 @@ public:
     Frame& frame = open_.back();
     Members& members = frame.value->get_ref<ordered_json::object_t&>();
     auto [at, added] = frame.names.emplace(name, members.size());
-    if (added) members.emplace_back(std::move(name), nullptr);
+    if (!added) return false;
+    members.emplace_back(std::move(name), nullptr);
     frame.member = at->second;
     return true;
   }

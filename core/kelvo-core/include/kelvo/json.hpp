@@ -30,7 +30,8 @@ std::optional<json> parse_json_capped(std::string_view text, std::string& error,
 using ordered_json = nlohmann::ordered_json;
 
 // Parses outside input keeping member order, under the same caps as `parse_json_capped`. A name
-// given twice in one object keeps its first place and its last value. Never throws.
+// given twice in one object refuses the text: which of the two the file's owner reads is its
+// choice, and writing back either one would drop the other. Never throws.
 std::optional<ordered_json> parse_ordered_json_capped(std::string_view text, int max_depth = 512);
 
 }  // namespace kelvo

@@ -186,6 +186,8 @@ TEST_F(McpInstall, RefusesRatherThanGuessingAndLeavesTheFileAsItWas) {
       {R"({"mcpServers": {"a": {}},})", "mcp_install.not_an_object", ""},
       {"{\"mcpServers\": {} // mine\n}", "mcp_install.not_an_object", ""},
       {"\"text\"", "mcp_install.not_an_object", ""},
+      // Which of the two the client reads is its own affair; writing back either would lose the other.
+      {R"({"mcpServers": {"a": {"command": "1"}, "a": {"command": "2"}}})", "mcp_install.not_an_object", ""},
       {std::string(600, '[') + std::string(600, ']'), "mcp_install.not_an_object", ""},
       {R"({"mcpServers": 5})", "mcp_install.servers_not_an_object",
        path + " has an \"mcpServers\" entry that is not an object, so Kelvo cannot tell what is already configured in "
