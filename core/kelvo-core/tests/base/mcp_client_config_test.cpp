@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include "files.hpp"
 #include "mcp_client_config.hpp"
+#include "platform.hpp"
 #include "test_support.hpp"
 
 namespace kelvo {
@@ -245,6 +247,38 @@ TEST_F(McpInstall, ABackupThatCannotBeWrittenStopsTheInstall) {
             "Kelvo could not write a backup of " + file.string() + " beside it, so it has not changed the file.");
   EXPECT_EQ(result.message_args, json({{"path", file.string()}}));
   EXPECT_EQ(read_text(file), "{}");
+}
+
+// The file cannot be replaced: the hint says whether a copy was made and where it is. Every
+// temporary name this process can give the file is taken by a folder, while its backup's are free.
+TEST_F(McpInstall, AFileThatCannotBeWrittenIsLeftWithItsBackup) {
+  const std::string prefix =
+      file.string() + std::string(files::temporary_marker) + std::to_string(platform::current_pid()) + "-";
+  for (int n = 0; n < 256; ++n) fs::create_directories(prefix + std::to_string(n));
+  for (const bool existed : {true, false}) {
+    SCOPED_TRACE(existed ? "a file" : "no file");
+    if (existed) write_text(file, "{}");
+    const McpInstallResult result = install();
+    EXPECT_EQ(result.code, "FILE_LOCKED");
+    EXPECT_EQ(result.message_id, "mcp_install.not_written");
+    EXPECT_EQ(result.message, "Kelvo could not write " + file.string() + ".");
+    EXPECT_EQ(result.message_args, json({{"path", file.string()},
+                                         {"hasBackup", existed ? "yes" : "no"},
+                                         {"backup", existed ? backup.string() : ""}}));
+    if (existed) {
+      EXPECT_EQ(result.hint, "The file is unchanged and a copy of it is at " + backup.string() +
+                                 ". Close the AI client if it is running and try again.");
+      EXPECT_EQ(read_text(file), "{}");
+      EXPECT_EQ(backup_text(), "{}");
+      fs::remove(file);
+      fs::remove(backup);
+    } else {
+      EXPECT_EQ(result.hint, "Nothing has been changed. Close the AI client if it is running and try again, or copy "
+                             "the snippet and edit the file yourself.");
+      EXPECT_FALSE(fs::exists(file));
+      EXPECT_FALSE(fs::exists(backup));
+    }
+  }
 }
 
 // A link planted at the file or at its backup is replaced, never written through.
