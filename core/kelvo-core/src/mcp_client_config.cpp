@@ -1,8 +1,8 @@
-#include "mcp_client_config.hpp"
+#include "base/mcp_client_config.hpp"
 
-#include "files.hpp"
+#include "base/files.hpp"
 #include "kelvo/messages.hpp"
-#include "platform.hpp"
+#include "base/platform.hpp"
 
 namespace kelvo {
 

@@ -2,19 +2,19 @@
 
 #include <stdexcept>
 
-#include "bus/ai_control.hpp"
-#include "bus/arg_expressions.hpp"
-#include "bus/catalogs/catalogs_commands.hpp"
-#include "bus/document/document_commands.hpp"
-#include "bus/feature/feature_commands.hpp"
-#include "bus/geometry/geometry_commands.hpp"
-#include "bus/mcp_setup/mcp_setup_commands.hpp"
-#include "bus/measure/measure_commands.hpp"
-#include "bus/provenance/provenance_commands.hpp"
-#include "bus/preferences/preferences_commands.hpp"
-#include "bus/refusals.hpp"
+#include "ai_control.hpp"
+#include "arg_expressions.hpp"
 #include "bus/registry/registry_commands.hpp"
-#include "bus/shortcuts/shortcuts_commands.hpp"
+#include "catalogs/catalogs_commands.hpp"
+#include "document/document_commands.hpp"
+#include "feature/feature_commands.hpp"
+#include "geometry/geometry_commands.hpp"
+#include "mcp_setup/mcp_setup_commands.hpp"
+#include "measure/measure_commands.hpp"
+#include "preferences/preferences_commands.hpp"
+#include "provenance/provenance_commands.hpp"
+#include "refusals.hpp"
+#include "shortcuts/shortcuts_commands.hpp"
 
 namespace kelvo::bus {
 

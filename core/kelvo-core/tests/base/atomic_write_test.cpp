@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "files.hpp"
-#include "platform.hpp"
+#include "base/files.hpp"
+#include "base/platform.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::files {

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "files.hpp"
-#include "mcp_client_config.hpp"
-#include "platform.hpp"
+#include "base/files.hpp"
+#include "base/mcp_client_config.hpp"
+#include "base/platform.hpp"
 #include "test_support.hpp"
 
 namespace kelvo {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <map>
 
-#include "companion_programs.hpp"
+#include "base/companion_programs.hpp"
 #include "test_support.hpp"
 
 namespace kelvo {

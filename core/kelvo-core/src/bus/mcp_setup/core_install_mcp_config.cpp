@@ -1,11 +1,11 @@
 // core.install_mcp_config: write Kelvo into one AI client's MCP configuration file.
 #include <string>
 
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "companion_programs.hpp"
-#include "mcp_client_config.hpp"
+#include "base/companion_programs.hpp"
+#include "base/mcp_client_config.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -1,4 +1,4 @@
-#include "bus/mcp_setup/mcp_setup_commands.hpp"
+#include "mcp_setup/mcp_setup_commands.hpp"
 
 #include "bus/command_def.hpp"
 #include "bus/registry.hpp"

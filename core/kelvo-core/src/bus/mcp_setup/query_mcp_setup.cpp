@@ -1,9 +1,9 @@
 // query.mcp_setup: how an AI client connects to this very install, from what is on this machine.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "companion_programs.hpp"
-#include "mcp_client_config.hpp"
+#include "base/companion_programs.hpp"
+#include "base/mcp_client_config.hpp"
 
 namespace kelvo::bus {
 namespace {

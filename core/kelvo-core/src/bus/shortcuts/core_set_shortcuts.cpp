@@ -1,7 +1,7 @@
 // core.set_shortcuts: move any number of actions onto other keys in one call, all or none.
 #include <string>
 
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"

@@ -1,5 +1,5 @@
 // query.shortcuts: every keyboard shortcut, with the key it ships with and the key it has now.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"

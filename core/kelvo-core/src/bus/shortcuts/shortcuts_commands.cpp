@@ -1,4 +1,4 @@
-#include "bus/shortcuts/shortcuts_commands.hpp"
+#include "shortcuts/shortcuts_commands.hpp"
 
 #include "bus/command_def.hpp"
 #include "bus/registry.hpp"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bus/context.hpp"
-#include "bus/mcp_setup/mcp_setup_commands.hpp"
+#include "mcp_setup/mcp_setup_commands.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "fake_connection.hpp"

@@ -5,7 +5,7 @@
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
-#include "bus/shortcuts/shortcuts_commands.hpp"
+#include "shortcuts/shortcuts_commands.hpp"
 #include "fake_connection.hpp"
 
 namespace kelvo::bus {
