@@ -24,6 +24,7 @@
 namespace kelvo::sketch {
 
 class ParamBlock;
+struct ProjectedGeometry;
 struct SketchError;  // sketch_error.hpp: include it to call the constraint operations
 
 // The parameter list of each kind, in order (any other value has none):
@@ -71,6 +72,11 @@ struct SketchCurve {
   std::string projected_from;  // the entity this was projected from; such a curve is held fixed
   std::vector<double> params;  // the list of its kind, above
   std::optional<SplineData> spline;
+
+  // This curve of a sketch on `source` carried along the normal of `target` into a sketch there
+  // (projection.hpp): kProjected with `piece` filled, kProjectionCollapsed or
+  // kProjectionUndescribable.
+  int project_onto(const PlaneFrame& source, const PlaneFrame& target, ProjectedGeometry& piece) const;
 
   bool operator==(const SketchCurve&) const = default;
 };
