@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kernel/region_face.hpp"
+#include "sketch/plane_frames.hpp"
 #include "sketch/profiles.hpp"
 #include "sketch/region_geometry.hpp"
 
@@ -44,6 +45,7 @@ void add_square(sk::Sketch& sketch, const Square& s) {
 
 sk::Sketch plate(int n) {
   sk::Sketch sketch(1, "Plate", {});
+  sketch.support.frame = sk::base_plane_frame(sk::Plane::xy);
   add_square(sketch, {0, 0, n * kCell + 2.0});
   for (const Square& s : grid_squares(n)) {
     add_square(sketch, s);

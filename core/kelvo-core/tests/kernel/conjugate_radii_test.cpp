@@ -28,8 +28,8 @@ TEST(ConjugateRadii, AxesOfTheImageEllipse) {
       {"the longer one upright", {0, 3}, {2, 0}, {3, 2, std::numbers::pi / 2.0}},
       {"a circle seen square on", {1, 1}, {-1, 1}, {root2, root2, 0}},
       {"seen edge-on", {2, 0}, {0, 0}, {2, 0, 0}},
-      // Products that come out -0 must not tip atan2 to -pi.
-      {"negative zero products", {-0.0, 3}, {2, 0}, {3, 2, std::numbers::pi / 2.0}},
+      // e comes out -0 here, and atan2(-0, -5) is -pi.
+      {"a negative zero product", {-0.0, 3}, {2, -0.0}, {3, 2, std::numbers::pi / 2.0}},
   };
   for (const auto& c : cases) {
     const EllipseAxes axes = ellipse_from_conjugate_radii(c.u, c.v);
