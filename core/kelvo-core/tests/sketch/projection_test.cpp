@@ -9,6 +9,7 @@
 #include "sketch/projection.hpp"
 #include "sketch/region_geometry.hpp"
 #include "sketch/spline.hpp"
+#include "sketch_fixture.hpp"
 
 namespace kelvo::sketch {
 namespace {
@@ -168,6 +169,20 @@ TEST(Projection, SplinesMapPoleByPoleAndBadInputIsNoCurve) {
   EXPECT_EQ(piece.geometry.weights, (std::vector<double>{1, 2, 2, 1}));
   ASSERT_EQ(piece.geometry.poles.size(), 8u);
   EXPECT_NEAR(piece.geometry.poles[3], 1.0, 1e-15);
+
+  // What comes out goes into the target sketch as it stands, open or periodic, and lies where the
+  // source curve's points land.
+  for (const SketchCurve& source : {test::rational_open_cubic(), test::periodic_cubic()}) {
+    ASSERT_EQ(source.project_onto(kFlatXY, tilted(60), piece), kProjected);
+    Sketch target(2, "T", Support{});
+    ASSERT_TRUE(add_projected_geometry(target, piece, "cu:1.0")) << source.spline->periodic;
+    for (const double u : {0.3, 1.7}) {
+      const Vec2 p = spline_evaluate(source, u).point;
+      const Vec2 q = spline_evaluate(target.curves.back(), u).point;
+      EXPECT_NEAR(q.x, p.x, 1e-12) << u;
+      EXPECT_NEAR(q.y, p.y * 0.5, 1e-12) << u;
+    }
+  }
 
   PlaneFrame broken = kFlatXY;
   broken.origin.z = kProjectionNaN;
