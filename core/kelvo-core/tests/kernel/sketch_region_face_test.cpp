@@ -73,8 +73,12 @@ TEST(SketchRegionFace, FacesCoverTheProfilesNetArea) {
   spline.multiplicities = round.multiplicities;
   ASSERT_TRUE(sk::add_curve_geometry(sketch, spline, ""));
 
+  // Beside the plate, a periodic cubic: a region of its own.
+  sketch.add_spline({{40, 0}, {44, 0}, {45, 3}, {42, 5}, {39, 3}}, {1, 1, 1, 1, 1}, {0, 1, 2, 3, 4, 5},
+                    {1, 1, 1, 1, 1, 1}, 3, true, false, {}, {}, {});
+
   const sk::ProfileSet set = sk::sketch_profiles(sketch);
-  ASSERT_EQ(set.profiles.size(), 4u);
+  ASSERT_EQ(set.profiles.size(), 5u);
   const sk::Profile& plate = set.profiles[0];
   ASSERT_EQ(plate.holes.size(), 3u);
   const double holes = 4.0 * kRegionPi + std::sqrt(13.0) * 2.0 * kRegionPi + 9.0 * kRegionPi;
