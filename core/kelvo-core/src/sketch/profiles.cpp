@@ -22,6 +22,9 @@ constexpr double kSmallestLoopArea = 1e-12;
 
 bool takes_part_in_profiles(const SketchCurve& curve) {
   if (curve.construction) return false;
+  // A curve with a number that is not finite lies nowhere, and its end points could not even be
+  // sorted among the others.
+  if (!std::all_of(curve.params.begin(), curve.params.end(), [](double v) { return std::isfinite(v); })) return false;
   switch (curve.kind) {
     case CurveKind::line:
     case CurveKind::circle:

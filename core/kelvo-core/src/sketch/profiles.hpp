@@ -53,7 +53,9 @@ struct ProfileSet {
   // Ordered by their curve lists (ascending, a prefix first), which is not the order of numbers.
   std::vector<Profile> profiles;
   std::vector<OpenChain> open_chains;
-  std::uint64_t curves_considered = 0;  // neither construction geometry, points nor splines without data
+  // Neither construction geometry, points, splines without data nor curves with a number that is
+  // not finite.
+  std::uint64_t curves_considered = 0;
 
   bool operator==(const ProfileSet&) const = default;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <vector>
@@ -160,6 +161,8 @@ TEST(Profiles, OnlyCurvesThatCanBoundAnAreaTakePart) {
   sketch.set_centerline(4, true);
   sketch.add_point(1, 1, false);
   sketch.add_curve(CurveKind::spline, {0, 0, 1, 1, 1, 1, 0, 1, 0, 0, 1, 1}, false, std::nullopt);
+  sketch.add_line(0, 0, std::numeric_limits<double>::quiet_NaN(), 4, false);
+  sketch.add_circle(0, 0, std::numeric_limits<double>::infinity(), false);
   ProfileSet set = sketch_profiles(sketch);
   EXPECT_TRUE(set.profiles.empty());
   EXPECT_TRUE(set.open_chains.empty());
