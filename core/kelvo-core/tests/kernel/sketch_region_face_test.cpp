@@ -23,20 +23,20 @@ namespace {
 namespace sk = kelvo::sketch;
 constexpr double kRegionPi = std::numbers::pi;
 
-struct BuiltFace {
+struct ProfileFace {
   TopoDS_Face face;
   double area = 0.0;
   int wires = 0;
 };
 
-BuiltFace face_of(const sk::Sketch& sketch, const sk::ProfileSet& set, const sk::Profile& profile) {
+ProfileFace profile_face(const sk::Sketch& sketch, const sk::ProfileSet& set, const sk::Profile& profile) {
   int status = -1;
   const Region region = sk::profile_region_loops(sketch, set, profile, status);
   EXPECT_EQ(status, sk::kRegionMade);
   KernelError error;
   gp_Pnt point;
   gp_Dir normal;
-  BuiltFace built;
+  ProfileFace built;
   built.face = make_region_face(region, 0.0, point, normal, error, nullptr);
   EXPECT_FALSE(built.face.IsNull()) << error.message;
   if (built.face.IsNull()) return built;
@@ -86,11 +86,11 @@ TEST(SketchRegionFace, FacesCoverTheProfilesNetArea) {
 
   EXPECT_FALSE(set.profiles[3].boundary[0].forward);
 
-  const BuiltFace face = face_of(sketch, set, plate);
+  const ProfileFace face = profile_face(sketch, set, plate);
   EXPECT_EQ(face.wires, 4);
   EXPECT_NEAR(face.area, plate.area, 1e-6 * plate.area);
   for (std::size_t i = 1; i < set.profiles.size(); ++i) {
-    const BuiltFace hole = face_of(sketch, set, set.profiles[i]);
+    const ProfileFace hole = profile_face(sketch, set, set.profiles[i]);
     EXPECT_EQ(hole.wires, 1) << i;
     EXPECT_NEAR(hole.area, set.profiles[i].area, 1e-6 * set.profiles[i].area) << i;
   }
