@@ -20,7 +20,7 @@ if(GIT_FOUND)
 endif()
 string(TIMESTAMP built_at "%Y-%m-%d" UTC)
 set(text "// Generated at build time; do not edit.
-#include \"build_info.hpp\"
+#include \"base/build_info.hpp\"
 namespace kelvo::build_values {
 const char* const version = \"${VERSION}\";
 const char* const commit = \"${commit}\";

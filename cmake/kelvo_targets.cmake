@@ -5,25 +5,50 @@ set(KELVO_PCH_HEADERS
   <algorithm> <cstdint> <functional> <map> <memory> <optional> <string> <string_view>
   <vector> <nlohmann/json.hpp>)
 
+# A library is a folder. The headers other targets may include sit in <folder>/include, under the
+# library's own prefix (document/include/document/body.hpp is "document/body.hpp"): that is the
+# library's public root. Every other header of the folder is private: the library, and its own
+# white-box tests, find it by its path in the folder (the private root), and no other target can.
+# A folder that holds other libraries' folders (src itself, sketch with its solver) gives its own
+# sources no private root, which would reach into theirs: its private headers are found beside the
+# sources that include them. Its white-box tests still read the folder, and so what lies under it.
+# DEPS are the libraries the public headers need, PRIVATE_DEPS those only the sources need.
 function(kelvo_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;SYSTEM_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_PCH" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${KELVO_CORE_DIR}/include ${KELVO_CORE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS} nlohmann_json::nlohmann_json Threads::Threads)
-  if(ARG_SYSTEM_DEPS)
-    target_link_libraries(${name} PRIVATE ${ARG_SYSTEM_DEPS})
+  set(folder ${CMAKE_CURRENT_SOURCE_DIR})
+  if(EXISTS ${folder}/include)
+    target_include_directories(${name} PUBLIC ${folder}/include)
   endif()
-  if(TARGET kelvo_pch)
+  file(GLOB_RECURSE nested_libraries ${folder}/*/CMakeLists.txt)
+  if(NOT nested_libraries)
+    target_include_directories(${name} PRIVATE ${folder})
+  endif()
+  set_target_properties(${name} PROPERTIES KELVO_PRIVATE_ROOT ${folder})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  if(TARGET kelvo_pch AND NOT ARG_OWN_PCH)
     target_precompile_headers(${name} REUSE_FROM kelvo_pch)
   endif()
+endfunction()
+
+# What a test or a benchmark of one library's insides may also read: that library's private root.
+function(kelvo_white_box target library)
+  get_target_property(root ${library} KELVO_PRIVATE_ROOT)
+  if(NOT root)
+    message(FATAL_ERROR "${library} has no private headers for ${target} to read")
+  endif()
+  target_include_directories(${target} PRIVATE ${root})
 endfunction()
 
 # Test executables: one per area; CTest sees each test case on its own, so `ctest -j` spreads
 # them over the cores. An ENVIRONMENT variable (one NAME=value) reaches every test case of the
 # program.
 function(kelvo_test name)
-  cmake_parse_arguments(ARG "" "ENVIRONMENT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ENVIRONMENT" "SOURCES;DEPS;WHITE_BOX" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  foreach(library ${ARG_WHITE_BOX})
+    kelvo_white_box(${name} ${library})
+  endforeach()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kelvo_test_support GTest::gtest GTest::gmock
                         GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${KELVO_TEST_COMPILE_OPTIONS})
@@ -39,8 +64,11 @@ endfunction()
 # with the `kelvo_benchmarks` target (scripts/build builds it too).
 add_custom_target(kelvo_benchmarks)
 function(kelvo_benchmark name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;WHITE_BOX" ${ARGN})
   add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+  foreach(library ${ARG_WHITE_BOX})
+    kelvo_white_box(${name} ${library})
+  endforeach()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
   if(TARGET kelvo_pch)
     target_precompile_headers(${name} REUSE_FROM kelvo_pch)

@@ -16,10 +16,10 @@
 #include <map>
 #include <vector>
 
-#include "kernel/draft.hpp"
-#include "kernel/fillet.hpp"
-#include "kernel/shape_impl.hpp"
+#include "draft.hpp"
+#include "fillet.hpp"
 #include "kernel/solid.hpp"
+#include "shape_impl.hpp"
 
 namespace {
 

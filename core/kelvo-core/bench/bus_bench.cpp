@@ -14,14 +14,14 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "base/log.hpp"
 #include "bus/bus_server.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
-#include "bus/reply.hpp"
-#include "bus/schema.hpp"
 #include "bus/session.hpp"
-#include "log.hpp"
+#include "reply.hpp"
+#include "schema.hpp"
 #include "test_support.hpp"
 
 namespace {

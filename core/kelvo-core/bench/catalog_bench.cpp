@@ -2,10 +2,10 @@
 // parse of the same text, and the hole-standards listing, which is mostly the writing of JSON.
 #include <benchmark/benchmark.h>
 
-#include "bus/catalogs/catalogs_commands.hpp"
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
+#include "catalogs/catalogs_commands.hpp"
 #include "drawing/hole_standard_catalog.hpp"
 #include "fake_connection.hpp"
 

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "kernel/combine.hpp"
-#include "kernel/shape_impl.hpp"
+#include "shape_impl.hpp"
 
 namespace {
 

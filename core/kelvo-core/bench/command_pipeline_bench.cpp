@@ -2,9 +2,9 @@
 // slot before the handler, beside the bare handler call, on documents of growing size.
 #include <benchmark/benchmark.h>
 
-#include "bus/command_pipeline.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"
+#include "command_pipeline.hpp"
 #include "document/body_creation.hpp"
 #include "fake_connection.hpp"
 

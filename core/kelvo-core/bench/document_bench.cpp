@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "document/document.hpp"
-#include "document/entity_id.hpp"
 #include "document/naming.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace {
 

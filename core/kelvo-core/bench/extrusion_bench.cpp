@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "kernel/extrusion.hpp"
-#include "kernel/region_face.hpp"
+#include "extrusion.hpp"
+#include "region_face.hpp"
 
 namespace {
 

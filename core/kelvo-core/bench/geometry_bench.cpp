@@ -2,10 +2,10 @@
 // check, the all-or-nothing guard, the handler), each beside the bare kernel call it wraps.
 #include <benchmark/benchmark.h>
 
-#include "bus/command_pipeline.hpp"
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
+#include "command_pipeline.hpp"
 #include "fake_connection.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/primitives.hpp"

@@ -8,8 +8,8 @@
 #include <TopoDS_Compound.hxx>
 #include <gp_Ax2.hxx>
 
-#include "kernel/shape_impl.hpp"
 #include "kernel/solid.hpp"
+#include "shape_impl.hpp"
 
 namespace {
 

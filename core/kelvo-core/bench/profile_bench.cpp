@@ -12,10 +12,10 @@
 
 #include <vector>
 
-#include "kernel/region_face.hpp"
-#include "sketch/plane_frames.hpp"
+#include "region_face.hpp"
+#include "plane_frames.hpp"
 #include "sketch/profiles.hpp"
-#include "sketch/region_geometry.hpp"
+#include "region_geometry.hpp"
 
 namespace {
 

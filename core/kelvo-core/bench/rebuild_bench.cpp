@@ -6,13 +6,13 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <TopoDS_Shape.hxx>
 
-#include "bus/branch_replay.hpp"
+#include "branch_replay.hpp"
 #include "bus/context.hpp"
-#include "bus/rebuild_with_edits.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "fake_connection.hpp"
 #include "kernel/primitives.hpp"
+#include "rebuild_with_edits.hpp"
 #include "timeline_commands.hpp"
 
 namespace {
@@ -77,7 +77,7 @@ BENCHMARK(BM_KernelBoxesOfTheRecipe)->Unit(benchmark::kMillisecond);
 
 void BM_RebuildFiftyFeatureRecipe(benchmark::State& state) {
   FiftyFeatures recipe;
-  const auto& timeline = recipe.session.documents.front().timeline;
+  const std::vector<kelvo::journal::Record> timeline = bus::plain_records(recipe.session.documents.front().timeline);
   for (auto _ : state) {
     bus::Session scratch;
     bus::RebuildResult result = bus::rebuild_with_edits(timeline, recipe.registry, scratch, {}, {}, {}, {}, {});

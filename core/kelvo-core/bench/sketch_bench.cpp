@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "sketch/solver/spline_basis.hpp"
-#include "sketch/spline.hpp"
+#include "spline.hpp"
+#include "spline_basis.hpp"
 
 namespace {
 

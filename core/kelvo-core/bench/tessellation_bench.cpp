@@ -19,10 +19,10 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "base/platform.hpp"
 #include "document/display_mesh_cache.hpp"
-#include "kernel/mesh_lending.hpp"
-#include "kernel/tessellation.hpp"
-#include "platform.hpp"
+#include "mesh_lending.hpp"
+#include "tessellation.hpp"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "base64.hpp"
+#include "base/base64.hpp"
 
 #include <array>
 #include <cstdio>
 
-#include "discovery.hpp"
+#include "base/discovery.hpp"
 
 namespace kelvo {
 

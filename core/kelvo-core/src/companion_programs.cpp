@@ -1,10 +1,10 @@
-#include "companion_programs.hpp"
+#include "base/companion_programs.hpp"
 
 #include <unistd.h>
 
 #include <algorithm>
 
-#include "build_info.hpp"
+#include "base/build_info.hpp"
 
 namespace kelvo {
 

@@ -1,4 +1,4 @@
-#include "console.hpp"
+#include "base/console.hpp"
 
 #include <poll.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform.hpp"
+#include "base/platform.hpp"
 
 namespace kelvo::console {
 

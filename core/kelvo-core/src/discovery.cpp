@@ -1,4 +1,4 @@
-#include "discovery.hpp"
+#include "base/discovery.hpp"
 
 #include <unistd.h>
 
@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "files.hpp"
-#include "platform.hpp"
+#include "base/files.hpp"
+#include "base/platform.hpp"
 
 namespace kelvo {
 

@@ -1,12 +1,12 @@
-#include "document_lock.hpp"
+#include "base/document_lock.hpp"
 
 #include <unistd.h>
 
 
-#include "build_info.hpp"
-#include "files.hpp"
+#include "base/build_info.hpp"
+#include "base/files.hpp"
+#include "base/platform.hpp"
 #include "kelvo/json.hpp"
-#include "platform.hpp"
 
 namespace kelvo {
 

@@ -1,4 +1,4 @@
-#include "files.hpp"
+#include "base/files.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <chrono>
 #include <thread>
 
-#include "build_info.hpp"
+#include "base/build_info.hpp"
+#include "base/platform.hpp"
 #include "kelvo/messages.hpp"
-#include "platform.hpp"
 
 namespace kelvo::files {
 

@@ -1,4 +1,4 @@
-#include "journal.hpp"
+#include "base/journal.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>

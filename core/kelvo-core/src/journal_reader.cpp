@@ -1,4 +1,4 @@
-#include "journal_reader.hpp"
+#include "base/journal_reader.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,8 +10,8 @@
 #include <limits>
 #include <optional>
 
-#include "build_info.hpp"
-#include "platform.hpp"
+#include "base/build_info.hpp"
+#include "base/platform.hpp"
 
 namespace kelvo::journal {
 

@@ -1,4 +1,4 @@
-#include "log.hpp"
+#include "base/log.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <deque>
 
-#include "journal.hpp"
+#include "base/journal.hpp"
 
 namespace kelvo::log {
 

@@ -1,4 +1,4 @@
-#include "process.hpp"
+#include "base/process.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,8 +16,8 @@
 #include <optional>
 #include <thread>
 
-#include "build_info.hpp"
-#include "platform.hpp"
+#include "base/build_info.hpp"
+#include "base/platform.hpp"
 
 namespace kelvo::process {
 

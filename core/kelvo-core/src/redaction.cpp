@@ -1,4 +1,4 @@
-#include "redaction.hpp"
+#include "base/redaction.hpp"
 
 #include <algorithm>
 #include <array>

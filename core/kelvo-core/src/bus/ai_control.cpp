@@ -1,4 +1,4 @@
-#include "bus/ai_control.hpp"
+#include "ai_control.hpp"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "build_info.hpp"
-#include "bus/ai_control.hpp"
+#include "ai_control.hpp"
+#include "base/build_info.hpp"
 
 namespace kelvo::bus {
 

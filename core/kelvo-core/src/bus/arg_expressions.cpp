@@ -1,4 +1,4 @@
-#include "bus/arg_expressions.hpp"
+#include "arg_expressions.hpp"
 
 #include "bus/context.hpp"
 #include "bus/session.hpp"
@@ -296,7 +296,7 @@ json rename_in_expressions(const json& expressions, std::string_view old_name, s
   return renamed;
 }
 
-bool timeline_uses_expressions(const std::vector<journal::Record>& timeline) {
+bool timeline_uses_expressions(const RecordList& timeline) {
   return std::any_of(timeline.begin(), timeline.end(), [](const journal::Record& record) {
     if (!record.args.is_object()) return false;
     auto expressions = record.args.find("expressions");

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/journal.hpp"
 #include "bus/outcome.hpp"
+#include "bus/session.hpp"
 #include "expr/expression.hpp"
-#include "journal.hpp"
 
 namespace kelvo::bus {
 
-struct DocumentSlot;
 struct ReplayContext;
 
 // The schema of the `expressions` property that the registry adds to recorded commands.
@@ -55,6 +55,6 @@ struct ExpressionNames {
 };
 ExpressionNames expression_names(const json& expressions);
 json rename_in_expressions(const json& expressions, std::string_view old_name, std::string_view new_name);
-bool timeline_uses_expressions(const std::vector<journal::Record>& timeline);
+bool timeline_uses_expressions(const RecordList& timeline);
 
 }  // namespace kelvo::bus

@@ -1,4 +1,4 @@
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 
 #include <cmath>
 #include <limits>

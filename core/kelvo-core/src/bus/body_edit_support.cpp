@@ -1,4 +1,4 @@
-#include "bus/body_edit_support.hpp"
+#include "body_edit_support.hpp"
 
 #include <algorithm>
 

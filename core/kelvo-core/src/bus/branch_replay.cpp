@@ -1,6 +1,6 @@
-#include "bus/branch_replay.hpp"
+#include "branch_replay.hpp"
 
-#include "bus/ai_control.hpp"
+#include "ai_control.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 
@@ -31,7 +31,7 @@ void commit_replay_batch(std::vector<journal::Record>& batch, const Registry& re
   const journal::ReplayResult replay = journal::replay(batch, registry, session);
   add_replay_counts(counts, replay);
   backfill_from_replay(batch, replay);
-  std::vector<journal::Record>& timeline = session.documents.front().timeline;
+  RecordList& timeline = session.documents.front().timeline;
   for (std::size_t i = 0; i < batch.size(); ++i) {
     const CommandDef* command = registry.find(batch[i].command);
     if (!command || !records_operation(*command)) continue;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "journal.hpp"
+#include "base/journal.hpp"
 #include "journal_replay.hpp"
 #include "kelvo/json.hpp"
 

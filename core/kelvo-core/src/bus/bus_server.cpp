@@ -4,10 +4,10 @@
 #include <chrono>
 #include <thread>
 
-#include "build_info.hpp"
-#include "bus/bus_server_impl.hpp"
-#include "bus/connections.hpp"
-#include "platform.hpp"
+#include "base/build_info.hpp"
+#include "base/platform.hpp"
+#include "bus_server_impl.hpp"
+#include "connections.hpp"
 
 namespace kelvo::bus {
 

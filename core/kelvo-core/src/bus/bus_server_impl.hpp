@@ -16,9 +16,9 @@
 #include "bus/bus_server.hpp"
 #include "bus/connection.hpp"
 #include "bus/registry.hpp"
-#include "bus/reply.hpp"
 #include "bus/session.hpp"
-#include "bus/websocket_listener.hpp"
+#include "reply.hpp"
+#include "websocket_listener.hpp"
 
 namespace kelvo::bus {
 

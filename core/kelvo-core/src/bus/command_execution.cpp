@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <chrono>
 
-#include "bus/ai_control.hpp"
-#include "bus/bus_server_impl.hpp"
-#include "bus/command_pipeline.hpp"
+#include "ai_control.hpp"
+#include "base/redaction.hpp"
 #include "bus/context.hpp"
-#include "bus/held_documents.hpp"
-#include "bus/reference_rewrite.hpp"
-#include "bus/schema.hpp"
+#include "bus_server_impl.hpp"
+#include "command_pipeline.hpp"
+#include "held_documents.hpp"
 #include "kelvo/json.hpp"
-#include "redaction.hpp"
+#include "reference_rewrite.hpp"
+#include "schema.hpp"
 
 namespace kelvo::bus {
 

@@ -1,16 +1,16 @@
-#include "bus/command_pipeline.hpp"
+#include "command_pipeline.hpp"
 
 #include <map>
 #include <new>
 
-#include "bus/ai_control.hpp"
-#include "bus/arg_expressions.hpp"
+#include "ai_control.hpp"
+#include "arg_expressions.hpp"
+#include "base/platform.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/schema.hpp"
 #include "bus/session.hpp"
 #include "kernel/kernel.hpp"
-#include "platform.hpp"
+#include "schema.hpp"
 
 namespace kelvo::bus {
 

@@ -1,4 +1,4 @@
-#include "bus/connections.hpp"
+#include "connections.hpp"
 
 #include "bus/session.hpp"
 

@@ -1,4 +1,4 @@
-#include "bus/entity_kind_phrases.hpp"
+#include "entity_kind_phrases.hpp"
 
 #include "kelvo/messages.hpp"
 

@@ -4,7 +4,7 @@
 // show it in another language.
 #include <string>
 
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {

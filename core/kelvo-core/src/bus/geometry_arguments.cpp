@@ -1,4 +1,4 @@
-#include "bus/geometry_arguments.hpp"
+#include "geometry_arguments.hpp"
 
 #include <cmath>
 

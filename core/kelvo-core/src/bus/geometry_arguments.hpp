@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/outcome.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"

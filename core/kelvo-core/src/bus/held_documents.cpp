@@ -1,6 +1,6 @@
-#include "bus/held_documents.hpp"
+#include "held_documents.hpp"
 
-#include "bus/ai_control.hpp"
+#include "ai_control.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 

@@ -1,4 +1,4 @@
-#include "bus/intent_notes.hpp"
+#include "intent_notes.hpp"
 
 #include "bus/connection.hpp"
 #include "bus/context.hpp"

@@ -1,14 +1,14 @@
 // The new-body tail shared by primitives, extrusions, offsets, flanges and generated bodies, and
 // the `occurrence` argument that files the new body inside a component placement.
-#include "bus/new_body_reply.hpp"
+#include "new_body_reply.hpp"
 
 #include <memory>
 
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/refusals.hpp"
 #include "bus/session.hpp"
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
+#include "refusals.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "bus/outcome.hpp"
-#include "document/values.hpp"
 #include "kelvo/json.hpp"
+#include "kelvo/values.hpp"
 #include "kernel/solid.hpp"
 #include "kernel/types.hpp"
 

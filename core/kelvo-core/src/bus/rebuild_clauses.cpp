@@ -1,11 +1,11 @@
-#include "bus/rebuild_clauses.hpp"
+#include "rebuild_clauses.hpp"
 
 #include <algorithm>
 
 #include "bus/session.hpp"
-#include "bus/sheet_metal_rule_arguments.hpp"
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
+#include "sheet_metal_rule_arguments.hpp"
 
 namespace kelvo::bus {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bus/outcome.hpp"
-#include "bus/rebuild_document.hpp"
 #include "kelvo/json.hpp"
+#include "rebuild_document.hpp"
 
 namespace kelvo::bus {
 

@@ -1,4 +1,4 @@
-#include "bus/rebuild_document.hpp"
+#include "rebuild_document.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -53,8 +53,9 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
 
   // The scratch session, and the second document in it, live only for this call.
   std::unique_ptr<Session> scratch = make_scratch_session(*context.session);
-  RebuildResult result = rebuild_with_edits(slot.timeline, registry, *scratch, std::move(edits), std::move(reorders),
-                                            std::move(link_paths), slot.file_path, std::move(renames), parameters);
+  RebuildResult result =
+      rebuild_with_edits(plain_records(slot.timeline), registry, *scratch, std::move(edits), std::move(reorders),
+                         std::move(link_paths), slot.file_path, std::move(renames), parameters);
   if (!result.ok) {
     take_rebuild_failure(report, result);
     return;
@@ -69,7 +70,7 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
   rebuilt.take_identity_of(old);
   slot.document.reset();
   slot.document.emplace(std::move(rebuilt));
-  slot.timeline = std::move(result.timeline);
+  slot.timeline = shared_records(std::move(result.timeline));
   ++slot.generation;
   slot.raise_counters_over_branches();
   report.ok = true;

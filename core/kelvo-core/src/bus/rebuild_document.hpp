@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "bus/outcome.hpp"
-#include "bus/rebuild_with_edits.hpp"
 #include "document/timeline.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"
+#include "rebuild_with_edits.hpp"
 
 namespace kelvo::doc {
 class Document;

@@ -1,14 +1,14 @@
-#include "bus/rebuild_with_edits.hpp"
+#include "rebuild_with_edits.hpp"
 
 #include <algorithm>
 #include <functional>
 #include <optional>
 
-#include "bus/arg_expressions.hpp"
+#include "arg_expressions.hpp"
+#include "base/journal_reader.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "expr/parameters.hpp"
-#include "journal_reader.hpp"
 #include "kelvo/messages.hpp"
 
 namespace kelvo::bus {

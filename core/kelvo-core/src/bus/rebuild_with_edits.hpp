@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/journal.hpp"
 #include "document/timeline.hpp"
-#include "journal.hpp"
 #include "journal_replay.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"

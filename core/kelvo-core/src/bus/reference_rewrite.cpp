@@ -1,11 +1,11 @@
-#include "bus/reference_rewrite.hpp"
+#include "reference_rewrite.hpp"
 
 #include <algorithm>
 #include <optional>
 
 #include "bus/session.hpp"
 #include "document/document.hpp"
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace kelvo::bus {
 

@@ -1,11 +1,11 @@
-#include "bus/refusals.hpp"
+#include "refusals.hpp"
 
 #include <algorithm>
 
-#include "bus/ai_control.hpp"
+#include "ai_control.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "sketch/sketch_error.hpp"
 

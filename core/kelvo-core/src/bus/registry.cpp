@@ -2,17 +2,17 @@
 
 #include <stdexcept>
 
-#include "bus/ai_control.hpp"
-#include "bus/arg_expressions.hpp"
-#include "bus/catalogs/catalogs_commands.hpp"
-#include "bus/document/document_commands.hpp"
-#include "bus/feature/feature_commands.hpp"
-#include "bus/geometry/geometry_commands.hpp"
-#include "bus/measure/measure_commands.hpp"
-#include "bus/provenance/provenance_commands.hpp"
-#include "bus/preferences/preferences_commands.hpp"
-#include "bus/refusals.hpp"
+#include "ai_control.hpp"
+#include "arg_expressions.hpp"
 #include "bus/registry/registry_commands.hpp"
+#include "catalogs/catalogs_commands.hpp"
+#include "document/document_commands.hpp"
+#include "feature/feature_commands.hpp"
+#include "geometry/geometry_commands.hpp"
+#include "measure/measure_commands.hpp"
+#include "preferences/preferences_commands.hpp"
+#include "provenance/provenance_commands.hpp"
+#include "refusals.hpp"
 
 namespace kelvo::bus {
 

@@ -1,4 +1,4 @@
-#include "bus/reply.hpp"
+#include "reply.hpp"
 
 #include "bus/session.hpp"
 

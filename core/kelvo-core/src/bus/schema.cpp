@@ -1,4 +1,4 @@
-#include "bus/schema.hpp"
+#include "schema.hpp"
 
 #include <cmath>
 #include <cstdio>

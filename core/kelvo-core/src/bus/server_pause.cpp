@@ -1,7 +1,7 @@
 // The AI pause queue, the rate limit and the activity announcements of the bus server.
 #include <chrono>
 
-#include "bus/bus_server_impl.hpp"
+#include "bus_server_impl.hpp"
 #include "kelvo/messages.hpp"
 
 namespace kelvo::bus {

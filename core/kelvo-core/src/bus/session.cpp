@@ -22,9 +22,19 @@ void DocumentSlot::put_document(doc::Document next) {
   ++generation;
 }
 
+std::vector<journal::Record> plain_records(const RecordList& records) {
+  return std::vector<journal::Record>(records.begin(), records.end());
+}
+
+RecordList shared_records(std::vector<journal::Record> records) {
+  RecordList shared;
+  for (journal::Record& record : records) shared.push_back(std::move(record));
+  return shared;
+}
+
 namespace {
 
-void raise_over_records(const std::vector<journal::Record>& records, std::pair<std::uint64_t, std::uint64_t>& highest) {
+void raise_over_records(const RecordList& records, std::pair<std::uint64_t, std::uint64_t>& highest) {
   for (const journal::Record& record : records) {
     highest.first = std::max(highest.first, record.feature);
     for (std::uint64_t body : record.bodies) highest.second = std::max(highest.second, body);

@@ -1,10 +1,10 @@
-#include "bus/sheet_metal_rule_arguments.hpp"
+#include "sheet_metal_rule_arguments.hpp"
 
 #include <array>
 
-#include "bus/rebuild_clauses.hpp"
-#include "bus/rebuild_document.hpp"
 #include "kelvo/messages.hpp"
+#include "rebuild_clauses.hpp"
+#include "rebuild_document.hpp"
 
 namespace kelvo::bus {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bus/outcome.hpp"
-#include "document/values.hpp"
 #include "kelvo/json.hpp"
+#include "kelvo/values.hpp"
 
 namespace kelvo::bus {
 

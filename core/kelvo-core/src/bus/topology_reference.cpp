@@ -1,10 +1,10 @@
-#include "bus/topology_reference.hpp"
+#include "topology_reference.hpp"
 
 #include <set>
 #include <string>
 #include <vector>
 
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace kelvo::bus {
 

@@ -1,4 +1,4 @@
-#include "bus/websocket_listener.hpp"
+#include "websocket_listener.hpp"
 
 #include <arpa/inet.h>
 #include <sys/uio.h>

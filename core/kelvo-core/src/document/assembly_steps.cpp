@@ -8,8 +8,8 @@
 
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
-#include "document/entity_id.hpp"
 #include "document/step_labels.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace kelvo::doc {
 namespace {

@@ -2,13 +2,13 @@
 // it takes over from the body it came from, and the fresh names of its faces, edges and vertices.
 #include "document/body_creation.hpp"
 
-#include "document/body_forming.hpp"
+#include "body_forming.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
-#include "document/entity_id.hpp"
 #include "document/naming.hpp"
 #include "document/naming_builders.hpp"
 #include "document/step_labels.hpp"
+#include "kelvo/entity_id.hpp"
 #include "kernel/solid.hpp"
 
 namespace kelvo::doc {

@@ -8,10 +8,10 @@
 #include <map>
 #include <set>
 
+#include "body_forming.hpp"
 #include "document/body_creation.hpp"
-#include "document/body_forming.hpp"
 #include "document/document.hpp"
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace kelvo::doc {
 namespace {

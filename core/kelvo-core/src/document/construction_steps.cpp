@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "document/document.hpp"
-#include "document/entity_id.hpp"
 #include "document/step_labels.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace kelvo::doc {
 namespace {

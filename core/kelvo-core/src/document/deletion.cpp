@@ -4,7 +4,7 @@
 #include <set>
 
 #include "document/document.hpp"
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace kelvo::doc {
 namespace {

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "document/entity_id.hpp"
-#include "document/tables_by_kind.hpp"
+#include "kelvo/entity_id.hpp"
+#include "tables_by_kind.hpp"
 
 namespace kelvo::doc {
 namespace {

@@ -1,5 +1,5 @@
 // Notes, balloons, dimensions and GD&T symbols on drawing views, and their finders.
-#include "document/drawing_step_support.hpp"
+#include "drawing_step_support.hpp"
 
 namespace kelvo::doc {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "document/document.hpp"
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace kelvo::doc {
 

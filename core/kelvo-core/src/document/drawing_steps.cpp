@@ -2,8 +2,8 @@
 // drawings, sheets and views.
 #include <algorithm>
 
-#include "document/drawing_step_support.hpp"
 #include "document/step_labels.hpp"
+#include "drawing_step_support.hpp"
 
 namespace kelvo::doc {
 namespace {

@@ -1,6 +1,6 @@
 // Bend and hole tables on views; parts lists, revision tables and title blocks on sheets; and
 // their finders.
-#include "document/drawing_step_support.hpp"
+#include "drawing_step_support.hpp"
 
 namespace kelvo::doc {
 

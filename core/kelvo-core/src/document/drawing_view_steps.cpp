@@ -1,7 +1,7 @@
 // Putting views on drawing sheets, changing them and taking them off.
 #include <algorithm>
 
-#include "document/drawing_step_support.hpp"
+#include "drawing_step_support.hpp"
 
 namespace kelvo::doc {
 

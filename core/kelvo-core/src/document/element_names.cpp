@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "document/body.hpp"
-#include "document/entity_id.hpp"
 #include "document/naming.hpp"
 #include "document/naming_builders.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace kelvo::doc {
 

@@ -6,8 +6,8 @@
 #include <array>
 
 #include "document/document.hpp"
-#include "document/entity_id.hpp"
 #include "document/step_labels.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace kelvo::doc {
 namespace {

@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "document/document.hpp"
-#include "document/entity_id.hpp"
-#include "document/tables_by_kind.hpp"
+#include "kelvo/entity_id.hpp"
+#include "tables_by_kind.hpp"
 
 namespace kelvo::doc {
 

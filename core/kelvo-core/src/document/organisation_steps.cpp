@@ -6,10 +6,10 @@
 #include <type_traits>
 
 #include "document/document.hpp"
-#include "document/entity_id.hpp"
 #include "document/step_labels.hpp"
-#include "document/tables_by_kind.hpp"
+#include "kelvo/entity_id.hpp"
 #include "sketch/sketch.hpp"
+#include "tables_by_kind.hpp"
 
 namespace kelvo::doc {
 namespace {

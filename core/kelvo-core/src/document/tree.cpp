@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "document/document.hpp"
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 #include "kernel/solid.hpp"
 #include "sketch/sketch.hpp"
 

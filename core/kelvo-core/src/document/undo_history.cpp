@@ -2,7 +2,7 @@
 // the history across a rebuild, and the steps of changes to the timeline itself.
 #include <algorithm>
 
-#include "build_info.hpp"
+#include "base/build_info.hpp"
 #include "document/document.hpp"
 
 namespace kelvo::doc {

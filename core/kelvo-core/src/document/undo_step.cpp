@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace kelvo::doc {
 namespace {

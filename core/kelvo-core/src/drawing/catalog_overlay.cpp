@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform.hpp"
+#include "base/platform.hpp"
 
 namespace kelvo::catalog {
 

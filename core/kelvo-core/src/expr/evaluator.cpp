@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "expr/expression.hpp"
-#include "expr/failures.hpp"
-#include "expr/functions.hpp"
+#include "failures.hpp"
+#include "functions.hpp"
 
 namespace kelvo::expr {
 

@@ -1,4 +1,4 @@
-#include "expr/failures.hpp"
+#include "failures.hpp"
 
 #include <utility>
 

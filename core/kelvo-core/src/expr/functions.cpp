@@ -1,9 +1,9 @@
-#include "expr/functions.hpp"
+#include "functions.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "expr/failures.hpp"
+#include "failures.hpp"
 
 namespace kelvo::expr {
 

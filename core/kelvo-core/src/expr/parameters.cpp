@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "expr/failures.hpp"
+#include "failures.hpp"
 
 namespace kelvo::expr {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "expr/expression.hpp"
-#include "expr/failures.hpp"
+#include "failures.hpp"
 
 namespace kelvo::expr {
 

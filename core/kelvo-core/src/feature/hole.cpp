@@ -1,4 +1,4 @@
-#include "feature/hole.hpp"
+#include "hole.hpp"
 
 #include <cmath>
 #include <numbers>

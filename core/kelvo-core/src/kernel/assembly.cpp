@@ -1,11 +1,11 @@
-#include "kernel/assembly.hpp"
+#include "assembly.hpp"
 
 #include <BRep_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 
-#include "kernel/lineage_capture.hpp"
-#include "kernel/occt_guard.hpp"
-#include "kernel/shape_impl.hpp"
+#include "lineage_capture.hpp"
+#include "occt_guard.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo::kernel {
 

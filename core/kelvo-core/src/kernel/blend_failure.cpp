@@ -1,4 +1,4 @@
-#include "kernel/blend_failure.hpp"
+#include "blend_failure.hpp"
 
 #include <string>
 

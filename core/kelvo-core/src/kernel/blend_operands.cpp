@@ -1,4 +1,4 @@
-#include "kernel/blend_operands.hpp"
+#include "blend_operands.hpp"
 
 #include <algorithm>
 #include <cmath>

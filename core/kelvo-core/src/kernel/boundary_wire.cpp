@@ -1,4 +1,4 @@
-#include "kernel/boundary_wire.hpp"
+#include "boundary_wire.hpp"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -16,9 +16,9 @@
 
 #include <cmath>
 
-#include "kernel/curves.hpp"
-#include "kernel/origin_capture.hpp"
-#include "kernel/shape_impl.hpp"
+#include "curves.hpp"
+#include "origin_capture.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo::kernel {
 

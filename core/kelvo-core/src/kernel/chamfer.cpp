@@ -1,15 +1,15 @@
-#include "kernel/chamfer.hpp"
+#include "chamfer.hpp"
 
 #include <BRepFilletAPI_MakeChamfer.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 
-#include "kernel/blend_failure.hpp"
-#include "kernel/lineage_capture.hpp"
-#include "kernel/local_operation.hpp"
-#include "kernel/occt_guard.hpp"
-#include "kernel/shape_checks.hpp"
-#include "kernel/shape_impl.hpp"
+#include "blend_failure.hpp"
+#include "lineage_capture.hpp"
+#include "local_operation.hpp"
+#include "occt_guard.hpp"
+#include "shape_checks.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo::kernel {
 

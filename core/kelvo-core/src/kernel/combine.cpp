@@ -7,11 +7,11 @@
 
 #include <memory>
 
-#include "kernel/boolean_builder.hpp"
-#include "kernel/lineage_capture.hpp"
-#include "kernel/occt_guard.hpp"
-#include "kernel/shape_checks.hpp"
-#include "kernel/shape_impl.hpp"
+#include "boolean_builder.hpp"
+#include "lineage_capture.hpp"
+#include "occt_guard.hpp"
+#include "shape_checks.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo::kernel {
 

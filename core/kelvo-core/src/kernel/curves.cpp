@@ -1,4 +1,4 @@
-#include "kernel/curves.hpp"
+#include "curves.hpp"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRep_Tool.hxx>

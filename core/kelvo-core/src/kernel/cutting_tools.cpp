@@ -1,7 +1,7 @@
-#include "kernel/cutting_tools.hpp"
+#include "cutting_tools.hpp"
 
-#include "kernel/extrusion.hpp"
-#include "kernel/region.hpp"
+#include "extrusion.hpp"
+#include "region.hpp"
 
 namespace kelvo::kernel {
 

@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "kernel/occt_guard.hpp"
-#include "kernel/occt_values.hpp"
-#include "kernel/shape_impl.hpp"
+#include "occt_guard.hpp"
+#include "occt_values.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo::kernel {
 

@@ -3,10 +3,10 @@
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 
-#include "kernel/occt_guard.hpp"
-#include "kernel/occt_values.hpp"
-#include "kernel/shape_impl.hpp"
-#include "kernel/sub_shape.hpp"
+#include "occt_guard.hpp"
+#include "occt_values.hpp"
+#include "shape_impl.hpp"
+#include "sub_shape.hpp"
 
 namespace kelvo::kernel {
 

@@ -1,4 +1,4 @@
-#include "kernel/draft.hpp"
+#include "draft.hpp"
 
 #include <BRepOffsetAPI_DraftAngle.hxx>
 
@@ -7,11 +7,11 @@
 #include <numbers>
 #include <string>
 
-#include "kernel/edit_history.hpp"
-#include "kernel/local_operation.hpp"
-#include "kernel/occt_guard.hpp"
-#include "kernel/occt_values.hpp"
-#include "kernel/shape_impl.hpp"
+#include "edit_history.hpp"
+#include "local_operation.hpp"
+#include "occt_guard.hpp"
+#include "occt_values.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo::kernel {
 

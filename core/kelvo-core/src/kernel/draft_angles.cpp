@@ -1,4 +1,4 @@
-#include "kernel/draft_angles.hpp"
+#include "draft_angles.hpp"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepTools.hxx>
@@ -11,9 +11,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "kernel/occt_guard.hpp"
-#include "kernel/occt_values.hpp"
-#include "kernel/shape_impl.hpp"
+#include "occt_guard.hpp"
+#include "occt_values.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo::kernel {
 

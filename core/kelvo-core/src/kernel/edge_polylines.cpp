@@ -12,11 +12,11 @@
 #include <TopLoc_Location.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 
-#include "kernel/curves.hpp"
-#include "kernel/mesh_lending.hpp"
-#include "kernel/occt_guard.hpp"
-#include "kernel/occt_values.hpp"
-#include "kernel/shape_checks.hpp"
+#include "curves.hpp"
+#include "mesh_lending.hpp"
+#include "occt_guard.hpp"
+#include "occt_values.hpp"
+#include "shape_checks.hpp"
 
 namespace kelvo::kernel {
 

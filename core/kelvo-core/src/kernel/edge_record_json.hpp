@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "kelvo/json.hpp"
-#include "kernel/tessellation.hpp"
+#include "tessellation.hpp"
 
 namespace kelvo::kernel {
 

@@ -1,4 +1,4 @@
-#include "kernel/edit_history.hpp"
+#include "edit_history.hpp"
 
 #include <BRepOffsetAPI_DraftAngle.hxx>
 

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "kernel/lineage.hpp"
-#include "kernel/lineage_capture.hpp"
 #include "kernel/solid.hpp"
+#include "lineage_capture.hpp"
 
 class BRepOffsetAPI_DraftAngle;
 

@@ -1,4 +1,4 @@
-#include "kernel/emboss.hpp"
+#include "emboss.hpp"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -15,15 +15,15 @@
 
 #include <cmath>
 
-#include "kernel/boundary_wire.hpp"
-#include "kernel/extrusion.hpp"
+#include "boundary_wire.hpp"
+#include "extrusion.hpp"
 #include "kernel/kernel.hpp"
-#include "kernel/occt_guard.hpp"
-#include "kernel/occt_values.hpp"
-#include "kernel/region_face.hpp"
-#include "kernel/shape_checks.hpp"
-#include "kernel/shape_impl.hpp"
-#include "kernel/topology.hpp"
+#include "occt_guard.hpp"
+#include "occt_values.hpp"
+#include "region_face.hpp"
+#include "shape_checks.hpp"
+#include "shape_impl.hpp"
+#include "topology.hpp"
 
 namespace kelvo::kernel {
 

@@ -8,8 +8,8 @@
 
 #include "kernel/kernel_error.hpp"
 #include "kernel/lineage.hpp"
-#include "kernel/region.hpp"
 #include "kernel/solid.hpp"
+#include "region.hpp"
 
 namespace kelvo::kernel {
 

@@ -1,4 +1,4 @@
-#include "kernel/extrusion.hpp"
+#include "extrusion.hpp"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
@@ -14,17 +14,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kernel/boundary_wire.hpp"
-#include "kernel/extrusion_checks.hpp"
-#include "kernel/occt_guard.hpp"
-#include "kernel/occt_values.hpp"
-#include "kernel/origin_capture.hpp"
-#include "kernel/prism_faces.hpp"
-#include "kernel/region_face.hpp"
-#include "kernel/region_sweep.hpp"
-#include "kernel/shape_checks.hpp"
-#include "kernel/shape_impl.hpp"
-#include "kernel/tapered_prism.hpp"
+#include "boundary_wire.hpp"
+#include "extrusion_checks.hpp"
+#include "occt_guard.hpp"
+#include "occt_values.hpp"
+#include "origin_capture.hpp"
+#include "prism_faces.hpp"
+#include "region_face.hpp"
+#include "region_sweep.hpp"
+#include "shape_checks.hpp"
+#include "shape_impl.hpp"
+#include "tapered_prism.hpp"
 
 namespace kelvo::kernel {
 

@@ -7,9 +7,9 @@
 
 #include "kernel/kernel_error.hpp"
 #include "kernel/lineage.hpp"
-#include "kernel/region.hpp"
 #include "kernel/solid.hpp"
 #include "kernel/types.hpp"
+#include "region.hpp"
 
 namespace kelvo::kernel {
 

@@ -1,4 +1,4 @@
-#include "kernel/extrusion_checks.hpp"
+#include "extrusion_checks.hpp"
 
 #include <cmath>
 

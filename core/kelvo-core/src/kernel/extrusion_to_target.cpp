@@ -1,4 +1,4 @@
-#include "kernel/extrusion_to_target.hpp"
+#include "extrusion_to_target.hpp"
 
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
@@ -19,16 +19,16 @@
 #include <optional>
 #include <string>
 
-#include "kernel/extrusion_checks.hpp"
-#include "kernel/extrusion_stops.hpp"
+#include "extrusion_checks.hpp"
+#include "extrusion_stops.hpp"
 #include "kernel/kernel.hpp"
-#include "kernel/occt_guard.hpp"
-#include "kernel/occt_values.hpp"
-#include "kernel/origin_capture.hpp"
-#include "kernel/prism_faces.hpp"
-#include "kernel/region_sweep.hpp"
-#include "kernel/shape_checks.hpp"
-#include "kernel/shape_impl.hpp"
+#include "occt_guard.hpp"
+#include "occt_values.hpp"
+#include "origin_capture.hpp"
+#include "prism_faces.hpp"
+#include "region_sweep.hpp"
+#include "shape_checks.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo::kernel {
 

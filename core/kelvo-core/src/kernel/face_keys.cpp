@@ -1,4 +1,4 @@
-#include "kernel/face_keys.hpp"
+#include "face_keys.hpp"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepGProp.hxx>
@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "kernel/kernel.hpp"
-#include "kernel/occt_values.hpp"
-#include "kernel/shape_checks.hpp"
-#include "kernel/topology.hpp"
+#include "occt_values.hpp"
+#include "shape_checks.hpp"
+#include "topology.hpp"
 
 namespace kelvo::kernel {
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "kernel/kernel.hpp"
-#include "kernel/occt_guard.hpp"
+#include "occt_guard.hpp"
 
 namespace kelvo::kernel {
 

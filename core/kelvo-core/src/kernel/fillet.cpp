@@ -1,13 +1,13 @@
-#include "kernel/fillet.hpp"
+#include "fillet.hpp"
 
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <TColgp_Array1OfPnt2d.hxx>
 
-#include "kernel/blend_failure.hpp"
-#include "kernel/lineage_capture.hpp"
-#include "kernel/local_operation.hpp"
-#include "kernel/occt_guard.hpp"
-#include "kernel/shape_impl.hpp"
+#include "blend_failure.hpp"
+#include "lineage_capture.hpp"
+#include "local_operation.hpp"
+#include "occt_guard.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo::kernel {
 

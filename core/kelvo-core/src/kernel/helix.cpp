@@ -9,11 +9,11 @@
 #include <cmath>
 
 #include "kernel/kernel.hpp"
-#include "kernel/motion_engine.hpp"
-#include "kernel/occt_guard.hpp"
-#include "kernel/occt_values.hpp"
-#include "kernel/shape_impl.hpp"
-#include "kernel/surface_lines.hpp"
+#include "motion_engine.hpp"
+#include "occt_guard.hpp"
+#include "occt_values.hpp"
+#include "shape_impl.hpp"
+#include "surface_lines.hpp"
 
 namespace kelvo::kernel {
 

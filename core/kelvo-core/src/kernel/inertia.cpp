@@ -1,11 +1,11 @@
-#include "kernel/inertia.hpp"
+#include "inertia.hpp"
 
 #include <BRepGProp.hxx>
 #include <GProp.hxx>
 #include <GProp_PrincipalProps.hxx>
 #include <gp_Mat.hxx>
 
-#include "kernel/occt_values.hpp"
+#include "occt_values.hpp"
 
 namespace kelvo::kernel {
 

@@ -1,4 +1,4 @@
-#include "kernel/lineage_capture.hpp"
+#include "lineage_capture.hpp"
 
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeShape.hxx>
@@ -9,7 +9,7 @@
 #include <BRepTools_History.hxx>
 #include <Standard_ProgramError.hxx>
 
-#include "kernel/shape_impl.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo::kernel {
 

@@ -1,9 +1,9 @@
-#include "kernel/local_operation.hpp"
+#include "local_operation.hpp"
 
 #include <BRepBuilderAPI_MakeShape.hxx>
 
-#include "kernel/shape_checks.hpp"
-#include "kernel/shape_impl.hpp"
+#include "shape_checks.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo::kernel {
 

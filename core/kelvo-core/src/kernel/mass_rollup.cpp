@@ -5,12 +5,12 @@
 #include <cmath>
 #include <optional>
 
-#include "kernel/inertia.hpp"
-#include "kernel/mass_messages.hpp"
+#include "inertia.hpp"
 #include "kernel/mesh_measures.hpp"
-#include "kernel/occt_guard.hpp"
-#include "kernel/occt_values.hpp"
-#include "kernel/shape_impl.hpp"
+#include "mass_messages.hpp"
+#include "occt_guard.hpp"
+#include "occt_values.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo::kernel {
 

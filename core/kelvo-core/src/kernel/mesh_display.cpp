@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "kernel/edge_record_json.hpp"
-#include "kernel/tessellation.hpp"
+#include "edge_record_json.hpp"
+#include "tessellation.hpp"
 
 namespace kelvo::kernel {
 

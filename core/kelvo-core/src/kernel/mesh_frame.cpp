@@ -1,4 +1,4 @@
-#include "kernel/mesh_frame.hpp"
+#include "mesh_frame.hpp"
 
 #include <algorithm>
 #include <array>

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/shape_impl.hpp"
-#include "kernel/tessellation.hpp"
+#include "shape_impl.hpp"
+#include "tessellation.hpp"
 
 namespace kelvo::kernel {
 

@@ -1,5 +1,5 @@
-#include "kernel/mesh_lending.hpp"
-#include "kernel/occt_guard.hpp"
+#include "mesh_lending.hpp"
+#include "occt_guard.hpp"
 
 namespace kelvo::kernel {
 

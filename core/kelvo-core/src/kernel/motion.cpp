@@ -8,13 +8,13 @@
 #include <cmath>
 #include <string>
 
-#include "kernel/lineage_capture.hpp"
-#include "kernel/mesh_lending.hpp"
-#include "kernel/motion_engine.hpp"
-#include "kernel/occt_guard.hpp"
-#include "kernel/occt_values.hpp"
-#include "kernel/shape_impl.hpp"
-#include "kernel/size_measure.hpp"
+#include "lineage_capture.hpp"
+#include "mesh_lending.hpp"
+#include "motion_engine.hpp"
+#include "occt_guard.hpp"
+#include "occt_values.hpp"
+#include "shape_impl.hpp"
+#include "size_measure.hpp"
 
 namespace kelvo::kernel {
 

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "kernel/occt_guard.hpp"
-#include "kernel/shape_impl.hpp"
+#include "occt_guard.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo::kernel {
 

@@ -1,4 +1,4 @@
-#include "kernel/naming_history.hpp"
+#include "naming_history.hpp"
 
 #include <BRepBuilderAPI_MakeShape.hxx>
 #include <BRepBuilderAPI_ModifyShape.hxx>
@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "kernel/lineage_capture.hpp"
-#include "kernel/shape_impl.hpp"
+#include "lineage_capture.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo::kernel {
 

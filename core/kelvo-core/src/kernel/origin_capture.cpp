@@ -1,4 +1,4 @@
-#include "kernel/origin_capture.hpp"
+#include "origin_capture.hpp"
 
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>

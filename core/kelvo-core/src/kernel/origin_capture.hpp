@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "kernel/lineage.hpp"
-#include "kernel/lineage_capture.hpp"
-#include "kernel/naming_history.hpp"
+#include "lineage_capture.hpp"
+#include "naming_history.hpp"
 
 class BRepPrimAPI_MakePrism;
 class BRepPrimAPI_MakeRevol;

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <string>
 
-#include "kernel/motion_engine.hpp"
-#include "kernel/occt_values.hpp"
+#include "motion_engine.hpp"
+#include "occt_values.hpp"
 
 namespace kelvo::kernel {
 

@@ -1,4 +1,4 @@
-#include "kernel/prism_faces.hpp"
+#include "prism_faces.hpp"
 
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -7,8 +7,8 @@
 #include <numeric>
 #include <string>
 
-#include "kernel/extrusion_checks.hpp"
-#include "kernel/shape_impl.hpp"
+#include "extrusion_checks.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo::kernel {
 

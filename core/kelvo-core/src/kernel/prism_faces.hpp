@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "kernel/face_keys.hpp"
+#include "face_keys.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/solid.hpp"
 

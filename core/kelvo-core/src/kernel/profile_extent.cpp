@@ -1,4 +1,4 @@
-#include "kernel/profile_extent.hpp"
+#include "profile_extent.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -17,13 +17,13 @@
 
 #include <cmath>
 
-#include "kernel/curves.hpp"
-#include "kernel/occt_guard.hpp"
-#include "kernel/occt_values.hpp"
-#include "kernel/shape_checks.hpp"
-#include "kernel/shape_impl.hpp"
+#include "curves.hpp"
 #include "kernel/solid.hpp"
-#include "kernel/topology.hpp"
+#include "occt_guard.hpp"
+#include "occt_values.hpp"
+#include "shape_checks.hpp"
+#include "shape_impl.hpp"
+#include "topology.hpp"
 
 namespace kelvo::kernel {
 

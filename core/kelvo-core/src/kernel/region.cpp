@@ -1,4 +1,4 @@
-#include "kernel/region.hpp"
+#include "region.hpp"
 
 #include <algorithm>
 #include <cmath>

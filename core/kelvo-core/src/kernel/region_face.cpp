@@ -1,4 +1,4 @@
-#include "kernel/region_face.hpp"
+#include "region_face.hpp"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepLib.hxx>
@@ -6,8 +6,8 @@
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
-#include "kernel/boundary_wire.hpp"
-#include "kernel/occt_values.hpp"
+#include "boundary_wire.hpp"
+#include "occt_values.hpp"
 
 namespace kelvo::kernel {
 

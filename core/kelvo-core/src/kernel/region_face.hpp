@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "kernel/kernel_error.hpp"
-#include "kernel/naming_history.hpp"
-#include "kernel/region.hpp"
+#include "naming_history.hpp"
+#include "region.hpp"
 
 namespace kelvo::kernel {
 

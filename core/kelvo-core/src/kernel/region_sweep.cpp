@@ -1,7 +1,7 @@
-#include "kernel/region_sweep.hpp"
+#include "region_sweep.hpp"
 
-#include "kernel/extrusion_checks.hpp"
-#include "kernel/region_face.hpp"
+#include "extrusion_checks.hpp"
+#include "region_face.hpp"
 
 namespace kelvo::kernel {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kernel/kernel_error.hpp"
-#include "kernel/region.hpp"
+#include "region.hpp"
 
 namespace kelvo::kernel {
 

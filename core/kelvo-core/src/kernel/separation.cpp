@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
-#include "kernel/lineage_capture.hpp"
-#include "kernel/occt_guard.hpp"
-#include "kernel/shape_checks.hpp"
-#include "kernel/shape_impl.hpp"
+#include "lineage_capture.hpp"
+#include "occt_guard.hpp"
+#include "shape_checks.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo::kernel {
 

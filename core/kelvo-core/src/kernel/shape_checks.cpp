@@ -1,4 +1,4 @@
-#include "kernel/shape_checks.hpp"
+#include "shape_checks.hpp"
 
 #include <BRepAlgoAPI_BooleanOperation.hxx>
 #include <BRepAdaptor_Curve.hxx>
@@ -35,8 +35,8 @@
 #include <numeric>
 #include <tuple>
 
-#include "kernel/occt_values.hpp"
-#include "kernel/shape_impl.hpp"
+#include "occt_values.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo::kernel {
 

@@ -7,10 +7,10 @@
 #include <numeric>
 #include <sstream>
 
-#include "kernel/mesh_lending.hpp"
-#include "kernel/motion_engine.hpp"
-#include "kernel/occt_guard.hpp"
-#include "kernel/size_measure.hpp"
+#include "mesh_lending.hpp"
+#include "motion_engine.hpp"
+#include "occt_guard.hpp"
+#include "size_measure.hpp"
 
 namespace kelvo::kernel {
 

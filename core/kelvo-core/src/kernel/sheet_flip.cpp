@@ -1,8 +1,8 @@
 #include "kernel/sheet_flip.hpp"
 
-#include "kernel/lineage_capture.hpp"
-#include "kernel/occt_guard.hpp"
-#include "kernel/shape_impl.hpp"
+#include "lineage_capture.hpp"
+#include "occt_guard.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo::kernel {
 

@@ -1,13 +1,13 @@
-#include "kernel/size_measure.hpp"
+#include "size_measure.hpp"
 
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
 
 #include <limits>
 
-#include "kernel/occt_guard.hpp"
-#include "kernel/shape_checks.hpp"
-#include "kernel/shape_impl.hpp"
+#include "occt_guard.hpp"
+#include "shape_checks.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo::kernel {
 

@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "kernel/occt_guard.hpp"
-#include "kernel/shape_checks.hpp"
-#include "kernel/shape_impl.hpp"
-#include "kernel/topology.hpp"
+#include "occt_guard.hpp"
+#include "shape_checks.hpp"
+#include "shape_impl.hpp"
+#include "topology.hpp"
 
 namespace kelvo::kernel {
 

@@ -1,9 +1,9 @@
-#include "kernel/sub_shape.hpp"
+#include "sub_shape.hpp"
 
 #include <string>
 #include <vector>
 
-#include "kernel/shape_impl.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo::kernel {
 

@@ -1,4 +1,4 @@
-#include "kernel/surface_lines.hpp"
+#include "surface_lines.hpp"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepLib.hxx>

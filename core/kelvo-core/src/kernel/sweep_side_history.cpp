@@ -1,11 +1,11 @@
-#include "kernel/sweep_side_history.hpp"
+#include "sweep_side_history.hpp"
 
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 
 #include <algorithm>
 
-#include "kernel/lineage_capture.hpp"
+#include "lineage_capture.hpp"
 
 namespace kelvo::kernel {
 

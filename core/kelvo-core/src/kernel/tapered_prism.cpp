@@ -1,4 +1,4 @@
-#include "kernel/tapered_prism.hpp"
+#include "tapered_prism.hpp"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepOffsetAPI_DraftAngle.hxx>
@@ -8,10 +8,10 @@
 
 #include <cmath>
 
-#include "kernel/extrusion_checks.hpp"
-#include "kernel/occt_values.hpp"
-#include "kernel/origin_capture.hpp"
-#include "kernel/region_sweep.hpp"
+#include "extrusion_checks.hpp"
+#include "occt_values.hpp"
+#include "origin_capture.hpp"
+#include "region_sweep.hpp"
 
 namespace kelvo::kernel {
 

@@ -8,8 +8,8 @@
 
 #include "kelvo/message_template.hpp"
 #include "kernel/kernel_error.hpp"
-#include "kernel/naming_history.hpp"
-#include "kernel/region.hpp"
+#include "naming_history.hpp"
+#include "region.hpp"
 
 namespace kelvo::kernel {
 

@@ -1,4 +1,4 @@
-#include "kernel/topology.hpp"
+#include "topology.hpp"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepGProp.hxx>
@@ -15,8 +15,8 @@
 #include <numeric>
 #include <string_view>
 
-#include "kernel/curves.hpp"
-#include "kernel/occt_values.hpp"
+#include "curves.hpp"
+#include "occt_values.hpp"
 
 namespace kelvo::kernel {
 

@@ -16,9 +16,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "kernel/mesh_lending.hpp"
-#include "kernel/occt_guard.hpp"
-#include "platform.hpp"
+#include "base/platform.hpp"
+#include "mesh_lending.hpp"
+#include "occt_guard.hpp"
 
 namespace kelvo::kernel {
 

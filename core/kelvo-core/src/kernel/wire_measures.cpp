@@ -1,4 +1,4 @@
-#include "kernel/wire_measures.hpp"
+#include "wire_measures.hpp"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepTools_WireExplorer.hxx>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "kernel/occt_values.hpp"
+#include "occt_values.hpp"
 
 namespace kelvo::kernel {
 

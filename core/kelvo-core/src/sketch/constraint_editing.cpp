@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "sketch/constraint_rules.hpp"
+#include "constraint_rules.hpp"
 
 namespace kelvo::sketch {
 namespace {

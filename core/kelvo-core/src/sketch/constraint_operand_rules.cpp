@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "sketch/constraint_rules.hpp"
+#include "constraint_rules.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <vector>
 
+#include "constraint_rules.hpp"
 #include "kelvo/messages.hpp"
 #include "kelvo/tolerance.hpp"
-#include "sketch/constraint_rules.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -1,4 +1,4 @@
-#include "sketch/curve_evaluation.hpp"
+#include "curve_evaluation.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "sketch/signed_zero.hpp"
-#include "sketch/spline.hpp"
+#include "signed_zero.hpp"
+#include "spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -1,4 +1,4 @@
-#include "sketch/gauss_legendre.hpp"
+#include "gauss_legendre.hpp"
 
 #include <cmath>
 #include <numbers>

@@ -1,13 +1,13 @@
-#include "sketch/geometry_adders.hpp"
+#include "geometry_adders.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
-#include "sketch/curve_evaluation.hpp"
-#include "sketch/region_geometry.hpp"
-#include "sketch/spline_rules.hpp"
+#include "curve_evaluation.hpp"
+#include "region_geometry.hpp"
+#include "spline_rules.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "kelvo/curve_geometry.hpp"
-#include "sketch/projection.hpp"
+#include "projection.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::sketch {

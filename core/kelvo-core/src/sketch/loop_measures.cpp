@@ -1,13 +1,13 @@
-#include "sketch/loop_measures.hpp"
+#include "loop_measures.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
 
-#include "sketch/curve_evaluation.hpp"
-#include "sketch/gauss_legendre.hpp"
-#include "sketch/spline.hpp"
+#include "curve_evaluation.hpp"
+#include "gauss_legendre.hpp"
+#include "spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -1,13 +1,13 @@
 // The block and the sketch's side of it: counting, the starting spline parameters and writing a
 // solution back.
-#include "sketch/param_block.hpp"
+#include "param_block.hpp"
 
 #include <cmath>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
-#include "sketch/spline.hpp"
+#include "spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

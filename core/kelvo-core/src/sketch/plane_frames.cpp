@@ -1,10 +1,10 @@
-#include "sketch/plane_frames.hpp"
+#include "plane_frames.hpp"
 
 #include <cmath>
 #include <numbers>
 
 #include "kelvo/tolerance.hpp"
-#include "sketch/signed_zero.hpp"
+#include "signed_zero.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -1,4 +1,4 @@
-#include "sketch/profile_graph.hpp"
+#include "profile_graph.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <numbers>
 
 #include "kelvo/tolerance.hpp"
-#include "sketch/curve_evaluation.hpp"
-#include "sketch/signed_zero.hpp"
-#include "sketch/spline.hpp"
+#include "curve_evaluation.hpp"
+#include "signed_zero.hpp"
+#include "spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <limits>
 
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 #include "kelvo/tolerance.hpp"
-#include "sketch/curve_evaluation.hpp"
-#include "sketch/loop_measures.hpp"
-#include "sketch/profile_graph.hpp"
-#include "sketch/signed_zero.hpp"
+#include "curve_evaluation.hpp"
+#include "loop_measures.hpp"
+#include "profile_graph.hpp"
+#include "signed_zero.hpp"
 
 namespace kelvo::sketch {
 namespace {

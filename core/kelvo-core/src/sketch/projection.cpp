@@ -1,12 +1,12 @@
-#include "sketch/projection.hpp"
+#include "projection.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "kernel/conjugate_radii.hpp"
-#include "sketch/region_geometry.hpp"
-#include "sketch/signed_zero.hpp"
+#include "kelvo/conjugate_radii.hpp"
+#include "region_geometry.hpp"
+#include "signed_zero.hpp"
 
 namespace kelvo::sketch {
 namespace {
@@ -76,8 +76,8 @@ Vec2 map_plane_vector(Vec2 vector, const PlaneFrame& from, const PlaneFrame& to)
 int project_circle(const CurveGeometry& conic, Vec2 u, Vec2 v, const PlaneFrame& source, const PlaneFrame& target,
                    ProjectedGeometry& piece) {
   const Vec2 center = map_plane_point(conic.center, source, target);
-  const kernel::EllipseAxes axes = kernel::ellipse_from_conjugate_radii(map_plane_vector(u, source, target),
-                                                                        map_plane_vector(v, source, target));
+  const EllipseAxes axes =
+      ellipse_from_conjugate_radii(map_plane_vector(u, source, target), map_plane_vector(v, source, target));
   if (axes.minor < kCollapsedImage) return kProjectionCollapsed;
   CurveGeometry& image = piece.geometry;
   image.center = center;
@@ -97,7 +97,7 @@ int project_arc(const CurveGeometry& arc, const PlaneFrame& source, const PlaneF
   const double r = arc.radius;
   const Vec2 u = map_plane_vector({r, 0.0}, source, target);
   const Vec2 v = map_plane_vector({0.0, r}, source, target);
-  const kernel::EllipseAxes axes = kernel::ellipse_from_conjugate_radii(u, v);
+  const EllipseAxes axes = ellipse_from_conjugate_radii(u, v);
   if (axes.minor < kCollapsedImage) return kProjectionCollapsed;
   CurveGeometry& image = piece.geometry;
   if (std::max(axes.major, 1.0) * kImageRoundness < std::abs(axes.major - axes.minor)) {

@@ -1,10 +1,10 @@
-#include "sketch/region_geometry.hpp"
+#include "region_geometry.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "sketch/curve_evaluation.hpp"
-#include "sketch/spline.hpp"
+#include "curve_evaluation.hpp"
+#include "spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

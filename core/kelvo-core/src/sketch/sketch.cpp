@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "document/entity_id.hpp"
-#include "sketch/signed_zero.hpp"
-#include "sketch/spline.hpp"
+#include "kelvo/entity_id.hpp"
+#include "signed_zero.hpp"
+#include "spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -1,10 +1,10 @@
-#include "sketch/spline.hpp"
+#include "spline.hpp"
 
 #include <algorithm>
 #include <stdexcept>
 #include <string>
 
-#include "sketch/spline_rules.hpp"
+#include "spline_rules.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -1,5 +1,5 @@
 // Rules in the order they are tested; the first one broken is the answer.
-#include "sketch/spline_rules.hpp"
+#include "spline_rules.hpp"
 
 #include <cmath>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "sketch/support.hpp"
 
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace kelvo::sketch {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "files.hpp"
+#include "base/files.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::files {

@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "build_info.hpp"
+#include "base/build_info.hpp"
 #include "test_support.hpp"
 
 namespace kelvo {

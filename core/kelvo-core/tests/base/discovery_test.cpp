@@ -3,7 +3,7 @@
 
 #include <regex>
 
-#include "discovery.hpp"
+#include "base/discovery.hpp"
 #include "test_support.hpp"
 
 namespace kelvo {

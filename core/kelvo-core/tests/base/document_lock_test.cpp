@@ -2,9 +2,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "document_lock.hpp"
+#include "base/document_lock.hpp"
+#include "base/platform.hpp"
 #include "kelvo/json.hpp"
-#include "platform.hpp"
 #include "test_support.hpp"
 
 namespace kelvo {

@@ -4,7 +4,7 @@
 
 #include <fcntl.h>
 
-#include "journal.hpp"
+#include "base/journal.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::journal {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "log.hpp"
+#include "base/log.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::log {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bus/arg_expressions.hpp"
+#include "arg_expressions.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"
 

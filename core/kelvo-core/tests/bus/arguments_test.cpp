@@ -3,8 +3,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "bus/arguments.hpp"
-#include "bus/schema.hpp"
+#include "arguments.hpp"
+#include "schema.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "bus/body_edit_support.hpp"
+#include "body_edit_support.hpp"
 #include "document/body.hpp"
 #include "kernel/primitives.hpp"
 

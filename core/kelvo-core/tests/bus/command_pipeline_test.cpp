@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <new>
 
+#include "base/document_lock.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus_fixture.hpp"
 #include "document/body_creation.hpp"
-#include "document_lock.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::bus {
@@ -67,7 +67,7 @@ Outcome change_then_throw(Context& context) {
   const std::string id = document.create_body(std::move(draft)).id;
   document.next_entity_number();
   slot.selection = {id};
-  slot.timeline.emplace_back();
+  slot.timeline.push_back(journal::Record{});
   session.documents.emplace_back();
   session.slot_index[context.connection->client_id()] = session.documents.size() - 1;
 

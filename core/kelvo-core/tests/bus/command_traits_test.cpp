@@ -6,7 +6,7 @@
 #include <set>
 #include <string_view>
 
-#include "bus/ai_control.hpp"
+#include "ai_control.hpp"
 #include "bus/registry.hpp"
 #include "bus/registry/registry_commands.hpp"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "bus/geometry_arguments.hpp"
-#include "bus/schema.hpp"
+#include "geometry_arguments.hpp"
+#include "schema.hpp"
 
 namespace kelvo::bus {
 namespace {

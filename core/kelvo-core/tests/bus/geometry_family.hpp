@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "bus/command_pipeline.hpp"
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
+#include "command_pipeline.hpp"
 #include "fake_connection.hpp"
 
 namespace kelvo::bus::test {

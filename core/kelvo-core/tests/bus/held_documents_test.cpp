@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "bus/held_documents.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
+#include "held_documents.hpp"
 
 namespace kelvo::bus {
 namespace {

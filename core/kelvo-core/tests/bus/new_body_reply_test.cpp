@@ -3,12 +3,12 @@
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 
-#include "fake_connection.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/new_body_reply.hpp"
-#include "bus/refusals.hpp"
 #include "bus/session.hpp"
+#include "fake_connection.hpp"
+#include "new_body_reply.hpp"
+#include "refusals.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::bus {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "bus/outcome.hpp"
-#include "bus/refusals.hpp"
-#include "bus/reply.hpp"
 #include "bus/session.hpp"
+#include "refusals.hpp"
+#include "reply.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "bus/reference_rewrite.hpp"
 #include "bus/session.hpp"
 #include "document/document.hpp"
+#include "reference_rewrite.hpp"
 
 namespace kelvo::bus {
 namespace {

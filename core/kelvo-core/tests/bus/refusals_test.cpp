@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "fake_connection.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/refusals.hpp"
 #include "bus/session.hpp"
+#include "fake_connection.hpp"
 #include "kernel/kernel_error.hpp"
+#include "refusals.hpp"
 #include "sketch/sketch.hpp"
 #include "sketch/sketch_error.hpp"
 

@@ -2,12 +2,12 @@
 
 #include <stdexcept>
 
-#include "fake_connection.hpp"
-#include "bus/ai_control.hpp"
+#include "ai_control.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
+#include "fake_connection.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bus/schema.hpp"
+#include "schema.hpp"
 
 namespace kelvo::bus {
 namespace {

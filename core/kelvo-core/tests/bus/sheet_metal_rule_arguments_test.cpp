@@ -2,9 +2,9 @@
 // refusal that names entities; and the message arguments of a failed rebuild.
 #include <gtest/gtest.h>
 
-#include "bus/rebuild_clauses.hpp"
-#include "bus/rebuild_document.hpp"
-#include "bus/sheet_metal_rule_arguments.hpp"
+#include "rebuild_clauses.hpp"
+#include "rebuild_document.hpp"
+#include "sheet_metal_rule_arguments.hpp"
 
 namespace kelvo::bus {
 namespace {

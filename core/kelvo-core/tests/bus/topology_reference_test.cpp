@@ -2,8 +2,8 @@
 // histories: found, merged, divided, tied, consumed, never issued, and a history that loops.
 #include <gtest/gtest.h>
 
-#include "bus/topology_reference.hpp"
 #include "document/body.hpp"
+#include "topology_reference.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace kelvo::doc {
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <thread>
 
-#include "build_info.hpp"
+#include "base/build_info.hpp"
 #include "core_runner.hpp"
 
 extern char** environ;

@@ -6,11 +6,11 @@
 
 #include <signal.h>
 
-#include "bus/branch_replay.hpp"
+#include "base/journal_reader.hpp"
+#include "branch_replay.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "core_runner.hpp"
-#include "journal_reader.hpp"
 #include "journal_replay.hpp"
 #include "timeline_commands.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "companion_programs.hpp"
+#include "base/companion_programs.hpp"
 #include "test_support.hpp"
 
 namespace kelvo {

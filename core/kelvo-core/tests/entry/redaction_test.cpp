@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/redaction.hpp"
 #include "bus/context.hpp"
 #include "bus_fixture.hpp"
-#include "redaction.hpp"
 
 namespace kelvo {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "expr/expression.hpp"
-#include "expr/failures.hpp"
+#include "failures.hpp"
 
 namespace kelvo::expr {
 namespace {

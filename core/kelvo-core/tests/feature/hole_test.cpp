@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "feature/hole.hpp"
+#include "hole.hpp"
 
 namespace kelvo::feature {
 namespace {

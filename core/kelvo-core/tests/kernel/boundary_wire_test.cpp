@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "kernel/boundary_wire.hpp"
+#include "boundary_wire.hpp"
 #include "test_regions.hpp"
 
 namespace kelvo::kernel {

@@ -3,8 +3,8 @@
 
 #include <BRepCheck_Analyzer.hxx>
 
-#include "kernel/chamfer.hpp"
-#include "kernel/shape_checks.hpp"
+#include "chamfer.hpp"
+#include "shape_checks.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "kernel/conjugate_radii.hpp"
+#include "kelvo/conjugate_radii.hpp"
 
 namespace kelvo::kernel {
 namespace {

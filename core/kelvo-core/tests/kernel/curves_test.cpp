@@ -14,7 +14,7 @@
 #include <cmath>
 #include <limits>
 
-#include "kernel/curves.hpp"
+#include "curves.hpp"
 #include "shape_probes.hpp"
 
 namespace kelvo::kernel {

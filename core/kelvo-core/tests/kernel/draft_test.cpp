@@ -5,11 +5,11 @@
 
 #include <limits>
 
-#include "kernel/draft.hpp"
-#include "kernel/draft_angles.hpp"
-#include "kernel/fillet.hpp"
+#include "draft.hpp"
+#include "draft_angles.hpp"
+#include "fillet.hpp"
 #include "kernel/kernel_error_json.hpp"
-#include "kernel/shape_checks.hpp"
+#include "shape_checks.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 

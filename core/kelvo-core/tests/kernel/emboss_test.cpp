@@ -9,9 +9,9 @@
 #include <cmath>
 #include <string>
 
-#include "kernel/emboss.hpp"
-#include "kernel/shape_checks.hpp"
-#include "kernel/shape_impl.hpp"
+#include "emboss.hpp"
+#include "shape_checks.hpp"
+#include "shape_impl.hpp"
 #include "test_regions.hpp"
 #include "test_shapes.hpp"
 

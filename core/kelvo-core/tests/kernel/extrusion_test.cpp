@@ -7,9 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "kernel/extrusion.hpp"
-#include "kernel/shape_checks.hpp"
-#include "kernel/shape_impl.hpp"
+#include "extrusion.hpp"
+#include "shape_checks.hpp"
+#include "shape_impl.hpp"
 #include "test_regions.hpp"
 
 namespace kelvo::kernel {

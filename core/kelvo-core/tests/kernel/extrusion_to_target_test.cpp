@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "kernel/extrusion_to_target.hpp"
-#include "kernel/shape_impl.hpp"
+#include "extrusion_to_target.hpp"
+#include "shape_impl.hpp"
 #include "test_regions.hpp"
 #include "test_shapes.hpp"
 

@@ -7,11 +7,11 @@
 #include <gp_Ax1.hxx>
 #include <gp_Ax2.hxx>
 
-#include "kernel/face_keys.hpp"
-#include "kernel/shape_impl.hpp"
-#include "kernel/topology.hpp"
+#include "face_keys.hpp"
+#include "shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
+#include "topology.hpp"
 
 namespace kelvo::kernel {
 namespace {

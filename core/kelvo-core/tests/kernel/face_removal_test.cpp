@@ -6,9 +6,9 @@
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <gp_Ax2.hxx>
 
-#include "kernel/face_removal.hpp"
+#include "face_removal.hpp"
 #include "kernel/kernel_error_json.hpp"
-#include "kernel/shape_checks.hpp"
+#include "shape_checks.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 

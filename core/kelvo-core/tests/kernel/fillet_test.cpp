@@ -4,10 +4,10 @@
 #include <BRepCheck_Analyzer.hxx>
 #include <Standard_Failure.hxx>
 
-#include "kernel/blend_failure.hpp"
-#include "kernel/fillet.hpp"
+#include "blend_failure.hpp"
+#include "fillet.hpp"
 #include "kernel/kernel_error_json.hpp"
-#include "kernel/shape_checks.hpp"
+#include "shape_checks.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 

@@ -9,7 +9,7 @@
 #include "kernel/kernel.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/kernel_error_json.hpp"
-#include "kernel/occt_guard.hpp"
+#include "occt_guard.hpp"
 
 namespace kelvo::kernel {
 namespace {

@@ -16,8 +16,9 @@
 #include <TopTools_DataMapOfShapeListOfShape.hxx>
 #include <gp_Trsf.hxx>
 
-#include "kernel/lineage_capture.hpp"
-#include "kernel/occt_guard.hpp"
+#include "lineage_capture.hpp"
+#include "occt_guard.hpp"
+#include "shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 

@@ -11,9 +11,9 @@
 
 #include "kernel/combine.hpp"
 #include "kernel/motion.hpp"
-#include "kernel/mesh_lending.hpp"
-#include "kernel/tessellation.hpp"
+#include "mesh_lending.hpp"
 #include "shape_probes.hpp"
+#include "tessellation.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {

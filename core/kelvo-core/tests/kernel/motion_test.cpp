@@ -11,8 +11,8 @@
 
 #include "kernel/helix.hpp"
 #include "kernel/motion.hpp"
-#include "kernel/motion_engine.hpp"
-#include "kernel/shape_impl.hpp"
+#include "motion_engine.hpp"
+#include "shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 

@@ -10,7 +10,8 @@
 
 #include <memory>
 
-#include "kernel/naming_history.hpp"
+#include "naming_history.hpp"
+#include "shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 

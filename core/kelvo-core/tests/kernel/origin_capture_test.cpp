@@ -11,8 +11,8 @@
 
 #include <algorithm>
 
-#include "kernel/origin_capture.hpp"
-#include "kernel/region_face.hpp"
+#include "origin_capture.hpp"
+#include "region_face.hpp"
 #include "test_regions.hpp"
 #include "test_shapes.hpp"
 

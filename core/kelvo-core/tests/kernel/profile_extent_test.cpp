@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "kernel/occt_values.hpp"
-#include "kernel/profile_extent.hpp"
+#include "occt_values.hpp"
+#include "profile_extent.hpp"
 #include "test_regions.hpp"
 
 namespace kelvo::kernel {

@@ -17,7 +17,8 @@
 #include <numbers>
 
 #include "kernel/kernel_error_json.hpp"
-#include "kernel/shape_checks.hpp"
+#include "shape_checks.hpp"
+#include "shape_impl.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {

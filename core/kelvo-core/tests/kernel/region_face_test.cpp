@@ -14,7 +14,7 @@
 
 #include <cmath>
 
-#include "kernel/region_face.hpp"
+#include "region_face.hpp"
 #include "test_regions.hpp"
 
 namespace kelvo::kernel {

@@ -13,9 +13,9 @@
 #include <limits>
 #include <vector>
 
-#include "kernel/occt_values.hpp"
-#include "kernel/shape_impl.hpp"
 #include "kernel/solid.hpp"
+#include "occt_values.hpp"
+#include "shape_impl.hpp"
 
 namespace kelvo::kernel::test {
 

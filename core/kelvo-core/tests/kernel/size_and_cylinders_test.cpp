@@ -10,9 +10,9 @@
 #include <cmath>
 
 #include "kernel/cylindrical_faces.hpp"
-#include "kernel/shape_impl.hpp"
-#include "kernel/size_measure.hpp"
+#include "shape_impl.hpp"
 #include "shape_probes.hpp"
+#include "size_measure.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {

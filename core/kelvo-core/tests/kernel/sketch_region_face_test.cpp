@@ -10,12 +10,12 @@
 #include <cmath>
 #include <numbers>
 
-#include "kernel/region_face.hpp"
-#include "sketch/geometry_adders.hpp"
-#include "sketch/plane_frames.hpp"
+#include "region_face.hpp"
+#include "geometry_adders.hpp"
+#include "plane_frames.hpp"
 #include "sketch/profiles.hpp"
-#include "sketch/projection.hpp"
-#include "sketch/region_geometry.hpp"
+#include "projection.hpp"
+#include "region_geometry.hpp"
 
 namespace kelvo::kernel {
 namespace {

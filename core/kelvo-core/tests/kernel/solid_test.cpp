@@ -18,10 +18,11 @@
 
 #include <sstream>
 
-#include "kernel/curves.hpp"
-#include "kernel/shape_checks.hpp"
-#include "kernel/topology.hpp"
+#include "curves.hpp"
+#include "shape_checks.hpp"
+#include "shape_impl.hpp"
 #include "test_shapes.hpp"
+#include "topology.hpp"
 
 namespace kelvo::kernel {
 namespace {

@@ -7,10 +7,10 @@
 
 #include <cmath>
 
-#include "kernel/cutting_tools.hpp"
-#include "kernel/shape_checks.hpp"
-#include "kernel/shape_impl.hpp"
-#include "kernel/tapered_prism.hpp"
+#include "cutting_tools.hpp"
+#include "shape_checks.hpp"
+#include "shape_impl.hpp"
+#include "tapered_prism.hpp"
 #include "test_regions.hpp"
 
 namespace kelvo::kernel {

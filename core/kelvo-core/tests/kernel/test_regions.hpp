@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "kernel/region.hpp"
+#include "region.hpp"
 #include "shape_probes.hpp"
 
 namespace kelvo::kernel::test {

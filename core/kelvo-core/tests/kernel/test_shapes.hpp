@@ -1,5 +1,6 @@
 #pragma once
-// Real Open CASCADE shapes for the kernel's tests, wrapped the way the kernel wraps its results.
+// Real Open CASCADE shapes for the tests of the kernel and the libraries above it, wrapped the way
+// the kernel wraps its results.
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -10,7 +11,6 @@
 
 #include <initializer_list>
 
-#include "kernel/shape_impl.hpp"
 #include "kernel/solid.hpp"
 
 namespace kelvo::kernel::test {
@@ -41,6 +41,6 @@ inline TopoDS_Compound compound_of(std::initializer_list<TopoDS_Shape> shapes) {
   return compound;
 }
 
-inline Solid wrapped(TopoDS_Shape shape) { return wrap_shape(std::move(shape)); }
+Solid wrapped(TopoDS_Shape shape);
 
 }  // namespace kelvo::kernel::test

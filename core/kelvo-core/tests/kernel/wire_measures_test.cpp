@@ -9,9 +9,9 @@
 
 #include <cmath>
 
-#include "kernel/shape_impl.hpp"
-#include "kernel/wire_measures.hpp"
+#include "shape_impl.hpp"
 #include "shape_probes.hpp"
+#include "wire_measures.hpp"
 
 namespace kelvo::kernel {
 namespace {

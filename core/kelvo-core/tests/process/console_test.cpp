@@ -3,8 +3,8 @@
 
 #include <atomic>
 
-#include "console.hpp"
-#include "process.hpp"
+#include "base/console.hpp"
+#include "base/process.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::console {

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "journal_reader.hpp"
+#include "base/journal_reader.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::journal {

@@ -6,8 +6,8 @@
 
 #include <chrono>
 
-#include "platform.hpp"
-#include "process.hpp"
+#include "base/platform.hpp"
+#include "base/process.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::process {

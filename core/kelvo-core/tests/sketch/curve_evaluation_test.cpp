@@ -4,7 +4,7 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "sketch/curve_evaluation.hpp"
+#include "curve_evaluation.hpp"
 #include "sketch_fixture.hpp"
 
 namespace kelvo::sketch {

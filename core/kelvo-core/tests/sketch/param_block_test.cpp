@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "sketch/param_block.hpp"
-#include "sketch/spline.hpp"
+#include "param_block.hpp"
 #include "sketch_fixture.hpp"
+#include "spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

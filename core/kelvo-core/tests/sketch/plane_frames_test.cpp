@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "sketch/plane_frames.hpp"
+#include "plane_frames.hpp"
 #include "sketch/support.hpp"
 
 namespace kelvo::sketch {

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "sketch/geometry_adders.hpp"
+#include "geometry_adders.hpp"
 #include "sketch/profiles.hpp"
-#include "sketch/projection.hpp"
+#include "projection.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -4,11 +4,11 @@
 #include <limits>
 #include <numbers>
 
-#include "sketch/geometry_adders.hpp"
-#include "sketch/plane_frames.hpp"
-#include "sketch/projection.hpp"
-#include "sketch/region_geometry.hpp"
-#include "sketch/spline.hpp"
+#include "geometry_adders.hpp"
+#include "plane_frames.hpp"
+#include "projection.hpp"
+#include "region_geometry.hpp"
+#include "spline.hpp"
 #include "sketch_fixture.hpp"
 
 namespace kelvo::sketch {

@@ -2,8 +2,8 @@
 
 #include <numbers>
 
-#include "sketch/region_geometry.hpp"
-#include "sketch/plane_frames.hpp"
+#include "region_geometry.hpp"
+#include "plane_frames.hpp"
 #include "sketch_fixture.hpp"
 
 namespace kelvo::sketch {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "sketch/spline_rules.hpp"
+#include "spline_rules.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -4,10 +4,10 @@
 #include <deque>
 #include <stdexcept>
 
-#include "sketch/solver/spline_basis.hpp"
-#include "sketch/spline.hpp"
-#include "sketch/spline_rules.hpp"
 #include "sketch_fixture.hpp"
+#include "spline.hpp"
+#include "spline_basis.hpp"
+#include "spline_rules.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -6,12 +6,12 @@
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/refusals.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
-#include "document/entity_id.hpp"
+#include "kelvo/entity_id.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/primitives.hpp"
+#include "refusals.hpp"
 
 namespace kelvo::test {
 

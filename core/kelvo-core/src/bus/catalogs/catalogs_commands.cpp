@@ -1,4 +1,4 @@
-#include "bus/catalogs/catalogs_commands.hpp"
+#include "catalogs/catalogs_commands.hpp"
 
 #include "bus/registry.hpp"
 

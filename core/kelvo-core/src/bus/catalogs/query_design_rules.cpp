@@ -1,5 +1,5 @@
 // query.design_rules: the design-rule catalog the session holds.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"

@@ -2,7 +2,7 @@
 // with where it came from. What the catalog holds is what the reply carries: nothing is converted,
 // rounded or filtered, and a part the standard does not publish is left out rather than written as
 // null or zero.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"

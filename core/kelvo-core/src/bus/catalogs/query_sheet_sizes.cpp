@@ -1,5 +1,5 @@
 // query.sheet_sizes: the standard drawing-sheet sizes.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "drawing/sheet_sizes.hpp"

@@ -1,10 +1,10 @@
 // doc.new: a new empty document, in place of the one the caller is on or beside it.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/document/document_commands.hpp"
 #include "bus/session.hpp"
+#include "document/document_commands.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -1,10 +1,10 @@
 // doc.set_units: the unit a document's lengths are shown and typed in.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/document/document_commands.hpp"
-#include "bus/refusals.hpp"
 #include "bus/session.hpp"
+#include "document/document_commands.hpp"
+#include "refusals.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -1,4 +1,4 @@
-#include "bus/document/document_commands.hpp"
+#include "document/document_commands.hpp"
 
 #include "bus/registry.hpp"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 
 namespace kelvo::bus {
 

@@ -1,12 +1,12 @@
 // query.tree: the scene tree of the caller's document, in pages.
-#include "bus/document/query_tree.hpp"
+#include "document/query_tree.hpp"
 
-#include "base64.hpp"
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
+#include "base/base64.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/refusals.hpp"
 #include "bus/session.hpp"
+#include "refusals.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -4,17 +4,17 @@
 #include <array>
 #include <cmath>
 
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/feature/feature_commands.hpp"
-#include "bus/rebuild_clauses.hpp"
-#include "bus/rebuild_document.hpp"
-#include "bus/refusals.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
-#include "document/entity_id.hpp"
+#include "feature/feature_commands.hpp"
+#include "kelvo/entity_id.hpp"
+#include "rebuild_clauses.hpp"
+#include "rebuild_document.hpp"
+#include "refusals.hpp"
 
 namespace kelvo::bus {
 namespace {
@@ -149,7 +149,8 @@ Outcome edit_plane(Context& context, const Registry& registry) {
   }
   const std::vector<doc::DocumentParameter> parameters(slot.document->parameters().begin(),
                                                        slot.document->parameters().end());
-  const EditTarget maker = find_plane_maker(slot.timeline, registry, parameters, slot.file_path, number);
+  const EditTarget maker =
+      find_plane_maker(plain_records(slot.timeline), registry, parameters, slot.file_path, number);
   if (!maker.found) {
     return text_refusal("INVALID_ARGUMENT",
                         "This document's recipe does not contain the command that made " + sent + ".",

@@ -1,4 +1,4 @@
-#include "bus/feature/feature_commands.hpp"
+#include "feature/feature_commands.hpp"
 
 #include "bus/registry.hpp"
 

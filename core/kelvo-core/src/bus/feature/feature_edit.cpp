@@ -1,17 +1,17 @@
 // feature.edit: new arguments for a feature already on the timeline, and the part rebuilt from its
 // own recipe with them.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/feature/feature_commands.hpp"
-#include "bus/rebuild_clauses.hpp"
-#include "bus/rebuild_document.hpp"
-#include "bus/refusals.hpp"
 #include "bus/registry.hpp"
-#include "bus/schema.hpp"
 #include "bus/session.hpp"
-#include "document/entity_id.hpp"
+#include "feature/feature_commands.hpp"
+#include "kelvo/entity_id.hpp"
+#include "rebuild_clauses.hpp"
+#include "rebuild_document.hpp"
+#include "refusals.hpp"
+#include "schema.hpp"
 
 namespace kelvo::bus {
 namespace {

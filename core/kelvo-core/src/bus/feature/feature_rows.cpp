@@ -1,12 +1,12 @@
-#include "bus/feature/feature_rows.hpp"
+#include "feature/feature_rows.hpp"
 
 #include <algorithm>
 
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/intent_notes.hpp"
 #include "bus/session.hpp"
 #include "document/step_labels.hpp"
+#include "intent_notes.hpp"
 
 namespace kelvo::bus {
 

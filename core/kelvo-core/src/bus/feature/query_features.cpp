@@ -1,10 +1,10 @@
 // query.features: every timeline feature, oldest first, with who made it and when.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/feature/feature_rows.hpp"
-#include "bus/refusals.hpp"
 #include "bus/session.hpp"
+#include "feature/feature_rows.hpp"
+#include "refusals.hpp"
 
 namespace kelvo::bus {
 namespace {

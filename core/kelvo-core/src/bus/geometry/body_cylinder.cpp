@@ -1,11 +1,11 @@
 // body.cylinder: a cylinder standing on its base centre, axis along +Z.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/geometry/geometry_commands.hpp"
-#include "bus/new_body_reply.hpp"
-#include "bus/refusals.hpp"
 #include "bus/session.hpp"
+#include "geometry/geometry_commands.hpp"
 #include "kernel/primitives.hpp"
+#include "new_body_reply.hpp"
+#include "refusals.hpp"
 
 namespace kelvo::bus {
 namespace {

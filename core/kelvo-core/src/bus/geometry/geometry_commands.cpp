@@ -1,12 +1,12 @@
-#include "bus/geometry/geometry_commands.hpp"
+#include "geometry/geometry_commands.hpp"
 
 #include <algorithm>
 
 #include "bus/context.hpp"
-#include "bus/new_body_reply.hpp"
-#include "bus/refusals.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
+#include "new_body_reply.hpp"
+#include "refusals.hpp"
 
 // The family's commands in registration order; each entry is a function `CommandDef <entry>()`
 // defined in the file of that name beside this one.

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "bus/arguments.hpp"
-#include "bus/geometry_arguments.hpp"
+#include "arguments.hpp"
 #include "bus/outcome.hpp"
+#include "geometry_arguments.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/solid.hpp"
 

@@ -1,4 +1,4 @@
-#include "bus/measure/measure_commands.hpp"
+#include "measure/measure_commands.hpp"
 
 #include "bus/registry.hpp"
 

@@ -6,21 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "bus/arguments.hpp"
-#include "bus/body_edit_support.hpp"
+#include "arguments.hpp"
+#include "body_edit_support.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/measure/measure_commands.hpp"
-#include "bus/new_body_reply.hpp"
-#include "bus/refusals.hpp"
 #include "bus/session.hpp"
-#include "bus/topology_reference.hpp"
 #include "document/document.hpp"
 #include "document/reference_keys.hpp"
 #include "kernel/distance.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/mesh_measures.hpp"
 #include "kernel/naming_capture.hpp"
+#include "measure/measure_commands.hpp"
+#include "new_body_reply.hpp"
+#include "refusals.hpp"
+#include "topology_reference.hpp"
 
 namespace kelvo::bus {
 namespace {

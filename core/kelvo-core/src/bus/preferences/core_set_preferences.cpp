@@ -2,7 +2,7 @@
 #include <utility>
 #include <vector>
 
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/preferences/preference_checks.hpp"

@@ -1,4 +1,4 @@
-#include "bus/preferences/preferences_commands.hpp"
+#include "preferences/preferences_commands.hpp"
 
 #include "bus/command_def.hpp"
 #include "bus/registry.hpp"

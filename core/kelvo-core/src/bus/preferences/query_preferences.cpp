@@ -1,5 +1,5 @@
 // query.preferences: every preference's value now, its shipped default and what it accepts.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/preferences/preference_registry.hpp"

@@ -1,4 +1,4 @@
-#include "bus/provenance/provenance_commands.hpp"
+#include "provenance/provenance_commands.hpp"
 
 #include "bus/registry.hpp"
 

@@ -2,16 +2,16 @@
 // body and what replaced it, and the recorded operations whose arguments name it.
 #include <string>
 
-#include "bus/arguments.hpp"
-#include "bus/body_edit_support.hpp"
+#include "arguments.hpp"
+#include "body_edit_support.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/entity_kind_phrases.hpp"
-#include "bus/provenance/provenance_commands.hpp"
-#include "bus/refusals.hpp"
 #include "bus/session.hpp"
 #include "document/document.hpp"
 #include "document/reference_keys.hpp"
+#include "entity_kind_phrases.hpp"
+#include "provenance/provenance_commands.hpp"
+#include "refusals.hpp"
 
 namespace kelvo::bus {
 namespace {

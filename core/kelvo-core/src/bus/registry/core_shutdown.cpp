@@ -1,5 +1,5 @@
 // core.shutdown: the window that started the core stops it, unless another window still draws.
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus/registry/registry_commands.hpp"

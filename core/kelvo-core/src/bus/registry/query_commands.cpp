@@ -1,11 +1,11 @@
 // query.commands: the registry itself, page by page: names, summaries, read-only flags and schemas.
-#include "base64.hpp"
-#include "bus/arguments.hpp"
+#include "arguments.hpp"
+#include "base/base64.hpp"
+#include "base/journal.hpp"
 #include "bus/context.hpp"
-#include "bus/refusals.hpp"
 #include "bus/registry.hpp"
 #include "bus/registry/registry_commands.hpp"
-#include "journal.hpp"
+#include "refusals.hpp"
 
 namespace kelvo::bus {
 

@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "sketch/solver/descent.hpp"
-#include "sketch/solver/tolerances.hpp"
+#include "descent.hpp"
+#include "tolerances.hpp"
 
 namespace kelvo::sketch::gcs::detail {
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "sketch/solver/angles.hpp"
-#include "sketch/solver/spline_basis.hpp"
+#include "angles.hpp"
 #include "sketch/solver/system.hpp"
+#include "spline_basis.hpp"
 
 namespace kelvo::sketch::gcs {
 

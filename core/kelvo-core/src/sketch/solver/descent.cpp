@@ -1,4 +1,4 @@
-#include "sketch/solver/descent.hpp"
+#include "descent.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "sketch/solver/tolerances.hpp"
+#include "tolerances.hpp"
 
 namespace kelvo::sketch::gcs::detail {
 

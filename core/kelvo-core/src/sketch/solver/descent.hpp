@@ -1,7 +1,7 @@
 #pragma once
 // The methods that drive a problem's residuals to zero. Each works in place on the caller's
 // numbers and leaves them at the best point it reached.
-#include "sketch/solver/problem.hpp"
+#include "problem.hpp"
 #include "sketch/solver/system.hpp"
 
 namespace kelvo::sketch::gcs::detail {

@@ -3,7 +3,7 @@
 // (the system's own rules first, then by tag), each kept only if it adds something: what is left
 // over is the newest way of saying something already said. Solving without those rows shows
 // whether each of them still holds (redundant) or not (conflicting, with every row it depends on).
-#include "sketch/solver/diagnosis.hpp"
+#include "diagnosis.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +12,9 @@
 #include <numeric>
 #include <tuple>
 
-#include "sketch/solver/descent.hpp"
-#include "sketch/solver/row_basis.hpp"
-#include "sketch/solver/tolerances.hpp"
+#include "descent.hpp"
+#include "row_basis.hpp"
+#include "tolerances.hpp"
 
 namespace kelvo::sketch::gcs::detail {
 

@@ -4,7 +4,7 @@
 // hold together with them.
 #include <vector>
 
-#include "sketch/solver/problem.hpp"
+#include "problem.hpp"
 
 namespace kelvo::sketch::gcs::detail {
 

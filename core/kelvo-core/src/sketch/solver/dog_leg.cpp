@@ -7,9 +7,9 @@
 #include <cmath>
 #include <vector>
 
-#include "sketch/solver/descent.hpp"
-#include "sketch/solver/row_basis.hpp"
-#include "sketch/solver/tolerances.hpp"
+#include "descent.hpp"
+#include "row_basis.hpp"
+#include "tolerances.hpp"
 
 namespace kelvo::sketch::gcs::detail {
 

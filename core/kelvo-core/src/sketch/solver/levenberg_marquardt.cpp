@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sketch/solver/descent.hpp"
-#include "sketch/solver/tolerances.hpp"
+#include "descent.hpp"
+#include "tolerances.hpp"
 
 namespace kelvo::sketch::gcs::detail {
 

@@ -1,4 +1,4 @@
-#include "sketch/solver/problem.hpp"
+#include "problem.hpp"
 
 #include <algorithm>
 #include <cmath>

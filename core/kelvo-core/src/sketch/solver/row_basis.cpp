@@ -1,11 +1,11 @@
-#include "sketch/solver/row_basis.hpp"
+#include "row_basis.hpp"
 
 #include <Eigen/OrderingMethods>
 #include <Eigen/QR>
 #include <algorithm>
 #include <numeric>
 
-#include "sketch/solver/tolerances.hpp"
+#include "tolerances.hpp"
 
 namespace kelvo::sketch::gcs::detail {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "sketch/solver/problem.hpp"
+#include "problem.hpp"
 
 namespace kelvo::sketch::gcs::detail {
 

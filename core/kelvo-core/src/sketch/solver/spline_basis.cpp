@@ -1,4 +1,4 @@
-#include "sketch/solver/spline_basis.hpp"
+#include "spline_basis.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <utility>
 
-#include "sketch/solver/descent.hpp"
-#include "sketch/solver/diagnosis.hpp"
-#include "sketch/solver/problem.hpp"
-#include "sketch/solver/tolerances.hpp"
+#include "descent.hpp"
+#include "diagnosis.hpp"
+#include "problem.hpp"
+#include "tolerances.hpp"
 
 namespace kelvo::sketch::gcs {
 

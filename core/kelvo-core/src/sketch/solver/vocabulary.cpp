@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "sketch/solver/angles.hpp"
+#include "angles.hpp"
 #include "sketch/solver/system.hpp"
 
 namespace kelvo::sketch::gcs {

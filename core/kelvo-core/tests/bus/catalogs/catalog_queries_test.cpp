@@ -2,10 +2,10 @@
 // size has alone, optional numbers present and absent.
 #include <gtest/gtest.h>
 
-#include "bus/catalogs/catalogs_commands.hpp"
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
+#include "catalogs/catalogs_commands.hpp"
 #include "fake_connection.hpp"
 
 namespace kelvo::bus {

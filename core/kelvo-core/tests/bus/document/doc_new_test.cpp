@@ -13,7 +13,7 @@ TEST_F(DocumentFamily, NewDocumentReplacesOrKeepsTheCallersDocument) {
   EXPECT_EQ(session.documents.size(), 1u);
   EXPECT_EQ(created.recordedArgs, json({{"name", "First"}, {"units", "cm"}}));
   const std::string first_id = created.result["documentId"];
-  session.documents[0].timeline.resize(4);
+  for (int i = 0; i < 4; ++i) session.documents[0].timeline.push_back(journal::Record{});
   session.documents[0].document->mesh_cache().hits = 5;
   session.documents[0].document->mesh_cache().misses = 2;
 

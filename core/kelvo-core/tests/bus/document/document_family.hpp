@@ -3,12 +3,12 @@
 // has checked the arguments and filled their defaults.
 #include <gtest/gtest.h>
 
-#include "fake_connection.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/document/document_commands.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
+#include "document/document_commands.hpp"
+#include "fake_connection.hpp"
 
 namespace kelvo::bus::test {
 

@@ -1,5 +1,5 @@
-#include "base64.hpp"
-#include "bus/document/query_tree.hpp"
+#include "base/base64.hpp"
+#include "document/query_tree.hpp"
 #include "document_family.hpp"
 
 namespace kelvo::bus {

@@ -1,6 +1,6 @@
 // The sentences added to a failed rebuild: what the recipe only makes later, and the failed
 // feature's own note; and how a timeline command composes them into its refusal.
-#include "bus/rebuild_clauses.hpp"
+#include "rebuild_clauses.hpp"
 #include "timeline_fixture.hpp"
 
 namespace kelvo::bus {

@@ -1,6 +1,6 @@
 // Rebuilding the open document: all or nothing for the slot, with the undo history's rebuild steps
 // and step times carried across, and the failure fields a refusal is built from.
-#include "bus/rebuild_document.hpp"
+#include "rebuild_document.hpp"
 #include "timeline_fixture.hpp"
 
 namespace kelvo::bus {
@@ -35,7 +35,7 @@ struct RebuildDocument : TimelineFixture {
 
 TEST_F(RebuildDocument, AFailedRebuildLeavesTheSlotExactlyAsItWas) {
   const json before = model();
-  const std::vector<journal::Record> recipe = slot().timeline;
+  const RecordList recipe = slot().timeline;
   const std::uint64_t generation = slot().generation;
   const std::vector<std::string> times = step_times(document());
 

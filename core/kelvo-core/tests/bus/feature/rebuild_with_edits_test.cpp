@@ -1,6 +1,6 @@
 // The rebuild from recorded operations: the recipe edited, moved and renamed, then replayed through
 // the real handlers into a scratch session, with what refused named.
-#include "bus/rebuild_with_edits.hpp"
+#include "rebuild_with_edits.hpp"
 #include "timeline_fixture.hpp"
 
 namespace kelvo::bus {
@@ -31,8 +31,8 @@ struct RebuildWithEdits : TimelineFixture {
   RebuildResult rebuild(std::vector<FeatureEdit> edits = {}, std::vector<FeatureMove> moves = {},
                         std::vector<ParameterRename> renames = {},
                         const std::vector<journal::Record>* recipe = nullptr) {
-    return rebuild_with_edits(recipe ? *recipe : slot().timeline, registry, scratch, std::move(edits),
-                              std::move(moves), {}, {}, std::move(renames));
+    return rebuild_with_edits(recipe ? *recipe : plain_records(slot().timeline), registry, scratch,
+                              std::move(edits), std::move(moves), {}, {}, std::move(renames));
   }
 
   Session scratch;
@@ -43,7 +43,7 @@ TEST_F(RebuildWithEdits, WithoutEditsTheRecipeIsReplayedOnceAsItIs) {
   ASSERT_TRUE(result.ok) << result.message;
   EXPECT_EQ(result.replay.replayed, 6u);
   EXPECT_EQ(runs.total(), 5u);
-  EXPECT_EQ(result.timeline, slot().timeline);
+  EXPECT_EQ(result.timeline, plain_records(slot().timeline));
   EXPECT_EQ(result.message, "");
   EXPECT_TRUE(result.details.is_null());
   EXPECT_EQ(kelvo::test::model_summary(scratch.documents.front())["bodies"], model()["bodies"]);
@@ -78,7 +78,7 @@ TEST_F(RebuildWithEdits, MalformedEditsAndMovesFailBeforeTheRecipeIsRebuilt) {
     SCOPED_TRACE(c.message);
     Session fresh;
     const RebuildResult result =
-        rebuild_with_edits(slot().timeline, registry, fresh, c.edits, c.moves, {}, {}, {});
+        rebuild_with_edits(plain_records(slot().timeline), registry, fresh, c.edits, c.moves, {}, {}, {});
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.message, c.message);
     EXPECT_EQ(result.details["messageId"], c.id);
@@ -89,7 +89,7 @@ TEST_F(RebuildWithEdits, MalformedEditsAndMovesFailBeforeTheRecipeIsRebuilt) {
 }
 
 TEST_F(RebuildWithEdits, AnEditReplacesTheArgumentsOfTheRecordThatMadeTheFeature) {
-  std::vector<journal::Record> recipe = slot().timeline;
+  std::vector<journal::Record> recipe = plain_records(slot().timeline);
   recipe[2].refs = {{"bd:1", "key"}};
   const RebuildResult edited = rebuild({FeatureEdit{2, {{"body", "bd:1"}, {"by", 3}}, "", 0}}, {}, {}, &recipe);
   ASSERT_TRUE(edited.ok) << edited.message;
@@ -127,7 +127,8 @@ TEST_F(RebuildWithEdits, AMoveGoesBeforeTheNextFeatureRecordAndARefusedRecordIsN
 
   // First of the features, behind the document's first record; it now names a body made later.
   Session front;
-  const RebuildResult first = rebuild_with_edits(slot().timeline, registry, front, {}, {FeatureMove{2, 0}}, {}, {}, {});
+  const RebuildResult first =
+      rebuild_with_edits(plain_records(slot().timeline), registry, front, {}, {FeatureMove{2, 0}}, {}, {}, {});
   EXPECT_EQ(commands_of(first.timeline),
             (std::vector<std::string>{"doc.new", "feature.test_grow", "body.test_box", "construct.test_plane",
                                       "feature.test_pad", "feature.test_grow"}));
@@ -146,7 +147,7 @@ TEST_F(RebuildWithEdits, AMoveGoesBeforeTheNextFeatureRecordAndARefusedRecordIsN
 }
 
 TEST_F(RebuildWithEdits, ARecordThatMakesNoFeatureIsNamedByItsPlace) {
-  std::vector<journal::Record> recipe = slot().timeline;
+  std::vector<journal::Record> recipe = plain_records(slot().timeline);
   recipe.insert(recipe.begin() + 2, record("body.test_missing"));
   const RebuildResult result = rebuild({}, {}, {}, &recipe);
   EXPECT_EQ(result.failedSeq, 3u);
@@ -158,7 +159,7 @@ TEST_F(RebuildWithEdits, ARecordThatMakesNoFeatureIsNamedByItsPlace) {
 
 TEST_F(RebuildWithEdits, TheMakerOfAFeatureIsTheRecordThatFirstMadeIt) {
   build({box(5), record("doc.undo"), record("doc.redo"), plane(3)});
-  const std::vector<journal::Record>& recipe = slot().timeline;
+  const std::vector<journal::Record> recipe = plain_records(slot().timeline);
   const EditTarget feature = find_feature_maker(recipe, registry, {}, {}, 1);
   EXPECT_TRUE(feature.found);
   EXPECT_EQ(feature.index, 1u);
@@ -189,7 +190,7 @@ TEST_F(RebuildWithEdits, ARenameRewritesExpressionsAndConfigurationInputsOfThatN
 }
 
 TEST_F(RebuildWithEdits, TheMarkerEndsTheReplayAndNothingBuiltIsSaidSo) {
-  std::vector<journal::Record> recipe = slot().timeline;
+  std::vector<journal::Record> recipe = plain_records(slot().timeline);
   recipe.insert(recipe.begin() + 2, record("feature.rollback_marker"));
   const RebuildResult marked = rebuild({}, {}, {}, &recipe);
   EXPECT_TRUE(marked.ok);

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "bus/branch_replay.hpp"
+#include "base/journal.hpp"
+#include "branch_replay.hpp"
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "fake_connection.hpp"
-#include "journal.hpp"
 #include "timeline_commands.hpp"
 
 namespace kelvo::bus::test {

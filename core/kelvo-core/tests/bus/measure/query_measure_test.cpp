@@ -6,10 +6,10 @@
 #include <functional>
 #include <memory>
 
-#include "bus/measure/measure_commands.hpp"
 #include "document/document.hpp"
 #include "geometry_family.hpp"
 #include "kernel/solid.hpp"
+#include "measure/measure_commands.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::bus {

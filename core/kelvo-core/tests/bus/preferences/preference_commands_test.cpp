@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "bus/context.hpp"
-#include "bus/preferences/preferences_commands.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "fake_connection.hpp"
+#include "preferences/preferences_commands.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -2,10 +2,10 @@
 // recorded operations that name it under any id, and the refusals for ids that are no element.
 #include <gtest/gtest.h>
 
-#include "bus/entity_kind_phrases.hpp"
-#include "bus/reference_rewrite.hpp"
 #include "document/document.hpp"
+#include "entity_kind_phrases.hpp"
 #include "geometry_family.hpp"
+#include "reference_rewrite.hpp"
 
 namespace kelvo::bus {
 namespace {

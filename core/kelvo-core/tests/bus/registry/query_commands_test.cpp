@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "base64.hpp"
+#include "base/base64.hpp"
 #include "bus/registry.hpp"
 #include "bus/registry/registry_commands.hpp"
 

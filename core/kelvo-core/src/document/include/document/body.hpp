@@ -1,0 +1,216 @@
+#pragma once
+// One body of a document and the payloads of its four representations. The exact shape is a
+// shared handle to the kernel's value, declared here only, so the kernel's headers never reach
+// the document; the face names and the stable element numbering belong to the body and survive
+// replacing the shape.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvo/json.hpp"
+#include "kelvo/mesh_triangles.hpp"
+#include "kelvo/values.hpp"
+
+namespace kelvo::kernel {
+class Solid;
+}
+
+namespace kelvo::naming {
+
+// The entity kinds of their ids are face, edge and vertex.
+enum class ElementKind : std::uint8_t { face = 0, edge = 1, vertex = 2 };
+struct Step;
+
+}  // namespace kelvo::naming
+
+namespace kelvo::doc {
+
+// A shared, immutable kernel shape: copying a body shares it. Null means no exact geometry.
+using ShapeHandle = std::shared_ptr<const kernel::Solid>;
+
+struct ElementRecord {
+  std::uint64_t number = 0;  // its own index in the table's entries
+  std::string name;          // the durable name; a retired record keeps it
+  std::uint8_t kind = 0;     // a copy of the table's kind, written with the record
+  bool live = false;         // the element exists in the current shape
+  bool tie = false;          // named alike a neighbour of the same lineage when last named
+  // Empty while live. Retired: one number = merged into it, several = divided, none = removed.
+  std::vector<std::uint64_t> successors;
+
+  bool operator==(const ElementRecord&) const = default;
+};
+
+// What became of a stable number, with the English sentence that says so (empty when found).
+enum class ElementStatus : std::uint32_t { found = 0, merged = 1, ambiguous = 2, removed = 3, never_existed = 4 };
+struct ElementLookup {
+  ElementStatus status = ElementStatus::found;
+  std::uint64_t number = 0;  // found or tied: itself; merged: where it went; otherwise 0
+  std::vector<std::uint64_t> candidates;  // ambiguous: what it could mean; merged: its successor
+  std::string message;
+
+  bool operator==(const ElementLookup&) const = default;
+};
+
+// The durable names of one element kind of a body; record i holds stable number i.
+struct BodyElementTable {
+  explicit BodyElementTable(naming::ElementKind kind = naming::ElementKind::face) : kind(kind) {}
+
+  naming::ElementKind kind;  // fixed when the table is made
+  std::uint64_t next_number = 0;  // always the number of records
+  std::vector<ElementRecord> entries;
+  std::map<std::string, std::uint64_t, std::less<>> by_name;  // the names of the live records
+
+  ElementLookup resolve_element(std::uint64_t number) const;
+
+  bool operator==(const BodyElementTable&) const = default;
+};
+
+struct CageCrease {
+  std::uint32_t from = 0;
+  std::uint32_t to = 0;
+  double sharpness = 0.0;
+
+  bool operator==(const CageCrease&) const = default;
+};
+
+struct CageEdge {
+  std::uint32_t a = 0;
+  std::uint32_t b = 0;
+
+  bool operator==(const CageEdge&) const = default;
+};
+
+struct CageSymmetry {
+  std::string type;  // "mirror" or "circular"
+  Vec3 origin;
+  Vec3 direction;  // the mirror plane's normal, or the axis
+  std::uint64_t count = 0;
+
+  bool operator==(const CageSymmetry&) const = default;
+};
+
+// A subdivision cage.
+struct Cage {
+  std::vector<double> points;                     // x, y, z per cage point
+  std::vector<std::vector<std::uint32_t>> faces;  // point indices around each face; empty = gone
+  std::vector<CageCrease> creases;
+  std::vector<CageEdge> edges;  // by stable edge number, the n of ce:<body>.<n>
+  std::optional<CageSymmetry> symmetry;
+
+  // Some edge is used by exactly one face: the cage bounds a sheet, not a closed body.
+  bool has_open_edge() const;
+
+  bool operator==(const Cage&) const = default;
+};
+
+// One node of a field body's definition, in its stored form.
+struct FieldNodeRecord {
+  std::string type;  // the node kind's name
+  std::vector<double> numbers;
+  std::vector<std::uint32_t> inputs;  // the nodes it combines
+
+  bool operator==(const FieldNodeRecord&) const = default;
+};
+
+// A body's sheet-metal rule as replies and the tree write it; a relief without width or depth leaves
+// them out.
+kelvo::json sheet_metal_rule_to_json(const SheetMetalRule& rule);
+
+struct Body {
+  std::string id;  // bd:<number>
+  std::uint64_t number = 0;
+  std::string name;
+  std::string shape_text;  // what made the shape; the stem of the default name
+  std::vector<std::string> face_names;  // one per face, in face order
+  std::uint64_t changed_at_revision = 0;
+  std::uint32_t segments = 64;  // display segment count of curved geometry
+  bool visible = true;
+  double opacity = 1.0;
+  std::optional<Material> material;
+  std::optional<SheetMetalRule> sheet_metal_rule;
+  std::optional<Colour> appearance;
+  std::map<std::uint64_t, Colour> face_appearances;  // by stable face number
+  std::uint64_t feature_number = 0;                  // the ft:<n> that made it; 0 = none
+  BodyElementTable face_table{naming::ElementKind::face};
+  std::vector<std::uint64_t> face_numbers;  // stable number of each current face index
+  BodyElementTable edge_table{naming::ElementKind::edge};
+  std::vector<std::uint64_t> edge_numbers;
+  BodyElementTable vertex_table{naming::ElementKind::vertex};
+  std::vector<std::uint64_t> vertex_numbers;
+  std::uint64_t occurrence = 0;  // owning placement; 0 = a loose body
+  std::uint64_t folder = 0;      // 0 = in no folder
+  std::string representation = "brep";  // "brep", "mesh", "subdiv" or "field"
+  // The payloads of all four representations; only the one `representation` names is meaningful.
+  ShapeHandle shape;
+  mesh::Triangles mesh;
+  Cage cage;
+  std::vector<FieldNodeRecord> field;
+
+  // Each payload only when `representation` names it exactly, else null.
+  const mesh::Triangles* mesh_triangles() const;
+  mesh::Triangles* mesh_triangles();
+  const Cage* cage_part() const;
+  Cage* cage_part();
+  const std::vector<FieldNodeRecord>* field_nodes() const;
+  std::vector<FieldNodeRecord>* field_nodes();
+
+  // Whether a face has this stable number: one of `face_numbers`, or, for a body without a
+  // stable numbering, below the number of faces.
+  bool has_face_number(std::uint64_t number) const;
+
+  // The id of the element at a position of the current shape: its stable number, or the position
+  // itself past the number table.
+  std::string face_id(std::uint64_t index) const;
+  std::string edge_id(std::uint64_t index) const;
+  std::string vertex_id(std::uint64_t index) const;
+  // One list per face, in face order, each holding that face's id alone: where every face
+  // comes from when an edit names the body's elements anew.
+  std::vector<std::vector<std::string>> face_ids() const;
+  // The position of a stable number in the current shape. Without a number table, faces answer
+  // the number below the face count, edges and vertices the number unchecked.
+  std::optional<std::uint64_t> face_index_of(std::uint64_t number) const;
+  std::optional<std::uint64_t> edge_index_of(std::uint64_t number) const;
+  std::optional<std::uint64_t> vertex_index_of(std::uint64_t number) const;
+  // Names the elements of one kind of the current shape anew; a step that does not fit the shape
+  // is replaced by one that descends every element from every live number.
+  void apply_face_step(naming::Step step);
+  void apply_edge_step(naming::Step step);
+  void apply_vertex_step(naming::Step step);
+
+  // --- Representation setters and the exact shape ----------------------------------------------
+  // Each makes the body that representation with the given payload and empties the other three;
+  // the face names stay, so a body that turns back into an exact one keeps its names.
+  void set_brep(ShapeHandle solid);
+  void set_mesh(mesh::Triangles triangles);
+  void set_subdiv(Cage cage_payload);
+  void set_field(std::vector<FieldNodeRecord> nodes);
+  // The kernel shape of an exact body; null for any other representation or a body without one.
+  const kernel::Solid* find_brep_solid() const;
+  // The same, or one shared empty shape, so that any body can be asked without a test.
+  const kernel::Solid& brep_solid() const;
+  // --- End of representation setters ------------------------------------------------------------
+
+  // Shapes compare by handle: two bodies are equal only when they share the one shape.
+  bool operator==(const Body&) const = default;
+};
+
+// One body a command made, before the document numbers it.
+struct ResultBody {
+  std::string shape_text;
+  std::vector<std::string> face_names;
+  std::string name;  // empty: the default name
+  ShapeHandle shape;  // empty for a mesh
+  std::optional<mesh::Triangles> mesh;
+  std::uint32_t segments = 64;
+  std::uint64_t feature_number = 0;
+  std::uint64_t source_body = 0;
+  std::uint64_t occurrence = 0;  // 0: the placement of the source body, when there is one
+
+  bool operator==(const ResultBody&) const = default;
+};
+
+}  // namespace kelvo::doc

@@ -1,0 +1,616 @@
+#pragma once
+// The in-memory model of one open document: every record it holds, one table per kind, the
+// counters new ids are minted from, the timeline and parameters, the undo history, the model
+// revision and the display-mesh cache. A document belongs to the core's main thread; only the
+// counter its id is minted from is shared between threads.
+//
+// Records are shared, never copied for their own sake: copying a document costs a pointer per
+// table, and a step copies only the records it changes, which its undo record then keeps as the
+// before-image. Counters hold the highest number issued for their kind: a new record takes the
+// counter plus one. Counters only grow and only the document's own operations move them, so a
+// number is never handed out twice in one document; undo restores records, never counters.
+#include <array>
+#include <optional>
+#include <string_view>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document/assembly.hpp"
+#include "document/assembly_steps.hpp"
+#include "document/body.hpp"
+#include "document/body_creation.hpp"
+#include "document/body_steps.hpp"
+#include "document/component_steps.hpp"
+#include "document/construction.hpp"
+#include "document/construction_steps.hpp"
+#include "document/display_mesh_cache.hpp"
+#include "document/drawing.hpp"
+#include "document/drawing_steps.hpp"
+#include "document/drawing_table.hpp"
+#include "document/joint_steps.hpp"
+#include "document/organisation.hpp"
+#include "document/record_tables.hpp"
+#include "document/shared_list.hpp"
+#include "document/sketch_parameter_steps.hpp"
+#include "document/timeline.hpp"
+#include "document/tree.hpp"
+#include "document/undo_record.hpp"
+#include "document/undo_step.hpp"
+#include "kelvo/entity_id.hpp"
+#include "sketch/sketch.hpp"
+
+namespace kelvo::doc {
+
+// What an appearance id resolves to: a body, one face of a body, or a placement, by number.
+// Empty when it names nothing; applying a colour to an empty target does nothing.
+struct AppearanceTarget {
+  std::uint64_t body = 0;
+  std::uint64_t face = 0;  // the stable face number, when `is_face`
+  bool is_face = false;
+  std::uint64_t occurrence = 0;
+
+  bool empty() const { return body == 0 && occurrence == 0; }
+  bool operator==(const AppearanceTarget&) const = default;
+};
+
+using InterferencePairs = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+class Document {
+public:
+  // Mints a fresh "doc:<n>" from the process-wide counter: the first document is doc:1.
+  Document(std::string name, std::string units);
+
+  // The number of a new feature or other numbered entity: the reserved number when one is set
+  // (raising the mark to it when higher) and no feature holds it, otherwise one above the mark.
+  // A reserved number declined that way is kept in `declined_reserved_numbers` for the log.
+  std::uint64_t next_entity_number();
+  // The first reserved body number that is neither 0 nor issued before, otherwise one above the
+  // mark; recorded as issued.
+  std::uint64_t next_body_number();
+  // Raises each mark to the given value when that is higher; never lowers one.
+  void raise_number_marks(std::uint64_t feature_mark, std::uint64_t body_mark);
+  // What a replayed record asks for: the feature number and the body numbers it was issued when
+  // it was recorded, and whether it is a curve-deriving sketch command recorded without a
+  // feature number. Cleared after the record ran.
+  void reserve_numbers(std::uint64_t feature, std::vector<std::uint64_t> bodies, bool unnumbered_derivation);
+  void clear_reserved_numbers();
+
+  // Lookups by id: binary searches by the id's number, then the stored id text compared byte for
+  // byte; null (or empty) when nothing matches. A pointer stays valid until its table changes.
+  const Body* find_body(std::string_view id) const;
+  const sketch::Sketch* find_sketch(std::string_view id) const;
+  std::optional<sketch::Sketch> copy_sketch(std::string_view id) const;
+  const ConstructionPlane* find_plane(std::string_view id) const;
+  const ConstructionAxis* find_axis(std::string_view id) const;
+  const ConstructionPoint* find_point(std::string_view id) const;
+  const CoordinateSystem* find_coordinate_system(std::string_view id) const;
+  const Canvas* find_canvas(std::string_view id) const;
+  const ReferenceMesh* find_reference_mesh(std::string_view id) const;
+  // The first in timeline order with the number (the first in list order for a parameter name).
+  const Feature* find_feature(std::uint64_t number) const;
+  const IntentNote* find_feature_intent(std::uint64_t number) const;
+  const DocumentParameter* find_parameter(std::string_view name) const;
+  const Colour* body_appearance(std::string_view id) const;
+  const Material* body_material(std::string_view id) const;
+  const SheetMetalRule* body_sheet_metal_rule(std::string_view id) const;
+  std::optional<double> body_opacity(std::string_view id) const;
+
+  // Whether the document holds the entity an id names (a sub-entity through its owner).
+  bool has_entity(std::string_view id) const;
+  // The display name of a named record; empty for ids whose records carry no name of their own.
+  std::optional<std::string> entity_name(std::string_view id) const;
+  // Renames the named record with this id text, found as `entity_name` finds it; nothing happens
+  // when none has it.
+  void set_entity_name(std::string_view id, std::string name);
+  // The document's own metadata for an empty id, else the metadata of the component with that
+  // id text; null when there is none.
+  const PartMetadata* find_metadata(std::string_view id) const;
+  // An appearance id ("bd:<n>", "fc:<body>.<face>", "oc:<n>") as a target in this document.
+  AppearanceTarget resolve_appearance_target(std::string_view id) const;
+  // Writes the colour to the target; an empty colour clears it.
+  void apply_appearance(const AppearanceTarget& target, const std::optional<Colour>& colour);
+
+  // Stored references to faces, edges and vertices. The reference key of an element id depends
+  // on its durable name and, recursively, on the names it points at, never on the numbers, so
+  // it finds the same element in a model rebuilt with other numbers. Nothing when the id names
+  // no element record.
+  std::optional<std::string> reference_key_of(std::string_view id) const;
+  // The element of a body whose key this is: the lowest live match, else the highest retired one.
+  std::optional<std::string> element_of_reference_key(EntityKind kind, std::uint64_t body,
+                                                      std::string_view key) const;
+  // Null while a recorded id is in order, else {"code": "TOPOLOGY_REFERENCE_GONE"} or
+  // {"code": "TOPOLOGY_REFERENCE_AMBIGUOUS", "candidates": [ids]}.
+  json entity_reference_issue(std::string_view id) const;
+  json reference_issue(const sketch::Support& support) const;
+
+  // Recording: drops the steps that had been undone, then joins the records to the newest step
+  // when the group token is not empty and the step has the same token and client, else opens a
+  // new step; the position ends after the last step. A feature is appended to the timeline and
+  // kept in the step. Never changes the revision: the step that changed the model raised it.
+  void record_step(std::vector<UndoRecord> records, std::string command, std::string label, std::string client_id,
+                   std::string group, std::optional<Feature> feature = std::nullopt);
+  void record_step(UndoRecord record, std::string command, std::string label, std::string client_id,
+                   std::string group, std::optional<Feature> feature = std::nullopt);
+
+  // Undo and redo of one step: null, changing nothing, when there is no step to move over.
+  // Otherwise they restore (re-apply) its records, take its features out of (put them back into)
+  // the timeline, move the position and raise the revision by one. The pointer stays valid until
+  // the history changes.
+  const UndoStep* undo_step();
+  const UndoStep* redo_step();
+  // One record's before-image and after-image. Rebuild and feature-only records restore nothing.
+  void undo_record(const UndoRecord& record);
+  void redo_record(const UndoRecord& record);
+  // The step an undo (a redo) would move over; null when there is none.
+  const UndoStep* last_done_step() const;
+  const UndoStep* next_redo_step() const;
+
+  // Carrying the history across a rebuild: a replay reproduces the steps of recorded commands but
+  // neither the rebuild steps nor the original time stamps. Save both from the live document,
+  // then give them to the rebuilt one: texts first, then the rebuild steps.
+  std::vector<SavedRebuildStep> save_rebuild_steps() const;
+  std::vector<SavedStepText> save_undo_step_texts() const;
+  void restore_undo_step_texts(std::vector<SavedStepText> texts);
+  void reinsert_rebuild_steps(std::vector<SavedRebuildStep> saved);
+  void drop_redo_steps();
+
+  // The steps of changes to the timeline itself. Each raises the revision by one and records one
+  // step under the texts' label or its own default label; the rebuild steps never join another.
+  void record_rebuild_step(std::uint64_t feature, json arguments_before, json arguments_after,
+                           std::string command_before, std::string command_after, StepTexts texts);
+  void record_roll_back(std::string marker_before, std::string marker_after, StepTexts texts);
+  // The places are the numbers of the features the moved one followed (0 = first).
+  void record_feature_move(std::uint64_t feature, std::uint64_t position_before, std::uint64_t position_after,
+                           StepTexts texts);
+  void record_plane_edit(std::uint64_t plane, json arguments_before, json arguments_after, StepTexts texts);
+  // Appends a feature that makes no geometry; under a group token it can join a gesture's step.
+  void append_feature_record(Feature feature, StepTexts texts, std::string group);
+
+  // --- Drawing steps -------------------------------------------------------------------------
+  // Each change is one labelled undo step holding the one drawing it changed, before and after,
+  // and one revision. Drawings, sheets and views are addressed by number (the n of their id); a
+  // number that names nothing gives null or false and changes nothing: no counter, no revision,
+  // no step. The options' label, when not empty, replaces the default label word for word. A
+  // returned pointer points into the drawings and is valid until they next change. The finders
+  // compare the whole id text, so only an id's canonical spelling finds its record.
+  const Drawing* add_drawing(std::string name, DraftingStandard standard, ProjectionAngle projection,
+                             StepOptions options);
+  const Sheet* add_sheet(std::uint64_t drawing, std::string name, double width, double height, double scale,
+                         StepOptions options);
+  bool delete_drawing(std::uint64_t drawing, StepOptions options);
+  bool remove_sheet(std::uint64_t sheet, StepOptions options);
+  // `position` is 1-based within the sheet's drawing; outside 1..count nothing changes (false).
+  bool set_sheet(std::uint64_t sheet, std::optional<double> width, std::optional<double> height,
+                 std::optional<double> scale, std::optional<std::uint64_t> position, std::vector<SheetItemMove> moves,
+                 StepOptions options);
+  const Drawing* find_drawing(std::string_view id) const;
+  const Sheet* find_sheet(std::string_view id) const;
+  const Drawing* find_drawing_of_sheet(std::string_view id) const;
+  const View* find_drawing_view(std::string_view id) const;
+  const Sheet* find_sheet_of_view(std::string_view id) const;
+  const Drawing* find_drawing_of_view(std::string_view id) const;
+
+  const View* place_view(std::uint64_t sheet, std::string name, std::vector<std::string> bodies,
+                         ViewDirection direction, double x, double y, std::optional<double> scale, bool hiddenLines,
+                         bool tangentEdges, StepOptions options);
+  const View* flat_pattern_view(std::uint64_t sheet, std::string name, std::string body, double x, double y,
+                                std::optional<double> scale, StepOptions options);
+  // Children go on their parent's sheet.
+  const View* project_view(std::uint64_t parent, std::string name, std::vector<std::string> bodies,
+                           ProjectionSide side, double offset, std::optional<double> scale, bool hiddenLines,
+                           bool tangentEdges, StepOptions options);
+  const View* section_view(std::uint64_t parent, std::string name, std::vector<std::string> bodies,
+                           ProjectionSide side, double offset, double section, std::optional<double> scale,
+                           bool hiddenLines, bool tangentEdges, StepOptions options);
+  const View* detail_view(std::uint64_t parent, std::string name, std::vector<std::string> bodies,
+                          DetailWindow window, double x, double y, std::optional<double> scale, bool hiddenLines,
+                          bool tangentEdges, StepOptions options);
+  const View* auxiliary_view(std::uint64_t parent, std::string name, std::vector<std::string> bodies,
+                             AuxiliaryHinge hinge, double offset, std::optional<double> scale, bool hiddenLines,
+                             bool tangentEdges, StepOptions options);
+  // Removes the view and every view made from it, at any depth, on its sheet.
+  bool remove_view(std::uint64_t view, StepOptions options);
+  // Present arguments are written; a present-and-empty inner optional clears the field. `detail`
+  // is written only on a detail view and `auxiliary` only on an auxiliary view.
+  bool set_view(std::uint64_t view, std::optional<std::vector<std::string>> bodies,
+                std::optional<ViewDirection> direction, std::optional<double> x, std::optional<double> y,
+                std::optional<std::optional<double>> scale, std::optional<bool> hiddenLines,
+                std::optional<double> offset, std::optional<std::optional<double>> section, StepOptions options,
+                std::optional<DetailWindow> detail, std::optional<AuxiliaryHinge> auxiliary,
+                std::optional<std::optional<ViewBreak>> broken, std::optional<std::optional<ViewBreakout>> breakout,
+                std::optional<bool> tangentEdges);
+
+  // `entity_keys` are the operands accepted unfound during a replay (the records' `unresolved`).
+  const Annotation* add_annotation(std::uint64_t view, AnnotationKind kind, std::string text,
+                                   std::vector<std::string> entities, double x, double y, StepOptions options,
+                                   std::vector<std::string> entity_keys);
+  // One step for the whole list; the ids in input order. Empty, recording nothing, when the view
+  // is missing or the list is empty.
+  std::vector<std::string> add_balloons(std::uint64_t view, std::vector<Annotation> balloons, StepOptions options);
+  const DrawingDimension* add_dimension(std::uint64_t view, DimensionKind kind, std::vector<std::string> entities,
+                                        double x, double y, StepOptions options, DimensionTolerance tolerance,
+                                        std::optional<std::int32_t> precision, bool dualUnits,
+                                        std::vector<std::string> entity_keys);
+  const GdtSymbol* add_gdt_symbol(std::uint64_t view, GdtSymbol symbol, StepOptions options);
+  // Entity keys are written only together with present entities.
+  bool set_annotation(std::uint64_t annotation, std::optional<AnnotationKind> kind, std::optional<std::string> text,
+                      std::optional<std::vector<std::string>> entities, std::optional<double> x,
+                      std::optional<double> y, StepOptions options, std::vector<std::string> entity_keys);
+  bool set_dimension(std::uint64_t dimension, std::optional<DimensionKind> kind,
+                     std::optional<std::vector<std::string>> entities, std::optional<double> x,
+                     std::optional<double> y, StepOptions options, std::optional<DimensionTolerance> tolerance,
+                     std::optional<std::optional<std::int32_t>> precision, std::optional<bool> dualUnits,
+                     std::vector<std::string> entity_keys);
+  // A value equal to the stored one is success without a step.
+  bool set_gdt_symbol(std::uint64_t symbol, GdtSymbol value, StepOptions options);
+  bool remove_annotation(std::uint64_t annotation, StepOptions options);
+  bool remove_dimension(std::uint64_t dimension, StepOptions options);
+  bool remove_gdt_symbol(std::uint64_t symbol, StepOptions options);
+  const Annotation* find_drawing_annotation(std::string_view id) const;
+  const View* find_view_of_annotation(std::string_view id) const;
+  const DrawingDimension* find_drawing_dimension(std::string_view id) const;
+  const View* find_view_of_dimension(std::string_view id) const;
+  const GdtSymbol* find_gdt_frame(std::string_view id) const;
+  const View* find_view_of_gdt_symbol(std::string_view id) const;
+
+  // Bend and hole tables belong to a view, the others to a sheet; a sheet has one title block at
+  // most, so a second insert gives null.
+  const BendTable* insert_bend_table(std::uint64_t view, double x, double y, TableGrowth direction,
+                                     StepOptions options);
+  const HoleTable* insert_hole_table(std::uint64_t view, std::string origin, double x, double y,
+                                     TableGrowth direction, StepOptions options);
+  const BomTable* insert_bom_table(std::uint64_t sheet, double x, double y, BomMode mode, TableGrowth direction,
+                                   std::vector<std::string> columns, StepOptions options);
+  const RevisionTable* insert_revision_table(std::uint64_t sheet, double x, double y, TableGrowth direction,
+                                             std::vector<RevisionRow> rows, StepOptions options);
+  const TitleBlock* insert_title_block(std::uint64_t sheet, double x, double y, std::string company,
+                                       std::string drawn, std::string checked, std::string approved,
+                                       std::string date, StepOptions options);
+  bool set_bend_table(std::uint64_t table, std::optional<double> x, std::optional<double> y,
+                      std::optional<TableGrowth> direction, StepOptions options);
+  bool set_hole_table(std::uint64_t table, std::optional<std::string> origin, std::optional<double> x,
+                      std::optional<double> y, std::optional<TableGrowth> direction, StepOptions options);
+  bool set_bom_table(std::uint64_t table, std::optional<double> x, std::optional<double> y,
+                     std::optional<BomMode> mode, std::optional<TableGrowth> direction,
+                     std::optional<std::vector<std::string>> columns, StepOptions options);
+  bool set_revision_table(std::uint64_t table, std::optional<double> x, std::optional<double> y,
+                          std::optional<TableGrowth> direction, std::optional<std::vector<RevisionRow>> rows,
+                          StepOptions options);
+  bool set_title_block(std::uint64_t block, std::optional<double> x, std::optional<double> y,
+                       std::optional<std::string> company, std::optional<std::string> drawn,
+                       std::optional<std::string> checked, std::optional<std::string> approved,
+                       std::optional<std::string> date, StepOptions options);
+  bool remove_bend_table(std::uint64_t table, StepOptions options);
+  bool remove_hole_table(std::uint64_t table, StepOptions options);
+  bool remove_bom_table(std::uint64_t table, StepOptions options);
+  bool remove_revision_table(std::uint64_t table, StepOptions options);
+  bool remove_title_block(std::uint64_t block, StepOptions options);
+  const BendTable* find_bend_table(std::string_view id) const;
+  const View* find_view_of_bend_table(std::string_view id) const;
+  const HoleTable* find_hole_table(std::string_view id) const;
+  const View* find_view_of_hole_table(std::string_view id) const;
+  const BomTable* find_bom_table(std::string_view id) const;
+  const Sheet* find_sheet_of_bom_table(std::string_view id) const;
+  const RevisionTable* find_revision_table(std::string_view id) const;
+  const Sheet* find_sheet_of_revision_table(std::string_view id) const;
+  const TitleBlock* find_title_block(std::string_view id) const;
+  const Sheet* find_sheet_of_title_block(std::string_view id) const;
+  // --- End of drawing steps ------------------------------------------------------------------
+
+  // --- Tree, record-editing and organisation steps -------------------------------------------
+  // A step reports a missing target by its result (null, false, 0) and then changes nothing. One
+  // that changes the model raises the revision by one and records one undo step, except where
+  // said otherwise; the options' label, when not empty, replaces the default label word for word.
+
+  // The browser tree, built afresh: depth 0 or less the root alone, 1 the root's folders, 2 all
+  // that is filed, 3 faces and sketch curves too. A page is a slice of its pre-order walk.
+  json tree(std::int32_t depth) const;
+  TreePage tree_page(std::int32_t depth, std::uint64_t limit, std::uint64_t start) const;
+  // The document's id followed by "/bodies", "/sketches", "/construction", "/reference" and
+  // "/components".
+  std::string bodies_folder_id() const;
+  std::string sketches_folder_id() const;
+  std::string construction_folder_id() const;
+  std::string reference_folder_id() const;
+  std::string placements_folder_id() const;
+  // The reference issue of each of the plane's bases, in order.
+  std::vector<json> plane_reference_issues(const ConstructionPlane& plane) const;
+
+  // Creation: the kind's counter gives the number, the draft's name or the kind's word and the
+  // number the name ("Create <name>"; "Import <name>" for reference meshes and canvases, and a
+  // canvas never joins an undo group). The new record's number.
+  std::uint64_t add_construction_plane(PlaneDraft draft);
+  std::uint64_t add_construction_axis(AxisDraft draft);
+  std::uint64_t add_construction_point(PointDraft draft);
+  std::uint64_t add_coordinate_system(CoordinateSystemDraft draft);
+  std::uint64_t add_reference_mesh(ReferenceDraft draft);
+  std::uint64_t add_canvas(CanvasDraft draft);
+  std::optional<ConstructionPlane> copy_construction_plane(std::string_view id) const;
+  // The plane with the given plane's number becomes it, whole ("Edit <old name>").
+  bool edit_construction_plane(ConstructionPlane plane, StepOptions options);
+  void edit_canvas_frame(std::uint64_t canvas, CanvasFrame frame, StepSource source);
+  // The colour a face (a placement) has of its own; null when it has none or is not there.
+  const Colour* face_colour(std::string_view id) const;
+  const Colour* placement_colour(std::string_view id) const;
+  bool is_origin_plane_visible(std::int32_t index) const;
+  // Removes every explode state, section state and named view with this id; not undoable.
+  bool remove_display_state(std::string_view id);
+
+  std::uint64_t add_sketch(SketchDraft draft);
+  // The sketch with the edited copy's number becomes the copy ("Edit <old name>").
+  bool edit_sketch(sketch::Sketch sketch, SketchEditStep step);
+  void set_parameters(std::vector<DocumentParameter> parameters, ParameterStep step);
+
+  // Folders file bodies, sketches, placements and folders; timeline groups gather features. A
+  // returned reference is valid until its list next changes.
+  const Folder& create_folder(std::string name, std::uint64_t parent, StepOptions options);
+  // How many members and subfolders were released (subfolders move up to the folder's parent).
+  std::uint64_t delete_folder(std::uint64_t number, StepOptions options);
+  // How many memberships changed; folder 0 takes things out of every folder.
+  std::uint64_t move_to_folder(std::vector<std::string> ids, std::uint64_t folder, StepOptions options);
+  const Folder* find_folder(std::string_view id) const;
+  // Whether `sought` is `start` or one of its ancestors (that number); a loop answers where it
+  // was found to close.
+  std::optional<std::uint64_t> folder_chain_meets(std::uint64_t sought, std::uint64_t start) const;
+  const TimelineGroup& create_timeline_group(std::string name, std::vector<std::uint64_t> features,
+                                             StepOptions options);
+  std::uint64_t delete_timeline_group(std::uint64_t number, StepOptions options);
+  std::uint64_t move_to_timeline_group(std::vector<std::uint64_t> features, std::uint64_t group, StepOptions options);
+  const TimelineGroup* find_timeline_group(std::string_view id) const;
+
+  // Saved pictures, visibility, opacity and units raise the revision but record no undo step, so
+  // undo and redo pass them by. Only renaming is undoable ("Rename <old name>").
+  const NamedView& add_named_view(NamedView view);
+  bool update_named_view(std::uint64_t number, std::optional<ViewCamera> camera,
+                         std::optional<std::string> display_style, std::optional<std::string> section,
+                         std::optional<std::string> explode, std::optional<std::vector<std::string>> hidden_ids);
+  const NamedView* find_named_view(std::string_view id) const;
+  const SectionState& add_section_state(std::string name, Vec3 origin, Vec3 normal);
+  bool set_section_plane(std::uint64_t number, Vec3 origin, Vec3 normal);
+  const SectionState* find_section_state(std::string_view id) const;
+  bool rename(std::string_view id, std::string name, StepOptions options);
+  bool set_visible(std::string_view id, bool visible);
+  std::optional<bool> visibility_of(std::string_view id) const;
+  bool set_body_opacity(std::string_view id, double opacity);
+  bool set_units(std::string units);
+
+  // The assembly tree, read only.
+  const Component* find_component(std::string_view id) const;
+  const Occurrence* find_occurrence(std::string_view id) const;
+  const RigidGroup* find_rigid_group(std::string_view id) const;
+  const ExplodeState* find_explode_state(std::string_view id) const;
+  // The placement that holds this one in space: itself or its nearest grounded ancestor.
+  const Occurrence* grounded_ancestor(std::uint64_t occurrence) const;
+  // 1 for the first placement of its component under its parent, 2 for the second...; 0 when absent.
+  std::uint64_t occurrence_ordinal(const Occurrence& occurrence) const;
+  // The placement and every placement nested in it at any depth: it first, then in list order.
+  std::vector<std::uint64_t> occurrence_subtree(std::uint64_t occurrence) const;
+  std::vector<std::uint64_t> occurrence_subtree_bodies(std::uint64_t occurrence) const;
+  std::vector<std::uint64_t> rigid_group_of(std::uint64_t occurrence) const;
+  bool interference_pair_ignored(std::uint64_t a, std::uint64_t b) const;
+
+  // Facts that change no geometry; each applies all its entries or, when one names nothing,
+  // none. The intent steps leave the revision alone.
+  bool set_appearance(std::vector<AppearanceChange> changes, StepOptions options);
+  bool set_material(std::vector<MaterialChange> changes, StepOptions options);
+  bool set_sheet_metal_rule(std::vector<SheetMetalRuleChange> changes, StepOptions options);
+  bool set_feature_intent(std::vector<FeatureIntentChange> changes, StepOptions options);
+  bool set_parameter_intent(std::vector<ParameterIntentChange> changes, StepOptions options);
+  // An empty id names the document's own metadata.
+  bool set_metadata(std::string_view id, PartMetadata metadata, StepOptions options);
+  const IntentNote* find_parameter_intent(std::string_view name) const;
+
+  // Bodies, sketches and construction geometry, all in one undo step; false, deleting nothing,
+  // when an id is repeated, names nothing or names another kind.
+  bool delete_entities(std::vector<std::string> ids, StepOptions options);
+  // --- End of tree, record-editing and organisation steps -------------------------------------
+
+  // --- Body, component, joint and assembly steps ---------------------------------------------
+  // Every body is born here: the next body number, the name, the representation, what it takes
+  // over from its source body and fresh element names. `create_body` is one "Create <name>" step;
+  // the returned body is valid until the body list next changes. `add_body_from_shape` adds an
+  // exact body inside a step its caller records, at the caller's revision.
+  const Body& create_body(BodyDraft draft);
+  std::string add_body_from_shape(ResultBody result, std::uint64_t occurrence, std::uint64_t at_revision,
+                                  std::vector<UndoRecord>& records);
+  // Replaces, adds and removes bodies as one step, or refuses the whole request (`ok` false) with
+  // nothing changed: an empty request, a missing body, a body replaced or removed twice, or a
+  // replaced body also removed.
+  AppliedChanges apply_step_changes(StepChanges changes, EditStep step);
+  // Replaces geometry only; planes and sketches on rigidly moved bodies go along.
+  bool replace_bodies(std::vector<BodyReplacement> replacements, EditStep step);
+
+  // Components and placements. Creation, insertion and placement never refuse what they are
+  // told, except an import whose indexes point past its own lists (all zero and empty then).
+  CreatedComponent create_component(ComponentDraft draft);
+  std::vector<std::uint64_t> add_imported_components(ComponentImport& import, std::uint64_t top,
+                                                     std::uint64_t feature, std::vector<UndoRecord>& records);
+  InsertedComponent insert_component(ComponentDraft draft, std::vector<ResultBody> bodies, ComponentImport import);
+  PlacedComponent place_component(PlacementDraft draft);
+  // The new bodies' ids; empty when refused, with nothing changed.
+  std::vector<std::string> replace_component(ComponentReplacement replacement);
+  void record_relink(std::string from, std::string to, std::string command, std::string label,
+                     std::string client_id);
+
+  // Joints: 0 when the body changes were refused. The lookups compare whole id texts; a joint is
+  // found by its child only.
+  std::uint64_t create_joint(JointDraft draft);
+  const Joint* find_joint(std::string_view id) const;
+  const Joint* find_joint_of_occurrence(std::uint64_t occurrence) const;
+
+  // Patterns, drives, rigid groups, grounding, interference pairs and explode states. A miss
+  // gives 0, false or empty results with nothing changed. Explode states are not undoable.
+  PatternedPlacements pattern_occurrence(PatternDraft draft);
+  bool drive_joint(std::uint64_t joint, std::array<double, 3> values, std::vector<BodyReplacement> replacements,
+                   DriveStep step);
+  std::uint64_t create_rigid_group(RigidGroupDraft draft);
+  const RigidGroup* find_rigid_group_of_occurrence(std::uint64_t occurrence) const;
+  std::uint64_t set_grounded(std::vector<std::uint64_t> occurrences, bool grounded, StepOptions options);
+  bool set_interference_ignored(std::uint64_t first, std::uint64_t second, bool ignored, StepOptions options);
+  const ExplodeState& add_explode_state(std::string name, std::vector<ExplodeOffset> offsets);
+  std::uint64_t set_explode_offset(std::uint64_t state, std::vector<std::uint64_t> bodies,
+                                   std::optional<Vec3> offset);
+  // --- End of body, component, joint and assembly steps --------------------------------------
+
+  // --- The document's state, read only --------------------------------------------------------
+  const std::string& id() const { return id_; }
+  const std::string& name() const { return name_; }
+  const std::string& units() const { return units_; }
+  // A document rebuilt to replace this one takes its id and name.
+  void take_identity_of(const Document& replaced);
+
+  // Each table in ascending number. The mutable forms are for building a model record by record
+  // (loading, tests); the editing members above are the way a command changes a model.
+  const BodyTable& bodies() const { return bodies_; }
+  BodyTable& bodies() { return bodies_; }
+  const SketchTable& sketches() const { return sketches_; }
+  SketchTable& sketches() { return sketches_; }
+  const PlaneTable& planes() const { return planes_; }
+  PlaneTable& planes() { return planes_; }
+  const AxisTable& axes() const { return axes_; }
+  AxisTable& axes() { return axes_; }
+  const PointTable& points() const { return points_; }
+  PointTable& points() { return points_; }
+  const CoordinateSystemTable& coordinate_systems() const { return coordinate_systems_; }
+  CoordinateSystemTable& coordinate_systems() { return coordinate_systems_; }
+  const ReferenceMeshTable& reference_meshes() const { return reference_meshes_; }
+  ReferenceMeshTable& reference_meshes() { return reference_meshes_; }
+  const CanvasTable& canvases() const { return canvases_; }
+  CanvasTable& canvases() { return canvases_; }
+  const ComponentTable& components() const { return components_; }
+  ComponentTable& components() { return components_; }
+  const OccurrenceTable& occurrences() const { return occurrences_; }
+  OccurrenceTable& occurrences() { return occurrences_; }
+  const PartMetadata& metadata() const { return metadata_; }
+  PartMetadata& metadata() { return metadata_; }
+  const JointTable& joints() const { return joints_; }
+  JointTable& joints() { return joints_; }
+  const RigidGroupTable& rigid_groups() const { return rigid_groups_; }
+  RigidGroupTable& rigid_groups() { return rigid_groups_; }
+  // Body-number pairs left out of interference checks, smaller number first.
+  const InterferencePairs& ignored_interference_pairs() const { return ignored_interference_pairs_; }
+  InterferencePairs& ignored_interference_pairs() { return ignored_interference_pairs_; }
+  const ExplodeStateTable& explode_states() const { return explode_states_; }
+  ExplodeStateTable& explode_states() { return explode_states_; }
+  const SectionStateTable& section_states() const { return section_states_; }
+  SectionStateTable& section_states() { return section_states_; }
+  const NamedViewTable& named_views() const { return named_views_; }
+  NamedViewTable& named_views() { return named_views_; }
+  const FolderTable& folders() const { return folders_; }
+  FolderTable& folders() { return folders_; }
+  const TimelineGroupTable& timeline_groups() const { return timeline_groups_; }
+  TimelineGroupTable& timeline_groups() { return timeline_groups_; }
+  const DrawingTable& drawings() const { return drawings_; }
+  DrawingTable& drawings() { return drawings_; }
+  // The timeline, in timeline order.
+  const FeatureList& features() const { return features_; }
+  FeatureList& features() { return features_; }
+  const ParameterList& parameters() const { return parameters_; }
+  ParameterList& parameters() { return parameters_; }
+  // dp:1 (XY), dp:2 (XZ), dp:3 (YZ).
+  const std::array<bool, 3>& origin_plane_visible() const { return origin_plane_visible_; }
+  DisplayMeshCache& mesh_cache() { return mesh_cache_; }
+  const DisplayMeshCache& mesh_cache() const { return mesh_cache_; }
+
+  // --- Counters and marks: they only grow ------------------------------------------------------
+  // The counter of a numbered kind (sk, pl, ax, pt, cs, rm, cv, cp, oc, jt, rg, ex, sx, nv, fd, tg
+  // and the drawing kinds); 0 for a kind without one.
+  std::uint64_t counter(EntityKind kind) const;
+  std::uint64_t body_number_mark() const { return bodies_.counter(); }
+  // The numbers the next bodies must take, front first, and every body number issued, in order.
+  const std::vector<std::uint64_t>& reserved_body_numbers() const { return reserved_body_numbers_; }
+  const std::vector<std::uint64_t>& issued_body_numbers() const { return issued_body_numbers_; }
+  std::uint64_t feature_number_mark() const { return feature_number_mark_; }
+  std::uint64_t reserved_feature_number() const { return reserved_feature_number_; }
+  bool replay_unnumbered_derivation() const { return replay_unnumbered_derivation_; }
+  // How many feature numbers were issued: a command compares it before and after.
+  std::uint64_t feature_numbers_issued() const { return feature_numbers_issued_; }
+  std::uint64_t last_feature_number() const { return last_feature_number_; }
+  // Every reserved number not issued because a feature already held it, in order.
+  const std::vector<std::uint64_t>& declined_reserved_numbers() const { return declined_reserved_numbers_; }
+  std::uint64_t revision() const { return revision_; }
+
+  // --- The undo history -------------------------------------------------------------------------
+  const SharedList<UndoStep>& undo_steps() const { return undo_steps_; }
+  // Steps applied; those at and after it can be redone.
+  std::uint64_t undo_position() const { return undo_position_; }
+  std::uint64_t step_counter() const { return step_counter_; }
+  std::uint64_t operation_counter() const { return operation_counter_; }
+
+private:
+  // Replaces the geometry of the named bodies; the before- and after-images of those bodies. The
+  // geometry is moved out of the replacements, their numbers and motions stay. Nothing, changing
+  // nothing, for an empty list, a missing body or a body named twice. Raises the revision and
+  // records no step.
+  std::optional<undo::ModifyBodies> apply_body_replacements(std::vector<BodyReplacement>& replacements);
+  // Construction planes that lie on faces of one rigidly moved body, and sketches on such faces or
+  // on those planes, follow the motion; one record per moved plane, then per moved sketch, is
+  // appended. Only references written as ids move: a reference key does not follow.
+  void carry_attached_geometry(const std::vector<BodyReplacement>& replacements, std::vector<UndoRecord>& records);
+  // The number a new record of a numbered kind takes.
+  std::uint64_t take_number(EntityKind kind);
+  // The drawing steps' common ending: the one drawing before and after, a revision and a step.
+  void record_drawing_change(std::uint64_t drawing, Shared<Drawing> before, std::string default_label,
+                             StepOptions options);
+  // Changes one drawing through `change(Drawing&)` and records the step; false when no drawing
+  // has the number.
+  template <typename Change>
+  bool change_drawing(std::uint64_t drawing, std::string default_label, StepOptions options, Change&& change);
+
+  // The ending of most steps: one revision (unless the step leaves the revision alone), the
+  // options' label or the default one, and one undo step of the one record with no feature.
+  void record_model_step(UndoRecord record, StepOptions options, std::string default_label,
+                         bool raises_revision = true);
+  // Numbers and names a new record of a construction, reference or canvas table ("Create
+  // <name>", or "Import <name>" when imported) and records it as one step.
+  template <typename Added, typename Table, typename Record>
+  std::uint64_t add_new_record(Table& table, Record record, const char* default_stem, bool imported,
+                               NewRecordTexts texts);
+
+  friend struct DrawingSteps;
+
+  std::string id_;
+  std::string name_;
+  std::string units_;
+  BodyTable bodies_;  // its counter is the body-number mark
+  std::vector<std::uint64_t> reserved_body_numbers_;
+  std::vector<std::uint64_t> issued_body_numbers_;
+  SketchTable sketches_;
+  PlaneTable planes_;
+  AxisTable axes_;
+  PointTable points_;
+  CoordinateSystemTable coordinate_systems_;
+  ReferenceMeshTable reference_meshes_;
+  CanvasTable canvases_;
+  ComponentTable components_;
+  OccurrenceTable occurrences_;
+  PartMetadata metadata_;
+  JointTable joints_;
+  RigidGroupTable rigid_groups_;
+  InterferencePairs ignored_interference_pairs_;
+  ExplodeStateTable explode_states_;
+  SectionStateTable section_states_;
+  NamedViewTable named_views_;
+  FolderTable folders_;
+  TimelineGroupTable timeline_groups_;
+  DrawingTable drawings_;
+  std::uint64_t feature_number_mark_ = 0;      // highest feature number issued
+  std::uint64_t reserved_feature_number_ = 0;  // set by a replay: the number to issue next
+  bool replay_unnumbered_derivation_ = false;
+  std::uint64_t feature_numbers_issued_ = 0;
+  std::uint64_t last_feature_number_ = 0;
+  std::vector<std::uint64_t> declined_reserved_numbers_;
+  FeatureList features_;
+  ParameterList parameters_;
+  std::array<bool, 3> origin_plane_visible_{};
+  std::uint64_t revision_ = 0;
+  SharedList<UndoStep> undo_steps_;
+  std::uint64_t undo_position_ = 0;
+  std::uint64_t step_counter_ = 0;
+  std::uint64_t operation_counter_ = 0;
+  DisplayMeshCache mesh_cache_;
+};
+
+}  // namespace kelvo::doc

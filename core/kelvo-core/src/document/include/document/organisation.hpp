@@ -1,0 +1,41 @@
+#pragma once
+// Records that organise a document without touching its geometry: browser folders, timeline
+// groups and saved cutting planes.
+#include <cstdint>
+#include <string>
+
+#include "kelvo/values.hpp"
+
+namespace kelvo::doc {
+
+// Membership lives on the members (a body's, sketch's or occurrence's `folder`).
+struct Folder {
+  std::string id;  // fd:<n>
+  std::uint64_t number = 0;
+  std::string name;
+  std::uint64_t parent = 0;  // the folder it is filed in; 0 at the root
+
+  bool operator==(const Folder&) const = default;
+};
+
+// Membership lives on the features (`group_index`).
+struct TimelineGroup {
+  std::string id;  // tg:<n>
+  std::uint64_t number = 0;
+  std::string name;
+
+  bool operator==(const TimelineGroup&) const = default;
+};
+
+// A cutting plane composed at draw time; it never cuts geometry.
+struct SectionState {
+  std::string id;  // sx:<n>
+  std::uint64_t number = 0;
+  std::string name;
+  Vec3 origin;
+  Vec3 normal;  // points at the material cut away; unit length unless it was zero
+
+  bool operator==(const SectionState&) const = default;
+};
+
+}  // namespace kelvo::doc

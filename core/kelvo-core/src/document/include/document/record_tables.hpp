@@ -1,0 +1,31 @@
+#pragma once
+// The table of each numbered top-level kind a document holds.
+#include "document/assembly.hpp"
+#include "document/body.hpp"
+#include "document/construction.hpp"
+#include "document/organisation.hpp"
+#include "document/record_table.hpp"
+#include "kelvo/entity_id.hpp"
+#include "sketch/sketch.hpp"
+
+namespace kelvo::doc {
+
+using BodyTable = RecordTable<Body, EntityKind::body>;
+using SketchTable = RecordTable<sketch::Sketch, EntityKind::sketch>;
+using PlaneTable = RecordTable<ConstructionPlane, EntityKind::construction_plane>;
+using AxisTable = RecordTable<ConstructionAxis, EntityKind::construction_axis>;
+using PointTable = RecordTable<ConstructionPoint, EntityKind::construction_point>;
+using CoordinateSystemTable = RecordTable<CoordinateSystem, EntityKind::coordinate_system>;
+using ReferenceMeshTable = RecordTable<ReferenceMesh, EntityKind::reference_mesh>;
+using CanvasTable = RecordTable<Canvas, EntityKind::canvas>;
+using ComponentTable = RecordTable<Component, EntityKind::component>;
+using OccurrenceTable = RecordTable<Occurrence, EntityKind::occurrence>;
+using JointTable = RecordTable<Joint, EntityKind::joint>;
+using RigidGroupTable = RecordTable<RigidGroup, EntityKind::rigid_group>;
+using ExplodeStateTable = RecordTable<ExplodeState, EntityKind::explode_state>;
+using SectionStateTable = RecordTable<SectionState, EntityKind::section_state>;
+using NamedViewTable = RecordTable<NamedView, EntityKind::named_view>;
+using FolderTable = RecordTable<Folder, EntityKind::folder>;
+using TimelineGroupTable = RecordTable<TimelineGroup, EntityKind::timeline_group>;
+
+}  // namespace kelvo::doc

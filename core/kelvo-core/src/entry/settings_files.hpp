@@ -1,0 +1,70 @@
+#pragma once
+// Where the settings files live, and the load and save steps start-up performs for the two user
+// stores (preferences and keyboard shortcuts).
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/build_info.hpp"
+#include "bus/session_startup.hpp"
+#include "kelvo/json.hpp"
+
+namespace kelvo::settings {
+
+// Each is the value of its variable when set and not empty (used as it stands, so a relative
+// value stays relative), else its default name in the data folder.
+std::filesystem::path preferences_file_path(const EnvSnapshot& env);    // KELVO_PREFERENCES_FILE
+std::filesystem::path shortcuts_file_path(const EnvSnapshot& env);      // KELVO_SHORTCUTS_FILE
+std::filesystem::path recent_file_path(const EnvSnapshot& env);         // KELVO_RECENT_FILE
+std::filesystem::path thumbnails_file_path(const EnvSnapshot& env);     // KELVO_THUMBNAIL_FILE
+std::filesystem::path shape_index_path(const EnvSnapshot& env);         // KELVO_SHAPE_INDEX
+std::filesystem::path templates_folder_path(const EnvSnapshot& env);    // KELVO_TEMPLATES_DIR
+std::filesystem::path fit_calibrations_file_path(const EnvSnapshot& env);  // KELVO_FIT_CALIBRATIONS
+std::filesystem::path printers_file_path(const EnvSnapshot& env);       // KELVO_PRINTERS
+
+// The two stores that live in memory are read once, at start-up, and report what they could not
+// use; these are the words that tell one store's file-level warnings from the other's.
+struct ReportedStoreTexts {
+  std::string_view unreadable;    // follows the path: " could not be read, so every ..."
+  std::string_view invalid_json;  // follows the parser's description: "), so every ..."
+};
+using StorePayloadParser = std::function<std::vector<std::string>(const json& root)>;
+
+// Reads the file and hands its JSON to `parse`, which fills the store entry by entry. No file is the
+// ordinary first run and says nothing; a file that cannot be read or parsed leaves the store as it
+// was with one warning; each warning of `parse` is put behind the path and ": ". A folder or a FIFO
+// at the path is unreadable, found without waiting on it.
+std::vector<std::string> reported_load(const std::filesystem::path& path, const ReportedStoreTexts& texts,
+                                       const StorePayloadParser& parse);
+
+// The entries of a store that lives only in its file (the recent documents, the thumbnails), read
+// afresh on every use: the objects of the payload array that carry every member of
+// `required_texts` as text. Anything else reads as no entries, without a word: no file, a file that
+// cannot be read or parsed, another version, no payload array. An empty path is a store not in use.
+std::vector<json> quiet_read(const std::filesystem::path& path, std::string_view payload_name,
+                             std::initializer_list<std::string_view> required_texts);
+
+// A file's `version` is understood when it is a JSON number equal to 1 (1 and 1.0 alike).
+bool is_store_version_one(const json* version);
+// The version as a warning names it: "missing", the compact JSON of a number or a text (a text
+// keeps its quotes), or "not a number".
+std::string store_version_text(const json* version);
+
+// The whole text of a store file: {payload, version 1}, two-space indentation, members in
+// ascending byte order, UTF-8 unescaped, one final line feed.
+std::string store_file_text(std::string_view payload_name, json payload);
+// Replaces the file with the text in one piece; empty on success, else the writer's sentence. The
+// previous file stays as it was when the write fails. An empty path is a store not in use: nothing
+// is written and nothing reported.
+std::string write_store_file(const std::filesystem::path& path, std::string_view text);
+
+// Until the shortcut table exists there is nothing to check a stored binding against, so nothing
+// is read yet and nothing is reported.
+std::vector<std::string> load_shortcuts(bus::Shortcuts& store, const std::filesystem::path& path);
+// Writes the store's file in one piece; empty on success, else the sentence for the log.
+std::string save_shortcuts(const bus::Shortcuts& store, const std::filesystem::path& path);
+
+}  // namespace kelvo::settings

@@ -1,0 +1,59 @@
+#pragma once
+// The reading side of the command journal: listing the journal files of a folder, telling whether
+// a running core still owns one, and reading one back into records.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/journal.hpp"
+#include "kelvo/json.hpp"
+#include "kelvo/reason.hpp"
+
+namespace kelvo::journal {
+
+struct JournalFile {
+  std::vector<Record> records;
+  std::int32_t version = 0;
+  std::string startedAt;
+  Reason failure;  // empty when the file was read
+  // A line was dropped: not a JSON object (a last line cut short by a crash), or a record without
+  // a command.
+  bool truncated = false;
+  std::uint64_t pid = 0;
+};
+
+// A record line holds one command's arguments, and a frame is at most 32 MiB; anything longer is
+// damage and is dropped without being held in memory.
+inline constexpr std::size_t max_line_bytes = std::size_t(64) << 20;
+
+// The ".jsonl" files directly in the folder, oldest first (their names begin with a UTC stamp).
+// A missing folder gives none; an error while walking it is thrown as a filesystem error.
+std::vector<std::filesystem::path> list_journals(const std::filesystem::path& folder);
+
+// Whether a running core still writes the file: its writer holds a lock for its whole life.
+bool file_in_use(const std::filesystem::path& path);
+
+// Never throws for a missing or malformed file: the problem is in `failure`.
+JournalFile read(const std::filesystem::path& path);
+
+// The twin of `write_extras`: "bodies", "refs" and "stamp" of a record line or document operation.
+void read_extras(const json& object, Record& record);
+
+// The (old, new) name pairs of the parameter renames among the records, in order.
+std::vector<std::pair<std::string, std::string>> parameter_renames(const std::vector<Record>& records);
+
+bool is_link_record(const Record& record);
+// The linked file's path text of a link record; empty for any other.
+std::string record_link_path(const Record& record);
+// A copy of the records with relative link paths resolved against the document file's folder.
+std::vector<Record> resolve_recipe_paths(const std::vector<Record>& records,
+                                         const std::filesystem::path& document_file);
+
+// The client id under which a record read from a file is replayed.
+std::string file_client_id(std::string_view client_id);
+
+}  // namespace kelvo::journal
