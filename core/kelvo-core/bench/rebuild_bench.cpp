@@ -1,6 +1,7 @@
 // A rebuild replays the whole recipe on the command thread. A 50-feature recipe (25 boxes, each
-// grown once) rebuilt as it is and through feature.edit, beside the 50 bare Open CASCADE boxes the
-// same recipe builds.
+// grown once) rebuilt as it is and through the commands that rewrite it (an edit, a suppression, a
+// move, the rollback marker, a branch switch), beside the 50 bare Open CASCADE boxes the same
+// recipe builds.
 #include <benchmark/benchmark.h>
 
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -102,5 +103,54 @@ void BM_FeatureEditOfFiftyFeatureRecipe(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FeatureEditOfFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
+
+// Each iteration sends the command twice, there and back, so that every one changes the part.
+void run_both_ways(benchmark::State& state, FiftyFeatures& recipe, const std::string& command, const json& there,
+                   const json& back) {
+  const bus::CommandDef& def = *recipe.registry.find(command);
+  for (auto _ : state) {
+    for (const json* args : {&there, &back}) {
+      recipe.context.args = *args;
+      bus::Outcome outcome = def.handler(recipe.context);
+      if (!outcome.ok) state.SkipWithError(outcome.error.message.c_str());
+      benchmark::DoNotOptimize(outcome);
+    }
+  }
+}
+
+// The last grow, which nothing after it needs: a search for its record and a rebuild to suppress
+// it, a rebuild alone to put it back.
+void BM_SuppressAndUnsuppressInFiftyFeatureRecipe(benchmark::State& state) {
+  FiftyFeatures recipe;
+  const std::string last = "ft:" + std::to_string(2 * kBoxes);
+  run_both_ways(state, recipe, "feature.suppress", {{"feature", last}, {"suppressed", true}},
+                {{"feature", last}, {"suppressed", false}});
+}
+BENCHMARK(BM_SuppressAndUnsuppressInFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
+
+// The last box moved to the front and back again: each move a rebuild in the new order.
+void BM_ReorderTwiceInFiftyFeatureRecipe(benchmark::State& state) {
+  FiftyFeatures recipe;
+  const std::string box = "ft:" + std::to_string(2 * kBoxes - 1);
+  run_both_ways(state, recipe, "feature.reorder", {{"feature", box}},
+                {{"feature", box}, {"after", "ft:" + std::to_string(2 * kBoxes - 2)}});
+}
+BENCHMARK(BM_ReorderTwiceInFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
+
+// Rolled back to the middle (half the recipe rebuilt) and forward to the end (all of it).
+void BM_RollBackAndForwardInFiftyFeatureRecipe(benchmark::State& state) {
+  FiftyFeatures recipe;
+  run_both_ways(state, recipe, "feature.set_rollback", {{"to", "ft:" + std::to_string(kBoxes)}}, {{"to", "end"}});
+}
+BENCHMARK(BM_RollBackAndForwardInFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
+
+// Two branches of the same recipe, switched between: each switch one replay of a whole recipe.
+void BM_SwitchBranchesOfFiftyFeatureRecipe(benchmark::State& state) {
+  FiftyFeatures recipe;
+  recipe.context.args = {{"name", "other"}};
+  recipe.registry.find("doc.branch")->handler(recipe.context);
+  run_both_ways(state, recipe, "doc.switch_branch", {{"name", "other"}}, {{"name", "main"}});
+}
+BENCHMARK(BM_SwitchBranchesOfFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -47,6 +47,13 @@ void write_extras(json& object, const Record& record) {
   if (record.stamp.is_object()) object["stamp"] = record.stamp;
 }
 
+json operation_to_json(const Record& record) {
+  json entry = {{"args", record.args}, {"clientId", record.clientId}, {"command", record.command}};
+  if (record.feature != 0) entry["feature"] = record.feature;
+  write_extras(entry, record);
+  return entry;
+}
+
 std::string record_line(const Record& record) {
   json line = {{"seq", record.seq},         {"at", record.at},       {"clientId", record.clientId},
                {"command", record.command}, {"args", record.args}, {"revision", record.revision}};

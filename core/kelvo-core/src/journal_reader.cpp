@@ -245,6 +245,21 @@ void read_extras(const json& object, Record& record) {
   }
 }
 
+std::optional<Record> operation_from_json(const json& value, std::uint64_t seq) {
+  if (!value.is_object()) return std::nullopt;
+  const json* command = member(value, "command");
+  if (!command || !command->is_string() || command->get_ref<const std::string&>().empty()) return std::nullopt;
+  Record record;
+  record.seq = seq;
+  record.fromFile = true;
+  record.command = command->get<std::string>();
+  take_string(value, "clientId", record.clientId);
+  if (const json* args = member(value, "args"); args && args->is_object()) record.args = *args;
+  take_unsigned(value, "feature", record.feature);
+  read_extras(value, record);
+  return record;
+}
+
 std::vector<std::pair<std::string, std::string>> parameter_renames(const std::vector<Record>& records) {
   std::vector<std::pair<std::string, std::string>> renames;
   for (const Record& record : records) {

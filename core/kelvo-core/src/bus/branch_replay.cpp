@@ -28,7 +28,7 @@ void add_replay_counts(ReplayCounts& counts, const journal::ReplayResult& replay
 void commit_replay_batch(std::vector<journal::Record>& batch, const Registry& registry, Session& session,
                          ReplayCounts& counts) {
   if (batch.empty()) return;
-  const journal::ReplayResult replay = journal::replay(batch, registry, session);
+  const journal::ReplayResult replay = journal::replay(batch, registry, session, {}, true);
   add_replay_counts(counts, replay);
   backfill_from_replay(batch, replay);
   RecordList& timeline = session.documents.front().timeline;

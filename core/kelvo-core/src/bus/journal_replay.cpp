@@ -182,7 +182,7 @@ void note_after(const bus::CommandDef& command, const Before& before, const Docu
 }  // namespace
 
 ReplayResult replay(const std::vector<Record>& records, const bus::Registry& registry, bus::Session& session,
-                    const std::vector<doc::DocumentParameter>& parameters) {
+                    const std::vector<doc::DocumentParameter>& parameters, bool recovering_journal) {
   ReplayResult result;
   result.features.assign(records.size(), 0);
   result.createdBodies.assign(records.size(), {});
@@ -195,6 +195,7 @@ ReplayResult replay(const std::vector<Record>& records, const bus::Registry& reg
   bus::ReplayContext replay_context;
   replay_context.renames = parameter_renames(records);
   replay_context.parameters = parameters;
+  replay_context.recovering_journal = recovering_journal;
 
   for (std::size_t index = 0; index < records.size(); ++index) {
     const Record& record = records[index];

@@ -55,7 +55,8 @@ inline constexpr int max_replay_nesting = 16;
 // command is unknown to this core. A refused record, or one whose handler threw (which leaves the
 // document as it was), is counted and the replay goes on; replay itself never throws for one.
 // `parameters`, when not empty, is the table argument expressions resolve against.
+// `recovering_journal` marks the records as a command journal's (see bus::ReplayContext).
 ReplayResult replay(const std::vector<Record>& records, const bus::Registry& registry, bus::Session& session,
-                    const std::vector<doc::DocumentParameter>& parameters = {});
+                    const std::vector<doc::DocumentParameter>& parameters = {}, bool recovering_journal = false);
 
 }  // namespace kelvo::journal

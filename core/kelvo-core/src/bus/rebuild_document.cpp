@@ -12,23 +12,21 @@ namespace kelvo::bus {
 
 namespace {
 
-constexpr MessageTemplate no_open_document{"rebuild.no_open_document", "There is no open document to rebuild."};
-
 void append_entity_once(std::vector<std::string>& list, const std::string& id) {
   if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
 }
 
-void take_rebuild_failure(RebuildReport& report, RebuildResult& result) {
-  report.message = std::move(result.message);
-  report.payload = std::move(result.details);
-  report.first_failure_index = result.failedSeq;
-  report.failed_command = std::move(result.failedCommand);
-  report.failed_feature = result.failedFeature;
-  report.failure_ids = std::move(result.entities);
-  report.missing_ids = std::move(result.missingEntities);
-}
-
 }  // namespace
+
+void RebuildReport::take_failure(RebuildResult& result) {
+  message = std::move(result.message);
+  payload = std::move(result.details);
+  first_failure_index = result.failedSeq;
+  failed_command = std::move(result.failedCommand);
+  failed_feature = result.failedFeature;
+  failure_ids = std::move(result.entities);
+  missing_ids = std::move(result.missingEntities);
+}
 
 void RebuildReport::set_message(const MessageTemplate& failure, json args) {
   message = render_message(failure.text, args);
@@ -42,7 +40,7 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
   report = RebuildReport{};
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) {
-    report.set_message(no_open_document, json::object());
+    report.set_message(rebuild_no_open_document, json::object());
     return;
   }
   doc::Document& old = *slot.document;
@@ -57,7 +55,7 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
       rebuild_with_edits(plain_records(slot.timeline), registry, *scratch, std::move(edits), std::move(reorders),
                          std::move(link_paths), slot.file_path, std::move(renames), parameters);
   if (!result.ok) {
-    take_rebuild_failure(report, result);
+    report.take_failure(result);
     return;
   }
   context.session->mesh_cache_hits += old.mesh_cache().hits;

@@ -23,6 +23,9 @@ namespace kelvo::bus {
 struct Context;
 class Registry;
 
+inline constexpr MessageTemplate rebuild_no_open_document{"rebuild.no_open_document",
+                                                          "There is no open document to rebuild."};
+
 struct RebuildReport {
   bool ok = false;
   std::string message;  // the failure sentence; empty on success
@@ -36,6 +39,8 @@ struct RebuildReport {
 
   // For a caller that fails without a replay: the sentence and its payload.
   void set_message(const MessageTemplate& message, json args);
+  // Takes a failed rebuild's sentence, record and ids.
+  void take_failure(RebuildResult& result);
 };
 
 // Replays the slot's recipe with the changes in a scratch session and, when every record

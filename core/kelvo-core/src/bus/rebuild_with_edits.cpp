@@ -135,9 +135,11 @@ bool apply_edits(RebuildResult& result, std::vector<FeatureEdit>& edits, const R
       }
     }
     // Relative link paths stay as recorded in this search: only the replay resolves them.
-    const EditTarget target = edit.plane != 0
-                                  ? find_plane_maker(result.timeline, registry, parameters, {}, edit.plane)
-                                  : find_feature_maker(result.timeline, registry, parameters, {}, edit.feature);
+    const bool known = edit.record && *edit.record < result.timeline.size();
+    const EditTarget target =
+        known ? EditTarget{true, *edit.record, result.timeline[*edit.record].command}
+        : edit.plane != 0 ? find_plane_maker(result.timeline, registry, parameters, {}, edit.plane)
+                          : find_feature_maker(result.timeline, registry, parameters, {}, edit.feature);
     result.targets[j] = target;
     if (!target.found) {
       result.fail(recipe_lacks_maker, {{"id", id}});

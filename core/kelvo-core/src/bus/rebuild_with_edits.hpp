@@ -5,6 +5,7 @@
 // caller decides what to keep of the result.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct FeatureEdit {
   json arguments;
   std::string command;  // empty: the record keeps its command
   std::uint64_t plane = 0;
+  // The making record's place in the recipe when the caller has already found it, which spares
+  // the search (a whole replay). Not for a rebuild that also moves records.
+  std::optional<std::uint64_t> record;
 };
 
 // The making record of `feature` goes after the making record of `after` (0: first of the

@@ -4,6 +4,7 @@
 
 #include "ai_control.hpp"
 #include "arg_expressions.hpp"
+#include "branch/branch_commands.hpp"
 #include "bus/registry/registry_commands.hpp"
 #include "catalogs/catalogs_commands.hpp"
 #include "document/document_commands.hpp"
@@ -77,6 +78,10 @@ void register_command_families(Registry& registry) {
   register_feature_commands(registry);
   register_feature_edit_command(registry);
   register_construct_edit_command(registry);
+  register_feature_suppress_commands(registry);
+  register_feature_reorder_command(registry);
+  register_feature_set_rollback_command(registry);
+  register_branch_commands(registry);
   register_hole_standards_command(registry);
   register_sheet_sizes_command(registry);
   register_design_rules_command(registry);

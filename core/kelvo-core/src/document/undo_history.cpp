@@ -195,6 +195,14 @@ void Document::reinsert_rebuild_steps(std::vector<SavedRebuildStep> saved) {
 
 void Document::drop_redo_steps() { undo_steps_.truncate(undo_position_); }
 
+std::uint64_t Document::applied_edit_steps() const {
+  std::uint64_t count = 0;
+  for (std::size_t i = 0; i < undo_position_ && i < undo_steps_.size(); ++i) {
+    if (!undo_steps_[i].rebuild_record()) ++count;
+  }
+  return count;
+}
+
 void Document::record_rebuild_step(std::uint64_t feature, json arguments_before, json arguments_after,
                                    std::string command_before, std::string command_after, StepTexts texts) {
   undo::Rebuild record;

@@ -11,6 +11,7 @@
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "core_runner.hpp"
+#include "timeline_session.hpp"
 #include "journal_replay.hpp"
 #include "timeline_commands.hpp"
 
@@ -19,33 +20,7 @@ namespace {
 
 using namespace e2e;
 
-class TimelineCommands : public ::testing::Test {
-protected:
-  void start(std::string program) {
-    core = std::make_unique<Core>(std::map<std::string, std::string>{}, std::move(program));
-    core->start();
-    ASSERT_NE(core->listening(), 0);
-    client = core->connect();
-  }
-
-  json ask(const std::string& command, json args = json::object()) {
-    return call(*client, "r" + std::to_string(++requests), command, std::move(args));
-  }
-  json result_of(const std::string& command, json args = json::object()) {
-    json reply = ask(command, std::move(args));
-    EXPECT_EQ(reply["ok"], true) << command << ": " << reply;
-    return reply["result"];
-  }
-  json error_of(const std::string& command, json args) {
-    json reply = ask(command, std::move(args));
-    EXPECT_EQ(reply["ok"], false) << command << ": " << reply;
-    return reply["error"];
-  }
-
-  std::unique_ptr<Core> core;
-  std::unique_ptr<test::WsClient> client;
-  int requests = 0;
-};
+using TimelineCommands = TimelineSession;
 
 TEST_F(TimelineCommands, TheRealCoreListsAnEmptyTimelineAndRefusesEditsOfWhatItDoesNotHold) {
   start(core_binary());

@@ -48,7 +48,7 @@ doc::ShapeHandle box_shape(const Vec3& corner, double width, double depth, doubl
 
 std::string feature_text(std::uint64_t number) { return "ft:" + std::to_string(number); }
 
-Outcome make_box(Context& context) {
+Outcome make_box_as(Context& context, const std::string& command, json reported) {
   bus::DocumentSlot& slot = context.document_slot();
   if (!slot.document) return bus::refuse_no_document();
   const json& args = context.args;
@@ -63,12 +63,31 @@ Outcome make_box(Context& context) {
   draft.name = args.value("name", "");
   draft.shape = std::move(shape);
   draft.feature_number = document.next_entity_number();
-  draft.args = args;
-  draft.command = "body.test_box";
+  draft.args = std::move(reported);
+  draft.command = command;
   draft.client_id = context.connection->client_id();
   const doc::Body& body = document.create_body(std::move(draft));
   return Outcome::success({{"featureId", feature_text(body.feature_number)}, {"bodyId", body.id}},
                           {bus::Event{"geometry.changed", {{"bodyIds", {body.id}}}}});
+}
+
+Outcome make_box(Context& context) { return make_box_as(context, "body.test_box", context.args); }
+
+// Reports a description of its request, as an import reports the file it read, not the request.
+Outcome make_described_box(Context& context) {
+  return make_box_as(context, "body.test_described_box",
+                     {{"describes", "a box of " + context.args["size"].dump() + " mm"}});
+}
+
+Outcome group(Context& context) {
+  bus::DocumentSlot& slot = context.document_slot();
+  if (!slot.document) return bus::refuse_no_document();
+  std::vector<std::uint64_t> features;
+  for (const json& id : context.args["features"]) features.push_back(doc::parse_feature_id(id.get<std::string>()));
+  const doc::TimelineGroup& made = slot.document->create_timeline_group(
+      context.args["name"], std::move(features),
+      doc::StepOptions{"doc.test_timeline_group", "", context.connection->client_id(), ""});
+  return Outcome::success({{"groupId", made.id}});
 }
 
 Outcome grow(Context& context) {
@@ -214,6 +233,14 @@ void register_timeline_test_commands(bus::Registry& registry, HandlerRuns* runs)
                  {"name", {{"type", "string"}}}},
                 {"size"}),
       make_box);
+  add("body.test_described_box", object_of({{"size", number_property({{"exclusiveMinimum", 0}})},
+                                             {"height", number_property({{"exclusiveMinimum", 0}, {"default", 10}})}},
+                                            {"size"}),
+      make_described_box);
+  add("doc.test_timeline_group",
+      object_of({{"name", {{"type", "string"}}}, {"features", {{"type", "array"}, {"items", {{"type", "string"}}}}}},
+                {"name", "features"}),
+      group);
   add("feature.test_grow", object_of({{"body", {{"type", "string"}}}, {"by", number_property()}}, {"body", "by"}),
       grow);
   add("construct.test_plane",

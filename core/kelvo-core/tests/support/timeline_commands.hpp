@@ -5,6 +5,9 @@
 // before this core has modelling commands of its own.
 //
 //   body.test_box       {size, height = 10, name?}      a size x size x height box: one feature
+//   body.test_described_box {size, height = 10}     the same box, whose feature reports only a
+//                                                       description of the request
+//   doc.test_timeline_group {name, features}       a timeline group of those ft: ids
 //   feature.test_grow   {body, by}                      widens a body's box: one feature; refuses
 //                                                       a body that is gone or would vanish
 //   construct.test_plane {type, distance?, angle?, fraction?}   a construction plane

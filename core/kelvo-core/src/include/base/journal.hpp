@@ -45,6 +45,9 @@ std::string session_file_name(const std::string& stamp, std::int64_t pid);
 std::string header_line(const std::string& started_at, const std::string& core_version, std::int64_t pid);
 std::string record_line(const Record& record);
 void write_extras(json& object, const Record& record);
+// A record as an entry of a document file's operations: args, clientId, command, feature when not
+// 0, and the extras.
+json operation_to_json(const Record& record);
 std::string ascii_lower(std::string text);
 
 class Writer {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +43,10 @@ JournalFile read(const std::filesystem::path& path);
 
 // The twin of `write_extras`: "bodies", "refs" and "stamp" of a record line or document operation.
 void read_extras(const json& object, Record& record);
+
+// The record of a document file's operation entry, numbered `seq` and marked as read from a file;
+// none for a value that is not an object with a non-empty text command.
+std::optional<Record> operation_from_json(const json& value, std::uint64_t seq);
 
 // The (old, new) name pairs of the parameter renames among the records, in order.
 std::vector<std::pair<std::string, std::string>> parameter_renames(const std::vector<Record>& records);

@@ -29,6 +29,9 @@ struct ReplayContext {
   json attribution;
   // Of the record being run: the ids that a lenient re-resolution could not find.
   std::vector<std::string> unresolved;
+  // A command journal being recovered rather than a recipe being rebuilt: a command that moved
+  // the rollback marker live, which no recipe records, moves it again.
+  bool recovering_journal = false;
 };
 
 struct Context {

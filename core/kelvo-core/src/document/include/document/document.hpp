@@ -155,6 +155,8 @@ public:
   void restore_undo_step_texts(std::vector<SavedStepText> texts);
   void reinsert_rebuild_steps(std::vector<SavedRebuildStep> saved);
   void drop_redo_steps();
+  // Applied steps that hold no rebuild record: the steps a replay of the recipe reproduces.
+  std::uint64_t applied_edit_steps() const;
 
   // The steps of changes to the timeline itself. Each raises the revision by one and records one
   // step under the texts' label or its own default label; the rebuild steps never join another.
@@ -460,6 +462,8 @@ public:
   const std::string& units() const { return units_; }
   // A document rebuilt to replace this one takes its id and name.
   void take_identity_of(const Document& replaced);
+  // A document replayed from another recipe of the same file keeps the file's name; no step.
+  void keep_name(std::string name) { name_ = std::move(name); }
 
   // Each table in ascending number. The mutable forms are for building a model record by record
   // (loading, tests); the editing members above are the way a command changes a model.

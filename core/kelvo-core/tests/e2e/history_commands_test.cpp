@@ -1,0 +1,442 @@
+// The commands that rewrite a document's recipe rather than add to it, end to end: suppression,
+// reorder, the rollback marker and branches, on the core program with the test-only modelling
+// commands (the real core has nothing yet to suppress or move).
+#include <gtest/gtest.h>
+
+#include "core_runner.hpp"
+#include "timeline_session.hpp"
+
+namespace kelvo {
+namespace {
+
+using namespace e2e;
+
+const json changed_event = json::parse(R"([{"type":"document.changed","payload":{"documentId":"doc:1"}}])");
+
+class HistoryCommands : public TimelineSession {
+protected:
+  void SetUp() override {
+    start(timeline_core_binary());
+    result_of("doc.new");
+  }
+  json model() { return result_of("query.test_model"); }
+  json features() { return result_of("query.features")["features"]; }
+  std::vector<std::string> feature_ids() {
+    std::vector<std::string> ids;
+    for (const json& row : features()) ids.push_back(row["featureId"]);
+    return ids;
+  }
+};
+
+using RealCoreHistory = TimelineSession;
+
+TEST_F(RealCoreHistory, EveryHistoryCommandRefusesWithoutADocument) {
+  start(core_binary());
+  for (const auto& [command, args] : std::vector<std::pair<std::string, json>>{
+           {"feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}}},
+           {"feature.suppressed", {{"command", "body.box"}, {"label", "Box1"}, {"arguments", json::object()}}},
+           {"feature.reorder", {{"feature", "ft:1"}}},
+           {"feature.set_rollback", {{"to", "end"}}},
+           {"doc.branch", {{"name", "b"}}},
+           {"doc.switch_branch", {{"name", "b"}}},
+           {"doc.delete_branch", {{"name", "b"}}},
+           {"query.branches", json::object()}}) {
+    json error = error_of(command, args);
+    EXPECT_EQ(error["code"], "NO_DOCUMENT") << command;
+    EXPECT_EQ(error["messageId"], "doc.none_open") << command;
+    EXPECT_EQ(error["message"], "There is no open document to act on.") << command;
+  }
+  result_of("doc.new");
+  EXPECT_EQ(result_of("query.branches")["current"], "main");
+  EXPECT_EQ(error_of("feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}})["code"], "UNKNOWN_ENTITY");
+  // With no feature, the start is the end.
+  EXPECT_EQ(result_of("feature.set_rollback", {{"to", "start"}})["changed"], false);
+}
+
+TEST_F(HistoryCommands, SuppressingTakesAFeatureOutOfTheRecipeAndPutsItBackAsItWas) {
+  result_of("body.test_box", {{"size", 20}});
+  result_of("feature.test_grow", {{"body", "bd:1"}, {"by", 2}});
+  EXPECT_EQ(result_of("body.test_described_box", {{"size", 5}})["featureId"], "ft:3");
+  const json before = model();
+  const std::string label = features()[2]["label"];
+
+  json suppressed = ask("feature.suppress", {{"feature", "ft:3"}, {"suppressed", true}});
+  ASSERT_EQ(suppressed["ok"], true) << suppressed;
+  EXPECT_EQ(suppressed["result"], json({{"featureId", "ft:3"},
+                                        {"command", "body.test_described_box"},
+                                        {"suppressed", true},
+                                        {"changed", true},
+                                        {"documentId", "doc:1"},
+                                        {"replayed", 4},
+                                        {"step", suppressed["result"]["step"]}}));
+  EXPECT_EQ(suppressed["events"], changed_event);
+  json after = model();
+  // The record keeps the feature's place and number, and what rebuilds it beside what it reports.
+  EXPECT_EQ(after["recipe"][3]["command"], "feature.suppressed");
+  EXPECT_EQ(after["recipe"][3]["feature"], 3);
+  EXPECT_EQ(after["recipe"][3]["args"], json({{"command", "body.test_described_box"},
+                                              {"label", label},
+                                              {"arguments", {{"describes", "a box of 5 mm"}}},
+                                              {"recipe", {{"size", 5}, {"height", 10}}}}));
+  EXPECT_EQ(after["bodies"].size(), 1u);
+  EXPECT_EQ(after["steps"].back(),
+            json({{"step", suppressed["result"]["step"]}, {"command", "feature.suppress"}, {"label", "Suppress " + label}}));
+  json row = features()[2];
+  EXPECT_EQ(row["featureId"], "ft:3");
+  EXPECT_EQ(row["suppressed"], true);
+  EXPECT_EQ(row["command"], "body.test_described_box");
+
+  json again = ask("feature.suppress", {{"feature", "ft:3"}, {"suppressed", true}});
+  EXPECT_EQ(again["result"], json({{"featureId", "ft:3"},
+                                   {"command", "body.test_described_box"},
+                                   {"suppressed", true},
+                                   {"changed", false}}));
+  EXPECT_FALSE(again.contains("events"));
+  EXPECT_EQ(model(), after);
+
+  // A feature whose arguments carry the request comes back without a separate recipe.
+  result_of("feature.suppress", {{"feature", "ft:2"}, {"suppressed", true}});
+  EXPECT_EQ(model()["recipe"][2]["args"], json({{"command", "feature.test_grow"},
+                                               {"label", "Grow2"},
+                                               {"arguments", {{"body", "bd:1"}, {"by", 2}}}}));
+  for (const std::string id : {"ft:2", "ft:3"}) {
+    json back = ask("feature.suppress", {{"feature", id}, {"suppressed", false}});
+    ASSERT_EQ(back["ok"], true) << back;
+    EXPECT_EQ(back["result"]["suppressed"], false);
+  }
+  json restored = model();
+  EXPECT_EQ(restored["recipe"], before["recipe"]);
+  EXPECT_EQ(restored["bodies"], before["bodies"]);
+  EXPECT_EQ(restored["steps"].back()["label"], "Unsuppress " + label);
+}
+
+TEST_F(HistoryCommands, ASuppressionThatBreaksALaterFeatureIsRefusedAndChangesNothing) {
+  result_of("body.test_box", {{"size", 20}});
+  result_of("feature.test_grow", {{"body", "bd:1"}, {"by", 2}});
+  const json before = model();
+  const json rows = features();
+
+  json refused = error_of("feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}});
+  EXPECT_EQ(refused["code"], "RESULT_INVALID");
+  EXPECT_EQ(refused["messageId"], "feature.suppress.rebuild_failed");
+  EXPECT_EQ(refused["message"],
+            "Suppressing ft:1 failed to rebuild: ft:2 (feature.test_grow) refused: UNKNOWN_ENTITY - No body bd:1 "
+            "exists in this document.");
+  EXPECT_EQ(refused["messageArgs"]["way"], "suppress");
+  EXPECT_EQ(refused["messageArgs"]["hasLate"], "no");
+  EXPECT_EQ(refused["hint"],
+            "The document has not changed. Suppress or delete whatever the message names first, or leave this "
+            "feature where it is.");
+  EXPECT_EQ(refused["details"], json({{"featureId", "ft:1"},
+                                      {"command", "body.test_box"},
+                                      {"firstFailureIndex", 3},
+                                      {"failedCommand", "feature.test_grow"},
+                                      {"failedFeature", "ft:2"}}));
+  EXPECT_EQ(refused["entities"], json({"ft:1", "bd:1", "ft:2"}));
+  EXPECT_EQ(model(), before);
+  EXPECT_EQ(features(), rows);
+
+  for (const std::string sent : {"ft:0", "ft:1.1", "ft:9"}) {
+    json error = error_of("feature.suppress", {{"feature", sent}, {"suppressed", true}});
+    EXPECT_EQ(error["code"], "UNKNOWN_ENTITY") << sent;
+    EXPECT_EQ(error["messageId"], "feature_lookup.not_found") << sent;
+    EXPECT_EQ(error["message"], "There is no feature " + sent + " in this document.");
+    EXPECT_EQ(error["hint"], "Call query.features for the ft: ids this document holds.");
+    EXPECT_EQ(error["entities"], json::array({sent}));
+  }
+  EXPECT_EQ(error_of("feature.suppress", {{"feature", "ft:1"}})["code"], "SCHEMA_VALIDATION_FAILED");
+
+  // The recipe's own record is for replays; a client is pointed at the command it meant.
+  json own = error_of("feature.suppressed",
+                      {{"command", "body.test_box"}, {"label", "Box"}, {"arguments", {{"size", 3}}}});
+  EXPECT_EQ(own["code"], "INVALID_ARGUMENT");
+  EXPECT_EQ(own["messageId"], "feature_suppress.feature_suppressed_recipe_own");
+  EXPECT_EQ(own["message"],
+            "feature.suppressed is the recipe's own record of a suppressed feature, and only a replay of a document "
+            "may send it.");
+  EXPECT_EQ(own["hint"], "To suppress or unsuppress a feature, send feature.suppress.");
+  EXPECT_EQ(model(), before);
+}
+
+TEST_F(HistoryCommands, AReorderMovesOneFeatureAndKeepsEveryIdOrChangesNothing) {
+  result_of("body.test_box", {{"size", 20}});                     // ft:1, bd:1
+  result_of("feature.test_grow", {{"body", "bd:1"}, {"by", 2}});  // ft:2
+  result_of("body.test_box", {{"size", 3}});                      // ft:3
+  result_of("body.test_box", {{"size", 4}});                      // ft:4
+  result_of("body.test_box", {{"size", 5}});                      // ft:5
+  EXPECT_EQ(result_of("doc.test_timeline_group", {{"name", "Legs"}, {"features", {"ft:3", "ft:4", "ft:5"}}})["groupId"],
+            "tg:1");
+  const json before = model();
+
+  for (const json& same : {json({{"feature", "ft:1"}}), json({{"feature", "ft:2"}, {"after", "ft:1"}})}) {
+    json unchanged = ask("feature.reorder", same);
+    EXPECT_EQ(unchanged["result"],
+              json({{"featureId", same["feature"]}, {"after", same.value("after", "")}, {"changed", false}}));
+    EXPECT_FALSE(unchanged.contains("events"));
+  }
+
+  struct Case {
+    json args;
+    std::string code;
+    std::string message_id;
+    std::string message;
+    json entities;
+  };
+  const std::vector<Case> refusals = {
+      {{{"feature", "ft:2"}, {"after", "ft:2"}}, "INVALID_ARGUMENT",
+       "feature_reorder.feature_placed_immediately_behind", "A feature cannot be placed immediately behind itself.",
+       {"ft:2"}},
+      {{{"feature", "ft:2"}, {"after", "ft:99"}}, "UNKNOWN_ENTITY", "feature_lookup.not_found",
+       "There is no feature ft:99 in this document.", {"ft:99"}},
+      {{{"feature", "ft:9"}, {"after", "ft:1"}}, "UNKNOWN_ENTITY", "feature_lookup.not_found",
+       "There is no feature ft:9 in this document.", {"ft:9"}},
+      {{{"feature", "ft:4"}, {"after", "ft:1"}}, "INVALID_ARGUMENT", "timeline_group_run.leaves",
+       "Moving ft:4 there would take it out of its timeline group's run (tg:1).", {"ft:4", "tg:1"}},
+      {{{"feature", "ft:2"}, {"after", "ft:3"}}, "INVALID_ARGUMENT", "timeline_group_run.enters",
+       "Moving ft:2 there would land it inside timeline group tg:1's run without being in it.", {"ft:2", "tg:1"}},
+  };
+  for (const Case& refusal : refusals) {
+    json error = error_of("feature.reorder", refusal.args);
+    EXPECT_EQ(error["code"], refusal.code) << refusal.args;
+    EXPECT_EQ(error["messageId"], refusal.message_id) << refusal.args;
+    EXPECT_EQ(error["message"], refusal.message) << refusal.args;
+    EXPECT_EQ(error["entities"], refusal.entities) << refusal.args;
+  }
+  EXPECT_EQ(error_of("feature.reorder", {{"feature", "ft:2"}, {"after", "ft:99"}})["hintId"],
+            "feature_lookup.not_found.hint_feature_reorder");
+
+  // The grow rounds bd:1, which the box after which it would now run has not made yet.
+  json refused = error_of("feature.reorder", {{"feature", "ft:2"}});
+  EXPECT_EQ(refused["code"], "RESULT_INVALID");
+  EXPECT_EQ(refused["messageId"], "feature.reorder.rebuild_failed");
+  EXPECT_EQ(refused["message"],
+            "Moving ft:2 failed to rebuild: ft:2 (feature.test_grow) refused: UNKNOWN_ENTITY - No body bd:1 exists in "
+            "this document. bd:1 is in this document, but the recipe does not make it until after ft:2, so there is "
+            "nothing by that name where ft:2 runs.");
+  EXPECT_EQ(refused["hint"],
+            "The document has not changed. Whatever the message names is built from something that would no longer "
+            "come first - move ft:2 somewhere it still does, or move that feature too.");
+  EXPECT_EQ(refused["details"], json({{"featureId", "ft:2"},
+                                      {"firstFailureIndex", 2},
+                                      {"failedCommand", "feature.test_grow"},
+                                      {"failedFeature", "ft:2"}}));
+  EXPECT_EQ(refused["entities"], json({"ft:2", "bd:1"}));
+  EXPECT_EQ(model(), before);
+
+  // A group's first member may step inside its own run.
+  const std::string label = features()[2]["label"];
+  json moved = ask("feature.reorder", {{"feature", "ft:3"}, {"after", "ft:4"}});
+  ASSERT_EQ(moved["ok"], true) << moved;
+  EXPECT_EQ(moved["result"], json({{"featureId", "ft:3"},
+                                   {"after", "ft:4"},
+                                   {"changed", true},
+                                   {"documentId", "doc:1"},
+                                   {"replayed", 7},
+                                   {"step", moved["result"]["step"]}}));
+  EXPECT_EQ(moved["events"], changed_event);
+  EXPECT_EQ(feature_ids(), std::vector<std::string>({"ft:1", "ft:2", "ft:4", "ft:3", "ft:5"}));
+  json after = model();
+  EXPECT_EQ(after["bodies"].size(), before["bodies"].size());
+  EXPECT_EQ(after["steps"].back()["label"], "Move " + label);
+  EXPECT_EQ(after["steps"].back()["command"], "feature.reorder");
+}
+
+TEST_F(HistoryCommands, TheRollbackMarkerHoldsWhatFollowsItAndMovesAsOneStep) {
+  result_of("body.test_box", {{"size", 20}});                     // ft:1, bd:1
+  result_of("feature.test_grow", {{"body", "bd:1"}, {"by", -8}});  // ft:2
+  result_of("doc.set_units", {{"units", "in"}});                  // makes no feature
+  result_of("body.test_box", {{"size", 3}});                      // ft:3
+  result_of("body.test_box", {{"size", 4}});                      // ft:4
+
+  json at_end = ask("feature.set_rollback", {{"to", "end"}});
+  EXPECT_EQ(at_end["result"], json({{"rolledBack", false},
+                                    {"after", nullptr},
+                                    {"held", 0},
+                                    {"changed", false},
+                                    {"documentId", "doc:1"}}));
+  EXPECT_FALSE(at_end.contains("events"));
+  for (const std::string to : {"ft:0", "ft:3.1", "bd:1", "", "End"}) {
+    json error = error_of("feature.set_rollback", {{"to", to}});
+    EXPECT_EQ(error["code"], "INVALID_ARGUMENT") << to;
+    EXPECT_EQ(error["messageId"], "timeline_rollback.place_timeline") << to;
+    EXPECT_EQ(error["message"], "to is \"" + to + "\", which is not a place in the timeline.");
+    EXPECT_EQ(error["messageArgs"], json({{"to", to}}));
+  }
+  json unknown = error_of("feature.set_rollback", {{"to", "ft:99"}});
+  EXPECT_EQ(unknown["code"], "UNKNOWN_ENTITY");
+  EXPECT_EQ(unknown["entities"], json::array({"ft:99"}));
+
+  // The units record after ft:2's stays built with it.
+  json rolled = ask("feature.set_rollback", {{"to", "ft:2"}});
+  ASSERT_EQ(rolled["ok"], true) << rolled;
+  EXPECT_EQ(rolled["result"], json({{"rolledBack", true},
+                                    {"after", "ft:2"},
+                                    {"held", 2},
+                                    {"changed", true},
+                                    {"documentId", "doc:1"},
+                                    {"replayed", 4},
+                                    {"step", rolled["result"]["step"]}}));
+  EXPECT_EQ(rolled["events"], changed_event);
+  json model_rolled = model();
+  EXPECT_EQ(model_rolled["recipe"].size(), 4u);
+  EXPECT_EQ(model_rolled["recipe"][3]["command"], "doc.set_units");
+  EXPECT_EQ(model_rolled["bodies"].size(), 1u);
+  EXPECT_EQ(model_rolled["steps"].back()["label"], "Roll back to Grow2");
+  json listed = result_of("query.features");
+  EXPECT_EQ(listed["rollback"], json({{"after", "ft:2"}, {"held", 2}}));
+  ASSERT_EQ(listed["features"].size(), 4u);
+  EXPECT_EQ(listed["features"][2]["featureId"], "ft:3");
+  EXPECT_EQ(listed["features"][2]["rolledBack"], true);
+  EXPECT_EQ(listed["features"][2]["mine"], true);
+  EXPECT_FALSE(listed["features"][1].contains("rolledBack"));
+  EXPECT_EQ(ask("feature.set_rollback", {{"to", "ft:2"}})["result"]["changed"], false);
+
+  // Made at the marker: numbered above what is held, and built before it when rolled forward.
+  EXPECT_EQ(result_of("body.test_box", {{"size", 6}})["featureId"], "ft:5");
+  json forward = result_of("feature.set_rollback", {{"to", "ft:4"}});
+  EXPECT_EQ(forward["rolledBack"], false);
+  EXPECT_EQ(feature_ids(), std::vector<std::string>({"ft:1", "ft:2", "ft:5", "ft:3", "ft:4"}));
+  EXPECT_EQ(model()["steps"].back()["label"], "Roll back to Create Box3");
+
+  // Everything from the first feature on is held at the start.
+  json start = result_of("feature.set_rollback", {{"to", "start"}});
+  EXPECT_EQ(start["after"], nullptr);
+  EXPECT_EQ(start["held"], 5);
+  EXPECT_EQ(model()["recipe"].size(), 1u);
+  EXPECT_EQ(model()["steps"].back()["label"], "Roll back to start");
+
+  // A held feature that no longer builds: the marker stays where it was.
+  result_of("feature.set_rollback", {{"to", "ft:1"}});
+  result_of("feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", 5}}}});
+  const json before = model();
+  const json rows = result_of("query.features");
+  json refused = error_of("feature.set_rollback", {{"to", "end"}});
+  EXPECT_EQ(refused["code"], "RESULT_INVALID");
+  EXPECT_EQ(refused["messageId"], "timeline.rollback.rebuild_failed");
+  EXPECT_EQ(refused["message"],
+            "Rolling to end failed to rebuild: ft:2 (feature.test_grow) refused: INVALID_ARGUMENT - bd:1 would "
+            "shrink to nothing.");
+  EXPECT_EQ(refused["hint"],
+            "The document has not changed. Edit or suppress whatever the message names first, or roll forward less "
+            "far.");
+  EXPECT_EQ(refused["details"], json({{"to", "end"},
+                                      {"firstFailureIndex", 3},
+                                      {"failedCommand", "feature.test_grow"},
+                                      {"failedFeature", "ft:2"}}));
+  EXPECT_EQ(refused["entities"], json({"bd:1", "ft:2"}));
+  EXPECT_EQ(model(), before);
+  EXPECT_EQ(result_of("query.features"), rows);
+  EXPECT_EQ(result_of("feature.set_rollback", {{"to", "ft:1"}})["changed"], false);
+}
+
+TEST_F(HistoryCommands, BranchesAreNamedCopiesOfTheRecipeThatASwitchReplays) {
+  json fresh = ask("query.branches");
+  EXPECT_EQ(fresh["result"], json::parse(R"({"branches":[{"name":"main","forkedFrom":null,"operations":1,
+                                           "current":true}],"current":"main"})"));
+  EXPECT_FALSE(fresh.contains("events"));
+  for (const std::string name : {std::string(), std::string(" \t\r\n"), std::string(65, 'w')}) {
+    json error = error_of("doc.branch", {{"name", name}});
+    EXPECT_EQ(error["code"], "INVALID_ARGUMENT");
+    EXPECT_EQ(error["messageId"], "branch.bad_name");
+    EXPECT_EQ(error["message"], "A branch name must be 1 to 64 characters and not only whitespace.");
+  }
+  json taken = error_of("doc.branch", {{"name", "main"}});
+  EXPECT_EQ(taken["messageId"], "branch.name_taken");
+  EXPECT_EQ(taken["message"], "This document already has a branch called 'main'.");
+  EXPECT_EQ(taken["messageArgs"], json({{"name", "main"}, {"branches", "main"}}));
+  result_of("doc.branch", {{"name", std::string(64, 'w')}});
+  result_of("doc.branch", {{"name", " \f "}});
+
+  result_of("body.test_box", {{"size", 20}});  // ft:1
+  json branched = ask("doc.branch", {{"name", "thinner-wall"}});
+  EXPECT_EQ(branched["result"], json({{"name", "thinner-wall"},
+                                      {"forkedFrom", "main"},
+                                      {"operations", 2},
+                                      {"documentId", "doc:1"}}));
+  EXPECT_EQ(branched["events"], json::parse(R"([{"type":"document.branches_changed",
+                                              "payload":{"documentId":"doc:1","current":"main"}}])"));
+  result_of("feature.test_grow", {{"body", "bd:1"}, {"by", -8}});  // ft:2
+  result_of("body.test_box", {{"size", 3}});                      // ft:3
+  json listed = result_of("query.branches");
+  EXPECT_EQ(listed["current"], "main");
+  ASSERT_EQ(listed["branches"].size(), 4u);
+  EXPECT_EQ(listed["branches"][0]["name"], " \f ");
+  EXPECT_EQ(listed["branches"][1], json({{"name", "main"}, {"forkedFrom", nullptr}, {"operations", 4}, {"current", true}}));
+  EXPECT_EQ(listed["branches"][2],
+            json({{"name", "thinner-wall"}, {"forkedFrom", "main"}, {"operations", 2}, {"current", false}}));
+  const json main_model = model();
+
+  EXPECT_EQ(ask("doc.switch_branch", {{"name", "main"}})["result"], json({{"name", "main"},
+                                                                          {"from", "main"},
+                                                                          {"operations", 4},
+                                                                          {"replayed", 0},
+                                                                          {"changed", false},
+                                                                          {"documentId", "doc:1"}}));
+  json switched = ask("doc.switch_branch", {{"name", "thinner-wall"}});
+  ASSERT_EQ(switched["ok"], true) << switched;
+  const std::string id = switched["result"]["documentId"];
+  EXPECT_NE(id, "doc:1");
+  EXPECT_EQ(switched["result"], json({{"name", "thinner-wall"},
+                                      {"from", "main"},
+                                      {"operations", 2},
+                                      {"replayed", 2},
+                                      {"changed", true},
+                                      {"documentId", id}}));
+  EXPECT_EQ(switched["events"], json({{{"type", "document.changed"}, {"payload", {{"documentId", id}}}},
+                                      // An empty payload is left off the wire.
+                                      {{"type", "document.list_changed"}},
+                                      {{"type", "document.branches_changed"},
+                                       {"payload", {{"documentId", id}, {"current", "thinner-wall"}}}}}));
+  EXPECT_EQ(feature_ids(), std::vector<std::string>{"ft:1"});
+  EXPECT_EQ(model()["bodies"][0]["max"], json::array({20.0, 20.0, 10.0}));
+  // No number another branch has used is handed out again.
+  EXPECT_EQ(result_of("body.test_box", {{"size", 4}})["featureId"], "ft:4");
+
+  json open_one = error_of("doc.delete_branch", {{"name", "thinner-wall"}});
+  EXPECT_EQ(open_one["messageId"], "branch.delete_open");
+  EXPECT_EQ(open_one["message"], "'thinner-wall' is the branch that is open, so it cannot be deleted.");
+  json no_such = error_of("doc.delete_branch", {{"name", "thicker"}});
+  EXPECT_EQ(no_such["messageId"], "branch.no_such");
+  EXPECT_EQ(no_such["message"], "There is no branch called 'thicker' in this document.");
+  EXPECT_EQ(no_such["hint"], "This document's branches are:  \f , main, thinner-wall, " + std::string(64, 'w') +
+                                 ". Read them with query.branches.");
+  EXPECT_EQ(error_of("doc.switch_branch", {{"name", "thicker"}})["messageId"], "branch.no_such");
+
+  json back = result_of("doc.switch_branch", {{"name", "main"}});
+  EXPECT_EQ(back["from"], "thinner-wall");
+  EXPECT_EQ(back["operations"], 4);
+  json back_model = model();
+  EXPECT_EQ(back_model["recipe"], main_model["recipe"]);
+  EXPECT_EQ(back_model["bodies"], main_model["bodies"]);
+  EXPECT_EQ(result_of("query.branches")["branches"][2]["operations"], 3);
+
+  json deleted = ask("doc.delete_branch", {{"name", "thinner-wall"}});
+  EXPECT_EQ(deleted["result"], json({{"name", "thinner-wall"}, {"documentId", back["documentId"]}}));
+  EXPECT_EQ(deleted["events"][0]["type"], "document.branches_changed");
+  EXPECT_EQ(result_of("query.branches")["branches"].size(), 3u);
+}
+
+TEST_F(HistoryCommands, ABranchLeftRolledBackComesBackRolledBack) {
+  result_of("body.test_box", {{"size", 20}});
+  result_of("body.test_box", {{"size", 3}});
+  result_of("body.test_box", {{"size", 4}});
+  result_of("feature.set_rollback", {{"to", "ft:1"}});
+  const json rows = result_of("query.features");
+  result_of("doc.branch", {{"name", "rolled"}});
+  result_of("feature.set_rollback", {{"to", "end"}});
+  result_of("doc.switch_branch", {{"name", "rolled"}});
+
+  json again = result_of("query.features");
+  EXPECT_EQ(again["rollback"], rows["rollback"]);
+  ASSERT_EQ(again["features"].size(), rows["features"].size());
+  for (std::size_t i = 0; i < rows["features"].size(); ++i) {
+    EXPECT_EQ(again["features"][i]["featureId"], rows["features"][i]["featureId"]);
+    EXPECT_EQ(again["features"][i].contains("rolledBack"), rows["features"][i].contains("rolledBack"));
+    EXPECT_EQ(again["features"][i]["arguments"], rows["features"][i]["arguments"]);
+  }
+  // Its recipe still holds the marker where it was left.
+  EXPECT_EQ(result_of("query.branches")["branches"][1]["operations"], 5);
+}
+
+}  // namespace
+}  // namespace kelvo
