@@ -20,6 +20,8 @@
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
+#include "kernel/primitives.hpp"
+#include "kernel/tessellation.hpp"
 #include "reply.hpp"
 #include "schema.hpp"
 #include "test_support.hpp"
@@ -76,7 +78,7 @@ private:
 // per connection, on 127.0.0.1. It lives until the program ends.
 class EchoServer {
 public:
-  explicit EchoServer(std::string answer) : answer_(std::move(answer)) {
+  explicit EchoServer(std::string answer, bool binary = false) : answer_(std::move(answer)), binary_(binary) {
     acceptor_.open(tcp::v4());
     acceptor_.set_option(tcp::acceptor::reuse_address(true));
     acceptor_.bind(tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
@@ -95,6 +97,9 @@ private:
       socket.set_option(tcp::no_delay(true), ec);
       std::thread([this, socket = std::move(socket)]() mutable {
         websocket::stream<tcp::socket> ws(std::move(socket));
+        // A large binary answer leaves as one frame, the way the bus writes it.
+        ws.binary(binary_);
+        ws.auto_fragment(!binary_);
         beast::error_code error;
         ws.accept(error);
         beast::flat_buffer buffer;
@@ -108,6 +113,7 @@ private:
   }
 
   std::string answer_;
+  bool binary_ = false;
   asio::io_context ioc_{1};
   tcp::acceptor acceptor_{ioc_};
 };
@@ -262,11 +268,109 @@ void BM_EventFanOut(benchmark::State& state) {
 }
 BENCHMARK(BM_EventFanOut)->Arg(8)->Arg(63)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// query.tessellate of a sphere of about 100,000 triangles. After the first request the mesh comes
+// from the document's cache, so a round trip is writing the reply (and the frame) and carrying it:
+// set beside a bare echo of as many bytes, and beside the kernel's tessellation of the same sphere
+// from scratch, which is what the first request for a body adds.
+constexpr int kDenseSegments = 220;
+
+struct DenseSphere {
+  DenseSphere() {
+    LiveBus& live = shared_bus();
+    SyncClient client(live.port(), live.token());
+    client.send(R"({"id":"n","cmd":"doc.new","args":{}})");
+    client.receive_containing("\"ok\"");
+    client.send(R"({"id":"s","cmd":"body.sphere","args":{"radius":50}})");
+    body = json::parse(client.receive_containing("\"ok\""))["result"]["bodyId"];
+    // Meshed once here, so that every timed request finds it in the cache.
+    client.send(request("json"));
+    client.receive_containing("\"ok\"");
+  }
+  std::string request(const char* encoding) const {
+    return json{{"id", "t"},
+                {"cmd", "query.tessellate"},
+                {"args", {{"bodyId", body}, {"segments", kDenseSegments}, {"encoding", encoding}}}}
+        .dump();
+  }
+  std::string body;
+};
+
+const DenseSphere& dense_sphere() {
+  static const DenseSphere sphere;
+  return sphere;
+}
+
+void BM_TessellateQueryBinary(benchmark::State& state) {
+  const std::string request = dense_sphere().request("binary");
+  SyncClient client(shared_bus().port(), shared_bus().token());
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    client.send(request);
+    const std::string frame = client.receive();
+    bytes = frame.size() + client.receive_containing("\"ok\"").size();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["reply_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_TessellateQueryBinary)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_TessellateQueryJson(benchmark::State& state) {
+  const std::string request = dense_sphere().request("json");
+  SyncClient client(shared_bus().port(), shared_bus().token());
+  std::size_t bytes = 0;
+  std::size_t triangles = 0;
+  for (auto _ : state) {
+    client.send(request);
+    const std::string text = client.receive_containing("\"ok\"");
+    bytes = text.size();
+    if (triangles == 0) triangles = json::parse(text)["result"]["triangleCount"].get<std::size_t>();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["reply_bytes"] = static_cast<double>(bytes);
+  state.counters["triangles"] = static_cast<double>(triangles);
+}
+BENCHMARK(BM_TessellateQueryJson)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same bytes as the binary answer (frame and reply) through a bare Beast echo: the floor for
+// carrying them over the loopback.
+void BM_BareEchoOfTessellationBytes(benchmark::State& state) {
+  static const std::size_t size = [] {
+    SyncClient client(shared_bus().port(), shared_bus().token());
+    client.send(dense_sphere().request("binary"));
+    const std::string frame = client.receive();
+    return frame.size() + client.receive_containing("\"ok\"").size();
+  }();
+  static EchoServer& echo = *new EchoServer(std::string(size, 'k'), true);
+  SyncClient client(echo.port(), "");
+  for (auto _ : state) {
+    client.send(query_frame);
+    if (client.receive().size() != size) state.SkipWithError("no echo");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_BareEchoOfTessellationBytes)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The kernel's tessellation alone of the same sphere, a fresh one each round (made untimed).
+void BM_KernelTessellateDenseSphere(benchmark::State& state) {
+  std::size_t triangles = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    kelvo::kernel::KernelError error;
+    const kelvo::kernel::Solid sphere = kelvo::kernel::make_sphere({0, 0, 0}, 50, error);
+    state.ResumeTiming();
+    const kelvo::DisplayMesh mesh = kelvo::kernel::tessellate(sphere.shape, kDenseSegments, error);
+    if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+    triangles = mesh.indices.size() / 3;
+  }
+  state.counters["triangles"] = static_cast<double>(triangles);
+}
+BENCHMARK(BM_KernelTessellateDenseSphere)->Unit(benchmark::kMillisecond);
+
 class NullConnection : public bus::Connection {
 public:
   const std::string& client_id() const override { return id_; }
   void send_event(const bus::Event&) override {}
-  std::uint64_t send_binary(const std::string&) override { return 0; }
+  std::uint64_t send_binary(std::string) override { return 0; }
 
 private:
   std::string id_ = "cl:1";
@@ -314,6 +418,32 @@ void BM_PingInProcess(benchmark::State& state) {
 BENCHMARK(BM_PingInProcess);
 
 // query.commands answers with a whole command schema: mostly the cost of writing JSON text.
+// The binary tessellation answer without the socket: the frame encoded (the mesh is cached) and the
+// reply written, what the core adds to carrying the bytes.
+void BM_TessellateBinaryInProcess(benchmark::State& state) {
+  bus::Registry registry;
+  bus::register_command_families(registry);
+  bus::Session session;
+  NullConnection connection;
+  NullChannel channel;
+  const auto run = [&](const std::string& command, json args) {
+    bus::Context context;
+    context.args = bus::schema::with_defaults(args, registry.find(command)->schema);
+    context.session = &session;
+    context.connection = &connection;
+    return registry.find(command)->handler(context);
+  };
+  run("doc.new", json::object());
+  run("body.sphere", {{"radius", 50}});
+  const json args = {{"bodyId", "bd:1"}, {"segments", kDenseSegments}, {"encoding", "binary"}};
+  run("query.tessellate", args);
+  for (auto _ : state) {
+    bus::Outcome outcome = run("query.tessellate", args);
+    bus::send_reply(session, channel, nullptr, "b", outcome);
+  }
+}
+BENCHMARK(BM_TessellateBinaryInProcess)->Unit(benchmark::kMillisecond);
+
 void BM_QueryCommandsInProcess(benchmark::State& state) {
   run_in_process(state, R"({"id":"b","cmd":"query.commands","args":{"limit":1}})");
 }

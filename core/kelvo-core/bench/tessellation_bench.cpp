@@ -22,7 +22,7 @@
 #include "base/platform.hpp"
 #include "document/display_mesh_cache.hpp"
 #include "mesh_lending.hpp"
-#include "tessellation.hpp"
+#include "kernel/tessellation.hpp"
 
 namespace {
 

@@ -37,9 +37,9 @@ std::string bind_failure(const std::string& detail) {
 
 // ---- BusClient ----------------------------------------------------------------------------------
 
-std::uint64_t BusClient::send_binary(const std::string& bytes) {
+std::uint64_t BusClient::send_binary(std::string bytes) {
   const std::uint64_t count = ++binary_frames_;
-  if (auto socket = socket_.lock()) socket->send_binary(bytes);
+  if (auto socket = socket_.lock()) socket->send_binary(std::move(bytes));
   return count;
 }
 

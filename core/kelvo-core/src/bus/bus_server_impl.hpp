@@ -35,7 +35,7 @@ public:
 
   const std::string& client_id() const override { return id_; }
   void send_event(const Event& event) override { send_json(event.to_json()); }
-  std::uint64_t send_binary(const std::string& bytes) override;
+  std::uint64_t send_binary(std::string bytes) override;
   void send_text(std::string text) override;
   void send_shared(const SharedText& text) override;
   void close(std::uint16_t code, std::string reason);

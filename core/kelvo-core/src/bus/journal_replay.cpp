@@ -25,7 +25,7 @@ public:
   explicit ReplayConnection(std::string client_id) : client_id_(std::move(client_id)) {}
   const std::string& client_id() const override { return client_id_; }
   void send_event(const bus::Event&) override {}
-  std::uint64_t send_binary(const std::string&) override { return 0; }
+  std::uint64_t send_binary(std::string) override { return 0; }
 
 private:
   std::string client_id_;

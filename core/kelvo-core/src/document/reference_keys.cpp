@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "document/document.hpp"
+#include "kernel/geometry_digest.hpp"
 
 namespace kelvo::doc {
 
@@ -42,20 +43,7 @@ const BodyElementTable* element_table(const Body& body, EntityKind kind) {
   }
 }
 
-std::string fnv1a_hex(std::string_view bytes) {
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (const char byte : bytes) {
-    hash ^= static_cast<unsigned char>(byte);
-    hash *= 1099511628211ULL;
-  }
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string text(16, '0');
-  for (int i = 15; i >= 0; --i) {
-    text[static_cast<std::size_t>(i)] = digits[hash & 0xF];
-    hash >>= 4;
-  }
-  return text;
-}
+std::string fnv1a_hex(std::string_view bytes) { return hex16(fnv1a64(bytes)); }
 
 // ---- The walk ----------------------------------------------------------------------------------
 // Names point at names to any depth (an edge split again and again, a seed on a body made from

@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "edge_record_json.hpp"
-#include "tessellation.hpp"
+#include "kernel/edge_record_json.hpp"
+#include "kernel/tessellation.hpp"
 
 namespace kelvo::kernel {
 

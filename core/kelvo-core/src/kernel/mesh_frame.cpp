@@ -1,4 +1,4 @@
-#include "mesh_frame.hpp"
+#include "kernel/mesh_frame.hpp"
 
 #include <algorithm>
 #include <array>

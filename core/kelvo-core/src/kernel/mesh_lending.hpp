@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "shape_impl.hpp"
-#include "tessellation.hpp"
+#include "kernel/tessellation.hpp"
 
 namespace kelvo::kernel {
 

@@ -12,7 +12,7 @@ public:
   explicit FakeConnection(std::string id = "cl:1") : id_(std::move(id)) {}
   const std::string& client_id() const override { return id_; }
   void send_event(const Event&) override {}
-  std::uint64_t send_binary(const std::string&) override { return 0; }
+  std::uint64_t send_binary(std::string) override { return 0; }
 
 private:
   std::string id_;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "core_runner.hpp"
-#include "timeline_session.hpp"
 
 namespace kelvo {
 namespace {
@@ -13,7 +12,7 @@ using namespace e2e;
 
 const json changed_event = json::parse(R"([{"type":"document.changed","payload":{"documentId":"doc:1"}}])");
 
-class HistoryCommands : public TimelineSession {
+class HistoryCommands : public CoreSession {
 protected:
   void SetUp() override {
     start(timeline_core_binary());
@@ -28,7 +27,7 @@ protected:
   }
 };
 
-using RealCoreHistory = TimelineSession;
+using RealCoreHistory = CoreSession;
 
 TEST_F(RealCoreHistory, EveryHistoryCommandRefusesWithoutADocument) {
   start(core_binary());

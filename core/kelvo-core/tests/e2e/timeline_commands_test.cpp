@@ -11,7 +11,6 @@
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "core_runner.hpp"
-#include "timeline_session.hpp"
 #include "journal_replay.hpp"
 #include "timeline_commands.hpp"
 
@@ -20,7 +19,7 @@ namespace {
 
 using namespace e2e;
 
-using TimelineCommands = TimelineSession;
+using TimelineCommands = CoreSession;
 
 TEST_F(TimelineCommands, TheRealCoreListsAnEmptyTimelineAndRefusesEditsOfWhatItDoesNotHold) {
   start(core_binary());

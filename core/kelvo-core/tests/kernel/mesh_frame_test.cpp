@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "kelvo/json.hpp"
-#include "mesh_frame.hpp"
+#include "kernel/mesh_frame.hpp"
 
 namespace kelvo::kernel {
 namespace {

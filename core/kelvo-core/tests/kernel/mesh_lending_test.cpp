@@ -13,7 +13,7 @@
 #include "kernel/motion.hpp"
 #include "mesh_lending.hpp"
 #include "shape_probes.hpp"
-#include "tessellation.hpp"
+#include "kernel/tessellation.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {

@@ -9,6 +9,7 @@
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "kelvo/entity_id.hpp"
+#include "kernel/geometry_digest.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/primitives.hpp"
 #include "refusals.hpp"
@@ -283,6 +284,7 @@ json model_summary(const bus::DocumentSlot& slot) {
                         {"suppressed", feature.suppressed}});
   }
   json bodies = json::array();
+  std::vector<kernel::Shape> exact;
   for (const doc::Body& body : document.bodies()) {
     json measured = {{"id", body.id}, {"name", body.name}, {"feature", body.feature_number}};
     if (const kernel::Solid* solid = body.find_brep_solid()) {
@@ -291,6 +293,7 @@ json model_summary(const bus::DocumentSlot& slot) {
       measured["max"] = vec_json(solid->bounds.max);
       measured["volume"] = kernel::mass_properties(solid->shape, error).volume;
       measured["faces"] = solid->shape.face_count();
+      exact.push_back(solid->shape);
     }
     bodies.push_back(std::move(measured));
   }
@@ -305,7 +308,10 @@ json model_summary(const bus::DocumentSlot& slot) {
   for (const doc::UndoStep& step : document.undo_steps()) {
     steps.push_back({{"step", step.step}, {"command", step.command}, {"label", step.label}});
   }
+  kernel::KernelError digest_error;
+  std::string digest = kernel::brep_digest(exact, digest_error);
   return {{"documentId", document.id()},
+          {"geometryDigest", digest_error.reports_failure() ? digest_error.message : std::move(digest)},
           {"name", document.name()},
           {"recipe", std::move(recipe)},
           {"features", std::move(features)},

@@ -14,8 +14,9 @@
 //   feature.test_pad    {plane, size}                   a box standing on the plane: one feature;
 //                                                       refuses a plane further than 100 mm out
 //   feature.test_note   {feature, note, entities = []}  an intent note on a feature
-//   query.test_model    {}                              the recipe, features, bodies, planes and
-//                                                       undo history, for comparing two models
+//   query.test_model    {}                              the recipe, features, bodies, planes,
+//                                                       undo history and the digest of the
+//                                                       exact geometry, for comparing two models
 #include <atomic>
 #include <cstdint>
 #include <map>

@@ -32,6 +32,7 @@ struct WsClient::Impl {
   std::condition_variable changed;
   std::deque<std::string> received;
   std::optional<CloseInfo> closed;
+  std::size_t binary_frames = 0;
 
   // Writes run on the io thread, one at a time.
   std::deque<std::pair<std::string, bool>> outgoing;
@@ -46,6 +47,7 @@ struct WsClient::Impl {
         return;
       }
       received.push_back(beast::buffers_to_string(buffer.data()));
+      if (ws.got_binary()) ++binary_frames;
       buffer.consume(buffer.size());
       changed.notify_all();
       asio::post(ioc, [this] { read_loop(); });
@@ -159,6 +161,11 @@ std::optional<json> WsClient::next_event(const std::string& type, std::chrono::m
   return take_matching(impl_->mutex, impl_->changed, impl_->received, timeout, [&](const json& frame) {
     return !frame.contains("ok") && frame.value("type", std::string()) == type;
   });
+}
+
+std::size_t WsClient::binary_frames_received() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->binary_frames;
 }
 
 std::vector<std::string> WsClient::drain() {

@@ -38,6 +38,8 @@ public:
   std::optional<json> reply_to(const std::string& id, std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // The next event of that type (frames before it are kept for next_json).
   std::optional<json> next_event(const std::string& type, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // Binary frames arrive in order among the text frames, as their bytes; this counts them.
+  std::size_t binary_frames_received() const;
   // Every text frame received so far and not yet taken.
   std::vector<std::string> drain();
   // Waits until the server closes the connection; its close frame's code and reason.

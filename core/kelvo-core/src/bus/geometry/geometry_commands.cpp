@@ -15,7 +15,11 @@
   command(body_cylinder)                 \
   command(body_sphere)                   \
   command(body_torus)                    \
-  command(body_helix)
+  command(body_helix)                    \
+  command(query_tessellate)              \
+  command(query_edges)                   \
+  command(query_vertices)                \
+  command(query_tangent_chain)
 
 namespace kelvo::bus {
 

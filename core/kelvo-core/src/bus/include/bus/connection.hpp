@@ -13,7 +13,7 @@ public:
   virtual const std::string& client_id() const = 0;
   virtual void send_event(const Event& event) = 0;
   // Returns how many binary frames this connection has been asked to send, this one included.
-  virtual std::uint64_t send_binary(const std::string& bytes) = 0;
+  virtual std::uint64_t send_binary(std::string bytes) = 0;
 };
 
 }  // namespace kelvo::bus

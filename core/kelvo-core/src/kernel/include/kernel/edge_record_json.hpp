@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "kelvo/json.hpp"
-#include "tessellation.hpp"
+#include "kernel/tessellation.hpp"
 
 namespace kelvo::kernel {
 

@@ -1,0 +1,152 @@
+#include "geometry_test_commands.hpp"
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include "bus/command_def.hpp"
+#include "bus/connection.hpp"
+#include "bus/context.hpp"
+#include "bus/registry.hpp"
+#include "bus/session.hpp"
+#include "document/document.hpp"
+#include "blend_operands.hpp"
+#include "fillet.hpp"
+#include "kernel/combine.hpp"
+#include "kernel/motion.hpp"
+#include "kernel/primitives.hpp"
+#include "refusals.hpp"
+
+namespace kelvo::test {
+
+namespace {
+
+using bus::Context;
+using bus::Outcome;
+
+json number_member(double fallback) { return {{"type", "number"}, {"default", fallback}}; }
+
+json object_of(json properties, json required) {
+  return {{"type", "object"}, {"properties", std::move(properties)}, {"required", std::move(required)},
+          {"additionalProperties", false}};
+}
+
+// The solid as a new body of the open document, one feature.
+Outcome add_test_body(Context& context, std::string command, kernel::Solid solid, std::uint64_t source = 0) {
+  doc::Document& document = *context.document_slot().document;
+  doc::BodyDraft draft;
+  draft.shape_text = "test";
+  draft.face_names = solid.face_labels;
+  draft.shape = std::make_shared<const kernel::Solid>(std::move(solid));
+  draft.source_body = source;
+  draft.feature_number = document.next_entity_number();
+  draft.args = context.args;
+  draft.command = std::move(command);
+  draft.client_id = context.connection->client_id();
+  const doc::Body& body = document.create_body(std::move(draft));
+  return Outcome::success({{"bodyId", body.id}}, {bus::Event{"geometry.changed", {{"bodyIds", {body.id}}}}});
+}
+
+// Runs the maker on an open document; a kernel refusal becomes the command's.
+template <typename Make>
+Outcome make_test_body(Context& context, const char* command, Make make) {
+  if (!context.document_slot().document) return bus::refuse_no_document();
+  kernel::KernelError error;
+  kernel::Solid solid = make(context.args, error);
+  if (solid.empty()) return bus::refuse_kernel_error(error);
+  return add_test_body(context, command, std::move(solid));
+}
+
+kernel::Solid cube(double size, kernel::KernelError& error) {
+  return kernel::make_box({0, 0, 0}, size, size, size, error);
+}
+
+Outcome copy_body(Context& context) {
+  bus::DocumentSlot& slot = context.document_slot();
+  if (!slot.document) return bus::refuse_no_document();
+  const std::string body_id = context.args["body"];
+  if (std::optional<Outcome> refusal = bus::unknown_body_refusal(slot, body_id, body_id)) return std::move(*refusal);
+  const doc::Body& source = *slot.document->find_body(body_id);
+  const double turn = context.args["turn"].get<double>() * std::numbers::pi / 180.0;
+  const PlaneFrame world{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  const PlaneFrame target{{context.args["dx"].get<double>(), context.args["dy"].get<double>(),
+                           context.args["dz"].get<double>()},
+                          {std::cos(turn), std::sin(turn), 0},
+                          {-std::sin(turn), std::cos(turn), 0},
+                          {0, 0, 1}};
+  kernel::KernelError error;
+  kernel::Solid placed = kernel::place(source.brep_solid(), world, target, error);
+  if (placed.empty()) return bus::refuse_kernel_error(error);
+  return add_test_body(context, "body.test_copy", std::move(placed), source.number);
+}
+
+kernel::Solid hollow_cube(const json& args, kernel::KernelError& error) {
+  const double size = args["size"].get<double>();
+  const double wall = args["wall"].get<double>();
+  const kernel::Solid outer = cube(size, error);
+  const kernel::Solid cavity =
+      kernel::make_box({wall, wall, wall}, size - 2 * wall, size - 2 * wall, size - 2 * wall, error);
+  if (outer.empty() || cavity.empty()) return {};
+  return kernel::combine_without_history(outer, cavity, kernel::combine_cut, error);
+}
+
+kernel::Solid rounded_cube(const json& args, kernel::KernelError& error) {
+  const double size = args["size"].get<double>();
+  const kernel::Solid block = cube(size, error);
+  if (block.empty()) return {};
+  // The vertical edges are the ones whose two ends differ only in height.
+  std::vector<kernel::FilletEdge> verticals;
+  for (std::uint64_t edge = 0; edge < block.shape.edge_count(); ++edge) {
+    const kernel::EdgeMeasure measured = kernel::measure_edge(block.shape, edge, error);
+    if (measured.has_direction && std::abs(std::abs(measured.direction.z) - 1.0) < 1e-9) {
+      verticals.push_back({edge, args["radius"].get<double>(), {}});
+    }
+  }
+  return kernel::fillet_edges(block, verticals, error);
+}
+
+Outcome tetrahedron(Context& context) {
+  bus::DocumentSlot& slot = context.document_slot();
+  if (!slot.document) return bus::refuse_no_document();
+  doc::Document& document = *slot.document;
+  doc::BodyDraft draft;
+  draft.shape_text = "mesh";
+  draft.mesh = mesh::Triangles{{0, 0, 0, 10, 0, 0, 0, 10, 0, 0, 0, 10}, {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3}};
+  draft.feature_number = document.next_entity_number();
+  draft.args = context.args;
+  draft.command = "body.test_mesh";
+  draft.client_id = context.connection->client_id();
+  const doc::Body& body = document.create_body(std::move(draft));
+  return Outcome::success({{"bodyId", body.id}}, {bus::Event{"geometry.changed", {{"bodyIds", {body.id}}}}});
+}
+
+}  // namespace
+
+void register_geometry_test_commands(bus::Registry& registry) {
+  const auto add = [&](std::string name, json schema, bus::Handler handler) {
+    bus::CommandDef command;
+    command.name = std::move(name);
+    command.summary = "Test only.";
+    command.schema = std::move(schema);
+    command.handler = std::move(handler);
+    command.command_class = bus::CommandClass::recorded;
+    command.representations = bus::Representations::mesh;
+    registry.add(std::move(command));
+  };
+  const json positive = {{"type", "number"}, {"exclusiveMinimum", 0}};
+  add("body.test_copy",
+      object_of({{"body", {{"type", "string"}}},
+                 {"dx", number_member(0)},
+                 {"dy", number_member(0)},
+                 {"dz", number_member(0)},
+                 {"turn", number_member(0)}},
+                {"body"}),
+      copy_body);
+  add("body.test_hollow", object_of({{"size", positive}, {"wall", positive}}, {"size", "wall"}),
+      [](Context& context) { return make_test_body(context, "body.test_hollow", hollow_cube); });
+  add("body.test_rounded", object_of({{"size", positive}, {"radius", positive}}, {"size", "radius"}),
+      [](Context& context) { return make_test_body(context, "body.test_rounded", rounded_cube); });
+  add("body.test_mesh", object_of(json::object(), json::array()), tetrahedron);
+}
+
+}  // namespace kelvo::test

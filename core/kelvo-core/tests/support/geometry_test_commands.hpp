@@ -1,0 +1,18 @@
+#pragma once
+// Test-only bodies the core cannot model by itself yet, so that the drawing queries can be driven
+// over the bus on the shapes that matter to them:
+//
+//   body.test_copy     {body, dx = 0, dy = 0, dz = 0, turn = 0}   a rigid copy of a body, turned
+//                      about Z by `turn` degrees and moved: it borrows the source's mesh
+//   body.test_hollow   {size, wall}       a cube with a closed cubic cavity, `wall` thick
+//   body.test_rounded  {size, radius}     a cube with its four vertical edges rounded
+//   body.test_mesh     {}                 a triangle-mesh tetrahedron
+namespace kelvo::bus {
+class Registry;
+}
+
+namespace kelvo::test {
+
+void register_geometry_test_commands(bus::Registry& registry);
+
+}  // namespace kelvo::test
