@@ -24,6 +24,7 @@
 namespace kelvo::sketch {
 
 class ParamBlock;
+struct ProjectedGeometry;
 struct SketchError;  // sketch_error.hpp: include it to call the constraint operations
 // The curve tools' records: include placement.hpp, offset.hpp, break_trim.hpp, extend.hpp or
 // corner_blend.hpp to call the operations that take them.
@@ -88,6 +89,11 @@ struct SketchCurve {
   // u is the pick's parameter; false when no such point lies strictly inside the curve.
   bool trim_to_tangent(double u, Vec2 centre, std::optional<Vec2> corner, CornerTrim& trim) const;
   bool trim_to_setback(double u, Vec2 corner, double setback, CornerTrim& trim) const;
+
+  // This curve of a sketch on `source` carried along the normal of `target` into a sketch there
+  // (projection.hpp): kProjected with `piece` filled, kProjectionCollapsed or
+  // kProjectionUndescribable.
+  int project_onto(const PlaneFrame& source, const PlaneFrame& target, ProjectedGeometry& piece) const;
 
   bool operator==(const SketchCurve&) const = default;
 };
