@@ -145,7 +145,7 @@ TEST(TextOutlines, SizeIsCapHeightAndTheRunIsAlignedAndRotated) {
   }
 
   const TextOutlines left = outlines_of("AV");
-  EXPECT_GT(left.advance, 0);
+  EXPECT_LT(left.advance, outlines_of("A").advance + outlines_of("V").advance);  // kerned
   const TextOutlines centred = outlines_of("AV", 10, TextAlign::center, 0, {100, 50});
   EXPECT_NEAR(centred.advance, left.advance, 1e-12);
   EXPECT_NEAR(bounds_of(centred).x0, bounds_of(left).x0 + 100 - left.advance / 2, 1e-9);
