@@ -22,6 +22,20 @@ constexpr MessageTemplate kNoOutlinesHint{
     "Every character in it is blank in this font — a space, a tab, or a glyph the font leaves empty. Give text "
     "with at least one visible character."};
 
+constexpr MessageTemplate kPathNoLength{"sketch.shape.curve_given_onpath_no_length_lay",
+                                        "The curve given as `onPath` has no length to lay text along."};
+constexpr MessageTemplate kPathNoLengthHint{
+    "sketch.shape.curve_given_onpath_no_length_lay.hint",
+    "A sketch point has no length, and neither has a line whose two ends are in the same place. Name a line, arc, "
+    "circle, ellipse or spline instead."};
+constexpr MessageTemplate kPathTooShort{"sketch.shape.run_text_mm_long_curve_given",
+                                        "This run of text is {advance} mm long and the curve given as `onPath` is "
+                                        "{length} mm, so part of the run falls off it."};
+constexpr MessageTemplate kPathTooShortHint{
+    "sketch.shape.run_text_mm_long_curve_given.hint",
+    "Use a shorter run, a smaller `size`, or a longer path. A closed path — a circle, an ellipse or a closed "
+    "spline — wraps instead of running out, so text longer than one is drawn overlapping rather than refused."};
+
 // One glyph's contours under construction, in sketch millimetres before alignment.
 class ContourBuilder {
  public:
@@ -255,6 +269,46 @@ SketchError text_shape(const TextOutlines& outlines, bool construction, BuiltSha
   shape.curves.insert(shape.curves.end(), std::make_move_iterator(built.curves.begin()),
                       std::make_move_iterator(built.curves.end()));
   return SketchError::accepted();
+}
+
+}  // namespace kelvo::sketch
+
+namespace kelvo::sketch {
+
+SketchError text_on_path(const TextOutlines& outlines, const TextPath& path, double offset, TextAlign align,
+                         bool construction, BuiltShape& shape) {
+  const std::optional<double> length = path.length();
+  if (!length || !std::isfinite(*length) || !(*length > 0.0)) {
+    return shape_refusal(kPathNoLength, kPathNoLengthHint, json::object());
+  }
+  const double start = align == TextAlign::center ? *length / 2 : align == TextAlign::right ? *length : 0.0;
+  TextOutlines placed;
+  placed.advance = outlines.advance;
+  placed.contours.reserve(outlines.contours.size());
+  for (const GlyphContour& contour : outlines.contours) {
+    Vec2 p;
+    Vec2 t;
+    if (!path.point_at_length(start + contour.origin, p, t)) {
+      return shape_refusal(kPathTooShort, kPathTooShortHint,
+                           json{{"advance", format_double_f(outlines.advance)}, {"length", format_double_f(*length)}});
+    }
+    const Vec2 n{-t.y, t.x};
+    const auto lay = [&](Vec2 q) {
+      const double along = q.x - contour.origin;
+      return Vec2{unsigned_zero(p.x + offset * n.x + along * t.x + q.y * n.x),
+                  unsigned_zero(p.y + offset * n.y + along * t.y + q.y * n.y)};
+    };
+    GlyphContour& out = placed.contours.emplace_back(GlyphContour{{}, contour.origin});
+    out.segments.reserve(contour.segments.size());
+    for (GlyphSegment seg : contour.segments) {
+      seg.start = lay(seg.start);
+      seg.end = lay(seg.end);
+      if (seg.kind != GlyphSegment::line) seg.control1 = lay(seg.control1);
+      if (seg.kind == GlyphSegment::cubic) seg.control2 = lay(seg.control2);
+      out.segments.push_back(seg);
+    }
+  }
+  return text_shape(placed, construction, shape);
 }
 
 }  // namespace kelvo::sketch

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "kelvo/number_text.hpp"
 #include "sketch/fonts.hpp"
 #include "sketch/text.hpp"
 #include "test_support.hpp"
@@ -222,6 +223,64 @@ TEST(TextShape, TrueTypeOutlinesBecomeLinesAndQuadraticSplines) {
     EXPECT_EQ(std::string(e.messageId), "sketch.shape.text_no_outlines_draw");
     EXPECT_TRUE(empty.curves.empty());
   }
+}
+
+// A straight path along +x from the origin, or a circle about the origin run anticlockwise from
+// (r, 0), which wraps.
+class TestPath : public TextPath {
+ public:
+  TestPath(double length, bool circle) : length_(length), circle_(circle) {}
+  std::optional<double> length() const override {
+    return length_ > 0 ? std::optional<double>(length_) : std::nullopt;
+  }
+  bool point_at_length(double s, Vec2& p, Vec2& t) const override {
+    if (!circle_) {
+      if (s < 0 || s > length_) return false;
+      p = {s, 0};
+      t = {1, 0};
+      return true;
+    }
+    const double r = length_ / (2 * 3.141592653589793);
+    const double a = s / r;
+    p = {r * std::cos(a), r * std::sin(a)};
+    t = {-std::sin(a), std::cos(a)};
+    return true;
+  }
+
+ private:
+  double length_;
+  bool circle_;
+};
+
+TEST(TextOnPath, GlyphsStandOnThePathLiftedByTheOffset) {
+  const TextOutlines h = outlines_of("H");
+  for (double offset : {2.0, -2.0}) {
+    BuiltShape shape;
+    ASSERT_TRUE(text_on_path(h, TestPath(20, false), offset, TextAlign::left, false, shape).code.empty());
+    double low = 1e300, high = -1e300;
+    for (const ShapeCurve& c : shape.curves) {
+      for (std::size_t i = 1; i < 4 && i < c.params.size(); i += 2) {
+        low = std::min(low, c.params[i]);
+        high = std::max(high, c.params[i]);
+      }
+    }
+    EXPECT_NEAR(low, offset, 1e-9);
+    EXPECT_NEAR(high, offset + 10, 1e-9);
+  }
+
+  const TextOutlines run = outlines_of("HHH");
+  const double last = run.contours.back().origin;
+  BuiltShape shape;
+  const SketchError off = text_on_path(run, TestPath(last - 0.5, false), 0, TextAlign::left, false, shape);
+  EXPECT_EQ(std::string(off.messageId), "sketch.shape.run_text_mm_long_curve_given");
+  EXPECT_EQ(off.messageArgs["length"], kelvo::format_double_f(last - 0.5));
+  EXPECT_EQ(off.messageArgs["advance"], kelvo::format_double_f(run.advance));
+  EXPECT_TRUE(shape.curves.empty());
+  EXPECT_TRUE(text_on_path(run, TestPath(last - 0.5, true), 0, TextAlign::left, false, shape).code.empty());
+  EXPECT_FALSE(shape.curves.empty());
+
+  const SketchError none = text_on_path(run, TestPath(0, false), 0, TextAlign::left, false, shape);
+  EXPECT_EQ(std::string(none.messageId), "sketch.shape.curve_given_onpath_no_length_lay");
 }
 
 // ---- damaged fonts: refused or drawn, never a crash ----
