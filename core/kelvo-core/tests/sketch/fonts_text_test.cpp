@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string kFreeSansCff = "/usr/share/fonts/opentype/freefont/FreeSans.otf";
 const std::string kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 std::string file_bytes(const std::string& path) {
@@ -295,6 +296,24 @@ SketchError draw(const fs::path& font, const std::string& text) {
   return text_outlines({font.string(), text, 5, {}, 0, TextAlign::left}, out);
 }
 
+// Random bytes overwritten from a fixed seed: every copy is drawn or refused, never a crash.
+void draw_damaged_copies(const std::string& original, const fs::path& font) {
+  std::mt19937 random(20261217);
+  for (int round = 0; round < 60; ++round) {
+    std::string damaged = original;
+    for (int flip = 0; flip < 40; ++flip) damaged[random() % damaged.size()] = static_cast<char>(random() & 0xFF);
+    write_bytes(font, damaged);
+    const SketchError e = draw(font, "AÁgé%Hj");
+    EXPECT_TRUE(e.code.empty() || e.code == "INVALID_ARGUMENT");
+    EXPECT_LE(scan_fonts({font.parent_path().string()}).size(), 1U);
+  }
+  for (std::size_t length : {original.size() / 2, original.size() - 1}) {
+    write_bytes(font, original.substr(0, length));
+    const SketchError e = draw(font, "AÁgé%");
+    EXPECT_TRUE(e.code.empty() || e.code == "INVALID_ARGUMENT");
+  }
+}
+
 TEST(DamagedFonts, TruncatedCrossLinkedAndCorruptedCopiesAreRefusedCleanly) {
   kelvo::test::TempDir dir;
   const std::string dejavu = file_bytes(kDejaVu);
@@ -303,11 +322,6 @@ TEST(DamagedFonts, TruncatedCrossLinkedAndCorruptedCopiesAreRefusedCleanly) {
     write_bytes(font, dejavu.substr(0, length));
     EXPECT_NE(draw(font, "A").message.find("is not a TrueType"), std::string::npos) << length;
   }
-  for (std::size_t length : {dejavu.size() / 2, dejavu.size() - 1}) {
-    write_bytes(font, dejavu.substr(0, length));
-    (void)draw(font, "AÁgé%");
-  }
-
   std::string many_tables = dejavu;
   many_tables[4] = many_tables[5] = '\xFF';
   write_bytes(font, many_tables);
@@ -339,17 +353,21 @@ TEST(DamagedFonts, TruncatedCrossLinkedAndCorruptedCopiesAreRefusedCleanly) {
   EXPECT_TRUE(draw(font, "A").code.empty());
   EXPECT_EQ(draw(font, "\xC3\x81").message, "The outline for U+00C1 in '" + font.string() + "' could not be read.");
 
-  std::mt19937 random(20261217);
-  for (int round = 0; round < 60; ++round) {
-    std::string damaged = dejavu;
-    for (int flip = 0; flip < 40; ++flip) {
-      damaged[random() % damaged.size()] = static_cast<char>(random() & 0xFF);
-    }
-    write_bytes(font, damaged);
-    const SketchError e = draw(font, "AÁgé%Hj");
-    EXPECT_TRUE(e.code.empty() || e.code == "INVALID_ARGUMENT");
-    EXPECT_EQ(scan_fonts({dir.path().string()}).size() <= 1, true);
-  }
+  draw_damaged_copies(dejavu, font);
+}
+
+TEST(TextShape, CffOutlinesBecomeCubicSplinesAndDamagedOnesAreRefusedCleanly) {
+  TextOutlines out;
+  ASSERT_TRUE(text_outlines({kFreeSansCff, "Og", 5, {}, 0, TextAlign::left}, out).code.empty());
+  BuiltShape shape;
+  ASSERT_TRUE(text_shape(out, false, shape).code.empty());
+  const bool cubic = std::any_of(shape.curves.begin(), shape.curves.end(), [](const ShapeCurve& c) {
+    return c.kind == CurveKind::spline && c.spline->degree == 3 && c.params.size() == 8 + 4 + 2;
+  });
+  EXPECT_TRUE(cubic);
+
+  kelvo::test::TempDir dir;
+  draw_damaged_copies(file_bytes(kFreeSansCff), dir / "font.otf");
 }
 
 }  // namespace
