@@ -96,7 +96,7 @@ bool next_codepoint(const std::string& text, std::size_t& at, std::uint32_t& cod
   return true;
 }
 
-Vec2 place(Vec2 p, double shift, double c, double s, Vec2 position) {
+Vec2 place_on_run(Vec2 p, double shift, double c, double s, Vec2 position) {
   const double x = p.x + shift;
   return {unsigned_zero(c * x - s * p.y + position.x), unsigned_zero(s * x + c * p.y + position.y)};
 }
@@ -239,10 +239,10 @@ SketchError text_outlines(const TextRequest& request, TextOutlines& outlines) {
   const double s = std::sin(angle);
   for (GlyphContour& contour : contours) {
     for (GlyphSegment& seg : contour.segments) {
-      seg.start = place(seg.start, shift, c, s, request.position);
-      seg.end = place(seg.end, shift, c, s, request.position);
-      if (seg.kind != GlyphSegment::line) seg.control1 = place(seg.control1, shift, c, s, request.position);
-      if (seg.kind == GlyphSegment::cubic) seg.control2 = place(seg.control2, shift, c, s, request.position);
+      seg.start = place_on_run(seg.start, shift, c, s, request.position);
+      seg.end = place_on_run(seg.end, shift, c, s, request.position);
+      if (seg.kind != GlyphSegment::line) seg.control1 = place_on_run(seg.control1, shift, c, s, request.position);
+      if (seg.kind == GlyphSegment::cubic) seg.control2 = place_on_run(seg.control2, shift, c, s, request.position);
     }
     contour.origin += shift;
   }
