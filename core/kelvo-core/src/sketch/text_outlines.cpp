@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "curve_flattening.hpp"
 #include "font_face.hpp"
 #include "kelvo/number_text.hpp"
 #include "sketch/fonts.hpp"
@@ -275,23 +276,24 @@ SketchError text_shape(const TextOutlines& outlines, bool construction, BuiltSha
 
 namespace kelvo::sketch {
 
-SketchError text_on_path(const TextOutlines& outlines, const TextPath& path, double offset, TextAlign align,
+SketchError text_on_path(const TextOutlines& outlines, const SketchCurve& path, double offset, TextAlign align,
                          bool construction, BuiltShape& shape) {
-  const std::optional<double> length = path.length();
-  if (!length || !std::isfinite(*length) || !(*length > 0.0)) {
+  double length = 0.0;
+  if (!curve_length(path, length) || !std::isfinite(length) || !(length > 0.0)) {
     return shape_refusal(kPathNoLength, kPathNoLengthHint, json::object());
   }
-  const double start = align == TextAlign::center ? *length / 2 : align == TextAlign::right ? *length : 0.0;
+  const double start = align == TextAlign::center ? length / 2 : align == TextAlign::right ? length : 0.0;
   TextOutlines placed;
   placed.advance = outlines.advance;
   placed.contours.reserve(outlines.contours.size());
   for (const GlyphContour& contour : outlines.contours) {
-    Vec2 p;
-    Vec2 t;
-    if (!path.point_at_length(start + contour.origin, p, t)) {
+    PointAndTangent at;
+    if (!curve_point_at_length(path, start + contour.origin, at)) {
       return shape_refusal(kPathTooShort, kPathTooShortHint,
-                           json{{"advance", format_double_f(outlines.advance)}, {"length", format_double_f(*length)}});
+                           json{{"advance", format_double_f(outlines.advance)}, {"length", format_double_f(length)}});
     }
+    const Vec2 p{at.x, at.y};
+    const Vec2 t{at.tx, at.ty};
     const Vec2 n{-t.y, t.x};
     const auto lay = [&](Vec2 q) {
       const double along = q.x - contour.origin;

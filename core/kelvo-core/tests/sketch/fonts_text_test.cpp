@@ -226,38 +226,19 @@ TEST(TextShape, TrueTypeOutlinesBecomeLinesAndQuadraticSplines) {
   }
 }
 
-// A straight path along +x from the origin, or a circle about the origin run anticlockwise from
-// (r, 0), which wraps.
-class TestPath : public TextPath {
- public:
-  TestPath(double length, bool circle) : length_(length), circle_(circle) {}
-  std::optional<double> length() const override {
-    return length_ > 0 ? std::optional<double>(length_) : std::nullopt;
-  }
-  bool point_at_length(double s, Vec2& p, Vec2& t) const override {
-    if (!circle_) {
-      if (s < 0 || s > length_) return false;
-      p = {s, 0};
-      t = {1, 0};
-      return true;
-    }
-    const double r = length_ / (2 * 3.141592653589793);
-    const double a = s / r;
-    p = {r * std::cos(a), r * std::sin(a)};
-    t = {-std::sin(a), std::cos(a)};
-    return true;
-  }
-
- private:
-  double length_;
-  bool circle_;
-};
+// A line along +x from the origin, or a circle about the origin, of the given length.
+SketchCurve path_of_length(double length, bool circle) {
+  SketchCurve c;
+  c.kind = circle ? CurveKind::circle : CurveKind::line;
+  c.params = circle ? std::vector<double>{0, 0, length / (2 * 3.141592653589793)} : std::vector<double>{0, 0, length, 0};
+  return c;
+}
 
 TEST(TextOnPath, GlyphsStandOnThePathLiftedByTheOffset) {
   const TextOutlines h = outlines_of("H");
   for (double offset : {2.0, -2.0}) {
     BuiltShape shape;
-    ASSERT_TRUE(text_on_path(h, TestPath(20, false), offset, TextAlign::left, false, shape).code.empty());
+    ASSERT_TRUE(text_on_path(h, path_of_length(20, false), offset, TextAlign::left, false, shape).code.empty());
     double low = 1e300, high = -1e300;
     for (const ShapeCurve& c : shape.curves) {
       for (std::size_t i = 1; i < 4 && i < c.params.size(); i += 2) {
@@ -272,15 +253,15 @@ TEST(TextOnPath, GlyphsStandOnThePathLiftedByTheOffset) {
   const TextOutlines run = outlines_of("HHH");
   const double last = run.contours.back().origin;
   BuiltShape shape;
-  const SketchError off = text_on_path(run, TestPath(last - 0.5, false), 0, TextAlign::left, false, shape);
+  const SketchError off = text_on_path(run, path_of_length(last - 0.5, false), 0, TextAlign::left, false, shape);
   EXPECT_EQ(std::string(off.messageId), "sketch.shape.run_text_mm_long_curve_given");
   EXPECT_EQ(off.messageArgs["length"], kelvo::format_double_f(last - 0.5));
   EXPECT_EQ(off.messageArgs["advance"], kelvo::format_double_f(run.advance));
   EXPECT_TRUE(shape.curves.empty());
-  EXPECT_TRUE(text_on_path(run, TestPath(last - 0.5, true), 0, TextAlign::left, false, shape).code.empty());
+  EXPECT_TRUE(text_on_path(run, path_of_length(last - 0.5, true), 0, TextAlign::left, false, shape).code.empty());
   EXPECT_FALSE(shape.curves.empty());
 
-  const SketchError none = text_on_path(run, TestPath(0, false), 0, TextAlign::left, false, shape);
+  const SketchError none = text_on_path(run, path_of_length(0, false), 0, TextAlign::left, false, shape);
   EXPECT_EQ(std::string(none.messageId), "sketch.shape.curve_given_onpath_no_length_lay");
 }
 

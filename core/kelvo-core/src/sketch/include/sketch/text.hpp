@@ -2,7 +2,6 @@
 // Sketch text: one line in one font file, laid out with kerning and turned into glyph outlines,
 // then into line and Bézier-spline curves of a shape.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,22 +46,12 @@ struct TextOutlines {
   double advance = 0.0;  // mm
 };
 
-// A curve text is laid along: its length, and the point and unit tangent at a distance along it.
-// A closed curve wraps the distance; an open one has no point outside 0 to its length.
-class TextPath {
- public:
-  virtual ~TextPath() = default;
-  // Nothing when the curve has no positive, finite length.
-  virtual std::optional<double> length() const = 0;
-  virtual bool point_at_length(double distance, Vec2& point, Vec2& tangent) const = 0;
-};
-
 SketchError text_outlines(const TextRequest& request, TextOutlines& outlines);
 SketchError text_shape(const TextOutlines& outlines, bool construction, BuiltShape& shape);
 // "U+0041 'A'"; the character is shown only when it is printable ASCII.
-// Stands each glyph upright on the path at its own distance, its baseline `offset` to the left of
+// Stands each glyph upright on the path at its own distance (a closed path wraps the run round), its baseline `offset` to the left of
 // the path's direction. The outlines must be made at the origin, unrotated, with the same `align`.
-SketchError text_on_path(const TextOutlines& outlines, const TextPath& path, double offset, TextAlign align,
+SketchError text_on_path(const TextOutlines& outlines, const SketchCurve& path, double offset, TextAlign align,
                          bool construction, BuiltShape& shape);
 std::string glyph_label(std::uint32_t codepoint);
 SketchError text_refusal(std::string message, std::string hint);
