@@ -244,7 +244,7 @@ bool FontFace::open(std::vector<unsigned char> bytes) {
   }
 }
 
-std::string FontFace::name_string(int name_id) const {
+std::string FontFace::font_name_string(int name_id) const {
   const Impl& m = *impl_;
   int length = 0;
   const auto* end = reinterpret_cast<const char*>(m.bytes.data() + m.bytes.size());

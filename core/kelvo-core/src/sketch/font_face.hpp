@@ -24,7 +24,7 @@ class FontFace {
   // False when the bytes are not a font this reader can take safely.
   bool open(std::vector<unsigned char> bytes);
 
-  std::string name_string(int name_id) const;
+  std::string font_name_string(int name_id) const;
   int glyph_index(int codepoint) const;
   // False when the glyph has no box or its data is damaged.
   bool glyph_box(int glyph, int& x0, int& y0, int& x1, int& y1) const;

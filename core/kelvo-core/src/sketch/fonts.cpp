@@ -67,11 +67,11 @@ void read_face_names(const std::string& path, FontFaceInfo& info) {
   FontFace face;
   info.readable = read_file_bytes(path, bytes) && face.open(std::move(bytes));
   if (!info.readable) return;
-  info.family = face.name_string(16);
-  if (info.family.empty()) info.family = face.name_string(1);
+  info.family = face.font_name_string(16);
+  if (info.family.empty()) info.family = face.font_name_string(1);
   if (info.family.empty()) info.family = fs::path(path).stem().string();
-  info.style = face.name_string(17);
-  if (info.style.empty()) info.style = face.name_string(2);
+  info.style = face.font_name_string(17);
+  if (info.style.empty()) info.style = face.font_name_string(2);
   if (info.style.empty()) info.style = "Regular";
 }
 

@@ -86,8 +86,16 @@ TEST(FontFolders, ListedFoldersReplaceTheDefaultsAndUserFoldersNeedTheirVariable
 TEST(FontScan, ListsUsableFontFilesWithTheirOwnNames) {
   kelvo::test::TempDir dir;
   const std::string dejavu = file_bytes(kDejaVu);
-  fs::create_directories(dir / "nested/deeper");
-  write_bytes(dir / "nested/deeper/Upper.TTF", dejavu);
+  // Seven folders down is still walked; the eighth is not entered.
+  const std::string seven = "1/2/3/4/5/6/7";
+  fs::create_directories(dir / (seven + "/8"));
+  write_bytes(dir / (seven + "/Upper.TTF"), dejavu);
+  write_bytes(dir / (seven + "/8/too_deep.ttf"), dejavu);
+  {
+    std::ofstream big(dir / "huge.ttf", std::ios::binary);  // sparse, never read
+    big.seekp(static_cast<std::streamoff>(kMaxFontFileBytes));
+    big.put('\0');
+  }
   write_bytes(dir / "b.ttf", dejavu);
   write_bytes(dir / "web.woff", dejavu);
   write_bytes(dir / "backup.ttf.bak", dejavu);
@@ -106,8 +114,8 @@ TEST(FontScan, ListsUsableFontFilesWithTheirOwnNames) {
     paths.push_back(f.path);
   }
   const std::string b = (dir / "b.ttf").string();
-  const std::string upper = (dir / "nested/deeper/Upper.TTF").string();
-  EXPECT_EQ(paths, (std::vector<std::string>{b, b, upper, upper}));
+  const std::string upper = (dir / (seven + "/Upper.TTF")).string();
+  EXPECT_EQ(paths, (std::vector<std::string>{upper, upper, b, b}));
 
   // A file replaced by another face is read again.
   write_bytes(dir / "b.ttf", file_bytes(kDejaVuBold));
@@ -125,6 +133,7 @@ TEST(FontFiles, ReaderTakesOnlyRegularFilesWithinTheCap) {
   write_bytes(dir / "empty.ttf", "");
   EXPECT_FALSE(read_file_bytes((dir / "empty.ttf").string(), bytes));
   EXPECT_FALSE(read_file_bytes(dir.path().string(), bytes));
+  EXPECT_FALSE(read_file_bytes("/dev/zero", bytes));
   ASSERT_EQ(::mkfifo((dir / "pipe.ttf").c_str(), 0600), 0);
   EXPECT_FALSE(read_file_bytes((dir / "pipe.ttf").string(), bytes));  // must not block
   {
