@@ -89,6 +89,8 @@ struct FontFace::Impl {
   stbtt_fontinfo info{};
   std::map<std::string, Span> tables;
   bool glyf = false;
+  Span loca_table;  // looked up once: every glyph read goes through them
+  Span glyf_table;
   int glyph_count = 0;
   int loca_format = 0;
 
@@ -120,7 +122,9 @@ struct FontFace::Impl {
     glyf = tables.count("glyf") && tables.count("loca");
     if (!glyf) return tables.count("CFF ") > 0;
     loca_format = static_cast<int>(be16(bytes.data() + tables["head"].offset + 50));
-    return tables["loca"].length >= (std::uint64_t(glyph_count) + 1) * (loca_format ? 4 : 2);
+    loca_table = tables["loca"];
+    glyf_table = tables["glyf"];
+    return loca_table.length >= (std::uint64_t(glyph_count) + 1) * (loca_format ? 4 : 2);
   }
 
   // The character map the reader chose must fit in the file.
@@ -155,11 +159,10 @@ struct FontFace::Impl {
 
   bool glyph_range(int glyph, std::uint64_t& start, std::uint64_t& end) const {
     if (glyph < 0 || glyph >= glyph_count) return false;
-    const unsigned char* loca = bytes.data() + tables.at("loca").offset;
+    const unsigned char* loca = bytes.data() + loca_table.offset;
     const auto g = static_cast<std::uint64_t>(glyph);
     const std::uint64_t a = loca_format ? be32(loca + 4 * g) : 2 * std::uint64_t(be16(loca + 2 * g));
     const std::uint64_t b = loca_format ? be32(loca + 4 * g + 4) : 2 * std::uint64_t(be16(loca + 2 * g + 2));
-    const Span glyf_table = tables.at("glyf");
     if (a > b || b > glyf_table.length) return false;
     start = glyf_table.offset + a;
     end = glyf_table.offset + b;
