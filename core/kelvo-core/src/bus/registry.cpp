@@ -11,11 +11,13 @@
 #include "feature/feature_commands.hpp"
 #include "geometry/geometry_commands.hpp"
 #include "kernel/kernel.hpp"
+#include "mcp_setup/mcp_setup_commands.hpp"
 #include "measure/measure_commands.hpp"
 #include "preferences/preferences_commands.hpp"
 #include "provenance/provenance_commands.hpp"
 #include "refusals.hpp"
 #include "session/session_commands.hpp"
+#include "shortcuts/shortcuts_commands.hpp"
 
 namespace kelvo::bus {
 
@@ -92,6 +94,7 @@ void register_command_families(Registry& registry) {
   register_branch_commands(registry);
   register_version_command(registry);
   register_diagnostics_command(registry);
+  register_mcp_setup_command(registry);
   register_hole_standards_command(registry);
   register_sheet_sizes_command(registry);
   register_design_rules_command(registry);
@@ -99,6 +102,7 @@ void register_command_families(Registry& registry) {
   register_identity_command(registry);
   register_connections_command(registry);
   register_preference_commands(registry);
+  register_shortcut_commands(registry);
   register_selection_commands(registry);
   register_camera_commands(registry);
 }

@@ -20,6 +20,7 @@
 #include "preference_store.hpp"
 #include "render_worker.hpp"
 #include "settings_files.hpp"
+#include "shortcut_store.hpp"
 
 namespace kelvo::entry {
 
