@@ -696,7 +696,7 @@ struct WebSocketListener::Impl final : SendBudget {
     request.method = std::string(message.method_string());
     request.target = std::string(message.target());
     for (const auto& field : message) {
-      request.headers.emplace(lower_ascii(std::string(field.font_name_string())), std::string(field.value()));
+      request.headers.emplace(lower_ascii(std::string(field.name_string())), std::string(field.value()));
     }
     return request;
   }
