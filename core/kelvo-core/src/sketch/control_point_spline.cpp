@@ -38,33 +38,33 @@ bool uniform_periodic_knots(std::uint64_t n, std::uint32_t p, std::vector<double
   return true;
 }
 
-SketchError control_point_spline(const ControlSplineSpec& spec, BuiltShape& shape) {
-  const std::uint64_t n = spec.controlPoints.size();
-  std::vector<double> weights = spec.weights;
+SketchError control_point_spline(const ControlSplineSpec& input, BuiltShape& shape) {
+  const std::uint64_t n = input.controlPoints.size();
+  std::vector<double> weights = input.weights;
   if (weights.empty() && n <= kMaxSplinePoles) weights.assign(n, 1.0);
   std::vector<double> knots;
   std::vector<std::uint32_t> multiplicities;
-  if (spec.closed) {
-    uniform_periodic_knots(n, spec.degree, knots, multiplicities);
+  if (input.closed) {
+    uniform_periodic_knots(n, input.degree, knots, multiplicities);
   } else {
-    uniform_clamped_knots(n, spec.degree, knots, multiplicities);
+    uniform_clamped_knots(n, input.degree, knots, multiplicities);
   }
-  SketchError refusal = check_spline(n, weights, knots, multiplicities, spec.degree, spec.closed);
+  SketchError refusal = check_spline(n, weights, knots, multiplicities, input.degree, input.closed);
   if (!refusal.code.empty()) return refusal;
   double length = 0.0;
-  for (std::uint64_t i = 1; i < n; ++i) length += norm(sub(spec.controlPoints[i], spec.controlPoints[i - 1]));
-  if (spec.closed && n >= 2) length += norm(sub(spec.controlPoints.front(), spec.controlPoints.back()));
+  for (std::uint64_t i = 1; i < n; ++i) length += norm(sub(input.controlPoints[i], input.controlPoints[i - 1]));
+  if (input.closed && n >= 2) length += norm(sub(input.controlPoints.front(), input.controlPoints.back()));
   if (!(length >= kSmallest)) return shape_refusal(kSplineNoLength, kSplineNoLengthHint, minimum_args());
-  ShapeCurve curve{CurveKind::spline, {}, spec.construction, SplineData{}};
+  ShapeCurve curve{CurveKind::spline, {}, input.construction, SplineData{}};
   curve.params.reserve(3 * n + knots.size());
-  for (const Vec2& p : spec.controlPoints) {
+  for (const Vec2& p : input.controlPoints) {
     curve.params.push_back(p.x);
     curve.params.push_back(p.y);
   }
   curve.params.insert(curve.params.end(), weights.begin(), weights.end());
   curve.params.insert(curve.params.end(), knots.begin(), knots.end());
-  curve.spline->degree = static_cast<std::int32_t>(spec.degree);
-  curve.spline->periodic = spec.closed;
+  curve.spline->degree = static_cast<std::int32_t>(input.degree);
+  curve.spline->periodic = input.closed;
   curve.spline->multiplicities.assign(multiplicities.begin(), multiplicities.end());
   shape.curves.push_back(std::move(curve));
   return SketchError::accepted();

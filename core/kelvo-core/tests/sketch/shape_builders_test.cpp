@@ -507,11 +507,11 @@ TEST(ControlPointSplines, UniformKnotsOpenAndClosed) {
                         {5, false, {0, 0.5, 1}, {4, 1, 4}},
                         {4, true, {0, 0.25, 0.5, 0.75, 1}, {1, 1, 1, 1, 1}}};
   for (const Case& c : cases) {
-    ControlSplineSpec spec;
-    for (std::size_t i = 0; i < c.poles; ++i) spec.controlPoints.push_back({double(i), double(i * i % 3)});
-    spec.closed = c.closed;
+    ControlSplineSpec input;
+    for (std::size_t i = 0; i < c.poles; ++i) input.controlPoints.push_back({double(i), double(i * i % 3)});
+    input.closed = c.closed;
     BuiltShape s;
-    ASSERT_TRUE(control_point_spline(spec, s).code.empty()) << c.poles;
+    ASSERT_TRUE(control_point_spline(input, s).code.empty()) << c.poles;
     const ShapeCurve& curve = s.curves.at(0);
     EXPECT_EQ(curve.spline->multiplicities, c.multiplicities);
     EXPECT_EQ(curve.spline->periodic, c.closed);
@@ -524,33 +524,33 @@ TEST(ControlPointSplines, UniformKnotsOpenAndClosed) {
 }
 
 TEST(ControlPointSplines, RefusalsComeFromTheRulesOrTheControlPolygon) {
-  ControlSplineSpec spec;
-  spec.controlPoints = {{0, 0}, {1, 0}, {2, 1}};
+  ControlSplineSpec input;
+  input.controlPoints = {{0, 0}, {1, 0}, {2, 1}};
   BuiltShape s;
-  SketchError e = control_point_spline(spec, s);
+  SketchError e = control_point_spline(input, s);
   EXPECT_EQ(std::string(e.messageId), "sketch.spline.degree_spline_needs_least_control_points");
   EXPECT_EQ(e.messageArgs["needed"], 4);
   EXPECT_TRUE(s.curves.empty());
-  spec.degree = 0;
-  EXPECT_EQ(std::string(control_point_spline(spec, s).messageId), "sketch.spline.spline_degree_must_least_1");
+  input.degree = 0;
+  EXPECT_EQ(std::string(control_point_spline(input, s).messageId), "sketch.spline.spline_degree_must_least_1");
 
-  spec.degree = 3;
-  spec.controlPoints.assign(4, Vec2{3, 3});
+  input.degree = 3;
+  input.controlPoints.assign(4, Vec2{3, 3});
   for (bool closed : {false, true}) {
-    spec.closed = closed;
-    e = control_point_spline(spec, s);
+    input.closed = closed;
+    e = control_point_spline(input, s);
     expect_refused(e, "sketch.shape.spline_control_points_all_same_place");
     EXPECT_EQ(e.messageArgs["minimum"], "0.000001 mm");
   }
   EXPECT_TRUE(s.curves.empty());
 
-  spec.closed = false;
-  spec.controlPoints = {{0, 0}, {1, 1}, {1, 1}, {2, 0}};  // a repeated pole draws a sharper corner
-  spec.weights = {1, 2, 2, 1};
-  ASSERT_TRUE(control_point_spline(spec, s).code.empty());
+  input.closed = false;
+  input.controlPoints = {{0, 0}, {1, 1}, {1, 1}, {2, 0}};  // a repeated pole draws a sharper corner
+  input.weights = {1, 2, 2, 1};
+  ASSERT_TRUE(control_point_spline(input, s).code.empty());
   EXPECT_EQ(s.curves.at(0).params[9], 2);
-  spec.weights = {1, 2};
-  EXPECT_EQ(control_point_spline(spec, s).code, "INVALID_ARGUMENT");
+  input.weights = {1, 2};
+  EXPECT_EQ(control_point_spline(input, s).code, "INVALID_ARGUMENT");
 }
 
 }  // namespace

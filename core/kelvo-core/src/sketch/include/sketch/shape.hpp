@@ -211,6 +211,6 @@ bool uniform_clamped_knots(std::uint64_t n, std::uint32_t p, std::vector<double>
 bool uniform_periodic_knots(std::uint64_t n, std::uint32_t p, std::vector<double>& knots,
                             std::vector<std::uint32_t>& multiplicities);
 
-SketchError control_point_spline(const ControlSplineSpec& spec, BuiltShape& shape);
+SketchError control_point_spline(const ControlSplineSpec& input, BuiltShape& shape);
 
 }  // namespace kelvo::sketch
