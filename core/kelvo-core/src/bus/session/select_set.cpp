@@ -27,8 +27,8 @@ constexpr MessageTemplate document_selected_hint{
     "session.document_selected.hint",
     "A selection is of what a document holds \u2014 bodies, faces, edges, sketches, curves, construction geometry. "
     "query.tree lists them under that id."};
-constexpr MessageTemplate none_called{"entity.none_called", "This document holds no entity called {id}."};
-constexpr MessageTemplate none_called_hint{
+constexpr MessageTemplate selection_none_called{"entity.none_called", "This document holds no entity called {id}."};
+constexpr MessageTemplate selection_none_called_hint{
     "select.unknown_entity.hint",
     "query.tree lists what exists. A folder node such as \"doc:1/bodies\" is structure rather than an entity and "
     "cannot be selected."};
@@ -92,7 +92,8 @@ Outcome set_selection(Context& context) {
           make_error_with_entities("UNKNOWN_ENTITY", nothing_open, nothing_open_hint, json::object(), entities));
     }
     return Outcome::failure(
-        make_error_with_entities("UNKNOWN_ENTITY", none_called, none_called_hint, {{"id", listed}}, entities));
+        make_error_with_entities("UNKNOWN_ENTITY", selection_none_called, selection_none_called_hint,
+                                 {{"id", listed}}, entities));
   }
   std::vector<std::string> selection = merge_selection(slot.selection, named, arguments.mode.read(context.args));
   const bool changed = selection != slot.selection;
