@@ -36,8 +36,11 @@ protected:
 };
 
 TEST_F(UndoCommands, EveryCommandNeedsADocumentAndAnEmptyHistoryHasNothingToMove) {
-  for (const char* command : {"doc.undo", "doc.redo", "query.history"}) {
-    EXPECT_EQ(error_of(command, json::object())["code"], "NO_DOCUMENT") << command;
+  for (const auto& [command, args] : std::vector<std::pair<std::string, json>>{{"doc.undo", json::object()},
+                                                                              {"doc.redo", json::object()},
+                                                                              {"doc.set_step", {{"step", 0}}},
+                                                                              {"query.history", json::object()}}) {
+    EXPECT_EQ(error_of(command, args)["code"], "NO_DOCUMENT") << command;
   }
   result_of("doc.new");
   // An empty history refuses before it looks at confirm.
@@ -167,6 +170,57 @@ TEST_F(UndoCommands, TheHistoryListsTheNewestStepsAndSkipsTheNumbersOfADiscarded
   EXPECT_EQ(after["redoCount"], 0);
 }
 
+TEST_F(UndoCommands, AJumpCrossesManyStepsInOneReplyAndNeedsConfirmOnlyToReverseOthersWork) {
+  result_of("doc.new");
+  for (int size : {1, 2, 3}) result_of("body.box", {{"width", size}, {"depth", 1}, {"height", 1}});
+  const json steps = history()["steps"];
+  const json first = steps[0];
+
+  const json back = ask("doc.set_step", {{"step", first["step"]}});
+  ASSERT_EQ(back["ok"], true) << back;
+  EXPECT_EQ(back["result"]["step"], first["step"]);
+  EXPECT_EQ(back["result"]["label"], first["label"]);
+  EXPECT_EQ(back["result"]["moved"], 2);
+  EXPECT_EQ(back["result"]["direction"], "undo");
+  EXPECT_EQ(back["result"]["bodyIds"], json::array({"bd:2", "bd:3"}));
+  EXPECT_EQ(back["events"], json::array({{{"type", "geometry.changed"},
+                                          {"payload", {{"bodyIds", {"bd:2", "bd:3"}}, {"documentId", "doc:1"}}}}}));
+  EXPECT_EQ(history()["undoCount"], 1);
+
+  const json empty = result_of("doc.set_step", {{"step", 0}});
+  EXPECT_EQ(empty["step"], 0);
+  EXPECT_EQ(empty["command"], "");
+  EXPECT_EQ(empty["canUndo"], false);
+
+  // Forward never needs confirming, even over another client's steps.
+  const json forward = ask_other("doc.set_step", {{"step", steps[2]["step"]}});
+  ASSERT_EQ(forward["ok"], true) << forward;
+  EXPECT_EQ(forward["result"]["moved"], 3);
+  EXPECT_EQ(forward["result"]["direction"], "redo");
+  const json still = ask("doc.set_step", {{"step", steps[2]["step"]}});
+  EXPECT_EQ(still["result"]["direction"], "none");
+  EXPECT_FALSE(still.contains("events"));
+
+  const json foreign = ask_other("doc.set_step", {{"step", first["step"]}});
+  ASSERT_EQ(foreign["ok"], false) << foreign;
+  const json& error = foreign["error"];
+  EXPECT_EQ(error["code"], "UNDO_NOT_YOURS");
+  EXPECT_EQ(error["messageId"], "history_edit.jump_reverses_foreign");
+  EXPECT_EQ(error["message"], "Moving to step " + first["step"].dump() + " would reverse 2 steps made by another "
+                              "client, the nearest being step " + steps[2]["step"].dump() + " (" +
+                              steps[2]["label"].get<std::string>() + ").");
+  EXPECT_EQ(error["details"]["foreignSteps"], 2);
+  EXPECT_EQ(error["details"]["step"], steps[2]["step"]);
+  EXPECT_EQ(error["entities"], json::array({"bd:3", "bd:2"}));
+  EXPECT_EQ(history()["undoCount"], 3);
+
+  const json gone = error_of("doc.set_step", {{"step", 99}});
+  EXPECT_EQ(gone["code"], "INVALID_ARGUMENT");
+  EXPECT_EQ(gone["messageId"], "history_edit.step_not_on_timeline");
+  EXPECT_EQ(gone["message"], "Step 99 is not on this document's timeline.");
+  EXPECT_EQ(gone["messageArgs"]["highest"], steps[2]["step"].dump());
+}
+
 class RebuildingUndo : public CoreSession {
 protected:
   void SetUp() override {
@@ -226,6 +280,43 @@ TEST_F(RebuildingUndo, AnUndoWhoseRebuildFailsChangesNothingAndSaysSo) {
   EXPECT_EQ(error["entities"][0], "ft:1");
   EXPECT_EQ(model(), before);
   EXPECT_EQ(result_of("query.history"), history_before);
+}
+
+TEST_F(RebuildingUndo, AJumpBackAcrossTwoEditsOfOneFeatureRebuildsOnceFromTheOldestArguments) {
+  result_of("body.test_box", {{"size", 20}});
+  const json original = model();
+  const std::uint64_t first = result_of("query.history")["steps"][0]["step"];
+  result_of("feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", 30}}}});
+  result_of("feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", 40}}}});
+
+  const json back = ask("doc.set_step", {{"step", first}});
+  ASSERT_EQ(back["ok"], true) << back;
+  EXPECT_EQ(back["events"], rebuilt_event);
+  EXPECT_EQ(back["result"]["moved"], 2);
+  EXPECT_EQ(model()["bodies"], original["bodies"]);
+  EXPECT_EQ(result_of("query.history")["redoCount"], 2);
+
+  const json forward = ask("doc.redo");
+  ASSERT_EQ(forward["ok"], true) << forward;
+  EXPECT_EQ(model()["bodies"][0]["max"], json::array({30.0, 30.0, 10.0}));
+}
+
+TEST_F(RebuildingUndo, AJumpNeverCrossesAMoveOfTheRollbackMarker) {
+  result_of("body.test_box", {{"size", 20}});
+  result_of("feature.test_grow", {{"body", "bd:1"}, {"by", 2}});
+  result_of("feature.set_rollback", {{"to", "ft:1"}});
+  const json steps = result_of("query.history")["steps"];
+  // Rolled back, the grow's step is held with its record: the marker move is the newest step.
+  ASSERT_EQ(steps.size(), 2u) << steps;
+  const json refused = error_of("doc.set_step", {{"step", steps[0]["step"]}});
+  EXPECT_EQ(refused["code"], "INVALID_ARGUMENT");
+  EXPECT_EQ(refused["messageId"], "history_edit.jump_crosses_rollback");
+  EXPECT_EQ(refused["details"], json({{"step", steps[1]["step"]}}));
+  // Undo crosses it by rebuilding.
+  const json undone = ask("doc.undo");
+  ASSERT_EQ(undone["ok"], true) << undone;
+  EXPECT_EQ(undone["events"], rebuilt_event);
+  EXPECT_EQ(model()["bodies"][0]["max"], json::array({22.0, 22.0, 10.0}));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@ namespace {
 using test::DocumentFamily;
 
 TEST_F(DocumentFamily, RegistersItsCommandsAndTheHistoryCommandsWithTheirFlagsAndSchemas) {
-  EXPECT_EQ(registry.size(), 6u);
+  EXPECT_EQ(registry.size(), 7u);
   EXPECT_FALSE(registry.find("doc.undo")->readOnly);
   EXPECT_FALSE(registry.find("doc.redo")->readOnly);
   EXPECT_TRUE(registry.find("query.history")->readOnly);
