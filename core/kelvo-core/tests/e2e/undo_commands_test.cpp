@@ -319,5 +319,26 @@ TEST_F(RebuildingUndo, AJumpNeverCrossesAMoveOfTheRollbackMarker) {
   EXPECT_EQ(model()["bodies"][0]["max"], json::array({22.0, 22.0, 10.0}));
 }
 
+TEST_F(RebuildingUndo, ARecordedJumpIsReplayedToTheSameStepWhenTheRecipeIsRebuilt) {
+  result_of("body.test_box", {{"size", 20}});
+  result_of("feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", 30}}}});
+  result_of("body.test_box", {{"size", 5}});
+  result_of("body.test_box", {{"size", 6}});
+  // Behind the edit, the replay numbers of the later steps differ from their numbers.
+  const json steps = result_of("query.history")["steps"];
+  result_of("doc.set_step", {{"step", steps[2]["step"]}});
+  const json recipe = model()["recipe"];
+  EXPECT_EQ(recipe.back()["command"], "doc.set_step");
+  EXPECT_EQ(recipe.back()["args"]["step"], 2) << recipe.back();
+
+  // The rebuild replays the jump: it must land on the same step, with the last box undone.
+  result_of("feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", 25}}}});
+  const json after = model();
+  EXPECT_EQ(after["bodies"].size(), 2u) << after["bodies"];
+  const json history = result_of("query.history");
+  EXPECT_EQ(history["redoCount"], 0);
+  EXPECT_EQ(history["steps"].size(), 4u);
+}
+
 }  // namespace
 }  // namespace kelvo
