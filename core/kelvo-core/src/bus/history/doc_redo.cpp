@@ -2,7 +2,6 @@
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"
-#include "history/change_events.hpp"
 #include "history/step_descriptions.hpp"
 #include "history/undo_rebuild.hpp"
 #include "refusals.hpp"
@@ -23,12 +22,7 @@ Outcome redo(Context& context, const Registry& registry) {
   if (!step) {
     return Outcome::failure(make_error("NOTHING_TO_REDO", nothing_undone, nothing_undone_hint, json::object()));
   }
-  if (step->rebuild_record()) return rebuild_across_edit(context, registry, *step, HistoryDirection::redo);
-  if (needs_parameter_rebuild(slot, *step, context.replay != nullptr)) {
-    return rebuild_across_parameters(context, registry, *step, HistoryDirection::redo);
-  }
-  const doc::UndoStep& redone = *document.redo_step();
-  return Outcome::success(undo_result(redone, document, "redone"), step_change_events(redone, document));
+  return move_over_step(context, registry, *step, HistoryDirection::redo);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"
-#include "history/change_events.hpp"
 #include "history/step_descriptions.hpp"
 #include "history/undo_rebuild.hpp"
 #include "refusals.hpp"
@@ -46,12 +45,7 @@ Outcome undo(Context& context, const Registry& registry) {
                                  {{"step", std::to_string(step->step)}, {"label", step->label}}, step_entities(*step)),
         step_summary(*step)));
   }
-  if (step->rebuild_record()) return rebuild_across_edit(context, registry, *step, HistoryDirection::undo);
-  if (needs_parameter_rebuild(slot, *step, context.replay != nullptr)) {
-    return rebuild_across_parameters(context, registry, *step, HistoryDirection::undo);
-  }
-  const doc::UndoStep& undone = *document.undo_step();
-  return Outcome::success(undo_result(undone, document, "undone"), step_change_events(undone, document));
+  return move_over_step(context, registry, *step, HistoryDirection::undo);
 }
 
 }  // namespace

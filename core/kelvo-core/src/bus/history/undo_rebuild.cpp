@@ -106,6 +106,18 @@ Outcome rebuild_across_edit(Context& context, const Registry& registry, const do
   return outcome;
 }
 
+Outcome move_over_step(Context& context, const Registry& registry, const doc::UndoStep& step,
+                       HistoryDirection direction) {
+  if (step.rebuild_record()) return rebuild_across_edit(context, registry, step, direction);
+  DocumentSlot& slot = context.document_slot();
+  if (needs_parameter_rebuild(slot, step, context.replay != nullptr)) {
+    return rebuild_across_parameters(context, registry, step, direction);
+  }
+  doc::Document& document = *slot.document;
+  const doc::UndoStep& moved = *move_position(document, direction);
+  return Outcome::success(undo_result(moved, document, moved_member(direction)), step_change_events(moved, document));
+}
+
 Outcome rebuild_across_parameters(Context& context, const Registry& registry, const doc::UndoStep& step,
                                   HistoryDirection direction) {
   const std::uint64_t number = step.step;

@@ -11,6 +11,10 @@ namespace kelvo::bus {
 struct Context;
 class Registry;
 
+// Moves the position over `step`, the step to undo or to redo, by the route its records need.
+Outcome move_over_step(Context& context, const Registry& registry, const doc::UndoStep& step,
+                       HistoryDirection direction);
+
 Outcome rebuild_across_edit(Context& context, const Registry& registry, const doc::UndoStep& step,
                             HistoryDirection direction);
 Outcome rebuild_across_parameters(Context& context, const Registry& registry, const doc::UndoStep& step,
