@@ -196,6 +196,10 @@ struct Sketch {
   SketchError set_constraint(std::uint64_t number, std::optional<double> value, std::optional<bool> driving);
   // Keeps the solve results: the value, not its source, is what a solve reads.
   SketchError set_constraint_expression(std::uint64_t number, std::string expression);
+  // A driven dimension's measured value (solve_report.cpp). False, changing nothing, when there is
+  // no such constraint, it is not a dimension, or it is driving: a driving value is the user's.
+  // Keeps the solve results, which the measuring solve records itself.
+  bool set_measured_value(std::uint64_t number, double value);
 
   // Changing curves: false, changing nothing, when there is no such curve or the change does not
   // apply to it. Neither flag takes part in solving, so these two keep the solve results.
