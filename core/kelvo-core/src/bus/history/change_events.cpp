@@ -119,7 +119,7 @@ std::vector<Event> step_change_events(const doc::UndoStep& step, const doc::Docu
   per_id_events(events, "coordinate_system.changed", "coordinateSystemId", systems);
   if (!canvases.empty() && !geometry_first) events.push_back(Event{"geometry.changed", geometry_payload({}, canvases)});
   if (!joints.empty()) events.push_back(Event{"joint.changed", {{"jointId", joints.front()}}});
-  for (const std::string& occurrence : step.replaced_occurrence_ids()) {
+  for (const std::string& occurrence : step.replaced_placement_ids()) {
     json payload = {{"occurrenceId", occurrence}};
     if (const doc::Occurrence* held = document.find_occurrence(occurrence)) {
       payload["componentId"] = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::component, held->component));
