@@ -340,5 +340,21 @@ TEST_F(RebuildingUndo, ARecordedJumpIsReplayedToTheSameStepWhenTheRecipeIsRebuil
   EXPECT_EQ(history["steps"].size(), 4u);
 }
 
+TEST_F(RebuildingUndo, TheRevisionOnlyGrowsAcrossMovesOfTheRollbackMarkerAndTheirUndo) {
+  result_of("body.test_box", {{"size", 20}});
+  result_of("feature.test_grow", {{"body", "bd:1"}, {"by", 2}});
+  std::uint64_t seen = model()["revision"];
+  for (const auto& [command, args] : std::vector<std::pair<std::string, json>>{
+           {"feature.set_rollback", {{"to", "ft:1"}}},
+           {"feature.set_rollback", {{"to", "end"}}},
+           {"doc.undo", json::object()},
+           {"doc.redo", json::object()}}) {
+    result_of(command, args);
+    const std::uint64_t now = model()["revision"];
+    EXPECT_GT(now, seen) << command << " " << args;
+    seen = now;
+  }
+}
+
 }  // namespace
 }  // namespace kelvo
