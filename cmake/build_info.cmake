@@ -3,6 +3,7 @@
 set(commit "00000000")
 set(commits 0)
 set(dirty false)
+set(dirty_hash "")
 find_package(Git QUIET)
 if(GIT_FOUND)
   execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --short=8 HEAD WORKING_DIRECTORY ${SOURCE_DIR}
@@ -15,6 +16,11 @@ if(GIT_FOUND)
                     WORKING_DIRECTORY ${SOURCE_DIR} OUTPUT_VARIABLE status ERROR_QUIET)
     if(NOT status STREQUAL "")
       set(dirty true)
+      # Names the uncommitted changes, so that two dirty builds of one commit differ in their id.
+      execute_process(COMMAND ${GIT_EXECUTABLE} diff HEAD --no-ext-diff --no-color WORKING_DIRECTORY ${SOURCE_DIR}
+                      OUTPUT_VARIABLE changes ERROR_QUIET)
+      string(SHA1 changes_hash "${changes}")
+      string(SUBSTRING ${changes_hash} 0 8 dirty_hash)
     endif()
   endif()
 endif()
@@ -26,6 +32,7 @@ const char* const version = \"${VERSION}\";
 const char* const commit = \"${commit}\";
 const int commits = ${commits};
 const bool dirty = ${dirty};
+const char* const dirty_hash = \"${dirty_hash}\";
 const char* const built_at = \"${built_at}\";
 const char* const build = \"linux-kernel-solver-channel\";
 }

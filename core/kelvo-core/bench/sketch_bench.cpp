@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "spline.hpp"
+#include "sketch/spline.hpp"
 #include "spline_basis.hpp"
 
 namespace {

@@ -70,7 +70,13 @@ struct TemporaryWrite {
 };
 
 TemporaryWrite write_temporary(const std::filesystem::path& path, std::string_view data, unsigned mode) {
-  platform::File file = platform::open_file(path, O_WRONLY | O_CREAT | O_TRUNC, mode);
+  // The name is predictable, so whatever already lies there (a link planted to send the write
+  // elsewhere, or what a crashed process of the same id left) is never written through.
+  constexpr int create = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+  platform::File file = platform::open_file(path, create, mode);
+  if (!file.is_open() && errno == EEXIST && ::unlink(path.c_str()) == 0) {
+    file = platform::open_file(path, create, mode);
+  }
   if (!file.is_open()) return {Stage::create, errno};
   if (int error = platform::write_all(file.fd(), data)) return {Stage::write, error};
   if (::fsync(file.fd()) != 0) return {Stage::flush, errno};

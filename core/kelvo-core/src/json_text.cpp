@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <map>
+#include <vector>
 
 namespace kelvo {
 
@@ -188,6 +190,105 @@ std::optional<json> parse_json_capped(std::string_view text, std::string& error,
   } catch (const std::exception& failure) {
     // Syntax errors, and numbers beyond the range of a double ("1e400"), alike.
     error = failure.what();
+    return std::nullopt;
+  }
+}
+
+namespace {
+
+// Builds the ordered value from the parser's events. The library's own builder finds each member
+// name by a linear search of its object, so a file of many names would take quadratic time; here
+// each open object keeps an index of its names.
+class OrderedJsonBuilder {
+public:
+  explicit OrderedJsonBuilder(int max_depth) : max_depth_(static_cast<std::size_t>(max_depth)) {}
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool value) { return put(value); }
+  bool number_integer(ordered_json::number_integer_t value) { return put(value); }
+  bool number_unsigned(ordered_json::number_unsigned_t value) { return put(value); }
+  bool number_float(ordered_json::number_float_t value, const std::string&) { return put(value); }
+  bool string(std::string& value) { return put(std::move(value)); }
+  bool binary(ordered_json::binary_t&) { return false; }
+  bool start_object(std::size_t) { return open(ordered_json::object()); }
+  bool start_array(std::size_t) { return open(ordered_json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(std::string& name) {
+    Frame& frame = open_.back();
+    Members& members = frame.value->get_ref<ordered_json::object_t&>();
+    auto [at, added] = frame.names.emplace(name, members.size());
+    if (!added) return false;
+    members.emplace_back(std::move(name), nullptr);
+    frame.member = at->second;
+    return true;
+  }
+
+  template <typename Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception&) {
+    return false;
+  }
+
+  ordered_json take() { return std::move(root_); }
+
+private:
+  using Members = ordered_json::object_t::Container;
+
+  struct Frame {
+    ordered_json* value;
+    std::map<std::string, std::size_t, std::less<>> names;  // of an object: name to its place
+    std::size_t member = 0;                                  // of an object: the place being filled
+  };
+
+  // Where the next value goes: the root, the end of the open array, or the member named last.
+  ordered_json* place(ordered_json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Frame& frame = open_.back();
+    if (frame.value->is_array()) {
+      auto& elements = frame.value->get_ref<ordered_json::array_t&>();
+      elements.push_back(std::move(value));
+      return &elements.back();
+    }
+    Members& members = frame.value->get_ref<ordered_json::object_t&>();
+    ordered_json& member = members[frame.member].second;
+    member = std::move(value);
+    return &member;
+  }
+
+  bool put(ordered_json value) {
+    place(std::move(value));
+    return true;
+  }
+
+  bool open(ordered_json container) {
+    if (open_.size() >= max_depth_) return false;
+    ordered_json* value = place(std::move(container));
+    open_.push_back(Frame{value, {}, 0});
+    return true;
+  }
+
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  std::size_t max_depth_;
+  ordered_json root_;
+  std::vector<Frame> open_;
+};
+
+}  // namespace
+
+std::optional<ordered_json> parse_ordered_json_capped(std::string_view text, int max_depth) {
+  try {
+    OrderedJsonBuilder builder(max_depth);
+    if (!ordered_json::sax_parse(text.begin(), text.end(), &builder)) return std::nullopt;
+    return builder.take();
+  } catch (const std::exception&) {
     return std::nullopt;
   }
 }

@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <deque>
+#include <fstream>
 
 #include "base/journal.hpp"
 
@@ -64,13 +65,13 @@ void append_escaped(std::string& out, std::string_view message) {
   }
 }
 
-std::string trimmed_level_name(int level) {
+}  // namespace
+
+std::string level_word(int level) {
   std::string name(level_name(level));
   while (!name.empty() && name.back() == ' ') name.pop_back();
   return journal::ascii_lower(name);
 }
-
-}  // namespace
 
 std::string format_line(std::string_view timestamp, int level, std::string_view name, std::int64_t pid,
                         std::string_view source, std::string_view message) {
@@ -101,7 +102,7 @@ std::string start_line(std::string_view program, std::string_view version, std::
   for (const std::string& fact : facts) {
     if (!fact.empty()) line += " " + fact;
   }
-  line += " log=" + trimmed_level_name(level);
+  line += " log=" + level_word(level);
   return line;
 }
 
@@ -217,27 +218,33 @@ ReadBackResult read_back(const std::filesystem::path& path, const ReadBackQuery&
   ReadBackResult result;
   std::error_code ec;
   if (path.empty() || !std::filesystem::exists(path, ec)) return result;
-  std::optional<std::string> contents = platform::read_file(path);
-  if (!contents) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file || std::filesystem::is_directory(path, ec)) {
     result.error = "could not open the log file " + path_to_utf8(path) + " for reading";
     return result;
   }
-  std::deque<std::string_view> kept;
-  std::string_view text = *contents;
-  while (!text.empty()) {
-    auto end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  // Line by line into a ring of the kept lines, so memory holds those and one more whatever the
+  // file's size; the ring's strings and the line buffer keep their room, so a long file costs no
+  // allocation per line once the ring is full.
+  std::vector<std::string> ring;
+  std::size_t oldest = 0;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     if (!query.command_id.empty() && line_command_id(line) != query.command_id) continue;
     if (query.pid != 0 && line_pid(line) != query.pid) continue;
     ++result.matched;
     if (query.max_lines == 0) continue;
-    kept.push_back(line);
-    if (kept.size() > query.max_lines) kept.pop_front();
+    if (ring.size() < query.max_lines) {
+      ring.push_back(line);
+    } else {
+      ring[oldest].assign(line);
+      oldest = (oldest + 1) % ring.size();
+    }
   }
-  result.lines.assign(kept.begin(), kept.end());
+  std::rotate(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(oldest), ring.end());
+  result.lines = std::move(ring);
   return result;
 }
 

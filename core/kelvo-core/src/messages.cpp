@@ -319,6 +319,18 @@ std::string lower_first_letter(std::string text) {
   return text;
 }
 
+IdentifiedSentences identify_sentences(const MessageTemplate& message, const MessageTemplate& hint, json args) {
+  IdentifiedSentences sentences;
+  sentences.message = render_message(message.text, args);
+  sentences.hint = render_message(hint.text, args);
+  sentences.message_id = message.id;
+  sentences.message_template = message.text;
+  sentences.hint_id = hint.id;
+  sentences.hint_template = hint.text;
+  sentences.message_args = std::move(args);
+  return sentences;
+}
+
 json message_payload(std::string_view text, std::string_view message_id, const json& args) {
   json payload = json::object();
   payload["message"] = std::string(text);

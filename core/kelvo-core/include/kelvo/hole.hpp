@@ -139,5 +139,8 @@ struct HoleStandard {
 // the life of the process. Ids are compared byte for byte; row ids are unique only within their
 // standard.
 const std::vector<HoleStandard>& shipped_hole_standards();
+// The first shipped standard whose id is exactly this text, or null; the overlay file's standards
+// are never searched, so a placed standard part always means what this build ships.
+const HoleStandard* find_hole_standard(std::string_view name);
 
 }  // namespace kelvo::catalog

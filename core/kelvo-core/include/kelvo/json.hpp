@@ -25,4 +25,13 @@ std::optional<json> parse_json_capped(std::string_view text, int max_depth = 512
 // Comments are not allowed. Never throws.
 std::optional<json> parse_json_capped(std::string_view text, std::string& error, int max_depth = 512);
 
+// Keeps the members of every object in the order they were read or added: for files the core
+// merges into and hands back to the program that owns them, whose order is theirs, not ours.
+using ordered_json = nlohmann::ordered_json;
+
+// Parses outside input keeping member order, under the same caps as `parse_json_capped`. A name
+// given twice in one object refuses the text: which of the two the file's owner reads is its
+// choice, and writing back either one would drop the other. Never throws.
+std::optional<ordered_json> parse_ordered_json_capped(std::string_view text, int max_depth = 512);
+
 }  // namespace kelvo

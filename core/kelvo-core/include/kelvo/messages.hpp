@@ -14,6 +14,19 @@ namespace kelvo {
 // not parse comes back unchanged; an argument it cannot use shows as its own placeholder.
 std::string render_message(std::string_view message_template, const json& args);
 
+// What a check that refuses says: the sentence and its hint rendered with `message_args`, and the
+// ids and templates they came from. It carries no refusal code: its caller chooses one.
+struct IdentifiedSentences {
+  std::string message;
+  std::string hint;
+  std::string_view message_id;
+  std::string_view message_template;
+  std::string_view hint_id;
+  std::string_view hint_template;
+  json message_args = json::object();
+};
+IdentifiedSentences identify_sentences(const MessageTemplate& message, const MessageTemplate& hint, json args);
+
 // The message object of a sentence carried as data: "message", and "messageId" with
 // "messageArgs" while there is an id (arguments only when the object has members).
 json message_payload(std::string_view text, std::string_view message_id, const json& args);

@@ -126,6 +126,13 @@ double NumberField::read(const json& args) const {
 SchemaField::SchemaField(std::string name, json fragment, bool required)
     : ArgumentField(std::move(name), std::move(fragment), required) {}
 
+TextListField::TextListField(std::string name, std::string description, bool required)
+    : ArgumentField(std::move(name),
+                    json{{"type", "array"}, {"items", {{"type", "string"}}}, {"description", std::move(description)}},
+                    required) {}
+
+const json* TextListField::find(const json& args) const { return given(args); }
+
 ObjectField::ObjectField(std::string name, std::string description, bool required)
     : ArgumentField(std::move(name), described("object", std::move(description)), required) {}
 

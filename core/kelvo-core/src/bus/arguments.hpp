@@ -103,6 +103,16 @@ public:
   SchemaField(std::string name, json fragment, bool required = false);
 };
 
+// An array of texts. The handler checks the entries itself, so a caller that gets past the schema
+// (another command running it, say) still meets the same refusals.
+class TextListField : public ArgumentField {
+public:
+  TextListField(std::string name, std::string description, bool required = false);
+
+  // The member as given, whatever it holds; null when the arguments lack it.
+  const json* find(const json& args) const;
+};
+
 // An object of members the handler checks itself (a map of keys to values, say); the schema says
 // only that it is an object.
 class ObjectField : public ArgumentField {

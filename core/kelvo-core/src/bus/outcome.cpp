@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 namespace kelvo::bus {
 
@@ -84,19 +85,22 @@ Event selection_changed_event(const std::vector<std::string>& ids) {
 
 std::vector<std::string> merge_selection(const std::vector<std::string>& current,
                                          const std::vector<std::string>& given, std::string_view mode) {
-  auto contains = [](const std::vector<std::string>& list, const std::string& id) {
-    return std::find(list.begin(), list.end(), id) != list.end();
-  };
+  // Looked up in sets: a selection may be as long as one message can carry.
   std::vector<std::string> merged;
   if (mode == "remove") {
+    const std::set<std::string_view> removed(given.begin(), given.end());
     for (const std::string& id : current) {
-      if (!contains(given, id)) merged.push_back(id);
+      if (!removed.contains(id)) merged.push_back(id);
     }
     return merged;
   }
-  if (mode == "add") merged = current;
+  std::set<std::string_view> placed;
+  if (mode == "add") {
+    merged = current;
+    placed.insert(current.begin(), current.end());
+  }
   for (const std::string& id : given) {
-    if (!contains(merged, id)) merged.push_back(id);
+    if (placed.insert(id).second) merged.push_back(id);
   }
   return merged;
 }

@@ -10,10 +10,14 @@
 #include "document/document_commands.hpp"
 #include "feature/feature_commands.hpp"
 #include "geometry/geometry_commands.hpp"
+#include "kernel/kernel.hpp"
+#include "mcp_setup/mcp_setup_commands.hpp"
 #include "measure/measure_commands.hpp"
 #include "preferences/preferences_commands.hpp"
 #include "provenance/provenance_commands.hpp"
 #include "refusals.hpp"
+#include "session/session_commands.hpp"
+#include "shortcuts/shortcuts_commands.hpp"
 
 namespace kelvo::bus {
 
@@ -69,6 +73,12 @@ const CommandDef* Registry::find(std::string_view name) const {
   return it == commands_.end() ? nullptr : &it->second;
 }
 
+std::vector<ComponentVersion> component_versions() {
+  // The sketch solver is built but no command links it into the core yet, and the build carries no
+  // font or DXF library: each says so until the commands that need it arrive with it.
+  return {{"kernel", kernel::available()}, {"solver", false}, {"fonts", false}, {"dxf", false}};
+}
+
 void register_command_families(Registry& registry) {
   register_registry_commands(registry);
   // The command families join here, in their fixed order, as they are built.
@@ -83,10 +93,19 @@ void register_command_families(Registry& registry) {
   register_feature_reorder_command(registry);
   register_feature_set_rollback_command(registry);
   register_branch_commands(registry);
+  register_version_command(registry);
+  register_diagnostics_command(registry);
+  register_mcp_setup_command(registry);
   register_hole_standards_command(registry);
   register_sheet_sizes_command(registry);
   register_design_rules_command(registry);
+  register_pause_commands(registry);
+  register_identity_command(registry);
+  register_connections_command(registry);
   register_preference_commands(registry);
+  register_shortcut_commands(registry);
+  register_selection_commands(registry);
+  register_camera_commands(registry);
 }
 
 }  // namespace kelvo::bus

@@ -8,8 +8,6 @@ namespace kelvo::bus {
 
 namespace {
 
-constexpr std::uint64_t queue_limit = 64;
-
 std::string revision_text(const std::optional<std::uint64_t>& revision) {
   return revision ? std::to_string(*revision) : std::string("none");
 }
@@ -33,7 +31,7 @@ void Server::Impl::hold_command(const ClientPtr& client, const std::string& requ
                                 json args, json record_args) {
   const std::uint64_t count = static_cast<std::uint64_t>(
       std::count_if(held.begin(), held.end(), [&](const HeldCommand& command) { return command.client == client; }));
-  if (count >= queue_limit) {
+  if (count >= held_command_limit) {
     ++refused_paused;
     log(log::warning, request_id,
         command_def.name + " refused: PAUSED_BY_USER (" + client->client_id() + " already has " + std::to_string(count) +
@@ -53,7 +51,7 @@ void Server::Impl::hold_command(const ClientPtr& client, const std::string& requ
   held.push_back(HeldCommand{client, request_id, &command_def, std::move(args), std::move(record_args), steady_ns(),
                              document_stamp(client->client_id())});
   session.pause.held = held.size();
-  json payload = {{"commandId", request_id}, {"cmd", command_def.name}, {"queued", queued}, {"queueLimit", queue_limit}};
+  json payload = {{"commandId", request_id}, {"cmd", command_def.name}, {"queued", queued}, {"queueLimit", held_command_limit}};
   if (!session.pause.pausedBy.empty()) payload["pausedBy"] = session.pause.pausedBy;
   if (!session.pause.reason.empty()) payload["reason"] = session.pause.reason;
   client->send_event(Event{"ai.command_queued", std::move(payload)});

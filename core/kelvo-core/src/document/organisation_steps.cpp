@@ -5,6 +5,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "document/camera.hpp"
 #include "document/document.hpp"
 #include "document/step_labels.hpp"
 #include "kelvo/entity_id.hpp"
@@ -13,13 +14,6 @@
 
 namespace kelvo::doc {
 namespace {
-
-// Into (-180, 180]: -180 and 540 become 180, 190 becomes -170.
-double wrap_azimuth(double azimuth) {
-  double a = std::fmod(azimuth + 180.0, 360.0);
-  if (a <= 0.0) a += 360.0;
-  return a - 180.0;
-}
 
 Vec3 normalised(Vec3 v) {
   const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -207,7 +201,7 @@ const NamedView& Document::add_named_view(NamedView view) {
   view.id = format_entity_id(make_entity_id(EntityKind::named_view, number));
   view.number = number;
   if (view.name.empty()) view.name = "View" + std::to_string(number);
-  view.camera.azimuth = wrap_azimuth(view.camera.azimuth);
+  view.camera.azimuth = normalize_angle(view.camera.azimuth);
   ++revision_;
   return named_views_.put(std::move(view));
 }
@@ -221,7 +215,7 @@ bool Document::update_named_view(std::uint64_t number, std::optional<ViewCamera>
   NamedView view = *current;
   bool changed = false;
   if (camera) {
-    camera->azimuth = wrap_azimuth(camera->azimuth);
+    camera->azimuth = normalize_angle(camera->azimuth);
     changed = changed || !(*camera == view.camera);
     view.camera = std::move(*camera);
   }

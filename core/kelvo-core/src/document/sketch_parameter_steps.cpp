@@ -5,6 +5,7 @@
 
 #include "document/document.hpp"
 #include "document/step_labels.hpp"
+#include "sketch/profiles.hpp"
 
 namespace kelvo::doc {
 
@@ -15,6 +16,8 @@ std::uint64_t Document::add_sketch(SketchDraft draft) {
   if (draft.fill) draft.fill(sketch);
   // What the fill did must not move the sketch off its number.
   sketch.number = number;
+  // Loops a fill drew (an imported drawing) are numbered for good from the start, as any edit's are.
+  sketch::remember_profiles(sketch);
   const sketch::Sketch& added = sketches_.put(std::move(sketch));
   ++revision_;
   std::string label =
@@ -28,6 +31,9 @@ bool Document::edit_sketch(sketch::Sketch edited, SketchEditStep step) {
   const std::uint64_t number = edited.number;
   Shared<sketch::Sketch> before = sketches_.share(number);
   if (!before) return false;
+  // Every loop the edit leaves gets its number for good before the sketch is stored, so that the
+  // numbers a client saw in a query between edits are the ones that stay.
+  sketch::remember_profiles(edited);
   std::string label = step.label.empty() ? "Edit " + before->name : std::move(step.label);
   sketches_.put(std::move(edited));
   undo::EditSketch record{std::move(before), sketches_.share(number)};

@@ -356,4 +356,11 @@ const std::vector<HoleStandard>& shipped_hole_standards() {
   return standards;
 }
 
+const HoleStandard* find_hole_standard(std::string_view name) {
+  for (const HoleStandard& standard : shipped_hole_standards()) {
+    if (standard.id == name) return &standard;
+  }
+  return nullptr;
+}
+
 }  // namespace kelvo::catalog

@@ -14,6 +14,7 @@ const BuildInfo& build_info() {
     made.builtAt = build_values::built_at;
     made.build = build_values::build;
     made.id = made.version + "+" + std::to_string(made.commits) + ".g" + made.commit;
+    if (made.dirty) made.id += std::string(".dirty.") + build_values::dirty_hash;
     return made;
   }();
   return info;

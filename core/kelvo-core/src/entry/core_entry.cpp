@@ -20,6 +20,7 @@
 #include "preference_store.hpp"
 #include "render_worker.hpp"
 #include "settings_files.hpp"
+#include "shortcut_store.hpp"
 
 namespace kelvo::entry {
 
@@ -86,9 +87,9 @@ std::optional<int> prepare_process(const CommandLineOptions& options) {
 // Every component is compiled into this build.
 std::vector<std::string> start_facts(std::size_t command_count, bool safe_mode) {
   std::vector<std::string> facts = {"commands=" + std::to_string(command_count)};
-  const std::pair<const char*, bool> components[] = {
-      {"kernel", kernel::available()}, {"solver", true}, {"fonts", true}, {"dxf", true}};
-  for (const auto& [name, available] : components) facts.push_back(std::string(name) + (available ? "=on" : "=off"));
+  for (const bus::ComponentVersion& component : bus::component_versions()) {
+    facts.push_back(std::string(component.name) + (component.enabled ? "=on" : "=off"));
+  }
   facts.push_back(safe_mode ? "safe-mode=on" : "safe-mode=off");
   return facts;
 }
@@ -182,6 +183,7 @@ private:
     session_.fit_calibrations_file = settings::fit_calibrations_file_path(env_);
     session_.printers_file = settings::printers_file_path(env_);
     session_.templates_folder = settings::templates_folder_path(env_);
+    session_.build = build_info();
     session_.log_level = level_;
     if (log_is_usable()) session_.log_file = logger_->path();
   }

@@ -111,15 +111,4 @@ std::string write_store_file(const fs::path& path, std::string_view text) {
   return written.status == files::AtomicWriteResult::replaced ? std::string() : written.message;
 }
 
-std::vector<std::string> load_shortcuts(bus::Shortcuts&, const fs::path&) { return {}; }
-
-std::string save_shortcuts(const bus::Shortcuts& store, const fs::path& path) {
-  json overrides = json::object();
-  for (const auto& [action, binding] : store.overrides) overrides[action] = binding;
-  std::string failure = write_store_file(path, store_file_text("shortcuts", std::move(overrides)));
-  if (failure.empty()) return {};
-  return "Your keyboard shortcuts were changed but could not be saved to " + path_to_utf8(path) + " (" + failure +
-         "), so they will be back to their previous keys next time Kelvo starts. Check that the folder is writable.";
-}
-
 }  // namespace kelvo::settings

@@ -61,10 +61,4 @@ std::string store_file_text(std::string_view payload_name, json payload);
 // is written and nothing reported.
 std::string write_store_file(const std::filesystem::path& path, std::string_view text);
 
-// Until the shortcut table exists there is nothing to check a stored binding against, so nothing
-// is read yet and nothing is reported.
-std::vector<std::string> load_shortcuts(bus::Shortcuts& store, const std::filesystem::path& path);
-// Writes the store's file in one piece; empty on success, else the sentence for the log.
-std::string save_shortcuts(const bus::Shortcuts& store, const std::filesystem::path& path);
-
 }  // namespace kelvo::settings

@@ -7,15 +7,11 @@
 
 namespace kelvo::kernel {
 
-// The outer loop and each hole run counter-clockwise in the frame's coordinates (the region lies
-// on the left), each curve directed along its loop by its `forward` flag. Builders make the plane
-// from the origin, the normal and the x axis; the y axis is read only where the region is wrapped
-// onto a cylinder.
-struct Region {
-  PlaneFrame frame;
-  std::vector<Curve2d> outer;
-  std::vector<std::vector<Curve2d>> holes;
-};
+// A closed sketch region (kelvo/curve_geometry.hpp). The outer loop and each hole run
+// counter-clockwise in the frame's coordinates, each curve directed along its loop by its
+// `forward` flag. Builders make the plane from the origin, the normal and the x axis; the y axis is
+// read only where the region is wrapped onto a cylinder.
+using Region = kelvo::SketchRegion;
 
 // Some curve of the outer loop or of a hole is an ellipse or a spline: curves without an exact
 // parallel in their own family, which tapers and walls refuse.

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "sketch/spline.hpp"
 #include "solver.hpp"
-#include "spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

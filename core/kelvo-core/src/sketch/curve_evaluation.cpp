@@ -7,7 +7,7 @@
 #include <string>
 
 #include "signed_zero.hpp"
-#include "spline.hpp"
+#include "sketch/spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

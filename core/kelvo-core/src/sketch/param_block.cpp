@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "spline.hpp"
+#include "sketch/spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

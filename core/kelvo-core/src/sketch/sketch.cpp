@@ -8,7 +8,7 @@
 
 #include "kelvo/entity_id.hpp"
 #include "signed_zero.hpp"
-#include "spline.hpp"
+#include "sketch/spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

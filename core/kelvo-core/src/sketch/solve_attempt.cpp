@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "spline.hpp"
+#include "sketch/spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "curvature_constraint.hpp"
 #include "curve_evaluation.hpp"
-#include "spline.hpp"
+#include "sketch/spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -1,4 +1,4 @@
-#include "spline.hpp"
+#include "sketch/spline.hpp"
 
 #include <algorithm>
 #include <stdexcept>
@@ -118,12 +118,15 @@ HomogeneousPoint de_boor(std::span<const HomogeneousPoint> points, std::size_t c
 }
 
 SplineEvaluation spline_evaluate(const SketchCurve& curve, double u) {
+  return spline_evaluate(curve, spline_flat_knots(curve), u);
+}
+
+SplineEvaluation spline_evaluate(const SketchCurve& curve, std::span<const double> knots, double u) {
   const std::size_t n = spline_pole_count(curve);
   if (!curve.spline || n == 0 || spline_knot_count(curve) < 2 || curve.spline->degree <= 0) return {};
   const int degree = curve.spline->degree;
   const auto p = static_cast<std::size_t>(degree);
   if (n < p + 1) return {};
-  const std::vector<double> knots = spline_flat_knots(curve);
   if (knots.size() < p + 2) return {};
   const std::size_t m = knots.size() - p - 1;
   if (m < p + 1 || (!curve.spline->periodic && m != n)) return {};
@@ -137,7 +140,7 @@ SplineEvaluation spline_evaluate(const SketchCurve& curve, double u) {
     const double w = curve.params[2 * n + j];
     return HomogeneousPoint{w * curve.params[2 * j], w * curve.params[2 * j + 1], w};
   };
-  const std::span<const double> all(knots);
+  const std::span<const double> all = knots;
   const std::span<const double> inner = all.subspan(1, all.size() - 2);
 
   const std::size_t s0 = de_boor_span(m, p, all, u);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "base/files.hpp"
+#include "base/platform.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::files {
@@ -58,6 +59,22 @@ TEST(AtomicWrite, PrivateFilesAreOwnerOnlyFromTheStart) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   ASSERT_EQ(::stat(target.parent_path().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+// The temporary sibling's name can be foreseen: whatever was planted there is never written
+// through. (Run alone, as CTest runs it, this process's first temporary names are the planted ones.)
+TEST(AtomicWrite, NeverWritesThroughWhatLiesAtTheTemporaryName) {
+  TempDir dir;
+  const auto target = dir / "settings.json";
+  write_text(dir / "elsewhere", "untouched");
+  const std::string prefix =
+      target.string() + std::string(temporary_marker) + std::to_string(platform::current_pid()) + "-";
+  for (int n = 0; n < 64; ++n) {
+    std::filesystem::create_symlink(dir / "elsewhere", prefix + std::to_string(n));
+  }
+  ASSERT_EQ(atomic_write(target, "new").status, AtomicWriteResult::replaced);
+  EXPECT_EQ(read_text(target), "new");
+  EXPECT_EQ(read_text(dir / "elsewhere"), "untouched");
 }
 
 TEST(AtomicWrite, UnreplaceableTargetWithoutRescueFailsAfterRetries) {

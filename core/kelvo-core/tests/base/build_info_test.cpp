@@ -10,7 +10,10 @@ namespace {
 
 TEST(BuildInfo, IdIsVersionCommitsAndCommit) {
   const BuildInfo& info = build_info();
-  EXPECT_EQ(info.id, info.version + "+" + std::to_string(info.commits) + ".g" + info.commit);
+  const std::string clean = info.version + "+" + std::to_string(info.commits) + ".g" + info.commit;
+  ASSERT_TRUE(info.id.starts_with(clean)) << info.id;
+  const std::string changes = info.id.substr(clean.size());
+  EXPECT_TRUE(std::regex_match(changes, std::regex(info.dirty ? R"(\.dirty\.[0-9a-f]{8})" : ""))) << info.id;
   EXPECT_TRUE(std::regex_match(info.commit, std::regex("[0-9a-f]{8}"))) << info.commit;
   EXPECT_TRUE(std::regex_match(info.builtAt, std::regex(R"(\d{4}-\d{2}-\d{2})"))) << info.builtAt;
   EXPECT_FALSE(info.build.empty());

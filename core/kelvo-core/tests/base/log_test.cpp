@@ -98,7 +98,12 @@ TEST(ReadBack, FiltersByExactCommandIdAndProcess) {
   EXPECT_TRUE(result.lines.front().ends_with("line 800"));
   EXPECT_TRUE(result.lines.back().ends_with("line 999"));
 
-  EXPECT_EQ(read_back(dir / "core.log", ReadBackQuery{5, "app-1", 0}).matched, 1001u);
+  // 1001 matches through a ring of 5: the newest five, still oldest first.
+  ReadBackResult any_process = read_back(dir / "core.log", ReadBackQuery{5, "app-1", 0});
+  EXPECT_EQ(any_process.matched, 1001u);
+  ASSERT_EQ(any_process.lines.size(), 5u);
+  const char* endings[] = {"line 996", "line 997", "line 998", "line 999", "other process"};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_TRUE(any_process.lines[i].ends_with(endings[i])) << any_process.lines[i];
   ReadBackResult all = read_back(dir / "core.log", ReadBackQuery{0, "", 0});
   EXPECT_EQ(all.matched, 1003u);
   EXPECT_TRUE(all.lines.empty());
@@ -107,6 +112,16 @@ TEST(ReadBack, FiltersByExactCommandIdAndProcess) {
   ReadBackResult missing = read_back(dir / "absent.log", ReadBackQuery{});
   EXPECT_EQ(missing.matched, 0u);
   EXPECT_EQ(missing.error, "");
+
+  // A record with no command in scope is written "id=-", which no filter keeps.
+  test::write_text(dir / "unscoped.log", format_line("T", info, "core", 10, "", "started") + "\n");
+  EXPECT_EQ(read_back(dir / "unscoped.log", ReadBackQuery{9, "-", 0}).matched, 0u);
+  EXPECT_EQ(read_back(dir / "unscoped.log", ReadBackQuery{9, "", 0}).matched, 1u);
+
+  std::filesystem::create_directory(dir / "folder.log");
+  ReadBackResult unreadable = read_back(dir / "folder.log", ReadBackQuery{});
+  EXPECT_EQ(unreadable.error, "could not open the log file " + (dir / "folder.log").string() + " for reading");
+  EXPECT_TRUE(unreadable.lines.empty());
 }
 
 }  // namespace

@@ -172,6 +172,10 @@ TEST_F(Execution, QueryCommandsPagesTheRegistry) {
   const std::string cursor = encode_commands_cursor({"\"\\", 120, 1, 0});
   EXPECT_EQ(call(*client, "f3", "query.commands", {{"cursor", cursor}})["result"]["matched"], 0);
   EXPECT_EQ(call(*client, "f4", "query.commands", {{"cursor", "forged!"}})["error"]["messageId"], "page_cursor.not_issued");
+  // A page of none would name itself as the next page: a client following cursors would never stop.
+  const std::string empty_pages = encode_commands_cursor({"", 120, 0, 0});
+  EXPECT_EQ(call(*client, "f4b", "query.commands", {{"cursor", empty_pages}})["error"]["messageId"],
+            "page_cursor.not_issued");
   json changed = call(*client, "f5", "query.commands", {{"cursor", encode_commands_cursor({"", 7, 50, 0})}})["error"];
   EXPECT_EQ(changed["messageId"], "page_cursor.command_set_changed");
   EXPECT_EQ(changed["messageArgs"], json({{"issued", 7}, {"now", 120}}));

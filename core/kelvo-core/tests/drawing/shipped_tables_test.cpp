@@ -67,6 +67,15 @@ TEST(ShippedHoleStandards, StandardsKindsAndRowCounts) {
   EXPECT_EQ(standard_kind_name(HoleStandardKind::bearing), "bearing");
 }
 
+TEST(ShippedHoleStandards, FoundByTheirExactIdOnly) {
+  for (const HoleStandard& standard : shipped_hole_standards()) {
+    EXPECT_EQ(find_hole_standard(standard.id), &standard) << standard.id;
+  }
+  for (const char* near_miss : {"ISO_metric", "iso_metric ", " iso_metric", "iso", "ISO metric", ""}) {
+    EXPECT_EQ(find_hole_standard(near_miss), nullptr) << '"' << near_miss << '"';
+  }
+}
+
 TEST(ShippedHoleStandards, FastenerSizesHoldTogether) {
   for (const HoleStandard& standard : shipped_hole_standards()) {
     std::set<std::string> ids;

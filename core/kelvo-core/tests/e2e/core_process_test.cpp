@@ -93,10 +93,10 @@ TEST(CoreRun, StartsAndStopsCleanlyOnEachStopSignal) {
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 
     // The count is the registry's size, which every new command changes; its exactness is the
-    // registry's own test.
+    // registry's own test. Which optional libraries are linked is query.version's test.
     EXPECT_TRUE(std::regex_search(core.log(), std::regex("starting kelvo-core " + std::regex_replace(core_id(), std::regex("[.+]"), "\\$&") +
                                                          " build=linux-kernel-solver-channel commands=[1-9][0-9]* kernel=on "
-                                                         "solver=on fonts=on dxf=on safe-mode=off log=info")))
+                                                         "solver=o(n|ff) fonts=o(n|ff) dxf=o(n|ff) safe-mode=off log=info")))
         << core.log();
     EXPECT_NE(core.err().find("kelvo-core: logging to " + (core.logs / "core.log").string() + "\n"), std::string::npos);
     ASSERT_EQ(core.journals().size(), 1u);

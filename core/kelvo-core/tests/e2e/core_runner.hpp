@@ -122,6 +122,12 @@ public:
     return exit_code_.value_or(-1);
   }
 
+  // Asks the core to stop (SIGTERM), and expects a clean end.
+  void stop() {
+    ASSERT_EQ(::kill(pid_, SIGTERM), 0);
+    EXPECT_EQ(finish(), 0);
+  }
+
   // Waits for the listening line; the port it names.
   std::uint16_t listening() {
     static const std::regex line(

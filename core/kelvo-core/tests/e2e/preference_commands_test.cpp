@@ -36,11 +36,6 @@ protected:
     client = core->connect();
   }
 
-  void stop() {
-    ASSERT_EQ(::kill(core->pid(), SIGTERM), 0);
-    EXPECT_EQ(core->finish(), 0);
-  }
-
   json send(const std::string& command, json args = json::object()) {
     return call(*client, "r" + std::to_string(++requests), command, std::move(args));
   }
@@ -246,7 +241,7 @@ TEST_F(PreferenceCommands, ChangesAreKeptForTheNextRun) {
   ASSERT_EQ(set({{"units.precision", 4}})["ok"], true);
   ASSERT_TRUE(fs::exists(file));
   const json kept = current();
-  stop();
+  core->stop();
 
   start(env);
   EXPECT_EQ(current(), kept);
@@ -304,7 +299,7 @@ TEST_F(PreferenceCommands, APlaceThatIsNoFile) {
             std::string::npos)
       << core->err();
   EXPECT_EQ(current()["ui.theme"], "dark");
-  stop();
+  core->stop();
 
   test::write_text(places / "file", "");
   const fs::path blocked = places / "file" / "preferences.json";

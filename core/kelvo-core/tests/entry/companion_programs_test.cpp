@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "base/companion_programs.hpp"
 #include "test_support.hpp"
@@ -142,6 +143,83 @@ TEST(RenderHelper, ToolchainRuntimes) {
       EXPECT_EQ(launch.problem, no_toolchain) << c.name;
     }
   }
+}
+
+const std::string mcp_not_shipped =
+    "This build of Kelvo does not ship its MCP server, so there is nothing on this machine for an AI client to launch. "
+    "Build it with npm --prefix packages/kelvo-mcp run build in a Kelvo checkout, or install a build that includes "
+    "it.";
+
+TEST(McpServer, NothingToFind) {
+  HelperLaunch empty = find_mcp_server({});
+  EXPECT_FALSE(empty.found);
+  EXPECT_TRUE(empty.searched.empty());
+  EXPECT_TRUE(empty.env.empty());
+  EXPECT_EQ(empty.problem_id, "mcp_server.not_shipped");
+  EXPECT_EQ(empty.problem, mcp_not_shipped);
+
+  Tree tree;
+  HelperLaunch launch = find_mcp_server(tree.core);
+  EXPECT_FALSE(launch.found);
+  EXPECT_EQ(launch.layout, "");
+  EXPECT_EQ(launch.command, "");
+  EXPECT_EQ(launch.problem, mcp_not_shipped);
+  EXPECT_EQ(launch.problem_template, mcp_not_shipped);
+  EXPECT_EQ(launch.env, (std::map<std::string, std::string>{{"KELVO_CORE_PATH", tree.core.string()}}));
+  std::vector<std::string> searched = {(tree.bin / "kelvo-mcp").string(), (tree.bin / "kelvo-mcp.cjs").string(),
+                                       (tree.bin / "node").string()};
+  for (fs::path folder = tree.bin; searched.size() < 3 + 6; folder = folder.parent_path()) {
+    searched.push_back((folder / "packages/kelvo-mcp/dist/cli.js").string());
+  }
+  EXPECT_EQ(launch.searched, searched);
+}
+
+TEST(McpServer, WhereItIsFound) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> files;  // relative to the core's folder, "../" climbing
+    const char* layout;              // nullptr: not found
+    const char* command;
+    std::vector<const char*> args;
+    const char* problem_id;
+  } cases[] = {
+      {"its own program wins", {"kelvo-mcp", "kelvo-mcp.cjs", "node"}, "installed", "kelvo-mcp", {}, ""},
+      {"a script with Node", {"kelvo-mcp.cjs", "node"}, "installed", "node", {"kelvo-mcp.cjs"}, ""},
+      {"a script without Node", {"kelvo-mcp.cjs"}, nullptr, nullptr, {}, "mcp_server.no_node"},
+      {"a script without Node, in a tree",
+       {"kelvo-mcp.cjs", "../../packages/kelvo-mcp/dist/cli.js", "../../.toolchain/node-22.11.0/node"},
+       "repo", "../../.toolchain/node-22.11.0/node", {"../../packages/kelvo-mcp/dist/cli.js"}, ""},
+      {"a tree five folders up", {"../../../../../packages/kelvo-mcp/dist/cli.js",
+                                  "../../../../../.toolchain/node-20.18.0/bin/node"},
+       "repo", "../../../../../.toolchain/node-20.18.0/bin/node", {"../../../../../packages/kelvo-mcp/dist/cli.js"}, ""},
+      {"a tree six folders up", {"../../../../../../packages/kelvo-mcp/dist/cli.js",
+                                 "../../../../../../.toolchain/node-20.18.0/bin/node"},
+       nullptr, nullptr, {}, "mcp_server.not_shipped"},
+      {"a tree without its Node", {"../packages/kelvo-mcp/dist/cli.js", "../../.toolchain/node-1/node"},
+       nullptr, nullptr, {}, "mcp_server.no_toolchain_node"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree tree;
+    const auto at = [&](const char* relative) { return (tree.bin / relative).lexically_normal(); };
+    for (const char* file : c.files) touch(at(file));
+    HelperLaunch launch = find_mcp_server(tree.core);
+    EXPECT_EQ(launch.found, c.layout != nullptr);
+    EXPECT_EQ(launch.problem_id, c.problem_id);
+    EXPECT_EQ(launch.problem.empty(), c.layout != nullptr);
+    EXPECT_EQ(launch.env.at("KELVO_CORE_PATH"), tree.core.string());
+    if (c.layout == nullptr) continue;
+    EXPECT_EQ(launch.layout, c.layout);
+    EXPECT_EQ(launch.command, at(c.command).string());
+    std::vector<std::string> args;
+    for (const char* arg : c.args) args.push_back(at(arg).string());
+    EXPECT_EQ(launch.args, args);
+  }
+
+  // The program beside the core is the one path looked at.
+  Tree tree;
+  touch(tree.bin / "kelvo-mcp");
+  EXPECT_EQ(find_mcp_server(tree.core).searched, std::vector<std::string>{(tree.bin / "kelvo-mcp").string()});
 }
 
 TEST(ExecutablePath, IsThisProgram) {

@@ -7,6 +7,7 @@
 
 #include "core_entry.hpp"
 #include "settings_files.hpp"
+#include "shortcut_store.hpp"
 #include "test_support.hpp"
 
 namespace kelvo {

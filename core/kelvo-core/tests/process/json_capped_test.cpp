@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+
 #include <limits>
+#include <set>
 
 #include "kelvo/json.hpp"
 
@@ -31,7 +33,83 @@ TEST(ParseJsonCapped, AcceptsUpToTheDepthAndRefusesBeyond) {
   for (const Case& c : cases) {
     EXPECT_EQ(parse_json_capped(c.text, c.max_depth).has_value(), c.parses)
         << c.text.substr(0, 40) << " at most " << c.max_depth;
+    EXPECT_EQ(parse_ordered_json_capped(c.text, c.max_depth).has_value(), c.parses)
+        << "ordered: " << c.text.substr(0, 40) << " at most " << c.max_depth;
   }
+}
+
+TEST(ParseOrderedJsonCapped, KeepsTheOrderOfEveryObject) {
+  std::optional<ordered_json> value =
+      parse_ordered_json_capped(R"({"z": 1, "a": {"y": [true, {"c": null, "b": 2.5}], "x": "t"}, "m": -3})");
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->dump(), R"({"z":1,"a":{"y":[true,{"c":null,"b":2.5}],"x":"t"},"m":-3})");
+  // A name given twice anywhere, comments and trailing commas: refused. The same name in two
+  // objects is no repetition.
+  EXPECT_TRUE(parse_ordered_json_capped(R"({"a": {"k": 1}, "b": {"k": 2}})").has_value());
+  for (const char* text : {R"({"k": 1, "j": 2, "k": {"n": 3}})", R"([{"a": {"k": 1, "k": 1}}])", R"({"a": 1,})",
+                           "{\"a\": 1 // note\n}", "/* x */ {}", "[1e400]"}) {
+    EXPECT_FALSE(parse_ordered_json_capped(text).has_value()) << text;
+  }
+}
+
+// Whether some object of a valid text gives one name twice, told by the library's own events.
+bool names_a_member_twice(const std::string& text) {
+  struct Names : nlohmann::json_sax<json> {
+    std::vector<std::set<std::string>> open;
+    bool repeated = false;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { open.emplace_back(); return true; }
+    bool key(string_t& name) override { repeated |= !open.back().insert(name).second; return true; }
+    bool end_object() override { open.pop_back(); return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+  } names;
+  return json::sax_parse(text, &names) && names.repeated;
+}
+
+// Random edits of a configuration-like text, from a fixed seed: the ordered reader never fails in
+// any other way than refusing, and accepts what the sorted reader accepts, with the same values,
+// unless a name is given twice.
+TEST(ParseOrderedJsonCapped, AgreesWithTheSortedReaderOnMutatedInput) {
+  const std::string seed =
+      R"({"mcpServers": {"b": {"command": "x", "args": ["-v", 2, 3.5e2], "env": {"K": "\u00fc\n"}}}, "theme": null,)"
+      R"( "list": [[], {}, [true, false]], "n": -0.25})";
+  const std::string alphabet = "{}[]\\\":,0123456789.eE+-truefalsnl \t\n\x80\xc3\xbc";
+  std::uint64_t state = 0x9e3779b97f4a7c15ull;
+  const auto next = [&state](std::uint64_t bound) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state % bound;
+  };
+  int accepted = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::string text = seed;
+    for (std::uint64_t edits = 1 + next(4); edits > 0; --edits) {
+      const std::size_t at = next(text.size() + 1);
+      switch (next(3)) {
+        case 0: text.insert(at, 1, alphabet[next(alphabet.size())]); break;
+        case 1: if (at < text.size()) text.erase(at, 1); break;
+        default: if (at < text.size()) text[at] = alphabet[next(alphabet.size())];
+      }
+    }
+    const std::optional<json> sorted = parse_json_capped(text);
+    const std::optional<ordered_json> ordered = parse_ordered_json_capped(text);
+    ASSERT_EQ(ordered.has_value(), sorted.has_value() && !names_a_member_twice(text)) << text;
+    if (ordered) {
+      ++accepted;
+      EXPECT_EQ(json::parse(ordered->dump()), *sorted) << text;
+    }
+  }
+  // The edits leave enough texts valid for the comparison of values to mean something.
+  EXPECT_GT(accepted, 100);
 }
 
 TEST(ParseJsonCapped, GivesTheValue) {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "param_block.hpp"
+#include "sketch/spline.hpp"
 #include "sketch_fixture.hpp"
-#include "spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

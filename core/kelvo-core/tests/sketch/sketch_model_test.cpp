@@ -7,8 +7,8 @@
 #include <string>
 
 #include "sketch/sketch.hpp"
+#include "sketch/spline.hpp"
 #include "sketch_fixture.hpp"
-#include "spline.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -11,7 +11,7 @@
 #include "curve_evaluation.hpp"
 #include "sketch/sketch.hpp"
 #include "sketch/sketch_error.hpp"
-#include "spline.hpp"
+#include "sketch/spline.hpp"
 
 namespace kelvo::sketch::test {
 

@@ -4,8 +4,8 @@
 #include <deque>
 #include <stdexcept>
 
+#include "sketch/spline.hpp"
 #include "sketch_fixture.hpp"
-#include "spline.hpp"
 #include "spline_basis.hpp"
 #include "spline_rules.hpp"
 

@@ -226,13 +226,7 @@ MessageWithHint check_text_row(const PreferenceSpec& spec, const json& value) {
 
 MessageWithHint make_check_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args) {
   MessageWithHint result;
-  result.message = render_message(message.text, args);
-  result.hint = render_message(hint.text, args);
-  result.message_id = message.id;
-  result.message_template = message.text;
-  result.hint_id = hint.id;
-  result.hint_template = hint.text;
-  result.message_args = std::move(args);
+  static_cast<IdentifiedSentences&>(result) = identify_sentences(message, hint, std::move(args));
   return result;
 }
 

@@ -12,6 +12,7 @@ namespace kelvo::bus {
 namespace {
 
 constexpr std::uint64_t max_cursor_value = 1'000'000;
+constexpr std::int64_t max_page_size = 200;
 
 struct QueryCommandsArguments {
   TextField filter{"filter",
@@ -19,7 +20,7 @@ struct QueryCommandsArguments {
   IntegerField limit{
       "limit",
       "Maximum commands per page. Ignored with a cursor, which carries the page size it was issued with.",
-      {.minimum = 1, .maximum = 200, .fallback = 50}};
+      {.minimum = 1, .maximum = max_page_size, .fallback = 50}};
   TextField cursor{"cursor",
                    "The nextCursor from the previous page. Opaque \u2014 pass it back unchanged. It expires if the "
                    "core's command set changes."};
@@ -76,7 +77,10 @@ std::optional<CommandsCursor> decode_commands_cursor(const std::string& text) {
       !read_unsigned_member(value, "i", cursor.index)) {
     return std::nullopt;
   }
-  if (cursor.count > max_cursor_value || cursor.limit > max_cursor_value || cursor.index > max_cursor_value) {
+  // Only a page size a call could ask for: a page of none would name itself as the next page, and a
+  // client following the cursors would never reach the end.
+  if (cursor.count > max_cursor_value || cursor.limit < 1 || cursor.limit > static_cast<std::uint64_t>(max_page_size) ||
+      cursor.index > max_cursor_value) {
     return std::nullopt;
   }
   cursor.filter = filter->get<std::string>();

@@ -15,12 +15,13 @@ extern const char* const version;
 extern const char* const commit;
 extern const int commits;
 extern const bool dirty;
+extern const char* const dirty_hash;  // of the uncommitted changes; empty when clean
 extern const char* const built_at;
 extern const char* const build;
 }  // namespace build_values
 
 struct BuildInfo {
-  std::string id;  // version "+" commits ".g" commit
+  std::string id;  // version "+" commits ".g" commit, and ".dirty." with a hash of the changes when dirty
   std::string version;
   std::string commit;
   std::int32_t commits = 0;

@@ -35,6 +35,12 @@ bool path_exists(const std::filesystem::path& path);
 // name begins "node-" (in name order) holding "node" or "bin/node". Empty when there is none.
 std::filesystem::path find_toolchain_node(HelperLaunch& launch, const std::filesystem::path& root);
 
+// The MCP server AI clients launch: its own program "kelvo-mcp" beside the core, else
+// "kelvo-mcp.cjs" with a "node" beside the core, else the server package of a development tree
+// run by the tree's own Node. `env` always carries what a server launched before the core needs
+// to start one that shares its data folder.
+HelperLaunch find_mcp_server(const std::filesystem::path& executable);
+
 // The headless renderer: "kelvo-render.cjs" with a "node" beside the core, or the renderer package
 // of a development tree run by the tree's own Node; always with "--quiet" after the script.
 HelperLaunch find_render_helper(const std::filesystem::path& executable);

@@ -36,6 +36,8 @@ std::filesystem::path log_folder(const EnvSnapshot& env);
 
 // "DEBUG", "INFO ", "WARN ", "ERROR".
 std::string_view level_name(int level);
+// The same without its padding, lower case: "debug", "info", "warn" or "error".
+std::string level_word(int level);
 // The line text of a record, without its line feed.
 std::string format_line(std::string_view timestamp, int level, std::string_view name, std::int64_t pid,
                         std::string_view source, std::string_view message);

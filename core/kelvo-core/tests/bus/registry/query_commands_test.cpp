@@ -14,11 +14,13 @@ TEST(CommandsCursor, RoundTripAndForgeries) {
   EXPECT_EQ(back->filter, cursor.filter);
   EXPECT_EQ(back->index, 100u);
   EXPECT_EQ(*base64_decode(encode_commands_cursor({"x", 1, 2, 3})), R"({"v":1,"f":"x","n":1,"l":2,"i":3})");
+  EXPECT_TRUE(decode_commands_cursor(encode_commands_cursor({"", 1, 200, 0})));
 
   for (const std::string& forged :
        {std::string(""), std::string("***"), base64url_encode(R"({"v":1,"n":1,"l":2,"i":3})"),
         base64url_encode(R"({"v":2,"f":"","n":1,"l":2,"i":3})"), base64url_encode(R"({"v":1,"f":"","n":1,"l":2,"i":1000001})"),
-        base64url_encode(R"({"v":1,"f":"","n":1,"l":-2,"i":3})"), base64url_encode("[1]")}) {
+        base64url_encode(R"({"v":1,"f":"","n":1,"l":-2,"i":3})"), base64url_encode(R"({"v":1,"f":"","n":1,"l":0,"i":3})"),
+        base64url_encode(R"({"v":1,"f":"","n":1,"l":201,"i":3})"), base64url_encode("[1]")}) {
     EXPECT_FALSE(decode_commands_cursor(forged)) << forged;
   }
 }

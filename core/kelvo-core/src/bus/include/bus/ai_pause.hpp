@@ -12,6 +12,9 @@ namespace kelvo::bus {
 
 struct CommandDef;
 
+// How many commands one client may have held at once; the next is refused.
+inline constexpr std::uint64_t held_command_limit = 64;
+
 struct PauseRecord {
   std::uint64_t held = 0;
   bool paused = false;

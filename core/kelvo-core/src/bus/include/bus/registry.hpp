@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bus/command_def.hpp"
 
@@ -28,5 +29,14 @@ private:
 // Every command family in its fixed order, the registry's own listing first; core.shutdown is
 // not among them (register_shutdown_command).
 void register_command_families(Registry& registry);
+
+// One optional library of the core program and whether this build links it.
+struct ComponentVersion {
+  std::string_view name;
+  bool enabled = false;
+};
+
+// kernel, solver, fonts and dxf, in that order: what the start line and query.version report.
+std::vector<ComponentVersion> component_versions();
 
 }  // namespace kelvo::bus

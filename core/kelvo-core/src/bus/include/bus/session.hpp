@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/build_info.hpp"
 #include "base/document_lock.hpp"
 #include "base/journal.hpp"
 #include "bus/ai_pause.hpp"
@@ -163,6 +164,7 @@ public:
   std::filesystem::path fit_calibrations_file;
   std::filesystem::path printers_file;
   std::filesystem::path templates_folder;
+  BuildInfo build;  // of the running program; empty where no program stands behind the session
   std::int32_t log_level = 1;      // 0 debug, 1 info, 2 warn, 3 error
   std::filesystem::path log_file;  // empty when no log file is written
   // Empty in safe mode; the file also when no journal is kept.

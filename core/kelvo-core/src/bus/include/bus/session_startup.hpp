@@ -5,15 +5,10 @@
 #include <string>
 
 #include "bus/preferences/preference_registry.hpp"
+#include "bus/shortcuts/shortcut_table.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {
-
-// The shortcut overrides in force: action id to binding text, for the actions whose binding
-// differs from the shipped one.
-struct Shortcuts {
-  std::map<std::string, std::string> overrides;
-};
 
 // What the render-worker start hook answers: a renderer is on its way, or why none could be started.
 struct RenderWorkerStart {

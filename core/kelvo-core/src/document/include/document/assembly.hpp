@@ -119,12 +119,13 @@ struct ExplodeState {
   bool operator==(const ExplodeState&) const = default;
 };
 
+// A turntable camera: no roll. A default one looks at the origin from the front, a little above.
 struct ViewCamera {
   Vec3 target;
-  double distance = 0.0;   // from the target to the eye
-  double azimuth = 0.0;    // wrapped into (-180, 180]
-  double elevation = 0.0;
-  std::string projection;  // "perspective" or "orthographic"
+  double distance = 250.0;  // from the target to the eye
+  double azimuth = -90.0;   // degrees about +Z from +X, wrapped into (-180, 180]
+  double elevation = 30.0;  // degrees above the XY plane
+  std::string projection = "perspective";  // or "orthographic"
 
   bool operator==(const ViewCamera&) const = default;
 };

@@ -24,7 +24,19 @@
 namespace kelvo::sketch {
 
 class ParamBlock;
+struct ProjectedGeometry;
 struct SketchError;  // sketch_error.hpp: include it to call the constraint operations
+// The curve tools' records: include placement.hpp, offset.hpp, break_trim.hpp, extend.hpp or
+// corner_blend.hpp to call the operations that take them.
+struct Placement2d;
+struct CurvePiece;
+struct TrimPlan;
+struct BreakPlan;
+enum class BreakWhere : std::int32_t;
+enum class BreakStatus : std::int32_t;
+struct ExtendPlan;
+enum class ExtendStatus : std::int32_t;
+struct CornerTrim;
 
 // The parameter list of each kind, in order (any other value has none):
 //   point   x, y
@@ -71,6 +83,17 @@ struct SketchCurve {
   std::string projected_from;  // the entity this was projected from; such a curve is held fixed
   std::vector<double> params;  // the list of its kind, above
   std::optional<SplineData> spline;
+
+  // Cutting a line or an arc back for a corner (corner_blend.cpp): to the tangent point of a
+  // fillet arc centred at `centre`, or to the point `setback` mm along the curve from `corner`.
+  // u is the pick's parameter; false when no such point lies strictly inside the curve.
+  bool trim_to_tangent(double u, Vec2 centre, std::optional<Vec2> corner, CornerTrim& trim) const;
+  bool trim_to_setback(double u, Vec2 corner, double setback, CornerTrim& trim) const;
+
+  // This curve of a sketch on `source` carried along the normal of `target` into a sketch there
+  // (projection.hpp): kProjected with `piece` filled, kProjectionCollapsed or
+  // kProjectionUndescribable.
+  int project_onto(const PlaneFrame& source, const PlaneFrame& target, ProjectedGeometry& piece) const;
 
   bool operator==(const SketchCurve&) const = default;
 };
@@ -242,6 +265,23 @@ struct Sketch {
   // for this sketch or holds a number that is not finite. Keeps the solve results: the solve
   // driver records them itself.
   void write_back(const ParamBlock& block);
+
+  // Curve tools. Plans read the sketch and change nothing, so a preview computes what a commit
+  // would; the commands apply them through the adders and setters above.
+  // Moves one curve in place (placement.cpp): false for no such curve, a projected one, or one the
+  // placement cannot move. Drops the solve results.
+  bool move_curve(std::uint64_t curve, const Placement2d& placement);
+  // After every named curve moved: rewrites the driving constraints that lie wholly on them so that
+  // they stay true (placement.cpp). Answers the rewritten numbers in constraint order.
+  std::vector<std::uint64_t> rewrite_moved_constraints(const std::vector<std::uint64_t>& moved,
+                                                       const Placement2d& placement);
+  // Adds the copy of a line, circle or arc at signed distance d, left of its direction (offset.cpp).
+  std::optional<std::uint64_t> offset_curve(std::uint64_t curve, double d);
+  // break_trim.cpp and extend.cpp.
+  bool plan_trim(std::uint64_t curve, Vec2 pick, TrimPlan& plan) const;
+  BreakStatus plan_break(std::uint64_t curve, std::optional<Vec2> pick, BreakWhere where, BreakPlan& plan) const;
+  std::optional<std::uint64_t> add_piece_curve(const CurvePiece& piece, bool construction, bool centerline);
+  ExtendStatus plan_extend(std::uint64_t curve, Vec2 pick, ExtendPlan& plan) const;
 
   bool operator==(const Sketch&) const = default;
 

@@ -10,18 +10,10 @@
 
 namespace kelvo::bus {
 
-struct MessageWithHint {
+// On failure the sentences say why.
+struct MessageWithHint : IdentifiedSentences {
   bool ok = false;
   json value;  // on success the value to store; null on failure
-  // On failure: both templates rendered with `message_args`, and the ids and templates they came
-  // from. The check carries no refusal code: its caller chooses one.
-  std::string message;
-  std::string hint;
-  std::string_view message_id;
-  std::string_view message_template;
-  std::string_view hint_id;
-  std::string_view hint_template;
-  json message_args = json::object();
 };
 
 MessageWithHint make_check_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args);

@@ -45,5 +45,8 @@ struct SplineEvaluation {
 // u is clamped to the knot range. All zeros when the data do not make a spline or a weight sum is
 // zero. A periodic spline wraps its poles; its knot range is one period.
 SplineEvaluation spline_evaluate(const SketchCurve& curve, double u);
+// The same over the curve's spline_flat_knots, worked out once by a caller that samples one curve
+// many times.
+SplineEvaluation spline_evaluate(const SketchCurve& curve, std::span<const double> flat_knots, double u);
 
 }  // namespace kelvo::sketch

@@ -1,0 +1,142 @@
+#include "hole.hpp"
+
+#include <cmath>
+#include <numbers>
+
+#include "kelvo/tolerance.hpp"
+
+namespace kelvo::feature {
+namespace {
+
+using tolerance::kAngular;
+using tolerance::kMaximumExtent;
+using tolerance::kMinimumFeature;
+
+// An included angle must stay strictly below a straight angle less kAngular.
+constexpr double kLargestAngle = std::numbers::pi - kAngular;
+
+bool hole_length_below(double value, double minimum) { return !std::isfinite(value) || value < minimum; }
+
+bool usable_cone_angle(double angle) {
+  return std::isfinite(angle) && angle >= kAngular && angle < kLargestAngle;
+}
+
+bool tip_angle_usable(const HoleSpec& spec) {
+  const double angle = spec.tip_angle;
+  if (!std::isfinite(angle)) return false;
+  if (angle == 0.0) return true;
+  if (!usable_cone_angle(angle)) return false;
+  // A point only just above flat would reach its tip past the modelling limit.
+  return spec.depth + spec.diameter / 2.0 * descent_per_radius(angle) <= kMaximumExtent;
+}
+
+Vec3 hole_cross(const Vec3& a, const Vec3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+double hole_vector_length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+bool finite_hole_vector(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A unit vector perpendicular to the unit vector n, crossed with the world axis n leans on least.
+Vec3 perpendicular_to(const Vec3& n) {
+  const double ax = std::abs(n.x), ay = std::abs(n.y), az = std::abs(n.z);
+  const Vec3 pivot = ax <= ay && ax <= az ? Vec3{1, 0, 0} : ay <= az ? Vec3{0, 1, 0} : Vec3{0, 0, 1};
+  const Vec3 x = hole_cross(n, pivot);
+  const double length = hole_vector_length(x);
+  return length > 0.0 ? Vec3{x.x / length, x.y / length, x.z / length} : Vec3{};
+}
+
+}  // namespace
+
+double descent_per_radius(double angle) { return 1.0 / std::tan(angle / 2.0); }
+
+int check_hole_spec(const HoleSpec& spec) {
+  if (hole_length_below(spec.diameter, kMinimumFeature)) return kHoleBadDiameter;
+  if (hole_length_below(spec.depth, kMinimumFeature)) return kHoleBadDepth;
+  if (!tip_angle_usable(spec)) return kHoleBadTipAngle;
+  if (spec.head == HoleHead::counterbore) {
+    if (hole_length_below(spec.head_diameter - spec.diameter, kMinimumFeature)) return kHoleBadHeadDiameter;
+    if (hole_length_below(spec.head_depth, kMinimumFeature) || hole_length_below(spec.depth - spec.head_depth, kMinimumFeature)) {
+      return kHoleBadHeadDepth;
+    }
+  } else if (spec.head == HoleHead::countersink) {
+    if (hole_length_below(spec.head_diameter - spec.diameter, kMinimumFeature)) return kHoleBadHeadDiameter;
+    // The cone must leave some of the drilled wall below it.
+    if (!usable_cone_angle(spec.head_angle) ||
+        hole_length_below(spec.depth - descent_per_radius(spec.head_angle) * (spec.head_diameter - spec.diameter) / 2.0,
+                     kMinimumFeature)) {
+      return kHoleBadHeadAngle;
+    }
+  }
+  return kHoleUsable;
+}
+
+std::optional<PlaneFrame> section_frame(const Vec3& entry, const Vec3& axis) {
+  if (!finite_hole_vector(entry) || !finite_hole_vector(axis)) return std::nullopt;
+  const double length = hole_vector_length(axis);
+  if (!std::isfinite(length) || !(length > 0.0)) return std::nullopt;
+  const Vec3 n{axis.x / length, axis.y / length, axis.z / length};
+  const Vec3 x = perpendicular_to(n);
+  if (x.x == 0.0 && x.y == 0.0 && x.z == 0.0) return std::nullopt;
+  return PlaneFrame{entry, x, n, hole_cross(x, n)};
+}
+
+void push_section_line(SketchRegion& region, double ua, double va, double ub, double vb) {
+  CurveGeometry line;
+  line.kind = CurveGeometryKind::line;
+  line.forward = true;
+  line.start = {ua, va};
+  line.end = {ub, vb};
+  region.outer.push_back(line);
+}
+
+SketchRegion hole_region(const HoleSpec& spec, const Vec3& entry, const Vec3& axis, int& status,
+                         std::vector<std::string_view>* tags) {
+  if (tags) tags->clear();
+  status = check_hole_spec(spec);
+  if (status != kHoleUsable) return {};
+  const std::optional<PlaneFrame> frame = section_frame(entry, axis);
+  if (!frame) {
+    status = kHoleNoFrame;
+    return {};
+  }
+  SketchRegion region;
+  region.frame = *frame;
+  const auto line = [&](std::string_view tag, double ua, double va, double ub, double vb) {
+    push_section_line(region, ua, va, ub, vb);
+    if (tags) tags->push_back(tag);
+  };
+  const double c = spec.diameter / 2.0;
+  const double h = spec.head_diameter / 2.0;
+  const double depth = spec.depth;
+  double wall_top = 0.0;
+  switch (spec.head) {
+    case HoleHead::counterbore:
+      line("hole:rim", 0, 0, h, 0);
+      line("hole:bore", h, 0, h, spec.head_depth);
+      line("hole:shoulder", h, spec.head_depth, c, spec.head_depth);
+      wall_top = spec.head_depth;
+      break;
+    case HoleHead::countersink:
+      // The cone's depth follows from its rim, its throat and its angle.
+      wall_top = (h - c) * descent_per_radius(spec.head_angle);
+      line("hole:rim", 0, 0, h, 0);
+      line("hole:sink", h, 0, c, wall_top);
+      break;
+    default: line("hole:rim", 0, 0, c, 0); break;
+  }
+  line("hole:shank", c, wall_top, c, depth);
+  if (spec.tip_angle > 0.0) {
+    const double point = depth + c * descent_per_radius(spec.tip_angle);
+    line("hole:point", c, depth, 0, point);
+    line("hole:axis", 0, point, 0, 0);
+  } else {
+    line("hole:floor", c, depth, 0, depth);
+    line("hole:axis", 0, depth, 0, 0);
+  }
+  status = kHoleUsable;
+  return region;
+}
+
+}  // namespace kelvo::feature

@@ -1,0 +1,482 @@
+#include "curve_flattening.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "curve_evaluation.hpp"
+#include "curve_tool_math.hpp"
+#include "kelvo/tolerance.hpp"
+#include "sketch/spline.hpp"
+
+namespace kelvo::sketch {
+namespace {
+
+constexpr double kDefaultTolerance = 0.01;
+constexpr double kFinestTolerance = 0.001;
+constexpr double kCoarsestTolerance = 10.0;
+constexpr int kSplineRefineDepth = 10;
+constexpr int kSplineSamplesPerSpan = 8;
+constexpr int kTableIntervals = 64;
+constexpr int kNewtonSteps = 6;
+
+double normalised_tolerance(double tolerance) {
+  if (!std::isfinite(tolerance)) tolerance = kDefaultTolerance;
+  return std::clamp(tolerance, kFinestTolerance, kCoarsestTolerance);
+}
+
+Vec2 flattened_point(double x, double y) { return tools::clean_point(x, y); }
+
+// The 38-point Gauss-Legendre rule, worked out once by Newton's method on P38: stored tables of
+// 76 digits are easy to mistype and hard to check by eye.
+struct GaussLegendre38 {
+  static constexpr int kPoints = 38;
+  std::array<double, kPoints> nodes{};
+  std::array<double, kPoints> weights{};
+
+  GaussLegendre38() {
+    constexpr int n = kPoints;
+    for (int i = 0; i < n / 2; ++i) {
+      double x = std::cos(std::numbers::pi * (i + 0.75) / (n + 0.5));
+      double derivative = 1.0;
+      for (int iteration = 0; iteration < 100; ++iteration) {
+        double p0 = 1.0, p1 = x;
+        for (int k = 2; k <= n; ++k) {
+          const double p2 = ((2.0 * k - 1.0) * x * p1 - (k - 1.0) * p0) / k;
+          p0 = p1;
+          p1 = p2;
+        }
+        derivative = n * (x * p1 - p0) / (x * x - 1.0);
+        const double step = p1 / derivative;
+        x -= step;
+        if (std::fabs(step) < 1e-16) break;
+      }
+      const double weight = 2.0 / ((1.0 - x * x) * derivative * derivative);
+      nodes[static_cast<std::size_t>(i)] = -x;
+      nodes[static_cast<std::size_t>(n - 1 - i)] = x;
+      weights[static_cast<std::size_t>(i)] = weight;
+      weights[static_cast<std::size_t>(n - 1 - i)] = weight;
+    }
+  }
+};
+
+const GaussLegendre38& gauss_legendre_rule() {
+  static const GaussLegendre38 rule;
+  return rule;
+}
+
+std::vector<double> spline_distinct_knots(const SketchCurve& curve) {
+  std::vector<double> knots;
+  const std::size_t k = spline_knot_count(curve);
+  if (k == 0 || spline_pole_count(curve) == 0) return knots;
+  knots.reserve(k);
+  for (std::size_t i = 0; i < k; ++i) knots.push_back(spline_knot(curve, i));
+  return knots;
+}
+
+double chord_distance(Vec2 p0, Vec2 p1, Vec2 q) {
+  const double dx = p1.x - p0.x, dy = p1.y - p0.y;
+  const double length = std::hypot(dx, dy);
+  if (length == 0.0) return std::hypot(q.x - p0.x, q.y - p0.y);
+  return std::fabs(dx * (q.y - p0.y) - dy * (q.x - p0.x)) / length;
+}
+
+struct SplineFlattener {
+  const SketchCurve& curve;
+  std::vector<double> flat_knots;
+  double tolerance;
+  int probes;
+  std::vector<Vec2>& out;
+
+  Vec2 exact(double u) const { return spline_evaluate(curve, flat_knots, u).point; }
+  Vec2 at(double u) const {
+    const Vec2 p = exact(u);
+    return flattened_point(p.x, p.y);
+  }
+
+  void refine(double a, Vec2 p0, double b, Vec2 p1, int depth) {
+    if (depth >= kSplineRefineDepth) return;
+    for (int j = 1; j <= probes; ++j) {
+      const double u = a + j * (b - a) / (probes + 1);
+      if (chord_distance(p0, p1, exact(u)) > tolerance) {
+        const double t = (a + b) / 2.0;
+        const Vec2 middle = at(t);
+        refine(a, p0, t, middle, depth + 1);
+        out.push_back(middle);
+        refine(t, middle, b, p1, depth + 1);
+        return;
+      }
+    }
+  }
+};
+
+CurvePolyline spline_polyline(const SketchCurve& curve, double tolerance) {
+  CurvePolyline polyline;
+  const std::vector<double> knots = spline_distinct_knots(curve);
+  if (knots.size() < 2) return polyline;
+  SplineFlattener flattener{curve, spline_flat_knots(curve), tolerance, std::max(curve.spline->degree, 3),
+                            polyline.points};
+  polyline.points.push_back(flattener.at(knots[0]));
+  for (std::size_t i = 1; i < knots.size(); ++i) {
+    if (!(knots[i - 1] < knots[i])) continue;
+    const Vec2 p0 = polyline.points.back();
+    const Vec2 p1 = flattener.at(knots[i]);
+    flattener.refine(knots[i - 1], p0, knots[i], p1, 1);
+    polyline.points.push_back(p1);
+  }
+  if (curve.spline->periodic && polyline.points.size() >= 2) {
+    polyline.closed = true;
+    polyline.points.pop_back();
+  }
+  polyline.within_tolerance = polyline.points.size() <= kMaxChordSegments;
+  return polyline;
+}
+
+struct SecondOrder {
+  Vec2 point, first, second;
+};
+
+// A curve made ready for many evaluations: an ellipse's axes and a spline's knot list are worked
+// out once, not at every sample of a length table.
+class PreparedCurve {
+public:
+  explicit PreparedCurve(const SketchCurve& curve) : curve_(curve) {
+    if (curve.kind == CurveKind::spline) flat_knots_ = spline_flat_knots(curve);
+    if (curve.kind == CurveKind::ellipse) {
+      ellipse_ = ellipse_params(curve);
+      cos_rotation_ = std::cos(ellipse_.rotation);
+      sin_rotation_ = std::sin(ellipse_.rotation);
+    }
+  }
+
+  // The exact point and first two derivatives at t.
+  SecondOrder at(double t) const {
+    const auto& p = curve_.params;
+    switch (curve_.kind) {
+      case CurveKind::line:
+        return {{p[0] + t * (p[2] - p[0]), p[1] + t * (p[3] - p[1])}, {p[2] - p[0], p[3] - p[1]}, {}};
+      case CurveKind::circle:
+      case CurveKind::arc: {
+        const double r = p[2], c = std::cos(t), s = std::sin(t);
+        return {{p[0] + r * c, p[1] + r * s}, {-r * s, r * c}, {-r * c, -r * s}};
+      }
+      case CurveKind::ellipse: {
+        const EllipseParams& e = ellipse_;
+        const double cr = cos_rotation_, sr = sin_rotation_, c = std::cos(t), s = std::sin(t);
+        return {{e.cx + e.major * c * cr - e.minor * s * sr, e.cy + e.major * c * sr + e.minor * s * cr},
+                {-e.major * s * cr - e.minor * c * sr, -e.major * s * sr + e.minor * c * cr},
+                {-e.major * c * cr + e.minor * s * sr, -e.major * c * sr - e.minor * s * cr}};
+      }
+      case CurveKind::spline: {
+        const SplineEvaluation e = spline_evaluate(curve_, flat_knots_, t);
+        return {e.point, e.first, e.second};
+      }
+      case CurveKind::point: return {{p[0], p[1]}, {}, {}};
+    }
+    return {};
+  }
+
+  double speed(double t) const {
+    const Vec2 d = at(t).first;
+    return std::hypot(d.x, d.y);
+  }
+
+  const SketchCurve& curve() const { return curve_; }
+
+private:
+  const SketchCurve& curve_;
+  std::vector<double> flat_knots_;
+  EllipseParams ellipse_;
+  double cos_rotation_ = 1.0;
+  double sin_rotation_ = 0.0;
+};
+
+double gauss_legendre_length(const PreparedCurve& curve, double ta, double tb) {
+  const GaussLegendre38& rule = gauss_legendre_rule();
+  const double middle = (ta + tb) / 2.0, half = (tb - ta) / 2.0;
+  double sum = 0.0;
+  for (int i = 0; i < GaussLegendre38::kPoints; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    sum += rule.weights[k] * curve.speed(middle + half * rule.nodes[k]);
+  }
+  return half * sum;
+}
+
+ArcLengthTable prepared_length_table(const PreparedCurve& curve, const ParamRange& range);
+
+void push_station(CurvatureComb& comb, const PreparedCurve& curve, double u) {
+  const SecondOrder d = curve.at(u);
+  const double speed = std::hypot(d.first.x, d.first.y);
+  const double curvature = (d.first.x * d.second.y - d.first.y * d.second.x) / (speed * speed * speed);
+  if (!std::isfinite(curvature)) return;
+  comb.stations.push_back({u, positive_zero(d.point.x), positive_zero(d.point.y), positive_zero(d.first.x / speed),
+                           positive_zero(d.first.y / speed), positive_zero(curvature)});
+}
+
+std::vector<double> length_sample_params(const SketchCurve& curve, const ParamRange& range) {
+  std::vector<double> params;
+  if (curve.kind == CurveKind::spline) {
+    const std::vector<double> knots = spline_distinct_knots(curve);
+    if (knots.empty()) return params;
+    params.push_back(knots[0]);
+    for (std::size_t i = 1; i < knots.size(); ++i) {
+      if (!(knots[i - 1] < knots[i])) continue;
+      for (int j = 1; j <= kSplineSamplesPerSpan; ++j) {
+        params.push_back(knots[i - 1] + j * (knots[i] - knots[i - 1]) / kSplineSamplesPerSpan);
+      }
+    }
+    return params;
+  }
+  params.reserve(kTableIntervals + 1);
+  for (int i = 0; i <= kTableIntervals; ++i) params.push_back(range.t0 + i * (range.t1 - range.t0) / kTableIntervals);
+  return params;
+}
+
+// Wraps s round a closed curve of this length; off an open one there is no such point.
+bool distance_along(double distance, double length, bool periodic, double& s) {
+  if (!(length > 0.0) || !std::isfinite(length)) return false;
+  s = distance;
+  if (periodic) {
+    s = std::fmod(s, length);
+    if (s < 0.0) s += length;
+    return true;
+  }
+  return s >= 0.0 && s <= length;
+}
+
+bool closed_form_length(const SketchCurve& curve) {
+  return curve.kind == CurveKind::line || curve.kind == CurveKind::circle || curve.kind == CurveKind::arc;
+}
+
+double length_over_range(const SketchCurve& curve, const ParamRange& range) {
+  switch (curve.kind) {
+    case CurveKind::line: return std::hypot(curve.params[2] - curve.params[0], curve.params[3] - curve.params[1]);
+    case CurveKind::circle:
+    case CurveKind::arc: return curve.params[2] * (range.t1 - range.t0);
+    default: {
+      const ArcLengthTable table = prepared_length_table(PreparedCurve(curve), range);
+      return table.lengths.empty() ? 0.0 : table.lengths.back();
+    }
+  }
+}
+
+ArcLengthTable prepared_length_table(const PreparedCurve& curve, const ParamRange& range) {
+  ArcLengthTable table;
+  table.params = length_sample_params(curve.curve(), range);
+  table.lengths.reserve(table.params.size());
+  double running = 0.0;
+  for (std::size_t i = 0; i < table.params.size(); ++i) {
+    if (i > 0) running += gauss_legendre_length(curve, table.params[i - 1], table.params[i]);
+    table.lengths.push_back(running);
+  }
+  return table;
+}
+
+}  // namespace
+
+ChordCount chord_segment_count(double r, double sweep, double tol) {
+  if (!(r > tol) || !(sweep > 0.0)) return {2, false};
+  const double half = std::acos(1.0 - tol / r);
+  const double n = std::ceil(sweep / (2.0 * half));
+  if (!(2.0 * half > 0.0) || !(n < static_cast<double>(kMaxChordSegments))) return {kMaxChordSegments, true};
+  return {std::max<std::size_t>(2, static_cast<std::size_t>(n)), false};
+}
+
+CurvePolyline curve_polyline(const SketchCurve& curve, double tolerance) {
+  const double tol = normalised_tolerance(tolerance);
+  CurvePolyline polyline;
+  if (!tools::has_layout(curve)) return polyline;
+  const auto& p = curve.params;
+  switch (curve.kind) {
+    case CurveKind::point: polyline.points.push_back(flattened_point(p[0], p[1])); break;
+    case CurveKind::line: polyline.points = {flattened_point(p[0], p[1]), flattened_point(p[2], p[3])}; break;
+    case CurveKind::circle: {
+      const ChordCount n = chord_segment_count(p[2], tools::kFullTurn, tol);
+      polyline.points.reserve(n.count);
+      for (std::size_t i = 0; i < n.count; ++i) {
+        const double angle = tools::kFullTurn * static_cast<double>(i) / static_cast<double>(n.count);
+        polyline.points.push_back(flattened_point(p[0] + p[2] * std::cos(angle), p[1] + p[2] * std::sin(angle)));
+      }
+      polyline.closed = true;
+      polyline.within_tolerance = !n.capped;
+      break;
+    }
+    case CurveKind::arc: {
+      const double sweep = tools::arc_sweep(p[3], p[4]);
+      const ChordCount n = chord_segment_count(p[2], sweep, tol);
+      polyline.points.reserve(n.count + 1);
+      // The stored ends are what the arc meets its neighbours at: recomputing them could open a
+      // hairline gap in a drawn outline.
+      const bool stores_ends = p.size() >= 9;
+      polyline.points.push_back(stores_ends
+                                    ? flattened_point(p[5], p[6])
+                                    : flattened_point(p[0] + p[2] * std::cos(p[3]), p[1] + p[2] * std::sin(p[3])));
+      for (std::size_t i = 1; i < n.count; ++i) {
+        const double angle = p[3] + static_cast<double>(i) * sweep / static_cast<double>(n.count);
+        polyline.points.push_back(flattened_point(p[0] + p[2] * std::cos(angle), p[1] + p[2] * std::sin(angle)));
+      }
+      const double end = p[3] + sweep;
+      polyline.points.push_back(stores_ends
+                                    ? flattened_point(p[7], p[8])
+                                    : flattened_point(p[0] + p[2] * std::cos(end), p[1] + p[2] * std::sin(end)));
+      polyline.within_tolerance = !n.capped;
+      break;
+    }
+    case CurveKind::ellipse: {
+      const EllipseParams e = ellipse_params(curve);
+      const ChordCount n = chord_segment_count(e.major, tools::kFullTurn, tol);
+      const double cr = std::cos(e.rotation), sr = std::sin(e.rotation);
+      polyline.points.reserve(n.count);
+      for (std::size_t i = 0; i < n.count; ++i) {
+        const double t = tools::kFullTurn * static_cast<double>(i) / static_cast<double>(n.count);
+        const double c = std::cos(t), s = std::sin(t);
+        polyline.points.push_back(
+            flattened_point(e.cx + e.major * c * cr - e.minor * s * sr, e.cy + e.major * c * sr + e.minor * s * cr));
+      }
+      polyline.closed = true;
+      polyline.within_tolerance = !n.capped;
+      break;
+    }
+    case CurveKind::spline: return spline_polyline(curve, tol);
+  }
+  return polyline;
+}
+
+CurvatureComb curve_curvature_stations(const SketchCurve& curve, std::size_t count) {
+  const std::size_t n = std::clamp<std::size_t>(count, 2, kMaxCurvatureStations);
+  CurvatureComb comb;
+  if (!tools::has_layout(curve)) return comb;
+  const double steps = static_cast<double>(n);
+  const double open_steps = static_cast<double>(n - 1);
+  const PreparedCurve prepared(curve);
+  comb.stations.reserve(n);
+  switch (curve.kind) {
+    case CurveKind::line:
+      for (std::size_t i = 0; i < n; ++i) push_station(comb, prepared, static_cast<double>(i) / open_steps);
+      break;
+    case CurveKind::circle:
+    case CurveKind::ellipse:
+      comb.closed = true;
+      for (std::size_t i = 0; i < n; ++i)
+        push_station(comb, prepared, tools::kFullTurn * static_cast<double>(i) / steps);
+      break;
+    case CurveKind::arc: {
+      const double a0 = curve.params[3];
+      const double sweep = tools::arc_sweep(a0, curve.params[4]);
+      for (std::size_t i = 0; i < n; ++i) {
+        push_station(comb, prepared, i + 1 == n ? a0 + sweep : a0 + static_cast<double>(i) * sweep / open_steps);
+      }
+      break;
+    }
+    case CurveKind::spline: {
+      comb.closed = curve.spline->periodic;
+      const std::vector<double> knots = spline_distinct_knots(curve);
+      if (knots.size() < 2) break;
+      const double span = knots.back() - knots.front();
+      const double divisions = comb.closed ? steps : open_steps;
+      for (std::size_t i = 0; i < n; ++i)
+        push_station(comb, prepared, knots.front() + static_cast<double>(i) * span / divisions);
+      break;
+    }
+    case CurveKind::point: break;
+  }
+  return comb;
+}
+
+ParamRange curve_param_range(const SketchCurve& curve) {
+  if (!tools::has_layout(curve)) return {};
+  const auto& p = curve.params;
+  switch (curve.kind) {
+    case CurveKind::line:
+      if (std::hypot(p[2] - p[0], p[3] - p[1]) < tolerance::kMinimumFeature) return {};
+      return {0.0, 1.0, false, true};
+    case CurveKind::circle:
+      if (!(p[2] > 0.0)) return {};
+      return {0.0, tools::kFullTurn, true, true};
+    case CurveKind::arc:
+      if (!(p[2] > 0.0)) return {};
+      return {p[3], p[3] + tools::arc_sweep(p[3], p[4]), false, true};
+    case CurveKind::ellipse:
+      if (!(ellipse_params(curve).minor > 0.0)) return {};
+      return {0.0, tools::kFullTurn, true, true};
+    case CurveKind::spline: {
+      const std::vector<double> knots = spline_distinct_knots(curve);
+      if (knots.size() < 2 || !(knots.back() > knots.front())) return {};
+      return {knots.front(), knots.back(), curve.spline->periodic, true};
+    }
+    case CurveKind::point: break;
+  }
+  return {};
+}
+
+void curve_point_and_derivative(const SketchCurve& curve, double t, Vec2& point, Vec2& derivative) {
+  point = {};
+  derivative = {};
+  if (!tools::has_layout(curve)) return;
+  const SecondOrder d = PreparedCurve(curve).at(t);
+  point = d.point;
+  derivative = d.first;
+}
+
+double arc_length_between(const SketchCurve& curve, double ta, double tb) {
+  if (!tools::has_layout(curve)) return 0.0;
+  return gauss_legendre_length(PreparedCurve(curve), ta, tb);
+}
+
+ArcLengthTable arc_length_table(const SketchCurve& curve, const ParamRange& range) {
+  if (!tools::has_layout(curve)) return {};
+  return prepared_length_table(PreparedCurve(curve), range);
+}
+
+bool curve_length(const SketchCurve& curve, double& length) {
+  const ParamRange range = curve_param_range(curve);
+  if (!range.valid) return false;
+  const double measured = length_over_range(curve, range);
+  if (!(measured > 0.0) || !std::isfinite(measured)) return false;
+  length = measured;
+  return true;
+}
+
+bool curve_point_at_length(const SketchCurve& curve, double distance, PointAndTangent& out) {
+  if (!std::isfinite(distance)) return false;
+  const ParamRange range = curve_param_range(curve);
+  if (!range.valid) return false;
+  const PreparedCurve prepared(curve);
+  double t = range.t0;
+  if (closed_form_length(curve)) {
+    const double length = length_over_range(curve, range);
+    double s = 0.0;
+    if (!distance_along(distance, length, range.periodic, s)) return false;
+    t = range.t0 + (range.t1 - range.t0) * s / length;
+  } else {
+    const ArcLengthTable table = prepared_length_table(prepared, range);
+    double s = 0.0;
+    if (table.lengths.size() < 2 || !distance_along(distance, table.lengths.back(), range.periodic, s)) return false;
+    std::size_t lo = 0, hi = table.lengths.size() - 1;
+    while (hi - lo > 1) {
+      const std::size_t mid = (lo + hi) / 2;
+      if (s >= table.lengths[mid]) {
+        lo = mid;
+      } else {
+        hi = mid;
+      }
+    }
+    const double span_length = table.lengths[hi] - table.lengths[lo];
+    const double a = table.params[lo], b = table.params[hi];
+    const double into_span = s - table.lengths[lo];
+    t = span_length > 0.0 ? a + (b - a) * into_span / span_length : a;
+    for (int step = 0; step < kNewtonSteps; ++step) {
+      const double speed = prepared.speed(t);
+      if (!(speed > 0.0)) break;
+      t = std::clamp(t - (gauss_legendre_length(prepared, a, t) - into_span) / speed, a, b);
+    }
+  }
+  const SecondOrder d = prepared.at(t);
+  const double speed = std::hypot(d.first.x, d.first.y);
+  if (!(speed > 0.0) || !std::isfinite(speed)) return false;
+  out = {positive_zero(d.point.x), positive_zero(d.point.y), positive_zero(d.first.x / speed),
+         positive_zero(d.first.y / speed)};
+  return true;
+}
+
+}  // namespace kelvo::sketch

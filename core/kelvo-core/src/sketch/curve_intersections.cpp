@@ -1,0 +1,155 @@
+#include "curve_intersections.hpp"
+
+#include <cmath>
+
+#include "curve_tool_math.hpp"
+
+namespace kelvo::sketch {
+namespace {
+
+// Below this squared length a line has no direction and a point no angle about a centre.
+constexpr double kNoDirectionSquared = 1e-12;
+
+bool is_round_record(const SketchCurve& curve) {
+  return (curve.kind == CurveKind::circle || curve.kind == CurveKind::arc) && tools::has_layout(curve);
+}
+bool is_line_record(const SketchCurve& curve) { return curve.kind == CurveKind::line && tools::has_layout(curve); }
+
+}  // namespace
+
+bool is_line_or_round(const SketchCurve& curve) { return is_line_record(curve) || is_round_record(curve); }
+
+void intersect_line_line(const SketchCurve& a, const SketchCurve& b, bool bound_a, bool bound_b,
+                         std::vector<Vec2>& points) {
+  const auto& p = a.params;
+  const auto& q = b.params;
+  const double dax = p[2] - p[0], day = p[3] - p[1];
+  const double dbx = q[2] - q[0], dby = q[3] - q[1];
+  const double c = dax * dby - day * dbx;
+  if (c == 0.0) return;
+  const double wx = q[0] - p[0], wy = q[1] - p[1];
+  const double t = (wx * dby - wy * dbx) / c;
+  if (bound_a && (t < 0.0 || t > 1.0)) return;
+  if (bound_b) {
+    const double s = (wx * day - wy * dax) / c;
+    if (s < 0.0 || s > 1.0) return;
+  }
+  points.push_back({p[0] + t * dax, p[1] + t * day});
+}
+
+void intersect_line_circle(const SketchCurve& line, const SketchCurve& circle, bool bound_line, bool bound_arc,
+                           std::vector<Vec2>& points) {
+  const auto& p = line.params;
+  const double cx = circle.params[0], cy = circle.params[1], r = circle.params[2];
+  const double dx = p[2] - p[0], dy = p[3] - p[1];
+  const double a = dx * dx + dy * dy;
+  if (a == 0.0) return;
+  const double wx = p[0] - cx, wy = p[1] - cy;
+  const double b = 2.0 * (wx * dx + wy * dy);
+  const double c = wx * wx + wy * wy - r * r;
+  const double disc = b * b - 4.0 * a * c;
+  if (disc < 0.0) return;
+  const double root = std::sqrt(disc);
+  for (const double t : {(-b - root) / (2.0 * a), (root - b) / (2.0 * a)}) {
+    if (bound_line && (t < 0.0 || t > 1.0)) continue;
+    const Vec2 point{p[0] + t * dx, p[1] + t * dy};
+    if (!angle_on_arc(circle, std::atan2(point.y - cy, point.x - cx), bound_arc)) continue;
+    points.push_back(point);
+    if (disc == 0.0) return;
+  }
+}
+
+void intersect_circle_circle(const SketchCurve& a, const SketchCurve& b, bool bound_a, bool bound_b,
+                             std::vector<Vec2>& points) {
+  const double ax = a.params[0], ay = a.params[1], ra = a.params[2];
+  const double bx = b.params[0], by = b.params[1], rb = b.params[2];
+  const double dx = bx - ax, dy = by - ay;
+  const double d2 = dx * dx + dy * dy;
+  if (d2 == 0.0) return;
+  const double d = std::sqrt(d2);
+  const double p = (ra * ra + d2 - rb * rb) / (2.0 * d);
+  const double h2 = ra * ra - p * p;
+  if (h2 < 0.0) return;
+  const double h = std::sqrt(h2);
+  const double mx = ax + p * dx / d, my = ay + p * dy / d;
+  const double nx = -dy / d, ny = dx / d;
+  for (const double side : {h, -h}) {
+    const Vec2 point{mx + side * nx, my + side * ny};
+    if (bound_a && !angle_on_arc(a, std::atan2(point.y - ay, point.x - ax), true)) continue;
+    if (bound_b && !angle_on_arc(b, std::atan2(point.y - by, point.x - bx), true)) continue;
+    points.push_back(point);
+    if (h == 0.0) return;
+  }
+}
+
+void intersect_curves(const SketchCurve& first, const SketchCurve& second, bool bound_first, bool bound_second,
+                      std::vector<Vec2>& points) {
+  if (is_line_record(first) && is_line_record(second)) {
+    intersect_line_line(first, second, bound_first, bound_second, points);
+  } else if (is_line_record(first) && is_round_record(second)) {
+    intersect_line_circle(first, second, bound_first, bound_second, points);
+  } else if (is_round_record(first) && is_line_record(second)) {
+    intersect_line_circle(second, first, bound_second, bound_first, points);
+  } else if (is_round_record(first) && is_round_record(second)) {
+    intersect_circle_circle(first, second, bound_first, bound_second, points);
+  }
+}
+
+bool angle_on_arc(const SketchCurve& curve, double angle, bool bound) {
+  if (!bound || curve.kind != CurveKind::arc) return true;
+  return curve.params[4] >= wrap_angle_from(angle, curve.params[3]);
+}
+
+double wrap_angle_from(double angle, double base) {
+  // One fmod first: the loops below would otherwise run for as many turns as the angle holds.
+  double offset = std::fmod(angle - base, tools::kFullTurn);
+  while (offset < 0.0) offset += tools::kFullTurn;
+  while (offset >= tools::kFullTurn) offset -= tools::kFullTurn;
+  return offset + base;
+}
+
+std::optional<double> param_on_curve(const SketchCurve& curve, Vec2 point) {
+  if (!std::isfinite(point.x) || !std::isfinite(point.y)) return std::nullopt;
+  if (is_line_record(curve)) {
+    const auto& p = curve.params;
+    const double dx = p[2] - p[0], dy = p[3] - p[1];
+    const double a = dx * dx + dy * dy;
+    if (a < kNoDirectionSquared) return std::nullopt;
+    return ((point.x - p[0]) * dx + (point.y - p[1]) * dy) / a;
+  }
+  if (is_round_record(curve)) {
+    const double vx = point.x - curve.params[0], vy = point.y - curve.params[1];
+    if (vx * vx + vy * vy < kNoDirectionSquared) return std::nullopt;
+    const double theta = std::atan2(vy, vx);
+    return wrap_angle_from(theta, curve.kind == CurveKind::circle ? 0.0 : curve.params[3]);
+  }
+  return std::nullopt;
+}
+
+std::optional<double> param_within_curve(const SketchCurve& curve, Vec2 point) {
+  const std::optional<double> t = param_on_curve(curve, point);
+  if (!t) return t;
+  if (curve.kind == CurveKind::line && (*t < 0.0 || *t > 1.0)) return std::nullopt;
+  if (curve.kind == CurveKind::arc && *t > curve.params[4]) return std::nullopt;
+  return t;
+}
+
+Vec2 point_at_param(const SketchCurve& curve, double param) {
+  if (is_line_record(curve)) {
+    const auto& p = curve.params;
+    return tools::clean_point(p[0] + param * (p[2] - p[0]), p[1] + param * (p[3] - p[1]));
+  }
+  if (is_round_record(curve)) {
+    const auto& p = curve.params;
+    return tools::clean_point(p[0] + p[2] * std::cos(param), p[1] + p[2] * std::sin(param));
+  }
+  return {};
+}
+
+double curve_scale(const SketchCurve& curve) {
+  if (is_line_record(curve)) return std::hypot(curve.params[2] - curve.params[0], curve.params[3] - curve.params[1]);
+  if (is_round_record(curve)) return curve.params[2];
+  return 0.0;
+}
+
+}  // namespace kelvo::sketch

@@ -1,0 +1,49 @@
+#pragma once
+// Arithmetic the curve tools share, so that every tool reads a sweep, a layout and a point the
+// same way.
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+
+#include "signed_zero.hpp"
+#include "sketch/sketch.hpp"
+
+namespace kelvo::sketch::tools {
+
+inline constexpr double kFullTurn = 2.0 * std::numbers::pi;
+
+// Counter-clockwise from a0 to a1, in (0, 2pi]: equal angles are a full turn.
+inline double arc_sweep(double a0, double a1) {
+  double sweep = std::fmod(a1 - a0, kFullTurn);
+  if (!(sweep > 0.0)) sweep += kFullTurn;
+  return sweep;
+}
+
+// fmod into [0, 2pi), +0 for zero.
+inline double angle_from_zero(double angle) {
+  double wrapped = std::fmod(angle, kFullTurn);
+  if (wrapped < 0.0) wrapped += kFullTurn;
+  return positive_zero(wrapped);
+}
+
+inline Vec2 clean_point(double x, double y) { return {positive_zero(x), positive_zero(y)}; }
+
+// Whether the record holds at least the parameters its kind is read by; the tools skip records
+// that do not rather than read past their lists.
+inline bool has_layout(const SketchCurve& curve) {
+  switch (curve.kind) {
+    case CurveKind::point: return curve.params.size() >= 2;
+    case CurveKind::line: return curve.params.size() >= 4;
+    case CurveKind::circle: return curve.params.size() >= 3;
+    case CurveKind::arc: return curve.params.size() >= 5;
+    case CurveKind::ellipse: return curve.params.size() >= 5;
+    case CurveKind::spline: return curve.spline.has_value();
+  }
+  return false;
+}
+
+inline Vec2 line_start(const SketchCurve& line) { return {line.params[0], line.params[1]}; }
+inline Vec2 line_end(const SketchCurve& line) { return {line.params[2], line.params[3]}; }
+inline Vec2 circle_centre(const SketchCurve& curve) { return {curve.params[0], curve.params[1]}; }
+
+}  // namespace kelvo::sketch::tools
