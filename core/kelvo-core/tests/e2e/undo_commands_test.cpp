@@ -123,9 +123,12 @@ TEST_F(UndoCommands, AnotherClientsStepIsUndoneOnlyWhenConfirmedButAnyoneMayRedo
   EXPECT_EQ(error["entities"], json::array({"bd:1"}));
   EXPECT_EQ(history()["undoCount"], 1);
 
-  // The history read by the other client shows the step as not its own.
+  // The history read by the other client shows the step as not its own, and who made it.
+  result_of("core.identify", {{"kind", "ai"}, {"name", "Claude (MCP)"}});
   const json seen = call(*other, "h1", "query.history", json::object())["result"]["steps"][0];
   EXPECT_EQ(seen["mine"], false);
+  EXPECT_EQ(seen["authorKind"], "ai");
+  EXPECT_EQ(seen["authorName"], "Claude (MCP)");
   EXPECT_EQ(history()["steps"][0]["mine"], true);
 
   const json confirmed = ask_other("doc.undo", {{"confirm", true}});
