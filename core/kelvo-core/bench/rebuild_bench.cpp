@@ -153,4 +153,46 @@ void BM_SwitchBranchesOfFiftyFeatureRecipe(benchmark::State& state) {
 }
 BENCHMARK(BM_SwitchBranchesOfFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
 
+void undo_then_redo(benchmark::State& state, FiftyFeatures& recipe) {
+  const bus::CommandDef& undo = *recipe.registry.find("doc.undo");
+  const bus::CommandDef& redo = *recipe.registry.find("doc.redo");
+  for (auto _ : state) {
+    for (const bus::CommandDef* def : {&undo, &redo}) {
+      recipe.context.args = json::object();
+      bus::Outcome outcome = def->handler(recipe.context);
+      if (!outcome.ok) state.SkipWithError(outcome.error.message.c_str());
+      benchmark::DoNotOptimize(outcome);
+    }
+  }
+}
+
+// An edit of the first box undone and redone: each a rebuild of the whole recipe, against the
+// bare rebuild above.
+void BM_UndoAndRedoFeatureEditInFiftyFeatureRecipe(benchmark::State& state) {
+  FiftyFeatures recipe;
+  recipe.context.args = {{"feature", "ft:1"}, {"arguments", {{"size", 12}, {"height", 10}}}};
+  if (!recipe.registry.find("feature.edit")->handler(recipe.context).ok) state.SkipWithError("the edit failed");
+  undo_then_redo(state, recipe);
+}
+BENCHMARK(BM_UndoAndRedoFeatureEditInFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
+
+// The same walk as one jump back and one jump forward; the steps are the edit and the one before.
+void BM_JumpAcrossFeatureEditInFiftyFeatureRecipe(benchmark::State& state) {
+  FiftyFeatures recipe;
+  recipe.context.args = {{"feature", "ft:1"}, {"arguments", {{"size", 12}, {"height", 10}}}};
+  if (!recipe.registry.find("feature.edit")->handler(recipe.context).ok) state.SkipWithError("the edit failed");
+  const auto& steps = recipe.session.documents.front().document->undo_steps();
+  const std::uint64_t before = steps[steps.size() - 2].step;
+  const std::uint64_t edited = steps[steps.size() - 1].step;
+  run_both_ways(state, recipe, "doc.set_step", {{"step", before}}, {{"step", edited}});
+}
+BENCHMARK(BM_JumpAcrossFeatureEditInFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
+
+// Undo and redo of the last grow, taken back from its records: no replay.
+void BM_UndoAndRedoGrowInFiftyFeatureRecipe(benchmark::State& state) {
+  FiftyFeatures recipe;
+  undo_then_redo(state, recipe);
+}
+BENCHMARK(BM_UndoAndRedoGrowInFiftyFeatureRecipe)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -229,6 +229,8 @@ void rebuild_to_position(RebuildReport& report, Context& context, const Registry
   const auto [feature_mark, body_mark] = highest_made(full);
   rebuilt.raise_number_marks(feature_mark, body_mark);
   std::vector<HeldFeature> held_features = held_features_after_move(held, old, slot.rolled_back);
+  // Before the marker move's own step, which must raise the revision past the old document's.
+  rebuilt.take_identity_of(old);
   if (move == RollbackMove::set) {
     rebuilt.record_roll_back(from, position,
                              doc::StepTexts{"feature.set_rollback", rollback_label(position, old, slot.rolled_back),
@@ -236,7 +238,6 @@ void rebuild_to_position(RebuildReport& report, Context& context, const Registry
   }
   context.session->mesh_cache_hits += old.mesh_cache().hits;
   context.session->mesh_cache_misses += old.mesh_cache().misses;
-  rebuilt.take_identity_of(old);
   slot.document.reset();
   slot.document.emplace(std::move(rebuilt));
   slot.timeline = shared_records(std::move(rebuild.result.timeline));

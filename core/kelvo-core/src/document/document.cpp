@@ -24,6 +24,9 @@ Document::Document(std::string name, std::string units)
 void Document::take_identity_of(const Document& replaced) {
   id_ = replaced.id_;
   name_ = replaced.name_;
+  // A replay of a short recipe counts fewer changes than the document it replaces had seen; the
+  // revision a client holds must never come back, and the step that follows the rebuild raises it.
+  revision_ = std::max(revision_, replaced.revision_);
 }
 
 std::uint64_t Document::next_entity_number() {

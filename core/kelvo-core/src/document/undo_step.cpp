@@ -172,7 +172,7 @@ std::vector<std::string> UndoStep::intent_parameter_names() const {
   });
 }
 
-std::vector<std::string> UndoStep::replaced_occurrence_ids() const {
+std::vector<std::string> UndoStep::replaced_placement_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
     if (const auto* replaced = r.as<undo::ReplaceComponent>()) {
       out.add(id_text(EntityKind::occurrence, replaced->replaced_occurrence));

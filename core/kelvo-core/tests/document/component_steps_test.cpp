@@ -224,7 +224,7 @@ TEST_F(Replacement, KeepsThePlacementAndReattachesItsJoints) {
   EXPECT_EQ(spoke.occurrence, 1u);
   const UndoStep& step = d.undo_steps().back();
   EXPECT_EQ(step.label, "Replace Wheel");
-  EXPECT_EQ(step.replaced_occurrence_ids(), std::vector<std::string>{"oc:1"});
+  EXPECT_EQ(step.replaced_placement_ids(), std::vector<std::string>{"oc:1"});
   EXPECT_EQ(record_kinds(step),
             (std::vector<UndoKind>{UndoKind::add_component, UndoKind::delete_body, UndoKind::delete_body,
                                    UndoKind::replace_component, UndoKind::add_body, UndoKind::add_body,

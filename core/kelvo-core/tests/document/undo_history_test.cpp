@@ -206,7 +206,7 @@ TEST(ChangeQueries, NameEachEntityOnceInFirstSeenOrder) {
   EXPECT_EQ(step.appearance_change_ids(), (Texts{"fc:5.4", "oc:1"}));
   EXPECT_EQ(step.intent_feature_ids(), (Texts{"ft:4"}));
   EXPECT_EQ(step.intent_parameter_names(), (Texts{"width"}));
-  EXPECT_EQ(step.replaced_occurrence_ids(), (Texts{"oc:3"}));
+  EXPECT_EQ(step.replaced_placement_ids(), (Texts{"oc:3"}));
   EXPECT_FALSE(step.touches_parameters() || step.touches_interference() || step.touches_folders() ||
                step.touches_timeline_groups() || step.touches_drawings());
   EXPECT_EQ(step.rebuild_record(), nullptr);

@@ -1,6 +1,7 @@
 #include "document/document_commands.hpp"
 
 #include "bus/registry.hpp"
+#include "history/history_commands.hpp"
 
 // The family's commands in registration order; each entry is a function `CommandDef <entry>()`
 // defined in the file of that name beside this one.
@@ -15,6 +16,7 @@ KELVO_DOCUMENT_COMMANDS(KELVO_DECLARE_COMMAND)
 
 void register_document_commands(Registry& registry) {
   for (CommandDef (*define)() : {KELVO_DOCUMENT_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
+  register_history_commands(registry);
 }
 
 TextField units_field(std::string description, std::optional<std::string> fallback, bool required) {

@@ -5,8 +5,11 @@ namespace {
 
 using test::DocumentFamily;
 
-TEST_F(DocumentFamily, RegistersThreeCommandsWithTheirFlagsAndSchemas) {
-  EXPECT_EQ(registry.size(), 3u);
+TEST_F(DocumentFamily, RegistersItsCommandsAndTheHistoryCommandsWithTheirFlagsAndSchemas) {
+  EXPECT_EQ(registry.size(), 7u);
+  EXPECT_FALSE(registry.find("doc.undo")->readOnly);
+  EXPECT_FALSE(registry.find("doc.redo")->readOnly);
+  EXPECT_TRUE(registry.find("query.history")->readOnly);
   EXPECT_FALSE(registry.find("doc.new")->readOnly);
   EXPECT_FALSE(registry.find("doc.set_units")->readOnly);
   EXPECT_TRUE(registry.find("query.tree")->readOnly);

@@ -21,20 +21,6 @@ struct TimelineFixture : ::testing::Test {
   TimelineFixture() {
     register_command_families(registry);
     kelvo::test::register_timeline_test_commands(registry, &runs);
-    // Undo and redo as recorded operations a replay runs again, until the real ones are built.
-    for (const char* name : {"doc.undo", "doc.redo"}) {
-      if (registry.find(name)) continue;
-      const bool undo = std::string(name) == "doc.undo";
-      const Handler move = [undo](Context& context) {
-        doc::Document& document = *context.document_slot().document;
-        undo ? document.undo_step() : document.redo_step();
-        return Outcome::success({});
-      };
-      CommandDef command{.name = name, .summary = "test", .schema = json::object(), .handler = move};
-      command.command_class = CommandClass::recorded;
-      command.moves_through_history = true;
-      registry.add(std::move(command));
-    }
   }
 
   static journal::Record record(std::string command, json args = json::object()) {

@@ -60,7 +60,7 @@ struct UndoStep {
   std::vector<std::string> appearance_change_ids() const;
   std::vector<std::string> intent_feature_ids() const;
   std::vector<std::string> intent_parameter_names() const;
-  std::vector<std::string> replaced_occurrence_ids() const;
+  std::vector<std::string> replaced_placement_ids() const;
   bool touches_parameters() const;
   bool touches_interference() const;
   bool touches_folders() const;

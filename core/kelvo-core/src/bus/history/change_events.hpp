@@ -1,0 +1,28 @@
+#pragma once
+// The events that tell clients what an undo, a redo or a jump changed, so their read models can
+// re-query it; and the change events other commands send, shared so the two never disagree.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bus/outcome.hpp"
+#include "document/document.hpp"
+#include "document/undo_step.hpp"
+
+namespace kelvo::bus {
+
+Event parameters_changed_event(const doc::ParameterList& parameters);
+// `entity` "" is the document's own record.
+Event metadata_changed_event(const doc::Document& document, const std::string& entity);
+Event material_changed_event(const std::vector<std::string>& ids);
+Event sheet_metal_rule_changed_event(const std::vector<std::string>& ids);
+Event appearance_changed_event(const std::vector<std::string>& ids);
+Event feature_intent_changed_event(const std::vector<std::string>& ids);
+Event param_intent_changed_event(const std::vector<std::string>& names);
+
+// For one step just undone or redone, read against the document as it is now. Never empty.
+std::vector<Event> step_change_events(const doc::UndoStep& step, const doc::Document& document);
+// For the steps a jump crossed, oldest first; none for none.
+std::vector<Event> jump_change_events(const std::vector<const doc::UndoStep*>& steps, const doc::Document& document);
+
+}  // namespace kelvo::bus

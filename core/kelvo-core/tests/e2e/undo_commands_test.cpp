@@ -1,0 +1,363 @@
+// Undo, redo and the history list end to end: the real core with two clients on one document,
+// and the timeline core for the steps that are taken back by rebuilding the recipe.
+#include <gtest/gtest.h>
+
+#include "core_runner.hpp"
+
+namespace kelvo {
+namespace {
+
+using namespace e2e;
+
+class UndoCommands : public CoreSession {
+protected:
+  void SetUp() override {
+    start(core_binary());
+    other = core->connect();
+  }
+
+  json ask_other(const std::string& command, json args = json::object()) {
+    return call(*other, "o" + std::to_string(++other_requests), command, std::move(args));
+  }
+  json measured(const std::string& body) {
+    return result_of("query.measure", {{"entities", {body}}})["entities"][0];
+  }
+  json history(json args = json::object()) { return result_of("query.history", std::move(args)); }
+  // Events of the commands before are still queued for a client that only listened.
+  static std::optional<json> event_with(test::WsClient& listener, const std::string& type, const json& payload) {
+    while (std::optional<json> event = listener.next_event(type)) {
+      if ((*event)["payload"] == payload) return event;
+    }
+    return std::nullopt;
+  }
+
+  std::unique_ptr<test::WsClient> other;
+  int other_requests = 0;
+};
+
+TEST_F(UndoCommands, EveryCommandNeedsADocumentAndAnEmptyHistoryHasNothingToMove) {
+  for (const auto& [command, args] : std::vector<std::pair<std::string, json>>{{"doc.undo", json::object()},
+                                                                              {"doc.redo", json::object()},
+                                                                              {"doc.set_step", {{"step", 0}}},
+                                                                              {"query.history", json::object()}}) {
+    EXPECT_EQ(error_of(command, args)["code"], "NO_DOCUMENT") << command;
+  }
+  result_of("doc.new");
+  // An empty history refuses before it looks at confirm.
+  const json undo = error_of("doc.undo", {{"confirm", true}});
+  EXPECT_EQ(undo, json({{"code", "NOTHING_TO_UNDO"},
+                        {"message", "The undo stack is empty."},
+                        {"messageId", "history_edit.undo_stack_empty"},
+                        {"hint", "No action needed — the document is at its earliest state."},
+                        {"hintId", "history_edit.undo_stack_empty.hint"}}))
+      << undo;
+  const json redo = error_of("doc.redo", json::object());
+  EXPECT_EQ(redo["code"], "NOTHING_TO_REDO");
+  EXPECT_EQ(redo["messageId"], "redo.nothing_undone");
+  EXPECT_EQ(redo["message"], "Nothing has been undone, so there is nothing to redo.");
+  EXPECT_EQ(redo["hint"], "No action needed — the document is at its latest state.");
+  EXPECT_EQ(history(), json({{"documentId", "doc:1"},
+                             {"steps", json::array()},
+                             {"undoCount", 0},
+                             {"redoCount", 0},
+                             {"totalSteps", 0},
+                             {"truncated", false}}));
+  for (int limit : {0, 201}) {
+    EXPECT_EQ(error_of("query.history", {{"limit", limit}})["code"], "SCHEMA_VALIDATION_FAILED") << limit;
+  }
+}
+
+TEST_F(UndoCommands, UndoAndRedoGiveBackTheSameBodiesAndTellEveryClientOfTheDocument) {
+  result_of("doc.new");
+  result_of("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});
+  result_of("body.cylinder", {{"radius", 2}, {"height", 5}});
+  const json box = measured("bd:1");
+  const json cylinder = measured("bd:2");
+
+  const json undone = ask("doc.undo");
+  ASSERT_EQ(undone["ok"], true) << undone;
+  EXPECT_EQ(undone["result"]["undone"], true);
+  EXPECT_EQ(undone["result"]["command"], "body.cylinder");
+  EXPECT_EQ(undone["result"]["bodyIds"], json::array({"bd:2"}));
+  EXPECT_EQ(undone["result"]["canUndo"], true);
+  EXPECT_EQ(undone["result"]["canRedo"], true);
+  const json cylinder_gone = {{"bodyIds", {"bd:2"}}, {"documentId", "doc:1"}};
+  EXPECT_EQ(undone["events"], json::array({{{"type", "geometry.changed"}, {"payload", cylinder_gone}}}));
+  EXPECT_TRUE(event_with(*other, "geometry.changed", cylinder_gone)) << "the other client was not told";
+  EXPECT_EQ(error_of("query.measure", {{"entities", {"bd:2"}}})["code"], "UNKNOWN_ENTITY");
+
+  const json first = result_of("doc.undo");
+  EXPECT_EQ(first["bodyIds"], json::array({"bd:1"}));
+  EXPECT_EQ(first["canUndo"], false);
+  EXPECT_EQ(first["canRedo"], true);
+  EXPECT_EQ(history()["steps"][0]["undone"], true);
+
+  const json redone = result_of("doc.redo");
+  EXPECT_EQ(redone["redone"], true);
+  EXPECT_EQ(redone["bodyIds"], json::array({"bd:1"}));
+  EXPECT_EQ(measured("bd:1"), box);
+  // The redo tail lives on until a new change discards it.
+  EXPECT_EQ(result_of("doc.redo")["canRedo"], false);
+  EXPECT_EQ(measured("bd:2"), cylinder);
+  EXPECT_EQ(error_of("doc.redo", json::object())["code"], "NOTHING_TO_REDO");
+}
+
+TEST_F(UndoCommands, AnotherClientsStepIsUndoneOnlyWhenConfirmedButAnyoneMayRedo) {
+  result_of("doc.new");
+  result_of("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
+  const json step = history()["steps"][0];
+  const std::string label = step["label"];
+
+  const json refused = ask_other("doc.undo");
+  ASSERT_EQ(refused["ok"], false) << refused;
+  const json& error = refused["error"];
+  EXPECT_EQ(error["code"], "UNDO_NOT_YOURS");
+  EXPECT_EQ(error["messageId"], "history_edit.undo_step_not_yours");
+  EXPECT_EQ(error["message"], "Step " + step["step"].dump() + " (" + label + ") was made by another client.");
+  EXPECT_EQ(error["messageArgs"], json({{"step", step["step"].dump()}, {"label", label}}));
+  EXPECT_EQ(error["details"], json({{"step", step["step"]},
+                                    {"command", "body.box"},
+                                    {"label", label},
+                                    {"clientId", step["clientId"]},
+                                    {"at", step["at"]}}));
+  EXPECT_EQ(error["entities"], json::array({"bd:1"}));
+  EXPECT_EQ(history()["undoCount"], 1);
+
+  // The history read by the other client shows the step as not its own, and who made it.
+  result_of("core.identify", {{"kind", "ai"}, {"name", "Claude (MCP)"}});
+  const json seen = call(*other, "h1", "query.history", json::object())["result"]["steps"][0];
+  EXPECT_EQ(seen["mine"], false);
+  EXPECT_EQ(seen["authorKind"], "ai");
+  EXPECT_EQ(seen["authorName"], "Claude (MCP)");
+  EXPECT_EQ(history()["steps"][0]["mine"], true);
+
+  const json confirmed = ask_other("doc.undo", {{"confirm", true}});
+  ASSERT_EQ(confirmed["ok"], true) << confirmed;
+  EXPECT_EQ(confirmed["result"]["clientId"], step["clientId"]);
+  EXPECT_TRUE(event_with(*client, "geometry.changed", {{"bodyIds", {"bd:1"}}, {"documentId", "doc:1"}}))
+      << "the maker was not told";
+  EXPECT_EQ(ask_other("doc.redo")["ok"], true);
+}
+
+TEST_F(UndoCommands, TheHistoryListsTheNewestStepsAndSkipsTheNumbersOfADiscardedTail) {
+  result_of("doc.new");
+  for (int size : {1, 2, 3}) result_of("body.box", {{"width", size}, {"depth", 1}, {"height", 1}});
+  const json all = history({{"limit", 200}});
+  ASSERT_EQ(all["steps"].size(), 3u);
+  const json& newest = all["steps"][2];
+  EXPECT_EQ(newest["command"], "body.box");
+  EXPECT_EQ(newest["commands"], 1);
+  EXPECT_EQ(newest["entities"], json::array({"bd:3"}));
+  EXPECT_EQ(newest["featureIds"], json::array({"ft:3"}));
+  EXPECT_EQ(newest["authorKind"], nullptr);
+  EXPECT_EQ(newest["authorName"], nullptr);
+  EXPECT_TRUE(newest["at"].get<std::string>().ends_with("Z")) << newest["at"];
+
+  const json two = history({{"limit", 2}});
+  EXPECT_EQ(two["truncated"], true);
+  EXPECT_EQ(two["totalSteps"], 3);
+  EXPECT_EQ(two["steps"][0], all["steps"][1]);
+
+  result_of("doc.undo");
+  result_of("doc.undo");
+  const json undone = history();
+  EXPECT_EQ(undone["undoCount"], 1);
+  EXPECT_EQ(undone["redoCount"], 2);
+  EXPECT_EQ(undone["steps"][1]["undone"], true);
+  EXPECT_EQ(undone["steps"][2]["undone"], true);
+
+  result_of("body.box", {{"width", 4}, {"depth", 1}, {"height", 1}});
+  const json after = history();
+  ASSERT_EQ(after["totalSteps"], 2);
+  EXPECT_GT(after["steps"][1]["step"].get<std::uint64_t>(), all["steps"][2]["step"].get<std::uint64_t>());
+  EXPECT_EQ(after["redoCount"], 0);
+}
+
+TEST_F(UndoCommands, AJumpCrossesManyStepsInOneReplyAndNeedsConfirmOnlyToReverseOthersWork) {
+  result_of("doc.new");
+  for (int size : {1, 2, 3}) result_of("body.box", {{"width", size}, {"depth", 1}, {"height", 1}});
+  const json steps = history()["steps"];
+  const json first = steps[0];
+
+  const json back = ask("doc.set_step", {{"step", first["step"]}});
+  ASSERT_EQ(back["ok"], true) << back;
+  EXPECT_EQ(back["result"]["step"], first["step"]);
+  EXPECT_EQ(back["result"]["label"], first["label"]);
+  EXPECT_EQ(back["result"]["moved"], 2);
+  EXPECT_EQ(back["result"]["direction"], "undo");
+  EXPECT_EQ(back["result"]["bodyIds"], json::array({"bd:2", "bd:3"}));
+  EXPECT_EQ(back["events"], json::array({{{"type", "geometry.changed"},
+                                          {"payload", {{"bodyIds", {"bd:2", "bd:3"}}, {"documentId", "doc:1"}}}}}));
+  EXPECT_EQ(history()["undoCount"], 1);
+
+  const json empty = result_of("doc.set_step", {{"step", 0}});
+  EXPECT_EQ(empty["step"], 0);
+  EXPECT_EQ(empty["command"], "");
+  EXPECT_EQ(empty["canUndo"], false);
+
+  // Forward never needs confirming, even over another client's steps.
+  const json forward = ask_other("doc.set_step", {{"step", steps[2]["step"]}});
+  ASSERT_EQ(forward["ok"], true) << forward;
+  EXPECT_EQ(forward["result"]["moved"], 3);
+  EXPECT_EQ(forward["result"]["direction"], "redo");
+  const json still = ask("doc.set_step", {{"step", steps[2]["step"]}});
+  EXPECT_EQ(still["result"]["direction"], "none");
+  EXPECT_FALSE(still.contains("events"));
+
+  const json foreign = ask_other("doc.set_step", {{"step", first["step"]}});
+  ASSERT_EQ(foreign["ok"], false) << foreign;
+  const json& error = foreign["error"];
+  EXPECT_EQ(error["code"], "UNDO_NOT_YOURS");
+  EXPECT_EQ(error["messageId"], "history_edit.jump_reverses_foreign");
+  EXPECT_EQ(error["message"], "Moving to step " + first["step"].dump() + " would reverse 2 steps made by another "
+                              "client, the nearest being step " + steps[2]["step"].dump() + " (" +
+                              steps[2]["label"].get<std::string>() + ").");
+  EXPECT_EQ(error["details"]["foreignSteps"], 2);
+  EXPECT_EQ(error["details"]["step"], steps[2]["step"]);
+  EXPECT_EQ(error["entities"], json::array({"bd:3", "bd:2"}));
+  EXPECT_EQ(history()["undoCount"], 3);
+
+  const json gone = error_of("doc.set_step", {{"step", 99}});
+  EXPECT_EQ(gone["code"], "INVALID_ARGUMENT");
+  EXPECT_EQ(gone["messageId"], "history_edit.step_not_on_timeline");
+  EXPECT_EQ(gone["message"], "Step 99 is not on this document's timeline.");
+  EXPECT_EQ(gone["messageArgs"]["highest"], steps[2]["step"].dump());
+}
+
+class RebuildingUndo : public CoreSession {
+protected:
+  void SetUp() override {
+    start(timeline_core_binary());
+    result_of("doc.new");
+  }
+  json model() { return result_of("query.test_model"); }
+};
+
+const json rebuilt_event = json::parse(R"([{"type":"document.changed","payload":{"documentId":"doc:1"}}])");
+
+TEST_F(RebuildingUndo, AFeatureEditIsUndoneAndRedoneByRebuildingAndTheRevisionOnlyGrows) {
+  result_of("body.test_box", {{"size", 20}});
+  result_of("feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", 30}}}});
+  const json edited = model();
+  ASSERT_EQ(edited["bodies"][0]["max"], json::array({30.0, 30.0, 10.0}));
+
+  const json undone = ask("doc.undo");
+  ASSERT_EQ(undone["ok"], true) << undone;
+  EXPECT_EQ(undone["events"], rebuilt_event);
+  EXPECT_EQ(undone["result"]["command"], "feature.edit");
+  EXPECT_EQ(undone["result"]["canRedo"], true);
+  const json before = model();
+  EXPECT_EQ(before["bodies"][0]["max"], json::array({20.0, 20.0, 10.0}));
+  EXPECT_GT(before["revision"].get<std::uint64_t>(), edited["revision"].get<std::uint64_t>());
+  // The rebuilt recipe holds the change as it stands: the undo itself is no record of it.
+  for (const json& record : before["recipe"]) EXPECT_NE(record["command"], "doc.undo") << before["recipe"];
+
+  const json redone = ask("doc.redo");
+  ASSERT_EQ(redone["ok"], true) << redone;
+  EXPECT_EQ(redone["events"], rebuilt_event);
+  const json again = model();
+  EXPECT_EQ(again["bodies"], edited["bodies"]);
+  EXPECT_GT(again["revision"].get<std::uint64_t>(), before["revision"].get<std::uint64_t>());
+  EXPECT_EQ(result_of("query.history")["undoCount"], 2);
+}
+
+TEST_F(RebuildingUndo, AnUndoWhoseRebuildFailsChangesNothingAndSaysSo) {
+  result_of("body.test_box", {{"size", 20}});
+  result_of("feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", 30}}}});
+  result_of("feature.test_grow", {{"body", "bd:1"}, {"by", -25}});
+  // Undone, the grow stays in the recipe behind its undo: against the smaller box it cannot build.
+  result_of("doc.undo");
+  const json before = model();
+  const json history_before = result_of("query.history");
+
+  const json refused = ask("doc.undo");
+  ASSERT_EQ(refused["ok"], false) << refused;
+  const json& error = refused["error"];
+  EXPECT_EQ(error["code"], "RESULT_INVALID");
+  EXPECT_EQ(error["messageId"], "history.cross_edit.rebuild_failed");
+  EXPECT_EQ(error["hintId"], "history.cross_edit.rebuild_failed.hint");
+  EXPECT_EQ(error["messageArgs"]["direction"], "undo");
+  EXPECT_EQ(error["messageArgs"]["kind"], "edit");
+  EXPECT_TRUE(error["message"].get<std::string>().starts_with("Undoing that edit failed to rebuild: ")) << error;
+  EXPECT_EQ(error["details"]["step"], history_before["steps"][1]["step"]);
+  EXPECT_EQ(error["entities"][0], "ft:1");
+  EXPECT_EQ(model(), before);
+  EXPECT_EQ(result_of("query.history"), history_before);
+}
+
+TEST_F(RebuildingUndo, AJumpBackAcrossTwoEditsOfOneFeatureRebuildsOnceFromTheOldestArguments) {
+  result_of("body.test_box", {{"size", 20}});
+  const json original = model();
+  const std::uint64_t first = result_of("query.history")["steps"][0]["step"];
+  result_of("feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", 30}}}});
+  result_of("feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", 40}}}});
+
+  const json back = ask("doc.set_step", {{"step", first}});
+  ASSERT_EQ(back["ok"], true) << back;
+  EXPECT_EQ(back["events"], rebuilt_event);
+  EXPECT_EQ(back["result"]["moved"], 2);
+  EXPECT_EQ(model()["bodies"], original["bodies"]);
+  EXPECT_EQ(result_of("query.history")["redoCount"], 2);
+
+  const json forward = ask("doc.redo");
+  ASSERT_EQ(forward["ok"], true) << forward;
+  EXPECT_EQ(model()["bodies"][0]["max"], json::array({30.0, 30.0, 10.0}));
+}
+
+TEST_F(RebuildingUndo, AJumpNeverCrossesAMoveOfTheRollbackMarker) {
+  result_of("body.test_box", {{"size", 20}});
+  result_of("feature.test_grow", {{"body", "bd:1"}, {"by", 2}});
+  result_of("feature.set_rollback", {{"to", "ft:1"}});
+  const json steps = result_of("query.history")["steps"];
+  // Rolled back, the grow's step is held with its record: the marker move is the newest step.
+  ASSERT_EQ(steps.size(), 2u) << steps;
+  const json refused = error_of("doc.set_step", {{"step", steps[0]["step"]}});
+  EXPECT_EQ(refused["code"], "INVALID_ARGUMENT");
+  EXPECT_EQ(refused["messageId"], "history_edit.jump_crosses_rollback");
+  EXPECT_EQ(refused["details"], json({{"step", steps[1]["step"]}}));
+  // Undo crosses it by rebuilding.
+  const json undone = ask("doc.undo");
+  ASSERT_EQ(undone["ok"], true) << undone;
+  EXPECT_EQ(undone["events"], rebuilt_event);
+  EXPECT_EQ(model()["bodies"][0]["max"], json::array({22.0, 22.0, 10.0}));
+}
+
+TEST_F(RebuildingUndo, ARecordedJumpIsReplayedToTheSameStepWhenTheRecipeIsRebuilt) {
+  result_of("body.test_box", {{"size", 20}});
+  result_of("feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", 30}}}});
+  result_of("body.test_box", {{"size", 5}});
+  result_of("body.test_box", {{"size", 6}});
+  // Behind the edit, the replay numbers of the later steps differ from their numbers.
+  const json steps = result_of("query.history")["steps"];
+  result_of("doc.set_step", {{"step", steps[2]["step"]}});
+  const json recipe = model()["recipe"];
+  EXPECT_EQ(recipe.back()["command"], "doc.set_step");
+  EXPECT_EQ(recipe.back()["args"]["step"], 2) << recipe.back();
+
+  // The rebuild replays the jump: it must land on the same step, with the last box undone.
+  result_of("feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", 25}}}});
+  const json after = model();
+  EXPECT_EQ(after["bodies"].size(), 2u) << after["bodies"];
+  const json history = result_of("query.history");
+  EXPECT_EQ(history["redoCount"], 0);
+  EXPECT_EQ(history["steps"].size(), 4u);
+}
+
+TEST_F(RebuildingUndo, TheRevisionOnlyGrowsAcrossMovesOfTheRollbackMarkerAndTheirUndo) {
+  result_of("body.test_box", {{"size", 20}});
+  result_of("feature.test_grow", {{"body", "bd:1"}, {"by", 2}});
+  std::uint64_t seen = model()["revision"];
+  for (const auto& [command, args] : std::vector<std::pair<std::string, json>>{
+           {"feature.set_rollback", {{"to", "ft:1"}}},
+           {"feature.set_rollback", {{"to", "end"}}},
+           {"doc.undo", json::object()},
+           {"doc.redo", json::object()}}) {
+    result_of(command, args);
+    const std::uint64_t now = model()["revision"];
+    EXPECT_GT(now, seen) << command << " " << args;
+    seen = now;
+  }
+}
+
+}  // namespace
+}  // namespace kelvo
