@@ -29,6 +29,12 @@ void Document::take_identity_of(const Document& replaced) {
   revision_ = std::max(revision_, replaced.revision_);
 }
 
+void Document::continue_revision_of(const Document& replaced) {
+  // No step follows here, and clients key meshes and cursors by revision: the replacement must
+  // read as newer than everything they hold.
+  revision_ = std::max(revision_, replaced.revision_ + 1);
+}
+
 std::uint64_t Document::next_entity_number() {
   ++feature_numbers_issued_;
   std::uint64_t number = std::exchange(reserved_feature_number_, 0);

@@ -387,9 +387,13 @@ TEST_F(HistoryCommands, BranchesAreNamedCopiesOfTheRecipeThatASwitchReplays) {
                                       {{"type", "document.branches_changed"},
                                        {"payload", {{"documentId", id}, {"current", "thinner-wall"}}}}}));
   EXPECT_EQ(feature_ids(), std::vector<std::string>{"ft:1"});
-  EXPECT_EQ(model()["bodies"][0]["max"], json::array({20.0, 20.0, 10.0}));
+  const json branch_model = model();
+  EXPECT_EQ(branch_model["bodies"][0]["max"], json::array({20.0, 20.0, 10.0}));
+  // The tab keeps counting revisions although the shorter branch replayed fewer changes.
+  EXPECT_GT(branch_model["revision"].get<std::uint64_t>(), main_model["revision"].get<std::uint64_t>());
   // No number another branch has used is handed out again.
   EXPECT_EQ(result_of("body.test_box", {{"size", 4}})["featureId"], "ft:4");
+  const std::uint64_t before_back = model()["revision"];
 
   json open_one = error_of("doc.delete_branch", {{"name", "thinner-wall"}});
   EXPECT_EQ(open_one["messageId"], "branch.delete_open");
@@ -407,6 +411,7 @@ TEST_F(HistoryCommands, BranchesAreNamedCopiesOfTheRecipeThatASwitchReplays) {
   json back_model = model();
   EXPECT_EQ(back_model["recipe"], main_model["recipe"]);
   EXPECT_EQ(back_model["bodies"], main_model["bodies"]);
+  EXPECT_GT(back_model["revision"].get<std::uint64_t>(), before_back);
   EXPECT_EQ(result_of("query.branches")["branches"][2]["operations"], 3);
 
   json deleted = ask("doc.delete_branch", {{"name", "thinner-wall"}});

@@ -171,6 +171,17 @@ TEST_F(UndoCommands, TheHistoryListsTheNewestStepsAndSkipsTheNumbersOfADiscarded
   ASSERT_EQ(after["totalSteps"], 2);
   EXPECT_GT(after["steps"][1]["step"].get<std::uint64_t>(), all["steps"][2]["step"].get<std::uint64_t>());
   EXPECT_EQ(after["redoCount"], 0);
+
+  // Without a limit only the fifty newest are listed, still oldest first.
+  for (int size = 5; size < 63; ++size) result_of("body.box", {{"width", size}, {"depth", 1}, {"height", 1}});
+  const json newest_fifty = history();
+  const json every = history({{"limit", 200}});
+  ASSERT_EQ(every["totalSteps"], 60);
+  EXPECT_EQ(newest_fifty["totalSteps"], 60);
+  EXPECT_EQ(newest_fifty["truncated"], true);
+  ASSERT_EQ(newest_fifty["steps"].size(), 50u);
+  EXPECT_EQ(newest_fifty["steps"][0], every["steps"][10]);
+  EXPECT_EQ(newest_fifty["steps"][49], every["steps"][59]);
 }
 
 TEST_F(UndoCommands, AJumpCrossesManyStepsInOneReplyAndNeedsConfirmOnlyToReverseOthersWork) {
@@ -193,6 +204,8 @@ TEST_F(UndoCommands, AJumpCrossesManyStepsInOneReplyAndNeedsConfirmOnlyToReverse
   const json empty = result_of("doc.set_step", {{"step", 0}});
   EXPECT_EQ(empty["step"], 0);
   EXPECT_EQ(empty["command"], "");
+  EXPECT_EQ(empty["label"], "");
+  EXPECT_EQ(empty["clientId"], "");
   EXPECT_EQ(empty["canUndo"], false);
 
   // Forward never needs confirming, even over another client's steps.
@@ -204,6 +217,8 @@ TEST_F(UndoCommands, AJumpCrossesManyStepsInOneReplyAndNeedsConfirmOnlyToReverse
   EXPECT_EQ(still["result"]["direction"], "none");
   EXPECT_FALSE(still.contains("events"));
 
+  // Its own newest step is reversed freely and counts neither as foreign nor as the nearest.
+  ASSERT_EQ(ask_other("body.box", {{"width", 4}, {"depth", 1}, {"height", 1}})["ok"], true);
   const json foreign = ask_other("doc.set_step", {{"step", first["step"]}});
   ASSERT_EQ(foreign["ok"], false) << foreign;
   const json& error = foreign["error"];
@@ -215,13 +230,13 @@ TEST_F(UndoCommands, AJumpCrossesManyStepsInOneReplyAndNeedsConfirmOnlyToReverse
   EXPECT_EQ(error["details"]["foreignSteps"], 2);
   EXPECT_EQ(error["details"]["step"], steps[2]["step"]);
   EXPECT_EQ(error["entities"], json::array({"bd:3", "bd:2"}));
-  EXPECT_EQ(history()["undoCount"], 3);
+  EXPECT_EQ(history()["undoCount"], 4);
 
   const json gone = error_of("doc.set_step", {{"step", 99}});
   EXPECT_EQ(gone["code"], "INVALID_ARGUMENT");
   EXPECT_EQ(gone["messageId"], "history_edit.step_not_on_timeline");
   EXPECT_EQ(gone["message"], "Step 99 is not on this document's timeline.");
-  EXPECT_EQ(gone["messageArgs"]["highest"], steps[2]["step"].dump());
+  EXPECT_EQ(gone["messageArgs"]["highest"], history()["steps"][3]["step"].dump());
 }
 
 class RebuildingUndo : public CoreSession {
@@ -307,7 +322,9 @@ TEST_F(RebuildingUndo, AJumpBackAcrossTwoEditsOfOneFeatureRebuildsOnceFromTheOld
 TEST_F(RebuildingUndo, AJumpNeverCrossesAMoveOfTheRollbackMarker) {
   result_of("body.test_box", {{"size", 20}});
   result_of("feature.test_grow", {{"body", "bd:1"}, {"by", 2}});
+  const json marker_at_end = result_of("query.features")["rollback"];
   result_of("feature.set_rollback", {{"to", "ft:1"}});
+  ASSERT_NE(result_of("query.features")["rollback"], marker_at_end);
   const json steps = result_of("query.history")["steps"];
   // Rolled back, the grow's step is held with its record: the marker move is the newest step.
   ASSERT_EQ(steps.size(), 2u) << steps;
@@ -320,6 +337,7 @@ TEST_F(RebuildingUndo, AJumpNeverCrossesAMoveOfTheRollbackMarker) {
   ASSERT_EQ(undone["ok"], true) << undone;
   EXPECT_EQ(undone["events"], rebuilt_event);
   EXPECT_EQ(model()["bodies"][0]["max"], json::array({22.0, 22.0, 10.0}));
+  EXPECT_EQ(result_of("query.features")["rollback"], marker_at_end);
 }
 
 TEST_F(RebuildingUndo, ARecordedJumpIsReplayedToTheSameStepWhenTheRecipeIsRebuilt) {

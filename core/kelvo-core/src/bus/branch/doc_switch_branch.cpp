@@ -78,6 +78,8 @@ Outcome switch_branch(Context& context, const Registry& registry) {
   slot.branch = CurrentBranch{opened.name, opened.forkedFrom, std::move(opened.base)};
   context.session->mesh_cache_hits += slot.document->mesh_cache().hits;
   context.session->mesh_cache_misses += slot.document->mesh_cache().misses;
+  // The branch gets a new id, but the client holds the same tab: its revision must not go back.
+  replayed->continue_revision_of(*slot.document);
   slot.document.reset();
   slot.document.emplace(std::move(*replayed));
   ++slot.generation;

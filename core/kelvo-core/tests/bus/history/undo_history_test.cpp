@@ -47,10 +47,40 @@ TEST_F(UndoHistory, EachKindOfStepIsReportedByTheEventsThatNameWhatItChanged) {
   EXPECT_EQ(run("doc.redo").events.back(), Event("entity.renamed", {{"entityId", "bd:1"}, {"name", "Plate"}}));
 }
 
-TEST_F(UndoHistory, AStepThatChangedNothingTheBuildersKnowStillSaysGeometryChanged) {
+TEST_F(UndoHistory, EachBuilderNamesWhatAStepChangedAndSaysGeometryChangedWhenNothingElseWould) {
   build({test::box(10)});
-  doc::UndoStep empty;
-  EXPECT_EQ(step_change_events(empty, document()), std::vector<Event>({Event{"geometry.changed", {{"bodyIds", json::array()}}}}));
+  const auto step_of = [](std::vector<doc::UndoRecord> records) {
+    doc::UndoStep step;
+    step.records = std::move(records);
+    return step;
+  };
+  const Event no_geometry{"geometry.changed", {{"bodyIds", json::array()}}};
+  const Event first_joint{"joint.changed", {{"jointId", "jt:1"}}};
+  const Event second_joint{"joint.changed", {{"jointId", "jt:2"}}};
+  const Event canvas{"geometry.changed", {{"bodyIds", json::array()}, {"canvasIds", {"cv:2"}}}};
+  struct Case {
+    const char* what;
+    doc::UndoStep step;
+    std::vector<Event> single;
+    std::vector<Event> jump;  // a jump across that step alone
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}, {no_geometry}, {no_geometry}},
+      {"a canvas only", step_of({doc::undo::CanvasFrameEdit{.canvas_number = 2}}), {canvas}, {canvas}},
+      // The single-step builder names only the first joint; a jump names every one.
+      {"two joints",
+       step_of({doc::undo::DriveJoint{.drive_joint = 1}, doc::undo::DriveJoint{.drive_joint = 2}}),
+       {first_joint},
+       {first_joint, second_joint}},
+      {"an interference pair only",
+       step_of({doc::undo::InterferencePair{.pair_first = 1, .pair_second = 2, .pair_ignored = true}}),
+       {no_geometry, Event{"component.changed", json::object()}},
+       {no_geometry}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(step_change_events(c.step, document()), c.single) << c.what;
+    EXPECT_EQ(jump_change_events({&c.step}, document()), c.jump) << c.what;
+  }
   EXPECT_TRUE(jump_change_events({}, document()).empty());
 }
 

@@ -462,6 +462,9 @@ public:
   const std::string& units() const { return units_; }
   // A document rebuilt to replace this one takes its id and name.
   void take_identity_of(const Document& replaced);
+  // A document that replaces another in its tab under a new id, with no step of its own to
+  // follow, counts its revision on past the replaced one's.
+  void continue_revision_of(const Document& replaced);
   // A document replayed from another recipe of the same file keeps the file's name; no step.
   void keep_name(std::string name) { name_ = std::move(name); }
 
