@@ -50,9 +50,9 @@ std::vector<std::string> parse_preferences(bus::Preferences& store, const json& 
 
 std::string serialize_preferences(const bus::Preferences& store) {
   json changed = json::object();
-  for (const bus::PreferenceSpec& spec : bus::preference_specs()) {
-    const json& value = store.entry(spec.key);
-    if (value != spec.default_value) changed[spec.key] = value;
+  for (const bus::PreferenceSpec& preference : bus::preference_specs()) {
+    const json& value = store.entry(preference.key);
+    if (value != preference.default_value) changed[preference.key] = value;
   }
   return store_file_text("preferences", std::move(changed));
 }

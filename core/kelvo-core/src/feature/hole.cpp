@@ -21,13 +21,13 @@ bool usable_cone_angle(double angle) {
   return std::isfinite(angle) && angle >= kAngular && angle < kLargestAngle;
 }
 
-bool tip_angle_usable(const HoleSpec& spec) {
-  const double angle = spec.tip_angle;
+bool tip_angle_usable(const HoleSpec& hole) {
+  const double angle = hole.tip_angle;
   if (!std::isfinite(angle)) return false;
   if (angle == 0.0) return true;
   if (!usable_cone_angle(angle)) return false;
   // A point only just above flat would reach its tip past the modelling limit.
-  return spec.depth + spec.diameter / 2.0 * descent_per_radius(angle) <= kMaximumExtent;
+  return hole.depth + hole.diameter / 2.0 * descent_per_radius(angle) <= kMaximumExtent;
 }
 
 Vec3 hole_cross(const Vec3& a, const Vec3& b) {
@@ -51,20 +51,21 @@ Vec3 perpendicular_to(const Vec3& n) {
 
 double descent_per_radius(double angle) { return 1.0 / std::tan(angle / 2.0); }
 
-int check_hole_spec(const HoleSpec& spec) {
-  if (hole_length_below(spec.diameter, kMinimumFeature)) return kHoleBadDiameter;
-  if (hole_length_below(spec.depth, kMinimumFeature)) return kHoleBadDepth;
-  if (!tip_angle_usable(spec)) return kHoleBadTipAngle;
-  if (spec.head == HoleHead::counterbore) {
-    if (hole_length_below(spec.head_diameter - spec.diameter, kMinimumFeature)) return kHoleBadHeadDiameter;
-    if (hole_length_below(spec.head_depth, kMinimumFeature) || hole_length_below(spec.depth - spec.head_depth, kMinimumFeature)) {
+int check_hole_spec(const HoleSpec& hole) {
+  if (hole_length_below(hole.diameter, kMinimumFeature)) return kHoleBadDiameter;
+  if (hole_length_below(hole.depth, kMinimumFeature)) return kHoleBadDepth;
+  if (!tip_angle_usable(hole)) return kHoleBadTipAngle;
+  if (hole.head == HoleHead::counterbore) {
+    if (hole_length_below(hole.head_diameter - hole.diameter, kMinimumFeature)) return kHoleBadHeadDiameter;
+    if (hole_length_below(hole.head_depth, kMinimumFeature) ||
+        hole_length_below(hole.depth - hole.head_depth, kMinimumFeature)) {
       return kHoleBadHeadDepth;
     }
-  } else if (spec.head == HoleHead::countersink) {
-    if (hole_length_below(spec.head_diameter - spec.diameter, kMinimumFeature)) return kHoleBadHeadDiameter;
+  } else if (hole.head == HoleHead::countersink) {
+    if (hole_length_below(hole.head_diameter - hole.diameter, kMinimumFeature)) return kHoleBadHeadDiameter;
     // The cone must leave some of the drilled wall below it.
-    if (!usable_cone_angle(spec.head_angle) ||
-        hole_length_below(spec.depth - descent_per_radius(spec.head_angle) * (spec.head_diameter - spec.diameter) / 2.0,
+    if (!usable_cone_angle(hole.head_angle) ||
+        hole_length_below(hole.depth - descent_per_radius(hole.head_angle) * (hole.head_diameter - hole.diameter) / 2.0,
                      kMinimumFeature)) {
       return kHoleBadHeadAngle;
     }
@@ -91,10 +92,10 @@ void push_section_line(SketchRegion& region, double ua, double va, double ub, do
   region.outer.push_back(line);
 }
 
-SketchRegion hole_region(const HoleSpec& spec, const Vec3& entry, const Vec3& axis, int& status,
+SketchRegion hole_region(const HoleSpec& hole, const Vec3& entry, const Vec3& axis, int& status,
                          std::vector<std::string_view>* tags) {
   if (tags) tags->clear();
-  status = check_hole_spec(spec);
+  status = check_hole_spec(hole);
   if (status != kHoleUsable) return {};
   const std::optional<PlaneFrame> frame = section_frame(entry, axis);
   if (!frame) {
@@ -107,28 +108,28 @@ SketchRegion hole_region(const HoleSpec& spec, const Vec3& entry, const Vec3& ax
     push_section_line(region, ua, va, ub, vb);
     if (tags) tags->push_back(tag);
   };
-  const double c = spec.diameter / 2.0;
-  const double h = spec.head_diameter / 2.0;
-  const double depth = spec.depth;
+  const double c = hole.diameter / 2.0;
+  const double h = hole.head_diameter / 2.0;
+  const double depth = hole.depth;
   double wall_top = 0.0;
-  switch (spec.head) {
+  switch (hole.head) {
     case HoleHead::counterbore:
       line("hole:rim", 0, 0, h, 0);
-      line("hole:bore", h, 0, h, spec.head_depth);
-      line("hole:shoulder", h, spec.head_depth, c, spec.head_depth);
-      wall_top = spec.head_depth;
+      line("hole:bore", h, 0, h, hole.head_depth);
+      line("hole:shoulder", h, hole.head_depth, c, hole.head_depth);
+      wall_top = hole.head_depth;
       break;
     case HoleHead::countersink:
       // The cone's depth follows from its rim, its throat and its angle.
-      wall_top = (h - c) * descent_per_radius(spec.head_angle);
+      wall_top = (h - c) * descent_per_radius(hole.head_angle);
       line("hole:rim", 0, 0, h, 0);
       line("hole:sink", h, 0, c, wall_top);
       break;
     default: line("hole:rim", 0, 0, c, 0); break;
   }
   line("hole:shank", c, wall_top, c, depth);
-  if (spec.tip_angle > 0.0) {
-    const double point = depth + c * descent_per_radius(spec.tip_angle);
+  if (hole.tip_angle > 0.0) {
+    const double point = depth + c * descent_per_radius(hole.tip_angle);
     line("hole:point", c, depth, 0, point);
     line("hole:axis", 0, point, 0, 0);
   } else {

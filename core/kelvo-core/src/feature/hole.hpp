@@ -39,7 +39,7 @@ inline constexpr int kHoleNoFrame = 7;  // the entry point or the axis cannot pl
 double descent_per_radius(double angle);
 
 // Whether the numbers describe a hole; numbers that are not finite fail their test.
-int check_hole_spec(const HoleSpec& spec);
+int check_hole_spec(const HoleSpec& hole);
 
 // Origin at the entry point, x radial (perpendicular to the axis, about the axis's smallest
 // component), y along the drilling direction, normal x cross y. None for a point or axis that is
@@ -56,7 +56,7 @@ void push_section_line(SketchRegion& region, double ua, double va, double ub, do
 // "hole:bore", "hole:shoulder", "hole:sink", "hole:shank", "hole:point", "hole:floor" and
 // "hole:axis", the last sweeping no face. `status` is check_hole_spec's answer or kHoleNoFrame;
 // with any but kHoleUsable the region is empty.
-SketchRegion hole_region(const HoleSpec& spec, const Vec3& entry, const Vec3& axis, int& status,
+SketchRegion hole_region(const HoleSpec& hole, const Vec3& entry, const Vec3& axis, int& status,
                          std::vector<std::string_view>* tags = nullptr);
 
 }  // namespace kelvo::feature

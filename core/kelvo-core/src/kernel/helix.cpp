@@ -55,23 +55,23 @@ bool refuse_helix(const MessageTemplate& sentence, KernelError& error, MessageAr
   return false;
 }
 
-bool helix_spec_usable(const HelixSpec& spec, KernelError& error) {
-  if (!std::isfinite(spec.turns) || !std::isfinite(spec.pitch) || !std::isfinite(spec.radius) ||
-      !std::isfinite(spec.end_radius)) {
+bool helix_usable(const HelixSpec& helix, KernelError& error) {
+  if (!std::isfinite(helix.turns) || !std::isfinite(helix.pitch) || !std::isfinite(helix.radius) ||
+      !std::isfinite(helix.end_radius)) {
     return refuse_helix(kHelixNotFinite, error);
   }
-  if (spec.turns <= 0.0) return refuse_helix(kHelixNoTurns, error);
-  if (spec.pitch <= 0.0) return refuse_helix(kHelixNoPitch, error);
-  if (spec.radius < 0.0 || spec.end_radius < 0.0) return refuse_helix(kHelixNegativeRadius, error);
-  if (spec.radius < kMinimumLength && spec.end_radius < kMinimumLength) {
+  if (helix.turns <= 0.0) return refuse_helix(kHelixNoTurns, error);
+  if (helix.pitch <= 0.0) return refuse_helix(kHelixNoPitch, error);
+  if (helix.radius < 0.0 || helix.end_radius < 0.0) return refuse_helix(kHelixNegativeRadius, error);
+  if (helix.radius < kMinimumLength && helix.end_radius < kMinimumLength) {
     return refuse_helix(kHelixStraight, error);
   }
-  if (spec.turns > kMaximumHelixTurns) {
+  if (helix.turns > kMaximumHelixTurns) {
     return refuse_helix(kHelixTooManyTurns, error,
                         {{"maximum", stream_number_text(kMaximumHelixTurns)}});
   }
-  if (spec.radius > kMaximumLength || spec.end_radius > kMaximumLength ||
-      spec.turns * spec.pitch > kMaximumLength) {
+  if (helix.radius > kMaximumLength || helix.end_radius > kMaximumLength ||
+      helix.turns * helix.pitch > kMaximumLength) {
     return refuse_helix(kHelixTooLarge, error, {{"maximum", stream_number_text(kMaximumLength)}});
   }
   return true;
@@ -80,33 +80,33 @@ bool helix_spec_usable(const HelixSpec& spec, KernelError& error) {
 // The surface the helix is a straight line on, and that line's slope, which is positive in both
 // hands so that the helix always climbs toward +Z.
 Handle(Geom_Surface)
-    helix_surface(const gp_Ax3& frame, const HelixSpec& spec, double span_u, double& slope) {
-  const double hand = (frame.Direct() ? 1.0 : -1.0) * (spec.right_handed != 0 ? 1.0 : -1.0);
-  if (std::fabs(spec.end_radius - spec.radius) < kSameRadius) {
-    slope = hand * spec.pitch / kHelixFullTurn;
-    return new Geom_CylindricalSurface(frame, spec.radius);
+    helix_surface(const gp_Ax3& frame, const HelixSpec& helix, double span_u, double& slope) {
+  const double hand = (frame.Direct() ? 1.0 : -1.0) * (helix.right_handed != 0 ? 1.0 : -1.0);
+  if (std::fabs(helix.end_radius - helix.radius) < kSameRadius) {
+    slope = hand * helix.pitch / kHelixFullTurn;
+    return new Geom_CylindricalSurface(frame, helix.radius);
   }
-  const double height = spec.turns * spec.pitch;
-  const double widening = spec.end_radius - spec.radius;
+  const double height = helix.turns * helix.pitch;
+  const double widening = helix.end_radius - helix.radius;
   // The cone's v runs along its slant, which is this long where u reaches the span.
   slope = hand * std::hypot(height, widening) / span_u;
-  return new Geom_ConicalSurface(frame, std::atan2(widening, height), spec.radius);
+  return new Geom_ConicalSurface(frame, std::atan2(widening, height), helix.radius);
 }
 
 }  // namespace
 
-Solid make_helix(const PlaneFrame& frame, const HelixSpec& spec, KernelError& error) {
-  if (!helix_spec_usable(spec, error)) return {};
+Solid make_helix(const PlaneFrame& frame, const HelixSpec& helix, KernelError& error) {
+  if (!helix_usable(helix, error)) return {};
   gp_Dir x, y, z;
   if (!make_placement_frame(frame, "helix", x, y, z, error)) return {};
   return run_guarded(
       [&] {
         gp_Ax3 surface_frame(to_pnt(frame.origin), z, x);
         // An indirect frame, so that increasing u turns clockwise about Z.
-        if (spec.right_handed == 0) surface_frame.YReverse();
-        const double span_u = kHelixFullTurn * spec.turns;
+        if (helix.right_handed == 0) surface_frame.YReverse();
+        const double span_u = kHelixFullTurn * helix.turns;
         double slope = 0.0;
-        const Handle(Geom_Surface) surface = helix_surface(surface_frame, spec, span_u, slope);
+        const Handle(Geom_Surface) surface = helix_surface(surface_frame, helix, span_u, slope);
         const TopoDS_Edge edge = line_edge_on_surface(surface, 0.0, 0.0, span_u, slope);
         if (edge.IsNull()) {
           error.set(kHelixNotBuilt);

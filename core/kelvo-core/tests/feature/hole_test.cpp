@@ -34,7 +34,7 @@ TEST(HoleSection, LinesRunOutAlongTheEntryDownTheWallsAndBackUpTheAxis) {
   const double point = 20 + 5 / std::tan(degrees(59));
   const struct {
     const char* name;
-    HoleSpec spec;
+    HoleSpec hole;
     std::vector<Line> lines;
   } cases[] = {
       {"pointed",
@@ -57,7 +57,7 @@ TEST(HoleSection, LinesRunOutAlongTheEntryDownTheWallsAndBackUpTheAxis) {
   for (const auto& c : cases) {
     int status = -1;
     std::vector<std::string_view> tags{"stale"};
-    const SketchRegion region = hole_region(c.spec, {1, 2, 3}, {0, 0, 5}, status, &tags);
+    const SketchRegion region = hole_region(c.hole, {1, 2, 3}, {0, 0, 5}, status, &tags);
     ASSERT_EQ(status, kHoleUsable) << c.name;
     ASSERT_EQ(region.outer.size(), c.lines.size()) << c.name;
     ASSERT_EQ(tags.size(), c.lines.size()) << c.name;
@@ -80,13 +80,13 @@ TEST(HoleSection, LinesRunOutAlongTheEntryDownTheWallsAndBackUpTheAxis) {
 TEST(HoleSection, NumbersThatDescribeNoHoleAreNamed) {
   const HoleSpec bore = counterbored(118);
   const HoleSpec sink = countersunk(118);
-  const auto with = [](HoleSpec spec, auto change) {
-    change(spec);
-    return spec;
+  const auto with = [](HoleSpec hole, auto change) {
+    change(hole);
+    return hole;
   };
   const struct {
     const char* name;
-    HoleSpec spec;
+    HoleSpec hole;
     int status;
   } cases[] = {
       {"a usable counterbore", bore, kHoleUsable},
@@ -110,10 +110,10 @@ TEST(HoleSection, NumbersThatDescribeNoHoleAreNamed) {
       {"a flat countersink", with(sink, [](HoleSpec& s) { s.head_angle = kPi; }), 6},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(check_hole_spec(c.spec), c.status) << c.name;
+    EXPECT_EQ(check_hole_spec(c.hole), c.status) << c.name;
     int status = -1;
     std::vector<std::string_view> tags{"stale"};
-    const SketchRegion region = hole_region(c.spec, {0, 0, 0}, {0, 0, 1}, status, &tags);
+    const SketchRegion region = hole_region(c.hole, {0, 0, 0}, {0, 0, 1}, status, &tags);
     EXPECT_EQ(status, c.status) << c.name;
     if (c.status != kHoleUsable) {
       EXPECT_EQ(region, SketchRegion{}) << c.name;

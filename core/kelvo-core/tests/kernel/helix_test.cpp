@@ -24,8 +24,8 @@ using test::kNaN;
 using test::kWorld;
 
 
-Solid helix(const HelixSpec& spec, KernelError& error, const PlaneFrame& frame = kWorld) {
-  return make_helix(frame, spec, error);
+Solid helix(const HelixSpec& parameters, KernelError& error, const PlaneFrame& frame = kWorld) {
+  return make_helix(frame, parameters, error);
 }
 
 // The edge's 3-D curve approximates the exact helix to within 1e-5 mm.
@@ -49,7 +49,7 @@ double helix_length(const Solid& helix) {
 TEST(Helix, RefusesBadSpecificationsInOrder) {
   struct Case {
     const char* name;
-    HelixSpec spec;
+    HelixSpec parameters;
     const char* key;
   };
   const Case cases[] = {
@@ -69,7 +69,7 @@ TEST(Helix, RefusesBadSpecificationsInOrder) {
   };
   for (const Case& c : cases) {
     KernelError error;
-    EXPECT_TRUE(helix(c.spec, error).empty()) << c.name;
+    EXPECT_TRUE(helix(c.parameters, error).empty()) << c.name;
     EXPECT_EQ(error.key, c.key) << c.name;
     EXPECT_EQ(error.kind, KernelError::Kind::invalid_argument) << c.name;
   }

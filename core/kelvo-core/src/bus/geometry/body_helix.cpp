@@ -65,23 +65,23 @@ Outcome make_helix_body(Context& context) {
   if (placement.refusal) return std::move(*placement.refusal);
 
   const BodyHelixArguments& fields = argument_fields<BodyHelixArguments>();
-  kernel::HelixSpec spec;
-  spec.turns = fields.turns.read(args);
-  spec.pitch = fields.pitch.read(args);
-  spec.radius = fields.radius.read(args);
-  spec.end_radius = fields.end_radius.find(args).value_or(spec.radius);
-  spec.right_handed = fields.right_handed.read(args) ? 1 : 0;
+  kernel::HelixSpec helix;
+  helix.turns = fields.turns.read(args);
+  helix.pitch = fields.pitch.read(args);
+  helix.radius = fields.radius.read(args);
+  helix.end_radius = fields.end_radius.find(args).value_or(helix.radius);
+  helix.right_handed = fields.right_handed.read(args) ? 1 : 0;
   kernel::KernelError error;
   kernel::Solid built =
-      kernel::make_helix({frame.origin, frame.x_direction, frame.y_direction, frame.axis}, spec, error);
+      kernel::make_helix({frame.origin, frame.x_direction, frame.y_direction, frame.axis}, helix, error);
   Outcome outcome = add_primitive_body(context, "helix", "body.helix", std::move(built), error,
                                        read_segments(fields.segments, args), placement.handle);
   if (outcome.ok) {
     const Vec3& o = frame.origin;
     const Vec3& x = frame.x_direction;
     outcome.result["startPoint"] =
-        point_json(o.x + spec.radius * x.x, o.y + spec.radius * x.y, o.z + spec.radius * x.z);
-    outcome.result["height"] = spec.pitch * spec.turns;
+        point_json(o.x + helix.radius * x.x, o.y + helix.radius * x.y, o.z + helix.radius * x.z);
+    outcome.result["height"] = helix.pitch * helix.turns;
   }
   return outcome;
 }

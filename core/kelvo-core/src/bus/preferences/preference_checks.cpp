@@ -151,8 +151,8 @@ std::uint64_t count_code_points(const std::string& text) {
   return count;
 }
 
-std::string default_text(const PreferenceSpec& spec) {
-  const json& value = spec.default_value;
+std::string default_text(const PreferenceSpec& preference) {
+  const json& value = preference.default_value;
   if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
   if (value.is_string()) return value.get<std::string>();
   if (value.is_number()) return format_number(value.get<double>());
@@ -181,44 +181,47 @@ std::optional<json> parse_structured_text(std::string_view text) {
   return parsed;
 }
 
-MessageWithHint check_number_row(const PreferenceSpec& spec, const json& value) {
-  json args = {{"key", spec.key},
-               {"minimum", format_number(spec.minimum)},
-               {"maximum", format_number(spec.maximum)},
-               {"default", default_text(spec)}};
+MessageWithHint check_number_row(const PreferenceSpec& preference, const json& value) {
+  json args = {{"key", preference.key},
+               {"minimum", format_number(preference.minimum)},
+               {"maximum", format_number(preference.maximum)},
+               {"default", default_text(preference)}};
   if (!is_finite_json_number(value)) {
     args["given"] = describe_json_value(value);
     return make_check_refusal(preference_not_number, preference_not_number_hint, std::move(args));
   }
   const double number = value.get<double>();
   args["number"] = format_number(number);
-  if (spec.kind == PreferenceKind::integer && !has_no_fraction(number)) {
+  if (preference.kind == PreferenceKind::integer && !has_no_fraction(number)) {
     return make_check_refusal(preference_not_whole, preference_not_whole_hint,
-                              {{"key", spec.key}, {"number", args["number"]}});
+                              {{"key", preference.key}, {"number", args["number"]}});
   }
-  if (number < spec.minimum || number > spec.maximum) {
+  if (number < preference.minimum || number > preference.maximum) {
     return make_check_refusal(preference_out_of_range, preference_out_of_range_hint, std::move(args));
   }
   // Inside the bounds a whole number is a small integer: 10.0 is stored as 10.
-  if (spec.kind == PreferenceKind::integer) return check_accepted(static_cast<std::int64_t>(number));
+  if (preference.kind == PreferenceKind::integer) return check_accepted(static_cast<std::int64_t>(number));
   return check_accepted(json_number(number));
 }
 
-MessageWithHint check_text_row(const PreferenceSpec& spec, const json& value) {
+MessageWithHint check_text_row(const PreferenceSpec& preference, const json& value) {
   if (!value.is_string()) {
     return make_check_refusal(preference_not_text, preference_not_text_hint,
-                              {{"key", spec.key}, {"given", describe_json_value(value)}});
+                              {{"key", preference.key}, {"given", describe_json_value(value)}});
   }
   const std::string& text = value.get_ref<const std::string&>();
   const std::uint64_t length = count_code_points(text);
-  if (length > spec.max_length) {
+  if (length > preference.max_length) {
     return make_check_refusal(
         preference_text_too_long, preference_text_too_long_hint,
-        {{"key", spec.key}, {"maximum", spec.max_length}, {"length", length}, {"over", length - spec.max_length}});
+        {{"key", preference.key},
+         {"maximum", preference.max_length},
+         {"length", length},
+         {"over", length - preference.max_length}});
   }
-  if (spec.key == "design.fitCalibration") return check_fit_calibration(text);
-  if (spec.key == "print.profile") return check_print_profile(text);
-  if (spec.key == "shop.rates") return check_shop_rates(text);
+  if (preference.key == "design.fitCalibration") return check_fit_calibration(text);
+  if (preference.key == "print.profile") return check_print_profile(text);
+  if (preference.key == "shop.rates") return check_shop_rates(text);
   return check_accepted(value);
 }
 
@@ -231,31 +234,31 @@ MessageWithHint make_check_refusal(const MessageTemplate& message, const Message
 }
 
 MessageWithHint check_preference(std::string_view key, const json& value) {
-  const PreferenceSpec* spec = find_preference(key);
-  if (spec == nullptr) {
+  const PreferenceSpec* preference = find_preference(key);
+  if (preference == nullptr) {
     return make_check_refusal(preference_unknown_key, preference_unknown_key_hint,
                               {{"key", std::string(key)}, {"keys", join_preference_keys()}});
   }
-  if (value.is_null()) return check_accepted(spec->default_value);
-  switch (spec->kind) {
+  if (value.is_null()) return check_accepted(preference->default_value);
+  switch (preference->kind) {
     case PreferenceKind::boolean:
       if (value.is_boolean()) return check_accepted(value);
       return make_check_refusal(preference_not_boolean, preference_not_boolean_hint,
-                                {{"key", spec->key}, {"given", describe_json_value(value)}});
+                                {{"key", preference->key}, {"given", describe_json_value(value)}});
     case PreferenceKind::enumeration:
       if (value.is_string()) {
-        for (const std::string& option : spec->options) {
+        for (const std::string& option : preference->options) {
           if (value.get_ref<const std::string&>() == option) return check_accepted(value);
         }
       }
       return make_check_refusal(preference_not_an_option, preference_not_an_option_hint,
-                                {{"key", spec->key},
-                                 {"options", join_options(spec->options)},
+                                {{"key", preference->key},
+                                 {"options", join_options(preference->options)},
                                  {"given", describe_json_value(value)},
-                                 {"default", default_text(*spec)}});
-    case PreferenceKind::text: return check_text_row(*spec, value);
+                                 {"default", default_text(*preference)}});
+    case PreferenceKind::text: return check_text_row(*preference, value);
     case PreferenceKind::integer:
-    case PreferenceKind::number: return check_number_row(*spec, value);
+    case PreferenceKind::number: return check_number_row(*preference, value);
   }
   return make_check_refusal(preference_unknown_key, preference_unknown_key_hint,
                             {{"key", std::string(key)}, {"keys", join_preference_keys()}});

@@ -386,20 +386,20 @@ const PreferenceSpec* find_preference(std::string_view key) {
   return it != rows.end() && it->key == key ? &*it : nullptr;
 }
 
-json describe_preference(const PreferenceSpec& spec) {
-  json row = {{"key", spec.key},
-              {"type", preference_kind_name(spec.kind)},
-              {"default", spec.default_value},
-              {"description", spec.description},
-              {"descriptionId", spec.description_id}};
-  switch (spec.kind) {
+json describe_preference(const PreferenceSpec& preference) {
+  json row = {{"key", preference.key},
+              {"type", preference_kind_name(preference.kind)},
+              {"default", preference.default_value},
+              {"description", preference.description},
+              {"descriptionId", preference.description_id}};
+  switch (preference.kind) {
     case PreferenceKind::integer:
     case PreferenceKind::number:
-      row["minimum"] = json_number(spec.minimum);
-      row["maximum"] = json_number(spec.maximum);
+      row["minimum"] = json_number(preference.minimum);
+      row["maximum"] = json_number(preference.maximum);
       break;
-    case PreferenceKind::enumeration: row["options"] = spec.options; break;
-    case PreferenceKind::text: row["maxLength"] = spec.max_length; break;
+    case PreferenceKind::enumeration: row["options"] = preference.options; break;
+    case PreferenceKind::text: row["maxLength"] = preference.max_length; break;
     case PreferenceKind::boolean: break;
   }
   return row;
@@ -407,7 +407,7 @@ json describe_preference(const PreferenceSpec& spec) {
 
 PreferenceValues preference_defaults() {
   PreferenceValues values;
-  for (const PreferenceSpec& spec : preference_specs()) values.emplace(spec.key, spec.default_value);
+  for (const PreferenceSpec& preference : preference_specs()) values.emplace(preference.key, preference.default_value);
   return values;
 }
 
@@ -415,19 +415,19 @@ json preference_defaults_json() { return preference_values_json(preference_defau
 
 json preference_values_json(const PreferenceValues& values) {
   json object = json::object();
-  for (const PreferenceSpec& spec : preference_specs()) {
-    auto it = values.find(spec.key);
-    if (it == values.end()) throw std::logic_error("no preference called " + spec.key);
-    object[spec.key] = it->second;
+  for (const PreferenceSpec& preference : preference_specs()) {
+    auto it = values.find(preference.key);
+    if (it == values.end()) throw std::logic_error("no preference called " + preference.key);
+    object[preference.key] = it->second;
   }
   return object;
 }
 
 std::string join_preference_keys() {
   std::string joined;
-  for (const PreferenceSpec& spec : preference_specs()) {
+  for (const PreferenceSpec& preference : preference_specs()) {
     if (!joined.empty()) joined += ", ";
-    joined += spec.key;
+    joined += preference.key;
   }
   return joined;
 }

@@ -10,7 +10,7 @@ namespace {
 
 Outcome list_preferences(Context& context) {
   json declared = json::array();
-  for (const PreferenceSpec& spec : preference_specs()) declared.push_back(describe_preference(spec));
+  for (const PreferenceSpec& preference : preference_specs()) declared.push_back(describe_preference(preference));
   return Outcome::success({{"preferences", preference_values_json(context.session->preferences.values)},
                            {"defaults", preference_defaults_json()},
                            {"declared", std::move(declared)}});

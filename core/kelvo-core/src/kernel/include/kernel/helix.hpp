@@ -22,6 +22,6 @@ struct HelixSpec {
 
 // Starts at origin + radius * X and rises toward +Z. An empty Solid when refused; argument
 // refusals set the kind invalid_argument.
-Solid make_helix(const PlaneFrame& frame, const HelixSpec& spec, KernelError& error);
+Solid make_helix(const PlaneFrame& frame, const HelixSpec& helix, KernelError& error);
 
 }  // namespace kelvo::kernel

@@ -40,7 +40,7 @@ const PreferenceSpec* find_preference(std::string_view key);
 
 // One row as clients see it: key, type, default, description, descriptionId, and by kind the
 // bounds, the options or the maximum length.
-json describe_preference(const PreferenceSpec& spec);
+json describe_preference(const PreferenceSpec& preference);
 
 // Preference key to value; ordered by key, as every listing is.
 using PreferenceValues = std::map<std::string, json, std::less<>>;
