@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "base/build_info.hpp"
-#include "bus/session_startup.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::settings {

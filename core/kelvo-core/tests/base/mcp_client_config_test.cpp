@@ -206,7 +206,9 @@ TEST_F(McpInstall, RefusesRatherThanGuessingAndLeavesTheFileAsItWas) {
     EXPECT_EQ(result.message_id, c.id);
     EXPECT_EQ(result.hint_id, std::string(c.id) + ".hint");
     EXPECT_EQ(result.message_args, json({{"path", path}}));
-    if (!c.message.empty()) EXPECT_EQ(result.message, c.message);
+    if (!c.message.empty()) {
+      EXPECT_EQ(result.message, c.message);
+    }
     EXPECT_EQ(read_text(file), c.text);
     EXPECT_FALSE(fs::exists(backup));
   }
