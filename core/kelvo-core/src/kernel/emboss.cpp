@@ -88,8 +88,6 @@ Solid refuse_picture(KernelError& error, KernelError::Kind kind, const MessageTe
   return {};
 }
 
-gp_Vec vec_of(const Vec3& v) { return gp_Vec(v.x, v.y, v.z); }
-
 // The part of v at right angles to the axis direction.
 gp_Vec radial_part(const gp_Vec& v, const gp_Dir& axis) {
   return v - gp_Vec(axis) * v.Dot(gp_Vec(axis));
@@ -197,8 +195,8 @@ Solid emboss_wrapped(const TopoDS_Face& target, const BRepAdaptor_Surface& surfa
   const gp_Ax3 wrap_frame(centre, axis, normal.Reversed());
   const gp_Vec across = gp_Vec(axis).Crossed(gp_Vec(normal));
   const gp_Vec along(axis);
-  const gp_Vec x_axis = vec_of(picture.frame.x_axis);
-  const gp_Vec y_axis = vec_of(picture.frame.y_axis);
+  const gp_Vec x_axis = gp_Vec(to_xyz(picture.frame.x_axis));
+  const gp_Vec y_axis = gp_Vec(to_xyz(picture.frame.y_axis));
   AffineMap2d map;
   map.tx = kWrapHalfTurn + across.Dot(to_origin) / radius;
   map.axx = x_axis.Dot(across) / radius;

@@ -144,7 +144,7 @@ bool plane_face_covering_body(const Shape& body, const Vec3& point, const Vec3& 
       kSmallestNormalDouble) {
     return false;
   }
-  const gp_Pln plane(to_pnt(point), gp_Dir(normal[0], normal[1], normal[2]));
+  const gp_Pln plane(to_pnt(point), to_dir(normal));
   const Box box = bounding_box_or_zero(body);
   const Vec3& low = box.min;
   const Vec3& high = box.max;
