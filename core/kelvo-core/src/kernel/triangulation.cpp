@@ -203,13 +203,6 @@ void append_transformed(const std::vector<double>& values, std::size_t first, st
   }
 }
 
-std::array<double, 3> transform_triple(const std::array<double, 3>& triple, const gp_Trsf& transform,
-                                       bool direction) {
-  std::vector<double> out;
-  append_transformed(std::vector<double>(triple.begin(), triple.end()), 0, 1, transform, direction, out);
-  return {out[0], out[1], out[2]};
-}
-
 const std::string& instance_token() {
   static const std::string token = [] {
     std::uint32_t random[2] = {0, 0};
