@@ -14,6 +14,7 @@
 #include <gp_Ax3.hxx>
 
 #include <cmath>
+#include <numbers>
 
 #include "boundary_wire.hpp"
 #include "extrusion.hpp"
@@ -75,8 +76,8 @@ constexpr double kAxisAlignment = 1e-9;
 constexpr double kSmallestRadius = 1e-6;
 constexpr double kSketchSideTolerance = 1e-7;
 constexpr double kTurnMargin = 1e-9;
-constexpr double kWrapHalfTurn = 3.141592653589793;
-constexpr double kWrapFullTurn = 6.283185307179586;
+constexpr double kWrapHalfTurn = std::numbers::pi;
+constexpr double kWrapFullTurn = 2.0 * std::numbers::pi;
 constexpr int kOffFaceSamples = 8;
 constexpr double kOffFaceTolerance = 1e-5;
 constexpr double kOffFaceGap = 0.1;

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <numeric>
 #include <tuple>
 
@@ -45,7 +46,7 @@ namespace {
 constexpr double kLengthTolerance = 1e-6;
 constexpr double kAngularTolerance = 1e-12;
 constexpr double kSmallestNormalDouble = std::numeric_limits<double>::min();
-constexpr double kHalfTurn = 3.141592653589793;
+constexpr double kHalfTurn = std::numbers::pi;
 
 // Within 1e-6 of the shape, by the gradient search of the distance tool.
 bool point_touches(const gp_Pnt& point, const TopoDS_Shape& shape, bool& measured) {

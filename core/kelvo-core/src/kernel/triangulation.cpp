@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <optional>
 #include <stdexcept>
 
@@ -24,7 +25,7 @@ namespace kelvo::kernel {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr double kSmallestDeflection = 1e-6;
 constexpr double kNormalResolution = 1e-7;
 
