@@ -104,9 +104,8 @@ double volume_of(const TopoDS_Shape& shape) {
 
 bool has_positive_volume(const TopoDS_Shape& shape) {
   if (shape.IsNull()) return false;
-  const double smallest_volume = kLengthTolerance * kLengthTolerance * kLengthTolerance;
   for (TopExp_Explorer explorer(shape, TopAbs_SOLID); explorer.More(); explorer.Next()) {
-    if (volume_of(explorer.Current()) > smallest_volume) return true;
+    if (volume_of(explorer.Current()) > kSmallestSolidVolume) return true;
   }
   return false;
 }
