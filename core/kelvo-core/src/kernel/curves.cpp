@@ -15,13 +15,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace kelvo::kernel {
 
 namespace {
 
 constexpr double kMinimumSize = 1e-6;  // mm: shorter lines and smaller radii are degenerate
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kSmallestNormal = std::numeric_limits<double>::min();
 constexpr double kPointTolerance = 1e-7;
 
@@ -170,7 +171,7 @@ bool edges_continue_smoothly(const TopoDS_Edge& first, const TopoDS_Edge& second
                              const gp_Pnt& point, double tolerance) {
   const std::vector<gp_Dir> leaving_first = edge_directions_at(first, point);
   const std::vector<gp_Dir> leaving_second = edge_directions_at(second, point);
-  const double half_turn = 3.141592653589793;
+  const double half_turn = std::numbers::pi;
   for (const gp_Dir& p : leaving_first) {
     for (const gp_Dir& q : leaving_second) {
       if (tolerance >= half_turn - p.Angle(q)) return true;

@@ -14,6 +14,7 @@
 #include <gp_Ax3.hxx>
 
 #include <cmath>
+#include <numbers>
 
 #include "boundary_wire.hpp"
 #include "extrusion.hpp"
@@ -75,8 +76,8 @@ constexpr double kAxisAlignment = 1e-9;
 constexpr double kSmallestRadius = 1e-6;
 constexpr double kSketchSideTolerance = 1e-7;
 constexpr double kTurnMargin = 1e-9;
-constexpr double kWrapHalfTurn = 3.141592653589793;
-constexpr double kWrapFullTurn = 6.283185307179586;
+constexpr double kWrapHalfTurn = std::numbers::pi;
+constexpr double kWrapFullTurn = 2.0 * std::numbers::pi;
 constexpr int kOffFaceSamples = 8;
 constexpr double kOffFaceTolerance = 1e-5;
 constexpr double kOffFaceGap = 0.1;
@@ -87,8 +88,6 @@ Solid refuse_picture(KernelError& error, KernelError::Kind kind, const MessageTe
   error.set(sentence, std::move(arguments));
   return {};
 }
-
-gp_Vec vec_of(const Vec3& v) { return gp_Vec(v.x, v.y, v.z); }
 
 // The part of v at right angles to the axis direction.
 gp_Vec radial_part(const gp_Vec& v, const gp_Dir& axis) {
@@ -197,8 +196,8 @@ Solid emboss_wrapped(const TopoDS_Face& target, const BRepAdaptor_Surface& surfa
   const gp_Ax3 wrap_frame(centre, axis, normal.Reversed());
   const gp_Vec across = gp_Vec(axis).Crossed(gp_Vec(normal));
   const gp_Vec along(axis);
-  const gp_Vec x_axis = vec_of(picture.frame.x_axis);
-  const gp_Vec y_axis = vec_of(picture.frame.y_axis);
+  const gp_Vec x_axis = gp_Vec(to_xyz(picture.frame.x_axis));
+  const gp_Vec y_axis = gp_Vec(to_xyz(picture.frame.y_axis));
   AffineMap2d map;
   map.tx = kWrapHalfTurn + across.Dot(to_origin) / radius;
   map.axx = x_axis.Dot(across) / radius;

@@ -5,6 +5,7 @@
 #include <GProp_GProps.hxx>
 
 #include <cmath>
+#include <numbers>
 #include <optional>
 
 #include "kernel/kernel.hpp"
@@ -18,8 +19,8 @@ namespace {
 
 constexpr double kKeyAngularTolerance = 1e-12;
 constexpr double kAxisOnCapPlane = 1e-7;
-constexpr double kKeyHalfTurn = 3.141592653589793;
-constexpr double kKeyFullTurn = 6.283185307179586;
+constexpr double kKeyHalfTurn = std::numbers::pi;
+constexpr double kKeyFullTurn = 2.0 * std::numbers::pi;
 
 struct FaceSurvey {
   gp_Pnt centre;

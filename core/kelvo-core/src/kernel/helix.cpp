@@ -7,6 +7,7 @@
 #include <gp_Ax3.hxx>
 
 #include <cmath>
+#include <numbers>
 
 #include "kernel/kernel.hpp"
 #include "motion_engine.hpp"
@@ -46,7 +47,7 @@ constexpr MessageTemplate kHelixNotBuilt{"kernel.not_build_helix",
 constexpr MessageTemplate kHelixRefused{"kernel.not_build_helix_2",
                                         "The geometry kernel could not build that helix{because}"};
 
-constexpr double kHelixFullTurn = 6.283185307179586;
+constexpr double kHelixFullTurn = 2.0 * std::numbers::pi;
 constexpr double kSameRadius = 1e-6;
 
 bool refuse_helix(const MessageTemplate& sentence, KernelError& error, MessageArguments arguments = {}) {

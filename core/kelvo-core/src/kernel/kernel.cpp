@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <locale>
+#include <numbers>
 #include <sstream>
 
 namespace kelvo::kernel {
@@ -40,7 +41,7 @@ double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[
 
 // The remainder brought into [0, 2 pi).
 double turn_remainder(double angle) {
-  constexpr double full_turn = 6.283185307179586;
+  constexpr double full_turn = 2.0 * std::numbers::pi;
   const double remainder = std::fmod(angle, full_turn);
   return remainder < 0.0 ? remainder + full_turn : remainder;
 }

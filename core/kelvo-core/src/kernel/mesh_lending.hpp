@@ -42,8 +42,6 @@ void read_face_triangles(const TopoDS_Face& face, DisplayMesh& out);
 // scale and translation, directions by the rotation alone. An identity copies them unchanged.
 void append_transformed(const std::vector<double>& values, std::size_t first, std::size_t count,
                         const gp_Trsf& transform, bool directions, std::vector<double>& out);
-std::array<double, 3> transform_triple(const std::array<double, 3>& triple, const gp_Trsf& transform,
-                                       bool direction);
 
 // The edge's polyline, from the triangulation of the first face (in face order, among the faces at
 // the edge) on which it has a polygon, otherwise from its own 3-D polygon; no bisector.

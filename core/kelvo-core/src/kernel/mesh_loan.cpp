@@ -19,7 +19,8 @@ auto read_donor_at(MeshDonor& donor, std::int32_t level, Read&& read) -> decltyp
 }
 
 Vec3 transformed_point(const Vec3& point, const gp_Trsf& transform, bool direction) {
-  const std::array<double, 3> moved = transform_triple({point.x, point.y, point.z}, transform, direction);
+  std::vector<double> moved;
+  append_transformed({point.x, point.y, point.z}, 0, 1, transform, direction, moved);
   return {moved[0], moved[1], moved[2]};
 }
 

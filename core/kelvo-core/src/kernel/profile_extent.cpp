@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "kernel/kernel.hpp"
 
@@ -33,7 +34,7 @@ void extend_profile_extent(const Curve2d& curve, const MeasuringAxis& axis, Prof
       return;
     }
     case Curve2dKind::arc: {
-      constexpr double kHalfTurn = 3.141592653589793;
+      constexpr double kHalfTurn = std::numbers::pi;
       const double centre = measure_of(axis, curve.center.x, curve.center.y);
       const double theta = std::atan2(axis.direction.y, axis.direction.x);
       widen(extent, centre + curve.radius * std::cos(curve.start_angle - theta));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "occt_values.hpp"
+
 namespace kelvo::kernel {
 
 namespace {
@@ -29,10 +31,6 @@ bool point_on_segment(const Vec2& point, const Vec2& p, const Vec2& q) {
          kOnLineTolerance;
 }
 
-bool finite_vector(const Vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 }  // namespace
 
 bool region_has_ellipse_or_spline(const Region& region) {
@@ -55,8 +53,8 @@ bool line_on_lines(const Curve2d& line, const std::vector<Curve2d>& lines) {
 }
 
 bool region_frame_finite(const PlaneFrame& frame) {
-  return finite_vector(frame.origin) && finite_vector(frame.x_axis) &&
-         finite_vector(frame.y_axis) && finite_vector(frame.normal);
+  return all_finite(frame.origin) && all_finite(frame.x_axis) && all_finite(frame.y_axis) &&
+         all_finite(frame.normal);
 }
 
 }  // namespace kelvo::kernel

@@ -28,9 +28,6 @@ constexpr MessageTemplate kJoinUnknown{"kernel.not_work_out_whether_two_solids_2
 constexpr MessageTemplate kJoinRefused{"kernel.refused_fuse",
                                        "The geometry kernel refused that fuse{because}"};
 
-// The same floor as has_positive_volume.
-constexpr double kSmallestLump = 1e-6 * 1e-6 * 1e-6;
-
 std::vector<std::uint64_t> lump_positions(SubShapeList lump, const ShapePositionIndex& index) {
   std::vector<std::uint64_t> positions;
   positions.reserve(lump.size());
@@ -48,7 +45,7 @@ std::vector<Solid> separate(const Shape& source, KernelError& error,
         for (TopExp_Explorer explorer(occt_shape(source), TopAbs_SOLID); explorer.More();
              explorer.Next()) {
           const double volume = volume_of(explorer.Current());
-          if (volume > kSmallestLump) {
+          if (volume > kSmallestSolidVolume) {
             candidates.push_back({explorer.Current(), volume, bounding_box(explorer.Current())});
           }
         }

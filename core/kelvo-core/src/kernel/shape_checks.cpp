@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <numeric>
 #include <tuple>
 
@@ -45,7 +46,7 @@ namespace {
 constexpr double kLengthTolerance = 1e-6;
 constexpr double kAngularTolerance = 1e-12;
 constexpr double kSmallestNormalDouble = std::numeric_limits<double>::min();
-constexpr double kHalfTurn = 3.141592653589793;
+constexpr double kHalfTurn = std::numbers::pi;
 
 // Within 1e-6 of the shape, by the gradient search of the distance tool.
 bool point_touches(const gp_Pnt& point, const TopoDS_Shape& shape, bool& measured) {
@@ -103,9 +104,8 @@ double volume_of(const TopoDS_Shape& shape) {
 
 bool has_positive_volume(const TopoDS_Shape& shape) {
   if (shape.IsNull()) return false;
-  const double smallest_volume = kLengthTolerance * kLengthTolerance * kLengthTolerance;
   for (TopExp_Explorer explorer(shape, TopAbs_SOLID); explorer.More(); explorer.Next()) {
-    if (volume_of(explorer.Current()) > smallest_volume) return true;
+    if (volume_of(explorer.Current()) > kSmallestSolidVolume) return true;
   }
   return false;
 }
@@ -144,7 +144,7 @@ bool plane_face_covering_body(const Shape& body, const Vec3& point, const Vec3& 
       kSmallestNormalDouble) {
     return false;
   }
-  const gp_Pln plane(to_pnt(point), gp_Dir(normal[0], normal[1], normal[2]));
+  const gp_Pln plane(to_pnt(point), to_dir(normal));
   const Box box = bounding_box_or_zero(body);
   const Vec3& low = box.min;
   const Vec3& high = box.max;

@@ -33,7 +33,9 @@ std::size_t count_solids(const TopoDS_Shape& shape);
 Box bounding_box(const TopoDS_Shape& shape);
 double area_of(const TopoDS_Shape& shape);
 double volume_of(const TopoDS_Shape& shape);
-// Some solid of the shape holds more than (1e-6 mm)^3.
+// A solid of no more than this volume, (1e-6 mm)^3, counts as no material.
+inline constexpr double kSmallestSolidVolume = 1e-6 * 1e-6 * 1e-6;
+// Some solid of the shape holds more than kSmallestSolidVolume.
 bool has_positive_volume(const TopoDS_Shape& shape);
 // The box after an operation reaches more than 1e-6 outside the box before, or the volume grew:
 // a wall that ate through the far side of a body.

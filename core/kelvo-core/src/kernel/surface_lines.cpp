@@ -8,13 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace kelvo::kernel {
 
 namespace {
 
 constexpr double kSurfaceLineTolerance = 1e-5;
-constexpr double kFullTurn = 6.283185307179586;
+constexpr double kFullTurn = 2.0 * std::numbers::pi;
 
 // With its default segment limit the approximation of a curve winding more than a few dozen turns
 // comes back silently wrong (a far shorter curve within "tolerance"); allow enough pieces for

@@ -7,6 +7,7 @@
 #include <gp_Pln.hxx>
 
 #include <cmath>
+#include <numbers>
 
 #include "extrusion_checks.hpp"
 #include "occt_values.hpp"
@@ -22,7 +23,7 @@ constexpr MessageTemplate kWallNotLeaned{
     "The geometry kernel could not lean one of that region's walls by that taper"};
 
 constexpr double kCapAngularTolerance = 1e-12;
-constexpr double kCapHalfTurn = 3.141592653589793;
+constexpr double kCapHalfTurn = std::numbers::pi;
 constexpr double kRadiansPerDegree = kCapHalfTurn / 180.0;
 
 // A plane square to the sweep: a cap, which the taper leaves alone.

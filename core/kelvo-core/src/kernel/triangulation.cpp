@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <optional>
 #include <stdexcept>
 
@@ -24,7 +25,7 @@ namespace kelvo::kernel {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr double kSmallestDeflection = 1e-6;
 constexpr double kNormalResolution = 1e-7;
 
@@ -201,13 +202,6 @@ void append_transformed(const std::vector<double>& values, std::size_t first, st
     }
     append_xyz(out, xyz);
   }
-}
-
-std::array<double, 3> transform_triple(const std::array<double, 3>& triple, const gp_Trsf& transform,
-                                       bool direction) {
-  std::vector<double> out;
-  append_transformed(std::vector<double>(triple.begin(), triple.end()), 0, 1, transform, direction, out);
-  return {out[0], out[1], out[2]};
 }
 
 const std::string& instance_token() {

@@ -18,8 +18,6 @@ namespace {
 constexpr double kVanishingDerivative = std::numeric_limits<double>::min();
 constexpr double kCornerAngle = 1e-6;
 
-gp_Dir direction_of(const Vec3& v) { return gp_Dir(v[0], v[1], v[2]); }
-
 }  // namespace
 
 EdgeEndTangents edge_ends(const TopoDS_Edge& edge) {
@@ -62,7 +60,7 @@ WireCorners wire_corners(const TopoDS_Wire& wire) {
     }
     if (!ends.straight) result.straight = false;
     if (previous_tangent &&
-        direction_of(*previous_tangent).Angle(direction_of(ends.start_tangent)) > kCornerAngle) {
+        to_dir(*previous_tangent).Angle(to_dir(ends.start_tangent)) > kCornerAngle) {
       result.corners.push_back({ends.start, *previous_tangent, ends.start_tangent, result.length});
     }
     result.length += ends.length;

@@ -46,7 +46,7 @@ double helix_length(const Solid& helix) {
   return GCPnts_AbscissaPoint::Length(curve);
 }
 
-TEST(Helix, RefusesBadSpecificationsInOrder) {
+TEST(Helix, RefusesBadParametersInOrder) {
   struct Case {
     const char* name;
     HelixSpec parameters;
