@@ -58,8 +58,7 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
     report.take_failure(result);
     return;
   }
-  context.session->mesh_cache_hits += old.mesh_cache().hits;
-  context.session->mesh_cache_misses += old.mesh_cache().misses;
+  context.session->add_mesh_cache_totals(old);
   doc::Document rebuilt = std::move(*scratch->documents.front().document);
   rebuilt.restore_undo_step_texts(std::move(step_texts));
   rebuilt.reinsert_rebuild_steps(std::move(rebuild_steps));

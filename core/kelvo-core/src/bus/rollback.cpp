@@ -236,8 +236,7 @@ void rebuild_to_position(RebuildReport& report, Context& context, const Registry
                              doc::StepTexts{"feature.set_rollback", rollback_label(position, old, slot.rolled_back),
                                             context.connection->client_id()});
   }
-  context.session->mesh_cache_hits += old.mesh_cache().hits;
-  context.session->mesh_cache_misses += old.mesh_cache().misses;
+  context.session->add_mesh_cache_totals(old);
   slot.document.reset();
   slot.document.emplace(std::move(rebuilt));
   slot.timeline = shared_records(std::move(rebuild.result.timeline));
