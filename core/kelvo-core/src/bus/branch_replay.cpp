@@ -9,9 +9,9 @@ namespace kelvo::bus {
 namespace {
 
 // What commits before it and runs alone: a command that reads or rewrites the recipe rather than
-// adding to it. A command this core does not know joins the batch, whose replay refuses it.
+// adding to it (the branch commands among them). A command this core does not know joins the
+// batch, whose replay refuses it.
 bool replay_runs_alone(const journal::Record& record, const Registry& registry) {
-  if (is_branch_command(record.command)) return true;
   const CommandDef* command = registry.find(record.command);
   return command && (!records_operation(*command) || command->moves_through_history);
 }
@@ -47,10 +47,6 @@ void commit_replay_batch(std::vector<journal::Record>& batch, const Registry& re
 }
 
 }  // namespace
-
-bool is_branch_command(std::string_view command) {
-  return command == "doc.branch" || command == "doc.switch_branch" || command == "doc.delete_branch";
-}
 
 void backfill_from_replay(std::vector<journal::Record>& records, const journal::ReplayResult& replay) {
   for (std::size_t i = 0; i < records.size() && i < replay.features.size(); ++i) {

@@ -4,7 +4,6 @@
 // undo across an edit) sees every command before it.
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "base/journal.hpp"
@@ -22,8 +21,6 @@ struct ReplayCounts {
   std::string first_failure;  // empty when none
   json first_failure_payload;
 };
-
-bool is_branch_command(std::string_view command);
 
 // Fills what the records did not carry from what the replay saw them do: a feature number of 0,
 // an empty reference map, an empty list of made bodies. Filled values stay.

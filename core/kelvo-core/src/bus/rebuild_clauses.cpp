@@ -6,6 +6,7 @@
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
 #include "sheet_metal_rule_arguments.hpp"
+#include "document/naming.hpp"
 
 namespace kelvo::bus {
 
@@ -84,7 +85,7 @@ RebuildClause made_later_clause(const DocumentSlot& slot, const RebuildReport& r
     if (qualifies && !clause_list_holds(kept, id)) kept.push_back(id);
   }
   if (kept.empty()) return {};
-  const std::string feature = report.failed_feature != 0 ? "ft:" + std::to_string(report.failed_feature) : "";
+  const std::string feature = report.failed_feature != 0 ? naming::feature_id_of(report.failed_feature) : "";
   return make_clause(made_later, {{"count", kept.size()},
                                   {"head", join_clause_head(kept)},
                                   {"last", kept.back()},
@@ -102,7 +103,7 @@ RebuildClause intent_clause(const DocumentSlot& slot, const RebuildReport& repor
   for (const std::string& id : note->entities) {
     if (!slot.document->has_entity(id)) gone.push_back(id);
   }
-  return make_clause(intent_note, {{"id", "ft:" + std::to_string(report.failed_feature)},
+  return make_clause(intent_note, {{"id", naming::feature_id_of(report.failed_feature)},
                                    {"note", std::move(quoted)},
                                    {"cut", cut ? "yes" : "no"},
                                    {"gone", gone.size()},

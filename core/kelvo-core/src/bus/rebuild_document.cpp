@@ -7,6 +7,7 @@
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "kelvo/messages.hpp"
+#include "document/naming.hpp"
 
 namespace kelvo::bus {
 
@@ -58,8 +59,7 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
     report.take_failure(result);
     return;
   }
-  context.session->mesh_cache_hits += old.mesh_cache().hits;
-  context.session->mesh_cache_misses += old.mesh_cache().misses;
+  context.session->add_mesh_cache_totals(old);
   doc::Document rebuilt = std::move(*scratch->documents.front().document);
   rebuilt.restore_undo_step_texts(std::move(step_texts));
   rebuilt.reinsert_rebuild_steps(std::move(rebuild_steps));
@@ -111,7 +111,7 @@ void write_rebuild_failure(const RebuildReport& report, json& details, std::vect
   if (!report.failed_command.empty()) details["failedCommand"] = report.failed_command;
   for (const std::string& id : report.failure_ids) append_entity_once(entities, id);
   if (report.failed_feature != 0) {
-    const std::string feature = "ft:" + std::to_string(report.failed_feature);
+    const std::string feature = naming::feature_id_of(report.failed_feature);
     details["failedFeature"] = feature;
     append_entity_once(entities, feature);
   }

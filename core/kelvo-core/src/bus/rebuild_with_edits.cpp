@@ -10,6 +10,7 @@
 #include "bus/session.hpp"
 #include "expr/parameters.hpp"
 #include "kelvo/messages.hpp"
+#include "document/naming.hpp"
 
 namespace kelvo::bus {
 
@@ -27,7 +28,6 @@ constexpr MessageTemplate record_refused{
     "rebuild.record_refused",
     "{kind, select, feature {{id} ({command})} other {operation {seq} ({command})}} refused: {reason}"};
 
-std::string rebuild_feature_id(std::uint64_t number) { return "ft:" + std::to_string(number); }
 std::string rebuild_plane_id(std::uint64_t number) { return "pl:" + std::to_string(number); }
 
 // A suppressed configuration keeps its inputs inside the suppressed record's own arguments.
@@ -93,11 +93,11 @@ bool apply_moves(RebuildResult& result, const std::vector<FeatureMove>& moves, s
     }
     const std::optional<std::size_t> moved = index_of_number(numbers, move.feature);
     if (!moved) {
-      result.fail(recipe_lacks_maker, {{"id", rebuild_feature_id(move.feature)}});
+      result.fail(recipe_lacks_maker, {{"id", naming::feature_id_of(move.feature)}});
       return false;
     }
     if (move.after != 0 && !index_of_number(numbers, move.after)) {
-      result.fail(recipe_lacks_maker, {{"id", rebuild_feature_id(move.after)}});
+      result.fail(recipe_lacks_maker, {{"id", naming::feature_id_of(move.after)}});
       return false;
     }
     journal::Record record = std::move(result.timeline[*moved]);
@@ -127,7 +127,7 @@ bool apply_edits(RebuildResult& result, std::vector<FeatureEdit>& edits, const R
       result.fail(feature_index_zero, json::object());
       return false;
     }
-    const std::string id = edit.plane != 0 ? rebuild_plane_id(edit.plane) : rebuild_feature_id(edit.feature);
+    const std::string id = edit.plane != 0 ? rebuild_plane_id(edit.plane) : naming::feature_id_of(edit.feature);
     for (std::size_t i = 0; i < j; ++i) {
       if (edits[i].feature == edit.feature && edits[i].plane == edit.plane) {
         result.fail(two_edits_name, {{"id", id}});
@@ -205,12 +205,12 @@ void RebuildResult::name_failed_record() {
   failedCommand = record->command;
   failedFeature = record->feature;
   const std::string label = failedFeature != 0
-                                ? rebuild_feature_id(failedFeature) + " (" + failedCommand + ")"
+                                ? naming::feature_id_of(failedFeature) + " (" + failedCommand + ")"
                                 : "operation " + std::to_string(failedSeq) + " (" + failedCommand + ")";
   if (message.find(label) != std::string::npos) return;
   json reason = details;
   fail(record_refused, {{"kind", failedFeature != 0 ? "feature" : "operation"},
-                        {"id", failedFeature != 0 ? rebuild_feature_id(failedFeature) : std::string()},
+                        {"id", failedFeature != 0 ? naming::feature_id_of(failedFeature) : std::string()},
                         {"seq", failedSeq},
                         {"command", failedCommand},
                         {"reason", std::move(reason)}});

@@ -13,14 +13,13 @@
 #include "kelvo/entity_id.hpp"
 #include "base/journal_reader.hpp"
 #include "journal_replay.hpp"
+#include "document/naming.hpp"
 
 namespace kelvo::bus {
 
 namespace {
 
 constexpr MessageTemplate no_record_made{"rebuild.no_record_made", "No record in this document's recipe made {id}."};
-
-std::string rollback_feature_id(std::uint64_t number) { return "ft:" + std::to_string(number); }
 
 void renumber_records(std::vector<journal::Record>& records) {
   for (std::size_t i = 0; i < records.size(); ++i) records[i].seq = i + 1;
@@ -236,8 +235,7 @@ void rebuild_to_position(RebuildReport& report, Context& context, const Registry
                              doc::StepTexts{"feature.set_rollback", rollback_label(position, old, slot.rolled_back),
                                             context.connection->client_id()});
   }
-  context.session->mesh_cache_hits += old.mesh_cache().hits;
-  context.session->mesh_cache_misses += old.mesh_cache().misses;
+  context.session->add_mesh_cache_totals(old);
   slot.document.reset();
   slot.document.emplace(std::move(rebuilt));
   slot.timeline = shared_records(std::move(rebuild.result.timeline));
@@ -258,7 +256,7 @@ json write_rollback_result(const DocumentSlot& slot, bool changed) {
   std::uint64_t held = 0;
   if (slot.rolled_back) {
     const auto& features = slot.document->features();
-    if (features.size() != 0) after = rollback_feature_id(features[features.size() - 1].number);
+    if (features.size() != 0) after = naming::feature_id_of(features[features.size() - 1].number);
     held = slot.rolled_back->held_features.size();
   }
   return {{"rolledBack", slot.rolled_back.has_value()},

@@ -137,12 +137,15 @@ std::optional<std::string> Session::replace_held_document(std::string_view docum
   return slot.document->id();
 }
 
+void Session::add_mesh_cache_totals(const doc::Document& leaving) {
+  mesh_cache_hits += leaving.mesh_cache().hits;
+  mesh_cache_misses += leaving.mesh_cache().misses;
+}
+
 void Session::drop_held_slot(std::string_view document_id) {
   std::optional<std::size_t> index = find_held_slot(document_id);
   if (!index) return;
-  const doc::Document& held_document = *documents[*index].document;
-  mesh_cache_hits += held_document.mesh_cache().hits;
-  mesh_cache_misses += held_document.mesh_cache().misses;
+  add_mesh_cache_totals(*documents[*index].document);
   documents.erase(documents.begin() + static_cast<std::ptrdiff_t>(*index));
   for (auto it = slot_index.begin(); it != slot_index.end();) {
     if (it->second == *index) {

@@ -35,11 +35,6 @@ const Branch* find_branch(const SlotState& slot, std::string_view name) {
   return found == slot.other_branches.end() ? nullptr : &*found;
 }
 
-const RecordList* branch_operations(const SlotState& slot, std::string_view name) {
-  const Branch* branch = find_branch(slot, name);
-  return branch ? &branch->operations : nullptr;
-}
-
 std::string branch_names_text(const SlotState& slot) {
   std::vector<std::string> names{slot.branch.name};
   for (const Branch& branch : slot.other_branches) names.push_back(branch.name);

@@ -21,7 +21,6 @@ void register_branch_commands(Registry& registry);
 
 // The other branch of exactly that name; null when there is none.
 const Branch* find_branch(const SlotState& slot, std::string_view name);
-const RecordList* branch_operations(const SlotState& slot, std::string_view name);
 // Every branch's name, the open one's too, in byte order, joined by ", ".
 std::string branch_names_text(const SlotState& slot);
 Outcome refuse_no_such_branch(const SlotState& slot, const std::string& name);

@@ -76,8 +76,7 @@ Outcome switch_branch(Context& context, const Registry& registry) {
   std::erase_if(slot.other_branches, [&name](const Branch& branch) { return branch.name == name; });
   slot.other_branches.push_back(std::move(left));
   slot.branch = CurrentBranch{opened.name, opened.forkedFrom, std::move(opened.base)};
-  context.session->mesh_cache_hits += slot.document->mesh_cache().hits;
-  context.session->mesh_cache_misses += slot.document->mesh_cache().misses;
+  context.session->add_mesh_cache_totals(*slot.document);
   // The branch gets a new id, but the client holds the same tab: its revision must not go back.
   replayed->continue_revision_of(*slot.document);
   slot.document.reset();

@@ -34,8 +34,7 @@ Outcome new_document(Context& context) {
     session.slot_index[context.connection->client_id()] = session.documents.size() - 1;
     slot = &session.documents.back();
   } else if (slot->document) {
-    session.mesh_cache_hits += slot->document->mesh_cache().hits;
-    session.mesh_cache_misses += slot->document->mesh_cache().misses;
+    session.add_mesh_cache_totals(*slot->document);
     replaced = {{"documentId", slot->document->id()},
                 {"name", slot->document->name()},
                 {"operations", slot->timeline.size()}};

@@ -7,6 +7,7 @@
 #include "bus/session.hpp"
 #include "document/step_labels.hpp"
 #include "intent_notes.hpp"
+#include "document/naming.hpp"
 
 namespace kelvo::bus {
 
@@ -41,12 +42,10 @@ void put_author(json& row, const Context& context, const std::string& client_id)
   }
 }
 
-std::string row_feature_id(std::uint64_t number) { return "ft:" + std::to_string(number); }
-
 }  // namespace
 
 json feature_row(const Context& context, const doc::Feature& feature) {
-  json row = {{"featureId", row_feature_id(feature.number)},
+  json row = {{"featureId", naming::feature_id_of(feature.number)},
               {"command", feature.command},
               {"label", feature.label},
               {"arguments", feature.arguments},
@@ -66,7 +65,7 @@ void list_held_features(const Context& context, json& reply) {
   if (!slot.rolled_back || !slot.document) return;
   for (const HeldFeature& held : slot.rolled_back->held_features) {
     const doc::Feature& feature = held.feature;
-    json row = {{"featureId", row_feature_id(feature.number)},
+    json row = {{"featureId", naming::feature_id_of(feature.number)},
                 {"command", feature.command},
                 {"label", feature.label},
                 {"arguments", feature.arguments},
@@ -77,7 +76,7 @@ void list_held_features(const Context& context, json& reply) {
     reply["features"].push_back(std::move(row));
   }
   const auto& built = slot.document->features();
-  const json after = built.size() == 0 ? json(nullptr) : json(row_feature_id(built[built.size() - 1].number));
+  const json after = built.size() == 0 ? json(nullptr) : json(naming::feature_id_of(built[built.size() - 1].number));
   reply["rollback"] = {{"after", after}, {"held", slot.rolled_back->held_features.size()}};
 }
 

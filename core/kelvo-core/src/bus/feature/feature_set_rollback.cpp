@@ -14,6 +14,7 @@
 #include "rollback.hpp"
 #include "bus/session.hpp"
 #include "kelvo/entity_id.hpp"
+#include "document/naming.hpp"
 
 namespace kelvo::bus {
 namespace {
@@ -50,7 +51,7 @@ bool holds_feature(const DocumentSlot& slot, std::uint64_t number) {
 std::string marker_place(const DocumentSlot& slot) {
   if (!slot.rolled_back) return "end";
   const auto& features = slot.document->features();
-  return features.size() == 0 ? "start" : "ft:" + std::to_string(features[features.size() - 1].number);
+  return features.size() == 0 ? "start" : naming::feature_id_of(features[features.size() - 1].number);
 }
 
 Outcome set_rollback(Context& context, const Registry& registry) {

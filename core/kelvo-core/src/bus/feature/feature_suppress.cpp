@@ -12,6 +12,7 @@
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "kelvo/entity_id.hpp"
+#include "document/naming.hpp"
 
 namespace kelvo::bus {
 namespace {
@@ -152,7 +153,7 @@ Outcome append_suppressed_feature(Context& context) {
   feature.arguments = *fields.arguments.find(context.args);
   if (const json* recipe = fields.recipe.find(context.args)) feature.recipe_arguments = *recipe;
   feature.suppressed = true;
-  json result = {{"featureId", "ft:" + std::to_string(feature.number)},
+  json result = {{"featureId", naming::feature_id_of(feature.number)},
                  {"command", feature.command},
                  {"label", feature.label},
                  {"suppressed", true},

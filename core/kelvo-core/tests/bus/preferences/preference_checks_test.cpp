@@ -166,8 +166,12 @@ TEST(PreferenceChecks, RefusalsSayWhatWasWrongInTheirOwnWords) {
     EXPECT_EQ(check.message, render_message(check.message_template, check.message_args));
     EXPECT_EQ(check.hint, render_message(check.hint_template, check.message_args));
     EXPECT_EQ(check.message_args["key"], c.key);
-    if (c.message) EXPECT_EQ(check.message, c.message);
-    if (c.hint) EXPECT_EQ(check.hint, c.hint);
+    if (c.message) {
+      EXPECT_EQ(check.message, c.message);
+    }
+    if (c.hint) {
+      EXPECT_EQ(check.hint, c.hint);
+    }
   }
 }
 

@@ -29,7 +29,9 @@ TEST(PreferenceRegistry, RowsInKeyOrderWithTheirOwnDescriptionIds) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const PreferenceSpec& row = rows[i];
     SCOPED_TRACE(row.key);
-    if (i > 0) EXPECT_LT(rows[i - 1].key, row.key);
+    if (i > 0) {
+      EXPECT_LT(rows[i - 1].key, row.key);
+    }
     EXPECT_EQ(row.description_id, expected_description_id(row.key));
     EXPECT_FALSE(row.description.empty());
     EXPECT_EQ(find_preference(row.key), &row);

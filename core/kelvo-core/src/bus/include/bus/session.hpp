@@ -121,6 +121,8 @@ public:
   std::map<std::string, std::uint64_t, std::less<>> slot_index;
   std::uint64_t mesh_cache_hits = 0;
   std::uint64_t mesh_cache_misses = 0;
+  // Keeps a document's mesh cache hits and misses in the session totals once it leaves its slot.
+  void add_mesh_cache_totals(const doc::Document& leaving);
   RenderRouter render_router;
   PauseRecord pause;
   Activity activity;
