@@ -100,13 +100,7 @@ bool angle_on_arc(const SketchCurve& curve, double angle, bool bound) {
   return curve.params[4] >= wrap_angle_from(angle, curve.params[3]);
 }
 
-double wrap_angle_from(double angle, double base) {
-  // One fmod first: the loops below would otherwise run for as many turns as the angle holds.
-  double offset = std::fmod(angle - base, tools::kFullTurn);
-  while (offset < 0.0) offset += tools::kFullTurn;
-  while (offset >= tools::kFullTurn) offset -= tools::kFullTurn;
-  return offset + base;
-}
+double wrap_angle_from(double angle, double base) { return tools::angle_from_zero(angle - base) + base; }
 
 std::optional<double> param_on_curve(const SketchCurve& curve, Vec2 point) {
   if (!std::isfinite(point.x) || !std::isfinite(point.y)) return std::nullopt;

@@ -19,10 +19,12 @@ inline double arc_sweep(double a0, double a1) {
   return sweep;
 }
 
-// fmod into [0, 2pi), +0 for zero.
+// Into [0, 2pi), +0 for zero.
 inline double angle_from_zero(double angle) {
   double wrapped = std::fmod(angle, kFullTurn);
   if (wrapped < 0.0) wrapped += kFullTurn;
+  // A tiny negative remainder rounds up to exactly 2pi after the addition, which is the angle 0.
+  if (wrapped >= kFullTurn) wrapped -= kFullTurn;
   return positive_zero(wrapped);
 }
 
