@@ -87,8 +87,6 @@ Vec2 into_kept_part(const SketchCurve& curve, const CornerTrim& trim) {
   return {m * -std::sin(trim.param), m * std::cos(trim.param)};
 }
 
-double squared_gap(Vec2 a, Vec2 b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
-
 // Both operands, found and picked on; none (with the plan naming the operand) when a pick lies
 // off its curve.
 bool read_corner_operands(const Sketch& sketch, std::uint64_t first, std::uint64_t second, Vec2 first_pick,
@@ -195,7 +193,9 @@ CornerStatus plan_fillet(const Sketch& sketch, std::uint64_t first, std::uint64_
       for (const Vec2& centre : centres) {
         std::optional<Vec2> corner;
         for (const Vec2& candidate : corners) {
-          if (!corner || squared_gap(candidate, centre) < squared_gap(*corner, centre)) corner = candidate;
+          if (!corner || tools::squared_distance(candidate, centre) < tools::squared_distance(*corner, centre)) {
+            corner = candidate;
+          }
         }
         CornerTrim trim_a, trim_b;
         if (!a.trim_to_tangent(read.u[0], centre, corner, trim_a) ||
@@ -255,7 +255,7 @@ CornerStatus plan_chamfer(const Sketch& sketch, std::uint64_t first, std::uint64
       continue;
     }
     const double score = trim_a.travel + trim_b.travel;
-    if (!(score < best) || squared_gap(trim_a.point, trim_b.point) < kSamePointSquared) continue;
+    if (!(score < best) || tools::squared_distance(trim_a.point, trim_b.point) < kSamePointSquared) continue;
     plan.corner = tools::clean_point(corner.x, corner.y);
     record_corner_trims(plan, trim_a, trim_b);
     best = score;

@@ -74,13 +74,6 @@ std::vector<double> spline_distinct_knots(const SketchCurve& curve) {
   return knots;
 }
 
-double chord_distance(Vec2 p0, Vec2 p1, Vec2 q) {
-  const double dx = p1.x - p0.x, dy = p1.y - p0.y;
-  const double length = std::hypot(dx, dy);
-  if (length == 0.0) return std::hypot(q.x - p0.x, q.y - p0.y);
-  return std::fabs(dx * (q.y - p0.y) - dy * (q.x - p0.x)) / length;
-}
-
 struct SplineFlattener {
   const SketchCurve& curve;
   std::vector<double> flat_knots;
@@ -98,7 +91,7 @@ struct SplineFlattener {
     if (depth >= kSplineRefineDepth) return;
     for (int j = 1; j <= probes; ++j) {
       const double u = a + j * (b - a) / (probes + 1);
-      if (chord_distance(p0, p1, exact(u)) > tolerance) {
+      if (tools::distance_to_line(exact(u), p0, p1) > tolerance) {
         const double t = (a + b) / 2.0;
         const Vec2 middle = at(t);
         refine(a, p0, t, middle, depth + 1);

@@ -30,6 +30,17 @@ inline double angle_from_zero(double angle) {
 
 inline Vec2 clean_point(double x, double y) { return {positive_zero(x), positive_zero(y)}; }
 
+inline double squared_distance(Vec2 a, Vec2 b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
+
+// From p to the infinite line through a and b; to a itself when a and b coincide.
+inline double distance_to_line(Vec2 p, Vec2 a, Vec2 b) {
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  const double length = std::hypot(dx, dy);
+  if (length == 0.0) return std::hypot(p.x - a.x, p.y - a.y);
+  return std::abs((p.x - a.x) * dy - (p.y - a.y) * dx) / length;
+}
+
 // Whether the record holds at least the parameters its kind is read by; the tools skip records
 // that do not rather than read past their lists.
 inline bool has_layout(const SketchCurve& curve) {

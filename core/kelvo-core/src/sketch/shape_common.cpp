@@ -26,7 +26,7 @@ std::optional<Circle2> circumcircle(Vec2 p1, Vec2 p2, Vec2 p3) {
   const double s1 = dot(p1, p1);
   const double s2 = dot(p2, p2);
   const double s3 = dot(p3, p3);
-  const Vec2 centre = unsigned_zero(Vec2{(s1 * (p2.y - p3.y) + s2 * (p3.y - p1.y) + s3 * (p1.y - p2.y)) / d,
+  const Vec2 centre = positive_zero(Vec2{(s1 * (p2.y - p3.y) + s2 * (p3.y - p1.y) + s3 * (p1.y - p2.y)) / d,
                                          (s1 * (p3.x - p2.x) + s2 * (p1.x - p3.x) + s3 * (p2.x - p1.x)) / d});
   const double radius = norm(sub(p1, centre));
   if (!(radius >= kSmallest && radius <= kLimit)) return std::nullopt;

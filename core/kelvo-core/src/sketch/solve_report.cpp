@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "curve_evaluation.hpp"
+#include "curve_tool_math.hpp"
 #include "kelvo/entity_id.hpp"
 #include "signed_zero.hpp"
 #include "solver.hpp"
@@ -16,14 +17,6 @@ double line_bearing(const SketchCurve& line) {
   const Vec2 a = curve_end_point(line, PointSelector::start);
   const Vec2 b = curve_end_point(line, PointSelector::end);
   return std::atan2(b.y - a.y, b.x - a.x);
-}
-
-double distance_to_line(Vec2 p, Vec2 a, Vec2 b) {
-  const double dx = b.x - a.x;
-  const double dy = b.y - a.y;
-  const double length = std::hypot(dx, dy);
-  if (length == 0.0) return std::hypot(p.x - a.x, p.y - a.y);
-  return std::abs((p.x - a.x) * dy - (p.y - a.y) * dx) / length;
 }
 
 std::optional<double> measure_dimension(const Sketch& sketch, const SketchConstraint& constraint) {
@@ -47,7 +40,7 @@ std::optional<double> measure_dimension(const Sketch& sketch, const SketchConstr
     case ConstraintKind::diameter:
       if (curves < 1) return std::nullopt;
       if (points == 0) return 2 * curve_radius(curve(0));
-      return 2 * distance_to_line(point(0), curve_end_point(curve(0), PointSelector::start),
+      return 2 * tools::distance_to_line(point(0), curve_end_point(curve(0), PointSelector::start),
                                   curve_end_point(curve(0), PointSelector::end));
     case ConstraintKind::minor_radius:
     case ConstraintKind::major_radius: {
