@@ -28,6 +28,14 @@ inline double angle_from_zero(double angle) {
   return positive_zero(wrapped);
 }
 
+// Into (-pi, pi], +0 for zero.
+inline double angle_into_half_turns(double angle) {
+  double wrapped = std::fmod(angle, kFullTurn);
+  if (wrapped > std::numbers::pi) wrapped -= kFullTurn;
+  if (wrapped <= -std::numbers::pi) wrapped += kFullTurn;
+  return positive_zero(wrapped);
+}
+
 inline Vec2 clean_point(double x, double y) { return {positive_zero(x), positive_zero(y)}; }
 
 inline double squared_distance(Vec2 a, Vec2 b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }

@@ -56,9 +56,7 @@ bool lengthens(const SketchCurve& copy, std::uint8_t end, double param) {
 OffsetCorner corner_arc(Vec2 corner, double radius, const ChainEnd& j, Vec2 j_point, const ChainEnd& k, Vec2 k_point) {
   const double alpha = std::atan2(j_point.y - corner.y, j_point.x - corner.x);
   const double beta = std::atan2(k_point.y - corner.y, k_point.x - corner.x);
-  double v = beta - alpha;
-  while (v > std::numbers::pi) v -= tools::kFullTurn;
-  while (v <= -std::numbers::pi) v += tools::kFullTurn;
+  const double v = tools::angle_into_half_turns(beta - alpha);
   OffsetCorner arc{positive_zero(corner.x), positive_zero(corner.y), radius, 0.0, 0.0, 0, 0, 0, 0};
   const bool j_first = v > 0.0;
   const ChainEnd& first = j_first ? j : k;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "curve_evaluation.hpp"
 #include "curve_tool_math.hpp"
@@ -41,7 +40,7 @@ std::optional<double> measure_dimension(const Sketch& sketch, const SketchConstr
       if (curves < 1) return std::nullopt;
       if (points == 0) return 2 * curve_radius(curve(0));
       return 2 * tools::distance_to_line(point(0), curve_end_point(curve(0), PointSelector::start),
-                                  curve_end_point(curve(0), PointSelector::end));
+                                         curve_end_point(curve(0), PointSelector::end));
     case ConstraintKind::minor_radius:
     case ConstraintKind::major_radius: {
       if (curves < 1) return std::nullopt;
@@ -51,10 +50,8 @@ std::optional<double> measure_dimension(const Sketch& sketch, const SketchConstr
     }
     case ConstraintKind::angle: {
       if (curves < 1) return std::nullopt;
-      double angle = curves == 1 ? line_bearing(curve(0)) : line_bearing(curve(1)) - line_bearing(curve(0));
-      while (angle <= -std::numbers::pi) angle += 2 * std::numbers::pi;
-      while (angle > std::numbers::pi) angle -= 2 * std::numbers::pi;
-      return positive_zero(angle);
+      const double angle = curves == 1 ? line_bearing(curve(0)) : line_bearing(curve(1)) - line_bearing(curve(0));
+      return tools::angle_into_half_turns(angle);
     }
     case ConstraintKind::lock_x:
     case ConstraintKind::lock_y:
