@@ -156,7 +156,7 @@ public:
       case CurveKind::ellipse: {
         const EllipseParams& e = ellipse_;
         const double cr = cos_rotation_, sr = sin_rotation_, c = std::cos(t), s = std::sin(t);
-        return {{e.cx + e.major * c * cr - e.minor * s * sr, e.cy + e.major * c * sr + e.minor * s * cr},
+        return {ellipse_point(e, cr, sr, t),
                 {-e.major * s * cr - e.minor * c * sr, -e.major * s * sr + e.minor * c * cr},
                 {-e.major * c * cr + e.minor * s * sr, -e.major * c * sr - e.minor * s * cr}};
       }
@@ -322,9 +322,8 @@ CurvePolyline curve_polyline(const SketchCurve& curve, double tolerance) {
       polyline.points.reserve(n.count);
       for (std::size_t i = 0; i < n.count; ++i) {
         const double t = tools::kFullTurn * static_cast<double>(i) / static_cast<double>(n.count);
-        const double c = std::cos(t), s = std::sin(t);
-        polyline.points.push_back(
-            flattened_point(e.cx + e.major * c * cr - e.minor * s * sr, e.cy + e.major * c * sr + e.minor * s * cr));
+        const Vec2 point = ellipse_point(e, cr, sr, t);
+        polyline.points.push_back(flattened_point(point.x, point.y));
       }
       polyline.closed = true;
       polyline.within_tolerance = !n.capped;

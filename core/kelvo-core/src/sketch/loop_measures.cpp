@@ -131,8 +131,7 @@ void append_step_polygon(const SketchCurve& curve, bool forward, std::vector<Vec
       const double c = std::cos(e.rotation), s = std::sin(e.rotation);
       for (std::size_t i = 0; i < kLoopSegmentsPerTurn; ++i) {
         const double t = static_cast<double>(i) * kMeasureTurn / static_cast<double>(kLoopSegmentsPerTurn);
-        const double u = e.major * std::cos(t), v = e.minor * std::sin(t);
-        polygon.push_back({e.cx + u * c - v * s, e.cy + u * s + v * c});
+        polygon.push_back(ellipse_point(e, c, s, t));
       }
       return;
     }
