@@ -84,10 +84,6 @@ std::string join_list(const std::vector<std::string>& items) {
   return text;
 }
 
-bool contains_number(const std::vector<std::uint64_t>& numbers, std::uint64_t number) {
-  return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
-}
-
 std::string solved_sentence(const Sketch& sketch, const SolveReport& report) {
   std::string text = report.dof == 0  ? "Solved and fully constrained"
                      : report.dof < 0 ? "Solved"
@@ -108,7 +104,7 @@ std::string conflict_sentence(const Sketch& sketch, const SolveReport& report, c
                                 ") are not part of it; the sketch already held this conflict: ";
   }
   const std::size_t K = static_cast<std::size_t>(
-      std::count_if(C.begin(), C.end(), [&E](std::uint64_t number) { return !contains_number(E, number); }));
+      std::count_if(C.begin(), C.end(), [&E](std::uint64_t number) { return !lists_number(E, number); }));
   if (E.size() == 1 && K == 0) {
     text += "The one just added or changed (" + constraint_list_text(sketch, E) +
             ") cannot be satisfied by the geometry as it stands; remove it, ";
