@@ -16,12 +16,7 @@ namespace {
 // Two setback points closer than this make no chamfer line.
 constexpr double kSamePointSquared = 1e-12;
 
-bool is_corner_operand(const SketchCurve* curve) {
-  return curve && (curve->kind == CurveKind::line || curve->kind == CurveKind::arc) && is_line_or_round(*curve);
-}
-
-double corner_lower(const SketchCurve& curve) { return curve.kind == CurveKind::line ? 0.0 : curve.params[3]; }
-double corner_upper(const SketchCurve& curve) { return curve.kind == CurveKind::line ? 1.0 : curve.params[4]; }
+bool is_corner_operand(const SketchCurve* curve) { return curve && is_line_or_arc(*curve); }
 
 // Of an arc's two readings of an angle, the one strictly nearer `towards`.
 double nearer_reading(const SketchCurve& curve, double param, double towards) {
@@ -113,15 +108,12 @@ void record_corner_trims(CornerOperands& plan, const CornerTrim& first, const Co
 
 }  // namespace
 
-bool can_fillet_kind(CurveKind kind) { return kind == CurveKind::line || kind == CurveKind::arc; }
-bool can_chamfer_kind(CurveKind kind) { return kind == CurveKind::line || kind == CurveKind::arc; }
-
 bool SketchCurve::trim_to_tangent(double u, Vec2 centre, std::optional<Vec2> corner, CornerTrim& trim) const {
   if (!is_corner_operand(this)) return false;
   std::optional<double> tangent = param_on_curve(*this, centre);
   if (!tangent) return false;
   const double tau = nearer_reading(*this, *tangent, u);
-  const double lo = corner_lower(*this), hi = corner_upper(*this), s = curve_scale(*this);
+  const double lo = line_or_arc_lower(*this), hi = line_or_arc_upper(*this), s = curve_scale(*this);
   // The tangent point must lie strictly inside the curve.
   if (!(s > 0.0) || tau <= lo || tau >= hi) return false;
   std::optional<double> towards_corner;
@@ -153,7 +145,7 @@ bool SketchCurve::trim_to_setback(double u, Vec2 corner, double setback, CornerT
   const bool at_end = u < c;  // the pick lies before the corner, so the end moves
   // Along the curve: on an arc the setback is an arc length.
   const double tau = at_end ? c - setback / s : c + setback / s;
-  const double lo = corner_lower(*this), hi = corner_upper(*this);
+  const double lo = line_or_arc_lower(*this), hi = line_or_arc_upper(*this);
   if (tau <= lo || tau >= hi || !stays_long_enough(tau, lo, hi, s, at_end)) return false;
   trim.travel = std::fabs(u - c) * s;
   cut_back_to(*this, tau, at_end, trim);

@@ -401,25 +401,6 @@ ParamRange curve_param_range(const SketchCurve& curve) {
   return {};
 }
 
-void curve_point_and_derivative(const SketchCurve& curve, double t, Vec2& point, Vec2& derivative) {
-  point = {};
-  derivative = {};
-  if (!tools::has_layout(curve)) return;
-  const SecondOrder d = PreparedCurve(curve).at(t);
-  point = d.point;
-  derivative = d.first;
-}
-
-double arc_length_between(const SketchCurve& curve, double ta, double tb) {
-  if (!tools::has_layout(curve)) return 0.0;
-  return gauss_legendre_length(PreparedCurve(curve), ta, tb);
-}
-
-ArcLengthTable arc_length_table(const SketchCurve& curve, const ParamRange& range) {
-  if (!tools::has_layout(curve)) return {};
-  return prepared_length_table(PreparedCurve(curve), range);
-}
-
 bool curve_length(const SketchCurve& curve, double& length) {
   const ParamRange range = curve_param_range(curve);
   if (!range.valid) return false;

@@ -19,6 +19,13 @@ bool is_line_record(const SketchCurve& curve) { return curve.kind == CurveKind::
 
 bool is_line_or_round(const SketchCurve& curve) { return is_line_record(curve) || is_round_record(curve); }
 
+bool is_line_or_arc(const SketchCurve& curve) {
+  return (curve.kind == CurveKind::line || curve.kind == CurveKind::arc) && is_line_or_round(curve);
+}
+
+double line_or_arc_lower(const SketchCurve& curve) { return curve.kind == CurveKind::line ? 0.0 : curve.params[3]; }
+double line_or_arc_upper(const SketchCurve& curve) { return curve.kind == CurveKind::line ? 1.0 : curve.params[4]; }
+
 void intersect_line_line(const SketchCurve& a, const SketchCurve& b, bool bound_a, bool bound_b,
                          std::vector<Vec2>& points) {
   const auto& p = a.params;

@@ -65,6 +65,5 @@ inline bool has_layout(const SketchCurve& curve) {
 
 inline Vec2 line_start(const SketchCurve& line) { return {line.params[0], line.params[1]}; }
 inline Vec2 line_end(const SketchCurve& line) { return {line.params[2], line.params[3]}; }
-inline Vec2 circle_centre(const SketchCurve& curve) { return {curve.params[0], curve.params[1]}; }
 
 }  // namespace kelvo::sketch::tools
