@@ -44,20 +44,11 @@ std::vector<CurvePiece> split_pieces(const SketchCurve& curve, const std::vector
   return pieces;
 }
 
-bool is_line_or_arc(const SketchCurve& curve) {
-  return (curve.kind == CurveKind::line || curve.kind == CurveKind::arc) && is_line_or_round(curve);
-}
-
-double lower_param(const SketchCurve& curve) { return curve.kind == CurveKind::line ? 0.0 : curve.params[3]; }
-double upper_param(const SketchCurve& curve) { return curve.kind == CurveKind::line ? 1.0 : curve.params[4]; }
-
 }  // namespace
 
 bool can_trim_kind(CurveKind kind) {
   return kind == CurveKind::line || kind == CurveKind::circle || kind == CurveKind::arc;
 }
-
-bool can_break_kind(CurveKind kind) { return kind == CurveKind::line || kind == CurveKind::arc; }
 
 std::vector<CutPoint> cut_points(const Sketch& sketch, const SketchCurve& curve, double lo, double hi,
                                  std::vector<std::uint64_t>& ignored) {
@@ -109,7 +100,7 @@ bool Sketch::plan_trim(std::uint64_t curve, Vec2 pick, TrimPlan& plan) const {
   const bool circle = cut.kind == CurveKind::circle;
   const std::vector<CutPoint> crossings =
       circle ? cut_points(*this, cut, 0.0, tools::kFullTurn, plan.ignored)
-             : cut_points(*this, cut, lower_param(cut), upper_param(cut), plan.ignored);
+             : cut_points(*this, cut, line_or_arc_lower(cut), line_or_arc_upper(cut), plan.ignored);
   plan.at = point_at_param(cut, *t);
   if (crossings.empty() || (circle && crossings.size() < 2)) {
     const std::size_t count = cut.kind == CurveKind::arc ? 5 : cut.params.size();
@@ -147,7 +138,7 @@ BreakStatus Sketch::plan_break(std::uint64_t curve, std::optional<Vec2> pick, Br
   const SketchCurve* found = find_curve(curve);
   if (!found || !is_line_or_arc(*found)) return BreakStatus::off_curve;
   const SketchCurve& cut = *found;
-  const double lo = lower_param(cut), hi = upper_param(cut);
+  const double lo = line_or_arc_lower(cut), hi = line_or_arc_upper(cut);
   plan = BreakPlan{};
   std::optional<double> t;
   if (where != BreakWhere::all) {

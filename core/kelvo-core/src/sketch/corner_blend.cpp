@@ -16,12 +16,7 @@ namespace {
 // Two setback points closer than this make no chamfer line.
 constexpr double kSamePointSquared = 1e-12;
 
-bool is_corner_operand(const SketchCurve* curve) {
-  return curve && (curve->kind == CurveKind::line || curve->kind == CurveKind::arc) && is_line_or_round(*curve);
-}
-
-double corner_lower(const SketchCurve& curve) { return curve.kind == CurveKind::line ? 0.0 : curve.params[3]; }
-double corner_upper(const SketchCurve& curve) { return curve.kind == CurveKind::line ? 1.0 : curve.params[4]; }
+bool is_corner_operand(const SketchCurve* curve) { return curve && is_line_or_arc(*curve); }
 
 // Of an arc's two readings of an angle, the one strictly nearer `towards`.
 double nearer_reading(const SketchCurve& curve, double param, double towards) {
@@ -87,8 +82,6 @@ Vec2 into_kept_part(const SketchCurve& curve, const CornerTrim& trim) {
   return {m * -std::sin(trim.param), m * std::cos(trim.param)};
 }
 
-double squared_gap(Vec2 a, Vec2 b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
-
 // Both operands, found and picked on; none (with the plan naming the operand) when a pick lies
 // off its curve.
 bool read_corner_operands(const Sketch& sketch, std::uint64_t first, std::uint64_t second, Vec2 first_pick,
@@ -115,15 +108,12 @@ void record_corner_trims(CornerOperands& plan, const CornerTrim& first, const Co
 
 }  // namespace
 
-bool can_fillet_kind(CurveKind kind) { return kind == CurveKind::line || kind == CurveKind::arc; }
-bool can_chamfer_kind(CurveKind kind) { return kind == CurveKind::line || kind == CurveKind::arc; }
-
 bool SketchCurve::trim_to_tangent(double u, Vec2 centre, std::optional<Vec2> corner, CornerTrim& trim) const {
   if (!is_corner_operand(this)) return false;
   std::optional<double> tangent = param_on_curve(*this, centre);
   if (!tangent) return false;
   const double tau = nearer_reading(*this, *tangent, u);
-  const double lo = corner_lower(*this), hi = corner_upper(*this), s = curve_scale(*this);
+  const double lo = line_or_arc_lower(*this), hi = line_or_arc_upper(*this), s = curve_scale(*this);
   // The tangent point must lie strictly inside the curve.
   if (!(s > 0.0) || tau <= lo || tau >= hi) return false;
   std::optional<double> towards_corner;
@@ -155,7 +145,7 @@ bool SketchCurve::trim_to_setback(double u, Vec2 corner, double setback, CornerT
   const bool at_end = u < c;  // the pick lies before the corner, so the end moves
   // Along the curve: on an arc the setback is an arc length.
   const double tau = at_end ? c - setback / s : c + setback / s;
-  const double lo = corner_lower(*this), hi = corner_upper(*this);
+  const double lo = line_or_arc_lower(*this), hi = line_or_arc_upper(*this);
   if (tau <= lo || tau >= hi || !stays_long_enough(tau, lo, hi, s, at_end)) return false;
   trim.travel = std::fabs(u - c) * s;
   cut_back_to(*this, tau, at_end, trim);
@@ -195,7 +185,9 @@ CornerStatus plan_fillet(const Sketch& sketch, std::uint64_t first, std::uint64_
       for (const Vec2& centre : centres) {
         std::optional<Vec2> corner;
         for (const Vec2& candidate : corners) {
-          if (!corner || squared_gap(candidate, centre) < squared_gap(*corner, centre)) corner = candidate;
+          if (!corner || tools::squared_distance(candidate, centre) < tools::squared_distance(*corner, centre)) {
+            corner = candidate;
+          }
         }
         CornerTrim trim_a, trim_b;
         if (!a.trim_to_tangent(read.u[0], centre, corner, trim_a) ||
@@ -255,7 +247,7 @@ CornerStatus plan_chamfer(const Sketch& sketch, std::uint64_t first, std::uint64
       continue;
     }
     const double score = trim_a.travel + trim_b.travel;
-    if (!(score < best) || squared_gap(trim_a.point, trim_b.point) < kSamePointSquared) continue;
+    if (!(score < best) || tools::squared_distance(trim_a.point, trim_b.point) < kSamePointSquared) continue;
     plan.corner = tools::clean_point(corner.x, corner.y);
     record_corner_trims(plan, trim_a, trim_b);
     best = score;

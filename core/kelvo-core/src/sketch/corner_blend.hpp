@@ -53,9 +53,6 @@ struct ChamferPlan : CornerOperands {
   Vec2 corner;  // where the two curves, extended, meet
 };
 
-bool can_fillet_kind(CurveKind kind);   // line and arc
-bool can_chamfer_kind(CurveKind kind);  // line and arc
-
 // Of the tangent arcs of radius r between the two curves, the one that leaves the least travel
 // from the picks to the tangent points. A radius that is not finite, below the smallest feature or
 // beyond the modelling limit fits nowhere.

@@ -6,13 +6,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "curve_tool_math.hpp"
 #include "signed_zero.hpp"
 #include "sketch/spline.hpp"
 
 namespace kelvo::sketch {
 namespace {
-
-constexpr double kFullTurn = 2.0 * std::numbers::pi;
 
 // A short list reads as zeros rather than past its end: readers answer for any record.
 double param_or_zero(const SketchCurve& curve, std::size_t i) {
@@ -107,16 +106,13 @@ void add_curve_bounds(const SketchCurve& curve, Bounds2& bounds) {
     case CurveKind::arc: {
       const double cx = param_or_zero(curve, 0), cy = param_or_zero(curve, 1), r = param_or_zero(curve, 2);
       const double a0 = param_or_zero(curve, 3);
-      double sweep = std::fmod(param_or_zero(curve, 4) - a0, kFullTurn);
-      if (!(sweep > 0.0)) sweep += kFullTurn;
+      const double sweep = tools::arc_sweep(a0, param_or_zero(curve, 4));
       // From the angles rather than the stored ends, which a caller may not have kept in step.
       add_point(bounds, cx + r * std::cos(a0), cy + r * std::sin(a0));
       add_point(bounds, cx + r * std::cos(a0 + sweep), cy + r * std::sin(a0 + sweep));
       for (int quarter = 0; quarter < 4; ++quarter) {
         const double angle = quarter * (std::numbers::pi / 2.0);
-        double offset = std::fmod(angle - a0, kFullTurn);
-        if (offset < 0.0) offset += kFullTurn;
-        if (offset <= sweep) add_point(bounds, cx + r * std::cos(angle), cy + r * std::sin(angle));
+        if (tools::angle_from_zero(angle - a0) <= sweep) add_point(bounds, cx + r * std::cos(angle), cy + r * std::sin(angle));
       }
       return;
     }

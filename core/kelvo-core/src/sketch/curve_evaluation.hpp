@@ -3,6 +3,7 @@
 // convention holds everywhere: a curve's named points, its radius, an ellipse's axes, and boxes.
 // The spline readers are in spline.hpp. None of them changes a curve.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -26,6 +27,12 @@ struct EllipseParams {
   bool operator==(const EllipseParams&) const = default;
 };
 EllipseParams ellipse_params(const SketchCurve& curve);
+// The point at eccentric angle t; the rotation's cosine and sine come in so that a loop over t
+// works them out once.
+inline Vec2 ellipse_point(const EllipseParams& e, double cos_rotation, double sin_rotation, double t) {
+  const double u = e.major * std::cos(t), v = e.minor * std::sin(t);
+  return {e.cx + u * cos_rotation - v * sin_rotation, e.cy + u * sin_rotation + v * cos_rotation};
+}
 // The stored parameters cx, cy, fx, fy, b of an ellipse with these axes. With b >= a the focus
 // falls on the centre and the ellipse is a circle of radius b.
 std::array<double, 5> ellipse_params_from_axes(Vec2 centre, double major, double minor, double rotation);

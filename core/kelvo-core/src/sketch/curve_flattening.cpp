@@ -74,13 +74,6 @@ std::vector<double> spline_distinct_knots(const SketchCurve& curve) {
   return knots;
 }
 
-double chord_distance(Vec2 p0, Vec2 p1, Vec2 q) {
-  const double dx = p1.x - p0.x, dy = p1.y - p0.y;
-  const double length = std::hypot(dx, dy);
-  if (length == 0.0) return std::hypot(q.x - p0.x, q.y - p0.y);
-  return std::fabs(dx * (q.y - p0.y) - dy * (q.x - p0.x)) / length;
-}
-
 struct SplineFlattener {
   const SketchCurve& curve;
   std::vector<double> flat_knots;
@@ -98,7 +91,7 @@ struct SplineFlattener {
     if (depth >= kSplineRefineDepth) return;
     for (int j = 1; j <= probes; ++j) {
       const double u = a + j * (b - a) / (probes + 1);
-      if (chord_distance(p0, p1, exact(u)) > tolerance) {
+      if (tools::distance_to_line(exact(u), p0, p1) > tolerance) {
         const double t = (a + b) / 2.0;
         const Vec2 middle = at(t);
         refine(a, p0, t, middle, depth + 1);
@@ -163,7 +156,7 @@ public:
       case CurveKind::ellipse: {
         const EllipseParams& e = ellipse_;
         const double cr = cos_rotation_, sr = sin_rotation_, c = std::cos(t), s = std::sin(t);
-        return {{e.cx + e.major * c * cr - e.minor * s * sr, e.cy + e.major * c * sr + e.minor * s * cr},
+        return {ellipse_point(e, cr, sr, t),
                 {-e.major * s * cr - e.minor * c * sr, -e.major * s * sr + e.minor * c * cr},
                 {-e.major * c * cr + e.minor * s * sr, -e.major * c * sr - e.minor * s * cr}};
       }
@@ -329,9 +322,8 @@ CurvePolyline curve_polyline(const SketchCurve& curve, double tolerance) {
       polyline.points.reserve(n.count);
       for (std::size_t i = 0; i < n.count; ++i) {
         const double t = tools::kFullTurn * static_cast<double>(i) / static_cast<double>(n.count);
-        const double c = std::cos(t), s = std::sin(t);
-        polyline.points.push_back(
-            flattened_point(e.cx + e.major * c * cr - e.minor * s * sr, e.cy + e.major * c * sr + e.minor * s * cr));
+        const Vec2 point = ellipse_point(e, cr, sr, t);
+        polyline.points.push_back(flattened_point(point.x, point.y));
       }
       polyline.closed = true;
       polyline.within_tolerance = !n.capped;
@@ -407,25 +399,6 @@ ParamRange curve_param_range(const SketchCurve& curve) {
     case CurveKind::point: break;
   }
   return {};
-}
-
-void curve_point_and_derivative(const SketchCurve& curve, double t, Vec2& point, Vec2& derivative) {
-  point = {};
-  derivative = {};
-  if (!tools::has_layout(curve)) return;
-  const SecondOrder d = PreparedCurve(curve).at(t);
-  point = d.point;
-  derivative = d.first;
-}
-
-double arc_length_between(const SketchCurve& curve, double ta, double tb) {
-  if (!tools::has_layout(curve)) return 0.0;
-  return gauss_legendre_length(PreparedCurve(curve), ta, tb);
-}
-
-ArcLengthTable arc_length_table(const SketchCurve& curve, const ParamRange& range) {
-  if (!tools::has_layout(curve)) return {};
-  return prepared_length_table(PreparedCurve(curve), range);
 }
 
 bool curve_length(const SketchCurve& curve, double& length) {

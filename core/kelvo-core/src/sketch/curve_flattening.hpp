@@ -70,10 +70,6 @@ CurvePolyline curve_polyline(const SketchCurve& curve, double tolerance);
 CurvatureComb curve_curvature_stations(const SketchCurve& curve, std::size_t count);
 
 ParamRange curve_param_range(const SketchCurve& curve);
-// The point and the first derivative at t.
-void curve_point_and_derivative(const SketchCurve& curve, double t, Vec2& point, Vec2& derivative);
-double arc_length_between(const SketchCurve& curve, double ta, double tb);
-ArcLengthTable arc_length_table(const SketchCurve& curve, const ParamRange& range);
 
 // False for a point, a line shorter than the smallest feature, a curve without a positive radius
 // and a spline without two distinct knots.

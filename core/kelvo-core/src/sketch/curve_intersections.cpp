@@ -19,6 +19,13 @@ bool is_line_record(const SketchCurve& curve) { return curve.kind == CurveKind::
 
 bool is_line_or_round(const SketchCurve& curve) { return is_line_record(curve) || is_round_record(curve); }
 
+bool is_line_or_arc(const SketchCurve& curve) {
+  return (curve.kind == CurveKind::line || curve.kind == CurveKind::arc) && is_line_or_round(curve);
+}
+
+double line_or_arc_lower(const SketchCurve& curve) { return curve.kind == CurveKind::line ? 0.0 : curve.params[3]; }
+double line_or_arc_upper(const SketchCurve& curve) { return curve.kind == CurveKind::line ? 1.0 : curve.params[4]; }
+
 void intersect_line_line(const SketchCurve& a, const SketchCurve& b, bool bound_a, bool bound_b,
                          std::vector<Vec2>& points) {
   const auto& p = a.params;
@@ -100,13 +107,7 @@ bool angle_on_arc(const SketchCurve& curve, double angle, bool bound) {
   return curve.params[4] >= wrap_angle_from(angle, curve.params[3]);
 }
 
-double wrap_angle_from(double angle, double base) {
-  // One fmod first: the loops below would otherwise run for as many turns as the angle holds.
-  double offset = std::fmod(angle - base, tools::kFullTurn);
-  while (offset < 0.0) offset += tools::kFullTurn;
-  while (offset >= tools::kFullTurn) offset -= tools::kFullTurn;
-  return offset + base;
-}
+double wrap_angle_from(double angle, double base) { return tools::angle_from_zero(angle - base) + base; }
 
 std::optional<double> param_on_curve(const SketchCurve& curve, Vec2 point) {
   if (!std::isfinite(point.x) || !std::isfinite(point.y)) return std::nullopt;

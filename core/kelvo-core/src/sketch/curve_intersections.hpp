@@ -45,5 +45,10 @@ double curve_scale(const SketchCurve& curve);
 
 // The kinds every intersection and parameter here takes.
 bool is_line_or_round(const SketchCurve& curve);
+// Of those, the ones with two ends to cut, trim back or blend.
+bool is_line_or_arc(const SketchCurve& curve);
+// The bounds of a line's (0 to 1) or an arc's (its start and end angles) parameter.
+double line_or_arc_lower(const SketchCurve& curve);
+double line_or_arc_upper(const SketchCurve& curve);
 
 }  // namespace kelvo::sketch

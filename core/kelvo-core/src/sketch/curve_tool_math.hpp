@@ -19,14 +19,35 @@ inline double arc_sweep(double a0, double a1) {
   return sweep;
 }
 
-// fmod into [0, 2pi), +0 for zero.
+// Into [0, 2pi), +0 for zero.
 inline double angle_from_zero(double angle) {
   double wrapped = std::fmod(angle, kFullTurn);
   if (wrapped < 0.0) wrapped += kFullTurn;
+  // A tiny negative remainder rounds up to exactly 2pi after the addition, which is the angle 0.
+  if (wrapped >= kFullTurn) wrapped -= kFullTurn;
+  return positive_zero(wrapped);
+}
+
+// Into (-pi, pi], +0 for zero.
+inline double angle_into_half_turns(double angle) {
+  double wrapped = std::fmod(angle, kFullTurn);
+  if (wrapped > std::numbers::pi) wrapped -= kFullTurn;
+  if (wrapped <= -std::numbers::pi) wrapped += kFullTurn;
   return positive_zero(wrapped);
 }
 
 inline Vec2 clean_point(double x, double y) { return {positive_zero(x), positive_zero(y)}; }
+
+inline double squared_distance(Vec2 a, Vec2 b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
+
+// From p to the infinite line through a and b; to a itself when a and b coincide.
+inline double distance_to_line(Vec2 p, Vec2 a, Vec2 b) {
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  const double length = std::hypot(dx, dy);
+  if (length == 0.0) return std::hypot(p.x - a.x, p.y - a.y);
+  return std::abs((p.x - a.x) * dy - (p.y - a.y) * dx) / length;
+}
 
 // Whether the record holds at least the parameters its kind is read by; the tools skip records
 // that do not rather than read past their lists.
@@ -44,6 +65,5 @@ inline bool has_layout(const SketchCurve& curve) {
 
 inline Vec2 line_start(const SketchCurve& line) { return {line.params[0], line.params[1]}; }
 inline Vec2 line_end(const SketchCurve& line) { return {line.params[2], line.params[3]}; }
-inline Vec2 circle_centre(const SketchCurve& curve) { return {curve.params[0], curve.params[1]}; }
 
 }  // namespace kelvo::sketch::tools

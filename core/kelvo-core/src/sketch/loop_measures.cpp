@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "curve_evaluation.hpp"
+#include "curve_tool_math.hpp"
 #include "gauss_legendre.hpp"
 #include "sketch/spline.hpp"
 
@@ -83,9 +84,7 @@ void append_circular(double cx, double cy, double r, const AngularRun& run, std:
 double arc_sweep(double start_angle, double end_angle) {
   const double difference = end_angle - start_angle;
   if (difference >= kClosedArcSweep) return std::min(difference, kMeasureTurn);
-  double sweep = std::fmod(difference, kMeasureTurn);
-  if (!(sweep > 0.0)) sweep += kMeasureTurn;
-  return sweep;
+  return tools::arc_sweep(start_angle, end_angle);
 }
 
 bool arc_is_full_turn(double start_angle, double end_angle) { return end_angle - start_angle >= kClosedArcSweep; }
@@ -132,8 +131,7 @@ void append_step_polygon(const SketchCurve& curve, bool forward, std::vector<Vec
       const double c = std::cos(e.rotation), s = std::sin(e.rotation);
       for (std::size_t i = 0; i < kLoopSegmentsPerTurn; ++i) {
         const double t = static_cast<double>(i) * kMeasureTurn / static_cast<double>(kLoopSegmentsPerTurn);
-        const double u = e.major * std::cos(t), v = e.minor * std::sin(t);
-        polygon.push_back({e.cx + u * c - v * s, e.cy + u * s + v * c});
+        polygon.push_back(ellipse_point(e, c, s, t));
       }
       return;
     }

@@ -23,8 +23,6 @@ struct ChainEnd {
   Vec2 source_point;
 };
 
-double squared_distance(Vec2 a, Vec2 b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
-
 bool is_offset_record(const SketchCurve* curve) {
   return curve && can_offset_kind(curve->kind) && is_line_or_round(*curve);
 }
@@ -58,9 +56,7 @@ bool lengthens(const SketchCurve& copy, std::uint8_t end, double param) {
 OffsetCorner corner_arc(Vec2 corner, double radius, const ChainEnd& j, Vec2 j_point, const ChainEnd& k, Vec2 k_point) {
   const double alpha = std::atan2(j_point.y - corner.y, j_point.x - corner.x);
   const double beta = std::atan2(k_point.y - corner.y, k_point.x - corner.x);
-  double v = beta - alpha;
-  while (v > std::numbers::pi) v -= tools::kFullTurn;
-  while (v <= -std::numbers::pi) v += tools::kFullTurn;
+  const double v = tools::angle_into_half_turns(beta - alpha);
   OffsetCorner arc{positive_zero(corner.x), positive_zero(corner.y), radius, 0.0, 0.0, 0, 0, 0, 0};
   const bool j_first = v > 0.0;
   const ChainEnd& first = j_first ? j : k;
@@ -100,7 +96,8 @@ std::vector<ChainEnd> joinable_ends(const std::vector<ChainEnd>& ends) {
   for (const ChainEnd& end : ends) {
     std::size_t partners = 0;
     for (const ChainEnd& other : ends) {
-      if (other.curve != end.curve && squared_distance(end.source_point, other.source_point) <= kSameCornerSquared) {
+      if (other.curve != end.curve &&
+          tools::squared_distance(end.source_point, other.source_point) <= kSameCornerSquared) {
         ++partners;
       }
     }
@@ -115,13 +112,15 @@ void join_pair(ChainOffset& result, const ChainEnd& j, const ChainEnd& k, double
   SketchCurve& copy_k = result.copies[k.curve];
   const Vec2 j_point = copy_end_point(copy_j, j.end);
   const Vec2 k_point = copy_end_point(copy_k, k.end);
-  if (squared_distance(j_point, k_point) <= kSameCornerSquared) return;  // a tangent join stays joined
+  if (tools::squared_distance(j_point, k_point) <= kSameCornerSquared) return;  // a tangent join stays joined
   const Vec2 corner = j.source_point;
   scratch.clear();
   intersect_curves(copy_j, copy_k, false, false, scratch);
   const Vec2* nearest = nullptr;
   for (const Vec2& point : scratch) {
-    if (!nearest || squared_distance(point, corner) < squared_distance(*nearest, corner)) nearest = &point;
+    if (!nearest || tools::squared_distance(point, corner) < tools::squared_distance(*nearest, corner)) {
+      nearest = &point;
+    }
   }
   if (nearest) {
     const std::optional<double> at_j = param_for_end(copy_j, j.end, *nearest);
@@ -238,7 +237,7 @@ ChainOffset chain_offset(const Sketch& sketch, const std::vector<std::uint64_t>&
   for (std::size_t j = 0; j < joinable.size(); ++j) {
     for (std::size_t k = j + 1; k < joinable.size(); ++k) {
       if (joinable[j].curve == joinable[k].curve ||
-          squared_distance(joinable[j].source_point, joinable[k].source_point) > kSameCornerSquared) {
+          tools::squared_distance(joinable[j].source_point, joinable[k].source_point) > kSameCornerSquared) {
         continue;
       }
       join_pair(result, joinable[j], joinable[k], d, rounded, scratch);

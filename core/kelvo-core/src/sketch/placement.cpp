@@ -93,13 +93,13 @@ std::pair<ConstraintKind, double> rewritten_form(const Sketch& sketch, const Ske
       }
       const std::optional<double> bearing = bearing_after_turn(sketch, constraint, placement.angle);
       if (!bearing) return same;
-      return {ConstraintKind::angle, angle_into_half_turns(*bearing)};
+      return {ConstraintKind::angle, tools::angle_into_half_turns(*bearing)};
     }
     case ConstraintKind::angle:
       if (placement.kind != PlacementKind::rotate || constraint.curves.size() != 1 || !constraint.points.empty()) {
         return same;
       }
-      return {ConstraintKind::angle, angle_into_half_turns(constraint.value + placement.angle)};
+      return {ConstraintKind::angle, tools::angle_into_half_turns(constraint.value + placement.angle)};
     case ConstraintKind::distance:
     case ConstraintKind::radius:
     case ConstraintKind::diameter:
@@ -159,13 +159,6 @@ Vec2 place_direction(const Placement2d& placement, Vec2 direction) {
 double place_curvature(const Placement2d& placement, double curvature) {
   if (placement.kind != PlacementKind::scale) return curvature;
   return positive_zero(curvature / std::fabs(placement.factor));
-}
-
-double angle_into_half_turns(double angle) {
-  double b = std::fmod(angle, tools::kFullTurn);
-  if (b > std::numbers::pi) b -= tools::kFullTurn;
-  if (b <= -std::numbers::pi) b += tools::kFullTurn;
-  return positive_zero(b);
 }
 
 bool curve_transform(SketchCurve& curve, const Placement2d& placement) {

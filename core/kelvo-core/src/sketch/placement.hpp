@@ -34,7 +34,4 @@ double place_curvature(const Placement2d& placement, double curvature);
 // length, or a placement with a number that is not finite (or a scale factor that is not above 0).
 bool curve_transform(SketchCurve& curve, const Placement2d& placement);
 
-// Into (-pi, pi], +0 for zero.
-double angle_into_half_turns(double angle);
-
 }  // namespace kelvo::sketch

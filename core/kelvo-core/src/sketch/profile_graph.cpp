@@ -7,13 +7,12 @@
 
 #include "kelvo/tolerance.hpp"
 #include "curve_evaluation.hpp"
+#include "curve_tool_math.hpp"
 #include "signed_zero.hpp"
 #include "sketch/spline.hpp"
 
 namespace kelvo::sketch {
 namespace {
-
-constexpr double kDepartureTurn = 2.0 * std::numbers::pi;
 
 // How a half-edge leaves its vertex: the direction of travel, in [0, 2 pi), and the signed
 // curvature there (positive bending left).
@@ -21,13 +20,6 @@ struct Departure {
   double direction = 0.0;
   double curvature = 0.0;
 };
-
-double direction_in_turn(double angle) {
-  double direction = std::fmod(angle, kDepartureTurn);
-  if (direction < 0.0) direction += kDepartureTurn;
-  // A tiny negative angle rounds up to a full turn, which is the direction 0.
-  return direction >= kDepartureTurn ? 0.0 : direction;
-}
 
 // When a spline starts with coincident poles its derivative vanishes there; it leaves towards the
 // first pole that differs.
@@ -76,7 +68,7 @@ Departure departure(const SketchCurve& curve, bool forward) {
     case CurveKind::spline: leaving = spline_departure(curve, forward); break;
     default: break;
   }
-  leaving.direction = direction_in_turn(leaving.direction);
+  leaving.direction = tools::angle_from_zero(leaving.direction);
   return leaving;
 }
 

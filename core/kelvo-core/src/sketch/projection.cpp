@@ -5,13 +5,13 @@
 #include <numbers>
 
 #include "kelvo/conjugate_radii.hpp"
+#include "curve_tool_math.hpp"
 #include "region_geometry.hpp"
 #include "signed_zero.hpp"
 
 namespace kelvo::sketch {
 namespace {
 
-constexpr double kImageTurn = 2.0 * std::numbers::pi;
 // Below this an image is a point (a line) or flat (a conic).
 constexpr double kCollapsedImage = 1e-6;
 // An image whose semi-axes differ by less than this times the larger of 1 and the major one is
@@ -28,12 +28,6 @@ bool all_image_finite(const std::vector<double>& values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 bool finite_image_point(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
-double image_angle_in_turn(double angle) {
-  double reduced = std::fmod(angle, kImageTurn);
-  if (reduced < 0.0) reduced += kImageTurn;
-  return positive_zero(reduced);
-}
 
 int project_line(const CurveGeometry& line, const PlaneFrame& source, const PlaneFrame& target,
                  ProjectedGeometry& piece) {
@@ -129,8 +123,8 @@ int project_arc(const CurveGeometry& arc, const PlaneFrame& source, const PlaneF
   image.kind = CurveGeometryKind::arc;
   image.center = center;
   image.radius = axes.major;
-  image.start_angle = image_angle_in_turn(facing ? first : second);
-  image.end_angle = image_angle_in_turn(facing ? second : first);
+  image.start_angle = tools::angle_from_zero(facing ? first : second);
+  image.end_angle = tools::angle_from_zero(facing ? second : first);
   image.forward = facing;
   return kProjected;
 }
@@ -142,10 +136,10 @@ RationalArc arc_to_rational_bspline(Vec2 center, double radius, double start_ang
   }
   double sweep = end_angle - start_angle;
   if (!(sweep > 0.0)) {
-    sweep = std::fmod(sweep, kImageTurn);
-    if (!(sweep > 0.0)) sweep += kImageTurn;
+    sweep = std::fmod(sweep, tools::kFullTurn);
+    if (!(sweep > 0.0)) sweep += tools::kFullTurn;
   }
-  sweep = std::min(sweep, kImageTurn);
+  sweep = std::min(sweep, tools::kFullTurn);
   const auto spans = static_cast<std::size_t>(std::max(1.0, std::ceil(sweep / (std::numbers::pi / 2.0) - 1e-12)));
   const double step = sweep / static_cast<double>(spans);
   const double middle_weight = std::cos(step / 2.0);

@@ -87,7 +87,7 @@ std::optional<TangentArc> tangent_arc(Vec2 point, Vec2 leaving, Vec2 end) {
   if (!(std::abs(h) >= kSmallest)) return std::nullopt;
   const double t = l * l / (2.0 * h);
   TangentArc arc;
-  arc.centre = unsigned_zero(add(point, scale(n, t)));
+  arc.centre = positive_zero(add(point, scale(n, t)));
   arc.radius = std::abs(t);
   if (!(arc.radius >= kSmallest && arc.radius <= kLimit)) return std::nullopt;
   const double c = wrap_angle(direction(arc.centre, point));

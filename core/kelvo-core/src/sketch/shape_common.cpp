@@ -2,6 +2,7 @@
 // through three points and the record makers.
 #include <cmath>
 
+#include "curve_tool_math.hpp"
 #include "kelvo/number_text.hpp"
 #include "shape_records.hpp"
 
@@ -15,13 +16,7 @@ SketchError shape_refusal(MessageTemplate message, MessageTemplate hint, json ar
 
 std::string minimum_text() { return format_double_f(kSmallest) + " mm"; }
 
-double wrap_angle(double angle) {
-  double r = std::fmod(angle, kTwoPi);
-  if (r < 0.0) r += kTwoPi;
-  // fmod of a value just below a multiple of 2π can round up to exactly 2π after the addition.
-  if (r >= kTwoPi) r -= kTwoPi;
-  return r == 0.0 ? 0.0 : r;
-}
+double wrap_angle(double angle) { return tools::angle_from_zero(angle); }
 
 std::optional<Circle2> circumcircle(Vec2 p1, Vec2 p2, Vec2 p3) {
   const double longest = std::max({norm(sub(p2, p1)), norm(sub(p3, p2)), norm(sub(p1, p3))});
@@ -31,7 +26,7 @@ std::optional<Circle2> circumcircle(Vec2 p1, Vec2 p2, Vec2 p3) {
   const double s1 = dot(p1, p1);
   const double s2 = dot(p2, p2);
   const double s3 = dot(p3, p3);
-  const Vec2 centre = unsigned_zero(Vec2{(s1 * (p2.y - p3.y) + s2 * (p3.y - p1.y) + s3 * (p1.y - p2.y)) / d,
+  const Vec2 centre = positive_zero(Vec2{(s1 * (p2.y - p3.y) + s2 * (p3.y - p1.y) + s3 * (p1.y - p2.y)) / d,
                                          (s1 * (p3.x - p2.x) + s2 * (p1.x - p3.x) + s3 * (p2.x - p1.x)) / d});
   const double radius = norm(sub(p1, centre));
   if (!(radius >= kSmallest && radius <= kLimit)) return std::nullopt;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kelvo/tolerance.hpp"
+#include "signed_zero.hpp"
 #include "sketch/shape.hpp"
 
 namespace kelvo::sketch::shape_detail {
@@ -18,9 +19,6 @@ inline Vec2 scale(Vec2 a, double s) { return {a.x * s, a.y * s}; }
 inline double dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 inline double norm(Vec2 a) { return std::hypot(a.x, a.y); }
 inline double direction(Vec2 from, Vec2 to) { return std::atan2(to.y - from.y, to.x - from.x); }
-// Centres found by construction are stored without a negative zero.
-inline double unsigned_zero(double v) { return v == 0.0 ? 0.0 : v; }
-inline Vec2 unsigned_zero(Vec2 p) { return {unsigned_zero(p.x), unsigned_zero(p.y)}; }
 
 // The `{minimum}` argument object most refusals carry.
 json minimum_args();

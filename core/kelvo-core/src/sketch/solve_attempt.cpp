@@ -22,10 +22,6 @@ const AuxiliarySlot* auxiliary_slot(const SolverModel& model, std::uint64_t cons
   return nullptr;
 }
 
-bool attempt_lists(const std::vector<std::uint64_t>& numbers, std::uint64_t number) {
-  return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
-}
-
 }  // namespace
 
 double curve_size(CurveKind kind, const std::vector<double>& params) {
@@ -94,7 +90,7 @@ SolveAttempt solve_attempt(const Sketch& sketch, const ConstraintNumbers& exclud
     }
   }
   for (std::uint64_t spline : splines_off_range(sketch, model, excluded, within)) {
-    if (!attempt_lists(attempt.degenerate, spline)) attempt.degenerate.push_back(spline);
+    if (!lists_number(attempt.degenerate, spline)) attempt.degenerate.push_back(spline);
   }
   attempt.clean = attempt.degenerate.empty();
   return attempt;
@@ -126,7 +122,7 @@ std::vector<std::uint64_t> splines_off_range(const Sketch& sketch, const SolverM
     const double kn = spline_knot(*spline, knots - 1);
     const double tolerance = std::max(std::abs(kn - k0), 1.0) * 1e-9;
     const double u = *slot->param;
-    if ((u < k0 - tolerance || u > kn + tolerance) && !attempt_lists(off, spline->number))
+    if ((u < k0 - tolerance || u > kn + tolerance) && !lists_number(off, spline->number))
       off.push_back(spline->number);
   }
   return off;

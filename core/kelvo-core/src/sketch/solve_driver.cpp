@@ -22,10 +22,6 @@ bool is_driving(const Sketch& sketch, std::uint64_t number) {
   return constraint != nullptr && constraint->driving;
 }
 
-bool driver_lists(const std::vector<std::uint64_t>& numbers, std::uint64_t number) {
-  return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
-}
-
 std::uint64_t component_root(std::unordered_map<std::uint64_t, std::uint64_t>& link, std::uint64_t x) {
   while (link.at(x) != x) {
     link[x] = link.at(link.at(x));
@@ -126,7 +122,7 @@ Sketch nudged_copy(const Sketch& sketch, const std::vector<std::uint64_t>& degen
   Sketch copy = sketch;
   for (std::size_t i = 0; i < sketch.curves.size(); ++i) {
     const SketchCurve& curve = sketch.curves[i];
-    if (!driver_lists(degenerate, curve.number)) continue;
+    if (!lists_number(degenerate, curve.number)) continue;
     const double size = i < reference_sizes.size() && std::isfinite(reference_sizes[i]) ? reference_sizes[i] : 0.0;
     const double delta = std::max(0.001 * size, 0.001);
     std::vector<double> params = curve.params;
@@ -160,7 +156,7 @@ CollapseRecovery recover_from_collapse(const Sketch& sketch, const std::vector<s
     if (!constraint.driving || excluded.contains(constraint.number)) continue;
     const std::vector<std::uint64_t> curves = constraint_curves(constraint);
     if (std::any_of(curves.begin(), curves.end(),
-                    [&](std::uint64_t curve) { return driver_lists(degenerate, curve); })) {
+                    [&](std::uint64_t curve) { return lists_number(degenerate, curve); })) {
       candidates.push_back(constraint.number);
     }
   }
@@ -191,7 +187,7 @@ std::vector<std::uint64_t> order_conflict(const Sketch& sketch, const std::vecto
   std::vector<std::uint64_t> ordered;
   const auto take = [&](std::uint64_t number, bool dimensions_only) {
     const SketchConstraint* constraint = last_numbered(sketch, number);
-    if (constraint == nullptr || !constraint->driving || driver_lists(ordered, number)) return;
+    if (constraint == nullptr || !constraint->driving || lists_number(ordered, number)) return;
     if (dimensions_only && !is_dimensional_constraint(constraint->kind)) return;
     ordered.push_back(number);
   };
@@ -276,7 +272,7 @@ SolveReport solve_sketch(Sketch& sketch, const std::vector<std::uint64_t>& chang
   }
   std::vector<std::uint64_t> recent;
   for (std::uint64_t number : changed) {
-    if (is_driving(sketch, number) && !driver_lists(recent, number)) recent.push_back(number);
+    if (is_driving(sketch, number) && !lists_number(recent, number)) recent.push_back(number);
   }
   std::optional<Answer> answer;
   std::vector<std::uint64_t> conflict;
@@ -346,7 +342,7 @@ SolveReport solve_sketch(Sketch& sketch, const std::vector<std::uint64_t>& chang
           } else {
             std::vector<std::uint64_t> recent_culprits;
             for (std::uint64_t culprit : recovery.culprits) {
-              if (driver_lists(recent, culprit)) recent_culprits.push_back(culprit);
+              if (lists_number(recent, culprit)) recent_culprits.push_back(culprit);
             }
             conflict = order_conflict(sketch, recent_culprits, recovery.culprits);
           }
@@ -386,7 +382,7 @@ SolveReport solve_sketch(Sketch& sketch, const std::vector<std::uint64_t>& chang
   sketch.record_conflicts(report.conflicting);
   std::vector<std::uint64_t> recent_in_conflict;
   for (std::uint64_t number : report.conflicting) {
-    if (driver_lists(recent, number)) recent_in_conflict.push_back(number);
+    if (lists_number(recent, number)) recent_in_conflict.push_back(number);
   }
   report.message = describe_solve(sketch, report, recent_in_conflict, recent);
   return report;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "curve_evaluation.hpp"
+#include "curve_tool_math.hpp"
 #include "kelvo/entity_id.hpp"
 #include "signed_zero.hpp"
 #include "solver.hpp"
@@ -16,14 +16,6 @@ double line_bearing(const SketchCurve& line) {
   const Vec2 a = curve_end_point(line, PointSelector::start);
   const Vec2 b = curve_end_point(line, PointSelector::end);
   return std::atan2(b.y - a.y, b.x - a.x);
-}
-
-double distance_to_line(Vec2 p, Vec2 a, Vec2 b) {
-  const double dx = b.x - a.x;
-  const double dy = b.y - a.y;
-  const double length = std::hypot(dx, dy);
-  if (length == 0.0) return std::hypot(p.x - a.x, p.y - a.y);
-  return std::abs((p.x - a.x) * dy - (p.y - a.y) * dx) / length;
 }
 
 std::optional<double> measure_dimension(const Sketch& sketch, const SketchConstraint& constraint) {
@@ -47,8 +39,8 @@ std::optional<double> measure_dimension(const Sketch& sketch, const SketchConstr
     case ConstraintKind::diameter:
       if (curves < 1) return std::nullopt;
       if (points == 0) return 2 * curve_radius(curve(0));
-      return 2 * distance_to_line(point(0), curve_end_point(curve(0), PointSelector::start),
-                                  curve_end_point(curve(0), PointSelector::end));
+      return 2 * tools::distance_to_line(point(0), curve_end_point(curve(0), PointSelector::start),
+                                         curve_end_point(curve(0), PointSelector::end));
     case ConstraintKind::minor_radius:
     case ConstraintKind::major_radius: {
       if (curves < 1) return std::nullopt;
@@ -58,10 +50,8 @@ std::optional<double> measure_dimension(const Sketch& sketch, const SketchConstr
     }
     case ConstraintKind::angle: {
       if (curves < 1) return std::nullopt;
-      double angle = curves == 1 ? line_bearing(curve(0)) : line_bearing(curve(1)) - line_bearing(curve(0));
-      while (angle <= -std::numbers::pi) angle += 2 * std::numbers::pi;
-      while (angle > std::numbers::pi) angle -= 2 * std::numbers::pi;
-      return positive_zero(angle);
+      const double angle = curves == 1 ? line_bearing(curve(0)) : line_bearing(curve(1)) - line_bearing(curve(0));
+      return tools::angle_into_half_turns(angle);
     }
     case ConstraintKind::lock_x:
     case ConstraintKind::lock_y:
@@ -94,10 +84,6 @@ std::string join_list(const std::vector<std::string>& items) {
   return text;
 }
 
-bool contains_number(const std::vector<std::uint64_t>& numbers, std::uint64_t number) {
-  return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
-}
-
 std::string solved_sentence(const Sketch& sketch, const SolveReport& report) {
   std::string text = report.dof == 0  ? "Solved and fully constrained"
                      : report.dof < 0 ? "Solved"
@@ -118,7 +104,7 @@ std::string conflict_sentence(const Sketch& sketch, const SolveReport& report, c
                                 ") are not part of it; the sketch already held this conflict: ";
   }
   const std::size_t K = static_cast<std::size_t>(
-      std::count_if(C.begin(), C.end(), [&E](std::uint64_t number) { return !contains_number(E, number); }));
+      std::count_if(C.begin(), C.end(), [&E](std::uint64_t number) { return !lists_number(E, number); }));
   if (E.size() == 1 && K == 0) {
     text += "The one just added or changed (" + constraint_list_text(sketch, E) +
             ") cannot be satisfied by the geometry as it stands; remove it, ";

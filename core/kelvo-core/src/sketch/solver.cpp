@@ -323,7 +323,7 @@ SolverModel build_solver_model(const Sketch& sketch) {
 std::vector<std::uint64_t> constraint_curves(const SketchConstraint& constraint) {
   std::vector<std::uint64_t> curves;
   const auto add = [&curves](std::uint64_t curve) {
-    if (std::find(curves.begin(), curves.end(), curve) == curves.end()) curves.push_back(curve);
+    if (!lists_number(curves, curve)) curves.push_back(curve);
   };
   for (const PointRef& point : constraint.points) add(point.curve);
   for (std::uint64_t curve : constraint.curves) add(curve);

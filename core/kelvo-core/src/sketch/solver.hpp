@@ -6,6 +6,7 @@
 //
 // A model and the System built on it live for one solve attempt and are thrown away; the bridge
 // never changes the sketch (solved values reach it only through Sketch::write_back).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -23,6 +24,11 @@
 namespace kelvo::sketch {
 
 using CurveNumbers = std::set<std::uint64_t>;
+
+// Lists of curve or constraint numbers are short and kept in the order they were given.
+inline bool lists_number(const std::vector<std::uint64_t>& numbers, std::uint64_t number) {
+  return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+}
 using ConstraintNumbers = std::set<std::uint64_t>;
 
 // Where a curve's solver object is: the list its kind chooses, and the position in it.

@@ -94,7 +94,7 @@ void consider_circle(RunningBest& best, const TangentCurve (&curves)[3], const s
   }
   const double score = near ? dot(sub(Vec2{x, y}, *near), sub(Vec2{x, y}, *near)) : rho;
   if (best.found && !(score < best.score)) return;
-  best = {true, score, unsigned_zero(Vec2{x, y}), rho};
+  best = {true, score, positive_zero(Vec2{x, y}), rho};
 }
 
 double side_sign(unsigned mask, int i) { return (mask >> i) & 1U ? -1.0 : 1.0; }
@@ -228,7 +228,7 @@ std::optional<Vec2> nearest_candidate(const std::vector<Vec2>& candidates, Vec2 
       best = squared;
     }
   }
-  if (chosen) chosen = unsigned_zero(*chosen);
+  if (chosen) chosen = positive_zero(*chosen);
   return chosen;
 }
 

@@ -99,7 +99,7 @@ bool next_codepoint(const std::string& text, std::size_t& at, std::uint32_t& cod
 
 Vec2 place_on_run(Vec2 p, double shift, double c, double s, Vec2 position) {
   const double x = p.x + shift;
-  return {unsigned_zero(c * x - s * p.y + position.x), unsigned_zero(s * x + c * p.y + position.y)};
+  return {positive_zero(c * x - s * p.y + position.x), positive_zero(s * x + c * p.y + position.y)};
 }
 
 void push_bezier(BuiltShape& shape, std::vector<double> poles, int degree, bool construction) {
@@ -297,8 +297,8 @@ SketchError text_on_path(const TextOutlines& outlines, const SketchCurve& path, 
     const Vec2 n{-t.y, t.x};
     const auto lay = [&](Vec2 q) {
       const double along = q.x - contour.origin;
-      return Vec2{unsigned_zero(p.x + offset * n.x + along * t.x + q.y * n.x),
-                  unsigned_zero(p.y + offset * n.y + along * t.y + q.y * n.y)};
+      return Vec2{positive_zero(p.x + offset * n.x + along * t.x + q.y * n.x),
+                  positive_zero(p.y + offset * n.y + along * t.y + q.y * n.y)};
     };
     GlyphContour& out = placed.contours.emplace_back(GlyphContour{{}, contour.origin});
     out.segments.reserve(contour.segments.size());
