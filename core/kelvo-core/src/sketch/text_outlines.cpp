@@ -194,7 +194,7 @@ SketchError text_outlines(const TextRequest& request, TextOutlines& outlines) {
     if (cp == 10 || cp == 13) {
       return text_refusal("The text contains a line break, and this core lays out a single line.",
                           "Draw each line as its own text shape and place them yourself. Vertical metrics for "
-                          "multi-line runs are not decided yet (ADR 0066).");
+                          "multi-line runs are not decided yet.");
     }
     const int glyph = face.glyph_index(static_cast<int>(cp));
     if (glyph == 0) {

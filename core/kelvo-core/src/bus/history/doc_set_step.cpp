@@ -57,7 +57,7 @@ struct SetStepArguments {
                     {.minimum = 0, .required = true}};
   BoolField confirm{"confirm",
                     "Move back past a step another client made. A human clicking a row in the history panel has "
-                    "already confirmed by seeing what is listed; an AI has to say so (ADR 0026). Moving forward never "
+                    "already confirmed by seeing what is listed; an AI has to say so. Moving forward never "
                     "needs it.",
                     false};
 };

@@ -25,7 +25,7 @@ constexpr MessageTemplate undo_step_not_yours_hint{
 struct UndoArguments {
   BoolField confirm{"confirm",
                     "Undo a step this client did not create. A human clicking Undo has already confirmed by seeing "
-                    "what is listed; an AI has to say so (ADR 0026).",
+                    "what is listed; an AI has to say so.",
                     false};
 };
 
