@@ -45,6 +45,19 @@ protected:
 
 json xyz(double x, double y, double z) { return {{"x", x}, {"y", y}, {"z", z}}; }
 
+TEST_F(SketchCommands, TheCommandListShowsTheSupportArguments) {
+  const json listed = ok("query.commands", {{"filter", "sketch.new"}})["result"];
+  ASSERT_EQ(listed["commands"].size(), 1u) << listed;
+  const json& schema = listed["commands"][0]["schema"];
+  const json& properties = schema["properties"];
+  EXPECT_EQ(properties["plane"]["enum"], json::array({"XY", "XZ", "YZ"}));
+  for (const char* name : {"face", "constructionPlane", "name", "group", "expressions"}) {
+    EXPECT_TRUE(properties.contains(name)) << name;
+  }
+  EXPECT_FALSE(properties.contains("preview"));
+  EXPECT_FALSE(schema.contains("required"));
+}
+
 TEST_F(SketchCommands, EveryCommandNeedsAnOpenDocument) {
   for (const auto& [command, args] : std::vector<std::pair<std::string, json>>{
            {"sketch.new", {{"plane", "XY"}}},
@@ -146,7 +159,9 @@ TEST_F(SketchCommands, FacesCarryTheirPlaneAndCurvedOnesAreRefused) {
       EXPECT_EQ(sketch["frame"]["xAxis"], xyz(1, 0, 0));
       EXPECT_EQ(sketch["frame"]["yAxis"], xyz(0, 1, 0));
     }
-    if (sketch["frame"]["normal"] == xyz(0, 0, -1)) EXPECT_EQ(sketch["frame"]["xAxis"], xyz(-1, 0, 0));
+    if (sketch["frame"]["normal"] == xyz(0, 0, -1)) {
+      EXPECT_EQ(sketch["frame"]["xAxis"], xyz(-1, 0, 0));
+    }
   }
   EXPECT_EQ(tops, 1);
 

@@ -116,13 +116,17 @@ json limit_schema(std::string description) {
 
 json point2_to_json(double x, double y) { return {{"x", x}, {"y", y}}; }
 
+json fully_constrained_json(const sketch::Sketch& sketch, std::uint64_t curve) {
+  const std::optional<bool> fully = sketch.curve_fully_constrained(curve);
+  return fully ? json(*fully) : json(nullptr);
+}
+
 json curve_to_json(const doc::Document& document, const sketch::Sketch& sketch, const sketch::SketchCurve& curve) {
-  const std::optional<bool> fully = sketch.curve_fully_constrained(curve.number);
   json out = {{"id", sketch::curve_id(sketch, curve.number)},
               {"type", sketch::curve_kind_name(curve.kind)},
               {"construction", curve.construction},
               {"centerline", curve.centerline},
-              {"fullyConstrained", fully ? json(*fully) : json(nullptr)},
+              {"fullyConstrained", fully_constrained_json(sketch, curve.number)},
               {"projectedFrom", curve.projected_from.empty() ? json(nullptr) : json(curve.projected_from)},
               {"projectedFromIssue",
                curve.projected_from.empty() ? json(nullptr) : document.entity_reference_issue(curve.projected_from)}};

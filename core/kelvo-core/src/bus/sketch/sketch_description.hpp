@@ -38,6 +38,8 @@ json fill_page(const List& list, const PageRequest& request, Writer&& write, std
 json limit_schema(std::string description);
 
 json point2_to_json(double x, double y);
+// From the last solve: true or false, or null when the sketch holds none or the curve came after it.
+json fully_constrained_json(const sketch::Sketch& sketch, std::uint64_t curve);
 json curve_to_json(const doc::Document& document, const sketch::Sketch& sketch, const sketch::SketchCurve& curve);
 
 // Whether the value names sketch n (its id, a curve or a profile of it), at any depth.

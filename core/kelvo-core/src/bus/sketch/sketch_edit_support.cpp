@@ -5,6 +5,7 @@
 #include "geometry_arguments.hpp"
 #include "kelvo/entity_id.hpp"
 #include "sketch/curve_flattening.hpp"
+#include "sketch/sketch_description.hpp"
 
 namespace kelvo::bus {
 
@@ -86,16 +87,21 @@ json polyline_to_json(const sketch::Sketch& sketch, const sketch::SketchCurve& c
     points.push_back(p.x);
     points.push_back(p.y);
   }
-  const std::optional<bool> fully = sketch.curve_fully_constrained(curve.number);
   return {{"curveId", sketch::curve_id(sketch, curve.number)},
           {"type", sketch::curve_kind_name(curve.kind)},
           {"construction", curve.construction},
           {"centerline", curve.centerline},
-          {"fullyConstrained", fully ? json(*fully) : json(nullptr)},
+          {"fullyConstrained", fully_constrained_json(sketch, curve.number)},
           {"projected", !curve.projected_from.empty()},
           {"closed", flat.closed},
           {"withinTolerance", flat.within_tolerance},
           {"points", std::move(points)}};
+}
+
+Outcome tolerance_without_preview_refusal(const MessageTemplate& hint) {
+  return Outcome::failure(make_error("INVALID_ARGUMENT",
+                                     {"sketch.tolerance_given_without_preview", "`tolerance` was given without `preview`."},
+                                     hint, json::object()));
 }
 
 json point2_schema(std::string description) {

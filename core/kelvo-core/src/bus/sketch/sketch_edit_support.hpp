@@ -24,6 +24,8 @@ std::optional<Outcome> refuse_projected_curve(const sketch::Sketch& sketch, std:
 // {curveId, type, construction, centerline, fullyConstrained, projected, closed, withinTolerance,
 // points (one flat x, y, x, y, ... array)}, flattened at `tolerance`.
 json polyline_to_json(const sketch::Sketch& sketch, const sketch::SketchCurve& curve, double tolerance);
+// `tolerance` sent without `preview`: a real call flattens nothing. The hint is the command's own.
+Outcome tolerance_without_preview_refusal(const MessageTemplate& hint);
 // A point in the sketch plane: x and y required, each a coordinate in millimetres.
 json point2_schema(std::string description);
 

@@ -29,7 +29,9 @@ TEST(SketchPages, APageStopsAtItsLimitAndSaysWhereToResume) {
     const json page = fill_page(list, c.request, [](int item) { return item; }, resume);
     SCOPED_TRACE(std::to_string(c.size) + " from " + std::to_string(c.request.start));
     ASSERT_EQ(page.size(), c.count);
-    if (c.count > 0) EXPECT_EQ(page[0], c.first);
+    if (c.count > 0) {
+      EXPECT_EQ(page[0], c.first);
+    }
     EXPECT_EQ(resume, c.resume);
   }
 }

@@ -89,6 +89,12 @@ TEST(SketchCommandHelpers, SmallWritersAndChainNodes) {
   EXPECT_EQ(faces, ElementNames({{"sweep:000000"}, {"sweep:000001"}, {"sweep:000002"}}));
   EXPECT_TRUE(edges.empty());
 
+  const Outcome tolerance = tolerance_without_preview_refusal({"sketch.tolerance_given_without_preview.hint_3", "Trim."});
+  EXPECT_EQ(tolerance.error.message, "`tolerance` was given without `preview`.");
+  EXPECT_EQ(tolerance.error.hintMark->id, "sketch.tolerance_given_without_preview.hint_3");
+  EXPECT_EQ(tolerance.error.messageArgs, json::object());
+  EXPECT_TRUE(tolerance.error.entities.empty());
+
   EXPECT_EQ(string_or_null(""), nullptr);
   EXPECT_EQ(string_or_null("eg:1.2"), "eg:1.2");
   EXPECT_EQ(string_list_or_null({}), nullptr);
