@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "bus/context.hpp"
 #include "bus/outcome.hpp"
+#include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/json.hpp"
 
@@ -20,12 +22,22 @@ struct DisplayListHints {
   MessageTemplate named_twice;
 };
 
-// The ids of `entities` in order, or the first element's refusal. `check_kind` answers the refusal
-// for an element of a kind the command does not take, or whose entity is missing.
-std::optional<Outcome> read_display_entities(
-    const json& entities, const DisplayListHints& hints,
-    const std::function<std::optional<Outcome>(doc::EntityKind, const std::string&)>& check_kind,
-    std::vector<std::string>& ids);
+using DisplayKindCheck = std::function<std::optional<Outcome>(const doc::Document&, doc::EntityKind, const std::string&)>;
+
+// One display value for every entity of `entities`, checked whole before anything is written:
+// `check_kind` refuses an element of a kind the command does not take, or whose entity is missing;
+// `write` sets one entity and says whether its value was different before. The result echoes
+// `value` under `value_key`; `event_type` carries the ids and the value, whether or not anything
+// changed.
+struct DisplaySetting {
+  DisplayListHints hints;
+  DisplayKindCheck check_kind;
+  std::string value_key;
+  json value;
+  std::string event_type;
+  std::function<bool(doc::Document&, const std::string&)> write;
+};
+Outcome set_display_values(Context& context, const DisplaySetting& setting);
 
 // "{id} is {kind}, which has no ... of its own." with the kind as a message object.
 Outcome refuse_kind_without(const MessageTemplate& message, const MessageTemplate& hint, doc::EntityKind kind,

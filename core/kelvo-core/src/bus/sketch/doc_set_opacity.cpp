@@ -1,9 +1,7 @@
 // doc.set_opacity: how opaque bodies draw. Display state, not a model change: no undo step.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
 #include "entity_lookups.hpp"
-#include "refusals.hpp"
 #include "sketch/display_entities.hpp"
 
 namespace kelvo::bus {
@@ -21,27 +19,22 @@ const DisplayListHints opacity_hints{
      "Name each body at most once. Setting one body's opacity twice in one call cannot mean two different things."}};
 
 Outcome set_opacity(Context& context) {
-  DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
-  doc::Document& document = *slot.document;
   const double opacity = context.args.value("opacity", 1.0);
-  std::vector<std::string> ids;
-  const auto check = [&](doc::EntityKind kind, const std::string& text) -> std::optional<Outcome> {
-    if (kind != doc::EntityKind::body) return refuse_kind_without(no_opacity, no_opacity_hint, kind, text);
-    return missing_entity_refusal(document, kind, text);
-  };
-  if (std::optional<Outcome> refusal =
-          read_display_entities(context.args.value("entities", json::array()), opacity_hints, check, ids)) {
-    return std::move(*refusal);
-  }
-  json changed = json::array();
-  for (const std::string& id : ids) {
-    const std::optional<double> before = document.body_opacity(id);
-    document.set_body_opacity(id, opacity);
-    if (before && *before != opacity) changed.push_back(id);
-  }
-  return Outcome::success({{"entities", ids}, {"opacity", opacity}, {"changed", std::move(changed)}},
-                          {Event{"opacity.changed", {{"entityIds", ids}, {"opacity", opacity}}}});
+  return set_display_values(
+      context, {.hints = opacity_hints,
+                .check_kind = [](const doc::Document& document, doc::EntityKind kind,
+                                 const std::string& text) -> std::optional<Outcome> {
+                  if (kind != doc::EntityKind::body) return refuse_kind_without(no_opacity, no_opacity_hint, kind, text);
+                  return missing_entity_refusal(document, kind, text);
+                },
+                .value_key = "opacity",
+                .value = opacity,
+                .event_type = "opacity.changed",
+                .write = [opacity](doc::Document& document, const std::string& id) {
+                  const std::optional<double> before = document.body_opacity(id);
+                  document.set_body_opacity(id, opacity);
+                  return before && *before != opacity;
+                }});
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 // doc.set_visible: shows or hides entities. Display state, not a model change: no undo step.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
 #include "entity_lookups.hpp"
-#include "refusals.hpp"
 #include "sketch/display_entities.hpp"
 
 namespace kelvo::bus {
@@ -41,27 +39,22 @@ bool has_visibility(doc::EntityKind kind) {
 }
 
 Outcome set_visible(Context& context) {
-  DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
-  doc::Document& document = *slot.document;
   const bool visible = context.args.value("visible", true);
-  std::vector<std::string> ids;
-  const auto check = [&](doc::EntityKind kind, const std::string& text) -> std::optional<Outcome> {
-    if (!has_visibility(kind)) return refuse_kind_without(no_visibility, no_visibility_hint, kind, text);
-    return missing_entity_refusal(document, kind, text);
-  };
-  if (std::optional<Outcome> refusal =
-          read_display_entities(context.args.value("entities", json::array()), visible_hints, check, ids)) {
-    return std::move(*refusal);
-  }
-  json changed = json::array();
-  for (const std::string& id : ids) {
-    const std::optional<bool> before = document.visibility_of(id);
-    document.set_visible(id, visible);
-    if (before && *before != visible) changed.push_back(id);
-  }
-  return Outcome::success({{"entities", ids}, {"visible", visible}, {"changed", std::move(changed)}},
-                          {Event{"visibility.changed", {{"entityIds", ids}, {"visible", visible}}}});
+  return set_display_values(
+      context, {.hints = visible_hints,
+                .check_kind = [](const doc::Document& document, doc::EntityKind kind,
+                                 const std::string& text) -> std::optional<Outcome> {
+                  if (!has_visibility(kind)) return refuse_kind_without(no_visibility, no_visibility_hint, kind, text);
+                  return missing_entity_refusal(document, kind, text);
+                },
+                .value_key = "visible",
+                .value = visible,
+                .event_type = "visibility.changed",
+                .write = [visible](doc::Document& document, const std::string& id) {
+                  const std::optional<bool> before = document.visibility_of(id);
+                  document.set_visible(id, visible);
+                  return before && *before != visible;
+                }});
 }
 
 }  // namespace
