@@ -62,7 +62,7 @@ bool refuse_edge_on(const MessageTemplate& sentence, KernelError& error) {
   return false;
 }
 
-bool project_line(const ProjectionBasis& basis, const BRepAdaptor_Curve& adaptor, Curve2d& curve,
+bool project_line_edge(const ProjectionBasis& basis, const BRepAdaptor_Curve& adaptor, Curve2d& curve,
                   KernelError& error) {
   curve.start = project_point(basis, adaptor.Value(adaptor.FirstParameter()));
   curve.end = project_point(basis, adaptor.Value(adaptor.LastParameter()));
@@ -151,7 +151,7 @@ bool project_edge(const ProjectionBasis& basis, const TopoDS_Edge& edge, Curve2d
   curve = Curve2d{};
   const BRepAdaptor_Curve adaptor(edge);
   switch (adaptor.GetType()) {
-    case GeomAbs_Line: return project_line(basis, adaptor, curve, error);
+    case GeomAbs_Line: return project_line_edge(basis, adaptor, curve, error);
     case GeomAbs_Circle:
     case GeomAbs_Ellipse: return project_conic(basis, edge, adaptor, curve, error);
     default: return project_edge_as_spline(basis, edge, curve, error);
