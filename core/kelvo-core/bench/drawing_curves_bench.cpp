@@ -71,12 +71,14 @@ std::vector<kernel::Curve2d> zigzag(std::int64_t count) {
 
 void BM_ChainCurvesBare(benchmark::State& state) {
   const std::vector<kernel::Curve2d> curves = zigzag(state.range(0));
-  const Handle(Geom_Plane) plane = new Geom_Plane(gp_Ax3(gp_Pnt(), gp_Dir(0, 0, 1), gp_Dir(1, 0, 0)));
+  const Handle(Geom_Plane) plane =
+      new Geom_Plane(gp_Ax3(gp_Pnt(), gp_Dir(0, 0, 1), gp_Dir(1, 0, 0)));
   std::vector<Handle(Geom2d_Curve)> on_plane;
   for (const kernel::Curve2d& curve : curves) on_plane.push_back(kernel::spline_to_geom2d(curve));
   for (auto _ : state) {
     BRepBuilderAPI_MakeWire builder;
-    for (const Handle(Geom2d_Curve)& curve : on_plane) builder.Add(BRepBuilderAPI_MakeEdge(curve, plane).Edge());
+    for (const Handle(Geom2d_Curve) & curve : on_plane)
+      builder.Add(BRepBuilderAPI_MakeEdge(curve, plane).Edge());
     TopoDS_Wire wire = builder.Wire();
     BRepLib::BuildCurves3d(wire);
     benchmark::DoNotOptimize(wire);
@@ -97,7 +99,8 @@ BENCHMARK(BM_ChainCurvesKernel)->Arg(8)->Arg(64)->Arg(512)->Unit(benchmark::kMic
 // The composite curve adds the copy and the wrapping to the chain.
 void BM_CompositeCurveBare(benchmark::State& state) {
   const std::vector<kernel::Curve2d> curves = zigzag(state.range(0));
-  const Handle(Geom_Plane) plane = new Geom_Plane(gp_Ax3(gp_Pnt(), gp_Dir(0, 0, 1), gp_Dir(1, 0, 0)));
+  const Handle(Geom_Plane) plane =
+      new Geom_Plane(gp_Ax3(gp_Pnt(), gp_Dir(0, 0, 1), gp_Dir(1, 0, 0)));
   for (auto _ : state) {
     BRepBuilderAPI_MakeWire builder;
     for (const kernel::Curve2d& curve : curves) {
@@ -146,11 +149,16 @@ const DrilledPlate& drilled_plate(std::int64_t side) {
     }
   }
   const double width = 10.0 * static_cast<double>(side);
-  DrilledPlate plate{kernel::wrap_shape(BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(width, width, 2.0).Shape(), drills).Shape()), 0};
+  DrilledPlate plate{
+      kernel::wrap_shape(
+          BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(width, width, 2.0).Shape(), drills).Shape()),
+      0};
   const std::vector<TopoDS_Face>& faces = plate.body.shape.impl()->faces;
   for (std::size_t f = 0; f < faces.size(); ++f) {
     const BRepAdaptor_Surface surface(faces[f]);
-    if (surface.GetType() == GeomAbs_Plane && std::abs(surface.Value(surface.FirstUParameter(), surface.FirstVParameter()).Z() - 2.0) < 1e-9) {
+    if (surface.GetType() == GeomAbs_Plane &&
+        std::abs(surface.Value(surface.FirstUParameter(), surface.FirstVParameter()).Z() - 2.0) <
+            1e-9) {
       plate.top = f;
     }
   }
@@ -166,8 +174,10 @@ void BM_ProjectFaceBare(benchmark::State& state) {
   for (auto _ : state) {
     for (TopExp_Explorer explorer(face, TopAbs_EDGE); explorer.More(); explorer.Next()) {
       double first = 0, last = 0;
-      const Handle(Geom_Curve) curve = BRep_Tool::Curve(TopoDS::Edge(explorer.Current()), first, last);
-      benchmark::DoNotOptimize(GeomProjLib::ProjectOnPlane(curve, plane, gp_Dir(0, 0, 1), Standard_True));
+      const Handle(Geom_Curve) curve =
+          BRep_Tool::Curve(TopoDS::Edge(explorer.Current()), first, last);
+      benchmark::DoNotOptimize(
+          GeomProjLib::ProjectOnPlane(curve, plane, gp_Dir(0, 0, 1), Standard_True));
     }
   }
 }
@@ -177,7 +187,8 @@ void BM_ProjectFaceKernel(benchmark::State& state) {
   const DrilledPlate& plate = drilled_plate(state.range(0));
   for (auto _ : state) {
     kernel::KernelError error;
-    benchmark::DoNotOptimize(kernel::project_to_plane(plate.body, {kernel::sub_shape_face, plate.top}, kTop, error));
+    benchmark::DoNotOptimize(
+        kernel::project_to_plane(plate.body, {kernel::sub_shape_face, plate.top}, kTop, error));
   }
 }
 BENCHMARK(BM_ProjectFaceKernel)->Arg(2)->Arg(8)->Unit(benchmark::kMicrosecond);
@@ -192,7 +203,8 @@ TopoDS_Wire square_wire(std::int64_t count) {
     const gp_Pnt& to = corners[(c + 1) % 4];
     for (std::int64_t i = 0; i < count; ++i) {
       const double t = static_cast<double>(i) / static_cast<double>(count);
-      polygon.Add(gp_Pnt(from.X() + t * (to.X() - from.X()), from.Y() + t * (to.Y() - from.Y()), 0));
+      polygon.Add(
+          gp_Pnt(from.X() + t * (to.X() - from.X()), from.Y() + t * (to.Y() - from.Y()), 0));
     }
   }
   polygon.Close();
@@ -212,7 +224,8 @@ BENCHMARK(BM_OffsetWireBare)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
 void BM_OffsetWireKernel(benchmark::State& state) {
   const TopoDS_Wire wire = square_wire(state.range(0));
   std::vector<TopoDS_Shape> sources;
-  for (TopExp_Explorer explorer(wire, TopAbs_EDGE); explorer.More(); explorer.Next()) sources.push_back(explorer.Current());
+  for (TopExp_Explorer explorer(wire, TopAbs_EDGE); explorer.More(); explorer.Next())
+    sources.push_back(explorer.Current());
   for (auto _ : state) {
     std::vector<kernel::OriginSeed> origins;
     benchmark::DoNotOptimize(kernel::offset_wire(wire, 2.0, sources, 0, &origins));
@@ -226,7 +239,8 @@ void BM_KerfPathBare(benchmark::State& state) {
   const TopoDS_Face& face = plate.body.shape.impl()->faces[plate.top];
   for (auto _ : state) {
     for (TopExp_Explorer loops(face, TopAbs_WIRE); loops.More(); loops.Next()) {
-      BRepOffsetAPI_MakeOffset builder(TopoDS::Wire(loops.Current()), GeomAbs_Intersection, Standard_False);
+      BRepOffsetAPI_MakeOffset builder(TopoDS::Wire(loops.Current()), GeomAbs_Intersection,
+                                       Standard_False);
       builder.Perform(0.5, 0.0);
       benchmark::DoNotOptimize(builder.Shape());
     }
@@ -238,16 +252,20 @@ void BM_KerfPathKernel(benchmark::State& state) {
   const DrilledPlate& plate = drilled_plate(state.range(0));
   for (auto _ : state) {
     kernel::KernelError error;
-    benchmark::DoNotOptimize(kernel::kerf_path(plate.body, {kernel::sub_shape_face, plate.top}, kTop, 1.0, error));
+    benchmark::DoNotOptimize(
+        kernel::kerf_path(plate.body, {kernel::sub_shape_face, plate.top}, kTop, 1.0, error));
   }
 }
 BENCHMARK(BM_KerfPathKernel)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // A square sheet and a circle well inside it.
 void BM_ImprintBare(benchmark::State& state) {
-  const TopoDS_Shape sheet = BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(), gp_Dir(0, 0, 1)), 0, 40, 0, 40).Shape();
-  const TopoDS_Wire circle = BRepBuilderAPI_MakeWire(
-      BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(20, 20, 5), gp_Dir(0, 0, 1)), 5)).Edge()).Wire();
+  const TopoDS_Shape sheet =
+      BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(), gp_Dir(0, 0, 1)), 0, 40, 0, 40).Shape();
+  const TopoDS_Wire circle =
+      BRepBuilderAPI_MakeWire(
+          BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(20, 20, 5), gp_Dir(0, 0, 1)), 5)).Edge())
+          .Wire();
   for (auto _ : state) {
     BRepProj_Projection projection(circle, sheet, gp_Dir(0, 0, 1));
     TopTools_ListOfShape arguments, tools;
@@ -263,8 +281,8 @@ void BM_ImprintBare(benchmark::State& state) {
 BENCHMARK(BM_ImprintBare)->Unit(benchmark::kMillisecond);
 
 void BM_ImprintKernel(benchmark::State& state) {
-  const kernel::Solid sheet =
-      kernel::wrap_shape(BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(), gp_Dir(0, 0, 1)), 0, 40, 0, 40).Shape());
+  const kernel::Solid sheet = kernel::wrap_shape(
+      BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(), gp_Dir(0, 0, 1)), 0, 40, 0, 40).Shape());
   kernel::Curve2d circle;
   circle.kind = kernel::Curve2dKind::circle;
   circle.center = {20, 20};
@@ -315,7 +333,8 @@ void BM_HiddenLinesBare(benchmark::State& state) {
       benchmark::DoNotOptimize(extractor.CompoundOfEdges(HLRBRep_Sharp, visible, Standard_True));
       benchmark::DoNotOptimize(extractor.CompoundOfEdges(HLRBRep_OutLine, visible, Standard_True));
     }
-    benchmark::DoNotOptimize(extractor.CompoundOfEdges(HLRBRep_Rg1Line, Standard_True, Standard_True));
+    benchmark::DoNotOptimize(
+        extractor.CompoundOfEdges(HLRBRep_Rg1Line, Standard_True, Standard_True));
   }
 }
 BENCHMARK(BM_HiddenLinesBare)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);

@@ -31,7 +31,8 @@ constexpr MessageTemplate kCompositeRefused{
 // The member's edge, or a null edge with `error` set.
 TopoDS_Edge composite_member_edge(const CompositeCurveMember& member, std::uint64_t ordinal,
                                   KernelError& error) {
-  if (!member.body) return edge_for_chain_curve(member.frame, member.curve, "composite_curve", error);
+  if (!member.body)
+    return edge_for_chain_curve(member.frame, member.curve, "composite_curve", error);
   const std::vector<TopoDS_Edge>& edges = member.body.impl()->edges;
   if (member.edge >= edges.size()) {
     error.set(kCompositeEdgePastEnd, {{"ordinal", ordinal},

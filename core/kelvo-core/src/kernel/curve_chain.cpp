@@ -18,13 +18,13 @@ namespace kelvo::kernel {
 
 namespace {
 
-#define KELVO_CHAIN_ROLE                                                                    \
+#define KELVO_CHAIN_ROLE                                                                       \
   "{what, select, path {that path} guide_rail {that guide rail} centerline {that centerline} " \
   "curves {that run of curves} composite_curve {that composite curve} other {that chain}}"
-#define KELVO_CHAIN_ROLE_CAPITAL                                                            \
+#define KELVO_CHAIN_ROLE_CAPITAL                                                               \
   "{what, select, path {That path} guide_rail {That guide rail} centerline {That centerline} " \
   "curves {That run of curves} composite_curve {That composite curve} other {That chain}}"
-#define KELVO_CHAIN_OWNER                                                                 \
+#define KELVO_CHAIN_OWNER                                                                        \
   "{owner, select, sweep {A sweep} pattern {A pattern} loft {A loft} projection {A projection} " \
   "other {A feature}}"
 
@@ -37,37 +37,31 @@ constexpr MessageTemplate kChainEdgeNotBuilt{
     "kernel.not_build_edge_for_that_chain",
     "The geometry kernel could not build an edge for " KELVO_CHAIN_ROLE};
 constexpr MessageTemplate kChainNoCurves{
-    "kernel.owner_needs_chain_no_curves_given",
-    KELVO_CHAIN_OWNER
+    "kernel.owner_needs_chain_no_curves_given", KELVO_CHAIN_OWNER
     " needs {what, select, path {a path, and no path curves were given} guide_rail {a guide rail, "
     "and no guide rail curves were given} centerline {a centerline, and no centerline curves were "
     "given} curves {a run of curves, and none were given} composite_curve {a composite curve, and "
     "no composite curve curves were given} other {a chain, and no curves were given}}"};
 constexpr MessageTemplate kChainCurveGap{
-    "kernel.that_chain_not_join_up_one_curve",
-    KELVO_CHAIN_ROLE_CAPITAL
+    "kernel.that_chain_not_join_up_one_curve", KELVO_CHAIN_ROLE_CAPITAL
     " does not join up — one curve does not meet the next. Close the gap in the sketch, or add a "
     "coincident constraint at the ends."};
 constexpr MessageTemplate kChainRefused{
-    "kernel.not_build_chain",
-    "The geometry kernel could not build " KELVO_CHAIN_ROLE "{because}"};
+    "kernel.not_build_chain", "The geometry kernel could not build " KELVO_CHAIN_ROLE "{because}"};
 constexpr MessageTemplate kChainNoEdges{
-    "kernel.owner_needs_chain_no_edges_given",
-    KELVO_CHAIN_OWNER
+    "kernel.owner_needs_chain_no_edges_given", KELVO_CHAIN_OWNER
     " needs {what, select, path {a path, and no path edges were given} guide_rail {a guide rail, "
     "and no guide rail edges were given} centerline {a centerline, and no centerline edges were "
     "given} curves {a run of curves, and no edges were given} composite_curve {a composite curve, "
     "and no composite curve edges were given} other {a chain, and no edges were given}}"};
-constexpr MessageTemplate kChainBodyEmpty{
-    "kernel.that_chain_names_edges_body_no_geometry",
-    KELVO_CHAIN_ROLE_CAPITAL " names edges of a body that has no geometry"};
+constexpr MessageTemplate kChainBodyEmpty{"kernel.that_chain_names_edges_body_no_geometry",
+                                          KELVO_CHAIN_ROLE_CAPITAL
+                                          " names edges of a body that has no geometry"};
 constexpr MessageTemplate kChainEdgePastEnd{
-    "kernel.that_chain_names_edge_body_has_edges",
-    KELVO_CHAIN_ROLE_CAPITAL
+    "kernel.that_chain_names_edge_body_has_edges", KELVO_CHAIN_ROLE_CAPITAL
     " names edge {edge} of a body that has {edges, plural, one {# edge} other {# edges}}"};
 constexpr MessageTemplate kChainEdgeGap{
-    "kernel.that_chain_not_join_up_one_edge",
-    KELVO_CHAIN_ROLE_CAPITAL
+    "kernel.that_chain_not_join_up_one_edge", KELVO_CHAIN_ROLE_CAPITAL
     " does not join up — one edge does not meet the next. Name the edges of one unbroken chain."};
 
 #undef KELVO_CHAIN_ROLE
@@ -134,8 +128,7 @@ TopoDS_Wire chain_curves_to_wire(const CurveChain& chain, std::string_view what,
 }
 
 TopoDS_Wire chain_edges_to_wire(const Shape& body, const std::vector<std::uint64_t>& edges,
-                                std::string_view what, std::string_view owner,
-                                KernelError& error) {
+                                std::string_view what, std::string_view owner, KernelError& error) {
   if (edges.empty()) {
     error.set(kChainNoEdges, {{"owner", std::string(owner)}, {"what", std::string(what)}});
     return {};

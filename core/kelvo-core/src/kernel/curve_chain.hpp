@@ -26,8 +26,7 @@ TopoDS_Edge edge_for_chain_curve(const PlaneFrame& frame, const Curve2d& curve,
 // curve on every edge. Null with `error` set at the first curve that is degenerate or does not
 // meet the wire so far; an Open CASCADE failure is reported too, never raised.
 TopoDS_Wire chain_curves_to_wire(const PlaneFrame& frame, const std::vector<Curve2d>& curves,
-                                 std::string_view what, std::string_view owner,
-                                 KernelError& error);
+                                 std::string_view what, std::string_view owner, KernelError& error);
 TopoDS_Wire chain_curves_to_wire(const CurveChain& chain, std::string_view what,
                                  std::string_view owner, KernelError& error);
 
@@ -35,8 +34,7 @@ TopoDS_Wire chain_curves_to_wire(const CurveChain& chain, std::string_view what,
 // set for an empty list, a body without geometry, an index past the end or an edge that does not
 // meet the wire so far. Catches nothing.
 TopoDS_Wire chain_edges_to_wire(const Shape& body, const std::vector<std::uint64_t>& edges,
-                                std::string_view what, std::string_view owner,
-                                KernelError& error);
+                                std::string_view what, std::string_view owner, KernelError& error);
 
 // The wire's edges in connection order. A shape that is not a wire raises Standard_TypeMismatch.
 std::vector<TopoDS_Edge> wire_edges_in_order(const TopoDS_Shape& wire);

@@ -24,7 +24,8 @@ TopoDS_Vertex project_vertex_cached(ProjectedVertexCache& cache, const TopoDS_Ve
     if (source.IsSame(vertex)) return projected;
   }
   const gp_Pnt point = BRep_Tool::Pnt(vertex);
-  const double t = (cache.plane_point.XYZ() - point.XYZ()).Dot(cache.normal.XYZ()) / cache.along_normal;
+  const double t =
+      (cache.plane_point.XYZ() - point.XYZ()).Dot(cache.normal.XYZ()) / cache.along_normal;
   const TopoDS_Vertex projected =
       BRepBuilderAPI_MakeVertex(gp_Pnt(point.XYZ() + t * cache.direction.XYZ())).Vertex();
   cache.made.emplace_back(vertex, projected);

@@ -26,7 +26,10 @@ void add_vertex_junction(VertexJunctions& junctions, const TopoDS_Vertex& vertex
 // made once. The caller refuses directions parallel to the plane before making one.
 struct ProjectedVertexCache {
   ProjectedVertexCache(const gp_Dir& along, const gp_Pnt& point, const gp_Dir& plane_normal)
-      : direction(along), plane_point(point), normal(plane_normal), along_normal(along.Dot(plane_normal)) {}
+      : direction(along),
+        plane_point(point),
+        normal(plane_normal),
+        along_normal(along.Dot(plane_normal)) {}
 
   std::vector<std::pair<TopoDS_Vertex, TopoDS_Vertex>> made;  // (source, projected)
   gp_Dir direction;

@@ -45,7 +45,9 @@ Vec3 unit_axis(const Vec3& axis) {
   return to_vec3(direction);
 }
 
-double dot_xyz(const Vec3& a, const gp_XYZ& b) { return a.x * b.X() + a.y * b.Y() + a.z * b.Z(); }
+double dot_xyz(const Vec3& a, const gp_XYZ& b) {
+  return a.x * b.X() + a.y * b.Y() + a.z * b.Z();
+}
 
 Vec2 project_point(const ProjectionBasis& basis, const gp_Pnt& point) {
   const gp_XYZ offset = point.XYZ() - to_xyz(basis.origin);
@@ -62,8 +64,8 @@ bool refuse_edge_on(const MessageTemplate& sentence, KernelError& error) {
   return false;
 }
 
-bool project_line_edge(const ProjectionBasis& basis, const BRepAdaptor_Curve& adaptor, Curve2d& curve,
-                  KernelError& error) {
+bool project_line_edge(const ProjectionBasis& basis, const BRepAdaptor_Curve& adaptor,
+                       Curve2d& curve, KernelError& error) {
   curve.start = project_point(basis, adaptor.Value(adaptor.FirstParameter()));
   curve.end = project_point(basis, adaptor.Value(adaptor.LastParameter()));
   if (std::hypot(curve.end.x - curve.start.x, curve.end.y - curve.start.y) < kProjectedPointApart) {
@@ -116,8 +118,10 @@ bool project_conic(const ProjectionBasis& basis, const TopoDS_Edge& edge,
     return project_edge_as_spline(basis, edge, curve, error);
   }
   curve.kind = Curve2dKind::arc;
-  const double first = angle_about(centre, project_point(basis, adaptor.Value(adaptor.FirstParameter())));
-  const double last = angle_about(centre, project_point(basis, adaptor.Value(adaptor.LastParameter())));
+  const double first =
+      angle_about(centre, project_point(basis, adaptor.Value(adaptor.FirstParameter())));
+  const double last =
+      angle_about(centre, project_point(basis, adaptor.Value(adaptor.LastParameter())));
   // Seen from behind, the arc's counter-clockwise reading runs against the edge.
   if (a.x * b.y - a.y * b.x > 0.0) {
     curve.start_angle = first;

@@ -35,8 +35,8 @@ bool curve_repeats_one_of(const Curve2d& curve, const std::vector<Curve2d>& curv
 }
 
 // The exact hidden-line computation of the shapes seen along the frame's normal.
-Handle(HLRBRep_Algo) hidden_line_computation(const std::vector<TopoDS_Shape>& shapes,
-                                             const PlaneFrame& frame) {
+Handle(HLRBRep_Algo)
+    hidden_line_computation(const std::vector<TopoDS_Shape>& shapes, const PlaneFrame& frame) {
   gp_Dir normal;
   if (!unit_direction(frame.normal, normal)) {
     throw Standard_ConstructionError("the view's normal gives no direction");
@@ -62,8 +62,8 @@ bool hidden_line_pass(const HlrContext& context, bool visible, std::vector<Curve
   return true;
 }
 
-ViewCurves hidden_lines_unguarded(const std::vector<TopoDS_Shape>& shapes,
-                                  const PlaneFrame& frame, KernelError& error) {
+ViewCurves hidden_lines_unguarded(const std::vector<TopoDS_Shape>& shapes, const PlaneFrame& frame,
+                                  KernelError& error) {
   HLRBRep_HLRToShape extractor(hidden_line_computation(shapes, frame));
   const HlrContext context{extractor, projection_basis(frame), error};
   ViewCurves view;
@@ -154,8 +154,8 @@ ViewCurves project_hidden_lines(const std::vector<const Solid*>& bodies, const P
                      });
 }
 
-MarkedViewCurves project_marked_view(const std::vector<MarkedBody>& bodies,
-                                     const PlaneFrame& frame, KernelError& error) {
+MarkedViewCurves project_marked_view(const std::vector<MarkedBody>& bodies, const PlaneFrame& frame,
+                                     KernelError& error) {
   std::vector<TopoDS_Shape> plain;
   std::vector<TopoDS_Shape> marked;
   for (const MarkedBody& entry : bodies) {

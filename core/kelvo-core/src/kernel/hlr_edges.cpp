@@ -49,9 +49,8 @@ bool collect_hlr_edges(const HlrContext& context, const TopoDS_Shape& shape,
 bool collect_hlr_class_edges(const HlrContext& context, HLRBRep_TypeOfResultingEdge kind,
                              bool visible, std::vector<Curve2d>& curves,
                              std::vector<Curve2d>* alternates) {
-  return collect_hlr_compound(context,
-                              context.extractor.CompoundOfEdges(kind, visible, Standard_True),
-                              curves, alternates);
+  return collect_hlr_compound(
+      context, context.extractor.CompoundOfEdges(kind, visible, Standard_True), curves, alternates);
 }
 
 bool collect_silhouette_edges(const HlrContext& context, const std::vector<TopoDS_Shape>& shapes,
@@ -68,7 +67,8 @@ bool collect_silhouette_edges(const HlrContext& context, const std::vector<TopoD
   }
   silhouette.visible = unique_curves(std::move(outline));
   for (Curve2d& segment : unique_curves(std::move(segments))) {
-    if (!line_on_lines(segment, silhouette.visible)) silhouette.visible.push_back(std::move(segment));
+    if (!line_on_lines(segment, silhouette.visible))
+      silhouette.visible.push_back(std::move(segment));
   }
   for (Curve2d& curve : unique_curves(std::move(smooth))) {
     if (!repeats_any(curve, silhouette.visible)) silhouette.tangent.push_back(std::move(curve));

@@ -48,8 +48,7 @@ std::vector<Curve2d> refuse_kerf(const MessageTemplate& sentence, KernelError::K
 }
 
 std::vector<Curve2d> kerf_path_unguarded(const Solid& body, const SubShapeRef& ref,
-                                         const PlaneFrame& frame, double kerf,
-                                         KernelError& error) {
+                                         const PlaneFrame& frame, double kerf, KernelError& error) {
   const TopoDS_Shape shape = resolve_sub_shape(body, ref, "that", error);
   if (shape.IsNull()) return {};
   const TopoDS_Face face = TopoDS::Face(shape);
@@ -66,7 +65,8 @@ std::vector<Curve2d> kerf_path_unguarded(const Solid& body, const SubShapeRef& r
     const bool hole = !loop.IsSame(outer);
     const TopoDS_Wire laid = make_face_on_surface(loop, plane);
     // Both signs move the loop away from the face's material.
-    const std::vector<TopoDS_Wire> moved = offset_wire(laid, hole ? -kerf / 2.0 : kerf / 2.0, {}, 0);
+    const std::vector<TopoDS_Wire> moved =
+        offset_wire(laid, hole ? -kerf / 2.0 : kerf / 2.0, {}, 0);
     if (moved.size() != 1) {
       error.kerf_hole = hole;
       return refuse_kerf(hole ? kKerfClosesHole : kKerfClosesOutline,

@@ -17,7 +17,9 @@ bool points_coincide(const Vec2& a, const Vec2& b) {
   return std::hypot(a.x - b.x, a.y - b.y) < kSameCurveDistance;
 }
 
-bool near_value(double a, double b, double tolerance) { return std::fabs(a - b) < tolerance; }
+bool near_value(double a, double b, double tolerance) {
+  return std::fabs(a - b) < tolerance;
+}
 
 bool same_lines(const Curve2d& a, const Curve2d& b) {
   return (points_coincide(a.start, b.start) && points_coincide(a.end, b.end)) ||
@@ -35,8 +37,7 @@ bool same_arcs(const Curve2d& a, const Curve2d& b) {
 
 // An ellipse turned by half a turn is the same ellipse.
 bool same_ellipses(const Curve2d& a, const Curve2d& b) {
-  if (!points_coincide(a.center, b.center) ||
-      !near_value(a.radius, b.radius, kSameCurveDistance) ||
+  if (!points_coincide(a.center, b.center) || !near_value(a.radius, b.radius, kSameCurveDistance) ||
       !near_value(a.minor_radius, b.minor_radius, kSameCurveDistance)) {
     return false;
   }
@@ -70,8 +71,7 @@ bool splines_match(const Curve2d& a, const Curve2d& b, PoleIndex pole_index, Kno
 bool same_splines(const Curve2d& a, const Curve2d& b) {
   if (a.degree != b.degree || a.periodic != b.periodic || a.poles.size() != b.poles.size() ||
       a.weights.size() != b.weights.size() || a.knots.size() != b.knots.size() ||
-      a.multiplicities.size() != b.multiplicities.size() || a.knots.empty() ||
-      a.weights.empty()) {
+      a.multiplicities.size() != b.multiplicities.size() || a.knots.empty() || a.weights.empty()) {
     return false;
   }
   // Records from outside may hold fewer poles than weights or fewer multiplicities than knots.
@@ -81,7 +81,8 @@ bool same_splines(const Curve2d& a, const Curve2d& b) {
   const std::size_t poles = a.weights.size();
   const std::size_t knots = a.knots.size();
   const auto same_index = [](std::size_t i) { return i; };
-  if (splines_match(a, b, same_index, [&](std::size_t i) { return b.knots[i]; }, same_index)) {
+  if (splines_match(
+          a, b, same_index, [&](std::size_t i) { return b.knots[i]; }, same_index)) {
     return true;
   }
   const double knot_sum = b.knots.front() + b.knots.back();

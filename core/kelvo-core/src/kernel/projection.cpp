@@ -46,8 +46,8 @@ constexpr MessageTemplate kImprintNotSplit{"kernel.not_imprint_projection",
 constexpr MessageTemplate kImprintNothingNew{
     "kernel.projection_lands_only_along_existing_boundaries",
     "The projection lands only along existing boundaries and imprints nothing"};
-constexpr MessageTemplate kImprintRefused{
-    "kernel.refused_projection", "The geometry kernel refused that projection{because}"};
+constexpr MessageTemplate kImprintRefused{"kernel.refused_projection",
+                                          "The geometry kernel refused that projection{because}"};
 
 std::vector<Curve2d> project_shape_edges(const TopoDS_Shape& shape, const ProjectionBasis& basis,
                                          KernelError& error) {

@@ -46,8 +46,10 @@ void record_stitch_lineage(const StitchContext& context, const Shape& operand, b
                            std::uint64_t face_base, std::uint64_t edge_base,
                            std::uint64_t vertex_base) {
   CombineHistory& history = context.history;
-  record_sewn_aspect(context.sewing, faces_of(operand), context.faces, history.faces, target, face_base);
-  record_sewn_aspect(context.sewing, edges_of(operand), context.edges, history.edges, target, edge_base);
+  record_sewn_aspect(context.sewing, faces_of(operand), context.faces, history.faces, target,
+                     face_base);
+  record_sewn_aspect(context.sewing, edges_of(operand), context.edges, history.edges, target,
+                     edge_base);
   record_sewn_aspect(context.sewing, vertices_of(operand), context.vertices, history.vertices,
                      target, vertex_base);
 }

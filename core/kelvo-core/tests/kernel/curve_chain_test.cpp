@@ -13,26 +13,13 @@
 #include "kernel/composite_curve.hpp"
 #include "shape_impl.hpp"
 #include "shape_probes.hpp"
+#include "test_regions.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {
 namespace {
 
 using test::kWorld;
-
-Curve2d chain_line(Vec2 start, Vec2 end) {
-  Curve2d curve;
-  curve.start = start;
-  curve.end = end;
-  return curve;
-}
-
-Curve2d chain_circle(double radius) {
-  Curve2d curve;
-  curve.kind = Curve2dKind::circle;
-  curve.radius = radius;
-  return curve;
-}
 
 // Poles and weights disagree in number.
 Curve2d chain_mismatched_spline() {
@@ -66,13 +53,14 @@ void expect_curves_in_space(const TopoDS_Wire& wire) {
 
 TEST(CurveChain, JoinsCurvesInOrderWithCurvesInSpace) {
   KernelError error;
-  const TopoDS_Wire ring = chain_curves_to_wire(kWorld, {chain_circle(5)}, "path", "sweep", error);
+  const TopoDS_Wire ring =
+      chain_curves_to_wire(kWorld, {test::circle_curve(0, 0, 5)}, "path", "sweep", error);
   ASSERT_FALSE(ring.IsNull()) << error.message;
   EXPECT_TRUE(BRep_Tool::IsClosed(ring));
   expect_curves_in_space(ring);
 
   const CurveChain run{{{0, 0, 5}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
-                       {chain_line({0, 0}, {10, 0}), chain_line({10, 0}, {10, 4})}};
+                       {test::line_curve(0, 0, 10, 0), test::line_curve(10, 0, 10, 4)}};
   const TopoDS_Wire wire = chain_curves_to_wire(run, "path", "sweep", error);
   ASSERT_FALSE(wire.IsNull()) << error.message;
   expect_curves_in_space(wire);
@@ -95,29 +83,56 @@ TEST(CurveChain, RefusesWithTheRoleOfTheChain) {
     const char* message;
   };
   const Case cases[] = {
-      {"no curves for a loft's centerline", {}, "centerline", "loft",
+      {"no curves for a loft's centerline",
+       {},
+       "centerline",
+       "loft",
        "kernel.owner_needs_chain_no_curves_given",
        "a loft needs a centerline, and no centerline curves were given"},
-      {"no curves, words outside the table", {}, "spine", "bridge",
-       "kernel.owner_needs_chain_no_curves_given", "a feature needs a chain, and no curves were given"},
+      {"no curves, words outside the table",
+       {},
+       "spine",
+       "bridge",
+       "kernel.owner_needs_chain_no_curves_given",
+       "a feature needs a chain, and no curves were given"},
       {"a zero-length line, before the gap after it",
-       {chain_line({0, 0}, {1, 0}), chain_line({1, 0}, {1, 0}), chain_line({5, 5}, {6, 6})}, "path",
-       "sweep", "kernel.one_curve_that_degenerate_zero_length",
+       {test::line_curve(0, 0, 1, 0), test::line_curve(1, 0, 1, 0), test::line_curve(5, 5, 6, 6)},
+       "path",
+       "sweep",
+       "kernel.one_curve_that_degenerate_zero_length",
        "one curve on that path is degenerate — a zero-length line, a zero radius, or a spline "
        "whose control points and knots disagree"},
-      {"a circle below a micrometre", {chain_circle(1e-7)}, "guide_rail", "sweep",
-       "kernel.one_curve_that_degenerate_zero_length", nullptr},
-      {"a spline whose arrays disagree", {chain_mismatched_spline()}, "rail", "sweep",
-       "kernel.one_curve_that_degenerate_zero_length", nullptr},
-      {"two curves that do not meet", {chain_line({0, 0}, {1, 0}), chain_line({2, 0}, {3, 0})},
-       "curves", "projection", "kernel.that_chain_not_join_up_one_curve",
+      {"a circle below a micrometre",
+       {test::circle_curve(0, 0, 1e-7)},
+       "guide_rail",
+       "sweep",
+       "kernel.one_curve_that_degenerate_zero_length",
+       nullptr},
+      {"a spline whose arrays disagree",
+       {chain_mismatched_spline()},
+       "rail",
+       "sweep",
+       "kernel.one_curve_that_degenerate_zero_length",
+       nullptr},
+      {"two curves that do not meet",
+       {test::line_curve(0, 0, 1, 0), test::line_curve(2, 0, 3, 0)},
+       "curves",
+       "projection",
+       "kernel.that_chain_not_join_up_one_curve",
        "that run of curves does not join up — one curve does not meet the next. Close the gap in "
        "the sketch, or add a coincident constraint at the ends."},
       {"the second curve meets only the third",
-       {chain_line({0, 0}, {1, 0}), chain_line({2, 0}, {3, 0}), chain_line({1, 0}, {2, 0})},
-       "centerline", "loft", "kernel.that_chain_not_join_up_one_curve", nullptr},
-      {"a spline Open CASCADE rejects", {chain_backward_spline()}, "path", "pattern",
-       "kernel.not_build_chain", nullptr},
+       {test::line_curve(0, 0, 1, 0), test::line_curve(2, 0, 3, 0), test::line_curve(1, 0, 2, 0)},
+       "centerline",
+       "loft",
+       "kernel.that_chain_not_join_up_one_curve",
+       nullptr},
+      {"a spline Open CASCADE rejects",
+       {chain_backward_spline()},
+       "path",
+       "pattern",
+       "kernel.not_build_chain",
+       nullptr},
   };
   for (const Case& c : cases) {
     KernelError error;
@@ -135,7 +150,8 @@ TEST(EdgeChain, JoinsBodyEdgesAndRefusesBadIndices) {
   const std::uint64_t bottom_y = test::edge_near(box, {10, 10, 0});
   const std::uint64_t top_x = test::edge_near(box, {5, 20, 30});
   KernelError error;
-  const TopoDS_Wire wire = chain_edges_to_wire(box.shape, {bottom_x, bottom_y}, "path", "sweep", error);
+  const TopoDS_Wire wire =
+      chain_edges_to_wire(box.shape, {bottom_x, bottom_y}, "path", "sweep", error);
   EXPECT_FALSE(wire.IsNull()) << error.message;
   EXPECT_EQ(wire_edges_in_order(wire).size(), 2u);
 
@@ -147,15 +163,26 @@ TEST(EdgeChain, JoinsBodyEdgesAndRefusesBadIndices) {
     MessageArguments arguments;
   };
   const Case cases[] = {
-      {"no edges", box.shape, {}, "kernel.owner_needs_chain_no_edges_given",
+      {"no edges",
+       box.shape,
+       {},
+       "kernel.owner_needs_chain_no_edges_given",
        {{"owner", std::string("sweep")}, {"what", std::string("path")}}},
-      {"a body without geometry", Shape{}, {0}, "kernel.that_chain_names_edges_body_no_geometry",
+      {"a body without geometry",
+       Shape{},
+       {0},
+       "kernel.that_chain_names_edges_body_no_geometry",
        {{"what", std::string("path")}}},
-      {"an index equal to the edge count", box.shape, {bottom_x, 12},
+      {"an index equal to the edge count",
+       box.shape,
+       {bottom_x, 12},
        "kernel.that_chain_names_edge_body_has_edges",
        {{"what", std::string("path")}, {"edge", std::uint64_t{12}}, {"edges", std::uint64_t{12}}}},
-      {"edges that do not touch", box.shape, {bottom_x, top_x},
-       "kernel.that_chain_not_join_up_one_edge", {{"what", std::string("path")}}},
+      {"edges that do not touch",
+       box.shape,
+       {bottom_x, top_x},
+       "kernel.that_chain_not_join_up_one_edge",
+       {{"what", std::string("path")}}},
   };
   for (const Case& c : cases) {
     KernelError refusal;
@@ -181,15 +208,16 @@ CompositeCurveMember edge_member(const Solid& body, std::uint64_t edge) {
 
 TEST(CompositeCurve, JoinsBodyEdgesAndSketchCurvesIntoAnIndependentWire) {
   KernelError error;
-  const Solid ring = make_composite_curve({sketch_member(chain_circle(4))}, error);
+  const Solid ring = make_composite_curve({sketch_member(test::circle_curve(0, 0, 4))}, error);
   ASSERT_FALSE(ring.empty()) << error.message;
   EXPECT_EQ(ring.shape.edge_count(), 1u);
   EXPECT_EQ(ring.shape.face_count(), 0u);
   EXPECT_TRUE(BRep_Tool::IsClosed(occt_shape(ring.shape)));
 
-  const Solid rod = test::wrapped(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)).Edge());
-  const Solid mixed =
-      make_composite_curve({edge_member(rod, 0), sketch_member(chain_line({10, 0}, {10, 5}))}, error);
+  const Solid rod =
+      test::wrapped(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)).Edge());
+  const Solid mixed = make_composite_curve(
+      {edge_member(rod, 0), sketch_member(test::line_curve(10, 0, 10, 5))}, error);
   ASSERT_FALSE(mixed.empty()) << error.message;
   EXPECT_EQ(mixed.shape.edge_count(), 2u);
   // Nothing is shared with the rod: not its edge, not its curve.
@@ -214,17 +242,23 @@ TEST(CompositeCurve, RefusesTheFirstUnusableMember) {
   };
   const Case cases[] = {
       {"no members", {}, "kernel.composite_curve_needs_least_curve", {}},
-      {"edge 12 of a box of 12 edges", {edge_member(box, bottom_x), edge_member(box, 12)},
+      {"edge 12 of a box of 12 edges",
+       {edge_member(box, bottom_x), edge_member(box, 12)},
        "kernel.curve_composite_curve_names_edge_body",
        {{"ordinal", std::uint64_t{2}}, {"edge", std::uint64_t{12}}, {"edges", std::uint64_t{12}}}},
-      {"a degenerate sketch curve", {sketch_member(chain_line({1, 1}, {1, 1}))},
-       "kernel.one_curve_that_degenerate_zero_length", {{"what", std::string("composite_curve")}}},
+      {"a degenerate sketch curve",
+       {sketch_member(test::line_curve(1, 1, 1, 1))},
+       "kernel.one_curve_that_degenerate_zero_length",
+       {{"what", std::string("composite_curve")}}},
       {"a third member away from the second",
-       {sketch_member(chain_line({0, 0}, {1, 0})), sketch_member(chain_line({1, 0}, {1, 1})),
-        sketch_member(chain_line({3, 3}, {4, 4}))},
-       "kernel.curve_composite_curve_not_meet_one", {{"ordinal", std::uint64_t{3}}}},
-      {"a spline Open CASCADE rejects", {sketch_member(chain_backward_spline())},
-       "kernel.not_build_composite_curve", {}},
+       {sketch_member(test::line_curve(0, 0, 1, 0)), sketch_member(test::line_curve(1, 0, 1, 1)),
+        sketch_member(test::line_curve(3, 3, 4, 4))},
+       "kernel.curve_composite_curve_not_meet_one",
+       {{"ordinal", std::uint64_t{3}}}},
+      {"a spline Open CASCADE rejects",
+       {sketch_member(chain_backward_spline())},
+       "kernel.not_build_composite_curve",
+       {}},
   };
   for (const Case& c : cases) {
     KernelError error;
@@ -236,7 +270,7 @@ TEST(CompositeCurve, RefusesTheFirstUnusableMember) {
     }
   }
   KernelError error;
-  make_composite_curve({sketch_member(chain_line({1, 1}, {1, 1}))}, error);
+  make_composite_curve({sketch_member(test::line_curve(1, 1, 1, 1))}, error);
   EXPECT_THAT(error.message, ::testing::HasSubstr("on that composite curve is degenerate"));
 }
 

@@ -10,6 +10,7 @@
 #include "kernel/planar_curves.hpp"
 #include "shape_impl.hpp"
 #include "shape_probes.hpp"
+#include "test_regions.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {
@@ -28,13 +29,6 @@ PlaneFrame diagonal_view() {
 std::size_t count_kind(const std::vector<Curve2d>& curves, Curve2dKind kind) {
   return static_cast<std::size_t>(std::count_if(
       curves.begin(), curves.end(), [kind](const Curve2d& curve) { return curve.kind == kind; }));
-}
-
-Curve2d line_between(Vec2 start, Vec2 end) {
-  Curve2d line;
-  line.start = start;
-  line.end = end;
-  return line;
 }
 
 bool listed_in(const Curve2d& curve, const std::vector<Curve2d>& curves) {
@@ -66,10 +60,10 @@ TEST(HiddenLines, ListsEachCurveOnceAndConicsSeenEdgeOnAsSegments) {
   const ViewCurves across = project_hidden_lines({&cylinder}, side, error);
   EXPECT_FALSE(error.reports_failure()) << error.message;
   EXPECT_EQ(count_kind(across.visible, Curve2dKind::line), across.visible.size());
-  EXPECT_TRUE(listed_in(line_between({5, 0}, {5, 10}), across.visible));
-  EXPECT_TRUE(listed_in(line_between({-5, 10}, {-5, 0}), across.visible));
+  EXPECT_TRUE(listed_in(test::line_curve(5, 0, 5, 10), across.visible));
+  EXPECT_TRUE(listed_in(test::line_curve(-5, 10, -5, 0), across.visible));
   // The near halves of the end circles, each drawn as the segment it covers.
-  EXPECT_TRUE(listed_in(line_between({0, 10}, {5, 10}), across.visible));
+  EXPECT_TRUE(listed_in(test::line_curve(0, 10, 5, 10), across.visible));
   for (const Curve2d& hidden : across.hidden) EXPECT_FALSE(listed_in(hidden, across.visible));
 }
 

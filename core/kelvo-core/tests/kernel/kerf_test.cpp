@@ -2,7 +2,6 @@
 
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
-#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <Bnd_Box.hxx>
 
@@ -21,25 +20,28 @@ namespace {
 
 using test::kWorld;
 
-TopoDS_Wire polygon_wire(std::initializer_list<gp_Pnt> corners) {
-  BRepBuilderAPI_MakePolygon polygon;
-  for (const gp_Pnt& corner : corners) polygon.Add(corner);
-  polygon.Close();
-  return polygon.Wire();
-}
-
 // A 40 mm square plate 5 mm thick with a hole of radius 5 in its middle.
 Solid holed_plate() {
-  const TopoDS_Shape drill = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 20, -1), gp_Dir(0, 0, 1)), 5, 7).Shape();
+  const TopoDS_Shape drill =
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 20, -1), gp_Dir(0, 0, 1)), 5, 7).Shape();
   return test::wrapped(BRepAlgoAPI_Cut(test::box_shape(40, 40, 5), drill).Shape());
 }
 
 // A 30 mm square plate 5 mm thick with a 10 mm chamber inside, open to the edge through a 1 mm
 // neck.
 Solid slotted_plate() {
-  const TopoDS_Wire outline = polygon_wire(
-      {{0, 0, 0}, {30, 0, 0}, {30, 30, 0}, {15, 30, 0}, {15, 20, 0}, {20, 20, 0}, {20, 10, 0},
-       {10, 10, 0}, {10, 20, 0}, {14, 20, 0}, {14, 30, 0}, {0, 30, 0}});
+  const TopoDS_Wire outline = test::closed_polygon({{0, 0, 0},
+                                                    {30, 0, 0},
+                                                    {30, 30, 0},
+                                                    {15, 30, 0},
+                                                    {15, 20, 0},
+                                                    {20, 20, 0},
+                                                    {20, 10, 0},
+                                                    {10, 10, 0},
+                                                    {10, 20, 0},
+                                                    {14, 20, 0},
+                                                    {14, 30, 0},
+                                                    {0, 30, 0}});
   return test::wrapped(
       BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(outline).Face(), gp_Vec(0, 0, 5)).Shape());
 }
@@ -49,7 +51,8 @@ std::uint64_t face_on_top(const Solid& body, double height) {
   for (std::uint64_t i = 0; i < body.shape.face_count(); ++i) {
     KernelError error;
     const Face face = face_at(body.shape, i, error);
-    if (face.has_normal && face.normal.z > 0.5 && std::abs(face.centroid.z - height) < 1e-9) return i;
+    if (face.has_normal && face.normal.z > 0.5 && std::abs(face.centroid.z - height) < 1e-9)
+      return i;
   }
   ADD_FAILURE() << "no face on top at " << height;
   return 0;
@@ -77,13 +80,15 @@ TEST(KerfPath, MovesTheOutlineOutAndTheHolesIn) {
     double hole_radius;
     Box outline;
   };
-  const Case cases[] = {{0.0, 5.0, {{0, 0, 0}, {40, 40, 0}}}, {2.0, 4.0, {{-1, -1, 0}, {41, 41, 0}}}};
+  const Case cases[] = {{0.0, 5.0, {{0, 0, 0}, {40, 40, 0}}},
+                        {2.0, 4.0, {{-1, -1, 0}, {41, 41, 0}}}};
   for (const Case& c : cases) {
     KernelError error;
     const std::vector<Curve2d> path = kerf_path(plate, top, kWorld, c.kerf, error);
     ASSERT_EQ(path.size(), 5u) << c.kerf << ": " << error.message;
-    const auto hole = std::find_if(path.begin(), path.end(),
-                                   [](const Curve2d& curve) { return curve.kind != Curve2dKind::line; });
+    const auto hole = std::find_if(path.begin(), path.end(), [](const Curve2d& curve) {
+      return curve.kind != Curve2dKind::line;
+    });
     ASSERT_NE(hole, path.end());
     EXPECT_EQ(hole->kind, Curve2dKind::circle);
     EXPECT_NEAR(hole->radius, c.hole_radius, 1e-7) << c.kerf;
@@ -106,24 +111,64 @@ TEST(KerfPath, Refusals) {
     std::optional<bool> hole;
   };
   const Case cases[] = {
-      {"a negative kerf before a bad index", plate, {sub_shape_face, 99}, -1,
-       "kernel.kerf_width_cut_cannot_negative", KernelError::Kind::invalid_argument, {}},
-      {"a kerf that is not a number", plate, top, test::kNaN, "kernel.kerf_width_cut_cannot_negative",
-       KernelError::Kind::invalid_argument, {}},
-      {"an infinite kerf", plate, top, INFINITY, "kernel.kerf_width_must_be_finite",
-       KernelError::Kind::invalid_argument, {}},
-      {"a whole body", plate, {sub_shape_body, 0}, 1, "kernel.cutting_path_flat_face_boundary_only",
-       KernelError::Kind::invalid_argument, {}},
-      {"an edge", plate, {sub_shape_edge, 0}, 1, "kernel.cutting_path_flat_face_boundary_only",
-       KernelError::Kind::invalid_argument, {}},
-      {"a face past the end", plate, {sub_shape_face, 99}, 1,
-       "kernel.body_only_faces_no_face_index_measure", KernelError::Kind::failed, {}},
-      {"a cylinder's side", cylinder, {sub_shape_face, test::face_near(cylinder, {0, 0, 5})}, 1,
-       "kernel.face_not_flat_no_plane_kerf", KernelError::Kind::invalid_argument, {}},
+      {"a negative kerf before a bad index",
+       plate,
+       {sub_shape_face, 99},
+       -1,
+       "kernel.kerf_width_cut_cannot_negative",
+       KernelError::Kind::invalid_argument,
+       {}},
+      {"a kerf that is not a number",
+       plate,
+       top,
+       test::kNaN,
+       "kernel.kerf_width_cut_cannot_negative",
+       KernelError::Kind::invalid_argument,
+       {}},
+      {"an infinite kerf",
+       plate,
+       top,
+       INFINITY,
+       "kernel.kerf_width_must_be_finite",
+       KernelError::Kind::invalid_argument,
+       {}},
+      {"a whole body",
+       plate,
+       {sub_shape_body, 0},
+       1,
+       "kernel.cutting_path_flat_face_boundary_only",
+       KernelError::Kind::invalid_argument,
+       {}},
+      {"an edge",
+       plate,
+       {sub_shape_edge, 0},
+       1,
+       "kernel.cutting_path_flat_face_boundary_only",
+       KernelError::Kind::invalid_argument,
+       {}},
+      {"a face past the end",
+       plate,
+       {sub_shape_face, 99},
+       1,
+       "kernel.body_only_faces_no_face_index_measure",
+       KernelError::Kind::failed,
+       {}},
+      {"a cylinder's side",
+       cylinder,
+       {sub_shape_face, test::face_near(cylinder, {0, 0, 5})},
+       1,
+       "kernel.face_not_flat_no_plane_kerf",
+       KernelError::Kind::invalid_argument,
+       {}},
       {"a kerf wider than the hole", plate, top, 12, "kernel.kerf_wide_closes_face_holes",
        KernelError::Kind::kerf_closes, true},
-      {"a kerf wider than the neck", slotted, {sub_shape_face, face_on_top(slotted, 5)},
-       4, "kernel.kerf_wide_closes_face_outline_itself", KernelError::Kind::kerf_closes, false},
+      {"a kerf wider than the neck",
+       slotted,
+       {sub_shape_face, face_on_top(slotted, 5)},
+       4,
+       "kernel.kerf_wide_closes_face_outline_itself",
+       KernelError::Kind::kerf_closes,
+       false},
   };
   for (const Case& c : cases) {
     KernelError error;
@@ -135,7 +180,7 @@ TEST(KerfPath, Refusals) {
 }
 
 TEST(OffsetWire, KeepsSharpCornersAndNamesSourceEdges) {
-  const TopoDS_Wire square = polygon_wire({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+  const TopoDS_Wire square = test::closed_polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
   std::vector<TopoDS_Shape> sources;
   for (TopExp_Explorer explorer(square, TopAbs_EDGE); explorer.More(); explorer.Next()) {
     sources.push_back(explorer.Current());

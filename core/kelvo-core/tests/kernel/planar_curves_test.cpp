@@ -4,42 +4,12 @@
 #include <vector>
 
 #include "kernel/planar_curves.hpp"
+#include "test_regions.hpp"
 
 namespace kelvo::kernel {
 namespace {
 
 constexpr double kRecordPi = 3.141592653589793;
-
-Curve2d line_record(Vec2 start, Vec2 end) {
-  Curve2d curve;
-  curve.start = start;
-  curve.end = end;
-  return curve;
-}
-
-Curve2d circle_record(Vec2 centre, double radius) {
-  Curve2d curve;
-  curve.kind = Curve2dKind::circle;
-  curve.center = centre;
-  curve.radius = radius;
-  return curve;
-}
-
-Curve2d arc_record(double radius, double start_angle, double end_angle) {
-  Curve2d curve = circle_record({0, 0}, radius);
-  curve.kind = Curve2dKind::arc;
-  curve.start_angle = start_angle;
-  curve.end_angle = end_angle;
-  return curve;
-}
-
-Curve2d ellipse_record(double rotation, double major = 10.0, double minor = 5.0) {
-  Curve2d curve = circle_record({1, 2}, major);
-  curve.kind = Curve2dKind::ellipse;
-  curve.minor_radius = minor;
-  curve.rotation = rotation;
-  return curve;
-}
 
 // A cubic with four poles on [0, 2], its knots unevenly spaced so that mirroring them matters.
 Curve2d spline_record() {
@@ -82,25 +52,27 @@ TEST(SameCurve, ComparesEachKindWithinItsTolerances) {
     bool same;
   };
   const Case cases[] = {
-      {"arcs one turn less a hair apart", arc_record(10, 0, 1), arc_record(10, 6.2831853, 1), true},
-      {"an arc and its reverse", arc_record(10, 0, kRecordPi / 2), arc_record(10, kRecordPi / 2, 0),
-       false},
-      {"a line and its reverse", line_record({0, 0}, {3, 4}), line_record({3, 4}, {0, 0}), true},
-      {"lines sharing one end", line_record({0, 0}, {3, 4}), line_record({0, 0}, {3, 5}), false},
-      {"radii half a micrometre apart", circle_record({0, 0}, 10), circle_record({0, 0}, 10.0000005),
-       true},
-      {"radii two micrometres apart", circle_record({0, 0}, 10), circle_record({0, 0}, 10.000002),
-       false},
-      {"ellipses half a turn apart", ellipse_record(0.3), ellipse_record(0.3 + kRecordPi), true},
-      {"ellipses a quarter turn apart", ellipse_record(0.3), ellipse_record(0.3 + kRecordPi / 2),
-       false},
-      {"round ellipses a quarter turn apart", ellipse_record(0, 5, 5),
-       ellipse_record(kRecordPi / 2, 5, 5), false},
+      {"arcs one turn less a hair apart", test::arc_curve(0, 0, 10, 0, 1),
+       test::arc_curve(0, 0, 10, 6.2831853, 1), true},
+      {"an arc and its reverse", test::arc_curve(0, 0, 10, 0, kRecordPi / 2),
+       test::arc_curve(0, 0, 10, kRecordPi / 2, 0), false},
+      {"a line and its reverse", test::line_curve(0, 0, 3, 4), test::line_curve(3, 4, 0, 0), true},
+      {"lines sharing one end", test::line_curve(0, 0, 3, 4), test::line_curve(0, 0, 3, 5), false},
+      {"radii half a micrometre apart", test::circle_curve(0, 0, 10),
+       test::circle_curve(0, 0, 10.0000005), true},
+      {"radii two micrometres apart", test::circle_curve(0, 0, 10),
+       test::circle_curve(0, 0, 10.000002), false},
+      {"ellipses half a turn apart", test::ellipse_curve(1, 2, 10, 5, 0.3),
+       test::ellipse_curve(1, 2, 10, 5, 0.3 + kRecordPi), true},
+      {"ellipses a quarter turn apart", test::ellipse_curve(1, 2, 10, 5, 0.3),
+       test::ellipse_curve(1, 2, 10, 5, 0.3 + kRecordPi / 2), false},
+      {"round ellipses a quarter turn apart", test::ellipse_curve(1, 2, 5, 5, 0),
+       test::ellipse_curve(1, 2, 5, 5, kRecordPi / 2), false},
       {"a spline and its reverse", spline_record(), reversed_spline(spline_record()), true},
       {"a pole two micrometres off", spline_record(), moved_pole, false},
       {"a spline without weights and itself", no_weights, no_weights, false},
-      {"a circle and an arc on it", circle_record({0, 0}, 10), arc_record(10, 0, 2 * kRecordPi),
-       false},
+      {"a circle and an arc on it", test::circle_curve(0, 0, 10),
+       test::arc_curve(0, 0, 10, 0, 2 * kRecordPi), false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(same_curve(c.first, c.second), c.same) << c.name;
@@ -117,10 +89,10 @@ TEST(SameCurve, WrapsAnglesIntoOneTurn) {
 }
 
 TEST(UniqueCurves, KeepsTheFirstOfEachInOrder) {
-  const Curve2d a = line_record({0, 0}, {1, 0});
-  const Curve2d b = circle_record({5, 5}, 2);
-  const Curve2d a_reversed = line_record({1, 0}, {0, 0});
-  const Curve2d c = arc_record(3, 0, 1);
+  const Curve2d a = test::line_curve(0, 0, 1, 0);
+  const Curve2d b = test::circle_curve(5, 5, 2);
+  const Curve2d a_reversed = test::line_curve(1, 0, 0, 0);
+  const Curve2d c = test::arc_curve(0, 0, 3, 0, 1);
   EXPECT_EQ(unique_curves({a, b, a_reversed, c}), (std::vector<Curve2d>{a, b, c}));
 }
 

@@ -18,6 +18,7 @@
 #include "kernel/projection.hpp"
 #include "shape_impl.hpp"
 #include "shape_probes.hpp"
+#include "test_regions.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {
@@ -69,9 +70,9 @@ TEST(ProjectEdge, KeepsLinesAndConicsExactWherePossible) {
       {"a circle tilted by 60 degrees", circle_edge(tilted_axes(kProjectionPi / 3), 5),
        Curve2dKind::ellipse, 5, 2.5},
       {"an ellipse whose major axis shrinks to its minor",
-       BRepBuilderAPI_MakeEdge(
-           gp_Elips(gp_Ax2(gp_Pnt(), gp_Dir(-std::sqrt(3.0) / 2, 0, 0.5), gp_Dir(0.5, 0, std::sqrt(3.0) / 2)),
-                    10, 5))
+       BRepBuilderAPI_MakeEdge(gp_Elips(gp_Ax2(gp_Pnt(), gp_Dir(-std::sqrt(3.0) / 2, 0, 0.5),
+                                               gp_Dir(0.5, 0, std::sqrt(3.0) / 2)),
+                                        10, 5))
            .Edge(),
        Curve2dKind::circle, 5, 0},
       {"an open arc that lands as a true ellipse arc",
@@ -90,7 +91,8 @@ TEST(ProjectEdge, KeepsLinesAndConicsExactWherePossible) {
   // The tilted circle's major axis lies along the line it was turned about.
   Curve2d tilted;
   KernelError error;
-  ASSERT_TRUE(project_edge(kTopView, circle_edge(tilted_axes(kProjectionPi / 3), 5), tilted, error));
+  ASSERT_TRUE(
+      project_edge(kTopView, circle_edge(tilted_axes(kProjectionPi / 3), 5), tilted, error));
   EXPECT_NEAR(std::sin(tilted.rotation), 0.0, 1e-9);
   EXPECT_NEAR(tilted.center.x, 1.0, 1e-12);
   EXPECT_NEAR(tilted.center.y, 2.0, 1e-12);
@@ -149,7 +151,8 @@ TEST(ProjectToPlane, DrawsFacesAndEdgesOfABody) {
   const std::uint64_t side = test::face_near(cylinder, {0, 0, 5});
   KernelError error;
   // Seen along its axis the seam vanishes and both end circles fall on one.
-  const std::vector<Curve2d> along = project_to_plane(cylinder, {sub_shape_face, side}, kWorld, error);
+  const std::vector<Curve2d> along =
+      project_to_plane(cylinder, {sub_shape_face, side}, kWorld, error);
   ASSERT_EQ(along.size(), 1u) << error.message;
   EXPECT_EQ(along[0].kind, Curve2dKind::circle);
   EXPECT_NEAR(along[0].radius, 5, 1e-9);
@@ -175,13 +178,25 @@ TEST(ProjectToPlane, Refusals) {
     KernelError::Kind kind;
   };
   const Case cases[] = {
-      {"a whole body", {sub_shape_body, 0}, kWorld, "kernel.whole_body_no_single_projection_you",
+      {"a whole body",
+       {sub_shape_body, 0},
+       kWorld,
+       "kernel.whole_body_no_single_projection_you",
        KernelError::Kind::failed},
-      {"a disc seen edge-on", {sub_shape_face, test::face_near(cylinder, {0, 0, 10})}, side_view,
-       "kernel.face_seen_exactly_edge_none_edges", KernelError::Kind::degenerate},
-      {"a face past the end", {sub_shape_face, 3}, kWorld,
-       "kernel.body_only_faces_no_face_index_measure", KernelError::Kind::failed},
-      {"a frame without axes", {sub_shape_face, 0}, PlaneFrame{}, "kernel.not_project",
+      {"a disc seen edge-on",
+       {sub_shape_face, test::face_near(cylinder, {0, 0, 10})},
+       side_view,
+       "kernel.face_seen_exactly_edge_none_edges",
+       KernelError::Kind::degenerate},
+      {"a face past the end",
+       {sub_shape_face, 3},
+       kWorld,
+       "kernel.body_only_faces_no_face_index_measure",
+       KernelError::Kind::failed},
+      {"a frame without axes",
+       {sub_shape_face, 0},
+       PlaneFrame{},
+       "kernel.not_project",
        KernelError::Kind::failed},
   };
   for (const Case& c : cases) {
@@ -192,28 +207,13 @@ TEST(ProjectToPlane, Refusals) {
   }
 }
 
-Curve2d projected_circle(Vec2 centre, double radius) {
-  Curve2d curve;
-  curve.kind = Curve2dKind::circle;
-  curve.center = centre;
-  curve.radius = radius;
-  return curve;
-}
-
-Curve2d projected_line(Vec2 start, Vec2 end) {
-  Curve2d curve;
-  curve.start = start;
-  curve.end = end;
-  return curve;
-}
-
 TEST(ImprintProjection, SplitsTheSheetAlongTheCurves) {
   const Solid sheet = test::wrapped(test::sheet_shape(20));
   const PlaneFrame above{{0, 0, 5}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   CombineHistory history;
   KernelError error;
   const Solid imprinted =
-      imprint_projection(sheet, above, {projected_circle({10, 10}, 3)}, error, history);
+      imprint_projection(sheet, above, {test::circle_curve(10, 10, 3)}, error, history);
   ASSERT_FALSE(imprinted.empty()) << error.message;
   EXPECT_EQ(imprinted.shape.face_count(), 2u);
   ASSERT_EQ(history.faces.size(), 2u);
@@ -228,8 +228,8 @@ TEST(ImprintProjection, SplitsTheSheetAlongTheCurves) {
 TEST(ImprintProjection, Refusals) {
   const Solid sheet = test::wrapped(test::sheet_shape(20));
   const Solid box = test::wrapped(test::box_shape(20, 20, 20));
-  const std::vector<Curve2d> rim{projected_line({0, 0}, {20, 0}), projected_line({20, 0}, {20, 20}),
-                                 projected_line({20, 20}, {0, 20}), projected_line({0, 20}, {0, 0})};
+  const std::vector<Curve2d> rim{test::line_curve(0, 0, 20, 0), test::line_curve(20, 0, 20, 20),
+                                 test::line_curve(20, 20, 0, 20), test::line_curve(0, 20, 0, 0)};
   struct Case {
     const char* name;
     const Solid& target;
@@ -239,13 +239,26 @@ TEST(ImprintProjection, Refusals) {
   };
   const Solid nothing;
   const Case cases[] = {
-      {"no geometry", nothing, {projected_circle({10, 10}, 3)},
-       "kernel.projection_needs_sheet_body_land_operand", KernelError::Kind::failed},
-      {"a solid", box, {projected_circle({10, 10}, 3)},
-       "kernel.projection_imprints_sheet_bodies_faces_no", KernelError::Kind::failed},
-      {"no curves", sheet, {}, "kernel.owner_needs_chain_no_curves_given", KernelError::Kind::failed},
-      {"curves beside the sheet", sheet, {projected_circle({100, 100}, 3)},
-       "kernel.projection_lands_nowhere_sheet", KernelError::Kind::no_effect},
+      {"no geometry",
+       nothing,
+       {test::circle_curve(10, 10, 3)},
+       "kernel.projection_needs_sheet_body_land_operand",
+       KernelError::Kind::failed},
+      {"a solid",
+       box,
+       {test::circle_curve(10, 10, 3)},
+       "kernel.projection_imprints_sheet_bodies_faces_no",
+       KernelError::Kind::failed},
+      {"no curves",
+       sheet,
+       {},
+       "kernel.owner_needs_chain_no_curves_given",
+       KernelError::Kind::failed},
+      {"curves beside the sheet",
+       sheet,
+       {test::circle_curve(100, 100, 3)},
+       "kernel.projection_lands_nowhere_sheet",
+       KernelError::Kind::no_effect},
       {"curves along the sheet's rim", sheet, rim,
        "kernel.projection_lands_only_along_existing_boundaries", KernelError::Kind::no_effect},
   };

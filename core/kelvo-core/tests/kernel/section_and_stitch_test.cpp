@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
-#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepFill_Edge3DLaw.hxx>
@@ -26,24 +25,24 @@ namespace {
 
 // The edges of a closed polygon, in order, the first starting at the first corner.
 std::vector<TopoDS_Edge> polygon_edges(std::initializer_list<gp_Pnt> corners) {
-  BRepBuilderAPI_MakePolygon polygon;
-  for (const gp_Pnt& corner : corners) polygon.Add(corner);
-  polygon.Close();
   std::vector<TopoDS_Edge> edges;
-  for (TopExp_Explorer explorer(polygon.Wire(), TopAbs_EDGE); explorer.More(); explorer.Next()) {
+  for (TopExp_Explorer explorer(test::closed_polygon(corners), TopAbs_EDGE); explorer.More();
+       explorer.Next()) {
     edges.push_back(TopoDS::Edge(explorer.Current()));
   }
   return edges;
 }
 
 TEST(LoftSections, RotateEachSectionToStartNearThePreviousStart) {
-  const std::vector<TopoDS_Edge> bottom = polygon_edges({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+  const std::vector<TopoDS_Edge> bottom =
+      polygon_edges({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
   // Starts at (10, 10): its third edge starts over the bottom's first corner.
-  const std::vector<TopoDS_Edge> top = polygon_edges({{10, 10, 5}, {0, 10, 5}, {0, 0, 5}, {10, 0, 5}});
-  const std::vector<TopoDS_Edge> lid = polygon_edges({{0, 0, 9}, {10, 0, 9}, {10, 10, 9}, {0, 10, 9}});
-  std::vector<LoftSection> sections{{bottom, {0, 1, 2, 3}, {}},
-                                    {top, {4, 5, 6, 7}, {40, 50, 60}},
-                                    {lid, {8, 9, 10, 11}, {}}};
+  const std::vector<TopoDS_Edge> top =
+      polygon_edges({{10, 10, 5}, {0, 10, 5}, {0, 0, 5}, {10, 0, 5}});
+  const std::vector<TopoDS_Edge> lid =
+      polygon_edges({{0, 0, 9}, {10, 0, 9}, {10, 10, 9}, {0, 10, 9}});
+  std::vector<LoftSection> sections{
+      {bottom, {0, 1, 2, 3}, {}}, {top, {4, 5, 6, 7}, {40, 50, 60}}, {lid, {8, 9, 10, 11}, {}}};
   align_loft_section_starts(sections);
   EXPECT_EQ(sections[0].first_origins, (std::vector<std::uint64_t>{0, 1, 2, 3}));
   EXPECT_TRUE(sections[1].edges[0].IsSame(top[2]));
@@ -56,8 +55,10 @@ TEST(LoftSections, RotateEachSectionToStartNearThePreviousStart) {
 }
 
 TEST(LoftSections, FindsTheSectionEdgeOfAResultEdge) {
-  const std::vector<TopoDS_Edge> bottom = polygon_edges({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
-  const std::vector<TopoDS_Edge> top = polygon_edges({{0, 0, 5}, {10, 0, 5}, {10, 10, 5}, {0, 10, 5}});
+  const std::vector<TopoDS_Edge> bottom =
+      polygon_edges({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+  const std::vector<TopoDS_Edge> top =
+      polygon_edges({{0, 0, 5}, {10, 0, 5}, {10, 10, 5}, {0, 10, 5}});
   TopTools_SequenceOfShape wires;
   for (const auto* edges : {&bottom, &top}) {
     BRepBuilderAPI_MakeWire wire;
@@ -67,7 +68,8 @@ TEST(LoftSections, FindsTheSectionEdgeOfAResultEdge) {
   BRepFill_CompatibleWires compatible(wires);
   compatible.Perform();
   ASSERT_TRUE(compatible.IsDone());
-  EXPECT_EQ(section_edge_index(top, {4, 5, 6, 7}, compatible, top[2]), std::optional<std::uint64_t>{6});
+  EXPECT_EQ(section_edge_index(top, {4, 5, 6, 7}, compatible, top[2]),
+            std::optional<std::uint64_t>{6});
   EXPECT_EQ(section_edge_index(top, {4, 5}, compatible, top[2]), std::nullopt);
   EXPECT_EQ(section_edge_index(top, {4, 5, 6, 7}, compatible, bottom[2]), std::nullopt);
 }
@@ -139,7 +141,8 @@ TEST(EdgeJunctions, ProjectsEachVertexOnce) {
 
 TEST(LocationLaw, FramesAStraightPath) {
   const TopoDS_Wire path =
-      BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(0, 0, 10)).Edge()).Wire();
+      BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(0, 0, 10)).Edge())
+          .Wire();
   const Handle(BRepFill_Edge3DLaw) law =
       new BRepFill_Edge3DLaw(path, new GeomFill_CurveAndTrihedron(new GeomFill_CorrectedFrenet()));
   gp_Ax3 frame;

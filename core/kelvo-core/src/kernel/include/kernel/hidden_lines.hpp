@@ -44,7 +44,7 @@ struct MarkedViewCurves {
 ViewCurves project_hidden_lines(const std::vector<const Solid*>& bodies, const PlaneFrame& frame,
                                 KernelError& error);
 // The plain and the marked faces of the bodies, hiding each other, drawn as two groups.
-MarkedViewCurves project_marked_view(const std::vector<MarkedBody>& bodies,
-                                     const PlaneFrame& frame, KernelError& error);
+MarkedViewCurves project_marked_view(const std::vector<MarkedBody>& bodies, const PlaneFrame& frame,
+                                     KernelError& error);
 
 }  // namespace kelvo::kernel
