@@ -5,6 +5,7 @@
 #include <BRepLib.hxx>
 #include <BRepTools_WireExplorer.hxx>
 #include <Geom_Plane.hxx>
+#include <Standard_ConstructionError.hxx>
 #include <gp_Ax3.hxx>
 
 #include <string>
@@ -87,10 +88,16 @@ TopoDS_Wire chain_wire_unguarded(const PlaneFrame& frame, const std::vector<Curv
 
 }  // namespace
 
+Handle(Geom_Plane) chain_plane(const PlaneFrame& frame) {
+  if (!all_finite(frame.origin) || !all_finite(frame.normal) || !all_finite(frame.x_axis)) {
+    throw Standard_ConstructionError("the plane's frame is not finite");
+  }
+  return new Geom_Plane(gp_Ax3(to_pnt(frame.origin), to_dir(frame.normal), to_dir(frame.x_axis)));
+}
+
 TopoDS_Edge edge_for_chain_curve(const PlaneFrame& frame, const Curve2d& curve,
                                  std::string_view what, KernelError& error) {
-  const Handle(Geom_Plane) plane =
-      new Geom_Plane(gp_Ax3(to_pnt(frame.origin), to_dir(frame.normal), to_dir(frame.x_axis)));
+  const Handle(Geom_Plane) plane = chain_plane(frame);
   const Handle(Geom2d_Curve) on_plane = spline_to_geom2d(curve);
   if (on_plane.IsNull()) {
     error.set(kChainCurveDegenerate, {{"what", std::string(what)}});

@@ -3,6 +3,7 @@
 // The words `what` (the run's role: "path", "guide_rail", "centerline", "curves",
 // "composite_curve") and `owner` (the feature: "sweep", "pattern", "loft", "projection") only
 // word the refusals; any other word reads as "that chain" and "a feature". Kernel-private.
+#include <Geom_Plane.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Wire.hxx>
 
@@ -16,9 +17,14 @@
 
 namespace kelvo::kernel {
 
+// The plane through the frame's origin with its normal and x axis, the y axis being normal x x.
+// Directions of numbers that are not finite would pass Open CASCADE's own checks and put every
+// edge nowhere; they raise Standard_ConstructionError instead, for the caller's guard.
+Handle(Geom_Plane) chain_plane(const PlaneFrame& frame);
+
 // The curve's edge on the chain's plane, carrying its curve on that plane only. A null edge with
-// `error` set for a degenerate curve. Catches nothing: a frame without directions or a spline
-// Open CASCADE rejects raises to the caller's guard.
+// `error` set for a degenerate curve. Catches nothing: a frame without finite directions or a
+// spline Open CASCADE rejects raises to the caller's guard.
 TopoDS_Edge edge_for_chain_curve(const PlaneFrame& frame, const Curve2d& curve,
                                  std::string_view what, KernelError& error);
 

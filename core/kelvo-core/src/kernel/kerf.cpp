@@ -3,13 +3,12 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepTools.hxx>
 #include <Geom_Plane.hxx>
-#include <gp_Ax3.hxx>
 
 #include <cmath>
 
+#include "curve_chain.hpp"
 #include "edge_projection.hpp"
 #include "occt_guard.hpp"
-#include "occt_values.hpp"
 #include "offset_wire.hpp"
 #include "region_face.hpp"
 #include "shape_impl.hpp"
@@ -56,8 +55,7 @@ std::vector<Curve2d> kerf_path_unguarded(const Solid& body, const SubShapeRef& r
     return refuse_kerf(kKerfFaceNotFlat, KernelError::Kind::invalid_argument, error);
   }
   const ProjectionBasis basis = projection_basis(frame);
-  const Handle(Geom_Plane) plane =
-      new Geom_Plane(gp_Ax3(to_pnt(frame.origin), to_dir(frame.normal), to_dir(frame.x_axis)));
+  const Handle(Geom_Plane) plane = chain_plane(frame);
   const TopoDS_Wire outer = BRepTools::OuterWire(face);
   std::vector<Curve2d> curves;
   for (TopExp_Explorer loops(face, TopAbs_WIRE); loops.More(); loops.Next()) {

@@ -144,6 +144,15 @@ TEST(CurveChain, RefusesWithTheRoleOfTheChain) {
   }
 }
 
+TEST(CurveChain, RefusesAPlaneOfNumbersThatAreNotFinite) {
+  PlaneFrame frame = kWorld;
+  frame.normal.z = test::kNaN;
+  KernelError error;
+  EXPECT_TRUE(
+      chain_curves_to_wire(frame, {test::circle_curve(0, 0, 5)}, "path", "sweep", error).IsNull());
+  EXPECT_EQ(error.key, "kernel.not_build_chain");
+}
+
 TEST(EdgeChain, JoinsBodyEdgesAndRefusesBadIndices) {
   const Solid box = test::wrapped(test::box_shape(10, 20, 30));
   const std::uint64_t bottom_x = test::edge_near(box, {5, 0, 0});

@@ -109,6 +109,7 @@ TEST(KerfPath, Refusals) {
     const char* key;
     KernelError::Kind kind;
     std::optional<bool> hole;
+    bool nan_normal = false;
   };
   const Case cases[] = {
       {"a negative kerf before a bad index",
@@ -160,6 +161,8 @@ TEST(KerfPath, Refusals) {
        "kernel.face_not_flat_no_plane_kerf",
        KernelError::Kind::invalid_argument,
        {}},
+      {"a plane whose normal is not a number", plate, top, 1, "kernel.not_offset",
+       KernelError::Kind::failed, {}, true},
       {"a kerf wider than the hole", plate, top, 12, "kernel.kerf_wide_closes_face_holes",
        KernelError::Kind::kerf_closes, true},
       {"a kerf wider than the neck",
@@ -172,7 +175,9 @@ TEST(KerfPath, Refusals) {
   };
   for (const Case& c : cases) {
     KernelError error;
-    EXPECT_TRUE(kerf_path(c.body, c.ref, kWorld, c.kerf, error).empty()) << c.name;
+    PlaneFrame frame = kWorld;
+    if (c.nan_normal) frame.normal.z = test::kNaN;
+    EXPECT_TRUE(kerf_path(c.body, c.ref, frame, c.kerf, error).empty()) << c.name;
     EXPECT_EQ(error.key, c.key) << c.name;
     EXPECT_EQ(error.kind, c.kind) << c.name;
     EXPECT_EQ(error.kerf_hole, c.hole) << c.name;
