@@ -1,5 +1,6 @@
 // The B-spline basis the fit-point interpolations build their systems from.
 #include "fit_spline.hpp"
+#include "sketch/solver/cox_de_boor.hpp"
 
 namespace kelvo::sketch {
 
@@ -26,17 +27,7 @@ std::vector<double> basis_functions(double u, std::size_t s, std::uint32_t d, st
   std::vector<double> left(d + 1, 0.0);
   std::vector<double> right(d + 1, 0.0);
   values[0] = 1.0;
-  for (std::size_t j = 1; j <= d; ++j) {
-    left[j] = u - t[s + 1 - j];
-    right[j] = t[s + j] - u;
-    double saved = 0.0;
-    for (std::size_t r = 0; r < j; ++r) {
-      const double temp = values[r] / (right[r + 1] + left[j - r]);
-      values[r] = saved + right[r + 1] * temp;
-      saved = left[j - r] * temp;
-    }
-    values[j] = saved;
-  }
+  for (std::size_t j = 1; j <= d; ++j) gcs::raise_basis_degree(u, s, j, t.data(), values.data(), left.data(), right.data());
   return values;
 }
 

@@ -13,8 +13,8 @@
 namespace kelvo::sketch {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kFitNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kFitInf = std::numeric_limits<double>::infinity();
 
 std::vector<Vec2> poles_of(const ShapeCurve& c) {
   const std::size_t n = (c.params.size() - c.spline->multiplicities.size()) / 3;
@@ -28,7 +28,7 @@ std::vector<double> knots_of(const ShapeCurve& c) {
 }
 
 // The curve as a sketch holds it: the adder checks the fit data against the poles' counts.
-SketchCurve stored(const ShapeCurve& c) {
+SketchCurve as_stored(const ShapeCurve& c) {
   const std::vector<Vec2> poles = poles_of(c);
   const std::vector<double> weights(c.params.begin() + 2 * static_cast<std::ptrdiff_t>(poles.size()),
                                     c.params.begin() + 3 * static_cast<std::ptrdiff_t>(poles.size()));
@@ -58,13 +58,19 @@ ShapeCurve interpolated(const FitSplineSpec& spec) {
 }
 
 void expect_through_fit_points(const ShapeCurve& c, const FitSplineSpec& spec, double tolerance) {
-  const SketchCurve curve = stored(c);
+  const SketchCurve curve = as_stored(c);
   const std::vector<double>& u = c.spline->fit_parameters;
   ASSERT_EQ(u.size(), spec.fitPoints.size());
   for (std::size_t i = 0; i < u.size(); ++i) {
     expect_on(spline_evaluate(curve, u[i]).point, spec.fitPoints[i], tolerance, "fit point " + std::to_string(i));
   }
 }
+
+struct PointsCase {
+  const char* what;
+  std::vector<Vec2> points;
+  std::uint32_t degree;
+};
 
 // ---- the basis -----------------------------------------------------------------------------
 
@@ -131,12 +137,7 @@ TEST(FitSplineBasis, SolverStopsAtAnExactZeroPivot) {
 // ---- open splines --------------------------------------------------------------------------
 
 TEST(FitSplines, OpenSplinesPassThroughEveryFitPointClampedAtTheEnds) {
-  struct Case {
-    const char* what;
-    std::vector<Vec2> points;
-    std::uint32_t degree;
-  };
-  const Case cases[] = {
+  const PointsCase cases[] = {
       {"zig-zag cubic", {{0, 0}, {1, 2}, {3, -1}, {4, 3}, {6, 0}, {7, 2}, {9, 1}}, 3},
       {"collinear cubic", {{0, 0}, {1, 0}, {2.5, 0}, {3, 0}, {7, 0}}, 3},
       {"single cubic segment", {{0, 0}, {1, 1}, {2, -1}, {3, 0}}, 3},
@@ -149,7 +150,7 @@ TEST(FitSplines, OpenSplinesPassThroughEveryFitPointClampedAtTheEnds) {
        {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}, {5, 1}, {6, 0}, {7, 1}, {8, 0}, {9, 1}, {10, 0}},
        6},
   };
-  for (const Case& c : cases) {
+  for (const PointsCase& c : cases) {
     SCOPED_TRACE(c.what);
     FitSplineSpec spec{c.points, c.degree, false, true, {}};
     const ShapeCurve curve = interpolated(spec);
@@ -211,9 +212,9 @@ TEST(FitSplines, RefusalsComeInOrderWithTheirArgumentsAndAppendNothing) {
        "sketch.shape.degree_spline_needs_least_fit_points", {{"degree", 3}, {"needed", 4}, {"count", 2}}},
       {"too many points", {too_many, 3, false, false, {}}, "sketch.shape.spline_takes_most_fit_points",
        {{"maximum", 1000}, {"count", 1001}}},
-      {"an infinite point on a segment", {{{0, 0}, {kInf, 0}}, 1, false, false, {}},
+      {"an infinite point on a segment", {{{0, 0}, {kFitInf, 0}}, 1, false, false, {}},
        "sketch.shape.fit_point_not_finite_number", {{"k", 1}}},
-      {"a NaN point", {{{0, 0}, {1, 0}, {2, kNaN}, {3, 0}}, 2, true, false, {}},
+      {"a NaN point", {{{0, 0}, {1, 0}, {2, kFitNaN}, {3, 0}}, 2, true, false, {}},
        "sketch.shape.fit_point_not_finite_number", {{"k", 2}}},
       {"neighbours just closer than the smallest feature", {{{0, 0}, {1, 0}, {1, 0.99e-6}, {2, 0}}, 2, false, false, {}},
        "sketch.shape.fit_points_same_place", {{"previous", 1}, {"k", 2}, {"minimum", minimum}}},
@@ -235,12 +236,12 @@ TEST(FitSplines, RefusalsComeInOrderWithTheirArgumentsAndAppendNothing) {
       {"a curvature tighter than the smallest feature", {five, 3, false, false, {handle(2, {1, 0}, -1.000001e6)}},
        "sketch.shape.curvature_fit_point_bends_tighter_radius",
        {{"index", 2}, {"minimum", minimum}, {"tenMm", "0.1"}, {"hundredMm", "0.01"}}},
-      {"a NaN curvature", {five, 3, false, false, {handle(0, {1, 0}, kNaN)}},
+      {"a NaN curvature", {five, 3, false, false, {handle(0, {1, 0}, kFitNaN)}},
        "sketch.shape.curvature_fit_point_bends_tighter_radius",
        {{"index", 0}, {"minimum", minimum}, {"tenMm", "0.1"}, {"hundredMm", "0.01"}}},
-      {"a NaN handle", {five, 3, false, false, {handle(2, {kNaN, 1})}}, "sketch.shape.fit_points_interpolated_tangents",
+      {"a NaN handle", {five, 3, false, false, {handle(2, {kFitNaN, 1})}}, "sketch.shape.fit_points_interpolated_tangents",
        json::object()},
-      {"an infinite handle", {five, 3, false, false, {handle(2, {kInf, 1})}},
+      {"an infinite handle", {five, 3, false, false, {handle(2, {kFitInf, 1})}},
        "sketch.shape.fit_points_interpolated_tangents", json::object()},
       {"a handle that throws the curve out", {{{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 3, false, false, {handle(1, {0, 1e9})}},
        "sketch.shape.tangents_throw_curve_too_far_sketch", json::object()},
@@ -311,7 +312,7 @@ TEST(FitSplineHandles, HandlesSetDirectionSpeedAndCurvatureWhereTheyAreGiven) {
     for (std::size_t i = 1; i < kept.size(); ++i) EXPECT_LT(kept[i - 1].index, kept[i].index);
     expect_through_fit_points(curve, spec, 1e-9);
 
-    const SketchCurve sketched = stored(curve);
+    const SketchCurve sketched = as_stored(curve);
     const std::vector<double>& u = curve.spline->fit_parameters;
     for (const FitTangent& h : kept) {
       const SplineEvaluation at = spline_evaluate(sketched, u[h.index]);
@@ -352,12 +353,7 @@ std::vector<Vec2> on_circle(std::size_t n, Vec2 centre, double radius) {
 }
 
 TEST(ClosedFitSplines, LoopsPassThroughEveryPointAndCloseSmoothly) {
-  struct Case {
-    const char* what;
-    std::vector<Vec2> points;
-    std::uint32_t degree;
-  };
-  const Case cases[] = {
+  const PointsCase cases[] = {
       {"three points, quadratic", {{0, 0}, {4, 0}, {1, 3}}, 2},
       {"circle, cubic", on_circle(8, {3, -2}, 10), 3},
       {"circle, quadratic", on_circle(8, {3, -2}, 10), 2},
@@ -365,7 +361,7 @@ TEST(ClosedFitSplines, LoopsPassThroughEveryPointAndCloseSmoothly) {
       {"uneven loop, degree 4", {{0, 0}, {5, 0}, {6, 1}, {6, 4}, {2, 5}, {-1, 3}, {-1, 1}}, 4},
       {"polygon", {{0, 0}, {4, 0}, {4, 3}, {0, 3}}, 1},
   };
-  for (const Case& c : cases) {
+  for (const PointsCase& c : cases) {
     SCOPED_TRACE(c.what);
     const FitSplineSpec spec{c.points, c.degree, true, false, {}};
     const ShapeCurve curve = interpolated(spec);
@@ -397,7 +393,7 @@ TEST(ClosedFitSplines, LoopsPassThroughEveryPointAndCloseSmoothly) {
     expect_through_fit_points(curve, spec, 1e-12);
 
     // Across the seam the curve runs on as anywhere else.
-    const SketchCurve loop = stored(curve);
+    const SketchCurve loop = as_stored(curve);
     const SplineEvaluation start = spline_evaluate(loop, knots.front());
     const SplineEvaluation end = spline_evaluate(loop, knots.back());
     expect_on(start.point, end.point, 1e-12, "seam point");
