@@ -1,12 +1,15 @@
 // Cubic splines through fit points beside Open CASCADE's 2-D interpolation, in the same run and on
 // the same points and parameters: open, closed (periodic), and open with its end tangents set.
+// With a handle at every point the kernel is given the same derivatives the handles ask for.
 // The sketch does not call the library here; the pairs show what building the curve in the
 // sketch's own arithmetic costs against the kernel's general solver.
 #include <benchmark/benchmark.h>
 
 #include <Geom2dAPI_Interpolate.hxx>
 #include <Geom2d_BSplineCurve.hxx>
+#include <TColStd_HArray1OfBoolean.hxx>
 #include <TColStd_HArray1OfReal.hxx>
+#include <TColgp_Array1OfVec2d.hxx>
 #include <TColgp_HArray1OfPnt2d.hxx>
 #include <cmath>
 #include <vector>
@@ -37,13 +40,35 @@ std::vector<Vec2> fit_points(std::size_t n, bool closed) {
   return points;
 }
 
-void BM_FitSpline_Sketch(benchmark::State& state, bool closed, bool end_tangents) {
+enum class Handles { none, ends, everywhere };
+
+// The direction from each point's neighbours, unit length; the ends look one way only.
+std::vector<Vec2> handle_directions(const std::vector<Vec2>& points) {
+  std::vector<Vec2> directions;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Vec2 a = points[i == 0 ? 0 : i - 1];
+    const Vec2 b = points[i + 1 == points.size() ? i : i + 1];
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    directions.push_back({(b.x - a.x) / length, (b.y - a.y) / length});
+  }
+  return directions;
+}
+
+std::vector<FitTangent> handles_for(const std::vector<Vec2>& points, Handles handles) {
+  const std::vector<Vec2> directions = handle_directions(points);
+  std::vector<FitTangent> out;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (handles == Handles::everywhere || (handles == Handles::ends && (i == 0 || i + 1 == points.size()))) {
+      out.push_back({static_cast<std::uint32_t>(i), directions[i], std::nullopt});
+    }
+  }
+  return out;
+}
+
+void BM_FitSpline_Sketch(benchmark::State& state, bool closed, Handles handles) {
   const auto n = static_cast<std::size_t>(state.range(0));
   FitSplineSpec spec{fit_points(n, closed), 3, closed, false, {}};
-  if (end_tangents) {
-    spec.fitTangents = {FitTangent{0, {1, 0}, std::nullopt},
-                        FitTangent{static_cast<std::uint32_t>(n - 1), {1, 1}, std::nullopt}};
-  }
+  spec.fitTangents = handles_for(spec.fitPoints, handles);
   for (auto _ : state) {
     BuiltShape shape;
     const kelvo::sketch::SketchError e = kelvo::sketch::interpolate_spline(spec, shape);
@@ -52,7 +77,7 @@ void BM_FitSpline_Sketch(benchmark::State& state, bool closed, bool end_tangents
   }
 }
 
-void BM_FitSpline_Occt(benchmark::State& state, bool closed, bool end_tangents) {
+void BM_FitSpline_Occt(benchmark::State& state, bool closed, Handles handles) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const std::vector<Vec2> points = fit_points(n, closed);
   std::vector<double> u;
@@ -61,20 +86,31 @@ void BM_FitSpline_Occt(benchmark::State& state, bool closed, bool end_tangents) 
   for (std::size_t i = 0; i < n; ++i) occ_points->SetValue(static_cast<int>(i + 1), gp_Pnt2d(points[i].x, points[i].y));
   Handle(TColStd_HArray1OfReal) parameters = new TColStd_HArray1OfReal(1, static_cast<int>(u.size()));
   for (std::size_t i = 0; i < u.size(); ++i) parameters->SetValue(static_cast<int>(i + 1), u[i]);
+  std::vector<double> interleaved;
+  for (const Vec2& q : points) interleaved.insert(interleaved.end(), {q.x, q.y});
+  TColgp_Array1OfVec2d derivatives(1, static_cast<int>(n));
+  Handle(TColStd_HArray1OfBoolean) given = new TColStd_HArray1OfBoolean(1, static_cast<int>(n), Standard_False);
+  for (const FitTangent& h : handles_for(points, handles)) {
+    const double speed = kelvo::sketch::natural_speed(interleaved, u, h.index);
+    derivatives.SetValue(static_cast<int>(h.index + 1), gp_Vec2d(h.tangent.x * speed, h.tangent.y * speed));
+    given->SetValue(static_cast<int>(h.index + 1), Standard_True);
+  }
   for (auto _ : state) {
     Geom2dAPI_Interpolate interpolation(occ_points, parameters, closed, 1e-6);
-    if (end_tangents) interpolation.Load(gp_Vec2d(1, 0), gp_Vec2d(1, 1), false);
+    if (handles != Handles::none) interpolation.Load(derivatives, given, false);
     interpolation.Perform();
     if (!interpolation.IsDone()) state.SkipWithError("not done");
     benchmark::DoNotOptimize(interpolation.Curve().get());
   }
 }
 
-BENCHMARK_CAPTURE(BM_FitSpline_Sketch, open, false, false)->Arg(8)->Arg(64)->Arg(512);
-BENCHMARK_CAPTURE(BM_FitSpline_Occt, open, false, false)->Arg(8)->Arg(64)->Arg(512);
-BENCHMARK_CAPTURE(BM_FitSpline_Sketch, closed, true, false)->Arg(8)->Arg(64)->Arg(512);
-BENCHMARK_CAPTURE(BM_FitSpline_Occt, closed, true, false)->Arg(8)->Arg(64)->Arg(512);
-BENCHMARK_CAPTURE(BM_FitSpline_Sketch, end_tangents, false, true)->Arg(8)->Arg(64)->Arg(512);
-BENCHMARK_CAPTURE(BM_FitSpline_Occt, end_tangents, false, true)->Arg(8)->Arg(64)->Arg(512);
+BENCHMARK_CAPTURE(BM_FitSpline_Sketch, open, false, Handles::none)->Arg(8)->Arg(64)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_FitSpline_Occt, open, false, Handles::none)->Arg(8)->Arg(64)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_FitSpline_Sketch, closed, true, Handles::none)->Arg(8)->Arg(64)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_FitSpline_Occt, closed, true, Handles::none)->Arg(8)->Arg(64)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_FitSpline_Sketch, end_tangents, false, Handles::ends)->Arg(8)->Arg(64)->Arg(512);
+BENCHMARK_CAPTURE(BM_FitSpline_Occt, end_tangents, false, Handles::ends)->Arg(8)->Arg(64)->Arg(512);
+BENCHMARK_CAPTURE(BM_FitSpline_Sketch, every_tangent, false, Handles::everywhere)->Arg(8)->Arg(64)->Arg(1000);
+BENCHMARK_CAPTURE(BM_FitSpline_Occt, every_tangent, false, Handles::everywhere)->Arg(8)->Arg(64)->Arg(1000);
 
 }  // namespace

@@ -69,19 +69,17 @@ SketchError interpolate_closed_spline(const FitSplineSpec& spec, BuiltShape& sha
   // diagonal; elimination without row exchanges needs it there.
   const std::size_t h = p / 2;
   const std::size_t w = 2 * h + 1;
-  std::vector<double> a(n * n, 0.0);
+  std::vector<BandRow> system(n, BandRow{0, std::vector<double>(n, 0.0)});
   std::vector<Vec2> poles(n);
   std::vector<std::vector<double>> rows(n);
   for (std::size_t i = 0; i < n; ++i) {
     rows[i] = basis_functions(u[i], p + i, spec.degree, extended);
     const std::size_t r = (i + h) % n;
-    for (std::size_t c = 0; c < w; ++c) a[r * n + (i + c) % n] = rows[i][c];
+    for (std::size_t c = 0; c < w; ++c) system[r].values[(i + c) % n] = rows[i][c];
     poles[r] = spec.fitPoints[i];
   }
-  const std::vector<std::size_t> dense_first(n, 0);
-  if (!solve_without_pivoting(a, n, dense_first, std::vector<std::size_t>(n, n - 1), poles)) {
-    return closed_interpolation_refusal();
-  }
+  // The wrap-around rows fill the matrix's corners, so every row is held whole.
+  if (!solve_without_pivoting(system, poles)) return closed_interpolation_refusal();
 
   double largest = 1.0;
   for (const Vec2& q : spec.fitPoints) largest = std::max({largest, std::abs(q.x), std::abs(q.y)});

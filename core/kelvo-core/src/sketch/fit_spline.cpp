@@ -59,7 +59,7 @@ constexpr MessageTemplate kFitSingularHint{
     "Try fewer points, a lower degree, or points that are more evenly spread along the curve."};
 
 // The open spline without handles: averaged knots keep every fit parameter's row inside a band
-// p + 1 wide, so the system is solved on its band.
+// p + 1 wide, and the system is held and solved as that band.
 SketchError interpolate_open_spline(const FitSplineSpec& spec, const std::vector<double>& u, BuiltShape& shape) {
   const std::size_t n = spec.fitPoints.size();
   const std::size_t p = spec.degree;
@@ -75,20 +75,13 @@ SketchError interpolate_open_spline(const FitSplineSpec& spec, const std::vector
       check_spline(n, std::vector<double>(n, 1.0), knots.knots, knots.multiplicities, spec.degree, false);
   if (!refusal.code.empty()) return refusal;
 
-  std::vector<double> a(n * n, 0.0);
-  std::vector<std::size_t> first(n);
-  std::vector<std::size_t> last(n);
+  std::vector<BandRow> rows(n);
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t s = find_span(u[i], spec.degree, n, t);
-    const std::vector<double> values = basis_functions(u[i], s, spec.degree, t);
-    std::copy(values.begin(), values.end(), a.begin() + static_cast<std::ptrdiff_t>(i * n + s - p));
-    first[i] = s - p;
-    last[i] = s;
+    rows[i] = {s - p, basis_functions(u[i], s, spec.degree, t)};
   }
   std::vector<Vec2> poles = spec.fitPoints;
-  if (!solve_without_pivoting(a, n, first, std::move(last), poles)) {
-    return shape_refusal(kFitSingular, kFitSingularHint, json::object());
-  }
+  if (!solve_without_pivoting(rows, poles)) return shape_refusal(kFitSingular, kFitSingularHint, json::object());
   push_fit_spline(shape, spec, poles, knots, u, {});
   return SketchError::accepted();
 }
@@ -121,27 +114,35 @@ SketchError centripetal_parameters(std::span<const Vec2> points, bool closed, st
   return SketchError::accepted();
 }
 
-bool solve_without_pivoting(std::vector<double>& a, std::size_t n, std::span<const std::size_t> first,
-                            std::vector<std::size_t> last, std::vector<Vec2>& rhs) {
+bool solve_without_pivoting(std::vector<BandRow>& rows, std::vector<Vec2>& rhs) {
+  const auto at = [&](std::size_t j, std::size_t c) {
+    const BandRow& row = rows[j];
+    return c >= row.first && c - row.first < row.values.size() ? row.values[c - row.first] : 0.0;
+  };
+  const std::size_t n = rows.size();
   for (std::size_t k = 0; k + 1 < n; ++k) {
-    const double pivot = a[k * n + k];
+    const double pivot = at(k, k);
     if (pivot == 0.0) return false;
-    for (std::size_t j = k + 1; j < n && first[j] <= k; ++j) {
-      const double f = a[j * n + k] / pivot;
+    const BandRow& lead = rows[k];
+    const std::size_t end = lead.first + lead.values.size();
+    for (std::size_t j = k + 1; j < n && rows[j].first <= k; ++j) {
+      const double f = at(j, k) / pivot;
       if (f == 0.0) continue;
-      for (std::size_t c = k; c <= last[k]; ++c) a[j * n + c] -= f * a[k * n + c];
+      BandRow& row = rows[j];
+      if (row.first + row.values.size() < end) row.values.resize(end - row.first, 0.0);
+      for (std::size_t c = k; c < end; ++c) row.values[c - row.first] -= f * lead.values[c - lead.first];
       rhs[j].x -= f * rhs[k].x;
       rhs[j].y -= f * rhs[k].y;
-      last[j] = std::max(last[j], last[k]);
     }
   }
   for (std::size_t c = n; c-- > 0;) {
-    const double diagonal = a[c * n + c];
+    const double diagonal = at(c, c);
     if (diagonal == 0.0) return false;
+    const BandRow& row = rows[c];
     Vec2 sum = rhs[c];
-    for (std::size_t m = c + 1; m <= last[c]; ++m) {
-      sum.x -= a[c * n + m] * rhs[m].x;
-      sum.y -= a[c * n + m] * rhs[m].y;
+    for (std::size_t m = c + 1; m < row.first + row.values.size(); ++m) {
+      sum.x -= row.values[m - row.first] * rhs[m].x;
+      sum.y -= row.values[m - row.first] * rhs[m].y;
     }
     rhs[c] = {sum.x / diagonal, sum.y / diagonal};
   }

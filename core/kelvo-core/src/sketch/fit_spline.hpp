@@ -1,5 +1,5 @@
 #pragma once
-// The pieces interpolate_spline is made of: the B-spline basis over a flattened knot vector, the
+// What interpolate_spline is built from: the B-spline basis over a flattened knot vector, the
 // tangent-handle check and system, and the closed (periodic) system. Pure arithmetic on the
 // arguments; none of it reads a sketch.
 #include <cstddef>
@@ -35,7 +35,7 @@ CompressedKnots compress_knots(std::span<const double> t);
 
 // Centripetal fit parameters: each step weighted by the square root of its chord. Open: one per
 // point, 0 .. 1. Closed: one more, the first point reached again at 1. Refuses neighbours closer
-// than the smallest feature and steps that rounding swallows.
+// than the smallest feature and steps that rounding swallows. Needs two points, three when closed.
 SketchError centripetal_parameters(std::span<const Vec2> points, bool closed, std::vector<double>& u);
 
 // Appends the finished curve: poles, unit weights, distinct knots, and the fit data it came from.
@@ -43,13 +43,19 @@ void push_fit_spline(BuiltShape& shape, const FitSplineSpec& spec, std::span<con
                      const CompressedKnots& knots, std::vector<double> fit_parameters,
                      std::vector<FitTangent> handles);
 
-// Gaussian elimination without row exchanges and back substitution on the n x n row-major
-// matrix `a`, with the x and y right-hand sides together in `rhs`, which becomes the solution.
-// Row i holds its non-zero values in columns first[i] .. last[i], and a row is eliminated under
-// pivot k only while first[i] <= k, so `first` must not descend; a dense system passes 0 and n - 1
-// throughout. False at a pivot or diagonal that is exactly 0.
-bool solve_without_pivoting(std::vector<double>& a, std::size_t n, std::span<const std::size_t> first,
-                            std::vector<std::size_t> last, std::vector<Vec2>& rhs);
+// One row of a linear system: its values from column `first` on; every other column is zero.
+struct BandRow {
+  std::size_t first = 0;
+  std::vector<double> values;
+};
+
+// Gaussian elimination without row exchanges, then back substitution, with the x and y
+// right-hand sides together in `rhs`, which becomes the solution. Row j is eliminated under pivot
+// k only while its first column is at most k, so first columns must not descend down the rows;
+// a row widens as elimination fills it in. Outside its stored values a row holds exact zeros,
+// which the full sweep would only subtract, so this is the full matrix's arithmetic. False at a
+// pivot or diagonal that is exactly 0.
+bool solve_without_pivoting(std::vector<BandRow>& rows, std::vector<Vec2>& rhs);
 
 // ---- tangent handles -----------------------------------------------------------------------
 

@@ -172,22 +172,15 @@ SketchError interpolate_with_tangents(const FitSplineSpec& spec, std::span<const
       check_spline(r_count, std::vector<double>(r_count, 1.0), knots.knots, knots.multiplicities, p, false);
   if (!refusal.code.empty()) return refusal;
 
-  // Rows come in parameter order, so each row's values start no earlier than the row before's
-  // and the elimination can keep to the band: outside it every value is an exact zero, which the
-  // full sweep would only subtract.
-  std::vector<double> a(r_count * r_count, 0.0);
+  // Rows come in parameter order, so each row's values start no earlier than the row before's:
+  // the system is a band, held and solved as one.
+  std::vector<BandRow> system(r_count);
   std::vector<Vec2> targets(r_count);
-  std::vector<std::size_t> first(r_count);
-  std::vector<std::size_t> last(r_count);
-  std::vector<std::vector<double>> bands(r_count);  // each row as built, kept for the residual
   for (std::size_t m = 0; m < r_count; ++m) {
     const FitCondition& row = rows[m];
     targets[m] = row.target;
-    double* line = a.data() + m * r_count;
     if (row.kind == ConditionKind::position && (m == 0 || m + 1 == r_count)) {
-      line[m] = 1.0;
-      first[m] = last[m] = m;
-      bands[m] = {1.0};
+      system[m] = {m, {1.0}};
       continue;
     }
     const std::size_t s = find_span(row.parameter, p, r_count, t);
@@ -203,20 +196,19 @@ SketchError interpolate_with_tangents(const FitSplineSpec& spec, std::span<const
         values = basis_derivative(basis_derivative(basis_functions(row.parameter, s, p - 2, t), s, t, p - 1), s, t, p);
         break;
     }
-    std::copy(values.begin(), values.end(), line + (s - p));
-    first[m] = s - p;
-    last[m] = s;
-    bands[m] = std::move(values);
+    system[m] = {s - p, std::move(values)};
   }
+  const std::vector<BandRow> built = system;
   std::vector<Vec2> poles = targets;
-  if (!solve_without_pivoting(a, r_count, first, last, poles)) return tangent_interpolation_refusal();
+  if (!solve_without_pivoting(system, poles)) return tangent_interpolation_refusal();
 
   double largest = 1.0;
   for (const Vec2& target : targets) largest = std::max({largest, std::abs(target.x), std::abs(target.y)});
   const double slack = largest * 1e-7;
   for (std::size_t m = 0; m < r_count; ++m) {
     Vec2 reached;
-    for (std::size_t c = first[m]; c <= last[m]; ++c) reached = add(reached, scale(poles[c], bands[m][c - first[m]]));
+    const BandRow& row = built[m];
+    for (std::size_t c = 0; c < row.values.size(); ++c) reached = add(reached, scale(poles[row.first + c], row.values[c]));
     if (!(norm(sub(reached, targets[m])) <= slack)) return tangent_interpolation_refusal();
   }
   for (const Vec2& pole : poles) {

@@ -122,16 +122,18 @@ TEST(FitSplineBasis, SpansBasisValuesDerivativesAndKnotCompression) {
   EXPECT_EQ(compress_knots(std::vector<double>{0, 0.5, std::nextafter(0.5, 1.0), 1}).knots.size(), 4u);
 }
 
-TEST(FitSplineBasis, SolverStopsAtAnExactZeroPivot) {
-  std::vector<double> a{0, 1, 1, 0};
-  std::vector<Vec2> rhs{{1, 1}, {2, 2}};
-  const std::vector<std::size_t> first{0, 0};
-  EXPECT_FALSE(solve_without_pivoting(a, 2, first, {1, 1}, rhs));
-  a = {2, 1, 1, 3};
-  rhs = {{3, 5}, {4, 10}};
-  ASSERT_TRUE(solve_without_pivoting(a, 2, first, {1, 1}, rhs));
-  expect_on(rhs[0], {1, 1}, 1e-15, "x");
-  expect_on(rhs[1], {1, 3}, 1e-15, "y");
+TEST(FitSplineBasis, BandSolverWidensRowsAsTheyFillInAndStopsAtAZeroPivot) {
+  // Row 0 reaches the last column, so eliminating it fills in every row below.
+  std::vector<BandRow> rows{{0, {2, 0, 0, 1}}, {0, {1, 1}}, {1, {1, 1}}, {2, {1, 1}}};
+  std::vector<Vec2> rhs{{6, 12}, {3, 6}, {5, 10}, {7, 14}};
+  ASSERT_TRUE(solve_without_pivoting(rows, rhs));
+  for (std::size_t i = 0; i < 4; ++i) expect_on(rhs[i], {i + 1.0, 2.0 * (i + 1)}, 1e-15, "x" + std::to_string(i));
+
+  std::vector<BandRow> swapped{{0, {0, 1}}, {0, {1, 0}}};
+  rhs = {{1, 1}, {2, 2}};
+  EXPECT_FALSE(solve_without_pivoting(swapped, rhs));
+  std::vector<BandRow> short_of_diagonal{{0, {1}}, {0, {1}}};
+  EXPECT_FALSE(solve_without_pivoting(short_of_diagonal, rhs));
 }
 
 // ---- open splines --------------------------------------------------------------------------
