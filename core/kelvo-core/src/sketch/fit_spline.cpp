@@ -63,13 +63,7 @@ constexpr MessageTemplate kFitSingularHint{
 SketchError interpolate_open_spline(const FitSplineSpec& spec, const std::vector<double>& u, BuiltShape& shape) {
   const std::size_t n = spec.fitPoints.size();
   const std::size_t p = spec.degree;
-  std::vector<double> t(n + p + 1, 0.0);
-  std::fill(t.begin() + static_cast<std::ptrdiff_t>(n), t.end(), 1.0);
-  for (std::size_t j = 1; j + p < n; ++j) {
-    double sum = 0.0;
-    for (std::size_t i = j; i < j + p; ++i) sum += u[i];
-    t[j + p] = sum / static_cast<double>(p);
-  }
+  const std::vector<double> t = averaged_knots(u, p);
   const CompressedKnots knots = compress_knots(t);
   SketchError refusal =
       check_spline(n, std::vector<double>(n, 1.0), knots.knots, knots.multiplicities, spec.degree, false);
@@ -112,6 +106,18 @@ SketchError centripetal_parameters(std::span<const Vec2> points, bool closed, st
     if (!(u[m] > u[m - 1])) return shape_refusal(kFitNotAscending, kFitNotAscendingHint, json::object());
   }
   return SketchError::accepted();
+}
+
+std::vector<double> averaged_knots(std::span<const double> parameters, std::size_t p) {
+  const std::size_t n = parameters.size();
+  std::vector<double> t(n + p + 1, 0.0);
+  std::fill(t.begin() + static_cast<std::ptrdiff_t>(n), t.end(), 1.0);
+  for (std::size_t j = 1; j + p < n; ++j) {
+    double sum = 0.0;
+    for (std::size_t i = j; i < j + p; ++i) sum += parameters[i];
+    t[j + p] = sum / static_cast<double>(p);
+  }
+  return t;
 }
 
 bool solve_without_pivoting(std::vector<BandRow>& rows, std::vector<Vec2>& rhs) {

@@ -38,6 +38,10 @@ CompressedKnots compress_knots(std::span<const double> t);
 // than the smallest feature and steps that rounding swallows. Needs two points, three when closed.
 SketchError centripetal_parameters(std::span<const Vec2> points, bool closed, std::vector<double>& u);
 
+// The clamped knot vector by averaging: p + 1 zeros, the mean of each run of p parameters after
+// the first, p + 1 ones; one knot per parameter plus p + 1, flattened.
+std::vector<double> averaged_knots(std::span<const double> parameters, std::size_t p);
+
 // Appends the finished curve: poles, unit weights, distinct knots, and the fit data it came from.
 void push_fit_spline(BuiltShape& shape, const FitSplineSpec& spec, std::span<const Vec2> poles,
                      const CompressedKnots& knots, std::vector<double> fit_parameters,

@@ -160,13 +160,10 @@ SketchError interpolate_with_tangents(const FitSplineSpec& spec, std::span<const
   const std::vector<FitCondition> rows = handle_conditions(spec, u, sorted);
   const std::size_t r_count = rows.size();
   const std::uint32_t p = spec.degree;
-  std::vector<double> t(r_count + p + 1, 0.0);
-  std::fill(t.begin() + static_cast<std::ptrdiff_t>(r_count), t.end(), 1.0);
-  for (std::size_t j = 1; j + p < r_count; ++j) {
-    double sum = 0.0;
-    for (std::size_t i = j; i < j + p; ++i) sum += rows[i].parameter;
-    t[j + p] = sum / static_cast<double>(p);
-  }
+  std::vector<double> row_parameters;
+  row_parameters.reserve(r_count);
+  for (const FitCondition& row : rows) row_parameters.push_back(row.parameter);
+  const std::vector<double> t = averaged_knots(row_parameters, p);
   const CompressedKnots knots = compress_knots(t);
   SketchError refusal =
       check_spline(r_count, std::vector<double>(r_count, 1.0), knots.knots, knots.multiplicities, p, false);
