@@ -51,6 +51,18 @@ constexpr std::size_t read_buffer_bytes = 64u << 10;
 constexpr std::size_t message_reserve_limit = 1u << 20;
 constexpr std::size_t request_limit = 16u << 10;
 
+// 1005, 1006 and 1015 stand for "no code" and for failures no frame can carry; the rest of
+// 1000-2999 is kept for future definitions. Echoing any of them would make the bus break the
+// protocol itself.
+bool client_may_send_close_code(std::uint16_t code) {
+  return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
+}
+
+bool close_reason_is_utf8(std::string_view text) {
+  websocket::detail::utf8_checker checker;
+  return checker.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) && checker.finish();
+}
+
 }  // namespace
 
 const std::string* HttpRequest::header(const std::string& lower_name) const {
@@ -498,6 +510,14 @@ private:
     if (control_.size() >= 2) {
       code = static_cast<std::uint16_t>((std::uint8_t(control_[0]) << 8) | std::uint8_t(control_[1]));
       reason = control_.substr(2);
+      if (!client_may_send_close_code(code)) {
+        fail("the close code was not one a client may send", 1002);
+        return false;
+      }
+      if (!close_reason_is_utf8(reason)) {
+        fail("the close reason was not valid UTF-8", 1007);
+        return false;
+      }
     }
     bool answer_to_ours = false;
     {

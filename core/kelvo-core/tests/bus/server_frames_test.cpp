@@ -155,6 +155,7 @@ TEST(BusFrames, ProtocolErrorsCloseWithTheirCodeAndOthersAreStillServed) {
   const std::string interleaved = "a message was interleaved with another";
   const std::string not_utf8 = "the text frame was not valid UTF-8";
   const std::string over_cap = "the bus accepts messages up to 33554432 bytes";
+  const std::string bad_close_code = "the close code was not one a client may send";
   struct Case {
     const char* name;
     std::string bytes;
@@ -182,6 +183,14 @@ TEST(BusFrames, ProtocolErrorsCloseWithTheirCodeAndOthersAreStillServed) {
       {"bad UTF-8", RawClient::frame(1, "{\"id\":\"\xc0\xaf\"}"), 1007, not_utf8},
       {"message ends inside a character", RawClient::frame(1, "\"\xe2\x82"), 1007, not_utf8},
       {"one-byte close", RawClient::frame(8, "x"), 1002, "the close frame was malformed"},
+      {"close code 999", RawClient::frame(8, close_payload(999)), 1002, bad_close_code},
+      {"close code 1005", RawClient::frame(8, close_payload(1005)), 1002, bad_close_code},
+      {"close code 1006", RawClient::frame(8, close_payload(1006)), 1002, bad_close_code},
+      {"close code 1015", RawClient::frame(8, close_payload(1015)), 1002, bad_close_code},
+      {"close code 2999", RawClient::frame(8, close_payload(2999)), 1002, bad_close_code},
+      {"close code 5000", RawClient::frame(8, close_payload(5000)), 1002, bad_close_code},
+      {"close reason not UTF-8", RawClient::frame(8, close_payload(1000, "\xff")), 1007,
+       "the close reason was not valid UTF-8"},
       // Codes a client may send are answered in kind.
       {"close code 1000", RawClient::frame(8, close_payload(1000)), 1000, ""},
       {"close code 4999", RawClient::frame(8, close_payload(4999, "app")), 4999, ""},
