@@ -391,8 +391,12 @@ private:
         in_frame_ = true;
       }
       const auto available = static_cast<std::size_t>(std::min<std::uint64_t>(payload_left_, input_end_ - at));
-      take_payload(input_.data() + at, available);
+      const bool taken = take_payload(input_.data() + at, available);
       at += available;
+      if (!taken) {
+        keep_reading = false;
+        break;
+      }
       payload_left_ -= available;
       if (payload_left_ > 0) break;
       in_frame_ = false;
@@ -465,14 +469,22 @@ private:
     return Header::ok;
   }
 
-  void take_payload(const char* data, std::size_t size) {
+  // False once reading stops. Text is checked as it arrives: a message that can no longer be UTF-8
+  // fails at once, not after the client has been allowed to send the rest of it.
+  bool take_payload(const char* data, std::size_t size) {
     const bool control = opcode_ >= 8;
-    if (!control && (discarding_ || closing_)) return;
+    if (!control && (discarding_ || closing_)) return true;
     std::string& target = control ? control_ : message_;
     const std::size_t start = target.size();
     target.append(data, size);
     for (std::size_t i = start; i < target.size(); ++i)
       target[i] = static_cast<char>(target[i] ^ mask_[mask_at_++ & 3]);
+    if (control || message_binary_) return true;
+    if (!utf8_.write(reinterpret_cast<const std::uint8_t*>(target.data() + start), target.size() - start)) {
+      fail("the text frame was not valid UTF-8", 1007);
+      return false;
+    }
+    return true;
   }
 
   // A whole frame has arrived. False once reading stops.
@@ -490,7 +502,7 @@ private:
     if (!fin_) return true;
     in_message_ = false;
     if (discarding_ || closing_) return true;
-    if (!utf8_.write(reinterpret_cast<const std::uint8_t*>(message_.data()), message_.size()) || !utf8_.finish()) {
+    if (!utf8_.finish()) {
       fail("the text frame was not valid UTF-8", 1007);
       return false;
     }

@@ -181,6 +181,7 @@ TEST(BusFrames, ProtocolErrorsCloseWithTheirCodeAndOthersAreStillServed) {
       {"fragments together past the cap", RawClient::frame(1, "{", false) + RawClient::long_header(0, 33554432), 1009,
        over_cap},
       {"bad UTF-8", RawClient::frame(1, "{\"id\":\"\xc0\xaf\"}"), 1007, not_utf8},
+      {"bad UTF-8 in a first fragment", RawClient::frame(1, "{\"id\":\"\xff", false), 1007, not_utf8},
       {"message ends inside a character", RawClient::frame(1, "\"\xe2\x82"), 1007, not_utf8},
       {"one-byte close", RawClient::frame(8, "x"), 1002, "the close frame was malformed"},
       {"close code 999", RawClient::frame(8, close_payload(999)), 1002, bad_close_code},
