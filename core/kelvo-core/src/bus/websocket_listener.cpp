@@ -358,6 +358,7 @@ private:
       std::lock_guard lock(mutex_);
       received = close_received_;
     }
+    close_sent_ = true;
     if (received || failing_) end(websocket::error::closed);
   }
 
@@ -561,6 +562,8 @@ private:
   Header fail(const std::string& reason, std::uint16_t code) {
     failing_ = true;
     begin_close(code, reason, false);
+    // Our close may already be out (the bus had closed first): nothing is left to wait for.
+    if (close_sent_) end(websocket::error::closed);
     return Header::stop;
   }
 
@@ -629,6 +632,7 @@ private:
   bool discarding_ = false;  // a refused message: the rest of it is skipped
   bool closing_ = false;     // a close was sent; only the client's close is still looked for
   bool failing_ = false;     // the client broke the protocol
+  bool close_sent_ = false;  // our close frame has been written whole
   std::string message_;
   std::string control_;
   websocket::detail::utf8_checker utf8_;

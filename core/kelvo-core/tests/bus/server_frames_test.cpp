@@ -228,6 +228,25 @@ TEST(BusFrames, ProtocolErrorsCloseWithTheirCodeAndOthersAreStillServed) {
   }
 }
 
+// A client that breaks the protocol after the bus has closed on it is cut at once, not left to
+// the deadline for a client that does not answer the close.
+TEST(BusFrames, AProtocolErrorAfterTheBusClosedEndsTheConnectionAtOnce) {
+  BusFixture bus;
+  ASSERT_TRUE(bus.start());
+  RawClient client(bus.port(), bus.token());
+  ASSERT_TRUE(client.upgraded());
+  client.send_bytes(RawClient::frame(2, "\x01"));
+  std::optional<Frame> close = client.next();
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->opcode, 8);
+  client.send_bytes(RawClient::frame(1, envelope, true, false));
+  client.hang_up();
+  EXPECT_TRUE(client.ended());
+  std::optional<std::string> logged = bus.wait_for_log("client cl:1 closed by the core");
+  ASSERT_TRUE(logged);
+  EXPECT_EQ(*logged, "client cl:1 closed by the core with code 1008: binary frames are not part of the command bus yet");
+}
+
 // Valid frames with a few bytes changed, inserted, dropped or cut, each on a connection of its own
 // that then says it is done sending: whatever the bus makes of them, it must end the connection at
 // once (a hang shows as a read that times out, a late end as a cut close in the log), never crash,
