@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <utility>  // before Asio: its 1.74 headers use std::exchange without including it
 #include <boost/asio.hpp>
@@ -56,6 +57,15 @@ constexpr std::size_t request_limit = 16u << 10;
 // protocol itself.
 bool client_may_send_close_code(std::uint16_t code) {
   return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
+}
+
+// A handshake key is 16 bytes in base64: 22 digits and two pads. The rest of the handshake is left
+// to Beast, which takes any key of up to 24 characters.
+bool is_handshake_key(std::string_view key) {
+  if (key.size() != 24 || key.substr(22) != "==") return false;
+  return std::all_of(key.begin(), key.begin() + 22, [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+  });
 }
 
 bool close_reason_is_utf8(std::string_view text) {
@@ -738,8 +748,9 @@ struct WebSocketListener::Impl final : SendBudget {
   }
 
   void apply_gate(const std::shared_ptr<PendingHandshake>& handshake) {
-    std::optional<HttpResponse> refusal =
-        options.gate ? options.gate(parsed_request(handshake->parser.get())) : std::nullopt;
+    const HttpRequest request = parsed_request(handshake->parser.get());
+    std::optional<HttpResponse> refusal = options.gate ? options.gate(request) : std::nullopt;
+    if (!refusal) refusal = key_refusal(request);
     if (!refusal && !take_open_slot()) {
       if (options.warn) {
         options.warn("handshake refused: " + std::to_string(options.max_connections) +
@@ -755,6 +766,14 @@ struct WebSocketListener::Impl final : SendBudget {
     }
     pending.remove(handshake);
     upgrade(handshake);
+  }
+
+  std::optional<HttpResponse> key_refusal(const HttpRequest& request) const {
+    const std::string* key = request.header("sec-websocket-key");
+    if (key && is_handshake_key(*key)) return std::nullopt;
+    if (options.warn) options.warn("handshake refused: bad or missing Sec-WebSocket-Key");
+    return HttpResponse{400, "Bad Request",
+                        "A WebSocket handshake carries a Sec-WebSocket-Key of 16 bytes in base64.\n"};
   }
 
   // The WebSocket handshake, on this thread too; only an upgraded socket gets a thread.

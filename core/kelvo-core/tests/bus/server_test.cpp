@@ -110,6 +110,42 @@ TEST(BusServer, GateAnswersPlainTextAndCloses) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "handshake refused: bad or missing session token"), 4);
 }
 
+// Upgrades with the token but not the handshake's own fields are refused before any frame, and
+// take no slot for good: more of them than there are slots still leave room for a client.
+TEST(BusServer, HandshakeFaultsAreRefusedAndLeaveTheSlotsFree) {
+  BusFixture bus;
+  add_probe_commands(bus.registry);
+  ASSERT_TRUE(bus.start());
+  const std::string head = "GET /bus HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                           "x-kelvo-token: " + bus.token() + "\r\n";
+  const std::string version = "Sec-WebSocket-Version: 13\r\n";
+  const std::string key = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+  struct Case {
+    const char* name;
+    std::string fields;
+    std::string status;
+  } cases[] = {
+      {"no key", version, "HTTP/1.1 400 Bad Request"},
+      {"key too short", version + "Sec-WebSocket-Key: abc\r\n", "HTTP/1.1 400 Bad Request"},
+      {"key of 15 bytes", version + "Sec-WebSocket-Key: AAAAAAAAAAAAAAAAAAAA\r\n", "HTTP/1.1 400 Bad Request"},
+      {"key not base64", version + "Sec-WebSocket-Key: !!!!!!!!!!!!!!!!!!!!!!==\r\n", "HTTP/1.1 400 Bad Request"},
+      {"no version", key, "HTTP/1.1 400 Bad Request"},
+      {"old version", key + "Sec-WebSocket-Version: 8\r\n", "HTTP/1.1 426 Upgrade Required"},
+  };
+  for (int round = 0; round < 12; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string answer = http_exchange(bus.port(), head + c.fields + "\r\n");
+      ASSERT_TRUE(answer.starts_with(c.status)) << answer;
+      // The refusal tells the client which version the bus speaks.
+      if (c.status.find(" 426 ") != std::string::npos) {
+        EXPECT_NE(answer.find("Sec-WebSocket-Version: 13\r\n"), std::string::npos) << answer;
+      }
+    }
+  }
+  EXPECT_EQ(call(*bus.connect(), "a", "test.whoami")["ok"], true);
+}
+
 TEST(BusServer, ClientsAreNumberedAndTheOthersHearOfThem) {
   BusFixture bus;
   add_probe_commands(bus.registry);
