@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus_fixture.hpp"
+#include "raw_socket.hpp"
 
 namespace kelvo::bus {
 namespace {
@@ -142,6 +144,16 @@ TEST(BusServer, HandshakeFaultsAreRefusedAndLeaveTheSlotsFree) {
         EXPECT_NE(answer.find("Sec-WebSocket-Version: 13\r\n"), std::string::npos) << answer;
       }
     }
+  }
+  // Requests cut short, or past the size a request may have, are dropped without an answer.
+  for (const std::string& request : {head.substr(0, 40), head + "x-pad: " + std::string(20000, 'p') + "\r\n\r\n"}) {
+    const int fd = test::connect_raw(bus.port());
+    test::send_raw(fd, request);
+    ::shutdown(fd, SHUT_WR);
+    char c;
+    const ssize_t got = ::recv(fd, &c, 1, 0);
+    EXPECT_TRUE(got == 0 || (got < 0 && errno == ECONNRESET)) << request.size();
+    ::close(fd);
   }
   EXPECT_EQ(call(*bus.connect(), "a", "test.whoami")["ok"], true);
 }
