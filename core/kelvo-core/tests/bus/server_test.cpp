@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "bus/connection.hpp"
@@ -20,6 +21,14 @@ namespace {
 using kelvo::test::http_exchange;
 using test::BusFixture;
 using test::call;
+
+// True while the thread sleeps on a futex; the bus's poll waits for its inbox on one.
+bool sleeps_on_futex(pid_t thread) {
+  std::ifstream wchan("/proc/self/task/" + std::to_string(thread) + "/wchan");
+  std::string where;
+  std::getline(wchan, where);
+  return where.starts_with("futex");
+}
 
 void add_probe_commands(Registry& registry) {
   registry.add(test::reading_command("test.whoami", [](Context& context) {
@@ -235,17 +244,35 @@ TEST(BusServer, PollWaitsOnlyAsLongAsItMust) {
   ASSERT_TRUE(bus.server->poll(0, error));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
 
-  kelvo::test::WsClient client;
-  ASSERT_TRUE(client.connect(bus.port(), bus.token()));
-  std::thread sender([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    client.send({{"id", "1"}, {"cmd", "test.mark"}, {"args", json::object()}});
+  // The frame must arrive while a long wait is under way, and end it.
+  kelvo::test::WsClient observer, client;
+  ASSERT_TRUE(observer.connect(bus.port(), bus.token()));
+  std::atomic<pid_t> poller_id{0};
+  std::atomic<bool> given_up{false};
+  std::thread poller([&] {
+    poller_id = ::gettid();
+    std::string ignored;
+    while (!handled && !given_up) bus.server->poll(10'000, ignored);
   });
-  started = std::chrono::steady_clock::now();
-  // The connect notice may end the first wait; the frame must end a long wait early.
-  while (!handled) bus.server->poll(10'000, error);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-  sender.join();
+  // A failed assertion below still lets the poller end before the thread is destroyed.
+  struct Ender {
+    std::atomic<bool>& given_up;
+    std::thread& poller;
+    ~Ender() {
+      given_up = true;
+      if (poller.joinable()) poller.join();
+    }
+  } ender{given_up, poller};
+  ASSERT_TRUE(client.connect(bus.port(), bus.token()));
+  // The observer hears of the second client from inside a poll: after it, the inbox is empty.
+  std::optional<json> joined = observer.next_event("connections.changed");
+  ASSERT_TRUE(joined);
+  ASSERT_EQ((*joined)["payload"]["clients"].size(), 2u);
+  ASSERT_TRUE(kelvo::test::eventually([&] { return poller_id != 0 && sleeps_on_futex(poller_id); }));
+  const auto sent = std::chrono::steady_clock::now();
+  client.send({{"id", "1"}, {"cmd", "test.mark"}, {"args", json::object()}});
+  poller.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
 }
 
 TEST(BusServer, DeletedDiscoveryFileComesBackAndTeardownRemovesIt) {
