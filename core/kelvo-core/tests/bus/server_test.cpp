@@ -22,12 +22,20 @@ using kelvo::test::http_exchange;
 using test::BusFixture;
 using test::call;
 
-// True while the thread sleeps on a futex; the bus's poll waits for its inbox on one.
+// True while the thread sleeps on a futex; the bus's poll waits for its inbox on one. Kernels that
+// hide wait channels show "0" for every thread, and there a sleeping thread is the best sign left.
 bool sleeps_on_futex(pid_t thread) {
-  std::ifstream wchan("/proc/self/task/" + std::to_string(thread) + "/wchan");
+  const std::string task = "/proc/self/task/" + std::to_string(thread);
+  std::ifstream wchan(task + "/wchan");
   std::string where;
   std::getline(wchan, where);
-  return where.starts_with("futex");
+  if (where.starts_with("futex")) return true;
+  if (where != "0") return false;
+  std::ifstream stat(task + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto close = line.rfind(')');
+  return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'S';
 }
 
 void add_probe_commands(Registry& registry) {
