@@ -56,10 +56,6 @@ constexpr MessageTemplate not_a_placement_hint{
     "A placement is \"oc:<n>\", e.g. \"oc:1\". query.tree lists every one of them in the Placements folder. A "
     "\"cp:\" is the component itself, which is a definition rather than a thing in space -- move one of its "
     "placements."};
-constexpr MessageTemplate unknown_placement{"placement.not_found",
-                                            "There is no component placement {id} in this document."};
-constexpr MessageTemplate unknown_placement_hint{"placement.not_found.hint",
-                                                 "query.tree lists every placement in the Placements folder."};
 constexpr MessageTemplate placement_grounded{
     "move.placement_grounded",
     "Placement {placement} {how, select, itself {is grounded.} joint {carries {holder} through a joint, and {holder} "
@@ -238,7 +234,7 @@ std::optional<Outcome> collect_placements(const doc::Document& document, const j
                     entities_if_id(text, parsed));
     }
     const doc::Occurrence* placement = document.find_occurrence(text);
-    if (!placement) return refuse("UNKNOWN_ENTITY", unknown_placement, unknown_placement_hint, {{"id", text}}, {text});
+    if (!placement) return refuse_unknown_placement(text);
     const std::vector<std::uint64_t> carried = document.carried_occurrences(placement->number);
     for (std::uint64_t member : carried) {
       const doc::Occurrence* holder = document.grounded_ancestor(member);
