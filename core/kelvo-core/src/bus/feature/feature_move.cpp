@@ -148,7 +148,7 @@ struct MoveArguments {
   SchemaField group{"group", group_schema()};
 };
 
-// One body to move, copied out of the document before anything changes.
+// One body to move, read out of the document before anything changes.
 struct BodySnapshot {
   std::string id;
   std::uint64_t number = 0;
@@ -156,22 +156,27 @@ struct BodySnapshot {
   std::vector<std::uint64_t> face_numbers;
   std::vector<std::uint64_t> edge_numbers;
   std::vector<std::uint64_t> vertex_numbers;
-  std::optional<mesh::Triangles> mesh;
+  // The document's own triangles: they are moved into a copy before the document changes.
+  const mesh::Triangles* mesh = nullptr;
+};
+
+// The bodies in the order they were found, each once; a placement may hold thousands.
+struct WorkList {
+  std::vector<BodySnapshot> bodies;
+  std::set<std::string, std::less<>> ids;
 };
 
 // The snapshot of the body unless one with the same id text is already listed: false then.
-bool add_body_snapshot(std::vector<BodySnapshot>& work, const std::string& id, const doc::Body& body) {
-  for (const BodySnapshot& listed : work) {
-    if (listed.id == id) return false;
-  }
-  BodySnapshot& snapshot = work.emplace_back();
+bool add_body_snapshot(WorkList& work, const std::string& id, const doc::Body& body) {
+  if (!work.ids.insert(id).second) return false;
+  BodySnapshot& snapshot = work.bodies.emplace_back();
   snapshot.id = id;
   snapshot.number = body.number;
-  snapshot.solid = body.shape;
+  if (body.find_brep_solid()) snapshot.solid = body.shape;
   snapshot.face_numbers = body.face_numbers;
   snapshot.edge_numbers = body.edge_numbers;
   snapshot.vertex_numbers = body.vertex_numbers;
-  if (body.representation == "mesh") snapshot.mesh = body.mesh;
+  if (body.representation == "mesh") snapshot.mesh = &body.mesh;
   return true;
 }
 
@@ -193,7 +198,7 @@ std::string unground_example(const std::string& holder) {
 }
 
 std::optional<Outcome> collect_bodies(const doc::Document& document, const json& names,
-                                      std::vector<BodySnapshot>& work) {
+                                      WorkList& work) {
   for (const json& entry : names) {
     const std::string text = text_of(entry);
     const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
@@ -224,7 +229,7 @@ std::string grounded_how(const doc::Document& document, std::uint64_t named, std
 }
 
 std::optional<Outcome> collect_placements(const doc::Document& document, const json& names,
-                                          std::vector<BodySnapshot>& work) {
+                                          WorkList& work) {
   std::set<std::uint64_t> named;
   for (const json& entry : names) {
     const std::string text = text_of(entry);
@@ -334,14 +339,15 @@ Outcome move_bodies(Context& context) {
   const json& names = args.at(bodies_given ? "bodies" : "occurrences");
   const json listed = names.is_array() ? names : json::array();
 
-  std::vector<BodySnapshot> work;
+  WorkList listed_bodies;
   std::optional<Outcome> refusal =
-      bodies_given ? collect_bodies(document, listed, work) : collect_placements(document, listed, work);
+      bodies_given ? collect_bodies(document, listed, listed_bodies) : collect_placements(document, listed, listed_bodies);
   if (refusal) return std::move(*refusal);
 
   MoveMotion motion = read_move_motion(args, placements_given);
   if (motion.refusal) return std::move(*motion.refusal);
 
+  const std::vector<BodySnapshot>& work = listed_bodies.bodies;
   std::vector<MovedSolid> moved(work.size());
   for (std::size_t i = 0; i < work.size(); ++i) {
     if (work[i].mesh) continue;
