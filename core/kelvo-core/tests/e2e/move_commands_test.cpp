@@ -118,6 +118,8 @@ TEST_F(MoveCommands, RefusalsNameWhatIsWrongAndMoveNothing) {
   result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
   const json yz = point(0, 1, 0);
   const json z_axis = {{"direction", point(0, 0, 1)}};
+  const json two_strays = {
+      {"bodies", {"bd:1"}}, {"type", "rotate"}, {"delta", yz}, {"factor", 2}, {"axis", z_axis}, {"angle", 5}};
   struct Case {
     json args;
     const char* code;
@@ -151,8 +153,7 @@ TEST_F(MoveCommands, RefusalsNameWhatIsWrongAndMoveNothing) {
        json::array()},
       {{{"bodies", {"bd:1"}}, {"type", "translate"}}, "INVALID_ARGUMENT", "sketch.move.translate_needs_delta",
        "A translate needs `delta`, and it is missing.", json::array()},
-      {{{"bodies", {"bd:1"}}, {"type", "rotate"}, {"delta", yz}, {"factor", 2}, {"axis", z_axis}, {"angle", 5}},
-       "INVALID_ARGUMENT", "feature_move.given_type_rotate_turns",
+      {two_strays, "INVALID_ARGUMENT", "feature_move.given_type_rotate_turns",
        "`delta` was given with type \"rotate\", which turns rather than slides or resizes.", json::array()},
       {{{"bodies", {"bd:1"}}, {"type", "rotate"}, {"axis", z_axis}}, "INVALID_ARGUMENT",
        "feature_move.rotate_needs_axis_angle", "A rotate needs `axis` and `angle`, and one of them is missing.",
@@ -165,6 +166,9 @@ TEST_F(MoveCommands, RefusalsNameWhatIsWrongAndMoveNothing) {
       {{{"bodies", {"bd:1"}}, {"type", "rotate"}, {"axis", z_axis}, {"angle", -360}}, "INVALID_ARGUMENT",
        "sketch.move.angle_whole_turns", "", json::array()},
       {{{"bodies", {"bd:1"}}, {"type", "rotate"}, {"axis", z_axis}, {"angle", 0}}, "INVALID_ARGUMENT",
+       "sketch.move.angle_whole_turns", "", json::array()},
+      // Within 1e-12 radians of a whole turn.
+      {{{"bodies", {"bd:1"}}, {"type", "rotate"}, {"axis", z_axis}, {"angle", 359.99999999999}}, "INVALID_ARGUMENT",
        "sketch.move.angle_whole_turns", "", json::array()},
       {{{"bodies", {"bd:1"}}, {"type", "scale"}, {"axis", z_axis}, {"angle", 5}, {"center", yz}, {"factor", 2}},
        "INVALID_ARGUMENT", "feature_move.given_type_scale_resizes",
@@ -197,7 +201,7 @@ TEST_F(MoveCommands, RefusalsNameWhatIsWrongAndMoveNothing) {
       EXPECT_EQ(error["message"], c.message);
     }
   }
-  const json stray = error_of("feature.move", cases[11].args);
+  const json stray = error_of("feature.move", two_strays);
   EXPECT_EQ(stray["messageArgs"], json({{"stray", "delta"}}));
   EXPECT_EQ(stray["hint"],
             "A rotate turns the bodies about `axis` by `angle` degrees. `delta` belongs to type translate, `factor` "
