@@ -30,11 +30,11 @@ namespace {
 
 namespace kernel = kelvo::kernel;
 
-const kelvo::PlaneFrame kBenchWorld{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+const kelvo::PlaneFrame kSweepBenchWorld{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 // The XZ plane: 2-D (u, v) is (u, 0, v).
-const kelvo::PlaneFrame kBenchSide{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+const kelvo::PlaneFrame kSweepBenchSide{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
 
-kernel::Curve2d bench_line(double x0, double y0, double x1, double y1) {
+kernel::Curve2d sweep_bench_line(double x0, double y0, double x1, double y1) {
   kernel::Curve2d curve;
   curve.start = {x0, y0};
   curve.end = {x1, y1};
@@ -42,27 +42,27 @@ kernel::Curve2d bench_line(double x0, double y0, double x1, double y1) {
 }
 
 // A 2 x 2 square about the origin of the XY plane.
-kernel::Region bench_square() {
-  return {kBenchWorld,
-          {bench_line(-1, -1, 1, -1), bench_line(1, -1, 1, 1), bench_line(1, 1, -1, 1),
-           bench_line(-1, 1, -1, -1)},
+kernel::Region sweep_bench_square() {
+  return {kSweepBenchWorld,
+          {sweep_bench_line(-1, -1, 1, -1), sweep_bench_line(1, -1, 1, 1), sweep_bench_line(1, 1, -1, 1),
+           sweep_bench_line(-1, 1, -1, -1)},
           {}};
 }
 
-TopoDS_Wire bench_square_wire() {
+TopoDS_Wire sweep_bench_square_wire() {
   BRepBuilderAPI_MakePolygon square;
   for (const auto& [x, y] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) square.Add(gp_Pnt(x, y, 0));
   square.Close();
   return square.Wire();
 }
 
-TopoDS_Wire bench_line_path() {
+TopoDS_Wire sweep_bench_line_path() {
   return BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(0, 0, 10)).Edge())
       .Wire();
 }
 
 // A quarter circle of radius 20 about (20, 0, 0) in the XZ plane, rising from the origin.
-TopoDS_Wire bench_arc_path() {
+TopoDS_Wire sweep_bench_arc_path() {
   const Handle(Geom_Circle) circle = new Geom_Circle(gp_Ax2(gp_Pnt(20, 0, 0), gp::DY()), 20.0);
   return BRepBuilderAPI_MakeWire(
              BRepBuilderAPI_MakeEdge(circle, 3.141592653589793 / 2, 3.141592653589793).Edge())
@@ -70,14 +70,14 @@ TopoDS_Wire bench_arc_path() {
 }
 
 void BM_Sweep(benchmark::State& state) {
-  const kernel::Region square = bench_square();
-  const std::vector<kernel::Curve2d> path = {bench_line(0, 0, 0, 10)};
+  const kernel::Region square = sweep_bench_square();
+  const std::vector<kernel::Curve2d> path = {sweep_bench_line(0, 0, 0, 10)};
   const kernel::SweepOptions options{0, static_cast<double>(state.range(0))};
   for (auto _ : state) {
     kernel::KernelError error;
     kernel::NamingHistory history;
     const kernel::Solid solid =
-        kernel::sweep_along_curves(square, kBenchSide, path, {}, options, error, &history);
+        kernel::sweep_along_curves(square, kSweepBenchSide, path, {}, options, error, &history);
     if (solid.empty()) state.SkipWithError(error.message.c_str());
     benchmark::DoNotOptimize(solid);
   }
@@ -86,8 +86,8 @@ BENCHMARK(BM_Sweep)->Arg(0)->Arg(90)->Unit(benchmark::kMicrosecond);
 
 // The pipe shell alone, on wires built once, with the same sections a twist adds.
 void BM_BarePipeShell(benchmark::State& state) {
-  const TopoDS_Wire path = bench_line_path();
-  const TopoDS_Wire square = bench_square_wire();
+  const TopoDS_Wire path = sweep_bench_line_path();
+  const TopoDS_Wire square = sweep_bench_square_wire();
   const double twist = static_cast<double>(state.range(0));
   const int steps = twist == 0.0 ? 0 : static_cast<int>(kernel::twist_station_count(twist));
   std::vector<TopoDS_Shape> sections;
@@ -114,13 +114,13 @@ void BM_BarePipeShell(benchmark::State& state) {
 BENCHMARK(BM_BarePipeShell)->Arg(0)->Arg(90)->Unit(benchmark::kMicrosecond);
 
 void BM_PathFrames(benchmark::State& state) {
-  const std::vector<kernel::Curve2d> path = {bench_line(0, 0, 100, 0)};
+  const std::vector<kernel::Curve2d> path = {sweep_bench_line(0, 0, 100, 0)};
   std::vector<double> stations;
   for (int i = 0; i < 100; ++i) stations.push_back(i);
   for (auto _ : state) {
     kernel::KernelError error;
     benchmark::DoNotOptimize(
-        kernel::path_stations_from_curves(kBenchWorld, path, {0, 0, 0}, stations, error));
+        kernel::path_stations_from_curves(kSweepBenchWorld, path, {0, 0, 0}, stations, error));
   }
 }
 BENCHMARK(BM_PathFrames)->Unit(benchmark::kMicrosecond);
@@ -143,7 +143,7 @@ void BM_BareAbscissaSteps(benchmark::State& state) {
 BENCHMARK(BM_BareAbscissaSteps)->Unit(benchmark::kMicrosecond);
 
 void BM_TwistStations(benchmark::State& state) {
-  const TopoDS_Wire path = bench_arc_path();
+  const TopoDS_Wire path = sweep_bench_arc_path();
   for (auto _ : state) {
     std::vector<kernel::PathStation> stations;
     kernel::KernelError error;
@@ -155,7 +155,7 @@ BENCHMARK(BM_TwistStations)->Unit(benchmark::kMicrosecond);
 
 // The corrected Frenet location law and its frames alone.
 void BM_BareLocationLaw(benchmark::State& state) {
-  const TopoDS_Wire path = bench_arc_path();
+  const TopoDS_Wire path = sweep_bench_arc_path();
   for (auto _ : state) {
     Handle(BRepFill_LocationLaw) law = new BRepFill_Edge3DLaw(
         path, new GeomFill_CurveAndTrihedron(new GeomFill_CorrectedFrenet()));
@@ -173,7 +173,7 @@ void BM_BareLocationLaw(benchmark::State& state) {
 BENCHMARK(BM_BareLocationLaw)->Unit(benchmark::kMicrosecond);
 
 void BM_RegionSpans(benchmark::State& state) {
-  const kernel::Region square = bench_square();
+  const kernel::Region square = sweep_bench_square();
   const kernel::Solid slab =
       kernel::wrap_shape(BRepPrimAPI_MakeBox(gp_Pnt(-5, -5, 5), 10, 10, 10).Shape());
   for (auto _ : state) {
@@ -186,7 +186,7 @@ BENCHMARK(BM_RegionSpans)->Unit(benchmark::kMicrosecond);
 // The region's face, its prism and the common with the body alone.
 void BM_BarePrismCommon(benchmark::State& state) {
   const TopoDS_Shape slab = BRepPrimAPI_MakeBox(gp_Pnt(-5, -5, 5), 10, 10, 10).Shape();
-  const TopoDS_Wire square = bench_square_wire();
+  const TopoDS_Wire square = sweep_bench_square_wire();
   for (auto _ : state) {
     const TopoDS_Face face = BRepBuilderAPI_MakeFace(square, Standard_True).Face();
     BRepPrimAPI_MakePrism prism(face, gp_Vec(0, 0, 20), Standard_False, Standard_True);
