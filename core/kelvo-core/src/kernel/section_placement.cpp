@@ -91,19 +91,16 @@ std::optional<Solid> band_prism(double near, double far, const PlaneFrame& frame
       !std::isfinite(top - bottom)) {
     return std::nullopt;
   }
-  Curve2d bottom_edge;
-  bottom_edge.start = {left, bottom};
-  bottom_edge.end = {right, bottom};
-  Curve2d right_edge;
-  right_edge.start = {right, bottom};
-  right_edge.end = {right, top};
-  Curve2d top_edge;
-  top_edge.start = {right, top};
-  top_edge.end = {left, top};
-  Curve2d left_edge;
-  left_edge.start = {left, top};
-  left_edge.end = {left, bottom};
-  const Region band{frame, {bottom_edge, right_edge, top_edge, left_edge}, {}};
+  const auto side = [](double x0, double y0, double x1, double y1) {
+    Curve2d line;
+    line.start = {x0, y0};
+    line.end = {x1, y1};
+    return line;
+  };
+  const Region band{frame,
+                    {side(left, bottom, right, bottom), side(right, bottom, right, top),
+                     side(right, top, left, top), side(left, top, left, bottom)},
+                    {}};
   Solid prism = make_prism_impl(band, near - kBandMargin, far + kBandMargin, error, nullptr);
   if (error.reports_failure()) return std::nullopt;
   return prism;

@@ -53,6 +53,17 @@ TEST(PathFrames, AFrameFollowsAPathThatIsNotPlanar) {
   }
 }
 
+TEST(PathFrames, AStraightModelEdgeGivesFramesAlongIt) {
+  // No plane holds a single line, so the frames come from the corrected Frenet law.
+  KernelError error;
+  const std::vector<PlaneFrame> frames =
+      path_stations_from_edges(test::ten_mm_cube().shape, {0}, {0, 0, 0}, {0, 5}, error);
+  ASSERT_EQ(frames.size(), 2u) << error.message;
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(frames[1].origin[k] - frames[0].origin[k], 5.0 * frames[0].normal[k], 1e-9);
+  }
+}
+
 TEST(PathFrames, RefusalsReturnNoFrames) {
   const std::vector<Curve2d> corner = {test::line_curve(0, 0, 10, 0), test::line_curve(10, 0, 10, 5)};
   Curve2d tangled;
