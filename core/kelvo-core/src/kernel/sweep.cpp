@@ -169,12 +169,6 @@ bool sweep_loop(const SweepSetup& setup, const TopoDS_Wire& loop, std::size_t fr
   return true;
 }
 
-void append_lists(TrackedShapes& into, TrackedShapes& more) {
-  into.faces.insert(into.faces.end(), more.faces.begin(), more.faces.end());
-  into.edges.insert(into.edges.end(), more.edges.begin(), more.edges.end());
-  into.vertices.insert(into.vertices.end(), more.vertices.begin(), more.vertices.end());
-}
-
 Solid sweep_guarded(const Region& profile, const TopoDS_Wire& given_path, const TopoDS_Wire& rail,
                     const SweepOptions& options, PathSource source, bool surface,
                     KernelError& error, NamingHistory* history) {
@@ -234,7 +228,7 @@ Solid sweep_guarded(const Region& profile, const TopoDS_Wire& given_path, const 
     if (history != nullptr) {
       carry_history_through_builder(result.tracked, cut);
       carry_history_through_builder(bore.tracked, cut);
-      append_lists(result.tracked, bore.tracked);
+      append_tracked(result.tracked, std::move(bore.tracked));
     }
     result.shape = cut.Shape();
   }

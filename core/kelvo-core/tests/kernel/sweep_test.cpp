@@ -153,15 +153,17 @@ TEST(Sweep, ARailOrATwistRollsTheSectionAlongAnOpenPath) {
   ASSERT_FALSE(railed.empty()) << error.message;
   EXPECT_NEAR(volume_of(occt_shape(railed.shape)), 40.0, 1e-4);
 
-  NamingHistory history;
-  const Solid twisted = sweep_along_curves(small_square(), kSideSketch, up_z(0, 10), kNoRail,
-                                           {0, -90.0}, error, &history);
-  ASSERT_FALSE(twisted.empty()) << error.message;
-  EXPECT_EQ(twisted.face_labels.front(), "Start");
-  EXPECT_EQ(twisted.face_labels[1], "End");
-  EXPECT_NEAR(volume_of(occt_shape(twisted.shape)), 40.0, 0.5);
-  const Box box = bounding_box(occt_shape(twisted.shape));
-  EXPECT_NEAR(box.max[2], 10.0, 1e-6);
+  // A 4 x 2 rectangle turned a quarter turn lies 2 wide along x and 4 along y at the end.
+  const Region oblong = test::region_on(test::kWorld, test::rectangle_loop(-2, -1, 4, 2));
+  for (const auto& path : {up_z(0, 10), up_z(10, 0)}) {
+    const Solid twisted = sweep_along_curves(oblong, kSideSketch, path, kNoRail, {0, -90.0},
+                                             error, nullptr);
+    ASSERT_FALSE(twisted.empty()) << error.message;
+    ASSERT_EQ(twisted.face_labels[1], "End");
+    EXPECT_NEAR(volume_of(occt_shape(twisted.shape)), 80.0, 1.0);
+    test::expect_near_box(bounding_box(twisted.shape.impl()->faces.at(1)),
+                          Box{{-1, -2, 10}, {1, 2, 10}}, 1e-6);
+  }
 }
 
 TEST(Sweep, BothEndsOnThePlaneStartAtTheOneOnTheProfile) {
