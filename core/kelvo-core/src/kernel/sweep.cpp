@@ -65,6 +65,10 @@ constexpr MessageTemplate kSweptSurfaceInvalid{
 constexpr MessageTemplate kSweptWithoutFaces{
     "kernel.profile_swept_along_path_shape_no",
     "That profile swept along that path into a shape with no volume"};
+constexpr MessageTemplate kSweptSolidInvalid{
+    "kernel.profile_swept_along_path_invalid_solid",
+    "That profile swept along that path into an invalid solid. A path that turns more tightly "
+    "than the profile is wide folds the swept body through itself."};
 constexpr MessageTemplate kSweepRefused{"kernel.refused_sweep",
                                         "The geometry kernel refused that sweep{because}"};
 constexpr MessageTemplate kClosedPathMissesPlane{
@@ -251,6 +255,14 @@ Solid sweep_guarded(const Region& profile, const TopoDS_Wire& given_path, const 
   std::vector<TopoDS_Face> faces = explored_faces(result.shape);
   if (faces.empty()) {
     error.set(kSweptWithoutFaces);
+    return {};
+  }
+  // The pipe builds a solid even where a tight turn folds it through itself; such a body would
+  // poison every later operation on it.
+  if (!has_positive_volume(result.shape) ||
+      !BRepCheck_Analyzer(result.shape, Standard_True, Standard_False).IsValid()) {
+    error.kind = KernelError::Kind::result_invalid;
+    error.set(kSweptSolidInvalid);
     return {};
   }
   const gp_Pln end_plane =
