@@ -17,10 +17,12 @@ namespace kelvo::kernel {
 
 // Every face the explorer meets, in its order.
 std::vector<TopoDS_Face> explored_faces(const TopoDS_Shape& shape);
-// The shape with its faces stable-sorted by key and labelled by each key's role (0 "Bottom",
-// 1 "Top", else "Side").
+// The words of the two cap roles: a straight sweep's, or a revolve's.
+enum class CapWords { bottom_top, start_end };
+// The shape with its faces stable-sorted by key and labelled by each key's role (0 "Bottom" or
+// "Start", 1 "Top" or "End", else "Side").
 Solid wrap_faces_by_key(TopoDS_Shape shape, std::vector<TopoDS_Face> faces,
-                        const std::vector<FaceKey>& keys);
+                        const std::vector<FaceKey>& keys, CapWords words = CapWords::bottom_top);
 // A prism swept from `start_point` by `travel` along `normal`, in the prism face order; an empty
 // Solid with `error` set when the sweep has fewer than three faces.
 Solid wrap_prism(TopoDS_Shape shape, const gp_Pnt& start_point, const gp_Dir& normal,
