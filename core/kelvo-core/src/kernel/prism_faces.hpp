@@ -24,8 +24,9 @@ enum class CapWords { bottom_top, start_end };
 Solid wrap_faces_by_key(TopoDS_Shape shape, std::vector<TopoDS_Face> faces,
                         const std::vector<FaceKey>& keys, CapWords words = CapWords::bottom_top);
 // A prism swept from `start_point` by `travel` along `normal`, in the prism face order; an empty
-// Solid with `error` set when the sweep has fewer than three faces.
+// Solid with `error` set (by `no_volume`, a region's sweep by default) when the sweep has fewer
+// than three faces.
 Solid wrap_prism(TopoDS_Shape shape, const gp_Pnt& start_point, const gp_Dir& normal,
-                 double travel, KernelError& error);
+                 double travel, KernelError& error, const MessageTemplate* no_volume = nullptr);
 
 }  // namespace kelvo::kernel
