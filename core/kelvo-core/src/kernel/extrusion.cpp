@@ -5,11 +5,9 @@
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepLib.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
-#include <BRep_Builder.hxx>
 #include <Geom_Plane.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
-#include <TopoDS_Compound.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -72,13 +70,6 @@ constexpr double kApexMargin = 1e-6;
 Solid refuse_extrusion(KernelError& error, const Standard_Failure& failure) {
   error.set(kExtrusionRefused, {{"because", failure_reason(failure)}});
   return {};
-}
-
-void append_tracked(TrackedShapes& into, TrackedShapes&& more) {
-  for (auto [to, from] : {std::pair{&into.faces, &more.faces}, std::pair{&into.edges, &more.edges},
-                          std::pair{&into.vertices, &more.vertices}}) {
-    to->insert(to->end(), std::make_move_iterator(from->begin()), std::make_move_iterator(from->end()));
-  }
 }
 
 bool drafted_inputs_usable(const Region& region, double start, double end, double taper_below,
@@ -266,16 +257,7 @@ Solid sweep_loops_into_sheet(const PlaneFrame& frame,
           }
           pieces.push_back(prism.Shape());
         }
-        TopoDS_Shape shape;
-        if (pieces.size() == 1) {
-          shape = pieces.front();
-        } else {
-          BRep_Builder builder;
-          TopoDS_Compound compound;
-          builder.MakeCompound(compound);
-          for (const TopoDS_Shape& piece : pieces) builder.Add(compound, piece);
-          shape = compound;
-        }
+        const TopoDS_Shape shape = single_or_compound(pieces);
         if (!BRepCheck_Analyzer(shape, Standard_True, Standard_False).IsValid()) {
           error.set(kSweptSheetInvalid);
           return {};

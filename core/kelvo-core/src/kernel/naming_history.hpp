@@ -66,6 +66,9 @@ TopoDS_Shape modified_or_same(const TopoDS_Shape& shape, BRepBuilderAPI_MakeShap
 // result are dropped.
 void apply_tracked_shapes(const TrackedShapes& tracked, const Solid& result,
                           NamingHistory& history);
+// Appends the lists of `more` to those of `into`.
+void append_tracked(TrackedShapes& into, TrackedShapes&& more);
+
 // The reverse: each element of `solid`, in canonical order, with its entry of `history`, ready to
 // be carried through a further builder.
 TrackedShapes solid_history_entries(const Solid& solid, const NamingHistory& history);

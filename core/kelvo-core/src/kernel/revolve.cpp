@@ -5,13 +5,11 @@
 #include <BRepGProp.hxx>
 #include <BRepLib.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
-#include <BRep_Builder.hxx>
 #include <GProp_GProps.hxx>
 #include <Geom_Plane.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
-#include <TopoDS_Compound.hxx>
 #include <TopoDS_Vertex.hxx>
 #include <gp_Ax1.hxx>
 #include <gp_Trsf.hxx>
@@ -29,6 +27,7 @@
 #include "profile_extent.hpp"
 #include "region_face.hpp"
 #include "revolve_checks.hpp"
+#include "shape_checks.hpp"
 #include "shape_impl.hpp"
 
 namespace kelvo::kernel {
@@ -308,16 +307,7 @@ Solid revolve_surface_impl(const PlaneFrame& plane,
           }
           sheets.push_back(revol.Shape());
         }
-        TopoDS_Shape shape;
-        if (sheets.size() == 1) {
-          shape = sheets.front();
-        } else {
-          BRep_Builder builder;
-          TopoDS_Compound compound;
-          builder.MakeCompound(compound);
-          for (const TopoDS_Shape& sheet : sheets) builder.Add(compound, sheet);
-          shape = compound;
-        }
+        const TopoDS_Shape shape = single_or_compound(sheets);
         if (!BRepCheck_Analyzer(shape, Standard_True, Standard_False).IsValid()) {
           error.set(kTurnedSheetInvalid);
           return {};
