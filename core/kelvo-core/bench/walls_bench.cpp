@@ -16,6 +16,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench_curves.hpp"
 #include "boundary_wire.hpp"
 #include "region_face.hpp"
 #include "region_walls.hpp"
@@ -30,24 +31,12 @@ namespace {
 namespace kernel = kelvo::kernel;
 
 constexpr double kHalfTurn = 3.141592653589793;
-const kelvo::PlaneFrame kPlaneXY{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 const kelvo::Vec3 kAxisOrigin{0, 0, 0};
 const kelvo::Vec3 kAxisY{0, 1, 0};
 
-kernel::Curve2d bench_line(double x0, double y0, double x1, double y1) {
-  kernel::Curve2d line;
-  line.start = {x0, y0};
-  line.end = {x1, y1};
-  return line;
-}
-
-kernel::Curve2d bench_circle(double x, double y, double radius) {
-  kernel::Curve2d curve;
-  curve.kind = kernel::Curve2dKind::circle;
-  curve.center = {x, y};
-  curve.radius = radius;
-  return curve;
-}
+using kelvo::bench::bench_circle;
+using kelvo::bench::bench_line;
+using kelvo::bench::kPlaneXY;
 
 // A 40 x 40 plate 10 mm off the y axis with four round holes.
 const kernel::Region& holed_plate() {
@@ -80,6 +69,13 @@ const std::vector<kernel::Curve2d>& zigzag() {
   return spine;
 }
 
+TopoDS_Face face_of(const kernel::Region& region) {
+  kernel::KernelError error;
+  gp_Pnt point;
+  gp_Dir normal;
+  return kernel::make_region_face(region, 0, point, normal, error, nullptr);
+}
+
 TopoDS_Shape fuse_all(const std::vector<TopoDS_Shape>& pieces) {
   TopoDS_Shape joined = pieces.front();
   for (std::size_t i = 1; i < pieces.size(); ++i) {
@@ -91,10 +87,7 @@ TopoDS_Shape fuse_all(const std::vector<TopoDS_Shape>& pieces) {
 }
 
 void BM_BareRevol(benchmark::State& state) {
-  kernel::KernelError error;
-  gp_Pnt point;
-  gp_Dir normal;
-  const TopoDS_Face face = kernel::make_region_face(holed_plate(), 0, point, normal, error, nullptr);
+  const TopoDS_Face face = face_of(holed_plate());
   const gp_Ax1 axis(gp::Origin(), gp::DY());
   for (auto _ : state) {
     BRepPrimAPI_MakeRevol revol(face, axis, kHalfTurn, Standard_False);
@@ -106,10 +99,7 @@ void BM_BareRevol(benchmark::State& state) {
 // The bare turn wrapped as every kernel result is: the share of the revolve's cost that is the
 // wrapping's (its exact bounding box of the tori) rather than the revolve's own.
 void BM_BareRevolWrapped(benchmark::State& state) {
-  kernel::KernelError error;
-  gp_Pnt point;
-  gp_Dir normal;
-  const TopoDS_Face face = kernel::make_region_face(holed_plate(), 0, point, normal, error, nullptr);
+  const TopoDS_Face face = face_of(holed_plate());
   const gp_Ax1 axis(gp::Origin(), gp::DY());
   for (auto _ : state) {
     BRepPrimAPI_MakeRevol revol(face, axis, kHalfTurn, Standard_False);
@@ -132,10 +122,7 @@ void BM_Revolve(benchmark::State& state) {
 
 void BM_BareRibPrism(benchmark::State& state) {
   kernel::KernelError error;
-  const kernel::Region band = kernel::rib_region(kPlaneXY, zigzag(), -1, 1, error);
-  gp_Pnt point;
-  gp_Dir normal;
-  const TopoDS_Face face = kernel::make_region_face(band, 0, point, normal, error, nullptr);
+  const TopoDS_Face face = face_of(kernel::rib_region(kPlaneXY, zigzag(), -1, 1, error));
   for (auto _ : state) {
     BRepPrimAPI_MakePrism prism(face, gp_Vec(0, 0, 10), Standard_False, Standard_True);
     prism.Build();
@@ -197,11 +184,7 @@ void BM_BareThinRevolve(benchmark::State& state) {
   const std::vector<kernel::WallRegion> walls =
       kernel::thin_wall_regions(holed_plate(), -1, 1, false, error);
   std::vector<TopoDS_Face> faces;
-  for (const kernel::WallRegion& wall : walls) {
-    gp_Pnt point;
-    gp_Dir normal;
-    faces.push_back(kernel::make_region_face(wall.region, 0, point, normal, error, nullptr));
-  }
+  for (const kernel::WallRegion& wall : walls) faces.push_back(face_of(wall.region));
   const gp_Ax1 axis(gp::Origin(), gp::DY());
   for (auto _ : state) {
     std::vector<TopoDS_Shape> turned;

@@ -278,9 +278,7 @@ Solid extrude_run(const PlaneFrame& frame, const std::vector<Curve2d>& run, doub
 
 Solid extrude_tool_region(const Region& region, double start, double end, KernelError& error) {
   if (!region_has_boundary(region, error)) return {};
-  std::vector<const std::vector<Curve2d>*> loops{&region.outer};
-  for (const std::vector<Curve2d>& hole : region.holes) loops.push_back(&hole);
-  return sweep_loops_into_sheet(region.frame, loops, start, end, error);
+  return sweep_loops_into_sheet(region.frame, region_loops(region), start, end, error);
 }
 
 }  // namespace kelvo::kernel

@@ -112,8 +112,7 @@ Solid thin_extrude_impl(const Region& region, double inner, double outer, double
       [&]() -> Solid {
         const Handle(Geom_Plane) plane = new Geom_Plane(gp::XOY());
         const bool tracking = history != nullptr;
-        std::vector<const std::vector<Curve2d>*> loops{&region.outer};
-        for (const std::vector<Curve2d>& hole : region.holes) loops.push_back(&hole);
+        const std::vector<const std::vector<Curve2d>*> loops = region_loops(region);
         TopoDS_Shape joined;
         TrackedShapes joined_history;
         std::uint64_t position = 0;

@@ -93,12 +93,24 @@ ProfileExtent extent_across_axis(const std::vector<const std::vector<Curve2d>*>&
 // by a sliver and the turned solid would not close.
 double builder_sweep(double sweep) { return sweep >= kFullTurnFloor ? kFullTurn : sweep; }
 
-bool crosses_axis(const ProfileExtent& extent) {
-  return extent.lower < -kAxisTouch && extent.upper > kAxisTouch;
-}
-
-double furthest_reach(const ProfileExtent& extent) {
-  return std::max(std::fabs(extent.lower), std::fabs(extent.upper));
+// The axis lies in the plane, the curves stay on one side of it (touching allowed) and their
+// furthest point travels far enough; `crosses` and `too_short` word the refusals.
+bool profile_turnable(const PlaneFrame& plane, const Vec3& axis_point, const Vec3& axis_direction,
+                      const std::vector<const std::vector<Curve2d>*>& runs, double sweep,
+                      const MessageTemplate& crosses, const MessageTemplate& too_short,
+                      RevolveAxis& axis, KernelError& error) {
+  if (!axis_in_plane(plane, axis_point, axis_direction, axis, error)) return false;
+  const ProfileExtent extent = extent_across_axis(runs, axis);
+  if (extent.lower < -kAxisTouch && extent.upper > kAxisTouch) {
+    error.kind = KernelError::Kind::crosses_axis;
+    error.set(crosses);
+    return false;
+  }
+  if (std::max(std::fabs(extent.lower), std::fabs(extent.upper)) * sweep < kMinimumTravel) {
+    error.set(too_short, {{"minimum", stream_number_text(kMinimumTravel)}});
+    return false;
+  }
+  return true;
 }
 
 // The shape turned about the axis to the lower of the two angles; null with `error` set when the
@@ -178,17 +190,8 @@ Solid revolve_impl(const Region& region, const Vec3& axis_point, const Vec3& axi
   return run_guarded(
       [&]() -> Solid {
         RevolveAxis axis;
-        if (!axis_in_plane(region.frame, axis_point, axis_direction, axis, error)) return {};
-        std::vector<const std::vector<Curve2d>*> loops{&region.outer};
-        for (const std::vector<Curve2d>& hole : region.holes) loops.push_back(&hole);
-        const ProfileExtent extent = extent_across_axis(loops, axis);
-        if (crosses_axis(extent)) {
-          error.kind = KernelError::Kind::crosses_axis;
-          error.set(kProfileCrossesAxis);
-          return {};
-        }
-        if (furthest_reach(extent) * sweep < kMinimumTravel) {
-          error.set(kSolidTooShort, {{"minimum", stream_number_text(kMinimumTravel)}});
+        if (!profile_turnable(region.frame, axis_point, axis_direction, region_loops(region),
+                              sweep, kProfileCrossesAxis, kSolidTooShort, axis, error)) {
           return {};
         }
         gp_Pnt base;
@@ -254,9 +257,7 @@ Solid revolve_boundary_surface(const Region& region, const Vec3& axis_point,
     error.set(kRegionNoBoundaryRevolve);
     return {};
   }
-  std::vector<const std::vector<Curve2d>*> runs{&region.outer};
-  for (const std::vector<Curve2d>& hole : region.holes) runs.push_back(&hole);
-  return revolve_surface_impl(region.frame, runs, axis_point, axis_direction, start, end, error);
+  return revolve_surface_impl(region.frame, region_loops(region), axis_point, axis_direction, start, end, error);
 }
 
 Solid revolve_surface_impl(const PlaneFrame& plane,
@@ -277,15 +278,8 @@ Solid revolve_surface_impl(const PlaneFrame& plane,
   return run_guarded(
       [&]() -> Solid {
         RevolveAxis axis;
-        if (!axis_in_plane(plane, axis_point, axis_direction, axis, error)) return {};
-        const ProfileExtent extent = extent_across_axis(runs, axis);
-        if (crosses_axis(extent)) {
-          error.kind = KernelError::Kind::crosses_axis;
-          error.set(kBoundaryCrossesAxis);
-          return {};
-        }
-        if (furthest_reach(extent) * sweep < kMinimumTravel) {
-          error.set(kSurfaceTooShort, {{"minimum", stream_number_text(kMinimumTravel)}});
+        if (!profile_turnable(plane, axis_point, axis_direction, runs, sweep,
+                              kBoundaryCrossesAxis, kSurfaceTooShort, axis, error)) {
           return {};
         }
         const Handle(Geom_Plane) surface = new Geom_Plane(

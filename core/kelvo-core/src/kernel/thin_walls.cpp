@@ -120,8 +120,7 @@ std::vector<WallRegion> thin_wall_regions(const Region& region, double inner, do
     return {};
   }
   const Handle(Geom_Plane) plane = new Geom_Plane(gp::XOY());
-  std::vector<const std::vector<Curve2d>*> loops{&region.outer};
-  for (const std::vector<Curve2d>& hole : region.holes) loops.push_back(&hole);
+  const std::vector<const std::vector<Curve2d>*> loops = region_loops(region);
   std::vector<WallRegion> walls;
   walls.reserve(loops.size());
   std::uint64_t position = 0;

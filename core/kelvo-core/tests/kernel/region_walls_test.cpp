@@ -6,6 +6,7 @@
 #include <TopoDS.hxx>
 #include <gp.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -156,6 +157,18 @@ TEST(ThinExtrude, WallsEveryLoopAndJoinsThem) {
       }
     }
   }
+}
+
+TEST(ThinExtrude, OverlappingWallsJoinIntoOneCapEachEnd) {
+  // The two holes' walls overlap: their union keeps one flat face per end, not the pieces the
+  // union cut them into.
+  const Region plate = region_on(kWorld, rectangle_loop(0, 0, 30, 12),
+                                 {{circle_curve(12, 6, 2)}, {circle_curve(17, 6, 2)}});
+  KernelError error;
+  const Solid walls = thin_extrude(plate, -1, 1, 0, 5, error, nullptr);
+  ASSERT_TRUE(valid_shape(walls)) << error.message;
+  EXPECT_EQ(std::count(walls.face_labels.begin(), walls.face_labels.end(), "Bottom"), 2);
+  EXPECT_EQ(std::count(walls.face_labels.begin(), walls.face_labels.end(), "Top"), 2);
 }
 
 TEST(ThinExtrude, NegativeTravelGrowsAgainstTheNormalFromTheStart) {
