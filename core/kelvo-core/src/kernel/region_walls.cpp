@@ -5,7 +5,6 @@
 #include <gp.hxx>
 
 #include <cmath>
-#include <optional>
 
 #include "extrusion_checks.hpp"
 #include "flat_sweep.hpp"

@@ -2,10 +2,8 @@
 
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepCheck_Analyzer.hxx>
-#include <BRepGProp.hxx>
 #include <BRepLib.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
-#include <GProp_GProps.hxx>
 #include <Geom_Plane.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -15,7 +13,6 @@
 #include <gp_Trsf.hxx>
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 #include "boundary_wire.hpp"
