@@ -6,14 +6,13 @@ namespace {
 using test::DocumentFamily;
 
 TEST_F(DocumentFamily, RegistersItsCommandsAndTheHistoryCommandsWithTheirFlagsAndSchemas) {
-  EXPECT_EQ(registry.size(), 7u);
-  EXPECT_FALSE(registry.find("doc.undo")->readOnly);
-  EXPECT_FALSE(registry.find("doc.redo")->readOnly);
-  EXPECT_TRUE(registry.find("query.history")->readOnly);
-  EXPECT_FALSE(registry.find("doc.new")->readOnly);
-  EXPECT_FALSE(registry.find("doc.set_units")->readOnly);
-  EXPECT_TRUE(registry.find("query.tree")->readOnly);
-  for (const char* command : {"doc.new", "doc.set_units", "query.tree"}) {
+  EXPECT_EQ(registry.size(), 10u);
+  const std::vector<std::pair<const char*, bool>> read_only = {
+      {"doc.new", false},   {"doc.save", true},      {"doc.open", false}, {"query.backups", true},
+      {"doc.set_units", false}, {"query.tree", true}, {"doc.undo", false}, {"doc.redo", false},
+      {"query.history", true}};
+  for (const auto& [command, flag] : read_only) EXPECT_EQ(registry.find(command)->readOnly, flag) << command;
+  for (const char* command : {"doc.new", "doc.save", "doc.open", "query.backups", "doc.set_units", "query.tree"}) {
     EXPECT_EQ(registry.find(command)->schema["additionalProperties"], false) << command;
   }
   const json& limit = registry.find("query.tree")->schema["properties"]["limit"];
