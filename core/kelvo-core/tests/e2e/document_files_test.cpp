@@ -314,6 +314,45 @@ TEST_F(DocumentFiles, AFileAnotherRunningCoreHoldsIsOpenedReadOnlyAndSavedBeside
   EXPECT_EQ(json::parse(test::read_text(files / "bracket.kelvo.lock"))["pid"], core->pid());
 }
 
+// A rolled-back document with branches comes back from its file rolled back at the same place,
+// with the same held steps and the same branches.
+TEST_F(DocumentFiles, RollbackAndBranchesSurviveASaveAndAnOpen) {
+  start(timeline_core_binary());
+  result_of("doc.new", {{"name", "Lid"}});
+  result_of("body.test_box", {{"size", 20}});                     // ft:1
+  result_of("doc.branch", {{"name", "thinner"}});
+  result_of("feature.test_grow", {{"body", "bd:1"}, {"by", -8}});  // ft:2
+  result_of("body.test_box", {{"size", 3}});                      // ft:3
+  result_of("feature.set_rollback", {{"to", "ft:2"}});
+  const json features = result_of("query.features");
+  const json branches = result_of("query.branches");
+
+  const fs::path path = files / "lid.kelvo";
+  json saved = result_of("doc.save", {{"path", path.string()}});
+  EXPECT_EQ(saved["operations"], 3);
+  const json file = json::parse(test::read_text(path));
+  const json& operations = file["operations"];
+  ASSERT_EQ(operations.size(), 5u);
+  EXPECT_EQ(operations[3]["command"], "feature.rollback_marker");
+  EXPECT_EQ(operations[4]["command"], "body.test_box");
+  EXPECT_EQ(file["currentBranch"], json({{"name", "main"}}));
+  ASSERT_EQ(file["otherBranches"].size(), 1u);
+  EXPECT_EQ(file["otherBranches"][0]["name"], "thinner");
+  EXPECT_EQ(file["otherBranches"][0]["forkedFrom"], "main");
+  EXPECT_EQ(file["otherBranches"][0]["operations"].size(), 2u);
+
+  result_of("doc.new");
+  json opened = result_of("doc.open", {{"path", path.string()}});
+  EXPECT_EQ(opened["operations"], 5);
+  EXPECT_FALSE(opened.contains("firstFailure")) << opened;
+  EXPECT_FALSE(opened.contains("geometryDigest")) << opened;
+  EXPECT_EQ(result_of("query.features")["rollback"], features["rollback"]);
+  EXPECT_EQ(result_of("query.features")["features"].size(), features["features"].size());
+  EXPECT_EQ(result_of("query.branches"), branches);
+  // Numbers made after the open never repeat one the file used, on any branch.
+  EXPECT_EQ(result_of("body.test_box", {{"size", 6}})["featureId"], "ft:4");
+}
+
 // A core killed at any moment of a save leaves the old file or the new one, never a torn one, and
 // every backup beside it is a whole document.
 TEST(DocumentSaveCrash, AKilledSaveNeverTearsTheFile) {
