@@ -196,6 +196,15 @@ TEST_F(DocumentFiles, BadPathsAreRefusedBeforeAnyFileIsTouched) {
                 "SolidWorks"),
             std::string::npos);
   EXPECT_EQ(error_of("doc.save", {{"path", "/tmp/a.kelvo"}, {"other", 1}})["code"], "SCHEMA_VALIDATION_FAILED");
+
+  // A folder that exists but is a file passes the folder check and fails at the write, which
+  // refuses the save rather than reporting it done.
+  test::write_text(files / "plain", "x");
+  const json unwritten = error_of("doc.save", {{"path", (files / "plain" / "a.kelvo").string()}});
+  EXPECT_EQ(unwritten["code"], "FILE_LOCKED");
+  EXPECT_EQ(unwritten["messageId"], "atomic_write.folder_not_created");
+  EXPECT_EQ(unwritten["hint"], "Close the other program (cloud-sync clients often hold locks) and save again.");
+  EXPECT_EQ(unwritten["messageArgs"]["verb"], "save");
 }
 
 TEST_F(DocumentFiles, DamagedAndHostileFilesLeaveTheOpenDocumentAlone) {
