@@ -14,12 +14,6 @@ namespace {
 
 using namespace e2e;
 
-std::vector<std::string> event_types_of(const json& reply) {
-  std::vector<std::string> types;
-  for (const json& event : reply.value("events", json::array())) types.push_back(event["type"]);
-  return types;
-}
-
 std::vector<std::string> member_names(const json& object) {
   std::vector<std::string> names;
   for (const auto& [name, value] : object.items()) names.push_back(name);
@@ -53,7 +47,7 @@ TEST_F(DocumentFiles, ASavedDocumentReopensAsTheSameModel) {
   EXPECT_EQ(result["backup"], nullptr);
   EXPECT_EQ(result["backupsKept"], 0);
   EXPECT_FALSE(result.contains("message"));
-  EXPECT_EQ(event_types_of(saved), (std::vector<std::string>{"document.saved", "document.list_changed"}));
+  EXPECT_EQ(event_types(saved), (std::vector<std::string>{"document.saved", "document.list_changed"}));
   EXPECT_EQ(saved["events"][0]["payload"], json({{"documentId", "doc:1"}, {"path", path.string()}}));
 
   const std::string text = test::read_text(path);
@@ -72,7 +66,7 @@ TEST_F(DocumentFiles, ASavedDocumentReopensAsTheSameModel) {
   json again = ask("doc.save", {{"path", path.string()}});
   EXPECT_TRUE(again["result"]["backup"].get<std::string>().ends_with(".bak")) << again;
   EXPECT_EQ(again["result"]["backupsKept"], 1);
-  EXPECT_EQ(event_types_of(again), std::vector<std::string>{"document.saved"});
+  EXPECT_EQ(event_types(again), std::vector<std::string>{"document.saved"});
   json backups = result_of("query.backups", {{"path", path.string()}})["backups"];
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(backups[0]["path"], again["result"]["backup"]);
@@ -94,7 +88,7 @@ TEST_F(DocumentFiles, ASavedDocumentReopensAsTheSameModel) {
   EXPECT_EQ(open["units"], "mm");
   EXPECT_FALSE(open.contains("geometryDigest")) << open;
   EXPECT_FALSE(open.contains("firstFailure")) << open;
-  EXPECT_EQ(event_types_of(opened), (std::vector<std::string>{"document.changed", "document.list_changed"}));
+  EXPECT_EQ(event_types(opened), (std::vector<std::string>{"document.changed", "document.list_changed"}));
   EXPECT_EQ(opened["events"][0]["payload"]["documentId"], open["documentId"]);
   EXPECT_EQ(open_document_id(), open["documentId"]);
 
@@ -108,7 +102,7 @@ TEST_F(DocumentFiles, ASavedDocumentReopensAsTheSameModel) {
   const fs::path copy = files / "copy.kelvo";
   json resaved = ask("doc.save", {{"path", copy.string()}, {"keepName", true}});
   EXPECT_EQ(resaved["result"]["name"], "bracket");
-  EXPECT_EQ(event_types_of(resaved), std::vector<std::string>{"document.saved"});
+  EXPECT_EQ(event_types(resaved), std::vector<std::string>{"document.saved"});
   EXPECT_EQ(json::parse(test::read_text(copy))["geometryDigest"], digest);
 
   // Saved and opened files join the recent list, newest first, once each.

@@ -14,6 +14,7 @@
 #include "bus/registry.hpp"
 #include "rollback.hpp"
 #include "bus/session.hpp"
+#include "document/document_commands.hpp"
 #include "base/journal_reader.hpp"
 #include "journal_replay.hpp"
 
@@ -34,12 +35,10 @@ struct SwitchBranchArguments {
 };
 
 Outcome refuse_produced_nothing(const std::string& name, const Branch& branch, const journal::ReplayResult& replay) {
-  const bool failed = !replay.firstFailure.empty();
-  json args = {{"hasFailure", failed ? "yes" : "no"},
-               {"failure", failed ? replay.firstFailurePayload : json("")},
-               {"name", name}};
+  json args = replay_failure_arguments(replay);
+  args["name"] = name;
   json details = {{"operations", branch.operations.size()}, {"replayed", replay.replayed}};
-  if (failed) {
+  if (!replay.firstFailure.empty()) {
     details["firstFailure"] = replay.firstFailure;
     details["firstFailureIndex"] = replay.firstFailureSeq;
   }
