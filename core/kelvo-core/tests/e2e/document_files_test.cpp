@@ -317,6 +317,22 @@ TEST_F(DocumentFiles, AFileAnotherRunningCoreHoldsIsOpenedReadOnlyAndSavedBeside
   EXPECT_EQ(json::parse(test::read_text(files / "bracket.kelvo.lock"))["pid"], core->pid());
 }
 
+// Two tabs of one core on one file: the second reads it, the first keeps the lock; reopening a
+// file in the tab that holds it keeps holding it.
+TEST_F(DocumentFiles, TheTabThatHoldsAFileKeepsItsLock) {
+  make_part();
+  const fs::path path = files / "bracket.kelvo";
+  result_of("doc.save", {{"path", path.string()}});
+  EXPECT_EQ(result_of("doc.open", {{"path", path.string()}})["readOnly"], false);
+
+  result_of("doc.new", {{"keepCurrent", true}});
+  json second = result_of("doc.open", {{"path", path.string()}});
+  EXPECT_EQ(second["readOnly"], true);
+  EXPECT_EQ(second["lockedBy"]["host"], platform::host_name());
+  EXPECT_EQ(second["lockedBy"]["user"], platform::user_name());
+  EXPECT_EQ(json::parse(test::read_text(files / "bracket.kelvo.lock"))["pid"], core->pid());
+}
+
 // A rolled-back document with branches comes back from its file rolled back at the same place,
 // with the same held steps and the same branches.
 TEST_F(DocumentFiles, RollbackAndBranchesSurviveASaveAndAnOpen) {

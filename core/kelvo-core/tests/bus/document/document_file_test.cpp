@@ -93,6 +93,47 @@ TEST(DocumentFileReader, KeepsWhatItCanUseOfEachOperation) {
   EXPECT_EQ(contents.operations[2].feature, 5u);
 }
 
+// Damaged copies of a real file, cut, flipped and spliced from a fixed seed: each is read or
+// refused, never a crash, and a refusal leaves no records behind.
+TEST(DocumentFileReader, MutatedFilesAreReadOrRefusedCleanly) {
+  journal::Record box = record_of("body.box", {{"width", 10}, {"nested", {{"a", json::array({1, 2, {{"b", 3}}})}}}});
+  box.bodies = {1, 2};
+  box.refs = {{"fc:1.1", "ft:1/f#0"}};
+  box.stamp = {{"at", "2026-05-03T09:30:05.000Z"}, {"authorKind", "human"}, {"authorName", "Ann"}};
+  const std::string original =
+      serialise_document_file({record_of("doc.new", json::object()), box}, "t", "g", "brep5-fnv1a64-0", nullptr);
+  std::uint64_t state = 0x9e3779b97f4a7c15u;
+  const auto next = [&state](std::uint64_t bound) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state % bound;
+  };
+  const std::string alphabet = "{}[]\":,0123456789-.eE \n\\tnulfase";
+  int read = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = original;
+    for (std::uint64_t edits = 1 + next(4); edits > 0 && !text.empty(); --edits) {
+      const std::size_t at = next(text.size());
+      switch (next(4)) {
+        case 0: text[at] = alphabet[next(alphabet.size())]; break;
+        case 1: text.erase(at, 1 + next(8)); break;
+        case 2: text.insert(at, text.substr(next(text.size()), next(16))); break;
+        default: text.resize(at); break;
+      }
+    }
+    const DocumentFileContents contents = parse_document_file(text);
+    if (contents.failed()) {
+      EXPECT_TRUE(contents.operations.empty());
+      EXPECT_FALSE(contents.error_id.empty());
+    } else {
+      ++read;
+      for (const journal::Record& record : contents.operations) EXPECT_FALSE(record.command.empty());
+    }
+  }
+  EXPECT_GT(read, 0);
+}
+
 TEST(DocumentFileWriter, WritesTheRecipeInKeyOrderAndReadsItBack) {
   journal::Record box = record_of("body.box", {{"width", 10}, {"height", 2.5}});
   box.clientId = "cl:1";
