@@ -370,6 +370,17 @@ TEST_F(DocumentFiles, RollbackAndBranchesSurviveASaveAndAnOpen) {
   EXPECT_EQ(result_of("query.branches"), branches);
   // Numbers made after the open never repeat one the file used, on any branch.
   EXPECT_EQ(result_of("body.test_box", {{"size", 6}})["featureId"], "ft:4");
+
+  // A hand-edited file naming a branch twice, or naming the open branch among the others, keeps
+  // the first of each name.
+  json edited = file;
+  json twin = edited["otherBranches"][0];
+  twin["operations"] = json::array();
+  edited["otherBranches"].push_back(twin);
+  edited["otherBranches"].push_back({{"name", "main"}, {"operations", json::array()}});
+  test::write_text(files / "edited.kelvo", dump_json(edited, 2));
+  result_of("doc.open", {{"path", (files / "edited.kelvo").string()}});
+  EXPECT_EQ(result_of("query.branches"), branches);
 }
 
 // A core killed at any moment of a save leaves the old file or the new one, never a torn one, and
