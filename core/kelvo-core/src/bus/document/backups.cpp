@@ -1,6 +1,10 @@
 #include "document/backups.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 #include <system_error>
 
@@ -16,8 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kStampLength = 15;
 constexpr std::int32_t kLastBackupCopy = 99;
-// A backup is a copy of a document, which is never read past this size either.
-constexpr std::size_t kMaxBackupBytes = std::size_t(1) << 30;
 
 bool all_digits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -35,20 +37,23 @@ bool something_at(const fs::path& path) {
   return !error && status.type() != fs::file_type::not_found;
 }
 
-// Written through the atomic writer so that a link or an old file at the backup's name is replaced
-// rather than written through.
+// Copied to a fresh temporary name and moved over the backup's name, so that a link or an old file
+// there is replaced rather than written through, and a copy cut short is never taken for a backup.
+// Streamed: the file replaced may be far larger than any document.
 std::string copy_document(const fs::path& from, const fs::path& to) {
-  platform::RegularFileRead read = platform::read_regular_file(from, kMaxBackupBytes);
-  if (read.status != platform::RegularFileRead::read) {
-    return read.status == platform::RegularFileRead::too_large ? platform::error_text(EFBIG)
-                                                               : platform::error_text(EIO);
+  fs::path temporary = to;
+  temporary += std::string(files::temporary_marker) + std::to_string(platform::current_pid());
+  std::error_code error;
+  fs::copy_file(from, temporary, fs::copy_options::none, error);
+  int failure = error ? error.value() : 0;
+  if (failure == 0) {
+    platform::File copied = platform::open_file(temporary, O_RDONLY);
+    failure = !copied.is_open() ? errno : ::fsync(copied.fd()) != 0 ? errno : 0;
   }
-  files::AtomicWriteOptions options;
-  options.attempts = 1;
-  files::AtomicWriteResult written = files::atomic_write(to, read.contents, options);
-  if (written.status == files::AtomicWriteResult::replaced) return {};
-  auto reason = written.arguments.find("reason");
-  return reason != written.arguments.end() && reason->is_string() ? reason->get<std::string>() : written.message;
+  if (failure == 0) failure = platform::replace_file(temporary, to);
+  if (failure == 0) return {};
+  fs::remove(temporary, error);
+  return platform::error_text(failure);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "base/build_info.hpp"
 #include "document/backups.hpp"
 #include "test_support.hpp"
 
@@ -93,6 +94,23 @@ TEST(Backups, SavesKeepTheNewestCopiesOnly) {
   EXPECT_EQ(none.kept, 0);
   EXPECT_TRUE(list_backups(document).empty());
   EXPECT_TRUE(fs::is_symlink(dir / "bracket.kelvo.20990101-000000.bak"));
+}
+
+// Every name of this second is taken by a link: the last name is used, and the link there is
+// replaced by the copy rather than written through to the file it points at.
+TEST(Backups, ALinkAtTheBackupsNameIsReplacedNotWrittenThrough) {
+  kelvo::test::TempDir dir;
+  const fs::path document = dir / "bracket.kelvo";
+  kelvo::test::write_text(document, "saved before");
+  kelvo::test::write_text(dir / "victim", "someone else's");
+  const std::string stamp = backup_stamp_now();
+  for (std::int32_t copy = 1; copy <= 99; ++copy) fs::create_symlink(dir / "victim", backup_path(document, stamp, copy));
+  BackupResult result = back_up_before_save(document, 5);
+  if (backup_stamp_now() != stamp) GTEST_SKIP() << "the second turned during the save";
+  EXPECT_EQ(result.backup, backup_path(document, stamp, 99));
+  EXPECT_FALSE(fs::is_symlink(result.backup));
+  EXPECT_EQ(kelvo::test::read_text(result.backup), "saved before");
+  EXPECT_EQ(kelvo::test::read_text(dir / "victim"), "someone else's");
 }
 
 }  // namespace
