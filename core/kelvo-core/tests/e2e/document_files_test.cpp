@@ -279,6 +279,20 @@ TEST_F(DocumentFiles, OnlyTheDocumentsOwnOperationsReplay) {
   EXPECT_EQ(json::parse(test::read_text(files / "older.kelvo"))["kelvo"], 1);
 }
 
+// Numbers a file reserves past what an id can carry are not handed out: the numbering after them
+// never wraps round to a number already used or to none at all.
+TEST_F(DocumentFiles, NumbersPastTheRangeOfAnIdAreNotReserved) {
+  const std::string top = "18446744073709551615";
+  const std::string text = R"({"kelvo": 1, "operations": [{"command": "doc.new"},
+      {"command": "body.box", "args": {"width": 1, "depth": 1, "height": 1}, "feature": )" + top +
+                           R"(, "bodies": [)" + top + R"(]}]})";
+  test::write_text(files / "numbers.kelvo", text);
+  json opened = result_of("doc.open", {{"path", (files / "numbers.kelvo").string()}});
+  EXPECT_EQ(opened["replayed"], 2) << opened;
+  EXPECT_FALSE(opened.contains("firstFailure")) << opened;
+  EXPECT_EQ(result_of("body.box", {{"width", 2}, {"depth", 2}, {"height", 2}})["bodyId"], "bd:2");
+}
+
 TEST_F(DocumentFiles, AFileAnotherRunningCoreHoldsIsOpenedReadOnlyAndSavedBeside) {
   make_part();
   const fs::path path = files / "bracket.kelvo";

@@ -72,14 +72,15 @@ TEST(DocumentFileReader, KeepsWhatItCanUseOfEachOperation) {
       "{\"command\": \"doc.new\", \"clientId\": \"cl:1\", \"feature\": 3.0},"
       "{\"command\": \"body.box\", \"args\": 4, \"feature\": -2, \"bodies\": [1, \"x\", 2], \"refs\": {\"a\": \"b\", "
       "\"c\": 1}},"
-      "{\"command\": \"body.box\", \"feature\": 5}]}");
+      "{\"command\": \"body.box\", \"feature\": 5},"
+      "{\"command\": \"body.box\", \"feature\": 9007199254740992, \"bodies\": [18446744073709551615, 3]}]}");
   ASSERT_FALSE(contents.failed()) << contents.error_text;
   EXPECT_EQ(contents.format_version, 0);
   EXPECT_EQ(contents.generator, "");
   EXPECT_EQ(contents.digest, "brep5-fnv1a64-0");
   EXPECT_TRUE(contents.currentBranch.is_null());
   EXPECT_EQ(contents.otherBranches, json::parse(R"([{"name":"b"}])"));
-  ASSERT_EQ(contents.operations.size(), 3u);
+  ASSERT_EQ(contents.operations.size(), 4u);
   const journal::Record& first = contents.operations[0];
   EXPECT_EQ(first.seq, 1u);
   EXPECT_TRUE(first.fromFile);
@@ -91,6 +92,9 @@ TEST(DocumentFileReader, KeepsWhatItCanUseOfEachOperation) {
   EXPECT_EQ(second.bodies, (std::vector<std::uint64_t>{1, 2}));
   EXPECT_EQ(second.refs, (std::map<std::string, std::string>{{"a", "b"}}));
   EXPECT_EQ(contents.operations[2].feature, 5u);
+  // Numbers past what an id can carry are no numbers.
+  EXPECT_EQ(contents.operations[3].feature, 0u);
+  EXPECT_EQ(contents.operations[3].bodies, std::vector<std::uint64_t>{3});
 }
 
 // Damaged copies of a real file, cut, flipped and spliced from a fixed seed: each is read or
