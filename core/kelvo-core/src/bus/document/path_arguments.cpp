@@ -20,6 +20,10 @@ constexpr MessageTemplate path_relative_hint{
     "path_argument.relative.hint",
     "Give a full path such as /home/you/Documents/part.{extension} - a relative one would resolve against wherever "
     "the core was launched from."};
+constexpr MessageTemplate path_nul{"path_argument.nul",
+                                   "path holds a NUL character, which no file name can contain."};
+constexpr MessageTemplate path_nul_hint{"path_argument.nul.hint",
+                                        "Give the absolute path of a .{extension} file as the file system spells it."};
 constexpr MessageTemplate no_folder{"path_argument.no_folder", "The folder {folder} does not exist."};
 constexpr MessageTemplate no_folder_hint{
     "path_argument.no_folder.hint",
@@ -109,6 +113,11 @@ std::optional<Outcome> refuse_bad_path(std::string_view path, std::string_view e
   if (path.empty()) return invalid_argument_refusal(path_empty, path_empty_hint, {{"extension", extension}});
   if (!is_absolute_path_text(path)) {
     return invalid_argument_refusal(path_relative, path_relative_hint, {{"path", path}, {"extension", extension}});
+  }
+  // The system would stop reading the name at the NUL, and the file touched would not be the one
+  // the path names.
+  if (path.find('\0') != std::string_view::npos) {
+    return invalid_argument_refusal(path_nul, path_nul_hint, {{"extension", extension}});
   }
   return std::nullopt;
 }

@@ -19,6 +19,7 @@ TEST(PathArguments, OnlyAnAbsolutePathPasses) {
       {"C:\\Parts\\part.kelvo", "path_argument.relative"},
       {"\\\\server\\share\\part.kelvo", "path_argument.relative"},
       {" /tmp/part.kelvo", "path_argument.relative"},
+      {std::string("/tmp/part.kelvo\0/etc/passwd", 27), "path_argument.nul"},
       {"/tmp/part.kelvo", ""},
       {"/tmp/notes.txt", ""},
   };
