@@ -238,6 +238,15 @@ TEST_F(DocumentFiles, DamagedAndHostileFilesLeaveTheOpenDocumentAlone) {
   const json empty = error_of("doc.open", {{"path", (files / "bad8.kelvo").string()}});
   EXPECT_EQ(empty["message"], "That document produced nothing this core could open - it records no operations.");
   EXPECT_EQ(empty["messageArgs"]["hasFailure"], "no");
+  test::write_text(files / "unknown.kelvo", R"({"kelvo": 1, "operations": [{"command": "body.nope"}]})");
+  const json unknown = error_of("doc.open", {{"path", (files / "unknown.kelvo").string()}});
+  EXPECT_EQ(unknown["message"],
+            "That document produced nothing this core could open: UNKNOWN_COMMAND - body.nope is not registered in "
+            "this core.");
+  EXPECT_EQ(unknown["details"], json({{"operations", 1},
+                                      {"replayed", 0},
+                                      {"firstFailure", "UNKNOWN_COMMAND - body.nope is not registered in this core"},
+                                      {"firstFailureIndex", 1}}));
   EXPECT_EQ(open_document_id(), document);
   EXPECT_EQ(result_of("query.tree")["bodyCount"], 1);
 }

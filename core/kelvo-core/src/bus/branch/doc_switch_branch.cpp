@@ -37,13 +37,9 @@ struct SwitchBranchArguments {
 Outcome refuse_produced_nothing(const std::string& name, const Branch& branch, const journal::ReplayResult& replay) {
   json args = replay_failure_arguments(replay);
   args["name"] = name;
-  json details = {{"operations", branch.operations.size()}, {"replayed", replay.replayed}};
-  if (!replay.firstFailure.empty()) {
-    details["firstFailure"] = replay.firstFailure;
-    details["firstFailureIndex"] = replay.firstFailureSeq;
-  }
-  return Outcome::failure(with_details(
-      make_error("DOCUMENT_UNREADABLE", produced_nothing, produced_nothing_hint, std::move(args)), std::move(details)));
+  return Outcome::failure(with_details(make_error("DOCUMENT_UNREADABLE", produced_nothing, produced_nothing_hint,
+                                                 std::move(args)),
+                                      replay_failure_details(branch.operations.size(), replay)));
 }
 
 Outcome switch_branch(Context& context, const Registry& registry) {

@@ -52,12 +52,8 @@ struct DocOpenArguments {
 };
 
 Outcome refuse_produced_nothing(const DocumentFileContents& file, const journal::ReplayResult& replay) {
-  json details = {{"operations", file.operations.size()}, {"replayed", replay.replayed}};
-  if (!replay.firstFailure.empty()) {
-    details["firstFailure"] = replay.firstFailure;
-    details["firstFailureIndex"] = replay.firstFailureSeq;
-  }
-  return refuse_document_unreadable(produced_nothing, replay_failure_arguments(replay), std::move(details));
+  return refuse_document_unreadable(produced_nothing, replay_failure_arguments(replay),
+                                    replay_failure_details(file.operations.size(), replay));
 }
 
 // The tab of this process that holds the file's lock, other than the caller's.

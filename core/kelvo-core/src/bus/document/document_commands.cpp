@@ -53,6 +53,15 @@ json replay_failure_arguments(const journal::ReplayResult& replay) {
   return {{"hasFailure", failed ? "yes" : "no"}, {"failure", failed ? replay.firstFailurePayload : json("")}};
 }
 
+json replay_failure_details(std::size_t operations, const journal::ReplayResult& replay) {
+  json details = {{"operations", operations}, {"replayed", replay.replayed}};
+  if (!replay.firstFailure.empty()) {
+    details["firstFailure"] = replay.firstFailure;
+    details["firstFailureIndex"] = replay.firstFailureSeq;
+  }
+  return details;
+}
+
 bool rename_document_if_changed(doc::Document& document, const std::string& name) {
   if (name.empty() || name == document.name()) return false;
   document.keep_name(name);
