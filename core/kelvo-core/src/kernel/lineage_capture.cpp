@@ -348,17 +348,18 @@ void record_transformed_positions(const BRepBuilderAPI_Transform& builder, SubSh
                        [&](std::size_t position, std::size_t i) { table[position] = i; });
 }
 
+TopoDS_Shape sewn_image(const BRepBuilderAPI_Sewing& sewing, const TopoDS_Shape& sub_shape) {
+  if (sewing.IsModified(sub_shape)) return sewing.Modified(sub_shape);
+  if (sewing.IsModifiedSubShape(sub_shape)) return sewing.ModifiedSubShape(sub_shape);
+  return sub_shape;
+}
+
 void record_sewn_images(const BRepBuilderAPI_Sewing& sewing,
                         const Handle(BRepTools_History)& history, const TopoDS_Shape& input,
                         SubShapeList result, std::vector<CombineOrigins>& aspect,
                         std::uint64_t value) {
   require_entries(aspect.size(), result.size());
-  TopoDS_Shape image = input;
-  if (sewing.IsModified(input)) {
-    image = sewing.Modified(input);
-  } else if (sewing.IsModifiedSubShape(input)) {
-    image = sewing.ModifiedSubShape(input);
-  }
+  const TopoDS_Shape image = sewn_image(sewing, input);
   if (image.IsNull() || result.empty()) return;
   const ShapePositionIndex index(result);
   const auto append = [&](std::size_t position) { aspect[position].first.push_back(value); };

@@ -220,6 +220,9 @@ void record_identical_sub_shapes(SubShapeList inputs, SubShapeList result,
 // "none" value.
 void record_transformed_positions(const BRepBuilderAPI_Transform& builder, SubShapeList inputs,
                                   SubShapeList result, PositionTable& table);
+// What the sewing made of one sub-shape of an operand: its modified shape, else its modified
+// sub-shape, else itself.
+TopoDS_Shape sewn_image(const BRepBuilderAPI_Sewing& sewing, const TopoDS_Shape& sub_shape);
 // The sewn image of `input`, carried through `history` (may be null) when that history modified
 // it, lands in `first` with `value`.
 void record_sewn_images(const BRepBuilderAPI_Sewing& sewing,

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "fit_spline.hpp"
 #include "sketch/spline.hpp"
 
 namespace kelvo::sketch {
@@ -16,8 +17,6 @@ namespace {
 std::size_t solver_parameter_count(const SketchCurve& curve) {
   return curve.kind >= CurveKind::point && curve.kind <= CurveKind::spline ? curve.params.size() : 0;
 }
-
-double chord_length(Vec2 a, Vec2 b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 }  // namespace
 
@@ -130,28 +129,17 @@ void refresh_fit_data(SketchCurve& curve) {
   SplineData& data = *curve.spline;
   const std::size_t k = data.fit_parameters.size();
   if (k < 1 || data.fit_points.size() != 2 * k) return;
-  std::vector<Vec2> fit(k);
   for (std::size_t i = 0; i < k; ++i) {
-    fit[i] = spline_evaluate(curve, data.fit_parameters[i]).point;
-    data.fit_points[2 * i] = fit[i].x;
-    data.fit_points[2 * i + 1] = fit[i].y;
+    const Vec2 fit = spline_evaluate(curve, data.fit_parameters[i]).point;
+    data.fit_points[2 * i] = fit.x;
+    data.fit_points[2 * i + 1] = fit.y;
   }
   const std::vector<double>& t = data.fit_parameters;
   for (FitTangent& handle : data.fit_tangents) {
     const std::size_t a = handle.index;
     if (a >= k) continue;
-    // The speed the chords to the neighbouring fit points suggest: a handle of length 1 keeps
-    // the curve as fast as its points are far apart.
-    double speed = 0.0;
-    if (k >= 2) {
-      if (a == 0) {
-        speed = chord_length(fit[0], fit[1]) / (t[1] - t[0]);
-      } else if (a == k - 1) {
-        speed = chord_length(fit[a - 1], fit[a]) / (t[a] - t[a - 1]);
-      } else {
-        speed = (chord_length(fit[a - 1], fit[a]) + chord_length(fit[a], fit[a + 1])) / (t[a + 1] - t[a - 1]);
-      }
-    }
+    // A handle's length is a multiple of the speed its neighbours' chords suggest.
+    const double speed = natural_speed(data.fit_points, t, a);
     if (!(speed > 0.0)) continue;
     const SplineEvaluation at = spline_evaluate(curve, t[a]);
     handle.tangent = {at.first.x / speed, at.first.y / speed};

@@ -2,6 +2,7 @@
 // Real Open CASCADE shapes for the tests of the kernel and the libraries above it, wrapped the way
 // the kernel wraps its results.
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
@@ -31,6 +32,14 @@ inline TopoDS_Shape sphere_shape(double radius, gp_Pnt centre = gp_Pnt()) {
 // A square sheet in the XY plane: one face whose rim edges belong to it alone.
 inline TopoDS_Shape sheet_shape(double side) {
   return BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(), gp_Dir(0, 0, 1)), 0, side, 0, side).Shape();
+}
+
+// The closed polygon through the corners, its first edge starting at the first corner.
+inline TopoDS_Wire closed_polygon(std::initializer_list<gp_Pnt> corners) {
+  BRepBuilderAPI_MakePolygon polygon;
+  for (const gp_Pnt& corner : corners) polygon.Add(corner);
+  polygon.Close();
+  return polygon.Wire();
 }
 
 inline TopoDS_Compound compound_of(std::initializer_list<TopoDS_Shape> shapes) {

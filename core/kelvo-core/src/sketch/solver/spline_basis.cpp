@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "sketch/solver/cox_de_boor.hpp"
+
 namespace kelvo::sketch::gcs::detail {
 
 namespace {
@@ -75,15 +77,7 @@ std::size_t SplineBasis::evaluate(double u, double* values, double* derivatives)
   values[0] = 1.0;
   for (std::size_t j = 1; j <= p; ++j) {
     if (j == p) std::copy(values, values + p, lower_.begin());
-    left_[j] = u - knots[span + 1 - j];
-    right_[j] = knots[span + j] - u;
-    double saved = 0.0;
-    for (std::size_t r = 0; r < j; ++r) {
-      const double share = values[r] / (right_[r + 1] + left_[j - r]);
-      values[r] = saved + right_[r + 1] * share;
-      saved = left_[j - r] * share;
-    }
-    values[j] = saved;
+    raise_basis_degree(u, span, j, knots, values, left_.data(), right_.data());
   }
   const double degree = static_cast<double>(p);
   for (std::size_t r = 0; r <= p; ++r) {

@@ -213,4 +213,23 @@ bool uniform_periodic_knots(std::uint64_t n, std::uint32_t p, std::vector<double
 
 SketchError control_point_spline(const ControlSplineSpec& input, BuiltShape& shape);
 
+// ---- fit-point splines ---------------------------------------------------------------------
+
+struct FitSplineSpec {
+  std::vector<Vec2> fitPoints;
+  std::uint32_t degree = 3;
+  bool closed = false;
+  bool construction = false;
+  std::vector<FitTangent> fitTangents;  // any order; the curve stores them sorted by fit point
+};
+
+// More fit points than this are refused before any system is built: the closed and handle paths
+// solve dense systems, square in memory and cubic in time.
+inline constexpr std::uint64_t kMaxFitPoints = 1000;
+
+// The non-rational spline through every fit point in order: clamped when open, periodic when
+// closed, with the handles as extra conditions. Appends exactly one curve, or refuses and appends
+// nothing. An edited spline is re-made through here, so the same input gives the same curve.
+SketchError interpolate_spline(const FitSplineSpec& spec, BuiltShape& shape);
+
 }  // namespace kelvo::sketch

@@ -1,0 +1,351 @@
+// Chains, projections, offsets and hidden-line views against the bare Open CASCADE calls they
+// wrap, in the same run: what the checks, the guards, the conversion to plane curves and the
+// de-duplication add to the library's own work.
+#include <benchmark/benchmark.h>
+
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Splitter.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepLib.hxx>
+#include <BRepOffsetAPI_MakeOffset.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepProj_Projection.hxx>
+#include <BRep_Builder.hxx>
+#include <GeomProjLib.hxx>
+#include <Geom2d_TrimmedCurve.hxx>
+#include <Geom_Plane.hxx>
+#include <HLRAlgo_Projector.hxx>
+#include <HLRBRep_Algo.hxx>
+#include <HLRBRep_HLRToShape.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_ListOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <gp_Ax2.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_Pln.hxx>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "curve_chain.hpp"
+#include "curves.hpp"
+#include "kernel/composite_curve.hpp"
+#include "kernel/hidden_lines.hpp"
+#include "kernel/kerf.hpp"
+#include "kernel/projection.hpp"
+#include "offset_wire.hpp"
+#include "shape_impl.hpp"
+
+namespace {
+
+namespace kernel = kelvo::kernel;
+
+const kelvo::PlaneFrame kTop{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+
+// A closed zigzag of `count` lines around a circle of radius 50: a path with as many corners.
+std::vector<kernel::Curve2d> zigzag(std::int64_t count) {
+  std::vector<kernel::Curve2d> curves;
+  const double step = 2.0 * 3.141592653589793 / static_cast<double>(count);
+  const auto corner = [&](std::int64_t i) {
+    const double radius = i % 2 == 0 ? 50.0 : 45.0;
+    return kelvo::Vec2{radius * std::cos(step * static_cast<double>(i % count)),
+                       radius * std::sin(step * static_cast<double>(i % count))};
+  };
+  for (std::int64_t i = 0; i < count; ++i) {
+    kernel::Curve2d line;
+    line.start = corner(i);
+    line.end = corner(i + 1);
+    curves.push_back(line);
+  }
+  return curves;
+}
+
+void BM_ChainCurvesBare(benchmark::State& state) {
+  const std::vector<kernel::Curve2d> curves = zigzag(state.range(0));
+  const Handle(Geom_Plane) plane =
+      new Geom_Plane(gp_Ax3(gp_Pnt(), gp_Dir(0, 0, 1), gp_Dir(1, 0, 0)));
+  std::vector<Handle(Geom2d_Curve)> on_plane;
+  for (const kernel::Curve2d& curve : curves) on_plane.push_back(kernel::spline_to_geom2d(curve));
+  for (auto _ : state) {
+    BRepBuilderAPI_MakeWire builder;
+    for (const Handle(Geom2d_Curve) & curve : on_plane)
+      builder.Add(BRepBuilderAPI_MakeEdge(curve, plane).Edge());
+    TopoDS_Wire wire = builder.Wire();
+    BRepLib::BuildCurves3d(wire);
+    benchmark::DoNotOptimize(wire);
+  }
+}
+BENCHMARK(BM_ChainCurvesBare)->Arg(8)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+
+void BM_ChainCurvesKernel(benchmark::State& state) {
+  const std::vector<kernel::Curve2d> curves = zigzag(state.range(0));
+  for (auto _ : state) {
+    kernel::KernelError error;
+    TopoDS_Wire wire = kernel::chain_curves_to_wire(kTop, curves, "path", "sweep", error);
+    benchmark::DoNotOptimize(wire);
+  }
+}
+BENCHMARK(BM_ChainCurvesKernel)->Arg(8)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+
+// The composite curve adds the copy and the wrapping to the chain.
+void BM_CompositeCurveBare(benchmark::State& state) {
+  const std::vector<kernel::Curve2d> curves = zigzag(state.range(0));
+  const Handle(Geom_Plane) plane =
+      new Geom_Plane(gp_Ax3(gp_Pnt(), gp_Dir(0, 0, 1), gp_Dir(1, 0, 0)));
+  for (auto _ : state) {
+    BRepBuilderAPI_MakeWire builder;
+    for (const kernel::Curve2d& curve : curves) {
+      builder.Add(BRepBuilderAPI_MakeEdge(kernel::spline_to_geom2d(curve), plane).Edge());
+    }
+    TopoDS_Wire wire = builder.Wire();
+    BRepLib::BuildCurves3d(wire);
+    BRepBuilderAPI_Copy copy(wire, Standard_True, Standard_False);
+    benchmark::DoNotOptimize(copy.Shape());
+  }
+}
+BENCHMARK(BM_CompositeCurveBare)->Arg(8)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+
+void BM_CompositeCurveKernel(benchmark::State& state) {
+  std::vector<kernel::CompositeCurveMember> members;
+  for (const kernel::Curve2d& curve : zigzag(state.range(0))) {
+    kernel::CompositeCurveMember member;
+    member.frame = kTop;
+    member.curve = curve;
+    members.push_back(member);
+  }
+  for (auto _ : state) {
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(kernel::make_composite_curve(members, error));
+  }
+}
+BENCHMARK(BM_CompositeCurveKernel)->Arg(8)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+
+// A plate with a grid of side x side holes, and the index of its top face.
+struct DrilledPlate {
+  kernel::Solid body;
+  std::uint64_t top = 0;
+};
+
+const DrilledPlate& drilled_plate(std::int64_t side) {
+  static std::map<std::int64_t, DrilledPlate> made;
+  auto found = made.find(side);
+  if (found != made.end()) return found->second;
+  BRep_Builder builder;
+  TopoDS_Compound drills;
+  builder.MakeCompound(drills);
+  for (std::int64_t i = 0; i < side; ++i) {
+    for (std::int64_t j = 0; j < side; ++j) {
+      const gp_Ax2 axis(gp_Pnt(5.0 + 10.0 * i, 5.0 + 10.0 * j, -1.0), gp_Dir(0, 0, 1));
+      builder.Add(drills, BRepPrimAPI_MakeCylinder(axis, 2.0, 4.0).Shape());
+    }
+  }
+  const double width = 10.0 * static_cast<double>(side);
+  DrilledPlate plate{
+      kernel::wrap_shape(
+          BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(width, width, 2.0).Shape(), drills).Shape()),
+      0};
+  const std::vector<TopoDS_Face>& faces = plate.body.shape.impl()->faces;
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    const BRepAdaptor_Surface surface(faces[f]);
+    if (surface.GetType() == GeomAbs_Plane &&
+        std::abs(surface.Value(surface.FirstUParameter(), surface.FirstVParameter()).Z() - 2.0) <
+            1e-9) {
+      plate.top = f;
+    }
+  }
+  return made.emplace(side, std::move(plate)).first->second;
+}
+
+// Projecting the top face's edges: the bare form projects each 3-D curve onto the plane as a new
+// 3-D curve, the kernel's gives exact plane curves.
+void BM_ProjectFaceBare(benchmark::State& state) {
+  const DrilledPlate& plate = drilled_plate(state.range(0));
+  const TopoDS_Face& face = plate.body.shape.impl()->faces[plate.top];
+  const Handle(Geom_Plane) plane = new Geom_Plane(gp_Pln(gp_Pnt(), gp_Dir(0, 0, 1)));
+  for (auto _ : state) {
+    for (TopExp_Explorer explorer(face, TopAbs_EDGE); explorer.More(); explorer.Next()) {
+      double first = 0, last = 0;
+      const Handle(Geom_Curve) curve =
+          BRep_Tool::Curve(TopoDS::Edge(explorer.Current()), first, last);
+      benchmark::DoNotOptimize(
+          GeomProjLib::ProjectOnPlane(curve, plane, gp_Dir(0, 0, 1), Standard_True));
+    }
+  }
+}
+BENCHMARK(BM_ProjectFaceBare)->Arg(2)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+void BM_ProjectFaceKernel(benchmark::State& state) {
+  const DrilledPlate& plate = drilled_plate(state.range(0));
+  for (auto _ : state) {
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(
+        kernel::project_to_plane(plate.body, {kernel::sub_shape_face, plate.top}, kTop, error));
+  }
+}
+BENCHMARK(BM_ProjectFaceKernel)->Arg(2)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+// A closed square wire with `count` collinear pieces per side.
+TopoDS_Wire square_wire(std::int64_t count) {
+  BRepBuilderAPI_MakePolygon polygon;
+  const double side = 100.0;
+  const gp_Pnt corners[] = {{0, 0, 0}, {side, 0, 0}, {side, side, 0}, {0, side, 0}};
+  for (int c = 0; c < 4; ++c) {
+    const gp_Pnt& from = corners[c];
+    const gp_Pnt& to = corners[(c + 1) % 4];
+    for (std::int64_t i = 0; i < count; ++i) {
+      const double t = static_cast<double>(i) / static_cast<double>(count);
+      polygon.Add(
+          gp_Pnt(from.X() + t * (to.X() - from.X()), from.Y() + t * (to.Y() - from.Y()), 0));
+    }
+  }
+  polygon.Close();
+  return polygon.Wire();
+}
+
+void BM_OffsetWireBare(benchmark::State& state) {
+  const TopoDS_Wire wire = square_wire(state.range(0));
+  for (auto _ : state) {
+    BRepOffsetAPI_MakeOffset builder(wire, GeomAbs_Intersection, Standard_False);
+    builder.Perform(2.0, 0.0);
+    benchmark::DoNotOptimize(builder.Shape());
+  }
+}
+BENCHMARK(BM_OffsetWireBare)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+void BM_OffsetWireKernel(benchmark::State& state) {
+  const TopoDS_Wire wire = square_wire(state.range(0));
+  std::vector<TopoDS_Shape> sources;
+  for (TopExp_Explorer explorer(wire, TopAbs_EDGE); explorer.More(); explorer.Next())
+    sources.push_back(explorer.Current());
+  for (auto _ : state) {
+    std::vector<kernel::OriginSeed> origins;
+    benchmark::DoNotOptimize(kernel::offset_wire(wire, 2.0, sources, 0, &origins));
+  }
+}
+BENCHMARK(BM_OffsetWireKernel)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+// The kerf path offsets every loop of the face and projects the answer.
+void BM_KerfPathBare(benchmark::State& state) {
+  const DrilledPlate& plate = drilled_plate(state.range(0));
+  const TopoDS_Face& face = plate.body.shape.impl()->faces[plate.top];
+  for (auto _ : state) {
+    for (TopExp_Explorer loops(face, TopAbs_WIRE); loops.More(); loops.Next()) {
+      BRepOffsetAPI_MakeOffset builder(TopoDS::Wire(loops.Current()), GeomAbs_Intersection,
+                                       Standard_False);
+      builder.Perform(0.5, 0.0);
+      benchmark::DoNotOptimize(builder.Shape());
+    }
+  }
+}
+BENCHMARK(BM_KerfPathBare)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+void BM_KerfPathKernel(benchmark::State& state) {
+  const DrilledPlate& plate = drilled_plate(state.range(0));
+  for (auto _ : state) {
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(
+        kernel::kerf_path(plate.body, {kernel::sub_shape_face, plate.top}, kTop, 1.0, error));
+  }
+}
+BENCHMARK(BM_KerfPathKernel)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// A square sheet and a circle well inside it.
+void BM_ImprintBare(benchmark::State& state) {
+  const TopoDS_Shape sheet =
+      BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(), gp_Dir(0, 0, 1)), 0, 40, 0, 40).Shape();
+  const TopoDS_Wire circle =
+      BRepBuilderAPI_MakeWire(
+          BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(20, 20, 5), gp_Dir(0, 0, 1)), 5)).Edge())
+          .Wire();
+  for (auto _ : state) {
+    BRepProj_Projection projection(circle, sheet, gp_Dir(0, 0, 1));
+    TopTools_ListOfShape arguments, tools;
+    arguments.Append(sheet);
+    tools.Append(projection.Shape());
+    BRepAlgoAPI_Splitter splitter;
+    splitter.SetArguments(arguments);
+    splitter.SetTools(tools);
+    splitter.Build();
+    benchmark::DoNotOptimize(splitter.Shape());
+  }
+}
+BENCHMARK(BM_ImprintBare)->Unit(benchmark::kMillisecond);
+
+void BM_ImprintKernel(benchmark::State& state) {
+  const kernel::Solid sheet = kernel::wrap_shape(
+      BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(), gp_Dir(0, 0, 1)), 0, 40, 0, 40).Shape());
+  kernel::Curve2d circle;
+  circle.kind = kernel::Curve2dKind::circle;
+  circle.center = {20, 20};
+  circle.radius = 5;
+  const kelvo::PlaneFrame above{{0, 0, 5}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (auto _ : state) {
+    kernel::KernelError error;
+    kernel::CombineHistory history;
+    benchmark::DoNotOptimize(kernel::imprint_projection(sheet, above, {circle}, error, history));
+  }
+}
+BENCHMARK(BM_ImprintKernel)->Unit(benchmark::kMillisecond);
+
+// A block with every edge rounded, seen along its diagonal: sharp, outline and smooth edges.
+const kernel::Solid& rounded_block() {
+  static const kernel::Solid made = [] {
+    const TopoDS_Shape block = BRepPrimAPI_MakeBox(20, 20, 20).Shape();
+    BRepFilletAPI_MakeFillet fillet(block);
+    for (TopExp_Explorer explorer(block, TopAbs_EDGE); explorer.More(); explorer.Next()) {
+      fillet.Add(3, TopoDS::Edge(explorer.Current()));
+    }
+    return kernel::wrap_shape(fillet.Shape());
+  }();
+  return made;
+}
+
+const kernel::Solid& hidden_line_body(std::int64_t which) {
+  return which == 0 ? rounded_block() : drilled_plate(which).body;
+}
+
+const kelvo::PlaneFrame kDiagonal{{0, 0, 0},
+                                  {1 / std::sqrt(2.0), -1 / std::sqrt(2.0), 0},
+                                  {1 / std::sqrt(6.0), 1 / std::sqrt(6.0), -2 / std::sqrt(6.0)},
+                                  {1 / std::sqrt(3.0), 1 / std::sqrt(3.0), 1 / std::sqrt(3.0)}};
+
+// The bare form stops at the 3-D edge compounds the kernel then projects and cleans.
+void BM_HiddenLinesBare(benchmark::State& state) {
+  const TopoDS_Shape& shape = kernel::occt_shape(hidden_line_body(state.range(0)).shape);
+  const gp_Dir normal(1, 1, 1);
+  for (auto _ : state) {
+    Handle(HLRBRep_Algo) algorithm = new HLRBRep_Algo();
+    algorithm->Add(shape, 0);
+    algorithm->Projector(HLRAlgo_Projector(gp_Ax2(gp_Pnt(), normal)));
+    algorithm->Update();
+    algorithm->Hide();
+    HLRBRep_HLRToShape extractor(algorithm);
+    for (const bool visible : {true, false}) {
+      benchmark::DoNotOptimize(extractor.CompoundOfEdges(HLRBRep_Sharp, visible, Standard_True));
+      benchmark::DoNotOptimize(extractor.CompoundOfEdges(HLRBRep_OutLine, visible, Standard_True));
+    }
+    benchmark::DoNotOptimize(
+        extractor.CompoundOfEdges(HLRBRep_Rg1Line, Standard_True, Standard_True));
+  }
+}
+BENCHMARK(BM_HiddenLinesBare)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+void BM_HiddenLinesKernel(benchmark::State& state) {
+  const kernel::Solid& body = hidden_line_body(state.range(0));
+  for (auto _ : state) {
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(kernel::project_hidden_lines({&body}, kDiagonal, error));
+  }
+}
+BENCHMARK(BM_HiddenLinesKernel)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+}  // namespace
