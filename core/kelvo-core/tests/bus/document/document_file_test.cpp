@@ -5,6 +5,7 @@
 #include "document/document.hpp"
 #include "document/document_file.hpp"
 #include "kernel/primitives.hpp"
+#include "test_support.hpp"
 
 namespace kelvo::bus {
 namespace {
@@ -106,13 +107,8 @@ TEST(DocumentFileReader, MutatedFilesAreReadOrRefusedCleanly) {
   box.stamp = {{"at", "2026-05-03T09:30:05.000Z"}, {"authorKind", "human"}, {"authorName", "Ann"}};
   const std::string original =
       serialise_document_file({record_of("doc.new", json::object()), box}, "t", "g", "brep5-fnv1a64-0", nullptr);
-  std::uint64_t state = 0x9e3779b97f4a7c15u;
-  const auto next = [&state](std::uint64_t bound) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state % bound;
-  };
+  kelvo::test::SeededChoices choices;
+  const auto next = [&choices](std::uint64_t bound) { return choices.below(bound); };
   const std::string alphabet = "{}[]\":,0123456789-.eE \n\\tnulfase";
   int read = 0;
   for (int round = 0; round < 3000; ++round) {
