@@ -1,13 +1,17 @@
 // Wrapping runs on every kernel result: the canonical order measures every face and edge once.
+// Moving a body is measured beside the bare transform it wraps.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 #include <gp_Ax2.hxx>
+#include <gp_Trsf.hxx>
 
+#include "kernel/motion.hpp"
 #include "kernel/solid.hpp"
 #include "shape_impl.hpp"
 
@@ -40,5 +44,53 @@ void BM_WrapDrilledPlate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(edges));
 }
 BENCHMARK(BM_WrapDrilledPlate)->Arg(2)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// Moving a body beside the bare copying transform it wraps: the wrapper adds the size check, the
+// wrapping of the result and the element history.
+namespace {
+
+void BM_TranslateBodyWithHistory(benchmark::State& state) {
+  const kelvo::kernel::Solid plate = kelvo::kernel::wrap_shape(drilled_plate(static_cast<int>(state.range(0))));
+  kelvo::kernel::KernelError error;
+  kelvo::kernel::MotionHistory history;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(kelvo::kernel::translate_body_with_history(plate, {10, 0, 0}, error, history));
+  }
+}
+BENCHMARK(BM_TranslateBodyWithHistory)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+
+void BM_ScaleBody(benchmark::State& state) {
+  const kelvo::kernel::Solid plate = kelvo::kernel::wrap_shape(drilled_plate(static_cast<int>(state.range(0))));
+  kelvo::kernel::KernelError error;
+  kelvo::kernel::MotionHistory history;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(kelvo::kernel::scale_body(plate, {5, 5, 1}, 2.0, error, history));
+  }
+}
+BENCHMARK(BM_ScaleBody)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+
+void BM_BareTransformTranslate(benchmark::State& state) {
+  const TopoDS_Shape plate = drilled_plate(static_cast<int>(state.range(0)));
+  gp_Trsf slide;
+  slide.SetTranslation(gp_Vec(10, 0, 0));
+  for (auto _ : state) {
+    BRepBuilderAPI_Transform builder(plate, slide, Standard_True);
+    benchmark::DoNotOptimize(builder.Shape());
+  }
+}
+BENCHMARK(BM_BareTransformTranslate)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+
+void BM_BareTransformScale(benchmark::State& state) {
+  const TopoDS_Shape plate = drilled_plate(static_cast<int>(state.range(0)));
+  gp_Trsf resize;
+  resize.SetScale(gp_Pnt(5, 5, 1), 2.0);
+  for (auto _ : state) {
+    BRepBuilderAPI_Transform builder(plate, resize, Standard_True);
+    benchmark::DoNotOptimize(builder.Shape());
+  }
+}
+BENCHMARK(BM_BareTransformScale)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace

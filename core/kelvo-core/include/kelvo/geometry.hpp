@@ -32,6 +32,8 @@ struct Vec3 {
   bool operator==(const Vec3&) const = default;
 };
 
+inline double dot3(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
 // An origin and three axes; x and y span the plane and normal = x × y. Plane coordinates are
 // measured from the origin along x and y.
 struct PlaneFrame {

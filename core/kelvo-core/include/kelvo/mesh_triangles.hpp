@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "kelvo/geometry.hpp"
+
 namespace kelvo::mesh {
 
 struct Triangles {
@@ -12,5 +14,8 @@ struct Triangles {
 
   bool operator==(const Triangles&) const = default;
 };
+
+// A copy with every vertex carried by `motion`; the triangles keep their vertex indices.
+Triangles transform_triangles(const Triangles& mesh, const RigidMotion& motion);
 
 }  // namespace kelvo::mesh

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "point_arguments.hpp"
+
 namespace kelvo::bus {
 
 namespace {
@@ -90,7 +92,7 @@ Vec3 read_point_member(const json& args, std::string_view member) {
   if (!args.is_object()) return {};
   const auto found = args.find(member);
   if (found == args.end() || !found->is_object()) return {};
-  return {found->value("x", 0.0), found->value("y", 0.0), found->value("z", 0.0)};
+  return point3_from_json(*found);
 }
 
 Vec3 unit_vector(double x, double y, double z) {

@@ -72,10 +72,14 @@ Resolved resolve_occurrence_argument(const Context& context) {
   const DocumentSlot& slot = context.document_slot();
   const doc::Occurrence* placement = slot.document ? slot.document->find_occurrence(text) : nullptr;
   if (!placement) {
-    return {0, Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", placement_not_found,
-                                                         placement_not_found_hint, json{{"id", text}}, {text}))};
+    return {0, refuse_unknown_placement(text)};
   }
   return {placement->number, std::nullopt};
+}
+
+Outcome refuse_unknown_placement(const std::string& text) {
+  return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", placement_not_found, placement_not_found_hint,
+                                                   json{{"id", text}}, {text}));
 }
 
 Outcome add_built_body(Context& context, std::string base_name, std::string command, kernel::Solid built,

@@ -31,6 +31,9 @@ json occurrence_schema();
 // no-document check and before building the shape.
 Resolved resolve_occurrence_argument(const Context& context);
 
+// "There is no component placement {id} in this document.", naming the text sent.
+Outcome refuse_unknown_placement(const std::string& text);
+
 // Adds the built exact shape to the caller's document as a new body, named by the "name"
 // argument or else from `base_name` and its number, inside `placement` (or the source body's),
 // and answers with its ids, box and kind. `feature` 0 ties it to no feature.

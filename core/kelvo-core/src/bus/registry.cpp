@@ -92,6 +92,7 @@ void register_command_families(Registry& registry) {
   register_feature_suppress_commands(registry);
   register_feature_reorder_command(registry);
   register_feature_set_rollback_command(registry);
+  register_feature_move_command(registry);
   register_branch_commands(registry);
   register_version_command(registry);
   register_diagnostics_command(registry);

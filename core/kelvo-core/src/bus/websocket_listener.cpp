@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <utility>  // before Asio: its 1.74 headers use std::exchange without including it
 #include <boost/asio.hpp>
@@ -50,6 +51,27 @@ constexpr std::size_t read_buffer_bytes = 64u << 10;
 // The most memory taken ahead for a message on the word of its frame header.
 constexpr std::size_t message_reserve_limit = 1u << 20;
 constexpr std::size_t request_limit = 16u << 10;
+
+// 1005, 1006 and 1015 stand for "no code" and for failures no frame can carry; the rest of
+// 1000-2999 is kept for future definitions. Echoing any of them would make the bus break the
+// protocol itself.
+bool client_may_send_close_code(std::uint16_t code) {
+  return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
+}
+
+// A handshake key is 16 bytes in base64: 22 digits and two pads. The rest of the handshake is left
+// to Beast, which takes any key of up to 24 characters.
+bool is_handshake_key(std::string_view key) {
+  if (key.size() != 24 || key.substr(22) != "==") return false;
+  return std::all_of(key.begin(), key.begin() + 22, [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+  });
+}
+
+bool close_reason_is_utf8(std::string_view text) {
+  websocket::detail::utf8_checker checker;
+  return checker.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) && checker.finish();
+}
 
 }  // namespace
 
@@ -346,6 +368,7 @@ private:
       std::lock_guard lock(mutex_);
       received = close_received_;
     }
+    close_sent_ = true;
     if (received || failing_) end(websocket::error::closed);
   }
 
@@ -379,8 +402,12 @@ private:
         in_frame_ = true;
       }
       const auto available = static_cast<std::size_t>(std::min<std::uint64_t>(payload_left_, input_end_ - at));
-      take_payload(input_.data() + at, available);
+      const bool taken = take_payload(input_.data() + at, available);
       at += available;
+      if (!taken) {
+        keep_reading = false;
+        break;
+      }
       payload_left_ -= available;
       if (payload_left_ > 0) break;
       in_frame_ = false;
@@ -453,14 +480,22 @@ private:
     return Header::ok;
   }
 
-  void take_payload(const char* data, std::size_t size) {
+  // False once reading stops. Text is checked as it arrives: a message that can no longer be UTF-8
+  // fails at once, not after the client has been allowed to send the rest of it.
+  bool take_payload(const char* data, std::size_t size) {
     const bool control = opcode_ >= 8;
-    if (!control && (discarding_ || closing_)) return;
+    if (!control && (discarding_ || closing_)) return true;
     std::string& target = control ? control_ : message_;
     const std::size_t start = target.size();
     target.append(data, size);
     for (std::size_t i = start; i < target.size(); ++i)
       target[i] = static_cast<char>(target[i] ^ mask_[mask_at_++ & 3]);
+    if (control || message_binary_) return true;
+    if (!utf8_.write(reinterpret_cast<const std::uint8_t*>(target.data() + start), target.size() - start)) {
+      fail("the text frame was not valid UTF-8", 1007);
+      return false;
+    }
+    return true;
   }
 
   // A whole frame has arrived. False once reading stops.
@@ -478,7 +513,7 @@ private:
     if (!fin_) return true;
     in_message_ = false;
     if (discarding_ || closing_) return true;
-    if (!utf8_.write(reinterpret_cast<const std::uint8_t*>(message_.data()), message_.size()) || !utf8_.finish()) {
+    if (!utf8_.finish()) {
       fail("the text frame was not valid UTF-8", 1007);
       return false;
     }
@@ -498,6 +533,14 @@ private:
     if (control_.size() >= 2) {
       code = static_cast<std::uint16_t>((std::uint8_t(control_[0]) << 8) | std::uint8_t(control_[1]));
       reason = control_.substr(2);
+      if (!client_may_send_close_code(code)) {
+        fail("the close code was not one a client may send", 1002);
+        return false;
+      }
+      if (!close_reason_is_utf8(reason)) {
+        fail("the close reason was not valid UTF-8", 1007);
+        return false;
+      }
     }
     bool answer_to_ours = false;
     {
@@ -529,6 +572,8 @@ private:
   Header fail(const std::string& reason, std::uint16_t code) {
     failing_ = true;
     begin_close(code, reason, false);
+    // Our close may already be out (the bus had closed first): nothing is left to wait for.
+    if (close_sent_) end(websocket::error::closed);
     return Header::stop;
   }
 
@@ -597,6 +642,7 @@ private:
   bool discarding_ = false;  // a refused message: the rest of it is skipped
   bool closing_ = false;     // a close was sent; only the client's close is still looked for
   bool failing_ = false;     // the client broke the protocol
+  bool close_sent_ = false;  // our close frame has been written whole
   std::string message_;
   std::string control_;
   websocket::detail::utf8_checker utf8_;
@@ -702,8 +748,9 @@ struct WebSocketListener::Impl final : SendBudget {
   }
 
   void apply_gate(const std::shared_ptr<PendingHandshake>& handshake) {
-    std::optional<HttpResponse> refusal =
-        options.gate ? options.gate(parsed_request(handshake->parser.get())) : std::nullopt;
+    const HttpRequest request = parsed_request(handshake->parser.get());
+    std::optional<HttpResponse> refusal = options.gate ? options.gate(request) : std::nullopt;
+    if (!refusal) refusal = key_refusal(request);
     if (!refusal && !take_open_slot()) {
       if (options.warn) {
         options.warn("handshake refused: " + std::to_string(options.max_connections) +
@@ -719,6 +766,14 @@ struct WebSocketListener::Impl final : SendBudget {
     }
     pending.remove(handshake);
     upgrade(handshake);
+  }
+
+  std::optional<HttpResponse> key_refusal(const HttpRequest& request) const {
+    const std::string* key = request.header("sec-websocket-key");
+    if (key && is_handshake_key(*key)) return std::nullopt;
+    if (options.warn) options.warn("handshake refused: bad or missing Sec-WebSocket-Key");
+    return HttpResponse{400, "Bad Request",
+                        "A WebSocket handshake carries a Sec-WebSocket-Key of 16 bytes in base64.\n"};
   }
 
   // The WebSocket handshake, on this thread too; only an upgraded socket gets a thread.

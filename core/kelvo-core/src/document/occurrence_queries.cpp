@@ -83,6 +83,24 @@ std::vector<std::uint64_t> Document::rigid_group_of(std::uint64_t number) const 
   return members;
 }
 
+std::vector<std::uint64_t> Document::carried_occurrences(std::uint64_t number) const {
+  if (number == 0 || !occurrences_.find(number)) return {};
+  std::vector<std::uint64_t> carried{number};
+  std::set<std::uint64_t> seen{number};
+  const auto carry = [&](std::uint64_t other) {
+    if (other != 0 && seen.insert(other).second) carried.push_back(other);
+  };
+  // Indexed, not iterated: the list grows while it is walked.
+  for (std::size_t i = 0; i < carried.size(); ++i) {
+    const std::uint64_t member = carried[i];
+    for (const Joint& joint : joints_) {
+      if (joint.parent == member) carry(joint.child);
+    }
+    for (std::uint64_t welded : rigid_group_of(member)) carry(welded);
+  }
+  return carried;
+}
+
 bool Document::interference_pair_ignored(std::uint64_t a, std::uint64_t b) const {
   const std::pair<std::uint64_t, std::uint64_t> pair{std::min(a, b), std::max(a, b)};
   return std::find(ignored_interference_pairs_.begin(), ignored_interference_pairs_.end(), pair) !=

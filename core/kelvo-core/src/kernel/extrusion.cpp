@@ -74,13 +74,6 @@ Solid refuse_extrusion(KernelError& error, const Standard_Failure& failure) {
   return {};
 }
 
-void append_tracked(TrackedShapes& into, TrackedShapes&& more) {
-  for (auto [to, from] : {std::pair{&into.faces, &more.faces}, std::pair{&into.edges, &more.edges},
-                          std::pair{&into.vertices, &more.vertices}}) {
-    to->insert(to->end(), std::make_move_iterator(from->begin()), std::make_move_iterator(from->end()));
-  }
-}
-
 bool drafted_inputs_usable(const Region& region, double start, double end, double taper_below,
                            double taper_above, KernelError& error) {
   if (!std::isfinite(start) || !std::isfinite(end) || !std::isfinite(taper_below) ||

@@ -1,11 +1,13 @@
 #include "kernel/motion.hpp"
 
 #include <BRepBuilderAPI_Transform.hxx>
+#include <gp_Ax1.hxx>
 #include <gp_Ax2.hxx>
 #include <gp_Ax3.hxx>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "lineage_capture.hpp"
@@ -64,6 +66,31 @@ constexpr MessageTemplate kMirrorNoNormal{
 constexpr MessageTemplate kPlaceNoGeometry{
     "kernel.placement_needs_body_place_body_no",
     "A placement needs a body to place and this body has no geometry"};
+
+constexpr MessageTemplate kTranslateNoGeometry{
+    "kernel.pattern_needs_body_move_body_no", "A pattern needs a body to move and this body has no geometry"};
+constexpr MessageTemplate kTranslateNotFinite{
+    "kernel.pattern_step_needs_finite_coordinates_millimetres",
+    "A pattern step needs finite coordinates in millimetres. Give the displacement from the body to the copy, as a "
+    "vector."};
+constexpr MessageTemplate kRotateNoGeometry{
+    "kernel.pattern_needs_body_turn_body_no", "A pattern needs a body to turn and this body has no geometry"};
+constexpr MessageTemplate kRotateNotFinite{
+    "kernel.pattern_axis_needs_finite_coordinates_millimetres",
+    "A pattern axis needs finite coordinates in millimetres and a finite angle"};
+constexpr MessageTemplate kRotateNoDirection{
+    "kernel.pattern_about_axis_needs_direction_turn",
+    "A pattern about an axis needs a direction to turn about, and the one given has no length. Give the direction "
+    "the axis runs in, as a vector of any length."};
+constexpr MessageTemplate kScaleNoGeometry{
+    "kernel.scale_needs_body_resize_body_no", "A scale needs a body to resize and this body has no geometry"};
+constexpr MessageTemplate kScaleNotFinite{
+    "kernel.scale_needs_finite_factor_centre_finite",
+    "A scale needs a finite factor and a centre with finite coordinates in millimetres"};
+constexpr MessageTemplate kScaleNotPositive{
+    "kernel.scale_factor_greater_zero_zero_collapse",
+    "A scale factor has to be greater than zero: zero would collapse the solid, and a negative factor is a "
+    "reflection composed with a positive scale \u2014 mirror the body, then scale it."};
 
 constexpr double kRelativeMeasureTolerance = 1e-9;
 
@@ -185,7 +212,91 @@ Solid place_with(const Solid& body, const PlaneFrame& starting, const PlaneFrame
   return apply_motion(body, displacement, "place", error, history, 1.0);
 }
 
+// Both checks and the turn's axis: a direction is usable from a length of 1e-7 on.
+Solid rotate_with(const Solid& body, const Vec3& point, const Vec3& direction, double angle, KernelError& error,
+                  MotionHistory* history) {
+  if (!body.shape) {
+    error.set(kRotateNoGeometry);
+    return {};
+  }
+  if (!all_finite(point) || !all_finite(direction) || !std::isfinite(angle)) {
+    error.set(kRotateNotFinite);
+    return {};
+  }
+  gp_Dir unit;
+  if (!unit_direction(direction, unit)) {
+    error.set(kRotateNoDirection);
+    return {};
+  }
+  gp_Trsf turn;
+  turn.SetRotation(gp_Ax1(to_pnt(point), unit), angle);
+  return apply_motion(body, turn, "turn", error, history, 1.0);
+}
+
+Solid scale_with(const Solid& body, const Vec3& centre, double factor, KernelError& error, MotionHistory* history) {
+  if (!body.shape) {
+    error.set(kScaleNoGeometry);
+    return {};
+  }
+  if (!all_finite(centre) || !std::isfinite(factor)) {
+    error.set(kScaleNotFinite);
+    return {};
+  }
+  if (!(factor > 0.0)) {
+    error.set(kScaleNotPositive);
+    return {};
+  }
+  // A positive factor below Open CASCADE's resolution makes the transformation itself throw.
+  const std::optional<gp_Trsf> resize = run_guarded(
+      [&]() -> std::optional<gp_Trsf> {
+        gp_Trsf scaling;
+        scaling.SetScale(to_pnt(centre), factor);
+        return scaling;
+      },
+      [&](const Standard_Failure& failure) -> std::optional<gp_Trsf> {
+        error.set(kMotionRefused, {{"motion", std::string("scale")}, {"because", failure_reason(failure)}});
+        return std::nullopt;
+      });
+  if (!resize) return {};
+  return apply_motion(body, *resize, "scale", error, history, factor);
+}
+
 }  // namespace
+
+Solid translate_body(const Solid& body, const Vec3& displacement, KernelError& error, MotionHistory* history) {
+  if (!body.shape) {
+    error.set(kTranslateNoGeometry);
+    return {};
+  }
+  if (!all_finite(displacement)) {
+    error.set(kTranslateNotFinite);
+    return {};
+  }
+  gp_Trsf slide;
+  slide.SetTranslation(gp_Vec(to_xyz(displacement)));
+  return apply_motion(body, slide, "move", error, history, 1.0);
+}
+
+Solid translate_body(const Solid& body, const Vec3& displacement, KernelError& error) {
+  return translate_body(body, displacement, error, nullptr);
+}
+
+Solid translate_body_with_history(const Solid& body, const Vec3& displacement, KernelError& error,
+                                  MotionHistory& history) {
+  history = MotionHistory{};
+  return translate_body(body, displacement, error, &history);
+}
+
+Solid rotate_body(const Solid& body, const Vec3& point, const Vec3& direction, double angle, KernelError& error,
+                  MotionHistory& history) {
+  history = MotionHistory{};
+  return rotate_with(body, point, direction, angle, error, &history);
+}
+
+Solid scale_body(const Solid& body, const Vec3& centre, double factor, KernelError& error, MotionHistory& history) {
+  history = MotionHistory{};
+  return scale_with(body, centre, factor, error, &history);
+}
 
 Solid mirror_body(const Solid& body, const Vec3& point, const Vec3& normal, KernelError& error) {
   return mirror_with(body, point, normal, error, nullptr);

@@ -5,6 +5,8 @@
 #include <TopTools_ListOfShape.hxx>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "lineage_capture.hpp"
 #include "shape_impl.hpp"
@@ -124,6 +126,13 @@ TrackedShapes solid_history_entries(const Solid& solid, const NamingHistory& his
   tracked.edges = tracked_from_entries(edges_of(solid.shape), history.edges);
   tracked.vertices = tracked_from_entries(vertices_of(solid.shape), history.vertices);
   return tracked;
+}
+
+void append_tracked(TrackedShapes& into, TrackedShapes&& more) {
+  for (auto [to, from] : {std::pair{&into.faces, &more.faces}, std::pair{&into.edges, &more.edges},
+                          std::pair{&into.vertices, &more.vertices}}) {
+    to->insert(to->end(), std::make_move_iterator(from->begin()), std::make_move_iterator(from->end()));
+  }
 }
 
 }  // namespace kelvo::kernel

@@ -61,6 +61,9 @@ void carry_history_through_modifier(TrackedShapes& tracked,
 // The builder's first modified image of `shape`, or `shape` itself when it has none (or is null).
 TopoDS_Shape modified_or_same(const TopoDS_Shape& shape, BRepBuilderAPI_MakeShape& builder);
 
+// Moves the entries of each list of `more` to the end of the same list of `into`.
+void append_tracked(TrackedShapes& into, TrackedShapes&& more);
+
 // One entry per face, edge and vertex of `result`: the origins of every tracked shape that is that
 // element (sorted, no repeats) and the OR of their flags. Tracked shapes that are no element of the
 // result are dropped.

@@ -14,11 +14,11 @@ namespace kelvo::kernel {
 
 namespace {
 
-const char* role_label(std::int32_t role) {
+const char* role_label(std::int32_t role, const CapLabels& words) {
   switch (role) {
-    case 0: return "Bottom";
-    case 1: return "Top";
-    default: return "Side";
+    case 0: return words.start;
+    case 1: return words.end;
+    default: return words.side;
   }
 }
 
@@ -33,7 +33,8 @@ std::vector<TopoDS_Face> explored_faces(const TopoDS_Shape& shape) {
 }
 
 Solid wrap_faces_by_key(TopoDS_Shape shape, std::vector<TopoDS_Face> faces,
-                        const std::vector<FaceKey>& keys) {
+                        const std::vector<FaceKey>& keys, const CapLabels& words,
+                        std::vector<std::int32_t>* roles) {
   std::vector<std::size_t> order(faces.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
@@ -44,7 +45,8 @@ Solid wrap_faces_by_key(TopoDS_Shape shape, std::vector<TopoDS_Face> faces,
   labels.reserve(order.size());
   for (const std::size_t i : order) {
     sorted.push_back(std::move(faces[i]));
-    labels.emplace_back(role_label(keys[i].role));
+    labels.emplace_back(role_label(keys[i].role, words));
+    if (roles != nullptr) roles->push_back(keys[i].role);
   }
   return wrap_shape_with_faces(std::move(shape), std::move(sorted), std::move(labels));
 }

@@ -326,6 +326,18 @@ bool face_flat_at_level(const TopoDS_Face& face, const gp_Dir& direction, double
          high - low <= kLengthTolerance && std::fabs(low - level) <= kLengthTolerance;
 }
 
+bool region_cap_at(const TopoDS_Shape& solid, const gp_Pnt& origin, const gp_Dir& direction,
+                   double height, double area) {
+  constexpr double kCapAreaRelative = 1e-6;
+  const double level = height + gp_Vec(origin.XYZ()).Dot(gp_Vec(direction));
+  double covered = 0.0;
+  for (TopExp_Explorer faces(solid, TopAbs_FACE); faces.More(); faces.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(faces.Current());
+    if (face_flat_at_level(face, direction, level)) covered += area_of(face);
+  }
+  return std::fabs(covered - area) <= kCapAreaRelative * area;
+}
+
 int face_on_target(const TopoDS_Face& face, const gp_Dir& direction, double level,
                    const Handle(Geom_Surface)& target) {
   if (face_flat_at_level(face, direction, level)) return 0;

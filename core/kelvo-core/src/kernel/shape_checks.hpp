@@ -82,6 +82,10 @@ bool edge_on_conic_segment(const PlaneFrame& frame, const TopoDS_Edge& edge, Cur
 // The face's extent along the direction (heights from the world origin) is at most 1e-6 thick and
 // starts within 1e-6 of the level.
 bool face_flat_at_level(const TopoDS_Face& face, const gp_Dir& direction, double level);
+// The solid's faces lying flat at `height` along the direction, measured from `origin`, add up to
+// `area` within a relative 1e-6: the solid caps the whole of a region of that area there.
+bool region_cap_at(const TopoDS_Shape& solid, const gp_Pnt& origin, const gp_Dir& direction,
+                   double height, double area);
 // 0: the face lies flat on the target level; 1: its centre lies on the target surface; 2: neither.
 int face_on_target(const TopoDS_Face& face, const gp_Dir& direction, double level,
                    const Handle(Geom_Surface)& target);

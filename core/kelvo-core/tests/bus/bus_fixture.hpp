@@ -86,6 +86,17 @@ public:
     });
     return found;
   }
+  // Waits until `count` log lines satisfy `matches`, up to `limit`.
+  template <typename Matches>
+  bool wait_for_log_count(Matches matches, std::size_t count,
+                          std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    std::unique_lock lock(mutex);
+    std::size_t seen = 0, counted = 0;
+    return logged.wait_for(lock, limit, [&] {
+      for (; seen < logs.size(); ++seen) counted += matches(logs[seen].message) ? 1 : 0;
+      return counted >= count;
+    });
+  }
   std::vector<journal::Record> journaled() {
     std::lock_guard lock(mutex);
     return journal;

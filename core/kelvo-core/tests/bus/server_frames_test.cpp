@@ -2,6 +2,9 @@
 // fragments, control frames, and the protocol errors a careless or hostile client sends.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <random>
+
 #include "bus_fixture.hpp"
 #include "raw_socket.hpp"
 
@@ -25,6 +28,8 @@ public:
   bool upgraded() const { return upgraded_; }
 
   void send_bytes(const std::string& bytes) { test::send_raw(fd_, bytes); }
+  // Tells the bus nothing more comes, as a client that gives up mid-frame does.
+  void hang_up() { ::shutdown(fd_, SHUT_WR); }
 
   // A client frame: masked unless told otherwise; `first_byte_extra` sets reserved bits.
   static std::string frame(int opcode, const std::string& payload, bool fin = true, bool masked = true,
@@ -43,6 +48,13 @@ public:
     if (masked) bytes.append(key, 4);
     for (std::size_t i = 0; i < payload.size(); ++i) bytes += masked ? char(payload[i] ^ key[i % 4]) : payload[i];
     return bytes;
+  }
+
+  // A masked frame header with its length in the 64-bit form, whatever the length; no payload.
+  static std::string long_header(int opcode, std::uint64_t length, bool fin = true) {
+    std::string bytes{static_cast<char>((fin ? 0x80 : 0) | opcode), static_cast<char>(0x80 | 127)};
+    for (int i = 7; i >= 0; --i) bytes += static_cast<char>(length >> (8 * i));
+    return bytes + std::string("\x12\x34\x56\x78", 4);
   }
 
   // The next frame from the bus; nothing once the connection has ended.
@@ -64,7 +76,9 @@ public:
   // True when the bus closed the TCP connection.
   bool ended() {
     char c;
-    return ::recv(fd_, &c, 1, 0) == 0;
+    const ssize_t got = ::recv(fd_, &c, 1, 0);
+    // Bytes the bus never read make its close a reset; a timeout is not an end.
+    return got == 0 || (got < 0 && errno == ECONNRESET);
   }
 
 private:
@@ -87,7 +101,8 @@ std::string close_payload(std::uint16_t code, const std::string& reason = "") {
   return std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)} + reason;
 }
 
-const std::string envelope = R"({"id":"a","cmd":"query.commands","args":{"limit":1}})";
+// The first fragment of the split below ends inside the id's second character.
+const std::string envelope = R"({"id":"éé","cmd":"query.commands","args":{"limit":1}})";
 
 TEST(BusFrames, FragmentsAndHeadersSplitAnywhereMakeOneCommand) {
   BusFixture bus;
@@ -111,7 +126,7 @@ TEST(BusFrames, FragmentsAndHeadersSplitAnywhereMakeOneCommand) {
   EXPECT_EQ(reply->opcode, 1);
   EXPECT_TRUE(reply->fin);
   json answer = json::parse(reply->payload);
-  EXPECT_EQ(answer["id"], "a");
+  EXPECT_EQ(answer["id"], "éé");
   EXPECT_EQ(answer["ok"], true) << reply->payload;
 }
 
@@ -132,42 +147,162 @@ TEST(BusFrames, AClientsCloseIsAnsweredWithItsCodeAndLogged) {
             lines.end());
 }
 
-TEST(BusFrames, ProtocolErrorsCloseWithTheirCode) {
+// What a hostile or broken client sends, one case per connection, while another client is served.
+// A close code of 0 means the bus drops the connection without a close frame.
+TEST(BusFrames, ProtocolErrorsCloseWithTheirCodeAndOthersAreStillServed) {
+  const std::string malformed = "the frame was malformed";
+  const std::string too_long = "a control frame was fragmented or too long";
+  const std::string interleaved = "a message was interleaved with another";
+  const std::string not_utf8 = "the text frame was not valid UTF-8";
+  const std::string over_cap = "the bus accepts messages up to 33554432 bytes";
+  const std::string bad_close_code = "the close code was not one a client may send";
   struct Case {
     const char* name;
     std::string bytes;
     std::uint16_t code;
     std::string reason;
   } cases[] = {
-      {"unmasked", RawClient::frame(1, envelope, true, false), 1002, "the frame was malformed"},
-      {"reserved bit", RawClient::frame(1, envelope, true, true, 0x40), 1002, "the frame was malformed"},
-      {"unknown opcode", RawClient::frame(3, "x"), 1002, "unknown opcode"},
-      {"long ping", RawClient::frame(9, std::string(126, 'p')), 1002, "a control frame was fragmented or too long"},
-      {"fragmented ping", RawClient::frame(9, "p", false), 1002, "a control frame was fragmented or too long"},
-      {"continuation first", RawClient::frame(0, envelope), 1002, "a message was interleaved with another"},
-      {"text inside text", RawClient::frame(1, "{", false) + RawClient::frame(1, "}"), 1002,
-       "a message was interleaved with another"},
-      {"bad UTF-8", RawClient::frame(1, "{\"id\":\"\xc0\xaf\"}"), 1007, "the text frame was not valid UTF-8"},
+      {"unmasked", RawClient::frame(1, envelope, true, false), 1002, malformed},
+      {"reserved bit", RawClient::frame(1, envelope, true, true, 0x40), 1002, malformed},
+      {"reserved bit on a ping", RawClient::frame(9, "p", true, true, 0x10), 1002, malformed},
+      {"top bit of a 64-bit length", RawClient::long_header(1, 1ull << 63), 1002, malformed},
+      {"unknown data opcode", RawClient::frame(3, "x"), 1002, "unknown opcode"},
+      {"unknown control opcode", RawClient::frame(11, "x"), 1002, "unknown opcode"},
+      {"long ping", RawClient::frame(9, std::string(126, 'p')), 1002, too_long},
+      {"long close", RawClient::frame(8, close_payload(1000, std::string(124, 'r'))), 1002, too_long},
+      {"fragmented ping", RawClient::frame(9, "p", false), 1002, too_long},
+      {"fragmented close", RawClient::frame(8, close_payload(1000), false), 1002, too_long},
+      {"continuation first", RawClient::frame(0, envelope), 1002, interleaved},
+      {"text inside text", RawClient::frame(1, "{", false) + RawClient::frame(1, "}"), 1002, interleaved},
+      {"binary inside text", RawClient::frame(1, "{", false) + RawClient::frame(2, "}"), 1002, interleaved},
+      // Lengths are refused on the header's word, before any payload arrives.
+      {"64-bit length past the cap", RawClient::long_header(1, 1ull << 40), 1009, over_cap},
+      {"one byte past the cap", RawClient::long_header(1, 33554433), 1009, over_cap},
+      {"fragments together past the cap", RawClient::frame(1, "{", false) + RawClient::long_header(0, 33554432), 1009,
+       over_cap},
+      {"bad UTF-8", RawClient::frame(1, "{\"id\":\"\xc0\xaf\"}"), 1007, not_utf8},
+      {"bad UTF-8 in a first fragment", RawClient::frame(1, "{\"id\":\"\xff", false), 1007, not_utf8},
+      {"message ends inside a character", RawClient::frame(1, "\"\xe2\x82"), 1007, not_utf8},
       {"one-byte close", RawClient::frame(8, "x"), 1002, "the close frame was malformed"},
+      {"close code 999", RawClient::frame(8, close_payload(999)), 1002, bad_close_code},
+      {"close code 1005", RawClient::frame(8, close_payload(1005)), 1002, bad_close_code},
+      {"close code 1006", RawClient::frame(8, close_payload(1006)), 1002, bad_close_code},
+      {"close code 1015", RawClient::frame(8, close_payload(1015)), 1002, bad_close_code},
+      {"close code 2999", RawClient::frame(8, close_payload(2999)), 1002, bad_close_code},
+      {"close code 5000", RawClient::frame(8, close_payload(5000)), 1002, bad_close_code},
+      {"close reason not UTF-8", RawClient::frame(8, close_payload(1000, "\xff")), 1007,
+       "the close reason was not valid UTF-8"},
+      // Codes a client may send are answered in kind.
+      {"close code 1000", RawClient::frame(8, close_payload(1000)), 1000, ""},
+      {"close code 4999", RawClient::frame(8, close_payload(4999, "app")), 4999, ""},
+      // Nothing after a close is read as a command.
+      {"bytes after a close", RawClient::frame(8, close_payload(1000)) + RawClient::frame(1, envelope), 1000, ""},
+      {"truncated header", RawClient::frame(1, envelope).substr(0, 1), 0, ""},
+      {"truncated 64-bit length", RawClient::long_header(1, 5).substr(0, 6), 0, ""},
+      {"truncated payload", RawClient::frame(1, envelope).substr(0, 20), 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BusFixture bus;
+    register_command_families(bus.registry);
     ASSERT_TRUE(bus.start());
+    auto bystander = bus.connect();
+    ASSERT_TRUE(test::call(*bystander, "before", "query.commands", {{"limit", 1}})["ok"] == true);
     RawClient client(bus.port(), bus.token());
     ASSERT_TRUE(client.upgraded());
     client.send_bytes(c.bytes);
-    std::optional<Frame> close = client.next();
-    ASSERT_TRUE(close);
-    EXPECT_EQ(close->opcode, 8);
-    EXPECT_EQ(close->payload, close_payload(c.code, c.reason));
-    // Nothing more is read from a stream that broke the protocol: the bus ends the connection.
+    client.hang_up();
+    if (c.code != 0) {
+      std::optional<Frame> close = client.next();
+      EXPECT_TRUE(close && close->opcode == 8) << "no close frame";
+      if (close) EXPECT_EQ(close->payload, close_payload(c.code, c.reason));
+    }
     EXPECT_TRUE(client.ended());
+    EXPECT_TRUE(test::call(*bystander, "after", "query.commands", {{"limit", 1}})["ok"] == true);
     bus.stop();
+    if (c.reason.empty()) continue;
     const auto lines = bus.log_lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "client cl:1 closed by the core with code " + std::to_string(c.code) + ": " + c.reason),
+                        "client cl:2 closed by the core with code " + std::to_string(c.code) + ": " + c.reason),
               lines.end());
+  }
+}
+
+// A client that breaks the protocol after the bus has closed on it is cut at once, not left to
+// the deadline for a client that does not answer the close.
+TEST(BusFrames, AProtocolErrorAfterTheBusClosedEndsTheConnectionAtOnce) {
+  BusFixture bus;
+  ASSERT_TRUE(bus.start());
+  RawClient client(bus.port(), bus.token());
+  ASSERT_TRUE(client.upgraded());
+  client.send_bytes(RawClient::frame(2, "\x01"));
+  std::optional<Frame> close = client.next();
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->opcode, 8);
+  client.send_bytes(RawClient::frame(1, envelope, true, false));
+  client.hang_up();
+  EXPECT_TRUE(client.ended());
+  std::optional<std::string> logged = bus.wait_for_log("client cl:1 closed by the core");
+  ASSERT_TRUE(logged);
+  EXPECT_EQ(*logged, "client cl:1 closed by the core with code 1008: binary frames are not part of the command bus yet");
+}
+
+// Valid frames with a few bytes changed, inserted, dropped or cut, each on a connection of its own
+// that then says it is done sending: whatever the bus makes of them, it must end the connection at
+// once (a hang shows as a read that times out, a late end as a cut close in the log), never crash,
+// and give every slot back.
+TEST(BusFrames, MutatedFramesNeverCrashHangOrKeepASlot) {
+  BusFixture bus;
+  register_command_families(bus.registry);
+  bus.options.rate_limit = false;
+  ASSERT_TRUE(bus.start());
+  const std::string pieces[] = {
+      RawClient::frame(1, envelope),
+      RawClient::frame(1, envelope.substr(0, 9), false) + RawClient::frame(0, envelope.substr(9)),
+      RawClient::frame(1, std::string(200, ' ') + envelope),
+      RawClient::frame(9, "ping"),
+      RawClient::frame(10, ""),
+      RawClient::frame(2, "\x01\x02"),
+      RawClient::frame(8, close_payload(1000, "bye")),
+  };
+  std::mt19937 random(20261217);
+  auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  constexpr int rounds = 3000;
+  for (int round = 0; round < rounds; ++round) {
+    std::string bytes;
+    for (std::size_t n = 1 + below(3); n > 0; --n) bytes += pieces[below(std::size(pieces))];
+    for (std::size_t n = 1 + below(4); n > 0 && !bytes.empty(); --n) {
+      const std::size_t at = below(bytes.size());
+      switch (below(5)) {
+        case 0: bytes[at] = static_cast<char>(bytes[at] ^ (1 << below(8))); break;
+        case 1: bytes[at] = static_cast<char>(random()); break;
+        case 2: bytes.insert(at, 1, static_cast<char>(random())); break;
+        case 3: bytes.erase(at, 1); break;
+        default: bytes.resize(at); break;
+      }
+    }
+    RawClient client(bus.port(), bus.token());
+    ASSERT_TRUE(client.upgraded()) << "round " << round;
+    client.send_bytes(bytes);
+    client.hang_up();
+    while (client.next()) {
+    }
+    ASSERT_TRUE(client.ended()) << "round " << round << " hung";
+  }
+  // Each connection logs one line as it ends, after its slot is free.
+  ASSERT_TRUE(bus.wait_for_log_count(
+      [](const std::string& line) {
+        return line.find(" disconnected") != std::string::npos || line.find(" dropped: ") != std::string::npos ||
+               line.find(" closed by the core ") != std::string::npos;
+      },
+      rounds));
+  for (const std::string& line : bus.log_lines()) {
+    EXPECT_EQ(line.find("did not take the close in time"), std::string::npos) << line;
+  }
+  std::vector<std::unique_ptr<RawClient>> everyone;
+  for (int i = 0; i < 64; ++i) {
+    everyone.push_back(std::make_unique<RawClient>(bus.port(), bus.token()));
+    ASSERT_TRUE(everyone.back()->upgraded()) << "client " << i;
   }
 }
 

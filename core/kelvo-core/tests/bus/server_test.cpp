@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus_fixture.hpp"
+#include "raw_socket.hpp"
 
 namespace kelvo::bus {
 namespace {
@@ -18,6 +21,22 @@ namespace {
 using kelvo::test::http_exchange;
 using test::BusFixture;
 using test::call;
+
+// True while the thread sleeps on a futex; the bus's poll waits for its inbox on one. Kernels that
+// hide wait channels show "0" for every thread, and there a sleeping thread is the best sign left.
+bool sleeps_on_futex(pid_t thread) {
+  const std::string task = "/proc/self/task/" + std::to_string(thread);
+  std::ifstream wchan(task + "/wchan");
+  std::string where;
+  std::getline(wchan, where);
+  if (where.starts_with("futex")) return true;
+  if (where != "0") return false;
+  std::ifstream stat(task + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto close = line.rfind(')');
+  return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'S';
+}
 
 void add_probe_commands(Registry& registry) {
   registry.add(test::reading_command("test.whoami", [](Context& context) {
@@ -110,6 +129,52 @@ TEST(BusServer, GateAnswersPlainTextAndCloses) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "handshake refused: bad or missing session token"), 4);
 }
 
+// Upgrades with the token but not the handshake's own fields are refused before any frame, and
+// take no slot for good: more of them than there are slots still leave room for a client.
+TEST(BusServer, HandshakeFaultsAreRefusedAndLeaveTheSlotsFree) {
+  BusFixture bus;
+  add_probe_commands(bus.registry);
+  ASSERT_TRUE(bus.start());
+  const std::string head = "GET /bus HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                           "x-kelvo-token: " + bus.token() + "\r\n";
+  const std::string version = "Sec-WebSocket-Version: 13\r\n";
+  const std::string key = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+  struct Case {
+    const char* name;
+    std::string fields;
+    std::string status;
+  } cases[] = {
+      {"no key", version, "HTTP/1.1 400 Bad Request"},
+      {"key too short", version + "Sec-WebSocket-Key: abc\r\n", "HTTP/1.1 400 Bad Request"},
+      {"key of 15 bytes", version + "Sec-WebSocket-Key: AAAAAAAAAAAAAAAAAAAA\r\n", "HTTP/1.1 400 Bad Request"},
+      {"key not base64", version + "Sec-WebSocket-Key: !!!!!!!!!!!!!!!!!!!!!!==\r\n", "HTTP/1.1 400 Bad Request"},
+      {"no version", key, "HTTP/1.1 400 Bad Request"},
+      {"old version", key + "Sec-WebSocket-Version: 8\r\n", "HTTP/1.1 426 Upgrade Required"},
+  };
+  for (int round = 0; round < 12; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string answer = http_exchange(bus.port(), head + c.fields + "\r\n");
+      ASSERT_TRUE(answer.starts_with(c.status)) << answer;
+      // The refusal tells the client which version the bus speaks.
+      if (c.status.find(" 426 ") != std::string::npos) {
+        EXPECT_NE(answer.find("Sec-WebSocket-Version: 13\r\n"), std::string::npos) << answer;
+      }
+    }
+  }
+  // Requests cut short, or past the size a request may have, are dropped without an answer.
+  for (const std::string& request : {head.substr(0, 40), head + "x-pad: " + std::string(20000, 'p') + "\r\n\r\n"}) {
+    const int fd = test::connect_raw(bus.port());
+    test::send_raw(fd, request);
+    ::shutdown(fd, SHUT_WR);
+    char c;
+    const ssize_t got = ::recv(fd, &c, 1, 0);
+    EXPECT_TRUE(got == 0 || (got < 0 && errno == ECONNRESET)) << request.size();
+    ::close(fd);
+  }
+  EXPECT_EQ(call(*bus.connect(), "a", "test.whoami")["ok"], true);
+}
+
 TEST(BusServer, ClientsAreNumberedAndTheOthersHearOfThem) {
   BusFixture bus;
   add_probe_commands(bus.registry);
@@ -187,17 +252,35 @@ TEST(BusServer, PollWaitsOnlyAsLongAsItMust) {
   ASSERT_TRUE(bus.server->poll(0, error));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
 
-  kelvo::test::WsClient client;
-  ASSERT_TRUE(client.connect(bus.port(), bus.token()));
-  std::thread sender([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    client.send({{"id", "1"}, {"cmd", "test.mark"}, {"args", json::object()}});
+  // The frame must arrive while a long wait is under way, and end it.
+  kelvo::test::WsClient observer, client;
+  ASSERT_TRUE(observer.connect(bus.port(), bus.token()));
+  std::atomic<pid_t> poller_id{0};
+  std::atomic<bool> given_up{false};
+  std::thread poller([&] {
+    poller_id = ::gettid();
+    std::string ignored;
+    while (!handled && !given_up) bus.server->poll(10'000, ignored);
   });
-  started = std::chrono::steady_clock::now();
-  // The connect notice may end the first wait; the frame must end a long wait early.
-  while (!handled) bus.server->poll(10'000, error);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-  sender.join();
+  // A failed assertion below still lets the poller end before the thread is destroyed.
+  struct Ender {
+    std::atomic<bool>& given_up;
+    std::thread& poller;
+    ~Ender() {
+      given_up = true;
+      if (poller.joinable()) poller.join();
+    }
+  } ender{given_up, poller};
+  ASSERT_TRUE(client.connect(bus.port(), bus.token()));
+  // The observer hears of the second client from inside a poll: after it, the inbox is empty.
+  std::optional<json> joined = observer.next_event("connections.changed");
+  ASSERT_TRUE(joined);
+  ASSERT_EQ((*joined)["payload"]["clients"].size(), 2u);
+  ASSERT_TRUE(kelvo::test::eventually([&] { return poller_id != 0 && sleeps_on_futex(poller_id); }));
+  const auto sent = std::chrono::steady_clock::now();
+  client.send({{"id", "1"}, {"cmd", "test.mark"}, {"args", json::object()}});
+  poller.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
 }
 
 TEST(BusServer, DeletedDiscoveryFileComesBackAndTeardownRemovesIt) {

@@ -46,6 +46,15 @@ inline const std::string& timeline_core_binary() {
   return path;
 }
 
+// The core built with the test-only bodies (copies, cavities, rounded rims, meshes), beside the
+// program under test.
+inline const std::string& geometry_core_binary() {
+  static const std::string path = core_binary().empty()
+                                      ? std::string()
+                                      : (fs::path(core_binary()).parent_path() / "kelvo-core-geometry-test").string();
+  return path;
+}
+
 inline pid_t spawn(const std::string& program, const std::vector<std::string>& arguments, char* const* env,
                    const fs::path& out = "/dev/null", const fs::path& err = "/dev/null") {
   std::vector<std::string> texts{program};

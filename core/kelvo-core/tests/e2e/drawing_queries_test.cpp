@@ -16,14 +16,6 @@ namespace {
 
 using namespace e2e;
 
-// The core with the test-only bodies (copies, cavities, rounded rims, meshes), beside kelvo-core.
-const std::string& geometry_core_binary() {
-  static const std::string path =
-      core_binary().empty() ? std::string()
-                            : (fs::path(core_binary()).parent_path() / "kelvo-core-geometry-test").string();
-  return path;
-}
-
 using DrawingQueries = CoreSession;
 
 std::uint32_t read_u32(const std::string& bytes, std::size_t at) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "kernel/helix.hpp"
@@ -168,6 +169,128 @@ TEST(Mirror, RefusesWhatCannotBeReflected) {
     EXPECT_TRUE(mirror_body(c.body, c.point, c.normal, error).empty()) << c.name;
     EXPECT_EQ(error.key, c.key) << c.name;
     EXPECT_EQ(error.kind, KernelError::Kind::failed) << c.name;
+  }
+}
+
+TEST(RigidMotions, SlideTurnAndResizeTheBodyWithAFullHistory) {
+  struct Case {
+    const char* name;
+    std::function<Solid(KernelError&, MotionHistory&)> run;
+    Box bounds;
+    double volume;
+  };
+  const double quarter = std::acos(-1.0) / 2;
+  const Case cases[] = {
+      {"slid along X",
+       [](KernelError& e, MotionHistory& h) { return translate_body_with_history(block(), {10, 0, 0}, e, h); },
+       {10, 0, 0, 20, 20, 30},
+       6000},
+      {"slid by nothing: a copy in place",
+       [](KernelError& e, MotionHistory& h) { return translate_body_with_history(block(), {0, 0, 0}, e, h); },
+       {0, 0, 0, 10, 20, 30},
+       6000},
+      // The direction's length does not matter, only its sense: -Z turns clockwise seen from above.
+      {"turned a quarter about a short -Z through (10, 0, 0)",
+       [=](KernelError& e, MotionHistory& h) { return rotate_body(block(), {10, 0, 0}, {0, 0, -0.001}, quarter, e, h); },
+       {10, 0, 0, 30, 10, 30},
+       6000},
+      {"turned by nothing: a copy in place",
+       [](KernelError& e, MotionHistory& h) { return rotate_body(block(), {0, 0, 0}, {1, 0, 0}, 0.0, e, h); },
+       {0, 0, 0, 10, 20, 30},
+       6000},
+      {"doubled about its centre",
+       [](KernelError& e, MotionHistory& h) { return scale_body(block(), {5, 10, 15}, 2.0, e, h); },
+       {-5, -10, -15, 15, 30, 45},
+       48000},
+      {"halved about the origin",
+       [](KernelError& e, MotionHistory& h) { return scale_body(block(), {0, 0, 0}, 0.5, e, h); },
+       {0, 0, 0, 5, 10, 15},
+       750},
+  };
+  for (const Case& c : cases) {
+    KernelError error;
+    MotionHistory history{{7}, {7}, {7}};
+    const Solid moved = c.run(error, history);
+    ASSERT_FALSE(error.reports_failure()) << c.name << ": " << error.message;
+    test::expect_near_box(moved.bounds, c.bounds);
+    EXPECT_NEAR(moved.measure(measure_kind_of(Solidity::solid)), c.volume, 1e-6 * c.volume) << c.name;
+    expect_complete(history, block(), moved);
+  }
+  KernelError plain_error;
+  test::expect_near_box(translate_body(block(), {0, -5, 1}, plain_error).bounds, {0, -5, 1, 10, 15, 31});
+}
+
+TEST(RigidMotions, RefuseMissingBodiesAndUnusableNumbers) {
+  struct Case {
+    const char* name;
+    std::function<Solid(KernelError&, MotionHistory&)> run;
+    const char* key;
+  };
+  const Vec3 z{0, 0, 1};
+  const Case cases[] = {
+      {"slide: no body, even with a bad step",
+       [](KernelError& e, MotionHistory& h) { return translate_body_with_history(Solid{}, {kNaN, 0, 0}, e, h); },
+       "kernel.pattern_needs_body_move_body_no"},
+      {"slide: an infinite step",
+       [](KernelError& e, MotionHistory& h) { return translate_body_with_history(block(), {0, INFINITY, 0}, e, h); },
+       "kernel.pattern_step_needs_finite_coordinates_millimetres"},
+      {"turn: no body, even with a bad angle",
+       [=](KernelError& e, MotionHistory& h) { return rotate_body(Solid{}, {}, z, kNaN, e, h); },
+       "kernel.pattern_needs_body_turn_body_no"},
+      {"turn: a point not finite",
+       [=](KernelError& e, MotionHistory& h) { return rotate_body(block(), {kNaN, 0, 0}, z, 1.0, e, h); },
+       "kernel.pattern_axis_needs_finite_coordinates_millimetres"},
+      {"turn: a direction not finite",
+       [](KernelError& e, MotionHistory& h) { return rotate_body(block(), {}, {0, INFINITY, 0}, 1.0, e, h); },
+       "kernel.pattern_axis_needs_finite_coordinates_millimetres"},
+      {"turn: an angle not finite",
+       [=](KernelError& e, MotionHistory& h) { return rotate_body(block(), {}, z, INFINITY, e, h); },
+       "kernel.pattern_axis_needs_finite_coordinates_millimetres"},
+      {"turn: a direction of length 5e-8",
+       [](KernelError& e, MotionHistory& h) { return rotate_body(block(), {}, {0, 3e-8, 4e-8}, 1.0, e, h); },
+       "kernel.pattern_about_axis_needs_direction_turn"},
+      {"scale: no body, even with a bad factor",
+       [](KernelError& e, MotionHistory& h) { return scale_body(Solid{}, {}, kNaN, e, h); },
+       "kernel.scale_needs_body_resize_body_no"},
+      {"scale: a centre not finite",
+       [](KernelError& e, MotionHistory& h) { return scale_body(block(), {0, 0, -INFINITY}, 2.0, e, h); },
+       "kernel.scale_needs_finite_factor_centre_finite"},
+      {"scale: an infinite factor",
+       [](KernelError& e, MotionHistory& h) { return scale_body(block(), {}, INFINITY, e, h); },
+       "kernel.scale_needs_finite_factor_centre_finite"},
+      {"scale: factor 0",
+       [](KernelError& e, MotionHistory& h) { return scale_body(block(), {}, 0.0, e, h); },
+       "kernel.scale_factor_greater_zero_zero_collapse"},
+      {"scale: factor -2",
+       [](KernelError& e, MotionHistory& h) { return scale_body(block(), {}, -2.0, e, h); },
+       "kernel.scale_factor_greater_zero_zero_collapse"},
+  };
+  for (const Case& c : cases) {
+    KernelError error;
+    MotionHistory history{{1}, {2}, {3}};
+    EXPECT_TRUE(c.run(error, history).empty()) << c.name;
+    EXPECT_EQ(error.key, c.key) << c.name;
+    EXPECT_EQ(error.kind, KernelError::Kind::failed) << c.name;
+    EXPECT_EQ(history, MotionHistory{}) << c.name;
+  }
+  KernelError zero_and_negative;
+  MotionHistory unused;
+  scale_body(block(), {}, -2.0, zero_and_negative, unused);
+  EXPECT_EQ(zero_and_negative.message,
+            "a scale factor has to be greater than zero: zero would collapse the solid, and a negative factor is a "
+            "reflection composed with a positive scale \u2014 mirror the body, then scale it.");
+}
+
+TEST(RigidMotions, ATinyPositiveFactorPassesTheArgumentChecks) {
+  // Far below what the solid can shrink to: the motion itself refuses, never the argument checks.
+  for (const double factor : {1e-300, 1e-310}) {
+    KernelError error;
+    MotionHistory history;
+    EXPECT_TRUE(scale_body(block(), {}, factor, error, history).empty()) << factor;
+    EXPECT_TRUE(error.reports_failure()) << factor;
+    EXPECT_THAT(error.key, ::testing::AnyOf("kernel.answer_not_come_back_expected_amount", "kernel.refused_that_motion",
+                                            "kernel.not_motion_that_body"))
+        << factor;
   }
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // Real Open CASCADE shapes for the tests of the kernel and the libraries above it, wrapped the way
 // the kernel wraps its results.
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRep_Builder.hxx>
+#include <Geom_Circle.hxx>
 #include <TopoDS_Compound.hxx>
 #include <gp_Pln.hxx>
 
@@ -40,6 +43,15 @@ inline TopoDS_Wire closed_polygon(std::initializer_list<gp_Pnt> corners) {
   for (const gp_Pnt& corner : corners) polygon.Add(corner);
   polygon.Close();
   return polygon.Wire();
+}
+
+// A wire of one circle, or of the arc of it between two angles, about the axes' main direction.
+inline TopoDS_Wire circle_wire(const gp_Ax2& axes, double radius) {
+  return BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(new Geom_Circle(axes, radius)).Edge()).Wire();
+}
+inline TopoDS_Wire arc_wire(const gp_Ax2& axes, double radius, double from, double to) {
+  return BRepBuilderAPI_MakeWire(
+             BRepBuilderAPI_MakeEdge(new Geom_Circle(axes, radius), from, to).Edge()).Wire();
 }
 
 inline TopoDS_Compound compound_of(std::initializer_list<TopoDS_Shape> shapes) {

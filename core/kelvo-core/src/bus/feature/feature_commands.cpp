@@ -11,6 +11,7 @@ CommandDef feature_suppress(const Registry& registry);
 CommandDef feature_suppressed();
 CommandDef feature_reorder(const Registry& registry);
 CommandDef feature_set_rollback(const Registry& registry);
+CommandDef feature_move();
 
 void register_feature_commands(Registry& registry) { registry.add(query_features()); }
 
@@ -26,5 +27,7 @@ void register_feature_suppress_commands(Registry& registry) {
 void register_feature_reorder_command(Registry& registry) { registry.add(feature_reorder(registry)); }
 
 void register_feature_set_rollback_command(Registry& registry) { registry.add(feature_set_rollback(registry)); }
+
+void register_feature_move_command(Registry& registry) { registry.add(feature_move()); }
 
 }  // namespace kelvo::bus

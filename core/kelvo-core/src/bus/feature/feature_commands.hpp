@@ -25,6 +25,7 @@ void register_construct_edit_command(Registry& registry);
 void register_feature_suppress_commands(Registry& registry);
 void register_feature_reorder_command(Registry& registry);
 void register_feature_set_rollback_command(Registry& registry);
+void register_feature_move_command(Registry& registry);
 
 // The arguments of the feature.suppressed record that stands in for the feature: its command,
 // label and arguments, and what rebuilds it when that differs from its arguments.

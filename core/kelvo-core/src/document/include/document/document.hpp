@@ -391,6 +391,10 @@ public:
   std::vector<std::uint64_t> occurrence_subtree(std::uint64_t occurrence) const;
   std::vector<std::uint64_t> occurrence_subtree_bodies(std::uint64_t occurrence) const;
   std::vector<std::uint64_t> rigid_group_of(std::uint64_t occurrence) const;
+  // The placements that travel with this one when it is moved: it first, then, member by member
+  // as the list grows, the children of the joints it is the parent of and the placements welded
+  // to it, each once. Empty when there is no such placement.
+  std::vector<std::uint64_t> carried_occurrences(std::uint64_t occurrence) const;
   bool interference_pair_ignored(std::uint64_t a, std::uint64_t b) const;
 
   // Facts that change no geometry; each applies all its entries or, when one names nothing,

@@ -1,6 +1,7 @@
 #pragma once
-// Moving whole bodies rigidly: reflecting in a plane and carrying from one frame to another, with
-// the record of which result element each source element became. No Open CASCADE here.
+// Moving whole bodies: sliding, turning, resizing uniformly, reflecting in a plane and carrying from
+// one frame to another, with the record of which result element each source element became. No
+// Open CASCADE here.
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,22 @@ struct MotionHistory {
 
   bool operator==(const MotionHistory&) const = default;
 };
+
+// The body slid by `displacement` (millimetres). The pointer form fills a given history without
+// emptying it first; the named form empties it.
+Solid translate_body(const Solid& body, const Vec3& displacement, KernelError& error);
+Solid translate_body(const Solid& body, const Vec3& displacement, KernelError& error, MotionHistory* history);
+Solid translate_body_with_history(const Solid& body, const Vec3& displacement, KernelError& error,
+                                  MotionHistory& history);
+
+// The body turned by `angle` radians (right-hand rule) about the line through `point` along
+// `direction`, which may have any length from 1e-7 on. `history` is emptied first.
+Solid rotate_body(const Solid& body, const Vec3& point, const Vec3& direction, double angle, KernelError& error,
+                  MotionHistory& history);
+
+// The body resized by `factor` (greater than zero) about `centre`, which stays where it is.
+// `history` is emptied first.
+Solid scale_body(const Solid& body, const Vec3& centre, double factor, KernelError& error, MotionHistory& history);
 
 // The body reflected in the plane through `point` facing `normal` (any length, either sense).
 Solid mirror_body(const Solid& body, const Vec3& point, const Vec3& normal, KernelError& error);

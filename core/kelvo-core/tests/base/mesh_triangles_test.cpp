@@ -1,0 +1,27 @@
+// Moving a mesh payload: every vertex goes through the motion, the triangles stay as they were.
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "kelvo/mesh_triangles.hpp"
+
+namespace kelvo::mesh {
+namespace {
+
+TEST(TransformTriangles, MovesEveryVertexAndKeepsTheTriangles) {
+  const Triangles tetra{{0, 0, 0, 10, 0, 0, 0, 10, 0, 0, 0, 10}, {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3}};
+  // A quarter turn about the vertical line through (10, 0, 0), then nothing else.
+  const RigidMotion turn = RigidMotion::rotation({10, 0, 0}, {0, 0, 1}, std::numbers::pi / 2);
+  const Triangles moved = transform_triangles(tetra, turn);
+  EXPECT_EQ(moved.triangles, tetra.triangles);
+  const std::vector<double> expected{10, -10, 0, 10, 0, 0, 0, -10, 0, 10, -10, 10};
+  ASSERT_EQ(moved.positions.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(moved.positions[i], expected[i], 1e-12) << i;
+
+  EXPECT_EQ(transform_triangles(tetra, RigidMotion{}), tetra);
+  EXPECT_EQ(transform_triangles(tetra, RigidMotion::translation({1, 2, 3})).positions[9], 1.0);
+  EXPECT_EQ(transform_triangles(Triangles{}, turn), Triangles{});
+}
+
+}  // namespace
+}  // namespace kelvo::mesh
