@@ -2,6 +2,8 @@
 // count kept; a document takes its name from its file or from the file a backup belongs to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "base/build_info.hpp"
@@ -103,11 +105,20 @@ TEST(Backups, ALinkAtTheBackupsNameIsReplacedNotWrittenThrough) {
   const fs::path document = dir / "bracket.kelvo";
   kelvo::test::write_text(document, "saved before");
   kelvo::test::write_text(dir / "victim", "someone else's");
-  const std::string stamp = backup_stamp_now();
-  for (std::int32_t copy = 1; copy <= 99; ++copy) fs::create_symlink(dir / "victim", backup_path(document, stamp, copy));
+  // Links for this second and the next two, so that the save meets taken names even when the
+  // second turns meanwhile.
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch()).count();
+  std::vector<fs::path> last_names;
+  for (std::int64_t second = now; second <= now + 2; ++second) {
+    const std::string stamp = backup_stamp(second);
+    for (std::int32_t copy = 1; copy <= 99; ++copy) {
+      fs::create_symlink(dir / "victim", backup_path(document, stamp, copy));
+    }
+    last_names.push_back(backup_path(document, stamp, 99));
+  }
   BackupResult result = back_up_before_save(document, 5);
-  if (backup_stamp_now() != stamp) GTEST_SKIP() << "the second turned during the save";
-  EXPECT_EQ(result.backup, backup_path(document, stamp, 99));
+  EXPECT_NE(std::find(last_names.begin(), last_names.end(), result.backup), last_names.end()) << result.backup;
   EXPECT_FALSE(fs::is_symlink(result.backup));
   EXPECT_EQ(kelvo::test::read_text(result.backup), "saved before");
   EXPECT_EQ(kelvo::test::read_text(dir / "victim"), "someone else's");
