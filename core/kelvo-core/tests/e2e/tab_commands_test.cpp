@@ -109,6 +109,43 @@ TEST_F(TabCommands, ATabOnALockedFileIsReadOnlyAndClosingTheHolderFreesTheLock) 
   EXPECT_EQ(open_ids(), std::vector<std::string>{reader});
 }
 
+TEST_F(TabCommands, ADuplicateIsTheSavedAndReopenedModelInANewTab) {
+  EXPECT_EQ(error_of("core.duplicate_document", json::object())["code"], "NO_DOCUMENT");
+  const std::string source = result_of("doc.new", {{"name", "Bracket"}})["documentId"];
+  result_of("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});
+  result_of("body.box", {{"width", 5}, {"depth", 5}, {"height", 5}});
+  const fs::path path = files / "bracket.kelvo";
+  result_of("doc.save", {{"path", path.string()}});
+  const json source_tree = result_of("query.tree");
+  auto other = core->connect();
+
+  const json copied = ask("core.duplicate_document");
+  ASSERT_EQ(copied["ok"], true) << copied;
+  const json& copy = copied["result"];
+  EXPECT_EQ(copy["name"], "bracket (copy)");
+  EXPECT_EQ(copy["sourceDocumentId"], source);
+  EXPECT_NE(copy["documentId"], source);
+  EXPECT_EQ(copy["operations"], 3);
+  EXPECT_EQ(copy["replayed"], 3);
+  EXPECT_FALSE(copy.contains("firstFailure"));
+  EXPECT_EQ(event_types(copied), (std::vector<std::string>{"document.changed", "document.list_changed"}));
+  EXPECT_EQ(copied["events"][0]["payload"], json({{"documentId", copy["documentId"]}}));
+
+  // Same bodies under the same ids; a copy has no file, so it is not read-only and has nothing to lock.
+  json copy_tree = result_of("query.tree");
+  EXPECT_EQ(copy_tree["tree"]["id"], copy["documentId"]);
+  EXPECT_EQ(copy_tree["bodyCount"], source_tree["bodyCount"]);
+  EXPECT_EQ(copy_tree["tree"]["children"][1]["children"], source_tree["tree"]["children"][1]["children"]);
+  EXPECT_EQ(result_of("query.documents")["documents"][1]["readOnly"], false);
+  EXPECT_EQ(error_of("core.take_lock", json::object())["messageId"], "tab.lock_unsaved");
+  EXPECT_EQ(call(*other, "o1", "query.documents")["result"]["current"], source);
+  // Its steps belong to nobody in this launch, as in a reopened file.
+  EXPECT_EQ(error_of("doc.undo", json::object())["code"], "UNDO_NOT_YOURS");
+
+  EXPECT_EQ(result_of("core.duplicate_document", {{"name", "Spare"}})["name"], "Spare");
+  EXPECT_EQ(result_of("query.documents")["documents"].size(), 3u);
+}
+
 TEST_F(TabCommands, TakingTheLockBackNeedsForceAgainstAnotherHolder) {
   EXPECT_EQ(error_of("core.take_lock", json::object())["code"], "NO_DOCUMENT");
   result_of("doc.new", {{"name", "A"}});
