@@ -10,10 +10,13 @@
 #include "extrusion.hpp"
 #include "shape_checks.hpp"
 #include "shape_impl.hpp"
+#include "shape_probes.hpp"
 #include "test_regions.hpp"
 
 namespace kelvo::kernel {
 namespace {
+
+using test::valid_solid;
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -34,11 +37,6 @@ std::vector<std::string> labels_of(const Solid& solid) { return solid.face_label
 Vec3 centroid_of_face(const Solid& solid, std::uint64_t index) {
   KernelError error;
   return face_at(solid.shape, index, error).centroid;
-}
-
-bool valid_solid(const Solid& solid) {
-  return !solid.empty() && BRepCheck_Analyzer(occt_shape(solid.shape)).IsValid() &&
-         has_positive_volume(occt_shape(solid.shape));
 }
 
 TEST(Extrusion, RectanglePrismIsLabelledAndNamedAfterItsCurves) {

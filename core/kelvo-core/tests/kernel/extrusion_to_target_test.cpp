@@ -8,11 +8,14 @@
 
 #include "extrusion_to_target.hpp"
 #include "shape_impl.hpp"
+#include "shape_probes.hpp"
 #include "test_regions.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {
 namespace {
+
+using test::argument_text;
 
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
@@ -29,13 +32,6 @@ const Region& square() {
 
 Solid to_plane(double height, double standoff, KernelError& error, NamingHistory* history = nullptr) {
   return extrude_to_plane(square(), 0, 100, {0, 0, height}, {0, 0, 1}, standoff, error, history);
-}
-
-std::string argument_text(const KernelError& error, std::string_view name) {
-  for (const MessageArgument& argument : error.arguments) {
-    if (argument.name == name) return std::get<std::string>(argument.value);
-  }
-  return "<absent>";
 }
 
 // A cylinder of radius 10 lying along X with its axis at height 30 over the square.
