@@ -26,9 +26,9 @@ constexpr MessageTemplate not_png_hint{
     "thumbnail.not_png.hint",
     "Kelvo keeps previews as PNG. Strip any data:image/png;base64, prefix before sending, and check the picture is "
     "not a JPEG."};
-constexpr MessageTemplate too_large{"preview_image.too_large",
+constexpr MessageTemplate preview_too_large{"preview_image.too_large",
                                     "image is {bytes} bytes, and a preview may be at most {most}."};
-constexpr MessageTemplate too_large_hint{
+constexpr MessageTemplate preview_too_large_hint{
     "preview_image.too_large.hint",
     "Render it smaller - 256x192 is the size Kelvo's own window sends, and comes to about twenty kilobytes."};
 constexpr MessageTemplate write_failed{"preview_cache.write_failed",
@@ -62,7 +62,7 @@ Outcome set_thumbnail(Context& context) {
   if (!bytes) return Outcome::failure(make_error("INVALID_ARGUMENT", not_base64, not_base64_hint, json::object()));
   if (!is_png(*bytes)) return Outcome::failure(make_error("INVALID_ARGUMENT", not_png, not_png_hint, json::object()));
   if (bytes->size() > max_preview_bytes) {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", too_large, too_large_hint,
+    return Outcome::failure(make_error("INVALID_ARGUMENT", preview_too_large, preview_too_large_hint,
                                        {{"bytes", std::to_string(bytes->size())}, {"most", std::to_string(max_preview_bytes)}}));
   }
 

@@ -20,6 +20,9 @@ CommandDef query_recent();
 CommandDef query_templates();
 CommandDef core_set_thumbnail();
 CommandDef query_thumbnails();
+CommandDef query_recovery();
+CommandDef doc_recover(const Registry& registry);
+CommandDef core_discard_recovery();
 CommandDef doc_set_units();
 CommandDef query_tree();
 
@@ -32,6 +35,9 @@ void register_document_commands(Registry& registry) {
   registry.add(query_templates());
   registry.add(core_set_thumbnail());
   registry.add(query_thumbnails());
+  registry.add(query_recovery());
+  registry.add(doc_recover(registry));
+  registry.add(core_discard_recovery());
   registry.add(doc_set_units());
   registry.add(query_tree());
   register_history_commands(registry);
