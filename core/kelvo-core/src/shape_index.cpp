@@ -6,6 +6,7 @@
 #include "base/build_info.hpp"
 #include "base/platform.hpp"
 #include "base/recent_documents.hpp"
+#include "base/store_files.hpp"
 
 namespace kelvo {
 
@@ -157,11 +158,7 @@ std::string shape_index_text(const std::vector<ShapeIndexFile>& files) {
 
 files::AtomicWriteResult save_shape_index(const std::vector<ShapeIndexFile>& files_to_save, const fs::path& path) {
   if (path.empty()) return {files::AtomicWriteResult::replaced, {}, {}, false, {}, {}, json::object()};
-  files::AtomicWriteOptions options;
-  options.attempts = 6;
-  options.first_retry_delay_ms = 20;
-  options.rescue = false;
-  return files::atomic_write(path, shape_index_text(files_to_save), options);
+  return files::atomic_write(path, shape_index_text(files_to_save), settings::store_write_options());
 }
 
 std::optional<FileStamp> file_stamp(const fs::path& path) {

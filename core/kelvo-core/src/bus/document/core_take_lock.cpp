@@ -29,10 +29,6 @@ struct TakeLockArguments {
                   false};
 };
 
-json holder_json(const std::string& host, const std::string& user, const std::string& opened_at) {
-  return host.empty() ? json(nullptr) : json{{"host", host}, {"user", user}, {"openedAt", opened_at}};
-}
-
 Outcome take_lock(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
@@ -49,8 +45,8 @@ Outcome take_lock(Context& context) {
   const LockOwner& owner = slot.lock.owner();
   json result = {{"taken", status.taken},
                  {"readOnly", !slot.lock.held()},
-                 {"lockedBy", status.taken ? json(nullptr) : holder_json(owner.host, owner.user, owner.openedAt)},
-                 {"displaced", status.taken ? holder_json(status.info.host, status.info.user, status.info.openedAt)
+                 {"lockedBy", status.taken ? json(nullptr) : lock_holder_json(owner.host, owner.user, owner.openedAt)},
+                 {"displaced", status.taken ? lock_holder_json(status.info.host, status.info.user, status.info.openedAt)
                                             : json(nullptr)}};
   if (!status.message.empty()) result["message"] = status.message;
   std::vector<Event> events;

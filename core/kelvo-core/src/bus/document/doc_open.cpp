@@ -139,9 +139,7 @@ Outcome open_document(Context& context, const Registry& registry) {
   }
   const LockOwner& owner = slot.lock.owner();
   result["readOnly"] = read_only;
-  result["lockedBy"] = read_only && !owner.host.empty()
-                           ? json{{"host", owner.host}, {"user", owner.user}, {"openedAt", owner.openedAt}}
-                           : json(nullptr);
+  result["lockedBy"] = read_only ? lock_holder_json(owner.host, owner.user, owner.openedAt) : json(nullptr);
   note_recent_document(session, path);
 
   return Outcome::success(std::move(result), {Event{"document.changed", {{"documentId", document.id()}}},

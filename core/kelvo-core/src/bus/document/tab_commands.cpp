@@ -61,6 +61,10 @@ const DocumentSlot* slot_holding(const Session& session, const DocumentSlot& cal
   return nullptr;
 }
 
+json lock_holder_json(const std::string& host, const std::string& user, const std::string& opened_at) {
+  return host.empty() ? json(nullptr) : json{{"host", host}, {"user", user}, {"openedAt", opened_at}};
+}
+
 Outcome refuse_not_open_document(std::string_view id, bool hint_names_doc_open) {
   return Outcome::failure(make_error("INVALID_ARGUMENT", not_open_document,
                                      hint_names_doc_open ? not_open_document_hint : not_open_document_hint_tab,
