@@ -1,11 +1,13 @@
 // The first geometry commands through the in-process command path (argument defaults, the schema
-// check, the all-or-nothing guard, the handler), each beside the bare kernel call it wraps.
+// check, the all-or-nothing guard, the handler), each beside the bare kernel call it wraps; and a
+// face id turned into a sketch support beside the kernel's bare measurement of that face.
 #include <benchmark/benchmark.h>
 
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "command_pipeline.hpp"
+#include "entity_lookups.hpp"
 #include "fake_connection.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/primitives.hpp"
@@ -86,5 +88,40 @@ void BM_MassPropertiesBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MassPropertiesBare);
+
+// Id parse, body and topology lookup, the kernel's face measurement and the plane frame.
+void BM_ResolveFaceSupport(benchmark::State& state) {
+  CommandPath path;
+  path.run("body.box", box_args);
+  const doc::Document& document = *path.session.documents[0].document;
+  constexpr kelvo::MessageTemplate hint{"support_curved_face.bench", "Pick a flat one."};
+  for (auto _ : state) {
+    kelvo::sketch::Support support;
+    bus::Outcome refusal;
+    benchmark::DoNotOptimize(bus::resolve_face_support(document, "fc:1.5", hint, support, refusal));
+    benchmark::DoNotOptimize(support);
+  }
+}
+BENCHMARK(BM_ResolveFaceSupport);
+
+void BM_FaceAtBare(benchmark::State& state) {
+  CommandPath path;
+  path.run("body.box", box_args);
+  const kernel::Shape& shape = path.session.documents[0].document->find_body("bd:1")->brep_solid().shape;
+  for (auto _ : state) {
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(kernel::face_at(shape, 5, error));
+  }
+}
+BENCHMARK(BM_FaceAtBare);
+
+// Each call adds a sketch and an undo step; the document grows over the run as it would in use.
+void BM_SketchNewOnFaceCommand(benchmark::State& state) {
+  CommandPath path;
+  path.run("body.box", box_args);
+  const json args = {{"face", "fc:1.5"}};
+  for (auto _ : state) benchmark::DoNotOptimize(path.run("sketch.new", args));
+}
+BENCHMARK(BM_SketchNewOnFaceCommand)->Iterations(2000);
 
 }  // namespace

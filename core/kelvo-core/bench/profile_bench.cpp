@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "region_face.hpp"
-#include "plane_frames.hpp"
+#include "sketch/plane_frames.hpp"
 #include "sketch/profiles.hpp"
 #include "region_geometry.hpp"
 

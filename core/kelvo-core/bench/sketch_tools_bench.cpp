@@ -28,7 +28,7 @@
 #include <numbers>
 #include <vector>
 
-#include "curve_flattening.hpp"
+#include "sketch/curve_flattening.hpp"
 #include "curve_intersections.hpp"
 #include "offset.hpp"
 #include "sketch/sketch.hpp"

@@ -17,6 +17,7 @@
 #include "provenance/provenance_commands.hpp"
 #include "refusals.hpp"
 #include "session/session_commands.hpp"
+#include "sketch/sketch_commands.hpp"
 #include "shortcuts/shortcuts_commands.hpp"
 
 namespace kelvo::bus {
@@ -86,6 +87,7 @@ void register_command_families(Registry& registry) {
   register_geometry_commands(registry);
   register_measure_command(registry);
   register_provenance_command(registry);
+  register_sketch_commands(registry);
   register_feature_commands(registry);
   register_feature_edit_command(registry);
   register_construct_edit_command(registry);

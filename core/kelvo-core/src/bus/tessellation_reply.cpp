@@ -9,16 +9,13 @@
 #include "bus/context.hpp"
 #include "refusals.hpp"
 #include "bus/session.hpp"
+#include "entity_lookups.hpp"
 #include "document/document.hpp"
 #include "kernel/mesh_frame.hpp"
 
 namespace kelvo::bus {
 
 namespace {
-
-constexpr MessageTemplate no_drawn_body{"entity.unknown_body", "No body {id} exists in this document."};
-constexpr MessageTemplate no_drawn_body_hint{"entity.unknown_body.hint_requery",
-                                             "Re-query the tree (query.tree) - IDs change when a feature is deleted."};
 
 json face_enclosure(const doc::Body& body, std::size_t count, const std::vector<std::uint64_t>* own_face_of) {
   const kernel::Solid* solid = body.find_brep_solid();
@@ -65,10 +62,7 @@ std::optional<Outcome> find_drawn_body(Context& context, const TextField& body_f
   const std::string body_id = body_field.find(context.args).value_or("");
   drawn.document = &*slot.document;
   drawn.body = drawn.document->find_body(body_id);
-  if (!drawn.body) {
-    return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", no_drawn_body, no_drawn_body_hint,
-                                                     {{"id", body_id}}, {body_id}));
-  }
+  if (!drawn.body) return unknown_body_requery_refusal(body_id);
   std::int64_t segments = drawn.body->segments;
   if (segments_field) segments = segments_field->find(context.args).value_or(segments);
   // The reply and the cache key say the density the kernel really meshes at.

@@ -1,4 +1,4 @@
-#include "curve_flattening.hpp"
+#include "sketch/curve_flattening.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "plane_frames.hpp"
+#include "sketch/plane_frames.hpp"
 
 #include <cmath>
 #include <numbers>

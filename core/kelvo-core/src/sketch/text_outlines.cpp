@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "curve_flattening.hpp"
+#include "sketch/curve_flattening.hpp"
 #include "font_face.hpp"
 #include "kelvo/number_text.hpp"
 #include "sketch/fonts.hpp"

@@ -12,7 +12,7 @@
 
 #include "region_face.hpp"
 #include "geometry_adders.hpp"
-#include "plane_frames.hpp"
+#include "sketch/plane_frames.hpp"
 #include "sketch/profiles.hpp"
 #include "projection.hpp"
 #include "region_geometry.hpp"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "plane_frames.hpp"
+#include "sketch/plane_frames.hpp"
 #include "sketch/support.hpp"
 
 namespace kelvo::sketch {

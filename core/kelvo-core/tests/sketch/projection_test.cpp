@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "geometry_adders.hpp"
-#include "plane_frames.hpp"
+#include "sketch/plane_frames.hpp"
 #include "projection.hpp"
 #include "region_geometry.hpp"
 #include "sketch/spline.hpp"

@@ -3,7 +3,7 @@
 #include <numbers>
 
 #include "region_geometry.hpp"
-#include "plane_frames.hpp"
+#include "sketch/plane_frames.hpp"
 #include "sketch_fixture.hpp"
 
 namespace kelvo::sketch {

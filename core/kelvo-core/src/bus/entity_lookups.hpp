@@ -1,0 +1,65 @@
+#pragma once
+// Turning id texts from arguments into entities of the open document, and the refusals for ids
+// that name nothing, each naming the id, what was expected and which query lists the valid ones.
+// None of them changes the document.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bus/outcome.hpp"
+#include "document/document.hpp"
+#include "kelvo/geometry.hpp"
+#include "kernel/lineage.hpp"
+#include "kernel/solid.hpp"
+#include "sketch/support.hpp"
+
+namespace kelvo::bus {
+
+// For ids the caller looked up with the document's own finder and did not find: UNKNOWN_ENTITY
+// naming the id.
+Outcome unknown_construction_axis_refusal(std::string_view id);
+Outcome unknown_coordinate_system_refusal(std::string_view id);
+Outcome unknown_base_plane_refusal(std::string_view id);
+Outcome unknown_construction_plane_refusal(std::string_view id);
+Outcome unknown_construction_point_refusal(std::string_view id);
+Outcome lookup_sketch(std::string_view id);
+// A body id that names no body, with the hint that ids change when features are deleted.
+Outcome unknown_body_requery_refusal(std::string_view id);
+
+// For the kinds a display command names directly (bodies, sketches, construction geometry, base
+// planes, reference meshes, canvases, the assembly, view, folder and drawing records): the
+// refusal when the document holds no entity of that id, nothing when it does. `text` is the id
+// as sent. Kinds outside that list are the caller's to refuse first.
+std::optional<Outcome> missing_entity_refusal(const doc::Document& document, doc::EntityKind kind, std::string_view text);
+
+// An edge id ("eg:1.3") or a face id ("fc:1.5") to its body and the element's current position in
+// the body's exact shape. False with the refusal in `refusal`; nothing else is written then.
+bool lookup_body_edge(const doc::Document& document, std::string_view text, const doc::Body*& body,
+                      std::uint64_t& edge_index, Outcome& refusal);
+bool lookup_body_of_entity(const doc::Document& document, std::string_view text, const doc::Body*& body,
+                           std::uint64_t& face_index, Outcome& refusal);
+
+// The face measured by the kernel; on a failed measurement `face` holds the empty record.
+bool read_face_argument(const doc::Document& document, std::string_view text, kernel::Face& face, Outcome& refusal);
+// A planar face as a support in the frame of its plane; `not_flat_hint` is what the caller tells
+// the client to do instead when the face is curved.
+bool resolve_face_support(const doc::Document& document, std::string_view text, const MessageTemplate& not_flat_hint,
+                          sketch::Support& support, Outcome& refusal);
+// An extrude's `to_object` end: a base plane, a construction plane or a planar face, as a point on
+// it and its unit normal.
+bool read_to_object_target(const doc::Document& document, std::string_view text, Vec3& origin, Vec3& normal,
+                           Outcome& refusal);
+
+// "a cone", "an offset surface", "neither flat nor cylindrical".
+std::string surface_kind_text(const kernel::Face& face);
+std::optional<MessageTemplate> surface_kind_sentence(std::string_view word);
+// The surface-kind words as a message object, for a template argument.
+json surface_kind_message(const kernel::Face& face);
+
+// The generator names an element of a profile-built result came from, then "cap:start" and
+// "cap:end" for the caps; an index past the names is skipped.
+std::vector<std::string> origin_names(const std::vector<std::string>& names, const kernel::ElementOrigins& origin);
+
+}  // namespace kelvo::bus

@@ -1,0 +1,104 @@
+// query.sketch: one sketch whole - support, frame, a page of curves and of constraints, the last
+// solve and the first feature built from it.
+#include <algorithm>
+
+#include "arguments.hpp"
+#include "bus/command_def.hpp"
+#include "bus/context.hpp"
+#include "bus/session.hpp"
+#include "entity_lookups.hpp"
+#include "planar_support.hpp"
+#include "refusals.hpp"
+#include "sketch/constraint_forms.hpp"
+#include "sketch/sketch_description.hpp"
+
+namespace kelvo::bus {
+namespace {
+
+json query_sketch_schema() {
+  return {{"type", "object"},
+          {"properties",
+           {{"sketchId", {{"type", "string"}, {"description", "Sketch entity ID, e.g. \"sk:1\"."}}},
+            {"limit", limit_schema("Maximum entries from EACH list.")},
+            {"start",
+             {{"type", "integer"},
+              {"default", 0},
+              {"minimum", 0},
+              {"description", "Index into each list to start at. Resume from nextCurveIndex and nextConstraintIndex."}}}}},
+          {"required", {"sketchId"}},
+          {"additionalProperties", false}};
+}
+
+std::uint64_t non_negative_member(const json& args, const char* key, std::int64_t fallback) {
+  const auto found = args.find(key);
+  const std::int64_t value = found != args.end() && found->is_number() ? found->get<std::int64_t>() : fallback;
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(value, 0));
+}
+
+Outcome describe_sketch(Context& context) {
+  const DocumentSlot& slot = context.document_slot();
+  if (!slot.document) return refuse_no_document();
+  const doc::Document& document = *slot.document;
+  const auto id_member = context.args.find("sketchId");
+  const std::string id = id_member != context.args.end() && id_member->is_string() ? id_member->get<std::string>() : "";
+  const sketch::Sketch* found = document.find_sketch(id);
+  if (!found) return lookup_sketch(id);
+  const sketch::Sketch& sketch = *found;
+  const PageRequest page{non_negative_member(context.args, "start", 0), non_negative_member(context.args, "limit", 200)};
+
+  std::optional<std::uint64_t> next_curve;
+  std::optional<std::uint64_t> next_constraint;
+  json curves = fill_page(
+      sketch.curves, page, [&](const sketch::SketchCurve& curve) { return curve_to_json(document, sketch, curve); },
+      next_curve);
+  json constraints = fill_page(
+      sketch.constraints, page,
+      [&](const sketch::SketchConstraint& constraint) { return constraint_to_json(sketch, constraint); },
+      next_constraint);
+
+  json result = {{"sketchId", sketch::sketch_id_text(sketch)},
+                 {"name", sketch.name},
+                 {"units", "mm"},
+                 {"angleUnits", "degrees"},
+                 {"curves", std::move(curves)},
+                 {"curveTotal", sketch.curves.size()},
+                 {"constraints", std::move(constraints)},
+                 {"constraintTotal", sketch.constraints.size()},
+                 {"solverAvailable", true},
+                 {"dof", sketch.solve_record ? json(sketch.solve_record->dof) : json(nullptr)},
+                 {"conflicting", conflicting_to_json(sketch)}};
+  support_to_json(result, sketch.support);
+  add_support_issue(result, document, sketch.support);
+  add_sketch_consumers(result, context, result["sketchId"].get<std::string>());
+  if (next_curve) result["nextCurveIndex"] = *next_curve;
+  if (next_constraint) result["nextConstraintIndex"] = *next_constraint;
+  return Outcome::success(std::move(result));
+}
+
+}  // namespace
+
+CommandDef query_sketch() {
+  return {
+      .name = "query.sketch",
+      .summary =
+          "Everything in one sketch: what it is drawn on, where that is in the model, its curves and its constraints. "
+          "Curves and constraints page independently. `dof` is the degrees of freedom left at the last solve and each "
+          "curve's `fullyConstrained` says whether the solver pinned it; both are null when nothing has solved the "
+          "sketch since it last changed. `conflicting` names the constraints the last solve failed to satisfy "
+          "together, whoever asked for the solve: empty when it settled, null when nothing has solved the sketch since "
+          "it last changed. On a face sketch `supportIssue` is null while the stored face reference still resolves and "
+          "otherwise names what became of the face. A driving dimension whose number came from an argument expression "
+          "carries that text as `expression`, the parameter arithmetic its value is recomputed from on every rebuild; a "
+          "typed number carries none. `firstConsumer` is the first feature built from the sketch (one whose arguments "
+          "name the sketch, a profile or a curve of it), null when there is none, and `editedAfterConsumer` is true "
+          "when the sketch was edited after that feature was made, since an edit reaches the feature only when it is "
+          "made with the timeline rolled back to just before it (feature.set_rollback) and only while "
+          "`editedAfterConsumer` is false.",
+      .schema = query_sketch_schema(),
+      .readOnly = true,
+      .handler = describe_sketch,
+      .command_class = CommandClass::other,
+  };
+}
+
+}  // namespace kelvo::bus

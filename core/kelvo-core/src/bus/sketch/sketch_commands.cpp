@@ -1,0 +1,37 @@
+#include "sketch/sketch_commands.hpp"
+
+#include <cmath>
+
+#include "bus/command_def.hpp"
+#include "bus/registry.hpp"
+
+// The family's commands in registration order; each entry is a function `CommandDef <entry>()`
+// defined in the file of that name beside this one.
+#define KELVO_SKETCH_COMMANDS(command) \
+  command(sketch_new)                  \
+  command(query_sketch)                \
+  command(doc_set_visible)             \
+  command(doc_set_opacity)             \
+  command(doc_rename)
+
+namespace kelvo::bus {
+
+KELVO_SKETCH_COMMANDS(KELVO_DECLARE_COMMAND)
+
+void register_sketch_commands(Registry& registry) {
+  for (CommandDef (*define)() : {KELVO_SKETCH_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
+}
+
+std::size_t chain_node_index(std::vector<Vec3>& nodes, const Vec3& point) {
+  constexpr double kNodeMeet = 1e-7;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const Vec3& node = nodes[i];
+    if (std::hypot(std::hypot(node.x - point.x, node.y - point.y), node.z - point.z) <= kNodeMeet) return i;
+  }
+  nodes.push_back(point);
+  return nodes.size() - 1;
+}
+
+}  // namespace kelvo::bus
+
+#undef KELVO_SKETCH_COMMANDS

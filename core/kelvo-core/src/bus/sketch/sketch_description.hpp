@@ -1,0 +1,50 @@
+#pragma once
+// What the sketch queries share: the page filler of every paged sketch list, the `limit`
+// property, the reported form of a curve, and who first consumed a sketch.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bus/context.hpp"
+#include "document/document.hpp"
+#include "kelvo/json.hpp"
+#include "sketch/sketch.hpp"
+
+namespace kelvo::bus {
+
+struct PageRequest {
+  std::uint64_t start = 0;
+  std::uint64_t limit = 200;
+};
+
+// Items from `start` on, at most `limit` of them; `resume` is set only when an item is left after
+// the page.
+template <typename List, typename Writer>
+json fill_page(const List& list, const PageRequest& request, Writer&& write, std::optional<std::uint64_t>& resume) {
+  json page = json::array();
+  resume.reset();
+  for (std::uint64_t i = request.start; i < list.size(); ++i) {
+    if (page.size() >= request.limit) {
+      resume = i;
+      break;
+    }
+    page.push_back(write(list[static_cast<std::size_t>(i)]));
+  }
+  return page;
+}
+
+// {"type": "integer", description, minimum 1, maximum 200, default 200}.
+json limit_schema(std::string description);
+
+json point2_to_json(double x, double y);
+// From the last solve: true or false, or null when the sketch holds none or the curve came after it.
+json fully_constrained_json(const sketch::Sketch& sketch, std::uint64_t curve);
+json curve_to_json(const doc::Document& document, const sketch::Sketch& sketch, const sketch::SketchCurve& curve);
+
+// Whether the value names sketch n (its id, a curve or a profile of it), at any depth.
+bool mentions_sketch(const json& value, std::string_view number);
+// Adds `firstConsumer` and `editedAfterConsumer`.
+void add_sketch_consumers(json& out, const Context& context, std::string_view sketch_id);
+
+}  // namespace kelvo::bus
