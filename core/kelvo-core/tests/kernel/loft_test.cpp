@@ -89,6 +89,31 @@ TEST(Loft, BuildsSolidsThroughSectionsWithCapsFirst) {
   }
 }
 
+TEST(Loft, SheetLoftsAreOpenAndAClosedOneComesBackToItsStart) {
+  KernelError error;
+  const Solid open_sheet =
+      make_loft_surface({square_at_height(0), square_at_height(10, 6)}, {}, error);
+  ASSERT_FALSE(open_sheet.empty()) << error.message;
+  EXPECT_TRUE(open_sheet.shape.is_sheet());
+  EXPECT_EQ(open_sheet.shape.face_count(), 4u) << "no caps on a sheet";
+  // Three squares stepping round: the closed sheet joins the last back to the first, so its
+  // boundary has no free edges left.
+  std::vector<Region> ring;
+  for (int k = 0; k < 3; ++k) {
+    const double angle = k * 2 * 3.141592653589793 / 3;
+    const PlaneFrame frame{{10 * std::cos(angle), 10 * std::sin(angle), 0},
+                           {std::cos(angle), std::sin(angle), 0},
+                           {0, 0, 1},
+                           {-std::sin(angle), std::cos(angle), 0}};
+    ring.push_back(test::region_on(frame, test::rectangle_loop(-1, -1, 2, 2)));
+  }
+  const Solid closed_sheet = make_loft_surface(ring, {{}, true, {}, {}}, error);
+  ASSERT_FALSE(closed_sheet.empty()) << error.message;
+  for (std::uint64_t e = 0; e < closed_sheet.shape.edge_count(); ++e) {
+    EXPECT_NE(closed_sheet.shape.faces_of_edge(e), 1u) << "edge " << e << " is free";
+  }
+}
+
 TEST(Loft, RefusesInTheOrderTheChecksRun) {
   const Region empty = test::region_on(level(20), {});
   const Region holed = test::region_on(level(10), test::rectangle_loop(-5, -5, 10, 10),
@@ -227,8 +252,16 @@ TEST(LoftAlongCenterline, PicksTheBuilderFromTheCenterlinesShape) {
     std::vector<Region> sections{square_across_x(2), square_across_y(10, 8)};
     if (backwards) std::swap(sections[0], sections[1]);
     KernelError l_error;
-    const Solid bent = make_loft_along_curves(sections, {}, ground, l_shape, {}, l_error, nullptr);
+    NamingHistory l_history;
+    const Solid bent =
+        make_loft_along_curves(sections, {}, ground, l_shape, {}, l_error, &l_history);
     ASSERT_FALSE(bent.empty()) << l_error.message;
+    // Every side face, on either leg, traces back to the curves of the named sections.
+    for (std::size_t f = 0; f < l_history.faces.size(); ++f) {
+      if (bent.face_labels[f] != "Side") continue;
+      EXPECT_FALSE(l_history.faces[f].origins.empty()) << "face " << f;
+      for (const std::uint64_t origin : l_history.faces[f].origins) EXPECT_LT(origin, 8u);
+    }
     // Two prisms of a 2 x 2 square, 8 long each, mitred at the corner.
     EXPECT_NEAR(volume_of(occt_shape(bent.shape)), 4.0 * 16.0, 1e-3) << backwards;
   }
