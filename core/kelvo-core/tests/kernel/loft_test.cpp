@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <BRepBuilderAPI_MakeEdge.hxx>
+
 #include <cmath>
 #include <limits>
 
@@ -245,6 +247,19 @@ TEST(LoftAlongCenterline, PicksTheBuilderFromTheCenterlinesShape) {
   EXPECT_NEAR(volume_of(occt_shape(straight.shape)), 20.0 * (4 + 16 + 8) / 3.0, 1e-3);
   EXPECT_EQ(straight.face_labels[0], "Start");
   EXPECT_EQ(straight.face_labels[1], "End");
+
+  // The same centerline as a body's edge; an index past its edges is the chain's refusal.
+  const Shape rod =
+      test::wrapped(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(20, 0, 0)).Edge()).shape;
+  const Solid along_edge = make_loft_along_edges({square_across_x(0), square_across_x(20, 0, 4)},
+                                                 {}, rod, {0}, {}, error, nullptr);
+  ASSERT_FALSE(along_edge.empty()) << error.message;
+  EXPECT_NEAR(volume_of(occt_shape(along_edge.shape)), volume_of(occt_shape(straight.shape)), 1e-6);
+  KernelError past_end;
+  EXPECT_TRUE(make_loft_along_edges({square_across_x(0), square_across_x(20)}, {}, rod, {1}, {},
+                                    past_end, nullptr)
+                  .empty());
+  EXPECT_EQ(past_end.key, "kernel.that_chain_names_edge_body_has_edges");
 
   // An L: along x to (10, 0), then along y to (10, 10); a section on each leg.
   const std::vector<Curve2d> l_shape{test::line_curve(0, 0, 10, 0), test::line_curve(10, 0, 10, 10)};
