@@ -281,6 +281,17 @@ TEST(LoftAlongCenterline, PicksTheBuilderFromTheCenterlinesShape) {
     EXPECT_NEAR(volume_of(occt_shape(bent.shape)), 4.0 * 16.0, 1e-3) << backwards;
   }
 
+  // A guide rail beside a straight centerline steers the pipe builder, capped on the two
+  // section planes.
+  KernelError railed;
+  const Solid steered = make_loft_along_curves(
+      {square_across_x(0), square_across_x(20, 0, 4)}, {}, ground, {test::line_curve(0, 0, 20, 0)},
+      {ground, {test::line_curve(0, 3, 20, 3)}}, railed, nullptr);
+  ASSERT_FALSE(steered.empty()) << railed.message;
+  EXPECT_NEAR(volume_of(occt_shape(steered.shape)), volume_of(occt_shape(straight.shape)), 1e-3);
+  EXPECT_EQ(steered.face_labels[0], "Start");
+  EXPECT_EQ(steered.face_labels[1], "End");
+
   struct Case {
     const char* name;
     std::vector<Region> sections;
