@@ -58,8 +58,8 @@ bool loft_along_pipe(const std::vector<PreparedSection>& sections, const TopoDS_
 namespace kelvo::kernel {
 
 // Sections placed along a straight-edged centerline with corners: a section is blended on the
-// mitre plane of every corner between two named sections, and the pieces are lofted in runs
-// split there.
+// mitre plane of every corner between two named sections, and the straight stretches are lofted
+// in runs split there.
 bool loft_along_polyline(const std::vector<PreparedSection>& sections,
                          const TopoDS_Wire& centerline, LoftBuild& build, KernelError& error);
 
