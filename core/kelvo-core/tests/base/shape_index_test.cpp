@@ -2,6 +2,8 @@
 // most recently used first within its limit, and drops any file entry with a malformed body.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "base/shape_index.hpp"
 #include "kelvo/json.hpp"
 #include "test_support.hpp"
@@ -107,6 +109,28 @@ TEST(ShapeIndex, AForeignOrDamagedFileIsAnEmptyIndex) {
   }
   EXPECT_TRUE(read_shape_index(dir / "absent.json").empty());
   EXPECT_TRUE(read_shape_index("").empty());
+}
+
+// Mutated files from a fixed seed: each is read as some index or none, never a crash.
+TEST(ShapeIndex, MutatedFilesAreReadWithoutCrashing) {
+  test::TempDir dir;
+  const fs::path file = dir / "shape-index.json";
+  const std::string valid = shape_index_text({indexed_file("/a.kelvo", 1, 1, "s"), indexed_file("/b.kelvo", 2, 3, "s")});
+  std::mt19937 random(20261217);
+  for (int round = 0; round < 300; ++round) {
+    std::string text = valid;
+    const int edits = 1 + static_cast<int>(random() % 8);
+    for (int edit = 0; edit < edits && !text.empty(); ++edit) {
+      const std::size_t at = random() % text.size();
+      switch (random() % 3) {
+        case 0: text[at] = static_cast<char>(random() % 256); break;
+        case 1: text.erase(at, 1 + random() % 16); break;
+        default: text.insert(at, text.substr(random() % text.size(), 1 + random() % 24)); break;
+      }
+    }
+    test::write_text(file, text);
+    EXPECT_LE(read_shape_index(file).size(), 2u);
+  }
 }
 
 TEST(ShapeIndex, StampFollowsLinksAndIsAbsentForMissingFiles) {
