@@ -65,6 +65,20 @@ TEST_F(TabCommands, EachConnectionHasItsOwnCurrentDocument) {
   EXPECT_EQ(error_of("doc.close", {{"document", "doc:99"}})["hint"], "Call query.documents for the doc: IDs that are open.");
 }
 
+TEST_F(TabCommands, ATreeCursorIsRefusedOnAnotherDocument) {
+  const std::string a = result_of("doc.new", {{"name", "A"}})["documentId"];
+  result_of("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
+  const json page = result_of("query.tree", {{"depth", 2}, {"limit", 1}});
+  ASSERT_TRUE(page["nextCursor"].is_string()) << page;
+  const std::string b = new_tab("B");
+  const json refused = error_of("query.tree", {{"cursor", page["nextCursor"]}});
+  EXPECT_EQ(refused["code"], "INVALID_CURSOR");
+  EXPECT_EQ(refused["messageId"], "page_cursor.other_document");
+  EXPECT_EQ(refused["message"], "That cursor was issued for document " + a + ", but " + b + " is open now.");
+  result_of("core.switch_document", {{"document", a}});
+  EXPECT_EQ(ask("query.tree", {{"cursor", page["nextCursor"]}})["ok"], true);
+}
+
 TEST_F(TabCommands, ClosingLandsOnTheNeighbourAndEmptiesTheLastTab) {
   const std::string a = result_of("doc.new", {{"name", "A"}})["documentId"];
   const std::string b = new_tab("B");
