@@ -59,14 +59,17 @@ std::string store_file_text(std::string_view payload_name, json payload) {
   return dump_json(root, 2) + "\n";
 }
 
-std::string write_store_file(const fs::path& path, std::string_view text) {
-  if (path.empty()) return {};
-  // Six tries, the first retry after 20 ms and each wait doubled; no rescue copy beside the target.
+files::AtomicWriteOptions store_write_options() {
   files::AtomicWriteOptions options;
   options.attempts = 6;
   options.first_retry_delay_ms = 20;
   options.rescue = false;
-  files::AtomicWriteResult written = files::atomic_write(path, text, options);
+  return options;
+}
+
+std::string write_store_file(const fs::path& path, std::string_view text) {
+  if (path.empty()) return {};
+  files::AtomicWriteResult written = files::atomic_write(path, text, store_write_options());
   return written.status == files::AtomicWriteResult::replaced ? std::string() : written.message;
 }
 

@@ -126,10 +126,19 @@ double NumberField::read(const json& args) const {
 SchemaField::SchemaField(std::string name, json fragment, bool required)
     : ArgumentField(std::move(name), std::move(fragment), required) {}
 
-TextListField::TextListField(std::string name, std::string description, bool required)
-    : ArgumentField(std::move(name),
-                    json{{"type", "array"}, {"items", {{"type", "string"}}}, {"description", std::move(description)}},
-                    required) {}
+namespace {
+
+json text_list_schema(std::string description, const ListBounds& bounds) {
+  json schema{{"type", "array"}, {"items", {{"type", "string"}}}, {"description", std::move(description)}};
+  if (bounds.min_items) schema["minItems"] = *bounds.min_items;
+  if (bounds.max_items) schema["maxItems"] = *bounds.max_items;
+  return schema;
+}
+
+}  // namespace
+
+TextListField::TextListField(std::string name, std::string description, bool required, ListBounds bounds)
+    : ArgumentField(std::move(name), text_list_schema(std::move(description), bounds), required) {}
 
 const json* TextListField::find(const json& args) const { return given(args); }
 

@@ -105,9 +105,14 @@ public:
 
 // An array of texts. The handler checks the entries itself, so a caller that gets past the schema
 // (another command running it, say) still meets the same refusals.
+struct ListBounds {
+  std::optional<std::size_t> min_items;
+  std::optional<std::size_t> max_items;
+};
+
 class TextListField : public ArgumentField {
 public:
-  TextListField(std::string name, std::string description, bool required = false);
+  TextListField(std::string name, std::string description, bool required = false, ListBounds bounds = {});
 
   // The member as given, whatever it holds; null when the arguments lack it.
   const json* find(const json& args) const;

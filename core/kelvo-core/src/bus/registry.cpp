@@ -8,6 +8,7 @@
 #include "bus/registry/registry_commands.hpp"
 #include "catalogs/catalogs_commands.hpp"
 #include "document/document_commands.hpp"
+#include "document/tab_commands.hpp"
 #include "feature/feature_commands.hpp"
 #include "geometry/geometry_commands.hpp"
 #include "kernel/kernel.hpp"
@@ -84,6 +85,7 @@ void register_command_families(Registry& registry) {
   register_registry_commands(registry);
   // The command families join here, in their fixed order, as they are built.
   register_document_commands(registry);
+  register_tab_commands(registry);
   register_geometry_commands(registry);
   register_measure_command(registry);
   register_provenance_command(registry);

@@ -21,6 +21,7 @@
 #include "document/document_file.hpp"
 #include "document/file_refusals.hpp"
 #include "document/path_arguments.hpp"
+#include "document/tab_commands.hpp"
 #include "journal_replay.hpp"
 #include "rebuild_document.hpp"
 #include "rollback.hpp"
@@ -54,16 +55,6 @@ struct DocOpenArguments {
 Outcome refuse_produced_nothing(const DocumentFileContents& file, const journal::ReplayResult& replay) {
   return refuse_document_unreadable(open_produced_nothing, replay_failure_arguments(replay),
                                     replay_failure_details(file.operations.size(), replay));
-}
-
-// The tab of this process that holds the file's lock, other than the caller's.
-const DocumentSlot* slot_holding(const Session& session, const DocumentSlot& caller, const fs::path& path) {
-  for (const DocumentSlot& slot : session.documents) {
-    if (&slot == &caller || !slot.lock.held()) continue;
-    std::error_code error;
-    if (slot.lock.document_path() == path || fs::equivalent(slot.lock.document_path(), path, error)) return &slot;
-  }
-  return nullptr;
 }
 
 Outcome open_document(Context& context, const Registry& registry) {
@@ -148,9 +139,7 @@ Outcome open_document(Context& context, const Registry& registry) {
   }
   const LockOwner& owner = slot.lock.owner();
   result["readOnly"] = read_only;
-  result["lockedBy"] = read_only && !owner.host.empty()
-                           ? json{{"host", owner.host}, {"user", owner.user}, {"openedAt", owner.openedAt}}
-                           : json(nullptr);
+  result["lockedBy"] = read_only ? lock_holder_json(owner.host, owner.user, owner.openedAt) : json(nullptr);
   note_recent_document(session, path);
 
   return Outcome::success(std::move(result), {Event{"document.changed", {{"documentId", document.id()}}},

@@ -16,6 +16,13 @@ CommandDef doc_new();
 CommandDef doc_save();
 CommandDef doc_open(const Registry& registry);
 CommandDef query_backups();
+CommandDef query_recent();
+CommandDef query_templates();
+CommandDef core_set_thumbnail();
+CommandDef query_thumbnails();
+CommandDef query_recovery();
+CommandDef doc_recover(const Registry& registry);
+CommandDef core_discard_recovery();
 CommandDef doc_set_units();
 CommandDef query_tree();
 
@@ -24,6 +31,13 @@ void register_document_commands(Registry& registry) {
   registry.add(doc_save());
   registry.add(doc_open(registry));
   registry.add(query_backups());
+  registry.add(query_recent());
+  registry.add(query_templates());
+  registry.add(core_set_thumbnail());
+  registry.add(query_thumbnails());
+  registry.add(query_recovery());
+  registry.add(doc_recover(registry));
+  registry.add(core_discard_recovery());
   registry.add(doc_set_units());
   registry.add(query_tree());
   register_history_commands(registry);
@@ -41,11 +55,14 @@ std::vector<journal::Record> records_since_last_document_start(const std::vector
   return {last == records.rend() ? records.begin() : std::prev(last.base()), records.end()};
 }
 
+std::int64_t recent_count(const Session& session) {
+  const json& count = session.preferences.entry("files.recentCount");
+  return count.is_number_integer() ? count.get<std::int64_t>() : 0;
+}
+
 std::string note_recent_document(const Session& session, const std::filesystem::path& document) {
   if (session.recent_file.empty()) return {};
-  const json& count = session.preferences.entry("files.recentCount");
-  const std::int64_t cap = count.is_number_integer() ? count.get<std::int64_t>() : 0;
-  return record_recent_document(session.recent_file, document, utc_timestamp_now(), cap);
+  return record_recent_document(session.recent_file, document, utc_timestamp_now(), recent_count(session));
 }
 
 json replay_failure_arguments(const journal::ReplayResult& replay) {

@@ -33,6 +33,8 @@ TextField units_field(std::string description, std::optional<std::string> fallba
 std::vector<journal::Record> records_since_last_document_start(const std::vector<journal::Record>& records);
 // Puts the document first in the recent list, when the session keeps one; the sentence that says
 // the list could not be written, else empty.
+// files.recentCount as the stores take it: 0 when it is not an integer.
+std::int64_t recent_count(const Session& session);
 std::string note_recent_document(const Session& session, const std::filesystem::path& document);
 // {hasFailure, failure} of a "produced nothing" refusal: whether the replay named a failure, and it.
 json replay_failure_arguments(const journal::ReplayResult& replay);

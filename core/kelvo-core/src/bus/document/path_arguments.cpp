@@ -20,6 +20,9 @@ constexpr MessageTemplate path_relative_hint{
     "path_argument.relative.hint",
     "Give a full path such as /home/you/Documents/part.{extension} - a relative one would resolve against wherever "
     "the core was launched from."};
+constexpr MessageTemplate entry_empty{"path_argument.entry_empty", "paths[{index}] is empty."};
+constexpr MessageTemplate entry_relative{"path_argument.entry_relative",
+                                         "paths[{index}] must be absolute, and \"{path}\" is not."};
 constexpr MessageTemplate path_nul{"path_argument.nul",
                                    "path holds a NUL character, which no file name can contain."};
 constexpr MessageTemplate path_nul_hint{"path_argument.nul.hint",
@@ -118,6 +121,17 @@ std::optional<Outcome> refuse_bad_path(std::string_view path, std::string_view e
   // the path names.
   if (path.find('\0') != std::string_view::npos) {
     return invalid_argument_refusal(path_nul, path_nul_hint, {{"extension", extension}});
+  }
+  return std::nullopt;
+}
+
+std::optional<Outcome> refuse_bad_path_entry(std::string_view path, std::size_t index, std::string_view extension) {
+  if (path.empty()) {
+    return invalid_argument_refusal(entry_empty, path_empty_hint, {{"index", index}, {"extension", extension}});
+  }
+  if (!is_absolute_path_text(path)) {
+    return invalid_argument_refusal(entry_relative, path_relative_hint,
+                                    {{"index", index}, {"path", path}, {"extension", extension}});
   }
   return std::nullopt;
 }

@@ -26,6 +26,8 @@ const std::vector<FileFormatDoor>& file_format_doors();
 
 // `extension` (without the dot) is named only in the hints: the extension is never enforced here.
 std::optional<Outcome> refuse_bad_path(std::string_view path, std::string_view extension);
+// The same checks for one element of a list of paths, naming its position (from 0).
+std::optional<Outcome> refuse_bad_path_entry(std::string_view path, std::size_t index, std::string_view extension);
 // Nothing for an extension among `accepted`, none, or one no row of the door table knows; `format`
 // names what the command reads ("Kelvo documents").
 std::optional<Outcome> refuse_other_door(std::string_view path, const std::vector<std::string>& accepted,

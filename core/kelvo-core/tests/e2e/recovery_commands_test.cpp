@@ -1,0 +1,175 @@
+// Crash recovery on the real kelvo-core: a core killed mid-session leaves its recording, and the
+// next core lists it, rebuilds the same model with the same history from it, or throws it away.
+#include <signal.h>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "base/journal_reader.hpp"
+#include "core_runner.hpp"
+
+namespace kelvo {
+namespace {
+
+using namespace e2e;
+
+json ask_core(test::WsClient& client, const std::string& command, json args = json::object()) {
+  static int request = 0;
+  return call(client, "q" + std::to_string(++request), command, std::move(args));
+}
+
+std::string saved_digest(test::WsClient& client, const fs::path& path) {
+  const json saved = ask_core(client, "doc.save", {{"path", path.string()}});
+  EXPECT_EQ(saved["ok"], true) << saved;
+  return json::parse(test::read_text(path))["geometryDigest"];
+}
+
+class RecoveryCommands : public ::testing::Test {
+protected:
+  // A core that ran a dozen model commands and was then killed, leaving its recording.
+  void crash_a_session() {
+    Core lost;
+    lost.start();
+    ASSERT_NE(lost.listening(), 0) << lost.err();
+    auto client = lost.connect();
+    ASSERT_EQ(ask_core(*client, "doc.new", {{"name", "Lost"}})["ok"], true);
+    for (int i = 1; i <= 10; ++i) {
+      const json made = ask_core(*client, "body.box", {{"width", i}, {"depth", 2 * i}, {"height", 3}});
+      ASSERT_EQ(made["ok"], true) << made;
+    }
+    ASSERT_EQ(ask_core(*client, "doc.undo")["ok"], true);
+    ASSERT_EQ(ask_core(*client, "body.box", {{"width", 7}, {"depth", 7}, {"height", 7}})["ok"], true);
+    lost_digest = saved_digest(*client, files / "before.kelvo");
+    lost_history = ask_core(*client, "query.history")["result"];
+    ASSERT_EQ(lost.journals().size(), 1u);
+    ASSERT_EQ(::kill(lost.pid(), SIGKILL), 0);
+    lost.finish();
+    fs::create_directories(journal);
+    recording = journal / lost.journals()[0].filename();
+    fs::copy_file(lost.journals()[0], recording);
+  }
+
+  void start_next_core() {
+    next = std::make_unique<Core>(std::map<std::string, std::string>{{"KELVO_JOURNAL_DIR", journal.string()}});
+    next->start();
+    ASSERT_NE(next->listening(), 0) << next->err();
+    client = next->connect();
+  }
+  json ask(const std::string& command, json args = json::object()) { return ask_core(*client, command, std::move(args)); }
+
+  TempDir files;
+  fs::path journal = files / "journal";
+  fs::path recording;
+  std::string lost_digest;
+  json lost_history;
+  std::unique_ptr<Core> next;
+  std::unique_ptr<test::WsClient> client;
+};
+
+TEST_F(RecoveryCommands, AKilledSessionComesBackWithItsGeometryAndHistory) {
+  crash_a_session();
+  start_next_core();
+  const json listed = ask("query.recovery");
+  ASSERT_EQ(listed["result"]["recoveries"].size(), 1u) << listed;
+  const json& entry = listed["result"]["recoveries"][0];
+  EXPECT_EQ(entry["path"], recording.string());
+  EXPECT_EQ(entry["commands"], 13);
+  EXPECT_EQ(entry["truncated"], false);
+  EXPECT_TRUE(entry["startedAt"].get<std::string>().ends_with("Z")) << entry;
+
+  const json recovered = ask("doc.recover", {{"path", recording.string()}});
+  ASSERT_EQ(recovered["ok"], true) << recovered;
+  EXPECT_EQ(recovered["result"]["name"], "Lost");
+  EXPECT_EQ(recovered["result"]["commands"], 13);
+  EXPECT_EQ(recovered["result"]["replayed"], 13);
+  EXPECT_EQ(recovered["result"]["truncated"], false);
+  EXPECT_FALSE(recovered["result"].contains("firstFailure"));
+  EXPECT_EQ(event_types(recovered), (std::vector<std::string>{"document.changed", "document.list_changed"}));
+  EXPECT_EQ(saved_digest(*client, files / "after.kelvo"), lost_digest);
+  json history = ask("query.history")["result"];
+  EXPECT_EQ(history["steps"].size(), lost_history["steps"].size()) << history << lost_history;
+  EXPECT_EQ(history["position"], lost_history["position"]);
+  EXPECT_TRUE(fs::exists(recording));
+
+  const json discarded = ask("core.discard_recovery", {{"path", recording.string()}});
+  EXPECT_EQ(discarded["result"], json({{"path", recording.string()}, {"removed", true}}));
+  EXPECT_EQ(event_types(discarded), std::vector<std::string>{"recovery.changed"});
+  EXPECT_EQ(discarded["events"][0]["payload"], discarded["result"]);
+  EXPECT_FALSE(fs::exists(recording));
+  EXPECT_EQ(ask("core.discard_recovery", {{"path", recording.string()}})["result"]["removed"], false);
+  EXPECT_EQ(ask("query.recovery")["result"]["recoveries"], json::array());
+}
+
+TEST_F(RecoveryCommands, ACutOrForgedRecordingRecoversWhatIsSound) {
+  crash_a_session();
+  {
+    std::ofstream out(recording, std::ios::app | std::ios::binary);
+    out << R"({"command":"body.box","args":{"width":"wide","depth":1,"height":1}})" << "\n";
+    out << R"({"command":"body.box","args":{"wid)";
+  }
+  start_next_core();
+  EXPECT_EQ(ask("query.recovery")["result"]["recoveries"][0]["truncated"], true);
+  const json recovered = ask("doc.recover", {{"path", recording.string()}});
+  ASSERT_EQ(recovered["ok"], true) << recovered;
+  EXPECT_EQ(recovered["result"]["truncated"], true);
+  EXPECT_EQ(recovered["result"]["commands"], 14);
+  EXPECT_EQ(recovered["result"]["replayed"], 13);
+  EXPECT_TRUE(recovered["result"]["firstFailure"].is_string()) << recovered;
+  EXPECT_EQ(saved_digest(*client, files / "after.kelvo"), lost_digest);
+}
+
+TEST_F(RecoveryCommands, OnlyLostRecordingsOfThisInstallationAreTaken) {
+  fs::create_directories(journal);
+  const fs::path header_only = journal / "session-20260101T000000Z-1.jsonl";
+  test::write_text(header_only, "{\"journal\":1,\"startedAt\":\"2026-01-01T00:00:00Z\"}\n");
+  test::write_text(files / "elsewhere.jsonl", "{\"journal\":1}\n");
+  start_next_core();
+  EXPECT_EQ(ask("query.recovery")["result"]["recoveries"], json::array());
+
+  // A second core writing into the same folder: its recording is in use, and not lost.
+  Core running(std::map<std::string, std::string>{{"KELVO_JOURNAL_DIR", journal.string()}});
+  running.start();
+  ASSERT_NE(running.listening(), 0);
+  fs::path own;
+  fs::path theirs;
+  for (const fs::path& path : kelvo::journal::list_journals(journal)) {
+    const std::uint64_t writer = kelvo::journal::read(path).pid;
+    if (writer == static_cast<std::uint64_t>(next->pid())) own = path;
+    if (writer == static_cast<std::uint64_t>(running.pid())) theirs = path;
+  }
+  ASSERT_FALSE(own.empty());
+  ASSERT_FALSE(theirs.empty());
+  EXPECT_EQ(ask("query.recovery")["result"]["recoveries"], json::array());
+  struct Case {
+    std::string command;
+    std::string path;
+    std::string code;
+    std::string message_id;
+  };
+  const std::vector<Case> cases = {
+      {"doc.recover", (files / "elsewhere.jsonl").string(), "INVALID_ARGUMENT", "recovery_file.not_recoverable"},
+      {"doc.recover", (journal / "sub" / "x.jsonl").string(), "INVALID_ARGUMENT", "recovery_file.not_recoverable"},
+      {"core.discard_recovery", (journal / "x.txt").string(), "INVALID_ARGUMENT", "recovery_file.not_recoverable"},
+      {"doc.recover", "x.jsonl", "INVALID_ARGUMENT", "path_argument.relative"},
+      {"doc.recover", (journal / "gone.jsonl").string(), "INVALID_PATH", "recovery_file.no_recording"},
+      {"doc.recover", header_only.string(), "DOCUMENT_UNREADABLE", "doc.recover.produced_nothing"},
+      {"doc.recover", own.string(), "INVALID_ARGUMENT", "recovery_file.own_session"},
+      {"core.discard_recovery", theirs.string(), "INVALID_ARGUMENT", "recovery_file.still_running"},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.command + " " + one.path);
+    const json reply = ask(one.command, {{"path", one.path}});
+    EXPECT_EQ(reply["error"]["code"], one.code) << reply;
+    EXPECT_EQ(reply["error"]["messageId"], one.message_id) << reply;
+  }
+  EXPECT_EQ(ask("doc.recover", {{"path", (files / "elsewhere.jsonl").string()}})["error"]["message"],
+            (files / "elsewhere.jsonl").string() + " is not a recording this installation can recover.");
+  EXPECT_EQ(ask("doc.recover", {{"path", header_only.string()}})["error"]["message"],
+            "That recording produced nothing this core could recover - it records no document.");
+  EXPECT_TRUE(fs::exists(files / "elsewhere.jsonl"));
+  EXPECT_TRUE(fs::exists(theirs));
+}
+
+}  // namespace
+}  // namespace kelvo
