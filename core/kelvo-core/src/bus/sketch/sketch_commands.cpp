@@ -12,7 +12,11 @@
   command(query_sketch)                \
   command(doc_set_visible)             \
   command(doc_set_opacity)             \
-  command(doc_rename)
+  command(doc_rename)                  \
+  command(query_profiles)              \
+  command(query_polyline)              \
+  command(query_curvature)             \
+  command(query_fonts)
 
 namespace kelvo::bus {
 
