@@ -269,6 +269,9 @@ TEST(FontListing, ListsTheNamedFoldersOnlyAndSkipsWhatIsNoFont) {
   EXPECT_EQ(bold["fonts"], ask({{"filter", "bold"}})["fonts"]);
   EXPECT_EQ(bold["matched"], 1);
   EXPECT_EQ(bold["total"], 3);
+  const json none = ask({{"filter", "zzz"}});
+  EXPECT_EQ(none["matched"], 0);
+  EXPECT_EQ(none["fonts"], json::array());
   EXPECT_EQ(ask({{"filter", "shelf"}})["fonts"], json::array({all["fonts"][1]})) << "a folder name matches";
 
   const json page = ask({{"limit", 2}, {"start", 1}});
