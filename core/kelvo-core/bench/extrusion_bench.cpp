@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench_curves.hpp"
 #include "extrusion.hpp"
 #include "region_face.hpp"
 
@@ -16,37 +17,24 @@ namespace {
 namespace kernel = kelvo::kernel;
 
 constexpr double kTurn = 6.283185307179586;
-const kelvo::PlaneFrame kXY{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-
-kernel::Curve2d segment(double x0, double y0, double x1, double y1) {
-  kernel::Curve2d line;
-  line.start = {x0, y0};
-  line.end = {x1, y1};
-  return line;
-}
-
-kernel::Curve2d circle(double x, double y, double radius) {
-  kernel::Curve2d curve;
-  curve.kind = kernel::Curve2dKind::circle;
-  curve.center = {x, y};
-  curve.radius = radius;
-  return curve;
-}
+using kelvo::bench::bench_circle;
+using kelvo::bench::bench_line;
+using kelvo::bench::kPlaneXY;
 
 // 0: a 100-sided polygon of radius 50; 1: a circle of radius 50 with eight holes of radius 5.
 const kernel::Region& profile(std::int64_t which) {
   static const kernel::Region polygon = [] {
-    kernel::Region region{kXY, {}, {}};
+    kernel::Region region{kPlaneXY, {}, {}};
     for (int i = 0; i < 100; ++i) {
       const double a = kTurn * i / 100, b = kTurn * (i + 1) / 100;
-      region.outer.push_back(segment(50 * std::cos(a), 50 * std::sin(a), 50 * std::cos(b), 50 * std::sin(b)));
+      region.outer.push_back(bench_line(50 * std::cos(a), 50 * std::sin(a), 50 * std::cos(b), 50 * std::sin(b)));
     }
     return region;
   }();
   static const kernel::Region holed = [] {
-    kernel::Region region{kXY, {circle(0, 0, 50)}, {}};
+    kernel::Region region{kPlaneXY, {bench_circle(0, 0, 50)}, {}};
     for (int i = 0; i < 8; ++i) {
-      region.holes.push_back({circle(30 * std::cos(kTurn * i / 8), 30 * std::sin(kTurn * i / 8), 5)});
+      region.holes.push_back({bench_circle(30 * std::cos(kTurn * i / 8), 30 * std::sin(kTurn * i / 8), 5)});
     }
     return region;
   }();

@@ -91,24 +91,24 @@ bool path_exists(const std::filesystem::path& path) {
 
 void remove_quietly(const std::filesystem::path& path) { ::unlink(path.c_str()); }
 
-std::filesystem::path rescue_candidate(const std::filesystem::path& target, const std::string& stamp,
-                                       int candidate) {
+}  // namespace
+
+std::filesystem::path stamped_sibling_path(const std::filesystem::path& target, const std::string& stamp,
+                                       int copy) {
   std::string name = path_to_utf8(target.stem()) + " (saved " + stamp;
-  if (candidate > 1) name += "-" + std::to_string(candidate);
+  if (copy > 1) name += "-" + std::to_string(copy);
   name += ")" + path_to_utf8(target.extension());
   return target.parent_path() / name;
 }
 
-std::filesystem::path first_free_rescue_name(const std::filesystem::path& target, const std::string& stamp) {
-  for (int candidate = 1; candidate < 99; ++candidate) {
-    std::filesystem::path path = rescue_candidate(target, stamp, candidate);
+std::filesystem::path free_stamped_sibling(const std::filesystem::path& target, const std::string& stamp) {
+  for (int copy = 1; copy < 99; ++copy) {
+    std::filesystem::path path = stamped_sibling_path(target, stamp, copy);
     if (!path_exists(path)) return path;
   }
   // Candidate 99 is moved without replacing, so an earlier rescue copy there is never lost.
-  return rescue_candidate(target, stamp, 99);
+  return stamped_sibling_path(target, stamp, 99);
 }
-
-}  // namespace
 
 AtomicWriteResult atomic_write(const std::filesystem::path& target, std::string_view data,
                                const AtomicWriteOptions& options) {
@@ -174,7 +174,7 @@ AtomicWriteResult atomic_write(const std::filesystem::path& target, std::string_
     return result;
   }
   const std::string stamp = options.stamp.empty() ? backup_stamp_now() : options.stamp;
-  const std::filesystem::path rescue = first_free_rescue_name(target, stamp);
+  const std::filesystem::path rescue = free_stamped_sibling(target, stamp);
   if (int error = platform::move_without_replacing(temporary, rescue)) {
     remove_quietly(temporary);
     set_message(result, not_replaced_or_beside,

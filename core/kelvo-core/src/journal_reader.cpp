@@ -12,6 +12,7 @@
 
 #include "base/build_info.hpp"
 #include "base/platform.hpp"
+#include "kelvo/entity_id.hpp"
 
 namespace kelvo::journal {
 
@@ -134,6 +135,16 @@ void take_unsigned(const json& object, const char* name, std::uint64_t& into) {
   }
 }
 
+// A feature or body number a record reserves. One past what an id can carry is no number at all: the
+// numbering after it would run out of ids or wrap round to numbers already used.
+bool is_entity_number(const json& value) {
+  return value.is_number_unsigned() && value.get<std::uint64_t>() <= doc::kMaxEntityIndex;
+}
+
+void take_entity_number(const json& object, const char* name, std::uint64_t& into) {
+  if (const json* value = member(object, name); value && is_entity_number(*value)) into = value->get<std::uint64_t>();
+}
+
 void take_string(const json& object, const char* name, std::string& into) {
   if (const json* value = member(object, name); value && value->is_string()) into = value->get<std::string>();
 }
@@ -162,7 +173,7 @@ Record read_record(const json& line) {
   take_string(line, "command", record.command);
   if (const json* args = member(line, "args"); args && args->is_object()) record.args = *args;
   take_unsigned(line, "revision", record.revision);
-  take_unsigned(line, "feature", record.feature);
+  take_entity_number(line, "feature", record.feature);
   read_extras(line, record);
   return record;
 }
@@ -227,7 +238,7 @@ JournalFile read(const fs::path& path) {
 void read_extras(const json& object, Record& record) {
   if (const json* bodies = member(object, "bodies"); bodies && bodies->is_array()) {
     for (const json& body : *bodies) {
-      if (body.is_number_unsigned()) record.bodies.push_back(body.get<std::uint64_t>());
+      if (is_entity_number(body)) record.bodies.push_back(body.get<std::uint64_t>());
     }
   }
   if (const json* refs = member(object, "refs"); refs && refs->is_object()) {
@@ -255,7 +266,7 @@ std::optional<Record> operation_from_json(const json& value, std::uint64_t seq) 
   record.command = command->get<std::string>();
   take_string(value, "clientId", record.clientId);
   if (const json* args = member(value, "args"); args && args->is_object()) record.args = *args;
-  take_unsigned(value, "feature", record.feature);
+  take_entity_number(value, "feature", record.feature);
   read_extras(value, record);
   return record;
 }

@@ -215,7 +215,11 @@ ReplayResult replay(const std::vector<Record>& records, const bus::Registry& reg
                       "UNKNOWN_COMMAND - {command} is not registered in this core", json{{"command", name}});
       continue;
     }
-    if (!bus::is_replayable_command(*command)) {
+    // A recipe read from a file holds only the operations of a document; anything else in it (a
+    // file opened or written, a branch switched) came from somewhere other than a timeline.
+    const bool runs_here =
+        recovering_journal ? bus::is_replayable_command(*command) : bus::is_recorded_command(*command);
+    if (!runs_here) {
       refusals.refuse(record, "journal.replay.not_replayable",
                       "NOT_REPLAYABLE - {command} is not a model operation, so a replay does not run it",
                       json{{"command", name}});

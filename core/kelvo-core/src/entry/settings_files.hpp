@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/build_info.hpp"
+#include "base/store_files.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::settings {
@@ -38,26 +39,5 @@ using StorePayloadParser = std::function<std::vector<std::string>(const json& ro
 // at the path is unreadable, found without waiting on it.
 std::vector<std::string> reported_load(const std::filesystem::path& path, const ReportedStoreTexts& texts,
                                        const StorePayloadParser& parse);
-
-// The entries of a store that lives only in its file (the recent documents, the thumbnails), read
-// afresh on every use: the objects of the payload array that carry every member of
-// `required_texts` as text. Anything else reads as no entries, without a word: no file, a file that
-// cannot be read or parsed, another version, no payload array. An empty path is a store not in use.
-std::vector<json> quiet_read(const std::filesystem::path& path, std::string_view payload_name,
-                             std::initializer_list<std::string_view> required_texts);
-
-// A file's `version` is understood when it is a JSON number equal to 1 (1 and 1.0 alike).
-bool is_store_version_one(const json* version);
-// The version as a warning names it: "missing", the compact JSON of a number or a text (a text
-// keeps its quotes), or "not a number".
-std::string store_version_text(const json* version);
-
-// The whole text of a store file: {payload, version 1}, two-space indentation, members in
-// ascending byte order, UTF-8 unescaped, one final line feed.
-std::string store_file_text(std::string_view payload_name, json payload);
-// Replaces the file with the text in one piece; empty on success, else the writer's sentence. The
-// previous file stays as it was when the write fails. An empty path is a store not in use: nothing
-// is written and nothing reported.
-std::string write_store_file(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace kelvo::settings

@@ -5,11 +5,9 @@
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepLib.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
-#include <BRep_Builder.hxx>
 #include <Geom_Plane.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
-#include <TopoDS_Compound.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -259,16 +257,7 @@ Solid sweep_loops_into_sheet(const PlaneFrame& frame,
           }
           pieces.push_back(prism.Shape());
         }
-        TopoDS_Shape shape;
-        if (pieces.size() == 1) {
-          shape = pieces.front();
-        } else {
-          BRep_Builder builder;
-          TopoDS_Compound compound;
-          builder.MakeCompound(compound);
-          for (const TopoDS_Shape& piece : pieces) builder.Add(compound, piece);
-          shape = compound;
-        }
+        const TopoDS_Shape shape = single_or_compound(pieces);
         if (!BRepCheck_Analyzer(shape, Standard_True, Standard_False).IsValid()) {
           error.set(kSweptSheetInvalid);
           return {};
@@ -289,9 +278,7 @@ Solid extrude_run(const PlaneFrame& frame, const std::vector<Curve2d>& run, doub
 
 Solid extrude_tool_region(const Region& region, double start, double end, KernelError& error) {
   if (!region_has_boundary(region, error)) return {};
-  std::vector<const std::vector<Curve2d>*> loops{&region.outer};
-  for (const std::vector<Curve2d>& hole : region.holes) loops.push_back(&hole);
-  return sweep_loops_into_sheet(region.frame, loops, start, end, error);
+  return sweep_loops_into_sheet(region.frame, region_loops(region), start, end, error);
 }
 
 }  // namespace kelvo::kernel

@@ -69,6 +69,7 @@ void append_tracked(TrackedShapes& into, TrackedShapes&& more);
 // result are dropped.
 void apply_tracked_shapes(const TrackedShapes& tracked, const Solid& result,
                           NamingHistory& history);
+
 // The reverse: each element of `solid`, in canonical order, with its entry of `history`, ready to
 // be carried through a further builder.
 TrackedShapes solid_history_entries(const Solid& solid, const NamingHistory& history);

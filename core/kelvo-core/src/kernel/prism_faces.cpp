@@ -52,10 +52,10 @@ Solid wrap_faces_by_key(TopoDS_Shape shape, std::vector<TopoDS_Face> faces,
 }
 
 Solid wrap_prism(TopoDS_Shape shape, const gp_Pnt& start_point, const gp_Dir& normal,
-                 double travel, KernelError& error) {
+                 double travel, KernelError& error, const MessageTemplate* no_volume) {
   std::vector<TopoDS_Face> faces = explored_faces(shape);
   if (faces.size() < 3) {
-    error.set(kSweptWithoutVolume);
+    error.set(no_volume != nullptr ? *no_volume : kSweptWithoutVolume);
     return {};
   }
   std::vector<FaceKey> keys;

@@ -32,8 +32,9 @@ Solid wrap_faces_by_key(TopoDS_Shape shape, std::vector<TopoDS_Face> faces,
                         const std::vector<FaceKey>& keys, const CapLabels& words = kPrismCapLabels,
                         std::vector<std::int32_t>* roles = nullptr);
 // A prism swept from `start_point` by `travel` along `normal`, in the prism face order; an empty
-// Solid with `error` set when the sweep has fewer than three faces.
+// Solid with `error` set (by `no_volume`, a region's sweep by default) when the sweep has fewer
+// than three faces.
 Solid wrap_prism(TopoDS_Shape shape, const gp_Pnt& start_point, const gp_Dir& normal,
-                 double travel, KernelError& error);
+                 double travel, KernelError& error, const MessageTemplate* no_volume = nullptr);
 
 }  // namespace kelvo::kernel

@@ -38,6 +38,14 @@ bool region_has_ellipse_or_spline(const Region& region) {
          std::any_of(region.holes.begin(), region.holes.end(), loop_lacks_exact_parallel);
 }
 
+std::vector<const std::vector<Curve2d>*> region_loops(const Region& region) {
+  std::vector<const std::vector<Curve2d>*> loops;
+  loops.reserve(region.holes.size() + 1);
+  loops.push_back(&region.outer);
+  for (const std::vector<Curve2d>& hole : region.holes) loops.push_back(&hole);
+  return loops;
+}
+
 bool line_on_lines(const Curve2d& line, const std::vector<Curve2d>& lines) {
   for (const Curve2d& candidate : lines) {
     if (candidate.kind != Curve2dKind::line) continue;

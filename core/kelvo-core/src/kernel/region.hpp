@@ -17,6 +17,9 @@ using Region = kelvo::SketchRegion;
 // parallel in their own family, which tapers and walls refuse.
 bool region_has_ellipse_or_spline(const Region& region);
 
+// The outer loop, then each hole, in order: the numbering of the region's curves.
+std::vector<const std::vector<Curve2d>*> region_loops(const Region& region);
+
 // Both ends of the line lie on one line segment of the list (within 1e-6, the end's projection
 // within [-1e-6, 1.000001] of that segment). Only the ends of `line` are read; zero-length
 // segments and curves of other kinds in the list never match.

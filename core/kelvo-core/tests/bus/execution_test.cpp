@@ -43,7 +43,7 @@ void add_test_commands(Registry& registry) {
     outcome.labels = {{"fc:1.0", "from the handler"}, {"x:1", "label"}};
     return outcome;
   }));
-  registry.add(test_command("doc.save", CommandClass::journaled, [](Context&) { return Outcome::success({{"saved", true}}); }));
+  registry.add(test_command("doc.test_save", CommandClass::journaled, [](Context&) { return Outcome::success({{"saved", true}}); }));
   registry.add(test_command(
       "core.test_pause", CommandClass::other,
       [](Context& context) {
@@ -203,7 +203,7 @@ TEST_F(Execution, RecordsJournalsAndRoutesByDocument) {
   EXPECT_TRUE(editor->drain().empty());
 
   call(*editor, "e2", "doc.test_edit", {{"preview", true}});
-  call(*editor, "e3", "doc.save");
+  call(*editor, "e3", "doc.test_save");
   bus.stop();
 
   const auto& timeline = bus.session.documents[0].timeline;
@@ -215,7 +215,7 @@ TEST_F(Execution, RecordsJournalsAndRoutesByDocument) {
   EXPECT_EQ(timeline[1].args, json({{"expressions", json::object()}}));
   std::vector<std::string> commands;
   for (const auto& record : bus.journaled()) commands.push_back(record.command);
-  EXPECT_EQ(commands, (std::vector<std::string>{"doc.test_new", "doc.test_edit", "doc.save"}));
+  EXPECT_EQ(commands, (std::vector<std::string>{"doc.test_new", "doc.test_edit", "doc.test_save"}));
 }
 
 TEST_F(Execution, RecordsTheReferenceKeysOfItsArgumentsBeforeTheHandlerRuns) {

@@ -88,6 +88,10 @@ struct Commands {
     save.command_class = CommandClass::journaled;
     save.replayable = false;
     registry.add(std::move(save));
+    // Changes models and is journaled, but enters no timeline: a journal may hold it, a recipe never.
+    CommandDef open = def("doc.test_open", any_schema(), [](Context&) { return Outcome::success({}); });
+    open.command_class = CommandClass::journaled;
+    registry.add(std::move(open));
     CommandDef read = def("query.test_read", any_schema(), [](Context&) { return Outcome::success({}); });
     read.readOnly = true;
     read.command_class = CommandClass::other;
@@ -174,6 +178,9 @@ TEST(JournalReplay, RefusedRecordsAreCountedAndTheFirstDescribed) {
       {"read-only", Commands::record("query.test_read", json::object(), 5),
        "NOT_REPLAYABLE - query.test_read is not a model operation, so a replay does not run it",
        "journal.replay.not_replayable"},
+      {"no document operation", Commands::record("doc.test_open", json::object(), 5),
+       "NOT_REPLAYABLE - doc.test_open is not a model operation, so a replay does not run it",
+       "journal.replay.not_replayable"},
       {"file writer", Commands::record("doc.save", json::object(), 5),
        "NOT_REPLAYABLE - doc.save is not a model operation, so a replay does not run it",
        "journal.replay.not_replayable"},
@@ -197,6 +204,15 @@ TEST(JournalReplay, RefusedRecordsAreCountedAndTheFirstDescribed) {
     EXPECT_EQ(document.feature_numbers_issued(), 2u) << c.name;
     EXPECT_EQ(document.undo_steps().size(), 2u) << c.name;
   }
+}
+
+TEST(JournalReplay, AJournalRunsWhatARecipeMayNotHold) {
+  Commands commands;
+  bus::Session session;
+  ReplayResult result =
+      replay({make(1, 4), Commands::record("doc.test_open", json::object(), 5)}, commands.registry, session, {}, true);
+  EXPECT_EQ(result.replayed, 2u);
+  EXPECT_EQ(result.refused, 0u) << result.firstFailure;
 }
 
 TEST(JournalReplay, RefusalNamesTheEntitiesTheDocumentNoLongerHolds) {

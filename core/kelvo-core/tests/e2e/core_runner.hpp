@@ -189,6 +189,13 @@ private:
   std::optional<int> exit_code_;
 };
 
+// The types of the events a reply carries, in order.
+inline std::vector<std::string> event_types(const json& reply) {
+  std::vector<std::string> types;
+  for (const json& event : reply.value("events", json::array())) types.push_back(event["type"]);
+  return types;
+}
+
 inline json call(test::WsClient& client, const std::string& id, const std::string& command, json args = json::object()) {
   client.send(json{{"id", id}, {"cmd", command}, {"args", std::move(args)}});
   return client.reply_to(id).value_or(json{{"missing", id}});

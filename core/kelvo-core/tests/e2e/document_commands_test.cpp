@@ -9,12 +9,6 @@ namespace {
 
 using namespace e2e;
 
-std::vector<std::string> event_types(const json& reply) {
-  std::vector<std::string> types;
-  for (const json& event : reply.value("events", json::array())) types.push_back(event["type"]);
-  return types;
-}
-
 class DocumentCommands : public ::testing::Test {
 protected:
   void SetUp() override {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "kelvo/json.hpp"
+#include "test_support.hpp"
 
 namespace kelvo {
 namespace {
@@ -82,13 +83,8 @@ TEST(ParseOrderedJsonCapped, AgreesWithTheSortedReaderOnMutatedInput) {
       R"({"mcpServers": {"b": {"command": "x", "args": ["-v", 2, 3.5e2], "env": {"K": "\u00fc\n"}}}, "theme": null,)"
       R"( "list": [[], {}, [true, false]], "n": -0.25})";
   const std::string alphabet = "{}[]\\\":,0123456789.eE+-truefalsnl \t\n\x80\xc3\xbc";
-  std::uint64_t state = 0x9e3779b97f4a7c15ull;
-  const auto next = [&state](std::uint64_t bound) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state % bound;
-  };
+  kelvo::test::SeededChoices choices;
+  const auto next = [&choices](std::uint64_t bound) { return choices.below(bound); };
   int accepted = 0;
   for (int round = 0; round < 4000; ++round) {
     std::string text = seed;

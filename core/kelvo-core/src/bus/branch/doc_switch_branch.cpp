@@ -14,6 +14,7 @@
 #include "bus/registry.hpp"
 #include "rollback.hpp"
 #include "bus/session.hpp"
+#include "document/document_commands.hpp"
 #include "base/journal_reader.hpp"
 #include "journal_replay.hpp"
 
@@ -34,17 +35,11 @@ struct SwitchBranchArguments {
 };
 
 Outcome refuse_produced_nothing(const std::string& name, const Branch& branch, const journal::ReplayResult& replay) {
-  const bool failed = !replay.firstFailure.empty();
-  json args = {{"hasFailure", failed ? "yes" : "no"},
-               {"failure", failed ? replay.firstFailurePayload : json("")},
-               {"name", name}};
-  json details = {{"operations", branch.operations.size()}, {"replayed", replay.replayed}};
-  if (failed) {
-    details["firstFailure"] = replay.firstFailure;
-    details["firstFailureIndex"] = replay.firstFailureSeq;
-  }
-  return Outcome::failure(with_details(
-      make_error("DOCUMENT_UNREADABLE", produced_nothing, produced_nothing_hint, std::move(args)), std::move(details)));
+  json args = replay_failure_arguments(replay);
+  args["name"] = name;
+  return Outcome::failure(with_details(make_error("DOCUMENT_UNREADABLE", produced_nothing, produced_nothing_hint,
+                                                 std::move(args)),
+                                      replay_failure_details(branch.operations.size(), replay)));
 }
 
 Outcome switch_branch(Context& context, const Registry& registry) {

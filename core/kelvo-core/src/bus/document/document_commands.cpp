@@ -1,21 +1,31 @@
 #include "document/document_commands.hpp"
 
-#include "bus/registry.hpp"
-#include "history/history_commands.hpp"
+#include <algorithm>
 
-// The family's commands in registration order; each entry is a function `CommandDef <entry>()`
-// defined in the file of that name beside this one.
-#define KELVO_DOCUMENT_COMMANDS(command) \
-  command(doc_new)                        \
-  command(doc_set_units)                  \
-  command(query_tree)
+#include "base/build_info.hpp"
+#include "base/recent_documents.hpp"
+#include "bus/registry.hpp"
+#include "bus/session.hpp"
+#include "document/document.hpp"
+#include "history/history_commands.hpp"
+#include "journal_replay.hpp"
 
 namespace kelvo::bus {
 
-KELVO_DOCUMENT_COMMANDS(KELVO_DECLARE_COMMAND)
+CommandDef doc_new();
+CommandDef doc_save();
+CommandDef doc_open(const Registry& registry);
+CommandDef query_backups();
+CommandDef doc_set_units();
+CommandDef query_tree();
 
 void register_document_commands(Registry& registry) {
-  for (CommandDef (*define)() : {KELVO_DOCUMENT_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
+  registry.add(doc_new());
+  registry.add(doc_save());
+  registry.add(doc_open(registry));
+  registry.add(query_backups());
+  registry.add(doc_set_units());
+  registry.add(query_tree());
   register_history_commands(registry);
 }
 
@@ -24,6 +34,38 @@ TextField units_field(std::string description, std::optional<std::string> fallba
                    {.fallback = std::move(fallback), .choices = {"mm", "cm", "m", "in", "ft"}, .required = required});
 }
 
-}  // namespace kelvo::bus
+std::vector<journal::Record> records_since_last_document_start(const std::vector<journal::Record>& records) {
+  const auto last = std::find_if(records.rbegin(), records.rend(), [](const journal::Record& record) {
+    return record.command == "doc.new" || record.command == "doc.open";
+  });
+  return {last == records.rend() ? records.begin() : std::prev(last.base()), records.end()};
+}
 
-#undef KELVO_DOCUMENT_COMMANDS
+std::string note_recent_document(const Session& session, const std::filesystem::path& document) {
+  if (session.recent_file.empty()) return {};
+  const json& count = session.preferences.entry("files.recentCount");
+  const std::int64_t cap = count.is_number_integer() ? count.get<std::int64_t>() : 0;
+  return record_recent_document(session.recent_file, document, utc_timestamp_now(), cap);
+}
+
+json replay_failure_arguments(const journal::ReplayResult& replay) {
+  const bool failed = !replay.firstFailure.empty();
+  return {{"hasFailure", failed ? "yes" : "no"}, {"failure", failed ? replay.firstFailurePayload : json("")}};
+}
+
+json replay_failure_details(std::size_t operations, const journal::ReplayResult& replay) {
+  json details = {{"operations", operations}, {"replayed", replay.replayed}};
+  if (!replay.firstFailure.empty()) {
+    details["firstFailure"] = replay.firstFailure;
+    details["firstFailureIndex"] = replay.firstFailureSeq;
+  }
+  return details;
+}
+
+bool rename_document_if_changed(doc::Document& document, const std::string& name) {
+  if (name.empty() || name == document.name()) return false;
+  document.keep_name(name);
+  return true;
+}
+
+}  // namespace kelvo::bus

@@ -1,4 +1,5 @@
 // doc.redo: the step undo last took back applied again, under the ids it had. Anyone may redo.
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"

@@ -33,6 +33,12 @@ struct AtomicWriteResult {
 AtomicWriteResult atomic_write(const std::filesystem::path& target, std::string_view data,
                                const AtomicWriteOptions& options = {});
 
+// The same folder and extension, the stem followed by " (saved <stamp>)", with "-<copy>" after the
+// stamp from copy 2 on.
+std::filesystem::path stamped_sibling_path(const std::filesystem::path& target, const std::string& stamp, int copy);
+// The first of copies 1 to 99 at which nothing exists; the 99th when all are taken.
+std::filesystem::path free_stamped_sibling(const std::filesystem::path& target, const std::string& stamp);
+
 // "<target>.kelvo-tmp-<pid>-<n>": the prefix every temporary sibling carries.
 inline constexpr std::string_view temporary_marker = ".kelvo-tmp-";
 

@@ -1,0 +1,73 @@
+#include "base/store_files.hpp"
+
+#include <optional>
+
+#include "base/build_info.hpp"
+#include "base/files.hpp"
+#include "base/platform.hpp"
+
+namespace kelvo::settings {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The quiet stores carry pictures: fifty previews of a few hundred kilobytes each, and the pinned
+// templates beside them, stay well below it.
+constexpr std::size_t max_quiet_store_bytes = 64u << 20;
+
+}  // namespace
+
+std::vector<json> quiet_read(const fs::path& path, std::string_view payload_name,
+                             std::initializer_list<std::string_view> required_texts) {
+  if (path.empty()) return {};
+  platform::RegularFileRead file = platform::read_regular_file(path, max_quiet_store_bytes);
+  if (file.status != platform::RegularFileRead::read) return {};
+  std::optional<json> root = parse_json_capped(file.contents);
+  if (!root || !root->is_object()) return {};
+  auto version = root->find("version");
+  if (!is_store_version_one(version == root->end() ? nullptr : &*version)) return {};
+  auto payload = root->find(payload_name);
+  if (payload == root->end() || !payload->is_array()) return {};
+  std::vector<json> entries;
+  for (json& element : *payload) {
+    if (!element.is_object()) continue;
+    bool complete = true;
+    for (std::string_view member : required_texts) {
+      auto text = element.find(member);
+      complete = complete && text != element.end() && text->is_string();
+    }
+    if (complete) entries.push_back(std::move(element));
+  }
+  return entries;
+}
+
+bool is_store_version_one(const json* version) {
+  return version != nullptr && version->is_number() && version->get<double>() == 1.0;
+}
+
+std::string store_version_text(const json* version) {
+  if (version == nullptr) return "missing";
+  if (version->is_number() || version->is_string()) return dump_json(*version);
+  return "not a number";
+}
+
+std::string store_file_text(std::string_view payload_name, json payload) {
+  json root = json::object();
+  root[std::string(payload_name)] = std::move(payload);
+  root["version"] = 1;
+  return dump_json(root, 2) + "\n";
+}
+
+std::string write_store_file(const fs::path& path, std::string_view text) {
+  if (path.empty()) return {};
+  // Six tries, the first retry after 20 ms and each wait doubled; no rescue copy beside the target.
+  files::AtomicWriteOptions options;
+  options.attempts = 6;
+  options.first_retry_delay_ms = 20;
+  options.rescue = false;
+  files::AtomicWriteResult written = files::atomic_write(path, text, options);
+  return written.status == files::AtomicWriteResult::replaced ? std::string() : written.message;
+}
+
+}  // namespace kelvo::settings
