@@ -10,6 +10,7 @@
 #define KELVO_SKETCH_COMMANDS(command) \
   command(sketch_new)                  \
   command(query_sketch)                \
+  command(sketch_draw)                 \
   command(doc_set_visible)             \
   command(doc_set_opacity)             \
   command(doc_rename)                  \
