@@ -188,6 +188,45 @@ TEST_F(SketchDraw, ShapesBringTheirConstraintsAndLaterEntriesNameEarlierCurves) 
   EXPECT_EQ(kinds, (std::vector<std::string>{"coincident", "tangent"}));
 }
 
+TEST_F(SketchDraw, SplinesConicsAndTangentCirclesGoInWhole) {
+  const json reply = draw(
+      {{{"type", "spline"}, {"fitPoints", {xy(0, 0), xy(10, 5), xy(20, 0), xy(30, 5)}},
+        {"fitTangents", {{{"index", 0}, {"tangent", xy(1, 0)}}}}},
+       {{"type", "spline"}, {"controlPoints", {xy(0, 20), xy(10, 30), xy(20, 20), xy(30, 30)}}, {"weights", {1, 2, 2, 1}}},
+       {{"type", "conic"}, {"start", xy(0, 40)}, {"end", xy(20, 40)}, {"third", xy(10, 50)}},
+       {{"type", "line"}, {"start", xy(-50, 0)}, {"end", xy(50, 0)}},
+       {{"type", "circle"}, {"center", xy(0, -20)}, {"radius", 10}},
+       {{"type", "circle"}, {"mode", "twoTangent"}, {"tangentTo", {"cu:1.3", "cu:1.4"}}, {"radius", 5}, {"near", xy(3, -5)}}});
+  ASSERT_EQ(reply["ok"], true) << reply;
+  const json& entities = reply["result"]["entities"];
+  EXPECT_EQ(entities[5]["curveIds"], json::array({"cu:1.5"}));
+  EXPECT_EQ(entities[5]["constraintIds"].size(), 2u);
+
+  const json sketch = result_of("query.sketch", {{"sketchId", "sk:1"}});
+  const json& curves = sketch["curves"];
+  ASSERT_EQ(curves.size(), 6u);
+  for (int i : {0, 1, 2}) EXPECT_EQ(curves[i]["type"], "spline") << i;
+  EXPECT_EQ(curves[0]["fitPoints"].size(), 4u);
+  EXPECT_EQ(curves[0]["fitTangents"].size(), 1u);
+  EXPECT_EQ(curves[1]["weights"], json::array({1.0, 2.0, 2.0, 1.0}));
+  EXPECT_EQ(curves[2]["degree"], 2);
+  // The tangent circle against the line first, then the circle.
+  const json& constraints = sketch["constraints"];
+  ASSERT_EQ(constraints.size(), 2u);
+  EXPECT_EQ(constraints[0]["type"], "tangent");
+  EXPECT_EQ(constraints[0]["curves"], json::array({"cu:1.5", "cu:1.3"}));
+  EXPECT_EQ(constraints[1]["curves"], json::array({"cu:1.5", "cu:1.4"}));
+
+  // Each spline goes through its own ends where it was drawn.
+  const json flat = result_of("query.polyline", {{"sketchId", "sk:1"}, {"limit", 3}});
+  const json& fit = flat["curves"][0]["points"];
+  EXPECT_NEAR(fit[fit.size() - 2].get<double>(), 30, 1e-9);
+  EXPECT_NEAR(fit[fit.size() - 1].get<double>(), 5, 1e-9);
+  const json& conic = flat["curves"][2]["points"];
+  EXPECT_NEAR(conic[0].get<double>(), 0, 1e-9);
+  EXPECT_NEAR(conic[1].get<double>(), 40, 1e-9);
+}
+
 TEST_F(SketchDraw, TextComesFromARealFontAndBadFontsAreRefusedPromptly) {
   const json h = draw({{{"type", "text"}, {"text", "H"}, {"font", kDejaVu}, {"size", 10}}});
   ASSERT_EQ(h["ok"], true) << h;
