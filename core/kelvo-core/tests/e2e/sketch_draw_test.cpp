@@ -248,7 +248,10 @@ TEST_F(SketchDraw, TextComesFromARealFontAndBadFontsAreRefusedPromptly) {
   const fs::path pipe = dir.path() / "pipe.ttf";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   fs::create_directories(dir.path() / "folder.ttf");
-  for (const fs::path& bad : {pipe, dir.path() / "folder.ttf"}) {
+  const fs::path cut = dir.path() / "cut.ttf";
+  fs::copy_file(kDejaVu, cut);
+  fs::resize_file(cut, 3000);  // the table directory now points past the end
+  for (const fs::path& bad : {pipe, dir.path() / "folder.ttf", cut}) {
     const json error = draw({{{"type", "text"}, {"text", "H"}, {"font", bad.string()}, {"size", 10}}})["error"];
     EXPECT_EQ(error["code"], "INVALID_ARGUMENT") << bad;
     EXPECT_EQ(error["message"].get<std::string>().rfind("curves[0]: ", 0), 0u) << error;
