@@ -22,9 +22,6 @@ Outcome invalid_naming(const MessageTemplate& message, const MessageTemplate& hi
   return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", message, hint, std::move(args), {std::string(text)}));
 }
 
-constexpr MessageTemplate not_edge{"id_text.not_edge", "\"{text}\" is not an edge ID."};
-constexpr MessageTemplate not_edge_hint{
-    "id_text.not_edge.hint", "An edge is \"eg:<body>.<edge>\", e.g. \"eg:1.3\". query.edges lists the edges of one body."};
 constexpr MessageTemplate not_face{"id_text.not_face", "\"{text}\" is not a face ID."};
 constexpr MessageTemplate not_face_hint{
     "id_text.not_face.hint_sketch",
@@ -32,11 +29,6 @@ constexpr MessageTemplate not_face_hint{
 constexpr MessageTemplate lookup_unknown_body{"entity.unknown_body", "No body {id} exists in this document."};
 constexpr MessageTemplate lookup_unknown_body_hint{"entity.unknown_body.hint_list",
                                                    "Call query.tree to list the bodies this document holds."};
-constexpr MessageTemplate edge_missing{"body_edge.missing", "Body {body} has no edge {edge}."};
-constexpr MessageTemplate edge_missing_hint{
-    "body_edge.missing.hint",
-    "query.edges lists this body's live edge IDs \u2014 a boolean retires the IDs of the edges it splits or consumes, so "
-    "the list is the answer, not a range."};
 constexpr MessageTemplate face_missing{"body_face.missing", "Body {body} has no face {face}."};
 constexpr MessageTemplate face_missing_hint{"body_face.missing_count.hint",
                                             "It has {count} faces \u2014 call query.tree at depth 3 for their IDs."};
@@ -278,11 +270,11 @@ bool lookup_body_edge(const doc::Document& document, std::string_view text, cons
   std::string body_id;
   std::uint64_t index = 0;
   const ElementLookup result =
-      lookup_element(document, text, doc::EntityKind::edge, not_edge, not_edge_hint, found, body_id, index, refusal);
+      lookup_element(document, text, doc::EntityKind::edge, not_edge_id, not_edge_id_hint, found, body_id, index, refusal);
   if (result == ElementLookup::refused) return false;
   // The edge translation does not bound the number by the shape's edges; the count does.
   if (result == ElementLookup::missing || index >= found->brep_solid().shape.edge_count()) {
-    refusal = Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", edge_missing, edge_missing_hint,
+    refusal = Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", body_edge_missing, body_edge_missing_hint,
                                                         {{"body", body_id}, {"edge", std::string(text)}},
                                                         {std::string(text), body_id}));
     return false;

@@ -17,6 +17,16 @@
 
 namespace kelvo::bus {
 
+// The refusals of an edge id, shared by every command that reads one.
+inline constexpr MessageTemplate not_edge_id{"id_text.not_edge", "\"{text}\" is not an edge ID."};
+inline constexpr MessageTemplate not_edge_id_hint{
+    "id_text.not_edge.hint", "An edge is \"eg:<body>.<edge>\", e.g. \"eg:1.3\". query.edges lists the edges of one body."};
+inline constexpr MessageTemplate body_edge_missing{"body_edge.missing", "Body {body} has no edge {edge}."};
+inline constexpr MessageTemplate body_edge_missing_hint{
+    "body_edge.missing.hint",
+    "query.edges lists this body's live edge IDs \u2014 a boolean retires the IDs of the edges it splits or consumes, so "
+    "the list is the answer, not a range."};
+
 // For ids the caller looked up with the document's own finder and did not find: UNKNOWN_ENTITY
 // naming the id.
 Outcome unknown_construction_axis_refusal(std::string_view id);

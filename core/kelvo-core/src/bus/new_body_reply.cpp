@@ -87,7 +87,7 @@ Outcome add_built_body(Context& context, std::string base_name, std::string comm
                        std::uint64_t placement, std::optional<doc::SheetMetalRule> rule) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
-  const kernel::Box box = built.bounds;
+  const kernel::Box box = built.bounds();
 
   doc::BodyDraft draft;
   draft.shape_text = std::move(base_name);

@@ -30,7 +30,7 @@ double curve_param_or_zero(const std::vector<double>& params, std::size_t i) { r
 
 void frame_exact_body(Bounds3& box, const Body& body) {
   const kernel::Solid* solid = body.find_brep_solid();
-  if (solid && !solid->empty()) box.add(solid->bounds);
+  if (solid && !solid->empty()) box.add(solid->bounds());
 }
 
 // A curve's box corners carried from sketch coordinates onto the sketch's plane.

@@ -1,8 +1,8 @@
 #include "kernel/kernel.hpp"
+#include "kernel/planar_curves.hpp"
 
 #include <cmath>
 #include <locale>
-#include <numbers>
 #include <sstream>
 
 namespace kelvo::kernel {
@@ -38,13 +38,6 @@ constexpr MessageTemplate kAboveMaximum{
 #undef KELVO_LENGTH_WHAT
 
 double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-// The remainder brought into [0, 2 pi).
-double turn_remainder(double angle) {
-  constexpr double full_turn = 2.0 * std::numbers::pi;
-  const double remainder = std::fmod(angle, full_turn);
-  return remainder < 0.0 ? remainder + full_turn : remainder;
-}
 
 }  // namespace
 
@@ -83,7 +76,7 @@ double frame_angle_of(const AxisFrame& frame, const Vec3& point) {
 }
 
 bool angle_within_arc(double start, double end, double angle) {
-  return turn_remainder(end - start) >= turn_remainder(angle - start);
+  return wrap_angle(end - start) >= wrap_angle(angle - start);
 }
 
 }  // namespace kelvo::kernel

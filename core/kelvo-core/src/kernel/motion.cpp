@@ -131,21 +131,25 @@ Solid apply_motion(const Solid& body, const gp_Trsf& transformation, std::string
           return Solid{};
         }
         const MeasureKind kind = measure_kind_of(body.shape.solidity());
-        const double before = cached_measure(body.shape, kind);
         const TopoDS_Shape& moved = builder.Shape();
-        const double after = measure_shape(moved, kind);
+        const bool rigid = factor == 1.0;
+        // A gp_Trsf is an orthogonal map times its scale factor, so one of unit scale cannot
+        // change a size: the copy keeps the source's (cached) measure instead of integrating again,
+        // and only a source with nothing to measure still fails the check.
+        const bool keeps_size = rigid && std::fabs(transformation.ScaleFactor()) == 1.0;
+        const double before = cached_measure(body.shape, kind);
+        const double after = keeps_size ? before : measure_shape(moved, kind);
         double expected = 1.0;
         for (int i = 0; i < kind.dimension; ++i) expected *= factor;
         expected *= before;
         if (!measure_as_expected(after, expected, kind)) {
           error.kind = KernelError::Kind::result_invalid;
-          error.set(factor == 1.0 ? kMotionChangedSize : kMotionWrongScale,
+          error.set(rigid ? kMotionChangedSize : kMotionWrongScale,
                     {{"motion", std::string(motion)}, {"kind", std::string(kind.word)}});
           return Solid{};
         }
         Solid result = wrap_shape(moved);
         store_measure(result.shape, kind, after);
-        const bool rigid = factor == 1.0;
         if (history == nullptr && !rigid) return result;
         std::vector<std::uint64_t> faces = motion_table(faces_of(body.shape), faces_of(result.shape), builder);
         std::vector<std::uint64_t> edges = motion_table(edges_of(body.shape), edges_of(result.shape), builder);

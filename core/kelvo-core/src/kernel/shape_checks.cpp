@@ -114,7 +114,7 @@ bool has_positive_volume(const TopoDS_Shape& shape) {
 
 bool box_escapes(const Shape& before, const TopoDS_Shape& after, double volume_before,
                  double volume_after) {
-  const Box old_box = bounding_box(occt_shape(before));
+  const Box old_box = bounding_box_or_zero(before);
   const Box new_box = bounding_box(after);
   for (int axis = 0; axis < 3; ++axis) {
     if (old_box.min[axis] - kLengthTolerance > new_box.min[axis]) return true;

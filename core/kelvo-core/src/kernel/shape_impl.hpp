@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ struct Shape::Impl {
   std::array<Measure, 4> measures{};
   // Set, the size cache is neither read nor filled.
   bool measures_off = false;
+  // The tight box, filled on first request by Solid::bounds. An exact box of curved faces costs
+  // far more than the operations that make most of them, and most intermediate results are never
+  // asked for theirs; the flag keeps concurrent readers from filling it twice.
+  std::once_flag bounds_once;
+  Box bounds{};
   std::shared_ptr<MeshLoan> loan;
   std::shared_ptr<MeshDonor> donor;
 };

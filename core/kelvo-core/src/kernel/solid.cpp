@@ -58,7 +58,6 @@ Solid wrap_shape(TopoDS_Shape shape) {
 Solid wrap_shape_with_faces(TopoDS_Shape shape, std::vector<TopoDS_Face> faces,
                             std::vector<std::string> labels) {
   Solid solid;
-  solid.bounds = bounding_box(shape);
   solid.face_labels = std::move(labels);
   auto impl = std::make_shared<Shape::Impl>();
   impl->edges = shape_edge_list(shape);
@@ -126,9 +125,15 @@ std::uint64_t Shape::inner_loop_count(std::uint64_t index) const {
 
 Box bounding_box_or_zero(const Shape& shape) {
   if (!shape) return {};
-  return run_guarded([&] { return bounding_box(shape.impl()->shape); },
-                     [](const Standard_Failure&) { return Box{}; });
+  Shape::Impl& impl = *shape.impl();
+  std::call_once(impl.bounds_once, [&impl] {
+    impl.bounds = run_guarded([&impl] { return bounding_box(impl.shape); },
+                              [](const Standard_Failure&) { return Box{}; });
+  });
+  return impl.bounds;
 }
+
+Box Solid::bounds() const { return bounding_box_or_zero(shape); }
 
 std::array<double, 6> extents_in_frame(const std::vector<const Solid*>& solids,
                                        const PlaneFrame& frame) {
@@ -136,7 +141,7 @@ std::array<double, 6> extents_in_frame(const std::vector<const Solid*>& solids,
   std::array<double, 6> extents{};
   bool first = true;
   for (const Solid* solid : solids) {
-    const Box box = (solid != nullptr && solid->shape) ? solid->bounds : Box{};
+    const Box box = (solid != nullptr && solid->shape) ? solid->bounds() : Box{};
     for (int corner = 0; corner < 8; ++corner) {
       const Vec3 point = {((corner & 1) ? box.max : box.min).x, ((corner & 2) ? box.max : box.min).y,
                           ((corner & 4) ? box.max : box.min).z};

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "boundary_wire.hpp"
+#include "kernel/planar_curves.hpp"
 #include "kernel/kernel.hpp"
 #include "offset_wire.hpp"
 #include "region_face.hpp"
@@ -38,13 +39,8 @@ constexpr MessageTemplate kWallEdgeNoCurves{"kernel.wall_edge_came_back_no_curve
                                             "That wall's edge came back with no curves along it"};
 
 constexpr double kWallThinnest = 1e-6;
-constexpr double kWallTurn = 6.283185307179586;
 constexpr double kWallWholeTurn = 6.283185307178586;
 
-double turn_remainder(double angle) {
-  const double r = std::fmod(angle, kWallTurn);
-  return r < 0.0 ? r + kWallTurn : r;
-}
 
 Vec2 planar(const gp_Pnt& point) { return {point.X(), point.Y()}; }
 
@@ -205,8 +201,8 @@ bool edge_to_curve(const TopoDS_Edge& edge, Curve2d& curve, KernelError& error) 
   const double a2 = angle_about(centre, BRep_Tool::Pnt(last));
   const double am =
       angle_about(centre, adaptor.Value((adaptor.FirstParameter() + adaptor.LastParameter()) / 2));
-  const double g = turn_remainder(am - a1);
-  const double h = turn_remainder(a2 - a1);
+  const double g = wrap_angle(am - a1);
+  const double h = wrap_angle(a2 - a1);
   curve.kind = Curve2dKind::arc;
   if (g < h) {
     curve.start_angle = a1;
@@ -214,7 +210,7 @@ bool edge_to_curve(const TopoDS_Edge& edge, Curve2d& curve, KernelError& error) 
   } else {
     curve.forward = false;
     curve.start_angle = a2;
-    curve.end_angle = a2 + turn_remainder(a1 - a2);
+    curve.end_angle = a2 + wrap_angle(a1 - a2);
   }
   return true;
 }

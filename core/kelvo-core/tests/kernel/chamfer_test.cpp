@@ -47,7 +47,7 @@ TEST(ChamferSetbacks, FirstSetbackLiesOnTheLowerNumberedFace) {
   KernelError again_error;
   const Solid again = chamfer_setbacks_without_history(ten_mm_cube(), {{edge, 1.0, 3.0}}, again_error);
   ASSERT_FALSE(again.empty());
-  test::expect_near_box(again.bounds, cut.bounds, 0.0);
+  test::expect_near_box(again.bounds(), cut.bounds(), 0.0);
   EXPECT_EQ(volume_of(occt_shape(again.shape)), volume_of(occt_shape(cut.shape)));
 }
 

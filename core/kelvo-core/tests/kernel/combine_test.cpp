@@ -121,7 +121,7 @@ TEST(Combine, ACutTracesEveryElementToItsOperands) {
   EXPECT_EQ(plain.shape.face_count(), slotted.shape.face_count());
   EXPECT_EQ(plain.shape.edge_count(), slotted.shape.edge_count());
   EXPECT_EQ(plain.face_labels, slotted.face_labels);
-  EXPECT_EQ(plain.bounds, slotted.bounds);
+  EXPECT_EQ(plain.bounds(), slotted.bounds());
 }
 
 TEST(Combine, ADrilledBoxKeepsItsWallsAndNamesTheHoleByTheDrill) {

@@ -84,9 +84,9 @@ TEST(Emboss, WrapsAPictureRoundAPinAndIntoABore) {
     EXPECT_NEAR(volume_of(occt_shape(made.tool.shape)), 0.4 * (c.outer * c.outer - c.inner * c.inner) * 4,
                 1e-6)
         << c.name;
-    EXPECT_NEAR(made.tool.bounds.min.y, -c.outer, 1e-6) << c.name;
-    EXPECT_NEAR(made.tool.bounds.min.z, 8, 1e-6) << c.name;
-    EXPECT_NEAR(made.tool.bounds.max.z, 12, 1e-6) << c.name;
+    EXPECT_NEAR(made.tool.bounds().min.y, -c.outer, 1e-6) << c.name;
+    EXPECT_NEAR(made.tool.bounds().min.z, 8, 1e-6) << c.name;
+    EXPECT_NEAR(made.tool.bounds().max.z, 12, 1e-6) << c.name;
     EXPECT_EQ(made.diagnosis, EmbossDiagnosis{});
   }
 }
@@ -165,14 +165,14 @@ TEST(Emboss, LaysAPictureOnAFlatFaceFromAnyParallelPlane) {
   for (const PlaneFrame& frame : {above, facing_down}) {
     const Embossed raised = emboss_on(cube, top, region_on(frame, rectangle_loop(2, 2, 3, 3)), 0, 1);
     ASSERT_FALSE(raised.tool.empty()) << raised.error.message;
-    EXPECT_NEAR(raised.tool.bounds.min.z, 10, 1e-9);
-    EXPECT_NEAR(raised.tool.bounds.max.z, 11, 1e-9);
+    EXPECT_NEAR(raised.tool.bounds().min.z, 10, 1e-9);
+    EXPECT_NEAR(raised.tool.bounds().max.z, 11, 1e-9);
     EXPECT_EQ(raised.naming.faces.size(), 6u);
   }
   const Embossed sunk = emboss_on(cube, top, region_on(above, rectangle_loop(2, 2, 3, 3)), -2, 0.01);
   ASSERT_FALSE(sunk.tool.empty()) << sunk.error.message;
-  EXPECT_NEAR(sunk.tool.bounds.min.z, 8, 1e-9);
-  EXPECT_NEAR(sunk.tool.bounds.max.z, 10.01, 1e-9);
+  EXPECT_NEAR(sunk.tool.bounds().min.z, 8, 1e-9);
+  EXPECT_NEAR(sunk.tool.bounds().max.z, 10.01, 1e-9);
 
   const double tilt = 3.141592653589793 / 180;
   const PlaneFrame tilted{{0, 0, 30}, {1, 0, 0}, {0, std::cos(tilt), -std::sin(tilt)},

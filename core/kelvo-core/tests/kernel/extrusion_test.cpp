@@ -10,10 +10,13 @@
 #include "extrusion.hpp"
 #include "shape_checks.hpp"
 #include "shape_impl.hpp"
+#include "shape_probes.hpp"
 #include "test_regions.hpp"
 
 namespace kelvo::kernel {
 namespace {
+
+using test::valid_solid;
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -36,11 +39,6 @@ Vec3 centroid_of_face(const Solid& solid, std::uint64_t index) {
   return face_at(solid.shape, index, error).centroid;
 }
 
-bool valid_solid(const Solid& solid) {
-  return !solid.empty() && BRepCheck_Analyzer(occt_shape(solid.shape)).IsValid() &&
-         has_positive_volume(occt_shape(solid.shape));
-}
-
 TEST(Extrusion, RectanglePrismIsLabelledAndNamedAfterItsCurves) {
   KernelError error;
   NamingHistory history;
@@ -60,7 +58,7 @@ TEST(Extrusion, RectanglePrismIsLabelledAndNamedAfterItsCurves) {
   EXPECT_EQ(history.edges.size(), prism.shape.edge_count());
   EXPECT_EQ(history.vertices.size(), prism.shape.vertex_count());
   for (const ElementOrigins& vertex : history.vertices) EXPECT_EQ(vertex.origins.size(), 2u);
-  expect_near_box(prism.bounds, {{0, 0, 0}, {10, 20, 5}});
+  expect_near_box(prism.bounds(), {{0, 0, 0}, {10, 20, 5}});
 }
 
 TEST(Extrusion, DistancesRunEitherWayAndTheBottomIsAtTheStart) {
@@ -69,7 +67,7 @@ TEST(Extrusion, DistancesRunEitherWayAndTheBottomIsAtTheStart) {
   const Solid up = make_prism(rectangle_region(10, 20), -5, 10, up_error);
   ASSERT_FALSE(down.empty()) << down_error.message;
   ASSERT_FALSE(up.empty()) << up_error.message;
-  expect_near_box(down.bounds, up.bounds);
+  expect_near_box(down.bounds(), up.bounds());
   EXPECT_NEAR(centroid_of_face(down, 0).z, 10, 1e-9);
   EXPECT_NEAR(centroid_of_face(up, 0).z, -5, 1e-9);
 
@@ -117,7 +115,7 @@ TEST(DraftedExtrusion, WithoutTaperItIsTheStraightPrism) {
   const Solid straight = make_prism_with_history(rectangle_region(10, 20), 0, 5, straight_error, straight_history);
   const Solid drafted = make_drafted_prism(rectangle_region(10, 20), 0, 5, 0, 0, drafted_error, &drafted_history);
   EXPECT_EQ(drafted.face_labels, straight.face_labels);
-  EXPECT_EQ(drafted.bounds, straight.bounds);
+  EXPECT_EQ(drafted.bounds(), straight.bounds());
   EXPECT_EQ(drafted_history, straight_history);
 
   KernelError straight_refusal, drafted_refusal;
@@ -133,7 +131,7 @@ TEST(DraftedExtrusion, PositiveTaperGrowsTheSectionAwayFromThePlane) {
   ASSERT_TRUE(valid_solid(drafted)) << error.message;
   EXPECT_THAT(labels_of(drafted), ElementsAre("Bottom", "Top", "Side", "Side", "Side", "Side"));
   const double growth = 10 * std::tan(5 * 3.141592653589793 / 180);
-  expect_near_box(drafted.bounds, {{-growth, -growth, 0}, {10 + growth, 10 + growth, 10}}, 1e-6);
+  expect_near_box(drafted.bounds(), {{-growth, -growth, 0}, {10 + growth, 10 + growth, 10}}, 1e-6);
   EXPECT_EQ(history.faces[0], (ElementOrigins{{}, true, false}));
   EXPECT_EQ(history.faces[1], (ElementOrigins{{}, false, true}));
   for (std::size_t i = 2; i < 6; ++i) EXPECT_EQ(history.faces[i].origins.size(), 1u) << i;
@@ -146,7 +144,7 @@ TEST(DraftedExtrusion, SweepAcrossThePlaneJoinsTwoLeanedSides) {
   ASSERT_TRUE(valid_solid(drafted)) << error.message;
   const double below = 10 * std::tan(3 * 3.141592653589793 / 180);
   const double above = 10 * std::tan(5 * 3.141592653589793 / 180);
-  expect_near_box(drafted.bounds, {{-above, -above, -10}, {10 + above, 10 + above, 10}}, 1e-6);
+  expect_near_box(drafted.bounds(), {{-above, -above, -10}, {10 + above, 10 + above, 10}}, 1e-6);
   EXPECT_EQ(drafted.face_labels.size(), 10u);
   EXPECT_NEAR(centroid_of_face(drafted, 0).z, -10, 1e-9);
   EXPECT_NEAR(centroid_of_face(drafted, 1).z, 10, 1e-9);
@@ -213,7 +211,7 @@ TEST(ExtrudedSheets, EachLoopSweepsIntoItsOwnWallSheet) {
   const Solid run = extrude_run(kWorld, {line_curve(0, 0, 2, 0), line_curve(2, 0, 2, 3)}, -1, 1, run_error);
   ASSERT_FALSE(run.empty()) << run_error.message;
   EXPECT_EQ(run.shape.face_count(), 2u);
-  expect_near_box(run.bounds, {{0, 0, -1}, {2, 3, 1}});
+  expect_near_box(run.bounds(), {{0, 0, -1}, {2, 3, 1}});
 }
 
 TEST(ExtrudedSheets, RefuseEmptyLoopsBeforeDistances) {

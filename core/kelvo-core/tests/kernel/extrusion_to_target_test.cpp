@@ -8,11 +8,14 @@
 
 #include "extrusion_to_target.hpp"
 #include "shape_impl.hpp"
+#include "shape_probes.hpp"
 #include "test_regions.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {
 namespace {
+
+using test::argument_text;
 
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
@@ -29,13 +32,6 @@ const Region& square() {
 
 Solid to_plane(double height, double standoff, KernelError& error, NamingHistory* history = nullptr) {
   return extrude_to_plane(square(), 0, 100, {0, 0, height}, {0, 0, 1}, standoff, error, history);
-}
-
-std::string argument_text(const KernelError& error, std::string_view name) {
-  for (const MessageArgument& argument : error.arguments) {
-    if (argument.name == name) return std::get<std::string>(argument.value);
-  }
-  return "<absent>";
 }
 
 // A cylinder of radius 10 lying along X with its axis at height 30 over the square.
@@ -61,7 +57,7 @@ TEST(ExtrusionToPlane, CapFollowsThePlaneOrItsParallel) {
     const Solid solid = to_plane(20, c.standoff, error, &history);
     ASSERT_FALSE(solid.empty()) << error.message;
     EXPECT_THAT(solid.face_labels, ElementsAre("Bottom", "Top", "Side", "Side", "Side", "Side"));
-    expect_near_box(solid.bounds, {{0, 0, 0}, {10, 10, c.top}});
+    expect_near_box(solid.bounds(), {{0, 0, 0}, {10, 10, c.top}});
     EXPECT_EQ(history.faces[0], (ElementOrigins{{}, true, false}));
     EXPECT_EQ(history.faces[1], (ElementOrigins{{}, false, true})) << c.standoff;
     for (std::size_t i = 2; i < 6; ++i) EXPECT_EQ(history.faces[i].origins.size(), 1u);
@@ -113,21 +109,21 @@ TEST(ExtrusionToFace, StopsOnAFaceOfTheTarget) {
   KernelError error;
   const Solid solid = extrude_to_face(square(), 0, 100, slab.shape, 5, 0, error, nullptr);
   ASSERT_FALSE(solid.empty()) << error.message;
-  expect_near_box(solid.bounds, {{0, 0, 0}, {10, 10, 30}});
+  expect_near_box(solid.bounds(), {{0, 0, 0}, {10, 10, 30}});
 
   KernelError round;
   const Solid under_cylinder =
       extrude_to_face(square(), 0, 100, lying_cylinder().shape, side_face(lying_cylinder()), 0, round, nullptr);
   ASSERT_FALSE(under_cylinder.empty()) << round.message;
   EXPECT_EQ(under_cylinder.face_labels[1], "Top");
-  EXPECT_NEAR(under_cylinder.bounds.max.z, 30 - std::sqrt(100 - 25), 1e-6);
+  EXPECT_NEAR(under_cylinder.bounds().max.z, 30 - std::sqrt(100 - 25), 1e-6);
 
   KernelError wider;
   const Solid stood_off =
       extrude_to_face(square(), 0, 100, lying_cylinder().shape, side_face(lying_cylinder()), 2, wider, nullptr);
   ASSERT_FALSE(stood_off.empty()) << wider.message;
   // Beyond the cylinder as seen from the start: the parallel nearer its axis, radius 8.
-  EXPECT_NEAR(stood_off.bounds.max.z, 30 - std::sqrt(64 - 25), 1e-6);
+  EXPECT_NEAR(stood_off.bounds().max.z, 30 - std::sqrt(64 - 25), 1e-6);
 }
 
 TEST(ExtrusionToFace, RefusesTargetsItCannotStopAt) {
@@ -160,7 +156,7 @@ TEST(ExtrusionToMaterial, StopsWhereTheSweepMeetsMaterial) {
   const Solid slab = wrapped(box_shape(40, 40, 10, gp_Pnt(-15, -15, 20)));
   const Solid solid = extrude_to_material(square(), 0, 100, {Shape{}, slab.shape}, error, &history);
   ASSERT_FALSE(solid.empty()) << error.message;
-  expect_near_box(solid.bounds, {{0, 0, 0}, {10, 10, 20}});
+  expect_near_box(solid.bounds(), {{0, 0, 0}, {10, 10, 20}});
   EXPECT_THAT(solid.face_labels, ElementsAre("Bottom", "Top", "Side", "Side", "Side", "Side"));
   EXPECT_NEAR(face_at(solid.shape, 1, error).centroid.z, 20, 1e-9);
   EXPECT_TRUE(history.faces[0].at_start);
@@ -172,7 +168,7 @@ TEST(ExtrusionToMaterial, StartingInsideMaterialSweepsToWhereItLeaves) {
   const Solid block = wrapped(box_shape(40, 40, 20, gp_Pnt(-15, -15, -5)));
   const Solid solid = extrude_to_material(square(), 0, 100, {block.shape}, error, nullptr);
   ASSERT_FALSE(solid.empty()) << error.message;
-  expect_near_box(solid.bounds, {{0, 0, 0}, {10, 10, 15}});
+  expect_near_box(solid.bounds(), {{0, 0, 0}, {10, 10, 15}});
   EXPECT_EQ(solid.face_labels[1], "Top");
   EXPECT_NEAR(face_at(solid.shape, 1, error).centroid.z, 15, 1e-9);
 }

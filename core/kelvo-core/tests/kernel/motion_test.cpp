@@ -94,14 +94,14 @@ TEST(Place, CarriesTheBodyOntoTheTargetFrame) {
   const Solid same = place_with_history(block(), kWorld, kWorld, error, history);
   ASSERT_FALSE(error.reports_failure()) << error.message;
   EXPECT_NEAR(same.measure(measure_kind_of(Solidity::solid)), 6000, 1e-6);
-  test::expect_near_box(same.bounds, block().bounds);
+  test::expect_near_box(same.bounds(), block().bounds());
   expect_complete(history, block(), same);
 
   // Turned a quarter about Z and lifted: the box's X now runs along world Y.
   const PlaneFrame target{{100, 0, 5}, {0, 2, 0}, {-3, 0, 0}, {0, 0, 1}};
   const Solid moved = place(block(), kWorld, target, error);
   ASSERT_FALSE(error.reports_failure()) << error.message;
-  test::expect_near_box(moved.bounds, {80, 0, 5, 100, 10, 35});
+  test::expect_near_box(moved.bounds(), {80, 0, 5, 100, 10, 35});
 }
 
 TEST(Place, RefusesAMissingBodyBeforeItsFrames) {
@@ -124,7 +124,7 @@ TEST(Mirror, ReflectsKeepingTheVolumeAndNamingEverySource) {
   MotionHistory history;
   const Solid mirrored = mirror_body_with_history(block(), {0, 0, 0}, {-4, 0, 0}, error, history);
   ASSERT_FALSE(error.reports_failure()) << error.message;
-  test::expect_near_box(mirrored.bounds, {-10, 0, 0, 0, 20, 30});
+  test::expect_near_box(mirrored.bounds(), {-10, 0, 0, 0, 20, 30});
   EXPECT_NEAR(mirrored.measure(measure_kind_of(Solidity::solid)), 6000, 1e-6);
   EXPECT_EQ(mirrored.shape.impl()->loan, nullptr);
   expect_complete(history, block(), mirrored);
@@ -212,12 +212,12 @@ TEST(RigidMotions, SlideTurnAndResizeTheBodyWithAFullHistory) {
     MotionHistory history{{7}, {7}, {7}};
     const Solid moved = c.run(error, history);
     ASSERT_FALSE(error.reports_failure()) << c.name << ": " << error.message;
-    test::expect_near_box(moved.bounds, c.bounds);
+    test::expect_near_box(moved.bounds(), c.bounds);
     EXPECT_NEAR(moved.measure(measure_kind_of(Solidity::solid)), c.volume, 1e-6 * c.volume) << c.name;
     expect_complete(history, block(), moved);
   }
   KernelError plain_error;
-  test::expect_near_box(translate_body(block(), {0, -5, 1}, plain_error).bounds, {0, -5, 1, 10, 15, 31});
+  test::expect_near_box(translate_body(block(), {0, -5, 1}, plain_error).bounds(), {0, -5, 1, 10, 15, 31});
 }
 
 TEST(RigidMotions, RefuseMissingBodiesAndUnusableNumbers) {
@@ -301,7 +301,7 @@ TEST(ApplyMotion, ChecksTheSizeAgainstTheFactorsPower) {
   MotionHistory history;
   const Solid scaled = apply_motion(block(), doubling, "scale", error, &history, 2.0);
   ASSERT_FALSE(error.reports_failure()) << error.message;
-  test::expect_near_box(scaled.bounds, {0, 0, 0, 20, 40, 60});
+  test::expect_near_box(scaled.bounds(), {0, 0, 0, 20, 40, 60});
   expect_complete(history, block(), scaled);
   // The check's own measure is kept with the result.
   EXPECT_TRUE(scaled.shape.impl()->measures[3].held);

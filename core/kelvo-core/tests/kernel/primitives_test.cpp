@@ -20,21 +20,21 @@ using test::kNaN;
 TEST(Primitives, BuildLabelledSolidsAtTheirPoints) {
   KernelError error;
   const Solid box = make_box({0, 0, 0}, 10, 20, 30, error);
-  test::expect_near_box(box.bounds, {0, 0, 0, 10, 20, 30});
+  test::expect_near_box(box.bounds(), {0, 0, 0, 10, 20, 30});
   EXPECT_THAT(box.face_labels, ElementsAre("Left", "Right", "Front", "Back", "Bottom", "Top"));
 
   const Solid cylinder = make_cylinder({1, 2, 3}, 5, 10, error);
-  test::expect_near_box(cylinder.bounds, {-4, -3, 3, 6, 7, 13});
+  test::expect_near_box(cylinder.bounds(), {-4, -3, 3, 6, 7, 13});
   EXPECT_THAT(cylinder.face_labels, ElementsAre("Bottom", "Top", "Side"));
 
   const Solid sphere = make_sphere({0, 0, 5}, 2, error);
-  test::expect_near_box(sphere.bounds, {-2, -2, 3, 2, 2, 7});
+  test::expect_near_box(sphere.bounds(), {-2, -2, 3, 2, 2, 7});
   EXPECT_THAT(sphere.face_labels, ElementsAre("Face"));
 
   const Solid torus = make_torus({0, 0, 0}, 5.000001, 5, error);
   EXPECT_EQ(torus.shape.solidity(), Solidity::solid);
   EXPECT_THAT(torus.face_labels, ElementsAre("Face"));
-  EXPECT_NEAR(torus.bounds.max.x, 10.000001, 1e-6);
+  EXPECT_NEAR(torus.bounds().max.x, 10.000001, 1e-6);
   EXPECT_FALSE(error.reports_failure()) << error.message;
 }
 
@@ -98,7 +98,7 @@ TEST(Primitives, TheLargestExtentStillBuilds) {
   KernelError error;
   const Solid sphere = make_sphere({}, 1e7, error);
   EXPECT_FALSE(error.reports_failure()) << error.message;
-  EXPECT_NEAR(sphere.bounds.max.x, 1e7, 1e-3);
+  EXPECT_NEAR(sphere.bounds().max.x, 1e7, 1e-3);
 }
 
 }  // namespace

@@ -10,10 +10,13 @@
 #include "rib_outline.hpp"
 #include "shape_checks.hpp"
 #include "shape_impl.hpp"
+#include "shape_probes.hpp"
 #include "test_regions.hpp"
 
 namespace kelvo::kernel {
 namespace {
+
+using test::valid_solid;
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -44,11 +47,6 @@ double winding_of(const std::vector<Curve2d>& loop) {
     sum += a[0] * b[1] - a[1] * b[0];
   }
   return sum;
-}
-
-bool valid_solid(const Solid& solid) {
-  const TopoDS_Shape& shape = occt_shape(solid.shape);
-  return !solid.empty() && BRepCheck_Analyzer(shape).IsValid() && has_positive_volume(shape);
 }
 
 TEST(RibOutline, ParallelsLieLeftOfTheRunWhicheverWayACurveIsStored) {

@@ -21,7 +21,7 @@ using ::testing::Lt;
 std::vector<Vec3> corners_of(const std::vector<Solid>& lumps) {
   std::vector<Vec3> corners;
   for (const Solid& lump : lumps)
-    corners.push_back(lump.bounds.min);
+    corners.push_back(lump.bounds().min);
   return corners;
 }
 

@@ -3,6 +3,7 @@
 // the cube most lineage tests start from.
 #include <gtest/gtest.h>
 
+#include <BRepCheck_Analyzer.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Tool.hxx>
 #include <TopExp_Explorer.hxx>
@@ -11,10 +12,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "kernel/solid.hpp"
 #include "occt_values.hpp"
+#include "shape_checks.hpp"
 #include "shape_impl.hpp"
 
 namespace kelvo::kernel::test {
@@ -27,6 +32,20 @@ inline const PlaneFrame kWorld{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 inline const Solid& ten_mm_cube() {
   static const Solid solid = wrap_shape(BRepPrimAPI_MakeBox(10, 10, 10).Shape());
   return solid;
+}
+
+// A result Open CASCADE's checker passes and that encloses volume.
+inline bool valid_solid(const Solid& solid) {
+  return !solid.empty() && BRepCheck_Analyzer(occt_shape(solid.shape)).IsValid() &&
+         has_positive_volume(occt_shape(solid.shape));
+}
+
+// The text of a refusal's named argument, or "(none)" when it has none.
+inline std::string argument_text(const KernelError& error, std::string_view name) {
+  for (const MessageArgument& argument : error.arguments) {
+    if (argument.name == name) return std::get<std::string>(argument.value);
+  }
+  return "(none)";
 }
 
 inline bool near_point(const Vec3& a, const Vec3& b) {

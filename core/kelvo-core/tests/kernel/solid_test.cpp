@@ -69,7 +69,7 @@ TEST(WrapShape, OrdersABoxByOutwardNormalsAndLowestCorners) {
       EXPECT_NEAR(centre[axis], expected_centres[i][axis], 1e-9) << "edge " << i;
     }
   }
-  EXPECT_EQ(box.bounds, (Box{0, 0, 0, 10, 20, 30}));
+  EXPECT_EQ(box.bounds(), (Box{0, 0, 0, 10, 20, 30}));
 }
 
 TEST(WrapShape, PutsCylinderCapsBeforeTheSide) {
@@ -129,7 +129,7 @@ TEST(WrapShape, NullShapeGivesAnEmptyIndexButNotAnEmptySolid) {
   EXPECT_FALSE(none.empty());
   EXPECT_EQ(none.shape.face_count(), 0u);
   EXPECT_EQ(none.shape.edge_count(), 0u);
-  EXPECT_EQ(none.bounds, Box{});
+  EXPECT_EQ(none.bounds(), Box{});
   EXPECT_TRUE(Solid{}.empty());
 }
 

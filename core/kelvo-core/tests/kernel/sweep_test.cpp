@@ -18,6 +18,8 @@
 namespace kelvo::kernel {
 namespace {
 
+using test::argument_text;
+
 using ::testing::ElementsAre;
 using ::testing::Each;
 
@@ -37,13 +39,6 @@ std::vector<Curve2d> loop_through_origin() { return {test::circle_curve(10, 0, 1
 const CurveChain kNoRail{};
 
 CurveChain rail_up_z(double to) { return {kSideSketch, {test::line_curve(3, 0, 3, to)}}; }
-
-std::string argument_text(const KernelError& error, std::string_view name) {
-  for (const MessageArgument& argument : error.arguments) {
-    if (argument.name == name) return std::get<std::string>(argument.value);
-  }
-  return "(none)";
-}
 
 TEST(Sweep, FacesOfAStraightOpenSweepAreLabelledStartEndThenSides) {
   for (const auto& path : {up_z(0, 10), up_z(10, 0)}) {

@@ -95,7 +95,7 @@ TEST(CoveringBlock, CoversTheExtentWithAWideMargin) {
   KernelError error;
   const std::optional<Solid> block = covering_block({-3, 7, 0, 10, 0, 20}, kWorld, error);
   ASSERT_TRUE(block.has_value()) << error.message;
-  expect_near_box(block->bounds, {{-31, -31, 0}, {41, 51, 8}});
+  expect_near_box(block->bounds(), {{-31, -31, 0}, {41, 51, 8}});
 
   for (const double highest : {0.0, -2.0}) {
     KernelError nothing;
@@ -111,7 +111,7 @@ TEST(WindowPrism, IsACylinderAlongTheFramesNormal) {
   const Solid window = window_prism(frame, 3, 4, 5, 0, 20, error);
   ASSERT_FALSE(window.empty()) << error.message;
   EXPECT_THAT(window.face_labels, ElementsAre("Bottom", "Top", "Side"));
-  expect_near_box(window.bounds, {{-2, -1, 5}, {8, 9, 25}});
+  expect_near_box(window.bounds(), {{-2, -1, 5}, {8, 9, 25}});
   EXPECT_NEAR(volume_of(occt_shape(window.shape)), 3.141592653589793 * 25 * 20, 1e-6);
 
   KernelError no_radius;

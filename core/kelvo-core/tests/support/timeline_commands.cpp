@@ -98,7 +98,7 @@ Outcome grow(Context& context) {
   if (std::optional<Outcome> refusal = bus::unknown_body_refusal(slot, body_id, body_id)) return std::move(*refusal);
   doc::Document& document = *slot.document;
   const doc::Body& body = *document.find_body(body_id);
-  const Box bounds = body.brep_solid().bounds;
+  const Box bounds = body.brep_solid().bounds();
   const double by = context.args["by"].get<double>();
   const double width = bounds.max.x - bounds.min.x + by;
   if (!(width > 0.0)) {
@@ -289,8 +289,8 @@ json model_summary(const bus::DocumentSlot& slot) {
     json measured = {{"id", body.id}, {"name", body.name}, {"feature", body.feature_number}};
     if (const kernel::Solid* solid = body.find_brep_solid()) {
       kernel::KernelError error;
-      measured["min"] = vec_json(solid->bounds.min);
-      measured["max"] = vec_json(solid->bounds.max);
+      measured["min"] = vec_json(solid->bounds().min);
+      measured["max"] = vec_json(solid->bounds().max);
       measured["volume"] = kernel::mass_properties(solid->shape, error).volume;
       measured["faces"] = solid->shape.face_count();
       exact.push_back(solid->shape);

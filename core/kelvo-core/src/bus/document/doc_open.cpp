@@ -42,7 +42,7 @@ constexpr MessageTemplate too_large{
     "docfile.too_large",
     "That file is larger than the {limit} bytes a Kelvo document can be, so it was not opened. Open it in a text "
     "editor to check it is a Kelvo document, or restore an earlier copy."};
-constexpr MessageTemplate produced_nothing{
+constexpr MessageTemplate open_produced_nothing{
     "doc.open.produced_nothing",
     "That document produced nothing this core could open{hasFailure, select, yes {: {failure}.} other { - it records "
     "no operations.}}"};
@@ -52,7 +52,7 @@ struct DocOpenArguments {
 };
 
 Outcome refuse_produced_nothing(const DocumentFileContents& file, const journal::ReplayResult& replay) {
-  return refuse_document_unreadable(produced_nothing, replay_failure_arguments(replay),
+  return refuse_document_unreadable(open_produced_nothing, replay_failure_arguments(replay),
                                     replay_failure_details(file.operations.size(), replay));
 }
 

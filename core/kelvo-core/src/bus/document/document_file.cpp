@@ -11,7 +11,7 @@ namespace kelvo::bus {
 
 namespace {
 
-constexpr MessageTemplate not_json{
+constexpr MessageTemplate file_not_json{
     "docfile.not_json",
     "That file is not valid JSON, so it is not a Kelvo document. Open it in a text editor to check it is a Kelvo "
     "document, or restore an earlier copy."};
@@ -129,7 +129,7 @@ DocumentFileContents parse_document_file(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::optional<json> parsed = parse_json_capped(text);
   if (!parsed || !parsed->is_object()) {
-    contents.fail(not_json, json::object());
+    contents.fail(file_not_json, json::object());
     return contents;
   }
   const json& file = *parsed;

@@ -36,8 +36,8 @@ constexpr MessageTemplate one_list_hint{
 constexpr MessageTemplate not_a_body{"id_text.not_body", "\"{text}\" is not a body ID."};
 constexpr MessageTemplate not_a_body_hint{
     "id_text.not_body.hint", "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds."};
-constexpr MessageTemplate unknown_body{"entity.unknown_body", "No body {id} exists in this document."};
-constexpr MessageTemplate unknown_body_hint{"entity.unknown_body.hint_holds",
+constexpr MessageTemplate move_unknown_body{"entity.unknown_body", "No body {id} exists in this document."};
+constexpr MessageTemplate move_unknown_body_hint{"entity.unknown_body.hint_holds",
                                             "Call query.tree for the bodies this document holds."};
 constexpr MessageTemplate body_grounded{"move.body_in_grounded_placement",
                                         "Body {body} is in {placement}, which is grounded."};
@@ -49,9 +49,9 @@ constexpr MessageTemplate body_twice{"feature_move.body_named_twice_bodies", "Bo
 constexpr MessageTemplate body_twice_hint{
     "feature_move.body_named_twice_bodies.hint",
     "Name each body at most once -- moving one twice would apply the transform twice."};
-constexpr MessageTemplate not_a_placement{"assembly_edit.component_placement_id",
+constexpr MessageTemplate move_not_a_placement{"assembly_edit.component_placement_id",
                                           "\"{text}\" is not a component placement ID."};
-constexpr MessageTemplate not_a_placement_hint{
+constexpr MessageTemplate move_not_a_placement_hint{
     "assembly_edit.component_placement_id.hint_feature_move",
     "A placement is \"oc:<n>\", e.g. \"oc:1\". query.tree lists every one of them in the Placements folder. A "
     "\"cp:\" is the component itself, which is a definition rather than a thing in space -- move one of its "
@@ -71,7 +71,7 @@ constexpr MessageTemplate placement_empty{"feature_move.holds_geometry_nothing_m
 constexpr MessageTemplate placement_empty_hint{
     "feature_move.holds_geometry_nothing_move.hint",
     "Move a placement that has bodies in it -- query.tree shows what each one holds."};
-constexpr MessageTemplate record_refused{"feature_move.document_refused_record_move",
+constexpr MessageTemplate move_record_refused{"feature_move.document_refused_record_move",
                                          "The document refused to record that move."};
 constexpr MessageTemplate record_refused_hint{
     "feature_move.document_refused_record_move.hint",
@@ -206,7 +206,7 @@ std::optional<Outcome> collect_bodies(const doc::Document& document, const json&
       return refuse("INVALID_ARGUMENT", not_a_body, not_a_body_hint, {{"text", text}}, entities_if_id(text, parsed));
     }
     const doc::Body* body = document.find_body(text);
-    if (!body) return refuse("UNKNOWN_ENTITY", unknown_body, unknown_body_hint, {{"id", text}}, {text});
+    if (!body) return refuse("UNKNOWN_ENTITY", move_unknown_body, move_unknown_body_hint, {{"id", text}}, {text});
     if (const doc::Occurrence* holder = document.grounded_ancestor(body->occurrence)) {
       return refuse("INVALID_ARGUMENT", body_grounded, body_grounded_hint,
                     {{"body", text}, {"placement", holder->id}, {"example", unground_example(holder->id)}},
@@ -235,7 +235,7 @@ std::optional<Outcome> collect_placements(const doc::Document& document, const j
     const std::string text = text_of(entry);
     const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
     if (!parsed || parsed->kind != doc::EntityKind::occurrence) {
-      return refuse("INVALID_ARGUMENT", not_a_placement, not_a_placement_hint, {{"text", text}},
+      return refuse("INVALID_ARGUMENT", move_not_a_placement, move_not_a_placement_hint, {{"text", text}},
                     entities_if_id(text, parsed));
     }
     const doc::Occurrence* placement = document.find_occurrence(text);
@@ -369,7 +369,7 @@ Outcome move_bodies(Context& context) {
   step.client_id = context.connection->client_id();
   step.group = group_argument(args);
   if (!document.replace_bodies(std::move(replacements), std::move(step))) {
-    return refuse("KERNEL_OP_FAILED", record_refused, record_refused_hint, json::object(), {});
+    return refuse("KERNEL_OP_FAILED", move_record_refused, record_refused_hint, json::object(), {});
   }
 
   json body_ids = json::array();

@@ -2,6 +2,7 @@
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "geometry/geometry_commands.hpp"
+#include "entity_lookups.hpp"
 #include "refusals.hpp"
 #include "bus/session.hpp"
 #include "topology_reference.hpp"
@@ -11,16 +12,6 @@
 
 namespace kelvo::bus {
 namespace {
-
-constexpr MessageTemplate not_edge{"id_text.not_edge", "\"{text}\" is not an edge ID."};
-constexpr MessageTemplate not_edge_hint{
-    "id_text.not_edge.hint",
-    "An edge is \"eg:<body>.<edge>\", e.g. \"eg:1.3\". query.edges lists the edges of one body."};
-constexpr MessageTemplate edge_missing{"body_edge.missing", "Body {body} has no edge {edge}."};
-constexpr MessageTemplate edge_missing_hint{
-    "body_edge.missing.hint",
-    "query.edges lists this body's live edge IDs \u2014 a boolean retires the IDs of the edges it splits or consumes, "
-    "so the list is the answer, not a range."};
 
 struct QueryTangentChainArguments {
   TextField edge{"edge",
@@ -36,7 +27,7 @@ Outcome follow_tangent_chain(Context& context) {
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::edge || !id->owner) {
     return Outcome::failure(
-        make_error_with_entities("INVALID_ARGUMENT", not_edge, not_edge_hint, {{"text", text}}, {}));
+        make_error_with_entities("INVALID_ARGUMENT", not_edge_id, not_edge_id_hint, {{"text", text}}, {}));
   }
   const std::string body_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *id->owner));
   if (std::optional<Outcome> refusal = unknown_body_refusal(slot, text, body_id)) return std::move(*refusal);
@@ -49,7 +40,7 @@ Outcome follow_tangent_chain(Context& context) {
       resolve_topology_reference(body, naming::ElementKind::edge, text, body_id, id->index, index, refusal);
   if (resolution == ReferenceResolution::refused) return refusal;
   if (resolution == ReferenceResolution::not_found || index >= shape.edge_count()) {
-    return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", edge_missing, edge_missing_hint,
+    return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", body_edge_missing, body_edge_missing_hint,
                                                      {{"body", body_id}, {"edge", text}}, {text, body_id}));
   }
   kernel::KernelError error;

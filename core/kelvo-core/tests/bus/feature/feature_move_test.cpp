@@ -71,7 +71,7 @@ struct MovePlacements : TimelineFixture {
     draft.occurrences = {a, b};
     ASSERT_NE(document().create_rigid_group(std::move(draft)), 0u);
   }
-  double left_of(const std::string& body) { return document().find_body(body)->brep_solid().bounds.min.x; }
+  double left_of(const std::string& body) { return document().find_body(body)->brep_solid().bounds().min.x; }
 };
 
 TEST_F(MovePlacements, APlacementCarriesItsNestingItsJointChildrenAndTheirWelds) {

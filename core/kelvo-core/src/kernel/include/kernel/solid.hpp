@@ -64,9 +64,11 @@ class Solid {
 public:
   Shape shape;
   std::vector<std::string> face_labels;  // one per face, in face order
-  Box bounds{};  // tight axis-aligned box, computed when the Solid is made
 
   bool empty() const { return !shape; }
+  // The tight axis-aligned box, measured on the first request and kept with the shape (every copy
+  // shares it); all zero without a shape or when Open CASCADE cannot measure it.
+  Box bounds() const;
   // The size of the kind's dimension, measured on the first request and kept with the shape (every
   // copy of this Solid shares it). 0 without a shape; NaN when Open CASCADE cannot measure it.
   double measure(const MeasureKind& kind) const;
