@@ -6,6 +6,7 @@
 #include <BRep_Tool.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopoDS_Solid.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Vertex.hxx>
 
