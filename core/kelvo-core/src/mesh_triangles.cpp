@@ -20,4 +20,11 @@ Triangles transform_triangles(const Triangles& mesh, const RigidMotion& motion) 
   return moved;
 }
 
+void append_triangles(Triangles& into, const Triangles& added) {
+  const auto base = static_cast<std::uint32_t>(into.positions.size() / 3);
+  into.positions.insert(into.positions.end(), added.positions.begin(), added.positions.end());
+  into.triangles.reserve(into.triangles.size() + added.triangles.size());
+  for (const std::uint32_t index : added.triangles) into.triangles.push_back(index + base);
+}
+
 }  // namespace kelvo::mesh

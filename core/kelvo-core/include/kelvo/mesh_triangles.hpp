@@ -18,4 +18,8 @@ struct Triangles {
 // A copy with every vertex carried by `motion`; the triangles keep their vertex indices.
 Triangles transform_triangles(const Triangles& mesh, const RigidMotion& motion);
 
+// Grows `into` by `added`: its coordinates appended, its indices shifted past the vertices `into`
+// already held.
+void append_triangles(Triangles& into, const Triangles& added);
+
 }  // namespace kelvo::mesh

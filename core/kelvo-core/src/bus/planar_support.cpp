@@ -66,7 +66,7 @@ std::string text_member(const json& args, const char* key) {
 
 }  // namespace
 
-json face_property_schema(const std::string& phrase) {
+json planar_face_schema(const std::string& phrase) {
   return {{"type", "string"}, {"description", "A planar face to " + phrase + ", e.g. \"fc:1.5\"." + kExactlyOne}};
 }
 
@@ -78,7 +78,7 @@ json support_schema(const std::string& phrase) {
           {"constructionPlane",
            {{"type", "string"},
             {"description", "A construction plane to " + phrase + ", e.g. \"pl:1\"." + kExactlyOne}}},
-          {"face", face_property_schema(phrase)}};
+          {"face", planar_face_schema(phrase)}};
 }
 
 bool resolve_support(const doc::Document& document, const json& args, const std::string& subject,

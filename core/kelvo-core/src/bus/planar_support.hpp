@@ -15,7 +15,7 @@ namespace kelvo::bus {
 // the rule of exactly one is resolve_support's. `phrase` is what the support is for ("sketch on").
 json support_schema(const std::string& phrase);
 // The `face` property of those three.
-json face_property_schema(const std::string& phrase);
+json planar_face_schema(const std::string& phrase);
 
 // `subject` is the caller's noun phrase ("A sketch"); `not_flat_hint` its advice for a curved face.
 // A refusal leaves `support` untouched.

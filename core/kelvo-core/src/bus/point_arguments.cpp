@@ -58,4 +58,27 @@ Vec3 point3_from_json(const json& value) {
   return {coordinate_or_zero(value, "x"), coordinate_or_zero(value, "y"), coordinate_or_zero(value, "z")};
 }
 
+Vec2 point2_from_json(const json& value) {
+  if (!value.is_object()) {
+    throw json::type_error::create(306, std::string("cannot use value() with ") + value.type_name(), &value);
+  }
+  return {coordinate_or_zero(value, "x"), coordinate_or_zero(value, "y")};
+}
+
+sketch::FitTangent parse_spline_tangent(const json& item) {
+  sketch::FitTangent handle;
+  // A schema-checked index is never negative; the cast keeps the library's own 32-bit reading.
+  handle.index = static_cast<std::uint32_t>(item.at("index").get<std::int32_t>());
+  const json& tangent = item.at("tangent");
+  handle.tangent = {tangent.at("x").get<double>(), tangent.at("y").get<double>()};
+  if (const auto curvature = item.find("curvature"); curvature != item.end()) {
+    handle.curvature = curvature->get<double>();
+  }
+  return handle;
+}
+
+json feature_id_or_null(std::uint64_t feature) {
+  return feature == 0 ? json(nullptr) : json("ft:" + std::to_string(feature));
+}
+
 }  // namespace kelvo::bus

@@ -1,12 +1,14 @@
 #pragma once
 // The two readers of {x, y, z} arguments: millimetres (or a direction of any length) in the
 // document's own axes.
+#include <cstdint>
 #include <string_view>
 
 #include "bus/context.hpp"
 #include "bus/outcome.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"
+#include "sketch/sketch.hpp"
 
 namespace kelvo::bus {
 
@@ -20,5 +22,16 @@ bool read_vector_argument(const Context& context, std::string_view name, Vec3& p
 // absent and read whatever its size. It checks nothing itself: a value that is no object, or a
 // present member that is no number (booleans included), throws the JSON library's type error.
 Vec3 point3_from_json(const json& value);
+// The same for a sketch point: x and y, each 0 when absent.
+Vec2 point2_from_json(const json& value);
+
+// One fit-point tangent handle {index, tangent {x, y}, curvature?}. index, tangent, x and y must be
+// present (the JSON library's out_of_range otherwise); a fractional index is truncated toward zero
+// and a boolean one reads 0 or 1, as the JSON library converts them. Curvature is set only when
+// the item carries it.
+sketch::FitTangent parse_spline_tangent(const json& item);
+
+// null for 0 (no feature), else "ft:<n>".
+json feature_id_or_null(std::uint64_t feature);
 
 }  // namespace kelvo::bus

@@ -23,5 +23,18 @@ TEST(TransformTriangles, MovesEveryVertexAndKeepsTheTriangles) {
   EXPECT_EQ(transform_triangles(Triangles{}, turn), Triangles{});
 }
 
+TEST(MeshTriangles, AppendedIndicesFollowTheVerticesAlreadyHeld) {
+  Triangles grown{{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {0, 1, 2, 0, 2, 3}};
+  const Triangles added{{5, 5, 5, 6, 5, 5, 5, 6, 5}, {0, 1, 2}};
+  append_triangles(grown, added);
+  EXPECT_EQ(grown.positions.size(), 21u);
+  EXPECT_EQ(grown.positions[12], 5.0);
+  EXPECT_EQ(grown.triangles, (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6}));
+
+  Triangles empty;
+  append_triangles(empty, added);
+  EXPECT_EQ(empty, added);
+}
+
 }  // namespace
 }  // namespace kelvo::mesh

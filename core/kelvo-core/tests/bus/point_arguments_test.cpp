@@ -90,5 +90,44 @@ TEST(PointArguments, AnAbsentArgumentIsTheCallersFault) {
   EXPECT_THROW(read_vector_argument(context, "origin", point, refusal), json::out_of_range);
 }
 
+TEST(PointArguments, SketchPointsAndTangentHandlesReadWhatTheSchemaLetThrough) {
+  EXPECT_EQ(point2_from_json(json::object()), (Vec2{0, 0}));
+  EXPECT_EQ(point2_from_json({{"x", 2}}), (Vec2{2, 0}));
+  EXPECT_EQ(point2_from_json({{"x", -1.5}, {"y", 3u}}), (Vec2{-1.5, 3}));
+  EXPECT_THROW(point2_from_json({{"x", true}}), json::type_error);
+
+  struct Case {
+    json item;
+    std::uint32_t index;
+    Vec2 tangent;
+    std::optional<double> curvature;
+  };
+  const std::vector<Case> cases = {
+      {{{"index", 2.9}, {"tangent", {{"x", 1}, {"y", 0}}}}, 2, {1, 0}, std::nullopt},
+      {{{"index", 3}, {"tangent", {{"x", 0}, {"y", -2.5}}}, {"curvature", 0}}, 3, {0, -2.5}, 0.0},
+      {{{"index", true}, {"tangent", {{"x", 1}, {"y", 1}}}, {"curvature", -0.25}}, 1, {1, 1}, -0.25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item.dump());
+    const sketch::FitTangent handle = parse_spline_tangent(c.item);
+    EXPECT_EQ(handle.index, c.index);
+    EXPECT_EQ(handle.tangent, c.tangent);
+    EXPECT_EQ(handle.curvature, c.curvature);
+  }
+  try {
+    parse_spline_tangent({{"index", "1"}, {"tangent", {{"x", 1}, {"y", 0}}}});
+    FAIL() << "a text index was read";
+  } catch (const json::type_error& error) {
+    EXPECT_NE(std::string(error.what()).find("type must be number, but is string"), std::string::npos);
+  }
+  EXPECT_THROW(parse_spline_tangent({{"index", 1}}), json::out_of_range);
+  EXPECT_THROW(parse_spline_tangent({{"index", 1}, {"tangent", {{"x", 1}}}}), json::out_of_range);
+}
+
+TEST(PointArguments, FeatureIdOrNull) {
+  EXPECT_EQ(feature_id_or_null(0), json(nullptr));
+  EXPECT_EQ(feature_id_or_null(12), json("ft:12"));
+}
+
 }  // namespace
 }  // namespace kelvo::bus

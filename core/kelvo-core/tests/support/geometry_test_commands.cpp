@@ -15,6 +15,7 @@
 #include "kernel/combine.hpp"
 #include "kernel/motion.hpp"
 #include "kernel/primitives.hpp"
+#include "entity_lookups.hpp"
 #include "refusals.hpp"
 
 namespace kelvo::test {
@@ -122,6 +123,30 @@ Outcome tetrahedron(Context& context) {
 
 }  // namespace
 
+// Appends raw curves to a sketch as one edit, for the sketch queries to read before a drawing
+// command exists to put them there.
+Outcome add_test_curves(Context& context) {
+  if (!context.document_slot().document) return bus::refuse_no_document();
+  doc::Document& document = *context.document_slot().document;
+  const sketch::Sketch* stored = document.find_sketch(context.args.at("sketchId").get<std::string>());
+  if (!stored) return bus::lookup_sketch(context.args.at("sketchId").get<std::string>());
+  sketch::Sketch sketch = *stored;
+  for (const json& curve : context.args.at("curves")) {
+    const std::string kind = curve.at("kind").get<std::string>();
+    const std::vector<double> p = curve.at("params").get<std::vector<double>>();
+    const bool construction = curve.value("construction", false);
+    std::uint64_t number = 0;
+    if (kind == "point") number = sketch.add_point(p.at(0), p.at(1), construction);
+    if (kind == "line") number = sketch.add_line(p.at(0), p.at(1), p.at(2), p.at(3), construction);
+    if (kind == "circle") number = sketch.add_circle(p.at(0), p.at(1), p.at(2), construction);
+    if (kind == "arc") number = sketch.add_arc(p.at(0), p.at(1), p.at(2), p.at(3), p.at(4), construction);
+    if (curve.value("centerline", false)) sketch.set_centerline(number, true);
+  }
+  const std::string id = sketch::sketch_id_text(sketch);
+  document.edit_sketch(std::move(sketch), {.command = "sketch.test_curves", .args = context.args});
+  return Outcome::success({{"sketchId", id}});
+}
+
 void register_geometry_test_commands(bus::Registry& registry) {
   const auto add = [&](std::string name, json schema, bus::Handler handler) {
     bus::CommandDef command;
@@ -147,6 +172,12 @@ void register_geometry_test_commands(bus::Registry& registry) {
   add("body.test_rounded", object_of({{"size", positive}, {"radius", positive}}, {"size", "radius"}),
       [](Context& context) { return make_test_body(context, "body.test_rounded", rounded_cube); });
   add("body.test_mesh", object_of(json::object(), json::array()), tetrahedron);
+  registry.add({.name = "sketch.test_curves",
+                .summary = "Test only.",
+                .schema = object_of({{"sketchId", {{"type", "string"}}}, {"curves", {{"type", "array"}}}},
+                                    {"sketchId", "curves"}),
+                .handler = add_test_curves,
+                .command_class = bus::CommandClass::journaled});
 }
 
 }  // namespace kelvo::test

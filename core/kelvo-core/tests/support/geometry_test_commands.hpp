@@ -7,6 +7,9 @@
 //   body.test_hollow   {size, wall}       a cube with a closed cubic cavity, `wall` thick
 //   body.test_rounded  {size, radius}     a cube with its four vertical edges rounded
 //   body.test_mesh     {}                 a triangle-mesh tetrahedron
+//   sketch.test_curves {sketchId, curves: [{kind, params, construction?, centerline?}]}
+//                      appends points, lines, circles and arcs (params as the sketch's adders take
+//                      them, angles in radians) to a sketch as one edit
 namespace kelvo::bus {
 class Registry;
 }

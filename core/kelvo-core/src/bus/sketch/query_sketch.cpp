@@ -15,36 +15,20 @@
 namespace kelvo::bus {
 namespace {
 
-json query_sketch_schema() {
-  return {{"type", "object"},
-          {"properties",
-           {{"sketchId", {{"type", "string"}, {"description", "Sketch entity ID, e.g. \"sk:1\"."}}},
-            {"limit", limit_schema("Maximum entries from EACH list.")},
-            {"start",
-             {{"type", "integer"},
-              {"default", 0},
-              {"minimum", 0},
-              {"description", "Index into each list to start at. Resume from nextCurveIndex and nextConstraintIndex."}}}}},
-          {"required", {"sketchId"}},
-          {"additionalProperties", false}};
-}
-
-std::uint64_t non_negative_member(const json& args, const char* key, std::int64_t fallback) {
-  const auto found = args.find(key);
-  const std::int64_t value = found != args.end() && found->is_number() ? found->get<std::int64_t>() : fallback;
-  return static_cast<std::uint64_t>(std::max<std::int64_t>(value, 0));
-}
+struct QuerySketchArguments {
+  TextField sketch_id = sketch_id_field();
+  IntegerField limit = page_limit_field("Maximum entries from EACH list.");
+  IntegerField start =
+      page_start_field("Index into each list to start at. Resume from nextCurveIndex and nextConstraintIndex.");
+};
 
 Outcome describe_sketch(Context& context) {
-  const DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
-  const doc::Document& document = *slot.document;
-  const auto id_member = context.args.find("sketchId");
-  const std::string id = id_member != context.args.end() && id_member->is_string() ? id_member->get<std::string>() : "";
-  const sketch::Sketch* found = document.find_sketch(id);
-  if (!found) return lookup_sketch(id);
-  const sketch::Sketch& sketch = *found;
-  const PageRequest page{non_negative_member(context.args, "start", 0), non_negative_member(context.args, "limit", 200)};
+  const QuerySketchArguments& fields = argument_fields<QuerySketchArguments>();
+  QueriedSketch found;
+  if (std::optional<Outcome> refusal = find_queried_sketch(context, fields.sketch_id, found)) return std::move(*refusal);
+  const doc::Document& document = *found.document;
+  const sketch::Sketch& sketch = *found.sketch;
+  const PageRequest page = read_page_request(context.args, fields.start, fields.limit);
 
   std::optional<std::uint64_t> next_curve;
   std::optional<std::uint64_t> next_constraint;
@@ -94,7 +78,10 @@ CommandDef query_sketch() {
           "when the sketch was edited after that feature was made, since an edit reaches the feature only when it is "
           "made with the timeline rolled back to just before it (feature.set_rollback) and only while "
           "`editedAfterConsumer` is false.",
-      .schema = query_sketch_schema(),
+      .schema = [] {
+        const QuerySketchArguments& fields = argument_fields<QuerySketchArguments>();
+        return object_schema({fields.sketch_id, fields.limit, fields.start});
+      }(),
       .readOnly = true,
       .handler = describe_sketch,
       .command_class = CommandClass::other,

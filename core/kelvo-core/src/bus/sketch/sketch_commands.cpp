@@ -10,9 +10,14 @@
 #define KELVO_SKETCH_COMMANDS(command) \
   command(sketch_new)                  \
   command(query_sketch)                \
+  command(sketch_draw)                 \
   command(doc_set_visible)             \
   command(doc_set_opacity)             \
-  command(doc_rename)
+  command(doc_rename)                  \
+  command(query_profiles)              \
+  command(query_polyline)              \
+  command(query_curvature)             \
+  command(query_fonts)
 
 namespace kelvo::bus {
 

@@ -1,8 +1,12 @@
 #include "sketch/sketch_description.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "bus/session.hpp"
+#include "entity_lookups.hpp"
+#include "planar_support.hpp"
+#include "refusals.hpp"
 #include "rollback.hpp"
 #include "sketch/constraint_forms.hpp"
 
@@ -112,6 +116,40 @@ bool mentions_prefixed(const std::string& text, std::string_view prefix, std::st
 
 json limit_schema(std::string description) {
   return {{"type", "integer"}, {"description", std::move(description)}, {"minimum", 1}, {"maximum", 200}, {"default", 200}};
+}
+
+TextField sketch_id_field() {
+  return TextField("sketchId", "Sketch entity ID, e.g. \"sk:1\".", {.required = true});
+}
+
+IntegerField page_limit_field(std::string description) {
+  return IntegerField("limit", std::move(description), {.minimum = 1, .maximum = 200, .fallback = 200});
+}
+
+IntegerField page_start_field(std::string description) {
+  return IntegerField("start", std::move(description), {.minimum = 0, .fallback = 0});
+}
+
+PageRequest read_page_request(const json& args, const IntegerField& start, const IntegerField& limit) {
+  return {static_cast<std::uint64_t>(std::max<std::int64_t>(start.read(args), 0)),
+          static_cast<std::uint64_t>(std::max<std::int64_t>(limit.read(args), 0))};
+}
+
+std::optional<Outcome> find_queried_sketch(const Context& context, const TextField& sketch_id, QueriedSketch& found) {
+  const DocumentSlot& slot = context.document_slot();
+  found.document = slot.document ? &*slot.document : nullptr;
+  if (!found.document) return refuse_no_document();
+  const std::string id = sketch_id.find(context.args).value_or("");
+  found.sketch = found.document->find_sketch(id);
+  if (!found.sketch) return lookup_sketch(id);
+  return std::nullopt;
+}
+
+void add_sampled_sketch_tail(json& result, const doc::Document& document, const sketch::Sketch& sketch,
+                             const std::optional<std::uint64_t>& next_curve) {
+  support_to_json(result, sketch.support);
+  add_support_issue(result, document, sketch.support);
+  if (next_curve) result["nextCurveIndex"] = *next_curve;
 }
 
 json point2_to_json(double x, double y) { return {{"x", x}, {"y", y}}; }

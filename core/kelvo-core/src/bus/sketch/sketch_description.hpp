@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "arguments.hpp"
 #include "bus/context.hpp"
 #include "document/document.hpp"
 #include "kelvo/json.hpp"
@@ -37,7 +38,30 @@ json fill_page(const List& list, const PageRequest& request, Writer&& write, std
 // {"type": "integer", description, minimum 1, maximum 200, default 200}.
 json limit_schema(std::string description);
 
+// The arguments every paged sketch query takes: the sketch, and where and how long a page is.
+TextField sketch_id_field();
+IntegerField page_limit_field(std::string description);
+IntegerField page_start_field(std::string description);
+// A negative start counts as 0.
+PageRequest read_page_request(const json& args, const IntegerField& start, const IntegerField& limit);
+
+struct QueriedSketch {
+  const doc::Document* document = nullptr;
+  const sketch::Sketch* sketch = nullptr;
+};
+// The open document and the stored sketch whose id text equals the argument exactly; otherwise the
+// no-document or unknown-sketch refusal.
+std::optional<Outcome> find_queried_sketch(const Context& context, const TextField& sketch_id, QueriedSketch& found);
+
+// Sampled output reads 0, never -0: IEEE addition of +0 turns -0 into +0 and leaves every other
+// value as it is.
+inline double without_negative_zero(double value) { return value + 0.0; }
+
 json point2_to_json(double x, double y);
+// The support fields with `frame`, `supportIssue` on a face sketch, and `nextCurveIndex` when set:
+// the tail of both sampled-curve queries.
+void add_sampled_sketch_tail(json& result, const doc::Document& document, const sketch::Sketch& sketch,
+                             const std::optional<std::uint64_t>& next_curve);
 // From the last solve: true or false, or null when the sketch holds none or the curve came after it.
 json fully_constrained_json(const sketch::Sketch& sketch, std::uint64_t curve);
 json curve_to_json(const doc::Document& document, const sketch::Sketch& sketch, const sketch::SketchCurve& curve);

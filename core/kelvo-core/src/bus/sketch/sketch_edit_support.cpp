@@ -84,8 +84,8 @@ json polyline_to_json(const sketch::Sketch& sketch, const sketch::SketchCurve& c
   const sketch::CurvePolyline flat = sketch::curve_polyline(curve, tolerance);
   json points = json::array();
   for (const Vec2& p : flat.points) {
-    points.push_back(p.x);
-    points.push_back(p.y);
+    points.push_back(without_negative_zero(p.x));
+    points.push_back(without_negative_zero(p.y));
   }
   return {{"curveId", sketch::curve_id(sketch, curve.number)},
           {"type", sketch::curve_kind_name(curve.kind)},
