@@ -67,11 +67,11 @@ std::vector<FitTangent> handles_for(const std::vector<Vec2>& points, Handles han
 
 void BM_FitSpline_Sketch(benchmark::State& state, bool closed, Handles handles) {
   const auto n = static_cast<std::size_t>(state.range(0));
-  FitSplineSpec spec{fit_points(n, closed), 3, closed, false, {}};
-  spec.fitTangents = handles_for(spec.fitPoints, handles);
+  FitSplineSpec input{fit_points(n, closed), 3, closed, false, {}};
+  input.fitTangents = handles_for(input.fitPoints, handles);
   for (auto _ : state) {
     BuiltShape shape;
-    const kelvo::sketch::SketchError e = kelvo::sketch::interpolate_spline(spec, shape);
+    const kelvo::sketch::SketchError e = kelvo::sketch::interpolate_spline(input, shape);
     if (!e.code.empty()) state.SkipWithError(e.message.c_str());
     benchmark::DoNotOptimize(shape.curves.data());
   }

@@ -37,14 +37,14 @@ SketchError closed_interpolation_refusal() {
   return shape_refusal(kClosedSingular, kClosedSingularHint, json::object());
 }
 
-SketchError interpolate_closed_spline(const FitSplineSpec& spec, BuiltShape& shape) {
-  const std::size_t n = spec.fitPoints.size();
+SketchError interpolate_closed_spline(const FitSplineSpec& input, BuiltShape& shape) {
+  const std::size_t n = input.fitPoints.size();
   if (n < 3) return shape_refusal(kClosedTooFew, kClosedTooFewHint, {{"count", std::uint64_t{n}}});
   std::vector<double> u;
-  SketchError refusal = centripetal_parameters(spec.fitPoints, true, u);
+  SketchError refusal = centripetal_parameters(input.fitPoints, true, u);
   if (!refusal.code.empty()) return refusal;
 
-  const std::size_t p = spec.degree;
+  const std::size_t p = input.degree;
   CompressedKnots knots{u, std::vector<std::uint32_t>(n + 1, 1)};
   if (p % 2 == 0) {
     // Knots halfway between the parameters put every fit point inside its span, where an even
@@ -55,7 +55,7 @@ SketchError interpolate_closed_spline(const FitSplineSpec& spec, BuiltShape& sha
     for (double& k : knots.knots) k -= shift;
     for (double& v : u) v -= shift;
   }
-  refusal = check_spline(n, std::vector<double>(n, 1.0), knots.knots, knots.multiplicities, spec.degree, true);
+  refusal = check_spline(n, std::vector<double>(n, 1.0), knots.knots, knots.multiplicities, input.degree, true);
   if (!refusal.code.empty()) return refusal;
 
   const std::vector<double>& k = knots.knots;
@@ -73,25 +73,25 @@ SketchError interpolate_closed_spline(const FitSplineSpec& spec, BuiltShape& sha
   std::vector<Vec2> poles(n);
   std::vector<std::vector<double>> rows(n);
   for (std::size_t i = 0; i < n; ++i) {
-    rows[i] = basis_functions(u[i], p + i, spec.degree, extended);
+    rows[i] = basis_functions(u[i], p + i, input.degree, extended);
     const std::size_t r = (i + h) % n;
     for (std::size_t c = 0; c < w; ++c) system[r].values[(i + c) % n] = rows[i][c];
-    poles[r] = spec.fitPoints[i];
+    poles[r] = input.fitPoints[i];
   }
   // The wrap-around rows fill the matrix's corners, so every row is held whole.
   if (!solve_without_pivoting(system, poles)) return closed_interpolation_refusal();
 
   double largest = 1.0;
-  for (const Vec2& q : spec.fitPoints) largest = std::max({largest, std::abs(q.x), std::abs(q.y)});
+  for (const Vec2& q : input.fitPoints) largest = std::max({largest, std::abs(q.x), std::abs(q.y)});
   for (std::size_t i = 0; i < n; ++i) {
     Vec2 reached;
     for (std::size_t c = 0; c < w; ++c) reached = add(reached, scale(poles[(i + c) % n], rows[i][c]));
-    if (!(norm(sub(reached, spec.fitPoints[i])) <= largest * 1e-7)) {
+    if (!(norm(sub(reached, input.fitPoints[i])) <= largest * 1e-7)) {
       return shape_refusal(kClosedMisses, kClosedMissesHint, {{"k", std::uint64_t{i}}});
     }
   }
   u.pop_back();
-  push_fit_spline(shape, spec, poles, knots, std::move(u), {});
+  push_fit_spline(shape, input, poles, knots, std::move(u), {});
   return SketchError::accepted();
 }
 

@@ -60,23 +60,23 @@ constexpr MessageTemplate kFitSingularHint{
 
 // The open spline without handles: averaged knots keep every fit parameter's row inside a band
 // p + 1 wide, and the system is held and solved as that band.
-SketchError interpolate_open_spline(const FitSplineSpec& spec, const std::vector<double>& u, BuiltShape& shape) {
-  const std::size_t n = spec.fitPoints.size();
-  const std::size_t p = spec.degree;
+SketchError interpolate_open_spline(const FitSplineSpec& input, const std::vector<double>& u, BuiltShape& shape) {
+  const std::size_t n = input.fitPoints.size();
+  const std::size_t p = input.degree;
   const std::vector<double> t = averaged_knots(u, p);
   const CompressedKnots knots = compress_knots(t);
   SketchError refusal =
-      check_spline(n, std::vector<double>(n, 1.0), knots.knots, knots.multiplicities, spec.degree, false);
+      check_spline(n, std::vector<double>(n, 1.0), knots.knots, knots.multiplicities, input.degree, false);
   if (!refusal.code.empty()) return refusal;
 
   std::vector<BandRow> rows(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t s = find_span(u[i], spec.degree, n, t);
-    rows[i] = {s - p, basis_functions(u[i], s, spec.degree, t)};
+    const std::size_t s = find_span(u[i], input.degree, n, t);
+    rows[i] = {s - p, basis_functions(u[i], s, input.degree, t)};
   }
-  std::vector<Vec2> poles = spec.fitPoints;
+  std::vector<Vec2> poles = input.fitPoints;
   if (!solve_without_pivoting(rows, poles)) return shape_refusal(kFitSingular, kFitSingularHint, json::object());
-  push_fit_spline(shape, spec, poles, knots, u, {});
+  push_fit_spline(shape, input, poles, knots, u, {});
   return SketchError::accepted();
 }
 
@@ -155,10 +155,10 @@ bool solve_without_pivoting(std::vector<BandRow>& rows, std::vector<Vec2>& rhs) 
   return true;
 }
 
-void push_fit_spline(BuiltShape& shape, const FitSplineSpec& spec, std::span<const Vec2> poles,
+void push_fit_spline(BuiltShape& shape, const FitSplineSpec& input, std::span<const Vec2> poles,
                      const CompressedKnots& knots, std::vector<double> fit_parameters,
                      std::vector<FitTangent> handles) {
-  ShapeCurve curve{CurveKind::spline, {}, spec.construction, SplineData{}};
+  ShapeCurve curve{CurveKind::spline, {}, input.construction, SplineData{}};
   curve.params.reserve(3 * poles.size() + knots.knots.size());
   for (const Vec2& pole : poles) {
     curve.params.push_back(pole.x);
@@ -167,11 +167,11 @@ void push_fit_spline(BuiltShape& shape, const FitSplineSpec& spec, std::span<con
   curve.params.insert(curve.params.end(), poles.size(), 1.0);
   curve.params.insert(curve.params.end(), knots.knots.begin(), knots.knots.end());
   SplineData& data = *curve.spline;
-  data.degree = static_cast<std::int32_t>(spec.degree);
-  data.periodic = spec.closed;
+  data.degree = static_cast<std::int32_t>(input.degree);
+  data.periodic = input.closed;
   data.multiplicities.assign(knots.multiplicities.begin(), knots.multiplicities.end());
-  data.fit_points.reserve(2 * spec.fitPoints.size());
-  for (const Vec2& q : spec.fitPoints) {
+  data.fit_points.reserve(2 * input.fitPoints.size());
+  for (const Vec2& q : input.fitPoints) {
     data.fit_points.push_back(q.x);
     data.fit_points.push_back(q.y);
   }
@@ -180,28 +180,28 @@ void push_fit_spline(BuiltShape& shape, const FitSplineSpec& spec, std::span<con
   shape.curves.push_back(std::move(curve));
 }
 
-SketchError interpolate_spline(const FitSplineSpec& spec, BuiltShape& shape) {
-  const std::uint64_t p = spec.degree;
-  const std::uint64_t n = spec.fitPoints.size();
+SketchError interpolate_spline(const FitSplineSpec& input, BuiltShape& shape) {
+  const std::uint64_t p = input.degree;
+  const std::uint64_t n = input.fitPoints.size();
   if (p == 0) return shape_refusal(kFitDegreeZero, kFitDegreeZeroHint, {{"degree", p}});
   if (n < p + 1) return shape_refusal(kFitTooFew, kFitTooFewHint, {{"degree", p}, {"needed", p + 1}, {"count", n}});
   if (n > kMaxFitPoints) return shape_refusal(kFitTooMany, kFitTooManyHint, {{"maximum", kMaxFitPoints}, {"count", n}});
   // A lone pair of points never gets a parameter worked out from its chord, so an infinite one
   // would otherwise pass straight into the poles.
   for (std::uint64_t k = 0; k < n; ++k) {
-    const Vec2 q = spec.fitPoints[k];
+    const Vec2 q = input.fitPoints[k];
     if (!std::isfinite(q.x) || !std::isfinite(q.y)) return shape_refusal(kFitNotFinite, kFitNotFiniteHint, {{"k", k}});
   }
   std::vector<FitTangent> handles;
-  SketchError refusal = check_fit_tangents(spec, handles);
+  SketchError refusal = check_fit_tangents(input, handles);
   if (!refusal.code.empty()) return refusal;
-  if (spec.closed) return interpolate_closed_spline(spec, shape);
+  if (input.closed) return interpolate_closed_spline(input, shape);
 
   std::vector<double> u;
-  refusal = centripetal_parameters(spec.fitPoints, false, u);
+  refusal = centripetal_parameters(input.fitPoints, false, u);
   if (!refusal.code.empty()) return refusal;
-  if (!handles.empty()) return interpolate_with_tangents(spec, u, handles, shape);
-  return interpolate_open_spline(spec, u, shape);
+  if (!handles.empty()) return interpolate_with_tangents(input, u, handles, shape);
+  return interpolate_open_spline(input, u, shape);
 }
 
 }  // namespace kelvo::sketch

@@ -80,20 +80,20 @@ struct FitCondition {
 
 // Position, then a handle's first and second derivative, per fit point; the last point's rows
 // reversed so that the system starts and ends on a position row.
-std::vector<FitCondition> handle_conditions(const FitSplineSpec& spec, std::span<const double> u,
+std::vector<FitCondition> handle_conditions(const FitSplineSpec& input, std::span<const double> u,
                                             const std::vector<FitTangent>& sorted) {
   std::vector<double> interleaved;
-  interleaved.reserve(2 * spec.fitPoints.size());
-  for (const Vec2& q : spec.fitPoints) {
+  interleaved.reserve(2 * input.fitPoints.size());
+  for (const Vec2& q : input.fitPoints) {
     interleaved.push_back(q.x);
     interleaved.push_back(q.y);
   }
-  const std::size_t n = spec.fitPoints.size();
+  const std::size_t n = input.fitPoints.size();
   std::vector<FitCondition> rows;
   rows.reserve(n + 2 * sorted.size());
   auto handle = sorted.begin();
   for (std::size_t j = 0; j < n; ++j) {
-    std::vector<FitCondition> own{{u[j], ConditionKind::position, j, spec.fitPoints[j]}};
+    std::vector<FitCondition> own{{u[j], ConditionKind::position, j, input.fitPoints[j]}};
     if (handle != sorted.end() && handle->index == j) {
       const Vec2 d1 = scale(handle->tangent, natural_speed(interleaved, u, j));
       own.push_back({u[j], ConditionKind::first_derivative, j, d1});
@@ -111,14 +111,14 @@ std::vector<FitCondition> handle_conditions(const FitSplineSpec& spec, std::span
 
 }  // namespace
 
-SketchError check_fit_tangents(const FitSplineSpec& spec, std::vector<FitTangent>& sorted) {
-  sorted = spec.fitTangents;
+SketchError check_fit_tangents(const FitSplineSpec& input, std::vector<FitTangent>& sorted) {
+  sorted = input.fitTangents;
   if (sorted.empty()) return SketchError::accepted();
-  if (spec.closed) return shape_refusal(kHandleOnClosed, kHandleOnClosedHint, json::object());
-  if (spec.degree <= 1) return shape_refusal(kHandleOnPolyline, kHandleOnPolylineHint, json::object());
+  if (input.closed) return shape_refusal(kHandleOnClosed, kHandleOnClosedHint, json::object());
+  if (input.degree <= 1) return shape_refusal(kHandleOnPolyline, kHandleOnPolylineHint, json::object());
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const FitTangent& a, const FitTangent& b) { return a.index < b.index; });
-  const std::uint64_t n = spec.fitPoints.size();
+  const std::uint64_t n = input.fitPoints.size();
   for (std::size_t i = 0; i < sorted.size(); ++i) {
     const FitTangent& handle = sorted[i];
     const std::uint64_t index = handle.index;
@@ -131,9 +131,9 @@ SketchError check_fit_tangents(const FitSplineSpec& spec, std::vector<FitTangent
       return shape_refusal(kHandleZero, kHandleZeroHint, {{"index", index}});
     }
     if (!handle.curvature) continue;
-    if (spec.degree < 3) {
+    if (input.degree < 3) {
       return shape_refusal(kCurvatureDegree, kCurvatureDegreeHint,
-                           {{"degree", std::uint64_t{spec.degree}}, {"index", index}});
+                           {{"degree", std::uint64_t{input.degree}}, {"index", index}});
     }
     if (!(std::abs(*handle.curvature) * kSmallest <= 1.0)) {
       json args = minimum_args();
@@ -155,11 +155,11 @@ double natural_speed(std::span<const double> points, std::span<const double> u, 
   return (norm(sub(at(j), at(j - 1))) + norm(sub(at(j + 1), at(j)))) / (u[j + 1] - u[j - 1]);
 }
 
-SketchError interpolate_with_tangents(const FitSplineSpec& spec, std::span<const double> u,
+SketchError interpolate_with_tangents(const FitSplineSpec& input, std::span<const double> u,
                                       const std::vector<FitTangent>& sorted, BuiltShape& shape) {
-  const std::vector<FitCondition> rows = handle_conditions(spec, u, sorted);
+  const std::vector<FitCondition> rows = handle_conditions(input, u, sorted);
   const std::size_t r_count = rows.size();
-  const std::uint32_t p = spec.degree;
+  const std::uint32_t p = input.degree;
   std::vector<double> row_parameters;
   row_parameters.reserve(r_count);
   for (const FitCondition& row : rows) row_parameters.push_back(row.parameter);
@@ -213,7 +213,7 @@ SketchError interpolate_with_tangents(const FitSplineSpec& spec, std::span<const
       return shape_refusal(kHandleTooFar, kHandleTooFarHint, json::object());
     }
   }
-  push_fit_spline(shape, spec, poles, knots, std::vector<double>(u.begin(), u.end()), sorted);
+  push_fit_spline(shape, input, poles, knots, std::vector<double>(u.begin(), u.end()), sorted);
   return SketchError::accepted();
 }
 

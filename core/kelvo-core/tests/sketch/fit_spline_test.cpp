@@ -46,9 +46,9 @@ void expect_on(Vec2 actual, Vec2 expected, double tolerance, const std::string& 
   EXPECT_NEAR(actual.y, expected.y, slack) << what;
 }
 
-ShapeCurve interpolated(const FitSplineSpec& spec) {
+ShapeCurve interpolated(const FitSplineSpec& input) {
   BuiltShape shape;
-  const SketchError e = interpolate_spline(spec, shape);
+  const SketchError e = interpolate_spline(input, shape);
   EXPECT_TRUE(e.code.empty()) << e.message;
   if (shape.curves.size() != 1) {
     ADD_FAILURE() << "expected one curve, got " << shape.curves.size();
@@ -57,12 +57,12 @@ ShapeCurve interpolated(const FitSplineSpec& spec) {
   return shape.curves.front();
 }
 
-void expect_through_fit_points(const ShapeCurve& c, const FitSplineSpec& spec, double tolerance) {
+void expect_through_fit_points(const ShapeCurve& c, const FitSplineSpec& input, double tolerance) {
   const SketchCurve curve = as_stored(c);
   const std::vector<double>& u = c.spline->fit_parameters;
-  ASSERT_EQ(u.size(), spec.fitPoints.size());
+  ASSERT_EQ(u.size(), input.fitPoints.size());
   for (std::size_t i = 0; i < u.size(); ++i) {
-    expect_on(spline_evaluate(curve, u[i]).point, spec.fitPoints[i], tolerance, "fit point " + std::to_string(i));
+    expect_on(spline_evaluate(curve, u[i]).point, input.fitPoints[i], tolerance, "fit point " + std::to_string(i));
   }
 }
 
@@ -154,8 +154,8 @@ TEST(FitSplines, OpenSplinesPassThroughEveryFitPointClampedAtTheEnds) {
   };
   for (const PointsCase& c : cases) {
     SCOPED_TRACE(c.what);
-    FitSplineSpec spec{c.points, c.degree, false, true, {}};
-    const ShapeCurve curve = interpolated(spec);
+    FitSplineSpec input{c.points, c.degree, false, true, {}};
+    const ShapeCurve curve = interpolated(input);
     ASSERT_TRUE(curve.spline);
     const std::size_t n = c.points.size();
     const std::vector<Vec2> poles = poles_of(curve);
@@ -173,7 +173,7 @@ TEST(FitSplines, OpenSplinesPassThroughEveryFitPointClampedAtTheEnds) {
     EXPECT_EQ(curve.spline->fit_parameters.back(), 1.0);
     expect_on(poles.front(), c.points.front(), 1e-15, "first pole");
     expect_on(poles.back(), c.points.back(), 1e-15, "last pole");
-    expect_through_fit_points(curve, spec, 1e-12);
+    expect_through_fit_points(curve, input, 1e-12);
     if (c.degree == 1) {
       for (std::size_t i = 0; i < n; ++i) expect_on(poles[i], c.points[i], 1e-15, "polyline pole");
     }
@@ -202,7 +202,7 @@ TEST(FitSplines, RefusalsComeInOrderWithTheirArgumentsAndAppendNothing) {
   const json minimum = "0.000001 mm";
   struct Case {
     const char* what;
-    FitSplineSpec spec;
+    FitSplineSpec input;
     std::string id;
     json args;
   };
@@ -259,7 +259,7 @@ TEST(FitSplines, RefusalsComeInOrderWithTheirArgumentsAndAppendNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BuiltShape shape;
-    const SketchError e = interpolate_spline(c.spec, shape);
+    const SketchError e = interpolate_spline(c.input, shape);
     EXPECT_EQ(e.code, "INVALID_ARGUMENT");
     EXPECT_EQ(std::string(e.messageId), c.id);
     EXPECT_EQ(std::string(e.hintId), c.id + ".hint");
@@ -302,8 +302,8 @@ TEST(FitSplineHandles, HandlesSetDirectionSpeedAndCurvatureWhereTheyAreGiven) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const FitSplineSpec spec{points, 3, false, false, c.handles};
-    const ShapeCurve curve = interpolated(spec);
+    const FitSplineSpec input{points, 3, false, false, c.handles};
+    const ShapeCurve curve = interpolated(input);
     ASSERT_TRUE(curve.spline);
     const std::vector<Vec2> poles = poles_of(curve);
     EXPECT_EQ(poles.size(), points.size() + c.extra_poles);
@@ -312,7 +312,7 @@ TEST(FitSplineHandles, HandlesSetDirectionSpeedAndCurvatureWhereTheyAreGiven) {
     const std::vector<FitTangent>& kept = curve.spline->fit_tangents;
     ASSERT_EQ(kept.size(), c.handles.size());
     for (std::size_t i = 1; i < kept.size(); ++i) EXPECT_LT(kept[i - 1].index, kept[i].index);
-    expect_through_fit_points(curve, spec, 1e-9);
+    expect_through_fit_points(curve, input, 1e-9);
 
     const SketchCurve sketched = as_stored(curve);
     const std::vector<double>& u = curve.spline->fit_parameters;
@@ -329,15 +329,15 @@ TEST(FitSplineHandles, HandlesSetDirectionSpeedAndCurvatureWhereTheyAreGiven) {
 }
 
 TEST(FitSplineHandles, CheckAcceptsTheTightestCurvatureAndSortsACopy) {
-  const FitSplineSpec spec{{{0, 0}, {1, 1}, {2, 0}, {3, 1}}, 3, false, false,
+  const FitSplineSpec input{{{0, 0}, {1, 1}, {2, 0}, {3, 1}}, 3, false, false,
                            {{3, {1, 0}, 1e6}, {0, {0, 1}, -1e6}, {1, {1, 0}, std::nullopt}}};
   std::vector<FitTangent> sorted;
-  EXPECT_TRUE(check_fit_tangents(spec, sorted).code.empty());
+  EXPECT_TRUE(check_fit_tangents(input, sorted).code.empty());
   ASSERT_EQ(sorted.size(), 3u);
   EXPECT_EQ(sorted[0].index, 0u);
   EXPECT_EQ(sorted[1].index, 1u);
   EXPECT_EQ(sorted[2].index, 3u);
-  EXPECT_EQ(spec.fitTangents[0].index, 3u);
+  EXPECT_EQ(input.fitTangents[0].index, 3u);
   const FitSplineSpec closed{{{0, 0}, {1, 1}, {2, 0}}, 1, true, false, {}};
   EXPECT_TRUE(check_fit_tangents(closed, sorted).code.empty()) << "no handles pass on any spline";
   EXPECT_TRUE(sorted.empty());
@@ -365,8 +365,8 @@ TEST(ClosedFitSplines, LoopsPassThroughEveryPointAndCloseSmoothly) {
   };
   for (const PointsCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const FitSplineSpec spec{c.points, c.degree, true, false, {}};
-    const ShapeCurve curve = interpolated(spec);
+    const FitSplineSpec input{c.points, c.degree, true, false, {}};
+    const ShapeCurve curve = interpolated(input);
     ASSERT_TRUE(curve.spline);
     const std::size_t n = c.points.size();
     EXPECT_TRUE(curve.spline->periodic);
@@ -392,7 +392,7 @@ TEST(ClosedFitSplines, LoopsPassThroughEveryPointAndCloseSmoothly) {
       const std::vector<Vec2> poles = poles_of(curve);
       for (std::size_t i = 0; i < n; ++i) expect_on(poles[i], c.points[i], 1e-15, "polygon corner");
     }
-    expect_through_fit_points(curve, spec, 1e-12);
+    expect_through_fit_points(curve, input, 1e-12);
 
     // Across the seam the curve runs on as anywhere else.
     const SketchCurve loop = as_stored(curve);

@@ -10,7 +10,7 @@ namespace {
 constexpr MessageTemplate no_opacity{"sketch.kind_no_opacity", "{id} is {kind}, which has no opacity of its own."};
 constexpr MessageTemplate no_opacity_hint{
     "sketch.kind_no_opacity.hint",
-    "Only bodies carry an opacity (ADR 0321). A face draws at its body's; to make something disappear entirely, "
+    "Only bodies carry an opacity. A face draws at its body's; to make something disappear entirely, "
     "doc.set_visible is the way to say that."};
 const DisplayListHints opacity_hints{
     {"sketch.entities_contains_entity_id.hint_2",

@@ -459,17 +459,17 @@ std::optional<Outcome> read_spline_entry(const EntryFields& e, std::uint64_t at,
         {{"at", at}});
   }
   if (fit) {
-    sketch::FitSplineSpec spec{point_list(*fit), degree, closed, e.construction, {}};
+    sketch::FitSplineSpec fit_input{point_list(*fit), degree, closed, e.construction, {}};
     if (const json* handles = array("fitTangents")) {
-      for (const json& handle : *handles) spec.fitTangents.push_back(parse_spline_tangent(handle));
+      for (const json& handle : *handles) fit_input.fitTangents.push_back(parse_spline_tangent(handle));
     }
-    return built(sketch::interpolate_spline(spec, shape), at);
+    return built(sketch::interpolate_spline(fit_input, shape), at);
   }
-  sketch::ControlSplineSpec spec{point_list(*control), {}, degree, closed, e.construction};
+  sketch::ControlSplineSpec control_input{point_list(*control), {}, degree, closed, e.construction};
   if (const json* weights = array("weights")) {
-    for (const json& w : *weights) spec.weights.push_back(w.get<double>());
+    for (const json& w : *weights) control_input.weights.push_back(w.get<double>());
   }
-  return built(sketch::control_point_spline(spec, shape), at);
+  return built(sketch::control_point_spline(control_input, shape), at);
 }
 
 std::optional<Outcome> read_conic_entry(const EntryFields& e, std::uint64_t at, sketch::BuiltShape& shape) {

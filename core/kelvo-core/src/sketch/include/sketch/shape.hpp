@@ -230,6 +230,6 @@ inline constexpr std::uint64_t kMaxFitPoints = 1000;
 // The non-rational spline through every fit point in order: clamped when open, periodic when
 // closed, with the handles as extra conditions. Appends exactly one curve, or refuses and appends
 // nothing. An edited spline is re-made through here, so the same input gives the same curve.
-SketchError interpolate_spline(const FitSplineSpec& spec, BuiltShape& shape);
+SketchError interpolate_spline(const FitSplineSpec& input, BuiltShape& shape);
 
 }  // namespace kelvo::sketch
