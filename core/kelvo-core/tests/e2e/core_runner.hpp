@@ -223,15 +223,18 @@ protected:
     client = core->connect();
   }
 
-  json ask(const std::string& command, json args = json::object()) {
-    return call(*client, "r" + std::to_string(++requests), command, std::move(args));
+  // Any of the test's clients, numbered with the same requests: ids stay unique across clients.
+  json ask(test::WsClient& on, const std::string& command, json args = json::object()) {
+    return call(on, "r" + std::to_string(++requests), command, std::move(args));
   }
+  json ask(const std::string& command, json args = json::object()) { return ask(*client, command, std::move(args)); }
   // The whole reply, for tests that look at its events too.
-  json ok(const std::string& command, json args = json::object()) {
-    json reply = ask(command, std::move(args));
+  json ok(test::WsClient& on, const std::string& command, json args = json::object()) {
+    json reply = ask(on, command, std::move(args));
     EXPECT_EQ(reply["ok"], true) << command << ": " << reply;
     return reply;
   }
+  json ok(const std::string& command, json args = json::object()) { return ok(*client, command, std::move(args)); }
   json result_of(const std::string& command, json args = json::object()) {
     return ok(command, std::move(args))["result"];
   }
