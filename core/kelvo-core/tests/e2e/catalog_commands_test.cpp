@@ -39,38 +39,23 @@ std::set<std::string> sources_in(const json& standard) {
   return sources;
 }
 
-class CatalogCommands : public ::testing::Test {
+class CatalogCommands : public CoreSession {
 protected:
-  void start(const std::vector<std::string>& arguments = {}) {
-    core->start(arguments);
-    const bool quiet = std::find(arguments.begin(), arguments.end(), "-q") != arguments.end();
-    if (quiet) {
-      // A quiet core prints no listening line: its discovery file, written whole, says it is up.
-      ASSERT_TRUE(test::eventually([&] { return fs::exists(core->discovery_file()) || !core->still_running(); }));
-      ASSERT_TRUE(fs::exists(core->discovery_file())) << core->err();
-    } else {
-      ASSERT_NE(core->listening(), 0) << core->err();
-    }
-    client = core->connect();
-  }
+  CatalogCommands() { core = std::make_unique<Core>(); }
 
-  json ask(const std::string& command, json args = json::object()) {
-    json reply = call(*client, "r" + std::to_string(++requests), command, std::move(args));
-    EXPECT_EQ(reply["ok"], true) << command << ": " << reply;
+  // A catalog query's result: read-only, so it sends no events.
+  json answer(const std::string& command, json args = json::object()) {
+    json reply = ok(command, std::move(args));
     EXPECT_FALSE(reply.contains("events")) << command;
     return reply["result"];
   }
 
   fs::path data_folder() const { return core->dir / "appdata" / "Kelvo"; }
-
-  std::unique_ptr<Core> core = std::make_unique<Core>();
-  std::unique_ptr<test::WsClient> client;
-  int requests = 0;
 };
 
 TEST_F(CatalogCommands, TheShippedTables) {
-  start();
-  const json standards = ask("query.hole_standards")["standards"];
+  launch();
+  const json standards = answer("query.hole_standards")["standards"];
   const std::vector<std::tuple<std::string, std::string, std::size_t>> expected = {
       {"iso_metric", "fastener", 14}, {"ansi_inch", "fastener", 13}, {"heat_set_metric", "insert", 6},
       {"self_tapping_metric", "pilot", 7}, {"bearing_deep_groove", "bearing", 14}};
@@ -110,7 +95,7 @@ TEST_F(CatalogCommands, TheShippedTables) {
               "standardRef":"ISO 15 radial bearings, boundary dimensions: d the bore, D the outside diameter, B the width",
               "width":7.0})j"));
 
-  const json sheets = ask("query.sheet_sizes");
+  const json sheets = answer("query.sheet_sizes");
   EXPECT_EQ(sheets["version"], 1);
   const json& sizes = sheets["sizes"];
   ASSERT_EQ(sizes.size(), 10u);
@@ -125,7 +110,7 @@ TEST_F(CatalogCommands, TheShippedTables) {
     }
   }
 
-  const json design = ask("query.design_rules");
+  const json design = answer("query.design_rules");
   EXPECT_EQ(design["version"], 1);
   std::vector<std::string> ids;
   for (const json& rule : design["rules"]) {
@@ -146,14 +131,14 @@ TEST_F(CatalogCommands, TheShippedTables) {
   const json before[] = {standards, sheets, design};
   EXPECT_EQ(call(*client, "new", "doc.new")["ok"], true);
   for (std::size_t i = 0; i < std::size(catalog_queries); ++i) {
-    const json now = ask(catalog_queries[i]);
+    const json now = answer(catalog_queries[i]);
     EXPECT_EQ(i == 0 ? now["standards"] : now, before[i]) << catalog_queries[i];
   }
   EXPECT_EQ(core->err().find("Ignoring"), std::string::npos) << core->err();
 }
 
 TEST_F(CatalogCommands, TheyTakeNoArgumentsAndSayWhatTheyAre) {
-  start();
+  launch();
   for (const char* command : catalog_queries) {
     SCOPED_TRACE(command);
     json refused = call(*client, "bad", command, {{"id", "x"}});
@@ -164,7 +149,7 @@ TEST_F(CatalogCommands, TheyTakeNoArgumentsAndSayWhatTheyAre) {
     EXPECT_EQ(error["message"], std::string(command) + ": id is not a known argument of this command.");
     EXPECT_EQ(error["hintId"], "schema_refusal.takes_nothing.hint");
 
-    json listed = ask("query.commands", {{"filter", command}})["commands"];
+    json listed = answer("query.commands", {{"filter", command}})["commands"];
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0]["readOnly"], true);
     EXPECT_EQ(listed[0]["schema"], json::parse(R"({"additionalProperties":false,"properties":{},"type":"object"})"));
@@ -189,7 +174,7 @@ TEST_F(CatalogCommands, OverlayFilesLaidOverTheShippedRows) {
        "ref": "one 0.6 mm extrusion width; a wall thinner than the nozzle is not sliced at all, so the geometry silently leaves the print rather than printing badly"},
       {"id": "sls-nylon-wall", "profile": "sls-nylon", "category": "thickness", "severity": "warning",
        "minThickness": 0.7}]})");
-  start();
+  launch();
 
   const fs::path holes = data_folder() / "hole-standards.json";
   const std::string warning = holes.string() +
@@ -199,7 +184,7 @@ TEST_F(CatalogCommands, OverlayFilesLaidOverTheShippedRows) {
   EXPECT_NE(core->log().find("WARN  core[" + std::to_string(core->pid()) + "] id=- " + warning), std::string::npos)
       << core->log();
 
-  const json standards = ask("query.hole_standards")["standards"];
+  const json standards = answer("query.hole_standards")["standards"];
   ASSERT_EQ(standards.size(), 6u);
   const json& iso = standards[0];
   EXPECT_EQ(iso["source"], "built-in, overridden");
@@ -216,7 +201,7 @@ TEST_F(CatalogCommands, OverlayFilesLaidOverTheShippedRows) {
             "Your own hole-standards.json, which names no published standard for these numbers. Add a standardRef "
             "beside them to name your own source.");
 
-  const json rules = ask("query.design_rules")["rules"];
+  const json rules = answer("query.design_rules")["rules"];
   ASSERT_EQ(rules.size(), 10u);
   EXPECT_EQ(rules[1]["id"], "fdm-0.4mm-wall");
   EXPECT_EQ(rules[1]["source"], "built-in, overridden");
@@ -248,21 +233,21 @@ TEST_F(CatalogCommands, OverlayPathsThatAreNoFiles) {
   };
 
   core = std::make_unique<Core>(env);
-  start();
+  launch();
   std::size_t at = 0;
   for (const std::string& line : lines) {
     const std::size_t found = core->err().find("kelvo-core: " + line + "\n", at);
     EXPECT_NE(found, std::string::npos) << line << "\n" << core->err();
     at = found;
   }
-  EXPECT_EQ(ask("query.design_rules")["rules"][1]["minThickness"], 0.4);
+  EXPECT_EQ(answer("query.design_rules")["rules"][1]["minThickness"], 0.4);
 
   core = std::make_unique<Core>(env);
-  start({"-q", "--safe-mode"});
+  launch({"-q", "--safe-mode"});
   EXPECT_EQ(core->err().find("could not be read"), std::string::npos) << core->err();
   EXPECT_EQ(core->err().find("Ignoring"), std::string::npos) << core->err();
   for (const std::string& line : lines) EXPECT_NE(core->log().find(line), std::string::npos) << line;
-  EXPECT_EQ(ask("query.design_rules")["rules"].size(), 9u);
+  EXPECT_EQ(answer("query.design_rules")["rules"].size(), 9u);
 }
 
 }  // namespace

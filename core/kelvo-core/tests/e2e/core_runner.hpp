@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -204,20 +205,38 @@ inline json call(test::WsClient& client, const std::string& id, const std::strin
 // A test against one core program with one client, asking it one command at a time.
 class CoreSession : public ::testing::Test {
 protected:
-  void start(std::string program) {
-    core = std::make_unique<Core>(std::map<std::string, std::string>{}, std::move(program));
-    core->start();
-    ASSERT_NE(core->listening(), 0) << core->err();
+  void start(std::string program = core_binary(), std::map<std::string, std::string> env = {}) {
+    core = std::make_unique<Core>(std::move(env), std::move(program));
+    launch();
+  }
+
+  // Starts the core already made, whose folders a test may have filled.
+  void launch(const std::vector<std::string>& arguments = {}) {
+    core->start(arguments);
+    if (std::find(arguments.begin(), arguments.end(), "-q") != arguments.end()) {
+      // A quiet core prints no listening line: its discovery file, written whole, says it is up.
+      ASSERT_TRUE(test::eventually([&] { return fs::exists(core->discovery_file()) || !core->still_running(); }));
+      ASSERT_TRUE(fs::exists(core->discovery_file())) << core->err();
+    } else {
+      ASSERT_NE(core->listening(), 0) << core->err();
+    }
     client = core->connect();
   }
 
-  json ask(const std::string& command, json args = json::object()) {
-    return call(*client, "r" + std::to_string(++requests), command, std::move(args));
+  // Any of the test's clients, numbered with the same requests: ids stay unique across clients.
+  json ask(test::WsClient& on, const std::string& command, json args = json::object()) {
+    return call(on, "r" + std::to_string(++requests), command, std::move(args));
   }
-  json result_of(const std::string& command, json args = json::object()) {
-    json reply = ask(command, std::move(args));
+  json ask(const std::string& command, json args = json::object()) { return ask(*client, command, std::move(args)); }
+  // The whole reply, for tests that look at its events too.
+  json ok(test::WsClient& on, const std::string& command, json args = json::object()) {
+    json reply = ask(on, command, std::move(args));
     EXPECT_EQ(reply["ok"], true) << command << ": " << reply;
-    return reply["result"];
+    return reply;
+  }
+  json ok(const std::string& command, json args = json::object()) { return ok(*client, command, std::move(args)); }
+  json result_of(const std::string& command, json args = json::object()) {
+    return ok(command, std::move(args))["result"];
   }
   json error_of(const std::string& command, json args) {
     json reply = ask(command, std::move(args));

@@ -9,21 +9,9 @@ namespace {
 
 using namespace e2e;
 
-class DocumentCommands : public ::testing::Test {
+class DocumentCommands : public CoreSession {
 protected:
-  void SetUp() override {
-    core.start();
-    ASSERT_NE(core.listening(), 0);
-    client = core.connect();
-  }
-
-  json ask(const std::string& command, json args = json::object()) {
-    return call(*client, "r" + std::to_string(++requests), command, std::move(args));
-  }
-
-  Core core;
-  std::unique_ptr<test::WsClient> client;
-  int requests = 0;
+  void SetUp() override { start(); }
 };
 
 TEST_F(DocumentCommands, WithoutADocumentThereIsNothingToReadOrChange) {

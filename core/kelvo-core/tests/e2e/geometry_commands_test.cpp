@@ -25,23 +25,9 @@ const std::vector<std::pair<std::string, json>>& valid_calls() {
   return calls;
 }
 
-class GeometryCommands : public ::testing::Test {
+class GeometryCommands : public CoreSession {
 protected:
-  void SetUp() override {
-    core.start();
-    ASSERT_NE(core.listening(), 0) << core.err();
-    client = core.connect();
-  }
-
-  json send(const std::string& command, json args = json::object()) {
-    return call(*client, "r" + std::to_string(++requests), command, std::move(args));
-  }
-
-  json ok(const std::string& command, json args = json::object()) {
-    json reply = send(command, std::move(args));
-    EXPECT_EQ(reply["ok"], true) << command << ": " << reply;
-    return reply;
-  }
+  void SetUp() override { start(); }
 
   // A new body's reply: its result, after checking the event that announces it.
   json created(const std::string& command, json args) {
@@ -52,10 +38,6 @@ protected:
     EXPECT_EQ(reply["events"][0]["payload"]["bodyIds"], json::array({result["bodyId"]})) << command;
     return result;
   }
-
-  Core core;
-  std::unique_ptr<test::WsClient> client;
-  int requests = 0;
 };
 
 void expect_near_point(const json& point, double x, double y, double z) {
@@ -117,7 +99,7 @@ TEST_F(GeometryCommands, PrimitivesAreMadeMeasuredTracedAndListed) {
 
 TEST_F(GeometryCommands, BadArgumentsAreRefusedAndNothingIsCreated) {
   for (const auto& [command, args] : valid_calls()) {
-    EXPECT_EQ(send(command, args)["error"]["code"], "NO_DOCUMENT") << command;
+    EXPECT_EQ(ask(command, args)["error"]["code"], "NO_DOCUMENT") << command;
   }
   ok("doc.new");
 
@@ -159,7 +141,7 @@ TEST_F(GeometryCommands, BadArgumentsAreRefusedAndNothingIsCreated) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
-    const json error = send(c.command, c.args)["error"];
+    const json error = ask(c.command, c.args)["error"];
     EXPECT_EQ(error["code"], c.code);
     if (*c.message_id) {
       EXPECT_EQ(error["messageId"], c.message_id);
@@ -168,7 +150,7 @@ TEST_F(GeometryCommands, BadArgumentsAreRefusedAndNothingIsCreated) {
       EXPECT_EQ(error["message"], c.message);
     }
   }
-  const json hint = send("body.helix", {{"turns", 1}, {"pitch", 1}, {"radius", 1}, {"axis", {{"x", 0}, {"y", 0}, {"z", 0}}}});
+  const json hint = ask("body.helix", {{"turns", 1}, {"pitch", 1}, {"radius", 1}, {"axis", {{"x", 0}, {"y", 0}, {"z", 0}}}});
   EXPECT_EQ(hint["error"]["hint"],
             "Give axis a direction, e.g. {\"x\": 0, \"y\": 0, \"z\": 1} for a helix about the document's Z axis, "
             "which is also what you get by leaving axis out.");
@@ -179,23 +161,23 @@ TEST_F(GeometryCommands, BadArgumentsAreRefusedAndNothingIsCreated) {
   EXPECT_EQ(box["bodyId"], "bd:1");
   EXPECT_EQ(box["featureId"], "ft:1");
 
-  const json twice = send("query.measure", {{"entities", {"bd:1", "bd:1"}}})["error"];
+  const json twice = ask("query.measure", {{"entities", {"bd:1", "bd:1"}}})["error"];
   EXPECT_EQ(twice["messageId"], "measure_parts.named_twice");
   EXPECT_EQ(twice["message"], "bd:1 is named twice.");
-  EXPECT_EQ(send("query.measure", {{"entities", {"fc:3"}}})["error"]["messageId"], "measure.something_kelvo_measure");
-  EXPECT_EQ(send("query.measure", {{"entities", json::array()}})["error"]["code"], "SCHEMA_VALIDATION_FAILED");
-  const json missing = send("query.measure", {{"entities", {"fc:9.0"}}})["error"];
+  EXPECT_EQ(ask("query.measure", {{"entities", {"fc:3"}}})["error"]["messageId"], "measure.something_kelvo_measure");
+  EXPECT_EQ(ask("query.measure", {{"entities", json::array()}})["error"]["code"], "SCHEMA_VALIDATION_FAILED");
+  const json missing = ask("query.measure", {{"entities", {"fc:9.0"}}})["error"];
   EXPECT_EQ(missing["code"], "UNKNOWN_ENTITY");
   EXPECT_EQ(missing["entities"], json({"fc:9.0", "bd:9"}));
 
-  const json body = send("query.provenance", {{"entity", "bd:1"}})["error"];
+  const json body = ask("query.provenance", {{"entity", "bd:1"}})["error"];
   EXPECT_EQ(body["messageId"], "provenance_query.kind_has_no_derivation");
   EXPECT_EQ(body["message"], "bd:1 is a body, which has no derivation.");
   EXPECT_EQ(body["messageArgs"]["kind"], json({{"message", "a body"}, {"messageId", "entity_kind.body"}}));
-  const json nothing = send("query.provenance", {{"entity", "bd:99"}})["error"];
+  const json nothing = ask("query.provenance", {{"entity", "bd:99"}})["error"];
   EXPECT_EQ(nothing["messageId"], "entity.none_called");
   EXPECT_EQ(nothing["hintId"], "entity.none_called.hint_provenance");
-  EXPECT_EQ(send("query.provenance", {{"entity", "fc:1.99"}})["error"]["messageId"],
+  EXPECT_EQ(ask("query.provenance", {{"entity", "fc:1.99"}})["error"]["messageId"],
             "provenance_query.never_had_element");
 }
 

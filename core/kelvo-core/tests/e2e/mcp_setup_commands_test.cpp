@@ -17,30 +17,20 @@ const std::string not_shipped =
     "This build of Kelvo does not ship its MCP server, so there is nothing on this machine for an AI client to launch. "
     "Build it with npm --prefix packages/kelvo-mcp run build in a Kelvo checkout, or install a build that includes it.";
 
-class McpSetupCommands : public ::testing::Test {
+class McpSetupCommands : public CoreSession {
 protected:
   McpSetupCommands() {
     fs::create_directories(bin);
     fs::copy_file(core_binary(), program);
   }
 
-  void start() {
-    core = std::make_unique<Core>(std::map<std::string, std::string>{}, program.string());
-    core->start();
-    ASSERT_NE(core->listening(), 0) << core->err();
-    client = core->connect();
-  }
-
-  json send(const std::string& command, json args = json::object()) {
-    return call(*client, "r" + std::to_string(++requests), command, std::move(args));
-  }
   json setup() {
-    const json reply = send("query.mcp_setup");
+    const json reply = ask("query.mcp_setup");
     EXPECT_EQ(reply["ok"], true) << reply;
     EXPECT_FALSE(reply.contains("events"));
     return reply["result"];
   }
-  json install(const std::string& client_id) { return send("core.install_mcp_config", {{"client", client_id}}); }
+  json install(const std::string& client_id) { return ask("core.install_mcp_config", {{"client", client_id}}); }
 
   fs::path config() const { return core->dir / "appdata" / "Claude" / "claude_desktop_config.json"; }
   fs::path backup() const { return core->dir / "appdata" / "Claude" / "claude_desktop_config.json.kelvo-backup"; }
@@ -49,13 +39,10 @@ protected:
   TempDir install_dir;
   fs::path bin = install_dir / "bin";
   fs::path program = bin / "kelvo-core";
-  std::unique_ptr<Core> core;
-  std::unique_ptr<test::WsClient> client;
-  int requests = 0;
 };
 
 TEST_F(McpSetupCommands, WithNoServerAnywhereItSaysWhereItLookedAndInstallsNothing) {
-  start();
+  start(program.string());
   const std::string self = fs::canonical(program).string();
   const json result = setup();
   EXPECT_EQ(result["serverKey"], "kelvo");
@@ -108,7 +95,7 @@ TEST_F(McpSetupCommands, WithNoServerAnywhereItSaysWhereItLookedAndInstallsNothi
                                     {"details", {{"mcpServer", {{"searched", searched}}}}}}));
   EXPECT_FALSE(fs::exists(config().parent_path()));
 
-  const json commands = send("query.commands", {{"filter", "mcp"}})["result"]["commands"];
+  const json commands = ask("query.commands", {{"filter", "mcp"}})["result"]["commands"];
   ASSERT_EQ(commands.size(), 2u) << commands;
   EXPECT_EQ(commands[0]["name"], "core.install_mcp_config");
   EXPECT_EQ(commands[0]["readOnly"], false);
@@ -121,7 +108,7 @@ TEST_F(McpSetupCommands, WithNoServerAnywhereItSaysWhereItLookedAndInstallsNothi
 // there is no way to name a file.
 TEST_F(McpSetupCommands, OnlyAListedClientThatLaunchesKelvoIsWritten) {
   test::write_text(bin / "kelvo-mcp", "");
-  start();
+  start(program.string());
   for (const char* http : {"cursor", "vscode", "claude-code"}) {
     SCOPED_TRACE(http);
     const json error = install(http)["error"];
@@ -145,7 +132,7 @@ TEST_F(McpSetupCommands, OnlyAListedClientThatLaunchesKelvoIsWritten) {
   for (const json& args : {json::object(), json{{"client", 5}},
                            json{{"client", "claude-desktop"}, {"path", (install_dir / "x.json").string()}}}) {
     SCOPED_TRACE(args.dump());
-    EXPECT_EQ(send("core.install_mcp_config", args)["error"]["code"], "SCHEMA_VALIDATION_FAILED");
+    EXPECT_EQ(ask("core.install_mcp_config", args)["error"]["code"], "SCHEMA_VALIDATION_FAILED");
   }
   EXPECT_FALSE(fs::exists(config().parent_path()));
   EXPECT_FALSE(fs::exists(install_dir / "x.json"));
@@ -153,7 +140,7 @@ TEST_F(McpSetupCommands, OnlyAListedClientThatLaunchesKelvoIsWritten) {
 
 TEST_F(McpSetupCommands, InstallCreatesThenMergesKeepingEverythingElse) {
   test::write_text(bin / "kelvo-mcp", "");
-  start();
+  start(program.string());
   std::unique_ptr<test::WsClient> other = core->connect();
   const json found = setup();
   EXPECT_EQ(found["server"]["found"], true);
@@ -211,7 +198,7 @@ TEST_F(McpSetupCommands, InstallCreatesThenMergesKeepingEverythingElse) {
 
 TEST_F(McpSetupCommands, AFileThatIsNoJsonObjectIsLeftByteForByte) {
   test::write_text(bin / "kelvo-mcp", "");
-  start();
+  start(program.string());
   fs::create_directories(config().parent_path());
   test::write_text(backup(), "an earlier backup");
   const std::string commented = "{\"mcpServers\": {\"a\": {}},}\n";

@@ -16,31 +16,9 @@ const char* const version_two_warning_tail =
     ": The stored preferences are version 2, which this build of Kelvo does not understand, so every preference is "
     "at its shipped default. The file was left alone: a newer Kelvo probably wrote it.";
 
-class PreferenceCommands : public ::testing::Test {
+class PreferenceCommands : public CoreSession {
 protected:
-  void start(std::map<std::string, std::string> env = {}, const std::vector<std::string>& arguments = {}) {
-    core = std::make_unique<Core>(std::move(env));
-    launch(arguments);
-  }
-
-  // Starts the core already made, whose folders a test may have filled.
-  void launch(const std::vector<std::string>& arguments = {}) {
-    core->start(arguments);
-    if (std::find(arguments.begin(), arguments.end(), "-q") != arguments.end()) {
-      // A quiet core prints no listening line: its discovery file, written whole, says it is up.
-      ASSERT_TRUE(test::eventually([&] { return fs::exists(core->discovery_file()) || !core->still_running(); }));
-      ASSERT_TRUE(fs::exists(core->discovery_file())) << core->err();
-    } else {
-      ASSERT_NE(core->listening(), 0) << core->err();
-    }
-    client = core->connect();
-  }
-
-  json send(const std::string& command, json args = json::object()) {
-    return call(*client, "r" + std::to_string(++requests), command, std::move(args));
-  }
-
-  json set(json preferences) { return send("core.set_preferences", {{"preferences", std::move(preferences)}}); }
+  json set(json preferences) { return ask("core.set_preferences", {{"preferences", std::move(preferences)}}); }
 
   // The refusal of a call that must be refused, with the store unchanged.
   json refused(json preferences) {
@@ -53,22 +31,18 @@ protected:
   }
 
   json current() {
-    json reply = send("query.preferences");
+    json reply = ask("query.preferences");
     EXPECT_EQ(reply["ok"], true) << reply;
     EXPECT_FALSE(reply.contains("events"));
     return reply["result"]["preferences"];
   }
 
   fs::path data_folder() const { return core->dir / "appdata" / "Kelvo"; }
-
-  std::unique_ptr<Core> core;
-  std::unique_ptr<test::WsClient> client;
-  int requests = 0;
 };
 
 TEST_F(PreferenceCommands, QueryDeclaresEveryPreferenceInKeyOrder) {
   start();
-  const json reply = send("query.preferences");
+  const json reply = ask("query.preferences");
   ASSERT_EQ(reply["ok"], true) << reply;
   EXPECT_FALSE(reply.contains("events"));
   const json& result = reply["result"];
@@ -96,7 +70,7 @@ TEST_F(PreferenceCommands, QueryDeclaresEveryPreferenceInKeyOrder) {
   EXPECT_EQ(row("units.fractionDenominator")["default"], "64");
   EXPECT_EQ(row("design.fitCalibration")["maxLength"], 1000);
 
-  json listed = send("query.commands", {{"filter", "preferences"}})["result"]["commands"];
+  json listed = ask("query.commands", {{"filter", "preferences"}})["result"]["commands"];
   ASSERT_EQ(listed.size(), 2u) << listed;
   EXPECT_EQ(listed[0]["name"], "core.set_preferences");
   EXPECT_EQ(listed[0]["readOnly"], false);
@@ -112,7 +86,7 @@ TEST_F(PreferenceCommands, QueryDeclaresEveryPreferenceInKeyOrder) {
 
   // Session state, not the document's: a new document leaves them as they are.
   ASSERT_EQ(set({{"units.length", "in"}})["ok"], true);
-  ASSERT_EQ(send("doc.new")["ok"], true);
+  ASSERT_EQ(ask("doc.new")["ok"], true);
   EXPECT_EQ(current()["units.length"], "in");
 }
 
@@ -208,15 +182,15 @@ TEST_F(PreferenceCommands, ABadValueChangesNothingAndSaysWhy) {
   // What is no object of keys never reaches the handler: the schema refuses it first.
   for (const json& args : {json{{"preferences", 5}}, json{{"preferences", json::array()}}, json::object()}) {
     SCOPED_TRACE(args.dump());
-    const json reply = send("core.set_preferences", args);
+    const json reply = ask("core.set_preferences", args);
     EXPECT_EQ(reply["ok"], false);
     EXPECT_EQ(reply["error"]["code"], "SCHEMA_VALIDATION_FAILED") << reply;
   }
-  const json wrong_type = send("core.set_preferences", {{"preferences", 5}})["error"];
+  const json wrong_type = ask("core.set_preferences", {{"preferences", 5}})["error"];
   EXPECT_EQ(wrong_type["message"], "core.set_preferences: preferences expected object, got number.");
-  const json missing = send("core.set_preferences")["error"];
+  const json missing = ask("core.set_preferences")["error"];
   EXPECT_EQ(missing["message"], "core.set_preferences: preferences is required.");
-  EXPECT_EQ(send("query.preferences", {{"key", "ui.theme"}})["error"]["code"], "SCHEMA_VALIDATION_FAILED");
+  EXPECT_EQ(ask("query.preferences", {{"key", "ui.theme"}})["error"]["code"], "SCHEMA_VALIDATION_FAILED");
 }
 
 // Only changes are written, only what differs from the shipped value is kept, and the next core
@@ -225,7 +199,7 @@ TEST_F(PreferenceCommands, ChangesAreKeptForTheNextRun) {
   test::TempDir shared;
   const fs::path file = shared / "settings" / "preferences.json";
   const std::map<std::string, std::string> env = {{"KELVO_PREFERENCES_FILE", file.string()}};
-  start(env);
+  start(core_binary(), env);
   EXPECT_FALSE(fs::exists(file));
   ASSERT_EQ(set({{"units.length", "in"}, {"sketch.gridSpacingMm", 25.4}, {"ui.theme", "dark"},
                  {"print.profile", R"({"walls": 3})"}})["ok"],
@@ -243,7 +217,7 @@ TEST_F(PreferenceCommands, ChangesAreKeptForTheNextRun) {
   const json kept = current();
   core->stop();
 
-  start(env);
+  start(core_binary(), env);
   EXPECT_EQ(current(), kept);
   EXPECT_EQ(core->err().find(file.string()), std::string::npos) << core->err();
 }
@@ -292,7 +266,7 @@ TEST_F(PreferenceCommands, APlaceThatIsNoFile) {
   test::TempDir places;
   const fs::path fifo = places / "preferences.json";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  start({{"KELVO_PREFERENCES_FILE", fifo.string()}});
+  start(core_binary(), {{"KELVO_PREFERENCES_FILE", fifo.string()}});
   EXPECT_NE(core->err().find("kelvo-core: " + fifo.string() +
                              " could not be read, so every preference is at its shipped default. Check its "
                              "permissions, or delete it and set your preferences again.\n"),
@@ -303,7 +277,7 @@ TEST_F(PreferenceCommands, APlaceThatIsNoFile) {
 
   test::write_text(places / "file", "");
   const fs::path blocked = places / "file" / "preferences.json";
-  start({{"KELVO_PREFERENCES_FILE", blocked.string()}});
+  start(core_binary(), {{"KELVO_PREFERENCES_FILE", blocked.string()}});
   const json reply = set({{"ui.theme", "light"}});
   ASSERT_EQ(reply["ok"], true) << reply;
   EXPECT_EQ(reply["result"]["changed"], json::array({"ui.theme"}));

@@ -19,26 +19,17 @@ using Client = std::unique_ptr<test::WsClient>;
 
 const std::regex timestamp_form(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z)");
 
-class SessionCommands : public ::testing::Test {
+class SessionCommands : public CoreSession {
 protected:
+  // No client of the fixture's own: each test connects the ones it counts in the connection lists.
   void start(std::map<std::string, std::string> env = {}) {
     core = std::make_unique<Core>(std::move(env));
     core->start();
     ASSERT_NE(core->listening(), 0) << core->err();
   }
 
-  json send(test::WsClient& client, const std::string& command, json args = json::object()) {
-    return call(client, "r" + std::to_string(++requests), command, std::move(args));
-  }
-
-  json ok(test::WsClient& client, const std::string& command, json args = json::object()) {
-    json reply = send(client, command, std::move(args));
-    EXPECT_EQ(reply["ok"], true) << command << ": " << reply;
-    return reply;
-  }
-
   json refused(test::WsClient& client, const std::string& command, json args) {
-    json reply = send(client, command, std::move(args));
+    json reply = ask(client, command, std::move(args));
     EXPECT_EQ(reply["ok"], false) << command << ": " << reply;
     EXPECT_FALSE(reply.contains("events")) << reply;
     return reply["error"];
@@ -60,9 +51,6 @@ protected:
     EXPECT_TRUE(found) << "no " << type;
     return found ? (*found)["payload"] : json();
   }
-
-  std::unique_ptr<Core> core;
-  int requests = 0;
 };
 
 json client_record(const std::string& id, json kind, json name) {
@@ -144,7 +132,7 @@ TEST_F(SessionCommands, ANameIsOneTo120BytesOfUtf8) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name.size());
     Client client = core->connect();
-    const json reply = send(*client, "core.identify", {{"kind", "ai"}, {"name", c.name}});
+    const json reply = ask(*client, "core.identify", {{"kind", "ai"}, {"name", c.name}});
     EXPECT_EQ(reply["ok"], c.accepted) << reply;
     if (!c.accepted) {
       EXPECT_EQ(reply["error"], json::parse(R"j({"code": "INVALID_ARGUMENT",
@@ -184,7 +172,7 @@ TEST_F(SessionCommands, APauseHoldsOtherClientsEditsUntilItIsLifted) {
   ai->send(json{{"id", "held-1"}, {"cmd", "doc.set_units"}, {"args", {{"units", "in"}}}});
   EXPECT_EQ(event(*ai, "ai.command_queued"), json({{"commandId", "held-1"}, {"cmd", "doc.set_units"}, {"queued", 1},
                                                   {"queueLimit", 64}, {"pausedBy", window_id}, {"reason", "look"}}));
-  EXPECT_TRUE(send(*ai, "query.tree").contains("ok"));
+  EXPECT_TRUE(ask(*ai, "query.tree").contains("ok"));
   EXPECT_EQ(ok(*ai, "query.pause_state")["result"],
             json({{"paused", true}, {"queued", 1}, {"queueLimit", 64}, {"pausedBy", window_id},
                   {"pausedAt", state["pausedAt"]}, {"reason", "look"}}));
@@ -572,7 +560,7 @@ TEST_F(SessionCommands, NeitherTheTokenNorASecretArgumentReachesTheLogTail) {
   start({{"KELVO_LOG", "debug"}});
   Client client = core->connect();
   const std::string token = json::parse(test::read_text(core->discovery_file()))["token"];
-  send(*client, "core.set_preferences", {{"preferences", {{"token", "hunter2-secret"}, {"ui.theme", "light"}}}});
+  ask(*client, "core.set_preferences", {{"preferences", {{"token", "hunter2-secret"}, {"ui.theme", "light"}}}});
   const json tail = ok(*client, "query.diagnostics", {{"lines", 1000}})["result"];
   bool redacted = false;
   for (const json& line : tail["lines"]) {

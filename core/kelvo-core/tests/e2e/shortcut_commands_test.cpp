@@ -10,23 +10,12 @@ namespace {
 
 using namespace e2e;
 
-class ShortcutCommands : public ::testing::Test {
+class ShortcutCommands : public CoreSession {
 protected:
-  void start(std::map<std::string, std::string> env = {}) {
-    core = std::make_unique<Core>(std::move(env));
-    core->start();
-    ASSERT_NE(core->listening(), 0) << core->err();
-    client = core->connect();
-  }
-
-  json send(const std::string& command, json args = json::object()) {
-    return call(*client, "r" + std::to_string(++requests), command, std::move(args));
-  }
-
-  json set(json shortcuts) { return send("core.set_shortcuts", {{"shortcuts", std::move(shortcuts)}}); }
+  json set(json shortcuts) { return ask("core.set_shortcuts", {{"shortcuts", std::move(shortcuts)}}); }
 
   json rows() {
-    const json reply = send("query.shortcuts");
+    const json reply = ask("query.shortcuts");
     EXPECT_EQ(reply["ok"], true) << reply;
     EXPECT_FALSE(reply.contains("events"));
     EXPECT_EQ(reply["result"]["version"], 1);
@@ -49,10 +38,6 @@ protected:
     EXPECT_EQ(rows(), before);
     return reply["error"];
   }
-
-  std::unique_ptr<Core> core;
-  std::unique_ptr<test::WsClient> client;
-  int requests = 0;
 };
 
 TEST_F(ShortcutCommands, QueryListsEveryActionInIdOrder) {
@@ -71,7 +56,7 @@ TEST_F(ShortcutCommands, QueryListsEveryActionInIdOrder) {
   EXPECT_EQ(listed[60], json::parse(R"({"id": "view.uiScaleUp", "label": "Make the interface larger",
       "scope": "global", "default": "Ctrl+=", "binding": "Ctrl+=", "source": "default"})"));
 
-  const json commands = send("query.commands", {{"filter", "shortcuts"}})["result"]["commands"];
+  const json commands = ask("query.commands", {{"filter", "shortcuts"}})["result"]["commands"];
   ASSERT_EQ(commands.size(), 2u) << commands;
   EXPECT_EQ(commands[0]["name"], "core.set_shortcuts");
   EXPECT_EQ(commands[0]["readOnly"], false);
@@ -80,7 +65,7 @@ TEST_F(ShortcutCommands, QueryListsEveryActionInIdOrder) {
   EXPECT_EQ(commands[1]["name"], "query.shortcuts");
   EXPECT_EQ(commands[1]["readOnly"], true);
   EXPECT_EQ(commands[1]["schema"]["additionalProperties"], false);
-  EXPECT_EQ(send("query.shortcuts", {{"id", "view.fit"}})["error"]["code"], "SCHEMA_VALIDATION_FAILED");
+  EXPECT_EQ(ask("query.shortcuts", {{"id", "view.fit"}})["error"]["code"], "SCHEMA_VALIDATION_FAILED");
 }
 
 TEST_F(ShortcutCommands, MovesReachEveryClientAndOnlyRealChangesCount) {
@@ -197,7 +182,7 @@ TEST_F(ShortcutCommands, ABadMemberChangesNothingAndTheFirstInIdOrderIsNamed) {
   // What is no object of actions never reaches the handler: the schema refuses it first.
   for (const json& args : {json{{"shortcuts", 5}}, json{{"shortcuts", json::array()}}, json::object()}) {
     SCOPED_TRACE(args.dump());
-    EXPECT_EQ(send("core.set_shortcuts", args)["error"]["code"], "SCHEMA_VALIDATION_FAILED");
+    EXPECT_EQ(ask("core.set_shortcuts", args)["error"]["code"], "SCHEMA_VALIDATION_FAILED");
   }
 }
 
@@ -207,7 +192,7 @@ TEST_F(ShortcutCommands, MovesAreKeptForTheNextRun) {
   test::TempDir shared;
   const fs::path file = shared / "settings" / "shortcuts.json";
   const std::map<std::string, std::string> env = {{"KELVO_SHORTCUTS_FILE", file.string()}};
-  start(env);
+  start(core_binary(), env);
   EXPECT_FALSE(fs::exists(file));
   ASSERT_EQ(set({{"sketch.tool.line", "W"}, {"sketch.tool.slot", "L"}, {"view.top", "5"}})["ok"], true);
   EXPECT_EQ(test::read_text(file), "{\n  \"shortcuts\": {\n    \"sketch.tool.line\": \"W\",\n"
@@ -220,7 +205,7 @@ TEST_F(ShortcutCommands, MovesAreKeptForTheNextRun) {
   const json kept = rows();
   core->stop();
 
-  start(env);
+  start(core_binary(), env);
   EXPECT_EQ(rows(), kept);
   EXPECT_EQ(core->err().find(file.string()), std::string::npos) << core->err();
   core->stop();
@@ -228,7 +213,7 @@ TEST_F(ShortcutCommands, MovesAreKeptForTheNextRun) {
   // Shift+H is a global action's shipped key now; the other two are no shortcut of this build.
   test::write_text(file, R"({"version": 1, "shortcuts": {"tool.hole": "Shift+H", "view.iso": 8,
       "zz.gone": "G", "view.fit": "Ctrl+Shift+F"}})");
-  start(env);
+  start(core_binary(), env);
   const std::string tail = " Every other stored shortcut still applies.";
   for (const std::string& warning : {
            "Ignoring the stored tool.hole: Shift+H is view.showAll's, and the two are answered in the same place. "
@@ -254,7 +239,7 @@ TEST_F(ShortcutCommands, AFileThatCannotBeSavedIsLoggedAndTheMoveStands) {
   test::TempDir places;
   test::write_text(places / "file", "");
   const fs::path blocked = places / "file" / "shortcuts.json";
-  start({{"KELVO_SHORTCUTS_FILE", blocked.string()}});
+  start(core_binary(), {{"KELVO_SHORTCUTS_FILE", blocked.string()}});
   const json reply = set({{"view.fit", "Alt+F"}});
   ASSERT_EQ(reply["ok"], true) << reply;
   EXPECT_EQ(binding_of("view.fit"), "Alt+F");

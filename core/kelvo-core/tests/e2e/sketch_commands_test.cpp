@@ -12,35 +12,11 @@ namespace {
 
 using namespace e2e;
 
-class SketchCommands : public ::testing::Test {
+class SketchCommands : public CoreSession {
 protected:
-  void SetUp() override {
-    core.start();
-    ASSERT_NE(core.listening(), 0) << core.err();
-    client = core.connect();
-  }
-
-  json send(const std::string& command, json args = json::object()) {
-    return call(*client, "r" + std::to_string(++requests), command, std::move(args));
-  }
-
-  json ok(const std::string& command, json args = json::object()) {
-    json reply = send(command, std::move(args));
-    EXPECT_EQ(reply["ok"], true) << command << ": " << reply;
-    return reply;
-  }
-
-  json refused(const std::string& command, json args) {
-    json reply = send(command, std::move(args));
-    EXPECT_EQ(reply["ok"], false) << command << ": " << reply;
-    return reply["error"];
-  }
+  void SetUp() override { start(); }
 
   std::size_t history_steps() { return ok("query.history")["result"]["totalSteps"].get<std::size_t>(); }
-
-  Core core;
-  std::unique_ptr<test::WsClient> client;
-  int requests = 0;
 };
 
 json xyz(double x, double y, double z) { return {{"x", x}, {"y", y}, {"z", z}}; }
@@ -65,7 +41,7 @@ TEST_F(SketchCommands, EveryCommandNeedsAnOpenDocument) {
            {"doc.rename", {{"entity", "sk:1"}, {"name", "A"}}},
            {"doc.set_visible", {{"entities", {"sk:1"}}, {"visible", false}}},
            {"doc.set_opacity", {{"entities", {"bd:1"}}, {"opacity", 0.5}}}}) {
-    const json error = refused(command, args);
+    const json error = error_of(command, args);
     EXPECT_EQ(error["code"], "NO_DOCUMENT") << command;
     EXPECT_EQ(error["messageId"], "doc.none_open") << command;
   }
@@ -97,7 +73,7 @@ TEST_F(SketchCommands, SketchesOnBasePlanesAnswerTheirFrameAndUndoAway) {
 
   const json undone = ok("doc.undo");
   EXPECT_EQ(undone["result"]["command"], "sketch.new");
-  const json gone = refused("query.sketch", {{"sketchId", "sk:1"}});
+  const json gone = error_of("query.sketch", {{"sketchId", "sk:1"}});
   EXPECT_EQ(gone["code"], "UNKNOWN_ENTITY");
   EXPECT_EQ(gone["messageId"], "entity.unknown_sketch");
 
@@ -132,14 +108,14 @@ TEST_F(SketchCommands, RefusedSketchesTakeNoNumber) {
       {{{"face", "bd:1"}}, "INVALID_ARGUMENT", "id_text.not_face", "\"bd:1\" is not a face ID."},
   };
   for (const Case& c : cases) {
-    const json error = refused("sketch.new", c.args);
+    const json error = error_of("sketch.new", c.args);
     EXPECT_EQ(error["code"], c.code) << c.args;
     EXPECT_EQ(error["messageId"], c.message_id) << c.args;
     EXPECT_EQ(error["message"], c.message) << c.args;
   }
-  EXPECT_EQ(refused("sketch.new", json::object())["hint"],
+  EXPECT_EQ(error_of("sketch.new", json::object())["hint"],
             "Pass exactly one of plane (XY, XZ or YZ), face (e.g. \"fc:1.5\") or constructionPlane (e.g. \"pl:1\").");
-  EXPECT_EQ(refused("sketch.new", {{"plane", "xy"}})["code"], "SCHEMA_VALIDATION_FAILED");
+  EXPECT_EQ(error_of("sketch.new", {{"plane", "xy"}})["code"], "SCHEMA_VALIDATION_FAILED");
   EXPECT_EQ(history_steps(), 0u);
   EXPECT_EQ(ok("sketch.new", {{"plane", "XY"}})["result"]["sketchId"], "sk:1");
 }
@@ -168,7 +144,7 @@ TEST_F(SketchCommands, FacesCarryTheirPlaneAndCurvedOnesAreRefused) {
   const json cylinder = ok("body.cylinder", {{"radius", 2}, {"height", 5}})["result"];
   int curved = 0;
   for (const json& face : cylinder["faceIds"]) {
-    const json reply = send("sketch.new", {{"face", face}});
+    const json reply = ask("sketch.new", {{"face", face}});
     if (reply["ok"] == true) continue;
     ++curved;
     const json& error = reply["error"];
@@ -184,9 +160,9 @@ TEST_F(SketchCommands, FacesCarryTheirPlaneAndCurvedOnesAreRefused) {
 TEST_F(SketchCommands, QuerySketchRefusesWhatNamesNoSketch) {
   ok("doc.new");
   ok("sketch.new", {{"plane", "XY"}});
-  EXPECT_EQ(refused("query.sketch", {{"sketchId", "sk:01"}})["messageId"], "entity.unknown_sketch");
-  EXPECT_EQ(refused("query.sketch", {{"sketchId", "sk:1"}, {"limit", 0}})["code"], "SCHEMA_VALIDATION_FAILED");
-  EXPECT_EQ(refused("query.sketch", {{"sketchId", "sk:1"}, {"start", -1}})["code"], "SCHEMA_VALIDATION_FAILED");
+  EXPECT_EQ(error_of("query.sketch", {{"sketchId", "sk:01"}})["messageId"], "entity.unknown_sketch");
+  EXPECT_EQ(error_of("query.sketch", {{"sketchId", "sk:1"}, {"limit", 0}})["code"], "SCHEMA_VALIDATION_FAILED");
+  EXPECT_EQ(error_of("query.sketch", {{"sketchId", "sk:1"}, {"start", -1}})["code"], "SCHEMA_VALIDATION_FAILED");
   const json empty_page = ok("query.sketch", {{"sketchId", "sk:1"}, {"start", 1000}})["result"];
   EXPECT_EQ(empty_page["curves"], json::array());
   EXPECT_FALSE(empty_page.contains("nextConstraintIndex"));
@@ -246,12 +222,12 @@ TEST_F(SketchCommands, RenameRefusalsNameTheEntityThenTheName) {
        "No sketch sk:9 exists in this document."},
   };
   for (const Case& c : cases) {
-    const json error = refused("doc.rename", c.args);
+    const json error = error_of("doc.rename", c.args);
     EXPECT_EQ(error["code"], c.code) << c.args;
     EXPECT_EQ(error["messageId"], c.message_id) << c.args;
     EXPECT_EQ(error["message"], c.message) << c.args;
   }
-  EXPECT_EQ(refused("doc.rename", {{"entity", "bd:9"}, {"name", "A"}})["hintId"], "entity.unknown_body.hint_requery");
+  EXPECT_EQ(error_of("doc.rename", {{"entity", "bd:9"}, {"name", "A"}})["hintId"], "entity.unknown_body.hint_requery");
   EXPECT_EQ(ok("doc.rename", {{"entity", "sk:1"}, {"name", std::string(120, 'a')}})["result"]["changed"], true);
   std::string sixty;
   for (int i = 0; i < 60; ++i) sixty += "\u00e9";
@@ -288,7 +264,7 @@ TEST_F(SketchCommands, VisibilityIsSetWholeOrNotAtAllAndRecordsNoStep) {
        "`entities` contains box, which is not an entity ID."},
   };
   for (const Case& c : cases) {
-    const json error = refused("doc.set_visible", {{"entities", c.entities}, {"visible", false}});
+    const json error = error_of("doc.set_visible", {{"entities", c.entities}, {"visible", false}});
     EXPECT_EQ(error["code"], c.code) << c.entities;
     EXPECT_EQ(error["messageId"], c.message_id) << c.entities;
     EXPECT_EQ(error["message"], c.message) << c.entities;
@@ -310,15 +286,15 @@ TEST_F(SketchCommands, OpacityIsForBodiesOnly) {
   EXPECT_EQ(ok("doc.set_opacity", {{"entities", {"bd:1"}}, {"opacity", 0.5}})["result"]["changed"], json::array());
   EXPECT_EQ(history_steps(), steps);
 
-  const json sketch = refused("doc.set_opacity", {{"entities", {"sk:1"}}, {"opacity", 0.5}});
+  const json sketch = error_of("doc.set_opacity", {{"entities", {"sk:1"}}, {"opacity", 0.5}});
   EXPECT_EQ(sketch["messageId"], "sketch.kind_no_opacity");
   EXPECT_EQ(sketch["message"], "sk:1 is a sketch, which has no opacity of its own.");
-  const json twice = refused("doc.set_opacity", {{"entities", {"bd:1", "bd:1"}}, {"opacity", 1}});
+  const json twice = error_of("doc.set_opacity", {{"entities", {"bd:1", "bd:1"}}, {"opacity", 1}});
   EXPECT_EQ(twice["hintId"], "sketch.entities_names_twice.hint_2");
-  EXPECT_EQ(refused("doc.set_opacity", {{"entities", {"bd:9"}}, {"opacity", 1}})["hintId"],
+  EXPECT_EQ(error_of("doc.set_opacity", {{"entities", {"bd:9"}}, {"opacity", 1}})["hintId"],
             "entity.unknown_body.hint_requery");
   for (const double opacity : {0.0, -0.5, 1.5}) {
-    EXPECT_EQ(refused("doc.set_opacity", {{"entities", {"bd:1"}}, {"opacity", opacity}})["code"],
+    EXPECT_EQ(error_of("doc.set_opacity", {{"entities", {"bd:1"}}, {"opacity", opacity}})["code"],
               "SCHEMA_VALIDATION_FAILED")
         << opacity;
   }

@@ -34,6 +34,8 @@ protected:
   }
 };
 
+using FontListing = CoreSession;
+
 json curve(const char* kind, std::vector<double> params, bool construction = false) {
   return {{"kind", kind}, {"params", std::move(params)}, {"construction", construction}};
 }
@@ -221,7 +223,7 @@ void copy_file_to(const fs::path& from, const fs::path& to) {
   fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
-TEST(FontListing, ListsTheNamedFoldersOnlyAndSkipsWhatIsNoFont) {
+TEST_F(FontListing, ListsTheNamedFoldersOnlyAndSkipsWhatIsNoFont) {
   const fs::path dejavu = "/usr/share/fonts/truetype/dejavu";
   test::TempDir fonts;
   const fs::path a = fonts.path() / "a";
@@ -239,18 +241,10 @@ TEST(FontListing, ListsTheNamedFoldersOnlyAndSkipsWhatIsNoFont) {
   }
   copy_file_to(dejavu / "DejaVuSans.ttf", b / "bitmap.fon");
 
-  Core core({{"KELVO_FONT_DIRS", a.string() + ";;" + b.string()}});
-  core.start();
-  ASSERT_NE(core.listening(), 0) << core.err();
-  auto client = core.connect();
-  int requests = 0;
-  const auto ask = [&](json args) {
-    json reply = call(*client, "f" + std::to_string(++requests), "query.fonts", std::move(args));
-    EXPECT_EQ(reply["ok"], true) << reply;
-    return reply["result"];
-  };
+  ASSERT_NO_FATAL_FAILURE(start(core_binary(), {{"KELVO_FONT_DIRS", a.string() + ";;" + b.string()}}));
+  const auto listing = [&](json args) { return result_of("query.fonts", std::move(args)); };
 
-  const json all = ask(json::object());  // no document is open
+  const json all = listing(json::object());  // no document is open
   EXPECT_EQ(all["directories"], json::array({a.string(), b.string()}));
   EXPECT_EQ(all["total"], 3);
   EXPECT_EQ(all["matched"], 3);
@@ -265,21 +259,21 @@ TEST(FontListing, ListsTheNamedFoldersOnlyAndSkipsWhatIsNoFont) {
   EXPECT_EQ(all["fonts"][1]["style"], "Book");
   EXPECT_EQ(all["fonts"][2]["path"], (a / "DejaVuSans.ttf").string());
 
-  const json bold = ask({{"filter", "BOLD"}});
-  EXPECT_EQ(bold["fonts"], ask({{"filter", "bold"}})["fonts"]);
+  const json bold = listing({{"filter", "BOLD"}});
+  EXPECT_EQ(bold["fonts"], listing({{"filter", "bold"}})["fonts"]);
   EXPECT_EQ(bold["matched"], 1);
   EXPECT_EQ(bold["total"], 3);
-  const json none = ask({{"filter", "zzz"}});
+  const json none = listing({{"filter", "zzz"}});
   EXPECT_EQ(none["matched"], 0);
   EXPECT_EQ(none["fonts"], json::array());
-  EXPECT_EQ(ask({{"filter", "shelf"}})["fonts"], json::array({all["fonts"][1]})) << "a folder name matches";
+  EXPECT_EQ(listing({{"filter", "shelf"}})["fonts"], json::array({all["fonts"][1]})) << "a folder name matches";
 
-  const json page = ask({{"limit", 2}, {"start", 1}});
+  const json page = listing({{"limit", 2}, {"start", 1}});
   EXPECT_EQ(page["fontCount"], 2);
   EXPECT_FALSE(page.contains("nextIndex"));
-  const json first = ask({{"limit", 1}});
+  const json first = listing({{"limit", 1}});
   EXPECT_EQ(first["nextIndex"], 1);
-  const json past = ask({{"start", 5}});
+  const json past = listing({{"start", 5}});
   EXPECT_EQ(past["fonts"], json::array());
   EXPECT_EQ(past["fontCount"], 0);
   EXPECT_EQ(past["matched"], 3);

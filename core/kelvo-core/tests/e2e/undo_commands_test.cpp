@@ -16,9 +16,6 @@ protected:
     other = core->connect();
   }
 
-  json ask_other(const std::string& command, json args = json::object()) {
-    return call(*other, "o" + std::to_string(++other_requests), command, std::move(args));
-  }
   json measured(const std::string& body) {
     return result_of("query.measure", {{"entities", {body}}})["entities"][0];
   }
@@ -32,7 +29,6 @@ protected:
   }
 
   std::unique_ptr<test::WsClient> other;
-  int other_requests = 0;
 };
 
 TEST_F(UndoCommands, EveryCommandNeedsADocumentAndAnEmptyHistoryHasNothingToMove) {
@@ -108,7 +104,7 @@ TEST_F(UndoCommands, AnotherClientsStepIsUndoneOnlyWhenConfirmedButAnyoneMayRedo
   const json step = history()["steps"][0];
   const std::string label = step["label"];
 
-  const json refused = ask_other("doc.undo");
+  const json refused = ask(*other, "doc.undo");
   ASSERT_EQ(refused["ok"], false) << refused;
   const json& error = refused["error"];
   EXPECT_EQ(error["code"], "UNDO_NOT_YOURS");
@@ -131,12 +127,12 @@ TEST_F(UndoCommands, AnotherClientsStepIsUndoneOnlyWhenConfirmedButAnyoneMayRedo
   EXPECT_EQ(seen["authorName"], "Claude (MCP)");
   EXPECT_EQ(history()["steps"][0]["mine"], true);
 
-  const json confirmed = ask_other("doc.undo", {{"confirm", true}});
+  const json confirmed = ask(*other, "doc.undo", {{"confirm", true}});
   ASSERT_EQ(confirmed["ok"], true) << confirmed;
   EXPECT_EQ(confirmed["result"]["clientId"], step["clientId"]);
   EXPECT_TRUE(event_with(*client, "geometry.changed", {{"bodyIds", {"bd:1"}}, {"documentId", "doc:1"}}))
       << "the maker was not told";
-  EXPECT_EQ(ask_other("doc.redo")["ok"], true);
+  EXPECT_EQ(ask(*other, "doc.redo")["ok"], true);
 }
 
 TEST_F(UndoCommands, TheHistoryListsTheNewestStepsAndSkipsTheNumbersOfADiscardedTail) {
@@ -209,7 +205,7 @@ TEST_F(UndoCommands, AJumpCrossesManyStepsInOneReplyAndNeedsConfirmOnlyToReverse
   EXPECT_EQ(empty["canUndo"], false);
 
   // Forward never needs confirming, even over another client's steps.
-  const json forward = ask_other("doc.set_step", {{"step", steps[2]["step"]}});
+  const json forward = ask(*other, "doc.set_step", {{"step", steps[2]["step"]}});
   ASSERT_EQ(forward["ok"], true) << forward;
   EXPECT_EQ(forward["result"]["moved"], 3);
   EXPECT_EQ(forward["result"]["direction"], "redo");
@@ -218,8 +214,8 @@ TEST_F(UndoCommands, AJumpCrossesManyStepsInOneReplyAndNeedsConfirmOnlyToReverse
   EXPECT_FALSE(still.contains("events"));
 
   // Its own newest step is reversed freely and counts neither as foreign nor as the nearest.
-  ASSERT_EQ(ask_other("body.box", {{"width", 4}, {"depth", 1}, {"height", 1}})["ok"], true);
-  const json foreign = ask_other("doc.set_step", {{"step", first["step"]}});
+  ASSERT_EQ(ask(*other, "body.box", {{"width", 4}, {"depth", 1}, {"height", 1}})["ok"], true);
+  const json foreign = ask(*other, "doc.set_step", {{"step", first["step"]}});
   ASSERT_EQ(foreign["ok"], false) << foreign;
   const json& error = foreign["error"];
   EXPECT_EQ(error["code"], "UNDO_NOT_YOURS");
