@@ -442,7 +442,9 @@ TEST(DocumentSaveCrash, AKilledSaveNeverTearsTheFile) {
     operations = now;
     for (const auto& entry : fs::directory_iterator(files.path())) {
       const std::string name = entry.path().filename().string();
-      if (name.ends_with(".bak")) EXPECT_NO_THROW(json::parse(test::read_text(entry.path()))) << name;
+      if (name.ends_with(".bak")) {
+        EXPECT_NO_THROW(json::parse(test::read_text(entry.path()))) << name;
+      }
     }
   }
 }

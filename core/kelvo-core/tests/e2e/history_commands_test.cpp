@@ -333,7 +333,7 @@ TEST_F(HistoryCommands, BranchesAreNamedCopiesOfTheRecipeThatASwitchReplays) {
   EXPECT_EQ(fresh["result"], json::parse(R"({"branches":[{"name":"main","forkedFrom":null,"operations":1,
                                            "current":true}],"current":"main"})"));
   EXPECT_FALSE(fresh.contains("events"));
-  for (const std::string name : {std::string(), std::string(" \t\r\n"), std::string(65, 'w')}) {
+  for (const std::string& name : {std::string(), std::string(" \t\r\n"), std::string(65, 'w')}) {
     json error = error_of("doc.branch", {{"name", name}});
     EXPECT_EQ(error["code"], "INVALID_ARGUMENT");
     EXPECT_EQ(error["messageId"], "branch.bad_name");
