@@ -37,8 +37,6 @@ constexpr MessageTemplate kAboveMaximum{
 
 #undef KELVO_LENGTH_WHAT
 
-double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 }  // namespace
 
 bool available() { return true; }
@@ -70,9 +68,9 @@ std::string stream_number_text(double value) {
 
 double frame_angle_of(const AxisFrame& frame, const Vec3& point) {
   Vec3 v = {point[0] - frame.origin[0], point[1] - frame.origin[1], point[2] - frame.origin[2]};
-  const double along = dot(v, frame.axis);
+  const double along = dot3(v, frame.axis);
   for (int i = 0; i < 3; ++i) v[i] -= along * frame.axis[i];
-  return std::atan2(dot(v, frame.second_reference), dot(v, frame.first_reference));
+  return std::atan2(dot3(v, frame.second_reference), dot3(v, frame.first_reference));
 }
 
 bool angle_within_arc(double start, double end, double angle) {
