@@ -15,21 +15,6 @@
 namespace kelvo::bus {
 namespace {
 
-// The poles, weights and knots of a spline's parameter list (the end points that follow are the
-// sketch's to recompute); false when the list does not have that shape.
-bool split_spline_parameters(const sketch::ShapeCurve& curve, std::vector<Vec2>& poles, std::vector<double>& weights,
-                             std::vector<double>& knots) {
-  const std::size_t m = curve.spline ? curve.spline->multiplicities.size() : 0;
-  const std::size_t n = curve.params.size();
-  if (n < m || (n - m) % 3 != 0) return false;
-  const std::size_t p = (n - m) / 3;
-  for (std::size_t i = 0; i < p; ++i) poles.push_back({curve.params[2 * i], curve.params[2 * i + 1]});
-  weights.assign(curve.params.begin() + static_cast<std::ptrdiff_t>(2 * p),
-                 curve.params.begin() + static_cast<std::ptrdiff_t>(3 * p));
-  knots.assign(curve.params.begin() + static_cast<std::ptrdiff_t>(3 * p), curve.params.end());
-  return true;
-}
-
 std::uint64_t add_shape_curve(sketch::Sketch& sketch, const sketch::ShapeCurve& curve) {
   const auto& p = curve.params;
   switch (curve.kind) {

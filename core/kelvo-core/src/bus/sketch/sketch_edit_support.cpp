@@ -98,6 +98,19 @@ json polyline_to_json(const sketch::Sketch& sketch, const sketch::SketchCurve& c
           {"points", std::move(points)}};
 }
 
+bool split_spline_parameters(const sketch::ShapeCurve& curve, std::vector<Vec2>& poles, std::vector<double>& weights,
+                             std::vector<double>& knots) {
+  const std::size_t m = curve.spline ? curve.spline->multiplicities.size() : 0;
+  const std::size_t n = curve.params.size();
+  if (n < m || (n - m) % 3 != 0) return false;
+  const std::size_t p = (n - m) / 3;
+  for (std::size_t i = 0; i < p; ++i) poles.push_back({curve.params[2 * i], curve.params[2 * i + 1]});
+  weights.assign(curve.params.begin() + static_cast<std::ptrdiff_t>(2 * p),
+                 curve.params.begin() + static_cast<std::ptrdiff_t>(3 * p));
+  knots.assign(curve.params.begin() + static_cast<std::ptrdiff_t>(3 * p), curve.params.end());
+  return true;
+}
+
 Outcome tolerance_without_preview_refusal(const MessageTemplate& hint) {
   return Outcome::failure(make_error("INVALID_ARGUMENT",
                                      {"sketch.tolerance_given_without_preview", "`tolerance` was given without `preview`."},

@@ -12,6 +12,7 @@
 
 #include "bus/outcome.hpp"
 #include "kelvo/json.hpp"
+#include "sketch/shape.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::bus {
@@ -24,6 +25,10 @@ std::optional<Outcome> refuse_projected_curve(const sketch::Sketch& sketch, std:
 // {curveId, type, construction, centerline, fullyConstrained, projected, closed, withinTolerance,
 // points (one flat x, y, x, y, ... array)}, flattened at `tolerance`.
 json polyline_to_json(const sketch::Sketch& sketch, const sketch::SketchCurve& curve, double tolerance);
+// The poles, weights and knots of a built spline's parameter list (the end points that follow are
+// the sketch's to recompute); false when the list does not have that shape.
+bool split_spline_parameters(const sketch::ShapeCurve& curve, std::vector<Vec2>& poles, std::vector<double>& weights,
+                             std::vector<double>& knots);
 // `tolerance` sent without `preview`: a real call flattens nothing. The hint is the command's own.
 Outcome tolerance_without_preview_refusal(const MessageTemplate& hint);
 // A point in the sketch plane: x and y required, each a coordinate in millimetres.

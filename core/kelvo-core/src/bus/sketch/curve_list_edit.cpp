@@ -1,0 +1,88 @@
+#include "sketch/curve_list_edit.hpp"
+
+#include "bus/connection.hpp"
+#include "entity_lookups.hpp"
+#include "refusals.hpp"
+#include "sketch/sketch_edit_support.hpp"
+
+namespace kelvo::bus {
+namespace {
+
+constexpr MessageTemplate curve_named_twice{"sketch.curves_names_twice", "`curves` names {text} twice."};
+
+}  // namespace
+
+Outcome edit_curve_list(Context& context, const CurveListCommand& command) {
+  DocumentSlot& slot = context.document_slot();
+  if (!slot.document) return refuse_no_document();
+  doc::Document& document = *slot.document;
+  const std::string sketch_id = context.args.value("sketchId", std::string());
+  std::optional<sketch::Sketch> working = document.copy_sketch(sketch_id);
+  if (!working) return lookup_sketch(sketch_id);
+  sketch::Sketch& sketch = *working;
+  const bool flag = !command.flag.empty() && context.args.value(command.flag, false);
+
+  std::vector<NamedCurve> accepted;
+  json curve_ids = json::array();
+  const json& names = context.args.contains("curves") ? context.args["curves"] : json::array();
+  for (const json& name : names) {
+    const std::string text = name.is_string() ? name.get<std::string>() : std::string();
+    std::uint64_t number = 0;
+    Outcome refusal;
+    if (!read_curve_id(sketch, text, number, refusal)) return refusal;
+    for (const NamedCurve& earlier : accepted) {
+      if (earlier.number == number) {
+        return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", curve_named_twice, command.repeat_hint,
+                                                         {{"text", text}}, {text}));
+      }
+    }
+    if (command.check) {
+      if (std::optional<Outcome> refused = command.check(*sketch.find_curve(number), text, flag)) return *refused;
+    }
+    accepted.push_back({number, text});
+    curve_ids.push_back(text);
+  }
+
+  json result = {{"sketchId", sketch::sketch_id_text(sketch)}, {"curveIds", std::move(curve_ids)}};
+  const std::optional<std::string> label = command.apply(sketch, accepted, flag, result);
+  if (!label) {
+    Outcome unchanged = Outcome::success(std::move(result));
+    // Nothing moved, so nothing joins the timeline either: a no-op must not read as an edit.
+    unchanged.unrecorded = true;
+    return unchanged;
+  }
+  Event changed = sketch_changed_event(sketch);
+  doc::SketchEditStep step{.command = std::string(command.name),
+                           .label = *label,
+                           .client_id = context.connection ? context.connection->client_id() : std::string(),
+                           .group = group_argument(context.args)};
+  if (!document.edit_sketch(std::move(sketch), std::move(step))) return lookup_sketch(sketch_id);
+  return Outcome::success(std::move(result), {std::move(changed)});
+}
+
+json curve_list_schema(std::string curves_description, std::string item_description, std::string_view flag,
+                       std::string flag_description) {
+  json properties = {{"sketchId", {{"type", "string"}, {"description", "Sketch entity ID, e.g. \"sk:1\"."}}},
+                     {"curves",
+                      {{"type", "array"},
+                       {"minItems", 1},
+                       {"maxItems", 1000},
+                       {"items", {{"type", "string"}, {"description", std::move(item_description)}}},
+                       {"description", std::move(curves_description)}}},
+                     {"group", group_schema()}};
+  json required = {"sketchId", "curves"};
+  if (!flag.empty()) {
+    properties[std::string(flag)] = {{"type", "boolean"}, {"description", std::move(flag_description)}};
+    required.push_back(flag);
+  }
+  return {{"type", "object"},
+          {"properties", std::move(properties)},
+          {"required", std::move(required)},
+          {"additionalProperties", false}};
+}
+
+std::string counted(std::size_t count, std::string_view noun) {
+  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
+}  // namespace kelvo::bus
