@@ -1,8 +1,6 @@
 #include "sketch/curve_list_edit.hpp"
 
-#include "bus/connection.hpp"
 #include "entity_lookups.hpp"
-#include "refusals.hpp"
 #include "sketch/sketch_edit_support.hpp"
 
 namespace kelvo::bus {
@@ -13,13 +11,9 @@ constexpr MessageTemplate curve_named_twice{"sketch.curves_names_twice", "`curve
 }  // namespace
 
 Outcome edit_curve_list(Context& context, const CurveListCommand& command) {
-  DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
-  doc::Document& document = *slot.document;
-  const std::string sketch_id = context.args.value("sketchId", std::string());
-  std::optional<sketch::Sketch> working = document.copy_sketch(sketch_id);
-  if (!working) return lookup_sketch(sketch_id);
-  sketch::Sketch& sketch = *working;
+  SketchEdit edit;
+  if (std::optional<Outcome> refusal = begin_sketch_edit(context, edit)) return std::move(*refusal);
+  sketch::Sketch& sketch = *edit.copy;
   const bool flag = !command.flag.empty() && context.args.value(command.flag, false);
 
   std::vector<NamedCurve> accepted;
@@ -52,11 +46,7 @@ Outcome edit_curve_list(Context& context, const CurveListCommand& command) {
     return unchanged;
   }
   Event changed = sketch_changed_event(sketch);
-  doc::SketchEditStep step{.command = std::string(command.name),
-                           .label = *label,
-                           .client_id = context.connection ? context.connection->client_id() : std::string(),
-                           .group = group_argument(context.args)};
-  if (!document.edit_sketch(std::move(sketch), std::move(step))) return lookup_sketch(sketch_id);
+  if (!store_sketch_edit(context, edit, command.name, *label)) return lookup_sketch(edit.sketch_id);
   return Outcome::success(std::move(result), {std::move(changed)});
 }
 

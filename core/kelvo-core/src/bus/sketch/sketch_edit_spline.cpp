@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "bus/command_def.hpp"
-#include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "entity_lookups.hpp"
 #include "point_arguments.hpp"
@@ -89,13 +88,9 @@ std::optional<Outcome> rebuild_spline(sketch::Sketch& sketch, const sketch::Sket
 }
 
 Outcome edit_spline(Context& context) {
-  DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
-  doc::Document& document = *slot.document;
-  const std::string sketch_id = context.args.value("sketchId", std::string());
-  std::optional<sketch::Sketch> working = document.copy_sketch(sketch_id);
-  if (!working) return lookup_sketch(sketch_id);
-  sketch::Sketch& sketch = *working;
+  SketchEdit edit;
+  if (std::optional<Outcome> refused = begin_sketch_edit(context, edit)) return std::move(*refused);
+  sketch::Sketch& sketch = *edit.copy;
   const bool preview = context.args.value("preview", false);
   if (!preview && context.args.contains("tolerance")) return tolerance_without_preview_refusal(edit_tolerance_hint);
 
@@ -146,11 +141,9 @@ Outcome edit_spline(Context& context) {
     return unchanged;
   }
   Event event = sketch_changed_event(sketch);
-  doc::SketchEditStep step{.command = "sketch.edit_spline",
-                           .label = "Edit a spline in " + sketch.name,
-                           .client_id = context.connection ? context.connection->client_id() : std::string(),
-                           .group = group_argument(context.args)};
-  if (!document.edit_sketch(std::move(sketch), std::move(step))) return lookup_sketch(sketch_id);
+  if (!store_sketch_edit(context, edit, "sketch.edit_spline", "Edit a spline in " + sketch.name)) {
+    return lookup_sketch(edit.sketch_id);
+  }
   return Outcome::success(std::move(result), {std::move(event)});
 }
 

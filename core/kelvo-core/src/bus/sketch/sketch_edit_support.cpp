@@ -2,8 +2,12 @@
 
 #include <cstdio>
 
+#include "bus/connection.hpp"
+#include "bus/session.hpp"
+#include "entity_lookups.hpp"
 #include "geometry_arguments.hpp"
 #include "kelvo/entity_id.hpp"
+#include "refusals.hpp"
 #include "sketch/curve_flattening.hpp"
 #include "sketch/sketch_description.hpp"
 
@@ -47,6 +51,24 @@ ElementNames sweep_names(std::size_t count) {
 }
 
 }  // namespace
+
+std::optional<Outcome> begin_sketch_edit(Context& context, SketchEdit& edit) {
+  DocumentSlot& slot = context.document_slot();
+  if (!slot.document) return refuse_no_document();
+  edit.document = &*slot.document;
+  edit.sketch_id = context.args.value("sketchId", std::string());
+  edit.copy = edit.document->copy_sketch(edit.sketch_id);
+  if (!edit.copy) return lookup_sketch(edit.sketch_id);
+  return std::nullopt;
+}
+
+bool store_sketch_edit(Context& context, SketchEdit& edit, std::string_view command, std::string label) {
+  doc::SketchEditStep step{.command = std::string(command),
+                           .label = std::move(label),
+                           .client_id = context.connection ? context.connection->client_id() : std::string(),
+                           .group = group_argument(context.args)};
+  return edit.document->edit_sketch(std::move(*edit.copy), std::move(step));
+}
 
 bool read_curve_id(const sketch::Sketch& sketch, std::string_view text, std::uint64_t& curve, Outcome& refusal) {
   const std::string sent(text);

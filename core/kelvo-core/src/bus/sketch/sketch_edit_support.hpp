@@ -10,12 +10,28 @@
 #include <utility>
 #include <vector>
 
+#include "bus/context.hpp"
 #include "bus/outcome.hpp"
+#include "document/document.hpp"
 #include "kelvo/json.hpp"
 #include "sketch/shape.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::bus {
+
+// What a command that changes one sketch works on: the open document and a copy of the sketch that
+// the `sketchId` argument names, to be changed freely and handed back whole.
+struct SketchEdit {
+  doc::Document* document = nullptr;
+  std::string sketch_id;  // the argument as sent
+  std::optional<sketch::Sketch> copy;
+};
+// The no-document or the unknown-sketch refusal; nothing, with `edit` filled, otherwise.
+std::optional<Outcome> begin_sketch_edit(Context& context, SketchEdit& edit);
+// The copy replaces the stored sketch as one undo step of `command`, labelled `label`, for the
+// calling client and the `group` argument. False when the sketch is no longer stored: the caller
+// answers lookup_sketch(edit.sketch_id).
+bool store_sketch_edit(Context& context, SketchEdit& edit, std::string_view command, std::string label);
 
 // The curve of `sketch` that the id text names. False with the refusal in `refusal`.
 bool read_curve_id(const sketch::Sketch& sketch, std::string_view text, std::uint64_t& curve, Outcome& refusal);
