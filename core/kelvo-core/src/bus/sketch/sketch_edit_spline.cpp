@@ -32,7 +32,7 @@ constexpr MessageTemplate needs_fit_spline_hint{
     "sketch.edit_spline_needs_fit_spline.hint",
     "sketch.edit_spline changes a spline's tangent handles. Other curves are changed by a dimension, by sketch.move, or "
     "by sketch.extend."};
-constexpr MessageTemplate control_point_spline{
+constexpr MessageTemplate control_point_spline_refused{
     "sketch.control_point_spline_fit",
     "{curve} is a control-point spline, which has no fit points to hold a tangent handle."};
 constexpr MessageTemplate control_point_spline_hint{
@@ -105,7 +105,7 @@ Outcome edit_spline(Context& context) {
                               {{"id", text}, {"kind", sketch::curve_kind_name(curve.kind)}}, text);
   }
   if (curve.spline->fit_points.empty()) {
-    return refuse_spline_edit(control_point_spline, control_point_spline_hint, {{"curve", text}}, text);
+    return refuse_spline_edit(control_point_spline_refused, control_point_spline_hint, {{"curve", text}}, text);
   }
   std::vector<sketch::FitTangent> handles;
   if (const auto given = context.args.find("fitTangents"); given != context.args.end() && given->is_array()) {

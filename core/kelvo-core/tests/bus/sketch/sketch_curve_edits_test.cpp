@@ -16,8 +16,8 @@ namespace {
 json point_xy(double x, double y) { return {{"x", x}, {"y", y}}; }
 
 // A 20 x 10 rectangle (cu:1.0 .. cu:1.3) and an open fit-point spline (cu:1.4), held as solved.
-struct SketchCurveEdits : test::GeometryFamily {
-  SketchCurveEdits() {
+struct SketchCurveEditsInProcess : test::GeometryFamily {
+  SketchCurveEditsInProcess() {
     made("sketch.new", {{"plane", "XY"}});
     made("sketch.draw",
          {{"sketchId", "sk:1"},
@@ -33,7 +33,7 @@ struct SketchCurveEdits : test::GeometryFamily {
   const sketch::Sketch& stored() { return *document().find_sketch("sk:1"); }
 };
 
-TEST_F(SketchCurveEdits, FlagsKeepTheHeldSolveWhileDeletingAndReshapingDropIt) {
+TEST_F(SketchCurveEditsInProcess, FlagsKeepTheHeldSolveWhileDeletingAndReshapingDropIt) {
   made("sketch.construction", {{"sketchId", "sk:1"}, {"curves", {"cu:1.0", "cu:1.4"}}, {"construction", true}});
   made("sketch.centerline", {{"sketchId", "sk:1"}, {"curves", {"cu:1.1"}}, {"centerline", true}});
   ASSERT_TRUE(stored().solve_record.has_value());
@@ -55,7 +55,7 @@ TEST_F(SketchCurveEdits, FlagsKeepTheHeldSolveWhileDeletingAndReshapingDropIt) {
   EXPECT_TRUE(stored().find_curve(4)->construction);
 }
 
-TEST_F(SketchCurveEdits, CallsThatChangeNothingStayOutOfTheTimeline) {
+TEST_F(SketchCurveEditsInProcess, CallsThatChangeNothingStayOutOfTheTimeline) {
   struct Call {
     std::string command;
     json args;
@@ -84,7 +84,7 @@ TEST_F(SketchCurveEdits, CallsThatChangeNothingStayOutOfTheTimeline) {
   }
 }
 
-TEST_F(SketchCurveEdits, AProjectedCurveIsRefusedAnEditBeforeItsKindButMayBeFlaggedAndDeleted) {
+TEST_F(SketchCurveEditsInProcess, AProjectedCurveIsRefusedAnEditBeforeItsKindButMayBeFlaggedAndDeleted) {
   sketch::Sketch linked = stored();
   ASSERT_TRUE(linked.set_projected_from(0, "eg:1.2"));
   ASSERT_TRUE(document().edit_sketch(std::move(linked), {.command = "test.link", .label = "Link"}));
