@@ -18,7 +18,9 @@ Outcome edit_curve_list(Context& context, const CurveListCommand& command) {
 
   std::vector<NamedCurve> accepted;
   json curve_ids = json::array();
-  const json& names = context.args.contains("curves") ? context.args["curves"] : json::array();
+  static const json no_names = json::array();
+  const auto given = context.args.find("curves");
+  const json& names = given != context.args.end() && given->is_array() ? *given : no_names;
   for (const json& name : names) {
     const std::string text = name.is_string() ? name.get<std::string>() : std::string();
     std::uint64_t number = 0;
