@@ -73,7 +73,7 @@ json curve_list_schema(std::string curves_description, std::string item_descript
           {"additionalProperties", false}};
 }
 
-std::string counted(std::size_t count, std::string_view noun) {
+std::string counted_noun(std::size_t count, std::string_view noun) {
   return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
 }
 

@@ -42,6 +42,6 @@ json curve_list_schema(std::string curves_description, std::string item_descript
                        std::string flag_description);
 
 // "1 curve" or "2 curves": the count and the noun the labels need.
-std::string counted(std::size_t count, std::string_view noun);
+std::string counted_noun(std::size_t count, std::string_view noun);
 
 }  // namespace kelvo::bus

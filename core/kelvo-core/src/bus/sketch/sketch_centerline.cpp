@@ -33,7 +33,7 @@ std::optional<std::string> set_centerline_marks(sketch::Sketch& sketch, const st
   result["centerline"] = centerline;
   result["changed"] = std::move(changed);
   if (count == 0) return std::nullopt;
-  return "Make " + counted(count, "line") + (centerline ? " a centerline in " : " ordinary in ") + sketch.name;
+  return "Make " + counted_noun(count, "line") + (centerline ? " a centerline in " : " ordinary in ") + sketch.name;
 }
 
 }  // namespace

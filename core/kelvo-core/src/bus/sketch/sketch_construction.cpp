@@ -31,7 +31,7 @@ std::optional<std::string> set_construction_flags(sketch::Sketch& sketch, const 
   result["construction"] = construction;
   result["changed"] = std::move(changed);
   if (count == 0) return std::nullopt;
-  return "Make " + counted(count, "curve") + (construction ? " construction in " : " normal in ") + sketch.name;
+  return "Make " + counted_noun(count, "curve") + (construction ? " construction in " : " normal in ") + sketch.name;
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ std::optional<std::string> delete_named_curves(sketch::Sketch& sketch, const std
   for (const std::uint64_t number : removed) constraint_ids.push_back(constraint_id_text(sketch, number));
   result["constraintIds"] = std::move(constraint_ids);
   result["curveCount"] = count;
-  return "Delete " + counted(count, "curve") + " from " + sketch.name;
+  return "Delete " + counted_noun(count, "curve") + " from " + sketch.name;
 }
 
 }  // namespace
