@@ -159,13 +159,13 @@ void BM_EditSplineCommand(benchmark::State& state) {
 BENCHMARK(BM_EditSplineCommand)->Arg(8)->Arg(64);
 
 void BM_InterpolateSplineBare(benchmark::State& state) {
-  kelvo::sketch::FitSplineSpec spec;
-  for (std::int64_t i = 0; i < state.range(0); ++i) spec.fitPoints.push_back({10.0 * i, 5.0 * (i % 2)});
+  kelvo::sketch::FitSplineSpec request;
+  for (std::int64_t i = 0; i < state.range(0); ++i) request.fitPoints.push_back({10.0 * i, 5.0 * (i % 2)});
   std::int64_t made = 0;
   for (auto _ : state) {
-    spec.fitTangents = {{.index = 0, .tangent = {1, ++made % 2 ? 0.0 : 1.0}}};
+    request.fitTangents = {{.index = 0, .tangent = {1, ++made % 2 ? 0.0 : 1.0}}};
     kelvo::sketch::BuiltShape shape;
-    benchmark::DoNotOptimize(kelvo::sketch::interpolate_spline(spec, shape));
+    benchmark::DoNotOptimize(kelvo::sketch::interpolate_spline(request, shape));
     benchmark::DoNotOptimize(shape);
   }
 }

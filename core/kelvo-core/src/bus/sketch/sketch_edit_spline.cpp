@@ -65,16 +65,16 @@ bool same_handles(std::vector<sketch::FitTangent> requested, const std::vector<s
 std::optional<Outcome> rebuild_spline(sketch::Sketch& sketch, const sketch::SketchCurve& curve,
                                       std::vector<sketch::FitTangent> handles, const std::string& text) {
   const sketch::SplineData& data = *curve.spline;
-  sketch::FitSplineSpec spec;
+  sketch::FitSplineSpec request;
   for (std::size_t i = 0; i + 1 < data.fit_points.size(); i += 2) {
-    spec.fitPoints.push_back({data.fit_points[i], data.fit_points[i + 1]});
+    request.fitPoints.push_back({data.fit_points[i], data.fit_points[i + 1]});
   }
-  spec.degree = static_cast<std::uint32_t>(std::max(data.degree, 0));
-  spec.closed = data.periodic;
-  spec.construction = curve.construction;
-  spec.fitTangents = std::move(handles);
+  request.degree = static_cast<std::uint32_t>(std::max(data.degree, 0));
+  request.closed = data.periodic;
+  request.construction = curve.construction;
+  request.fitTangents = std::move(handles);
   sketch::BuiltShape shape;
-  const sketch::SketchError built = sketch::interpolate_spline(spec, shape);
+  const sketch::SketchError built = sketch::interpolate_spline(request, shape);
   if (!built.code.empty()) return Outcome::failure(sketch_check_refusal(built, {text}));
   std::vector<Vec2> poles;
   std::vector<double> weights;
