@@ -11,9 +11,12 @@
   command(sketch_new)                  \
   command(query_sketch)                \
   command(sketch_draw)                 \
+  command(sketch_unconstrain)          \
   command(doc_set_visible)             \
   command(doc_set_opacity)             \
   command(doc_rename)                  \
+  command(sketch_constrain)            \
+  command(sketch_set_constraint)       \
   command(query_profiles)              \
   command(query_polyline)              \
   command(query_curvature)             \

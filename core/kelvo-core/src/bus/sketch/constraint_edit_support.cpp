@@ -1,0 +1,116 @@
+#include "sketch/constraint_edit_support.hpp"
+
+#include <algorithm>
+
+#include "bus/connection.hpp"
+#include "bus/context.hpp"
+#include "bus/session.hpp"
+#include "document/document.hpp"
+#include "entity_lookups.hpp"
+#include "kelvo/entity_id.hpp"
+#include "sketch/constraint_forms.hpp"
+#include "sketch/sketch_edit_support.hpp"
+
+namespace kelvo::bus {
+
+namespace {
+
+constexpr MessageTemplate not_constraint_id{"sketch.sketch_constraint_id", "\"{text}\" is not a sketch constraint ID."};
+constexpr MessageTemplate not_constraint_id_hint{
+    "sketch.sketch_constraint_id.hint",
+    "A sketch constraint ID looks like \"cn:1.0\" \u2014 constraint 0 of sketch 1. query.sketch returns them, and so "
+    "does sketch.constrain in `constraintIds`."};
+constexpr MessageTemplate other_sketch_constraint{"sketch.constraint_belongs_different_sketch",
+                                                  "Constraint {text} belongs to a different sketch than {id}."};
+constexpr MessageTemplate other_sketch_constraint_hint{
+    "sketch.constraint_belongs_different_sketch.hint",
+    "A sketch's constraints only ever belong to that same sketch. Pass the constraints query.sketch reports for this "
+    "one."};
+constexpr MessageTemplate no_such_constraint{"sketch.sketch_constraint", "This sketch has no constraint {text}."};
+constexpr MessageTemplate no_such_constraint_hint{
+    "sketch.sketch_constraint.hint",
+    "Call query.sketch for the constraints it actually holds; constraint IDs are never reused, so an ID from a removed "
+    "constraint stays gone."};
+constexpr MessageTemplate named_twice{"sketch.constraints_names_twice", "`constraints` names {text} twice."};
+constexpr MessageTemplate named_twice_hint{"sketch.constraints_names_twice.hint", "Name each constraint at most once."};
+
+json constraint_id_list(const sketch::Sketch& sketch, const std::vector<std::uint64_t>& numbers) {
+  json ids = json::array();
+  for (const std::uint64_t number : numbers) ids.push_back(constraint_id_text(sketch, number));
+  return ids;
+}
+
+bool measures_an_angle(const sketch::Sketch& sketch, std::uint64_t number) {
+  return std::any_of(sketch.constraints.begin(), sketch.constraints.end(), [number](const sketch::SketchConstraint& c) {
+    return c.number == number && sketch::is_angular(c.kind);
+  });
+}
+
+}  // namespace
+
+json solve_report_to_json(const sketch::Sketch& sketch, const sketch::SolveReport& report) {
+  json measurements = json::array();
+  for (const sketch::Measurement& measured : report.measurements) {
+    const double value = measures_an_angle(sketch, measured.constraint) ? measured.value * kDegreesPerRadian
+                                                                         : measured.value;
+    measurements.push_back({{"constraintId", constraint_id_text(sketch, measured.constraint)}, {"value", value}});
+  }
+  return {{"status", sketch::status_name(report.status)},
+          {"dof", report.dof},
+          {"conflicting", constraint_id_list(sketch, report.conflicting)},
+          {"redundant", constraint_id_list(sketch, report.redundant)},
+          {"measurements", std::move(measurements)},
+          {"message", report.message}};
+}
+
+std::string expression_text_at(const json& args, std::string_view path) {
+  const auto expressions = args.find("expressions");
+  if (expressions == args.end() || !expressions->is_object()) return {};
+  const auto text = expressions->find(path);
+  return text != expressions->end() && text->is_string() ? text->get<std::string>() : std::string();
+}
+
+std::string constraint_value_path(std::uint64_t i) { return "constraints." + std::to_string(i) + ".value"; }
+
+bool read_constraint_id(const sketch::Sketch& sketch, std::string_view text, std::uint64_t& number, Outcome& refusal) {
+  const std::string sent(text);
+  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
+  if (!id || id->kind != doc::EntityKind::sketch_constraint) {
+    refusal = Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", not_constraint_id, not_constraint_id_hint,
+                                                        {{"text", sent}}, {sent}));
+    return false;
+  }
+  if (id->owner.value_or(0) != sketch.number) {
+    refusal = Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", other_sketch_constraint,
+                                                        other_sketch_constraint_hint,
+                                                        {{"text", sent}, {"id", sketch::sketch_id_text(sketch)}}, {sent}));
+    return false;
+  }
+  const bool held = std::any_of(sketch.constraints.begin(), sketch.constraints.end(),
+                                [&](const sketch::SketchConstraint& c) { return c.number == id->index; });
+  if (!held) {
+    refusal = Outcome::failure(
+        make_error_with_entities("INVALID_ARGUMENT", no_such_constraint, no_such_constraint_hint, {{"text", sent}}, {sent}));
+    return false;
+  }
+  number = id->index;
+  return true;
+}
+
+Outcome constraint_named_twice_refusal(std::string_view text) {
+  const std::string sent(text);
+  return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", named_twice, named_twice_hint, {{"text", sent}}, {sent}));
+}
+
+Outcome store_constraint_edit(Context& context, sketch::Sketch sketch, std::string command, std::string label,
+                              std::string_view sent_id, json result) {
+  const Event changed = sketch_changed_event(sketch);
+  doc::SketchEditStep step{.command = std::move(command),
+                           .label = std::move(label),
+                           .client_id = context.connection ? context.connection->client_id() : std::string(),
+                           .group = group_argument(context.args)};
+  if (!context.document_slot().document->edit_sketch(std::move(sketch), std::move(step))) return lookup_sketch(sent_id);
+  return Outcome::success(std::move(result), {changed});
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,40 @@
+#pragma once
+// What the commands that add, edit and remove a sketch's constraints share: the reply a solve
+// gives, the expression text sent for a number, resolving a constraint id, and storing the edited
+// copy as one undo step.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "bus/outcome.hpp"
+#include "kelvo/json.hpp"
+#include "sketch/sketch.hpp"
+#include "sketch/solve_report.hpp"
+
+namespace kelvo::bus {
+
+struct Context;
+
+// {status, dof, conflicting, redundant, measurements [{constraintId, value}], message}: ids as
+// "cn:" ids in report order, a measured angle in degrees.
+json solve_report_to_json(const sketch::Sketch& sketch, const sketch::SolveReport& report);
+
+// The text the arguments' `expressions` object holds under `path`; empty when there is none or it
+// is not a string.
+std::string expression_text_at(const json& args, std::string_view path);
+
+// The path of the i-th entry's number in a batch of constraints: "constraints.<i>.value".
+std::string constraint_value_path(std::uint64_t i);
+
+// The constraint of `sketch` that the id text names. False with the refusal in `refusal`.
+bool read_constraint_id(const sketch::Sketch& sketch, std::string_view text, std::uint64_t& number, Outcome& refusal);
+// One batch naming the same constraint twice, however spelled; `text` is the later spelling.
+Outcome constraint_named_twice_refusal(std::string_view text);
+
+// Hands the edited copy to the document as one undo step labelled `label`, by the calling client
+// and in the arguments' group, and answers `result` with the sketch's change event; the refusal
+// for `sent_id` when the sketch has gone meanwhile.
+Outcome store_constraint_edit(Context& context, sketch::Sketch sketch, std::string command, std::string label,
+                              std::string_view sent_id, json result);
+
+}  // namespace kelvo::bus
