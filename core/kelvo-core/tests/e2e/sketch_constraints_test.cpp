@@ -158,6 +158,14 @@ TEST_F(SketchConstraints, DrivenDimensionsAndAnglesTravelInDegrees) {
               M_PI / 6, 1e-9);
   EXPECT_EQ(constraint("cn:1.8")["driving"], false);
   EXPECT_NEAR(constraint("cn:1.8")["value"].get<double>(), 10, 1e-9);
+
+  // An edited angle is taken in degrees too.
+  ASSERT_EQ(ask("sketch.set_constraint", {{"sketchId", "sk:1"}, {"constraints", {{{"constraint", "cn:1.9"}, {"value", -45}}}}})["ok"],
+            true);
+  const json turned = curve("cu:1.4");
+  EXPECT_NEAR(std::atan2(turned["end"]["y"].get<double>() - turned["start"]["y"].get<double>(),
+                         turned["end"]["x"].get<double>() - turned["start"]["x"].get<double>()),
+              -M_PI / 4, 1e-9);
 }
 
 TEST_F(SketchConstraints, RefusedBatchesAddNothingAndUseNoNumber) {
