@@ -28,12 +28,18 @@ protected:
     start(core_binary());
     result_of("doc.new");
     result_of("sketch.new", {{"plane", "XY"}});
-    result_of("sketch.draw",
-              {{"sketchId", "sk:1"}, {"curves", {{{"type", "rectangle"}, {"start", spot(0, 0)}, {"end", spot(20, 10)}}}}});
+    result_of("sketch.draw", {{"sketchId", "sk:1"},
+                              {"curves", {{{"type", "rectangle"}, {"start", spot(0, 0)}, {"end", spot(20, 10)}}}}});
   }
-  json constrain(json constraints) { return ask("sketch.constrain", {{"sketchId", "sk:1"}, {"constraints", std::move(constraints)}}); }
-  json set(json entries) { return ask("sketch.set_constraint", {{"sketchId", "sk:1"}, {"constraints", std::move(entries)}}); }
-  json unconstrain(json ids) { return ask("sketch.unconstrain", {{"sketchId", "sk:1"}, {"constraints", std::move(ids)}}); }
+  json constrain(json constraints) {
+    return ask("sketch.constrain", {{"sketchId", "sk:1"}, {"constraints", std::move(constraints)}});
+  }
+  json set(json entries) {
+    return ask("sketch.set_constraint", {{"sketchId", "sk:1"}, {"constraints", std::move(entries)}});
+  }
+  json unconstrain(json ids) {
+    return ask("sketch.unconstrain", {{"sketchId", "sk:1"}, {"constraints", std::move(ids)}});
+  }
   json sketch() { return result_of("query.sketch", {{"sketchId", "sk:1"}}); }
   json curve(const std::string& id) {
     const json described = sketch();
@@ -96,8 +102,10 @@ TEST_F(SketchConstraints, ADistanceMovesTheLastPointAndTheReplyReportsTheSolve) 
   // Between two curves the last point named is the one that moves.
   result_of("sketch.draw", {{"sketchId", "sk:1"}, {"curves", {{{"type", "point"}, {"start", spot(40, 30)}}}}});
   const json before_move = curve("cu:1.0");
-  ASSERT_EQ(constrain({{{"type", "distance"}, {"points", {at("cu:1.0", "start"), at("cu:1.4", "start")}}, {"value", 25}}})["ok"],
-            true);
+  ASSERT_EQ(
+      constrain(
+          {{{"type", "distance"}, {"points", {at("cu:1.0", "start"), at("cu:1.4", "start")}}, {"value", 25}}})["ok"],
+      true);
   EXPECT_EQ(curve("cu:1.0")["start"], before_move["start"]);
   EXPECT_EQ(curve("cu:1.0")["end"], before_move["end"]);
   const json point = curve("cu:1.4")["start"];
@@ -135,11 +143,13 @@ TEST_F(SketchConstraints, ConflictsAndRedundancyAreReportedNotRefused) {
 
 TEST_F(SketchConstraints, DrivenDimensionsAndAnglesTravelInDegrees) {
   result_of("sketch.draw", {{"sketchId", "sk:1"},
-                            {"curves", {{{"type", "line"}, {"start", spot(0, 30)}, {"end", spot(10, 30)}},
-                                        {{"type", "line"}, {"start", spot(0, 40)}, {"end", spot(10, 45)}}}}});
-  const json reply = constrain({{{"type", "distance"}, {"points", {at("cu:1.1", "start"), at("cu:1.1", "end")}}, {"driving", false}},
-                                {{"type", "angle"}, {"curves", {"cu:1.4"}}, {"value", 30}},
-                                {{"type", "angle"}, {"curves", {"cu:1.4", "cu:1.5"}}, {"driving", false}}});
+                            {"curves",
+                             {{{"type", "line"}, {"start", spot(0, 30)}, {"end", spot(10, 30)}},
+                              {{"type", "line"}, {"start", spot(0, 40)}, {"end", spot(10, 45)}}}}});
+  const json reply =
+      constrain({{{"type", "distance"}, {"points", {at("cu:1.1", "start"), at("cu:1.1", "end")}}, {"driving", false}},
+                 {{"type", "angle"}, {"curves", {"cu:1.4"}}, {"value", 30}},
+                 {{"type", "angle"}, {"curves", {"cu:1.4", "cu:1.5"}}, {"driving", false}}});
   ASSERT_EQ(reply["ok"], true) << reply;
   const json& result = reply["result"];
   EXPECT_EQ(result["constraintIds"], json::array({"cn:1.8", "cn:1.9", "cn:1.10"}));
@@ -160,7 +170,8 @@ TEST_F(SketchConstraints, DrivenDimensionsAndAnglesTravelInDegrees) {
   EXPECT_NEAR(constraint("cn:1.8")["value"].get<double>(), 10, 1e-9);
 
   // An edited angle is taken in degrees too.
-  ASSERT_EQ(ask("sketch.set_constraint", {{"sketchId", "sk:1"}, {"constraints", {{{"constraint", "cn:1.9"}, {"value", -45}}}}})["ok"],
+  ASSERT_EQ(ask("sketch.set_constraint",
+                {{"sketchId", "sk:1"}, {"constraints", {{{"constraint", "cn:1.9"}, {"value", -45}}}}})["ok"],
             true);
   const json turned = curve("cu:1.4");
   EXPECT_NEAR(std::atan2(turned["end"]["y"].get<double>() - turned["start"]["y"].get<double>(),
@@ -184,33 +195,68 @@ TEST_F(SketchConstraints, RefusedBatchesAddNothingAndUseNoNumber) {
   const json horizontal = {{"type", "horizontal"}, {"curves", {"cu:1.0"}}};
   const std::vector<Case> cases = {
       {{horizontal, {{"type", "horizontal"}, {"curves", {"cu:2.0"}}}},
-       "INVALID_ARGUMENT", "sketch.curve_belongs_different_sketch", "Curve cu:2.0 belongs to a different sketch than sk:1.",
-       "sketch.curve_belongs_different_sketch.hint", {{"text", "cu:2.0"}, {"id", "sk:1"}}, {"cu:2.0", "sk:1"}},
+       "INVALID_ARGUMENT",
+       "sketch.curve_belongs_different_sketch",
+       "Curve cu:2.0 belongs to a different sketch than sk:1.",
+       "sketch.curve_belongs_different_sketch.hint",
+       {{"text", "cu:2.0"}, {"id", "sk:1"}},
+       {"cu:2.0", "sk:1"}},
       {{{{"type", "vertical"}, {"curves", {"cu:1.9"}}}},
-       "INVALID_ARGUMENT", "sketch.sketch_curve", "This sketch has no curve cu:1.9.", "sketch.sketch_curve.hint",
-       {{"text", "cu:1.9"}}, {"cu:1.9"}},
+       "INVALID_ARGUMENT",
+       "sketch.sketch_curve",
+       "This sketch has no curve cu:1.9.",
+       "sketch.sketch_curve.hint",
+       {{"text", "cu:1.9"}},
+       {"cu:1.9"}},
       {{{{"type", "coincident"}, {"points", {at("pl:1", "end"), at("cu:1.1", "start")}}}},
-       "INVALID_ARGUMENT", "sketch.not_curve_id", "\"pl:1\" is not a sketch curve ID.", "sketch.not_curve_id.hint",
-       {{"id", "pl:1"}}, {"pl:1"}},
+       "INVALID_ARGUMENT",
+       "sketch.not_curve_id",
+       "\"pl:1\" is not a sketch curve ID.",
+       "sketch.not_curve_id.hint",
+       {{"id", "pl:1"}},
+       {"pl:1"}},
       {{horizontal, {{"type", "horizontal"}, {"curves", {"cu:1.2"}}, {"value", 3}}},
-       "INVALID_ARGUMENT", "sketch.constraint_geometric_has_value",
+       "INVALID_ARGUMENT",
+       "sketch.constraint_geometric_has_value",
        "constraints[1] is a horizontal constraint and carries a `value`; a geometric constraint has no number.",
-       "sketch.constraint_geometric_has_value.hint", {{"index", 1}, {"type", "horizontal"}}, nullptr},
+       "sketch.constraint_geometric_has_value.hint",
+       {{"index", 1}, {"type", "horizontal"}},
+       nullptr},
       {{{{"type", "equalLength"}, {"curves", {"cu:1.0", "cu:1.1"}}, {"value", 3}}},
-       "INVALID_ARGUMENT", "sketch.constraint_geometric_has_value",
+       "INVALID_ARGUMENT",
+       "sketch.constraint_geometric_has_value",
        "constraints[0] is an equalLength constraint and carries a `value`; a geometric constraint has no number.",
-       "sketch.constraint_geometric_has_value.hint", {{"index", 0}, {"type", "equalLength"}}, nullptr},
+       "sketch.constraint_geometric_has_value.hint",
+       {{"index", 0}, {"type", "equalLength"}},
+       nullptr},
       {{{{"type", "distance"}, {"points", {at("cu:1.0", "start"), at("cu:1.0", "end")}}}},
-       "INVALID_ARGUMENT", "sketch.constraint_dimension_no_value", "constraints[0] is a distance dimension with no `value`.",
-       "sketch.constraint_dimension_no_value.hint_2", {{"index", 0}, {"type", "distance"}}, nullptr},
+       "INVALID_ARGUMENT",
+       "sketch.constraint_dimension_no_value",
+       "constraints[0] is a distance dimension with no `value`.",
+       "sketch.constraint_dimension_no_value.hint_2",
+       {{"index", 0}, {"type", "distance"}},
+       nullptr},
       {{{{"type", "angle"}, {"curves", {"cu:1.0"}}}},
-       "INVALID_ARGUMENT", "sketch.constraint_dimension_no_value", "constraints[0] is an angle dimension with no `value`.",
-       "sketch.constraint_dimension_no_value.hint", {{"index", 0}, {"type", "angle"}}, nullptr},
+       "INVALID_ARGUMENT",
+       "sketch.constraint_dimension_no_value",
+       "constraints[0] is an angle dimension with no `value`.",
+       "sketch.constraint_dimension_no_value.hint",
+       {{"index", 0}, {"type", "angle"}},
+       nullptr},
       {{{{"type", "tangent"}, {"points", {at("cu:1.0", "end"), at("cu:1.1", "start")}}, {"curves", {"cu:1.2"}}}},
-       "INVALID_CONSTRAINT", "sketch.constraint.tangent_constraint_takes_either_two_curves", "", "",
-       {{"points", 2}, {"curves", 1}}, {"cu:1.2", "cu:1.0", "cu:1.1"}},
+       "INVALID_CONSTRAINT",
+       "sketch.constraint.tangent_constraint_takes_either_two_curves",
+       "",
+       "",
+       {{"points", 2}, {"curves", 1}},
+       {"cu:1.2", "cu:1.0", "cu:1.1"}},
       {{{{"type", "distance"}, {"points", {at("cu:1.0", "start"), at("cu:1.0", "end")}}, {"value", -4}}},
-       "INVALID_CONSTRAINT", "sketch.constraint.dimension_must_greater_zero", "", "", nullptr, {"cu:1.0"}},
+       "INVALID_CONSTRAINT",
+       "sketch.constraint.dimension_must_greater_zero",
+       "",
+       "",
+       nullptr,
+       {"cu:1.0"}},
   };
   const std::size_t before = steps();
   for (const Case& c : cases) {
@@ -233,8 +279,9 @@ TEST_F(SketchConstraints, RefusedBatchesAddNothingAndUseNoNumber) {
     EXPECT_EQ(error.value("entities", json(nullptr)), c.entities);
   }
   const json angle_hint = constrain({{{"type", "angle"}, {"curves", {"cu:1.0"}}}})["error"]["hint"];
-  EXPECT_EQ(angle_hint, "Give it the angle the drawing should say, in degrees \u2014 or set driving to false to make it "
-                        "a reference dimension that measures the sketch instead.");
+  EXPECT_EQ(angle_hint,
+            "Give it the angle the drawing should say, in degrees \u2014 or set driving to false to make it "
+            "a reference dimension that measures the sketch instead.");
   EXPECT_EQ(steps(), before);
   EXPECT_EQ(sketch()["constraintTotal"], 8);
   // No number was used up: the next constraint takes the one after the rectangle's.
@@ -284,12 +331,15 @@ TEST_F(SketchConstraints, SetConstraintEditsDimensionsInPlace) {
   EXPECT_NEAR(length("cu:1.0"), 22, 1e-9);
 
   // Two edits, one label; a refused second entry leaves the first undone as well.
-  ASSERT_EQ(constrain({{{"type", "distance"}, {"points", {at("cu:1.1", "start"), at("cu:1.1", "end")}}, {"value", 12}}})["ok"],
-            true);
+  ASSERT_EQ(
+      constrain(
+          {{{"type", "distance"}, {"points", {at("cu:1.1", "start"), at("cu:1.1", "end")}}, {"value", 12}}})["ok"],
+      true);
   ASSERT_EQ(set({{{"constraint", "cn:1.8"}, {"value", 24}}, {{"constraint", "cn:1.9"}, {"value", 14}}})["ok"], true);
   EXPECT_EQ(last_label(), "Change 2 dimensions in Sketch1");
   const std::size_t before = steps();
-  const json refused = set({{{"constraint", "cn:1.8"}, {"value", 26}}, {{"constraint", "cn:1.9"}, {"value", 0}}})["error"];
+  const json refused =
+      set({{{"constraint", "cn:1.8"}, {"value", 26}}, {{"constraint", "cn:1.9"}, {"value", 0}}})["error"];
   EXPECT_EQ(refused["messageId"], "sketch.constraint.dimension_must_greater_zero");
   EXPECT_EQ(refused["entities"], json::array({"cn:1.9"}));
   EXPECT_EQ(steps(), before);
@@ -309,18 +359,41 @@ TEST_F(SketchConstraints, SetConstraintRefusals) {
   };
   const std::vector<Case> cases = {
       {{{{"constraint", "cn:1.8"}, {"value", 31}}, {{"constraint", "cn:1.8"}, {"driving", true}}},
-       "INVALID_ARGUMENT", "sketch.constraints_names_twice", "`constraints` names cn:1.8 twice.", {{"text", "cn:1.8"}},
+       "INVALID_ARGUMENT",
+       "sketch.constraints_names_twice",
+       "`constraints` names cn:1.8 twice.",
+       {{"text", "cn:1.8"}},
        "cn:1.8"},
-      {{{{"constraint", "cn:1.8"}}}, "INVALID_ARGUMENT", "sketch.constraints_names_nothing_change",
-       "constraints[0] names cn:1.8 and nothing to change.", {{"i", 0}, {"text", "cn:1.8"}}, "cn:1.8"},
-      {{{{"constraint", "cn:1.0"}, {"value", 2}}}, "INVALID_CONSTRAINT", "sketch.constraint.only_dimension_edited_geometric",
-       "Only a dimension can be edited; coincident is geometric.", {{"kind", "coincident"}}, "cn:1.0"},
-      {{{{"constraint", "cu:1.0"}, {"value", 2}}}, "INVALID_ARGUMENT", "sketch.sketch_constraint_id",
-       "\"cu:1.0\" is not a sketch constraint ID.", {{"text", "cu:1.0"}}, "cu:1.0"},
-      {{{{"constraint", "cn:2.0"}, {"value", 2}}}, "INVALID_ARGUMENT", "sketch.constraint_belongs_different_sketch",
-       "Constraint cn:2.0 belongs to a different sketch than sk:1.", {{"text", "cn:2.0"}, {"id", "sk:1"}}, "cn:2.0"},
-      {{{{"constraint", "cn:1.40"}, {"value", 2}}}, "INVALID_ARGUMENT", "sketch.sketch_constraint",
-       "This sketch has no constraint cn:1.40.", {{"text", "cn:1.40"}}, "cn:1.40"},
+      {{{{"constraint", "cn:1.8"}}},
+       "INVALID_ARGUMENT",
+       "sketch.constraints_names_nothing_change",
+       "constraints[0] names cn:1.8 and nothing to change.",
+       {{"i", 0}, {"text", "cn:1.8"}},
+       "cn:1.8"},
+      {{{{"constraint", "cn:1.0"}, {"value", 2}}},
+       "INVALID_CONSTRAINT",
+       "sketch.constraint.only_dimension_edited_geometric",
+       "Only a dimension can be edited; coincident is geometric.",
+       {{"kind", "coincident"}},
+       "cn:1.0"},
+      {{{{"constraint", "cu:1.0"}, {"value", 2}}},
+       "INVALID_ARGUMENT",
+       "sketch.sketch_constraint_id",
+       "\"cu:1.0\" is not a sketch constraint ID.",
+       {{"text", "cu:1.0"}},
+       "cu:1.0"},
+      {{{{"constraint", "cn:2.0"}, {"value", 2}}},
+       "INVALID_ARGUMENT",
+       "sketch.constraint_belongs_different_sketch",
+       "Constraint cn:2.0 belongs to a different sketch than sk:1.",
+       {{"text", "cn:2.0"}, {"id", "sk:1"}},
+       "cn:2.0"},
+      {{{{"constraint", "cn:1.40"}, {"value", 2}}},
+       "INVALID_ARGUMENT",
+       "sketch.sketch_constraint",
+       "This sketch has no constraint cn:1.40.",
+       {{"text", "cn:1.40"}},
+       "cn:1.40"},
   };
   const std::size_t before = steps();
   for (const Case& c : cases) {
@@ -342,7 +415,8 @@ TEST_F(SketchConstraints, UnconstrainRemovesAndNothingMoves) {
   const json before = sketch();
   const json reply = unconstrain({"cn:1.8", "cn:1.0"});
   ASSERT_EQ(reply["ok"], true) << reply;
-  EXPECT_EQ(reply["result"], json({{"sketchId", "sk:1"}, {"constraintIds", {"cn:1.8", "cn:1.0"}}, {"constraintCount", 2}}));
+  EXPECT_EQ(reply["result"],
+            json({{"sketchId", "sk:1"}, {"constraintIds", {"cn:1.8", "cn:1.0"}}, {"constraintCount", 2}}));
   EXPECT_EQ(event_types(reply), json::array({"sketch.changed"}));
   EXPECT_EQ(last_label(), "Remove 2 constraints from Sketch1");
   const json after = sketch();
@@ -385,9 +459,10 @@ protected:
 
 TEST_F(SketchConstraintsWithoutDocument, EveryCommandNeedsAnOpenDocument) {
   for (const std::string command : {"sketch.constrain", "sketch.set_constraint", "sketch.unconstrain"}) {
-    const json constraints = command == "sketch.constrain"       ? json::array({{{"type", "horizontal"}, {"curves", {"cu:1.0"}}}})
-                             : command == "sketch.set_constraint" ? json::array({{{"constraint", "cn:1.0"}, {"value", 1}}})
-                                                                  : json::array({"cn:1.0"});
+    const json constraints =
+        command == "sketch.constrain"        ? json::array({{{"type", "horizontal"}, {"curves", {"cu:1.0"}}}})
+        : command == "sketch.set_constraint" ? json::array({{{"constraint", "cn:1.0"}, {"value", 1}}})
+                                             : json::array({"cn:1.0"});
     EXPECT_EQ(error_of(command, {{"sketchId", "sk:1"}, {"constraints", constraints}})["code"], "NO_DOCUMENT")
         << command;
   }

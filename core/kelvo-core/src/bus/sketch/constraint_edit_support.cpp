@@ -8,6 +8,7 @@
 #include "document/document.hpp"
 #include "entity_lookups.hpp"
 #include "kelvo/entity_id.hpp"
+#include "refusals.hpp"
 #include "sketch/constraint_forms.hpp"
 #include "sketch/sketch_edit_support.hpp"
 
@@ -51,8 +52,8 @@ bool measures_an_angle(const sketch::Sketch& sketch, std::uint64_t number) {
 json solve_report_to_json(const sketch::Sketch& sketch, const sketch::SolveReport& report) {
   json measurements = json::array();
   for (const sketch::Measurement& measured : report.measurements) {
-    const double value = measures_an_angle(sketch, measured.constraint) ? measured.value * kDegreesPerRadian
-                                                                         : measured.value;
+    const double value =
+        measures_an_angle(sketch, measured.constraint) ? measured.value * kDegreesPerRadian : measured.value;
     measurements.push_back({{"constraintId", constraint_id_text(sketch, measured.constraint)}, {"value", value}});
   }
   return {{"status", sketch::status_name(report.status)},
@@ -72,6 +73,30 @@ std::string expression_text_at(const json& args, std::string_view path) {
 
 std::string constraint_value_path(std::uint64_t i) { return "constraints." + std::to_string(i) + ".value"; }
 
+json constraint_batch_schema(json items, std::string description) {
+  return {{"type", "object"},
+          {"properties",
+           {{"sketchId", {{"type", "string"}, {"description", "Sketch entity ID, e.g. \"sk:1\"."}}},
+            {"constraints",
+             {{"type", "array"},
+              {"minItems", 1},
+              {"maxItems", 1000},
+              {"items", std::move(items)},
+              {"description", std::move(description)}}},
+            {"group", group_schema()}}},
+          {"required", {"sketchId", "constraints"}},
+          {"additionalProperties", false}};
+}
+
+std::optional<Outcome> copy_named_sketch(Context& context, std::string& sent_id, std::optional<sketch::Sketch>& copy) {
+  DocumentSlot& slot = context.document_slot();
+  if (!slot.document) return refuse_no_document();
+  sent_id = context.args.value("sketchId", std::string());
+  copy = slot.document->copy_sketch(sent_id);
+  if (!copy) return lookup_sketch(sent_id);
+  return std::nullopt;
+}
+
 bool read_constraint_id(const sketch::Sketch& sketch, std::string_view text, std::uint64_t& number, Outcome& refusal) {
   const std::string sent(text);
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
@@ -81,25 +106,33 @@ bool read_constraint_id(const sketch::Sketch& sketch, std::string_view text, std
     return false;
   }
   if (id->owner.value_or(0) != sketch.number) {
-    refusal = Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", other_sketch_constraint,
-                                                        other_sketch_constraint_hint,
-                                                        {{"text", sent}, {"id", sketch::sketch_id_text(sketch)}}, {sent}));
+    refusal = Outcome::failure(
+        make_error_with_entities("INVALID_ARGUMENT", other_sketch_constraint, other_sketch_constraint_hint,
+                                 {{"text", sent}, {"id", sketch::sketch_id_text(sketch)}}, {sent}));
     return false;
   }
   const bool held = std::any_of(sketch.constraints.begin(), sketch.constraints.end(),
                                 [&](const sketch::SketchConstraint& c) { return c.number == id->index; });
   if (!held) {
-    refusal = Outcome::failure(
-        make_error_with_entities("INVALID_ARGUMENT", no_such_constraint, no_such_constraint_hint, {{"text", sent}}, {sent}));
+    refusal = Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", no_such_constraint, no_such_constraint_hint,
+                                                        {{"text", sent}}, {sent}));
     return false;
   }
   number = id->index;
   return true;
 }
 
-Outcome constraint_named_twice_refusal(std::string_view text) {
-  const std::string sent(text);
-  return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", named_twice, named_twice_hint, {{"text", sent}}, {sent}));
+std::optional<Outcome> name_constraint(const sketch::Sketch& sketch, const std::string& text, NamedConstraints& named) {
+  std::uint64_t number = 0;
+  Outcome refusal;
+  if (!read_constraint_id(sketch, text, number, refusal)) return refusal;
+  if (std::find(named.numbers.begin(), named.numbers.end(), number) != named.numbers.end()) {
+    return Outcome::failure(
+        make_error_with_entities("INVALID_ARGUMENT", named_twice, named_twice_hint, {{"text", text}}, {text}));
+  }
+  named.numbers.push_back(number);
+  named.texts.push_back(text);
+  return std::nullopt;
 }
 
 Outcome store_constraint_edit(Context& context, sketch::Sketch sketch, std::string command, std::string label,

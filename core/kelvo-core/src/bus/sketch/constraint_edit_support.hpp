@@ -3,8 +3,10 @@
 // gives, the expression text sent for a number, resolving a constraint id, and storing the edited
 // copy as one undo step.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bus/outcome.hpp"
 #include "kelvo/json.hpp"
@@ -26,10 +28,24 @@ std::string expression_text_at(const json& args, std::string_view path);
 // The path of the i-th entry's number in a batch of constraints: "constraints.<i>.value".
 std::string constraint_value_path(std::uint64_t i);
 
+// The arguments of a constraint command: {sketchId, constraints (1 to 1000 `items`), group}.
+json constraint_batch_schema(json items, std::string description);
+
+// The editable copy of the sketch the arguments' `sketchId` names, which is read into `sent_id`;
+// the no-document or unknown-sketch refusal otherwise.
+std::optional<Outcome> copy_named_sketch(Context& context, std::string& sent_id, std::optional<sketch::Sketch>& copy);
+
 // The constraint of `sketch` that the id text names. False with the refusal in `refusal`.
 bool read_constraint_id(const sketch::Sketch& sketch, std::string_view text, std::uint64_t& number, Outcome& refusal);
-// One batch naming the same constraint twice, however spelled; `text` is the later spelling.
-Outcome constraint_named_twice_refusal(std::string_view text);
+
+// The constraints a batch names so far: their numbers, and their ids as sent, in entry order.
+struct NamedConstraints {
+  std::vector<std::uint64_t> numbers;
+  json texts = json::array();
+};
+// Resolves one more entry's id and adds it; the refusal when it names nothing of this sketch or a
+// constraint an earlier entry named already, however spelled.
+std::optional<Outcome> name_constraint(const sketch::Sketch& sketch, const std::string& text, NamedConstraints& named);
 
 // Hands the edited copy to the document as one undo step labelled `label`, by the calling client
 // and in the arguments' group, and answers `result` with the sketch's change event; the refusal

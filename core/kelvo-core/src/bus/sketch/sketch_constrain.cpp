@@ -7,9 +7,6 @@
 
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
-#include "document/document.hpp"
-#include "entity_lookups.hpp"
 #include "refusals.hpp"
 #include "sketch/constraint_edit_support.hpp"
 #include "sketch/constraint_forms.hpp"
@@ -104,11 +101,9 @@ std::optional<Outcome> read_constraint_entry(const sketch::Sketch& sketch, const
 }
 
 Outcome constrain_sketch(Context& context) {
-  DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
-  const std::string sketch_id = context.args.value("sketchId", std::string());
-  std::optional<sketch::Sketch> working = slot.document->copy_sketch(sketch_id);
-  if (!working) return lookup_sketch(sketch_id);
+  std::string sketch_id;
+  std::optional<sketch::Sketch> working;
+  if (std::optional<Outcome> refusal = copy_named_sketch(context, sketch_id, working)) return std::move(*refusal);
   sketch::Sketch& sketch = *working;
 
   const json& entries = context.args.at("constraints");
@@ -139,21 +134,6 @@ Outcome constrain_sketch(Context& context) {
                                std::move(result));
 }
 
-json sketch_constrain_schema() {
-  return {{"type", "object"},
-          {"properties",
-           {{"sketchId", {{"type", "string"}, {"description", "Sketch entity ID, e.g. \"sk:1\"."}}},
-            {"constraints",
-             {{"type", "array"},
-              {"minItems", 1},
-              {"maxItems", 1000},
-              {"items", constraint_schema()},
-              {"description", "The constraints to add, in order. All are added, then the sketch is solved once."}}},
-            {"group", group_schema()}}},
-          {"required", {"sketchId", "constraints"}},
-          {"additionalProperties", false}};
-}
-
 }  // namespace
 
 CommandDef sketch_constrain() {
@@ -167,7 +147,8 @@ CommandDef sketch_constrain() {
           "where it is whenever the sketch allows; only when the mover cannot move (it is locked, or held by other "
           "constraints) does the rest give way. A solve that fails or finds conflicts is reported in `status` and "
           "`conflicting`, not refused: the constraints stay, and one undo removes the whole batch.",
-      .schema = sketch_constrain_schema(),
+      .schema = constraint_batch_schema(
+          constraint_schema(), "The constraints to add, in order. All are added, then the sketch is solved once."),
       .handler = constrain_sketch,
       .command_class = CommandClass::recorded,
   };

@@ -8,9 +8,6 @@
 
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
-#include "document/document.hpp"
-#include "entity_lookups.hpp"
 #include "refusals.hpp"
 #include "sketch/constraint_edit_support.hpp"
 #include "sketch/constraint_forms.hpp"
@@ -30,30 +27,23 @@ const sketch::SketchConstraint& stored_constraint(const sketch::Sketch& sketch, 
 }
 
 Outcome set_dimensions(Context& context) {
-  DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
-  const std::string sketch_id = context.args.value("sketchId", std::string());
-  std::optional<sketch::Sketch> working = slot.document->copy_sketch(sketch_id);
-  if (!working) return lookup_sketch(sketch_id);
+  std::string sketch_id;
+  std::optional<sketch::Sketch> working;
+  if (std::optional<Outcome> refusal = copy_named_sketch(context, sketch_id, working)) return std::move(*refusal);
   sketch::Sketch& sketch = *working;
 
   const json& entries = context.args.at("constraints");
-  std::vector<std::uint64_t> numbers;
-  json texts = json::array();
+  NamedConstraints named;
   for (std::uint64_t i = 0; i < entries.size(); ++i) {
     const json& entry = entries[i];
     const std::string text = entry.value("constraint", std::string());
-    std::uint64_t number = 0;
-    Outcome refusal;
-    if (!read_constraint_id(sketch, text, number, refusal)) return refusal;
-    if (std::find(numbers.begin(), numbers.end(), number) != numbers.end()) return constraint_named_twice_refusal(text);
+    if (std::optional<Outcome> refusal = name_constraint(sketch, text, named)) return std::move(*refusal);
     if (!entry.contains("value") && !entry.contains("driving")) {
       return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", set_nothing_to_change,
                                                        set_nothing_to_change_hint, {{"i", i}, {"text", text}}, {text}));
     }
-    numbers.push_back(number);
-    texts.push_back(text);
   }
+  const std::vector<std::uint64_t>& numbers = named.numbers;
 
   for (std::uint64_t j = 0; j < entries.size(); ++j) {
     const json& entry = entries[j];
@@ -65,7 +55,8 @@ Outcome set_dimensions(Context& context) {
       if (sketch::is_angular(stored_constraint(sketch, numbers[j]).kind)) *value /= kDegreesPerRadian;
     }
     const sketch::SketchError checked = sketch.set_constraint(numbers[j], value, driving);
-    if (!checked.code.empty()) return Outcome::failure(sketch_check_refusal(checked, {texts[j].get<std::string>()}));
+    if (!checked.code.empty())
+      return Outcome::failure(sketch_check_refusal(checked, {named.texts[j].get<std::string>()}));
     // An entry without a number leaves the binding alone; one with a number replaces it, by nothing
     // when no expression came with it.
     if (value) sketch.set_constraint_expression(numbers[j], expression_text_at(context.args, constraint_value_path(j)));
@@ -74,7 +65,7 @@ Outcome set_dimensions(Context& context) {
 
   json result = solve_report_to_json(sketch, report);
   result["sketchId"] = sketch::sketch_id_text(sketch);
-  result["constraintIds"] = std::move(texts);
+  result["constraintIds"] = named.texts;
   std::string label = "Change " + std::to_string(entries.size()) +
                       (entries.size() == 1 ? " dimension in " : " dimensions in ") + sketch.name;
   return store_constraint_edit(context, std::move(sketch), "sketch.set_constraint", std::move(label), sketch_id,
@@ -82,38 +73,23 @@ Outcome set_dimensions(Context& context) {
 }
 
 json set_constraint_entry_schema() {
-  return {{"type", "object"},
-          {"properties",
-           {{"constraint",
-             {{"type", "string"}, {"description", "Sketch constraint entity ID, e.g. \"cn:1.0\". Must name a dimension."}}},
-            {"value",
-             {{"type", "number"},
-              {"description",
-               "The new number the drawing should demand \u2014 millimetres for lengths, degrees for angles; signed for "
-               "angle, offset, lockX and lockY. Refused when the dimension is (or is becoming) driven."}}},
-            {"driving",
-             {{"type", "boolean"},
-              {"description",
-               "True to make the dimension drive the geometry, false to make it a driven (reference) readout. Flipping "
-               "to driving with no value pins the dimension at its current measurement."}}}}},
-          {"required", {"constraint"}},
-          {"additionalProperties", false}};
-}
-
-json sketch_set_constraint_schema() {
-  return {{"type", "object"},
-          {"properties",
-           {{"sketchId", {{"type", "string"}, {"description", "Sketch entity ID, e.g. \"sk:1\"."}}},
-            {"constraints",
-             {{"type", "array"},
-              {"minItems", 1},
-              {"maxItems", 1000},
-              {"items", set_constraint_entry_schema()},
-              {"description",
-               "The edits, in order. Either every one applies or none does. Name each constraint at most once."}}},
-            {"group", group_schema()}}},
-          {"required", {"sketchId", "constraints"}},
-          {"additionalProperties", false}};
+  return {
+      {"type", "object"},
+      {"properties",
+       {{"constraint",
+         {{"type", "string"}, {"description", "Sketch constraint entity ID, e.g. \"cn:1.0\". Must name a dimension."}}},
+        {"value",
+         {{"type", "number"},
+          {"description",
+           "The new number the drawing should demand \u2014 millimetres for lengths, degrees for angles; signed for "
+           "angle, offset, lockX and lockY. Refused when the dimension is (or is becoming) driven."}}},
+        {"driving",
+         {{"type", "boolean"},
+          {"description",
+           "True to make the dimension drive the geometry, false to make it a driven (reference) readout. Flipping "
+           "to driving with no value pins the dimension at its current measurement."}}}}},
+      {"required", {"constraint"}},
+      {"additionalProperties", false}};
 }
 
 }  // namespace
@@ -128,7 +104,9 @@ CommandDef sketch_set_constraint() {
           "the one meant). An entry describes the end state, so driving with no value pins the dimension at its "
           "current measurement, and a value on a driven dimension is refused because a reference dimension's number "
           "is a readout. All edits apply atomically, then the sketch is solved once and the reply reports the solve.",
-      .schema = sketch_set_constraint_schema(),
+      .schema = constraint_batch_schema(
+          set_constraint_entry_schema(),
+          "The edits, in order. Either every one applies or none does. Name each constraint at most once."),
       .handler = set_dimensions,
       .command_class = CommandClass::recorded,
   };

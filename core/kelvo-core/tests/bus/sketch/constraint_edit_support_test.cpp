@@ -17,12 +17,14 @@ TEST(ConstraintEditSupport, TheSolveReplyNamesConstraintsAndGivesAnglesInDegrees
   sketch.add_line(0, 0, 0, 10, false);
   std::uint64_t distance = 0;
   std::uint64_t angle = 0;
-  ASSERT_TRUE(sketch.add_constraint({.kind = ConstraintKind::distance,
-                                     .points = {{0, PointSelector::start}, {0, PointSelector::end}},
-                                     .driving = false},
-                                    distance)
+  ASSERT_TRUE(sketch
+                  .add_constraint({.kind = ConstraintKind::distance,
+                                   .points = {{0, PointSelector::start}, {0, PointSelector::end}},
+                                   .driving = false},
+                                  distance)
                   .code.empty());
-  ASSERT_TRUE(sketch.add_constraint({.kind = ConstraintKind::angle, .curves = {0, 1}, .driving = false}, angle).code.empty());
+  ASSERT_TRUE(
+      sketch.add_constraint({.kind = ConstraintKind::angle, .curves = {0, 1}, .driving = false}, angle).code.empty());
 
   const sketch::SolveReport report = sketch::solve_sketch(sketch, {distance, angle});
   const json reply = solve_report_to_json(sketch, report);
