@@ -179,6 +179,33 @@ TEST_F(SketchConstraints, DrivenDimensionsAndAnglesTravelInDegrees) {
               -M_PI / 4, 1e-9);
 }
 
+TEST_F(SketchConstraints, ADrivingDimensionKeepsTheExpressionItsNumberCameFrom) {
+  const json driving = {{"type", "distance"}, {"points", {at("cu:1.0", "start"), at("cu:1.0", "end")}}};
+  const json driven = {
+      {"type", "distance"}, {"points", {at("cu:1.1", "start"), at("cu:1.1", "end")}}, {"driving", false}};
+  const json reply =
+      ask("sketch.constrain", {{"sketchId", "sk:1"},
+                               {"constraints", {driving, driven}},
+                               {"expressions", {{"constraints.0.value", "15 * 2"}, {"constraints.1.value", "7"}}}});
+  ASSERT_EQ(reply["ok"], true) << reply;
+  EXPECT_EQ(constraint("cn:1.8")["expression"], "15 * 2");
+  EXPECT_NEAR(length("cu:1.0"), 30, 1e-9);
+  // A driven dimension measures: it follows no expression.
+  EXPECT_FALSE(constraint("cn:1.9").contains("expression"));
+
+  ASSERT_EQ(ask("sketch.set_constraint", {{"sketchId", "sk:1"},
+                                          {"constraints", {{{"constraint", "cn:1.8"}, {"value", 0}}}},
+                                          {"expressions", {{"constraints.0.value", "16 * 2"}}}})["ok"],
+            true);
+  EXPECT_EQ(constraint("cn:1.8")["expression"], "16 * 2");
+  EXPECT_NEAR(length("cu:1.0"), 32, 1e-9);
+  // An entry without a number keeps the binding; a typed number ends it.
+  ASSERT_EQ(set({{{"constraint", "cn:1.8"}, {"driving", true}}})["ok"], true);
+  EXPECT_EQ(constraint("cn:1.8")["expression"], "16 * 2");
+  ASSERT_EQ(set({{{"constraint", "cn:1.8"}, {"value", 33}}})["ok"], true);
+  EXPECT_FALSE(constraint("cn:1.8").contains("expression"));
+}
+
 TEST_F(SketchConstraints, RefusedBatchesAddNothingAndUseNoNumber) {
   result_of("sketch.new", {{"plane", "XZ"}});
   result_of("sketch.draw",
