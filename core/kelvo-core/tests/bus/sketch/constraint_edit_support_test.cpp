@@ -1,6 +1,8 @@
-// The solve reply and the expression text a batch entry sent, on a real sketch.
+// The solve reply and the expression text a batch entry sent, on a real sketch; and the kind check
+// of sketch.constrain, which the schema's enum normally answers first.
 #include <gtest/gtest.h>
 
+#include "geometry_family.hpp"
 #include "sketch/constraint_edit_support.hpp"
 #include "sketch/constraint_forms.hpp"
 #include "sketch/sketch_error.hpp"
@@ -61,6 +63,29 @@ TEST(ConstraintEditSupport, ExpressionTextIsTheStringUnderThePathOrNothing) {
       {json::object(), ""},
   };
   for (const Case& c : cases) EXPECT_EQ(expression_text_at(c.args, constraint_value_path(1)), c.text) << c.args;
+}
+
+struct ConstrainHandler : test::GeometryFamily {};
+
+TEST_F(ConstrainHandler, AnUnknownKindIsRefusedByIndexAndName) {
+  made("sketch.new", {{"plane", "XY"}});
+  made("sketch.draw",
+       {{"sketchId", "sk:1"},
+        {"curves", {{{"type", "line"}, {"start", {{"x", 0}, {"y", 0}}}, {"end", {{"x", 5}, {"y", 0}}}}}}});
+  Context context;
+  context.args = {{"sketchId", "sk:1"},
+                  {"constraints", {{{"type", "horizontal"}, {"curves", {"cu:1.0"}}}, {{"type", "glued"}}}}};
+  context.session = &session;
+  context.connection = &client;
+  const Outcome outcome = registry.find("sketch.constrain")->handler(context);
+  ASSERT_FALSE(outcome.ok);
+  const json error = outcome.error.to_json();
+  EXPECT_EQ(error["code"], "INVALID_ARGUMENT");
+  EXPECT_EQ(error["messageId"], "sketch.constraints_unknown_type");
+  EXPECT_EQ(error["message"], "constraints[1] has an unknown type \"glued\".");
+  EXPECT_EQ(error["hintId"], "sketch.constraints_unknown_type.hint");
+  EXPECT_FALSE(error.contains("entities"));
+  EXPECT_TRUE(document().find_sketch("sk:1")->constraints.empty());
 }
 
 }  // namespace
