@@ -2,15 +2,9 @@
 
 #include <algorithm>
 
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
-#include "document/document.hpp"
 #include "entity_lookups.hpp"
 #include "kelvo/entity_id.hpp"
-#include "refusals.hpp"
 #include "sketch/constraint_forms.hpp"
-#include "sketch/sketch_edit_support.hpp"
 
 namespace kelvo::bus {
 
@@ -88,15 +82,6 @@ json constraint_batch_schema(json items, std::string description) {
           {"additionalProperties", false}};
 }
 
-std::optional<Outcome> copy_named_sketch(Context& context, std::string& sent_id, std::optional<sketch::Sketch>& copy) {
-  DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
-  sent_id = context.args.value("sketchId", std::string());
-  copy = slot.document->copy_sketch(sent_id);
-  if (!copy) return lookup_sketch(sent_id);
-  return std::nullopt;
-}
-
 bool read_constraint_id(const sketch::Sketch& sketch, std::string_view text, std::uint64_t& number, Outcome& refusal) {
   const std::string sent(text);
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
@@ -135,15 +120,11 @@ std::optional<Outcome> name_constraint(const sketch::Sketch& sketch, const std::
   return std::nullopt;
 }
 
-Outcome store_constraint_edit(Context& context, sketch::Sketch sketch, std::string command, std::string label,
-                              std::string_view sent_id, json result) {
-  const Event changed = sketch_changed_event(sketch);
-  doc::SketchEditStep step{.command = std::move(command),
-                           .label = std::move(label),
-                           .client_id = context.connection ? context.connection->client_id() : std::string(),
-                           .group = group_argument(context.args)};
-  if (!context.document_slot().document->edit_sketch(std::move(sketch), std::move(step))) return lookup_sketch(sent_id);
-  return Outcome::success(std::move(result), {changed});
+Outcome store_constraint_edit(Context& context, SketchEdit& edit, std::string_view command, std::string label,
+                              json result) {
+  Event changed = sketch_changed_event(*edit.copy);
+  if (!store_sketch_edit(context, edit, command, std::move(label))) return lookup_sketch(edit.sketch_id);
+  return Outcome::success(std::move(result), {std::move(changed)});
 }
 
 }  // namespace kelvo::bus

@@ -11,11 +11,10 @@
 #include "bus/outcome.hpp"
 #include "kelvo/json.hpp"
 #include "sketch/sketch.hpp"
+#include "sketch/sketch_edit_support.hpp"
 #include "sketch/solve_report.hpp"
 
 namespace kelvo::bus {
-
-struct Context;
 
 // {status, dof, conflicting, redundant, measurements [{constraintId, value}], message}: ids as
 // "cn:" ids in report order, a measured angle in degrees.
@@ -31,10 +30,6 @@ std::string constraint_value_path(std::uint64_t i);
 // The arguments of a constraint command: {sketchId, constraints (1 to 1000 `items`), group}.
 json constraint_batch_schema(json items, std::string description);
 
-// The editable copy of the sketch the arguments' `sketchId` names, which is read into `sent_id`;
-// the no-document or unknown-sketch refusal otherwise.
-std::optional<Outcome> copy_named_sketch(Context& context, std::string& sent_id, std::optional<sketch::Sketch>& copy);
-
 // The constraint of `sketch` that the id text names. False with the refusal in `refusal`.
 bool read_constraint_id(const sketch::Sketch& sketch, std::string_view text, std::uint64_t& number, Outcome& refusal);
 
@@ -47,10 +42,9 @@ struct NamedConstraints {
 // constraint an earlier entry named already, however spelled.
 std::optional<Outcome> name_constraint(const sketch::Sketch& sketch, const std::string& text, NamedConstraints& named);
 
-// Hands the edited copy to the document as one undo step labelled `label`, by the calling client
-// and in the arguments' group, and answers `result` with the sketch's change event; the refusal
-// for `sent_id` when the sketch has gone meanwhile.
-Outcome store_constraint_edit(Context& context, sketch::Sketch sketch, std::string command, std::string label,
-                              std::string_view sent_id, json result);
+// Stores the edited copy as one undo step (store_sketch_edit) and answers `result` with the
+// sketch's change event; the unknown-sketch refusal when the sketch has gone meanwhile.
+Outcome store_constraint_edit(Context& context, SketchEdit& edit, std::string_view command, std::string label,
+                              json result);
 
 }  // namespace kelvo::bus

@@ -101,10 +101,9 @@ std::optional<Outcome> read_constraint_entry(const sketch::Sketch& sketch, const
 }
 
 Outcome constrain_sketch(Context& context) {
-  std::string sketch_id;
-  std::optional<sketch::Sketch> working;
-  if (std::optional<Outcome> refusal = copy_named_sketch(context, sketch_id, working)) return std::move(*refusal);
-  sketch::Sketch& sketch = *working;
+  SketchEdit edit;
+  if (std::optional<Outcome> refusal = begin_sketch_edit(context, edit)) return std::move(*refusal);
+  sketch::Sketch& sketch = *edit.copy;
 
   const json& entries = context.args.at("constraints");
   std::vector<sketch::SketchConstraint> batch(entries.size());
@@ -130,8 +129,7 @@ Outcome constrain_sketch(Context& context) {
   result["sketchId"] = sketch::sketch_id_text(sketch);
   result["constraintIds"] = std::move(constraint_ids);
   std::string label = "Constrain " + sketch.name;
-  return store_constraint_edit(context, std::move(sketch), "sketch.constrain", std::move(label), sketch_id,
-                               std::move(result));
+  return store_constraint_edit(context, edit, "sketch.constrain", std::move(label), std::move(result));
 }
 
 }  // namespace

@@ -27,10 +27,9 @@ const sketch::SketchConstraint& stored_constraint(const sketch::Sketch& sketch, 
 }
 
 Outcome set_dimensions(Context& context) {
-  std::string sketch_id;
-  std::optional<sketch::Sketch> working;
-  if (std::optional<Outcome> refusal = copy_named_sketch(context, sketch_id, working)) return std::move(*refusal);
-  sketch::Sketch& sketch = *working;
+  SketchEdit edit;
+  if (std::optional<Outcome> refusal = begin_sketch_edit(context, edit)) return std::move(*refusal);
+  sketch::Sketch& sketch = *edit.copy;
 
   const json& entries = context.args.at("constraints");
   NamedConstraints named;
@@ -68,8 +67,7 @@ Outcome set_dimensions(Context& context) {
   result["constraintIds"] = named.texts;
   std::string label = "Change " + std::to_string(entries.size()) +
                       (entries.size() == 1 ? " dimension in " : " dimensions in ") + sketch.name;
-  return store_constraint_edit(context, std::move(sketch), "sketch.set_constraint", std::move(label), sketch_id,
-                               std::move(result));
+  return store_constraint_edit(context, edit, "sketch.set_constraint", std::move(label), std::move(result));
 }
 
 json set_constraint_entry_schema() {

@@ -12,10 +12,9 @@ namespace kelvo::bus {
 namespace {
 
 Outcome remove_constraints(Context& context) {
-  std::string sketch_id;
-  std::optional<sketch::Sketch> working;
-  if (std::optional<Outcome> refusal = copy_named_sketch(context, sketch_id, working)) return std::move(*refusal);
-  sketch::Sketch& sketch = *working;
+  SketchEdit edit;
+  if (std::optional<Outcome> refusal = begin_sketch_edit(context, edit)) return std::move(*refusal);
+  sketch::Sketch& sketch = *edit.copy;
 
   NamedConstraints named;
   for (const json& entry : context.args.at("constraints")) {
@@ -29,8 +28,7 @@ Outcome remove_constraints(Context& context) {
                  {"constraintCount", removed}};
   std::string label =
       "Remove " + std::to_string(removed) + (removed == 1 ? " constraint from " : " constraints from ") + sketch.name;
-  return store_constraint_edit(context, std::move(sketch), "sketch.unconstrain", std::move(label), sketch_id,
-                               std::move(result));
+  return store_constraint_edit(context, edit, "sketch.unconstrain", std::move(label), std::move(result));
 }
 
 }  // namespace
