@@ -12,6 +12,7 @@
 #include "bus/session.hpp"
 #include "fake_connection.hpp"
 #include "feature_preview.hpp"
+#include "kernel/combine.hpp"
 #include "kernel/primitives.hpp"
 #include "new_body_reply.hpp"
 #include "test_shapes.hpp"
@@ -211,6 +212,69 @@ TEST_F(ToolApplicationTest, AJoinIsNeverSplitButAnIntersectIs) {
   ASSERT_TRUE(joined.ok) << joined.error.message;
   EXPECT_EQ(joined.result["bodyIds"], json::array({other}));
   EXPECT_EQ(plate, "bd:1");
+}
+
+TEST_F(ToolApplicationTest, ASecondToolCutsEachResultRightAfterTheFirst) {
+  const std::string plate = add("Plate", block({0, 0, 0}, 40, 10, 10));
+  ToolApplication application;
+  application.candidates = every_body();
+  application.operation = "join";
+  application.tool = block({0, 0, 10}, 40, 10, 10);
+  application.shape_word = "flange";
+  application.command = "sheet.flange";
+  // A slot across the middle of both: the join's result falls into two bodies.
+  application.second_tool = SecondTool{block({18, -1, -1}, 4, 12, 30), {}, kernel::combine_cut};
+  Context made = context(json::object());
+  const Outcome applied = apply_extrude_operation(made, document(), application);
+  ASSERT_TRUE(applied.ok) << applied.error.message;
+  ASSERT_EQ(applied.result["bodyIds"].size(), 2u);
+  EXPECT_EQ(body(applied.result["bodyIds"][1]).name, "Plate (2)");
+  EXPECT_DOUBLE_EQ(box_of(plate).max.z, 20.0);
+  EXPECT_EQ(last_label(), "Join Plate");
+
+  application.candidates = {document().find_body(plate)};
+  application.second_tool = SecondTool{block({-1, -1, -1}, 50, 12, 30), {}, kernel::combine_cut};
+  const Outcome refused = apply_extrude_operation(made, document(), application);
+  ASSERT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error.code, "RESULT_INVALID");
+  EXPECT_EQ(refused.error.message,
+            "That join would leave Plate (" + plate + ") with no material at all once the cut that goes with it is made.");
+  EXPECT_EQ(refused.error.hintMark->id, "sweep_operation.leaves_nothing.hint");
+}
+
+// The durable names of a body's live faces and edges.
+std::vector<std::string> live_names(const doc::Body& body) {
+  std::vector<std::string> names;
+  for (const doc::BodyElementTable* table : {&body.face_table, &body.edge_table}) {
+    for (const doc::ElementRecord& record : table->entries) {
+      if (record.live) names.push_back(record.name);
+    }
+  }
+  return names;
+}
+
+TEST_F(ToolApplicationTest, TheToolsOriginNamesNameTheFacesAndEdgesItLeaves) {
+  const auto joined_names = [](const feature::ToolOriginLists& origins) {
+    ApplicationDocument scratch;
+    const std::string plate = scratch.add("Plate", block({0, 0, 0}, 40, 40, 10));
+    ToolApplication application;
+    application.candidates = scratch.every_body();
+    application.operation = "join";
+    application.tool = block({10, 10, 10}, 10, 10, 10);
+    application.origins = origins;
+    application.shape_word = "extrude";
+    application.command = "feature.extrude";
+    Context made = scratch.context(json::object());
+    EXPECT_TRUE(apply_extrude_operation(made, scratch.document(), application).ok);
+    return live_names(scratch.body(plate));
+  };
+  const feature::ToolOriginLists defaults = feature::make_default_origin_lists(6, 12);
+  feature::ToolOriginLists renamed = defaults;
+  for (auto& names : renamed.faces) names = {"cu:7." + names[0]};
+  for (auto& names : renamed.edges) names = {"cu:8." + names[0]};
+  EXPECT_EQ(joined_names(defaults), joined_names(defaults));
+  EXPECT_NE(joined_names(defaults), joined_names(renamed));
+  EXPECT_EQ(joined_names(defaults), joined_names({{{"x"}}, {}})) << "lists that do not fit the tool are defaults";
 }
 
 TEST_F(ToolApplicationTest, APreviewChangesNothingAndDrawsNoNumber) {
