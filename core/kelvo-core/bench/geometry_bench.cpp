@@ -9,7 +9,9 @@
 #include "command_pipeline.hpp"
 #include "entity_lookups.hpp"
 #include "fake_connection.hpp"
+#include "point_references.hpp"
 #include "kernel/mass_properties.hpp"
+#include "kernel/naming_capture.hpp"
 #include "kernel/primitives.hpp"
 
 namespace {
@@ -123,5 +125,31 @@ void BM_SketchNewOnFaceCommand(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(path.run("sketch.new", args));
 }
 BENCHMARK(BM_SketchNewOnFaceCommand)->Iterations(2000);
+
+// A corner id turned into its position (the id followed through the body's numbering, then the
+// kernel's corner list), beside the kernel's bare list of the same shape's corners.
+void BM_CornerPosition(benchmark::State& state) {
+  CommandPath path;
+  path.run("body.box", box_args);
+  const doc::Document& document = *path.session.documents[0].document;
+  for (auto _ : state) {
+    kelvo::Vec3 at;
+    bus::Outcome refusal;
+    benchmark::DoNotOptimize(bus::corner_position(document, "vx:1.7", at, refusal));
+    benchmark::DoNotOptimize(at);
+  }
+}
+BENCHMARK(BM_CornerPosition);
+
+void BM_VerticesBare(benchmark::State& state) {
+  CommandPath path;
+  path.run("body.box", box_args);
+  const kernel::Shape& shape = path.session.documents[0].document->find_body("bd:1")->brep_solid().shape;
+  for (auto _ : state) {
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(kernel::vertices(shape, error));
+  }
+}
+BENCHMARK(BM_VerticesBare);
 
 }  // namespace
