@@ -79,15 +79,9 @@ Outcome construct_axis_from(Context& context) {
     doc::ConstructionAxis axis{.type = type, .cylinder = *cylinder, .origin = face.axis_point, .direction = face.axis};
     return preview_reply(doc::construction_axis_to_json(axis, document), "axisId");
   }
-  CreationTexts texts = creation_texts(context, "construct.axis");
-  const std::uint64_t number = document.add_construction_axis({.type = type,
-                                                               .cylinder = *cylinder,
-                                                               .origin = face.axis_point,
-                                                               .direction = face.axis,
-                                                               .name = std::move(texts.name),
-                                                               .command = std::move(texts.command),
-                                                               .client_id = std::move(texts.client_id),
-                                                               .group = std::move(texts.group)});
+  doc::AxisDraft draft{.type = type, .cylinder = *cylinder, .origin = face.axis_point, .direction = face.axis};
+  const std::uint64_t number =
+      document.add_construction_axis(with_creation_texts(std::move(draft), context, "construct.axis"));
   const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::construction_axis, number));
   const doc::ConstructionAxis* added = document.find_axis(id);
   if (!added) {

@@ -135,15 +135,10 @@ Outcome construct_coordinate_system_from(Context& context) {
   if (fields.preview.read(context.args)) {
     return preview_reply(doc::coordinate_system_to_json(system), "coordinateSystemId");
   }
-  CreationTexts texts = creation_texts(context, "construct.coordinate_system");
-  const std::uint64_t number = document.add_coordinate_system({.type = type,
-                                                               .origin = system.origin,
-                                                               .x_axis = system.x_axis,
-                                                               .y_axis = system.y_axis,
-                                                               .name = std::move(texts.name),
-                                                               .command = std::move(texts.command),
-                                                               .client_id = std::move(texts.client_id),
-                                                               .group = std::move(texts.group)});
+  doc::CoordinateSystemDraft draft{
+      .type = type, .origin = system.origin, .x_axis = system.x_axis, .y_axis = system.y_axis};
+  const std::uint64_t number =
+      document.add_coordinate_system(with_creation_texts(std::move(draft), context, "construct.coordinate_system"));
   const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::coordinate_system, number));
   const doc::CoordinateSystem* added = document.find_coordinate_system(id);
   if (!added) return unknown_coordinate_system_refusal(id);

@@ -74,14 +74,9 @@ Outcome construct_point_from(Context& context) {
     doc::ConstructionPoint point{.type = type, .entity = *entity, .position = position};
     return preview_reply(doc::construction_point_to_json(point, document), "pointId");
   }
-  CreationTexts texts = creation_texts(context, "construct.point");
-  const std::uint64_t number = document.add_construction_point({.type = type,
-                                                                .entity = *entity,
-                                                                .position = position,
-                                                                .name = std::move(texts.name),
-                                                                .command = std::move(texts.command),
-                                                                .client_id = std::move(texts.client_id),
-                                                                .group = std::move(texts.group)});
+  doc::PointDraft draft{.type = type, .entity = *entity, .position = position};
+  const std::uint64_t number =
+      document.add_construction_point(with_creation_texts(std::move(draft), context, "construct.point"));
   const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::construction_point, number));
   const doc::ConstructionPoint* added = document.find_point(id);
   if (!added) {

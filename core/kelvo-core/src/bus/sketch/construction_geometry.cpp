@@ -3,7 +3,6 @@
 #include <optional>
 #include <utility>
 
-#include "bus/connection.hpp"
 #include "edge_positions.hpp"
 #include "entity_lookups.hpp"
 #include "kelvo/entity_id.hpp"
@@ -127,11 +126,6 @@ bool midpoint_of_edge(const doc::Document& document, std::string_view text, Vec3
   }
   position = edge->midpoint;
   return true;
-}
-
-CreationTexts creation_texts(const Context& context, std::string command) {
-  return {context.args.value("name", std::string()), std::move(command),
-          context.connection ? context.connection->client_id() : std::string(), group_argument(context.args)};
 }
 
 Outcome preview_reply(json written, const char* id_field) {

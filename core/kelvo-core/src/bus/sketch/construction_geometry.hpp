@@ -3,7 +3,9 @@
 // point stands on the element it is taken from, and the reply of a preview or a committed call.
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus/outcome.hpp"
 #include "document/document.hpp"
@@ -17,14 +19,16 @@ bool centre_point_of_entity(const doc::Document& document, std::string_view text
 // Half the arc length along an edge with two ends.
 bool midpoint_of_edge(const doc::Document& document, std::string_view text, Vec3& position, Outcome& refusal);
 
-// The texts a creating command hands to the document's add operation beside the geometry.
-struct CreationTexts {
-  std::string name;
-  std::string command;
-  std::string client_id;
-  std::string group;
-};
-CreationTexts creation_texts(const Context& context, std::string command);
+// The draft with the texts every creating command hands over beside the geometry: the `name`
+// argument (empty for the default), the command, the calling client and the undo group.
+template <typename Draft>
+Draft with_creation_texts(Draft draft, const Context& context, std::string command) {
+  draft.name = context.args.value("name", std::string());
+  draft.command = std::move(command);
+  draft.client_id = context.connection ? context.connection->client_id() : std::string();
+  draft.group = group_argument(context.args);
+  return draft;
+}
 
 // A preview shows the would-be entity without an identity: its id field and name are null and no
 // event follows.
