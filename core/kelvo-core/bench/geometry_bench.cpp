@@ -14,6 +14,7 @@
 #include "fake_connection.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/primitives.hpp"
+#include "sketch/construction_geometry.hpp"
 #include "sketch/shape.hpp"
 
 namespace {
@@ -149,6 +150,20 @@ void BM_ConstructPointMidpointPreview(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(path.run("construct.point", args));
 }
 BENCHMARK(BM_ConstructPointMidpointPreview);
+
+// The same point without the command around it: the id lookup and the kernel's measurement.
+void BM_MidpointOfEdge(benchmark::State& state) {
+  CommandPath path;
+  path.run("body.box", box_args);
+  const doc::Document& document = *path.session.documents[0].document;
+  for (auto _ : state) {
+    kelvo::Vec3 position;
+    bus::Outcome refusal;
+    benchmark::DoNotOptimize(bus::midpoint_of_edge(document, "eg:1.0", position, refusal));
+    benchmark::DoNotOptimize(position);
+  }
+}
+BENCHMARK(BM_MidpointOfEdge);
 
 void BM_MeasureEdgeBare(benchmark::State& state) {
   CommandPath path;
