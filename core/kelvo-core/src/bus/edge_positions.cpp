@@ -26,8 +26,8 @@ constexpr MessageTemplate edge_unwalkable_hint{"sketch.along_curve_edge_unwalkab
 constexpr MessageTemplate along_unknown_sketch{"entity.unknown_sketch", "No sketch {id} exists in this document."};
 constexpr MessageTemplate along_unknown_sketch_hint{"entity.unknown_sketch.hint_2",
                                                     "Call query.tree for the sketches this document holds."};
-constexpr MessageTemplate no_such_curve{"sketch.along_curve_no_such_curve", "No curve {curve} exists in {sketch}."};
-constexpr MessageTemplate no_such_curve_hint{"sketch.along_curve_no_such_curve.hint",
+constexpr MessageTemplate along_no_such_curve{"sketch.along_curve_no_such_curve", "No curve {curve} exists in {sketch}."};
+constexpr MessageTemplate along_no_such_curve_hint{"sketch.along_curve_no_such_curve.hint",
                                              "Call query.sketch for the curves that do."};
 constexpr MessageTemplate curve_no_length{
     "sketch.along_curve_no_length",
@@ -107,7 +107,7 @@ bool point_along_sketch_curve(const doc::Document& document, std::string_view te
   }
   const sketch::SketchCurve* curve = sketch->find_curve(id.index);
   if (!curve) {
-    refusal = refuse_along("UNKNOWN_ENTITY", no_such_curve, no_such_curve_hint,
+    refusal = refuse_along("UNKNOWN_ENTITY", along_no_such_curve, along_no_such_curve_hint,
                            {{"curve", curve_text}, {"sketch", sketch_text}}, {curve_text});
     return false;
   }

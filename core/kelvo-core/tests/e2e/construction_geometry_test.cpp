@@ -13,9 +13,9 @@ namespace {
 
 using namespace e2e;
 
-json xyz(double x, double y, double z) { return {{"x", x}, {"y", y}, {"z", z}}; }
+json construction_xyz(double x, double y, double z) { return {{"x", x}, {"y", y}, {"z", z}}; }
 
-void expect_near_xyz(const json& point, double x, double y, double z) {
+void expect_construction_xyz(const json& point, double x, double y, double z) {
   ASSERT_TRUE(point.is_object()) << point;
   EXPECT_NEAR(point["x"].get<double>(), x, 1e-7) << point;
   EXPECT_NEAR(point["y"].get<double>(), y, 1e-7) << point;
@@ -23,7 +23,7 @@ void expect_near_xyz(const json& point, double x, double y, double z) {
 }
 
 // The first event's payload without the document id the bus adds to every event.
-json own_payload(const json& reply) {
+json construction_event_payload(const json& reply) {
   json payload = reply["events"][0]["payload"];
   payload.erase("documentId");
   return payload;
@@ -54,7 +54,7 @@ TEST_F(ConstructionGeometryCommands, EveryCommandNeedsAnOpenDocument) {
   for (const auto& [command, args] : std::vector<std::pair<std::string, json>>{
            {"construct.axis", {{"type", "cylinder"}, {"cylinder", "fc:1.0"}}},
            {"construct.point", {{"type", "midpoint"}, {"entity", "eg:1.0"}}},
-           {"construct.coordinate_system", {{"type", "coordinates"}, {"origin", xyz(0, 0, 0)}}},
+           {"construct.coordinate_system", {{"type", "coordinates"}, {"origin", construction_xyz(0, 0, 0)}}},
            {"query.axis", {{"axisId", "ax:1"}}},
            {"query.point", {{"pointId", "pt:1"}}},
            {"query.coordinate_system", {{"coordinateSystemId", "cs:1"}}}}) {
@@ -83,13 +83,13 @@ TEST_F(ConstructionGeometryCommands, AnAxisDownACylinderIsPreviewedMadeQueriedAn
   EXPECT_EQ(axis["name"], "Axis1");
   EXPECT_EQ(axis["type"], "cylinder");
   EXPECT_EQ(axis["cylinder"], side);
-  expect_near_xyz(axis["origin"], 0, 0, 5);  // on the axis at mid-height
+  expect_construction_xyz(axis["origin"], 0, 0, 5);  // on the axis at mid-height
   EXPECT_NEAR(std::abs(axis["direction"]["z"].get<double>()), 1, 1e-12);
   EXPECT_TRUE(axis["cylinderIssue"].is_null());
   EXPECT_FALSE(axis.contains("visible"));
   EXPECT_FALSE(axis.contains("units"));
   ASSERT_EQ(event_types(made), std::vector<std::string>{"axis.changed"});
-  EXPECT_EQ(own_payload(made), json({{"axisId", "ax:1"}}));
+  EXPECT_EQ(construction_event_payload(made), json({{"axisId", "ax:1"}}));
   for (const char* key : {"type", "cylinder", "origin", "direction", "cylinderIssue"}) {
     EXPECT_EQ(preview["result"][key], axis[key]) << key;
   }
@@ -130,10 +130,10 @@ TEST_F(ConstructionGeometryCommands, PointsStandAtCentresAndMiddles) {
   EXPECT_EQ(middle["result"]["name"], "Mid");
   EXPECT_EQ(middle["result"]["type"], "midpoint");
   EXPECT_EQ(middle["result"]["entity"], along_x);
-  expect_near_xyz(middle["result"]["position"], 5, 0, 0);
+  expect_construction_xyz(middle["result"]["position"], 5, 0, 0);
   EXPECT_TRUE(middle["result"]["entityIssue"].is_null());
   ASSERT_EQ(event_types(middle), std::vector<std::string>{"point.changed"});
-  EXPECT_EQ(own_payload(middle), json({{"pointId", "pt:1"}}));
+  EXPECT_EQ(construction_event_payload(middle), json({{"pointId", "pt:1"}}));
 
   struct Case {
     std::string entity;
@@ -142,7 +142,7 @@ TEST_F(ConstructionGeometryCommands, PointsStandAtCentresAndMiddles) {
   const double rim_z = result_of("query.measure", {{"entities", {rim}}})["entities"][0]["centroid"]["z"];
   for (const Case& c : std::vector<Case>{{rim, 0, 0, rim_z}, {side, 0, 0, 5}, {"fc:3.0", 0, 0, 0}}) {
     const json centre = result_of("construct.point", {{"type", "center"}, {"entity", c.entity}});
-    expect_near_xyz(centre["position"], c.x, c.y, c.z);
+    expect_construction_xyz(centre["position"], c.x, c.y, c.z);
   }
   json queried = result_of("query.point", {{"pointId", "pt:2"}});
   EXPECT_EQ(queried["name"], "Point2");
@@ -158,35 +158,35 @@ TEST_F(ConstructionGeometryCommands, CoordinateSystemsKeepTheFrameAsSentSquaredU
     json x_axis, y_axis, normal;
   };
   const std::vector<Case> cases = {
-      {{}, xyz(1, 0, 0), xyz(0, 1, 0), xyz(0, 0, 1)},
-      {{{"xAxis", xyz(2, 0, 0)}, {"yAxis", xyz(1, 1, 0)}}, xyz(1, 0, 0), xyz(0, 1, 0), xyz(0, 0, 1)},
-      {{{"xAxis", xyz(0, 0, 1)}, {"yAxis", xyz(1, 0, 0)}}, xyz(0, 0, 1), xyz(1, 0, 0), xyz(0, 1, 0)},
+      {{}, construction_xyz(1, 0, 0), construction_xyz(0, 1, 0), construction_xyz(0, 0, 1)},
+      {{{"xAxis", construction_xyz(2, 0, 0)}, {"yAxis", construction_xyz(1, 1, 0)}}, construction_xyz(1, 0, 0), construction_xyz(0, 1, 0), construction_xyz(0, 0, 1)},
+      {{{"xAxis", construction_xyz(0, 0, 1)}, {"yAxis", construction_xyz(1, 0, 0)}}, construction_xyz(0, 0, 1), construction_xyz(1, 0, 0), construction_xyz(0, 1, 0)},
   };
   int n = 0;
   for (const Case& c : cases) {
     json args = c.args.is_object() ? c.args : json::object();
     args["type"] = "coordinates";
-    args["origin"] = xyz(1, 2, 3);
+    args["origin"] = construction_xyz(1, 2, 3);
     const json made = ok("construct.coordinate_system", args);
     const std::string id = "cs:" + std::to_string(++n);
     SCOPED_TRACE(id);
     EXPECT_EQ(made["result"]["coordinateSystemId"], id);
     EXPECT_EQ(made["result"]["name"], "CS" + std::to_string(n));
     ASSERT_EQ(event_types(made), std::vector<std::string>{"coordinate_system.changed"});
-    EXPECT_EQ(own_payload(made), json({{"coordinateSystemId", id}}));
+    EXPECT_EQ(construction_event_payload(made), json({{"coordinateSystemId", id}}));
     const json frame = result_of("query.coordinate_system", {{"coordinateSystemId", id}})["frame"];
     EXPECT_EQ(frame, made["result"]["frame"]);
-    EXPECT_EQ(frame["origin"], xyz(1, 2, 3));
+    EXPECT_EQ(frame["origin"], construction_xyz(1, 2, 3));
     EXPECT_EQ(frame["xAxis"], c.x_axis);
     EXPECT_EQ(frame["yAxis"], c.y_axis);
     EXPECT_EQ(frame["normal"], c.normal);
   }
   // A preview takes no number.
   const json preview = result_of("construct.coordinate_system",
-                                 {{"type", "coordinates"}, {"origin", xyz(0, 0, 0)}, {"preview", true}});
+                                 {{"type", "coordinates"}, {"origin", construction_xyz(0, 0, 0)}, {"preview", true}});
   EXPECT_TRUE(preview["coordinateSystemId"].is_null());
   // An empty name is no name: the default is given.
-  const json unnamed = {{"type", "coordinates"}, {"origin", xyz(0, 0, 0)}, {"name", ""}};
+  const json unnamed = {{"type", "coordinates"}, {"origin", construction_xyz(0, 0, 0)}, {"name", ""}};
   EXPECT_EQ(result_of("construct.coordinate_system", unnamed)["name"], "CS4");
   EXPECT_EQ(result_of("query.history")["steps"].back()["label"], "Create CS4");
 }
@@ -204,7 +204,7 @@ TEST_F(ConstructionGeometryCommands, RefusalsNameWhatIsWrongAndChangeNothing) {
     std::string code, message_id, message;
     json entities;
   };
-  const json origin = xyz(0, 0, 0);
+  const json origin = construction_xyz(0, 0, 0);
   const std::vector<Case> cases = {
       {"construct.axis", {{"type", "cylinder"}}, "INVALID_ARGUMENT", "sketch.construction_axis_type_cylinder",
        "A construction axis of type cylinder needs a cylinder, and none was given.", json::array()},
@@ -222,14 +222,14 @@ TEST_F(ConstructionGeometryCommands, RefusalsNameWhatIsWrongAndChangeNothing) {
        "Edge " + circle + " is closed, so it has no middle.", {circle}},
       {"construct.point", {{"type", "midpoint"}, {"entity", flat}}, "INVALID_ARGUMENT", "sketch.edge",
        "\"" + flat + "\" is not an edge.", {flat}},
-      {"construct.coordinate_system", {{"type", "coordinates"}, {"origin", origin}, {"xAxis", xyz(1, 0, 0)}},
+      {"construct.coordinate_system", {{"type", "coordinates"}, {"origin", origin}, {"xAxis", construction_xyz(1, 0, 0)}},
        "INVALID_ARGUMENT", "sketch.coordinates_axes_together",
        "A coordinate system needs xAxis and yAxis together, and only xAxis was given.", json::array()},
       {"construct.coordinate_system",
-       {{"type", "coordinates"}, {"origin", origin}, {"xAxis", xyz(0, 0, 0)}, {"yAxis", xyz(0, 1, 0)}},
+       {{"type", "coordinates"}, {"origin", origin}, {"xAxis", construction_xyz(0, 0, 0)}, {"yAxis", construction_xyz(0, 1, 0)}},
        "INVALID_ARGUMENT", "sketch.xaxis_sent_length", "The xAxis sent has no length.", json::array()},
       {"construct.coordinate_system",
-       {{"type", "coordinates"}, {"origin", origin}, {"xAxis", xyz(1, 0, 0)}, {"yAxis", xyz(3, 0, 0)}},
+       {{"type", "coordinates"}, {"origin", origin}, {"xAxis", construction_xyz(1, 0, 0)}, {"yAxis", construction_xyz(3, 0, 0)}},
        "INVALID_ARGUMENT", "sketch.yaxis_sent_parallel_xaxis",
        "The yAxis sent is parallel to xAxis, so it cannot fix the +Y direction.", json::array()},
       {"query.axis", {{"axisId", "ax:7"}}, "UNKNOWN_ENTITY", "entity.unknown_construction_axis",

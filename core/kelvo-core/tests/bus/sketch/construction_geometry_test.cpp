@@ -25,7 +25,7 @@ namespace {
 
 using test::expect_point;
 
-json xyz(const Vec3& v) { return {{"x", v.x}, {"y", v.y}, {"z", v.z}}; }
+json vec_as_json(const Vec3& v) { return {{"x", v.x}, {"y", v.y}, {"z", v.z}}; }
 
 // A 20 x 20 x 10 block with a bore of radius 3 through it, centred at (10, 10).
 TopoDS_Shape bored_block_shape() {
@@ -80,12 +80,12 @@ struct ConstructionGeometry : test::GeometryFamily {
   }
 };
 
-bool is_x_axis_edge(const kernel::EdgeMeasure& edge) {
+bool lies_on_x_axis(const kernel::EdgeMeasure& edge) {
   return edge.curve == "line" && std::abs(edge.length - 10) < 1e-9 && std::abs(std::abs(edge.direction.x) - 1) < 1e-9 &&
          std::abs(edge.centroid.y) < 1e-9 && std::abs(edge.centroid.z) < 1e-9;
 }
 
-void expect_refusal(const Outcome& outcome, const std::string& code, const std::string& message_id,
+void expect_construction_refusal(const Outcome& outcome, const std::string& code, const std::string& message_id,
                     const std::string& message, const std::vector<std::string>& entities) {
   ASSERT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.error.code, code);
@@ -97,7 +97,7 @@ void expect_refusal(const Outcome& outcome, const std::string& code, const std::
 
 TEST_F(ConstructionGeometry, AlongAnEdgeTheFractionRunsTheCurvesParameterAndOnlyWithinIt) {
   made("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
-  const std::string edge = edge_where("bd:1", is_x_axis_edge);
+  const std::string edge = edge_where("bd:1", lies_on_x_axis);
   Vec3 start, start_tangent, end, end_tangent;
   Outcome refusal;
   ASSERT_TRUE(point_along_curve(document(), edge, 0, start, start_tangent, refusal));
@@ -105,7 +105,7 @@ TEST_F(ConstructionGeometry, AlongAnEdgeTheFractionRunsTheCurvesParameterAndOnly
   // Both ends of the edge, whichever way it is parametrised, and the tangent along it that way.
   EXPECT_NEAR(std::abs(end.x - start.x), 10, 1e-9);
   EXPECT_NEAR(start_tangent.x, end.x > start.x ? 1 : -1, 1e-9);
-  EXPECT_EQ(xyz(start_tangent), xyz(end_tangent));
+  EXPECT_EQ(vec_as_json(start_tangent), vec_as_json(end_tangent));
 
   for (const double fraction : {1.5, -0.25, std::numeric_limits<double>::infinity(), std::nan("")}) {
     SCOPED_TRACE(fraction);
@@ -123,14 +123,14 @@ TEST_F(ConstructionGeometry, AlongASketchCurvePlacesItThroughTheSketchFrame) {
   Vec3 place, tangent;
   Outcome refusal;
   ASSERT_TRUE(point_along_curve(document(), "cu:1.0", 0.5, place, tangent, refusal));
-  expect_point(xyz(place), 0, 0, 5, 1e-9);
-  expect_point(xyz(tangent), 0, 0, 1, 1e-9);
+  expect_point(vec_as_json(place), 0, 0, 5, 1e-9);
+  expect_point(vec_as_json(tangent), 0, 0, 1, 1e-9);
 
   Vec3 start, start_tangent;
   ASSERT_TRUE(point_along_curve(document(), "cu:1.1", 0, start, start_tangent, refusal));
   ASSERT_TRUE(point_along_curve(document(), "cu:1.1", 1, place, tangent, refusal));
-  expect_point(xyz(place), start.x, start.y, start.z, 1e-9);
-  expect_point(xyz(tangent), start_tangent.x, start_tangent.y, start_tangent.z, 1e-9);
+  expect_point(vec_as_json(place), start.x, start.y, start.z, 1e-9);
+  expect_point(vec_as_json(tangent), start_tangent.x, start_tangent.y, start_tangent.z, 1e-9);
   EXPECT_NEAR(start.y, 0, 1e-12);  // in the XZ plane
 }
 
@@ -163,14 +163,14 @@ TEST_F(ConstructionGeometry, AlongACurveRefusesWhatIsNoCurveWithLength) {
     Vec3 place, tangent;
     Outcome refusal;
     ASSERT_FALSE(point_along_curve(document(), c.text, c.fraction, place, tangent, refusal));
-    expect_refusal(refusal, c.code, c.message_id, c.message, c.entities);
+    expect_construction_refusal(refusal, c.code, c.message_id, c.message, c.entities);
   }
 }
 
 TEST_F(ConstructionGeometry, AStraightEdgeIsItsPolylineFromFirstPointToLast) {
   made("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
   made("body.cylinder", {{"radius", 2}, {"height", 5}});
-  const std::string edge = edge_where("bd:1", is_x_axis_edge);
+  const std::string edge = edge_where("bd:1", lies_on_x_axis);
   Vec3 start, vector;
   Outcome refusal;
   ASSERT_TRUE(resolve_edge_axis(document(), edge, start, vector, refusal));
@@ -178,13 +178,13 @@ TEST_F(ConstructionGeometry, AStraightEdgeIsItsPolylineFromFirstPointToLast) {
   const doc::Body& box = *document().find_body("bd:1");
   const std::vector<kernel::EdgePolyline> polylines = kernel::edge_polylines(box.brep_solid().shape, 64, error);
   const std::vector<double>& points = polylines[std::stoul(edge.substr(edge.find('.') + 1))].points;
-  expect_point(xyz(start), points[0], points[1], points[2], 1e-12);
-  expect_point(xyz(vector), points[points.size() - 3] - points[0], 0, 0, 1e-12);
+  expect_point(vec_as_json(start), points[0], points[1], points[2], 1e-12);
+  expect_point(vec_as_json(vector), points[points.size() - 3] - points[0], 0, 0, 1e-12);
   EXPECT_NEAR(std::abs(vector.x), 10, 1e-9);
 
   const std::string rim = edge_where("bd:2", [](const kernel::EdgeMeasure& e) { return e.curve == "circle"; });
   ASSERT_FALSE(resolve_edge_axis(document(), rim, start, vector, refusal));
-  expect_refusal(refusal, "INVALID_ARGUMENT", "sketch.support_edge_not_straight", "Edge " + rim + " is a circle.", {rim});
+  expect_construction_refusal(refusal, "INVALID_ARGUMENT", "sketch.support_edge_not_straight", "Edge " + rim + " is a circle.", {rim});
   EXPECT_EQ(refusal.error.messageArgs["curve"], "circle");
 }
 
@@ -212,7 +212,7 @@ TEST_F(ConstructionGeometry, CentresOfRoundEdgesAndFaces) {
     Vec3 position;
     Outcome refusal;
     ASSERT_TRUE(centre_point_of_entity(document(), c.entity, position, refusal)) << refusal.error.message;
-    expect_point(xyz(position), c.centre.x, c.centre.y, c.centre.z, 1e-7);
+    expect_point(vec_as_json(position), c.centre.x, c.centre.y, c.centre.z, 1e-7);
   }
 }
 
@@ -222,17 +222,17 @@ TEST_F(ConstructionGeometry, MiddlesOfEdgesWithTwoEnds) {
   const std::string arc = add_shape(kernel::test::arc_wire(gp_Ax2(), 10, 0, std::numbers::pi / 2));
   Vec3 position;
   Outcome refusal;
-  ASSERT_TRUE(midpoint_of_edge(document(), edge_where("bd:1", is_x_axis_edge), position, refusal));
-  expect_point(xyz(position), 5, 0, 0, 1e-9);
+  ASSERT_TRUE(midpoint_of_edge(document(), edge_where("bd:1", lies_on_x_axis), position, refusal));
+  expect_point(vec_as_json(position), 5, 0, 0, 1e-9);
   ASSERT_TRUE(midpoint_of_edge(document(), first_edge(arc), position, refusal));
   const double half = 10 * std::sqrt(0.5);  // on the arc, not at the middle of its chord
-  expect_point(xyz(position), half, half, 0, 1e-6);
+  expect_point(vec_as_json(position), half, half, 0, 1e-6);
 }
 
 TEST_F(ConstructionGeometry, PointsRefuseElementsWithoutTheirCentreOrMiddle) {
   made("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
   made("body.cylinder", {{"radius", 2}, {"height", 5}});
-  const std::string line = edge_where("bd:1", is_x_axis_edge);
+  const std::string line = edge_where("bd:1", lies_on_x_axis);
   const std::string circle = edge_where("bd:2", [](const kernel::EdgeMeasure& e) { return e.curve == "circle"; });
   const std::string flat = face_where("bd:1", [](const kernel::Face& f) { return f.surface == "plane"; });
   struct Case {
@@ -258,7 +258,7 @@ TEST_F(ConstructionGeometry, PointsRefuseElementsWithoutTheirCentreOrMiddle) {
     Outcome refusal;
     ASSERT_FALSE(c.centre ? centre_point_of_entity(document(), c.entity, position, refusal)
                           : midpoint_of_edge(document(), c.entity, position, refusal));
-    expect_refusal(refusal, c.code, c.message_id, c.message, c.entities);
+    expect_construction_refusal(refusal, c.code, c.message_id, c.message, c.entities);
   }
 }
 
@@ -294,7 +294,7 @@ TEST_F(ConstructionGeometry, AnAxisRefusesAFaceWithoutAnAxisOfItsOwn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     const Outcome outcome = run("construct.axis", {{"type", "cylinder"}, {"cylinder", c.face}});
-    expect_refusal(outcome, "INVALID_ARGUMENT", "sketch.axis_face_not_cylinder", "Face " + c.face + " is " + c.surface + ".",
+    expect_construction_refusal(outcome, "INVALID_ARGUMENT", "sketch.axis_face_not_cylinder", "Face " + c.face + " is " + c.surface + ".",
                    {c.face});
     EXPECT_EQ(outcome.error.messageArgs["kind"], c.kind);
     EXPECT_EQ(outcome.error.hint, c.hint);
