@@ -21,6 +21,9 @@
 #include "test_shapes.hpp"
 
 namespace kelvo::bus {
+
+CommandDef query_axis();
+
 namespace {
 
 using test::expect_point;
@@ -300,6 +303,85 @@ TEST_F(ConstructionGeometry, AnAxisRefusesAFaceWithoutAnAxisOfItsOwn) {
     EXPECT_EQ(outcome.error.hint, c.hint);
   }
   EXPECT_TRUE(document().axes().empty());
+}
+
+// Called straight, without the schema check the bus runs first: the handlers refuse on their own
+// what the schema keeps out, and add nothing.
+TEST_F(ConstructionGeometry, TheHandlersHoldTheirOwnChecksWithoutTheSchema) {
+  const json origin = {{"x", 0}, {"y", 0}, {"z", 0}};
+  struct Case {
+    std::string command;
+    json args;
+    std::string code, message_id, message;
+  };
+  const std::vector<Case> cases = {
+      {"construct.axis", {{"type", "cone"}, {"cylinder", "fc:1.0"}}, "INVALID_ARGUMENT",
+       "sketch.unknown_construction_axis_type", "Unknown construction axis type \"cone\"."},
+      {"construct.axis", json::object(), "INVALID_ARGUMENT", "sketch.unknown_construction_axis_type",
+       "Unknown construction axis type \"\"."},
+      {"construct.point", {{"type", "corner"}, {"entity", "eg:1.0"}}, "INVALID_ARGUMENT",
+       "sketch.unknown_construction_point_type", "Unknown construction point type \"corner\"."},
+      {"construct.coordinate_system", {{"type", "polar"}, {"origin", origin}}, "INVALID_ARGUMENT",
+       "sketch.unknown_coordinate_system_type", "Unknown coordinate system type \"polar\"."},
+      {"construct.coordinate_system", {{"type", "coordinates"}}, "INVALID_ARGUMENT",
+       "sketch.coordinate_system_type_coordinates",
+       "A coordinate system of type coordinates needs an origin, and none was given."},
+      {"construct.coordinate_system", {{"type", "coordinates"}, {"origin", {{"x", 1}, {"y", 2}}}}, "INVALID_ARGUMENT",
+       "sketch.plane_vector_not_xyz", "`origin` must be an object with numeric x, y and z."},
+      {"construct.coordinate_system",
+       {{"type", "coordinates"}, {"origin", {{"x", 1}, {"y", std::nan("")}, {"z", 0}}}}, "INVALID_ARGUMENT",
+       "sketch.finite_number_triple", "`origin` is not a finite number triple."},
+      {"construct.coordinate_system", {{"type", "coordinates"}, {"origin", origin}, {"yAxis", origin}},
+       "INVALID_ARGUMENT", "sketch.coordinates_axes_together",
+       "A coordinate system needs xAxis and yAxis together, and only yAxis was given."},
+      {"construct.coordinate_system",
+       {{"type", "coordinates"}, {"origin", origin}, {"xAxis", {{"x", 1}}}, {"yAxis", origin}}, "INVALID_ARGUMENT",
+       "sketch.plane_vector_not_xyz", "`xAxis` must be an object with numeric x, y and z."},
+      // Perpendicular to xAxis, but too short to give a direction.
+      {"construct.coordinate_system",
+       {{"type", "coordinates"}, {"origin", origin}, {"xAxis", {{"x", 1}, {"y", 0}, {"z", 0}}},
+        {"yAxis", {{"x", 0}, {"y", 5e-8}, {"z", 0}}}},
+       "INVALID_ARGUMENT", "sketch.yaxis_sent_parallel_xaxis",
+       "The yAxis sent is parallel to xAxis, so it cannot fix the +Y direction."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command + " " + c.args.dump());
+    Context context;
+    context.args = c.args;
+    context.session = &session;
+    context.connection = &client;
+    const Outcome outcome = registry.find(c.command)->handler(context);
+    ASSERT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error.code, c.code);
+    EXPECT_EQ(outcome.error.messageMark->id, c.message_id);
+    EXPECT_EQ(outcome.error.message, c.message);
+  }
+  EXPECT_TRUE(document().coordinate_systems().empty());
+  // The query's own answer to an id of another kind is that it finds nothing; the registry's
+  // wrapper is what tells the client which kind the id was.
+  Context other_kind;
+  other_kind.args = {{"axisId", "cs:1"}};
+  other_kind.session = &session;
+  other_kind.connection = &client;
+  const Outcome unwrapped = query_axis().handler(other_kind);
+  expect_construction_refusal(unwrapped, "UNKNOWN_ENTITY", "entity.unknown_construction_axis",
+                              "No construction axis cs:1 exists in this document.", {"cs:1"});
+  EXPECT_EQ(run("construct.coordinate_system", {{"type", "coordinates"}, {"origin", origin}, {"xAxis", origin}}).error.hint,
+            "Send both xAxis and yAxis - one axis leaves the turn about itself unchosen, and a guessed second axis would "
+            "be a frame you did not ask for. Leave both out for the world's own axes.");
+  Context bare;
+  bare.args = {{"type", "coordinates"}};
+  bare.session = &session;
+  bare.connection = &client;
+  EXPECT_EQ(registry.find("construct.coordinate_system")->handler(bare).error.hint,
+            "Pass origin - millimetres in the document's own axes, e.g. {\"x\": 10, \"y\": 0, \"z\": 5}.");
+  // An xAxis of exactly the shortest length still gives a direction.
+  const json frame = made("construct.coordinate_system", {{"type", "coordinates"},
+                                                          {"origin", origin},
+                                                          {"xAxis", {{"x", 0}, {"y", 1e-7}, {"z", 0}}},
+                                                          {"yAxis", {{"x", 1}, {"y", 0}, {"z", 0}}}})["frame"];
+  expect_point(frame["xAxis"], 0, 1, 0, 1e-12);
+  expect_point(frame["normal"], 0, 0, -1, 1e-12);
 }
 
 TEST_F(ConstructionGeometry, AStoredReferenceReportsItsBodyGoneAndKeepsItsGeometry) {
