@@ -13,12 +13,22 @@
   command(query_sketch)                \
   command(query_plane)                 \
   command(sketch_draw)                 \
+  command(sketch_construction)         \
+  command(sketch_centerline)           \
+  command(sketch_delete)               \
+  command(sketch_edit_spline)          \
   command(doc_set_visible)             \
   command(doc_set_opacity)             \
   command(doc_rename)                  \
   command(query_profiles)              \
   command(query_polyline)              \
   command(query_curvature)             \
+  command(construct_axis)              \
+  command(query_axis)                  \
+  command(construct_point)             \
+  command(query_point)                 \
+  command(construct_coordinate_system) \
+  command(query_coordinate_system)     \
   command(query_fonts)
 
 namespace kelvo::bus {
