@@ -3,6 +3,8 @@
 // changes nothing, its event and undo, and a sketch drawn on the plane it made.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core_runner.hpp"
 
 namespace kelvo {
@@ -33,6 +35,37 @@ protected:
     for (const auto& [x, y] : points) curves.push_back({{"type", "point"}, {"start", {{"x", x}, {"y", y}}}});
     ok("sketch.draw", {{"sketchId", sketch}, {"curves", std::move(curves)}});
     return sketch;
+  }
+
+  // The id of the straight edge of `body` whose polyline runs from `from` to `to`, in that order.
+  std::string edge_running(const std::string& body, std::array<double, 3> from, std::array<double, 3> to) {
+    const json edges = result_of("query.edges", {{"bodyId", body}})["edges"];
+    for (const json& edge : edges) {
+      const std::vector<double> p = edge["points"];
+      if (p.size() < 6) continue;
+      const std::size_t last = p.size() - 3;
+      bool same = true;
+      for (std::size_t i = 0; i < 3; ++i) {
+        same = same && std::abs(p[i] - from[i]) < 1e-9 && std::abs(p[last + i] - to[i]) < 1e-9;
+      }
+      if (same) return edge["id"];
+    }
+    ADD_FAILURE() << "no edge runs that way in " << edges;
+    return {};
+  }
+
+  // The id of the box corner at that place.
+  std::string corner_at(std::array<double, 3> at) {
+    const json corners = result_of("query.vertices", {{"bodyId", "bd:1"}})["vertices"];
+    for (const json& corner : corners) {
+      const json& p = corner["position"];
+      if (std::abs(p["x"].get<double>() - at[0]) + std::abs(p["y"].get<double>() - at[1]) +
+              std::abs(p["z"].get<double>() - at[2]) < 1e-9) {
+        return corner["id"];
+      }
+    }
+    ADD_FAILURE() << "no corner there";
+    return {};
   }
 };
 
@@ -147,6 +180,143 @@ TEST_F(ConstructionPlanes, EachConstructionPutsItsFrameWhereItBelongs) {
   EXPECT_EQ(result_of("query.plane", {{"planeId", "pl:14"}})["name"], "Plane14");
 }
 
+TEST_F(ConstructionPlanes, EdgesAndCurvesSwingAimAndPlacePlanes) {
+  ok("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});
+  sketch_with_points({{"plane", "XY"}}, {{3, 4}});
+  ok("sketch.draw", {{"sketchId", "sk:1"}, {"curves", {{{"type", "line"}, {"start", {{"x", 0}, {"y", 0}}},
+                                                         {"end", {{"x", 10}, {"y", 0}}}}}}});
+  // Along +X in XY, and along +X 30 above it; a vertical edge either way up.
+  std::string along_x = edge_running("bd:1", {0, 0, 0}, {10, 0, 0});
+  if (along_x.empty()) along_x = edge_running("bd:1", {10, 0, 0}, {0, 0, 0});
+  const double sense = edge_running("bd:1", {0, 0, 0}, {10, 0, 0}) == along_x ? 1.0 : -1.0;
+  std::string above = edge_running("bd:1", {0, 0, 30}, {10, 0, 30});
+  if (above.empty()) above = edge_running("bd:1", {10, 0, 30}, {0, 0, 30});
+  std::string upright = edge_running("bd:1", {0, 0, 0}, {0, 0, 30});
+  const double up = upright.empty() ? -1.0 : 1.0;
+  if (upright.empty()) upright = edge_running("bd:1", {0, 0, 30}, {0, 0, 0});
+  ASSERT_FALSE(along_x.empty() || above.empty() || upright.empty());
+
+  struct Case {
+    std::string name;
+    json args;
+    std::array<double, 3> origin, x, y, normal;
+  };
+  const std::vector<Case> cases = {
+      // Swung a right-hand quarter turn about the edge's own direction.
+      {"angle 90 about an edge in the base", {{"type", "angle"}, {"plane", "XY"}, {"edge", along_x}, {"angle", 90}},
+       {0, 0, 0}, kX, {0, 0, sense}, {0, -sense, 0}},
+      {"angle 0 about an edge above the base", {{"type", "angle"}, {"plane", "XY"}, {"edge", above}, {"angle", 0}},
+       {0, 0, 30}, kX, kY, kZ},
+      {"point and normal", {{"type", "point_normal"}, {"point", "cu:1.0"}, {"normal", upright}}, {3, 4, 0},
+       {up, 0, 0}, kY, {0, 0, up}},
+      {"three corners", {{"type", "three_point"}, {"points", {corner_at({0, 0, 0}), corner_at({10, 0, 0}), corner_at({0, 20, 0})}}},
+       {0, 0, 0}, kX, kY, kZ},
+      {"along a sketch line, halfway", {{"type", "along_curve"}, {"curve", "cu:1.1"}, {"fraction", 0.5}}, {5, 0, 0},
+       kY, kZ, kX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json preview_args = c.args;
+    preview_args["preview"] = true;
+    const json preview = result_of("construct.plane", preview_args);
+    const json made = made_plane(c.args);
+    expect_frame(made["frame"], c.origin, c.x, c.y, c.normal);
+    EXPECT_EQ(preview["frame"], made["frame"]);
+  }
+
+  // What each records, and its references' state.
+  const json angled = result_of("query.plane", {{"planeId", "pl:1"}});
+  EXPECT_EQ(angled["angle"], 90);
+  EXPECT_EQ(angled["edge"], along_x);
+  EXPECT_EQ(angled["base"], json({{"plane", "XY"}}));
+  EXPECT_TRUE(angled["edgeIssue"].is_null());
+  const json aimed = result_of("query.plane", {{"planeId", "pl:3"}});
+  EXPECT_EQ(result_of("query.plane", {{"planeId", "pl:4"}})["pointIssues"], json::parse("[null, null, null]"));
+  EXPECT_EQ(aimed["point"], "cu:1.0");
+  EXPECT_EQ(aimed["normal"], upright);
+  EXPECT_TRUE(aimed["normalIssue"].is_null());
+  EXPECT_EQ(aimed["bases"], json::array());
+
+  // Along an edge with no fraction: at the curve's start, fraction 0 recorded, facing the way it runs.
+  const json along = made_plane({{"type", "along_curve"}, {"curve", along_x}});
+  EXPECT_EQ(along["curve"], along_x);
+  EXPECT_EQ(along["fraction"], 0);
+  EXPECT_TRUE(along["curveIssue"].is_null());
+  const json& normal = along["frame"]["normal"];
+  EXPECT_NEAR(std::abs(normal["x"].get<double>()), 1, 1e-9);
+  const json& origin = along["frame"]["origin"];
+  expect_xyz(origin, normal["x"].get<double>() > 0 ? 0 : 10, 0, 0);
+  EXPECT_EQ(result_of("sketch.new", {{"constructionPlane", along["planeId"]}})["frame"], along["frame"]);
+
+  struct Refusal {
+    json args;
+    std::string message_id, message;
+    std::vector<std::string> entities;
+  };
+  const std::vector<Refusal> refusals = {
+      {{{"type", "angle"}, {"distance", 5}}, "sketch.angled_plane_measured_degrees",
+       "An angled plane is measured in degrees, and a distance was given."},
+      {{{"type", "angle"}, {"bases", {{{"plane", "XY"}}, {{"plane", "XZ"}}}}}, "sketch.angled_plane_swings_from",
+       "An angled plane swings from one base, and a bases list was given."},
+      {{{"type", "angle"}, {"cylinder", "fc:1.0"}}, "sketch.angled_plane_swings_about",
+       "An angled plane swings about an edge, and a cylinder to touch was given."},
+      {{{"type", "angle"}, {"angle", 30}}, "sketch.support_none_given",
+       "A construction plane needs something to sit on, and none was given."},
+      {{{"type", "angle"}, {"plane", "XY"}, {"angle", 30}}, "sketch.angled_plane_needs_edge",
+       "An angled plane needs an edge to swing about, and none was given."},
+      {{{"type", "angle"}, {"plane", "XY"}, {"edge", "fc:1.0"}, {"angle", 30}}, "id_text.not_edge",
+       "\"fc:1.0\" is not an edge ID.", {"fc:1.0"}},
+      {{{"type", "angle"}, {"plane", "XY"}, {"edge", along_x}}, "sketch.angled_plane_needs_angle",
+       "An angled plane needs an angle, and none was given."},
+      {{{"type", "angle"}, {"plane", "XY"}, {"edge", upright}, {"angle", 30}}, "sketch.edge_crosses_plane_would",
+       "Edge " + upright + " crosses the plane it would swing from, so there is nothing for the plane to hinge on.",
+       {upright}},
+      {{{"type", "angle"}, {"plane", "XY"}, {"edge", along_x}, {"angle", 0}}, "sketch.angle_would_put_plane",
+       "That angle would put the plane on top of its base."},
+      {{{"type", "angle"}, {"plane", "XY"}, {"edge", along_x}, {"angle", 180}}, "sketch.angle_would_put_plane",
+       "That angle would put the plane on top of its base."},
+      {{{"type", "point_normal"}, {"distance", 5}}, "sketch.point_normal_plane_placed_point",
+       "A point_normal plane is placed by the point it passes through, and a distance was given."},
+      {{{"type", "point_normal"}, {"angle", 5}}, "sketch.point_normal_plane_swung_angle",
+       "A point_normal plane is not swung by an angle, and one was given."},
+      {{{"type", "point_normal"}, {"edge", along_x}}, "sketch.point_normal_plane_takes_normal",
+       "A point_normal plane takes its normal from `normal`, and `edge` was given."},
+      {{{"type", "point_normal"}, {"constructionPlane", "pl:1"}}, "sketch.point_normal_plane_built_from",
+       "A point_normal plane is built from a point and a direction, and a base was given."},
+      {{{"type", "point_normal"}, {"normal", upright}}, "sketch.point_normal_plane_needs_point",
+       "A point_normal plane needs a point to pass through, and none was given."},
+      {{{"type", "point_normal"}, {"point", "cu:1.0"}}, "sketch.point_normal_plane_needs_direction",
+       "A point_normal plane needs a direction to face, and none was given."},
+      {{{"type", "point_normal"}, {"point", "vx:1.0"}, {"normal", upright}}, "sketch.point_not_curve_id",
+       "\"vx:1.0\" is not a sketch curve ID.", {"vx:1.0"}},
+      {{{"type", "point_normal"}, {"point", "cu:1.1"}, {"normal", upright}}, "sketch.plane_needs_point",
+       "Curve cu:1.1 is a line, and a plane stands on a point.", {"cu:1.1"}},
+      {{{"type", "point_normal"}, {"point", "cu:1.0"}, {"normal", "cu:1.1"}}, "id_text.not_edge",
+       "\"cu:1.1\" is not an edge ID.", {"cu:1.1"}},
+      {{{"type", "along_curve"}, {"curve", "cu:1.1"}, {"plane", "XY"}}, "sketch.along_curve_plane_takes_curve",
+       "An along_curve plane is placed by its curve and fraction alone, and a base was given."},
+      {{{"type", "along_curve"}, {"curve", "cu:1.1"}, {"angle", 5}, {"distance", 1}},
+       "sketch.along_curve_plane_takes_curve",
+       "An along_curve plane is placed by its curve and fraction alone, and `distance` was given."},
+      {{{"type", "along_curve"}, {"fraction", 0.5}}, "sketch.along_curve_plane_needs_curve",
+       "An along_curve plane needs a curve to stand square to, and none was given."},
+      {{{"type", "along_curve"}, {"curve", "cu:1.1"}, {"fraction", 1.5}}, "sketch.along_curve_fraction_range",
+       "fraction is a share of the curve's length and runs from 0 to 1."},
+      {{{"type", "along_curve"}, {"curve", "cu:1.1"}, {"fraction", -0.1}}, "sketch.along_curve_fraction_range",
+       "fraction is a share of the curve's length and runs from 0 to 1."},
+      {{{"type", "along_curve"}, {"curve", "cu:1.0"}}, "sketch.along_curve_no_length",
+       "Curve cu:1.0 is a point with no length, so there is nothing to stand square to.", {"cu:1.0"}},
+  };
+  for (const Refusal& c : refusals) {
+    SCOPED_TRACE(c.args.dump());
+    const json error = error_of("construct.plane", c.args);
+    EXPECT_EQ(error["code"], "INVALID_ARGUMENT");
+    EXPECT_EQ(error["messageId"], c.message_id);
+    EXPECT_EQ(error["message"], c.message);
+    EXPECT_EQ(error.value("entities", json::array()).get<std::vector<std::string>>(), c.entities);
+  }
+}
+
 TEST_F(ConstructionPlanes, APlaneReportsWhatItWasBuiltFrom) {
   made_plane({{"type", "offset"}, {"plane", "XY"}, {"distance", 10}});
   ok("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});
@@ -190,16 +360,19 @@ TEST_F(ConstructionPlanes, APlaneReportsWhatItWasBuiltFrom) {
 
 TEST_F(ConstructionPlanes, QueryPlaneRefusesWhatNamesNoPlane) {
   struct Case {
-    std::string id, message_id, message;
+    std::string id, code, message_id, message;
   };
   const std::vector<Case> cases = {
-      {"dp:4", "sketch.base_plane", "There is no base plane dp:4."},
-      {"pl:9", "entity.unknown_construction_plane", "No construction plane pl:9 exists in this document."},
+      {"dp:4", "UNKNOWN_ENTITY", "sketch.base_plane", "There is no base plane dp:4."},
+      {"pl:9", "UNKNOWN_ENTITY", "entity.unknown_construction_plane",
+       "No construction plane pl:9 exists in this document."},
+      // The bus answers an id of another kind before the handler's own search.
+      {"pt:1", "INVALID_ARGUMENT", "wrong_kind.other_kind", "\"pt:1\" is a construction point ID, not a construction plane ID."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     const json error = error_of("query.plane", {{"planeId", c.id}});
-    EXPECT_EQ(error["code"], "UNKNOWN_ENTITY");
+    EXPECT_EQ(error["code"], c.code);
     EXPECT_EQ(error["messageId"], c.message_id);
     EXPECT_EQ(error["message"], c.message);
     EXPECT_EQ(error["entities"], json::array({c.id}));

@@ -12,6 +12,7 @@
 #include "bus/context.hpp"
 #include "bus/session.hpp"
 #include "document/construction_steps.hpp"
+#include "edge_positions.hpp"
 #include "entity_lookups.hpp"
 #include "geometry_arguments.hpp"
 #include "kelvo/entity_id.hpp"
@@ -126,6 +127,90 @@ constexpr MessageTemplate midplane_same_plane{
 constexpr MessageTemplate midplane_same_plane_hint{
     "sketch.those_two_bases_same.hint",
     "Pick two different parallel planes, or use type offset to make a plane a set distance from one."};
+
+// --- angle --------------------------------------------------------------------------------------
+
+constexpr MessageTemplate angled_given_distance{"sketch.angled_plane_measured_degrees",
+                                                "An angled plane is measured in degrees, and a distance was given."};
+constexpr MessageTemplate angled_given_distance_hint{
+    "sketch.angled_plane_measured_degrees.hint",
+    "Pass angle in degrees and edge naming the edge to swing about. distance belongs to type offset."};
+constexpr MessageTemplate angled_given_bases{"sketch.angled_plane_swings_from",
+                                             "An angled plane swings from one base, and a bases list was given."};
+constexpr MessageTemplate angled_given_bases_hint{
+    "sketch.angled_plane_swings_from.hint",
+    "Name the base with plane, face or constructionPlane, and pass edge and angle. bases belongs to type midplane."};
+constexpr MessageTemplate angled_given_cylinder{"sketch.angled_plane_swings_about",
+                                                "An angled plane swings about an edge, and a cylinder to touch was given."};
+constexpr MessageTemplate angled_given_cylinder_hint{
+    "sketch.angled_plane_swings_about.hint",
+    "Pass edge naming the straight edge to swing about. cylinder belongs to type tangent, which touches a cylinder "
+    "rather than passing through it."};
+constexpr MessageTemplate angled_curved_hint{
+    "support_curved_face.angled_plane",
+    "An angled plane swings from a flat surface; pick a planar face, or swing from a base plane."};
+constexpr MessageTemplate angled_needs_edge{"sketch.angled_plane_needs_edge",
+                                            "An angled plane needs an edge to swing about, and none was given."};
+constexpr MessageTemplate angled_needs_edge_hint{
+    "sketch.angled_plane_needs_edge.hint",
+    "Pass edge, e.g. \"eg:1.3\". query.edges lists a body's edges and says which of them are lines."};
+constexpr MessageTemplate angled_needs_angle{"sketch.angled_plane_needs_angle",
+                                             "An angled plane needs an angle, and none was given."};
+constexpr MessageTemplate angled_needs_angle_hint{
+    "sketch.angled_plane_needs_angle.hint",
+    "Pass angle in degrees, e.g. 30. Positive swings the plane by the right-hand rule about the edge's direction."};
+constexpr MessageTemplate angled_angle_not_finite{"sketch.angle_must_finite_number", "angle must be a finite number."};
+constexpr MessageTemplate angled_angle_not_finite_hint{"sketch.angle_must_finite_number.hint",
+                                                       "Pass an angle in degrees, e.g. 30."};
+constexpr MessageTemplate angled_edge_crosses{
+    "sketch.edge_crosses_plane_would",
+    "Edge {edge} crosses the plane it would swing from, so there is nothing for the plane to hinge on."};
+constexpr MessageTemplate angled_edge_crosses_hint{
+    "sketch.edge_crosses_plane_would.hint",
+    "Pick an edge that runs along that plane \u2014 one of its own edges, or an edge parallel to it."};
+constexpr MessageTemplate angled_on_base{"sketch.angle_would_put_plane",
+                                         "That angle would put the plane on top of its base."};
+constexpr MessageTemplate angled_on_base_hint{
+    "sketch.angle_would_put_plane.hint",
+    "Pass an angle that swings the plane off its base \u2014 30, say, rather than 0 or 180."};
+
+// --- point_normal -------------------------------------------------------------------------------
+
+constexpr MessageTemplate normal_given_distance{
+    "sketch.point_normal_plane_placed_point",
+    "A point_normal plane is placed by the point it passes through, and a distance was given."};
+constexpr MessageTemplate normal_given_distance_hint{
+    "sketch.point_normal_plane_placed_point.hint",
+    "Pass point and normal. distance belongs to type offset \u2014 this construction measures nothing."};
+constexpr MessageTemplate normal_given_angle{"sketch.point_normal_plane_swung_angle",
+                                             "A point_normal plane is not swung by an angle, and one was given."};
+constexpr MessageTemplate normal_given_angle_hint{
+    "sketch.point_normal_plane_swung_angle.hint",
+    "Pass point and normal. angle belongs to types angle and tangent, both of which swing from a base \u2014 this "
+    "construction has none."};
+constexpr MessageTemplate normal_given_edge{"sketch.point_normal_plane_takes_normal",
+                                            "A point_normal plane takes its normal from `normal`, and `{field}` was given."};
+constexpr MessageTemplate normal_given_edge_hint{
+    "sketch.point_normal_plane_takes_normal.hint",
+    "Pass normal naming the straight edge to stand along. edge belongs to type angle and cylinder to type tangent."};
+constexpr MessageTemplate normal_given_base{
+    "sketch.point_normal_plane_built_from",
+    "A point_normal plane is built from a point and a direction, and a base was given."};
+constexpr MessageTemplate normal_given_base_hint{
+    "sketch.point_normal_plane_built_from.hint",
+    "Pass point and normal on their own. This is the one construction here that reads no base: the point places the "
+    "plane and the normal aims it, so there is nothing left for a base to decide."};
+constexpr MessageTemplate normal_needs_point{"sketch.point_normal_plane_needs_point",
+                                             "A point_normal plane needs a point to pass through, and none was given."};
+constexpr MessageTemplate normal_needs_point_hint{
+    "sketch.point_normal_plane_needs_point.hint",
+    "Pass point, e.g. \"cu:1.0\". Draw one with sketch.draw type \"point\"."};
+constexpr MessageTemplate normal_needs_normal{"sketch.point_normal_plane_needs_direction",
+                                              "A point_normal plane needs a direction to face, and none was given."};
+constexpr MessageTemplate normal_needs_normal_hint{
+    "sketch.point_normal_plane_needs_direction.hint",
+    "Pass normal, e.g. \"eg:1.3\" \u2014 a straight edge whose direction is the plane's normal. query.edges says "
+    "which of a body's edges are lines."};
 
 // --- tangent ------------------------------------------------------------------------------------
 
@@ -418,6 +503,83 @@ std::optional<Outcome> build_tangent(const doc::Document& document, const PlaneA
   return std::nullopt;
 }
 
+std::optional<Outcome> build_angle(const doc::Document& document, const PlaneArguments& in, doc::PlaneDraft& draft) {
+  if (in.given("distance")) return plane_refusal(angled_given_distance, angled_given_distance_hint);
+  if (in.given("bases")) return plane_refusal(angled_given_bases, angled_given_bases_hint);
+  if (in.given("cylinder")) return plane_refusal(angled_given_cylinder, angled_given_cylinder_hint);
+  Outcome refusal;
+  if (!resolve_single_base(document, in, angled_curved_hint, draft, refusal)) return refusal;
+  if (!in.given("edge")) return plane_refusal(angled_needs_edge, angled_needs_edge_hint);
+  const std::string edge = in.text("edge");
+  Vec3 start;
+  Vec3 direction;
+  if (!resolve_edge_axis(document, edge, start, direction, refusal)) return refusal;
+  if (!in.given("angle")) return plane_refusal(angled_needs_angle, angled_needs_angle_hint);
+  const double angle = in.number("angle");
+  if (!std::isfinite(angle)) return plane_refusal(angled_angle_not_finite, angled_angle_not_finite_hint);
+  switch (sketch::angle_plane(draft.bases.front().frame, start, direction, angle, draft.frame)) {
+    case sketch::kFrameImpossible:
+      return plane_refusal_naming(angled_edge_crosses, angled_edge_crosses_hint, {{"edge", edge}}, {edge});
+    case sketch::kFrameDegenerate:
+      return plane_refusal(angled_on_base, angled_on_base_hint);
+    default:
+      break;
+  }
+  draft.angle = angle;
+  draft.edge = edge;
+  return std::nullopt;
+}
+
+std::optional<Outcome> build_point_normal(const doc::Document& document, const PlaneArguments& in,
+                                          doc::PlaneDraft& draft) {
+  if (in.given("distance")) return plane_refusal(normal_given_distance, normal_given_distance_hint);
+  if (in.given("angle")) return plane_refusal(normal_given_angle, normal_given_angle_hint);
+  if (in.given("edge") || in.given("cylinder")) {
+    return plane_refusal(normal_given_edge, normal_given_edge_hint, {{"field", in.given("edge") ? "edge" : "cylinder"}});
+  }
+  if (in.base_given()) return plane_refusal(normal_given_base, normal_given_base_hint);
+  if (!in.given("point")) return plane_refusal(normal_needs_point, normal_needs_point_hint);
+  if (!in.given("normal")) return plane_refusal(normal_needs_normal, normal_needs_normal_hint);
+  const std::string point = in.text("point");
+  const std::string normal = in.text("normal");
+  Vec3 at;
+  Vec3 start;
+  Vec3 direction;
+  Outcome refusal;
+  if (!sketch_point_position(document, point, at, refusal)) return refusal;
+  if (!resolve_edge_axis(document, normal, start, direction, refusal)) return refusal;
+  draft.frame = sketch::point_normal_plane(at, direction);
+  draft.point = point;
+  draft.normal = normal;
+  return std::nullopt;
+}
+
+// 0 when `fraction` is absent; false when a given one is not a finite share from 0 to 1.
+bool read_fraction(const PlaneArguments& in, double& fraction) {
+  fraction = in.given("fraction") ? in.number("fraction") : 0.0;
+  return std::isfinite(fraction) && fraction >= 0.0 && fraction <= 1.0;
+}
+
+std::optional<Outcome> build_along_curve(const doc::Document& document, const PlaneArguments& in,
+                                         doc::PlaneDraft& draft) {
+  for (const char* field : {"distance", "angle", "edge", "cylinder"}) {
+    if (in.given(field)) return plane_refusal(along_takes_curve, along_takes_curve_hint, {{"field", field}});
+  }
+  if (in.base_given()) return plane_refusal(along_takes_curve, along_takes_curve_hint, {{"field", "base"}});
+  if (!in.given("curve")) return plane_refusal(along_needs_curve, along_needs_curve_hint);
+  double fraction = 0.0;
+  if (!read_fraction(in, fraction)) return plane_refusal(along_fraction_range, along_fraction_range_hint);
+  const std::string curve = in.text("curve");
+  Vec3 place;
+  Vec3 tangent;
+  Outcome refusal;
+  if (!point_along_curve(document, curve, fraction, place, tangent, refusal)) return refusal;
+  draft.frame = sketch::point_normal_plane(place, tangent);
+  draft.curve = curve;
+  draft.fraction = fraction;
+  return std::nullopt;
+}
+
 std::optional<Outcome> build_three_point(const doc::Document& document, const PlaneArguments& in,
                                          doc::PlaneDraft& draft) {
   if (in.given("distance")) return plane_refusal(three_given_distance, three_given_distance_hint);
@@ -487,9 +649,12 @@ std::optional<Outcome> run_plane_construction(const Context& context, const doc:
                                               const PlaneArguments& in, doc::PlaneDraft& draft) {
   const std::string& type = draft.type;
   if (type == "midplane") return build_midplane(document, in, draft);
+  if (type == "angle") return build_angle(document, in, draft);
   if (type == "tangent") return build_tangent(document, in, draft);
+  if (type == "point_normal") return build_point_normal(document, in, draft);
   if (type == "three_point") return build_three_point(document, in, draft);
   if (type == "coordinates") return build_coordinates(context, in, draft);
+  if (type == "along_curve") return build_along_curve(document, in, draft);
   return build_offset(document, in, draft);
 }
 
