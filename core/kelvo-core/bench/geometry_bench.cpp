@@ -1,17 +1,13 @@
 // The first geometry commands through the in-process command path (argument defaults, the schema
 // check, the all-or-nothing guard, the handler), each beside the bare kernel call it wraps; a face
-// id turned into a sketch support, and construction points and axes taken from edges and faces,
-// each beside the kernel's bare measurement it rests on; and a spline handle edit beside the bare
-// interpolation.
+// id turned into a sketch support, a corner id into its position, and construction points and axes taken
+// from edges and faces, each beside the kernel's bare measurement it rests on; and a spline handle edit
+// beside the bare interpolation.
 #include <benchmark/benchmark.h>
 
-#include "bus/context.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
-#include "command_pipeline.hpp"
+#include "command_path.hpp"
 #include "edge_positions.hpp"
 #include "entity_lookups.hpp"
-#include "fake_connection.hpp"
 #include "point_references.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/naming_capture.hpp"
@@ -24,32 +20,7 @@ namespace bus = kelvo::bus;
 namespace doc = kelvo::doc;
 namespace kernel = kelvo::kernel;
 using kelvo::json;
-
-// One session with one open document and every command registered, driven the way the bus drives
-// a handler once a frame has been read.
-struct CommandPath {
-  CommandPath() {
-    bus::register_command_families(registry);
-    fresh_document();
-  }
-
-  void fresh_document() { session.documents[0].put_document(doc::Document("Part", "mm")); }
-
-  bus::Outcome run(const std::string& name, const json& args) {
-    const bus::CommandDef& command = *registry.find(name);
-    bus::PreparedArguments prepared =
-        bus::prepare_arguments(command, args, session.slot_for(connection.client_id()), nullptr);
-    bus::Context context;
-    context.args = std::move(prepared.args);
-    context.session = &session;
-    context.connection = &connection;
-    return bus::run_handler(command, context).outcome;
-  }
-
-  bus::Registry registry;
-  bus::Session session;
-  bus::test::FakeConnection connection;
-};
+using kelvo::bench::CommandPath;
 
 const json box_args = {{"width", 10}, {"depth", 20}, {"height", 30}};
 
