@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "entity_lookups.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "kernel/naming_capture.hpp"
@@ -18,9 +19,6 @@ constexpr MessageTemplate point_not_curve_id_hint{
     "sketch.point_not_curve_id.hint",
     "A point is \"cu:<sketch>.<curve>\", e.g. \"cu:1.0\". Draw one with sketch.draw type \"point\"; query.sketch lists "
     "what a sketch holds."};
-constexpr MessageTemplate point_sketch_unknown{"entity.unknown_sketch", "No sketch {id} exists in this document."};
-constexpr MessageTemplate point_sketch_unknown_hint{"entity.unknown_sketch.hint_2",
-                                                    "Call query.tree for the sketches this document holds."};
 constexpr MessageTemplate point_curve_missing{"sketch.curve_exists", "No curve {point} exists in {sketch}."};
 constexpr MessageTemplate point_curve_missing_hint{"sketch.curve_exists.hint", "Call query.sketch for the curves that do."};
 constexpr MessageTemplate point_curve_not_point{
@@ -31,9 +29,6 @@ constexpr MessageTemplate point_curve_not_point_hint{
     "sketch.plane_needs_point.hint",
     "Draw a point where the plane goes \u2014 sketch.draw type \"point\" \u2014 and name that. A circle's centre is "
     "not an entity of its own, so it is not something a plane can hang on."};
-constexpr MessageTemplate corner_body_unknown{"entity.unknown_body", "No body {id} exists in this document."};
-constexpr MessageTemplate corner_body_unknown_hint{"entity.unknown_body.hint_list",
-                                                   "Call query.tree to list the bodies this document holds."};
 constexpr MessageTemplate corner_missing{"sketch.body_corner", "Body {body} has no corner {vertex}."};
 constexpr MessageTemplate corner_missing_hint{
     "sketch.body_corner.hint",
@@ -77,8 +72,7 @@ bool sketch_point_position(const doc::Document& document, std::string_view text,
   const std::string sketch_id = point_owner_text(*id);
   const sketch::Sketch* sketch = document.find_sketch(sketch_id);
   if (!sketch) {
-    refusal = point_reference_refusal("UNKNOWN_ENTITY", point_sketch_unknown, point_sketch_unknown_hint,
-                                      {{"id", sketch_id}}, {sent, sketch_id});
+    refusal = unknown_owner_sketch_refusal(text, sketch_id);
     return false;
   }
   const sketch::SketchCurve* curve = sketch->find_curve(id->index);
@@ -113,8 +107,7 @@ bool corner_position(const doc::Document& document, std::string_view text, Vec3&
   const std::string body_id = point_owner_text(*id);
   const doc::Body* body = document.find_body(body_id);
   if (!body) {
-    refusal = point_reference_refusal("UNKNOWN_ENTITY", corner_body_unknown, corner_body_unknown_hint,
-                                      {{"id", body_id}}, {sent, body_id});
+    refusal = unknown_owner_body_refusal(text, body_id);
     return false;
   }
   std::uint64_t index = 0;
