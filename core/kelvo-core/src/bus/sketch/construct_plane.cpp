@@ -636,7 +636,7 @@ std::optional<Outcome> build_coordinates(const Context& context, const PlaneArgu
   Outcome refusal;
   if (!read_vector_argument(context, "origin", origin, refusal)) return refusal;
   if (!read_vector_argument(context, "direction", direction, refusal)) return refusal;
-  if (std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z) < 1e-7) {
+  if (std::sqrt(dot3(direction, direction)) < 1e-7) {
     return plane_refusal(numbers_direction_short, numbers_direction_short_hint);
   }
   draft.frame = sketch::point_normal_plane(origin, direction);
