@@ -94,7 +94,7 @@ bool orthonormal_axes(const Vec3& x_sent, const Vec3& y_sent, Vec3& x_axis, Vec3
     return false;
   }
   x_axis = scaled_frame_axis(x_sent, 1.0 / x_length);
-  const double along = y_sent.x * x_axis.x + y_sent.y * x_axis.y + y_sent.z * x_axis.z;
+  const double along = dot3(y_sent, x_axis);
   const Vec3 square{y_sent.x - along * x_axis.x, y_sent.y - along * x_axis.y, y_sent.z - along * x_axis.z};
   const double y_length = frame_axis_length(square);
   if (y_length < kShortestFrameAxis) {
