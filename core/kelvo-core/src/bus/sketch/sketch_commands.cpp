@@ -9,7 +9,9 @@
 // defined in the file of that name beside this one.
 #define KELVO_SKETCH_COMMANDS(command) \
   command(sketch_new)                  \
+  command(construct_plane)             \
   command(query_sketch)                \
+  command(query_plane)                 \
   command(sketch_draw)                 \
   command(sketch_construction)         \
   command(sketch_centerline)           \
