@@ -9,7 +9,9 @@
 // defined in the file of that name beside this one.
 #define KELVO_SKETCH_COMMANDS(command) \
   command(sketch_new)                  \
+  command(construct_plane)             \
   command(query_sketch)                \
+  command(query_plane)                 \
   command(sketch_draw)                 \
   command(sketch_construction)         \
   command(sketch_centerline)           \
@@ -24,6 +26,12 @@
   command(query_profiles)              \
   command(query_polyline)              \
   command(query_curvature)             \
+  command(construct_axis)              \
+  command(query_axis)                  \
+  command(construct_point)             \
+  command(query_point)                 \
+  command(construct_coordinate_system) \
+  command(query_coordinate_system)     \
   command(query_fonts)
 
 namespace kelvo::bus {
