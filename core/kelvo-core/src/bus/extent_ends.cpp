@@ -162,13 +162,15 @@ Outcome refuse_extent(const char* code, const MessageTemplate& message, const Me
 
 std::string slot_text(const feature::ExtentSlot& slot) { return std::string(slot.name); }
 
-// A slot's arguments: its name under `name` and `slot`, the other slot's under `other`.
-json slot_args(const feature::ExtentSlot& slot) {
-  return {{"name", slot_text(slot)}, {"slot", slot_text(slot)}, {"other", std::string(slot.other)}};
+// The arguments of a sentence that names the slot as `name`, and of one that speaks of the side it
+// looks to as `slot` beside the `other` slot; each with the target when there is one.
+json name_args(const feature::ExtentSlot& slot) { return {{"name", slot_text(slot)}}; }
+json name_args(const feature::ExtentSlot& slot, const std::string& target) {
+  return {{"name", slot_text(slot)}, {"target", target}};
 }
-
-json slot_args_with_target(const feature::ExtentSlot& slot, const std::string& target) {
-  json args = slot_args(slot);
+json side_args(const feature::ExtentSlot& slot) { return {{"slot", slot_text(slot)}, {"other", std::string(slot.other)}}; }
+json side_args(const feature::ExtentSlot& slot, const std::string& target) {
+  json args = side_args(slot);
   args["target"] = target;
   return args;
 }
@@ -195,17 +197,17 @@ std::optional<Outcome> resolve_flat_plane_target(const ExtentScene& scene, const
   if (!read_to_object_target(*scene.document, target, origin, normal, refusal)) return refusal;
   const Vec3& n = scene.frame.normal;
   if (std::fabs(std::fabs(dot3(normal, n)) - 1.0) > 1e-9) {
-    return refuse_extent("INVALID_ARGUMENT", not_parallel, not_parallel_hint, slot_args_with_target(slot, target),
+    return refuse_extent("INVALID_ARGUMENT", not_parallel, not_parallel_hint, name_args(slot, target),
                          {target});
   }
   const Vec3& o = scene.frame.origin;
   const double d = dot3({origin.x - o.x, origin.y - o.y, origin.z - o.z}, n);
   if (std::fabs(d) <= kOnPlane) {
-    return refuse_extent("NOTHING_TO_MEET", in_sketch_plane, in_sketch_plane_hint, slot_args_with_target(slot, target),
+    return refuse_extent("NOTHING_TO_MEET", in_sketch_plane, in_sketch_plane_hint, name_args(slot, target),
                          {target});
   }
   if (slot.direction * d < 0) {
-    return refuse_extent("NOTHING_TO_MEET", other_side, other_side_hint, slot_args_with_target(slot, target), {target});
+    return refuse_extent("NOTHING_TO_MEET", other_side, other_side_hint, side_args(slot, target), {target});
   }
   out.position = d + slot.direction * offset;
   return std::nullopt;
@@ -214,18 +216,18 @@ std::optional<Outcome> resolve_flat_plane_target(const ExtentScene& scene, const
 std::optional<Outcome> resolve_body_target(const ExtentScene& scene, const json& end, const feature::ExtentSlot& slot,
                                            const std::string& target, bool conformal, ExtentEnd& out) {
   if (conformal && end.contains("offset")) {
-    return refuse_extent("INVALID_ARGUMENT", conformal_body_offset, conformal_body_offset_hint, slot_args(slot));
+    return refuse_extent("INVALID_ARGUMENT", conformal_body_offset, conformal_body_offset_hint, name_args(slot));
   }
   const doc::Body* body = scene.document->find_body(target);
   if (!body) return refuse_extent("UNKNOWN_ENTITY", extent_unknown_body, extent_unknown_body_hint, {{"id", target}}, {target});
   if (const kernel::Solid* solid = body->find_brep_solid(); solid && !solid->empty() && solid->shape.is_sheet()) {
-    return refuse_extent("INVALID_ARGUMENT", sheet_target, sheet_target_hint, slot_args_with_target(slot, target),
+    return refuse_extent("INVALID_ARGUMENT", sheet_target, sheet_target_hint, name_args(slot, target),
                          {target});
   }
   feature::FirstStop stop;
   if (std::optional<Outcome> refusal = find_first_stop_or_refusal({body}, scene, slot, stop)) return refusal;
   if (!stop.found) {
-    return refuse_extent("NOTHING_TO_MEET", never_reached, never_reached_hint, slot_args_with_target(slot, target),
+    return refuse_extent("NOTHING_TO_MEET", never_reached, never_reached_hint, side_args(slot, target),
                          {target});
   }
   if (conformal) {
@@ -244,11 +246,11 @@ std::optional<Outcome> resolve_to_next(const ExtentScene& scene, const json& end
                                        ExtentEnd& out) {
   const bool conformal = end.value("conformal", false);
   if (conformal && end.contains("offset")) {
-    return refuse_extent("INVALID_ARGUMENT", conformal_next_offset, conformal_next_offset_hint, slot_args(slot));
+    return refuse_extent("INVALID_ARGUMENT", conformal_next_offset, conformal_next_offset_hint, name_args(slot));
   }
   feature::FirstStop stop;
   if (std::optional<Outcome> refusal = find_first_stop_or_refusal(scene.candidates, scene, slot, stop)) return refusal;
-  if (!stop.found) return refuse_extent("NOTHING_TO_MEET", next_meets_nothing, next_meets_nothing_hint, slot_args(slot));
+  if (!stop.found) return refuse_extent("NOTHING_TO_MEET", next_meets_nothing, next_meets_nothing_hint, side_args(slot));
   if (conformal) {
     out.conformal.travel = travel_past(scene.candidates, scene.frame, slot);
     out.conformal.follow.clear();
@@ -265,9 +267,9 @@ std::optional<Outcome> resolve_to_next(const ExtentScene& scene, const json& end
 
 std::optional<Outcome> resolve_through_all(const ExtentScene& scene, const feature::ExtentSlot& slot, ExtentEnd& out) {
   const std::optional<double> reach = feature::farthest_reach(scene.candidates, scene.frame, slot);
-  if (!reach) return refuse_extent("NOTHING_TO_MEET", through_nothing, through_nothing_hint, slot_args(slot));
+  if (!reach) return refuse_extent("NOTHING_TO_MEET", through_nothing, through_nothing_hint, name_args(slot));
   if (slot.direction * *reach <= kOnPlane) {
-    return refuse_extent("NOTHING_TO_MEET", through_none_on_side, through_none_on_side_hint, slot_args(slot));
+    return refuse_extent("NOTHING_TO_MEET", through_none_on_side, through_none_on_side_hint, side_args(slot));
   }
   out.position = slot.direction * past_reach(slot.direction * *reach);
   return std::nullopt;
@@ -283,7 +285,7 @@ std::optional<Outcome> resolve_conformal_plane(const ExtentScene& scene, const f
   const PlaneFrame& frame = scene.frame;
   const double c = dot3(normal, frame.normal);
   if (std::fabs(c) < 1e-9) {
-    return refuse_extent("INVALID_ARGUMENT", square_target, square_target_hint, slot_args_with_target(slot, target),
+    return refuse_extent("INVALID_ARGUMENT", square_target, square_target_hint, name_args(slot, target),
                          {target});
   }
   const feature::RegionBounds bounds = feature::profile_bounds(*scene.profile);
@@ -304,7 +306,7 @@ std::optional<Outcome> resolve_conformal_plane(const ExtentScene& scene, const f
     conformal.target = target;
     return std::nullopt;
   }
-  json args = slot_args_with_target(slot, target);
+  json args = side_args(slot, target);
   args["offset"] = six_decimals(conformal.offset);
   if (conformal.offset != 0.0) {
     return refuse_extent("NOTHING_TO_MEET", target_stood_off_behind, target_behind_hint, std::move(args), {target});
@@ -467,9 +469,12 @@ std::optional<Outcome> resolve_conformal_target(const ExtentScene& scene, const 
   return refuse_extent("INVALID_ARGUMENT", conformal_wrong_kind, conformal_target_hint, {{"target", target}}, {target});
 }
 
-std::optional<Outcome> resolve_extent_end(const ExtentScene& scene, const json& end, const feature::ExtentSlot& slot,
+std::optional<Outcome> resolve_extent_end(const ExtentScene& scene, const json& given, const feature::ExtentSlot& slot,
                                           ExtentEnd& out) {
-  const std::string type = end.value("type", "");
+  // The schema admits objects only; anything else reads as an end with no type rather than throwing.
+  static const json no_end = json::object();
+  const json& end = given.is_object() ? given : no_end;
+  const std::string type = end.contains("type") && end["type"].is_string() ? end["type"].get<std::string>() : "";
   const bool distance = type == "distance";
   const bool to_object = type == "to_object";
   const bool looks = to_object || type == "to_next";
@@ -478,18 +483,18 @@ std::optional<Outcome> resolve_extent_end(const ExtentScene& scene, const json& 
   if (!looks && end.contains("offset")) return refuse_extent_extra_field(slot, type, "offset", "to_object_or_next");
   if (!looks && end.contains("conformal")) return refuse_extent_extra_field(slot, type, "conformal", "to_object_or_next");
   if (!distance && end.contains("taper")) {
-    json args = slot_args(slot);
+    json args = name_args(slot);
     args["type"] = type;
     return refuse_extent("INVALID_ARGUMENT", taper_elsewhere, taper_elsewhere_hint, std::move(args));
   }
   if (distance) {
-    if (!end.contains("distance")) return refuse_extent("INVALID_ARGUMENT", no_distance, no_distance_hint, slot_args(slot));
+    if (!end.contains("distance")) return refuse_extent("INVALID_ARGUMENT", no_distance, no_distance_hint, name_args(slot));
     out.position = end.value("distance", 0.0);
     out.taper = end.value("taper", 0.0);
     return std::nullopt;
   }
   if (to_object) {
-    if (!end.contains("target")) return refuse_extent("INVALID_ARGUMENT", no_target, no_target_hint, slot_args(slot));
+    if (!end.contains("target")) return refuse_extent("INVALID_ARGUMENT", no_target, no_target_hint, name_args(slot));
     const std::string target = end.value("target", "");
     const bool conformal = end.value("conformal", false);
     const std::optional<doc::EntityId> id = doc::parse_entity_id(target);
@@ -500,7 +505,7 @@ std::optional<Outcome> resolve_extent_end(const ExtentScene& scene, const json& 
   }
   if (type == "to_next") return resolve_to_next(scene, end, slot, out);
   if (type == "through_all") return resolve_through_all(scene, slot, out);
-  json args = slot_args(slot);
+  json args = name_args(slot);
   args["type"] = type;
   return refuse_extent("INVALID_ARGUMENT", unknown_end_type, unknown_end_type_hint, std::move(args));
 }

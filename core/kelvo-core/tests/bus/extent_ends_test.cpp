@@ -6,12 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "bus/context.hpp"
-#include "bus/session.hpp"
 #include "extent_ends.hpp"
-#include "fake_connection.hpp"
 #include "kernel/primitives.hpp"
-#include "new_body_reply.hpp"
+#include "part_document.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::bus {
@@ -22,50 +19,16 @@ using feature::kStartSlot;
 
 PlaneFrame level_sketch(double z) { return {{0, 0, z}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}; }
 
-SketchRegion unit_square() {
-  SketchRegion region;
-  region.frame = level_sketch(0);
-  const Vec2 corners[] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-  for (int i = 0; i < 4; ++i) {
-    CurveGeometry line;
-    line.start = corners[i];
-    line.end = corners[(i + 1) % 4];
-    region.outer.push_back(line);
-  }
-  region.area = 4.0;
-  return region;
-}
-
-struct ExtentEnds : ::testing::Test {
-  ExtentEnds() { session.documents[0].put_document(doc::Document("Part", "mm")); }
-
-  doc::Document& document() { return *session.documents[0].document; }
-
-  std::string add(kernel::Solid solid) {
-    Context made;
-    made.session = &session;
-    made.connection = &client;
-    const Outcome added = add_built_body(made, "box", "primitive.box", std::move(solid), 64, 0, 0, 0, std::nullopt);
-    EXPECT_TRUE(added.ok) << added.error.message;
-    return added.result.value("bodyId", "");
-  }
+struct ExtentEnds : ::testing::Test, test::PartDocument {
+  std::string add(kernel::Solid solid) { return PartDocument::add("", std::move(solid)); }
   std::string add_box(const Vec3& corner, double dx, double dy, double dz) {
     kernel::KernelError error;
     return add(kernel::make_box(corner, dx, dy, dz, error));
   }
 
-  ExtentScene scene(const PlaneFrame& frame) {
-    ExtentScene made;
-    made.document = &document();
-    for (const doc::Body& body : std::as_const(document()).bodies()) made.candidates.push_back(&body);
-    made.frame = frame;
-    made.profile = &profile;
-    return made;
-  }
+  ExtentScene scene(const PlaneFrame& frame) { return {&document(), every_body(), frame, &profile}; }
 
-  Session session;
-  test::FakeConnection client{"cl:1"};
-  SketchRegion profile = unit_square();
+  SketchRegion profile = kernel::test::square_region(1);
 };
 
 struct PositionCase {
@@ -130,6 +93,7 @@ struct RefusalCase {
   std::string message_id;
   std::string message;
   std::vector<std::string> entities;
+  json args = nullptr;  // checked when given
 };
 
 TEST_F(ExtentEnds, EachWrongEndIsRefusedInItsOwnWords) {
@@ -145,7 +109,8 @@ TEST_F(ExtentEnds, EachWrongEndIsRefusedInItsOwnWords) {
        "INVALID_ARGUMENT", "sketch.extent_extra_field", "extent.end is a \"distance\" end and carries a `target`.", {}},
       {"to_object with a taper", 0, {{"type", "to_object"}, {"target", "dp:1"}, {"taper", 2}}, kEndSlot,
        "INVALID_ARGUMENT", "sketch.extent_end_carries_taper_2",
-       "extent.end is a \"to_object\" end and carries a `taper`, which this build drafts on \"distance\" ends only.", {}},
+       "extent.end is a \"to_object\" end and carries a `taper`, which this build drafts on \"distance\" ends only.", {},
+       {{"name", "end"}, {"type", "to_object"}}},
       {"distance without one", 0, {{"type", "distance"}}, kEndSlot, "INVALID_ARGUMENT",
        "sketch.extent_distance_distance", "extent.end is a distance and has no `distance`.", {}},
       {"to_object without a target", 0, {{"type", "to_object"}}, kStartSlot, "INVALID_ARGUMENT",
@@ -159,7 +124,8 @@ TEST_F(ExtentEnds, EachWrongEndIsRefusedInItsOwnWords) {
        "extent.end's target dp:1 lies in the sketch plane itself, so there is no distance to travel.", {"dp:1"}},
       {"a plane below in end", 5, {{"type", "to_object"}, {"target", "dp:1"}}, kEndSlot, "NOTHING_TO_MEET",
        "sketch.extent_target_other_side",
-       "extent.end's target dp:1 is on the other side of the sketch plane from where end looks.", {"dp:1"}},
+       "extent.end's target dp:1 is on the other side of the sketch plane from where end looks.", {"dp:1"},
+       {{"slot", "end"}, {"target", "dp:1"}, {"other", "start"}}},
       {"a conformal body with an offset", 0, {{"type", "to_object"}, {"target", "bd:1"}, {"conformal", true}, {"offset", 1}},
        kEndSlot, "INVALID_ARGUMENT", "sketch.extent_conformal_against_body",
        "extent.end is conformal against a body and carries an `offset`.", {}},
@@ -178,7 +144,8 @@ TEST_F(ExtentEnds, EachWrongEndIsRefusedInItsOwnWords) {
        "sketch.extent_stop_not_flat",
        "extent.start stops at the next body in the way, and the sweep does not meet it in one flat face square to "
        "itself.",
-       {}},
+       {},
+       {{"slot", "start"}, {"next", "yes"}, {"target", ""}}},
       {"a conformal to_next with an offset", 0, {{"type", "to_next"}, {"conformal", true}, {"offset", 1}}, kEndSlot,
        "INVALID_ARGUMENT", "sketch.extent_conformal_carries_offset",
        "extent.end is conformal and carries an `offset`.", {}},
@@ -193,6 +160,8 @@ TEST_F(ExtentEnds, EachWrongEndIsRefusedInItsOwnWords) {
       {"an end type from elsewhere", 0, {{"type", "up_to"}}, kEndSlot, "INVALID_ARGUMENT",
        "sketch.extent_end_condition_core", "extent.end has an end condition (\"up_to\") this core does not implement.",
        {}},
+      {"an end that is no object", 0, json(5), kEndSlot, "INVALID_ARGUMENT", "sketch.extent_end_condition_core",
+       "extent.end has an end condition (\"\") this core does not implement.", {}},
       {"a conformal target that is no id", 0, {{"type", "to_object"}, {"target", "top"}, {"conformal", true}}, kEndSlot,
        "INVALID_ARGUMENT", "provenance.entity_id", "\"top\" is not an entity ID.", {"top"}},
       {"a conformal target of another kind", 0, {{"type", "to_object"}, {"target", "sk:1"}, {"conformal", true}},
@@ -219,6 +188,9 @@ TEST_F(ExtentEnds, EachWrongEndIsRefusedInItsOwnWords) {
     EXPECT_EQ(error.messageMark->id, c.message_id) << c.what;
     EXPECT_EQ(error.message, c.message) << c.what;
     EXPECT_EQ(error.entities, c.entities) << c.what;
+    if (!c.args.is_null()) {
+      EXPECT_EQ(error.messageArgs, c.args) << c.what;
+    }
     EXPECT_DOUBLE_EQ(out.position, 7) << c.what;
   }
   ExtentEnd out;

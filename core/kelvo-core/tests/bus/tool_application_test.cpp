@@ -7,14 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "bus/connection.hpp"
-#include "bus/context.hpp"
-#include "bus/session.hpp"
-#include "fake_connection.hpp"
 #include "feature_preview.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/primitives.hpp"
 #include "new_body_reply.hpp"
+#include "part_document.hpp"
 #include "test_shapes.hpp"
 #include "tool_application.hpp"
 
@@ -32,33 +29,8 @@ kernel::Solid block(const Vec3& corner, double dx, double dy, double dz) {
   return made;
 }
 
-// A document of one open part and a client, with the tool applied to every body in it.
-struct ApplicationDocument {
-  ApplicationDocument() { session.documents[0].put_document(doc::Document("Part", "mm")); }
-
-  doc::Document& document() { return *session.documents[0].document; }
-
-  Context context(json args) {
-    Context made;
-    made.args = std::move(args);
-    made.session = &session;
-    made.connection = &client;
-    return made;
-  }
-
-  std::string add(const std::string& name, kernel::Solid solid) {
-    Context made = context({{"name", name}});
-    const Outcome added = add_built_body(made, "box", "primitive.box", std::move(solid), 64, 0, 0, 0, std::nullopt);
-    EXPECT_TRUE(added.ok) << added.error.message;
-    return added.result.value("bodyId", "");
-  }
-
-  std::vector<const doc::Body*> every_body() {
-    std::vector<const doc::Body*> bodies;
-    for (const doc::Body& body : std::as_const(document()).bodies()) bodies.push_back(&body);
-    return bodies;
-  }
-
+// Applies the tool to every body of the document.
+struct ApplicationDocument : test::PartDocument {
   Outcome apply(const std::string& operation, kernel::Solid tool, json args = json::object(),
                 const std::string& shape = "extrude") {
     ToolApplication application;
@@ -75,9 +47,6 @@ struct ApplicationDocument {
   const doc::Body& body(const std::string& id) { return *document().find_body(id); }
   Box box_of(const std::string& id) { return body(id).brep_solid().bounds(); }
   std::string last_label() { return document().features().back().label; }
-
-  Session session;
-  test::FakeConnection client{"cl:1"};
 };
 
 struct ToolApplicationTest : ::testing::Test, ApplicationDocument {};

@@ -8,6 +8,7 @@
 #include "document/body.hpp"
 #include "feature/extent_stops.hpp"
 #include "kernel/primitives.hpp"
+#include "test_shapes.hpp"
 
 namespace kelvo::feature {
 namespace {
@@ -22,21 +23,6 @@ doc::Body stop_box(const Vec3& corner, double dx, double dy, double dz) {
 }
 
 PlaneFrame plane_at(double z) { return {{0, 0, z}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}; }
-
-// The square from (-1, -1) to (1, 1), counter-clockwise.
-SketchRegion square_profile() {
-  SketchRegion region;
-  region.frame = plane_at(0);
-  const Vec2 corners[] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-  for (int i = 0; i < 4; ++i) {
-    CurveGeometry line;
-    line.start = corners[i];
-    line.end = corners[(i + 1) % 4];
-    region.outer.push_back(line);
-  }
-  region.area = 4.0;
-  return region;
-}
 
 TEST(FarthestReach, TheFarthestBoxFaceOnTheSlotsSide) {
   const doc::Body tall = stop_box({-5, -5, 0}, 10, 10, 50);
@@ -77,7 +63,7 @@ TEST(FindFirstStop, WhereTheSweepFirstMeetsMaterial) {
   };
   for (const Case& c : cases) {
     kernel::KernelError error;
-    const FirstStop stop = find_first_stop(c.bodies, plane_at(c.sketch_z), square_profile(), c.slot, error);
+    const FirstStop stop = find_first_stop(c.bodies, plane_at(c.sketch_z), kernel::test::square_region(1), c.slot, error);
     EXPECT_FALSE(error.reports_failure()) << c.what;
     EXPECT_EQ(stop.found, c.expected.found) << c.what;
     EXPECT_NEAR(stop.distance, c.expected.distance, 1e-6) << c.what;
