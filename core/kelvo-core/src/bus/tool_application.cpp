@@ -85,7 +85,7 @@ void widen_box(std::optional<Box>& whole, const Box& box) {
   whole->max = {std::max(whole->max.x, box.max.x), std::max(whole->max.y, box.max.y), std::max(whole->max.z, box.max.z)};
 }
 
-std::string step_label(std::uint8_t code, const std::vector<MetBody>& met) {
+std::string combine_label(std::uint8_t code, const std::vector<MetBody>& met) {
   std::string label = code == kernel::combine_fuse ? "Join " : code == kernel::combine_cut ? "Cut " : "Intersect ";
   if (met.size() == 1) return label + met[0].body->name;
   if (met.size() == 2) return label + met[0].body->name + " and " + met[1].body->name;
@@ -229,7 +229,7 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
   }
   doc::EditStep step;
   step.command = application.command;
-  step.label = step_label(code, met);
+  step.label = combine_label(code, met);
   if (context.connection) step.client_id = context.connection->client_id();
   step.group = group_argument(context.args);
   step.feature_number = feature;
