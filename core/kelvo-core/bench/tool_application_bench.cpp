@@ -64,6 +64,7 @@ struct PlateDocument {
 
 void BM_ApplyExtrudeOperation(benchmark::State& state) {
   const auto operation = static_cast<std::uint8_t>(state.range(0));
+  const auto others = static_cast<int>(state.range(1));
   bus::ToolApplication application;
   application.operation = operation == kernel::combine_fuse ? "join" : "cut";
   application.tool = bench_tool(operation);
@@ -72,8 +73,16 @@ void BM_ApplyExtrudeOperation(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto plate = std::make_unique<PlateDocument>();
+    // Bodies the tool does not reach, beside the plate: every one is a candidate.
+    for (int i = 0; i < others; ++i) {
+      kernel::KernelError error;
+      bus::Context made = plate->context();
+      bus::add_built_body(made, "block", "primitive.box", kernel::make_box({200.0 + 30.0 * i, 0, 0}, 20, 20, 20, error),
+                          64, 0, 0, 0, std::nullopt);
+    }
     doc::Document& document = *plate->session.documents[0].document;
-    application.candidates = {&*document.bodies().begin()};
+    application.candidates.clear();
+    for (const doc::Body& body : document.bodies()) application.candidates.push_back(&body);
     bus::Context context = plate->context();
     state.ResumeTiming();
     const bus::Outcome outcome = bus::apply_extrude_operation(context, document, application);
@@ -129,8 +138,8 @@ void BM_BareBoolean(benchmark::State& state) {
   }
 }
 
-// 0 join, 1 cut.
-BENCHMARK(BM_ApplyExtrudeOperation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// 0 join, 1 cut; with 0 or 30 other bodies in the document.
+BENCHMARK(BM_ApplyExtrudeOperation)->Args({0, 0})->Args({1, 0})->Args({0, 30})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelCombine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeetingTest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareBoolean)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

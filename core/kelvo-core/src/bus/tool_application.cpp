@@ -71,7 +71,20 @@ Outcome refuse_application(const char* code, const MessageTemplate& message, con
   return Outcome::failure(make_error_with_entities(code, message, hint, std::move(args), std::move(entities)));
 }
 
+// Boxes apart by more than this cannot share volume or touch, so the boolean that asks is skipped.
+constexpr double kMeetingMargin = 0.01;
+
+bool unmeasured_box(const Box& box) { return box.min == Vec3{} && box.max == Vec3{}; }
+
+bool boxes_within_margin(const Box& a, const Box& b) {
+  if (unmeasured_box(a) || unmeasured_box(b)) return true;  // no box: let the boolean decide
+  return a.min.x <= b.max.x + kMeetingMargin && b.min.x <= a.max.x + kMeetingMargin &&
+         a.min.y <= b.max.y + kMeetingMargin && b.min.y <= a.max.y + kMeetingMargin &&
+         a.min.z <= b.max.z + kMeetingMargin && b.min.z <= a.max.z + kMeetingMargin;
+}
+
 bool tool_meets(const doc::Body& body, const kernel::Solid& tool, std::uint8_t code, kernel::KernelError& error) {
+  if (!boxes_within_margin(body.brep_solid().bounds(), tool.bounds())) return false;
   const kernel::Shape& shape = body.brep_solid().shape;
   return code == kernel::combine_fuse ? kernel::solids_join(shape, tool, error) : kernel::solids_meet(shape, tool, error);
 }
