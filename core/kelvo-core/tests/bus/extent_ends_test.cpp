@@ -9,6 +9,7 @@
 #include "extent_ends.hpp"
 #include "kernel/primitives.hpp"
 #include "part_document.hpp"
+#include "schema.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::bus {
@@ -265,6 +266,31 @@ TEST_F(ExtentEnds, ConformalBodiesAndFacesRecordWhatTheCapFollows) {
   EXPECT_EQ(face.conformal.face, 0u);
   const double reach = 1 + 20 + std::hypot(2.0, 2.0);
   EXPECT_NEAR(face.conformal.travel, reach + reach * 0.001, 1e-9);
+}
+
+TEST(ExtentSchema, AdmitsTheFourEndKindsWithinTheirBounds) {
+  const json extent = extent_schema();
+  struct Case {
+    const char* what;
+    json extent;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"a lone distance end", {{"end", {{"type", "distance"}, {"distance", -10}}}}, true},
+      {"a drafted start and a stop at a body",
+       {{"start", {{"type", "distance"}, {"distance", -5}, {"taper", -89.9}}},
+        {"end", {{"type", "to_object"}, {"target", "bd:1"}, {"offset", 2}, {"conformal", false}}}},
+       true},
+      {"through_all", {{"end", {{"type", "through_all"}}}}, true},
+      {"no end", {{"start", {{"type", "to_next"}}}}, false},
+      {"an end without a type", {{"end", {{"distance", 3}}}}, false},
+      {"an end type from elsewhere", {{"end", {{"type", "up_to"}}}}, false},
+      {"a taper of 90 degrees", {{"end", {{"type", "distance"}, {"distance", 3}, {"taper", 90}}}}, false},
+      {"a distance past ten kilometres", {{"end", {{"type", "distance"}, {"distance", 10000001}}}}, false},
+      {"a member the end does not have", {{"end", {{"type", "to_next"}, {"flip", true}}}}, false},
+      {"a member the extent does not have", {{"end", {{"type", "to_next"}}}, {"middle", 1}}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(schema::validate(c.extent, extent).empty(), c.valid) << c.what;
 }
 
 }  // namespace
