@@ -268,6 +268,28 @@ TEST_F(ExtentEnds, ConformalBodiesAndFacesRecordWhatTheCapFollows) {
   EXPECT_NEAR(face.conformal.travel, reach + reach * 0.001, 1e-9);
 }
 
+TEST_F(ExtentEnds, AConstructionPlaneStopsAFlatEndOrCapsAConformalOne) {
+  doc::ConstructionPlane plane;
+  plane.id = "pl:1";
+  plane.number = 1;
+  plane.frame = level_sketch(30);
+  document().planes().put(plane);
+  ExtentEnd flat;
+  ASSERT_FALSE(resolve_extent_end(scene(level_sketch(0)), {{"type", "to_object"}, {"target", "pl:1"}}, kEndSlot, flat));
+  EXPECT_DOUBLE_EQ(flat.position, 30);
+  ExtentEnd capped;
+  ASSERT_FALSE(resolve_extent_end(scene(level_sketch(0)), {{"type", "to_object"}, {"target", "pl:1"}, {"conformal", true}},
+                                  kEndSlot, capped));
+  EXPECT_NEAR(capped.conformal.travel, 30.03, 1e-9);
+  EXPECT_DOUBLE_EQ(capped.conformal.plane_origin.z, 30);
+  ExtentEnd unknown;
+  const std::optional<Outcome> refusal = resolve_extent_end(
+      scene(level_sketch(0)), {{"type", "to_object"}, {"target", "pl:4"}, {"conformal", true}}, kEndSlot, unknown);
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->error.code, "UNKNOWN_ENTITY");
+  EXPECT_FALSE(unknown.conformal.active);
+}
+
 TEST(ExtentSchema, AdmitsTheFourEndKindsWithinTheirBounds) {
   const json extent = extent_schema();
   struct Case {
