@@ -24,6 +24,12 @@
   command(query_profiles)              \
   command(query_polyline)              \
   command(query_curvature)             \
+  command(construct_axis)              \
+  command(query_axis)                  \
+  command(construct_point)             \
+  command(query_point)                 \
+  command(construct_coordinate_system) \
+  command(query_coordinate_system)     \
   command(query_fonts)
 
 namespace kelvo::bus {
