@@ -220,5 +220,51 @@ TEST_F(CurveChains, BodyEdgesChainInDocumentAxesThroughTheirPolylines) {
   EXPECT_TRUE(std::abs(length - 10) < 1e-9 || std::abs(length - 20) < 1e-9 || std::abs(length - 30) < 1e-9) << length;
 }
 
+// A command that builds its members itself (a composite curve of edges in space) has them ordered
+// the same way, in three dimensions.
+TEST(CurveChainOrdering, MembersACallerBuiltAreOrderedInSpace) {
+  const ChainRole composite{"Curve", "chain", "composite curve"};
+  const auto member = [](std::string text, Vec3 start, Vec3 end) {
+    feature::ChainMember m;
+    m.text = std::move(text);
+    m.start = start;
+    m.end = end;
+    return m;
+  };
+  feature::CurveChain chain;
+  chain.members = {member("a", {0, 0, 5}, {0, 0, 0}), member("b", {1, 0, 0}, {1, 1, 1}),
+                   member("c", {0, 0, 0}, {1, 0, 0})};
+  ASSERT_FALSE(order_curve_chain(chain, composite, chain.order));
+  EXPECT_EQ(chain.order, (std::vector<std::size_t>{0, 2, 1}));
+  EXPECT_EQ(directions(chain), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(chain.members[0].start_node, 1u);
+
+  struct Case {
+    std::vector<feature::ChainMember> members;
+    std::string message;
+    std::vector<std::string> entities;
+  };
+  const std::vector<Case> cases = {
+      {{member("a", {0, 0, 0}, {1, 0, 0}), member("b", {1, 0, 0}, {1, 0, 0})},
+       "Curve b begins and ends at the same point, so there is no direction to travel along it.", {"b"}},
+      {{member("a", {0, 0, 0}, {1, 0, 0}), member("b", {0, 0, 0}, {0, 1, 0}), member("c", {0, 0, 1}, {0, 0, 0})},
+       "A composite curve's chain has to be one unbranched run, and 3 of the curves named meet at one point: a, b, c.",
+       {"a", "b", "c"}},
+      {{member("a", {0, 0, 0}, {1, 0, 0}), member("b", {0, 0, 1}, {1, 0, 1})},
+       "A composite curve's chain has to be one unbranched run, and the curves named fall into separate pieces that "
+       "do not meet.",
+       {"a", "b"}},
+  };
+  for (const Case& c : cases) {
+    feature::CurveChain refused;
+    refused.members = c.members;
+    const std::optional<Outcome> refusal = order_curve_chain(refused, composite, refused.order);
+    ASSERT_TRUE(refusal) << c.message;
+    EXPECT_EQ(refusal->error.message, c.message);
+    EXPECT_EQ(refusal->error.entities, c.entities);
+    EXPECT_EQ(refusal->error.messageArgs["owner"], "composite_curve");
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::bus
