@@ -1,16 +1,17 @@
 // The first geometry commands through the in-process command path (argument defaults, the schema
 // check, the all-or-nothing guard, the handler), each beside the bare kernel call it wraps; a face
-// id turned into a sketch support, and construction points and axes taken from edges and faces,
-// each beside the kernel's bare measurement it rests on; and a spline handle edit beside the bare
-// interpolation.
+// id turned into a sketch support, a corner id into its position, and construction points and axes taken
+// from edges and faces, each beside the kernel's bare measurement it rests on; and a spline handle edit
+// beside the bare interpolation.
 #include <benchmark/benchmark.h>
 
 #include "command_path.hpp"
 #include "edge_positions.hpp"
 #include "entity_lookups.hpp"
+#include "point_references.hpp"
 #include "kernel/mass_properties.hpp"
+#include "kernel/naming_capture.hpp"
 #include "kernel/primitives.hpp"
-#include "sketch/construction_geometry.hpp"
 #include "sketch/shape.hpp"
 
 namespace {
@@ -122,20 +123,6 @@ void BM_ConstructPointMidpointPreview(benchmark::State& state) {
 }
 BENCHMARK(BM_ConstructPointMidpointPreview);
 
-// The same point without the command around it: the id lookup and the kernel's measurement.
-void BM_MidpointOfEdge(benchmark::State& state) {
-  CommandPath path;
-  path.run("body.box", box_args);
-  const doc::Document& document = *path.session.documents[0].document;
-  for (auto _ : state) {
-    kelvo::Vec3 position;
-    bus::Outcome refusal;
-    benchmark::DoNotOptimize(bus::midpoint_of_edge(document, "eg:1.0", position, refusal));
-    benchmark::DoNotOptimize(position);
-  }
-}
-BENCHMARK(BM_MidpointOfEdge);
-
 void BM_MeasureEdgeBare(benchmark::State& state) {
   CommandPath path;
   path.run("body.box", box_args);
@@ -241,5 +228,31 @@ void BM_InterpolateSplineBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_InterpolateSplineBare)->Arg(8)->Arg(64);
+
+// A corner id turned into its position (the id followed through the body's numbering, then the
+// kernel's corner list), beside the kernel's bare list of the same shape's corners.
+void BM_CornerPosition(benchmark::State& state) {
+  CommandPath path;
+  path.run("body.box", box_args);
+  const doc::Document& document = *path.session.documents[0].document;
+  for (auto _ : state) {
+    kelvo::Vec3 at;
+    bus::Outcome refusal;
+    benchmark::DoNotOptimize(bus::corner_position(document, "vx:1.7", at, refusal));
+    benchmark::DoNotOptimize(at);
+  }
+}
+BENCHMARK(BM_CornerPosition);
+
+void BM_VerticesBare(benchmark::State& state) {
+  CommandPath path;
+  path.run("body.box", box_args);
+  const kernel::Shape& shape = path.session.documents[0].document->find_body("bd:1")->brep_solid().shape;
+  for (auto _ : state) {
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(kernel::vertices(shape, error));
+  }
+}
+BENCHMARK(BM_VerticesBare);
 
 }  // namespace

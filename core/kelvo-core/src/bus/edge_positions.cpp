@@ -23,9 +23,6 @@ constexpr MessageTemplate edge_unwalkable{"sketch.along_curve_edge_unwalkable",
                                           "Could not find the place {fraction} of the way along edge {edge}: {reason}"};
 constexpr MessageTemplate edge_unwalkable_hint{"sketch.along_curve_edge_unwalkable.hint",
                                                "Pick another edge, or another fraction between 0 and 1."};
-constexpr MessageTemplate along_unknown_sketch{"entity.unknown_sketch", "No sketch {id} exists in this document."};
-constexpr MessageTemplate along_unknown_sketch_hint{"entity.unknown_sketch.hint_2",
-                                                    "Call query.tree for the sketches this document holds."};
 constexpr MessageTemplate along_no_such_curve{"sketch.along_curve_no_such_curve", "No curve {curve} exists in {sketch}."};
 constexpr MessageTemplate along_no_such_curve_hint{"sketch.along_curve_no_such_curve.hint",
                                              "Call query.sketch for the curves that do."};
@@ -101,8 +98,7 @@ bool point_along_sketch_curve(const doc::Document& document, std::string_view te
   const std::string sketch_text = doc::format_entity_id(*id.owner_id());
   const sketch::Sketch* sketch = document.find_sketch(sketch_text);
   if (!sketch) {
-    refusal = refuse_along("UNKNOWN_ENTITY", along_unknown_sketch, along_unknown_sketch_hint, {{"id", sketch_text}},
-                           {curve_text, sketch_text});
+    refusal = unknown_owner_sketch_refusal(text, sketch_text);
     return false;
   }
   const sketch::SketchCurve* curve = sketch->find_curve(id.index);
