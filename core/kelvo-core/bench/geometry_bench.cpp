@@ -11,6 +11,7 @@
 #include "fake_connection.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/primitives.hpp"
+#include "sketch/shape.hpp"
 
 namespace {
 
@@ -123,5 +124,51 @@ void BM_SketchNewOnFaceCommand(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(path.run("sketch.new", args));
 }
 BENCHMARK(BM_SketchNewOnFaceCommand)->Iterations(2000);
+
+// A fit-point spline of n points whose handle list alternates between two, so that every call is
+// a real edit with its undo step, beside the bare interpolation the command runs.
+json spline_points(std::int64_t n) {
+  json points = json::array();
+  for (std::int64_t i = 0; i < n; ++i) points.push_back({{"x", 10.0 * i}, {"y", 5.0 * (i % 2)}});
+  return points;
+}
+
+void BM_EditSplineCommand(benchmark::State& state) {
+  CommandPath path;
+  const json draw = {{"sketchId", "sk:1"},
+                     {"curves", {{{"type", "spline"}, {"fitPoints", spline_points(state.range(0))}}}}};
+  const auto fresh_sketch = [&] {
+    path.fresh_document();
+    path.run("sketch.new", {{"plane", "XY"}});
+    path.run("sketch.draw", draw);
+  };
+  fresh_sketch();
+  const json one = {{"index", 0}, {"tangent", {{"x", 1}, {"y", 0}}}};
+  const json other = {{"index", 0}, {"tangent", {{"x", 1}, {"y", 1}}}};
+  std::int64_t made = 0;
+  for (auto _ : state) {
+    if (++made % 256 == 0) {
+      state.PauseTiming();
+      fresh_sketch();
+      state.ResumeTiming();
+    }
+    const json args = {{"sketchId", "sk:1"}, {"curve", "cu:1.0"}, {"fitTangents", {made % 2 ? one : other}}};
+    benchmark::DoNotOptimize(path.run("sketch.edit_spline", args));
+  }
+}
+BENCHMARK(BM_EditSplineCommand)->Arg(8)->Arg(64);
+
+void BM_InterpolateSplineBare(benchmark::State& state) {
+  kelvo::sketch::FitSplineSpec request;
+  for (std::int64_t i = 0; i < state.range(0); ++i) request.fitPoints.push_back({10.0 * i, 5.0 * (i % 2)});
+  std::int64_t made = 0;
+  for (auto _ : state) {
+    request.fitTangents = {{.index = 0, .tangent = {1, ++made % 2 ? 0.0 : 1.0}}};
+    kelvo::sketch::BuiltShape shape;
+    benchmark::DoNotOptimize(kelvo::sketch::interpolate_spline(request, shape));
+    benchmark::DoNotOptimize(shape);
+  }
+}
+BENCHMARK(BM_InterpolateSplineBare)->Arg(8)->Arg(64);
 
 }  // namespace

@@ -11,6 +11,10 @@
   command(sketch_new)                  \
   command(query_sketch)                \
   command(sketch_draw)                 \
+  command(sketch_construction)         \
+  command(sketch_centerline)           \
+  command(sketch_delete)               \
+  command(sketch_edit_spline)          \
   command(doc_set_visible)             \
   command(doc_set_opacity)             \
   command(doc_rename)                  \

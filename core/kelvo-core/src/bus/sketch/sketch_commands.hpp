@@ -2,6 +2,7 @@
 // The sketch and construction-geometry command family, and the small helpers other families
 // take from it.
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -21,5 +22,33 @@ bool name_is_storable(std::string_view name);
 // The index of the first node within 1e-7 mm of `point`, appending it when there is none, so that
 // chain ends which meet get one number.
 std::size_t chain_node_index(std::vector<Vec3>& nodes, const Vec3& point);
+
+// One member of a chain as the chain walk travels it: a straight run between two points, or an arc
+// stored counter-clockwise from its first angle to its second (radians).
+struct TravelledMember {
+  std::uint8_t kind = 0;     // 0 straight, 2 arc
+  std::uint8_t forward = 1;  // non-zero: travelled in its stored direction
+  Vec2 first;
+  Vec2 second;
+  Vec2 centre;
+  double radius = 0.0;
+  double first_angle = 0.0;
+  double second_angle = 0.0;
+};
+
+// Where travel along a member begins and ends, the unit tangents there in the direction of
+// travel, and its length. All zero with `valid` false for a member too short to have ends or of
+// another kind.
+struct MemberEnds {
+  Vec2 start;
+  Vec2 start_direction;
+  Vec2 end;
+  Vec2 end_direction;
+  double length = 0.0;
+  bool straight = false;
+  bool valid = false;
+};
+
+MemberEnds chain_member_ends(const TravelledMember& member);
 
 }  // namespace kelvo::bus

@@ -37,11 +37,7 @@ json spline_fields(const sketch::SketchCurve& curve) {
     for (std::size_t i = 0; i + 1 < data.fit_points.size(); i += 2) {
       fit_points.push_back(point2_to_json(data.fit_points[i], data.fit_points[i + 1]));
     }
-    for (const sketch::FitTangent& handle : data.fit_tangents) {
-      json entry = {{"index", handle.index}, {"tangent", point2_to_json(handle.tangent.x, handle.tangent.y)}};
-      if (handle.curvature) entry["curvature"] = *handle.curvature;
-      fit_tangents.push_back(std::move(entry));
-    }
+    fit_tangents = fit_tangents_to_json(data.fit_tangents);
   }
   json out = {{"controlPoints", std::move(poles)},   {"weights", std::move(weights)},
               {"knots", std::move(knots)},           {"multiplicities", std::move(multiplicities)},
@@ -153,6 +149,16 @@ void add_sampled_sketch_tail(json& result, const doc::Document& document, const 
 }
 
 json point2_to_json(double x, double y) { return {{"x", x}, {"y", y}}; }
+
+json fit_tangents_to_json(const std::vector<sketch::FitTangent>& handles) {
+  json out = json::array();
+  for (const sketch::FitTangent& handle : handles) {
+    json entry = {{"index", handle.index}, {"tangent", point2_to_json(handle.tangent.x, handle.tangent.y)}};
+    if (handle.curvature) entry["curvature"] = *handle.curvature;
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
 
 json fully_constrained_json(const sketch::Sketch& sketch, std::uint64_t curve) {
   const std::optional<bool> fully = sketch.curve_fully_constrained(curve);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "arguments.hpp"
 #include "bus/context.hpp"
@@ -62,6 +63,8 @@ json point2_to_json(double x, double y);
 // the tail of both sampled-curve queries.
 void add_sampled_sketch_tail(json& result, const doc::Document& document, const sketch::Sketch& sketch,
                              const std::optional<std::uint64_t>& next_curve);
+// [{index, tangent {x, y}, curvature only when the handle has one}], in the order given.
+json fit_tangents_to_json(const std::vector<sketch::FitTangent>& handles);
 // From the last solve: true or false, or null when the sketch holds none or the curve came after it.
 json fully_constrained_json(const sketch::Sketch& sketch, std::uint64_t curve);
 json curve_to_json(const doc::Document& document, const sketch::Sketch& sketch, const sketch::SketchCurve& curve);

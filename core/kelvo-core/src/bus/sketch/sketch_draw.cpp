@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "bus/command_def.hpp"
-#include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "entity_lookups.hpp"
 #include "refusals.hpp"
@@ -14,21 +13,6 @@
 
 namespace kelvo::bus {
 namespace {
-
-// The poles, weights and knots of a spline's parameter list (the end points that follow are the
-// sketch's to recompute); false when the list does not have that shape.
-bool split_spline_parameters(const sketch::ShapeCurve& curve, std::vector<Vec2>& poles, std::vector<double>& weights,
-                             std::vector<double>& knots) {
-  const std::size_t m = curve.spline ? curve.spline->multiplicities.size() : 0;
-  const std::size_t n = curve.params.size();
-  if (n < m || (n - m) % 3 != 0) return false;
-  const std::size_t p = (n - m) / 3;
-  for (std::size_t i = 0; i < p; ++i) poles.push_back({curve.params[2 * i], curve.params[2 * i + 1]});
-  weights.assign(curve.params.begin() + static_cast<std::ptrdiff_t>(2 * p),
-                 curve.params.begin() + static_cast<std::ptrdiff_t>(3 * p));
-  knots.assign(curve.params.begin() + static_cast<std::ptrdiff_t>(3 * p), curve.params.end());
-  return true;
-}
 
 std::uint64_t add_shape_curve(sketch::Sketch& sketch, const sketch::ShapeCurve& curve) {
   const auto& p = curve.params;
@@ -56,13 +40,9 @@ std::uint64_t add_shape_curve(sketch::Sketch& sketch, const sketch::ShapeCurve& 
 }
 
 Outcome draw_into_sketch(Context& context) {
-  DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
-  doc::Document& document = *slot.document;
-  const std::string sketch_id = context.args.value("sketchId", std::string());
-  std::optional<sketch::Sketch> working = document.copy_sketch(sketch_id);
-  if (!working) return lookup_sketch(sketch_id);
-  sketch::Sketch& sketch = *working;
+  SketchEdit edit;
+  if (std::optional<Outcome> refusal = begin_sketch_edit(context, edit)) return std::move(*refusal);
+  sketch::Sketch& sketch = *edit.copy;
 
   json curve_ids = json::array();
   json constraint_ids = json::array();
@@ -104,12 +84,8 @@ Outcome draw_into_sketch(Context& context) {
   const std::string id = sketch::sketch_id_text(sketch);
   const std::string label = "Draw " + std::to_string(entries.size()) + (entries.size() == 1 ? " shape in " : " shapes in ") +
                             sketch.name;
-  doc::SketchEditStep step{.command = "sketch.draw",
-                           .label = label,
-                           .client_id = context.connection ? context.connection->client_id() : std::string(),
-                           .group = group_argument(context.args)};
-  if (!document.edit_sketch(std::move(sketch), std::move(step))) return lookup_sketch(sketch_id);
-  const sketch::Sketch* stored = document.find_sketch(id);
+  if (!store_sketch_edit(context, edit, "sketch.draw", label)) return lookup_sketch(edit.sketch_id);
+  const sketch::Sketch* stored = edit.document->find_sketch(id);
   json result = {{"sketchId", id},
                  {"curveIds", std::move(curve_ids)},
                  {"constraintIds", std::move(constraint_ids)},

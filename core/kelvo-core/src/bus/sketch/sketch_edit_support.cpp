@@ -2,8 +2,12 @@
 
 #include <cstdio>
 
+#include "bus/connection.hpp"
+#include "bus/session.hpp"
+#include "entity_lookups.hpp"
 #include "geometry_arguments.hpp"
 #include "kelvo/entity_id.hpp"
+#include "refusals.hpp"
 #include "sketch/curve_flattening.hpp"
 #include "sketch/sketch_description.hpp"
 
@@ -47,6 +51,24 @@ ElementNames sweep_names(std::size_t count) {
 }
 
 }  // namespace
+
+std::optional<Outcome> begin_sketch_edit(Context& context, SketchEdit& edit) {
+  DocumentSlot& slot = context.document_slot();
+  if (!slot.document) return refuse_no_document();
+  edit.document = &*slot.document;
+  edit.sketch_id = context.args.value("sketchId", std::string());
+  edit.copy = edit.document->copy_sketch(edit.sketch_id);
+  if (!edit.copy) return lookup_sketch(edit.sketch_id);
+  return std::nullopt;
+}
+
+bool store_sketch_edit(Context& context, SketchEdit& edit, std::string_view command, std::string label) {
+  doc::SketchEditStep step{.command = std::string(command),
+                           .label = std::move(label),
+                           .client_id = context.connection ? context.connection->client_id() : std::string(),
+                           .group = group_argument(context.args)};
+  return edit.document->edit_sketch(std::move(*edit.copy), std::move(step));
+}
 
 bool read_curve_id(const sketch::Sketch& sketch, std::string_view text, std::uint64_t& curve, Outcome& refusal) {
   const std::string sent(text);
@@ -96,6 +118,19 @@ json polyline_to_json(const sketch::Sketch& sketch, const sketch::SketchCurve& c
           {"closed", flat.closed},
           {"withinTolerance", flat.within_tolerance},
           {"points", std::move(points)}};
+}
+
+bool split_spline_parameters(const sketch::ShapeCurve& curve, std::vector<Vec2>& poles, std::vector<double>& weights,
+                             std::vector<double>& knots) {
+  const std::size_t m = curve.spline ? curve.spline->multiplicities.size() : 0;
+  const std::size_t n = curve.params.size();
+  if (n < m || (n - m) % 3 != 0) return false;
+  const std::size_t p = (n - m) / 3;
+  for (std::size_t i = 0; i < p; ++i) poles.push_back({curve.params[2 * i], curve.params[2 * i + 1]});
+  weights.assign(curve.params.begin() + static_cast<std::ptrdiff_t>(2 * p),
+                 curve.params.begin() + static_cast<std::ptrdiff_t>(3 * p));
+  knots.assign(curve.params.begin() + static_cast<std::ptrdiff_t>(3 * p), curve.params.end());
+  return true;
 }
 
 Outcome tolerance_without_preview_refusal(const MessageTemplate& hint) {
