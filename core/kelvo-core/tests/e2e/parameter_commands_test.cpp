@@ -21,7 +21,14 @@ protected:
     return ok("param.create", {{"name", name}, {"expression", expression}});
   }
   json rows() { return result_of("query.parameters")["parameters"]; }
-  std::uint64_t revision() { return result_of("query.documents")["documents"][0]["revision"]; }
+  std::uint64_t revision() {
+    const json listed = result_of("query.documents");
+    for (const json& document : listed["documents"]) {
+      if (document["documentId"] == listed["current"]) return document["revision"];
+    }
+    ADD_FAILURE() << listed;
+    return 0;
+  }
   json history() { return result_of("query.history")["steps"]; }
   double volume(const std::string& body) {
     return result_of("query.measure", {{"entities", {body}}})["entities"][0]["volume"];
@@ -195,76 +202,96 @@ TEST_F(ParameterCommands, SetRenameAndDeleteFollowTheReferencesBetweenParameters
   EXPECT_EQ(rows().size(), 4u);
 }
 
-// A parameter drives a recorded body through the body's argument expressions. Other recorded
-// commands that compute their numbers from parameters go through the same rebuild.
-TEST_F(ParameterCommands, AParameterDrivesARecordedBodyThroughRebuildUndoAndReopening) {
-  parameter("w", "40");
-  const json box = result_of(
-      "body.box", {{"width", 1}, {"depth", 10}, {"height", 10}, {"expressions", {{"width", "w"}}}});
-  const std::string body = box["bodyId"];
-  EXPECT_NEAR(volume(body), 4000, 1e-6);
+// A recorded operation whose size follows the parameter w through its argument expressions.
+struct DrivenOperation {
+  std::string command;
+  json args;                 // with `expressions` reading w
+  double volume_per_w = 0;   // the body's volume is linear in w
+};
 
-  const json set = ok("param.set", {{"name", "w"}, {"expression", "50"}});
-  EXPECT_EQ(set["result"]["changed"], true);
-  EXPECT_EQ(set["result"]["value"], 50);
-  EXPECT_EQ(event_types(set), (std::vector<std::string>{"document.changed", "geometry.changed",
-                                                        "document.parameters_changed"}));
-  EXPECT_EQ(set["events"][1]["payload"]["bodyIds"], json::array({body}));
-  EXPECT_NEAR(volume(body), 5000, 1e-6);
-  ok("doc.undo");
-  EXPECT_NEAR(volume(body), 4000, 1e-6);
-  EXPECT_EQ(rows()[0]["expression"], "40");
-  ok("doc.redo");
-  EXPECT_NEAR(volume(body), 5000, 1e-6);
+// Every recorded command that takes expressions goes through the same rebuild; each joins here.
+const std::vector<DrivenOperation>& driven_operations() {
+  static const std::vector<DrivenOperation> operations = {
+      {"body.box", {{"width", 1}, {"depth", 10}, {"height", 10}, {"expressions", {{"width", "w"}}}}, 100},
+  };
+  return operations;
+}
 
-  // A loop and an unknown name are refused and change nothing, the geometry included.
-  parameter("b", "1");
-  parameter("a", "b + 1");
-  const json loop = refused("param.set", {{"name", "b"}, {"expression", "a"}});
-  EXPECT_EQ(loop["message"],
-            "The expression for 'b' cannot be used: these parameters depend on each other in a loop (b -> a -> b) - "
-            "break the loop by replacing one of them with a number.");
-  EXPECT_EQ(loop["details"]["reason"], "circular");
-  const json unknown = refused("param.set", {{"name", "w"}, {"expression", "widht"}});
-  EXPECT_EQ(unknown["details"], json({{"reason", "unknownName"}, {"position", 0}, {"parameter", "w"}, {"name", "widht"}}));
-  EXPECT_NEAR(volume(body), 5000, 1e-6);
+TEST_F(ParameterCommands, AParameterDrivesARecordedOperationThroughRebuildUndoAndReopening) {
+  for (const DrivenOperation& driven : driven_operations()) {
+    SCOPED_TRACE(driven.command);
+    parameter("w", "40");
+    const json made = result_of(driven.command, driven.args);
+    const std::string body = made["bodyId"];
+    const auto expect_w = [&](double w) { EXPECT_NEAR(volume(body), driven.volume_per_w * w, 1e-6); };
+    expect_w(40);
 
-  // A value the body cannot be built at leaves everything as it was.
-  const json failed = refused("param.set", {{"name", "w"}, {"expression", "0"}});
-  EXPECT_EQ(failed["code"], "RESULT_INVALID");
-  EXPECT_EQ(failed["messageId"], "parameter.set.rebuild_failed");
-  EXPECT_EQ(failed["messageArgs"]["name"], "w");
-  EXPECT_EQ(failed["details"]["failedCommand"], "body.box");
-  EXPECT_EQ(failed["details"]["failedFeature"], box["featureId"]);
-  EXPECT_NEAR(volume(body), 5000, 1e-6);
+    const json set = ok("param.set", {{"name", "w"}, {"expression", "50"}});
+    EXPECT_EQ(set["result"]["changed"], true);
+    EXPECT_EQ(set["result"]["value"], 50);
+    EXPECT_EQ(event_types(set).front(), "document.changed");
+    EXPECT_EQ(event_types(set).back(), "document.parameters_changed");
+    EXPECT_EQ(set["events"][1]["type"], "geometry.changed");
+    EXPECT_EQ(set["events"][1]["payload"]["bodyIds"], json::array({body}));
+    expect_w(50);
+    ok("doc.undo");
+    expect_w(40);
+    EXPECT_EQ(rows()[0]["expression"], "40");
+    ok("doc.redo");
+    expect_w(50);
 
-  // Where-used: the body's record stands on w, so w cannot go.
-  const json referred = refused("param.delete", {{"name", "w"}});
-  EXPECT_EQ(referred["messageArgs"], json({{"name", "w"}, {"which", "operations"}, {"parameters", 0}, {"operations", 1}}));
-  const json used = referred["details"]["usedByOperations"];
-  ASSERT_EQ(used.size(), 1u);
-  EXPECT_EQ(used[0]["command"], "body.box");
-  EXPECT_EQ(used[0]["featureId"], box["featureId"]);
-  EXPECT_EQ(rows()[0]["usedByOperations"], used);
-  EXPECT_EQ(rows()[1]["usedByOperations"], json::array());
+    // A loop and an unknown name are refused and change nothing, the geometry included.
+    parameter("b", "1");
+    parameter("a", "b + 1");
+    const json loop = refused("param.set", {{"name", "b"}, {"expression", "a"}});
+    EXPECT_EQ(loop["message"],
+              "The expression for 'b' cannot be used: these parameters depend on each other in a loop (b -> a -> b) - "
+              "break the loop by replacing one of them with a number.");
+    EXPECT_EQ(loop["details"]["reason"], "circular");
+    const json unknown = refused("param.set", {{"name", "w"}, {"expression", "widht"}});
+    EXPECT_EQ(unknown["details"],
+              json({{"reason", "unknownName"}, {"position", 0}, {"parameter", "w"}, {"name", "widht"}}));
+    expect_w(50);
 
-  // A rename rewrites the recorded expression and keeps the geometry, also across saving.
-  ok("param.set", {{"name", "w"}, {"newName", "width"}});
-  EXPECT_EQ(history().back()["label"], "Rename parameter w to width");
-  const json features = result_of("query.features")["features"];
-  EXPECT_EQ(features[0]["arguments"]["expressions"], json({{"width", "width"}}));
-  EXPECT_NEAR(volume(body), 5000, 1e-6);
+    // A value the operation cannot be built at leaves everything as it was.
+    const json failed = refused("param.set", {{"name", "w"}, {"expression", "0"}});
+    EXPECT_EQ(failed["code"], "RESULT_INVALID");
+    EXPECT_EQ(failed["messageId"], "parameter.set.rebuild_failed");
+    EXPECT_EQ(failed["messageArgs"]["name"], "w");
+    EXPECT_EQ(failed["details"]["failedCommand"], driven.command);
+    EXPECT_EQ(failed["details"]["failedFeature"], made["featureId"]);
+    expect_w(50);
 
-  TempDir files;
-  const std::string path = (files / "driven.kelvo").string();
-  ok("doc.save", {{"path", path}});
-  ok("doc.new");
-  const json opened = result_of("doc.open", {{"path", path}});
-  EXPECT_FALSE(opened.contains("firstFailure")) << opened;
-  EXPECT_NEAR(volume(body), 5000, 1e-6);
-  EXPECT_EQ(rows()[0]["name"], "width");
-  ok("param.set", {{"name", "width"}, {"expression", "30"}});
-  EXPECT_NEAR(volume(body), 3000, 1e-6);
+    // Where-used: the operation's record stands on w, so w cannot go.
+    const json referred = refused("param.delete", {{"name", "w"}});
+    EXPECT_EQ(referred["messageArgs"],
+              json({{"name", "w"}, {"which", "operations"}, {"parameters", 0}, {"operations", 1}}));
+    const json used = referred["details"]["usedByOperations"];
+    ASSERT_EQ(used.size(), 1u);
+    EXPECT_EQ(used[0]["command"], driven.command);
+    EXPECT_EQ(used[0]["featureId"], made["featureId"]);
+    EXPECT_EQ(rows()[0]["usedByOperations"], used);
+    EXPECT_EQ(rows()[1]["usedByOperations"], json::array());
+
+    // A rename rewrites the recorded expression and keeps the geometry, also across saving.
+    ok("param.set", {{"name", "w"}, {"newName", "span"}});
+    EXPECT_EQ(history().back()["label"], "Rename parameter w to span");
+    const json features = result_of("query.features")["features"];
+    for (const auto& [path, text] : features[0]["arguments"]["expressions"].items()) EXPECT_EQ(text, "span") << path;
+    expect_w(50);
+
+    TempDir files;
+    const std::string path = (files / "driven.kelvo").string();
+    ok("doc.save", {{"path", path}});
+    ok("doc.new");
+    const json opened = result_of("doc.open", {{"path", path}});
+    EXPECT_FALSE(opened.contains("firstFailure")) << opened;
+    expect_w(50);
+    EXPECT_EQ(rows()[0]["name"], "span");
+    ok("param.set", {{"name", "span"}, {"expression", "30"}});
+    expect_w(30);
+    result_of("doc.new");
+  }
 }
 
 TEST_F(ParameterCommands, SeveralParametersAreSetTogetherInOneStep) {

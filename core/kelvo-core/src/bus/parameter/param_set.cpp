@@ -74,7 +74,11 @@ Outcome set_parameter(Context& context, const Registry& registry) {
                                              {set_rebuild_failed, set_rebuild_failed_hint, {{"name", name}}});
   if (commit.refusal) return std::move(*commit.refusal);
   const ParameterRecords stored = parameter_records(*slot.document);
-  return Outcome::success(row_named(stored, commit.changed ? target : name, commit.changed), std::move(commit.events));
+  Outcome outcome =
+      Outcome::success(row_named(stored, commit.changed ? target : name, commit.changed), std::move(commit.events));
+  // A call that changed nothing leaves no record in the timeline, as it leaves no undo step.
+  outcome.unrecorded = !commit.changed;
+  return outcome;
 }
 
 }  // namespace

@@ -30,9 +30,11 @@ Outcome set_many_parameters(Context& context, const Registry& registry) {
   ParameterCommit commit = commit_parameters(context, registry, std::move(candidate), std::move(step),
                                              {set_many_rebuild_failed, set_many_rebuild_failed_hint});
   if (commit.refusal) return std::move(*commit.refusal);
-  return Outcome::success(
+  Outcome outcome = Outcome::success(
       {{"changed", commit.changed}, {"parameters", parameter_list_json(parameter_records(*slot.document))}},
       std::move(commit.events));
+  outcome.unrecorded = !commit.changed;
+  return outcome;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The parameter list as the wire sees it: rows with values, references and where-used, the event
 // of a changed list, the operations that stand on a parameter, and the labels of the steps.
 #include <algorithm>
+#include <map>
 
 #include "arg_expressions.hpp"
 #include "document/naming.hpp"
@@ -10,31 +11,40 @@
 namespace kelvo::bus {
 namespace {
 
-// The names each parameter's expression refers to; none for one that does not parse.
-std::vector<std::vector<std::string>> references_of_records(const ParameterRecords& records) {
+// The names each parameter's expression refers to (none for one that does not parse), and, for
+// each parameter, those that refer to it in list order: one pass each, however long the list.
+struct ParameterReferences {
   std::vector<std::vector<std::string>> references;
-  references.reserve(records.size());
-  for (const doc::DocumentParameter& record : records) {
-    expr::NameReferences read = expr::referenced_names(record.expression);
-    references.push_back(read.ok ? std::move(read.names) : std::vector<std::string>{});
+  std::vector<std::vector<std::string>> used_by;
+};
+
+ParameterReferences references_both_ways(const ParameterRecords& records) {
+  ParameterReferences found;
+  found.references.reserve(records.size());
+  found.used_by.resize(records.size());
+  // Every place of each name: a candidate list may hold a name twice until it is refused.
+  std::map<std::string_view, std::vector<std::size_t>> places;
+  for (std::size_t i = 0; i < records.size(); ++i) places[records[i].name].push_back(i);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    expr::NameReferences read = expr::referenced_names(records[i].expression);
+    found.references.push_back(read.ok ? std::move(read.names) : std::vector<std::string>{});
+    for (const std::string& name : found.references.back()) {
+      auto place = places.find(name);
+      if (place == places.end()) continue;
+      for (std::size_t at : place->second) found.used_by[at].push_back(records[i].name);
+    }
   }
-  return references;
+  return found;
 }
 
-json parameter_row_from(const doc::DocumentParameter& record, double value,
-                        const std::vector<std::vector<std::string>>& references, std::size_t index,
-                        const ParameterRecords& records) {
-  json used_by = json::array();
-  for (std::size_t other = 0; other < records.size(); ++other) {
-    const auto& names = references[other];
-    if (std::find(names.begin(), names.end(), record.name) != names.end()) used_by.push_back(records[other].name);
-  }
+json parameter_row_from(const doc::DocumentParameter& record, double value, const ParameterReferences& found,
+                        std::size_t index) {
   return {{"name", record.name},
           {"expression", record.expression},
           {"kind", doc::parameter_kind_name(record.kind)},
           {"value", value},
-          {"references", references[index]},
-          {"usedBy", std::move(used_by)}};
+          {"references", found.references[index]},
+          {"usedBy", found.used_by[index]}};
 }
 
 }  // namespace
@@ -57,16 +67,14 @@ std::vector<double> parameter_values(const ParameterRecords& records) {
 }
 
 json parameter_json(const ParameterRecords& records, const std::vector<double>& values, std::size_t index) {
-  return parameter_row_from(records[index], values[index], references_of_records(records), index, records);
+  return parameter_row_from(records[index], values[index], references_both_ways(records), index);
 }
 
 json parameter_list_json(const ParameterRecords& records) {
   const std::vector<double> values = parameter_values(records);
-  const auto references = references_of_records(records);
+  const ParameterReferences found = references_both_ways(records);
   json list = json::array();
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    list.push_back(parameter_row_from(records[i], values[i], references, i, records));
-  }
+  for (std::size_t i = 0; i < records.size(); ++i) list.push_back(parameter_row_from(records[i], values[i], found, i));
   return list;
 }
 
@@ -98,13 +106,16 @@ std::optional<std::vector<std::string>> parameters_read_by(const journal::Record
 std::vector<std::vector<OperationReference>> operations_using_parameters(const RecordList& timeline,
                                                                          const std::vector<std::string>& names) {
   std::vector<std::vector<OperationReference>> operations(names.size());
+  std::map<std::string_view, std::vector<std::size_t>> places;
+  for (std::size_t i = 0; i < names.size(); ++i) places[names[i]].push_back(i);
   for (const journal::Record& record : timeline) {
     const auto read = parameters_read_by(record);
-    if (!read || read->empty()) continue;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      if (std::find(read->begin(), read->end(), names[i]) != read->end()) {
-        operations[i].push_back({record.seq, record.command, record.feature});
-      }
+    if (!read) continue;
+    // Each name read is listed once, so a record joins each parameter's list at most once.
+    for (const std::string& name : *read) {
+      auto place = places.find(name);
+      if (place == places.end()) continue;
+      for (std::size_t at : place->second) operations[at].push_back({record.seq, record.command, record.feature});
     }
   }
   return operations;
