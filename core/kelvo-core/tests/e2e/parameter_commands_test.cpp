@@ -163,7 +163,10 @@ TEST_F(ParameterCommands, SetRenameAndDeleteFollowTheReferencesBetweenParameters
   EXPECT_EQ(refused("param.set", {{"name", "a"}, {"newName", "b"}})["hintId"],
             "parameter_refusal.name_taken.hint_rename");
 
-  // Nothing to change: no step and no event.
+  // Nothing to change: no step, no event and no record in the timeline.
+  TempDir files;
+  const std::string path = (files / "same.kelvo").string();
+  const json saved = result_of("doc.save", {{"path", path}});
   const std::size_t steps = history().size();
   for (const json& same : {json{{"name", "a"}, {"expression", "1"}}, json{{"name", "a"}, {"newName", "a"}}}) {
     const json unchanged = ok("param.set", same);
@@ -172,6 +175,7 @@ TEST_F(ParameterCommands, SetRenameAndDeleteFollowTheReferencesBetweenParameters
     EXPECT_FALSE(unchanged.contains("events"));
   }
   EXPECT_EQ(history().size(), steps);
+  EXPECT_EQ(result_of("doc.save", {{"path", path}})["operations"], saved["operations"]);
 
   const json kind = ok("param.set", {{"name", "a"}, {"kind", "count"}});
   EXPECT_EQ(kind["result"]["kind"], "count");
@@ -198,7 +202,14 @@ TEST_F(ParameterCommands, SetRenameAndDeleteFollowTheReferencesBetweenParameters
   std::vector<std::string> names;
   for (const json& row : rows()) names.push_back(row["name"]);
   EXPECT_EQ(names, (std::vector<std::string>{"span", "b", "d"}));
-  ok("doc.undo");
+  // Undone, the deletion reports the whole list it restores.
+  const json undone = ok("doc.undo");
+  EXPECT_EQ(event_types(undone), std::vector<std::string>{"document.parameters_changed"});
+  const json restored = undone["events"][0]["payload"]["parameters"];
+  ASSERT_EQ(restored.size(), 4u);
+  EXPECT_EQ(restored[2]["name"], "c");
+  EXPECT_EQ(restored[0]["usedBy"], json::array({"b", "c"}));
+  EXPECT_EQ(restored[2]["value"], 4);
   EXPECT_EQ(rows().size(), 4u);
 }
 
