@@ -11,7 +11,7 @@ namespace {
 using namespace e2e;
 
 class ParameterCommands : public CoreSession {
-protected:
+ protected:
   void SetUp() override {
     start(core_binary());
     result_of("doc.new");
@@ -132,8 +132,7 @@ TEST_F(ParameterCommands, ParametersAreCreatedListedAndRefusedByTheirNamesAndExp
             json({{"reason", "unknownName"}, {"position", 0}, {"parameter", "d"}, {"name", "widht"}}));
   EXPECT_EQ(refused("param.create", {{"name", "d"}, {"expression", "sin(1, 2)"}})["hintId"],
             "parameter.unusable.hint.wrong_arity");
-  EXPECT_EQ(ok("param.create", {{"name", "turn"}, {"expression", "90"}, {"kind", "angle"}})["result"]["kind"],
-            "angle");
+  EXPECT_EQ(ok("param.create", {{"name", "turn"}, {"expression", "90"}, {"kind", "angle"}})["result"]["kind"], "angle");
 }
 
 TEST_F(ParameterCommands, SetRenameAndDeleteFollowTheReferencesBetweenParameters) {
@@ -192,7 +191,8 @@ TEST_F(ParameterCommands, SetRenameAndDeleteFollowTheReferencesBetweenParameters
 
   const json referred = refused("param.delete", {{"name", "span"}});
   EXPECT_EQ(referred["message"], "'span' cannot be deleted: 2 parameters refer to it.");
-  EXPECT_EQ(referred["messageArgs"], json({{"name", "span"}, {"which", "parameters"}, {"parameters", 2}, {"operations", 0}}));
+  EXPECT_EQ(referred["messageArgs"],
+            json({{"name", "span"}, {"which", "parameters"}, {"parameters", 2}, {"operations", 0}}));
   EXPECT_EQ(referred["details"], json({{"usedBy", {"b", "c"}}, {"usedByOperations", json::array()}}));
 
   parameter("d", "3");
@@ -216,8 +216,8 @@ TEST_F(ParameterCommands, SetRenameAndDeleteFollowTheReferencesBetweenParameters
 // A recorded operation whose size follows the parameter w through its argument expressions.
 struct DrivenOperation {
   std::string command;
-  json args;                 // with `expressions` reading w
-  double volume_per_w = 0;   // the body's volume is linear in w
+  json args;                // with `expressions` reading w
+  double volume_per_w = 0;  // the body's volume is linear in w
 };
 
 // Every recorded command that takes expressions goes through the same rebuild; each joins here.
@@ -312,8 +312,8 @@ TEST_F(ParameterCommands, SeveralParametersAreSetTogetherInOneStep) {
   const std::size_t steps = history().size();
 
   // Each row alone would make a loop; together they evaluate.
-  const json both = ok("param.set_many", {{"inputs", {{{"name", "a"}, {"expression", "b * 2"}},
-                                                      {{"name", "b"}, {"expression", "10"}}}}});
+  const json both = ok("param.set_many",
+                       {{"inputs", {{{"name", "a"}, {"expression", "b * 2"}}, {{"name", "b"}, {"expression", "10"}}}}});
   EXPECT_EQ(both["result"]["changed"], true);
   EXPECT_EQ(both["result"]["parameters"][3]["value"], 20);
   EXPECT_EQ(both["result"]["parameters"][4]["value"], 10);
@@ -337,8 +337,12 @@ TEST_F(ParameterCommands, SeveralParametersAreSetTogetherInOneStep) {
     int input;
   };
   for (const Case& c : std::vector<Case>{
-           {{{{"name", "a"}, {"expression", "1"}}, {{"name", "a"}, {"expression", "1"}}}, "parameter_refusal.row_named_twice", 1},
-           {{{{"name", "x"}, {"expression", "1"}}, {{"name", "a"}, {"expression", "1"}}, {{"name", "a"}, {"expression", "1"}}},
+           {{{{"name", "a"}, {"expression", "1"}}, {{"name", "a"}, {"expression", "1"}}},
+            "parameter_refusal.row_named_twice",
+            1},
+           {{{{"name", "x"}, {"expression", "1"}},
+             {{"name", "a"}, {"expression", "1"}},
+             {{"name", "a"}, {"expression", "1"}}},
             "parameter_refusal.unknown",
             0},
            {{{{"name", "c"}, {"expression", "0"}}, {{"name", "a"}, {"expression", " \t\n"}}},
@@ -349,9 +353,11 @@ TEST_F(ParameterCommands, SeveralParametersAreSetTogetherInOneStep) {
     EXPECT_EQ(error["messageId"], c.id) << c.inputs;
     EXPECT_EQ(error["details"], json({{"input", c.input}})) << c.inputs;
   }
-  EXPECT_EQ(refused("param.set_many", {{"inputs", {{{"name", "a"}, {"expression", "b"}}, {{"name", "b"}, {"expression", "a"}}}}})
-                ["details"]["reason"],
-            "circular");
+  EXPECT_EQ(
+      refused("param.set_many",
+              {{"inputs",
+                {{{"name", "a"}, {"expression", "b"}}, {{"name", "b"}, {"expression", "a"}}}}})["details"]["reason"],
+      "circular");
   EXPECT_EQ(refused("param.set_many", {{"inputs", json::array()}})["code"], "SCHEMA_VALIDATION_FAILED");
 }
 
@@ -363,13 +369,14 @@ TEST_F(ParameterCommands, ConfigurationsAreSavedComparedAndKeepTheirParameters) 
   const json inputs = {{{"name", "w"}, {"expression", "5"}}};
   const json small = ok("feature.configuration", {{"name", "Small"}, {"inputs", inputs}});
   const std::string id = small["result"]["featureId"];
-  EXPECT_EQ(small["result"], json({{"featureId", id},
-                                   {"name", "Small"},
-                                   {"suppressed", false},
-                                   {"active", false},
-                                   {"usable", true},
-                                   {"reason", nullptr},
-                                   {"inputs", {{{"name", "w"}, {"expression", "5"}, {"value", 5}, {"current", "10"}}}}}));
+  EXPECT_EQ(small["result"],
+            json({{"featureId", id},
+                  {"name", "Small"},
+                  {"suppressed", false},
+                  {"active", false},
+                  {"usable", true},
+                  {"reason", nullptr},
+                  {"inputs", {{{"name", "w"}, {"expression", "5"}, {"value", 5}, {"current", "10"}}}}}));
   EXPECT_EQ(event_types(small), std::vector<std::string>{"geometry.changed"});
   EXPECT_EQ(small["events"][0]["payload"]["bodyIds"], json::array());
   EXPECT_EQ(history().back()["label"], "Configuration: Small");
@@ -399,8 +406,8 @@ TEST_F(ParameterCommands, ConfigurationsAreSavedComparedAndKeepTheirParameters) 
   }
   EXPECT_EQ(refused("feature.configuration", {{"name", wide}, {"inputs", inputs}})["messageArgs"],
             json({{"length", 80}}));
-  EXPECT_EQ(refused("feature.configuration", {{"name", "Other"}, {"inputs", {{{"name", "gone"}, {"expression", "1"}}}}})
-                ["details"],
+  EXPECT_EQ(refused("feature.configuration",
+                    {{"name", "Other"}, {"inputs", {{{"name", "gone"}, {"expression", "1"}}}}})["details"],
             json({{"input", 0}}));
   ok("feature.configuration", {{"name", std::string(64, 'n')}, {"inputs", inputs}});
 
@@ -436,7 +443,8 @@ TEST_F(ParameterCommands, AConfigurationWhoseValuesNoLongerEvaluateIsReportedUnu
   EXPECT_EQ(row["reason"],
             "The expression for 'b' cannot be used: these parameters depend on each other in a loop (a -> b -> a) - "
             "break the loop by replacing one of them with a number.");
-  EXPECT_EQ(row["inputs"], json::array({{{"name", "a"}, {"expression", "b + 1"}, {"value", nullptr}, {"current", "1"}}}));
+  EXPECT_EQ(row["inputs"],
+            json::array({{{"name", "a"}, {"expression", "b + 1"}, {"value", nullptr}, {"current", "1"}}}));
 }
 
 }  // namespace

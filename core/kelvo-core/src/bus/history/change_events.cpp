@@ -70,7 +70,8 @@ std::vector<Event> rebuilt_part_events(const doc::Document& document) {
   std::vector<Event> events{Event{"document.changed", {{"documentId", document.id()}}},
                             Event{"geometry.changed", {{"bodyIds", std::move(bodies)}}}};
   for (const auto& sketch : document.sketches()) {
-    events.push_back(Event{"sketch.changed", {{"sketchId", doc::format_entity_id(doc::make_entity_id(doc::EntityKind::sketch, sketch.number))}}});
+    const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::sketch, sketch.number));
+    events.push_back(Event{"sketch.changed", {{"sketchId", id}}});
   }
   return events;
 }

@@ -1,4 +1,5 @@
 // param.delete: a parameter nothing refers to leaves the list; the others keep their order.
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "parameter/parameter_commands.hpp"
@@ -6,6 +7,11 @@
 
 namespace kelvo::bus {
 namespace {
+
+struct DeleteArguments {
+  SchemaField name{"name", parameter_name_schema("The parameter to remove, by name."), true};
+  SchemaField group{"group", group_schema()};
+};
 
 constexpr MessageTemplate delete_referred{
     "parameter_refusal.delete_referred",
@@ -39,24 +45,23 @@ Outcome delete_parameter(Context& context) {
   for (const doc::DocumentParameter& record : records) {
     if (record.name != name) candidate.push_back(record);
   }
-  Event changed = record_parameters(context, std::move(candidate),
-                                    {"param.delete", "Delete parameter " + name, "", group_argument(context.args), "", ""});
+  Event changed =
+      record_parameters(context, std::move(candidate),
+                        {"param.delete", "Delete parameter " + name, "", group_argument(context.args), "", ""});
   return Outcome::success({{"name", name}}, {std::move(changed)});
 }
 
 }  // namespace
 
 CommandDef param_delete(const Registry&) {
-  json schema = {{"type", "object"},
-                 {"properties",
-                  {{"name", parameter_name_schema("The parameter to remove, by name.")}, {"group", group_schema()}}},
-                 {"required", {"name"}},
-                 {"additionalProperties", false}};
+  const DeleteArguments& fields = argument_fields<DeleteArguments>();
+  json schema = object_schema({fields.name, fields.group});
   return {
       .name = "param.delete",
-      .summary = "Remove a parameter. Refused when another parameter's expression refers to it, or when a recorded "
-                 "operation stands on it, naming which of each - deleting it would leave an expression nobody can "
-                 "read. query.parameters answers both lists before you try. Undoable.",
+      .summary =
+          "Remove a parameter. Refused when another parameter's expression refers to it, or when a recorded "
+          "operation stands on it, naming which of each - deleting it would leave an expression nobody can "
+          "read. query.parameters answers both lists before you try. Undoable.",
       .schema = std::move(schema),
       .handler = delete_parameter,
       .command_class = CommandClass::recorded,

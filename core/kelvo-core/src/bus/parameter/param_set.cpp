@@ -1,4 +1,5 @@
 // param.set: a parameter's expression, kind or name; a rename rewrites every reference to it.
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "parameter/parameter_commands.hpp"
@@ -7,6 +8,17 @@
 
 namespace kelvo::bus {
 namespace {
+
+struct SetArguments {
+  SchemaField name{"name", parameter_name_schema("The parameter to change, by name."), true};
+  SchemaField expression{"expression", expression_schema()};
+  SchemaField kind{"kind", parameter_kind_schema(false)};
+  SchemaField new_name{"newName", parameter_name_schema("Rename it to this. Every expression that referred to the old "
+                                                        "name is rewritten to the new one, in the same step, so "
+                                                        "nothing breaks. Same rules as `name`. Omit it to leave the "
+                                                        "name alone.")};
+  SchemaField group{"group", group_schema()};
+};
 
 constexpr MessageTemplate set_nothing{"parameter_refusal.set_nothing", "param.set was given nothing to change."};
 constexpr MessageTemplate set_nothing_hint{"parameter_refusal.set_nothing.hint",
@@ -84,23 +96,14 @@ Outcome set_parameter(Context& context, const Registry& registry) {
 }  // namespace
 
 CommandDef param_set(const Registry& registry) {
-  json schema = {{"type", "object"},
-                 {"properties",
-                  {{"name", parameter_name_schema("The parameter to change, by name.")},
-                   {"expression", expression_schema()},
-                   {"kind", parameter_kind_schema(false)},
-                   {"newName",
-                    parameter_name_schema("Rename it to this. Every expression that referred to the old name is "
-                                          "rewritten to the new one, in the same step, so nothing breaks. Same rules "
-                                          "as `name`. Omit it to leave the name alone.")},
-                   {"group", group_schema()}}},
-                 {"required", {"name"}},
-                 {"additionalProperties", false}};
+  const SetArguments& fields = argument_fields<SetArguments>();
+  json schema = object_schema({fields.name, fields.expression, fields.kind, fields.new_name, fields.group});
   return {
       .name = "param.set",
-      .summary = "Change a parameter's expression, its kind, or its name. Renaming rewrites every other expression "
-                 "that referred to it, so no reference is ever left dangling. The whole set is evaluated before "
-                 "anything is stored. Undoable.",
+      .summary =
+          "Change a parameter's expression, its kind, or its name. Renaming rewrites every other expression "
+          "that referred to it, so no reference is ever left dangling. The whole set is evaluated before "
+          "anything is stored. Undoable.",
       .schema = std::move(schema),
       .handler = [&registry](Context& context) { return set_parameter(context, registry); },
       .command_class = CommandClass::recorded,

@@ -1,5 +1,6 @@
 // param.set_many: several expressions in one step, judged together so values that only work
 // together are accepted; what switching to a configuration sends.
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "parameter/parameter_commands.hpp"
@@ -7,6 +8,14 @@
 
 namespace kelvo::bus {
 namespace {
+
+struct SetManyArguments {
+  SchemaField inputs{"inputs",
+                     parameter_rows_schema("Each parameter to change, by name, and its new expression - every row is "
+                                           "installed together. Name each parameter once."),
+                     true};
+  SchemaField group{"group", group_schema()};
+};
 
 constexpr MessageTemplate set_many_rebuild_failed{
     "parameter.set_many.rebuild_failed",
@@ -40,21 +49,17 @@ Outcome set_many_parameters(Context& context, const Registry& registry) {
 }  // namespace
 
 CommandDef param_set_many(const Registry& registry) {
-  json schema = {{"type", "object"},
-                 {"properties",
-                  {{"inputs", parameter_rows_schema("Each parameter to change, by name, and its new expression - "
-                                                    "every row is installed together. Name each parameter once.")},
-                   {"group", group_schema()}}},
-                 {"required", {"inputs"}},
-                 {"additionalProperties", false}};
+  const SetManyArguments& fields = argument_fields<SetManyArguments>();
+  json schema = object_schema({fields.inputs, fields.group});
   return {
       .name = "param.set_many",
-      .summary = "Change several parameters' expressions at once, in ONE undoable step - what switching to a "
-                 "configuration is (send the inputs query.configurations lists for it), and how to set values that "
-                 "only work together, such as a smaller plate and a smaller hole pitch, where setting them one at a "
-                 "time with param.set would be refused part-way. The whole set is evaluated with every new "
-                 "expression in place, then the part is rebuilt once; if either fails nothing is changed. Names and "
-                 "kinds are not changed here - param.set renames. A call that changes nothing records no step.",
+      .summary =
+          "Change several parameters' expressions at once, in ONE undoable step - what switching to a "
+          "configuration is (send the inputs query.configurations lists for it), and how to set values that "
+          "only work together, such as a smaller plate and a smaller hole pitch, where setting them one at a "
+          "time with param.set would be refused part-way. The whole set is evaluated with every new "
+          "expression in place, then the part is rebuilt once; if either fails nothing is changed. Names and "
+          "kinds are not changed here - param.set renames. A call that changes nothing records no step.",
       .schema = std::move(schema),
       .handler = [&registry](Context& context) { return set_many_parameters(context, registry); },
       .command_class = CommandClass::recorded,

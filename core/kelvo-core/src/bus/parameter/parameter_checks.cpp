@@ -11,25 +11,26 @@ namespace {
 
 constexpr std::size_t kParameterNameLimit = 64;
 
-constexpr MessageTemplate name_too_long{"parameter_refusal.name_too_long", "`{field}` is {length} characters long."};
-constexpr MessageTemplate name_too_long_hint{
+constexpr MessageTemplate parameter_name_too_long{"parameter_refusal.name_too_long",
+                                                  "`{field}` is {length} characters long."};
+constexpr MessageTemplate parameter_name_too_long_hint{
     "parameter_refusal.name_too_long.hint",
     "A parameter name is at most {maximum} characters. It is something you type inside an expression, so length is "
     "a cost rather than a description."};
-constexpr MessageTemplate name_reserved{"parameter_refusal.name_reserved",
-                                        "''{name}'' is a word the expression language already means."};
-constexpr MessageTemplate name_reserved_hint{
+constexpr MessageTemplate parameter_name_reserved{"parameter_refusal.name_reserved",
+                                                  "''{name}'' is a word the expression language already means."};
+constexpr MessageTemplate parameter_name_reserved_hint{
     "parameter_refusal.name_reserved.hint",
     "Every function name and 'pi' are reserved, so that a name inside an expression can never mean two things. Pick "
     "another name."};
-constexpr MessageTemplate name_not_referenceable{"parameter_refusal.name_not_referenceable",
-                                                 "`{field}` is not a name an expression could refer to."};
-constexpr MessageTemplate name_not_referenceable_hint{
+constexpr MessageTemplate parameter_name_unusable{"parameter_refusal.name_not_referenceable",
+                                                  "`{field}` is not a name an expression could refer to."};
+constexpr MessageTemplate parameter_name_unusable_hint{
     "parameter_refusal.name_not_referenceable.hint",
     "Start with a letter or '_' and use only letters, digits and '_' after that. Names are case-sensitive and ASCII."};
-constexpr MessageTemplate unusable_named{"parameter.unusable_named",
-                                         "The expression for ''{parameter}'' cannot be used: {reason}."};
-constexpr MessageTemplate unusable{"parameter.unusable", "That expression cannot be used: {reason}."};
+constexpr MessageTemplate parameter_unusable_named{"parameter.unusable_named",
+                                                   "The expression for ''{parameter}'' cannot be used: {reason}."};
+constexpr MessageTemplate parameter_unusable{"parameter.unusable", "That expression cannot be used: {reason}."};
 constexpr MessageTemplate row_named_twice{"parameter_refusal.row_named_twice", "''{name}'' is named twice."};
 constexpr MessageTemplate row_named_twice_hint{"parameter_refusal.row_named_twice.hint",
                                                "Name each parameter once - every row sets one parameter."};
@@ -39,7 +40,7 @@ constexpr MessageTemplate row_expression_blank_hint{
     "parameter_refusal.row_expression_blank.hint",
     "Send the expression it should be set to, e.g. \"40\" or \"width * 2\"."};
 
-std::string row_text(const json& row, const char* key) {
+std::string parameter_row_text(const json& row, const char* key) {
   if (!row.is_object()) return {};
   auto found = row.find(key);
   return found != row.end() && found->is_string() ? found->get<std::string>() : std::string();
@@ -49,15 +50,15 @@ std::string row_text(const json& row, const char* key) {
 
 std::optional<Outcome> check_parameter_name(std::string_view name, std::string_view field) {
   if (name.size() > kParameterNameLimit) {
-    return refuse_invalid_argument(name_too_long, name_too_long_hint,
+    return refuse_invalid_argument(parameter_name_too_long, parameter_name_too_long_hint,
                                    {{"field", field}, {"length", name.size()}, {"maximum", kParameterNameLimit}},
                                    nullptr);
   }
   if (expr::is_reserved_name(name)) {
-    return refuse_invalid_argument(name_reserved, name_reserved_hint, {{"name", name}}, nullptr);
+    return refuse_invalid_argument(parameter_name_reserved, parameter_name_reserved_hint, {{"name", name}}, nullptr);
   }
   if (expr::is_referenceable_name(name)) return std::nullopt;
-  return refuse_invalid_argument(name_not_referenceable, name_not_referenceable_hint, {{"field", field}}, nullptr);
+  return refuse_invalid_argument(parameter_name_unusable, parameter_name_unusable_hint, {{"field", field}}, nullptr);
 }
 
 MessageTemplate unusable_hint(expr::FailureKind kind) {
@@ -105,8 +106,8 @@ std::optional<Outcome> check_parameter_table(const ParameterRecords& candidate, 
     args["parameter"] = chosen;
   }
   if (!failure.name.empty()) details["name"] = failure.name;
-  return refuse_invalid_argument(chosen.empty() ? unusable : unusable_named, unusable_hint(failure.kind),
-                                 std::move(args), std::move(details));
+  return refuse_invalid_argument(chosen.empty() ? parameter_unusable : parameter_unusable_named,
+                                 unusable_hint(failure.kind), std::move(args), std::move(details));
 }
 
 Outcome refusal_for_input(Outcome refusal, std::size_t index) {
@@ -130,20 +131,18 @@ json parameter_rows_schema(std::string description) {
           {"description", std::move(description)}};
 }
 
-bool is_blank_text(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
+bool is_blank_text(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 std::optional<Outcome> check_parameter_rows(const json& rows, const std::function<bool(std::string_view)>& known) {
   std::set<std::string> seen;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::string name = row_text(rows[i], "name");
+    const std::string name = parameter_row_text(rows[i], "name");
     if (!known(name)) return refusal_for_input(unknown_parameter_refusal(name), i);
     if (!seen.insert(name).second) {
-      return refusal_for_input(refuse_invalid_argument(row_named_twice, row_named_twice_hint, {{"name", name}}, nullptr),
-                               i);
+      return refusal_for_input(
+          refuse_invalid_argument(row_named_twice, row_named_twice_hint, {{"name", name}}, nullptr), i);
     }
-    if (is_blank_text(row_text(rows[i], "expression"))) {
+    if (is_blank_text(parameter_row_text(rows[i], "expression"))) {
       return refusal_for_input(
           refuse_invalid_argument(row_expression_blank, row_expression_blank_hint, {{"name", name}}, nullptr), i);
     }
@@ -156,11 +155,11 @@ ParameterRecords install_row_expressions(const ParameterRecords& records, const 
   ParameterRecords installed = records;
   for (const json& row : rows) {
     if (!row.is_object()) continue;
-    const std::string name = row_text(row, "name");
+    const std::string name = parameter_row_text(row, "name");
     bool matched = false;
     for (doc::DocumentParameter& record : installed) {
       if (record.name != name) continue;
-      record.expression = row_text(row, "expression");
+      record.expression = parameter_row_text(row, "expression");
       matched = true;
     }
     if (!matched && unknown && !*unknown) *unknown = name;

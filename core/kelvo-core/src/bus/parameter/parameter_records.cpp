@@ -39,12 +39,9 @@ ParameterReferences references_both_ways(const ParameterRecords& records) {
 
 json parameter_row_from(const doc::DocumentParameter& record, double value, const ParameterReferences& found,
                         std::size_t index) {
-  return {{"name", record.name},
-          {"expression", record.expression},
-          {"kind", doc::parameter_kind_name(record.kind)},
-          {"value", value},
-          {"references", found.references[index]},
-          {"usedBy", found.used_by[index]}};
+  return {
+      {"name", record.name}, {"expression", record.expression},       {"kind", doc::parameter_kind_name(record.kind)},
+      {"value", value},      {"references", found.references[index]}, {"usedBy", found.used_by[index]}};
 }
 
 }  // namespace
@@ -135,10 +132,9 @@ json operations_json(const std::vector<OperationReference>& operations) {
   return list;
 }
 
-Outcome refuse_invalid_argument(const MessageTemplate& message, const MessageTemplate& hint, json args,
-                                json details) {
-  return Outcome::failure(with_details(make_error("INVALID_ARGUMENT", message, hint, std::move(args)),
-                                       std::move(details)));
+Outcome refuse_invalid_argument(const MessageTemplate& message, const MessageTemplate& hint, json args, json details) {
+  return Outcome::failure(
+      with_details(make_error("INVALID_ARGUMENT", message, hint, std::move(args)), std::move(details)));
 }
 
 Outcome unknown_parameter_refusal(std::string_view name) {

@@ -1,4 +1,5 @@
 // query.configurations: every saved configuration, compared with the parameters now.
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "parameter/parameter_commands.hpp"
@@ -32,7 +33,7 @@ CommandDef query_configurations(const Registry&) {
           "configuration; two configurations that agree on what they set can both be active. usable is false, with "
           "reason saying why, when a parameter it names is gone or its values no longer evaluate. To switch to a "
           "configuration, send param.set_many with its inputs (name and expression of each).",
-      .schema = {{"type", "object"}, {"properties", json::object()}, {"additionalProperties", false}},
+      .schema = object_schema({}),
       .readOnly = true,
       .handler = list_configurations,
       .command_class = CommandClass::other,

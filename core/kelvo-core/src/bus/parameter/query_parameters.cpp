@@ -1,4 +1,5 @@
 // query.parameters: the where-used view of the document's parameters, both halves.
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "intent_notes.hpp"
@@ -28,11 +29,12 @@ Outcome list_parameters(Context& context) {
 CommandDef query_parameters(const Registry&) {
   return {
       .name = "query.parameters",
-      .summary = "Every user parameter this document holds, with its computed value, the names it refers to, the "
-                 "names that refer to it, and the recorded operations that stand on it - the where-used view, both "
-                 "halves - and the intent note, when somebody wrote down why the value is what it is "
-                 "(param.set_intent). Also lists every function the expression language has.",
-      .schema = {{"type", "object"}, {"properties", json::object()}, {"additionalProperties", false}},
+      .summary =
+          "Every user parameter this document holds, with its computed value, the names it refers to, the "
+          "names that refer to it, and the recorded operations that stand on it - the where-used view, both "
+          "halves - and the intent note, when somebody wrote down why the value is what it is "
+          "(param.set_intent). Also lists every function the expression language has.",
+      .schema = object_schema({}),
       .readOnly = true,
       .handler = list_parameters,
       .command_class = CommandClass::other,

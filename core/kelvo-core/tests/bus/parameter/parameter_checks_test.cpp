@@ -60,7 +60,8 @@ TEST(ParameterChecks, ATableRefusalNamesTheSubjectOfALoopOrTheParameterAtFault) 
   const ParameterRecords looped = {param_record("a", "b * 2"), param_record("b", "a + 1")};
   const Outcome by_subject = *check_parameter_table(looped, "a");
   EXPECT_EQ(by_subject.error.messageMark->id, "parameter.unusable_named");
-  EXPECT_EQ(by_subject.error.details, json({{"reason", "circular"}, {"position", 0}, {"parameter", "a"}, {"name", "a"}}));
+  EXPECT_EQ(by_subject.error.details,
+            json({{"reason", "circular"}, {"position", 0}, {"parameter", "a"}, {"name", "a"}}));
   EXPECT_EQ(by_subject.error.hintMark->id, "parameter.unusable.hint.circular");
   EXPECT_EQ(check_parameter_table(looped, "")->error.details["parameter"], "b");
 
@@ -86,24 +87,24 @@ TEST(ParameterChecks, ATableRefusalNamesTheSubjectOfALoopOrTheParameterAtFault) 
 }
 
 TEST(ParameterChecks, RecordsStandOnTheParametersTheirExpressionsOrConfigurationRowsRead) {
-  const json configuration = {{"name", "Small"},
-                              {"inputs", {{{"name", "depth"}, {"expression", "5"}},
-                                          {{"name", "w"}, {"expression", "width + depth"}},
-                                          {{"name", "q"}}}},
-                              // A configuration is judged by its rows alone.
-                              {"expressions", {{"x", "other"}}}};
+  const json configuration = {
+      {"name", "Small"},
+      {"inputs",
+       {{{"name", "depth"}, {"expression", "5"}}, {{"name", "w"}, {"expression", "width + depth"}}, {{"name", "q"}}}},
+      // A configuration is judged by its rows alone.
+      {"expressions", {{"x", "other"}}}};
   const RecordList timeline = shared_records({
       timeline_record(1, "param.create", {{"name", "depth"}, {"expression", "10"}}),
       timeline_record(2, "feature.extrude", {{"expressions", {{"extent.end.distance", "depth * 2"}}}}, 4),
       timeline_record(3, "feature.extrude", {{"expressions", {{"a", "depth * 2"}, {"b", "2 +"}}}}, 5),
       timeline_record(4, "feature.fillet", {{"expressions", {{"radius", "depth(2) + Depth"}}}}),
       timeline_record(5, "feature.configuration", configuration, 6),
-      timeline_record(6, "feature.suppressed",
-                      {{"command", "feature.configuration"}, {"arguments", configuration}}, 7),
+      timeline_record(6, "feature.suppressed", {{"command", "feature.configuration"}, {"arguments", configuration}}, 7),
   });
   const auto seqs = [&timeline](std::string_view name) {
     std::vector<std::uint64_t> found;
-    for (const OperationReference& operation : operations_using_parameter(timeline, name)) found.push_back(operation.seq);
+    for (const OperationReference& operation : operations_using_parameter(timeline, name))
+      found.push_back(operation.seq);
     return found;
   };
   EXPECT_EQ(seqs("depth"), (std::vector<std::uint64_t>{2, 5, 6}));
@@ -115,7 +116,7 @@ TEST(ParameterChecks, RecordsStandOnTheParametersTheirExpressionsOrConfiguration
 
   const auto both = operations_using_parameters(timeline, {"width", "Depth"});
   EXPECT_EQ(operations_json(both[0]), json({{{"seq", 5}, {"command", "feature.configuration"}, {"featureId", "ft:6"}},
-                                           {{"seq", 6}, {"command", "feature.suppressed"}, {"featureId", "ft:7"}}}));
+                                            {{"seq", 6}, {"command", "feature.suppressed"}, {"featureId", "ft:7"}}}));
   EXPECT_EQ(operations_json(both[1]), json({{{"seq", 4}, {"command", "feature.fillet"}}}));
 }
 
@@ -165,12 +166,11 @@ TEST(ParameterChecks, RowsListReferencesBothWaysAndStepLabelsNameTheirRows) {
   // The list does not evaluate as a whole, so every value reads 0.
   EXPECT_EQ(rows[3]["value"], 0);
 
-  const std::vector<std::pair<std::size_t, std::string>> labels = {
-      {1, "Set parameter a"},
-      {2, "Set parameters a and b"},
-      {3, "Set parameters a, b and c"},
-      {4, "Set parameters a, b, c and 1 more"},
-      {5, "Set parameters a, b, c and 2 more"}};
+  const std::vector<std::pair<std::size_t, std::string>> labels = {{1, "Set parameter a"},
+                                                                   {2, "Set parameters a and b"},
+                                                                   {3, "Set parameters a, b and c"},
+                                                                   {4, "Set parameters a, b, c and 1 more"},
+                                                                   {5, "Set parameters a, b, c and 2 more"}};
   const json named = {{{"name", "a"}}, {{"name", "b"}}, {{"name", "c"}}, {{"name", "d"}}, {{"name", "e"}}};
   for (const auto& [count, label] : labels) {
     EXPECT_EQ(set_parameters_label(json(std::vector<json>(named.begin(), named.begin() + count))), label);
