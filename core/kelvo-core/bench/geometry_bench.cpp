@@ -3,12 +3,8 @@
 // face id turned into a sketch support beside the kernel's bare measurement of that face.
 #include <benchmark/benchmark.h>
 
-#include "bus/context.hpp"
-#include "bus/registry.hpp"
-#include "bus/session.hpp"
-#include "command_pipeline.hpp"
+#include "command_path.hpp"
 #include "entity_lookups.hpp"
-#include "fake_connection.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/primitives.hpp"
 #include "sketch/shape.hpp"
@@ -19,32 +15,7 @@ namespace bus = kelvo::bus;
 namespace doc = kelvo::doc;
 namespace kernel = kelvo::kernel;
 using kelvo::json;
-
-// One session with one open document and every command registered, driven the way the bus drives
-// a handler once a frame has been read.
-struct CommandPath {
-  CommandPath() {
-    bus::register_command_families(registry);
-    fresh_document();
-  }
-
-  void fresh_document() { session.documents[0].put_document(doc::Document("Part", "mm")); }
-
-  bus::Outcome run(const std::string& name, const json& args) {
-    const bus::CommandDef& command = *registry.find(name);
-    bus::PreparedArguments prepared =
-        bus::prepare_arguments(command, args, session.slot_for(connection.client_id()), nullptr);
-    bus::Context context;
-    context.args = std::move(prepared.args);
-    context.session = &session;
-    context.connection = &connection;
-    return bus::run_handler(command, context).outcome;
-  }
-
-  bus::Registry registry;
-  bus::Session session;
-  bus::test::FakeConnection connection;
-};
+using kelvo::bench::CommandPath;
 
 const json box_args = {{"width", 10}, {"depth", 20}, {"height", 30}};
 

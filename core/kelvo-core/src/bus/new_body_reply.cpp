@@ -58,6 +58,14 @@ json occurrence_schema() {
            "documents behave identically. query.tree lists every placement in the Placements folder."}};
 }
 
+json new_body_placement_schema() {
+  json schema = occurrence_schema();
+  schema["description"] = schema["description"].get<std::string>() +
+                          " For new_body only. Refused with join, cut and intersect: those file their result where the body "
+                          "they modified already is, so there is no new body for this to place.";
+  return schema;
+}
+
 Resolved resolve_occurrence_argument(const Context& context) {
   auto given = context.args.find("occurrence");
   if (given == context.args.end()) return {};

@@ -26,6 +26,9 @@ struct Resolved {
 
 // The schema property of the `occurrence` argument; it has no default.
 json occurrence_schema();
+// The same for the features that may also join, cut or intersect, whose description says that it
+// places only a new body.
+json new_body_placement_schema();
 
 // The placement the `occurrence` argument names in the caller's document. Call it after the
 // no-document check and before building the shape.

@@ -83,6 +83,11 @@ const kernel::Solid& Body::brep_solid() const {
   return solid ? *solid : none;
 }
 
+bool Body::is_exact_solid() const {
+  const kernel::Solid* solid = find_brep_solid();
+  return solid != nullptr && solid->shape.solidity() == kernel::Solidity::solid;
+}
+
 Body numbered_body(Document& document, std::string shape_text, std::string name, std::vector<std::string> face_names) {
   const std::uint64_t number = document.next_body_number();
   Body body;

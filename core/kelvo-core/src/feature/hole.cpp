@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "feature/vectors.hpp"
 #include "kelvo/tolerance.hpp"
 
 namespace kelvo::feature {
@@ -30,10 +31,6 @@ bool tip_angle_usable(const HoleSpec& hole) {
   return hole.depth + hole.diameter / 2.0 * descent_per_radius(angle) <= kMaximumExtent;
 }
 
-Vec3 hole_cross(const Vec3& a, const Vec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 double hole_vector_length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 bool finite_hole_vector(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -42,7 +39,7 @@ bool finite_hole_vector(const Vec3& v) { return std::isfinite(v.x) && std::isfin
 Vec3 perpendicular_to(const Vec3& n) {
   const double ax = std::abs(n.x), ay = std::abs(n.y), az = std::abs(n.z);
   const Vec3 pivot = ax <= ay && ax <= az ? Vec3{1, 0, 0} : ay <= az ? Vec3{0, 1, 0} : Vec3{0, 0, 1};
-  const Vec3 x = hole_cross(n, pivot);
+  const Vec3 x = cross(n, pivot);
   const double length = hole_vector_length(x);
   return length > 0.0 ? Vec3{x.x / length, x.y / length, x.z / length} : Vec3{};
 }
@@ -80,7 +77,7 @@ std::optional<PlaneFrame> section_frame(const Vec3& entry, const Vec3& axis) {
   const Vec3 n{axis.x / length, axis.y / length, axis.z / length};
   const Vec3 x = perpendicular_to(n);
   if (x.x == 0.0 && x.y == 0.0 && x.z == 0.0) return std::nullopt;
-  return PlaneFrame{entry, x, n, hole_cross(x, n)};
+  return PlaneFrame{entry, x, n, cross(x, n)};
 }
 
 void push_section_line(SketchRegion& region, double ua, double va, double ub, double vb) {

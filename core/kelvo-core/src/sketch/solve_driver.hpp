@@ -15,14 +15,10 @@
 #include <vector>
 
 #include "sketch/sketch.hpp"
-#include "solve_report.hpp"
+#include "sketch/solve_report.hpp"
 #include "solver.hpp"
 
 namespace kelvo::sketch {
-
-// Changes the geometry only on success; always refreshes the driven dimensions' measurements and
-// the recorded solve results.
-SolveReport solve_sketch(Sketch& sketch, const std::vector<std::uint64_t>& changed);
 
 // Every curve to the representative of its group: curves a chain of driving constraints joins.
 std::unordered_map<std::uint64_t, std::uint64_t> coupled_components(const Sketch& sketch);

@@ -1,4 +1,4 @@
-#include "solve_report.hpp"
+#include "sketch/solve_report.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -166,6 +166,22 @@ TEST_F(NewBodyReply, OccurrenceArgument) {
   const json schema = occurrence_schema();
   EXPECT_EQ(schema["type"], "string");
   EXPECT_FALSE(schema.contains("default"));
+
+  // The features that can also modify a body say the placement is for a new body only, and
+  // otherwise describe the very same argument.
+  const json placement = new_body_placement_schema();
+  const std::string description = placement["description"].get<std::string>();
+  const std::string sentence =
+      " For new_body only. Refused with join, cut and intersect: those file their result where the body they "
+      "modified already is, so there is no new body for this to place.";
+  ASSERT_GT(description.size(), sentence.size());
+  EXPECT_EQ(description.substr(description.size() - sentence.size()), sentence);
+  EXPECT_EQ(description.substr(0, description.size() - sentence.size()), schema["description"]);
+  json without_description = placement;
+  without_description.erase("description");
+  json plain = schema;
+  plain.erase("description");
+  EXPECT_EQ(without_description, plain);
 }
 
 TEST(NewBodyJson, PointsAndBoxesAreObjects) {

@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "solve_fixture.hpp"
-#include "solve_report.hpp"
+#include "sketch/solve_report.hpp"
 
 namespace kelvo::sketch {
 namespace {
@@ -110,7 +110,9 @@ TEST(SolveReport, DimensionsMeasureTheGeometryAsItStands) {
     const std::optional<double> value = measure(sketch, c.constraint);
     ASSERT_TRUE(value.has_value()) << constraint_kind_name(c.constraint.kind);
     EXPECT_NEAR(*value, c.value, 1e-12) << constraint_kind_name(c.constraint.kind);
-    if (c.value == 0.0) EXPECT_FALSE(std::signbit(*value)) << constraint_kind_name(c.constraint.kind);
+    if (c.value == 0.0) {
+      EXPECT_FALSE(std::signbit(*value)) << constraint_kind_name(c.constraint.kind);
+    }
   }
   EXPECT_FALSE(measure(sketch, make_constraint(ConstraintKind::horizontal, {}, {4})).has_value());
   EXPECT_FALSE(measure(sketch, make_constraint(ConstraintKind::radius, {}, {42})).has_value());

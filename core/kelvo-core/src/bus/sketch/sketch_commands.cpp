@@ -15,9 +15,12 @@
   command(sketch_centerline)           \
   command(sketch_delete)               \
   command(sketch_edit_spline)          \
+  command(sketch_unconstrain)          \
   command(doc_set_visible)             \
   command(doc_set_opacity)             \
   command(doc_rename)                  \
+  command(sketch_constrain)            \
+  command(sketch_set_constraint)       \
   command(query_profiles)              \
   command(query_polyline)              \
   command(query_curvature)             \

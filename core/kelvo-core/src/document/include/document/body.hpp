@@ -192,6 +192,9 @@ struct Body {
   const kernel::Solid* find_brep_solid() const;
   // The same, or one shared empty shape, so that any body can be asked without a test.
   const kernel::Solid& brep_solid() const;
+  // An exact body whose shape encloses volume: what a feature may cut, join or pass through. Sheets
+  // and wires are left out as well as the other representations and an exact body without a shape.
+  bool is_exact_solid() const;
   // --- End of representation setters ------------------------------------------------------------
 
   // Shapes compare by handle: two bodies are equal only when they share the one shape.

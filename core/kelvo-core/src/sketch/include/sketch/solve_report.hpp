@@ -1,7 +1,8 @@
 #pragma once
-// What a solve hands back to the sketch commands: how it ended, the degrees of freedom left, which
-// curves can no longer move, which constraints conflict or add nothing, what every driven
-// (reference) dimension measures now, and one sentence that says all this to a person.
+// The one way a sketch is solved, and what a solve hands back to the sketch commands: how it ended,
+// the degrees of freedom left, which curves can no longer move, which constraints conflict or add
+// nothing, what every driven (reference) dimension measures now, and one sentence that says all
+// this to a person.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +28,11 @@ struct SolveReport {
   std::vector<Measurement> measurements;   // driven dimensions, in sketch order
   std::string message;
 };
+
+// Solves the sketch in place after an edit, naming the constraints just added or changed (the
+// strategy is solve_driver.hpp's). Changes the geometry only on success; always refreshes the driven
+// dimensions' measurements and the recorded solve results.
+SolveReport solve_sketch(Sketch& sketch, const std::vector<std::uint64_t>& changed);
 
 // "success", "converged", "noSolver", and "failed" for anything else.
 std::string status_name(int status);

@@ -1,0 +1,18 @@
+#include "feature/vectors.hpp"
+
+namespace kelvo::feature {
+
+Vec3 cross(const Vec3& a, const Vec3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+Vec3 point_in_frame(const Vec3& u, double x, const Vec3& v, double y) {
+  return {x * u.x + y * v.x, x * u.y + y * v.y, x * u.z + y * v.z};
+}
+
+Vec3 plane_point(const PlaneFrame& frame, double a, double b) {
+  const Vec3 offset = point_in_frame(frame.x_axis, a, frame.y_axis, b);
+  return {frame.origin.x + offset.x, frame.origin.y + offset.y, frame.origin.z + offset.z};
+}
+
+}  // namespace kelvo::feature
