@@ -271,6 +271,10 @@ TEST_F(ParameterCommands, AParameterDrivesARecordedOperationThroughRebuildUndoAn
     EXPECT_EQ(failed["messageArgs"]["name"], "w");
     EXPECT_EQ(failed["details"]["failedCommand"], driven.command);
     EXPECT_EQ(failed["details"]["failedFeature"], made["featureId"]);
+    const json failed_together = refused("param.set_many", {{"inputs", {{{"name", "w"}, {"expression", "0"}}}}});
+    EXPECT_EQ(failed_together["code"], "RESULT_INVALID");
+    EXPECT_EQ(failed_together["messageId"], "parameter.set_many.rebuild_failed");
+    EXPECT_EQ(failed_together["details"]["failedCommand"], driven.command);
     expect_w(50);
 
     // Where-used: the operation's record stands on w, so w cannot go.
