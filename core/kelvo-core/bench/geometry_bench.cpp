@@ -1,11 +1,16 @@
 // The first geometry commands through the in-process command path (argument defaults, the schema
-// check, the all-or-nothing guard, the handler), each beside the bare kernel call it wraps; and a
-// face id turned into a sketch support beside the kernel's bare measurement of that face.
+// check, the all-or-nothing guard, the handler), each beside the bare kernel call it wraps; a face
+// id turned into a sketch support, a corner id into its position, and construction points and axes taken
+// from edges and faces, each beside the kernel's bare measurement it rests on; and a spline handle edit
+// beside the bare interpolation.
 #include <benchmark/benchmark.h>
 
 #include "command_path.hpp"
+#include "edge_positions.hpp"
 #include "entity_lookups.hpp"
+#include "point_references.hpp"
 #include "kernel/mass_properties.hpp"
+#include "kernel/naming_capture.hpp"
 #include "kernel/primitives.hpp"
 #include "sketch/shape.hpp"
 
@@ -96,6 +101,88 @@ void BM_SketchNewOnFaceCommand(benchmark::State& state) {
 }
 BENCHMARK(BM_SketchNewOnFaceCommand)->Iterations(2000);
 
+const json cylinder_args = {{"radius", 3}, {"height", 10}};
+
+// The lateral face of the cylinder, found by the kernel rather than assumed.
+std::uint64_t cylinder_side_index(const kernel::Shape& shape) {
+  for (std::uint64_t i = 0; i < shape.face_count(); ++i) {
+    kernel::KernelError error;
+    if (kernel::face_at(shape, i, error).surface == "cylinder") return i;
+  }
+  return 0;
+}
+
+// A previewed construction point and axis run every check and computation and add nothing, so the
+// document stays the same size however long the run: the command path beside the kernel
+// measurement each is built on.
+void BM_ConstructPointMidpointPreview(benchmark::State& state) {
+  CommandPath path;
+  path.run("body.box", box_args);
+  const json args = {{"type", "midpoint"}, {"entity", "eg:1.0"}, {"preview", true}};
+  for (auto _ : state) benchmark::DoNotOptimize(path.run("construct.point", args));
+}
+BENCHMARK(BM_ConstructPointMidpointPreview);
+
+void BM_MeasureEdgeBare(benchmark::State& state) {
+  CommandPath path;
+  path.run("body.box", box_args);
+  const kernel::Shape& shape = path.session.documents[0].document->find_body("bd:1")->brep_solid().shape;
+  for (auto _ : state) {
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(kernel::measure_edge(shape, 0, error));
+  }
+}
+BENCHMARK(BM_MeasureEdgeBare);
+
+void BM_ConstructAxisPreview(benchmark::State& state) {
+  CommandPath path;
+  path.run("body.cylinder", cylinder_args);
+  const doc::Body& body = *path.session.documents[0].document->find_body("bd:1");
+  const json args = {
+      {"type", "cylinder"}, {"cylinder", body.face_id(cylinder_side_index(body.brep_solid().shape))}, {"preview", true}};
+  for (auto _ : state) benchmark::DoNotOptimize(path.run("construct.axis", args));
+}
+BENCHMARK(BM_ConstructAxisPreview);
+
+void BM_CylinderFaceAtBare(benchmark::State& state) {
+  CommandPath path;
+  path.run("body.cylinder", cylinder_args);
+  const kernel::Shape& shape = path.session.documents[0].document->find_body("bd:1")->brep_solid().shape;
+  const std::uint64_t side = cylinder_side_index(shape);
+  for (auto _ : state) {
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(kernel::face_at(shape, side, error));
+  }
+}
+BENCHMARK(BM_CylinderFaceAtBare);
+
+// The id lookups and the refusal plumbing around the kernel's walk along an edge.
+void BM_PointAlongCurveEdge(benchmark::State& state) {
+  CommandPath path;
+  path.run("body.box", box_args);
+  const doc::Document& document = *path.session.documents[0].document;
+  for (auto _ : state) {
+    kelvo::Vec3 place, tangent;
+    bus::Outcome refusal;
+    benchmark::DoNotOptimize(bus::point_along_curve(document, "eg:1.0", 0.3, place, tangent, refusal));
+    benchmark::DoNotOptimize(place);
+  }
+}
+BENCHMARK(BM_PointAlongCurveEdge);
+
+void BM_PointAlongEdgeBare(benchmark::State& state) {
+  CommandPath path;
+  path.run("body.box", box_args);
+  const kernel::Shape& shape = path.session.documents[0].document->find_body("bd:1")->brep_solid().shape;
+  for (auto _ : state) {
+    kelvo::Vec3 place, tangent;
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(shape.point_along_edge(0, 0.3, place, tangent, error));
+    benchmark::DoNotOptimize(place);
+  }
+}
+BENCHMARK(BM_PointAlongEdgeBare);
+
 // A fit-point spline of n points whose handle list alternates between two, so that every call is
 // a real edit with its undo step, beside the bare interpolation the command runs.
 json spline_points(std::int64_t n) {
@@ -141,5 +228,31 @@ void BM_InterpolateSplineBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_InterpolateSplineBare)->Arg(8)->Arg(64);
+
+// A corner id turned into its position (the id followed through the body's numbering, then the
+// kernel's corner list), beside the kernel's bare list of the same shape's corners.
+void BM_CornerPosition(benchmark::State& state) {
+  CommandPath path;
+  path.run("body.box", box_args);
+  const doc::Document& document = *path.session.documents[0].document;
+  for (auto _ : state) {
+    kelvo::Vec3 at;
+    bus::Outcome refusal;
+    benchmark::DoNotOptimize(bus::corner_position(document, "vx:1.7", at, refusal));
+    benchmark::DoNotOptimize(at);
+  }
+}
+BENCHMARK(BM_CornerPosition);
+
+void BM_VerticesBare(benchmark::State& state) {
+  CommandPath path;
+  path.run("body.box", box_args);
+  const kernel::Shape& shape = path.session.documents[0].document->find_body("bd:1")->brep_solid().shape;
+  for (auto _ : state) {
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(kernel::vertices(shape, error));
+  }
+}
+BENCHMARK(BM_VerticesBare);
 
 }  // namespace

@@ -85,8 +85,7 @@ ElementLookup lookup_element(const doc::Document& document, std::string_view tex
   body_id = owner_body_id(*id);
   const doc::Body* found = document.find_body(body_id);
   if (!found) {
-    refusal = Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", lookup_unknown_body, lookup_unknown_body_hint,
-                                                        {{"id", body_id}}, {std::string(text), body_id}));
+    refusal = unknown_owner_body_refusal(text, body_id);
     return ElementLookup::refused;
   }
   const naming::ElementKind element = kind == doc::EntityKind::edge ? naming::ElementKind::edge : naming::ElementKind::face;
@@ -152,6 +151,18 @@ Outcome lookup_sketch(std::string_view id) {
       {"entity.unknown_sketch", "No sketch {id} exists in this document."},
       {"entity.unknown_sketch.hint", "Call query.tree to list the sketches this document holds, or sketch.new to create one."},
       id);
+}
+
+Outcome unknown_owner_body_refusal(std::string_view text, const std::string& owner_id) {
+  return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", lookup_unknown_body, lookup_unknown_body_hint,
+                                                   {{"id", owner_id}}, {std::string(text), owner_id}));
+}
+
+Outcome unknown_owner_sketch_refusal(std::string_view text, const std::string& owner_id) {
+  return Outcome::failure(make_error_with_entities(
+      "UNKNOWN_ENTITY", {"entity.unknown_sketch", "No sketch {id} exists in this document."},
+      {"entity.unknown_sketch.hint_2", "Call query.tree for the sketches this document holds."}, {{"id", owner_id}},
+      {std::string(text), owner_id}));
 }
 
 Outcome unknown_body_requery_refusal(std::string_view id) {

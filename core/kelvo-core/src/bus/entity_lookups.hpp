@@ -37,6 +37,10 @@ Outcome unknown_construction_point_refusal(std::string_view id);
 Outcome lookup_sketch(std::string_view id);
 // A body id that names no body, with the hint that ids change when features are deleted.
 Outcome unknown_body_requery_refusal(std::string_view id);
+// A face, edge, corner or sketch curve id (`text`) whose owner (`owner_id`, "bd:1", "sk:2") does not
+// exist: UNKNOWN_ENTITY naming the owner, with the id as sent first among the entities.
+Outcome unknown_owner_body_refusal(std::string_view text, const std::string& owner_id);
+Outcome unknown_owner_sketch_refusal(std::string_view text, const std::string& owner_id);
 
 // For the kinds a display command names directly (bodies, sketches, construction geometry, base
 // planes, reference meshes, canvases, the assembly, view, folder and drawing records): the

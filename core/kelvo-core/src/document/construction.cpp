@@ -1,5 +1,7 @@
 #include "document/construction.hpp"
 
+#include "document/document.hpp"
+
 namespace kelvo::doc {
 namespace {
 
@@ -31,6 +33,25 @@ json coordinate_system_to_json(const CoordinateSystem& system) {
               {"name", system.name},
               {"type", system.type},
               {"frame", frame_to_json(coordinate_system_frame(system))}};
+}
+
+json construction_axis_to_json(const ConstructionAxis& axis, const Document& document) {
+  return json{{"axisId", axis.id},
+              {"name", axis.name},
+              {"type", axis.type},
+              {"cylinder", text_or_null(axis.cylinder)},
+              {"origin", vec3_json(axis.origin)},
+              {"direction", vec3_json(axis.direction)},
+              {"cylinderIssue", document.entity_reference_issue(axis.cylinder)}};
+}
+
+json construction_point_to_json(const ConstructionPoint& point, const Document& document) {
+  return json{{"pointId", point.id},
+              {"name", point.name},
+              {"type", point.type},
+              {"entity", text_or_null(point.entity)},
+              {"position", vec3_json(point.position)},
+              {"entityIssue", document.entity_reference_issue(point.entity)}};
 }
 
 json construction_plane_to_json(const ConstructionPlane& plane) {

@@ -14,6 +14,8 @@
 
 namespace kelvo::doc {
 
+class Document;
+
 struct ConstructionPlane {
   std::string id;
   std::uint64_t number = 0;
@@ -125,6 +127,11 @@ json frame_to_json(const sketch::PlaneFrame& frame);
 sketch::PlaneFrame coordinate_system_frame(const CoordinateSystem& system);
 // {coordinateSystemId, name, type, frame}
 json coordinate_system_to_json(const CoordinateSystem& system);
+// {axisId, name, type, cylinder, origin, direction, cylinderIssue}: the stored line, and whether the
+// face it was taken from still resolves in `document` now.
+json construction_axis_to_json(const ConstructionAxis& axis, const Document& document);
+// {pointId, name, type, entity, position, entityIssue}, the issue as for an axis.
+json construction_point_to_json(const ConstructionPoint& point, const Document& document);
 // The plane's own fields: planeId, name, type, distance and angle (null when absent), edge,
 // cylinder, point and normal (null when empty), points (null when none) and frame. The reference
 // reports (bases, issues, curve) need the document and are added by their writers.
