@@ -115,10 +115,15 @@ struct ExtrudeRefusal {
 };
 
 TEST_F(FeatureExtrude, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
-  sketch_with({{extrude_xy(0, 0), extrude_xy(10, 20)}});
-  ok("feature.extrude", {{"profiles", {"pr:1.0"}}, {"extent", up_to(10)}});
+  sketch_with({{extrude_xy(0, 0), extrude_xy(10, 20)}, {extrude_xy(30, 0), extrude_xy(40, 10)}});
+  const auto between = [](double from, double to) { return json{{"start", distance_end(from)}, {"end", distance_end(to)}}; };
+  ok("feature.extrude", {{"profiles", {"pr:1.0"}}, {"extent", between(5, 15)}});    // bd:1, above the plane
+  ok("feature.extrude", {{"profiles", {"pr:1.0"}}, {"extent", between(-15, -5)}});  // bd:2, below it
+  ok("feature.extrude", {{"profiles", {"pr:1.1"}}, {"extent", up_to(5)}, {"surface", true}});  // bd:3, a sheet
   const json through_all = {{"type", "through_all"}};
+  const json next_surface = {{"type", "to_next"}, {"conformal", true}};
   const json profile = {"pr:1.0"};
+  const json thin = {{"thickness", 1}, {"side", "center"}};
   const std::vector<ExtrudeRefusal> cases = {
       {"both operands", {{"profiles", profile}, {"curves", {"cu:1.0"}}, {"surface", true}, {"extent", up_to(5)}},
        "INVALID_ARGUMENT", "sketch.both_profiles_curves_given", json::object()},
@@ -150,6 +155,35 @@ TEST_F(FeatureExtrude, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
        "UNKNOWN_ENTITY", "entity.unknown_body", {{"id", "bd:7"}}, "entity.unknown_body.hint_holds"},
       {"target twice", {{"profiles", profile}, {"operation", "cut"}, {"targets", {"bd:1", "bd:1"}}, {"extent", up_to(5)}},
        "INVALID_ARGUMENT", "sketch.body_named_twice_targets", {{"text", "bd:1"}}},
+      {"sheet target", {{"profiles", profile}, {"operation", "cut"}, {"targets", {"bd:3"}}, {"extent", up_to(5)}},
+       "INVALID_ARGUMENT", "sketch.extrude_target_is_sheet", {{"body", "bd:3"}, {"operation", "cut"}}},
+      {"profile twice", {{"profiles", {"pr:1.0", "pr:1.0"}}, {"extent", up_to(5)}}, "INVALID_ARGUMENT",
+       "sketch.profile_named_twice", {{"text", "pr:1.0"}}},
+      {"occurrence with cut", {{"profiles", profile}, {"operation", "cut"}, {"occurrence", "oc:1"}, {"extent", up_to(5)}},
+       "INVALID_ARGUMENT", "sketch.occurrence_given_operation_files", {{"operation", "cut"}}},
+      {"thin with surface", {{"profiles", profile}, {"surface", true}, {"thin", thin}, {"extent", up_to(5)}},
+       "INVALID_ARGUMENT", "sketch.thin_given_surface_true", json::object()},
+      {"surface taper",
+       {{"profiles", profile}, {"surface", true}, {"extent", {{"end", {{"type", "distance"}, {"distance", 5}, {"taper", 2}}}}}},
+       "INVALID_ARGUMENT", "sketch.extrude_surface_taper", {{"slot", "end"}}},
+      {"surface of two profiles", {{"profiles", {"pr:1.0", "pr:1.1"}}, {"surface", true}, {"extent", up_to(5)}},
+       "INVALID_ARGUMENT", "sketch.surface_true_given_profiles", {{"count", 2}}},
+      {"both ends conformal", {{"profiles", profile}, {"extent", {{"start", next_surface}, {"end", next_surface}}}},
+       "INVALID_ARGUMENT", "sketch.both_extent_ends_conformal", json::object()},
+      {"conformal beside a taper",
+       {{"profiles", profile},
+        {"extent", {{"start", {{"type", "distance"}, {"distance", -2}, {"taper", 3}}}, {"end", next_surface}}}},
+       "INVALID_ARGUMENT", "sketch.extent_ends_conformal_other", json::object()},
+      {"thin beside a taper",
+       {{"profiles", profile}, {"thin", thin}, {"extent", {{"end", {{"type", "distance"}, {"distance", 5}, {"taper", 2}}}}}},
+       "INVALID_ARGUMENT", "sketch.thin_given_beside_taper", json::object()},
+      {"end taper below the plane",
+       {{"profiles", profile},
+        {"extent", {{"start", distance_end(-10)}, {"end", {{"type", "distance"}, {"distance", 0}, {"taper", 5}}}}}},
+       "INVALID_ARGUMENT", "sketch.extent_end_carries_taper",
+       {{"example", "{distance: -d, taper}"}, {"example2", "{distance: 0}"}}},
+      {"wall eats the profile", {{"profiles", profile}, {"thin", {{"thickness", 6}, {"side", "inside"}}}, {"extent", up_to(5)}},
+       "RESULT_INVALID", "sketch.thin_wall_too_thick", nullptr},
   };
   for (const ExtrudeRefusal& refusal : cases) {
     SCOPED_TRACE(refusal.what);
