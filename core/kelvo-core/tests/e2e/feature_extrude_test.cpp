@@ -286,5 +286,18 @@ TEST_F(FeatureExtrude, JoinAndIntersectChangeTheBodyTheyMeet) {
   EXPECT_NEAR(volume("bd:1"), 4000, 1e-6);
 }
 
+TEST_F(FeatureExtrude, AnEndThatLooksForAStopEndsAtTheNextBody) {
+  sketch_with({{extrude_xy(0, 0), extrude_xy(40, 20)}});
+  result_of("feature.extrude",
+            {{"profiles", {"pr:1.0"}}, {"extent", {{"start", distance_end(5)}, {"end", distance_end(15)}}}});
+  for (const json& end : {json{{"type", "to_next"}}, json{{"type", "to_next"}, {"conformal", true}}}) {
+    SCOPED_TRACE(end.dump());
+    const json made = result_of("feature.extrude", {{"profiles", {"pr:1.0"}}, {"extent", {{"end", end}}}});
+    EXPECT_NEAR(volume(made["bodyId"]), 40 * 20 * 5, 1e-6);
+    EXPECT_NEAR(made["boundingBox"]["max"]["z"].get<double>(), 5, 1e-6);
+    ok("doc.undo");
+  }
+}
+
 }  // namespace
 }  // namespace kelvo
