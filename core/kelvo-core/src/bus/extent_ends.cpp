@@ -48,7 +48,7 @@ constexpr MessageTemplate not_parallel{
 constexpr MessageTemplate not_parallel_hint{
     "sketch.extent_target_parallel_sketch.hint",
     "A flat cap stops level with a parallel target only. Add `conformal: true` to this end so the cap follows the "
-    "target's surface (ADR 0117), use a distance, or pick a target parallel to the sketch."};
+    "target's surface, use a distance, or pick a target parallel to the sketch."};
 constexpr MessageTemplate in_sketch_plane{
     "sketch.extent_target_lies_sketch",
     "extent.{name}'s target {target} lies in the sketch plane itself, so there is no distance to travel."};
@@ -67,7 +67,7 @@ constexpr MessageTemplate conformal_body_offset_hint{
     "sketch.extent_conformal_against_body.hint",
     "A conformal cap against a body follows the material's own boundary, and standing a cap off a boundary is a "
     "SHAPE offset \u2014 a further capability. Drop `offset`, name a plane or face target (where a conformal `offset` "
-    "works, ADR 0119), or drop `conformal` and stop flat."};
+    "works), or drop `conformal` and stop flat."};
 constexpr MessageTemplate extent_unknown_body{"entity.unknown_body", "No body {id} exists in this document."};
 constexpr MessageTemplate extent_unknown_body_hint{"entity.unknown_body.hint_holds",
                                                    "Call query.tree for the bodies this document holds."};
@@ -92,7 +92,7 @@ constexpr MessageTemplate stop_not_flat{
 constexpr MessageTemplate stop_not_flat_hint{
     "sketch.extent_stop_not_flat.hint",
     "A flat cap can only stop where the whole profile lands on one face square to the sweep. Add `conformal: true` to "
-    "this end so the cap FOLLOWS what it meets (ADRs 0117-0118), give it a distance, or stop level with a parallel "
+    "this end so the cap FOLLOWS what it meets, give it a distance, or stop level with a parallel "
     "plane or planar face."};
 constexpr MessageTemplate conformal_next_offset{"sketch.extent_conformal_carries_offset",
                                                 "extent.{name} is conformal and carries an `offset`."};
@@ -100,7 +100,7 @@ constexpr MessageTemplate conformal_next_offset_hint{
     "sketch.extent_conformal_carries_offset.hint",
     "A conformal to_next cap follows the material's own boundary, and standing a cap off a boundary is a SHAPE offset "
     "\u2014 a further capability. Drop `offset`, use to_object with a plane or face target (where a conformal "
-    "`offset` works, ADR 0119), or drop `conformal` and stop flat."};
+    "`offset` works), or drop `conformal` and stop flat."};
 constexpr MessageTemplate next_meets_nothing{"sweep_extent.to_next_meets_nothing",
                                              "extent.{slot} is to_next and the sweep meets no body on the side it looks."};
 constexpr MessageTemplate next_meets_nothing_hint{
@@ -352,7 +352,7 @@ json extent_end_schema(const char* description) {
       "hole narrows as the section grows. The end slot's taper drafts material above the sketch plane and the start "
       "slot's drafts material below it \u2014 a symmetric extrude may draft each side at its own angle, with a crease "
       "where they meet. Refused when this end's side of the plane holds no material, when the boundary has an ellipse "
-      "or spline (whose leaned wall is not exact in its own family, ADR 0088), and with RESULT_INVALID when the draft "
+      "or spline (whose leaned wall is not exact in its own family), and with RESULT_INVALID when the draft "
       "consumes the profile before the sweep ends. Defaults to 0, which is no draft.");
   taper["exclusiveMinimum"] = -90;
   taper["exclusiveMaximum"] = 90;
@@ -360,10 +360,10 @@ json extent_end_schema(const char* description) {
       "boolean",
       "For types to_object and to_next, and refused on the others: cap this end against what it stops at rather than "
       "stopping flat level with it. A plane or face target's own surface is followed EXTENDED \u2014 which is what "
-      "lets the target be a curved face, or a plane at an angle to the sketch (ADR 0117). A body (\"bd:1\") target "
+      "lets the target be a curved face, or a plane at an angle to the sketch. A body (\"bd:1\") target "
       "and a to_next follow the MATERIAL'S own boundary instead, nothing extended: the sweep fills until it reaches "
       "material, so a stop stepped across two bodies caps on both, and a profile that partly escapes past every stop "
-      "is refused (ADR 0118). One end may be conformal per call; the other must reduce to a number.");
+      "is refused. One end may be conformal per call; the other must reduce to a number.");
   conformal["default"] = false;
   json type = extent_end_property(
       "string",
@@ -372,8 +372,8 @@ json extent_end_schema(const char* description) {
       "sweep stops where it first meets it. to_next: stop where the sweep first meets any body on this side. "
       "through_all: clear every body in the document on this side. to_next and a body target stop with a FLAT end, "
       "so they refuse when what they meet is slanted or curved \u2014 unless `conformal: true`, which makes the cap "
-      "FOLLOW what it stops at: a named plane or face's surface extended (ADR 0117), or the material's own boundary "
-      "for to_next and a body target (ADR 0118).");
+      "FOLLOW what it stops at: a named plane or face's surface extended, or the material's own boundary "
+      "for to_next and a body target.");
   type["enum"] = {"distance", "to_object", "to_next", "through_all"};
   return {
       {"type", "object"},
@@ -402,7 +402,7 @@ json extent_end_schema(const char* description) {
              "For types to_object and to_next, and refused on the others: stand this end off what it found, in "
              "millimetres, signed along this slot's own direction, so a positive offset always means further from the "
              "sketch plane. Defaults to 0, which is level with it. Beside `conformal: true` on a plane or face target "
-             "it is a SURFACE offset (ADR 0119): the cap becomes that surface's exact parallel at this many "
+             "it is a SURFACE offset: the cap becomes that surface's exact parallel at this many "
              "millimetres, measured along the surface's own normal \u2014 for a parallel plane the two meanings agree "
              "exactly. Refused beside `conformal: true` on a body target or a to_next, whose cap follows a material "
              "boundary rather than a surface \u2014 standing a cap off a boundary is a shape offset, which is a "

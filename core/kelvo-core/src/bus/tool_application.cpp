@@ -49,7 +49,7 @@ constexpr MessageTemplate leaves_nothing_after_cut{
 constexpr MessageTemplate leaves_nothing_hint{
     "sweep_operation.leaves_nothing.hint",
     "Make the sweep smaller, or use operation \"new_body\" \u2014 a body reduced to nothing is refused rather than "
-    "deleted, because deletion is a decision and not an arithmetic outcome (ADR 0122)."};
+    "deleted, because deletion is a decision and not an arithmetic outcome."};
 constexpr MessageTemplate combine_record_refused{
     "body_edit.document_refused_record_combine",
     "The document refused to record that {operation, select, join {join} cut {cut} other {intersect}}."};
