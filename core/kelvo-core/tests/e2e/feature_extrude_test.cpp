@@ -34,14 +34,6 @@ class FeatureExtrude : public CoreSession {
   double volume(const std::string& body) {
     return result_of("query.measure", {{"entities", {body}}})["entities"][0]["volume"];
   }
-  std::uint64_t revision() {
-    const json listed = result_of("query.documents");
-    for (const json& document : listed["documents"]) {
-      if (document["documentId"] == listed["current"]) return document["revision"];
-    }
-    ADD_FAILURE() << listed;
-    return 0;
-  }
   std::size_t steps() { return result_of("query.history")["totalSteps"].get<std::size_t>(); }
   // The refusal, after which the revision and the undo history are as they were.
   json refused(const json& args) {

@@ -21,14 +21,6 @@ class ParameterCommands : public CoreSession {
     return ok("param.create", {{"name", name}, {"expression", expression}});
   }
   json rows() { return result_of("query.parameters")["parameters"]; }
-  std::uint64_t revision() {
-    const json listed = result_of("query.documents");
-    for (const json& document : listed["documents"]) {
-      if (document["documentId"] == listed["current"]) return document["revision"];
-    }
-    ADD_FAILURE() << listed;
-    return 0;
-  }
   json history() { return result_of("query.history")["steps"]; }
   double volume(const std::string& body) {
     return result_of("query.measure", {{"entities", {body}}})["entities"][0]["volume"];

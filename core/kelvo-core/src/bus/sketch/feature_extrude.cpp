@@ -69,7 +69,7 @@ constexpr MessageTemplate extrude_name_unused{
     "`name` was given with operation \"{operation}\", which makes no new body to name."};
 constexpr MessageTemplate extrude_name_unused_hint{
     "sketch.name_given_operation_makes.hint",
-    "Drop `name`. The result keeps the name of the body it modified (decision P2-2); rename that body instead."};
+    "Drop `name`. The result keeps the name of the body it modified; rename that body instead."};
 constexpr MessageTemplate extrude_occurrence_unused{
     "sketch.occurrence_given_operation_files",
     "`occurrence` was given with operation \"{operation}\", which files its result where the body it modified already "
@@ -114,7 +114,7 @@ constexpr MessageTemplate extrude_surface_taper{
     "extent.{slot} carries a `taper` beside `surface: true`, and this build cannot yet draft a sheet wall."};
 constexpr MessageTemplate extrude_surface_taper_hint{
     "sketch.extrude_surface_taper.hint",
-    "Drop the taper, or drop `surface` — a leaned wall is a later increment of ADR 0301."};
+    "Drop the taper, or drop `surface` — a leaned wall is a later increment."};
 constexpr MessageTemplate extrude_surface_profiles{
     "sketch.surface_true_given_profiles",
     "`surface: true` was given with {count} profiles, and a surface extrude sweeps one boundary per call."};
@@ -152,7 +152,7 @@ constexpr MessageTemplate extrude_thin_taper{
     "`thin` was given beside a `taper`, and this build cannot yet draft a thin wall."};
 constexpr MessageTemplate extrude_thin_taper_hint{
     "sketch.thin_given_beside_taper.hint",
-    "Drop one of the two — a drafted wall leans the band's own offsets, which is a further capability (ADR 0121)."};
+    "Drop one of the two — a drafted wall leans the band's own offsets, which is a further capability."};
 constexpr MessageTemplate extrude_start_taper{
     "sketch.extent_start_carries_taper",
     "extent.start carries a `taper`, and this sweep has no material below the sketch plane for it to draft."};
@@ -190,7 +190,7 @@ constexpr MessageTemplate extrude_conformal_partial_hint{
     "or give this end a distance."};
 constexpr MessageTemplate extrude_inexact_boundary{
     "sketch.extrude_boundary_inexact",
-    "Profile {profile}'s boundary has an ellipse or spline, whose parallel curve leaves its own family (ADR 0088) — so "
+    "Profile {profile}'s boundary has an ellipse or spline, whose parallel curve leaves its own family — so "
     "neither a taper's leaned wall nor a thin wall's offset edge is exact there."};
 constexpr MessageTemplate extrude_inexact_boundary_hint{
     "sketch.extrude_boundary_inexact.hint",
@@ -576,8 +576,8 @@ CommandDef feature_extrude() {
   json properties{
       {"profiles",
        extrude_id_list_schema(
-           "The regions to sweep, e.g. [\"pr:1.0\", \"pr:1.1\"], all from one sketch. Several profiles are ONE feature "
-           "(ADR 0379): each resolves the extent on its own — a to_next, a body target or a through_all is measured "
+           "The regions to sweep, e.g. [\"pr:1.0\", \"pr:1.1\"], all from one sketch. Several profiles are ONE feature: "
+           "each resolves the extent on its own — a to_next, a body target or a through_all is measured "
            "with that profile, exactly as one call per profile would measure it — and the sweeps are one tool, so a "
            "cut of four hole profiles is one cut and one undo. Under new_body the sweeps must touch (one body); apart, "
            "they are refused and one call per profile with a shared `group` is the way to N bodies. A profile already "
@@ -585,21 +585,21 @@ CommandDef feature_extrude() {
            "Profile entity ID, e.g. \"pr:1.0\".")},
       {"curves",
        extrude_id_list_schema(
-           "The OPEN-PROFILE operand, `surface: true` only (ADR 0301 §4): an open or closed run of sketch curves from "
+           "The OPEN-PROFILE operand, `surface: true` only: an open or closed run of sketch curves from "
            "one sketch, e.g. [\"cu:1.0\", \"cu:1.1\"], in any order — the handler walks them into a chain and refuses "
            "forks, gaps and mixed sketches. Exactly one of `curves` and `profiles` is given, never both.",
            "Sketch curve entity ID, e.g. \"cu:1.0\".")},
       {"surface",
        {{"type", "boolean"},
         {"description",
-         "Sweep a SURFACE — the boundary's walls with no caps — instead of a solid (ADR 0301 §3). The answer is a "
+         "Sweep a SURFACE — the boundary's walls with no caps — instead of a solid. The answer is a "
          "sheet body: sheet: true on the reply and its tree row, no volume, faces named off their own surfaces. Omit "
          "for the solid this command has always made; declared without a default so a replayed record's arguments "
          "stay exactly what its caller sent."}}},
       {"extent", extent_schema()},
       {"thin",
        feature::thin_schema(
-           "Sweep only a WALL along the profile's boundary rather than its whole area (ADR 0108 §6). Every boundary "
+           "Sweep only a WALL along the profile's boundary rather than its whole area. Every boundary "
            "loop — the outer edge and each hole — wears a wall `thickness` millimetres thick on the side `side` names: "
            "outside grows away from the profile's material, inside eats into it, center straddles the boundary half "
            "and half. Corners stay sharp (mitred), a circle's wall is two concentric cylinders, and walls that meet "
@@ -629,7 +629,7 @@ CommandDef feature_extrude() {
        {{"type", "string"},
         {"description",
          "Optional body name, for new_body only. Refused with join, cut and intersect: those make no new body, and "
-         "the result keeps the name of the body it modified (decision P2-2)."}}},
+         "the result keeps the name of the body it modified."}}},
       {"occurrence", new_body_placement_schema()},
       {"group", group_schema()},
       {"preview", sweep_preview_schema()},
@@ -648,9 +648,9 @@ CommandDef feature_extrude() {
           "joined to / cut from / intersected with the bodies it meets, which keep their IDs and names. A cut or "
           "intersect that leaves a body in disjoint pieces keeps its ID on the largest piece by volume and adds the "
           "rest as new bodies. `thin` sweeps only a wall along the profile's boundary rather than its whole area. "
-          "`surface: true` sweeps a SURFACE instead of a solid (ADR 0301): the boundary's walls with no caps, "
+          "`surface: true` sweeps a SURFACE instead of a solid: the boundary's walls with no caps, "
           "answering a SHEET body — sheet: true on the reply and the tree row, and no volume to measure "
-          "(feature.thicken gives a sheet its thickness and makes it a solid, ADR 0302). Its operand is `profiles` "
+          "(feature.thicken gives a sheet its thickness and makes it a solid). Its operand is `profiles` "
           "(one tube-like wall per boundary loop) or `curves` (an open or closed run of sketch curves from one sketch "
           "— a ribbon, or a tube when the run closes), exactly one of the two; both ends must be distances, and "
           "operation, thin and taper are refused beside it.",
