@@ -112,6 +112,13 @@ TEST_F(FeatureExtrude, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
   ok("feature.extrude", {{"profiles", {"pr:1.0"}}, {"extent", between(5, 15)}});    // bd:1, above the plane
   ok("feature.extrude", {{"profiles", {"pr:1.0"}}, {"extent", between(-15, -5)}});  // bd:2, below it
   ok("feature.extrude", {{"profiles", {"pr:1.1"}}, {"extent", up_to(5)}, {"surface", true}});  // bd:3, a sheet
+  // sk:2 holds one region bounded by a closed spline, pr:2.0.
+  result_of("sketch.new", {{"plane", "XY"}});
+  ok("sketch.draw", {{"sketchId", "sk:2"},
+                     {"curves", {{{"type", "spline"}, {"closed", true},
+                                  {"fitPoints", {extrude_xy(50, 0), extrude_xy(60, 10), extrude_xy(50, 20),
+                                                 extrude_xy(40, 10)}}}}}});
+  const json tapered_five = {{"end", {{"type", "distance"}, {"distance", 5}, {"taper", 2}}}};
   const json through_all = {{"type", "through_all"}};
   const json next_surface = {{"type", "to_next"}, {"conformal", true}};
   const json profile = {"pr:1.0"};
@@ -174,6 +181,10 @@ TEST_F(FeatureExtrude, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
         {"extent", {{"start", distance_end(-10)}, {"end", {{"type", "distance"}, {"distance", 0}, {"taper", 5}}}}}},
        "INVALID_ARGUMENT", "sketch.extent_end_carries_taper",
        {{"example", "{distance: -d, taper}"}, {"example2", "{distance: 0}"}}},
+      {"thin spline boundary", {{"profiles", {"pr:2.0"}}, {"thin", thin}, {"extent", up_to(5)}}, "INVALID_ARGUMENT",
+       "sketch.extrude_boundary_inexact", {{"profile", "pr:2.0"}, {"thin", "yes"}}},
+      {"tapered spline boundary", {{"profiles", {"pr:2.0"}}, {"extent", tapered_five}}, "INVALID_ARGUMENT",
+       "sketch.extrude_boundary_inexact", {{"profile", "pr:2.0"}, {"thin", "no"}}},
       {"wall eats the profile", {{"profiles", profile}, {"thin", {{"thickness", 6}, {"side", "inside"}}}, {"extent", up_to(5)}},
        "RESULT_INVALID", "sketch.thin_wall_too_thick", nullptr},
   };

@@ -465,7 +465,7 @@ std::optional<Outcome> build_extrude_tool(const doc::Document& document, const s
   return std::nullopt;
 }
 
-Outcome extrude(Context& context) {
+Outcome run_feature_extrude(Context& context) {
   std::optional<doc::Document>& slot = context.document_slot().document;
   if (!slot) return refuse_no_document();
   doc::Document* document = &*slot;
@@ -658,7 +658,7 @@ CommandDef feature_extrude() {
                  {"properties", std::move(properties)},
                  {"required", {"extent"}},
                  {"additionalProperties", false}},
-      .handler = extrude,
+      .handler = run_feature_extrude,
       .command_class = CommandClass::recorded,
   };
 }
