@@ -10,6 +10,7 @@
 #define KELVO_SKETCH_COMMANDS(command) \
   command(sketch_new)                  \
   command(construct_plane)             \
+  command(construct_reattach)          \
   command(query_sketch)                \
   command(query_plane)                 \
   command(sketch_draw)                 \
