@@ -15,7 +15,7 @@
 #include "region_face.hpp"
 #include "sketch/plane_frames.hpp"
 #include "sketch/profiles.hpp"
-#include "region_geometry.hpp"
+#include "sketch/region_geometry.hpp"
 
 namespace {
 

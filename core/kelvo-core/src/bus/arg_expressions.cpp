@@ -1,5 +1,7 @@
 #include "arg_expressions.hpp"
 
+#include <type_traits>
+
 #include "bus/context.hpp"
 #include "bus/session.hpp"
 #include "expr/parameters.hpp"
@@ -202,15 +204,25 @@ expr::Lookup expression_lookup(const DocumentSlot& slot, const ReplayContext* re
   }
   expr::Lookup inner = expr::table_lookup(table);
   if (!replay || replay->renames.empty()) return inner;
+  // A name is followed forward through the renames (an expression older than the table it is read
+  // against), then backward: a rename rewrites every record of the recipe, so a record replayed
+  // before the rename asks for the later name while the parameter still carries the earlier one.
+  // Each direction ends after as many hops as there are renames, so a cycle of renames ends too.
   return [inner = std::move(inner), renames = replay->renames](std::string_view name) -> std::optional<double> {
-    std::string current(name);
-    for (std::size_t hop = 0; hop <= renames.size(); ++hop) {
-      if (std::optional<double> value = inner(current)) return value;
-      auto rename = std::find_if(renames.rbegin(), renames.rend(), [&](const auto& pair) { return pair.first == current; });
-      if (rename == renames.rend()) return std::nullopt;
-      current = rename->second;
-    }
-    return std::nullopt;
+    const auto follow = [&](bool forward) -> std::optional<double> {
+      std::string current(name);
+      for (std::size_t hop = 0; hop <= renames.size(); ++hop) {
+        if (std::optional<double> value = inner(current)) return value;
+        auto rename = std::find_if(renames.rbegin(), renames.rend(), [&](const auto& pair) {
+          return (forward ? pair.first : pair.second) == current;
+        });
+        if (rename == renames.rend()) return std::nullopt;
+        current = forward ? rename->second : rename->first;
+      }
+      return std::nullopt;
+    };
+    if (std::optional<double> value = follow(true)) return value;
+    return follow(false);
   };
 }
 
@@ -302,6 +314,41 @@ bool timeline_uses_expressions(const RecordList& timeline) {
     auto expressions = record.args.find("expressions");
     return expressions != record.args.end() && expressions->is_object() && !expressions->empty();
   });
+}
+
+namespace {
+
+template <typename RecordT>
+auto* configuration_inputs_of(RecordT& record) {
+  using Json = std::conditional_t<std::is_const_v<RecordT>, const json, json>;
+  Json* none = nullptr;
+  if (!record.args.is_object()) return none;
+  Json* holder = nullptr;
+  if (record.command == "feature.configuration") {
+    holder = &record.args;
+  } else if (record.command == "feature.suppressed") {
+    // A suppressed configuration keeps its inputs inside the suppressed record's own arguments.
+    auto command = record.args.find("command");
+    auto arguments = record.args.find("arguments");
+    if (command != record.args.end() && *command == "feature.configuration" && arguments != record.args.end() &&
+        arguments->is_object()) {
+      holder = &*arguments;
+    }
+  }
+  if (!holder) return none;
+  auto inputs = holder->find("inputs");
+  return inputs != holder->end() && inputs->is_array() ? &*inputs : none;
+}
+
+}  // namespace
+
+const json* configuration_inputs(const journal::Record& record) { return configuration_inputs_of(record); }
+json* configuration_inputs(journal::Record& record) { return configuration_inputs_of(record); }
+
+bool timeline_uses_parameters(const RecordList& timeline) {
+  if (timeline_uses_expressions(timeline)) return true;
+  return std::any_of(timeline.begin(), timeline.end(),
+                     [](const journal::Record& record) { return configuration_inputs(record) != nullptr; });
 }
 
 }  // namespace kelvo::bus

@@ -56,5 +56,11 @@ struct ExpressionNames {
 ExpressionNames expression_names(const json& expressions);
 json rename_in_expressions(const json& expressions, std::string_view old_name, std::string_view new_name);
 bool timeline_uses_expressions(const RecordList& timeline);
+// The `inputs` array of a recorded configuration, suppressed or not; null for any other record.
+const json* configuration_inputs(const journal::Record& record);
+json* configuration_inputs(journal::Record& record);
+// Whether a parameter change can reach the part: a record computes an argument from parameters,
+// or a configuration names them (so a rename has to rewrite it).
+bool timeline_uses_parameters(const RecordList& timeline);
 
 }  // namespace kelvo::bus

@@ -30,25 +30,6 @@ constexpr MessageTemplate record_refused{
 
 std::string rebuild_plane_id(std::uint64_t number) { return "pl:" + std::to_string(number); }
 
-// A suppressed configuration keeps its inputs inside the suppressed record's own arguments.
-json* configuration_inputs(journal::Record& record) {
-  if (!record.args.is_object()) return nullptr;
-  json* holder = nullptr;
-  if (record.command == "feature.configuration") {
-    holder = &record.args;
-  } else if (record.command == "feature.suppressed") {
-    auto command = record.args.find("command");
-    auto arguments = record.args.find("arguments");
-    if (command != record.args.end() && *command == "feature.configuration" && arguments != record.args.end() &&
-        arguments->is_object()) {
-      holder = &*arguments;
-    }
-  }
-  if (!holder) return nullptr;
-  auto inputs = holder->find("inputs");
-  return inputs != holder->end() && inputs->is_array() ? &*inputs : nullptr;
-}
-
 void rename_in_record(journal::Record& record, const ParameterRename& rename) {
   if (json* inputs = configuration_inputs(record)) {
     for (json& input : *inputs) {

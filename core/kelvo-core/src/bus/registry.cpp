@@ -13,6 +13,7 @@
 #include "geometry/geometry_commands.hpp"
 #include "kernel/kernel.hpp"
 #include "mcp_setup/mcp_setup_commands.hpp"
+#include "parameter/parameter_commands.hpp"
 #include "measure/measure_commands.hpp"
 #include "preferences/preferences_commands.hpp"
 #include "provenance/provenance_commands.hpp"
@@ -90,6 +91,7 @@ void register_command_families(Registry& registry) {
   register_measure_command(registry);
   register_provenance_command(registry);
   register_sketch_commands(registry);
+  register_parameter_commands(registry);
   register_feature_commands(registry);
   register_feature_edit_command(registry);
   register_construct_edit_command(registry);

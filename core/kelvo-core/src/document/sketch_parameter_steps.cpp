@@ -55,15 +55,15 @@ bool Document::edit_sketch(sketch::Sketch edited, SketchEditStep step) {
 void Document::set_parameters(std::vector<DocumentParameter> list, ParameterStep step) {
   undo::Parameters record;
   record.parameters_before = parameters_;
-  if (!step.old_name.empty() && step.old_name != step.new_name) {
-    record.old_parameter_name = std::move(step.old_name);
-    record.new_parameter_name = std::move(step.new_name);
+  if (!step.rename_from.empty() && step.rename_from != step.rename_to) {
+    record.old_parameter_name = std::move(step.rename_from);
+    record.new_parameter_name = std::move(step.rename_to);
   }
   parameters_.assign(std::move(list));
   record.parameters_after = parameters_;
   ++revision_;
   std::string label = step.label.empty() ? std::string("Set parameters") : std::move(step.label);
-  record_step(std::move(record), std::move(step.command), std::move(label), std::move(step.client_id),
+  record_step(std::move(record), std::move(step.command), std::move(label), std::move(step.client),
               std::move(step.group));
 }
 

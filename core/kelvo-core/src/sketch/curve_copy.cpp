@@ -1,6 +1,6 @@
 #include "curve_copy.hpp"
 
-#include "curve_evaluation.hpp"
+#include "sketch/curve_evaluation.hpp"
 #include "curve_tool_math.hpp"
 #include "sketch/spline.hpp"
 

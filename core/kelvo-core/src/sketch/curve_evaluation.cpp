@@ -1,4 +1,4 @@
-#include "curve_evaluation.hpp"
+#include "sketch/curve_evaluation.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "curve_evaluation.hpp"
+#include "sketch/curve_evaluation.hpp"
 #include "curve_tool_math.hpp"
 #include "kelvo/tolerance.hpp"
 #include "sketch/spline.hpp"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "curve_evaluation.hpp"
-#include "region_geometry.hpp"
+#include "sketch/curve_evaluation.hpp"
+#include "sketch/region_geometry.hpp"
 #include "spline_rules.hpp"
 
 namespace kelvo::sketch {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <numbers>
 
-#include "curve_evaluation.hpp"
+#include "sketch/curve_evaluation.hpp"
 #include "curve_tool_math.hpp"
 #include "gauss_legendre.hpp"
 #include "sketch/spline.hpp"

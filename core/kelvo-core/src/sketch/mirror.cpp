@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "curve_copy.hpp"
-#include "curve_evaluation.hpp"
+#include "sketch/curve_evaluation.hpp"
 #include "curve_tool_math.hpp"
 #include "sketch/spline.hpp"
 

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <utility>
 
-#include "curve_evaluation.hpp"
+#include "sketch/curve_evaluation.hpp"
 #include "curve_tool_math.hpp"
 #include "sketch/sketch_error.hpp"
 #include "sketch/spline.hpp"

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "kelvo/tolerance.hpp"
-#include "curve_evaluation.hpp"
+#include "sketch/curve_evaluation.hpp"
 #include "curve_tool_math.hpp"
 #include "signed_zero.hpp"
 #include "sketch/spline.hpp"

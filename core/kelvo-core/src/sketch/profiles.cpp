@@ -9,7 +9,7 @@
 
 #include "kelvo/entity_id.hpp"
 #include "kelvo/tolerance.hpp"
-#include "curve_evaluation.hpp"
+#include "sketch/curve_evaluation.hpp"
 #include "loop_measures.hpp"
 #include "profile_graph.hpp"
 #include "signed_zero.hpp"

@@ -6,7 +6,7 @@
 
 #include "kelvo/conjugate_radii.hpp"
 #include "curve_tool_math.hpp"
-#include "region_geometry.hpp"
+#include "sketch/region_geometry.hpp"
 #include "signed_zero.hpp"
 
 namespace kelvo::sketch {

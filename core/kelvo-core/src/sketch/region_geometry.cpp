@@ -1,9 +1,9 @@
-#include "region_geometry.hpp"
+#include "sketch/region_geometry.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "curve_evaluation.hpp"
+#include "sketch/curve_evaluation.hpp"
 #include "sketch/spline.hpp"
 
 namespace kelvo::sketch {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "curve_evaluation.hpp"
+#include "sketch/curve_evaluation.hpp"
 #include "curve_tool_math.hpp"
 #include "kelvo/entity_id.hpp"
 #include "signed_zero.hpp"

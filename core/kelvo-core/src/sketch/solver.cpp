@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "curvature_constraint.hpp"
-#include "curve_evaluation.hpp"
+#include "sketch/curve_evaluation.hpp"
 #include "sketch/spline.hpp"
 
 namespace kelvo::sketch {

@@ -107,6 +107,19 @@ TEST(ArgumentExpressions, ReplayRenamesEndOnACycle) {
   EXPECT_EQ(lookup("old"), 7.0);
 }
 
+// A rename rewrites every record of the recipe, so one replayed before it asks for the later name
+// while the parameter still carries the earlier one.
+TEST(ArgumentExpressions, ReplayedRecordsFindAParameterUnderTheNameItTakesLater) {
+  DocumentSlot slot = slot_with({parameter("w", "3")});
+  ReplayContext replay;
+  replay.renames = {{"w", "width"}, {"width", "span"}};
+  expr::Lookup lookup = expression_lookup(slot, &replay);
+  EXPECT_EQ(lookup("span"), 3.0);
+  EXPECT_EQ(lookup("width"), 3.0);
+  EXPECT_FALSE(lookup("x"));
+  EXPECT_FALSE(expression_lookup(slot)("span"));
+}
+
 TEST(ArgumentExpressions, NamesRenamesAndTimelines) {
   ExpressionNames names = expression_names({{"b", "x + y"}, {"a", "y * z"}});
   ASSERT_TRUE(names.ok);
@@ -123,6 +136,37 @@ TEST(ArgumentExpressions, NamesRenamesAndTimelines) {
   used.args = {{"expressions", {{"d", "w"}}}};
   EXPECT_FALSE(timeline_uses_expressions({empty}));
   EXPECT_TRUE(timeline_uses_expressions({empty, used}));
+}
+
+TEST(ArgumentExpressions, ConfigurationInputsAreFoundAlsoInsideASuppressedRecord) {
+  const auto record = [](std::string command, json args) {
+    journal::Record made;
+    made.command = std::move(command);
+    made.args = std::move(args);
+    return made;
+  };
+  const json inputs = {{{"name", "w"}, {"expression", "1"}}};
+  struct Case {
+    journal::Record record;
+    json found;  // null: none
+  };
+  const std::vector<Case> cases = {
+      {record("feature.configuration", {{"name", "Small"}, {"inputs", inputs}}), inputs},
+      {record("feature.configuration", {{"name", "Small"}}), nullptr},
+      {record("feature.configuration", {{"inputs", {{"name", "w"}}}}), nullptr},
+      {record("feature.suppressed", {{"command", "feature.configuration"}, {"arguments", {{"inputs", json::array()}}}}),
+       json::array()},
+      {record("feature.suppressed", {{"command", "body.box"}, {"arguments", {{"inputs", inputs}}}}), nullptr},
+      {record("feature.suppressed", {{"command", "feature.configuration"}, {"arguments", json::array()}}), nullptr},
+      {record("body.box", {{"inputs", inputs}}), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record.command + " " + c.record.args.dump());
+    const json* found = configuration_inputs(c.record);
+    EXPECT_EQ(found ? *found : json(nullptr), c.found);
+    EXPECT_EQ(timeline_uses_parameters({c.record}), !c.found.is_null());
+  }
+  EXPECT_TRUE(timeline_uses_parameters({record("body.box", {{"expressions", {{"width", "w"}}}})}));
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ def wait_for(predicate, seconds, what):
 async def list_commands(port, token):
     uri = "ws://127.0.0.1:%d/bus" % port
     async with websockets.connect(uri, extra_headers={"x-kelvo-token": token}) as bus:
-        await bus.send(json.dumps({"id": "py-1", "cmd": "query.commands", "args": {}}))
+        # Filtered, so that the listing's first page holds it however many commands there are.
+        await bus.send(json.dumps({"id": "py-1", "cmd": "query.commands", "args": {"filter": "query.commands"}}))
         reply = json.loads(await asyncio.wait_for(bus.recv(), 10))
     try:
         async with websockets.connect(uri, extra_headers={"x-kelvo-token": "0" * 64}):

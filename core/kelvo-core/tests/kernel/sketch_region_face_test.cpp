@@ -15,7 +15,7 @@
 #include "sketch/plane_frames.hpp"
 #include "sketch/profiles.hpp"
 #include "projection.hpp"
-#include "region_geometry.hpp"
+#include "sketch/region_geometry.hpp"
 
 namespace kelvo::kernel {
 namespace {

@@ -4,7 +4,7 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "curve_evaluation.hpp"
+#include "sketch/curve_evaluation.hpp"
 #include "sketch_fixture.hpp"
 
 namespace kelvo::sketch {

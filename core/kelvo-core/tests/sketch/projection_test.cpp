@@ -7,7 +7,7 @@
 #include "geometry_adders.hpp"
 #include "sketch/plane_frames.hpp"
 #include "projection.hpp"
-#include "region_geometry.hpp"
+#include "sketch/region_geometry.hpp"
 #include "sketch/spline.hpp"
 #include "sketch_fixture.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <numbers>
 
-#include "region_geometry.hpp"
+#include "sketch/region_geometry.hpp"
 #include "sketch/plane_frames.hpp"
 #include "sketch_fixture.hpp"
 

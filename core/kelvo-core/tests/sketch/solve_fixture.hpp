@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "constraint_fixture.hpp"
-#include "curve_evaluation.hpp"
+#include "sketch/curve_evaluation.hpp"
 #include "sketch/sketch.hpp"
 #include "sketch/sketch_error.hpp"
 #include "sketch/spline.hpp"

@@ -1,6 +1,7 @@
 #include "history/change_events.hpp"
 
 #include "history/step_descriptions.hpp"
+#include "parameter/parameter_commands.hpp"
 #include "kelvo/entity_id.hpp"
 
 namespace kelvo::bus {
@@ -59,12 +60,20 @@ json geometry_payload(const std::vector<std::string>& bodies, const std::vector<
 }  // namespace
 
 Event parameters_changed_event(const doc::ParameterList& parameters) {
-  json list = json::array();
-  for (const doc::DocumentParameter& parameter : parameters) {
-    list.push_back(
-        {{"name", parameter.name}, {"expression", parameter.expression}, {"kind", doc::parameter_kind_name(parameter.kind)}});
+  return Event{"document.parameters_changed",
+               {{"parameters", parameter_list_json(ParameterRecords(parameters.begin(), parameters.end()))}}};
+}
+
+std::vector<Event> rebuilt_part_events(const doc::Document& document) {
+  std::vector<std::string> bodies;
+  for (const doc::Body& body : document.bodies()) bodies.push_back(body.id);
+  std::vector<Event> events{Event{"document.changed", {{"documentId", document.id()}}},
+                            Event{"geometry.changed", {{"bodyIds", std::move(bodies)}}}};
+  for (const auto& sketch : document.sketches()) {
+    const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::sketch, sketch.number));
+    events.push_back(Event{"sketch.changed", {{"sketchId", id}}});
   }
-  return Event{"document.parameters_changed", {{"parameters", std::move(list)}}};
+  return events;
 }
 
 Event metadata_changed_event(const doc::Document& document, const std::string& entity) {

@@ -11,7 +11,11 @@
 
 namespace kelvo::bus {
 
+// The whole list as the parameter queries write it.
 Event parameters_changed_event(const doc::ParameterList& parameters);
+// After the part was rebuilt from its recipe: the document, every body and every sketch, in
+// document order.
+std::vector<Event> rebuilt_part_events(const doc::Document& document);
 // `entity` "" is the document's own record.
 Event metadata_changed_event(const doc::Document& document, const std::string& entity);
 Event material_changed_event(const std::vector<std::string>& ids);

@@ -93,19 +93,10 @@ std::vector<ParameterRename> parameter_renames(const doc::UndoStep& step, Histor
   return renames;
 }
 
-bool timeline_is_parametric(const RecordList& timeline) {
-  if (timeline_uses_expressions(timeline)) return true;
-  return std::any_of(timeline.begin(), timeline.end(), [](const journal::Record& record) {
-    if (record.command != "feature.configuration" || !record.args.is_object()) return false;
-    const auto inputs = record.args.find("inputs");
-    return inputs != record.args.end() && !inputs->empty();
-  });
-}
-
 bool needs_parameter_rebuild(const DocumentSlot& slot, const doc::UndoStep& step, bool replaying) {
   if (!step.touches_parameters() || replaying) return false;
   if (timeline_uses_expressions(slot.timeline)) return true;
-  return !parameter_renames(step, HistoryDirection::redo).empty() && timeline_is_parametric(slot.timeline);
+  return !parameter_renames(step, HistoryDirection::redo).empty() && timeline_uses_parameters(slot.timeline);
 }
 
 }  // namespace kelvo::bus

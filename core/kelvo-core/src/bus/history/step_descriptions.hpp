@@ -41,8 +41,6 @@ json undo_result(const doc::UndoStep& step, const doc::Document& document, std::
 // The renames the step's parameter records made, in the order they take effect going that way.
 std::vector<ParameterRename> parameter_renames(const doc::UndoStep& step, HistoryDirection direction);
 
-// Uses expressions, or holds a configuration with inputs.
-bool timeline_is_parametric(const RecordList& timeline);
 // A parameter step whose undo must replay the recipe: expressions (or, for a rename, a
 // configuration) read the parameters. Never while the slot is being replayed, where the recorded
 // undo is taken back record by record like any other.

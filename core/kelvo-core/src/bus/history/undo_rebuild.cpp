@@ -149,19 +149,13 @@ Outcome rebuild_across_parameters(Context& context, const Registry& registry, co
   const doc::UndoStep* moved = move_position(document, direction);
   if (!moved) return refuse_lost_step(number);
 
-  std::vector<std::string> bodies;
-  for (const doc::Body& body : document.bodies()) bodies.push_back(body.id);
-  std::vector<std::string> sketches;
-  std::vector<Event> events{Event{"document.changed", {{"documentId", document.id()}}},
-                            Event{"geometry.changed", {{"bodyIds", bodies}}}};
-  for (const auto& sketch : document.sketches()) {
-    sketches.push_back(entity_text(doc::EntityKind::sketch, sketch.number));
-    events.push_back(Event{"sketch.changed", {{"sketchId", sketches.back()}}});
-  }
-  events.push_back(parameters_changed_event(document.parameters()));
+  std::vector<Event> events = rebuilt_part_events(document);
+  json sketches = json::array();
+  for (std::size_t i = 2; i < events.size(); ++i) sketches.push_back(events[i].payload["sketchId"]);
   json result = undo_result(*moved, document, moved_member(direction));
-  result["bodyIds"] = std::move(bodies);
+  result["bodyIds"] = events[1].payload["bodyIds"];
   result["sketchIds"] = std::move(sketches);
+  events.push_back(parameters_changed_event(document.parameters()));
   return Outcome::success(std::move(result), std::move(events));
 }
 

@@ -26,8 +26,8 @@ constexpr MessageTemplate no_such_constraint_hint{
     "sketch.sketch_constraint.hint",
     "Call query.sketch for the constraints it actually holds; constraint IDs are never reused, so an ID from a removed "
     "constraint stays gone."};
-constexpr MessageTemplate named_twice{"sketch.constraints_names_twice", "`constraints` names {text} twice."};
-constexpr MessageTemplate named_twice_hint{"sketch.constraints_names_twice.hint", "Name each constraint at most once."};
+constexpr MessageTemplate constraint_named_twice{"sketch.constraints_names_twice", "`constraints` names {text} twice."};
+constexpr MessageTemplate constraint_named_twice_hint{"sketch.constraints_names_twice.hint", "Name each constraint at most once."};
 
 json constraint_id_list(const sketch::Sketch& sketch, const std::vector<std::uint64_t>& numbers) {
   json ids = json::array();
@@ -113,7 +113,7 @@ std::optional<Outcome> name_constraint(const sketch::Sketch& sketch, const std::
   if (!read_constraint_id(sketch, text, number, refusal)) return refusal;
   if (std::find(named.numbers.begin(), named.numbers.end(), number) != named.numbers.end()) {
     return Outcome::failure(
-        make_error_with_entities("INVALID_ARGUMENT", named_twice, named_twice_hint, {{"text", text}}, {text}));
+        make_error_with_entities("INVALID_ARGUMENT", constraint_named_twice, constraint_named_twice_hint, {{"text", text}}, {text}));
   }
   named.numbers.push_back(number);
   named.texts.push_back(text);

@@ -11,22 +11,22 @@
   command(sketch_new)                  \
   command(construct_plane)             \
   command(construct_reattach)          \
-  command(query_sketch)                \
-  command(query_plane)                 \
   command(sketch_draw)                 \
   command(sketch_construction)         \
   command(sketch_centerline)           \
   command(sketch_delete)               \
   command(sketch_edit_spline)          \
   command(sketch_unconstrain)          \
+  command(query_sketch)                \
+  command(query_plane)                 \
+  command(query_profiles)              \
+  command(query_polyline)              \
+  command(query_curvature)             \
   command(doc_set_visible)             \
   command(doc_set_opacity)             \
   command(doc_rename)                  \
   command(sketch_constrain)            \
   command(sketch_set_constraint)       \
-  command(query_profiles)              \
-  command(query_polyline)              \
-  command(query_curvature)             \
   command(construct_axis)              \
   command(query_axis)                  \
   command(construct_point)             \

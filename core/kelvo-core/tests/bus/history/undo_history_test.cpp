@@ -113,7 +113,8 @@ TEST_F(UndoHistory, OnlyParameterStepsThatExpressionsOrAConfigurationReadNeedARe
   EXPECT_FALSE(needs_parameter_rebuild(slot(), values, false));
   EXPECT_FALSE(needs_parameter_rebuild(slot(), rename, false));
 
-  journal::Record configuration = record("feature.configuration", {{"inputs", {{"w", 1}}}});
+  journal::Record configuration =
+      record("feature.configuration", {{"inputs", json::array({{{"name", "w"}, {"expression", "1"}}})}});
   slot().timeline.push_back(configuration);
   EXPECT_FALSE(needs_parameter_rebuild(slot(), values, false));
   EXPECT_TRUE(needs_parameter_rebuild(slot(), rename, false));

@@ -32,10 +32,10 @@ struct SketchEditStep {
 struct ParameterStep {
   std::string command;
   std::string label;  // empty: "Set parameters"
-  std::string client_id;
+  std::string client;
   std::string group;
-  std::string old_name;  // a renamed parameter's former name; empty when none was renamed
-  std::string new_name;
+  std::string rename_from;  // a renamed parameter's former name; empty when none was renamed
+  std::string rename_to;
 };
 
 }  // namespace kelvo::doc
