@@ -144,6 +144,15 @@ Outcome reattach_refusal(const MessageTemplate& message, const MessageTemplate& 
       make_error_with_entities("INVALID_ARGUMENT", message, hint, std::move(args), std::move(entities)));
 }
 
+// A frame construction's answer as the call's answer: nothing when it made the frame, else the
+// refusal for the way it could not.
+template <class Impossible, class Degenerate>
+std::optional<Outcome> unless_frame_made(int answer, Impossible impossible, Degenerate degenerate) {
+  if (answer == sketch::kFrameImpossible) return impossible();
+  if (answer == sketch::kFrameDegenerate) return degenerate();
+  return std::nullopt;
+}
+
 // What the call sends, read once: a member counts as sent when its key is present.
 struct ReattachRequest {
   bool base = false;
@@ -251,27 +260,21 @@ std::optional<Outcome> rebuild_plane_frame(const doc::Document& document, doc::C
   }
   Outcome refusal;
   if (type == "midplane") {
-    switch (sketch::midplane(plane.bases[0].frame, plane.bases[1].frame, plane.frame)) {
-      case sketch::kFrameImpossible:
-        return reattach_refusal(midplane_not_parallel, midplane_not_parallel_hint);
-      case sketch::kFrameDegenerate:
-        return reattach_refusal(midplane_same_plane, midplane_same_plane_hint);
-      default:
-        return std::nullopt;
-    }
+    return unless_frame_made(
+        sketch::midplane(plane.bases[0].frame, plane.bases[1].frame, plane.frame),
+        [] { return reattach_refusal(midplane_not_parallel, midplane_not_parallel_hint); },
+        [] { return reattach_refusal(midplane_same_plane, midplane_same_plane_hint); });
   }
   if (type == "angle") {
     Vec3 start;
     Vec3 direction;
     if (!resolve_edge_axis(document, plane.edge, start, direction, refusal)) return refusal;
-    switch (sketch::angle_plane(plane.bases[0].frame, start, direction, plane.angle.value_or(0.0), plane.frame)) {
-      case sketch::kFrameImpossible:
-        return reattach_refusal(angled_edge_crosses, reattach_edge_crosses_hint, {{"edge", plane.edge}}, {plane.edge});
-      case sketch::kFrameDegenerate:
-        return reattach_refusal(reattach_angle_on_base, reattach_angle_on_base_hint);
-      default:
-        return std::nullopt;
-    }
+    return unless_frame_made(
+        sketch::angle_plane(plane.bases[0].frame, start, direction, plane.angle.value_or(0.0), plane.frame),
+        [&plane] {
+          return reattach_refusal(angled_edge_crosses, reattach_edge_crosses_hint, {{"edge", plane.edge}}, {plane.edge});
+        },
+        [] { return reattach_refusal(reattach_angle_on_base, reattach_angle_on_base_hint); });
   }
   if (type == "tangent") {
     kernel::Face face;
@@ -280,17 +283,12 @@ std::optional<Outcome> rebuild_plane_frame(const doc::Document& document, doc::C
       return reattach_refusal(tangent_not_cylinder, tangent_not_cylinder_hint,
                               {{"face", plane.cylinder}, {"surface", surface_kind_message(face)}}, {plane.cylinder});
     }
-    switch (sketch::tangent_plane(plane.bases[0].frame, face.axis_point, face.axis, face.radius,
-                                  plane.angle.value_or(0.0), plane.frame)) {
-      case sketch::kFrameImpossible:
-        return reattach_refusal(tangent_axis_crosses, reattach_axis_crosses_hint, {{"cylinder", plane.cylinder}},
-                                {plane.cylinder});
-      case sketch::kFrameDegenerate:
-        return reattach_refusal(tangent_on_base, reattach_tangent_on_base_hint, {{"cylinder", plane.cylinder}},
-                                {plane.cylinder});
-      default:
-        return std::nullopt;
-    }
+    const int answer = sketch::tangent_plane(plane.bases[0].frame, face.axis_point, face.axis, face.radius,
+                                             plane.angle.value_or(0.0), plane.frame);
+    const json named = {{"cylinder", plane.cylinder}};
+    return unless_frame_made(
+        answer, [&] { return reattach_refusal(tangent_axis_crosses, reattach_axis_crosses_hint, named, {plane.cylinder}); },
+        [&] { return reattach_refusal(tangent_on_base, reattach_tangent_on_base_hint, named, {plane.cylinder}); });
   }
   if (type == "point_normal") {
     Vec3 at;
@@ -316,14 +314,14 @@ std::optional<Outcome> rebuild_plane_frame(const doc::Document& document, doc::C
     for (std::size_t i = 0; i < 3; ++i) {
       if (!plane_point_position(document, plane.points[i], at[i], refusal)) return refusal;
     }
-    switch (sketch::three_point_plane(at[0], at[1], at[2], plane.frame)) {
-      case sketch::kFrameImpossible:
-        return reattach_refusal(reattach_points_coincide, reattach_points_coincide_hint, json::object(), {plane.id});
-      case sketch::kFrameDegenerate:
-        return reattach_refusal(reattach_points_collinear, reattach_points_collinear_hint, json::object(), {plane.id});
-      default:
-        return std::nullopt;
-    }
+    return unless_frame_made(
+        sketch::three_point_plane(at[0], at[1], at[2], plane.frame),
+        [&plane] {
+          return reattach_refusal(reattach_points_coincide, reattach_points_coincide_hint, json::object(), {plane.id});
+        },
+        [&plane] {
+          return reattach_refusal(reattach_points_collinear, reattach_points_collinear_hint, json::object(), {plane.id});
+        });
   }
   plane.frame = sketch::offset_plane(plane.bases[0].frame, plane.distance.value_or(0.0));
   return std::nullopt;
