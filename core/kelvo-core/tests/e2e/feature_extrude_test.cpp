@@ -222,10 +222,18 @@ TEST_F(FeatureExtrude, SeveralProfilesAreOneFeatureAndAPreviewDrawsNothing) {
   const json slab = result_of("feature.extrude", {{"profiles", {"pr:2.0"}}, {"extent", up_to(-4)}});
   EXPECT_NEAR(volume(slab["bodyId"]), 60 * 30 * 4, 1e-6);
   const std::size_t at = steps();
-  const json cut = result_of("feature.extrude", {{"profiles", {"pr:1.0", "pr:1.1"}},
-                                                 {"extent", {{"start", distance_end(-10)}, {"end", distance_end(0)}}},
-                                                 {"operation", "cut"},
-                                                 {"targets", {slab["bodyId"]}}});
+  json cut_args = {{"profiles", {"pr:1.0", "pr:1.1"}},
+                   {"extent", {{"start", distance_end(-10)}, {"end", distance_end(0)}}},
+                   {"operation", "cut"},
+                   {"targets", {slab["bodyId"]}}};
+  json previewed_cut = cut_args;
+  previewed_cut["preview"] = true;
+  const json cut_preview = ok("feature.extrude", previewed_cut);
+  EXPECT_EQ(cut_preview["result"]["bodyIds"], json::array({slab["bodyId"]}));
+  EXPECT_TRUE(event_types(cut_preview).empty());
+  EXPECT_EQ(steps(), at);
+  EXPECT_NEAR(volume(slab["bodyId"]), 60 * 30 * 4, 1e-6);
+  const json cut = result_of("feature.extrude", cut_args);
   EXPECT_EQ(cut["bodyIds"], json::array({slab["bodyId"]}));
   EXPECT_NEAR(volume(slab["bodyId"]), 60 * 30 * 4 - 2 * 100 * 4, 1e-6);
   EXPECT_EQ(steps(), at + 1);
