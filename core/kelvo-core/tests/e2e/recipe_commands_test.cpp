@@ -59,6 +59,17 @@ TEST_F(RecipeCommands, ADocumentFiledWholeRebuildsAtANewInputValue) {
   EXPECT_NEAR(measured["entities"][0]["volume"].get<double>(), 20.0 * 10 * 10, 1e-6);
 }
 
+TEST_F(RecipeCommands, AReorderedHistoryIsRefusedAtTheFirstStepItWouldRenumber) {
+  result_of("doc.new");
+  result_of("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
+  result_of("body.box", {{"width", 2}, {"depth", 2}, {"height", 2}});
+  result_of("feature.reorder", {{"feature", "ft:2"}});
+  const json error = error_of("export.recipe", {{"path", file("r.kelvorecipe")}, {"name", "n"}, {"source", "document"}});
+  EXPECT_EQ(error["messageId"], "export.recipe.history_renumbers") << error;
+  EXPECT_EQ(error["details"], json::parse(R"({"step": {"index": 1, "command": "body.box"}})"));
+  EXPECT_FALSE(fs::exists(dir / "r.kelvorecipe"));
+}
+
 TEST_F(RecipeCommands, ChosenStepsAreFiledAsSentWithNoDocumentOpen) {
   const json steps = {{{"command", "doc.new"}, {"arguments", json::object()}}, recipe_box_step};
   const json written =
