@@ -55,7 +55,13 @@ BENCHMARK(BM_RecipeReadBareParse);
 
 void BM_RecipeText(benchmark::State& state) {
   const json steps = bench_recipe_steps(500);
-  for (auto _ : state) benchmark::DoNotOptimize(recipe_text("bench", steps, nullptr));
+  for (auto _ : state) {
+    // The handler hands its steps over; the copy made here is timed apart.
+    state.PauseTiming();
+    json given = steps;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(recipe_text("bench", std::move(given), nullptr));
+  }
 }
 BENCHMARK(BM_RecipeText);
 

@@ -103,14 +103,15 @@ Outcome write_recipe(Context& context, const Registry& registry) {
     inputs = std::move(history.inputs);
   }
 
-  const std::string text = recipe_text(name, steps, inputs);
+  const std::size_t step_count = steps.size();
+  const std::string text = recipe_text(name, std::move(steps), std::move(inputs));
   files::AtomicWriteOptions options;
   options.attempts = 6;
   options.first_retry_delay_ms = 20;
   options.rescue = true;
   const files::AtomicWriteResult written = files::atomic_write(fs::path(path_text), text, options);
   if (written.status == files::AtomicWriteResult::failed) return write_failure_refusal(written, "sync", "recipe");
-  json result = {{"path", path_to_utf8(written.path)}, {"bytes", text.size()}, {"steps", steps.size()}};
+  json result = {{"path", path_to_utf8(written.path)}, {"bytes", text.size()}, {"steps", step_count}};
   if (!written.message.empty()) result["message"] = written.message;
   return Outcome::success(std::move(result));
 }

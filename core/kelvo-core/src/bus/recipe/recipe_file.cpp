@@ -118,12 +118,10 @@ Outcome recipe_file_refusal(const MessageTemplate& message, const MessageTemplat
   return Outcome::failure(make_error("DOCUMENT_UNREADABLE", message, hint, std::move(arguments)));
 }
 
-std::string recipe_text(std::string_view name, const json& steps, const json& inputs) {
-  json file = {{"format", std::string(recipe_format)},
-               {"version", recipe_version},
-               {"name", std::string(name)},
-               {"steps", steps}};
-  if (!inputs.is_null()) file["inputs"] = inputs;
+std::string recipe_text(std::string_view name, json steps, json inputs) {
+  json file = {{"format", std::string(recipe_format)}, {"version", recipe_version}, {"name", std::string(name)}};
+  file["steps"] = std::move(steps);
+  if (!inputs.is_null()) file["inputs"] = std::move(inputs);
   // Object members are kept in ascending byte order of their keys at every depth.
   std::string text = file.dump(2, ' ', false);
   text += '\n';

@@ -27,7 +27,7 @@ struct Recipe {
 };
 
 // The whole text of the file, its final line feed included. `inputs` null writes no `inputs`.
-std::string recipe_text(std::string_view name, const json& steps, const json& inputs);
+std::string recipe_text(std::string_view name, json steps, json inputs);
 
 // `path_text` is the path as the command gave it, for the messages.
 std::variant<Recipe, Outcome> read_recipe_file(const std::filesystem::path& path, std::string_view path_text,
