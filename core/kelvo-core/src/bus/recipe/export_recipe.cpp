@@ -53,8 +53,6 @@ constexpr MessageTemplate history_renumbers_hint{
     "history cannot travel with it. Undo the reorder or unsuppress the feature and save the recipe again, or pass "
     "steps to file the part you choose."};
 
-bool is_blank_text(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
-
 // What the replay made for record `j`; past the end of its lists it made nothing.
 bool replay_matches_record(const journal::ReplayResult& replay, std::size_t j, const journal::Record& record) {
   const std::uint64_t feature = j < replay.features.size() ? replay.features[j] : 0;
@@ -71,7 +69,7 @@ Outcome write_recipe(Context& context, const Registry& registry) {
   if (std::optional<Outcome> refused = refuse_bad_path(path_text, "kelvorecipe")) return std::move(*refused);
   if (std::optional<Outcome> refused = refuse_missing_output_folder(path_text, "recipe")) return std::move(*refused);
   const std::string name = args.value("name", std::string());
-  if (is_blank_text(name)) {
+  if (is_blank_recipe_text(name)) {
     return invalid_argument_text_refusal(
         "`name` is blank.",
         "Give the recipe a name somebody could pick out of a list - the file name it is being saved under is usually "

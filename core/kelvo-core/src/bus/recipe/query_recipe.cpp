@@ -73,7 +73,7 @@ std::variant<std::map<std::string, std::string>, Outcome> read_given_inputs(cons
       return recipe_input_refusal(recipe_input_unknown, recipe_input_unknown_hint, name,
                                   declared_input_names(declared));
     }
-    if (expression.find_first_not_of(" \t\r\n") == std::string::npos) {
+    if (is_blank_recipe_text(expression)) {
       return recipe_input_refusal(recipe_input_blank, recipe_input_blank_hint, name);
     }
     values.emplace(name, expression);
