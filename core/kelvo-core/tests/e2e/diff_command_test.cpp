@@ -89,6 +89,16 @@ TEST_F(DiffCommand, BranchesAreRebuiltAndTheOpenBranchIsTheDocumentAsItStands) {
   EXPECT_EQ(itself["before"]["path"], nullptr);
   EXPECT_EQ(itself["after"]["path"], nullptr);
 
+  // Rolled back and saved, the document still matches its own file: held steps and all.
+  result_of("feature.set_rollback", {{"to", "ft:1"}});
+  const std::string held = save_as("held.kelvo");
+  json rolled_back = result_of("query.diff", {{"before", held}});
+  EXPECT_EQ(rolled_back["summary"],
+            "No feature or parameter differs; the geometry is the same; the other recorded steps are the same.")
+      << rolled_back;
+  EXPECT_EQ(rolled_back["before"]["operations"], rolled_back["after"]["operations"]);
+  result_of("feature.set_rollback", {{"to", "end"}});
+
   json reversed = result_of("query.diff", {{"beforeBranch", "main"}, {"afterBranch", "plain"}});
   ASSERT_EQ(reversed["features"].size(), 1u);
   EXPECT_EQ(reversed["features"][0]["status"], "removed");

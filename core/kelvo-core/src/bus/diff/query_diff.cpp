@@ -26,6 +26,7 @@
 #include "journal_replay.hpp"
 #include "refusals.hpp"
 #include "replay_steps.hpp"
+#include "rollback.hpp"
 
 namespace kelvo::bus {
 namespace {
@@ -166,7 +167,9 @@ ComparedVersion version_of_open_document(const Registry& registry, Context& cont
   ComparedVersion version;
   version.features = copied_list(live.document->features());
   version.parameters = copied_list(live.document->parameters());
-  version.steps = plain_records(live.timeline);
+  // A rolled-back document is compared as it would be saved, marker and held steps included, so
+  // that it matches its own file.
+  version.steps = recipe_with_rollback_marker(live);
   version.geometryDigest = geometry_digest(*live.document);
   // Replayed only to tell the undone steps; a step that fails here counts everything as in force.
   std::unique_ptr<Session> scratch = make_scratch_session(*context.session);
