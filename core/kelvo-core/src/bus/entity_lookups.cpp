@@ -403,15 +403,4 @@ json surface_kind_message(const kernel::Face& face) {
   return message_payload(text, message_id, json::object());
 }
 
-std::vector<std::string> origin_names(const std::vector<std::string>& names, const kernel::ElementOrigins& origin) {
-  std::vector<std::string> out;
-  out.reserve(origin.origins.size() + 2);
-  for (const std::uint64_t index : origin.origins) {
-    if (index < names.size()) out.push_back(names[index]);
-  }
-  if (origin.at_start) out.emplace_back("cap:start");
-  if (origin.at_end) out.emplace_back("cap:end");
-  return out;
-}
-
 }  // namespace kelvo::bus

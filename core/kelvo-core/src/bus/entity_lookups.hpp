@@ -72,8 +72,5 @@ std::optional<MessageTemplate> surface_kind_sentence(std::string_view word);
 // The surface-kind words as a message object, for a template argument.
 json surface_kind_message(const kernel::Face& face);
 
-// The generator names an element of a profile-built result came from, then "cap:start" and
-// "cap:end" for the caps; an index past the names is skipped.
-std::vector<std::string> origin_names(const std::vector<std::string>& names, const kernel::ElementOrigins& origin);
 
 }  // namespace kelvo::bus

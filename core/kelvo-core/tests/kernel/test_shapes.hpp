@@ -15,6 +15,7 @@
 
 #include <initializer_list>
 
+#include "kelvo/curve_geometry.hpp"
 #include "kernel/solid.hpp"
 
 namespace kelvo::kernel::test {
@@ -63,5 +64,20 @@ inline TopoDS_Compound compound_of(std::initializer_list<TopoDS_Shape> shapes) {
 }
 
 Solid wrapped(TopoDS_Shape shape);
+
+// The square from (-half, -half) to (half, half) in the XY plane's frame, counter-clockwise.
+inline kelvo::SketchRegion square_region(double half) {
+  kelvo::SketchRegion region;
+  region.frame = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  const kelvo::Vec2 corners[] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+  for (int i = 0; i < 4; ++i) {
+    kelvo::CurveGeometry line;
+    line.start = corners[i];
+    line.end = corners[(i + 1) % 4];
+    region.outer.push_back(line);
+  }
+  region.area = 4 * half * half;
+  return region;
+}
 
 }  // namespace kelvo::kernel::test

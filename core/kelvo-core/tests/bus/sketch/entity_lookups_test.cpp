@@ -167,12 +167,6 @@ TEST(SurfaceKindWords, EveryWordHasItsSentence) {
   EXPECT_FALSE(surface_kind_sentence("blob"));
 }
 
-TEST(OriginNames, IndicesInOrderThenTheCaps) {
-  const kernel::ElementOrigins origin{{2, 0, 7}, true, true};
-  EXPECT_EQ(origin_names({"a", "b", "c"}, origin), std::vector<std::string>({"c", "a", "cap:start", "cap:end"}));
-  EXPECT_TRUE(origin_names({}, kernel::ElementOrigins{}).empty());
-}
-
 TEST(UnknownEntityRefusals, EachKindNamesItsIdAndItsQuery) {
   struct Case {
     Outcome outcome;

@@ -1,0 +1,52 @@
+#pragma once
+// Applying a solid feature's new tool to the bodies it is about by join, cut or intersect: which
+// bodies it meets, the boolean with each, the split of a result that falls apart, and one undo step
+// with the names the tool's faces and edges carry into the changed bodies.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bus/outcome.hpp"
+#include "feature/tool_origins.hpp"
+#include "kelvo/message_template.hpp"
+#include "document/timeline.hpp"
+#include "kernel/solid.hpp"
+
+namespace kelvo::doc {
+class Document;
+struct Body;
+}  // namespace kelvo::doc
+
+namespace kelvo::bus {
+
+struct Context;
+
+// A tool applied to each result right after the first, by its own operation code.
+struct SecondTool {
+  kernel::Solid solid;
+  feature::ToolOriginLists origins;
+  std::uint8_t operation = 0;  // kernel::combine_fuse, combine_cut or combine_common
+};
+
+struct ToolApplication {
+  std::vector<const doc::Body*> candidates;  // the feature's targets, or every body
+  std::string operation;                     // "join", "cut"; anything else intersects
+  kernel::Solid tool;
+  feature::ToolOriginLists origins;
+  std::string shape_word;  // "extrude", "emboss", "mirror", "pattern", ...
+  std::string command;     // recorded with the step
+  std::optional<MessageTemplate> meets_nothing_hint;
+  std::optional<MessageTemplate> leaves_nothing_hint;
+  std::optional<SecondTool> second_tool;
+  std::optional<doc::StepTransform> transform;
+};
+
+// "join" 0, "cut" 1, anything else 2.
+std::uint8_t operation_code(const std::string& operation);
+
+// A refusal, the preview reply, or the committed reply with its "geometry.changed" event. The
+// document changes only on commit, as one undo step.
+Outcome apply_extrude_operation(Context& context, doc::Document& document, const ToolApplication& application);
+
+}  // namespace kelvo::bus

@@ -1,0 +1,48 @@
+#pragma once
+// Where an extent end looking for a stop finds one: how far the bodies reach along the sketch
+// normal, and where a sweep of the profile first meets material and whether a flat cap fits there.
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "kelvo/curve_geometry.hpp"
+#include "kelvo/geometry.hpp"
+#include "kernel/kernel_error.hpp"
+#include "kernel/region_spans.hpp"
+
+namespace kelvo::doc {
+struct Body;
+}
+
+namespace kelvo::feature {
+
+// The two slots of an extent: `end` looks along the sketch normal, `start` against it.
+struct ExtentSlot {
+  std::string_view name;
+  double direction = 1.0;
+  std::string_view other;
+};
+inline constexpr ExtentSlot kStartSlot{"start", -1.0, "end"};
+inline constexpr ExtentSlot kEndSlot{"end", 1.0, "start"};
+
+// The farthest signed position along the frame's normal, in the slot's direction, that the boxes
+// of the list's exact solids reach; nothing when none is one.
+std::optional<double> farthest_reach(const std::vector<const doc::Body*>& bodies, const PlaneFrame& frame,
+                                     const ExtentSlot& slot);
+
+struct FirstStop {
+  bool found = false;
+  double distance = 0.0;  // mm from the sketch plane, along the slot's direction
+  bool flat = false;      // the whole profile lands there on faces square to the sweep
+  double depth = 0.0;     // thickness of the material entered; 0 when the sweep starts inside it
+};
+
+// The stop from every body's spans of material, heights along the sketch normal.
+FirstStop first_stop_from_spans(const std::vector<kernel::RegionSpan>& spans, double direction);
+
+// The sweep runs from the sketch plane to just past the farthest reach; bodies that are not exact
+// solids are never met. A kernel failure leaves `error` set and answers "not found".
+FirstStop find_first_stop(const std::vector<const doc::Body*>& bodies, const PlaneFrame& frame,
+                          const kelvo::SketchRegion& profile, const ExtentSlot& slot, kernel::KernelError& error);
+
+}  // namespace kelvo::feature
