@@ -9,6 +9,7 @@
 #include "bus/session.hpp"
 #include "diff/model_comparison.hpp"
 #include "fake_connection.hpp"
+#include "grown_boxes_recipe.hpp"
 #include "journal_replay.hpp"
 #include "timeline_commands.hpp"
 
@@ -19,35 +20,16 @@ using kelvo::json;
 
 constexpr int kDiffBoxes = 25;
 
-kelvo::journal::Record diff_bench_record(std::string command, json args) {
-  kelvo::journal::Record record;
-  record.clientId = "cl:1";
-  record.command = std::move(command);
-  record.args = std::move(args);
-  return record;
-}
-
 // Branch "plain" holds the 50 features; the open branch has one box more.
-struct TwoVersions {
-  TwoVersions() {
-    bus::register_command_families(registry);
-    kelvo::test::register_timeline_test_commands(registry);
-    std::vector<kelvo::journal::Record> records{diff_bench_record("doc.new", json::object())};
-    for (int i = 1; i <= kDiffBoxes; ++i) {
-      records.push_back(diff_bench_record("body.test_box", {{"size", 10 + i}}));
-      records.push_back(diff_bench_record("feature.test_grow", {{"body", "bd:" + std::to_string(i)}, {"by", 1}}));
-    }
-    records.push_back(diff_bench_record("doc.branch", {{"name", "plain"}}));
-    records.push_back(diff_bench_record("body.test_box", {{"size", 5}}));
-    bus::replay_with_branch_commands(records, registry, session);
-    context.session = &session;
-    context.connection = &connection;
-  }
+struct TwoVersions : kelvo::bench::ReplayedRecipe {
+  TwoVersions() : ReplayedRecipe(recipe()) {}
 
-  bus::Registry registry;
-  bus::Session session;
-  bus::test::FakeConnection connection{"cl:1"};
-  bus::Context context;
+  static std::vector<kelvo::journal::Record> recipe() {
+    std::vector<kelvo::journal::Record> records = kelvo::bench::grown_boxes_recipe(kDiffBoxes);
+    records.push_back(kelvo::bench::bench_record("doc.branch", {{"name", "plain"}}));
+    records.push_back(kelvo::bench::bench_record("body.test_box", {{"size", 5}}));
+    return records;
+  }
 };
 
 void BM_BareReplayOfTheRecipe(benchmark::State& state) {

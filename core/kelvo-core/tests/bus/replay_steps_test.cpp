@@ -11,7 +11,7 @@ namespace {
 struct ReplayStepsTest : TimelineFixture {
   std::vector<journal::Record> recipe() { return plain_records(slot().timeline); }
 
-  static std::vector<std::string> commands_of(const std::vector<journal::Record>& records) {
+  static std::vector<std::string> filtered_commands(const std::vector<journal::Record>& records) {
     std::vector<std::string> commands;
     for (const journal::Record& record : records) commands.push_back(record.command);
     return commands;
@@ -40,7 +40,7 @@ TEST(ReplayStepClasses, NonGeometryStepsByPrefixOrExactName) {
 TEST_F(ReplayStepsTest, UndoneStepAndItsUndoAreFilteredOut) {
   build({box(10), box(20), record("doc.undo"), box(30)});
   const std::vector<journal::Record> filtered = filter_recipe_steps(recipe(), registry, session);
-  ASSERT_EQ(commands_of(filtered), (std::vector<std::string>{"doc.new", "body.test_box", "body.test_box"}));
+  ASSERT_EQ(filtered_commands(filtered), (std::vector<std::string>{"doc.new", "body.test_box", "body.test_box"}));
   EXPECT_EQ(box_size(filtered, 1), 10.0);
   EXPECT_EQ(box_size(filtered, 2), 30.0);
 }

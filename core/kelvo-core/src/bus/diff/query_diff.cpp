@@ -42,17 +42,12 @@ constexpr MessageTemplate diff_no_before{"branch.diff.no_before",
 constexpr MessageTemplate diff_no_before_hint{"branch.diff.no_before.hint",
                                               "Send before as the path of a .kelvo file, or beforeBranch as the name "
                                               "of one of the open document's branches (query.branches lists them)."};
-constexpr MessageTemplate diff_no_file{"diff.file", "There is no file at {path}."};
 constexpr MessageTemplate diff_no_file_hint{"diff.file.hint",
                                             "Check the path - query.diff compares two .kelvo files, or one file with "
                                             "the open document."};
-constexpr MessageTemplate diff_not_read{"diff.kelvo_read", "Kelvo could not read {path}."};
 constexpr MessageTemplate diff_not_read_hint{"diff.kelvo_read.hint",
                                              "Close the other program (cloud-sync clients often hold locks) and "
                                              "compare again."};
-constexpr MessageTemplate diff_unreadable_hint{"doc.unreadable.hint",
-                                               "Check the file opens in a text editor and starts with a \"kelvo\" "
-                                               "version number; otherwise restore an earlier copy."};
 constexpr MessageTemplate diff_too_large{"query.diff.too_large",
                                          "That file is larger than the {limit} bytes a Kelvo document can be, so "
                                          "it was not compared."};
@@ -125,24 +120,10 @@ bool replayed_whole(const journal::ReplayResult& replay, const DocumentSlot& slo
 VersionOrRefusal load_version_from_file(const Registry& registry, Context& context, const std::string& path_text) {
   if (std::optional<Outcome> refused = refuse_bad_path(path_text, "kelvo")) return std::move(*refused);
   const fs::path path(path_text);
-  const json path_argument = {{"path", path_text}};
-  if (!is_plain_file(path)) {
-    return Outcome::failure(make_error("INVALID_PATH", diff_no_file, diff_no_file_hint, path_argument));
-  }
-  platform::RegularFileRead read = platform::read_regular_file(path, kMaxDocumentFileBytes);
-  if (read.status == platform::RegularFileRead::too_large) {
-    return Outcome::failure(make_error("DOCUMENT_UNREADABLE", diff_too_large,
-                                       diff_unreadable_hint, {{"limit", std::to_string(kMaxDocumentFileBytes)}}));
-  }
-  if (read.status != platform::RegularFileRead::read) {
-    return Outcome::failure(make_error("FILE_LOCKED", diff_not_read, diff_not_read_hint, path_argument));
-  }
-  DocumentFileContents file = parse_document_file(read.contents);
-  read.contents = std::string();
-  if (file.failed()) {
-    return Outcome::failure(make_error("DOCUMENT_UNREADABLE", file.error_message(), diff_unreadable_hint,
-                                       file.error_args));
-  }
+  std::variant<DocumentFileContents, Outcome> read =
+      read_document_file_or_refuse(path, path_text, {diff_no_file_hint, diff_not_read_hint, diff_too_large});
+  if (Outcome* refused = std::get_if<Outcome>(&read)) return std::move(*refused);
+  DocumentFileContents& file = std::get<DocumentFileContents>(read);
 
   std::unique_ptr<Session> scratch = make_scratch_session(*context.session);
   const journal::ReplayResult replay =

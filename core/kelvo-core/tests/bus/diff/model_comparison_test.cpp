@@ -5,7 +5,7 @@
 namespace kelvo::bus {
 namespace {
 
-doc::Feature feature_of(std::uint64_t number, std::string command = "feature.extrude", json arguments = json::object(),
+doc::Feature compared_feature(std::uint64_t number, std::string command = "feature.extrude", json arguments = json::object(),
                         bool suppressed = false) {
   doc::Feature made;
   made.number = number;
@@ -16,7 +16,7 @@ doc::Feature feature_of(std::uint64_t number, std::string command = "feature.ext
   return made;
 }
 
-journal::Record step_of(std::string command, json args = json::object(), std::uint64_t feature = 0) {
+journal::Record recorded_step_of(std::string command, json args = json::object(), std::uint64_t feature = 0) {
   journal::Record made;
   made.command = std::move(command);
   made.args = std::move(args);
@@ -45,9 +45,9 @@ struct ComparedPair {
 
 TEST(ModelComparison, SameVersionsReportNothing) {
   ComparedPair pair;
-  pair.before.features = {feature_of(1), feature_of(2)};
+  pair.before.features = {compared_feature(1), compared_feature(2)};
   pair.before.parameters = {{"w", "10", doc::ParameterKind::length, {}}};
-  pair.before.steps = {step_of("doc.new"), step_of("sketch.line", {{"x", 1}})};
+  pair.before.steps = {recorded_step_of("doc.new"), recorded_step_of("sketch.line", {{"x", 1}})};
   pair.before.geometryDigest = digest_a;
   pair.after = pair.before;
   pair.run();
@@ -61,8 +61,8 @@ TEST(ModelComparison, SameVersionsReportNothing) {
 
 TEST(ModelComparison, FeaturesAddedRemovedAndChangedInNumberOrder) {
   ComparedPair pair;
-  pair.before.features = {feature_of(3, "feature.extrude", {{"distance", 2}, {"gone", true}}), feature_of(5)};
-  pair.after.features = {feature_of(3, "feature.revolve", {{"distance", 2.0}, {"angle", 90}}, true), feature_of(4)};
+  pair.before.features = {compared_feature(3, "feature.extrude", {{"distance", 2}, {"gone", true}}), compared_feature(5)};
+  pair.after.features = {compared_feature(3, "feature.revolve", {{"distance", 2.0}, {"angle", 90}}, true), compared_feature(4)};
   pair.before.geometryDigest = digest_a;
   pair.after.geometryDigest = digest_b;
   pair.run();
@@ -101,8 +101,8 @@ TEST(ModelComparison, OnlyFeaturesOffTheLongestKeptRunHaveMoved) {
   };
   for (const Case& test : cases) {
     ComparedPair pair;
-    for (std::uint64_t number : test.before) pair.before.features.push_back(feature_of(number));
-    for (std::uint64_t number : test.after) pair.after.features.push_back(feature_of(number));
+    for (std::uint64_t number : test.before) pair.before.features.push_back(compared_feature(number));
+    for (std::uint64_t number : test.after) pair.after.features.push_back(compared_feature(number));
     pair.run();
     std::vector<std::uint64_t> moved;
     for (const json& entry : pair.features) {
@@ -139,15 +139,15 @@ TEST(ModelComparison, ParametersByNameWithExpressionAndKind) {
 TEST(ModelComparison, OtherStepsCountEverythingButCompareOnlyStepsInForce) {
   ComparedPair pair;
   // Two sketch steps both undone: counted, never compared.
-  pair.before.steps = {step_of("sketch.line", {{"x", 1}}), step_of("sketch.line", {{"x", 2}}), step_of("doc.undo"),
-                       step_of("doc.undo"), step_of("feature.extrude", {}, 7), step_of("param.set")};
+  pair.before.steps = {recorded_step_of("sketch.line", {{"x", 1}}), recorded_step_of("sketch.line", {{"x", 2}}), recorded_step_of("doc.undo"),
+                       recorded_step_of("doc.undo"), recorded_step_of("feature.extrude", {}, 7), recorded_step_of("param.set")};
   pair.before.effective = {false, false, false, false, true, true};
   pair.run();
   EXPECT_EQ(pair.other, (json{{"before", 4}, {"after", 0}, {"identical", true}}));
 
   ComparedPair differing;
-  differing.before.steps = {step_of("sketch.line", {{"x", 1}})};
-  differing.after.steps = {step_of("sketch.line", {{"x", 1.5}})};
+  differing.before.steps = {recorded_step_of("sketch.line", {{"x", 1}})};
+  differing.after.steps = {recorded_step_of("sketch.line", {{"x", 1.5}})};
   differing.run();
   EXPECT_EQ(differing.other, (json{{"before", 1}, {"after", 1}, {"identical", false}}));
   EXPECT_NE(differing.summary.find("the other recorded steps differ."), std::string::npos);
