@@ -220,7 +220,7 @@ std::string chain_element_text(const json& element) {
   return element.is_string() ? element.get<std::string>() : std::string();
 }
 
-bool parses_as(const std::optional<doc::EntityId>& id, doc::EntityKind kind) {
+bool parses_as_owned(const std::optional<doc::EntityId>& id, doc::EntityKind kind) {
   return id && id->kind == kind && id->owner;
 }
 
@@ -232,7 +232,7 @@ std::optional<Outcome> resolve_chain_edges(const doc::Document& document, const 
   chain.members.reserve(ids.size());
   for (const json& element : ids) {
     const std::string text = chain_element_text(element);
-    if (!parses_as(doc::parse_entity_id(text), doc::EntityKind::edge)) {
+    if (!parses_as_owned(doc::parse_entity_id(text), doc::EntityKind::edge)) {
       return chain_refusal(chain_edge_then_not_edge, chain_mixes_kinds_hint, role, {{"lead", lead}, {"text", text}},
                            {lead, text});
     }
@@ -301,11 +301,11 @@ std::optional<Outcome> resolve_chain_curves(const doc::Document& document, const
   for (const json& element : ids) {
     const std::string text = chain_element_text(element);
     const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-    if (parses_as(id, doc::EntityKind::edge)) {
+    if (parses_as_owned(id, doc::EntityKind::edge)) {
       return chain_refusal(chain_curve_then_edge, chain_mixes_kinds_hint, role, {{"lead", lead}, {"text", text}},
                            {lead, text});
     }
-    if (parses_as(id, doc::EntityKind::sketch_curve) && *id->owner != sketch_number) {
+    if (parses_as_owned(id, doc::EntityKind::sketch_curve) && *id->owner != sketch_number) {
       const std::string other = sketch_text(*id->owner);
       return chain_refusal(chain_spans_sketches, chain_spans_sketches_hint, role,
                            {{"curve", text},
@@ -361,10 +361,10 @@ std::optional<Outcome> resolve_curve_chain(const doc::Document& document, const 
     return chain_refusal(chain_names_profile, chain_names_profile_hint, role, {{"lead", lead}}, {lead});
   }
   std::optional<Outcome> refusal;
-  if (parses_as(id, doc::EntityKind::edge)) {
+  if (parses_as_owned(id, doc::EntityKind::edge)) {
     chain.along_model = true;
     refusal = resolve_chain_edges(document, ids, role, chain);
-  } else if (parses_as(id, doc::EntityKind::sketch_curve)) {
+  } else if (parses_as_owned(id, doc::EntityKind::sketch_curve)) {
     refusal = resolve_chain_curves(document, ids, role, *id->owner, chain);
   } else {
     return chain_refusal(chain_lead_not_curve_or_edge, chain_lead_not_curve_or_edge_hint, role, {{"lead", lead}},

@@ -103,6 +103,15 @@ Outcome refuse_no_document() {
                                      json::object()));
 }
 
+Outcome invalid_argument_text_refusal(std::string message, std::string hint) {
+  Error error;
+  error.code = "INVALID_ARGUMENT";
+  error.message = std::move(message);
+  error.hint = std::move(hint);
+  error.messageArgs = json::object();
+  return Outcome::failure(std::move(error));
+}
+
 Outcome refuse_invalid_cursor(const MessageTemplate& message, json args) {
   return Outcome::failure(make_error("INVALID_CURSOR", message, cursor_hint, std::move(args)));
 }

@@ -25,6 +25,8 @@ struct Context;
 struct DocumentSlot;
 
 Outcome refuse_no_document();
+// INVALID_ARGUMENT with a plain message and hint that carry no ids, arguments or details.
+Outcome invalid_argument_text_refusal(std::string message, std::string hint);
 Outcome refuse_invalid_cursor(const MessageTemplate& message, json args);
 Outcome refuse_kernel_error(const kernel::KernelError& failure);
 Outcome refuse_kernel_error_with(const kernel::KernelError& failure, std::string code, const MessageTemplate& hint,

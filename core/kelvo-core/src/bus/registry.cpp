@@ -18,6 +18,7 @@
 #include "measure/measure_commands.hpp"
 #include "preferences/preferences_commands.hpp"
 #include "provenance/provenance_commands.hpp"
+#include "recipe/recipe_commands.hpp"
 #include "refusals.hpp"
 #include "session/session_commands.hpp"
 #include "sketch/sketch_commands.hpp"
@@ -100,6 +101,7 @@ void register_command_families(Registry& registry) {
   register_feature_reorder_command(registry);
   register_feature_set_rollback_command(registry);
   register_feature_move_command(registry);
+  register_recipe_commands(registry);
   register_diff_command(registry);
   register_branch_commands(registry);
   register_version_command(registry);

@@ -562,10 +562,315 @@ TEST_F(ConstructionPlanes, BadArgumentsAreRefusedAndTakeNoNumber) {
   EXPECT_EQ(first["planeId"], "pl:1");
 }
 
+// --- Re-pointing a plane ------------------------------------------------------------------------
+
+class ReattachedPlanes : public ConstructionPlanes {
+protected:
+  std::size_t history_size() { return result_of("query.history")["steps"].size(); }
+  std::string last_label() { return result_of("query.history")["steps"].back()["label"]; }
+
+  // A change: one step labelled `label`, one plane.changed for the plane, and the plane's id,
+  // name, type and numbers kept.
+  json reattached(const json& args, const std::string& label) {
+    const json before = result_of("query.plane", {{"planeId", args["planeId"]}});
+    const std::size_t steps = history_size();
+    const json reply = ok("construct.reattach", args);
+    const json& result = reply["result"];
+    EXPECT_EQ(event_types(reply), std::vector<std::string>{"plane.changed"});
+    EXPECT_EQ(reply["events"][0]["payload"]["planeId"], args["planeId"]);
+    EXPECT_EQ(history_size(), steps + 1);
+    EXPECT_EQ(last_label(), label);
+    for (const char* kept : {"planeId", "name", "type", "distance", "angle", "fraction"}) {
+      EXPECT_EQ(result[kept], before[kept]) << kept;
+    }
+    json queried = result_of("query.plane", {{"planeId", args["planeId"]}});
+    queried.erase("visible");
+    queried.erase("units");
+    EXPECT_EQ(queried, result);
+    return result;
+  }
+
+  // No change: the plane as it stands, and no event or step.
+  json unchanged(const json& args) {
+    const std::size_t steps = history_size();
+    const json reply = ok("construct.reattach", args);
+    EXPECT_FALSE(reply.contains("events")) << reply;
+    EXPECT_EQ(history_size(), steps);
+    return reply["result"];
+  }
+
+  // The frame construct.plane builds from the same references, which a reattach must reproduce.
+  json fresh_frame(json args) {
+    args["preview"] = true;
+    return result_of("construct.plane", std::move(args))["frame"];
+  }
+
+  void expect_same_frame(const json& actual, const json& expected) {
+    for (const char* member : {"origin", "xAxis", "yAxis", "normal"}) {
+      const json& e = expected[member];
+      expect_xyz(actual[member], e["x"].get<double>(), e["y"].get<double>(), e["z"].get<double>());
+    }
+  }
+};
+
+TEST_F(ReattachedPlanes, EveryKindIsRepointedAndRebuiltByItsOwnConstruction) {
+  ok("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});                                       // bd:1
+  ok("body.cylinder", {{"radius", 5}, {"height", 20}, {"origin", {{"x", 10}, {"y", 0}, {"z", 0}}}});  // bd:2
+  ok("body.cylinder", {{"radius", 3}, {"height", 20}, {"origin", {{"x", 30}, {"y", 0}, {"z", 0}}}});  // bd:3
+  sketch_with_points({{"plane", "XY"}}, {{3, 4}, {0, 0}, {10, 0}, {0, 10}});                         // cu:1.0-3
+  ok("sketch.draw", {{"sketchId", "sk:1"},
+                     {"curves", {{{"type", "line"}, {"start", {{"x", 0}, {"y", 0}}}, {"end", {{"x", 10}, {"y", 0}}}},
+                                 {{"type", "line"}, {"start", {{"x", 0}, {"y", 0}}}, {"end", {{"x", 0}, {"y", 20}}}}}}});
+  const std::string along_x = edge_running("bd:1", {0, 0, 0}, {10, 0, 0});
+  const std::string above = edge_running("bd:1", {0, 0, 30}, {10, 0, 30});
+  const std::string upright = edge_running("bd:1", {0, 0, 0}, {0, 0, 30});
+  ASSERT_FALSE(along_x.empty() || above.empty() || upright.empty());
+
+  made_plane({{"type", "offset"}, {"plane", "XY"}, {"distance", 25}});                                  // pl:1
+  made_plane({{"type", "offset"}, {"plane", "XY"}, {"distance", 10}});                                  // pl:2
+  made_plane({{"type", "midplane"}, {"bases", {{{"plane", "XY"}}, {{"constructionPlane", "pl:2"}}}}});  // pl:3
+  made_plane({{"type", "angle"}, {"plane", "XY"}, {"edge", along_x}, {"angle", 90}});                   // pl:4
+  made_plane({{"type", "tangent"}, {"plane", "XZ"}, {"cylinder", "fc:2.2"}, {"angle", 90}});            // pl:5
+  made_plane({{"type", "point_normal"}, {"point", "cu:1.0"}, {"normal", upright}});                     // pl:6
+  made_plane({{"type", "three_point"}, {"points", {"cu:1.1", "cu:1.2", "cu:1.3"}}});                    // pl:7
+  made_plane({{"type", "along_curve"}, {"curve", "cu:1.4"}, {"fraction", 0.5}});                        // pl:8
+  made_plane({{"type", "offset"}, {"constructionPlane", "pl:2"}, {"distance", 5}});                     // pl:9
+  const json sketch_before = result_of("sketch.new", {{"constructionPlane", "pl:1"}});                 // sk:2
+
+  // An offset plane moved to another base plane, with exact numbers.
+  const json moved = reattached({{"planeId", "pl:1"}, {"plane", "XZ"}}, "Reattach Plane1 to plane XZ");
+  expect_frame(moved["frame"], {0, -25, 0}, kX, kZ, {0, -1, 0});
+  EXPECT_EQ(moved["base"], json({{"plane", "XZ"}}));
+  EXPECT_EQ(unchanged({{"planeId", "pl:1"}, {"plane", "XZ"}}), moved);
+  // What stands on the plane keeps naming it, and is not rebuilt by the repair; a new sketch
+  // takes the new frame.
+  const json sketch_after = result_of("query.sketch", {{"sketchId", "sk:2"}});
+  EXPECT_EQ(sketch_after["constructionPlane"], "pl:1");
+  EXPECT_EQ(sketch_after["frame"], sketch_before["frame"]);
+  EXPECT_EQ(result_of("sketch.new", {{"constructionPlane", "pl:1"}})["frame"], moved["frame"]);
+
+  struct Case {
+    std::string name;
+    json args;
+    std::string label;
+    json construction;  // construct.plane's arguments for the same plane built afresh
+  };
+  const std::vector<Case> cases = {
+      {"the second base of a midplane",
+       {{"planeId", "pl:3"}, {"constructionPlane", "pl:9"}, {"baseIndex", 1}},
+       "Reattach Plane3 to construction plane pl:9",
+       {{"type", "midplane"}, {"bases", {{{"plane", "XY"}}, {{"constructionPlane", "pl:9"}}}}}},
+      {"the first base of a midplane",
+       {{"planeId", "pl:3"}, {"constructionPlane", "pl:2"}, {"baseIndex", 0}},
+       "Reattach Plane3 to construction plane pl:2",
+       {{"type", "midplane"}, {"bases", {{{"constructionPlane", "pl:2"}}, {{"constructionPlane", "pl:9"}}}}}},
+      {"an angled plane's base and edge at once",
+       {{"planeId", "pl:4"}, {"plane", "XZ"}, {"edge", above}},
+       "Reattach Plane4 to plane XZ and edge " + above,
+       {{"type", "angle"}, {"plane", "XZ"}, {"edge", above}, {"angle", 90}}},
+      {"a tangent plane's cylinder, its angle kept",
+       {{"planeId", "pl:5"}, {"cylinder", "fc:3.2"}},
+       "Reattach Plane5 to cylinder fc:3.2",
+       {{"type", "tangent"}, {"plane", "XZ"}, {"cylinder", "fc:3.2"}, {"angle", 90}}},
+      {"a point_normal plane's point",
+       {{"planeId", "pl:6"}, {"point", "cu:1.3"}},
+       "Reattach Plane6 to point cu:1.3",
+       {{"type", "point_normal"}, {"point", "cu:1.3"}, {"normal", upright}}},
+      {"a point_normal plane's point and normal at once",
+       {{"planeId", "pl:6"}, {"point", "cu:1.1"}, {"normal", along_x}},
+       "Reattach Plane6 to point cu:1.1 and normal " + along_x,
+       {{"type", "point_normal"}, {"point", "cu:1.1"}, {"normal", along_x}}},
+      {"the same three points in another order: the new first is the origin",
+       {{"planeId", "pl:7"}, {"points", {"cu:1.2", "cu:1.1", "cu:1.3"}}},
+       "Reattach Plane7 to points cu:1.2, cu:1.1, cu:1.3",
+       {{"type", "three_point"}, {"points", {"cu:1.2", "cu:1.1", "cu:1.3"}}}},
+      {"an along_curve plane, the same share along the new curve",
+       {{"planeId", "pl:8"}, {"curve", "cu:1.5"}},
+       "Reattach Plane8 to curve cu:1.5",
+       {{"type", "along_curve"}, {"curve", "cu:1.5"}, {"fraction", 0.5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_same_frame(reattached(c.args, c.label)["frame"], fresh_frame(c.construction));
+  }
+  expect_xyz(result_of("query.plane", {{"planeId", "pl:7"}})["frame"]["origin"], 10, 0, 0);
+  expect_xyz(result_of("query.plane", {{"planeId", "pl:8"}})["frame"]["origin"], 0, 10, 0);
+  EXPECT_EQ(result_of("query.plane", {{"planeId", "pl:8"}})["fraction"], 0.5);
+
+  // Re-sent as they are recorded: nothing changes.
+  unchanged({{"planeId", "pl:7"}, {"points", {"cu:1.2", "cu:1.1", "cu:1.3"}}});
+  // Nor does it join the recipe: the operations naming the cylinder are the real repair alone.
+  const auto naming_cylinder = [this] { return result_of("query.provenance", {{"entity", "fc:3.2"}})["dependents"]; };
+  const json recorded = naming_cylinder();
+  ASSERT_EQ(recorded.size(), 1u) << recorded;
+  EXPECT_EQ(recorded[0]["command"], "construct.reattach");
+  unchanged({{"planeId", "pl:5"}, {"cylinder", "fc:3.2"}});
+  EXPECT_EQ(naming_cylinder(), recorded);
+  unchanged({{"planeId", "pl:9"}, {"constructionPlane", "pl:2"}});
+
+  // The same base after it moved is a change: the frame follows where that base now lies.
+  reattached({{"planeId", "pl:2"}, {"plane", "YZ"}}, "Reattach Plane2 to plane YZ");
+  const json followed = reattached({{"planeId", "pl:9"}, {"constructionPlane", "pl:2"}},
+                                   "Reattach Plane9 to construction plane pl:2");
+  expect_frame(followed["frame"], {15, 0, 0}, kY, kZ, kX);
+
+  // Undo puts the old references and frame back, redo the new ones.
+  const json pl9_new = result_of("query.plane", {{"planeId", "pl:9"}});
+  result_of("doc.undo");
+  const json pl9_old = result_of("query.plane", {{"planeId", "pl:9"}});
+  expect_frame(pl9_old["frame"], {0, 0, 15}, kX, kY, kZ);
+  EXPECT_EQ(pl9_old["base"], json({{"constructionPlane", "pl:2"}}));
+  EXPECT_NE(pl9_old, pl9_new);
+  result_of("doc.redo");
+  EXPECT_EQ(result_of("query.plane", {{"planeId", "pl:9"}}), pl9_new);
+}
+
+TEST_F(ReattachedPlanes, RefusalsNameWhatIsWrongAndLeaveThePlaneAlone) {
+  ok("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});  // bd:1
+  ok("body.cylinder", {{"radius", 5}, {"height", 20}, {"origin", {{"x", 10}, {"y", 0}, {"z", 0}}}});  // bd:2
+  sketch_with_points({{"plane", "XY"}}, {{0, 0}, {10, 0}, {0, 10}, {20, 0}});  // cu:1.0-3
+  ok("sketch.draw", {{"sketchId", "sk:1"}, {"curves", {{{"type", "line"}, {"start", {{"x", 0}, {"y", 0}}},
+                                                         {"end", {{"x", 10}, {"y", 0}}}}}}});  // cu:1.4
+  const std::string upright = edge_running("bd:1", {0, 0, 0}, {0, 0, 30});
+  made_plane({{"type", "offset"}, {"plane", "XY"}, {"distance", 25}});                                  // pl:1
+  made_plane({{"type", "midplane"}, {"bases", {{{"plane", "XY"}}, {{"constructionPlane", "pl:1"}}}}});  // pl:2
+  made_plane({{"type", "three_point"}, {"points", {"cu:1.0", "cu:1.1", "cu:1.2"}}});                    // pl:3
+  made_plane({{"type", "coordinates"}, {"origin", {{"x", 0}, {"y", 0}, {"z", 0}}},
+              {"direction", {{"x", 0}, {"y", 0}, {"z", 1}}}});                                          // pl:4
+  made_plane({{"type", "tangent"}, {"plane", "XZ"}, {"cylinder", "fc:2.2"}});                           // pl:5
+  made_plane({{"type", "point_normal"}, {"point", "cu:1.0"}, {"normal", upright}});                     // pl:6
+  made_plane({{"type", "along_curve"}, {"curve", "cu:1.4"}});                                           // pl:7
+  made_plane({{"type", "offset"}, {"constructionPlane", "pl:1"}, {"distance", 5}});                     // pl:8
+  made_plane({{"type", "offset"}, {"constructionPlane", "pl:8"}, {"distance", 5}});                     // pl:9
+  const auto planes = [this] {
+    json all = json::array();
+    for (int n = 1; n <= 9; ++n) all.push_back(result_of("query.plane", {{"planeId", "pl:" + std::to_string(n)}}));
+    return all;
+  };
+  const json planes_before = planes();
+  const std::size_t steps = history_size();
+
+  struct Refusal {
+    json args;
+    std::string code, message_id, message, hint_id;
+    json message_args;
+    std::vector<std::string> entities;
+  };
+  const json none = json::object();
+  const auto typed = [](const char* name, const char* type) { return json{{"name", name}, {"type", type}}; };
+  const std::vector<Refusal> refusals = {
+      {{{"planeId", "pl:1"}, {"baseIndex", 0}}, "INVALID_ARGUMENT", "sketch.plane_edit_nothing",
+       "Plane1 was given nothing to re-point.", "sketch.plane_edit_nothing.hint",
+       {{"name", "Plane1"}, {"kernel", "yes"}}, {}},
+      {{{"planeId", "pl:4"}, {"plane", "XY"}}, "INVALID_ARGUMENT", "sketch.placed_numbers_built_from",
+       "Plane4 is placed by numbers, so it is built from nothing in this document and there is nothing to re-point.",
+       "sketch.placed_numbers_built_from.hint", {{"name", "Plane4"}}, {"pl:4"}},
+      {{{"planeId", "pl:1"}, {"baseIndex", 0}, {"edge", "eg:1.1"}}, "INVALID_ARGUMENT", "sketch.baseindex_says_base_re",
+       "baseIndex says which base to re-point, and no base was given.", "sketch.baseindex_says_base_re.hint", none, {}},
+      {{{"planeId", "pl:1"}, {"plane", "XZ"}, {"baseIndex", 0}}, "INVALID_ARGUMENT", "sketch.built_from_base_index",
+       "Plane1 is built from one base, so there is no index to choose.", "sketch.built_from_base_index.hint",
+       {{"name", "Plane1"}}, {}},
+      // The index check comes before the one for a plane with no base at all.
+      {{{"planeId", "pl:3"}, {"plane", "XZ"}, {"baseIndex", 0}}, "INVALID_ARGUMENT", "sketch.built_from_base_index",
+       "Plane3 is built from one base, so there is no index to choose.", "sketch.built_from_base_index.hint",
+       {{"name", "Plane3"}}, {}},
+      {{{"planeId", "pl:2"}, {"plane", "XZ"}}, "INVALID_ARGUMENT", "sketch.built_from_bases_none",
+       "Plane2 is built from 2 bases, and none was named.", "sketch.built_from_bases_none.hint",
+       {{"name", "Plane2"}, {"count", 2}}, {}},
+      {{{"planeId", "pl:2"}, {"plane", "XZ"}, {"baseIndex", 2}}, "INVALID_ARGUMENT", "sketch.baseindex_out_range_built",
+       "baseIndex 2 is out of range: Plane2 is built from 2 bases.", "sketch.baseindex_out_range_built.hint",
+       {{"given", 2}, {"name", "Plane2"}, {"count", 2}}, {}},
+      // The type checks run edge, cylinder, point or normal, points, curve.
+      {{{"planeId", "pl:5"}, {"edge", "eg:1.1"}, {"cylinder", "fc:2.2"}}, "INVALID_ARGUMENT",
+       "sketch.plane_edit.edge_needs_angle", "Plane5 is a tangent plane, and only an angled plane swings about an edge.",
+       "sketch.plane_edit.repoint_base.hint", typed("Plane5", "tangent"), {}},
+      {{{"planeId", "pl:1"}, {"cylinder", "fc:2.2"}}, "INVALID_ARGUMENT", "sketch.plane_edit.cylinder_needs_tangent",
+       "Plane1 is an offset plane, and only a tangent plane touches a cylinder.", "sketch.plane_edit.repoint_base.hint",
+       typed("Plane1", "offset"), {}},
+      {{{"planeId", "pl:2"}, {"normal", "eg:1.1"}}, "INVALID_ARGUMENT", "sketch.plane_edit.point_needs_point_normal",
+       "Plane2 is a midplane plane, and only a point_normal plane stands on a point.",
+       "sketch.plane_edit.repoint_base.hint", typed("Plane2", "midplane"), {}},
+      {{{"planeId", "pl:6"}, {"points", {"cu:1.0", "cu:1.1", "cu:1.2"}}}, "INVALID_ARGUMENT",
+       "sketch.plane_edit.points_need_three_point",
+       "Plane6 is a point_normal plane, and only a three_point plane stands on three points.",
+       "sketch.plane_edit.repoint_base.hint", typed("Plane6", "point_normal"), {}},
+      {{{"planeId", "pl:3"}, {"curve", "cu:1.4"}}, "INVALID_ARGUMENT", "sketch.plane_edit.curve_needs_along_curve",
+       "Plane3 is a three_point plane, and only an along_curve plane stands square to a curve.",
+       "sketch.plane_edit.repoint_base.hint", typed("Plane3", "three_point"), {}},
+      {{{"planeId", "pl:3"}, {"points", {"cu:1.1", "cu:1.0", "cu:1.1"}}}, "INVALID_ARGUMENT",
+       "sketch.plane_point_named_twice", "points names cu:1.1 twice, and a plane needs three different points.",
+       "sketch.plane_point_named_twice.hint", {{"point", "cu:1.1"}}, {"cu:1.1"}},
+      {{{"planeId", "pl:3"}, {"points", {"cu:1.3", "cu:1.3", "cu:1.3"}}}, "INVALID_ARGUMENT",
+       "sketch.plane_point_named_twice", "points names cu:1.3 twice, and a plane needs three different points.",
+       "sketch.plane_point_named_twice.hint", {{"point", "cu:1.3"}}, {"cu:1.3"}},
+      {{{"planeId", "pl:3"}, {"plane", "XY"}}, "INVALID_ARGUMENT", "sketch.plane_edit.no_base",
+       "Plane3 is a three_point plane, which is built from no base at all.", "sketch.plane_edit.no_base.hint",
+       typed("Plane3", "three_point"), {}},
+      {{{"planeId", "pl:7"}, {"face", "fc:1.1"}}, "INVALID_ARGUMENT", "sketch.plane_edit.no_base",
+       "Plane7 is a along_curve plane, which is built from no base at all.", "sketch.plane_edit.no_base.hint_curve",
+       typed("Plane7", "along_curve"), {}},
+      {{{"planeId", "pl:6"}, {"constructionPlane", "pl:1"}}, "INVALID_ARGUMENT", "sketch.plane_edit.no_base",
+       "Plane6 is a point_normal plane, which is built from no base at all.", "sketch.plane_edit.no_base.hint_2",
+       typed("Plane6", "point_normal"), {}},
+      {{{"planeId", "pl:1"}, {"constructionPlane", "pl:1"}}, "INVALID_ARGUMENT", "sketch.plane_edit_loop",
+       "Plane1 cannot be built from itself.", "sketch.plane_edit_loop.hint",
+       {{"itself", "yes"}, {"name", "Plane1"}, {"base", "pl:1"}}, {"pl:1", "pl:1"}},
+      // pl:9 stands on pl:8, which stands on pl:1.
+      {{{"planeId", "pl:1"}, {"constructionPlane", "pl:9"}}, "INVALID_ARGUMENT", "sketch.plane_edit_loop",
+       "pl:9 is built from Plane1, so building Plane1 from it would be a loop.", "sketch.plane_edit_loop.hint",
+       {{"itself", "no"}, {"name", "Plane1"}, {"base", "pl:9"}}, {"pl:1", "pl:9"}},
+      // The rebuild's own refusals.
+      {{{"planeId", "pl:2"}, {"plane", "XZ"}, {"baseIndex", 1}}, "INVALID_ARGUMENT",
+       "sketch.midplane_needs_two_parallel", "A midplane needs two parallel planes, and those two meet at an angle.",
+       "sketch.midplane_needs_two_parallel.hint", none, {}},
+      {{{"planeId", "pl:2"}, {"plane", "XY"}, {"baseIndex", 1}}, "INVALID_ARGUMENT", "sketch.those_two_bases_same",
+       "Those two bases are the same plane, so the plane midway between them is that plane.",
+       "sketch.those_two_bases_same.hint", none, {}},
+      {{{"planeId", "pl:3"}, {"points", {"cu:1.0", "cu:1.1", "cu:1.3"}}}, "INVALID_ARGUMENT",
+       "sketch.plane_three_points_now",
+       "That plane's three points now lie on one straight line, so infinitely many planes pass through them.",
+       "sketch.plane_three_points_now.hint", none, {"pl:3"}},
+      {{{"planeId", "pl:5"}, {"cylinder", "fc:1.1"}}, "INVALID_ARGUMENT", "sketch.tangent_plane_face_not_cylinder",
+       "", "sketch.tangent_plane_face_not_cylinder.hint", nullptr, {"fc:1.1"}},
+      // The base reader's refusals pass up unchanged.
+      {{{"planeId", "pl:1"}, {"plane", "XZ"}, {"constructionPlane", "pl:8"}}, "INVALID_ARGUMENT",
+       "sketch.support_more_than_one", "", "", nullptr, {}},
+      {{{"planeId", "pl:1"}, {"constructionPlane", "pl:77"}}, "UNKNOWN_ENTITY", "entity.unknown_construction_plane", "",
+       "", nullptr, {"pl:77"}},
+      {{{"planeId", "pl:99"}, {"plane", "XY"}}, "UNKNOWN_ENTITY", "entity.unknown_construction_plane", "", "", nullptr,
+       {"pl:99"}},
+      {{{"planeId", "pl:1"}, {"plane", "XZ"}, {"preview", true}}, "SCHEMA_VALIDATION_FAILED", "", "", "", nullptr, {}},
+      {{{"planeId", "pl:3"}, {"points", {"cu:1.0", "cu:1.1"}}}, "SCHEMA_VALIDATION_FAILED", "", "", "", nullptr, {}},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.args.dump());
+    const json error = error_of("construct.reattach", r.args);
+    EXPECT_EQ(error["code"], r.code);
+    if (!r.message_id.empty()) {
+      EXPECT_EQ(error["messageId"], r.message_id);
+    }
+    if (!r.message.empty()) {
+      EXPECT_EQ(error["message"], r.message);
+    }
+    if (!r.hint_id.empty()) {
+      EXPECT_EQ(error["hintId"], r.hint_id);
+    }
+    if (!r.message_args.is_null()) {
+      EXPECT_EQ(error.value("messageArgs", json::object()), r.message_args);
+    }
+    if (r.code != "SCHEMA_VALIDATION_FAILED") {
+      EXPECT_EQ(error.value("entities", json::array()).get<std::vector<std::string>>(), r.entities);
+    }
+  }
+  EXPECT_EQ(history_size(), steps);
+  EXPECT_EQ(planes(), planes_before);
+}
+
 TEST_F(ConstructionPlanes, WithNoDocumentOpenNothingIsMade) {
   ok("doc.close", {{"document", "doc:1"}});
   EXPECT_EQ(error_of("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 1}})["code"], "NO_DOCUMENT");
   EXPECT_EQ(error_of("query.plane", {{"planeId", "dp:1"}})["code"], "NO_DOCUMENT");
+  EXPECT_EQ(error_of("construct.reattach", {{"planeId", "pl:1"}, {"plane", "XY"}})["code"], "NO_DOCUMENT");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "geometry_arguments.hpp"
 #include "kelvo/entity_id.hpp"
 #include "planar_support.hpp"
+#include "sketch/plane_rebuild_messages.hpp"
 #include "plane_reporting.hpp"
 #include "point_arguments.hpp"
 #include "point_references.hpp"
@@ -116,17 +117,6 @@ constexpr MessageTemplate midplane_needs_two{
 constexpr MessageTemplate midplane_needs_two_hint{
     "sketch.midplane_needs_exactly_two.hint",
     "Pass bases: two entries, each naming a plane, a planar face or a construction plane."};
-constexpr MessageTemplate midplane_not_parallel{"sketch.midplane_needs_two_parallel",
-                                                "A midplane needs two parallel planes, and those two meet at an angle."};
-constexpr MessageTemplate midplane_not_parallel_hint{
-    "sketch.midplane_needs_two_parallel.hint",
-    "Pick two that face the same way - opposite sides of a box, or a face and the base plane it is parallel to."};
-constexpr MessageTemplate midplane_same_plane{
-    "sketch.those_two_bases_same",
-    "Those two bases are the same plane, so the plane midway between them is that plane."};
-constexpr MessageTemplate midplane_same_plane_hint{
-    "sketch.those_two_bases_same.hint",
-    "Pick two different parallel planes, or use type offset to make a plane a set distance from one."};
 
 // --- angle --------------------------------------------------------------------------------------
 
@@ -162,9 +152,6 @@ constexpr MessageTemplate angled_needs_angle_hint{
 constexpr MessageTemplate angled_angle_not_finite{"sketch.angle_must_finite_number", "angle must be a finite number."};
 constexpr MessageTemplate angled_angle_not_finite_hint{"sketch.angle_must_finite_number.hint",
                                                        "Pass an angle in degrees, e.g. 30."};
-constexpr MessageTemplate angled_edge_crosses{
-    "sketch.edge_crosses_plane_would",
-    "Edge {edge} crosses the plane it would swing from, so there is nothing for the plane to hinge on."};
 constexpr MessageTemplate angled_edge_crosses_hint{
     "sketch.edge_crosses_plane_would.hint",
     "Pick an edge that runs along that plane \u2014 one of its own edges, or an edge parallel to it."};
@@ -239,24 +226,14 @@ constexpr MessageTemplate tangent_needs_cylinder{"sketch.tangent_plane_needs_cyl
 constexpr MessageTemplate tangent_needs_cylinder_hint{
     "sketch.tangent_plane_needs_cylinder.hint",
     "Pass cylinder, e.g. \"fc:1.2\". query.tree at depth 3 lists a body's faces."};
-constexpr MessageTemplate tangent_not_cylinder{"sketch.tangent_plane_face_not_cylinder", "Face {face} is {surface}."};
-constexpr MessageTemplate tangent_not_cylinder_hint{
-    "sketch.tangent_plane_face_not_cylinder.hint",
-    "A tangent plane touches a cylinder; pick a cylindrical face \u2014 a bore, a boss or a fillet's own surface."};
 constexpr MessageTemplate tangent_angle_not_finite{"sketch.angle_must_finite_number", "angle must be a finite number."};
 constexpr MessageTemplate tangent_angle_not_finite_hint{
     "sketch.angle_must_finite_number.hint_2",
     "Pass an angle in degrees, e.g. 30, or leave it out for a plane parallel to the base."};
-constexpr MessageTemplate tangent_axis_crosses{
-    "sketch.face_axis_crosses_plane",
-    "Face {cylinder}'s axis crosses the plane it would swing from, so there is no tangent plane parallel to that base."};
 constexpr MessageTemplate tangent_axis_crosses_hint{
     "sketch.face_axis_crosses_plane.hint_sketch",
     "Pick a base the cylinder runs along \u2014 a plane parallel to its axis, such as a flat side face the cylinder "
     "lies beside. A face the cylinder stands on end, like its own end cap, is square to the axis and never works."};
-constexpr MessageTemplate tangent_on_base{
-    "sketch.base_already_tangent_plane",
-    "That base is already tangent to {cylinder} there, so the plane would sit on top of it."};
 constexpr MessageTemplate tangent_on_base_hint{
     "sketch.base_already_tangent_plane.hint",
     "Pass an angle that swings the tangent point round \u2014 90, say \u2014 or swing from a different base."};

@@ -10,6 +10,7 @@
 #define KELVO_SKETCH_COMMANDS(command) \
   command(sketch_new)                  \
   command(construct_plane)             \
+  command(construct_reattach)          \
   command(sketch_draw)                 \
   command(sketch_construction)         \
   command(sketch_centerline)           \

@@ -1,0 +1,34 @@
+#pragma once
+// The refusals a construction plane's frame meets whether it is built for the first time or
+// rebuilt after a reference moved: the same geometry fails the same way, so it reads the same.
+#include "bus/outcome.hpp"
+
+namespace kelvo::bus {
+
+inline constexpr MessageTemplate midplane_not_parallel{
+    "sketch.midplane_needs_two_parallel", "A midplane needs two parallel planes, and those two meet at an angle."};
+inline constexpr MessageTemplate midplane_not_parallel_hint{
+    "sketch.midplane_needs_two_parallel.hint",
+    "Pick two that face the same way - opposite sides of a box, or a face and the base plane it is parallel to."};
+inline constexpr MessageTemplate midplane_same_plane{
+    "sketch.those_two_bases_same",
+    "Those two bases are the same plane, so the plane midway between them is that plane."};
+inline constexpr MessageTemplate midplane_same_plane_hint{
+    "sketch.those_two_bases_same.hint",
+    "Pick two different parallel planes, or use type offset to make a plane a set distance from one."};
+inline constexpr MessageTemplate angled_edge_crosses{
+    "sketch.edge_crosses_plane_would",
+    "Edge {edge} crosses the plane it would swing from, so there is nothing for the plane to hinge on."};
+inline constexpr MessageTemplate tangent_not_cylinder{"sketch.tangent_plane_face_not_cylinder",
+                                                      "Face {face} is {surface}."};
+inline constexpr MessageTemplate tangent_not_cylinder_hint{
+    "sketch.tangent_plane_face_not_cylinder.hint",
+    "A tangent plane touches a cylinder; pick a cylindrical face \u2014 a bore, a boss or a fillet's own surface."};
+inline constexpr MessageTemplate tangent_axis_crosses{
+    "sketch.face_axis_crosses_plane",
+    "Face {cylinder}'s axis crosses the plane it would swing from, so there is no tangent plane parallel to that base."};
+inline constexpr MessageTemplate tangent_on_base{
+    "sketch.base_already_tangent_plane",
+    "That base is already tangent to {cylinder} there, so the plane would sit on top of it."};
+
+}  // namespace kelvo::bus
