@@ -12,6 +12,7 @@
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "fake_connection.hpp"
+#include "grown_boxes_recipe.hpp"
 #include "kernel/primitives.hpp"
 #include "rebuild_with_edits.hpp"
 #include "timeline_commands.hpp"
@@ -23,32 +24,8 @@ using kelvo::json;
 
 constexpr int kBoxes = 25;
 
-kelvo::journal::Record recorded(std::string command, json args) {
-  kelvo::journal::Record record;
-  record.clientId = "cl:1";
-  record.command = std::move(command);
-  record.args = std::move(args);
-  return record;
-}
-
-struct FiftyFeatures {
-  FiftyFeatures() {
-    bus::register_command_families(registry);
-    kelvo::test::register_timeline_test_commands(registry);
-    std::vector<kelvo::journal::Record> records{recorded("doc.new", json::object())};
-    for (int i = 1; i <= kBoxes; ++i) {
-      records.push_back(recorded("body.test_box", {{"size", 10 + i}}));
-      records.push_back(recorded("feature.test_grow", {{"body", "bd:" + std::to_string(i)}, {"by", 1}}));
-    }
-    bus::replay_with_branch_commands(records, registry, session);
-    context.session = &session;
-    context.connection = &connection;
-  }
-
-  bus::Registry registry;
-  bus::Session session;
-  bus::test::FakeConnection connection{"cl:1"};
-  bus::Context context;
+struct FiftyFeatures : kelvo::bench::ReplayedRecipe {
+  FiftyFeatures() : ReplayedRecipe(kelvo::bench::grown_boxes_recipe(kBoxes)) {}
 };
 
 void BM_BareBoxesOfTheRecipe(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include "ai_control.hpp"
 #include "arg_expressions.hpp"
 #include "branch/branch_commands.hpp"
+#include "diff/diff_commands.hpp"
 #include "bus/registry/registry_commands.hpp"
 #include "catalogs/catalogs_commands.hpp"
 #include "document/document_commands.hpp"
@@ -101,6 +102,7 @@ void register_command_families(Registry& registry) {
   register_feature_set_rollback_command(registry);
   register_feature_move_command(registry);
   register_recipe_commands(registry);
+  register_diff_command(registry);
   register_branch_commands(registry);
   register_version_command(registry);
   register_diagnostics_command(registry);

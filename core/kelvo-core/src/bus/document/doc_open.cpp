@@ -31,11 +31,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr MessageTemplate no_file{"diff.file", "There is no file at {path}."};
 constexpr MessageTemplate no_file_hint{"doc_open.no_file.hint",
                                        "Check the path - send the absolute path of a .kelvo file that exists. A person "
                                        "can pick one with File > Open in the window."};
-constexpr MessageTemplate not_read{"diff.kelvo_read", "Kelvo could not read {path}."};
 constexpr MessageTemplate not_read_hint{"doc_open.locked.hint",
                                         "Close the other program (cloud-sync clients often hold locks) and open it "
                                         "again."};
@@ -64,18 +62,10 @@ Outcome open_document(Context& context, const Registry& registry) {
     return std::move(*refused);
   }
   const fs::path path(path_text);
-  const json path_argument = {{"path", path_to_utf8(path)}};
-  if (!is_plain_file(path)) return Outcome::failure(make_error("INVALID_PATH", no_file, no_file_hint, path_argument));
-  platform::RegularFileRead read = platform::read_regular_file(path, kMaxDocumentFileBytes);
-  if (read.status == platform::RegularFileRead::too_large) {
-    return refuse_document_unreadable(too_large, {{"limit", std::to_string(kMaxDocumentFileBytes)}}, nullptr);
-  }
-  if (read.status != platform::RegularFileRead::read) {
-    return Outcome::failure(make_error("FILE_LOCKED", not_read, not_read_hint, path_argument));
-  }
-  DocumentFileContents file = parse_document_file(read.contents);
-  read.contents = std::string();
-  if (file.failed()) return refuse_document_unreadable(file.error_message(), file.error_args, nullptr);
+  std::variant<DocumentFileContents, Outcome> read =
+      read_document_file_or_refuse(path, path_to_utf8(path), {no_file_hint, not_read_hint, too_large});
+  if (Outcome* refused = std::get_if<Outcome>(&read)) return std::move(*refused);
+  DocumentFileContents& file = std::get<DocumentFileContents>(read);
 
   Session& session = *context.session;
   std::unique_ptr<Session> scratch = make_scratch_session(session);

@@ -1,5 +1,7 @@
 #include "document/file_refusals.hpp"
 
+#include "base/platform.hpp"
+#include "document/backups.hpp"
 #include "kelvo/messages.hpp"
 
 namespace kelvo::bus {
@@ -19,7 +21,29 @@ constexpr MessageTemplate locked_hint{
     "holds the file} browser {a browser or an editor may hold the file} other {cloud-sync clients often hold "
     "locks}}) and {verb, select, save {save} recipe {save the recipe} other {export}} again."};
 
+constexpr MessageTemplate document_file_missing{"diff.file", "There is no file at {path}."};
+constexpr MessageTemplate document_file_not_read{"diff.kelvo_read", "Kelvo could not read {path}."};
+
 }  // namespace
+
+std::variant<DocumentFileContents, Outcome> read_document_file_or_refuse(const std::filesystem::path& path,
+                                                                         const std::string& path_text,
+                                                                         const DocumentFileReadWords& words) {
+  const json path_argument = {{"path", path_text}};
+  if (!is_plain_file(path)) {
+    return Outcome::failure(make_error("INVALID_PATH", document_file_missing, words.no_file_hint, path_argument));
+  }
+  platform::RegularFileRead read = platform::read_regular_file(path, kMaxDocumentFileBytes);
+  if (read.status == platform::RegularFileRead::too_large) {
+    return refuse_document_unreadable(words.too_large, {{"limit", std::to_string(kMaxDocumentFileBytes)}}, nullptr);
+  }
+  if (read.status != platform::RegularFileRead::read) {
+    return Outcome::failure(make_error("FILE_LOCKED", document_file_not_read, words.not_read_hint, path_argument));
+  }
+  DocumentFileContents file = parse_document_file(read.contents);
+  if (file.failed()) return refuse_document_unreadable(file.error_message(), file.error_args, nullptr);
+  return file;
+}
 
 Outcome refuse_document_unreadable(const MessageTemplate& message, json arguments, json details) {
   return Outcome::failure(

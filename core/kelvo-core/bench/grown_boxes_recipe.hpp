@@ -1,0 +1,51 @@
+#pragma once
+// The recipe the replay benchmarks rebuild: a new document, then boxes of growing size, each grown
+// once by the test-only modelling commands, so that every other record makes a feature; and a
+// session that holds the document a recipe builds, with a caller to run commands on it.
+#include <string>
+#include <vector>
+
+#include "base/journal.hpp"
+#include "branch_replay.hpp"
+#include "bus/context.hpp"
+#include "bus/registry.hpp"
+#include "bus/session.hpp"
+#include "fake_connection.hpp"
+#include "kelvo/json.hpp"
+#include "timeline_commands.hpp"
+
+namespace kelvo::bench {
+
+inline journal::Record bench_record(std::string command, json args) {
+  journal::Record record;
+  record.clientId = "cl:1";
+  record.command = std::move(command);
+  record.args = std::move(args);
+  return record;
+}
+
+inline std::vector<journal::Record> grown_boxes_recipe(int boxes) {
+  std::vector<journal::Record> records{bench_record("doc.new", json::object())};
+  for (int i = 1; i <= boxes; ++i) {
+    records.push_back(bench_record("body.test_box", {{"size", 10 + i}}));
+    records.push_back(bench_record("feature.test_grow", {{"body", "bd:" + std::to_string(i)}, {"by", 1}}));
+  }
+  return records;
+}
+
+struct ReplayedRecipe {
+  explicit ReplayedRecipe(const std::vector<journal::Record>& records) {
+    bus::register_command_families(registry);
+    test::register_timeline_test_commands(registry);
+    bus::replay_with_branch_commands(records, registry, session);
+    context.session = &session;
+    context.connection = &connection;
+  }
+
+  bus::Registry registry;
+  bus::Session session;
+  bus::test::FakeConnection connection{"cl:1"};
+  bus::Context context;
+};
+
+}  // namespace kelvo::bench
