@@ -26,12 +26,16 @@ constexpr MessageTemplate document_file_not_read{"diff.kelvo_read", "Kelvo could
 
 }  // namespace
 
+Outcome refuse_missing_file(const std::string& path_text, const MessageTemplate& hint) {
+  return Outcome::failure(make_error("INVALID_PATH", document_file_missing, hint, {{"path", path_text}}));
+}
+
 std::variant<DocumentFileContents, Outcome> read_document_file_or_refuse(const std::filesystem::path& path,
                                                                          const std::string& path_text,
                                                                          const DocumentFileReadWords& words) {
   const json path_argument = {{"path", path_text}};
   if (!is_plain_file(path)) {
-    return Outcome::failure(make_error("INVALID_PATH", document_file_missing, words.no_file_hint, path_argument));
+    return refuse_missing_file(path_text, words.no_file_hint);
   }
   platform::RegularFileRead read = platform::read_regular_file(path, kMaxDocumentFileBytes);
   if (read.status == platform::RegularFileRead::too_large) {

@@ -9,6 +9,7 @@
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
+#include "document/file_refusals.hpp"
 #include "document/path_arguments.hpp"
 #include "recipe/recipe_commands.hpp"
 #include "recipe/recipe_file.hpp"
@@ -19,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr MessageTemplate recipe_no_file{"diff.file", "There is no file at {path}."};
 constexpr MessageTemplate recipe_no_file_hint{
     "diff.file.hint_recipe",
     "Check the path - a recipe is an ordinary file somebody can move or rename, and nothing in Kelvo tracks where "
@@ -91,7 +91,7 @@ Outcome read_recipe(Context& context, const Registry& registry) {
     throw fs::filesystem_error("status", path, error);
   }
   if (!fs::is_regular_file(status)) {
-    return Outcome::failure(make_error("INVALID_PATH", recipe_no_file, recipe_no_file_hint, {{"path", path_text}}));
+    return refuse_missing_file(path_text, recipe_no_file_hint);
   }
   std::variant<Recipe, Outcome> read = read_recipe_file(path, path_text, registry);
   if (Outcome* refused = std::get_if<Outcome>(&read)) return std::move(*refused);
