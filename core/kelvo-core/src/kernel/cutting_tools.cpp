@@ -1,7 +1,7 @@
 #include "cutting_tools.hpp"
 
-#include "extrusion.hpp"
-#include "region.hpp"
+#include "kernel/extrusion.hpp"
+#include "kernel/region.hpp"
 
 namespace kelvo::kernel {
 

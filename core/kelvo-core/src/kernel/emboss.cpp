@@ -17,7 +17,7 @@
 #include <numbers>
 
 #include "boundary_wire.hpp"
-#include "extrusion.hpp"
+#include "kernel/extrusion.hpp"
 #include "kernel/kernel.hpp"
 #include "occt_guard.hpp"
 #include "occt_values.hpp"

@@ -1,4 +1,4 @@
-#include "extrusion.hpp"
+#include "kernel/extrusion.hpp"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>

@@ -3,7 +3,7 @@
 // sweep refuses the same input in the same words. Kernel-private; no Open CASCADE here.
 #include "kelvo/message_template.hpp"
 #include "kernel/kernel_error.hpp"
-#include "region.hpp"
+#include "kernel/region.hpp"
 
 namespace kelvo::kernel {
 

@@ -13,7 +13,7 @@
 #include "kernel/kernel_error.hpp"
 #include "kernel/lineage.hpp"
 #include "kernel/solid.hpp"
-#include "region.hpp"
+#include "kernel/region.hpp"
 
 namespace kelvo::kernel {
 

@@ -1,4 +1,4 @@
-#include "extrusion_to_target.hpp"
+#include "kernel/extrusion_to_target.hpp"
 
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>

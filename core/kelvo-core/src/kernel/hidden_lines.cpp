@@ -15,7 +15,7 @@
 #include "kernel/planar_curves.hpp"
 #include "occt_guard.hpp"
 #include "occt_values.hpp"
-#include "region.hpp"
+#include "kernel/region.hpp"
 #include "shape_impl.hpp"
 #include "sub_shape.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "kernel/planar_curves.hpp"
-#include "region.hpp"
+#include "kernel/region.hpp"
 #include "shape_checks.hpp"
 
 namespace kelvo::kernel {

@@ -15,7 +15,7 @@
 #include "loft_sections.hpp"
 #include "loft_support.hpp"
 #include "naming_history.hpp"
-#include "region.hpp"
+#include "kernel/region.hpp"
 
 namespace kelvo::kernel {
 

@@ -1,4 +1,4 @@
-#include "region.hpp"
+#include "kernel/region.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -18,7 +18,7 @@
 
 #include "kernel/kernel_error.hpp"
 #include "naming_history.hpp"
-#include "region.hpp"
+#include "kernel/region.hpp"
 
 namespace kelvo::kernel {
 

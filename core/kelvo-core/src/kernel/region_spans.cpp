@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "occt_guard.hpp"
-#include "region.hpp"
+#include "kernel/region.hpp"
 #include "region_face.hpp"
 #include "region_sweep.hpp"
 #include "shape_checks.hpp"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kernel/kernel_error.hpp"
-#include "region.hpp"
+#include "kernel/region.hpp"
 
 namespace kelvo::kernel {
 

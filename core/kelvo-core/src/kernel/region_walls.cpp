@@ -1,4 +1,4 @@
-#include "region_walls.hpp"
+#include "kernel/region_walls.hpp"
 
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <Geom_Plane.hxx>

@@ -10,7 +10,7 @@
 #include "kelvo/message_template.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/types.hpp"
-#include "region.hpp"
+#include "kernel/region.hpp"
 
 namespace kelvo::kernel {
 

@@ -12,9 +12,9 @@
 #include <cmath>
 
 #include "curve_chain.hpp"
-#include "extrusion.hpp"
+#include "kernel/extrusion.hpp"
 #include "occt_values.hpp"
-#include "region.hpp"
+#include "kernel/region.hpp"
 #include "wire_measures.hpp"
 
 namespace kelvo::kernel {

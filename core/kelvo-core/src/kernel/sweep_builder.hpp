@@ -5,7 +5,7 @@
 #include <gp_Pln.hxx>
 
 #include "kernel/sweep.hpp"
-#include "region.hpp"
+#include "kernel/region.hpp"
 
 namespace kelvo::kernel {
 

@@ -9,7 +9,7 @@
 #include "kelvo/message_template.hpp"
 #include "kernel/kernel_error.hpp"
 #include "naming_history.hpp"
-#include "region.hpp"
+#include "kernel/region.hpp"
 
 namespace kelvo::kernel {
 

@@ -16,7 +16,7 @@
 #include "kernel/lineage.hpp"
 #include "kernel/types.hpp"
 #include "naming_history.hpp"
-#include "region.hpp"
+#include "kernel/region.hpp"
 
 namespace kelvo::kernel {
 

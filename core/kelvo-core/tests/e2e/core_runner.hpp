@@ -243,6 +243,15 @@ protected:
     EXPECT_EQ(reply["ok"], false) << command << ": " << reply;
     return reply["error"];
   }
+  // The revision of the client's current document.
+  std::uint64_t revision() {
+    const json listed = result_of("query.documents");
+    for (const json& document : listed["documents"]) {
+      if (document["documentId"] == listed["current"]) return document["revision"];
+    }
+    ADD_FAILURE() << listed;
+    return 0;
+  }
 
   std::unique_ptr<Core> core;
   std::unique_ptr<test::WsClient> client;

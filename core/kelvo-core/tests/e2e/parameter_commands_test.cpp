@@ -21,14 +21,6 @@ class ParameterCommands : public CoreSession {
     return ok("param.create", {{"name", name}, {"expression", expression}});
   }
   json rows() { return result_of("query.parameters")["parameters"]; }
-  std::uint64_t revision() {
-    const json listed = result_of("query.documents");
-    for (const json& document : listed["documents"]) {
-      if (document["documentId"] == listed["current"]) return document["revision"];
-    }
-    ADD_FAILURE() << listed;
-    return 0;
-  }
   json history() { return result_of("query.history")["steps"]; }
   double volume(const std::string& body) {
     return result_of("query.measure", {{"entities", {body}}})["entities"][0]["volume"];
@@ -215,6 +207,7 @@ TEST_F(ParameterCommands, SetRenameAndDeleteFollowTheReferencesBetweenParameters
 
 // A recorded operation whose size follows the parameter w through its argument expressions.
 struct DrivenOperation {
+  std::vector<std::pair<std::string, json>> setup;  // what the operation stands on
   std::string command;
   json args;                // with `expressions` reading w
   double volume_per_w = 0;  // the body's volume is linear in w
@@ -223,7 +216,16 @@ struct DrivenOperation {
 // Every recorded command that takes expressions goes through the same rebuild; each joins here.
 const std::vector<DrivenOperation>& driven_operations() {
   static const std::vector<DrivenOperation> operations = {
-      {"body.box", {{"width", 1}, {"depth", 10}, {"height", 10}, {"expressions", {{"width", "w"}}}}, 100},
+      {{}, "body.box", {{"width", 1}, {"depth", 10}, {"height", 10}, {"expressions", {{"width", "w"}}}}, 100},
+      {{{"sketch.new", {{"plane", "XY"}}},
+        {"sketch.draw",
+         {{"sketchId", "sk:1"},
+          {"curves", {{{"type", "rectangle"}, {"start", {{"x", 0}, {"y", 0}}}, {"end", {{"x", 10}, {"y", 10}}}}}}}}},
+       "feature.extrude",
+       {{"profiles", {"pr:1.0"}},
+        {"extent", {{"end", {{"type", "distance"}, {"distance", 1}}}}},
+        {"expressions", {{"extent.end.distance", "w"}}}},
+       100},
   };
   return operations;
 }
@@ -231,6 +233,7 @@ const std::vector<DrivenOperation>& driven_operations() {
 TEST_F(ParameterCommands, AParameterDrivesARecordedOperationThroughRebuildUndoAndReopening) {
   for (const DrivenOperation& driven : driven_operations()) {
     SCOPED_TRACE(driven.command);
+    for (const auto& [command, args] : driven.setup) ok(command, args);
     parameter("w", "40");
     const json made = result_of(driven.command, driven.args);
     const std::string body = made["bodyId"];
@@ -291,8 +294,10 @@ TEST_F(ParameterCommands, AParameterDrivesARecordedOperationThroughRebuildUndoAn
     // A rename rewrites the recorded expression and keeps the geometry, also across saving.
     ok("param.set", {{"name", "w"}, {"newName", "span"}});
     EXPECT_EQ(history().back()["label"], "Rename parameter w to span");
-    const json features = result_of("query.features")["features"];
-    for (const auto& [path, text] : features[0]["arguments"]["expressions"].items()) EXPECT_EQ(text, "span") << path;
+    for (const json& feature : result_of("query.features")["features"]) {
+      if (feature["featureId"] != made["featureId"]) continue;
+      for (const auto& [path, text] : feature["arguments"]["expressions"].items()) EXPECT_EQ(text, "span") << path;
+    }
     expect_w(50);
 
     TempDir files;

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "extrusion.hpp"
+#include "kernel/extrusion.hpp"
 #include "shape_checks.hpp"
 #include "shape_impl.hpp"
 #include "shape_probes.hpp"

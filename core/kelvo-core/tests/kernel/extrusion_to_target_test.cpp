@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "extrusion_to_target.hpp"
+#include "kernel/extrusion_to_target.hpp"
 #include "shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_regions.hpp"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "boundary_wire.hpp"
-#include "region_walls.hpp"
+#include "kernel/region_walls.hpp"
 #include "shape_checks.hpp"
 #include "shape_impl.hpp"
 #include "test_regions.hpp"

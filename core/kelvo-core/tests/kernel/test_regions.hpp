@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "region.hpp"
+#include "kernel/region.hpp"
 #include "shape_probes.hpp"
 
 namespace kelvo::kernel::test {

@@ -27,6 +27,7 @@
   command(doc_rename)                  \
   command(sketch_constrain)            \
   command(sketch_set_constraint)       \
+  command(feature_extrude)             \
   command(construct_axis)              \
   command(query_axis)                  \
   command(construct_point)             \

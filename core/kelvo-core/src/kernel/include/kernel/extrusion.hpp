@@ -9,7 +9,7 @@
 #include "kernel/lineage.hpp"
 #include "kernel/solid.hpp"
 #include "kernel/types.hpp"
-#include "region.hpp"
+#include "kernel/region.hpp"
 
 namespace kelvo::kernel {
 
