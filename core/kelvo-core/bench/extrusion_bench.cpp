@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench_curves.hpp"
-#include "extrusion.hpp"
+#include "kernel/extrusion.hpp"
 #include "region_face.hpp"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "kernel/sweep.hpp"
 #include "location_law_frame.hpp"
 #include "path_twist.hpp"
-#include "region.hpp"
+#include "kernel/region.hpp"
 #include "shape_impl.hpp"
 
 namespace {

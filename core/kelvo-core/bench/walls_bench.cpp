@@ -19,7 +19,7 @@
 #include "bench_curves.hpp"
 #include "boundary_wire.hpp"
 #include "region_face.hpp"
-#include "region_walls.hpp"
+#include "kernel/region_walls.hpp"
 #include "revolve.hpp"
 #include "rib.hpp"
 #include "rib_outline.hpp"
