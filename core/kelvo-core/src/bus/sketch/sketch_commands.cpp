@@ -1,7 +1,5 @@
 #include "sketch/sketch_commands.hpp"
 
-#include <cmath>
-
 #include "bus/command_def.hpp"
 #include "bus/registry.hpp"
 
@@ -45,10 +43,13 @@ void register_sketch_commands(Registry& registry) {
 }
 
 std::size_t chain_node_index(std::vector<Vec3>& nodes, const Vec3& point) {
-  constexpr double kNodeMeet = 1e-7;
+  // Squared distances: the scan runs once per end over every node so far, and a square root per
+  // comparison dominated long chains.
+  constexpr double kNodeMeetSquared = 1e-7 * 1e-7;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const Vec3& node = nodes[i];
-    if (std::hypot(std::hypot(node.x - point.x, node.y - point.y), node.z - point.z) <= kNodeMeet) return i;
+    const double dx = node.x - point.x, dy = node.y - point.y, dz = node.z - point.z;
+    if (dx * dx + dy * dy + dz * dz <= kNodeMeetSquared) return i;
   }
   nodes.push_back(point);
   return nodes.size() - 1;
