@@ -8,22 +8,17 @@
 
 #include <memory>
 
-#include "bus/context.hpp"
-#include "bus/session.hpp"
-#include "fake_connection.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/primitives.hpp"
 #include "kernel/separation.hpp"
-#include "new_body_reply.hpp"
+#include "part_document.hpp"
 #include "shape_impl.hpp"
 #include "tool_application.hpp"
 
 namespace {
 
 namespace bus = kelvo::bus;
-namespace doc = kelvo::doc;
 namespace kernel = kelvo::kernel;
-using kelvo::json;
 
 // A 120 x 80 x 10 plate with a 4 x 3 grid of 6 mm holes: a part with a few dozen faces.
 const kernel::Solid& drilled_plate() {
@@ -46,22 +41,6 @@ kernel::Solid bench_tool(std::uint8_t operation) {
   return kernel::make_box({35, 22, 5}, 40, 36, 6, error);
 }
 
-struct PlateDocument {
-  PlateDocument() {
-    session.documents[0].put_document(doc::Document("Part", "mm"));
-    bus::Context made = context();
-    bus::add_built_body(made, "plate", "primitive.box", drilled_plate(), 64, 0, 0, 0, std::nullopt);
-  }
-  bus::Context context() {
-    bus::Context made;
-    made.session = &session;
-    made.connection = &client;
-    return made;
-  }
-  bus::Session session;
-  kelvo::bus::test::FakeConnection client{"cl:1"};
-};
-
 void BM_ApplyExtrudeOperation(benchmark::State& state) {
   const auto operation = static_cast<std::uint8_t>(state.range(0));
   const auto others = static_cast<int>(state.range(1));
@@ -72,20 +51,17 @@ void BM_ApplyExtrudeOperation(benchmark::State& state) {
   application.command = "feature.extrude";
   for (auto _ : state) {
     state.PauseTiming();
-    auto plate = std::make_unique<PlateDocument>();
+    auto plate = std::make_unique<bus::test::PartDocument>();
+    plate->add("Plate", drilled_plate());
     // Bodies the tool does not reach, beside the plate: every one is a candidate.
     for (int i = 0; i < others; ++i) {
       kernel::KernelError error;
-      bus::Context made = plate->context();
-      bus::add_built_body(made, "block", "primitive.box", kernel::make_box({200.0 + 30.0 * i, 0, 0}, 20, 20, 20, error),
-                          64, 0, 0, 0, std::nullopt);
+      plate->add("", kernel::make_box({200.0 + 30.0 * i, 0, 0}, 20, 20, 20, error));
     }
-    doc::Document& document = *plate->session.documents[0].document;
-    application.candidates.clear();
-    for (const doc::Body& body : document.bodies()) application.candidates.push_back(&body);
+    application.candidates = plate->every_body();
     bus::Context context = plate->context();
     state.ResumeTiming();
-    const bus::Outcome outcome = bus::apply_extrude_operation(context, document, application);
+    const bus::Outcome outcome = bus::apply_extrude_operation(context, plate->document(), application);
     if (!outcome.ok) state.SkipWithError("the application refused");
     state.PauseTiming();
     plate.reset();

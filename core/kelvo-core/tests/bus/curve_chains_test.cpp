@@ -12,11 +12,9 @@
 namespace kelvo::bus {
 namespace {
 
-const ChainRole kSweepPath{"Path", "path", "sweep"};
+using test::sketch_line;
 
-json chain_line(double x0, double y0, double x1, double y1) {
-  return {{"type", "line"}, {"start", {{"x", x0}, {"y", y0}}}, {"end", {{"x", x1}, {"y", y1}}}};
-}
+const ChainRole kSweepPath{"Path", "path", "sweep"};
 
 struct CurveChains : test::GeometryFamily {
   // A sketch of the given curves; its number is returned.
@@ -39,9 +37,10 @@ std::vector<bool> directions(const feature::CurveChain& chain) {
 }
 
 TEST_F(CurveChains, MembersAreTravelledWhereTheirEndsMeetWhateverTheNamingOrder) {
-  ASSERT_EQ(sketch_of({chain_line(0, 0, 10, 0), chain_line(10, 0, 10, 5)}), 1);
-  ASSERT_EQ(sketch_of({chain_line(0, 0, 10, 0), chain_line(20, 0, 10, 0)}), 2);
-  ASSERT_EQ(sketch_of({chain_line(0, 0, 4, 0), chain_line(4, 0, 4, 4), chain_line(4, 4, 0, 4), chain_line(0, 4, 0, 0)}),
+  ASSERT_EQ(sketch_of({sketch_line(0, 0, 10, 0), sketch_line(10, 0, 10, 5)}), 1);
+  ASSERT_EQ(sketch_of({sketch_line(0, 0, 10, 0), sketch_line(20, 0, 10, 0)}), 2);
+  ASSERT_EQ(sketch_of({sketch_line(0, 0, 4, 0), sketch_line(4, 0, 4, 4), sketch_line(4, 4, 0, 4),
+                       sketch_line(0, 4, 0, 0)}),
             3);
   struct Case {
     std::vector<std::string> ids;
@@ -77,7 +76,7 @@ TEST_F(CurveChains, MembersAreTravelledWhereTheirEndsMeetWhateverTheNamingOrder)
 }
 
 TEST_F(CurveChains, ASingleRingIsItsOwnRunAndTravelsAsDrawn) {
-  sketch_of({{{"type", "circle"}, {"center", {{"x", 0}, {"y", 0}}}, {"radius", 3}}, chain_line(10, 0, 20, 0)});
+  sketch_of({{{"type", "circle"}, {"center", {{"x", 0}, {"y", 0}}}, {"radius", 3}}, sketch_line(10, 0, 20, 0)});
   feature::CurveChain chain;
   ASSERT_FALSE(resolve(json{"cu:1.0"}, chain));
   EXPECT_EQ(chain.order, std::vector<std::size_t>{0});
@@ -94,7 +93,7 @@ TEST_F(CurveChains, ASingleRingIsItsOwnRunAndTravelsAsDrawn) {
 }
 
 TEST_F(CurveChains, EndsMeetWithinOneTenMillionthOfAMillimetre) {
-  sketch_of({chain_line(0, 0, 10, 0), chain_line(10 + 0.5e-7, 0, 10, 5), chain_line(10 + 2e-7, 0, 10, -5)});
+  sketch_of({sketch_line(0, 0, 10, 0), sketch_line(10 + 0.5e-7, 0, 10, 5), sketch_line(10 + 2e-7, 0, 10, -5)});
   feature::CurveChain chain;
   EXPECT_FALSE(resolve(json{"cu:1.0", "cu:1.1"}, chain));
   feature::CurveChain apart;
@@ -108,12 +107,12 @@ TEST_F(CurveChains, EachFaultIsRefusedInTheWordsOfTheRole) {
   made("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});
   made("body.box", {{"width", 5}, {"depth", 5}, {"height", 5}});
   // sk:1: a star of three lines, a circle, a point, a line whose ends meet, and a loose line.
-  sketch_of({chain_line(0, 0, 5, 0), chain_line(0, 0, 0, 5), chain_line(0, 0, -5, 0),
+  sketch_of({sketch_line(0, 0, 5, 0), sketch_line(0, 0, 0, 5), sketch_line(0, 0, -5, 0),
              {{"type", "circle"}, {"center", {{"x", 20}, {"y", 20}}}, {"radius", 2}},
              {{"type", "point"}, {"start", {{"x", 30}, {"y", 30}}}},
              {{"type", "arc"}, {"center", {{"x", 40}, {"y", 0}}}, {"radius", 1}, {"startAngle", 0}, {"endAngle", 359.99999999}},
-             chain_line(50, 0, 60, 0)});
-  sketch_of({chain_line(0, 0, 1, 0)});  // sk:2
+             sketch_line(50, 0, 60, 0)});
+  sketch_of({sketch_line(0, 0, 1, 0)});  // sk:2
 
   const ChainRole bend{"Bend line", "bend line", "bend"};
   const ChainRole rib{"Spine", "spine", "rib"};

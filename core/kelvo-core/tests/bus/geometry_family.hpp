@@ -32,11 +32,17 @@ struct GeometryFamily : ::testing::Test {
     PreparedArguments prepared =
         prepare_arguments(definition, std::move(args), session.slot_for(client.client_id()), nullptr);
     if (!prepared.ok) return Outcome::failure(prepared.error);
-    Context context;
-    context.args = std::move(prepared.args);
-    context.session = &session;
-    context.connection = &client;
-    return run_handler(definition, context).outcome;
+    Context prepared_context = context(std::move(prepared.args));
+    return run_handler(definition, prepared_context).outcome;
+  }
+
+  // A context on this document and client, for calling a handler straight, past every guard.
+  Context context(json args) {
+    Context made;
+    made.args = std::move(args);
+    made.session = &session;
+    made.connection = &client;
+    return made;
   }
 
   // The result of a call that must succeed.
@@ -53,6 +59,11 @@ struct GeometryFamily : ::testing::Test {
   Session session;
   FakeConnection client{"cl:1"};
 };
+
+// A straight line as sketch.draw takes it.
+inline json sketch_line(double x0, double y0, double x1, double y1) {
+  return {{"type", "line"}, {"start", {{"x", x0}, {"y", y0}}}, {"end", {{"x", x1}, {"y", y1}}}};
+}
 
 // A point or vector of a reply, {"x", "y", "z"}, within the tolerance.
 inline void expect_point(const json& point, double x, double y, double z, double tolerance = 1e-6) {

@@ -15,13 +15,11 @@
 namespace kelvo::bus {
 namespace {
 
-json profile_line(double x0, double y0, double x1, double y1) {
-  return {{"type", "line"}, {"start", {{"x", x0}, {"y", y0}}}, {"end", {{"x", x1}, {"y", y1}}}};
-}
+using test::sketch_line;
 
 json square_at(double x, double y, double side) {
-  return {profile_line(x, y, x + side, y), profile_line(x + side, y, x + side, y + side),
-          profile_line(x + side, y + side, x, y + side), profile_line(x, y + side, x, y)};
+  return {sketch_line(x, y, x + side, y), sketch_line(x + side, y, x + side, y + side),
+          sketch_line(x + side, y + side, x, y + side), sketch_line(x, y + side, x, y)};
 }
 
 struct ProfileArguments : test::GeometryFamily {
@@ -40,7 +38,7 @@ struct ProfileArguments : test::GeometryFamily {
     made("sketch.draw", {{"sketchId", "sk:2"}, {"curves", circles}});
     sketch_with(square_at(0, 0, 4));
     made("sketch.delete", {{"sketchId", "sk:3"}, {"curves", {"cu:3.1"}}});
-    sketch_with({profile_line(0, 0, 1, 0)});
+    sketch_with({sketch_line(0, 0, 1, 0)});
   }
 
   void sketch_with(json curves) {

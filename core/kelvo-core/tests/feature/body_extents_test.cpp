@@ -2,43 +2,25 @@
 // real Open CASCADE shapes.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
 #include <vector>
 
-#include "document/body.hpp"
 #include "document/camera.hpp"
+#include "exact_bodies.hpp"
 #include "feature/body_extents.hpp"
-#include "kernel/primitives.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::feature {
 namespace {
 
-doc::Body exact_body(kernel::Solid solid) {
-  doc::Body body;
-  body.set_brep(std::make_shared<const kernel::Solid>(std::move(solid)));
-  return body;
-}
-
-// An axis-aligned box from `corner`, built by the kernel as a feature would.
-doc::Body box_body(const Vec3& corner, double dx, double dy, double dz) {
-  kernel::KernelError error;
-  kernel::Solid box = kernel::make_box(corner, dx, dy, dz, error);
-  EXPECT_FALSE(box.empty());
-  return exact_body(std::move(box));
-}
+using test::box_body;
+using test::exact_body;
+using test::mesh_body;
 
 doc::Body sheet_body() { return exact_body(kernel::test::wrapped(kernel::test::sheet_shape(10))); }
 
 doc::Body wire_body() {
   return exact_body(kernel::test::wrapped(kernel::test::closed_polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}})));
-}
-
-doc::Body mesh_body() {
-  doc::Body body;
-  body.set_mesh({{0, 0, 0, 100, 0, 0, 0, 100, 100}, {0, 1, 2}});
-  return body;
 }
 
 const PlaneFrame kXyPlane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};

@@ -1,34 +1,25 @@
 // Where an end looking for a stop finds one, over real Open CASCADE boxes and a square profile.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
 #include <vector>
 
-#include "document/body.hpp"
+#include "exact_bodies.hpp"
 #include "feature/extent_stops.hpp"
-#include "kernel/primitives.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::feature {
 namespace {
 
-doc::Body stop_box(const Vec3& corner, double dx, double dy, double dz) {
-  kernel::KernelError error;
-  kernel::Solid box = kernel::make_box(corner, dx, dy, dz, error);
-  EXPECT_FALSE(box.empty());
-  doc::Body body;
-  body.set_brep(std::make_shared<const kernel::Solid>(std::move(box)));
-  return body;
-}
+using test::box_body;
+using test::mesh_body;
 
 PlaneFrame plane_at(double z) { return {{0, 0, z}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}; }
 
 TEST(FarthestReach, TheFarthestBoxFaceOnTheSlotsSide) {
-  const doc::Body tall = stop_box({-5, -5, 0}, 10, 10, 50);
-  const doc::Body low = stop_box({-5, -5, -8}, 10, 10, 4);
-  doc::Body mesh;
-  mesh.set_mesh({{0, 0, 0, 100, 0, 0, 0, 100, 100}, {0, 1, 2}});
+  const doc::Body tall = box_body({-5, -5, 0}, 10, 10, 50);
+  const doc::Body low = box_body({-5, -5, -8}, 10, 10, 4);
+  const doc::Body mesh = mesh_body();
   EXPECT_DOUBLE_EQ(*farthest_reach({&tall, &low}, plane_at(0), kEndSlot), 50.0);
   EXPECT_DOUBLE_EQ(*farthest_reach({&tall, &low}, plane_at(0), kStartSlot), -8.0);
   EXPECT_DOUBLE_EQ(*farthest_reach({&tall}, plane_at(20), kStartSlot), -20.0);
@@ -37,11 +28,11 @@ TEST(FarthestReach, TheFarthestBoxFaceOnTheSlotsSide) {
 }
 
 TEST(FindFirstStop, WhereTheSweepFirstMeetsMaterial) {
-  const doc::Body block = stop_box({-5, -5, 0}, 10, 10, 50);
-  const doc::Body above = stop_box({-5, -5, 10}, 10, 10, 10);
-  const doc::Body stacked = stop_box({-5, -5, 20}, 10, 10, 10);
-  const doc::Body narrow = stop_box({-0.5, -0.5, 10}, 1, 1, 10);
-  const doc::Body below = stop_box({-5, -5, -20}, 10, 10, 10);
+  const doc::Body block = box_body({-5, -5, 0}, 10, 10, 50);
+  const doc::Body above = box_body({-5, -5, 10}, 10, 10, 10);
+  const doc::Body stacked = box_body({-5, -5, 20}, 10, 10, 10);
+  const doc::Body narrow = box_body({-0.5, -0.5, 10}, 1, 1, 10);
+  const doc::Body below = box_body({-5, -5, -20}, 10, 10, 10);
   doc::Body mesh;
   mesh.set_mesh({{-9, -9, 5, 9, -9, 5, 0, 9, 5}, {0, 1, 2}});
   struct Case {

@@ -2,7 +2,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <BRepCheck_Analyzer.hxx>
 #include <TopoDS_Iterator.hxx>
 
 #include <cmath>
@@ -26,6 +25,7 @@ using test::kWorld;
 using test::line_curve;
 using test::rectangle_loop;
 using test::region_on;
+using test::valid_solid;
 
 constexpr double kTurn = 6.283185307179586;
 const Vec3 kOrigin{0, 0, 0};
@@ -52,11 +52,6 @@ std::uint64_t labelled(const Solid& solid, const std::string& label) {
   return 0;
 }
 
-bool valid_closed_solid(const Solid& solid) {
-  const TopoDS_Shape& shape = occt_shape(solid.shape);
-  return !solid.empty() && BRepCheck_Analyzer(shape).IsValid() && has_positive_volume(shape);
-}
-
 TEST(Revolve, HalfDiscOnItsAxisTurnsIntoABallWithoutCaps) {
   // The straight edge lies on the axis: touching it is allowed.
   const Region half_disc = region_on(
@@ -64,7 +59,7 @@ TEST(Revolve, HalfDiscOnItsAxisTurnsIntoABallWithoutCaps) {
   KernelError error;
   NamingHistory history;
   const Solid ball = turned(half_disc, 0, kTurn, error, &history);
-  ASSERT_TRUE(valid_closed_solid(ball)) << error.message;
+  ASSERT_TRUE(valid_solid(ball)) << error.message;
   EXPECT_THAT(ball.face_labels, Each(Eq("Side")));
   EXPECT_NEAR(volume_of(occt_shape(ball.shape)), 4.0 / 3.0 * std::numbers::pi * 125.0, 1e-6);
   // The sphere meets both ends of the edge on the axis, which sweeps nothing of its own.
@@ -76,7 +71,7 @@ TEST(Revolve, ReversedAnglesLabelTheCapAtTheLowerAngleEnd) {
   KernelError error;
   NamingHistory history;
   const Solid ring = turned(bar_region(2, 4), 0.5, -0.5, error, &history);
-  ASSERT_TRUE(valid_closed_solid(ring)) << error.message;
+  ASSERT_TRUE(valid_solid(ring)) << error.message;
   // Pappus: area 6 at radius 3 through one radian.
   EXPECT_NEAR(volume_of(occt_shape(ring.shape)), 18.0, 1e-9);
   EXPECT_THAT(ring.face_labels, ElementsAre("Start", "End", "Side", "Side", "Side", "Side"));
@@ -134,7 +129,7 @@ TEST(Revolve, RefusesAnglesAxesAndProfilesItCannotTurn) {
     NamingHistory history;
     const Solid solid = turned(c.region, c.start, c.end, error, &history, c.point, c.direction);
     if (c.key.empty()) {
-      EXPECT_TRUE(valid_closed_solid(solid)) << error.message;
+      EXPECT_TRUE(valid_solid(solid)) << error.message;
       continue;
     }
     EXPECT_TRUE(solid.empty());

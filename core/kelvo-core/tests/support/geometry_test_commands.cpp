@@ -121,8 +121,6 @@ Outcome tetrahedron(Context& context) {
   return Outcome::success({{"bodyId", body.id}}, {bus::Event{"geometry.changed", {{"bodyIds", {body.id}}}}});
 }
 
-}  // namespace
-
 // Appends raw curves to a sketch as one edit, for the sketch queries to read before a drawing
 // command exists to put them there.
 Outcome add_test_curves(Context& context) {
@@ -146,6 +144,8 @@ Outcome add_test_curves(Context& context) {
   document.edit_sketch(std::move(sketch), {.command = "sketch.test_curves", .args = context.args});
   return Outcome::success({{"sketchId", id}});
 }
+
+}  // namespace
 
 void register_geometry_test_commands(bus::Registry& registry) {
   const auto add = [&](std::string name, json schema, bus::Handler handler) {

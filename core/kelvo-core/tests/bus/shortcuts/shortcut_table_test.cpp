@@ -97,7 +97,9 @@ TEST(CheckBinding, RefusalsWithTheirSentences) {
     EXPECT_EQ(check.message_args, c.args);
     EXPECT_EQ(check.hint_id, c.hint_id);
     EXPECT_TRUE(check.binding.empty());
-    if (c.hint_id == "binding_check.hint") EXPECT_EQ(check.hint, advice);
+    if (c.hint_id == "binding_check.hint") {
+      EXPECT_EQ(check.hint, advice);
+    }
     // Every hint but Esc's and the system key's ends with the same advice.
     if (c.hint_id != "binding_check.esc.hint" && c.hint_id != "binding_check.windows_key.hint") {
       EXPECT_TRUE(check.hint.ends_with(advice)) << check.hint;

@@ -72,12 +72,9 @@ TEST_F(ConstrainHandler, AnUnknownKindIsRefusedByIndexAndName) {
   made("sketch.draw",
        {{"sketchId", "sk:1"},
         {"curves", {{{"type", "line"}, {"start", {{"x", 0}, {"y", 0}}}, {"end", {{"x", 5}, {"y", 0}}}}}}});
-  Context context;
-  context.args = {{"sketchId", "sk:1"},
-                  {"constraints", {{{"type", "horizontal"}, {"curves", {"cu:1.0"}}}, {{"type", "glued"}}}}};
-  context.session = &session;
-  context.connection = &client;
-  const Outcome outcome = registry.find("sketch.constrain")->handler(context);
+  Context direct = context({{"sketchId", "sk:1"},
+                            {"constraints", {{{"type", "horizontal"}, {"curves", {"cu:1.0"}}}, {{"type", "glued"}}}}});
+  const Outcome outcome = registry.find("sketch.constrain")->handler(direct);
   ASSERT_FALSE(outcome.ok);
   const json error = outcome.error.to_json();
   EXPECT_EQ(error["code"], "INVALID_ARGUMENT");

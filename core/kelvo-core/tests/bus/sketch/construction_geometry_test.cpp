@@ -346,11 +346,8 @@ TEST_F(ConstructionGeometry, TheHandlersHoldTheirOwnChecksWithoutTheSchema) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command + " " + c.args.dump());
-    Context context;
-    context.args = c.args;
-    context.session = &session;
-    context.connection = &client;
-    const Outcome outcome = registry.find(c.command)->handler(context);
+    Context direct = context(c.args);
+    const Outcome outcome = registry.find(c.command)->handler(direct);
     ASSERT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.error.code, c.code);
     EXPECT_EQ(outcome.error.messageMark->id, c.message_id);
@@ -359,20 +356,14 @@ TEST_F(ConstructionGeometry, TheHandlersHoldTheirOwnChecksWithoutTheSchema) {
   EXPECT_TRUE(document().coordinate_systems().empty());
   // The query's own answer to an id of another kind is that it finds nothing; the registry's
   // wrapper is what tells the client which kind the id was.
-  Context other_kind;
-  other_kind.args = {{"axisId", "cs:1"}};
-  other_kind.session = &session;
-  other_kind.connection = &client;
+  Context other_kind = context({{"axisId", "cs:1"}});
   const Outcome unwrapped = query_axis().handler(other_kind);
   expect_construction_refusal(unwrapped, "UNKNOWN_ENTITY", "entity.unknown_construction_axis",
                               "No construction axis cs:1 exists in this document.", {"cs:1"});
   EXPECT_EQ(run("construct.coordinate_system", {{"type", "coordinates"}, {"origin", origin}, {"xAxis", origin}}).error.hint,
             "Send both xAxis and yAxis - one axis leaves the turn about itself unchosen, and a guessed second axis would "
             "be a frame you did not ask for. Leave both out for the world's own axes.");
-  Context bare;
-  bare.args = {{"type", "coordinates"}};
-  bare.session = &session;
-  bare.connection = &client;
+  Context bare = context({{"type", "coordinates"}});
   EXPECT_EQ(registry.find("construct.coordinate_system")->handler(bare).error.hint,
             "Pass origin - millimetres in the document's own axes, e.g. {\"x\": 10, \"y\": 0, \"z\": 5}.");
   // An xAxis of exactly the shortest length still gives a direction.
