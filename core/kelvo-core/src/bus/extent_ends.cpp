@@ -183,7 +183,7 @@ std::string six_decimals(double value) {
 }
 
 // A margin past the farthest reach: 0.1 % of it, never less than 0.01 mm.
-double past_reach(double reach) { return reach + std::max(std::fabs(reach) * 0.001, 0.01); }
+double past_reach(double reach) { return reach + feature::reach_margin(reach); }
 
 double travel_past(const std::vector<const doc::Body*>& bodies, const PlaneFrame& frame, const feature::ExtentSlot& slot) {
   return slot.direction * feature::through_all_distance(bodies, frame, slot.direction);
