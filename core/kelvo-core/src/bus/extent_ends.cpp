@@ -10,6 +10,7 @@
 #include "entity_lookups.hpp"
 #include "feature/body_extents.hpp"
 #include "feature/region_bounds.hpp"
+#include "feature/vectors.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/solid.hpp"
 #include "refusals.hpp"
@@ -292,9 +293,7 @@ std::optional<Outcome> resolve_conformal_plane(const ExtentScene& scene, const f
   double farthest = -std::numeric_limits<double>::infinity();
   for (const double u : {bounds.umin, bounds.umax}) {
     for (const double v : {bounds.vmin, bounds.vmax}) {
-      const Vec3 p{frame.origin.x + u * frame.x_axis.x + v * frame.y_axis.x,
-                   frame.origin.y + u * frame.x_axis.y + v * frame.y_axis.y,
-                   frame.origin.z + u * frame.x_axis.z + v * frame.y_axis.z};
+      const Vec3 p = feature::plane_point(frame, u, v);
       const double t = dot3({origin.x - p.x, origin.y - p.y, origin.z - p.z}, normal) / c * slot.direction;
       farthest = std::max(farthest, t);
     }
