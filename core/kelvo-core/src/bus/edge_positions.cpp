@@ -5,6 +5,7 @@
 #include <string>
 
 #include "entity_lookups.hpp"
+#include "feature/vectors.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/kernel_error_json.hpp"
@@ -67,12 +68,6 @@ Outcome refuse_along(const char* code, const MessageTemplate& message, const Mes
   return Outcome::failure(make_error_with_entities(code, message, hint, std::move(args), std::move(entities)));
 }
 
-Vec3 sketch_point_in_space(const PlaneFrame& frame, double x, double y) {
-  return {frame.origin.x + x * frame.x_axis.x + y * frame.y_axis.x,
-          frame.origin.y + x * frame.x_axis.y + y * frame.y_axis.y,
-          frame.origin.z + x * frame.x_axis.z + y * frame.y_axis.z};
-}
-
 Vec3 sketch_direction_in_space(const PlaneFrame& frame, double tx, double ty) {
   return {tx * frame.x_axis.x + ty * frame.y_axis.x, tx * frame.x_axis.y + ty * frame.y_axis.y,
           tx * frame.x_axis.z + ty * frame.y_axis.z};
@@ -123,7 +118,7 @@ bool point_along_sketch_curve(const doc::Document& document, std::string_view te
     return false;
   }
   const PlaneFrame& frame = sketch->support.frame;
-  place = sketch_point_in_space(frame, at.x, at.y);
+  place = feature::plane_point(frame, at.x, at.y);
   tangent = sketch_direction_in_space(frame, at.tx, at.ty);
   return true;
 }

@@ -10,6 +10,7 @@
 #include "entity_lookups.hpp"
 #include "feature/body_extents.hpp"
 #include "feature/region_bounds.hpp"
+#include "feature/vectors.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/solid.hpp"
 #include "refusals.hpp"
@@ -183,7 +184,7 @@ std::string six_decimals(double value) {
 }
 
 // A margin past the farthest reach: 0.1 % of it, never less than 0.01 mm.
-double past_reach(double reach) { return reach + std::max(std::fabs(reach) * 0.001, 0.01); }
+double past_reach(double reach) { return reach + feature::reach_margin(reach); }
 
 double travel_past(const std::vector<const doc::Body*>& bodies, const PlaneFrame& frame, const feature::ExtentSlot& slot) {
   return slot.direction * feature::through_all_distance(bodies, frame, slot.direction);
@@ -292,9 +293,7 @@ std::optional<Outcome> resolve_conformal_plane(const ExtentScene& scene, const f
   double farthest = -std::numeric_limits<double>::infinity();
   for (const double u : {bounds.umin, bounds.umax}) {
     for (const double v : {bounds.vmin, bounds.vmax}) {
-      const Vec3 p{frame.origin.x + u * frame.x_axis.x + v * frame.y_axis.x,
-                   frame.origin.y + u * frame.x_axis.y + v * frame.y_axis.y,
-                   frame.origin.z + u * frame.x_axis.z + v * frame.y_axis.z};
+      const Vec3 p = feature::plane_point(frame, u, v);
       const double t = dot3({origin.x - p.x, origin.y - p.y, origin.z - p.z}, normal) / c * slot.direction;
       farthest = std::max(farthest, t);
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "entity_lookups.hpp"
+#include "feature/vectors.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "kernel/naming_capture.hpp"
@@ -87,12 +88,7 @@ bool sketch_point_position(const doc::Document& document, std::string_view text,
                                       {sent});
     return false;
   }
-  const sketch::PlaneFrame& frame = sketch->support.frame;
-  const double u = curve->params[0];
-  const double v = curve->params[1];
-  position = {frame.origin.x + u * frame.x_axis.x + v * frame.y_axis.x,
-              frame.origin.y + u * frame.x_axis.y + v * frame.y_axis.y,
-              frame.origin.z + u * frame.x_axis.z + v * frame.y_axis.z};
+  position = feature::plane_point(sketch->support.frame, curve->params[0], curve->params[1]);
   return true;
 }
 

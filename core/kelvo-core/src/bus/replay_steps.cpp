@@ -14,12 +14,6 @@ bool is_history_move(const std::string& command) {
   return command == "doc.undo" || command == "doc.redo" || command == "doc.set_step";
 }
 
-std::vector<doc::DocumentParameter> parameter_list_of(const doc::Document& document) {
-  std::vector<doc::DocumentParameter> list;
-  for (std::size_t i = 0; i < document.parameters().size(); ++i) list.push_back(document.parameters()[i]);
-  return list;
-}
-
 void lend_preferences(const Session& live, Session& scratch) {
   scratch.preferences = live.preferences;
   scratch.catalogs = live.catalogs;
@@ -100,7 +94,8 @@ RebuildResult replay_step_models(const Registry& registry, const Session& live,
   std::optional<doc::Document>& built = scratch.documents.front().document;
   if (!first.ok || !built || !timeline_uses_expressions(shared_records(recipe))) return first;
 
-  const std::vector<doc::DocumentParameter> own_parameters = parameter_list_of(*built);
+  const doc::ParameterList& built_parameters = built->parameters();
+  const std::vector<doc::DocumentParameter> own_parameters(built_parameters.begin(), built_parameters.end());
   std::unique_ptr<Session> second_scratch = make_scratch_session(live);
   RebuildResult second =
       rebuild_with_edits(recipe, registry, *second_scratch, {}, {}, {}, document_path, {}, own_parameters);

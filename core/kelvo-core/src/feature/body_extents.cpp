@@ -26,10 +26,12 @@ std::optional<double> farthest_solid_extent(const std::vector<const doc::Body*>&
   return farthest;
 }
 
+double reach_margin(double reach) { return std::max(std::fabs(reach) * 0.001, 0.01); }
+
 double through_all_distance(const std::vector<const doc::Body*>& bodies, const PlaneFrame& frame, double direction) {
   const std::optional<double> farthest = farthest_solid_extent(bodies, frame, direction);
   const double ahead = farthest ? std::max(0.0, direction * *farthest) : 0.0;
-  return ahead + std::max(0.001 * ahead, 0.01);
+  return ahead + reach_margin(ahead);
 }
 
 double optional_extent_height(const doc::Bounds2& extent) { return extent.empty ? 0.0 : extent.max.y - extent.min.y; }

@@ -1,7 +1,5 @@
 #include "feature/extent_stops.hpp"
 
-#include <cmath>
-
 #include "document/body.hpp"
 #include "feature/body_extents.hpp"
 #include "feature/line_intervals.hpp"
@@ -42,7 +40,7 @@ FirstStop find_first_stop(const std::vector<const doc::Body*>& bodies, const Pla
                           const kelvo::SketchRegion& profile, const ExtentSlot& slot, kernel::KernelError& error) {
   const std::optional<double> reach = farthest_reach(bodies, frame, slot);
   if (!reach) return {};
-  const double length = *reach + slot.direction * std::max(std::fabs(*reach) * 0.001, 0.01);
+  const double length = *reach + slot.direction * reach_margin(*reach);
   if (slot.direction * length <= kStopTolerance) return {};
   kelvo::SketchRegion swept = profile;
   swept.frame = frame;

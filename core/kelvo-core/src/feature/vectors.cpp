@@ -11,8 +11,9 @@ Vec3 point_in_frame(const Vec3& u, double x, const Vec3& v, double y) {
 }
 
 Vec3 plane_point(const PlaneFrame& frame, double a, double b) {
-  const Vec3 offset = point_in_frame(frame.x_axis, a, frame.y_axis, b);
-  return {frame.origin.x + offset.x, frame.origin.y + offset.y, frame.origin.z + offset.z};
+  return {frame.origin.x + a * frame.x_axis.x + b * frame.y_axis.x,
+          frame.origin.y + a * frame.x_axis.y + b * frame.y_axis.y,
+          frame.origin.z + a * frame.x_axis.z + b * frame.y_axis.z};
 }
 
 }  // namespace kelvo::feature

@@ -150,10 +150,13 @@ Outcome rebuild_across_parameters(Context& context, const Registry& registry, co
   if (!moved) return refuse_lost_step(number);
 
   std::vector<Event> events = rebuilt_part_events(document);
-  json sketches = json::array();
-  for (std::size_t i = 2; i < events.size(); ++i) sketches.push_back(events[i].payload["sketchId"]);
   json result = undo_result(*moved, document, moved_member(direction));
-  result["bodyIds"] = events[1].payload["bodyIds"];
+  // The reply lists what the events announce, read from them by kind so the two cannot drift.
+  json sketches = json::array();
+  for (const Event& event : events) {
+    if (event.type == "geometry.changed") result["bodyIds"] = event.payload.at("bodyIds");
+    if (event.type == "sketch.changed") sketches.push_back(event.payload.at("sketchId"));
+  }
   result["sketchIds"] = std::move(sketches);
   events.push_back(parameters_changed_event(document.parameters()));
   return Outcome::success(std::move(result), std::move(events));

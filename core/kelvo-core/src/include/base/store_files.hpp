@@ -28,12 +28,12 @@ std::string store_version_text(const json* version);
 // The whole text of a store file: {payload, version 1}, two-space indentation, members in
 // ascending byte order, UTF-8 unescaped, one final line feed.
 std::string store_file_text(std::string_view payload_name, json payload);
-// Replaces the file with the text in one piece; empty on success, else the writer's sentence. The
-// previous file stays as it was when the write fails. An empty path is a store not in use: nothing
-// is written and nothing reported.
 // How every store file is replaced: six tries, the first retry after 20 ms and each wait doubled,
 // no rescue copy beside the target.
 files::AtomicWriteOptions store_write_options();
+// Replaces the file with the text in one piece; empty on success, else the writer's sentence. The
+// previous file stays as it was when the write fails. An empty path is a store not in use: nothing
+// is written and nothing reported.
 std::string write_store_file(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace kelvo::settings

@@ -19,6 +19,11 @@ namespace kelvo::feature {
 std::optional<double> farthest_solid_extent(const std::vector<const doc::Body*>& bodies, const PlaneFrame& frame,
                                             double direction);
 
+// How far past the farthest material a sweep that must clear it runs on: 0.1 % of that distance
+// (`reach`, signed or not), never less than 0.01 mm. One figure, so a through-all end and the search
+// for a first stop clear the same material.
+double reach_margin(double reach);
+
 // How far a "through_all" end travels from the plane (mm, always positive): past the farthest solid
 // material ahead of the plane by 0.1 % of that distance, and by at least 0.01.
 double through_all_distance(const std::vector<const doc::Body*>& bodies, const PlaneFrame& frame, double direction);

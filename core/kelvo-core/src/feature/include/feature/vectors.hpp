@@ -10,7 +10,8 @@ Vec3 cross(const Vec3& a, const Vec3& b);
 // x·u + y·v: a point or direction given by its coordinates along two axes.
 Vec3 point_in_frame(const Vec3& u, double x, const Vec3& v, double y);
 
-// The point of the frame's plane at (a, b): origin + a·x axis + b·y axis.
+// The point of the frame's plane at (a, b): origin + a·x axis + b·y axis, summed in that order so
+// every caller lands on the same bits.
 Vec3 plane_point(const PlaneFrame& frame, double a, double b);
 
 }  // namespace kelvo::feature
