@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "bus/command_def.hpp"
-#include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"
 #include "document/construction_steps.hpp"
@@ -22,6 +21,7 @@
 #include "point_arguments.hpp"
 #include "point_references.hpp"
 #include "refusals.hpp"
+#include "sketch/construction_geometry.hpp"
 #include "sketch/plane_frames.hpp"
 
 namespace kelvo::bus {
@@ -664,19 +664,13 @@ Outcome create_plane(Context& context) {
   if (std::optional<Outcome> refusal = run_plane_construction(context, document, in, draft)) return std::move(*refusal);
 
   if (in.args.value("preview", false)) {
-    json result = describe_construction_plane(document, previewed_plane(draft));
-    result["planeId"] = nullptr;
-    result["name"] = nullptr;
-    return Outcome::success(std::move(result));
+    return preview_reply(describe_construction_plane(document, previewed_plane(draft)), "planeId");
   }
-  draft.name = in.text("name");
-  draft.command = "construct.plane";
-  draft.client_id = context.connection ? context.connection->client_id() : std::string();
-  draft.group = group_argument(context.args);
-  const std::uint64_t number = document.add_construction_plane(std::move(draft));
+  const std::uint64_t number =
+      document.add_construction_plane(with_creation_texts(std::move(draft), context, "construct.plane"));
   const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::construction_plane, number));
   const doc::ConstructionPlane& plane = *document.find_plane(id);
-  return Outcome::success(describe_construction_plane(document, plane), {Event{"plane.changed", {{"planeId", id}}}});
+  return created_reply(describe_construction_plane(document, plane), "planeId", "plane.changed");
 }
 
 json construct_plane_schema() {
