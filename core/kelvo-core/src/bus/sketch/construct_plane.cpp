@@ -275,11 +275,6 @@ constexpr MessageTemplate three_needs_three{"sketch.three_point_plane_needs_exac
                                             "A three_point plane needs exactly three points, and {count} were given."};
 constexpr MessageTemplate three_needs_three_hint{"sketch.three_point_plane_needs_exactly.hint",
                                                  "Pass points: three entries, each a corner or a sketch point."};
-constexpr MessageTemplate three_named_twice{
-    "sketch.plane_point_named_twice", "points names {point} twice, and a plane needs three different points."};
-constexpr MessageTemplate three_named_twice_hint{
-    "sketch.plane_point_named_twice.hint",
-    "Pick a third point. query.vertices lists a body's corners; query.sketch lists a sketch's points."};
 constexpr MessageTemplate three_coincide{"sketch.two_those_three_points",
                                          "Two of those three points are in the same place, so they span no plane."};
 constexpr MessageTemplate three_coincide_hint{
@@ -574,7 +569,8 @@ std::optional<Outcome> build_three_point(const doc::Document& document, const Pl
   if (points.size() != 3) return plane_refusal(three_needs_three, three_needs_three_hint, {{"count", points.size()}});
   for (const auto& [a, b] : {std::pair{0, 1}, std::pair{0, 2}, std::pair{1, 2}}) {
     if (points[a] == points[b]) {
-      return plane_refusal_naming(three_named_twice, three_named_twice_hint, {{"point", points[a]}}, {points[a]});
+      return plane_refusal_naming(plane_point_named_twice, plane_point_named_twice_hint, {{"point", points[a]}},
+                                  {points[a]});
     }
   }
   std::array<Vec3, 3> at;

@@ -81,11 +81,6 @@ constexpr MessageTemplate reattach_curve_type{
     KELVO_REATTACH_TYPE_OPENING " plane, and only an along_curve plane stands square to a curve."};
 constexpr MessageTemplate reattach_other_type_hint{"sketch.plane_edit.repoint_base.hint",
                                                    "Re-point its base instead, with plane, face or constructionPlane."};
-constexpr MessageTemplate reattach_named_twice{
-    "sketch.plane_point_named_twice", "points names {point} twice, and a plane needs three different points."};
-constexpr MessageTemplate reattach_named_twice_hint{
-    "sketch.plane_point_named_twice.hint",
-    "Pick a third point. query.vertices lists a body's corners; query.sketch lists a sketch's points."};
 constexpr MessageTemplate reattach_no_base{"sketch.plane_edit.no_base",
                                            KELVO_REATTACH_TYPE_OPENING " plane, which is built from no base at all."};
 constexpr MessageTemplate reattach_no_base_points_hint{
@@ -233,7 +228,8 @@ std::optional<Outcome> request_refusal(const doc::ConstructionPlane& plane, cons
   for (std::size_t a = 0; a < points.size(); ++a) {
     for (std::size_t b = a + 1; b < points.size(); ++b) {
       if (points[a] == points[b]) {
-        return reattach_refusal(reattach_named_twice, reattach_named_twice_hint, {{"point", points[a]}}, {points[a]});
+        return reattach_refusal(plane_point_named_twice, plane_point_named_twice_hint, {{"point", points[a]}},
+                                {points[a]});
       }
     }
   }
