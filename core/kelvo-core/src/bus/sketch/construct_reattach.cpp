@@ -155,7 +155,6 @@ struct ReattachRequest {
   std::int64_t base_index = 0;
   bool edge = false, cylinder = false, point = false, normal = false, points = false, curve = false;
   ReattachTargets targets;  // the texts of what was sent, empty otherwise
-  std::string curve_id;
 
   explicit ReattachRequest(const json& args) {
     const auto sent = [&args](const char* key) { return args.contains(key); };
@@ -177,7 +176,7 @@ struct ReattachRequest {
     targets.cylinder = text("cylinder");
     targets.point = text("point");
     targets.normal = text("normal");
-    curve_id = text("curve");
+    targets.curve = text("curve");
     if (points && args.at("points").is_array()) {
       for (const json& entry : args.at("points")) {
         targets.points.push_back(entry.is_string() ? entry.get<std::string>() : std::string());
@@ -244,7 +243,7 @@ bool reattach_changes(const doc::ConstructionPlane& plane, const ReattachRequest
   if (in.point && in.targets.point != plane.point) return true;
   if (in.normal && in.targets.normal != plane.normal) return true;
   if (in.points && in.targets.points != plane.points) return true;
-  return in.curve && in.curve_id != plane.curve;
+  return in.curve && in.targets.curve != plane.curve;
 }
 
 // The plane's frame made again from its (updated) record by its own construction.
@@ -364,12 +363,11 @@ Outcome reattach_plane(Context& context) {
   if (in.point) plane.point = in.targets.point;
   if (in.normal) plane.normal = in.targets.normal;
   if (in.points) plane.points = in.targets.points;
-  if (in.curve) plane.curve = in.curve_id;
+  if (in.curve) plane.curve = in.targets.curve;
   if (std::optional<Outcome> refusal = rebuild_plane_frame(document, plane)) return std::move(*refusal);
 
-  std::string label = in.curve ? "Reattach " + plane.name + " to curve " + in.curve_id : reattach_label(plane, in.targets);
   doc::StepOptions step{.command = "construct.reattach",
-                        .label = std::move(label),
+                        .label = reattach_label(plane, in.targets),
                         .client_id = context.connection ? context.connection->client_id() : std::string(),
                         .group = group_argument(context.args)};
   if (!document.edit_construction_plane(std::move(plane), std::move(step))) {
