@@ -373,7 +373,7 @@ struct PlaneArguments {
   }
 };
 
-// Common checks 2 to 5: arguments that only one construction takes.
+// Arguments that only one construction takes, refused under any other type.
 std::optional<Outcome> foreign_argument_refusal(const PlaneArguments& in, const std::string& type) {
   if ((in.given("point") || in.given("normal")) && type != "point_normal") {
     return plane_refusal(key_point_normal, key_point_normal_hint,
