@@ -28,11 +28,6 @@ constexpr MessageTemplate axis_face_not_cylinder_hint{
     "select, sphere { A sphere has no axis of its own - every line through its centre is one - so it is refused "
     "permanently, not only in this build.} cone { A cone's axis is as well defined and is refused only in this build.} "
     "other {}}"};
-constexpr MessageTemplate new_axis_missing{"sketch.construction_axis_exists_document",
-                                           "No construction axis {axis} exists in this document."};
-constexpr MessageTemplate new_axis_missing_hint{"sketch.construction_axis_exists_document.hint",
-                                                "Call query.tree to list this document's construction geometry."};
-
 
 struct ConstructAxisArguments {
   TextField type{"type",
@@ -84,10 +79,7 @@ Outcome construct_axis_from(Context& context) {
       document.add_construction_axis(with_creation_texts(std::move(draft), context, "construct.axis"));
   const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::construction_axis, number));
   const doc::ConstructionAxis* added = document.find_axis(id);
-  if (!added) {
-    return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", new_axis_missing, new_axis_missing_hint,
-                                                     {{"axis", id}}, {id}));
-  }
+  if (!added) return unknown_construction_axis_refusal(id);
   return created_reply(doc::construction_axis_to_json(*added, document), "axisId", "axis.changed");
 }
 

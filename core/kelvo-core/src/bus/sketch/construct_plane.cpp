@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "bus/command_def.hpp"
-#include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"
 #include "document/construction_steps.hpp"
@@ -22,6 +21,7 @@
 #include "point_arguments.hpp"
 #include "point_references.hpp"
 #include "refusals.hpp"
+#include "sketch/construction_geometry.hpp"
 #include "sketch/plane_frames.hpp"
 
 namespace kelvo::bus {
@@ -275,11 +275,6 @@ constexpr MessageTemplate three_needs_three{"sketch.three_point_plane_needs_exac
                                             "A three_point plane needs exactly three points, and {count} were given."};
 constexpr MessageTemplate three_needs_three_hint{"sketch.three_point_plane_needs_exactly.hint",
                                                  "Pass points: three entries, each a corner or a sketch point."};
-constexpr MessageTemplate three_named_twice{
-    "sketch.plane_point_named_twice", "points names {point} twice, and a plane needs three different points."};
-constexpr MessageTemplate three_named_twice_hint{
-    "sketch.plane_point_named_twice.hint",
-    "Pick a third point. query.vertices lists a body's corners; query.sketch lists a sketch's points."};
 constexpr MessageTemplate three_coincide{"sketch.two_those_three_points",
                                          "Two of those three points are in the same place, so they span no plane."};
 constexpr MessageTemplate three_coincide_hint{
@@ -378,7 +373,7 @@ struct PlaneArguments {
   }
 };
 
-// Common checks 2 to 5: arguments that only one construction takes.
+// Arguments that only one construction takes, refused under any other type.
 std::optional<Outcome> foreign_argument_refusal(const PlaneArguments& in, const std::string& type) {
   if ((in.given("point") || in.given("normal")) && type != "point_normal") {
     return plane_refusal(key_point_normal, key_point_normal_hint,
@@ -574,7 +569,8 @@ std::optional<Outcome> build_three_point(const doc::Document& document, const Pl
   if (points.size() != 3) return plane_refusal(three_needs_three, three_needs_three_hint, {{"count", points.size()}});
   for (const auto& [a, b] : {std::pair{0, 1}, std::pair{0, 2}, std::pair{1, 2}}) {
     if (points[a] == points[b]) {
-      return plane_refusal_naming(three_named_twice, three_named_twice_hint, {{"point", points[a]}}, {points[a]});
+      return plane_refusal_naming(plane_point_named_twice, plane_point_named_twice_hint, {{"point", points[a]}},
+                                  {points[a]});
     }
   }
   std::array<Vec3, 3> at;
@@ -664,19 +660,13 @@ Outcome create_plane(Context& context) {
   if (std::optional<Outcome> refusal = run_plane_construction(context, document, in, draft)) return std::move(*refusal);
 
   if (in.args.value("preview", false)) {
-    json result = describe_construction_plane(document, previewed_plane(draft));
-    result["planeId"] = nullptr;
-    result["name"] = nullptr;
-    return Outcome::success(std::move(result));
+    return preview_reply(describe_construction_plane(document, previewed_plane(draft)), "planeId");
   }
-  draft.name = in.text("name");
-  draft.command = "construct.plane";
-  draft.client_id = context.connection ? context.connection->client_id() : std::string();
-  draft.group = group_argument(context.args);
-  const std::uint64_t number = document.add_construction_plane(std::move(draft));
+  const std::uint64_t number =
+      document.add_construction_plane(with_creation_texts(std::move(draft), context, "construct.plane"));
   const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::construction_plane, number));
   const doc::ConstructionPlane& plane = *document.find_plane(id);
-  return Outcome::success(describe_construction_plane(document, plane), {Event{"plane.changed", {{"planeId", id}}}});
+  return created_reply(describe_construction_plane(document, plane), "planeId", "plane.changed");
 }
 
 json construct_plane_schema() {

@@ -5,6 +5,7 @@
 #include "bus/context.hpp"
 #include "bus/session.hpp"
 #include "document/construction_steps.hpp"
+#include "entity_lookups.hpp"
 #include "kelvo/entity_id.hpp"
 #include "refusals.hpp"
 #include "sketch/construction_geometry.hpp"
@@ -22,10 +23,6 @@ constexpr MessageTemplate point_needs_entity_hint{
     "sketch.point_needs_entity.hint",
     "{type, select, center {Pass entity - a round edge, e.g. \"eg:1.3\", or a cylindrical face, e.g. \"fc:1.2\".} "
     "other {Pass entity - an edge with two ends, e.g. \"eg:1.3\".}}"};
-constexpr MessageTemplate new_point_missing{"sketch.construction_point_exists_document",
-                                            "No construction point {point} exists in this document."};
-constexpr MessageTemplate new_point_missing_hint{"sketch.construction_point_exists_document.hint",
-                                                 "Call query.tree to list this document's construction geometry."};
 
 struct ConstructPointArguments {
   TextField type{"type",
@@ -79,10 +76,7 @@ Outcome construct_point_from(Context& context) {
       document.add_construction_point(with_creation_texts(std::move(draft), context, "construct.point"));
   const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::construction_point, number));
   const doc::ConstructionPoint* added = document.find_point(id);
-  if (!added) {
-    return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", new_point_missing, new_point_missing_hint,
-                                                     {{"point", id}}, {id}));
-  }
+  if (!added) return unknown_construction_point_refusal(id);
   return created_reply(doc::construction_point_to_json(*added, document), "pointId", "point.changed");
 }
 

@@ -81,11 +81,6 @@ constexpr MessageTemplate reattach_curve_type{
     KELVO_REATTACH_TYPE_OPENING " plane, and only an along_curve plane stands square to a curve."};
 constexpr MessageTemplate reattach_other_type_hint{"sketch.plane_edit.repoint_base.hint",
                                                    "Re-point its base instead, with plane, face or constructionPlane."};
-constexpr MessageTemplate reattach_named_twice{
-    "sketch.plane_point_named_twice", "points names {point} twice, and a plane needs three different points."};
-constexpr MessageTemplate reattach_named_twice_hint{
-    "sketch.plane_point_named_twice.hint",
-    "Pick a third point. query.vertices lists a body's corners; query.sketch lists a sketch's points."};
 constexpr MessageTemplate reattach_no_base{"sketch.plane_edit.no_base",
                                            KELVO_REATTACH_TYPE_OPENING " plane, which is built from no base at all."};
 constexpr MessageTemplate reattach_no_base_points_hint{
@@ -160,7 +155,6 @@ struct ReattachRequest {
   std::int64_t base_index = 0;
   bool edge = false, cylinder = false, point = false, normal = false, points = false, curve = false;
   ReattachTargets targets;  // the texts of what was sent, empty otherwise
-  std::string curve_id;
 
   explicit ReattachRequest(const json& args) {
     const auto sent = [&args](const char* key) { return args.contains(key); };
@@ -182,7 +176,7 @@ struct ReattachRequest {
     targets.cylinder = text("cylinder");
     targets.point = text("point");
     targets.normal = text("normal");
-    curve_id = text("curve");
+    targets.curve = text("curve");
     if (points && args.at("points").is_array()) {
       for (const json& entry : args.at("points")) {
         targets.points.push_back(entry.is_string() ? entry.get<std::string>() : std::string());
@@ -233,7 +227,8 @@ std::optional<Outcome> request_refusal(const doc::ConstructionPlane& plane, cons
   for (std::size_t a = 0; a < points.size(); ++a) {
     for (std::size_t b = a + 1; b < points.size(); ++b) {
       if (points[a] == points[b]) {
-        return reattach_refusal(reattach_named_twice, reattach_named_twice_hint, {{"point", points[a]}}, {points[a]});
+        return reattach_refusal(plane_point_named_twice, plane_point_named_twice_hint, {{"point", points[a]}},
+                                {points[a]});
       }
     }
   }
@@ -248,7 +243,7 @@ bool reattach_changes(const doc::ConstructionPlane& plane, const ReattachRequest
   if (in.point && in.targets.point != plane.point) return true;
   if (in.normal && in.targets.normal != plane.normal) return true;
   if (in.points && in.targets.points != plane.points) return true;
-  return in.curve && in.curve_id != plane.curve;
+  return in.curve && in.targets.curve != plane.curve;
 }
 
 // The plane's frame made again from its (updated) record by its own construction.
@@ -368,12 +363,11 @@ Outcome reattach_plane(Context& context) {
   if (in.point) plane.point = in.targets.point;
   if (in.normal) plane.normal = in.targets.normal;
   if (in.points) plane.points = in.targets.points;
-  if (in.curve) plane.curve = in.curve_id;
+  if (in.curve) plane.curve = in.targets.curve;
   if (std::optional<Outcome> refusal = rebuild_plane_frame(document, plane)) return std::move(*refusal);
 
-  std::string label = in.curve ? "Reattach " + plane.name + " to curve " + in.curve_id : reattach_label(plane, in.targets);
   doc::StepOptions step{.command = "construct.reattach",
-                        .label = std::move(label),
+                        .label = reattach_label(plane, in.targets),
                         .client_id = context.connection ? context.connection->client_id() : std::string(),
                         .group = group_argument(context.args)};
   if (!document.edit_construction_plane(std::move(plane), std::move(step))) {

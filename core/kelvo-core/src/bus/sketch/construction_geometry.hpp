@@ -1,6 +1,6 @@
 #pragma once
-// What the commands that make construction axes, points and coordinate systems share: where a
-// point stands on the element it is taken from, and the reply of a preview or a committed call.
+// What the commands that make construction geometry share: where a point stands on the element
+// it is taken from, and the reply of a preview or a committed call.
 #include <string>
 #include <string_view>
 #include <utility>

@@ -6,6 +6,7 @@
 
 #include "kelvo/messages.hpp"
 #include "point_arguments.hpp"
+#include "sketch/constraint_forms.hpp"
 #include "sketch/sketch_edit_support.hpp"
 #include "sketch/spline.hpp"
 #include "sketch/text.hpp"
@@ -13,8 +14,6 @@
 namespace kelvo::bus {
 
 namespace {
-
-constexpr double kDegreesPerRadian = 57.29577951308232;
 
 struct FieldList {
   const char* id;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "geometry_arguments.hpp"
 #include "sketch/constraint_forms.hpp"
 #include "sketch/sketch_edit_support.hpp"
 
@@ -9,22 +10,12 @@ namespace kelvo::bus {
 
 namespace {
 
-constexpr double kLargestLength = 10000000.0;
-constexpr double kSmallestLength = 0.000001;
-
-json described(json schema, std::string description) {
-  schema["description"] = std::move(description);
-  return schema;
-}
-
-json length_schema(std::string description) {
-  return described({{"type", "number"}, {"minimum", kSmallestLength}, {"maximum", kLargestLength}},
-                   std::move(description));
-}
-
 json point_list_schema(std::string description, std::string item) {
-  return described({{"type", "array"}, {"minItems", 2}, {"maxItems", 1000}, {"items", point2_schema(std::move(item))}},
-                   std::move(description));
+  return {{"type", "array"},
+          {"minItems", 2},
+          {"maxItems", 1000},
+          {"items", point2_schema(std::move(item))},
+          {"description", std::move(description)}};
 }
 
 const char* const kModeDescription =
@@ -92,9 +83,9 @@ json base_entry_properties() {
                      "whose four answers are all the same size; optional for threeTangent, which without it takes the "
                      "smallest circle — for three lines, the one inside the triangle.")},
       {"minorRadius",
-       length_schema("An ellipse's other semi-axis in millimetres — the one `end` does not give. It is not required to "
-                     "be the smaller: if it exceeds the distance from `center` to `end`, the same ellipse comes back "
-                     "with the axes named the other way round.")},
+       positive_length_schema("An ellipse's other semi-axis in millimetres — the one `end` does not give. It is not "
+                              "required to be the smaller: if it exceeds the distance from `center` to `end`, the same "
+                              "ellipse comes back with the axes named the other way round.")},
       {"controlPoints",
        point_list_schema("A spline's control points, in order along the curve. They pull the curve, which passes "
                          "through only the first and the last; give at least degree + 1 of them (four for the default "
@@ -162,8 +153,8 @@ json base_entry_properties() {
          "curve."}}},
       {"sides", {{"type", "integer"}, {"minimum", 3}, {"maximum", 128}, {"description", "How many sides a polygon has."}}},
       {"width",
-       length_schema("A slot's overall width in millimetres — the diameter of its end arcs, which is the size of the "
-                     "cutter that would make it. Half of it is the end radius.")},
+       positive_length_schema("A slot's overall width in millimetres — the diameter of its end arcs, which is the size "
+                              "of the cutter that would make it. Half of it is the end radius.")},
       {"third",
        point2_schema("A third point: for a rectangle, its distance from the first edge is the other dimension and the "
                      "side it is on is the side the rectangle goes; for a threePoint circle, another point on the rim; "
@@ -180,8 +171,8 @@ json base_entry_properties() {
        point2_schema("A circle's, arc's or ellipse's centre, a rectangle's or polygon's, or a slot's midpoint "
                      "(centerPoint) or path centre (arc).")},
       {"radius",
-       length_schema("Radius in millimetres, for a circle, an arc, or an arc slot's path — which is measured to the "
-                     "slot's centreline, so it must exceed half the width.")},
+       positive_length_schema("Radius in millimetres, for a circle, an arc, or an arc slot's path — which is measured "
+                              "to the slot's centreline, so it must exceed half the width.")},
       {"startAngle",
        {{"type", "number"},
         {"minimum", -360},
@@ -228,8 +219,8 @@ json text_entry_properties() {
          "by machine and by platform, so the same command would produce different geometry in two places; a path is "
          "deterministic. A name resolver may be added later, and it will resolve TO a path rather than replace it."}}},
       {"size",
-       length_schema("Cap height in MILLIMETRES — the height of a capital H, which is what a caliper measures. Not "
-                     "points, and not em size.")},
+       positive_length_schema("Cap height in MILLIMETRES — the height of a capital H, which is what a caliper "
+                              "measures. Not points, and not em size.")},
       {"position",
        point2_schema("Where the run sits: the baseline point that `align` is measured from. Its own field rather than "
                      "`start`, because a run of text has no first curve for a start point to be the start of.")},
@@ -257,8 +248,8 @@ json text_entry_properties() {
           {"offset",
            {{"type", "number"},
             {"default", 0},
-            {"minimum", -kLargestLength},
-            {"maximum", kLargestLength},
+            {"minimum", -kCoordinateLimit},
+            {"maximum", kCoordinateLimit},
             {"description",
              "How far to lift the baseline off the curve, in millimetres. POSITIVE is to the left of the direction of "
              "travel — sketch.offset's own sign — and a circle or an arc always runs counter-clockwise, whose left is "

@@ -374,7 +374,7 @@ std::optional<Outcome> extrude_one_operand(const doc::Document& document, const 
   return std::nullopt;
 }
 
-// Step 7: the bodies the feature is about, every body when `targets` is absent.
+// The bodies the feature is about, every body when `targets` is absent.
 std::optional<Outcome> resolve_extrude_targets(const doc::Document& document, const json& args,
                                                const std::string& operation,
                                                std::vector<const doc::Body*>& targets) {
@@ -406,7 +406,7 @@ std::optional<Outcome> resolve_extrude_targets(const doc::Document& document, co
   return std::nullopt;
 }
 
-// Steps 3 and 4: the operands and the plane they are swept from.
+// The operands and the plane they are swept from.
 std::optional<Outcome> resolve_extrude_operands(const doc::Document& document, const json& args,
                                                 std::vector<CurveGeometry>& run, ExtrudeRequest& request,
                                                 std::vector<ExtrudeOperand>& operands) {
@@ -441,7 +441,8 @@ std::optional<Outcome> resolve_extrude_operands(const doc::Document& document, c
   return std::nullopt;
 }
 
-// Step 11: each operand swept on its own, the sweeps fused into one tool.
+// Each operand swept on its own, so that each measures its own extent ends, and the sweeps fused
+// into one tool.
 std::optional<Outcome> build_extrude_tool(const doc::Document& document, const std::vector<ExtrudeOperand>& operands,
                                           const json& extent, const ExtrudeRequest& request, ExtrudeTool& tool) {
   for (std::size_t i = 0; i < operands.size(); ++i) {

@@ -52,6 +52,7 @@ std::string reattach_label(const doc::ConstructionPlane& plane, const ReattachTa
     if (!targets.normal.empty()) label += "normal " + targets.normal;
     return label;
   }
+  if (!targets.curve.empty()) return label + "curve " + targets.curve;
   return label + (!targets.edge.empty() ? "edge " + targets.edge : "cylinder " + targets.cylinder);
 }
 

@@ -29,6 +29,7 @@ struct ReattachTargets {
   std::string point;
   std::string normal;
   std::vector<std::string> points;
+  std::string curve;
 };
 std::string reattach_label(const doc::ConstructionPlane& plane, const ReattachTargets& targets);
 

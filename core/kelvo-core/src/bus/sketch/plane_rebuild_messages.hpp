@@ -1,10 +1,15 @@
 #pragma once
-// The refusals a construction plane's frame meets whether it is built for the first time or
-// rebuilt after a reference moved: the same geometry fails the same way, so it reads the same.
+// The refusals a construction plane meets whether it is built for the first time or rebuilt after
+// a reference moved: the same input fails the same way, so it reads the same.
 #include "bus/outcome.hpp"
 
 namespace kelvo::bus {
 
+inline constexpr MessageTemplate plane_point_named_twice{
+    "sketch.plane_point_named_twice", "points names {point} twice, and a plane needs three different points."};
+inline constexpr MessageTemplate plane_point_named_twice_hint{
+    "sketch.plane_point_named_twice.hint",
+    "Pick a third point. query.vertices lists a body's corners; query.sketch lists a sketch's points."};
 inline constexpr MessageTemplate midplane_not_parallel{
     "sketch.midplane_needs_two_parallel", "A midplane needs two parallel planes, and those two meet at an angle."};
 inline constexpr MessageTemplate midplane_not_parallel_hint{

@@ -8,6 +8,7 @@
 #include "kelvo/entity_id.hpp"
 #include "plane_reporting.hpp"
 #include "refusals.hpp"
+#include "sketch/construction_geometry.hpp"
 
 namespace kelvo::bus {
 namespace {
@@ -50,13 +51,7 @@ Outcome read_plane(Context& context) {
   }
   const doc::ConstructionPlane* plane = document.find_plane(text);
   if (!plane) return unknown_construction_plane_refusal(text);
-  json reply = doc::construction_plane_to_json(*plane);
-  reply["visible"] = plane->visible;
-  reply["units"] = "mm";
-  write_plane_bases(reply, *plane);
-  write_plane_issues(reply, document, *plane);
-  write_plane_curve(reply, document, *plane);
-  return Outcome::success(std::move(reply));
+  return queried_reply(describe_construction_plane(document, *plane), plane->visible);
 }
 
 }  // namespace

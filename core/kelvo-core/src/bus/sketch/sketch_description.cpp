@@ -110,10 +110,6 @@ bool mentions_prefixed(const std::string& text, std::string_view prefix, std::st
 
 }  // namespace
 
-json limit_schema(std::string description) {
-  return {{"type", "integer"}, {"description", std::move(description)}, {"minimum", 1}, {"maximum", 200}, {"default", 200}};
-}
-
 TextField sketch_id_field() {
   return TextField("sketchId", "Sketch entity ID, e.g. \"sk:1\".", {.required = true});
 }

@@ -36,9 +36,6 @@ json fill_page(const List& list, const PageRequest& request, Writer&& write, std
   return page;
 }
 
-// {"type": "integer", description, minimum 1, maximum 200, default 200}.
-json limit_schema(std::string description);
-
 // The arguments every paged sketch query takes: the sketch, and where and how long a page is.
 TextField sketch_id_field();
 IntegerField page_limit_field(std::string description);

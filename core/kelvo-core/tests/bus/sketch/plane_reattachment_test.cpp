@@ -77,6 +77,7 @@ TEST(ReattachLabel, NamesWhatThePlaneNowStandsOnByTheFirstRuleThatApplies) {
       {{.point = "cu:1.0", .normal = "eg:1.2"}, "Reattach Plane1 to point cu:1.0 and normal eg:1.2"},
       {{.edge = "eg:1.3"}, "Reattach Plane1 to edge eg:1.3"},
       {{.cylinder = "fc:2.2"}, "Reattach Plane1 to cylinder fc:2.2"},
+      {{.curve = "eg:1.3"}, "Reattach Plane1 to curve eg:1.3"},
   };
   for (const Case& c : cases) EXPECT_EQ(reattach_label(plane, c.targets), c.label);
 }
