@@ -23,8 +23,10 @@ Outcome list_recoveries(Context& context) {
   // The names begin with the start time, so the newest is last in path order.
   std::reverse(paths.begin(), paths.end());
   for (const std::filesystem::path& path : paths) {
+    // A running core's recording is passed over before it is read, however long it has grown.
+    if (journal::file_in_use(path)) continue;
     const journal::JournalFile file = journal::read(path);
-    if (file.records.empty() || journal::file_in_use(path)) continue;
+    if (file.records.empty()) continue;
     recoveries.push_back({{"commands", file.records.size()},
                           {"path", path_to_utf8(path)},
                           {"startedAt", file.startedAt},
