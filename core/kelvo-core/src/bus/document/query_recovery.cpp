@@ -16,11 +16,10 @@ Outcome list_recoveries(Context& context) {
   json recoveries = json::array();
   if (session.journal_folder.empty()) return Outcome::success({{"recoveries", std::move(recoveries)}});
   std::vector<std::filesystem::path> paths = journal::list_journals(session.journal_folder);
-  std::sort(paths.begin(), paths.end());
   std::erase_if(paths, [&session](const std::filesystem::path& path) {
     return !session.journal_file.empty() && path.lexically_normal() == session.journal_file.lexically_normal();
   });
-  // The names begin with the start time, so the newest is last in path order.
+  // They come oldest first, and the newest is wanted first.
   std::reverse(paths.begin(), paths.end());
   for (const std::filesystem::path& path : paths) {
     // A running core's recording is passed over before it is read, however long it has grown.
