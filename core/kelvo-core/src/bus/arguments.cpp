@@ -159,4 +159,6 @@ json object_schema(std::initializer_list<std::reference_wrapper<const ArgumentFi
   return schema;
 }
 
+bool is_blank_text(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
 }  // namespace kelvo::bus

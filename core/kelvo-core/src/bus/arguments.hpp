@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kelvo/json.hpp"
@@ -37,6 +38,10 @@ private:
   json schema_;
   bool required_;
 };
+
+// Nothing but blanks, tabs and line ends: a name or an expression that says nothing, which the
+// schema's "type": "string" lets through.
+bool is_blank_text(std::string_view text);
 
 struct TextOptions {
   std::optional<std::string> fallback;

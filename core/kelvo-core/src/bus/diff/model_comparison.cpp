@@ -61,29 +61,7 @@ bool is_parameter_step(const std::string& command) {
          command == "param.delete";
 }
 
-}  // namespace
-
-bool json_values_equal(const json& a, const json& b) {
-  if (a.is_number() && b.is_number()) return numbers_equal(a, b);
-  if (a.type() != b.type()) return false;
-  if (a.is_array()) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (!json_values_equal(a[i], b[i])) return false;
-    }
-    return true;
-  }
-  if (a.is_object()) {
-    if (a.size() != b.size()) return false;
-    for (auto member = a.begin(); member != a.end(); ++member) {
-      const auto other = b.find(member.key());
-      if (other == b.end() || !json_values_equal(*member, *other)) return false;
-    }
-    return true;
-  }
-  return a == b;
-}
-
+// One flag per position: true for those on one longest strictly increasing run.
 std::vector<bool> kept_in_order(const std::vector<std::size_t>& positions) {
   std::vector<std::size_t> pile_ends;
   constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
@@ -131,6 +109,60 @@ json feature_changes(const doc::Feature& before, const doc::Feature& after) {
   json list = json::array();
   for (auto& [name, change] : changes) list.push_back(std::move(change));
   return list;
+}
+
+json compared_parameter_json(const doc::DocumentParameter& parameter) {
+  return {{"expression", parameter.expression}, {"kind", std::string(doc::parameter_kind_name(parameter.kind))}};
+}
+
+struct OtherSteps {
+  std::vector<const journal::Record*> in_force;
+  std::uint64_t count = 0;  // steps not in force included
+};
+
+OtherSteps other_steps(const ComparedVersion& version) {
+  OtherSteps other;
+  for (std::size_t i = 0; i < version.steps.size(); ++i) {
+    const journal::Record& step = version.steps[i];
+    if (step.feature != 0 || is_parameter_step(step.command)) continue;
+    ++other.count;
+    if (version.effective.empty() || (i < version.effective.size() && version.effective[i])) {
+      other.in_force.push_back(&step);
+    }
+  }
+  return other;
+}
+
+void append_count_phrases(std::vector<std::string>& phrases, const CountMap& counts, std::string_view noun) {
+  for (const char* status : {"changed", "added", "removed"}) {
+    const auto found = counts.find(status);
+    if (found == counts.end() || found->second == 0) continue;
+    phrases.push_back(std::to_string(found->second) + " " + std::string(noun) + (found->second == 1 ? "" : "s") +
+                      " " + status);
+  }
+}
+
+}  // namespace
+
+bool json_values_equal(const json& a, const json& b) {
+  if (a.is_number() && b.is_number()) return numbers_equal(a, b);
+  if (a.type() != b.type()) return false;
+  if (a.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!json_values_equal(a[i], b[i])) return false;
+    }
+    return true;
+  }
+  if (a.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (auto member = a.begin(); member != a.end(); ++member) {
+      const auto other = b.find(member.key());
+      if (other == b.end() || !json_values_equal(*member, *other)) return false;
+    }
+    return true;
+  }
+  return a == b;
 }
 
 json compare_features(const ComparedVersion& before, const ComparedVersion& after, CountMap& counts) {
@@ -184,10 +216,6 @@ json compare_features(const ComparedVersion& before, const ComparedVersion& afte
   return entries;
 }
 
-json parameter_json(const doc::DocumentParameter& parameter) {
-  return {{"expression", parameter.expression}, {"kind", std::string(doc::parameter_kind_name(parameter.kind))}};
-}
-
 json compare_parameters(const ComparedVersion& before, const ComparedVersion& after, CountMap& counts) {
   const auto before_index = parameters_by_name(before.parameters);
   const auto after_index = parameters_by_name(after.parameters);
@@ -199,33 +227,20 @@ json compare_parameters(const ComparedVersion& before, const ComparedVersion& af
     const auto old_one = before_index.find(name);
     const auto new_one = after_index.find(name);
     if (old_one == before_index.end()) {
-      entries.push_back({{"name", name}, {"status", "added"}, {"after", parameter_json(*new_one->second)}});
+      entries.push_back({{"name", name}, {"status", "added"}, {"after", compared_parameter_json(*new_one->second)}});
       ++counts["added"];
     } else if (new_one == after_index.end()) {
-      entries.push_back({{"name", name}, {"status", "removed"}, {"before", parameter_json(*old_one->second)}});
+      entries.push_back({{"name", name}, {"status", "removed"}, {"before", compared_parameter_json(*old_one->second)}});
       ++counts["removed"];
     } else {
-      json was = parameter_json(*old_one->second);
-      json now = parameter_json(*new_one->second);
+      json was = compared_parameter_json(*old_one->second);
+      json now = compared_parameter_json(*new_one->second);
       if (json_values_equal(was, now)) continue;
       entries.push_back({{"name", name}, {"status", "changed"}, {"before", std::move(was)}, {"after", std::move(now)}});
       ++counts["changed"];
     }
   }
   return entries;
-}
-
-OtherSteps other_steps(const ComparedVersion& version) {
-  OtherSteps other;
-  for (std::size_t i = 0; i < version.steps.size(); ++i) {
-    const journal::Record& step = version.steps[i];
-    if (step.feature != 0 || is_parameter_step(step.command)) continue;
-    ++other.count;
-    if (version.effective.empty() || (i < version.effective.size() && version.effective[i])) {
-      other.in_force.push_back(&step);
-    }
-  }
-  return other;
 }
 
 json compare_other_steps(const ComparedVersion& before, const ComparedVersion& after) {
@@ -252,15 +267,6 @@ json compare_geometry(const ComparedVersion& before, const ComparedVersion& afte
   return {{"before", was.empty() ? json(nullptr) : json(was)},
           {"after", now.empty() ? json(nullptr) : json(now)},
           {"same", std::move(same)}};
-}
-
-void append_count_phrases(std::vector<std::string>& phrases, const CountMap& counts, std::string_view noun) {
-  for (const char* status : {"changed", "added", "removed"}) {
-    const auto found = counts.find(status);
-    if (found == counts.end() || found->second == 0) continue;
-    phrases.push_back(std::to_string(found->second) + " " + std::string(noun) + (found->second == 1 ? "" : "s") +
-                      " " + status);
-  }
 }
 
 std::string diff_summary(const CountMap& feature_counts, const CountMap& parameter_counts, const json& geometry,

@@ -31,22 +31,11 @@ using CountMap = std::map<std::string, std::uint64_t>;
 bool json_values_equal(const json& a, const json& b);
 
 json compare_features(const ComparedVersion& before, const ComparedVersion& after, CountMap& counts);
-// One flag per position: true for those on one longest strictly increasing run.
-std::vector<bool> kept_in_order(const std::vector<std::size_t>& positions);
-json feature_changes(const doc::Feature& before, const doc::Feature& after);
 json compare_parameters(const ComparedVersion& before, const ComparedVersion& after, CountMap& counts);
-json parameter_json(const doc::DocumentParameter& parameter);
-
-struct OtherSteps {
-  std::vector<const journal::Record*> in_force;
-  std::uint64_t count = 0;  // steps not in force included
-};
-OtherSteps other_steps(const ComparedVersion& version);
 json compare_other_steps(const ComparedVersion& before, const ComparedVersion& after);
 json compare_geometry(const ComparedVersion& before, const ComparedVersion& after);
 std::string digest_scheme(std::string_view digest);
 std::string diff_summary(const CountMap& feature_counts, const CountMap& parameter_counts, const json& geometry,
                          const json& other);
-void append_count_phrases(std::vector<std::string>& phrases, const CountMap& counts, std::string_view noun);
 
 }  // namespace kelvo::bus

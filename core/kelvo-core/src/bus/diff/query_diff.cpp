@@ -7,9 +7,7 @@
 #include <variant>
 
 #include "arguments.hpp"
-#include "base/build_info.hpp"
 #include "base/journal_reader.hpp"
-#include "base/platform.hpp"
 #include "branch/branch_commands.hpp"
 #include "branch_replay.hpp"
 #include "bus/command_def.hpp"
@@ -17,7 +15,6 @@
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "diff/model_comparison.hpp"
-#include "document/backups.hpp"
 #include "document/document.hpp"
 #include "document/document_commands.hpp"
 #include "document/document_file.hpp"
@@ -93,20 +90,12 @@ Outcome refuse_path_and_branch(const char* path_key, const char* branch_key) {
       make_error("INVALID_ARGUMENT", diff_both, diff_both_hint, {{"pathKey", path_key}, {"branchKey", branch_key}}));
 }
 
-template <typename List>
-auto copied_list(const List& list) {
-  std::vector<std::decay_t<decltype(list[0])>> copy;
-  copy.reserve(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) copy.push_back(list[i]);
-  return copy;
-}
-
 // Fills what the rebuild alone knows: the model, the feature each step made, and which steps are
 // still in force.
 void fill_from_rebuild(ComparedVersion& version, const journal::ReplayResult& replay, const DocumentSlot& slot) {
   const doc::Document& document = *slot.document;
-  version.features = copied_list(document.features());
-  version.parameters = copied_list(document.parameters());
+  version.features.assign(document.features().begin(), document.features().end());
+  version.parameters.assign(document.parameters().begin(), document.parameters().end());
   for (std::size_t i = 0; i < version.steps.size() && i < replay.features.size(); ++i) {
     if (version.steps[i].feature == 0) version.steps[i].feature = replay.features[i];
   }
@@ -146,8 +135,8 @@ VersionOrRefusal load_version_from_file(const Registry& registry, Context& conte
 ComparedVersion version_of_open_document(const Registry& registry, Context& context) {
   const DocumentSlot& live = context.document_slot();
   ComparedVersion version;
-  version.features = copied_list(live.document->features());
-  version.parameters = copied_list(live.document->parameters());
+  version.features.assign(live.document->features().begin(), live.document->features().end());
+  version.parameters.assign(live.document->parameters().begin(), live.document->parameters().end());
   // A rolled-back document is compared as it would be saved, marker and held steps included, so
   // that it matches its own file.
   version.steps = recipe_with_rollback_marker(live);

@@ -2,14 +2,12 @@
 // put in place of the caller's, with its timeline, rollback state, branches and the file's lock.
 #include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "arg_expressions.hpp"
 #include "arguments.hpp"
 #include "base/build_info.hpp"
 #include "base/document_lock.hpp"
 #include "base/journal_reader.hpp"
-#include "base/platform.hpp"
 #include "branch/branch_file.hpp"
 #include "branch_replay.hpp"
 #include "bus/command_def.hpp"

@@ -66,6 +66,7 @@ Outcome recover_document(Context& context, const Registry& registry) {
     return refuse_document_unreadable_text(failure.text, nullptr);
   }
   std::vector<journal::Record> tail = records_since_last_document_start(recording.records);
+  const std::size_t commands = tail.size();
 
   std::unique_ptr<Session> scratch = make_scratch_session(session);
   const bool across_branches = std::any_of(tail.begin(), tail.end(), changes_branches);
@@ -81,7 +82,7 @@ Outcome recover_document(Context& context, const Registry& registry) {
   DocumentSlot& replayed = scratch->documents.front();
   if (!replayed.document) {
     const bool failed = !outcome.first_failure.empty();
-    json details = {{"commands", tail.size()}, {"replayed", outcome.replayed}};
+    json details = {{"commands", commands}, {"replayed", outcome.replayed}};
     if (failed) details["firstFailure"] = outcome.first_failure;
     return refuse_document_unreadable(recover_produced_nothing,
                                       {{"hasFailure", failed ? "yes" : "no"},
@@ -97,10 +98,9 @@ Outcome recover_document(Context& context, const Registry& registry) {
   slot.branch = replayed.branch;
   slot.other_branches = replayed.other_branches;
   if (plain) {
-    std::vector<journal::Record> completed = tail;
-    backfill_from_replay(completed, *plain);
+    backfill_from_replay(tail, *plain);
     std::vector<journal::Record> operations = plain_records(slot.timeline);
-    for (journal::Record& record : completed) {
+    for (journal::Record& record : tail) {
       const CommandDef* command = registry.find(record.command);
       if (command != nullptr && records_operation(*command)) operations.push_back(std::move(record));
     }
@@ -112,7 +112,7 @@ Outcome recover_document(Context& context, const Registry& registry) {
   json result = {{"documentId", document.id()},
                  {"name", document.name()},
                  {"units", document.units()},
-                 {"commands", tail.size()},
+                 {"commands", commands},
                  {"replayed", outcome.replayed},
                  {"truncated", recording.truncated}};
   if (!outcome.first_failure.empty()) result["firstFailure"] = outcome.first_failure;

@@ -16,15 +16,16 @@ Outcome list_recoveries(Context& context) {
   json recoveries = json::array();
   if (session.journal_folder.empty()) return Outcome::success({{"recoveries", std::move(recoveries)}});
   std::vector<std::filesystem::path> paths = journal::list_journals(session.journal_folder);
-  std::sort(paths.begin(), paths.end());
   std::erase_if(paths, [&session](const std::filesystem::path& path) {
     return !session.journal_file.empty() && path.lexically_normal() == session.journal_file.lexically_normal();
   });
-  // The names begin with the start time, so the newest is last in path order.
+  // They come oldest first, and the newest is wanted first.
   std::reverse(paths.begin(), paths.end());
   for (const std::filesystem::path& path : paths) {
+    // A running core's recording is passed over before it is read, however long it has grown.
+    if (journal::file_in_use(path)) continue;
     const journal::JournalFile file = journal::read(path);
-    if (file.records.empty() || journal::file_in_use(path)) continue;
+    if (file.records.empty()) continue;
     recoveries.push_back({{"commands", file.records.size()},
                           {"path", path_to_utf8(path)},
                           {"startedAt", file.startedAt},

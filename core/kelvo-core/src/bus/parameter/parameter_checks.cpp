@@ -3,6 +3,7 @@
 #include <functional>
 #include <set>
 
+#include "arguments.hpp"
 #include "kelvo/messages.hpp"
 #include "parameter/parameter_commands.hpp"
 
@@ -40,13 +41,13 @@ constexpr MessageTemplate row_expression_blank_hint{
     "parameter_refusal.row_expression_blank.hint",
     "Send the expression it should be set to, e.g. \"40\" or \"width * 2\"."};
 
+}  // namespace
+
 std::string parameter_row_text(const json& row, const char* key) {
   if (!row.is_object()) return {};
   auto found = row.find(key);
   return found != row.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
-
-}  // namespace
 
 std::optional<Outcome> check_parameter_name(std::string_view name, std::string_view field) {
   if (name.size() > kParameterNameLimit) {
@@ -130,8 +131,6 @@ json parameter_rows_schema(std::string description) {
             {"additionalProperties", false}}},
           {"description", std::move(description)}};
 }
-
-bool is_blank_text(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 std::optional<Outcome> check_parameter_rows(const json& rows, const std::function<bool(std::string_view)>& known) {
   std::set<std::string> seen;

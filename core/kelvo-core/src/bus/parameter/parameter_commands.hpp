@@ -69,7 +69,8 @@ json expression_schema();
 
 // The rows of param.set_many and feature.configuration: {name, expression}, 1 to 100 of them.
 json parameter_rows_schema(std::string description);
-bool is_blank_text(std::string_view text);
+// The text under `key` of a row, or empty when the row is no object or the member no string.
+std::string parameter_row_text(const json& row, const char* key);
 // `known` tells whether the document has a parameter of that name.
 std::optional<Outcome> check_parameter_rows(const json& rows, const std::function<bool(std::string_view)>& known);
 // A copy of the list with each row's expression on the parameters of its name. The first row

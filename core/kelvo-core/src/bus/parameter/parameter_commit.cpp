@@ -48,11 +48,6 @@ ParameterCommit commit_parameters(Context& context, const Registry& registry, Pa
 
 json configuration_row(const doc::Feature& feature, const ParameterRecords& records) {
   const json& arguments = feature.arguments;
-  const auto text_of = [](const json& object, const char* key) {
-    auto found = object.is_object() ? object.find(key) : object.end();
-    return object.is_object() && found != object.end() && found->is_string() ? found->get<std::string>()
-                                                                             : std::string();
-  };
   json inputs = arguments.is_object() ? arguments.value("inputs", json::array()) : json::array();
   if (!inputs.is_array()) inputs = json::array();
 
@@ -72,8 +67,8 @@ json configuration_row(const doc::Feature& feature, const ParameterRecords& reco
   json rows = json::array();
   for (const json& input : inputs) {
     if (!input.is_object()) continue;
-    const std::string name = text_of(input, "name");
-    const std::string expression = text_of(input, "expression");
+    const std::string name = parameter_row_text(input, "name");
+    const std::string expression = parameter_row_text(input, "expression");
     json current = nullptr;
     json value = nullptr;
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -86,7 +81,7 @@ json configuration_row(const doc::Feature& feature, const ParameterRecords& reco
     rows.push_back({{"name", name}, {"expression", expression}, {"value", value}, {"current", current}});
   }
   return {{"featureId", naming::feature_id_of(feature.number)},
-          {"name", text_of(arguments, "name")},
+          {"name", parameter_row_text(arguments, "name")},
           {"suppressed", feature.suppressed},
           {"inputs", std::move(rows)},
           {"active", active},

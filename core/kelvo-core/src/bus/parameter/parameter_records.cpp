@@ -83,8 +83,7 @@ std::optional<std::vector<std::string>> parameters_read_by(const journal::Record
     };
     for (const json& input : *inputs) {
       if (!input.is_object()) continue;
-      const json name = input.value("name", json(""));
-      add(name.is_string() ? name.get<std::string>() : std::string());
+      add(parameter_row_text(input, "name"));
       const json expression = input.value("expression", json(""));
       if (!expression.is_string()) continue;
       expr::NameReferences read = expr::referenced_names(expression.get_ref<const std::string&>());
@@ -149,8 +148,7 @@ Outcome unknown_parameter_refusal(std::string_view name) {
 std::string set_parameters_label(const json& rows) {
   std::vector<std::string> names;
   for (const json& row : rows) {
-    const json name = row.is_object() ? row.value("name", json("")) : json("");
-    names.push_back(name.is_string() ? name.get<std::string>() : std::string());
+    names.push_back(parameter_row_text(row, "name"));
   }
   if (names.size() == 1) return "Set parameter " + names[0];
   std::string label = "Set parameters ";

@@ -2,6 +2,7 @@
 // a plan this build could run, so every step is tested first and a history is replayed first.
 #include <filesystem>
 
+#include "arguments.hpp"
 #include "base/files.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
@@ -69,7 +70,7 @@ Outcome write_recipe(Context& context, const Registry& registry) {
   if (std::optional<Outcome> refused = refuse_bad_path(path_text, "kelvorecipe")) return std::move(*refused);
   if (std::optional<Outcome> refused = refuse_missing_output_folder(path_text, "recipe")) return std::move(*refused);
   const std::string name = args.value("name", std::string());
-  if (is_blank_recipe_text(name)) {
+  if (is_blank_text(name)) {
     return invalid_argument_text_refusal(
         "`name` is blank.",
         "Give the recipe a name somebody could pick out of a list - the file name it is being saved under is usually "

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <variant>
 
+#include "arguments.hpp"
 #include "base/build_info.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
@@ -73,7 +74,7 @@ std::variant<std::map<std::string, std::string>, Outcome> read_given_inputs(cons
       return recipe_input_refusal(recipe_input_unknown, recipe_input_unknown_hint, name,
                                   declared_input_names(declared));
     }
-    if (is_blank_recipe_text(expression)) {
+    if (is_blank_text(expression)) {
       return recipe_input_refusal(recipe_input_blank, recipe_input_blank_hint, name);
     }
     values.emplace(name, expression);

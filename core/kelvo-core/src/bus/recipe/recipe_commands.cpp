@@ -14,8 +14,4 @@ void register_recipe_commands(Registry& registry) {
   registry.add(query_recipe(registry));
 }
 
-bool is_blank_recipe_text(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
-
 }  // namespace kelvo::bus

@@ -1,7 +1,6 @@
 #pragma once
 // The recipe commands: filing a plan of commands, and reading one back to run.
 #include <optional>
-#include <string_view>
 
 #include "bus/outcome.hpp"
 #include "kelvo/json.hpp"
@@ -12,9 +11,6 @@ class Registry;
 struct Context;
 
 void register_recipe_commands(Registry& registry);
-
-// Nothing but blanks, tabs and line ends: a recipe name or an input value that says nothing.
-bool is_blank_recipe_text(std::string_view text);
 
 // The open document's recorded operations as recipe steps and its parameters as inputs, or the
 // refusal when sending those commands one after another would not rebuild the document.

@@ -97,9 +97,8 @@ std::optional<Outcome> refuse_recipe_format(const json& file, std::string_view p
 // integer, and one too low to be a 32-bit integer is no version this format ever had.
 std::variant<std::int32_t, Outcome> read_recipe_version(const json& file, std::string_view path_text) {
   auto version = file.find("version");
-  const bool integer = version != file.end() && (version->is_number_integer());
-  if (!integer || (version->is_number_integer() && !version->is_number_unsigned() &&
-                   version->get<std::int64_t>() < std::numeric_limits<std::int32_t>::min())) {
+  if (version == file.end() || !version->is_number_integer() ||
+      (!version->is_number_unsigned() && version->get<std::int64_t>() < std::numeric_limits<std::int32_t>::min())) {
     return recipe_file_refusal(recipe_no_version, recipe_no_version_hint, recipe_path_argument(path_text));
   }
   if (version->is_number_unsigned() ? version->get<std::uint64_t>() > std::uint64_t(recipe_version)
