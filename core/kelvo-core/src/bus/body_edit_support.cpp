@@ -4,12 +4,12 @@
 
 #include "document/body.hpp"
 #include "kernel/solid.hpp"
+#include "refusals.hpp"
 
 namespace kelvo::bus {
 
 namespace {
 
-constexpr MessageTemplate missing_body{"entity.unknown_body", "No body {id} exists in this document."};
 constexpr MessageTemplate missing_body_hint{"entity.unknown_body.hint", "Call query.tree for the bodies that do."};
 
 }  // namespace
@@ -23,7 +23,7 @@ Outcome invalid_argument_for_entity(std::string_view id, const MessageTemplate& 
 }
 
 Outcome refuse_missing_body(std::string_view body_id, std::vector<std::string> entities) {
-  return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", missing_body, missing_body_hint,
+  return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", unknown_body_message, missing_body_hint,
                                                    {{"id", std::string(body_id)}}, std::move(entities)));
 }
 

@@ -6,6 +6,7 @@
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/kernel_error_json.hpp"
+#include "refusals.hpp"
 #include "sketch/plane_frames.hpp"
 #include "topology_reference.hpp"
 
@@ -26,7 +27,6 @@ constexpr MessageTemplate not_face{"id_text.not_face", "\"{text}\" is not a face
 constexpr MessageTemplate not_face_hint{
     "id_text.not_face.hint_sketch",
     "A face is \"fc:<body>.<face>\", e.g. \"fc:1.5\". query.tree lists the bodies this document holds."};
-constexpr MessageTemplate lookup_unknown_body{"entity.unknown_body", "No body {id} exists in this document."};
 constexpr MessageTemplate lookup_unknown_body_hint{"entity.unknown_body.hint_list",
                                                    "Call query.tree to list the bodies this document holds."};
 constexpr MessageTemplate face_missing{"body_face.missing", "Body {body} has no face {face}."};
@@ -154,7 +154,7 @@ Outcome lookup_sketch(std::string_view id) {
 }
 
 Outcome unknown_owner_body_refusal(std::string_view text, const std::string& owner_id) {
-  return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", lookup_unknown_body, lookup_unknown_body_hint,
+  return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", unknown_body_message, lookup_unknown_body_hint,
                                                    {{"id", owner_id}}, {std::string(text), owner_id}));
 }
 
@@ -167,7 +167,7 @@ Outcome unknown_owner_sketch_refusal(std::string_view text, const std::string& o
 
 Outcome unknown_body_requery_refusal(std::string_view id) {
   return unknown_entity_of(
-      {"entity.unknown_body", "No body {id} exists in this document."},
+      unknown_body_message,
       {"entity.unknown_body.hint_requery", "Re-query the tree (query.tree) - IDs change when a feature is deleted."}, id);
 }
 

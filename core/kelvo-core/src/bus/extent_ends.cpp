@@ -69,9 +69,6 @@ constexpr MessageTemplate conformal_body_offset_hint{
     "A conformal cap against a body follows the material's own boundary, and standing a cap off a boundary is a "
     "SHAPE offset \u2014 a further capability. Drop `offset`, name a plane or face target (where a conformal `offset` "
     "works), or drop `conformal` and stop flat."};
-constexpr MessageTemplate extent_unknown_body{"entity.unknown_body", "No body {id} exists in this document."};
-constexpr MessageTemplate extent_unknown_body_hint{"entity.unknown_body.hint_holds",
-                                                   "Call query.tree for the bodies this document holds."};
 constexpr MessageTemplate sheet_target{
     "sketch.extent_target_sheet_body",
     "extent.{name}'s target {target} is a sheet body, which encloses no material for the sweep to stop in."};
@@ -220,7 +217,7 @@ std::optional<Outcome> resolve_body_target(const ExtentScene& scene, const json&
     return refuse_extent("INVALID_ARGUMENT", conformal_body_offset, conformal_body_offset_hint, name_args(slot));
   }
   const doc::Body* body = scene.document->find_body(target);
-  if (!body) return refuse_extent("UNKNOWN_ENTITY", extent_unknown_body, extent_unknown_body_hint, {{"id", target}}, {target});
+  if (!body) return refuse_extent("UNKNOWN_ENTITY", unknown_body_message, unknown_body_held_hint, {{"id", target}}, {target});
   if (const kernel::Solid* solid = body->find_brep_solid(); solid && !solid->empty() && solid->shape.is_sheet()) {
     return refuse_extent("INVALID_ARGUMENT", sheet_target, sheet_target_hint, name_args(slot, target),
                          {target});

@@ -26,7 +26,6 @@ constexpr MessageTemplate untaught{
     "{id} is a {representation, select, mesh {mesh} subdiv {subdiv} field {field} other {non-exact}} body - it holds "
     "no exact faces or edges. {command} acts on exact faces and edges, and has not been taught to act on "
     "{representation, select, mesh {mesh} subdiv {subdiv} field {field} other {non-exact}} bodies."};
-constexpr MessageTemplate unknown_body{"entity.unknown_body", "No body {id} exists in this document."};
 constexpr MessageTemplate unknown_body_hint{"entity.unknown_body.hint", "Call query.tree for the bodies that do."};
 constexpr MessageTemplate other_kind{"wrong_kind.other_kind", "\"{id}\" is {kind} ID, not {wanted} ID."};
 constexpr MessageTemplate other_kind_hint{
@@ -260,7 +259,7 @@ json hint_message(const Error& error) {
 std::optional<Outcome> unknown_body_refusal(const DocumentSlot& slot, std::string_view sent_id,
                                             std::string_view body_id) {
   if (slot.document && slot.document->find_body(body_id)) return std::nullopt;
-  return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", unknown_body, unknown_body_hint,
+  return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", unknown_body_message, unknown_body_hint,
                                                    json{{"id", body_id}},
                                                    {std::string(sent_id), std::string(body_id)}));
 }

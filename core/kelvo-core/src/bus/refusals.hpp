@@ -27,6 +27,12 @@ struct DocumentSlot;
 Outcome refuse_no_document();
 // INVALID_ARGUMENT with a plain message and hint that carry no ids, arguments or details.
 Outcome invalid_argument_text_refusal(std::string message, std::string hint);
+// The one sentence for a body id the document does not hold; the hint varies with what the caller
+// can point to, and this one suits an argument that names bodies directly.
+inline constexpr MessageTemplate unknown_body_message{"entity.unknown_body", "No body {id} exists in this document."};
+inline constexpr MessageTemplate unknown_body_held_hint{"entity.unknown_body.hint_holds",
+                                                        "Call query.tree for the bodies this document holds."};
+
 Outcome refuse_invalid_cursor(const MessageTemplate& message, json args);
 Outcome refuse_kernel_error(const kernel::KernelError& failure);
 Outcome refuse_kernel_error_with(const kernel::KernelError& failure, std::string code, const MessageTemplate& hint,

@@ -36,9 +36,6 @@ constexpr MessageTemplate one_list_hint{
 constexpr MessageTemplate not_a_body{"id_text.not_body", "\"{text}\" is not a body ID."};
 constexpr MessageTemplate not_a_body_hint{
     "id_text.not_body.hint", "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds."};
-constexpr MessageTemplate move_unknown_body{"entity.unknown_body", "No body {id} exists in this document."};
-constexpr MessageTemplate move_unknown_body_hint{"entity.unknown_body.hint_holds",
-                                            "Call query.tree for the bodies this document holds."};
 constexpr MessageTemplate body_grounded{"move.body_in_grounded_placement",
                                         "Body {body} is in {placement}, which is grounded."};
 constexpr const char* grounded_hint_text =
@@ -206,7 +203,7 @@ std::optional<Outcome> collect_bodies(const doc::Document& document, const json&
       return refuse("INVALID_ARGUMENT", not_a_body, not_a_body_hint, {{"text", text}}, entities_if_id(text, parsed));
     }
     const doc::Body* body = document.find_body(text);
-    if (!body) return refuse("UNKNOWN_ENTITY", move_unknown_body, move_unknown_body_hint, {{"id", text}}, {text});
+    if (!body) return refuse("UNKNOWN_ENTITY", unknown_body_message, unknown_body_held_hint, {{"id", text}}, {text});
     if (const doc::Occurrence* holder = document.grounded_ancestor(body->occurrence)) {
       return refuse("INVALID_ARGUMENT", body_grounded, body_grounded_hint,
                     {{"body", text}, {"placement", holder->id}, {"example", unground_example(holder->id)}},

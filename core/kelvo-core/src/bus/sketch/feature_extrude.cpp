@@ -86,9 +86,6 @@ constexpr MessageTemplate extrude_target_not_body{"id_text.not_body", "\"{text}\
 constexpr MessageTemplate extrude_target_not_body_hint{
     "id_text.not_body.hint_sketch_2",
     "A `targets` entry looks like \"bd:1\". query.tree lists the bodies this document holds."};
-constexpr MessageTemplate extrude_target_unknown{"entity.unknown_body", "No body {id} exists in this document."};
-constexpr MessageTemplate extrude_target_unknown_hint{"entity.unknown_body.hint_holds",
-                                                      "Call query.tree for the bodies this document holds."};
 constexpr MessageTemplate extrude_target_twice{"sketch.body_named_twice_targets",
                                                "Body {text} is named twice in `targets`."};
 constexpr MessageTemplate extrude_target_twice_hint{"sketch.body_named_twice_targets.hint",
@@ -390,7 +387,7 @@ std::optional<Outcome> resolve_extrude_targets(const doc::Document& document, co
     }
     const doc::Body* body = document.find_body(text);
     if (!body) {
-      return extrude_refusal(extrude_target_unknown, extrude_target_unknown_hint, {{"id", text}}, {text},
+      return extrude_refusal(unknown_body_message, unknown_body_held_hint, {{"id", text}}, {text},
                              "UNKNOWN_ENTITY");
     }
     for (const doc::Body* earlier : targets) {
