@@ -44,7 +44,7 @@ std::string serialize_thumbnail_cache(const std::vector<ThumbnailEntry>& entries
 
 std::string record_thumbnail(const std::filesystem::path& file, const std::filesystem::path& document,
                              const std::string& image, const std::string& saved_at, std::int64_t cap,
-                             const std::vector<std::filesystem::path>& pinned) {
+                             const std::vector<std::filesystem::path>& pinned, std::size_t* kept) {
   const std::size_t kept_unpinned = static_cast<std::size_t>(std::max<std::int64_t>(cap, 0));
   std::vector<ThumbnailEntry> entries = read_thumbnail_cache(file);
   std::erase_if(entries, [&document](const ThumbnailEntry& entry) { return same_document_path(entry.path, document); });
@@ -56,6 +56,7 @@ std::string record_thumbnail(const std::filesystem::path& file, const std::files
     if (contains_document_path(pinned, entry.path)) return false;
     return ++unpinned > kept_unpinned;
   });
+  if (kept != nullptr) *kept = entries.size();
   return settings::write_store_file(file, serialize_thumbnail_cache(entries));
 }
 

@@ -74,16 +74,17 @@ Outcome set_thumbnail(Context& context) {
   const bool is_pinned = contains_document_path(pinned, document);
 
   bool stored = false;
+  std::size_t cached = 0;
   if (!session.thumbnails_file.empty() && (cap >= 1 || is_pinned)) {
-    const std::string failure =
-        record_thumbnail(session.thumbnails_file, document, base64_encode(*bytes), utc_timestamp_now(), cap, pinned);
+    const std::string failure = record_thumbnail(session.thumbnails_file, document, base64_encode(*bytes),
+                                                 utc_timestamp_now(), cap, pinned, &cached);
     if (!failure.empty()) {
       return Outcome::failure(make_error("FILE_LOCKED", write_failed, write_failed_hint,
                                          {{"path", path_to_utf8(session.thumbnails_file)}, {"reason", failure}}));
     }
     stored = true;
   }
-  const std::size_t cached = read_thumbnail_cache(session.thumbnails_file).size();
+  if (!stored) cached = read_thumbnail_cache(session.thumbnails_file).size();
   return Outcome::success(
       {{"bytes", bytes->size()}, {"cached", cached}, {"path", path}, {"pinned", is_pinned}, {"stored", stored}});
 }
