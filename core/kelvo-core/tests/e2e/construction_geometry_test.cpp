@@ -47,7 +47,6 @@ protected:
     return "";
   }
 
-  std::size_t history_steps() { return result_of("query.history")["totalSteps"].get<std::size_t>(); }
 };
 
 TEST_F(ConstructionGeometryCommands, EveryCommandNeedsAnOpenDocument) {

@@ -243,6 +243,14 @@ protected:
     EXPECT_EQ(reply["ok"], false) << command << ": " << reply;
     return reply["error"];
   }
+  // A solid body's measured volume.
+  double volume(const std::string& body) {
+    return result_of("query.measure", {{"entities", {body}}})["entities"][0]["volume"];
+  }
+  // The undo history's length, all of it, not only the page query.history lists.
+  std::size_t history_steps() { return result_of("query.history")["totalSteps"].get<std::size_t>(); }
+  // The label of the newest step in the undo history.
+  std::string last_step_label() { return result_of("query.history")["steps"].back()["label"]; }
   // The revision of the client's current document.
   std::uint64_t revision() {
     const json listed = result_of("query.documents");

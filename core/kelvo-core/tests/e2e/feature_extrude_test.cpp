@@ -31,17 +31,13 @@ class FeatureExtrude : public CoreSession {
     ok("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
     return sketch;
   }
-  double volume(const std::string& body) {
-    return result_of("query.measure", {{"entities", {body}}})["entities"][0]["volume"];
-  }
-  std::size_t steps() { return result_of("query.history")["totalSteps"].get<std::size_t>(); }
   // The refusal, after which the revision and the undo history are as they were.
   json refused(const json& args) {
     const std::uint64_t at = revision();
-    const std::size_t before = steps();
+    const std::size_t before = history_steps();
     json error = error_of("feature.extrude", args);
     EXPECT_EQ(revision(), at) << args;
-    EXPECT_EQ(steps(), before) << args;
+    EXPECT_EQ(history_steps(), before) << args;
     return error;
   }
   // Each face's durable name, by its id.
@@ -67,7 +63,7 @@ TEST_F(FeatureExtrude, ARectangleIsExtrudedEditedUndoneRefusedAndCutThrough) {
   EXPECT_EQ(event_types(reply), std::vector<std::string>{"geometry.changed"});
   EXPECT_EQ(reply["events"][0]["payload"]["bodyIds"], json::array({"bd:1"}));
   EXPECT_NEAR(volume("bd:1"), 8000, 1e-6);
-  EXPECT_EQ(steps(), 3u);
+  EXPECT_EQ(history_steps(), 3u);
   const std::string feature = made["featureId"];
   const std::map<std::string, std::string> names = face_names(made["faceIds"]);
 
@@ -207,13 +203,13 @@ TEST_F(FeatureExtrude, SeveralProfilesAreOneFeatureAndAPreviewDrawsNothing) {
   EXPECT_EQ(apart["messageId"], "sketch.these_profiles_sweep_into");
   EXPECT_EQ(apart["messageArgs"], json({{"count", 2}, {"count2", 2}}));
 
-  const std::size_t before = steps();
+  const std::size_t before = history_steps();
   const json preview = ok("feature.extrude", {{"profiles", {"pr:1.0"}}, {"extent", up_to(5)}, {"preview", true}});
   EXPECT_EQ(preview["result"]["preview"], true);
   EXPECT_EQ(preview["result"]["bodyIds"], json::array());
   EXPECT_EQ(preview["result"]["boundingBox"]["max"], json({{"x", 10}, {"y", 10}, {"z", 5}}));
   EXPECT_TRUE(event_types(preview).empty());
-  EXPECT_EQ(steps(), before);
+  EXPECT_EQ(history_steps(), before);
 
   const json block = result_of("feature.extrude", {{"profiles", {"pr:1.0"}}, {"extent", up_to(5)}});
   EXPECT_EQ(block["featureId"], "ft:1");  // the preview drew no number
@@ -221,7 +217,7 @@ TEST_F(FeatureExtrude, SeveralProfilesAreOneFeatureAndAPreviewDrawsNothing) {
   sketch_with({{extrude_xy(-10, -10), extrude_xy(50, 20)}});
   const json slab = result_of("feature.extrude", {{"profiles", {"pr:2.0"}}, {"extent", up_to(-4)}});
   EXPECT_NEAR(volume(slab["bodyId"]), 60 * 30 * 4, 1e-6);
-  const std::size_t at = steps();
+  const std::size_t at = history_steps();
   json cut_args = {{"profiles", {"pr:1.0", "pr:1.1"}},
                    {"extent", {{"start", distance_end(-10)}, {"end", distance_end(0)}}},
                    {"operation", "cut"},
@@ -231,12 +227,12 @@ TEST_F(FeatureExtrude, SeveralProfilesAreOneFeatureAndAPreviewDrawsNothing) {
   const json cut_preview = ok("feature.extrude", previewed_cut);
   EXPECT_EQ(cut_preview["result"]["bodyIds"], json::array({slab["bodyId"]}));
   EXPECT_TRUE(event_types(cut_preview).empty());
-  EXPECT_EQ(steps(), at);
+  EXPECT_EQ(history_steps(), at);
   EXPECT_NEAR(volume(slab["bodyId"]), 60 * 30 * 4, 1e-6);
   const json cut = result_of("feature.extrude", cut_args);
   EXPECT_EQ(cut["bodyIds"], json::array({slab["bodyId"]}));
   EXPECT_NEAR(volume(slab["bodyId"]), 60 * 30 * 4 - 2 * 100 * 4, 1e-6);
-  EXPECT_EQ(steps(), at + 1);
+  EXPECT_EQ(history_steps(), at + 1);
   ok("doc.undo");
   EXPECT_NEAR(volume(slab["bodyId"]), 60 * 30 * 4, 1e-6);
 }

@@ -47,8 +47,6 @@ protected:
     }
     return nullptr;
   }
-  std::size_t steps() { return result_of("query.history")["totalSteps"].get<std::size_t>(); }
-  std::string last_label() { return result_of("query.history")["steps"].back()["label"]; }
   json on_sketch(json args) {
     args["sketchId"] = "sk:1";
     return args;
@@ -63,15 +61,15 @@ void expect_one_sketch_changed(const json& reply) {
 }
 
 TEST_F(SketchCurveEdits, ConstructionIsSetNotToggledAndOnlyARealChangeIsAStep) {
-  const std::size_t before = steps();
+  const std::size_t before = history_steps();
   const json set = ok("sketch.construction", on_sketch({{"curves", {"cu:1.0", "cu:1.4"}}, {"construction", true}}));
   EXPECT_EQ(set["result"], json({{"sketchId", "sk:1"},
                                  {"curveIds", {"cu:1.0", "cu:1.4"}},
                                  {"construction", true},
                                  {"changed", {"cu:1.0", "cu:1.4"}}}));
   expect_one_sketch_changed(set);
-  EXPECT_EQ(steps(), before + 1);
-  EXPECT_EQ(last_label(), "Make 2 curves construction in Sketch1");
+  EXPECT_EQ(history_steps(), before + 1);
+  EXPECT_EQ(last_step_label(), "Make 2 curves construction in Sketch1");
   EXPECT_EQ(curve("cu:1.4")["construction"], true);
   // Construction geometry bounds no profile.
   EXPECT_EQ(result_of("query.profiles", {{"sketchId", "sk:1"}})["profileTotal"], 1);
@@ -79,13 +77,13 @@ TEST_F(SketchCurveEdits, ConstructionIsSetNotToggledAndOnlyARealChangeIsAStep) {
   const json again = ok("sketch.construction", on_sketch({{"curves", {"cu:1.0", "cu:1.4"}}, {"construction", true}}));
   EXPECT_EQ(again["result"]["changed"], json::array());
   EXPECT_TRUE(event_types(again).empty());
-  EXPECT_EQ(steps(), before + 1);
+  EXPECT_EQ(history_steps(), before + 1);
 
   // One moved, one did not: the label and `changed` count the one.
   const json mixed = ok("sketch.construction", on_sketch({{"curves", {"cu:1.1", "cu:1.0"}}, {"construction", false}}));
   EXPECT_EQ(mixed["result"]["curveIds"], json({"cu:1.1", "cu:1.0"}));
   EXPECT_EQ(mixed["result"]["changed"], json({"cu:1.0"}));
-  EXPECT_EQ(last_label(), "Make 1 curve normal in Sketch1");
+  EXPECT_EQ(last_step_label(), "Make 1 curve normal in Sketch1");
   EXPECT_EQ(curve("cu:1.0")["construction"], false);
 
   ok("doc.undo");
@@ -102,16 +100,16 @@ TEST_F(SketchCurveEdits, ACenterlineIsAConstructionLineUntilItIsMadeOrdinary) {
                                     {"centerline", true},
                                     {"changed", {"cu:1.0"}}}));
   expect_one_sketch_changed(marked);
-  EXPECT_EQ(last_label(), "Make 1 line a centerline in Sketch1");
+  EXPECT_EQ(last_step_label(), "Make 1 line a centerline in Sketch1");
   json line = curve("cu:1.0");
   EXPECT_EQ(line["centerline"], true);
   EXPECT_EQ(line["construction"], true);
 
-  const std::size_t marked_steps = steps();
+  const std::size_t marked_steps = history_steps();
   const json same = ok("sketch.centerline", on_sketch({{"curves", {"cu:1.0"}}, {"centerline", true}}));
   EXPECT_EQ(same["result"]["changed"], json::array());
   EXPECT_TRUE(event_types(same).empty());
-  EXPECT_EQ(steps(), marked_steps);
+  EXPECT_EQ(history_steps(), marked_steps);
 
   const json refused = error_of("sketch.construction", on_sketch({{"curves", {"cu:1.0"}}, {"construction", false}}));
   EXPECT_EQ(refused["code"], "INVALID_ARGUMENT");
@@ -125,7 +123,7 @@ TEST_F(SketchCurveEdits, ACenterlineIsAConstructionLineUntilItIsMadeOrdinary) {
   // Two lines, one never a centerline: only the marked one changes.
   const json cleared = ok("sketch.centerline", on_sketch({{"curves", {"cu:1.0", "cu:1.1"}}, {"centerline", false}}));
   EXPECT_EQ(cleared["result"]["changed"], json({"cu:1.0"}));
-  EXPECT_EQ(last_label(), "Make 1 line ordinary in Sketch1");
+  EXPECT_EQ(last_step_label(), "Make 1 line ordinary in Sketch1");
   line = curve("cu:1.0");
   EXPECT_EQ(line["centerline"], false);
   EXPECT_EQ(line["construction"], true);
@@ -143,7 +141,7 @@ TEST_F(SketchCurveEdits, ACenterlineIsAConstructionLineUntilItIsMadeOrdinary) {
 TEST_F(SketchCurveEdits, TheCurveListIsReadWholeBeforeAnythingChanges) {
   ok("sketch.new", {{"plane", "XZ"}});
   const json before = sketch();
-  const std::size_t before_steps = steps();
+  const std::size_t before_steps = history_steps();
   struct Case {
     json args;
     std::string code, message_id, message;
@@ -176,7 +174,7 @@ TEST_F(SketchCurveEdits, TheCurveListIsReadWholeBeforeAnythingChanges) {
     }
   }
   EXPECT_EQ(sketch(), before);
-  EXPECT_EQ(steps(), before_steps);
+  EXPECT_EQ(history_steps(), before_steps);
 
   // One message for a repeat, a hint of each command's own.
   const std::vector<std::pair<std::string, std::string>> hints = {
@@ -215,7 +213,7 @@ TEST_F(SketchCurveEdits, DeletingTakesTheConstraintsOnTheCurvesAndUndoBringsBack
                                      {"constraintIds", on_first_line},
                                      {"curveCount", 1}}));
   expect_one_sketch_changed(deleted);
-  EXPECT_EQ(last_label(), "Delete 1 curve from Sketch1");
+  EXPECT_EQ(last_step_label(), "Delete 1 curve from Sketch1");
   const json after = sketch();
   EXPECT_EQ(after["curveTotal"], before["curveTotal"].get<int>() - 1);
   EXPECT_EQ(after["constraintTotal"], 5);
@@ -240,7 +238,7 @@ TEST_F(SketchCurveEdits, DeletingTakesTheConstraintsOnTheCurvesAndUndoBringsBack
   const json emptied = ok("sketch.delete", on_sketch({{"curves", all}}));
   EXPECT_EQ(emptied["result"]["curveCount"], 8);
   EXPECT_EQ(emptied["result"]["constraintIds"].size(), 8u);
-  EXPECT_EQ(last_label(), "Delete 8 curves from Sketch1");
+  EXPECT_EQ(last_step_label(), "Delete 8 curves from Sketch1");
   EXPECT_EQ(sketch()["curves"], json::array());
   ok("doc.undo");
   EXPECT_EQ(sketch(), before);
@@ -249,7 +247,7 @@ TEST_F(SketchCurveEdits, DeletingTakesTheConstraintsOnTheCurvesAndUndoBringsBack
 TEST_F(SketchCurveEdits, ASplineTakesNewHandlesInPlaceAndAnEqualListChangesNothing) {
   const json before = curve("cu:1.5");
   ASSERT_EQ(before["fitTangents"], json::array({handle(1, 1, 0)}));
-  const std::size_t before_steps = steps();
+  const std::size_t before_steps = history_steps();
 
   // The stored list again, and an empty list on the closed spline: no change, no event, no step.
   for (const auto& [id, handles] : std::vector<std::pair<std::string, json>>{
@@ -263,7 +261,7 @@ TEST_F(SketchCurveEdits, ASplineTakesNewHandlesInPlaceAndAnEqualListChangesNothi
                                     {"curves", nullptr}}));
     EXPECT_TRUE(event_types(same).empty());
   }
-  EXPECT_EQ(steps(), before_steps);
+  EXPECT_EQ(history_steps(), before_steps);
 
   // Given in any order, the handles come back ascending; a component moved by the least amount is a change.
   const double nudged = std::nextafter(1.0, 2.0);
@@ -272,7 +270,7 @@ TEST_F(SketchCurveEdits, ASplineTakesNewHandlesInPlaceAndAnEqualListChangesNothi
   EXPECT_EQ(edited["result"]["changed"], true);
   EXPECT_EQ(edited["result"]["fitTangents"], json({handle(0, 0, 1), handle(1, nudged, 0)}));
   expect_one_sketch_changed(edited);
-  EXPECT_EQ(last_label(), "Edit a spline in Sketch1");
+  EXPECT_EQ(last_step_label(), "Edit a spline in Sketch1");
   const json after = curve("cu:1.5");
   EXPECT_EQ(after["fitTangents"], edited["result"]["fitTangents"]);
   EXPECT_NE(after["controlPoints"], before["controlPoints"]);
@@ -313,7 +311,7 @@ TEST_F(SketchCurveEdits, ASplineTakesNewHandlesInPlaceAndAnEqualListChangesNothi
 
 TEST_F(SketchCurveEdits, APreviewShowsTheEditedCurveAndChangesNothing) {
   const json before = sketch();
-  const std::size_t before_steps = steps();
+  const std::size_t before_steps = history_steps();
   const json preview = ok("sketch.edit_spline",
                           on_sketch({{"curve", "cu:1.5"}, {"fitTangents", {handle(0, 0, 1)}}, {"preview", true}}));
   const json& result = preview["result"];
@@ -335,7 +333,7 @@ TEST_F(SketchCurveEdits, APreviewShowsTheEditedCurveAndChangesNothing) {
   const json polyline = result_of("query.polyline", {{"sketchId", "sk:1"}, {"tolerance", 0.5}});
   EXPECT_EQ(coarse["curves"][0], polyline["curves"][5]);
   EXPECT_EQ(sketch(), before);
-  EXPECT_EQ(steps(), before_steps);
+  EXPECT_EQ(history_steps(), before_steps);
 }
 
 TEST_F(SketchCurveEdits, SplineEditRefusalsComeInTheirOrder) {
