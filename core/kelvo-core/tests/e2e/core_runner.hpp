@@ -168,7 +168,9 @@ public:
   std::string out() const { return test::read_text(dir / "stdout"); }
   std::string err() const { return test::read_text(dir / "stderr"); }
   std::string log() const { return test::read_text(logs / "core.log"); }
-  fs::path discovery_file() const { return dir / "appdata" / "Kelvo" / "core.json"; }
+  // Where the core keeps its own files, and announces itself.
+  fs::path data_folder() const { return dir / "appdata" / "Kelvo"; }
+  fs::path discovery_file() const { return data_folder() / "core.json"; }
   std::vector<fs::path> journals() const {
     std::vector<fs::path> files;
     std::error_code ec;
