@@ -2,8 +2,6 @@
 // compared on the real kelvo-core, and every refusal in the order the command meets them.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "core_runner.hpp"
 #include "test_support.hpp"
 
@@ -20,7 +18,6 @@ struct DiffCommand : CoreSession {
     result_of("doc.save", {{"path", path}});
     return path;
   }
-  void write(const std::string& name, const std::string& text) { std::ofstream(files / name) << text; }
 };
 
 TEST_F(DiffCommand, ComparesASavedFileWithTheOpenDocumentAndTwoFilesWithNoDocumentOpen) {
@@ -110,8 +107,8 @@ TEST_F(DiffCommand, RefusesInTheOrderItMeetsEachProblem) {
   const std::string folder = files.path().string();
   const std::string empty = (files / "empty.kelvo").string();
   const std::string garbled = (files / "garbled.kelvo").string();
-  write("empty.kelvo", R"({"kelvo":1,"generator":"test","savedAt":"2026-01-01T00:00:00Z","operations":[]})");
-  write("garbled.kelvo", "not a document");
+  test::write_text(files / "empty.kelvo", R"({"kelvo":1,"generator":"test","savedAt":"2026-01-01T00:00:00Z","operations":[]})");
+  test::write_text(files / "garbled.kelvo", "not a document");
 
   struct Case {
     json args;
