@@ -21,7 +21,7 @@ struct DiffCommand : CoreSession {
 };
 
 TEST_F(DiffCommand, ComparesASavedFileWithTheOpenDocumentAndTwoFilesWithNoDocumentOpen) {
-  start(core_binary());
+  start();
   const json made = result_of("doc.new");
   result_of("param.create", {{"name", "gap"}, {"expression", "2"}});
   result_of("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});
@@ -65,7 +65,7 @@ TEST_F(DiffCommand, ComparesASavedFileWithTheOpenDocumentAndTwoFilesWithNoDocume
 }
 
 TEST_F(DiffCommand, BranchesAreRebuiltAndTheOpenBranchIsTheDocumentAsItStands) {
-  start(core_binary());
+  start();
   result_of("doc.new");
   result_of("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});
   result_of("doc.branch", {{"name", "plain"}});
@@ -102,7 +102,7 @@ TEST_F(DiffCommand, BranchesAreRebuiltAndTheOpenBranchIsTheDocumentAsItStands) {
 }
 
 TEST_F(DiffCommand, RefusesInTheOrderItMeetsEachProblem) {
-  start(core_binary());
+  start();
   const std::string missing = (files / "missing.kelvo").string();
   const std::string folder = files.path().string();
   const std::string empty = (files / "empty.kelvo").string();

@@ -22,7 +22,7 @@ std::vector<std::string> member_names(const json& object) {
 
 class DocumentFiles : public CoreSession {
 protected:
-  void SetUp() override { start(core_binary()); }
+  void SetUp() override { start(); }
 
   // A document with one box, named "Untitled".
   void make_part() {

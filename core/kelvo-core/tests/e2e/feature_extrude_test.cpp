@@ -19,7 +19,7 @@ json up_to(double distance) { return {{"end", distance_end(distance)}}; }
 class FeatureExtrude : public CoreSession {
  protected:
   void SetUp() override {
-    start(core_binary());
+    start();
     result_of("doc.new");
   }
 

@@ -13,7 +13,7 @@ using namespace e2e;
 class ParameterCommands : public CoreSession {
  protected:
   void SetUp() override {
-    start(core_binary());
+    start();
     result_of("doc.new");
   }
 

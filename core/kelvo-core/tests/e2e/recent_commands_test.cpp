@@ -18,7 +18,7 @@ std::string png_of_size(std::size_t bytes) {
 
 class RecentCommands : public CoreSession {
 protected:
-  void SetUp() override { start(core_binary()); }
+  void SetUp() override { start(); }
 
   json set_thumbnail(const fs::path& path, const std::string& image) {
     return ask("core.set_thumbnail", {{"path", path.string()}, {"image", image}});

@@ -14,7 +14,7 @@ using namespace e2e;
 
 class RecipeCommands : public CoreSession {
  protected:
-  void SetUp() override { start(core_binary()); }
+  void SetUp() override { start(); }
 
   std::string file(const std::string& name) const { return (dir / name).string(); }
 

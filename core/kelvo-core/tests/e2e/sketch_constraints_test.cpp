@@ -25,7 +25,7 @@ json bottom_length(double value) {
 class SketchConstraints : public CoreSession {
 protected:
   void SetUp() override {
-    start(core_binary());
+    start();
     result_of("doc.new");
     result_of("sketch.new", {{"plane", "XY"}});
     result_of("sketch.draw", {{"sketchId", "sk:1"},
@@ -479,7 +479,7 @@ TEST_F(SketchConstraints, UnconstrainRemovesAndNothingMoves) {
 
 class SketchConstraintsWithoutDocument : public CoreSession {
 protected:
-  void SetUp() override { start(core_binary()); }
+  void SetUp() override { start(); }
 };
 
 TEST_F(SketchConstraintsWithoutDocument, EveryCommandNeedsAnOpenDocument) {

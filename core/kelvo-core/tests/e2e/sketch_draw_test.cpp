@@ -23,7 +23,7 @@ json xy(double x, double y) { return {{"x", x}, {"y", y}}; }
 class SketchDraw : public CoreSession {
 protected:
   void SetUp() override {
-    start(core_binary());
+    start();
     result_of("doc.new");
     result_of("sketch.new", {{"plane", "XY"}});
   }

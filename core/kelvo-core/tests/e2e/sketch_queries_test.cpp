@@ -44,7 +44,7 @@ json rectangle_lines(double x0, double y0, double x1, double y1) {
 }
 
 TEST_F(SketchQueries, EachSketchQueryNeedsADocumentAndAKnownSketch) {
-  start(core_binary());
+  start();
   for (const char* command : {"query.profiles", "query.polyline", "query.curvature"}) {
     EXPECT_EQ(error_of(command, {{"sketchId", "sk:1"}})["code"], "NO_DOCUMENT") << command;
   }
