@@ -192,6 +192,10 @@ private:
   std::optional<int> exit_code_;
 };
 
+// A point or direction as the commands take it.
+inline json xy(double x, double y) { return {{"x", x}, {"y", y}}; }
+inline json xyz(double x, double y, double z) { return {{"x", x}, {"y", y}, {"z", z}}; }
+
 // The types of the events a reply carries, in order.
 inline std::vector<std::string> event_types(const json& reply) {
   std::vector<std::string> types;

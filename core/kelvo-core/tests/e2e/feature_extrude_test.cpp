@@ -12,7 +12,6 @@ namespace {
 
 using namespace e2e;
 
-json extrude_xy(double x, double y) { return {{"x", x}, {"y", y}}; }
 json distance_end(double distance) { return {{"type", "distance"}, {"distance", distance}}; }
 json up_to(double distance) { return {{"end", distance_end(distance)}}; }
 
@@ -51,7 +50,7 @@ class FeatureExtrude : public CoreSession {
 };
 
 TEST_F(FeatureExtrude, ARectangleIsExtrudedEditedUndoneRefusedAndCutThrough) {
-  sketch_with({{extrude_xy(0, 0), extrude_xy(40, 20)}});
+  sketch_with({{xy(0, 0), xy(40, 20)}});
   EXPECT_EQ(result_of("query.profiles", {{"sketchId", "sk:1"}})["profiles"][0]["id"], "pr:1.0");
 
   const json reply = ok("feature.extrude", {{"profiles", {"pr:1.0"}}, {"extent", up_to(10)}});
@@ -80,7 +79,7 @@ TEST_F(FeatureExtrude, ARectangleIsExtrudedEditedUndoneRefusedAndCutThrough) {
   EXPECT_EQ(below["code"], "NOTHING_TO_MEET");
   EXPECT_EQ(below["messageId"], "sketch.extent_through_all_none_on_side");
 
-  sketch_with({{extrude_xy(15, 5), extrude_xy(25, 15)}});
+  sketch_with({{xy(15, 5), xy(25, 15)}});
   const json cut = ok("feature.extrude", {{"profiles", {"pr:2.0"}},
                                           {"extent", {{"end", {{"type", "through_all"}}}}},
                                           {"operation", "cut"}});
@@ -103,7 +102,7 @@ struct ExtrudeRefusal {
 };
 
 TEST_F(FeatureExtrude, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
-  sketch_with({{extrude_xy(0, 0), extrude_xy(10, 20)}, {extrude_xy(30, 0), extrude_xy(40, 10)}});
+  sketch_with({{xy(0, 0), xy(10, 20)}, {xy(30, 0), xy(40, 10)}});
   const auto between = [](double from, double to) { return json{{"start", distance_end(from)}, {"end", distance_end(to)}}; };
   ok("feature.extrude", {{"profiles", {"pr:1.0"}}, {"extent", between(5, 15)}});    // bd:1, above the plane
   ok("feature.extrude", {{"profiles", {"pr:1.0"}}, {"extent", between(-15, -5)}});  // bd:2, below it
@@ -112,8 +111,8 @@ TEST_F(FeatureExtrude, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
   result_of("sketch.new", {{"plane", "XY"}});
   ok("sketch.draw", {{"sketchId", "sk:2"},
                      {"curves", {{{"type", "spline"}, {"closed", true},
-                                  {"fitPoints", {extrude_xy(50, 0), extrude_xy(60, 10), extrude_xy(50, 20),
-                                                 extrude_xy(40, 10)}}}}}});
+                                  {"fitPoints", {xy(50, 0), xy(60, 10), xy(50, 20),
+                                                 xy(40, 10)}}}}}});
   const json tapered_five = {{"end", {{"type", "distance"}, {"distance", 5}, {"taper", 2}}}};
   const json through_all = {{"type", "through_all"}};
   const json next_surface = {{"type", "to_next"}, {"conformal", true}};
@@ -198,7 +197,7 @@ TEST_F(FeatureExtrude, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
 }
 
 TEST_F(FeatureExtrude, SeveralProfilesAreOneFeatureAndAPreviewDrawsNothing) {
-  sketch_with({{extrude_xy(0, 0), extrude_xy(10, 10)}, {extrude_xy(30, 0), extrude_xy(40, 10)}});
+  sketch_with({{xy(0, 0), xy(10, 10)}, {xy(30, 0), xy(40, 10)}});
   const json apart = refused({{"profiles", {"pr:1.0", "pr:1.1"}}, {"extent", up_to(5)}});
   EXPECT_EQ(apart["messageId"], "sketch.these_profiles_sweep_into");
   EXPECT_EQ(apart["messageArgs"], json({{"count", 2}, {"count2", 2}}));
@@ -214,7 +213,7 @@ TEST_F(FeatureExtrude, SeveralProfilesAreOneFeatureAndAPreviewDrawsNothing) {
   const json block = result_of("feature.extrude", {{"profiles", {"pr:1.0"}}, {"extent", up_to(5)}});
   EXPECT_EQ(block["featureId"], "ft:1");  // the preview drew no number
   // Both squares cut from one slab: one feature, one step, one undo.
-  sketch_with({{extrude_xy(-10, -10), extrude_xy(50, 20)}});
+  sketch_with({{xy(-10, -10), xy(50, 20)}});
   const json slab = result_of("feature.extrude", {{"profiles", {"pr:2.0"}}, {"extent", up_to(-4)}});
   EXPECT_NEAR(volume(slab["bodyId"]), 60 * 30 * 4, 1e-6);
   const std::size_t at = history_steps();
@@ -237,7 +236,6 @@ TEST_F(FeatureExtrude, SeveralProfilesAreOneFeatureAndAPreviewDrawsNothing) {
   EXPECT_NEAR(volume(slab["bodyId"]), 60 * 30 * 4, 1e-6);
 }
 
-
 struct ExtrudeVariant {
   const char* what;
   json args;         // profiles pr:1.0 unless the row names its own operand
@@ -247,7 +245,7 @@ struct ExtrudeVariant {
 };
 
 TEST_F(FeatureExtrude, EachVariantSweepsTheShapeItDescribes) {
-  sketch_with({{extrude_xy(0, 0), extrude_xy(40, 20)}});
+  sketch_with({{xy(0, 0), xy(40, 20)}});
   const double taper = std::tan(5 * std::acos(-1.0) / 180);
   const json tapered_end = {{"type", "distance"}, {"distance", 10}, {"taper", 5}};
   const std::vector<ExtrudeVariant> cases = {
@@ -277,7 +275,7 @@ TEST_F(FeatureExtrude, EachVariantSweepsTheShapeItDescribes) {
 }
 
 TEST_F(FeatureExtrude, JoinAndIntersectChangeTheBodyTheyMeet) {
-  sketch_with({{extrude_xy(0, 0), extrude_xy(40, 20)}});
+  sketch_with({{xy(0, 0), xy(40, 20)}});
   result_of("feature.extrude", {{"profiles", {"pr:1.0"}}, {"extent", up_to(10)}});
   const json joined = result_of("feature.extrude", {{"profiles", {"pr:1.0"}},
                                                     {"extent", {{"start", distance_end(5)}, {"end", distance_end(15)}}},
@@ -294,7 +292,7 @@ TEST_F(FeatureExtrude, JoinAndIntersectChangeTheBodyTheyMeet) {
 }
 
 TEST_F(FeatureExtrude, AnEndThatLooksForAStopEndsAtTheNextBody) {
-  sketch_with({{extrude_xy(0, 0), extrude_xy(40, 20)}});
+  sketch_with({{xy(0, 0), xy(40, 20)}});
   result_of("feature.extrude",
             {{"profiles", {"pr:1.0"}}, {"extent", {{"start", distance_end(5)}, {"end", distance_end(15)}}}});
   for (const json& end : {json{{"type", "to_next"}}, json{{"type", "to_next"}, {"conformal", true}}}) {

@@ -17,8 +17,6 @@ protected:
   void SetUp() override { start(); }
 };
 
-json xyz(double x, double y, double z) { return {{"x", x}, {"y", y}, {"z", z}}; }
-
 TEST_F(SketchCommands, TheCommandListShowsTheSupportArguments) {
   const json listed = ok("query.commands", {{"filter", "sketch.new"}})["result"];
   ASSERT_EQ(listed["commands"].size(), 1u) << listed;

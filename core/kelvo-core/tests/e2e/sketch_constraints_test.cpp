@@ -15,7 +15,6 @@ namespace {
 using namespace e2e;
 
 json at(const std::string& curve, const std::string& point) { return {{"curve", curve}, {"point", point}}; }
-json spot(double x, double y) { return {{"x", x}, {"y", y}}; }
 
 json bottom_length(double value) {
   return {{"type", "distance"}, {"points", {at("cu:1.0", "start"), at("cu:1.0", "end")}}, {"value", value}};
@@ -29,7 +28,7 @@ protected:
     result_of("doc.new");
     result_of("sketch.new", {{"plane", "XY"}});
     result_of("sketch.draw", {{"sketchId", "sk:1"},
-                              {"curves", {{{"type", "rectangle"}, {"start", spot(0, 0)}, {"end", spot(20, 10)}}}}});
+                              {"curves", {{{"type", "rectangle"}, {"start", xy(0, 0)}, {"end", xy(20, 10)}}}}});
   }
   json constrain(json constraints) {
     return ask("sketch.constrain", {{"sketchId", "sk:1"}, {"constraints", std::move(constraints)}});
@@ -98,7 +97,7 @@ TEST_F(SketchConstraints, ADistanceMovesTheLastPointAndTheReplyReportsTheSolve) 
   EXPECT_EQ(sketch()["dof"], nullptr);
 
   // Between two curves the last point named is the one that moves.
-  result_of("sketch.draw", {{"sketchId", "sk:1"}, {"curves", {{{"type", "point"}, {"start", spot(40, 30)}}}}});
+  result_of("sketch.draw", {{"sketchId", "sk:1"}, {"curves", {{{"type", "point"}, {"start", xy(40, 30)}}}}});
   const json before_move = curve("cu:1.0");
   ASSERT_EQ(
       constrain(
@@ -142,8 +141,8 @@ TEST_F(SketchConstraints, ConflictsAndRedundancyAreReportedNotRefused) {
 TEST_F(SketchConstraints, DrivenDimensionsAndAnglesTravelInDegrees) {
   result_of("sketch.draw", {{"sketchId", "sk:1"},
                             {"curves",
-                             {{{"type", "line"}, {"start", spot(0, 30)}, {"end", spot(10, 30)}},
-                              {{"type", "line"}, {"start", spot(0, 40)}, {"end", spot(10, 45)}}}}});
+                             {{{"type", "line"}, {"start", xy(0, 30)}, {"end", xy(10, 30)}},
+                              {{"type", "line"}, {"start", xy(0, 40)}, {"end", xy(10, 45)}}}}});
   const json reply =
       constrain({{{"type", "distance"}, {"points", {at("cu:1.1", "start"), at("cu:1.1", "end")}}, {"driving", false}},
                  {{"type", "angle"}, {"curves", {"cu:1.4"}}, {"value", 30}},
@@ -207,7 +206,7 @@ TEST_F(SketchConstraints, ADrivingDimensionKeepsTheExpressionItsNumberCameFrom) 
 TEST_F(SketchConstraints, RefusedBatchesAddNothingAndUseNoNumber) {
   result_of("sketch.new", {{"plane", "XZ"}});
   result_of("sketch.draw",
-            {{"sketchId", "sk:2"}, {"curves", {{{"type", "line"}, {"start", spot(0, 0)}, {"end", spot(5, 0)}}}}});
+            {{"sketchId", "sk:2"}, {"curves", {{{"type", "line"}, {"start", xy(0, 0)}, {"end", xy(5, 0)}}}}});
   struct Case {
     json constraints;
     std::string code;

@@ -15,8 +15,7 @@ namespace {
 
 using namespace e2e;
 
-json pt(double x, double y) { return {{"x", x}, {"y", y}}; }
-json handle(int index, double x, double y) { return {{"index", index}, {"tangent", pt(x, y)}}; }
+json handle(int index, double x, double y) { return {{"index", index}, {"tangent", xy(x, y)}}; }
 
 // Sketch1 holds a 20 x 10 rectangle cu:1.0 .. cu:1.3 (constraints cn:1.0 .. cn:1.7), an arc cu:1.4,
 // an open fit-point spline cu:1.5 with a handle on its fit point 1, a control-point spline cu:1.6
@@ -30,13 +29,13 @@ protected:
     ok("sketch.draw",
        {{"sketchId", "sk:1"},
         {"curves",
-         {{{"type", "rectangle"}, {"start", pt(0, 0)}, {"end", pt(20, 10)}},
-          {{"type", "arc"}, {"center", pt(40, 0)}, {"radius", 5}, {"startAngle", 0}, {"endAngle", 90}},
+         {{{"type", "rectangle"}, {"start", xy(0, 0)}, {"end", xy(20, 10)}},
+          {{"type", "arc"}, {"center", xy(40, 0)}, {"radius", 5}, {"startAngle", 0}, {"endAngle", 90}},
           {{"type", "spline"},
-           {"fitPoints", {pt(0, 20), pt(10, 25), pt(20, 20), pt(30, 25)}},
+           {"fitPoints", {xy(0, 20), xy(10, 25), xy(20, 20), xy(30, 25)}},
            {"fitTangents", {handle(1, 1, 0)}}},
-          {{"type", "spline"}, {"controlPoints", {pt(0, 40), pt(10, 50), pt(20, 40), pt(30, 50)}}},
-          {{"type", "spline"}, {"closed", true}, {"fitPoints", {pt(50, 0), pt(60, 10), pt(50, 20), pt(40, 10)}}}}}});
+          {{"type", "spline"}, {"controlPoints", {xy(0, 40), xy(10, 50), xy(20, 40), xy(30, 50)}}},
+          {{"type", "spline"}, {"closed", true}, {"fitPoints", {xy(50, 0), xy(60, 10), xy(50, 20), xy(40, 10)}}}}}});
   }
 
   json sketch() { return result_of("query.sketch", {{"sketchId", "sk:1"}}); }
@@ -225,7 +224,7 @@ TEST_F(SketchCurveEdits, DeletingTakesTheConstraintsOnTheCurvesAndUndoBringsBack
             "Call query.sketch for the curves it actually holds; curve indices are never reused, so an ID from a "
             "deleted curve stays gone.");
   // A number is never minted twice: the next curve is not cu:1.0 again.
-  ok("sketch.draw", on_sketch({{"curves", {{{"type", "point"}, {"start", pt(1, 1)}}}}}));
+  ok("sketch.draw", on_sketch({{"curves", {{{"type", "point"}, {"start", xy(1, 1)}}}}}));
   EXPECT_EQ(sketch()["curves"].back()["id"], "cu:1.8");
 
   ok("doc.undo");
@@ -282,7 +281,7 @@ TEST_F(SketchCurveEdits, ASplineTakesNewHandlesInPlaceAndAnEqualListChangesNothi
   const json drawn = result_of(
       "sketch.draw", on_sketch({{"curves",
                                  {{{"type", "spline"},
-                                   {"fitPoints", {pt(0, 20), pt(10, 25), pt(20, 20), pt(30, 25)}},
+                                   {"fitPoints", {xy(0, 20), xy(10, 25), xy(20, 20), xy(30, 25)}},
                                    {"fitTangents", {handle(0, 0, 1), handle(1, nudged, 0)}}}}}}));
   const json twin = curve(drawn["curveIds"][0]);
   for (const char* field : {"controlPoints", "weights", "knots", "multiplicities", "fitTangents"}) {
@@ -380,7 +379,7 @@ TEST_F(SketchCurveEdits, SplineEditRefusalsComeInTheirOrder) {
   EXPECT_EQ(error_of("sketch.edit_spline", on_sketch({{"curve", "cu:1.0"}, {"fitTangents", json::array()}}))["messageArgs"],
             json({{"id", "cu:1.0"}, {"kind", "line"}}));
   for (const json& args : {on_sketch({{"curve", "cu:1.5"}}),
-                           on_sketch({{"curve", "cu:1.5"}, {"fitTangents", {{{"index", 1000}, {"tangent", pt(1, 0)}}}}}),
+                           on_sketch({{"curve", "cu:1.5"}, {"fitTangents", {{{"index", 1000}, {"tangent", xy(1, 0)}}}}}),
                            on_sketch({{"curve", "cu:1.5"}, {"fitTangents", json::array()}, {"preview", true},
                                       {"tolerance", 11}})}) {
     EXPECT_EQ(error_of("sketch.edit_spline", args)["code"], "SCHEMA_VALIDATION_FAILED") << args;

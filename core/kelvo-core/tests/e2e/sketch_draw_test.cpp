@@ -18,8 +18,6 @@ namespace fs = std::filesystem;
 
 const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-json xy(double x, double y) { return {{"x", x}, {"y", y}}; }
-
 class SketchDraw : public CoreSession {
 protected:
   void SetUp() override {
