@@ -188,7 +188,9 @@ TEST_F(FeatureExtrude, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
     const json error = refused(refusal.args);
     EXPECT_EQ(error["code"], refusal.code) << error;
     EXPECT_EQ(error["messageId"], refusal.message_id) << error;
-    if (!refusal.message_args.is_null()) EXPECT_EQ(error.value("messageArgs", json::object()), refusal.message_args);
+    if (!refusal.message_args.is_null()) {
+      EXPECT_EQ(error.value("messageArgs", json::object()), refusal.message_args);
+    }
     const std::string hint = refusal.hint_id ? refusal.hint_id : std::string(refusal.message_id) + ".hint";
     EXPECT_EQ(error["hintId"], hint) << error;
   }
@@ -267,7 +269,9 @@ TEST_F(FeatureExtrude, EachVariantSweepsTheShapeItDescribes) {
     if (!args.contains("curves")) args["profiles"] = {"pr:1.0"};
     const json made = result_of("feature.extrude", args);
     EXPECT_EQ(made.value("sheet", false), variant.volume == 0) << made;
-    if (variant.volume > 0) EXPECT_NEAR(volume(made["bodyId"]), variant.volume, 1e-6);
+    if (variant.volume > 0) {
+      EXPECT_NEAR(volume(made["bodyId"]), variant.volume, 1e-6);
+    }
     EXPECT_NEAR(made["boundingBox"]["max"]["z"].get<double>(), variant.top, 1e-6);
     EXPECT_NEAR(made["boundingBox"]["min"]["z"].get<double>(), variant.bottom, 1e-6);
     ok("doc.undo");
