@@ -49,8 +49,6 @@ protected:
     EXPECT_FALSE(reply.contains("events")) << command;
     return reply["result"];
   }
-
-  fs::path data_folder() const { return core->dir / "appdata" / "Kelvo"; }
 };
 
 TEST_F(CatalogCommands, TheShippedTables) {
@@ -159,14 +157,14 @@ TEST_F(CatalogCommands, TheyTakeNoArgumentsAndSayWhatTheyAre) {
 }
 
 TEST_F(CatalogCommands, OverlayFilesLaidOverTheShippedRows) {
-  fs::create_directories(data_folder());
-  test::write_text(data_folder() / "hole-standards.json", R"({"version": 1, "standards": [
+  fs::create_directories(core->data_folder());
+  test::write_text(core->data_folder() / "hole-standards.json", R"({"version": 1, "standards": [
       {"id": "iso_metric", "sizes": [{"id": "M3", "clearance": {"close": 3.3}}]},
       7,
       {"id": "unf", "label": "UNF", "version": 1, "sizes": [
         {"id": "#10", "label": "#10", "nominalDiameter": 4.826, "clearance": {"close": 5.2, "normal": 5.6, "loose": 6},
          "threads": [{"id": "#10-32", "label": "#10-32 UNF", "pitch": 0.79375, "tapDrill": 4.0386}]}]}]})");
-  test::write_text(data_folder() / "design-rules.json", R"({"version": 1, "rules": [
+  test::write_text(core->data_folder() / "design-rules.json", R"({"version": 1, "rules": [
       {"id": "fdm-0.4mm-wall", "profile": "fdm-0.4mm", "category": "thickness", "severity": "critical",
        "minThickness": 0.45},
       {"id": "fdm-0.6mm-wall", "label": "FDM 0.6 mm nozzle: wall thinner than one extrusion", "profile": "fdm-0.6mm",
@@ -176,7 +174,7 @@ TEST_F(CatalogCommands, OverlayFilesLaidOverTheShippedRows) {
        "minThickness": 0.7}]})");
   launch();
 
-  const fs::path holes = data_folder() / "hole-standards.json";
+  const fs::path holes = core->data_folder() / "hole-standards.json";
   const std::string warning = holes.string() +
                               ": Ignoring standards[1]: it is not an object. Every other entry in the overlay still "
                               "applies.";

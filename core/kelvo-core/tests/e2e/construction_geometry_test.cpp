@@ -13,8 +13,6 @@ namespace {
 
 using namespace e2e;
 
-json construction_xyz(double x, double y, double z) { return {{"x", x}, {"y", y}, {"z", z}}; }
-
 void expect_construction_xyz(const json& point, double x, double y, double z) {
   ASSERT_TRUE(point.is_object()) << point;
   EXPECT_NEAR(point["x"].get<double>(), x, 1e-7) << point;
@@ -47,14 +45,13 @@ protected:
     return "";
   }
 
-  std::size_t history_steps() { return result_of("query.history")["totalSteps"].get<std::size_t>(); }
 };
 
 TEST_F(ConstructionGeometryCommands, EveryCommandNeedsAnOpenDocument) {
   for (const auto& [command, args] : std::vector<std::pair<std::string, json>>{
            {"construct.axis", {{"type", "cylinder"}, {"cylinder", "fc:1.0"}}},
            {"construct.point", {{"type", "midpoint"}, {"entity", "eg:1.0"}}},
-           {"construct.coordinate_system", {{"type", "coordinates"}, {"origin", construction_xyz(0, 0, 0)}}},
+           {"construct.coordinate_system", {{"type", "coordinates"}, {"origin", xyz(0, 0, 0)}}},
            {"query.axis", {{"axisId", "ax:1"}}},
            {"query.point", {{"pointId", "pt:1"}}},
            {"query.coordinate_system", {{"coordinateSystemId", "cs:1"}}}}) {
@@ -158,15 +155,15 @@ TEST_F(ConstructionGeometryCommands, CoordinateSystemsKeepTheFrameAsSentSquaredU
     json x_axis, y_axis, normal;
   };
   const std::vector<Case> cases = {
-      {{}, construction_xyz(1, 0, 0), construction_xyz(0, 1, 0), construction_xyz(0, 0, 1)},
-      {{{"xAxis", construction_xyz(2, 0, 0)}, {"yAxis", construction_xyz(1, 1, 0)}}, construction_xyz(1, 0, 0), construction_xyz(0, 1, 0), construction_xyz(0, 0, 1)},
-      {{{"xAxis", construction_xyz(0, 0, 1)}, {"yAxis", construction_xyz(1, 0, 0)}}, construction_xyz(0, 0, 1), construction_xyz(1, 0, 0), construction_xyz(0, 1, 0)},
+      {{}, xyz(1, 0, 0), xyz(0, 1, 0), xyz(0, 0, 1)},
+      {{{"xAxis", xyz(2, 0, 0)}, {"yAxis", xyz(1, 1, 0)}}, xyz(1, 0, 0), xyz(0, 1, 0), xyz(0, 0, 1)},
+      {{{"xAxis", xyz(0, 0, 1)}, {"yAxis", xyz(1, 0, 0)}}, xyz(0, 0, 1), xyz(1, 0, 0), xyz(0, 1, 0)},
   };
   int n = 0;
   for (const Case& c : cases) {
     json args = c.args.is_object() ? c.args : json::object();
     args["type"] = "coordinates";
-    args["origin"] = construction_xyz(1, 2, 3);
+    args["origin"] = xyz(1, 2, 3);
     const json made = ok("construct.coordinate_system", args);
     const std::string id = "cs:" + std::to_string(++n);
     SCOPED_TRACE(id);
@@ -176,17 +173,17 @@ TEST_F(ConstructionGeometryCommands, CoordinateSystemsKeepTheFrameAsSentSquaredU
     EXPECT_EQ(construction_event_payload(made), json({{"coordinateSystemId", id}}));
     const json frame = result_of("query.coordinate_system", {{"coordinateSystemId", id}})["frame"];
     EXPECT_EQ(frame, made["result"]["frame"]);
-    EXPECT_EQ(frame["origin"], construction_xyz(1, 2, 3));
+    EXPECT_EQ(frame["origin"], xyz(1, 2, 3));
     EXPECT_EQ(frame["xAxis"], c.x_axis);
     EXPECT_EQ(frame["yAxis"], c.y_axis);
     EXPECT_EQ(frame["normal"], c.normal);
   }
   // A preview takes no number.
   const json preview = result_of("construct.coordinate_system",
-                                 {{"type", "coordinates"}, {"origin", construction_xyz(0, 0, 0)}, {"preview", true}});
+                                 {{"type", "coordinates"}, {"origin", xyz(0, 0, 0)}, {"preview", true}});
   EXPECT_TRUE(preview["coordinateSystemId"].is_null());
   // An empty name is no name: the default is given.
-  const json unnamed = {{"type", "coordinates"}, {"origin", construction_xyz(0, 0, 0)}, {"name", ""}};
+  const json unnamed = {{"type", "coordinates"}, {"origin", xyz(0, 0, 0)}, {"name", ""}};
   EXPECT_EQ(result_of("construct.coordinate_system", unnamed)["name"], "CS4");
   EXPECT_EQ(result_of("query.history")["steps"].back()["label"], "Create CS4");
 }
@@ -204,7 +201,7 @@ TEST_F(ConstructionGeometryCommands, RefusalsNameWhatIsWrongAndChangeNothing) {
     std::string code, message_id, message;
     json entities;
   };
-  const json origin = construction_xyz(0, 0, 0);
+  const json origin = xyz(0, 0, 0);
   const std::vector<Case> cases = {
       {"construct.axis", {{"type", "cylinder"}}, "INVALID_ARGUMENT", "sketch.construction_axis_type_cylinder",
        "A construction axis of type cylinder needs a cylinder, and none was given.", json::array()},
@@ -222,14 +219,14 @@ TEST_F(ConstructionGeometryCommands, RefusalsNameWhatIsWrongAndChangeNothing) {
        "Edge " + circle + " is closed, so it has no middle.", {circle}},
       {"construct.point", {{"type", "midpoint"}, {"entity", flat}}, "INVALID_ARGUMENT", "sketch.edge",
        "\"" + flat + "\" is not an edge.", {flat}},
-      {"construct.coordinate_system", {{"type", "coordinates"}, {"origin", origin}, {"xAxis", construction_xyz(1, 0, 0)}},
+      {"construct.coordinate_system", {{"type", "coordinates"}, {"origin", origin}, {"xAxis", xyz(1, 0, 0)}},
        "INVALID_ARGUMENT", "sketch.coordinates_axes_together",
        "A coordinate system needs xAxis and yAxis together, and only xAxis was given.", json::array()},
       {"construct.coordinate_system",
-       {{"type", "coordinates"}, {"origin", origin}, {"xAxis", construction_xyz(0, 0, 0)}, {"yAxis", construction_xyz(0, 1, 0)}},
+       {{"type", "coordinates"}, {"origin", origin}, {"xAxis", xyz(0, 0, 0)}, {"yAxis", xyz(0, 1, 0)}},
        "INVALID_ARGUMENT", "sketch.xaxis_sent_length", "The xAxis sent has no length.", json::array()},
       {"construct.coordinate_system",
-       {{"type", "coordinates"}, {"origin", origin}, {"xAxis", construction_xyz(1, 0, 0)}, {"yAxis", construction_xyz(3, 0, 0)}},
+       {{"type", "coordinates"}, {"origin", origin}, {"xAxis", xyz(1, 0, 0)}, {"yAxis", xyz(3, 0, 0)}},
        "INVALID_ARGUMENT", "sketch.yaxis_sent_parallel_xaxis",
        "The yAxis sent is parallel to xAxis, so it cannot fix the +Y direction.", json::array()},
       {"query.axis", {{"axisId", "ax:7"}}, "UNKNOWN_ENTITY", "entity.unknown_construction_axis",

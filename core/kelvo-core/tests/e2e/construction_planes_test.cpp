@@ -567,7 +567,6 @@ TEST_F(ConstructionPlanes, BadArgumentsAreRefusedAndTakeNoNumber) {
 class ReattachedPlanes : public ConstructionPlanes {
 protected:
   std::size_t history_size() { return result_of("query.history")["steps"].size(); }
-  std::string last_label() { return result_of("query.history")["steps"].back()["label"]; }
 
   // A change: one step labelled `label`, one plane.changed for the plane, and the plane's id,
   // name, type and numbers kept.
@@ -579,7 +578,7 @@ protected:
     EXPECT_EQ(event_types(reply), std::vector<std::string>{"plane.changed"});
     EXPECT_EQ(reply["events"][0]["payload"]["planeId"], args["planeId"]);
     EXPECT_EQ(history_size(), steps + 1);
-    EXPECT_EQ(last_label(), label);
+    EXPECT_EQ(last_step_label(), label);
     for (const char* kept : {"planeId", "name", "type", "distance", "angle", "fraction"}) {
       EXPECT_EQ(result[kept], before[kept]) << kept;
     }

@@ -262,7 +262,7 @@ TEST(CoreRun, DataFolderUnderARegularFile) {
   const std::string err = core.err();
   EXPECT_NE(err.find("kelvo-core: the discovery file could not be written ("), std::string::npos) << err;
   EXPECT_NE(err.find("). Clients find the core through that file, so startup stops here. Check that " +
-                     (core.dir / "appdata" / "Kelvo").string() + " is writable.\n"),
+                     core.data_folder().string() + " is writable.\n"),
             std::string::npos)
       << err;
   EXPECT_EQ(err.find("shutting down"), std::string::npos);

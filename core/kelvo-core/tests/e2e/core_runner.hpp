@@ -168,7 +168,9 @@ public:
   std::string out() const { return test::read_text(dir / "stdout"); }
   std::string err() const { return test::read_text(dir / "stderr"); }
   std::string log() const { return test::read_text(logs / "core.log"); }
-  fs::path discovery_file() const { return dir / "appdata" / "Kelvo" / "core.json"; }
+  // Where the core keeps its own files, and announces itself.
+  fs::path data_folder() const { return dir / "appdata" / "Kelvo"; }
+  fs::path discovery_file() const { return data_folder() / "core.json"; }
   std::vector<fs::path> journals() const {
     std::vector<fs::path> files;
     std::error_code ec;
@@ -189,6 +191,10 @@ private:
   pid_t pid_ = -1;
   std::optional<int> exit_code_;
 };
+
+// A point or direction as the commands take it.
+inline json xy(double x, double y) { return {{"x", x}, {"y", y}}; }
+inline json xyz(double x, double y, double z) { return {{"x", x}, {"y", y}, {"z", z}}; }
 
 // The types of the events a reply carries, in order.
 inline std::vector<std::string> event_types(const json& reply) {
@@ -243,6 +249,14 @@ protected:
     EXPECT_EQ(reply["ok"], false) << command << ": " << reply;
     return reply["error"];
   }
+  // A solid body's measured volume.
+  double volume(const std::string& body) {
+    return result_of("query.measure", {{"entities", {body}}})["entities"][0]["volume"];
+  }
+  // The undo history's length, all of it, not only the page query.history lists.
+  std::size_t history_steps() { return result_of("query.history")["totalSteps"].get<std::size_t>(); }
+  // The label of the newest step in the undo history.
+  std::string last_step_label() { return result_of("query.history")["steps"].back()["label"]; }
   // The revision of the client's current document.
   std::uint64_t revision() {
     const json listed = result_of("query.documents");

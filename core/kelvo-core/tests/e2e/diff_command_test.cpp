@@ -2,8 +2,6 @@
 // compared on the real kelvo-core, and every refusal in the order the command meets them.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "core_runner.hpp"
 #include "test_support.hpp"
 
@@ -20,11 +18,10 @@ struct DiffCommand : CoreSession {
     result_of("doc.save", {{"path", path}});
     return path;
   }
-  void write(const std::string& name, const std::string& text) { std::ofstream(files / name) << text; }
 };
 
 TEST_F(DiffCommand, ComparesASavedFileWithTheOpenDocumentAndTwoFilesWithNoDocumentOpen) {
-  start(core_binary());
+  start();
   const json made = result_of("doc.new");
   result_of("param.create", {{"name", "gap"}, {"expression", "2"}});
   result_of("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});
@@ -68,7 +65,7 @@ TEST_F(DiffCommand, ComparesASavedFileWithTheOpenDocumentAndTwoFilesWithNoDocume
 }
 
 TEST_F(DiffCommand, BranchesAreRebuiltAndTheOpenBranchIsTheDocumentAsItStands) {
-  start(core_binary());
+  start();
   result_of("doc.new");
   result_of("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});
   result_of("doc.branch", {{"name", "plain"}});
@@ -105,13 +102,13 @@ TEST_F(DiffCommand, BranchesAreRebuiltAndTheOpenBranchIsTheDocumentAsItStands) {
 }
 
 TEST_F(DiffCommand, RefusesInTheOrderItMeetsEachProblem) {
-  start(core_binary());
+  start();
   const std::string missing = (files / "missing.kelvo").string();
   const std::string folder = files.path().string();
   const std::string empty = (files / "empty.kelvo").string();
   const std::string garbled = (files / "garbled.kelvo").string();
-  write("empty.kelvo", R"({"kelvo":1,"generator":"test","savedAt":"2026-01-01T00:00:00Z","operations":[]})");
-  write("garbled.kelvo", "not a document");
+  test::write_text(files / "empty.kelvo", R"({"kelvo":1,"generator":"test","savedAt":"2026-01-01T00:00:00Z","operations":[]})");
+  test::write_text(files / "garbled.kelvo", "not a document");
 
   struct Case {
     json args;

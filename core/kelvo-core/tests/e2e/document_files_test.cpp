@@ -22,7 +22,7 @@ std::vector<std::string> member_names(const json& object) {
 
 class DocumentFiles : public CoreSession {
 protected:
-  void SetUp() override { start(core_binary()); }
+  void SetUp() override { start(); }
 
   // A document with one box, named "Untitled".
   void make_part() {
@@ -30,7 +30,7 @@ protected:
     result_of("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});
   }
   std::string open_document_id() { return result_of("query.tree", {{"depth", 1}})["tree"]["id"]; }
-  fs::path recent_file() const { return core->dir / "appdata" / "Kelvo" / "recent.json"; }
+  fs::path recent_file() const { return core->data_folder() / "recent.json"; }
 
   TempDir files;
 };

@@ -43,7 +43,7 @@ json frame_descriptor(const std::string& frame) {
 }
 
 TEST_F(DrawingQueries, ABodyIsTessellatedWholeAndTheSameEachTime) {
-  start(core_binary());
+  start();
   for (const auto& [command, args] : std::vector<std::pair<std::string, json>>{
            {"query.tessellate", {{"bodyId", "bd:1"}}},
            {"query.edges", {{"bodyId", "bd:1"}}},
@@ -99,7 +99,7 @@ TEST_F(DrawingQueries, ABodyIsTessellatedWholeAndTheSameEachTime) {
 // Every client pipelines its requests; each reads, on its own connection, every frame just before
 // the reply that describes it, numbered from 1.
 TEST_F(DrawingQueries, BinaryFramesPrecedeTheirRepliesInOrderOnEveryConnection) {
-  start(core_binary());
+  start();
   result_of("doc.new");
   result_of("body.sphere", {{"radius", 5}});
   constexpr int kClients = 8;
@@ -142,7 +142,7 @@ TEST_F(DrawingQueries, BinaryFramesPrecedeTheirRepliesInOrderOnEveryConnection) 
 }
 
 TEST_F(DrawingQueries, EdgesAndCornersOfExactBodies) {
-  start(core_binary());
+  start();
   result_of("doc.new");
   result_of("body.cylinder", {{"radius", 5}, {"height", 10}});
   result_of("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});

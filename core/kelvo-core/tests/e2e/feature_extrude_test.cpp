@@ -12,14 +12,13 @@ namespace {
 
 using namespace e2e;
 
-json extrude_xy(double x, double y) { return {{"x", x}, {"y", y}}; }
 json distance_end(double distance) { return {{"type", "distance"}, {"distance", distance}}; }
 json up_to(double distance) { return {{"end", distance_end(distance)}}; }
 
 class FeatureExtrude : public CoreSession {
  protected:
   void SetUp() override {
-    start(core_binary());
+    start();
     result_of("doc.new");
   }
 
@@ -31,17 +30,13 @@ class FeatureExtrude : public CoreSession {
     ok("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
     return sketch;
   }
-  double volume(const std::string& body) {
-    return result_of("query.measure", {{"entities", {body}}})["entities"][0]["volume"];
-  }
-  std::size_t steps() { return result_of("query.history")["totalSteps"].get<std::size_t>(); }
   // The refusal, after which the revision and the undo history are as they were.
   json refused(const json& args) {
     const std::uint64_t at = revision();
-    const std::size_t before = steps();
+    const std::size_t before = history_steps();
     json error = error_of("feature.extrude", args);
     EXPECT_EQ(revision(), at) << args;
-    EXPECT_EQ(steps(), before) << args;
+    EXPECT_EQ(history_steps(), before) << args;
     return error;
   }
   // Each face's durable name, by its id.
@@ -55,7 +50,7 @@ class FeatureExtrude : public CoreSession {
 };
 
 TEST_F(FeatureExtrude, ARectangleIsExtrudedEditedUndoneRefusedAndCutThrough) {
-  sketch_with({{extrude_xy(0, 0), extrude_xy(40, 20)}});
+  sketch_with({{xy(0, 0), xy(40, 20)}});
   EXPECT_EQ(result_of("query.profiles", {{"sketchId", "sk:1"}})["profiles"][0]["id"], "pr:1.0");
 
   const json reply = ok("feature.extrude", {{"profiles", {"pr:1.0"}}, {"extent", up_to(10)}});
@@ -67,7 +62,7 @@ TEST_F(FeatureExtrude, ARectangleIsExtrudedEditedUndoneRefusedAndCutThrough) {
   EXPECT_EQ(event_types(reply), std::vector<std::string>{"geometry.changed"});
   EXPECT_EQ(reply["events"][0]["payload"]["bodyIds"], json::array({"bd:1"}));
   EXPECT_NEAR(volume("bd:1"), 8000, 1e-6);
-  EXPECT_EQ(steps(), 3u);
+  EXPECT_EQ(history_steps(), 3u);
   const std::string feature = made["featureId"];
   const std::map<std::string, std::string> names = face_names(made["faceIds"]);
 
@@ -84,7 +79,7 @@ TEST_F(FeatureExtrude, ARectangleIsExtrudedEditedUndoneRefusedAndCutThrough) {
   EXPECT_EQ(below["code"], "NOTHING_TO_MEET");
   EXPECT_EQ(below["messageId"], "sketch.extent_through_all_none_on_side");
 
-  sketch_with({{extrude_xy(15, 5), extrude_xy(25, 15)}});
+  sketch_with({{xy(15, 5), xy(25, 15)}});
   const json cut = ok("feature.extrude", {{"profiles", {"pr:2.0"}},
                                           {"extent", {{"end", {{"type", "through_all"}}}}},
                                           {"operation", "cut"}});
@@ -107,7 +102,7 @@ struct ExtrudeRefusal {
 };
 
 TEST_F(FeatureExtrude, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
-  sketch_with({{extrude_xy(0, 0), extrude_xy(10, 20)}, {extrude_xy(30, 0), extrude_xy(40, 10)}});
+  sketch_with({{xy(0, 0), xy(10, 20)}, {xy(30, 0), xy(40, 10)}});
   const auto between = [](double from, double to) { return json{{"start", distance_end(from)}, {"end", distance_end(to)}}; };
   ok("feature.extrude", {{"profiles", {"pr:1.0"}}, {"extent", between(5, 15)}});    // bd:1, above the plane
   ok("feature.extrude", {{"profiles", {"pr:1.0"}}, {"extent", between(-15, -5)}});  // bd:2, below it
@@ -116,8 +111,8 @@ TEST_F(FeatureExtrude, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
   result_of("sketch.new", {{"plane", "XY"}});
   ok("sketch.draw", {{"sketchId", "sk:2"},
                      {"curves", {{{"type", "spline"}, {"closed", true},
-                                  {"fitPoints", {extrude_xy(50, 0), extrude_xy(60, 10), extrude_xy(50, 20),
-                                                 extrude_xy(40, 10)}}}}}});
+                                  {"fitPoints", {xy(50, 0), xy(60, 10), xy(50, 20),
+                                                 xy(40, 10)}}}}}});
   const json tapered_five = {{"end", {{"type", "distance"}, {"distance", 5}, {"taper", 2}}}};
   const json through_all = {{"type", "through_all"}};
   const json next_surface = {{"type", "to_next"}, {"conformal", true}};
@@ -193,7 +188,9 @@ TEST_F(FeatureExtrude, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
     const json error = refused(refusal.args);
     EXPECT_EQ(error["code"], refusal.code) << error;
     EXPECT_EQ(error["messageId"], refusal.message_id) << error;
-    if (!refusal.message_args.is_null()) EXPECT_EQ(error.value("messageArgs", json::object()), refusal.message_args);
+    if (!refusal.message_args.is_null()) {
+      EXPECT_EQ(error.value("messageArgs", json::object()), refusal.message_args);
+    }
     const std::string hint = refusal.hint_id ? refusal.hint_id : std::string(refusal.message_id) + ".hint";
     EXPECT_EQ(error["hintId"], hint) << error;
   }
@@ -202,26 +199,26 @@ TEST_F(FeatureExtrude, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
 }
 
 TEST_F(FeatureExtrude, SeveralProfilesAreOneFeatureAndAPreviewDrawsNothing) {
-  sketch_with({{extrude_xy(0, 0), extrude_xy(10, 10)}, {extrude_xy(30, 0), extrude_xy(40, 10)}});
+  sketch_with({{xy(0, 0), xy(10, 10)}, {xy(30, 0), xy(40, 10)}});
   const json apart = refused({{"profiles", {"pr:1.0", "pr:1.1"}}, {"extent", up_to(5)}});
   EXPECT_EQ(apart["messageId"], "sketch.these_profiles_sweep_into");
   EXPECT_EQ(apart["messageArgs"], json({{"count", 2}, {"count2", 2}}));
 
-  const std::size_t before = steps();
+  const std::size_t before = history_steps();
   const json preview = ok("feature.extrude", {{"profiles", {"pr:1.0"}}, {"extent", up_to(5)}, {"preview", true}});
   EXPECT_EQ(preview["result"]["preview"], true);
   EXPECT_EQ(preview["result"]["bodyIds"], json::array());
   EXPECT_EQ(preview["result"]["boundingBox"]["max"], json({{"x", 10}, {"y", 10}, {"z", 5}}));
   EXPECT_TRUE(event_types(preview).empty());
-  EXPECT_EQ(steps(), before);
+  EXPECT_EQ(history_steps(), before);
 
   const json block = result_of("feature.extrude", {{"profiles", {"pr:1.0"}}, {"extent", up_to(5)}});
   EXPECT_EQ(block["featureId"], "ft:1");  // the preview drew no number
   // Both squares cut from one slab: one feature, one step, one undo.
-  sketch_with({{extrude_xy(-10, -10), extrude_xy(50, 20)}});
+  sketch_with({{xy(-10, -10), xy(50, 20)}});
   const json slab = result_of("feature.extrude", {{"profiles", {"pr:2.0"}}, {"extent", up_to(-4)}});
   EXPECT_NEAR(volume(slab["bodyId"]), 60 * 30 * 4, 1e-6);
-  const std::size_t at = steps();
+  const std::size_t at = history_steps();
   json cut_args = {{"profiles", {"pr:1.0", "pr:1.1"}},
                    {"extent", {{"start", distance_end(-10)}, {"end", distance_end(0)}}},
                    {"operation", "cut"},
@@ -231,16 +228,15 @@ TEST_F(FeatureExtrude, SeveralProfilesAreOneFeatureAndAPreviewDrawsNothing) {
   const json cut_preview = ok("feature.extrude", previewed_cut);
   EXPECT_EQ(cut_preview["result"]["bodyIds"], json::array({slab["bodyId"]}));
   EXPECT_TRUE(event_types(cut_preview).empty());
-  EXPECT_EQ(steps(), at);
+  EXPECT_EQ(history_steps(), at);
   EXPECT_NEAR(volume(slab["bodyId"]), 60 * 30 * 4, 1e-6);
   const json cut = result_of("feature.extrude", cut_args);
   EXPECT_EQ(cut["bodyIds"], json::array({slab["bodyId"]}));
   EXPECT_NEAR(volume(slab["bodyId"]), 60 * 30 * 4 - 2 * 100 * 4, 1e-6);
-  EXPECT_EQ(steps(), at + 1);
+  EXPECT_EQ(history_steps(), at + 1);
   ok("doc.undo");
   EXPECT_NEAR(volume(slab["bodyId"]), 60 * 30 * 4, 1e-6);
 }
-
 
 struct ExtrudeVariant {
   const char* what;
@@ -251,7 +247,7 @@ struct ExtrudeVariant {
 };
 
 TEST_F(FeatureExtrude, EachVariantSweepsTheShapeItDescribes) {
-  sketch_with({{extrude_xy(0, 0), extrude_xy(40, 20)}});
+  sketch_with({{xy(0, 0), xy(40, 20)}});
   const double taper = std::tan(5 * std::acos(-1.0) / 180);
   const json tapered_end = {{"type", "distance"}, {"distance", 10}, {"taper", 5}};
   const std::vector<ExtrudeVariant> cases = {
@@ -273,7 +269,9 @@ TEST_F(FeatureExtrude, EachVariantSweepsTheShapeItDescribes) {
     if (!args.contains("curves")) args["profiles"] = {"pr:1.0"};
     const json made = result_of("feature.extrude", args);
     EXPECT_EQ(made.value("sheet", false), variant.volume == 0) << made;
-    if (variant.volume > 0) EXPECT_NEAR(volume(made["bodyId"]), variant.volume, 1e-6);
+    if (variant.volume > 0) {
+      EXPECT_NEAR(volume(made["bodyId"]), variant.volume, 1e-6);
+    }
     EXPECT_NEAR(made["boundingBox"]["max"]["z"].get<double>(), variant.top, 1e-6);
     EXPECT_NEAR(made["boundingBox"]["min"]["z"].get<double>(), variant.bottom, 1e-6);
     ok("doc.undo");
@@ -281,7 +279,7 @@ TEST_F(FeatureExtrude, EachVariantSweepsTheShapeItDescribes) {
 }
 
 TEST_F(FeatureExtrude, JoinAndIntersectChangeTheBodyTheyMeet) {
-  sketch_with({{extrude_xy(0, 0), extrude_xy(40, 20)}});
+  sketch_with({{xy(0, 0), xy(40, 20)}});
   result_of("feature.extrude", {{"profiles", {"pr:1.0"}}, {"extent", up_to(10)}});
   const json joined = result_of("feature.extrude", {{"profiles", {"pr:1.0"}},
                                                     {"extent", {{"start", distance_end(5)}, {"end", distance_end(15)}}},
@@ -298,7 +296,7 @@ TEST_F(FeatureExtrude, JoinAndIntersectChangeTheBodyTheyMeet) {
 }
 
 TEST_F(FeatureExtrude, AnEndThatLooksForAStopEndsAtTheNextBody) {
-  sketch_with({{extrude_xy(0, 0), extrude_xy(40, 20)}});
+  sketch_with({{xy(0, 0), xy(40, 20)}});
   result_of("feature.extrude",
             {{"profiles", {"pr:1.0"}}, {"extent", {{"start", distance_end(5)}, {"end", distance_end(15)}}}});
   for (const json& end : {json{{"type", "to_next"}}, json{{"type", "to_next"}, {"conformal", true}}}) {

@@ -30,7 +30,7 @@ protected:
 using RealCoreHistory = CoreSession;
 
 TEST_F(RealCoreHistory, EveryHistoryCommandRefusesWithoutADocument) {
-  start(core_binary());
+  start();
   for (const auto& [command, args] : std::vector<std::pair<std::string, json>>{
            {"feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}}},
            {"feature.suppressed", {{"command", "body.box"}, {"label", "Box1"}, {"arguments", json::object()}}},

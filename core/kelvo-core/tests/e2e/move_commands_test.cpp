@@ -39,7 +39,7 @@ json slide(std::vector<std::string> bodies, double dx) {
 }
 
 TEST_F(MoveCommands, ASlideKeepsIdsAndNamesAndIsOneStepAndOneFeature) {
-  start(core_binary());
+  start();
   EXPECT_EQ(error_of("feature.move", slide({"bd:1"}, 10))["code"], "NO_DOCUMENT");
   result_of("doc.new");
   result_of("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});
@@ -83,7 +83,7 @@ TEST_F(MoveCommands, ASlideKeepsIdsAndNamesAndIsOneStepAndOneFeature) {
 }
 
 TEST_F(MoveCommands, TurnsAndResizesMoveEveryNamedBodyUnderOneTransform) {
-  start(core_binary());
+  start();
   result_of("doc.new");
   result_of("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});
   result_of("body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", point(20, 0, 0)}});
@@ -113,7 +113,7 @@ TEST_F(MoveCommands, TurnsAndResizesMoveEveryNamedBodyUnderOneTransform) {
 }
 
 TEST_F(MoveCommands, RefusalsNameWhatIsWrongAndMoveNothing) {
-  start(core_binary());
+  start();
   result_of("doc.new");
   result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
   const json yz = point(0, 1, 0);
@@ -218,7 +218,7 @@ TEST_F(MoveCommands, RefusalsNameWhatIsWrongAndMoveNothing) {
 }
 
 TEST_F(MoveCommands, TheLeastMotionsThatMoveSomethingPass) {
-  start(core_binary());
+  start();
   result_of("doc.new");
   result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
   const json z_axis = {{"direction", point(0, 0, 1)}};
@@ -249,7 +249,7 @@ TEST_F(MoveCommands, AMeshBodyMovesByItsCornersAndStaysAMesh) {
 }
 
 TEST_F(MoveCommands, EditingAnEarlierFeatureReplaysTheMove) {
-  start(core_binary());
+  start();
   result_of("doc.new");
   result_of("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});
   result_of("feature.move", {{"bodies", {"bd:1"}},

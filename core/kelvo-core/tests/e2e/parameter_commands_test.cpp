@@ -13,7 +13,7 @@ using namespace e2e;
 class ParameterCommands : public CoreSession {
  protected:
   void SetUp() override {
-    start(core_binary());
+    start();
     result_of("doc.new");
   }
 
@@ -22,9 +22,6 @@ class ParameterCommands : public CoreSession {
   }
   json rows() { return result_of("query.parameters")["parameters"]; }
   json history() { return result_of("query.history")["steps"]; }
-  double volume(const std::string& body) {
-    return result_of("query.measure", {{"entities", {body}}})["entities"][0]["volume"];
-  }
   // The refusal, after which the parameters, the revision and the undo history are as they were.
   json refused(const std::string& command, const json& args) {
     const json before = rows();

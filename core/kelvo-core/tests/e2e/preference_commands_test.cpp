@@ -36,8 +36,6 @@ protected:
     EXPECT_FALSE(reply.contains("events"));
     return reply["result"]["preferences"];
   }
-
-  fs::path data_folder() const { return core->dir / "appdata" / "Kelvo"; }
 };
 
 TEST_F(PreferenceCommands, QueryDeclaresEveryPreferenceInKeyOrder) {
@@ -234,8 +232,8 @@ TEST_F(PreferenceCommands, AStoredFileOfAnotherVersion) {
   for (const bool quiet : {false, true}) {
     SCOPED_TRACE(quiet ? "quiet" : "not quiet");
     core = std::make_unique<Core>(env);
-    fs::create_directories(data_folder());
-    const fs::path file = data_folder() / "preferences.json";
+    fs::create_directories(core->data_folder());
+    const fs::path file = core->data_folder() / "preferences.json";
     test::write_text(file, newer);
     launch(quiet ? std::vector<std::string>{"-q"} : std::vector<std::string>{});
     const std::string line = file.string() + version_two_warning_tail;

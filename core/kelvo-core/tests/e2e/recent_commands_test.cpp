@@ -18,9 +18,8 @@ std::string png_of_size(std::size_t bytes) {
 
 class RecentCommands : public CoreSession {
 protected:
-  void SetUp() override { start(core_binary()); }
+  void SetUp() override { start(); }
 
-  fs::path data() const { return core->dir / "appdata" / "Kelvo"; }
   json set_thumbnail(const fs::path& path, const std::string& image) {
     return ask("core.set_thumbnail", {{"path", path.string()}, {"image", image}});
   }
@@ -59,7 +58,7 @@ TEST_F(RecentCommands, RecentListReportsWhatIsStillThere) {
 }
 
 TEST_F(RecentCommands, TemplatesAreTheShelfsDocumentFilesInNameOrder) {
-  const fs::path shelf = data() / "templates";
+  const fs::path shelf = core->data_folder() / "templates";
   EXPECT_EQ(result_of("query.templates"), json({{"directory", shelf.string()}, {"templates", json::array()}}));
   fs::create_directories(shelf / "nested.kelvo");
   for (const char* name : {"alpha.kelvo", "Zeta.KELVO", "notes.txt", ".kelvo"}) test::write_text(shelf / name, "{}");
@@ -89,7 +88,7 @@ TEST_F(RecentCommands, PicturesAreKeptWithinTheCapAndTemplatesStayPinned) {
 
   // With remembering off, an ordinary document's picture is not stored and the cache is emptied at
   // the next change; a template's is stored and kept.
-  const fs::path shelf = data() / "templates";
+  const fs::path shelf = core->data_folder() / "templates";
   fs::create_directories(shelf);
   test::write_text(shelf / "base.kelvo", "{}");
   result_of("core.set_preferences", {{"preferences", {{"files.recentCount", 0}}}});
@@ -141,7 +140,7 @@ TEST_F(RecentCommands, BadPicturesAndPathsAreRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(error_of("core.set_thumbnail", {{"path", part}, {"image", "AAAA"}})["hint"],
             "Kelvo keeps previews as PNG. Strip any data:image/png;base64, prefix before sending, and check the "
             "picture is not a JPEG.");
-  EXPECT_FALSE(fs::exists(data() / "thumbnails.json"));
+  EXPECT_FALSE(fs::exists(core->data_folder() / "thumbnails.json"));
 
   const json empty_entry = error_of("query.thumbnails", {{"paths", {part, ""}}});
   EXPECT_EQ(empty_entry["code"], "INVALID_ARGUMENT");
@@ -156,12 +155,12 @@ TEST_F(RecentCommands, BadPicturesAndPathsAreRefusedBeforeAnythingIsWritten) {
             "SCHEMA_VALIDATION_FAILED");
 
   // A cache that cannot be replaced refuses the picture rather than reporting it kept.
-  fs::create_directories(data() / "thumbnails.json" / "in-the-way");
+  fs::create_directories(core->data_folder() / "thumbnails.json" / "in-the-way");
   const json locked = error_of("core.set_thumbnail", {{"path", part}, {"image", base64_encode(png_of_size(20))}});
   EXPECT_EQ(locked["code"], "FILE_LOCKED");
   EXPECT_EQ(locked["messageId"], "preview_cache.write_failed");
   EXPECT_TRUE(locked["message"].get<std::string>().starts_with("Kelvo could not update the preview cache at " +
-                                                               (data() / "thumbnails.json").string() + " ("))
+                                                               (core->data_folder() / "thumbnails.json").string() + " ("))
       << locked;
   EXPECT_EQ(locked["hint"],
             "Your document is unaffected. Check that the folder is writable if you want Kelvo to show previews.");

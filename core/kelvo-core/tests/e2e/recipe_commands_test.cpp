@@ -14,16 +14,9 @@ using namespace e2e;
 
 class RecipeCommands : public CoreSession {
  protected:
-  void SetUp() override { start(core_binary()); }
+  void SetUp() override { start(); }
 
   std::string file(const std::string& name) const { return (dir / name).string(); }
-  void write_bytes(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir / name, std::ios::binary) << bytes;
-  }
-  std::string bytes_of(const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
 
   test::TempDir dir;
 };
@@ -37,7 +30,7 @@ TEST_F(RecipeCommands, ADocumentFiledWholeRebuildsAtANewInputValue) {
   const json written = result_of("export.recipe", {{"path", file("part.kelvorecipe")}, {"name", "Plate"},
                                                     {"source", "document"}});
   EXPECT_EQ(written["path"], file("part.kelvorecipe"));
-  const std::string text = bytes_of(file("part.kelvorecipe"));
+  const std::string text = test::read_text(file("part.kelvorecipe"));
   EXPECT_EQ(written["bytes"], text.size());
   EXPECT_EQ(text.back(), '\n');
   const json on_disk = json::parse(text);
@@ -76,7 +69,7 @@ TEST_F(RecipeCommands, ChosenStepsAreFiledAsSentWithNoDocumentOpen) {
       result_of("export.recipe", {{"path", file("box.json")}, {"name", " Box"}, {"steps", steps}});
   EXPECT_EQ(written["steps"], 2);
   EXPECT_FALSE(written.contains("message"));
-  const json on_disk = json::parse(bytes_of(file("box.json")));
+  const json on_disk = json::parse(test::read_text(file("box.json")));
   EXPECT_FALSE(on_disk.contains("inputs"));
   EXPECT_EQ(on_disk["name"], " Box");
   EXPECT_EQ(on_disk["steps"], steps);  // no schema default filled in
@@ -126,22 +119,22 @@ TEST_F(RecipeCommands, ExportRefusalsInTheOrderOfItsTests) {
   // A document with no parameters is filed with an empty list of inputs.
   result_of("doc.new");
   result_of("export.recipe", {{"path", file("x.kelvorecipe")}, {"name", "n"}, {"source", "document"}});
-  const json fresh = json::parse(bytes_of(file("x.kelvorecipe")));
+  const json fresh = json::parse(test::read_text(file("x.kelvorecipe")));
   EXPECT_EQ(fresh["inputs"], json::array());
   EXPECT_EQ(fresh["steps"].size(), 1u);
   EXPECT_EQ(fresh["steps"][0]["command"], "doc.new");
 }
 
 TEST_F(RecipeCommands, QueryRefusesBadFilesAndInputs) {
-  write_bytes("ok.kelvorecipe", json({{"format", "kelvo-recipe"}, {"version", 1}, {"name", "n"},
+  test::write_text(dir / "ok.kelvorecipe", json({{"format", "kelvo-recipe"}, {"version", 1}, {"name", "n"},
                                       {"steps", {recipe_box_step}},
                                       {"inputs", {{{"name", "w"}, {"expression", "1"}, {"kind", "length"}},
                                                   {{"name", "h"}, {"expression", "2"}, {"kind", "length"}}}}})
                                     .dump());
-  write_bytes("truncated.kelvorecipe", bytes_of(file("ok.kelvorecipe")).substr(0, 30));
-  write_bytes("newer.kelvorecipe", R"({"format": "kelvo-recipe", "version": 7, "name": "n", "steps": []})");
-  write_bytes("text.kelvorecipe", "steps: box");
-  write_bytes("unknown.kelvorecipe",
+  test::write_text(dir / "truncated.kelvorecipe", test::read_text(file("ok.kelvorecipe")).substr(0, 30));
+  test::write_text(dir / "newer.kelvorecipe", R"({"format": "kelvo-recipe", "version": 7, "name": "n", "steps": []})");
+  test::write_text(dir / "text.kelvorecipe", "steps: box");
+  test::write_text(dir / "unknown.kelvorecipe",
               R"({"format": "kelvo-recipe", "version": 1, "name": "n", "steps": [{"command": "body.cube", "arguments": {}}]})");
   std::ofstream(dir / "big.kelvorecipe").close();
   fs::resize_file(dir / "big.kelvorecipe", std::uintmax_t(64) << 20 | 1);

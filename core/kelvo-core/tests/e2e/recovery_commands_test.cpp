@@ -14,34 +14,23 @@ namespace {
 
 using namespace e2e;
 
-json ask_core(test::WsClient& client, const std::string& command, json args = json::object()) {
-  static int request = 0;
-  return call(client, "q" + std::to_string(++request), command, std::move(args));
-}
-
-std::string saved_digest(test::WsClient& client, const fs::path& path) {
-  const json saved = ask_core(client, "doc.save", {{"path", path.string()}});
-  EXPECT_EQ(saved["ok"], true) << saved;
-  return json::parse(test::read_text(path))["geometryDigest"];
-}
-
-class RecoveryCommands : public ::testing::Test {
+class RecoveryCommands : public CoreSession {
 protected:
   // A core that ran a dozen model commands and was then killed, leaving its recording.
   void crash_a_session() {
     Core lost;
     lost.start();
     ASSERT_NE(lost.listening(), 0) << lost.err();
-    auto client = lost.connect();
-    ASSERT_EQ(ask_core(*client, "doc.new", {{"name", "Lost"}})["ok"], true);
+    auto on_lost = lost.connect();
+    ASSERT_EQ(ask(*on_lost, "doc.new", {{"name", "Lost"}})["ok"], true);
     for (int i = 1; i <= 10; ++i) {
-      const json made = ask_core(*client, "body.box", {{"width", i}, {"depth", 2 * i}, {"height", 3}});
+      const json made = ask(*on_lost, "body.box", {{"width", i}, {"depth", 2 * i}, {"height", 3}});
       ASSERT_EQ(made["ok"], true) << made;
     }
-    ASSERT_EQ(ask_core(*client, "doc.undo")["ok"], true);
-    ASSERT_EQ(ask_core(*client, "body.box", {{"width", 7}, {"depth", 7}, {"height", 7}})["ok"], true);
-    lost_digest = saved_digest(*client, files / "before.kelvo");
-    lost_history = ask_core(*client, "query.history")["result"];
+    ASSERT_EQ(ask(*on_lost, "doc.undo")["ok"], true);
+    ASSERT_EQ(ask(*on_lost, "body.box", {{"width", 7}, {"depth", 7}, {"height", 7}})["ok"], true);
+    lost_digest = saved_digest(*on_lost, files / "before.kelvo");
+    lost_history = ask(*on_lost, "query.history")["result"];
     ASSERT_EQ(lost.journals().size(), 1u);
     ASSERT_EQ(::kill(lost.pid(), SIGKILL), 0);
     lost.finish();
@@ -50,21 +39,18 @@ protected:
     fs::copy_file(lost.journals()[0], recording);
   }
 
-  void start_next_core() {
-    next = std::make_unique<Core>(std::map<std::string, std::string>{{"KELVO_JOURNAL_DIR", journal.string()}});
-    next->start();
-    ASSERT_NE(next->listening(), 0) << next->err();
-    client = next->connect();
+  void start_next_core() { start(core_binary(), {{"KELVO_JOURNAL_DIR", journal.string()}}); }
+
+  std::string saved_digest(test::WsClient& on, const fs::path& path) {
+    ok(on, "doc.save", {{"path", path.string()}});
+    return json::parse(test::read_text(path))["geometryDigest"];
   }
-  json ask(const std::string& command, json args = json::object()) { return ask_core(*client, command, std::move(args)); }
 
   TempDir files;
   fs::path journal = files / "journal";
   fs::path recording;
   std::string lost_digest;
   json lost_history;
-  std::unique_ptr<Core> next;
-  std::unique_ptr<test::WsClient> client;
 };
 
 TEST_F(RecoveryCommands, AKilledSessionComesBackWithItsGeometryAndHistory) {
@@ -135,7 +121,7 @@ TEST_F(RecoveryCommands, OnlyLostRecordingsOfThisInstallationAreTaken) {
   fs::path theirs;
   for (const fs::path& path : kelvo::journal::list_journals(journal)) {
     const std::uint64_t writer = kelvo::journal::read(path).pid;
-    if (writer == static_cast<std::uint64_t>(next->pid())) own = path;
+    if (writer == static_cast<std::uint64_t>(core->pid())) own = path;
     if (writer == static_cast<std::uint64_t>(running.pid())) theirs = path;
   }
   ASSERT_FALSE(own.empty());

@@ -15,11 +15,7 @@ using namespace e2e;
 class SketchCommands : public CoreSession {
 protected:
   void SetUp() override { start(); }
-
-  std::size_t history_steps() { return ok("query.history")["result"]["totalSteps"].get<std::size_t>(); }
 };
-
-json xyz(double x, double y, double z) { return {{"x", x}, {"y", y}, {"z", z}}; }
 
 TEST_F(SketchCommands, TheCommandListShowsTheSupportArguments) {
   const json listed = ok("query.commands", {{"filter", "sketch.new"}})["result"];

@@ -15,7 +15,6 @@ namespace {
 using namespace e2e;
 
 json at(const std::string& curve, const std::string& point) { return {{"curve", curve}, {"point", point}}; }
-json spot(double x, double y) { return {{"x", x}, {"y", y}}; }
 
 json bottom_length(double value) {
   return {{"type", "distance"}, {"points", {at("cu:1.0", "start"), at("cu:1.0", "end")}}, {"value", value}};
@@ -25,11 +24,11 @@ json bottom_length(double value) {
 class SketchConstraints : public CoreSession {
 protected:
   void SetUp() override {
-    start(core_binary());
+    start();
     result_of("doc.new");
     result_of("sketch.new", {{"plane", "XY"}});
     result_of("sketch.draw", {{"sketchId", "sk:1"},
-                              {"curves", {{{"type", "rectangle"}, {"start", spot(0, 0)}, {"end", spot(20, 10)}}}}});
+                              {"curves", {{{"type", "rectangle"}, {"start", xy(0, 0)}, {"end", xy(20, 10)}}}}});
   }
   json constrain(json constraints) {
     return ask("sketch.constrain", {{"sketchId", "sk:1"}, {"constraints", std::move(constraints)}});
@@ -61,12 +60,10 @@ protected:
     return std::hypot(line["end"]["x"].get<double>() - line["start"]["x"].get<double>(),
                       line["end"]["y"].get<double>() - line["start"]["y"].get<double>());
   }
-  std::string last_label() { return result_of("query.history")["steps"].back()["label"]; }
-  std::size_t steps() { return result_of("query.history")["totalSteps"].get<std::size_t>(); }
 };
 
 TEST_F(SketchConstraints, ADistanceMovesTheLastPointAndTheReplyReportsTheSolve) {
-  const std::size_t before = steps();
+  const std::size_t before = history_steps();
   const json reply = constrain({bottom_length(30)});
   ASSERT_EQ(reply["ok"], true) << reply;
   const json& result = reply["result"];
@@ -81,8 +78,8 @@ TEST_F(SketchConstraints, ADistanceMovesTheLastPointAndTheReplyReportsTheSolve) 
   EXPECT_EQ(result["constraintIds"], json::array({"cn:1.8"}));
   EXPECT_EQ(event_types(reply), json::array({"sketch.changed"}));
   EXPECT_EQ(reply["events"][0]["payload"]["sketchId"], "sk:1");
-  EXPECT_EQ(steps(), before + 1);
-  EXPECT_EQ(last_label(), "Constrain Sketch1");
+  EXPECT_EQ(history_steps(), before + 1);
+  EXPECT_EQ(last_step_label(), "Constrain Sketch1");
 
   // The line took the length, and the rectangle its shape.
   EXPECT_NEAR(length("cu:1.0"), 30, 1e-9);
@@ -100,7 +97,7 @@ TEST_F(SketchConstraints, ADistanceMovesTheLastPointAndTheReplyReportsTheSolve) 
   EXPECT_EQ(sketch()["dof"], nullptr);
 
   // Between two curves the last point named is the one that moves.
-  result_of("sketch.draw", {{"sketchId", "sk:1"}, {"curves", {{{"type", "point"}, {"start", spot(40, 30)}}}}});
+  result_of("sketch.draw", {{"sketchId", "sk:1"}, {"curves", {{{"type", "point"}, {"start", xy(40, 30)}}}}});
   const json before_move = curve("cu:1.0");
   ASSERT_EQ(
       constrain(
@@ -114,7 +111,7 @@ TEST_F(SketchConstraints, ADistanceMovesTheLastPointAndTheReplyReportsTheSolve) 
 
 TEST_F(SketchConstraints, ConflictsAndRedundancyAreReportedNotRefused) {
   ASSERT_EQ(constrain({bottom_length(30)})["ok"], true);
-  const std::size_t before = steps();
+  const std::size_t before = history_steps();
   const json conflict = constrain({bottom_length(40)});
   ASSERT_EQ(conflict["ok"], true) << conflict;
   const json& result = conflict["result"];
@@ -123,7 +120,7 @@ TEST_F(SketchConstraints, ConflictsAndRedundancyAreReportedNotRefused) {
   ASSERT_FALSE(result["conflicting"].empty()) << result;
   EXPECT_EQ(result["conflicting"][0], "cn:1.9");
   EXPECT_EQ(event_types(conflict), json::array({"sketch.changed"}));
-  EXPECT_EQ(steps(), before + 1);
+  EXPECT_EQ(history_steps(), before + 1);
   // Kept, with the geometry where the last good solve left it and the conflict on record.
   EXPECT_EQ(sketch()["constraintTotal"], 10);
   EXPECT_NEAR(length("cu:1.0"), 30, 1e-9);
@@ -144,8 +141,8 @@ TEST_F(SketchConstraints, ConflictsAndRedundancyAreReportedNotRefused) {
 TEST_F(SketchConstraints, DrivenDimensionsAndAnglesTravelInDegrees) {
   result_of("sketch.draw", {{"sketchId", "sk:1"},
                             {"curves",
-                             {{{"type", "line"}, {"start", spot(0, 30)}, {"end", spot(10, 30)}},
-                              {{"type", "line"}, {"start", spot(0, 40)}, {"end", spot(10, 45)}}}}});
+                             {{{"type", "line"}, {"start", xy(0, 30)}, {"end", xy(10, 30)}},
+                              {{"type", "line"}, {"start", xy(0, 40)}, {"end", xy(10, 45)}}}}});
   const json reply =
       constrain({{{"type", "distance"}, {"points", {at("cu:1.1", "start"), at("cu:1.1", "end")}}, {"driving", false}},
                  {{"type", "angle"}, {"curves", {"cu:1.4"}}, {"value", 30}},
@@ -209,7 +206,7 @@ TEST_F(SketchConstraints, ADrivingDimensionKeepsTheExpressionItsNumberCameFrom) 
 TEST_F(SketchConstraints, RefusedBatchesAddNothingAndUseNoNumber) {
   result_of("sketch.new", {{"plane", "XZ"}});
   result_of("sketch.draw",
-            {{"sketchId", "sk:2"}, {"curves", {{{"type", "line"}, {"start", spot(0, 0)}, {"end", spot(5, 0)}}}}});
+            {{"sketchId", "sk:2"}, {"curves", {{{"type", "line"}, {"start", xy(0, 0)}, {"end", xy(5, 0)}}}}});
   struct Case {
     json constraints;
     std::string code;
@@ -285,7 +282,7 @@ TEST_F(SketchConstraints, RefusedBatchesAddNothingAndUseNoNumber) {
        nullptr,
        {"cu:1.0"}},
   };
-  const std::size_t before = steps();
+  const std::size_t before = history_steps();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message_id);
     const json reply = constrain(c.constraints);
@@ -309,7 +306,7 @@ TEST_F(SketchConstraints, RefusedBatchesAddNothingAndUseNoNumber) {
   EXPECT_EQ(angle_hint,
             "Give it the angle the drawing should say, in degrees \u2014 or set driving to false to make it "
             "a reference dimension that measures the sketch instead.");
-  EXPECT_EQ(steps(), before);
+  EXPECT_EQ(history_steps(), before);
   EXPECT_EQ(sketch()["constraintTotal"], 8);
   // No number was used up: the next constraint takes the one after the rectangle's.
   EXPECT_EQ(constrain({bottom_length(25)})["result"]["constraintIds"], json::array({"cn:1.8"}));
@@ -332,7 +329,7 @@ TEST_F(SketchConstraints, SetConstraintEditsDimensionsInPlace) {
   EXPECT_EQ(changed["result"]["sketchId"], "sk:1");
   EXPECT_TRUE(changed["result"]["dof"].is_number_integer());
   EXPECT_EQ(event_types(changed), json::array({"sketch.changed"}));
-  EXPECT_EQ(last_label(), "Change 1 dimension in Sketch1");
+  EXPECT_EQ(last_step_label(), "Change 1 dimension in Sketch1");
   EXPECT_NEAR(length("cu:1.0"), 35, 1e-9);
   result_of("doc.undo");
   EXPECT_NEAR(length("cu:1.0"), 30, 1e-9);
@@ -363,13 +360,13 @@ TEST_F(SketchConstraints, SetConstraintEditsDimensionsInPlace) {
           {{{"type", "distance"}, {"points", {at("cu:1.1", "start"), at("cu:1.1", "end")}}, {"value", 12}}})["ok"],
       true);
   ASSERT_EQ(set({{{"constraint", "cn:1.8"}, {"value", 24}}, {{"constraint", "cn:1.9"}, {"value", 14}}})["ok"], true);
-  EXPECT_EQ(last_label(), "Change 2 dimensions in Sketch1");
-  const std::size_t before = steps();
+  EXPECT_EQ(last_step_label(), "Change 2 dimensions in Sketch1");
+  const std::size_t before = history_steps();
   const json refused =
       set({{{"constraint", "cn:1.8"}, {"value", 26}}, {{"constraint", "cn:1.9"}, {"value", 0}}})["error"];
   EXPECT_EQ(refused["messageId"], "sketch.constraint.dimension_must_greater_zero");
   EXPECT_EQ(refused["entities"], json::array({"cn:1.9"}));
-  EXPECT_EQ(steps(), before);
+  EXPECT_EQ(history_steps(), before);
   EXPECT_EQ(constraint("cn:1.8")["value"], 24);
   EXPECT_NEAR(length("cu:1.0"), 24, 1e-9);
 }
@@ -422,7 +419,7 @@ TEST_F(SketchConstraints, SetConstraintRefusals) {
        {{"text", "cn:1.40"}},
        "cn:1.40"},
   };
-  const std::size_t before = steps();
+  const std::size_t before = history_steps();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message_id);
     const json error = set(c.entries)["error"];
@@ -433,7 +430,7 @@ TEST_F(SketchConstraints, SetConstraintRefusals) {
     EXPECT_EQ(error["messageArgs"], c.args);
     EXPECT_EQ(error["entities"], json::array({c.entity}));
   }
-  EXPECT_EQ(steps(), before);
+  EXPECT_EQ(history_steps(), before);
   EXPECT_EQ(constraint("cn:1.8")["value"], 30);
 }
 
@@ -445,7 +442,7 @@ TEST_F(SketchConstraints, UnconstrainRemovesAndNothingMoves) {
   EXPECT_EQ(reply["result"],
             json({{"sketchId", "sk:1"}, {"constraintIds", {"cn:1.8", "cn:1.0"}}, {"constraintCount", 2}}));
   EXPECT_EQ(event_types(reply), json::array({"sketch.changed"}));
-  EXPECT_EQ(last_label(), "Remove 2 constraints from Sketch1");
+  EXPECT_EQ(last_step_label(), "Remove 2 constraints from Sketch1");
   const json after = sketch();
   EXPECT_EQ(after["constraintTotal"], 7);
   EXPECT_EQ(after["dof"], nullptr);
@@ -459,7 +456,7 @@ TEST_F(SketchConstraints, UnconstrainRemovesAndNothingMoves) {
   EXPECT_EQ(gone["message"], "This sketch has no constraint cn:1.8.");
 
   ASSERT_EQ(unconstrain({"cn:1.1"})["ok"], true);
-  EXPECT_EQ(last_label(), "Remove 1 constraint from Sketch1");
+  EXPECT_EQ(last_step_label(), "Remove 1 constraint from Sketch1");
   result_of("doc.undo");
   result_of("doc.undo");
   EXPECT_EQ(constraint("cn:1.8")["value"], 30);
@@ -468,20 +465,20 @@ TEST_F(SketchConstraints, UnconstrainRemovesAndNothingMoves) {
   // The undone removal brings back the solve result stored before it.
   EXPECT_EQ(sketch()["dof"], before["dof"]);
 
-  const std::size_t steps_before = steps();
+  const std::size_t steps_before = history_steps();
   const json twice = unconstrain({"cn:1.2", "cn:1.3", "cn:1.2"})["error"];
   EXPECT_EQ(twice["messageId"], "sketch.constraints_names_twice");
   EXPECT_EQ(twice["messageArgs"]["text"], "cn:1.2");
   const json other = unconstrain({"cn:2.0"})["error"];
   EXPECT_EQ(other["messageId"], "sketch.constraint_belongs_different_sketch");
   EXPECT_EQ(other["messageArgs"]["id"], "sk:1");
-  EXPECT_EQ(steps(), steps_before);
+  EXPECT_EQ(history_steps(), steps_before);
   EXPECT_EQ(sketch()["constraintTotal"], 9);
 }
 
 class SketchConstraintsWithoutDocument : public CoreSession {
 protected:
-  void SetUp() override { start(core_binary()); }
+  void SetUp() override { start(); }
 };
 
 TEST_F(SketchConstraintsWithoutDocument, EveryCommandNeedsAnOpenDocument) {

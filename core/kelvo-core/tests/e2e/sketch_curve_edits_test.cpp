@@ -15,8 +15,7 @@ namespace {
 
 using namespace e2e;
 
-json pt(double x, double y) { return {{"x", x}, {"y", y}}; }
-json handle(int index, double x, double y) { return {{"index", index}, {"tangent", pt(x, y)}}; }
+json handle(int index, double x, double y) { return {{"index", index}, {"tangent", xy(x, y)}}; }
 
 // Sketch1 holds a 20 x 10 rectangle cu:1.0 .. cu:1.3 (constraints cn:1.0 .. cn:1.7), an arc cu:1.4,
 // an open fit-point spline cu:1.5 with a handle on its fit point 1, a control-point spline cu:1.6
@@ -30,13 +29,13 @@ protected:
     ok("sketch.draw",
        {{"sketchId", "sk:1"},
         {"curves",
-         {{{"type", "rectangle"}, {"start", pt(0, 0)}, {"end", pt(20, 10)}},
-          {{"type", "arc"}, {"center", pt(40, 0)}, {"radius", 5}, {"startAngle", 0}, {"endAngle", 90}},
+         {{{"type", "rectangle"}, {"start", xy(0, 0)}, {"end", xy(20, 10)}},
+          {{"type", "arc"}, {"center", xy(40, 0)}, {"radius", 5}, {"startAngle", 0}, {"endAngle", 90}},
           {{"type", "spline"},
-           {"fitPoints", {pt(0, 20), pt(10, 25), pt(20, 20), pt(30, 25)}},
+           {"fitPoints", {xy(0, 20), xy(10, 25), xy(20, 20), xy(30, 25)}},
            {"fitTangents", {handle(1, 1, 0)}}},
-          {{"type", "spline"}, {"controlPoints", {pt(0, 40), pt(10, 50), pt(20, 40), pt(30, 50)}}},
-          {{"type", "spline"}, {"closed", true}, {"fitPoints", {pt(50, 0), pt(60, 10), pt(50, 20), pt(40, 10)}}}}}});
+          {{"type", "spline"}, {"controlPoints", {xy(0, 40), xy(10, 50), xy(20, 40), xy(30, 50)}}},
+          {{"type", "spline"}, {"closed", true}, {"fitPoints", {xy(50, 0), xy(60, 10), xy(50, 20), xy(40, 10)}}}}}});
   }
 
   json sketch() { return result_of("query.sketch", {{"sketchId", "sk:1"}}); }
@@ -47,8 +46,6 @@ protected:
     }
     return nullptr;
   }
-  std::size_t steps() { return result_of("query.history")["totalSteps"].get<std::size_t>(); }
-  std::string last_label() { return result_of("query.history")["steps"].back()["label"]; }
   json on_sketch(json args) {
     args["sketchId"] = "sk:1";
     return args;
@@ -63,15 +60,15 @@ void expect_one_sketch_changed(const json& reply) {
 }
 
 TEST_F(SketchCurveEdits, ConstructionIsSetNotToggledAndOnlyARealChangeIsAStep) {
-  const std::size_t before = steps();
+  const std::size_t before = history_steps();
   const json set = ok("sketch.construction", on_sketch({{"curves", {"cu:1.0", "cu:1.4"}}, {"construction", true}}));
   EXPECT_EQ(set["result"], json({{"sketchId", "sk:1"},
                                  {"curveIds", {"cu:1.0", "cu:1.4"}},
                                  {"construction", true},
                                  {"changed", {"cu:1.0", "cu:1.4"}}}));
   expect_one_sketch_changed(set);
-  EXPECT_EQ(steps(), before + 1);
-  EXPECT_EQ(last_label(), "Make 2 curves construction in Sketch1");
+  EXPECT_EQ(history_steps(), before + 1);
+  EXPECT_EQ(last_step_label(), "Make 2 curves construction in Sketch1");
   EXPECT_EQ(curve("cu:1.4")["construction"], true);
   // Construction geometry bounds no profile.
   EXPECT_EQ(result_of("query.profiles", {{"sketchId", "sk:1"}})["profileTotal"], 1);
@@ -79,13 +76,13 @@ TEST_F(SketchCurveEdits, ConstructionIsSetNotToggledAndOnlyARealChangeIsAStep) {
   const json again = ok("sketch.construction", on_sketch({{"curves", {"cu:1.0", "cu:1.4"}}, {"construction", true}}));
   EXPECT_EQ(again["result"]["changed"], json::array());
   EXPECT_TRUE(event_types(again).empty());
-  EXPECT_EQ(steps(), before + 1);
+  EXPECT_EQ(history_steps(), before + 1);
 
   // One moved, one did not: the label and `changed` count the one.
   const json mixed = ok("sketch.construction", on_sketch({{"curves", {"cu:1.1", "cu:1.0"}}, {"construction", false}}));
   EXPECT_EQ(mixed["result"]["curveIds"], json({"cu:1.1", "cu:1.0"}));
   EXPECT_EQ(mixed["result"]["changed"], json({"cu:1.0"}));
-  EXPECT_EQ(last_label(), "Make 1 curve normal in Sketch1");
+  EXPECT_EQ(last_step_label(), "Make 1 curve normal in Sketch1");
   EXPECT_EQ(curve("cu:1.0")["construction"], false);
 
   ok("doc.undo");
@@ -102,16 +99,16 @@ TEST_F(SketchCurveEdits, ACenterlineIsAConstructionLineUntilItIsMadeOrdinary) {
                                     {"centerline", true},
                                     {"changed", {"cu:1.0"}}}));
   expect_one_sketch_changed(marked);
-  EXPECT_EQ(last_label(), "Make 1 line a centerline in Sketch1");
+  EXPECT_EQ(last_step_label(), "Make 1 line a centerline in Sketch1");
   json line = curve("cu:1.0");
   EXPECT_EQ(line["centerline"], true);
   EXPECT_EQ(line["construction"], true);
 
-  const std::size_t marked_steps = steps();
+  const std::size_t marked_steps = history_steps();
   const json same = ok("sketch.centerline", on_sketch({{"curves", {"cu:1.0"}}, {"centerline", true}}));
   EXPECT_EQ(same["result"]["changed"], json::array());
   EXPECT_TRUE(event_types(same).empty());
-  EXPECT_EQ(steps(), marked_steps);
+  EXPECT_EQ(history_steps(), marked_steps);
 
   const json refused = error_of("sketch.construction", on_sketch({{"curves", {"cu:1.0"}}, {"construction", false}}));
   EXPECT_EQ(refused["code"], "INVALID_ARGUMENT");
@@ -125,7 +122,7 @@ TEST_F(SketchCurveEdits, ACenterlineIsAConstructionLineUntilItIsMadeOrdinary) {
   // Two lines, one never a centerline: only the marked one changes.
   const json cleared = ok("sketch.centerline", on_sketch({{"curves", {"cu:1.0", "cu:1.1"}}, {"centerline", false}}));
   EXPECT_EQ(cleared["result"]["changed"], json({"cu:1.0"}));
-  EXPECT_EQ(last_label(), "Make 1 line ordinary in Sketch1");
+  EXPECT_EQ(last_step_label(), "Make 1 line ordinary in Sketch1");
   line = curve("cu:1.0");
   EXPECT_EQ(line["centerline"], false);
   EXPECT_EQ(line["construction"], true);
@@ -143,7 +140,7 @@ TEST_F(SketchCurveEdits, ACenterlineIsAConstructionLineUntilItIsMadeOrdinary) {
 TEST_F(SketchCurveEdits, TheCurveListIsReadWholeBeforeAnythingChanges) {
   ok("sketch.new", {{"plane", "XZ"}});
   const json before = sketch();
-  const std::size_t before_steps = steps();
+  const std::size_t before_steps = history_steps();
   struct Case {
     json args;
     std::string code, message_id, message;
@@ -176,7 +173,7 @@ TEST_F(SketchCurveEdits, TheCurveListIsReadWholeBeforeAnythingChanges) {
     }
   }
   EXPECT_EQ(sketch(), before);
-  EXPECT_EQ(steps(), before_steps);
+  EXPECT_EQ(history_steps(), before_steps);
 
   // One message for a repeat, a hint of each command's own.
   const std::vector<std::pair<std::string, std::string>> hints = {
@@ -215,7 +212,7 @@ TEST_F(SketchCurveEdits, DeletingTakesTheConstraintsOnTheCurvesAndUndoBringsBack
                                      {"constraintIds", on_first_line},
                                      {"curveCount", 1}}));
   expect_one_sketch_changed(deleted);
-  EXPECT_EQ(last_label(), "Delete 1 curve from Sketch1");
+  EXPECT_EQ(last_step_label(), "Delete 1 curve from Sketch1");
   const json after = sketch();
   EXPECT_EQ(after["curveTotal"], before["curveTotal"].get<int>() - 1);
   EXPECT_EQ(after["constraintTotal"], 5);
@@ -227,7 +224,7 @@ TEST_F(SketchCurveEdits, DeletingTakesTheConstraintsOnTheCurvesAndUndoBringsBack
             "Call query.sketch for the curves it actually holds; curve indices are never reused, so an ID from a "
             "deleted curve stays gone.");
   // A number is never minted twice: the next curve is not cu:1.0 again.
-  ok("sketch.draw", on_sketch({{"curves", {{{"type", "point"}, {"start", pt(1, 1)}}}}}));
+  ok("sketch.draw", on_sketch({{"curves", {{{"type", "point"}, {"start", xy(1, 1)}}}}}));
   EXPECT_EQ(sketch()["curves"].back()["id"], "cu:1.8");
 
   ok("doc.undo");
@@ -240,7 +237,7 @@ TEST_F(SketchCurveEdits, DeletingTakesTheConstraintsOnTheCurvesAndUndoBringsBack
   const json emptied = ok("sketch.delete", on_sketch({{"curves", all}}));
   EXPECT_EQ(emptied["result"]["curveCount"], 8);
   EXPECT_EQ(emptied["result"]["constraintIds"].size(), 8u);
-  EXPECT_EQ(last_label(), "Delete 8 curves from Sketch1");
+  EXPECT_EQ(last_step_label(), "Delete 8 curves from Sketch1");
   EXPECT_EQ(sketch()["curves"], json::array());
   ok("doc.undo");
   EXPECT_EQ(sketch(), before);
@@ -249,7 +246,7 @@ TEST_F(SketchCurveEdits, DeletingTakesTheConstraintsOnTheCurvesAndUndoBringsBack
 TEST_F(SketchCurveEdits, ASplineTakesNewHandlesInPlaceAndAnEqualListChangesNothing) {
   const json before = curve("cu:1.5");
   ASSERT_EQ(before["fitTangents"], json::array({handle(1, 1, 0)}));
-  const std::size_t before_steps = steps();
+  const std::size_t before_steps = history_steps();
 
   // The stored list again, and an empty list on the closed spline: no change, no event, no step.
   for (const auto& [id, handles] : std::vector<std::pair<std::string, json>>{
@@ -263,7 +260,7 @@ TEST_F(SketchCurveEdits, ASplineTakesNewHandlesInPlaceAndAnEqualListChangesNothi
                                     {"curves", nullptr}}));
     EXPECT_TRUE(event_types(same).empty());
   }
-  EXPECT_EQ(steps(), before_steps);
+  EXPECT_EQ(history_steps(), before_steps);
 
   // Given in any order, the handles come back ascending; a component moved by the least amount is a change.
   const double nudged = std::nextafter(1.0, 2.0);
@@ -272,7 +269,7 @@ TEST_F(SketchCurveEdits, ASplineTakesNewHandlesInPlaceAndAnEqualListChangesNothi
   EXPECT_EQ(edited["result"]["changed"], true);
   EXPECT_EQ(edited["result"]["fitTangents"], json({handle(0, 0, 1), handle(1, nudged, 0)}));
   expect_one_sketch_changed(edited);
-  EXPECT_EQ(last_label(), "Edit a spline in Sketch1");
+  EXPECT_EQ(last_step_label(), "Edit a spline in Sketch1");
   const json after = curve("cu:1.5");
   EXPECT_EQ(after["fitTangents"], edited["result"]["fitTangents"]);
   EXPECT_NE(after["controlPoints"], before["controlPoints"]);
@@ -284,7 +281,7 @@ TEST_F(SketchCurveEdits, ASplineTakesNewHandlesInPlaceAndAnEqualListChangesNothi
   const json drawn = result_of(
       "sketch.draw", on_sketch({{"curves",
                                  {{{"type", "spline"},
-                                   {"fitPoints", {pt(0, 20), pt(10, 25), pt(20, 20), pt(30, 25)}},
+                                   {"fitPoints", {xy(0, 20), xy(10, 25), xy(20, 20), xy(30, 25)}},
                                    {"fitTangents", {handle(0, 0, 1), handle(1, nudged, 0)}}}}}}));
   const json twin = curve(drawn["curveIds"][0]);
   for (const char* field : {"controlPoints", "weights", "knots", "multiplicities", "fitTangents"}) {
@@ -313,7 +310,7 @@ TEST_F(SketchCurveEdits, ASplineTakesNewHandlesInPlaceAndAnEqualListChangesNothi
 
 TEST_F(SketchCurveEdits, APreviewShowsTheEditedCurveAndChangesNothing) {
   const json before = sketch();
-  const std::size_t before_steps = steps();
+  const std::size_t before_steps = history_steps();
   const json preview = ok("sketch.edit_spline",
                           on_sketch({{"curve", "cu:1.5"}, {"fitTangents", {handle(0, 0, 1)}}, {"preview", true}}));
   const json& result = preview["result"];
@@ -335,7 +332,7 @@ TEST_F(SketchCurveEdits, APreviewShowsTheEditedCurveAndChangesNothing) {
   const json polyline = result_of("query.polyline", {{"sketchId", "sk:1"}, {"tolerance", 0.5}});
   EXPECT_EQ(coarse["curves"][0], polyline["curves"][5]);
   EXPECT_EQ(sketch(), before);
-  EXPECT_EQ(steps(), before_steps);
+  EXPECT_EQ(history_steps(), before_steps);
 }
 
 TEST_F(SketchCurveEdits, SplineEditRefusalsComeInTheirOrder) {
@@ -382,7 +379,7 @@ TEST_F(SketchCurveEdits, SplineEditRefusalsComeInTheirOrder) {
   EXPECT_EQ(error_of("sketch.edit_spline", on_sketch({{"curve", "cu:1.0"}, {"fitTangents", json::array()}}))["messageArgs"],
             json({{"id", "cu:1.0"}, {"kind", "line"}}));
   for (const json& args : {on_sketch({{"curve", "cu:1.5"}}),
-                           on_sketch({{"curve", "cu:1.5"}, {"fitTangents", {{{"index", 1000}, {"tangent", pt(1, 0)}}}}}),
+                           on_sketch({{"curve", "cu:1.5"}, {"fitTangents", {{{"index", 1000}, {"tangent", xy(1, 0)}}}}}),
                            on_sketch({{"curve", "cu:1.5"}, {"fitTangents", json::array()}, {"preview", true},
                                       {"tolerance", 11}})}) {
     EXPECT_EQ(error_of("sketch.edit_spline", args)["code"], "SCHEMA_VALIDATION_FAILED") << args;

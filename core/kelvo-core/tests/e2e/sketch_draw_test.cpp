@@ -18,22 +18,19 @@ namespace fs = std::filesystem;
 
 const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-json xy(double x, double y) { return {{"x", x}, {"y", y}}; }
-
 class SketchDraw : public CoreSession {
 protected:
   void SetUp() override {
-    start(core_binary());
+    start();
     result_of("doc.new");
     result_of("sketch.new", {{"plane", "XY"}});
   }
   json draw(json curves) { return ask("sketch.draw", {{"sketchId", "sk:1"}, {"curves", std::move(curves)}}); }
   std::size_t curve_total() { return result_of("query.sketch", {{"sketchId", "sk:1"}})["curveTotal"].get<std::size_t>(); }
-  std::size_t steps() { return result_of("query.history")["totalSteps"].get<std::size_t>(); }
 };
 
 TEST_F(SketchDraw, ARectangleIsFourLinesEightConstraintsOneEventAndOneUndoStep) {
-  const std::size_t before = steps();
+  const std::size_t before = history_steps();
   const json reply = draw({{{"type", "rectangle"}, {"start", xy(0, 0)}, {"end", xy(20, 10)}}});
   ASSERT_EQ(reply["ok"], true) << reply;
   const json& result = reply["result"];
@@ -49,7 +46,7 @@ TEST_F(SketchDraw, ARectangleIsFourLinesEightConstraintsOneEventAndOneUndoStep) 
   EXPECT_EQ(result["sketchId"], "sk:1");
   EXPECT_EQ(event_types(reply), json::array({"sketch.changed"}));
   EXPECT_EQ(reply["events"][0]["payload"]["sketchId"], "sk:1");
-  EXPECT_EQ(steps(), before + 1);
+  EXPECT_EQ(history_steps(), before + 1);
   EXPECT_EQ(result_of("query.history")["steps"].back()["label"], "Draw 1 shape in Sketch1");
 
   const json profiles = result_of("query.profiles", {{"sketchId", "sk:1"}});
@@ -78,7 +75,7 @@ TEST_F(SketchDraw, ARectangleIsFourLinesEightConstraintsOneEventAndOneUndoStep) 
 }
 
 TEST_F(SketchDraw, ARefusedEntryLeavesNothingBehind) {
-  const std::size_t before = steps();
+  const std::size_t before = history_steps();
   const json reply = draw({{{"type", "line"}, {"start", xy(0, 0)}, {"end", xy(10, 0)}},
                            {{"type", "circle"}, {"center", xy(0, 0)}, {"radius", 5}},
                            {{"type", "line"}, {"start", xy(0, 0)}, {"end", xy(0.0000009, 0)}}});
@@ -92,7 +89,7 @@ TEST_F(SketchDraw, ARefusedEntryLeavesNothingBehind) {
                            "constraint to act on.");
   EXPECT_EQ(error["messageArgs"]["at"], 2);
   EXPECT_EQ(curve_total(), 0u);
-  EXPECT_EQ(steps(), before);
+  EXPECT_EQ(history_steps(), before);
   // A micron is long enough.
   EXPECT_EQ(draw({{{"type", "line"}, {"start", xy(0, 0)}, {"end", xy(0.000001, 0)}}})["ok"], true);
 

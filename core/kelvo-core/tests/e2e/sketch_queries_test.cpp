@@ -6,11 +6,9 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <numbers>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "core_runner.hpp"
@@ -46,7 +44,7 @@ json rectangle_lines(double x0, double y0, double x1, double y1) {
 }
 
 TEST_F(SketchQueries, EachSketchQueryNeedsADocumentAndAKnownSketch) {
-  start(core_binary());
+  start();
   for (const char* command : {"query.profiles", "query.polyline", "query.curvature"}) {
     EXPECT_EQ(error_of(command, {{"sketchId", "sk:1"}})["code"], "NO_DOCUMENT") << command;
   }
@@ -233,12 +231,7 @@ TEST_F(FontListing, ListsTheNamedFoldersOnlyAndSkipsWhatIsNoFont) {
   copy_file_to(dejavu / "DejaVuSans.ttf", b / "plain.ttf");
   fs::create_directories(b / "folder.ttf");
   ASSERT_EQ(::mkfifo((b / "pipe.ttf").c_str(), 0600), 0);  // must not hang the scan
-  {
-    std::ifstream in(dejavu / "DejaVuSans.ttf", std::ios::binary);
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    std::ofstream(b / "cut.ttf", std::ios::binary) << whole.str().substr(0, 2000);
-  }
+  test::write_text(b / "cut.ttf", test::read_text(dejavu / "DejaVuSans.ttf").substr(0, 2000));
   copy_file_to(dejavu / "DejaVuSans.ttf", b / "bitmap.fon");
 
   ASSERT_NO_FATAL_FAILURE(start(core_binary(), {{"KELVO_FONT_DIRS", a.string() + ";;" + b.string()}}));

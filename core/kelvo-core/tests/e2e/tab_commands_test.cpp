@@ -12,7 +12,7 @@ using namespace e2e;
 
 class TabCommands : public CoreSession {
 protected:
-  void SetUp() override { start(core_binary()); }
+  void SetUp() override { start(); }
 
   std::string new_tab(const std::string& name) {
     return result_of("doc.new", {{"name", name}, {"keepCurrent", true}})["documentId"];

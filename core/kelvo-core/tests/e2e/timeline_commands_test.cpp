@@ -22,7 +22,7 @@ using namespace e2e;
 using TimelineCommands = CoreSession;
 
 TEST_F(TimelineCommands, TheRealCoreListsAnEmptyTimelineAndRefusesEditsOfWhatItDoesNotHold) {
-  start(core_binary());
+  start();
   for (const auto& [command, args] : std::vector<std::pair<std::string, json>>{
            {"query.features", json::object()},
            {"feature.edit", {{"feature", "ft:1"}, {"arguments", json::object()}}},

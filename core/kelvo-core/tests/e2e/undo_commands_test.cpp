@@ -12,7 +12,7 @@ using namespace e2e;
 class UndoCommands : public CoreSession {
 protected:
   void SetUp() override {
-    start(core_binary());
+    start();
     other = core->connect();
   }
 
