@@ -1,5 +1,7 @@
 #include "feature/curve_chain.hpp"
 
+#include "sketch/curve_evaluation.hpp"
+
 namespace kelvo::feature {
 
 std::vector<std::uint64_t> chain_curve_refs(const CurveChain& chain) {
@@ -10,5 +12,7 @@ std::vector<std::uint64_t> chain_curve_refs(const CurveChain& chain) {
   }
   return refs;
 }
+
+double box_width(const sketch::Bounds2& box) { return box.valid ? box.max_x - box.min_x : 0.0; }
 
 }  // namespace kelvo::feature

@@ -14,6 +14,7 @@
 #include "feature/support_equality.hpp"
 #include "feature/vectors.hpp"
 #include "kelvo/messages.hpp"
+#include "sketch/curve_evaluation.hpp"
 
 namespace kelvo::feature {
 namespace {
@@ -120,6 +121,12 @@ TEST(CurveChains, RefsFollowTravelOrder) {
   EXPECT_EQ(chain_curve_refs(chain), std::vector<std::uint64_t>{});  // not ordered yet
   chain.order = {2, 0, 1};
   EXPECT_EQ(chain_curve_refs(chain), (std::vector<std::uint64_t>{5, 7, 3}));
+}
+
+TEST(CurveChains, BoxWidthIsZeroForAnEmptyBox) {
+  // An empty box keeps whatever corners it was given; only the flag says it holds nothing.
+  EXPECT_EQ(box_width(sketch::Bounds2{-2.0, 1.0, 5.5, 4.0, true}), 7.5);
+  EXPECT_EQ(box_width(sketch::Bounds2{-2.0, 1.0, 5.5, 4.0, false}), 0.0);
 }
 
 sketch::Support base_support() {

@@ -11,6 +11,7 @@
 namespace kelvo::sketch {
 struct Sketch;
 struct SketchCurve;
+struct Bounds2;
 }  // namespace kelvo::sketch
 
 namespace kelvo::doc {
@@ -42,5 +43,8 @@ struct CurveChain {
 
 // The members' curve numbers or edge indices in travel order.
 std::vector<std::uint64_t> chain_curve_refs(const CurveChain& chain);
+
+// The extent along x of a box of sketch curves (curves_bounds); 0 for an empty box.
+double box_width(const sketch::Bounds2& box);
 
 }  // namespace kelvo::feature
