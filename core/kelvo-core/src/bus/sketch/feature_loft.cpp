@@ -228,7 +228,6 @@ constexpr std::uint32_t kLoftSegments = 64;
 
 Outcome loft_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object(),
                      std::vector<std::string> entities = {}, const char* code = "INVALID_ARGUMENT") {
-  if (entities.empty()) return Outcome::failure(make_error(code, message, hint, std::move(args)));
   return Outcome::failure(make_error_with_entities(code, message, hint, std::move(args), std::move(entities)));
 }
 
