@@ -79,11 +79,24 @@ TEST_F(FeatureLoft, SquaresAndPointsMakeFrustumsPyramidsSpindlesAndSheets) {
   EXPECT_EQ(reversed["name"], "Back");
   EXPECT_NEAR(volume(reversed["bodyId"]), frustum(10, 5, 10), 1e-4);
 
+  // The tip as a construction point: the centre of a post's foot, 16 mm above the square.
+  const std::string post = result_of("body.cylinder", {{"radius", 1}, {"height", 2}, {"origin", xyz(5, 5, 16)}})["bodyId"];
+  const json edges = result_of("query.edges", {{"bodyId", post}})["edges"];
+  std::string foot;
+  for (const json& edge : edges) {
+    if (edge["curve"] == "circle" && edge["points"][2] == 16) foot = edge["id"].get<std::string>();
+  }
+  ASSERT_FALSE(foot.empty()) << edges;
+  EXPECT_EQ(result_of("construct.point", {{"type", "center"}, {"entity", foot}})["pointId"], "pt:1");
   json pyramid_args = ruled;
-  pyramid_args["sections"] = {"pr:1.0", "cu:3.0"};
+  pyramid_args["sections"] = {"pr:1.0", "pt:1"};
   const json pyramid = result_of("feature.loft", pyramid_args);
   EXPECT_EQ(pyramid["faceIds"].size(), 5u);
   EXPECT_NEAR(volume(pyramid["bodyId"]), 100.0 * 16 / 3, 1e-6);
+  // Its skin: four sheet faces meeting at the tip.
+  const json cone_skin = result_of("feature.loft", {{"sections", {"pr:1.0", "cu:3.0"}}, {"surface", true}});
+  EXPECT_EQ(cone_skin["sheet"], true);
+  EXPECT_EQ(cone_skin["faceIds"].size(), 4u);
 
   // A tip at each end of one section: two pyramids base to base, one below it and one above.
   json spindle_args = ruled;
