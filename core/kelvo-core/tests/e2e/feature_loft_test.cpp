@@ -163,9 +163,18 @@ TEST_F(FeatureLoft, ThroughThreeSectionsAlongACenterlineAndRoundARing) {
   ok("sketch.new", {{"plane", "YZ"}});  // sk:7: pr:7.0 at +y, pr:7.1 at -y
   ok("sketch.draw", {{"sketchId", "sk:7"}, {"curves", {{{"type", "rectangle"}, {"start", xy(20, 0)}, {"end", xy(30, 10)}},
                                                        {{"type", "rectangle"}, {"start", xy(-30, 0)}, {"end", xy(-20, 10)}}}}});
-  const json ring = result_of("feature.loft", {{"sections", {"pr:6.0", "pr:7.0", "pr:6.1", "pr:7.1"}}, {"closed", true}});
+  // The far half of the ring is drawn on planes facing against the travel, and still the ruled
+  // ring is the square annulus (outer corners 30 from the axis, inner 20) 10 mm tall.
+  const json ring_sections = {"pr:6.0", "pr:7.0", "pr:6.1", "pr:7.1"};
+  const json ruled_ring = result_of("feature.loft", {{"sections", ring_sections}, {"closed", true}, {"transition", "ruled"}});
+  EXPECT_EQ(ruled_ring["faceIds"].size(), 16u) << ruled_ring;
+  EXPECT_NEAR(volume(ruled_ring["bodyId"]), (2 * 30 * 30 - 2 * 20 * 20) * 10, 1e-6);
+  const json ring = result_of("feature.loft", {{"sections", ring_sections}, {"closed", true}});
   EXPECT_EQ(ring["faceIds"].size(), 4u) << ring;
-  EXPECT_GT(volume(ring["bodyId"]), 0);
+  // Smooth, the skin bulges past the straight facets towards the round ring through the centres.
+  const double smooth_ring = volume(ring["bodyId"]);
+  EXPECT_GT(smooth_ring, 10000);
+  EXPECT_NEAR(smooth_ring, 2 * M_PI * 25 * 100, 2 * M_PI * 25 * 100 * 0.1);
 }
 
 TEST_F(FeatureLoft, ACutLoftIsUndoneAndRebuiltFromItsEditedRecord) {
