@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
 
 #include "core_runner.hpp"
 
@@ -56,6 +57,16 @@ class FeatureEmboss : public CoreSession {
     const json plane = result_of("construct.plane", {{"type", "offset"}, {"plane", "XZ"}, {"distance", radius}});
     return sketch_of({{"constructionPlane", plane["planeId"]}}, curves);
   }
+  // What the faces `made` names that the feature made were made from: curve ids and caps.
+  std::set<std::string> seeds_of_new_faces(const json& made) {
+    std::set<std::string> seeds;
+    for (const json& face : made["faceIds"].front()) {
+      const json row = result_of("query.provenance", {{"entity", face}});
+      if (row["madeBy"] != made["featureId"]) continue;
+      for (const json& seed : row["seeds"]) seeds.insert(seed.get<std::string>());
+    }
+    return seeds;
+  }
   json refused(const json& args) {
     const std::uint64_t at = revision();
     const std::size_t before = history_steps();
@@ -89,6 +100,12 @@ TEST_F(FeatureEmboss, APictureIsRaisedOffAndSunkIntoAFlatFaceAndEditedAndUndone)
   ok("doc.undo");
   EXPECT_NEAR(volume(box["bodyId"]), 8000, 1e-6);
 
+  // On a flat face a picture may hang over the edge: the whole of it is raised.
+  sketch_of({{"plane", "XY"}}, {rectangle(35, 5, 45, 10)});
+  result_of("feature.emboss", {{"profiles", {"pr:2.0"}}, {"face", top}, {"depth", 1}, {"mode", "emboss"}});
+  EXPECT_NEAR(volume(box["bodyId"]), 8000 + 50, 1e-6);
+  ok("doc.undo");
+
   // The deboss tool stands 0.01 proud of the face, so the cut leaves no skin on it.
   const json sunk = result_of("feature.emboss", {{"profiles", {"pr:1.0"}}, {"face", top}, {"depth", 1}, {"mode", "deboss"}});
   EXPECT_NEAR(volume(box["bodyId"]), 8000 - 50, 1e-6);
@@ -100,7 +117,7 @@ TEST_F(FeatureEmboss, SeveralProfilesAndLetteringAreOneFeatureThatKeepsItsHoles)
   const json box = result_of("body.box", {{"width", 40}, {"depth", 20}, {"height", 10}});
   const std::string top = top_face(box);
   // Two overlapping squares are two regions that share area: their tools fuse into one.
-  sketch_of({{"plane", "XY"}}, {rectangle(0, 0, 10, 10), rectangle(5, 5, 15, 15)});
+  sketch_of({{"plane", "XY"}}, {rectangle(2, 2, 12, 12), rectangle(7, 7, 17, 17)});
   const json regions = result_of("query.profiles", {{"sketchId", "sk:1"}})["profiles"];
   ASSERT_EQ(regions.size(), 2u) << regions;
   json all = json::array();
@@ -108,6 +125,9 @@ TEST_F(FeatureEmboss, SeveralProfilesAndLetteringAreOneFeatureThatKeepsItsHoles)
   const std::size_t steps = history_steps();
   const json both = result_of("feature.emboss", {{"profiles", all}, {"face", top}, {"depth", 2}, {"mode", "emboss"}});
   EXPECT_EQ(both["bodyIds"], json::array({box["bodyId"]}));
+  // Every wall of the fused tool is still named after the sketch curve it was raised from.
+  EXPECT_EQ(seeds_of_new_faces(both), (std::set<std::string>{"cu:1.0", "cu:1.1", "cu:1.2", "cu:1.3", "cu:1.4", "cu:1.5",
+                                                              "cu:1.6", "cu:1.7", "cap:end"}));
   EXPECT_NEAR(volume(box["bodyId"]), 8000 + 175 * 2, 1e-6);
   EXPECT_EQ(history_steps(), steps + 1);
   ok("doc.undo");
