@@ -67,14 +67,7 @@ class FeatureEmboss : public CoreSession {
     }
     return seeds;
   }
-  json refused(const json& args) {
-    const std::uint64_t at = revision();
-    const std::size_t before = history_steps();
-    json error = error_of("feature.emboss", args);
-    EXPECT_EQ(revision(), at) << args;
-    EXPECT_EQ(history_steps(), before) << args;
-    return error;
-  }
+  json refused(const json& args) { return refused_unchanged("feature.emboss", args); }
 };
 
 TEST_F(FeatureEmboss, APictureIsRaisedOffAndSunkIntoAFlatFaceAndEditedAndUndone) {
