@@ -16,7 +16,7 @@ using namespace e2e;
 
 const std::string kEmbossFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-json rectangle(double x0, double y0, double x1, double y1) {
+json emboss_rectangle(double x0, double y0, double x1, double y1) {
   return {{"type", "rectangle"}, {"start", xy(x0, y0)}, {"end", xy(x1, y1)}};
 }
 
@@ -74,7 +74,7 @@ TEST_F(FeatureEmboss, APictureIsRaisedOffAndSunkIntoAFlatFaceAndEditedAndUndone)
   const json box = result_of("body.box", {{"width", 40}, {"depth", 20}, {"height", 10}});
   const std::string top = top_face(box);
   // Drawn on the base plane ten below the face: the picture is moved straight onto it.
-  sketch_of({{"plane", "XY"}}, {rectangle(5, 5, 15, 10)});
+  sketch_of({{"plane", "XY"}}, {emboss_rectangle(5, 5, 15, 10)});
   const std::size_t steps = history_steps();
 
   const json raised = ok("feature.emboss", {{"profiles", {"pr:1.0"}}, {"face", top}, {"depth", 1}, {"mode", "emboss"}});
@@ -94,7 +94,7 @@ TEST_F(FeatureEmboss, APictureIsRaisedOffAndSunkIntoAFlatFaceAndEditedAndUndone)
   EXPECT_NEAR(volume(box["bodyId"]), 8000, 1e-6);
 
   // On a flat face a picture may hang over the edge: the whole of it is raised.
-  sketch_of({{"plane", "XY"}}, {rectangle(35, 5, 45, 10)});
+  sketch_of({{"plane", "XY"}}, {emboss_rectangle(35, 5, 45, 10)});
   result_of("feature.emboss", {{"profiles", {"pr:2.0"}}, {"face", top}, {"depth", 1}, {"mode", "emboss"}});
   EXPECT_NEAR(volume(box["bodyId"]), 8000 + 50, 1e-6);
   ok("doc.undo");
@@ -110,7 +110,7 @@ TEST_F(FeatureEmboss, SeveralProfilesAndLetteringAreOneFeatureThatKeepsItsHoles)
   const json box = result_of("body.box", {{"width", 40}, {"depth", 20}, {"height", 10}});
   const std::string top = top_face(box);
   // Two overlapping squares are two regions that share area: their tools fuse into one.
-  sketch_of({{"plane", "XY"}}, {rectangle(2, 2, 12, 12), rectangle(7, 7, 17, 17)});
+  sketch_of({{"plane", "XY"}}, {emboss_rectangle(2, 2, 12, 12), emboss_rectangle(7, 7, 17, 17)});
   const json regions = result_of("query.profiles", {{"sketchId", "sk:1"}})["profiles"];
   ASSERT_EQ(regions.size(), 2u) << regions;
   json all = json::array();
@@ -142,7 +142,7 @@ TEST_F(FeatureEmboss, APictureIsWrappedRoundABossAsArcLength) {
   const json boss = result_of("body.cylinder", {{"radius", 10}, {"height", 10}});
   const double before = volume(boss["bodyId"]);
   // 5 across the axis and 2 along it: a wedge of 0.5 rad between radii 10 and 11.
-  tangent_sketch(10, {rectangle(-2.5, 4, 2.5, 6)});
+  tangent_sketch(10, {emboss_rectangle(-2.5, 4, 2.5, 6)});
   const json raised = result_of("feature.emboss",
                                 {{"profiles", {"pr:1.0"}}, {"face", side_face(boss)}, {"depth", 1}, {"mode", "emboss"}});
   EXPECT_NEAR(volume(boss["bodyId"]) - before, 0.25 * (121 - 100) * 2, 10.5 * 0.01);
@@ -173,14 +173,14 @@ TEST_F(FeatureEmboss, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
   const std::string boss_side = side_face(boss);
   const std::string ball_face = ball["faceIds"][0];
 
-  sketch_of({{"plane", "XY"}}, {rectangle(5, 5, 15, 10), rectangle(50, 5, 60, 10)});  // sk:1
+  sketch_of({{"plane", "XY"}}, {emboss_rectangle(5, 5, 15, 10), emboss_rectangle(50, 5, 60, 10)});  // sk:1
   const double tilt = std::acos(-1.0) / 180;
   const json tilted = result_of("construct.plane", {{"type", "coordinates"},
                                                     {"origin", xyz(0, 0, 10)},
                                                     {"direction", xyz(0, std::sin(tilt), std::cos(tilt))}});
-  sketch_of({{"constructionPlane", tilted["planeId"]}}, {rectangle(5, 5, 15, 10)});  // sk:2
-  tangent_sketch(1.5, {rectangle(-0.5, 4, 0.5, 6)});                                // sk:3
-  tangent_sketch(10, {rectangle(-35, 4, 35, 6), rectangle(-1, 8, 1, 12)});         // sk:4
+  sketch_of({{"constructionPlane", tilted["planeId"]}}, {emboss_rectangle(5, 5, 15, 10)});  // sk:2
+  tangent_sketch(1.5, {emboss_rectangle(-0.5, 4, 0.5, 6)});                                // sk:3
+  tangent_sketch(10, {emboss_rectangle(-35, 4, 35, 6), emboss_rectangle(-1, 8, 1, 12)});         // sk:4
   const json regions = result_of("query.profiles", {{"sketchId", "sk:4"}})["profiles"];
   ASSERT_EQ(regions.size(), 2u);
   const bool wide_first = regions[0]["area"].get<double>() > 100;
@@ -188,7 +188,7 @@ TEST_F(FeatureEmboss, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
   const std::string over_rim = regions[wide_first ? 1 : 0]["id"];
   // A thin slab a deboss eats whole.
   const json slab = result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 1}, {"origin", xyz(0, 50, 0)}});
-  sketch_of({{"plane", "XY"}}, {rectangle(-5, 45, 15, 65)});  // sk:5
+  sketch_of({{"plane", "XY"}}, {emboss_rectangle(-5, 45, 15, 65)});  // sk:5
 
   const json profile = {"pr:1.0"};
   const std::vector<EmbossRefusal> cases = {
