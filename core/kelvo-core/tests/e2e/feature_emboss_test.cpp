@@ -99,7 +99,7 @@ TEST_F(FeatureEmboss, APictureIsRaisedOffAndSunkIntoAFlatFaceAndEditedAndUndone)
   EXPECT_NEAR(volume(box["bodyId"]), 8000 + 50, 1e-6);
   ok("doc.undo");
 
-  // The deboss tool stands 0.01 proud of the face, so the cut leaves no skin on it.
+  // A deboss takes the picture's area out to its depth and leaves the face where it was.
   const json sunk = result_of("feature.emboss", {{"profiles", {"pr:1.0"}}, {"face", top}, {"depth", 1}, {"mode", "deboss"}});
   EXPECT_NEAR(volume(box["bodyId"]), 8000 - 50, 1e-6);
   EXPECT_NEAR(sunk["boundingBox"]["max"]["z"].get<double>(), 10, 1e-9);
