@@ -16,6 +16,7 @@
 #include "entity_lookups.hpp"
 #include "feature/thin_wall.hpp"
 #include "feature/tool_origins.hpp"
+#include "feature_operation.hpp"
 #include "feature_preview.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/number_text.hpp"
@@ -97,32 +98,6 @@ constexpr MessageTemplate revolve_surface_thin_hint{
     "sketch.thin_given_surface_true.hint_2",
     "`thin` turns a wall along a solid profile's boundary; a surface revolve already turns only the boundary. Drop "
     "one of the two."};
-constexpr MessageTemplate revolve_name_unused{
-    "sketch.name_given_operation_makes",
-    "`name` was given with operation \"{operation}\", which makes no new body to name."};
-constexpr MessageTemplate revolve_name_unused_hint{
-    "sketch.name_given_operation_makes.hint",
-    "Drop `name`. The result keeps the name of the body it modified; rename that body instead."};
-constexpr MessageTemplate revolve_occurrence_unused{
-    "sketch.occurrence_given_operation_files",
-    "`occurrence` was given with operation \"{operation}\", which files its result where the body it modified already "
-    "is."};
-constexpr MessageTemplate revolve_occurrence_unused_hint{
-    "sketch.occurrence_given_operation_files.hint",
-    "Drop `occurrence`, or use operation \"new_body\" to make a body of its own."};
-constexpr MessageTemplate revolve_targets_unused{
-    "sketch.targets_given_operation_new_body",
-    "`targets` was given with operation \"new_body\", which makes a body of its own and is not about any existing one."};
-constexpr MessageTemplate revolve_targets_unused_hint{"sketch.targets_given_operation_new_body.hint",
-                                                      "Drop `targets`, or ask for \"join\", \"cut\" or \"intersect\"."};
-constexpr MessageTemplate revolve_target_not_body{"id_text.not_body", "\"{text}\" is not a body ID."};
-constexpr MessageTemplate revolve_target_not_body_hint{
-    "id_text.not_body.hint_sketch_2",
-    "A `targets` entry looks like \"bd:1\". query.tree lists the bodies this document holds."};
-constexpr MessageTemplate revolve_target_twice{"sketch.body_named_twice_targets",
-                                               "Body {text} is named twice in `targets`."};
-constexpr MessageTemplate revolve_target_twice_hint{"sketch.body_named_twice_targets.hint",
-                                                    "Name each body at most once."};
 constexpr MessageTemplate revolve_too_far{
     "sketch.revolve_turns_too_far",
     "The extent turns {degrees} degrees, and a revolve may turn at most one full revolution."};
@@ -187,12 +162,6 @@ constexpr double kRevolveShortestAxisSquared = 1e-12;
 // Turned faces are curved all round; fewer segments show as facets on a lathe part.
 constexpr std::uint32_t kRevolveSegments = 64;
 
-Outcome revolve_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object(),
-                        std::vector<std::string> entities = {}, const char* code = "INVALID_ARGUMENT") {
-  if (entities.empty()) return Outcome::failure(make_error(code, message, hint, std::move(args)));
-  return Outcome::failure(make_error_with_entities(code, message, hint, std::move(args), std::move(entities)));
-}
-
 // What is turned: a profile's region with the curve ids its side faces come from, or a run.
 struct RevolveOperand {
   const sketch::Sketch* sketch = nullptr;
@@ -216,7 +185,7 @@ std::optional<Outcome> resolve_revolve_operand(const doc::Document& document, co
   ResolvedProfiles resolved;
   if (auto refusal = resolve_profile_list(document, args.at("profiles"), resolved)) return refusal;
   if (resolved.positions.size() > 1) {
-    return revolve_refusal(revolve_many_profiles, revolve_many_profiles_hint,
+    return feature_refusal(revolve_many_profiles, revolve_many_profiles_hint,
                            {{"count", static_cast<std::uint64_t>(resolved.positions.size())}});
   }
   operand.sketch = resolved.sketch;
@@ -253,7 +222,7 @@ std::optional<Outcome> resolve_revolve_axis(const doc::Document& document, const
     const int relation = sketch::axis_in_plane(frame, axis.point, axis.direction);
     if (relation == sketch::kFrameMade) return std::nullopt;
     const bool crosses = relation == sketch::kFrameImpossible;
-    return revolve_refusal(crosses ? revolve_axis_crosses_plane : revolve_axis_off_plane,
+    return feature_refusal(crosses ? revolve_axis_crosses_plane : revolve_axis_off_plane,
                            crosses ? revolve_axis_crosses_plane_hint : revolve_axis_off_plane_hint,
                            {{"axis", text}, {"id", operand.sketch_id}}, {text, operand.sketch_id});
   }
@@ -262,13 +231,13 @@ std::optional<Outcome> resolve_revolve_axis(const doc::Document& document, const
   if (!read_curve_id(*operand.sketch, text, number, refusal)) return refusal;
   const sketch::SketchCurve& curve = *operand.sketch->find_curve(number);
   if (curve.kind != sketch::CurveKind::line) {
-    return revolve_refusal(revolve_axis_not_line, revolve_axis_not_line_hint,
+    return feature_refusal(revolve_axis_not_line, revolve_axis_not_line_hint,
                            {{"id", text}, {"kind", std::string(sketch::curve_kind_name(curve.kind))}}, {text});
   }
   const double dx = curve.params[2] - curve.params[0];
   const double dy = curve.params[3] - curve.params[1];
   if (dx * dx + dy * dy < kRevolveShortestAxisSquared) {
-    return revolve_refusal(revolve_axis_too_short, revolve_axis_too_short_hint,
+    return feature_refusal(revolve_axis_too_short, revolve_axis_too_short_hint,
                            {{"axis", text}, {"minimum", "0.000001"}}, {text});
   }
   const auto in_plane = [&frame](double x, double y) {
@@ -281,47 +250,12 @@ std::optional<Outcome> resolve_revolve_axis(const doc::Document& document, const
   return std::nullopt;
 }
 
-// The operation's companions: a sheet joins nothing, and only a new body has a name, a placement
-// and no targets.
-std::optional<Outcome> check_revolve_operation(const json& args, bool surface, const std::string& operation) {
-  const bool new_body = operation == "new_body";
-  if (surface) {
-    if (!new_body) {
-      return revolve_refusal(revolve_surface_operation, revolve_surface_operation_hint, {{"operation", operation}});
-    }
-    if (args.contains("thin")) return revolve_refusal(revolve_surface_thin, revolve_surface_thin_hint);
-  } else if (!new_body) {
-    if (args.contains("name")) {
-      return revolve_refusal(revolve_name_unused, revolve_name_unused_hint, {{"operation", operation}});
-    }
-    if (args.contains("occurrence")) {
-      return revolve_refusal(revolve_occurrence_unused, revolve_occurrence_unused_hint, {{"operation", operation}});
-    }
+// A sheet has no material to join, cut or intersect, and no area to wall.
+std::optional<Outcome> refuse_revolve_surface_operation(const json& args, const std::string& operation) {
+  if (operation != "new_body") {
+    return feature_refusal(revolve_surface_operation, revolve_surface_operation_hint, {{"operation", operation}});
   }
-  if (new_body && args.contains("targets")) return revolve_refusal(revolve_targets_unused, revolve_targets_unused_hint);
-  return std::nullopt;
-}
-
-// The bodies the feature may change, every body (hidden ones too) when `targets` is absent.
-std::optional<Outcome> resolve_revolve_targets(const doc::Document& document, const json& args,
-                                               std::vector<const doc::Body*>& targets) {
-  if (!args.contains("targets")) {
-    for (const doc::Body& body : document.bodies()) targets.push_back(&body);
-    return std::nullopt;
-  }
-  for (const json& entry : args.at("targets")) {
-    const std::string text = entry.get<std::string>();
-    const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-    if (!id || id->kind != doc::EntityKind::body) {
-      return revolve_refusal(revolve_target_not_body, revolve_target_not_body_hint, {{"text", text}}, {text});
-    }
-    const doc::Body* body = document.find_body(text);
-    if (!body) return revolve_refusal(unknown_body_message, unknown_body_held_hint, {{"id", text}}, {text}, "UNKNOWN_ENTITY");
-    for (const doc::Body* earlier : targets) {
-      if (earlier == body) return revolve_refusal(revolve_target_twice, revolve_target_twice_hint, {{"text", text}}, {text});
-    }
-    targets.push_back(body);
-  }
+  if (args.contains("thin")) return feature_refusal(revolve_surface_thin, revolve_surface_thin_hint);
   return std::nullopt;
 }
 
@@ -351,7 +285,7 @@ std::optional<Outcome> build_revolve_surface(const json& args, const RevolveOper
     entities.push_back(operand.first);
   }
   entities.push_back(axis_text);
-  return revolve_refusal(revolve_surface_crosses, revolve_surface_crosses_hint,
+  return feature_refusal(revolve_surface_crosses, revolve_surface_crosses_hint,
                          {{"run", operand.is_run ? "yes" : "no"}, {"profile", operand.first}, {"axis", axis_text}},
                          std::move(entities));
 }
@@ -369,13 +303,13 @@ std::optional<Outcome> build_revolve_solid(const RevolveOperand& operand, const 
   if (!build.solid.empty()) return std::nullopt;
   const json crossing{{"profile", operand.first}, {"axis", axis_text}};
   if (error.kind == kernel::KernelError::Kind::crosses_axis) {
-    return build.thin ? revolve_refusal(revolve_wall_crosses, revolve_wall_crosses_hint, crossing,
+    return build.thin ? feature_refusal(revolve_wall_crosses, revolve_wall_crosses_hint, crossing,
                                         {operand.first, axis_text})
-                      : revolve_refusal(revolve_profile_crosses, revolve_profile_crosses_hint, crossing,
+                      : feature_refusal(revolve_profile_crosses, revolve_profile_crosses_hint, crossing,
                                         {operand.first, axis_text});
   }
   if (build.thin && error.kind == kernel::KernelError::Kind::result_invalid) {
-    return revolve_refusal(revolve_wall_too_thick, revolve_wall_too_thick_hint,
+    return feature_refusal(revolve_wall_too_thick, revolve_wall_too_thick_hint,
                            {{"reason", kernel::kernel_error_message(error)}}, {}, "RESULT_INVALID");
   }
   return refuse_kernel_error(error);
@@ -390,9 +324,9 @@ Outcome run_feature_revolve(Context& context) {
   const bool surface = args.value("surface", false);
   const bool has_profiles = args.contains("profiles");
   const bool has_curves = args.contains("curves");
-  if (has_profiles && has_curves) return revolve_refusal(revolve_both_operands, revolve_operand_hint);
-  if (!has_profiles && !has_curves) return revolve_refusal(revolve_no_operand, revolve_operand_hint);
-  if (has_curves && !surface) return revolve_refusal(revolve_curves_solid, revolve_curves_solid_hint);
+  if (has_profiles && has_curves) return feature_refusal(revolve_both_operands, revolve_operand_hint);
+  if (!has_profiles && !has_curves) return feature_refusal(revolve_no_operand, revolve_operand_hint);
+  if (has_curves && !surface) return feature_refusal(revolve_curves_solid, revolve_curves_solid_hint);
 
   RevolveOperand operand;
   if (auto refusal = resolve_revolve_operand(document, args, operand)) return std::move(*refusal);
@@ -403,31 +337,34 @@ Outcome run_feature_revolve(Context& context) {
   if (auto refusal = resolve_revolve_axis(document, axis_text, operand, build.axis)) return std::move(*refusal);
 
   const std::string operation = args.value("operation", std::string("new_body"));
-  if (auto refusal = check_revolve_operation(args, surface, operation)) return std::move(*refusal);
+  if (surface) {
+    if (auto refusal = refuse_revolve_surface_operation(args, operation)) return std::move(*refusal);
+  }
+  if (auto refusal = refuse_operation_companions(args, operation)) return std::move(*refusal);
   Resolved placement = resolve_occurrence_argument(context);
   if (placement.refusal) return std::move(*placement.refusal);
   std::vector<const doc::Body*> targets;
-  if (auto refusal = resolve_revolve_targets(document, args, targets)) return std::move(*refusal);
+  if (auto refusal = resolve_feature_targets(document, args, targets)) return std::move(*refusal);
 
   const json& extent = args.at("extent");
   const double start = extent.contains("start") ? extent.at("start").at("angle").get<double>() : 0.0;
   const double end = extent.at("end").at("angle").get<double>();
   const double turn = std::abs(end - start);
   if (turn > kRevolveLongestTurn) {
-    return revolve_refusal(revolve_too_far, revolve_too_far_hint, {{"degrees", format_double_f(turn)}});
+    return feature_refusal(revolve_too_far, revolve_too_far_hint, {{"degrees", format_double_f(turn)}});
   }
-  if (turn < kRevolveShortestTurn) return revolve_refusal(revolve_no_turn, revolve_no_turn_hint);
+  if (turn < kRevolveShortestTurn) return feature_refusal(revolve_no_turn, revolve_no_turn_hint);
   build.start = start * kRevolveRadiansPerDegree;
   build.end = end * kRevolveRadiansPerDegree;
 
   if (!operand.is_run && operand.region_status != sketch::kRegionMade) {
-    return revolve_refusal(revolve_boundary_unusable, revolve_boundary_unusable_hint, {{"profile", operand.first}},
+    return feature_refusal(revolve_boundary_unusable, revolve_boundary_unusable_hint, {{"profile", operand.first}},
                            {operand.first, operand.sketch_id});
   }
   if (args.contains("thin")) {
     build.thin = feature::read_thin_wall(args.at("thin"));
     if (kernel::region_has_ellipse_or_spline(operand.region)) {
-      return revolve_refusal(revolve_inexact_boundary, revolve_inexact_boundary_hint, {{"profile", operand.first}},
+      return feature_refusal(revolve_inexact_boundary, revolve_inexact_boundary_hint, {{"profile", operand.first}},
                              {operand.first});
     }
   }
@@ -533,26 +470,12 @@ CommandDef feature_revolve() {
            "built, which is how a thin-walled cup is drawn. Also refused when the boundary has an ellipse or spline "
            "(whose parallel curve leaves its own family); a wall that consumes its boundary loop — an inside wall "
            "thicker than the profile is narrow — is RESULT_INVALID.")},
-      {"operation",
-       {{"type", "string"},
-        {"enum", {"new_body", "join", "cut", "intersect"}},
-        {"default", "new_body"},
-        {"description",
-         "What to do with the turned solid. new_body makes a body of its own, and is the default. join adds it to a "
-         "body it meets, cut subtracts it from every body it meets, and intersect keeps only what it and each body it "
-         "meets have in common — all three modify bodies that already exist, so they keep their IDs, names and "
-         "visibility and no new body appears. A body the sweep does not actually meet is left alone and is not an "
-         "error; if it meets none, the call is refused with NOTHING_TO_MEET. join may meet only one body, because "
-         "merging two bodies that already existed is a different question."}}},
+      {"operation", operation_schema("turned")},
       {"targets",
        revolve_id_list_schema("Which bodies this feature may modify, e.g. [\"bd:1\"]. Refused with new_body, which "
                               "has nothing to be about. Omit for every body in the document.",
                               "Body entity ID, e.g. \"bd:1\".", 1000)},
-      {"name",
-       {{"type", "string"},
-        {"description",
-         "Optional body name, for new_body only. Refused with join, cut and intersect: those make no new body, and "
-         "the result keeps the name of the body it modified."}}},
+      {"name", new_body_name_schema()},
       {"occurrence", new_body_placement_schema()},
       {"group", group_schema()},
       {"preview", sweep_preview_schema()},
