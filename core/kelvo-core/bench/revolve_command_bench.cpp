@@ -20,12 +20,13 @@ const json revolve_args = {{"profiles", {"pr:1.0"}}, {"axis", "cu:1.2"}, {"exten
 // A half-disc of radius 10 on the y axis and a centerline over its diameter: a sphere when turned.
 void draw_half_disc_sketch(CommandPath& path) {
   path.run("sketch.new", {{"plane", "XY"}});
-  path.run("sketch.draw",
-           {{"sketchId", "sk:1"},
-            {"curves",
-             {{{"type", "arc"}, {"center", {{"x", 0}, {"y", 0}}}, {"radius", 10}, {"startAngle", -90}, {"endAngle", 90}},
-              {{"type", "line"}, {"start", {{"x", 0}, {"y", 10}}}, {"end", {{"x", 0}, {"y", -10}}}},
-              {{"type", "line"}, {"start", {{"x", 0}, {"y", -20}}}, {"end", {{"x", 0}, {"y", 20}}}}}}});
+  path.run(
+      "sketch.draw",
+      {{"sketchId", "sk:1"},
+       {"curves",
+        {{{"type", "arc"}, {"center", {{"x", 0}, {"y", 0}}}, {"radius", 10}, {"startAngle", -90}, {"endAngle", 90}},
+         {{"type", "line"}, {"start", {{"x", 0}, {"y", 10}}}, {"end", {{"x", 0}, {"y", -10}}}},
+         {{"type", "line"}, {"start", {{"x", 0}, {"y", -20}}}, {"end", {{"x", 0}, {"y", 20}}}}}}});
   path.run("sketch.centerline", {{"sketchId", "sk:1"}, {"curves", {"cu:1.2"}}, {"centerline", true}});
 }
 

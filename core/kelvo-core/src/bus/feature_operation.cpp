@@ -22,11 +22,11 @@ constexpr MessageTemplate operation_occurrence_unused{
 constexpr MessageTemplate operation_occurrence_unused_hint{
     "sketch.occurrence_given_operation_files.hint",
     "Drop `occurrence`, or use operation \"new_body\" to make a body of its own."};
-constexpr MessageTemplate operation_targets_unused{
-    "sketch.targets_given_operation_new_body",
-    "`targets` was given with operation \"new_body\", which makes a body of its own and is not about any existing one."};
-constexpr MessageTemplate operation_targets_unused_hint{"sketch.targets_given_operation_new_body.hint",
-                                                        "Drop `targets`, or ask for \"join\", \"cut\" or \"intersect\"."};
+constexpr MessageTemplate operation_targets_unused{"sketch.targets_given_operation_new_body",
+                                                   "`targets` was given with operation \"new_body\", which makes a "
+                                                   "body of its own and is not about any existing one."};
+constexpr MessageTemplate operation_targets_unused_hint{
+    "sketch.targets_given_operation_new_body.hint", "Drop `targets`, or ask for \"join\", \"cut\" or \"intersect\"."};
 constexpr MessageTemplate operation_target_not_body{"id_text.not_body", "\"{text}\" is not a body ID."};
 constexpr MessageTemplate operation_target_not_body_hint{
     "id_text.not_body.hint_sketch_2",

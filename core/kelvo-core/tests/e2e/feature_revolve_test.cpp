@@ -13,10 +13,12 @@ namespace {
 
 using namespace e2e;
 
-const double kPi = std::acos(-1.0);
+const double kRevolvePi = std::acos(-1.0);
 
-json turn(double end) { return {{"end", {{"angle", end}}}}; }
-json turn(double start, double end) { return {{"start", {{"angle", start}}}, {"end", {{"angle", end}}}}; }
+json turning(double end) { return {{"end", {{"angle", end}}}}; }
+json turning(double start, double end) {
+  return {{"start", {{"angle", start}}}, {"end", {{"angle", end}}}};
+}
 
 class FeatureRevolve : public CoreSession {
  protected:
@@ -43,9 +45,9 @@ class FeatureRevolve : public CoreSession {
           {{"type", "ellipse"}, {"center", xy(60, 30)}, {"end", xy(64, 30)}, {"minorRadius", 2}},
           {{"type", "point"}, {"start", xy(80, 0)}}}}});
     ok("sketch.centerline", {{"sketchId", "sk:1"}, {"curves", {"cu:1.2"}}, {"centerline", true}});
-    disc = profile_with_area("sk:1", 50 * kPi);
+    disc = profile_with_area("sk:1", 50 * kRevolvePi);
     square = profile_with_area("sk:1", 100);
-    oval = profile_with_area("sk:1", 8 * kPi);
+    oval = profile_with_area("sk:1", 8 * kRevolvePi);
   }
 
   std::string profile_with_area(const std::string& sketch, double area) {
@@ -69,7 +71,8 @@ class FeatureRevolve : public CoreSession {
 
   // The axis of a new cylinder standing on `x`, `y`.
   std::string axis_through(double x, double y) {
-    const std::string body = result_of("body.cylinder", {{"radius", 1}, {"height", 5}, {"origin", xyz(x, y, 0)}})["bodyId"];
+    const json cylinder = {{"radius", 1}, {"height", 5}, {"origin", xyz(x, y, 0)}};
+    const std::string body = result_of("body.cylinder", cylinder)["bodyId"];
     const std::string prefix = "fc:" + body.substr(3) + ".";
     for (int face = 0; face < 3; ++face) {
       const json made = ask("construct.axis", {{"type", "cylinder"}, {"cylinder", prefix + std::to_string(face)}});
@@ -100,7 +103,7 @@ class FeatureRevolve : public CoreSession {
 TEST_F(FeatureRevolve, AHalfDiscTurnsIntoASphereThatIsEditedAndUndone) {
   draw_lathe_sketch();
   const std::size_t before = history_steps();
-  const json reply = ok("feature.revolve", {{"profiles", {disc}}, {"axis", "cu:1.2"}, {"extent", turn(360)}});
+  const json reply = ok("feature.revolve", {{"profiles", {disc}}, {"axis", "cu:1.2"}, {"extent", turning(360)}});
   const json& made = reply["result"];
   EXPECT_EQ(made["bodyId"], "bd:1");
   EXPECT_EQ(made["name"], "Revolve1");
@@ -111,15 +114,15 @@ TEST_F(FeatureRevolve, AHalfDiscTurnsIntoASphereThatIsEditedAndUndone) {
     EXPECT_NEAR(made["boundingBox"]["min"][axis].get<double>(), -10, 1e-6) << axis;
     EXPECT_NEAR(made["boundingBox"]["max"][axis].get<double>(), 10, 1e-6) << axis;
   }
-  EXPECT_NEAR(volume("bd:1"), 4 * kPi * 1000 / 3, 1e-3);
+  EXPECT_NEAR(volume("bd:1"), 4 * kRevolvePi * 1000 / 3, 1e-3);
   EXPECT_EQ(history_steps(), before + 1);
 
   // The recorded arguments are replayed with the new angle: half the sphere.
   result_of("feature.edit",
-            {{"feature", "ft:1"}, {"arguments", {{"profiles", {disc}}, {"axis", "cu:1.2"}, {"extent", turn(180)}}}});
-  EXPECT_NEAR(volume("bd:1"), 2 * kPi * 1000 / 3, 1e-3);
+            {{"feature", "ft:1"}, {"arguments", {{"profiles", {disc}}, {"axis", "cu:1.2"}, {"extent", turning(180)}}}});
+  EXPECT_NEAR(volume("bd:1"), 2 * kRevolvePi * 1000 / 3, 1e-3);
   ok("doc.undo");
-  EXPECT_NEAR(volume("bd:1"), 4 * kPi * 1000 / 3, 1e-3);
+  EXPECT_NEAR(volume("bd:1"), 4 * kRevolvePi * 1000 / 3, 1e-3);
   ok("doc.undo");
   EXPECT_EQ(error_of("query.measure", {{"entities", {"bd:1"}}})["code"], "UNKNOWN_ENTITY");
 }
@@ -134,25 +137,29 @@ struct RevolveVariant {
 
 TEST_F(FeatureRevolve, EachVariantTurnsTheShapeItDescribes) {
   draw_lathe_sketch();
-  const double quarter_sphere = kPi * 1000 / 3;
+  const double quarter_sphere = kRevolvePi * 1000 / 3;
   const double half_diagonal = 10 * std::sqrt(0.5);
   // The square's area times the path of its centroid, 25 mm from the axis (Pappus).
-  const double ring = 100 * 2 * kPi * 25;
+  const double ring = 100 * 2 * kRevolvePi * 25;
   const std::vector<RevolveVariant> cases = {
       // About +y, positive angles carry +x towards -z.
-      {"symmetric", {{"extent", turn(-45, 45)}}, quarter_sphere, -half_diagonal, half_diagonal},
-      {"starting off the plane", {{"extent", turn(30, 120)}}, quarter_sphere, -10, 0},
-      {"the other way", {{"extent", turn(-90)}}, quarter_sphere, 0, 10},
-      {"a full turn spelled from -45", {{"extent", turn(-45, 315)}}, 4 * quarter_sphere, -10, 10},
-      {"square ring", {{"profiles", {"SQUARE"}}, {"extent", turn(360)}}, ring, -30, 30},
-      {"thin outside", {{"profiles", {"SQUARE"}}, {"extent", turn(360)}, {"thin", {{"thickness", 1}, {"side", "outside"}}}},
-       44 * 2 * kPi * 25, -31, 31},
-      {"thin inside", {{"profiles", {"SQUARE"}}, {"extent", turn(360)}, {"thin", {{"thickness", 1}, {"side", "inside"}}}},
-       36 * 2 * kPi * 25, -30, 30},
-      {"thin inside touching the axis", {{"extent", turn(90)}, {"thin", {{"thickness", 1}, {"side", "inside"}}}}, -1, -10,
-       0},
-      {"surface of a profile", {{"extent", turn(360)}, {"surface", true}}, 0, -10, 10},
-      {"surface of a run", {{"curves", {"cu:1.3"}}, {"extent", turn(90)}, {"surface", true}}, 0, -30, 0},
+      {"symmetric", {{"extent", turning(-45, 45)}}, quarter_sphere, -half_diagonal, half_diagonal},
+      {"starting off the plane", {{"extent", turning(30, 120)}}, quarter_sphere, -10, 0},
+      {"the other way", {{"extent", turning(-90)}}, quarter_sphere, 0, 10},
+      {"a full turn spelled from -45", {{"extent", turning(-45, 315)}}, 4 * quarter_sphere, -10, 10},
+      {"square ring", {{"profiles", {"SQUARE"}}, {"extent", turning(360)}}, ring, -30, 30},
+      {"thin outside",
+       {{"profiles", {"SQUARE"}}, {"extent", turning(360)}, {"thin", {{"thickness", 1}, {"side", "outside"}}}},
+       44 * 2 * kRevolvePi * 25, -31, 31},
+      {"thin inside",
+       {{"profiles", {"SQUARE"}}, {"extent", turning(360)}, {"thin", {{"thickness", 1}, {"side", "inside"}}}},
+       36 * 2 * kRevolvePi * 25, -30, 30},
+      // A cup: the half-disc less the segment x >= 1 of radius 9, each at (pi/2) times its first moment.
+      {"thin inside touching the axis",
+       {{"extent", turning(90)}, {"thin", {{"thickness", 1}, {"side", "inside"}}}},
+       kRevolvePi / 3 * (1000 - 80 * std::sqrt(80.0)), -10, 0},
+      {"surface of a profile", {{"extent", turning(360)}, {"surface", true}}, 0, -10, 10},
+      {"surface of a run", {{"curves", {"cu:1.3"}}, {"extent", turning(90)}, {"surface", true}}, 0, -30, 0},
   };
   for (const RevolveVariant& variant : cases) {
     SCOPED_TRACE(variant.what);
@@ -174,11 +181,12 @@ TEST_F(FeatureRevolve, EachVariantTurnsTheShapeItDescribes) {
 TEST_F(FeatureRevolve, ConstructionAxesAndStraightEdgesAreAxesInTheSketchPlane) {
   // A square on XZ at x 110..120, z 0..10.
   result_of("sketch.new", {{"plane", "XZ"}});
-  ok("sketch.draw", {{"sketchId", "sk:1"}, {"curves", {{{"type", "rectangle"}, {"start", xy(110, 0)}, {"end", xy(120, 10)}}}}});
+  const json square = {{"type", "rectangle"}, {"start", xy(110, 0)}, {"end", xy(120, 10)}};
+  ok("sketch.draw", {{"sketchId", "sk:1"}, {"curves", {square}}});
   const std::string in_plane = axis_through(100, 0);
   const json about_axis =
-      result_of("feature.revolve", {{"profiles", {"pr:1.0"}}, {"axis", in_plane}, {"extent", turn(360)}});
-  EXPECT_NEAR(volume(about_axis["bodyId"]), 100 * 2 * kPi * 15, 1e-3);
+      result_of("feature.revolve", {{"profiles", {"pr:1.0"}}, {"axis", in_plane}, {"extent", turning(360)}});
+  EXPECT_NEAR(volume(about_axis["bodyId"]), 100 * 2 * kRevolvePi * 15, 1e-3);
 
   const std::string box = result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}})["bodyId"];
   std::string upright;
@@ -196,33 +204,34 @@ TEST_F(FeatureRevolve, ConstructionAxesAndStraightEdgesAreAxesInTheSketchPlane) 
   }
   ASSERT_FALSE(upright.empty()) << edges;
   const json about_edge =
-      result_of("feature.revolve", {{"profiles", {"pr:1.0"}}, {"axis", upright}, {"extent", turn(90)}});
-  EXPECT_NEAR(volume(about_edge["bodyId"]), 100 * kPi / 2 * (115 - upright_x), 1e-3);
+      result_of("feature.revolve", {{"profiles", {"pr:1.0"}}, {"axis", upright}, {"extent", turning(90)}});
+  EXPECT_NEAR(volume(about_edge["bodyId"]), 100 * kRevolvePi / 2 * (115 - upright_x), 1e-3);
 
   // Free lines elsewhere are refused against the sketch's plane.
   const std::string off_plane = axis_through(100, 0.001);
-  const json parallel = refused({{"profiles", {"pr:1.0"}}, {"axis", off_plane}, {"extent", turn(360)}});
+  const json parallel = refused({{"profiles", {"pr:1.0"}}, {"axis", off_plane}, {"extent", turning(360)}});
   EXPECT_EQ(parallel["messageId"], "sketch.axis_runs_parallel_plane");
   EXPECT_EQ(parallel["messageArgs"], json({{"axis", off_plane}, {"id", "sk:1"}}));
   EXPECT_EQ(parallel["entities"], json({off_plane, "sk:1"}));
   result_of("sketch.new", {{"plane", "XY"}});
-  ok("sketch.draw", {{"sketchId", "sk:2"}, {"curves", {{{"type", "rectangle"}, {"start", xy(110, 0)}, {"end", xy(120, 10)}}}}});
-  const json crossing = refused({{"profiles", {"pr:2.0"}}, {"axis", in_plane}, {"extent", turn(360)}});
+  ok("sketch.draw", {{"sketchId", "sk:2"}, {"curves", {square}}});
+  const json crossing = refused({{"profiles", {"pr:2.0"}}, {"axis", in_plane}, {"extent", turning(360)}});
   EXPECT_EQ(crossing["messageId"], "sketch.axis_crosses_plane_sketch");
   EXPECT_EQ(crossing["message"],
-            "Axis " + in_plane + " crosses the plane sketch sk:2 is drawn on, so there is no solid of revolution to make.");
+            "Axis " + in_plane +
+                " crosses the plane sketch sk:2 is drawn on, so there is no solid of revolution to make.");
 }
 
 TEST_F(FeatureRevolve, ACutTurnsAGrooveIntoTheRingItMeets) {
   draw_lathe_sketch();
-  const json ring = result_of("feature.revolve", {{"profiles", {square}}, {"axis", "cu:1.2"}, {"extent", turn(360)}});
-  const double whole = 100 * 2 * kPi * 25;
+  const json ring = result_of("feature.revolve", {{"profiles", {square}}, {"axis", "cu:1.2"}, {"extent", turning(360)}});
+  const double whole = 100 * 2 * kRevolvePi * 25;
   // sk:2: a 4 x 2 mm rectangle straddling the ring's outer wall, and its own centerline.
   result_of("sketch.new", {{"plane", "XY"}});
   ok("sketch.draw", {{"sketchId", "sk:2"},
                      {"curves", {{{"type", "rectangle"}, {"start", xy(28, 4)}, {"end", xy(32, 6)}},
                                  {{"type", "line"}, {"start", xy(0, 0)}, {"end", xy(0, 10)}}}}});
-  const json cut_args = {{"profiles", {"pr:2.0"}}, {"axis", "cu:2.4"}, {"extent", turn(360)}, {"operation", "cut"}};
+  const json cut_args = {{"profiles", {"pr:2.0"}}, {"axis", "cu:2.4"}, {"extent", turning(360)}, {"operation", "cut"}};
   json preview_args = cut_args;
   preview_args["preview"] = true;
   const std::size_t before = history_steps();
@@ -237,18 +246,18 @@ TEST_F(FeatureRevolve, ACutTurnsAGrooveIntoTheRingItMeets) {
   EXPECT_EQ(cut["result"]["featureId"], "ft:2");
   EXPECT_EQ(event_types(cut), std::vector<std::string>{"geometry.changed"});
   // The groove is the 2 x 2 mm part inside the ring, 29 mm from the axis.
-  EXPECT_NEAR(volume(ring["bodyId"]), whole - 4 * 2 * kPi * 29, 1e-3);
+  EXPECT_NEAR(volume(ring["bodyId"]), whole - 4 * 2 * kRevolvePi * 29, 1e-3);
   EXPECT_EQ(last_step_label(), "Cut Revolve1");
   ok("doc.undo");
   EXPECT_NEAR(volume(ring["bodyId"]), whole, 1e-3);
 
-  const json apart = refused({{"profiles", {disc}}, {"axis", "cu:1.2"}, {"extent", turn(90)}, {"operation", "join"}});
+  const json apart = refused({{"profiles", {disc}}, {"axis", "cu:1.2"}, {"extent", turning(90)}, {"operation", "join"}});
   EXPECT_EQ(apart["code"], "NOTHING_TO_MEET");
 }
 
 TEST_F(FeatureRevolve, APreviewOfANewBodyDrawsNoNumber) {
   draw_lathe_sketch();
-  const json args = {{"profiles", {disc}}, {"axis", "cu:1.2"}, {"extent", turn(-45, 45)}};
+  const json args = {{"profiles", {disc}}, {"axis", "cu:1.2"}, {"extent", turning(-45, 45)}};
   json preview_args = args;
   preview_args["preview"] = true;
   const std::size_t before = history_steps();
@@ -273,7 +282,7 @@ struct RevolveRefusal {
 
 TEST_F(FeatureRevolve, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
   draw_lathe_sketch();
-  result_of("feature.revolve", {{"profiles", {square}}, {"axis", "cu:1.2"}, {"extent", turn(360)}});  // bd:1
+  result_of("feature.revolve", {{"profiles", {square}}, {"axis", "cu:1.2"}, {"extent", turning(360)}});  // bd:1
   const json thin_outside = {{"thickness", 1}, {"side", "outside"}};
   const std::vector<RevolveRefusal> cases = {
       {"both operands", {{"curves", {"cu:1.3"}}, {"surface", true}}, "INVALID_ARGUMENT",
@@ -314,11 +323,11 @@ TEST_F(FeatureRevolve, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
        {{"id", "bd:99"}}, {"bd:99"}, "entity.unknown_body.hint_holds"},
       {"target twice", {{"operation", "cut"}, {"targets", {"bd:1", "bd:1"}}}, "INVALID_ARGUMENT",
        "sketch.body_named_twice_targets", {{"text", "bd:1"}}, {"bd:1"}},
-      {"two turns", {{"extent", turn(-360, 360)}}, "INVALID_ARGUMENT", "sketch.revolve_turns_too_far",
+      {"two turns", {{"extent", turning(-360, 360)}}, "INVALID_ARGUMENT", "sketch.revolve_turns_too_far",
        {{"degrees", "720.000000"}}, nullptr},
-      {"a hair over a turn", {{"extent", turn(-0.0000001, 360)}}, "INVALID_ARGUMENT", "sketch.revolve_turns_too_far",
+      {"a hair over a turn", {{"extent", turning(-0.0000001, 360)}}, "INVALID_ARGUMENT", "sketch.revolve_turns_too_far",
        {{"degrees", "360.000000"}}, nullptr},
-      {"no turn", {{"extent", turn(10, 10)}}, "INVALID_ARGUMENT", "sketch.extent_two_ends_same", json::object(),
+      {"no turn", {{"extent", turning(10, 10)}}, "INVALID_ARGUMENT", "sketch.extent_two_ends_same", json::object(),
        nullptr},
       {"thin ellipse", {{"profiles", {"OVAL"}}, {"thin", thin_outside}}, "INVALID_ARGUMENT",
        "sketch.revolve_thin_boundary_inexact", {{"profile", "OVAL"}}, {"OVAL"}},
@@ -337,7 +346,7 @@ TEST_F(FeatureRevolve, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
   };
   for (const RevolveRefusal& refusal : cases) {
     SCOPED_TRACE(refusal.what);
-    json args = {{"profiles", {disc}}, {"axis", "cu:1.2"}, {"extent", turn(90)}};
+    json args = {{"profiles", {disc}}, {"axis", "cu:1.2"}, {"extent", turning(90)}};
     const json changes = with_ids(refusal.args);
     for (const auto& [key, value] : changes.items()) {
       if (value.is_null()) {
@@ -359,9 +368,10 @@ TEST_F(FeatureRevolve, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
     EXPECT_EQ(error["hintId"], hint) << error;
   }
   // Just past a turn by less than the command's own slack, the kernel's own full-turn test refuses.
-  const json kernel_turn = refused({{"profiles", {disc}}, {"axis", "cu:1.2"}, {"extent", turn(-0.0000000001, 360)}});
+  const json kernel_turn =
+      refused({{"profiles", {disc}}, {"axis", "cu:1.2"}, {"extent", turning(-0.0000000001, 360)}});
   EXPECT_EQ(kernel_turn["code"], "INVALID_ARGUMENT");
-  EXPECT_EQ(refused({{"profiles", {disc}}, {"axis", "cu:1.8"}, {"extent", turn(90)}})["message"],
+  EXPECT_EQ(refused({{"profiles", {disc}}, {"axis", "cu:1.8"}, {"extent", turning(90)}})["message"],
             "cu:1.8 is a circle, and only a line can be an axis of revolution.");
 }
 

@@ -92,8 +92,8 @@ constexpr MessageTemplate revolve_surface_operation_hint{
     "sketch.surface_true_given_operation.hint_sketch",
     "A surface revolve always makes a sheet body of its own. Joining sheets is feature.stitch — drop `operation`, or "
     "drop `surface`."};
-constexpr MessageTemplate revolve_surface_thin{"sketch.thin_given_surface_true",
-                                               "`thin` was given with `surface: true`, and a sheet has no area to wall."};
+constexpr MessageTemplate revolve_surface_thin{
+    "sketch.thin_given_surface_true", "`thin` was given with `surface: true`, and a sheet has no area to wall."};
 constexpr MessageTemplate revolve_surface_thin_hint{
     "sketch.thin_given_surface_true.hint_2",
     "`thin` turns a wall along a solid profile's boundary; a surface revolve already turns only the boundary. Drop "
@@ -106,8 +106,7 @@ constexpr MessageTemplate revolve_too_far_hint{
     "A longer sweep would pass back through material it has already made. Put `start` and `end` no more than 360 "
     "degrees apart."};
 constexpr MessageTemplate revolve_no_turn{
-    "sketch.extent_two_ends_same",
-    "The extent's two ends are the same angle, so the sweep turns through nothing."};
+    "sketch.extent_two_ends_same", "The extent's two ends are the same angle, so the sweep turns through nothing."};
 constexpr MessageTemplate revolve_no_turn_hint{
     "sketch.extent_two_ends_same.hint",
     "Move `end` away from `start` — a revolve needs an angle to turn through. `start` is where the profile was drawn "
@@ -121,9 +120,9 @@ constexpr MessageTemplate revolve_inexact_boundary{
     "sketch.revolve_thin_boundary_inexact",
     "Profile {profile}'s boundary has an ellipse or spline, whose parallel curve leaves its own family — so a thin "
     "wall's offset edge is not exact there."};
-constexpr MessageTemplate revolve_inexact_boundary_hint{"sketch.revolve_thin_boundary_inexact.hint",
-                                                        "Redraw that boundary with lines and arcs, or revolve it without "
-                                                        "`thin`."};
+constexpr MessageTemplate revolve_inexact_boundary_hint{
+    "sketch.revolve_thin_boundary_inexact.hint",
+    "Redraw that boundary with lines and arcs, or revolve it without `thin`."};
 constexpr MessageTemplate revolve_surface_crosses{
     "sketch.revolve_surface_crosses_axis",
     "{run, select, yes {The run `curves` names} other {Profile {profile}'s boundary}} crosses axis {axis}, so the "
@@ -271,11 +270,11 @@ struct RevolveBuild {
 std::optional<Outcome> build_revolve_surface(const json& args, const RevolveOperand& operand,
                                              const std::string& axis_text, RevolveBuild& build) {
   kernel::KernelError error;
-  build.solid = operand.is_run ? kernel::revolve_run_surface(operand.sketch->support.frame, operand.run,
-                                                             build.axis.point, build.axis.direction, build.start,
-                                                             build.end, error)
-                               : kernel::revolve_boundary_surface(operand.region, build.axis.point,
-                                                                  build.axis.direction, build.start, build.end, error);
+  build.solid = operand.is_run
+                    ? kernel::revolve_run_surface(operand.sketch->support.frame, operand.run, build.axis.point,
+                                                  build.axis.direction, build.start, build.end, error)
+                    : kernel::revolve_boundary_surface(operand.region, build.axis.point, build.axis.direction,
+                                                       build.start, build.end, error);
   if (!build.solid.empty()) return std::nullopt;
   if (error.kind != kernel::KernelError::Kind::crosses_axis) return refuse_kernel_error(error);
   std::vector<std::string> entities;
@@ -297,16 +296,16 @@ std::optional<Outcome> build_revolve_solid(const RevolveOperand& operand, const 
     build.solid = kernel::thin_revolve(operand.region, build.thin->inner, build.thin->outer, build.axis.point,
                                        build.axis.direction, build.start, build.end, error, &build.record);
   } else {
-    build.solid = kernel::revolve(operand.region, build.axis.point, build.axis.direction, build.start, build.end,
-                                  error, &build.record);
+    build.solid = kernel::revolve(operand.region, build.axis.point, build.axis.direction, build.start, build.end, error,
+                                  &build.record);
   }
   if (!build.solid.empty()) return std::nullopt;
   const json crossing{{"profile", operand.first}, {"axis", axis_text}};
   if (error.kind == kernel::KernelError::Kind::crosses_axis) {
-    return build.thin ? feature_refusal(revolve_wall_crosses, revolve_wall_crosses_hint, crossing,
-                                        {operand.first, axis_text})
-                      : feature_refusal(revolve_profile_crosses, revolve_profile_crosses_hint, crossing,
-                                        {operand.first, axis_text});
+    return build.thin
+               ? feature_refusal(revolve_wall_crosses, revolve_wall_crosses_hint, crossing, {operand.first, axis_text})
+               : feature_refusal(revolve_profile_crosses, revolve_profile_crosses_hint, crossing,
+                                 {operand.first, axis_text});
   }
   if (build.thin && error.kind == kernel::KernelError::Kind::result_invalid) {
     return feature_refusal(revolve_wall_too_thick, revolve_wall_too_thick_hint,
@@ -369,8 +368,8 @@ Outcome run_feature_revolve(Context& context) {
     }
   }
 
-  auto refusal = surface ? build_revolve_surface(args, operand, axis_text, build)
-                         : build_revolve_solid(operand, axis_text, build);
+  auto refusal =
+      surface ? build_revolve_surface(args, operand, axis_text, build) : build_revolve_solid(operand, axis_text, build);
   if (refusal) return std::move(*refusal);
 
   if (surface || operation == "new_body") {
@@ -404,13 +403,14 @@ constexpr const char* kRevolveAngleDescription =
     "90 is start 30 and end 120; a full turn is start 0 and end 360.";
 
 json revolve_end_schema(const char* description) {
-  return {{"type", "object"},
-          {"description", description},
-          {"properties",
-           {{"angle",
-             {{"type", "number"}, {"description", kRevolveAngleDescription}, {"minimum", -360.0}, {"maximum", 360.0}}}}},
-          {"required", {"angle"}},
-          {"additionalProperties", false}};
+  return {
+      {"type", "object"},
+      {"description", description},
+      {"properties",
+       {{"angle",
+         {{"type", "number"}, {"description", kRevolveAngleDescription}, {"minimum", -360.0}, {"maximum", 360.0}}}}},
+      {"required", {"angle"}},
+      {"additionalProperties", false}};
 }
 
 }  // namespace

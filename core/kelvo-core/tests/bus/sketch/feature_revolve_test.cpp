@@ -17,11 +17,12 @@ namespace {
 struct RevolveInProcess : test::GeometryFamily {
   RevolveInProcess() {
     made("sketch.new", {{"plane", "XY"}});
-    made("sketch.draw", {{"sketchId", "sk:1"},
-                         {"curves",
-                          {{{"type", "rectangle"}, {"start", {{"x", 20}, {"y", 0}}}, {"end", {{"x", 30}, {"y", 10}}}},
-                           test::sketch_line(0, 0, 0, 10),
-                           {{"type", "rectangle"}, {"start", {{"x", 40}, {"y", 0}}}, {"end", {{"x", 50}, {"y", 10}}}}}}});
+    made("sketch.draw",
+         {{"sketchId", "sk:1"},
+          {"curves",
+           {{{"type", "rectangle"}, {"start", {{"x", 20}, {"y", 0}}}, {"end", {{"x", 30}, {"y", 10}}}},
+            test::sketch_line(0, 0, 0, 10),
+            {{"type", "rectangle"}, {"start", {{"x", 40}, {"y", 0}}}, {"end", {{"x", 50}, {"y", 10}}}}}}});
   }
 
   json refusal_of(const json& args, bool past_the_schema) {
