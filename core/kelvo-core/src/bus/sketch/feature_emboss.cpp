@@ -14,6 +14,7 @@
 #include "entity_lookups.hpp"
 #include "feature/history_names.hpp"
 #include "feature/tool_origins.hpp"
+#include "feature_operation.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/emboss.hpp"
@@ -103,12 +104,6 @@ struct EmbossRequest {
   bool cylindrical = false;
 };
 
-Outcome emboss_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args,
-                       std::vector<std::string> entities) {
-  return Outcome::failure(
-      make_error_with_entities("INVALID_ARGUMENT", message, hint, std::move(args), std::move(entities)));
-}
-
 // Why the kernel could not lay this profile, in the command's words; the kernel checks one thing
 // at a time, and when more than one flag is up the earlier check in this order answers.
 Outcome refuse_emboss_diagnosis(const kernel::EmbossDiagnosis& diagnosis, const kernel::KernelError& error,
@@ -117,17 +112,17 @@ Outcome refuse_emboss_diagnosis(const kernel::EmbossDiagnosis& diagnosis, const 
   if (diagnosis.not_parallel) {
     const json args{{"id", request.sketch_id}, {"face", request.face}};
     if (request.cylindrical) {
-      return emboss_refusal(emboss_not_parallel_axis, emboss_not_parallel_axis_hint, args, std::move(entities));
+      return feature_refusal(emboss_not_parallel_axis, emboss_not_parallel_axis_hint, args, std::move(entities));
     }
-    return emboss_refusal(emboss_not_parallel_face, emboss_not_parallel_face_hint, args, std::move(entities));
+    return feature_refusal(emboss_not_parallel_face, emboss_not_parallel_face_hint, args, std::move(entities));
   }
   const json placed{{"profile", profile}, {"face", request.face}};
   if (diagnosis.past_half_turn) {
-    return emboss_refusal(emboss_past_half_turn, emboss_past_half_turn_hint, placed, std::move(entities));
+    return feature_refusal(emboss_past_half_turn, emboss_past_half_turn_hint, placed, std::move(entities));
   }
-  if (diagnosis.off_face) return emboss_refusal(emboss_lands_off, emboss_lands_off_hint, placed, std::move(entities));
+  if (diagnosis.off_face) return feature_refusal(emboss_lands_off, emboss_lands_off_hint, placed, std::move(entities));
   if (diagnosis.through_axis) {
-    return emboss_refusal(emboss_through_axis, emboss_through_axis_hint,
+    return feature_refusal(emboss_through_axis, emboss_through_axis_hint,
                           {{"mode", request.mode}, {"depth", format_number(request.depth)}, {"face", request.face}},
                           std::move(entities));
   }
@@ -156,7 +151,7 @@ std::optional<Outcome> build_emboss_tool(const doc::Body& body, std::uint64_t fa
     int status = sketch::kRegionMade;
     SketchRegion region = sketch::profile_region_loops(*resolved.sketch, resolved.current, profile, status);
     if (status != sketch::kRegionMade) {
-      return emboss_refusal(emboss_boundary_unusable, emboss_boundary_unusable_hint, {{"profile", text}},
+      return feature_refusal(emboss_boundary_unusable, emboss_boundary_unusable_hint, {{"profile", text}},
                             {text, request.sketch_id});
     }
     region.area = profile.area;
@@ -203,7 +198,7 @@ Outcome run_feature_emboss(Context& context) {
   if (!read_face_argument(document, request.face, face, refusal)) return refusal;
   request.cylindrical = face.surface == "cylinder";
   if (face.surface != "plane" && !request.cylindrical) {
-    return emboss_refusal(emboss_face_kind, emboss_face_kind_hint,
+    return feature_refusal(emboss_face_kind, emboss_face_kind_hint,
                           {{"face", request.face}, {"surface", surface_kind_message(face)}}, {request.face});
   }
 
