@@ -26,7 +26,9 @@
   command(sketch_constrain)            \
   command(sketch_set_constraint)       \
   command(feature_extrude)             \
+  command(feature_revolve)             \
   command(feature_loft)                \
+  command(feature_emboss)              \
   command(construct_axis)              \
   command(query_axis)                  \
   command(construct_point)             \
