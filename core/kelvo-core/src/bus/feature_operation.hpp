@@ -23,8 +23,8 @@ Outcome feature_refusal(const MessageTemplate& message, const MessageTemplate& h
                         std::vector<std::string> entities = {}, const char* code = "INVALID_ARGUMENT");
 
 // The `operation` property; `shaped` says what the feature makes of its profile ("swept",
-// "turned").
-json operation_schema(std::string_view shaped);
+// "turned"), and `feature` names the feature in a sentence ("sweep", "loft").
+json operation_schema(std::string_view shaped, std::string_view feature = "sweep");
 // The `name` property of a feature that may also change bodies already there.
 json new_body_name_schema();
 
