@@ -15,6 +15,7 @@
 #include "curve_chains.hpp"
 #include "document/document.hpp"
 #include "entity_lookups.hpp"
+#include "feature_operation.hpp"
 #include "feature/tool_origins.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/kernel_error_json.hpp"
@@ -179,33 +180,6 @@ constexpr MessageTemplate loft_surface_operation_hint{
     "sketch.surface_true_given_operation.hint_sketch_3",
     "A surface loft always makes a sheet body of its own. Joining sheets is feature.stitch — drop `operation`, or "
     "drop `surface`."};
-constexpr MessageTemplate loft_targets_unused{
-    "sketch.targets_given_operation_new_body",
-    "`targets` was given with operation \"new_body\", which makes a body of its own and is not about any existing "
-    "one."};
-constexpr MessageTemplate loft_targets_unused_hint{"sketch.targets_given_operation_new_body.hint",
-                                                   "Drop `targets`, or ask for \"join\", \"cut\" or \"intersect\"."};
-constexpr MessageTemplate loft_name_unused{
-    "sketch.name_given_operation_makes",
-    "`name` was given with operation \"{operation}\", which makes no new body to name."};
-constexpr MessageTemplate loft_name_unused_hint{
-    "sketch.name_given_operation_makes.hint",
-    "Drop `name`. The result keeps the name of the body it modified; rename that body instead."};
-constexpr MessageTemplate loft_occurrence_unused{
-    "sketch.occurrence_given_operation_files",
-    "`occurrence` was given with operation \"{operation}\", which files its result where the body it modified already "
-    "is."};
-constexpr MessageTemplate loft_occurrence_unused_hint{
-    "sketch.occurrence_given_operation_files.hint",
-    "Drop `occurrence`, or use operation \"new_body\" to make a body of its own."};
-constexpr MessageTemplate loft_target_twice{"sketch.body_named_twice_targets",
-                                            "Body {text} is named twice in `targets`."};
-constexpr MessageTemplate loft_target_twice_hint{"sketch.body_named_twice_targets.hint",
-                                                 "Name each body at most once."};
-constexpr MessageTemplate loft_target_not_body{"id_text.not_body", "\"{text}\" is not a body ID."};
-constexpr MessageTemplate loft_target_not_body_hint{
-    "id_text.not_body.hint_sketch_2",
-    "A `targets` entry looks like \"bd:1\". query.tree lists the bodies this document holds."};
 constexpr MessageTemplate loft_unloftable{"sketch.loft_section_unloftable",
                                           "Section {section} has a boundary this core cannot loft through."};
 constexpr MessageTemplate loft_unloftable_hint{
@@ -225,11 +199,6 @@ constexpr MessageTemplate loft_empty_result_hint{
 constexpr double kLoftPlaneGap = 1e-6;
 constexpr double kLoftParallel = 1e-9;
 constexpr std::uint32_t kLoftSegments = 64;
-
-Outcome loft_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object(),
-                     std::vector<std::string> entities = {}, const char* code = "INVALID_ARGUMENT") {
-  return Outcome::failure(make_error_with_entities(code, message, hint, std::move(args), std::move(entities)));
-}
 
 double loft_dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -282,13 +251,13 @@ std::optional<Outcome> resolve_loft_chains(const doc::Document& document, const 
     const std::vector<std::string> entities{args.at("centerline").front().get<std::string>(),
                                             args.at("guide").front().get<std::string>()};
     if (centerline.along_model != guide.along_model) {
-      return loft_refusal(loft_chain_kinds, loft_chain_kinds_hint,
+      return feature_refusal(loft_chain_kinds, loft_chain_kinds_hint,
                           {{"along_model", centerline.along_model ? "yes" : "other"},
                            {"along_model2", guide.along_model ? "yes" : "other"}},
                           entities);
     }
     if (centerline.along_model && centerline.body != guide.body) {
-      return loft_refusal(loft_chain_bodies, loft_chain_bodies_hint, {{"id", guide.body->id}, {"id2", centerline.body->id}},
+      return feature_refusal(loft_chain_bodies, loft_chain_bodies_hint, {{"id", guide.body->id}, {"id2", centerline.body->id}},
                           entities);
     }
   }
@@ -318,18 +287,18 @@ std::optional<Outcome> read_loft_entries(const doc::Document& document, const js
     const std::string text = sections[i].get<std::string>();
     for (std::size_t j = 0; j < i; ++j) {
       if (sections[j].get_ref<const std::string&>() == text) {
-        return loft_refusal(loft_section_twice, loft_section_twice_hint, {{"text", text}}, {text});
+        return feature_refusal(loft_section_twice, loft_section_twice_hint, {{"text", text}}, {text});
       }
     }
     if (!loft_point_kind(doc::parse_entity_id(text))) {
       regions.push_back(text);
       continue;
     }
-    if (closed) return loft_refusal(loft_point_in_ring, loft_point_in_ring_hint, {{"text", text}}, {text});
+    if (closed) return feature_refusal(loft_point_in_ring, loft_point_in_ring_hint, {{"text", text}}, {text});
     if (along_centerline) {
-      return loft_refusal(loft_point_on_centerline, loft_point_on_centerline_hint, {{"text", text}}, {text});
+      return feature_refusal(loft_point_on_centerline, loft_point_on_centerline_hint, {{"text", text}}, {text});
     }
-    if (i != 0 && i + 1 != count) return loft_refusal(loft_point_inside, loft_point_inside_hint, {{"text", text}}, {text});
+    if (i != 0 && i + 1 != count) return feature_refusal(loft_point_inside, loft_point_inside_hint, {{"text", text}}, {text});
     Vec3 position;
     Outcome refusal;
     if (!point_position(document, text, position, refusal)) return refusal;
@@ -341,7 +310,7 @@ std::optional<Outcome> read_loft_entries(const doc::Document& document, const js
       end_text = text;
     }
   }
-  if (regions.empty()) return loft_refusal(loft_only_points, loft_only_points_hint);
+  if (regions.empty()) return feature_refusal(loft_only_points, loft_only_points_hint);
   return std::nullopt;
 }
 
@@ -353,7 +322,7 @@ std::optional<Outcome> resolve_loft_regions(const doc::Document& document, const
   for (const std::string& text : texts) {
     const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
     if (!id || id->kind != doc::EntityKind::profile || !id->owner) {
-      return loft_refusal(loft_not_profile, loft_not_profile_hint, {{"profile", text}}, {text});
+      return feature_refusal(loft_not_profile, loft_not_profile_hint, {{"profile", text}}, {text});
     }
     const std::string sketch_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::sketch, *id->owner));
     auto held = cache.find(sketch_id);
@@ -375,7 +344,7 @@ std::optional<Outcome> resolve_loft_regions(const doc::Document& document, const
     }
     if (found) continue;
     if (auto never = profile_never_held_refusal(*profiles.sketch, profiles.current, text, id->index)) return never;
-    return loft_refusal(loft_region_lapsed, loft_region_lapsed_hint, {{"text", text}, {"sketch", sketch_id}},
+    return feature_refusal(loft_region_lapsed, loft_region_lapsed_hint, {{"text", text}, {"sketch", sketch_id}},
                         {text, sketch_id}, "PROFILE_OPEN");
   }
   return std::nullopt;
@@ -393,7 +362,7 @@ std::optional<Outcome> check_loft_placement(const std::vector<LoftRegionEntry>& 
                                             const std::string& start_text, const std::string& end_text) {
   for (const LoftRegionEntry& entry : entries) {
     if (!loft_profile(entry).holes.empty()) {
-      return loft_refusal(loft_section_hole, loft_section_hole_hint, {{"section", entry.text}}, {entry.text});
+      return feature_refusal(loft_section_hole, loft_section_hole_hint, {{"section", entry.text}}, {entry.text});
     }
   }
   if (!along_centerline) {
@@ -401,59 +370,21 @@ std::optional<Outcome> check_loft_placement(const std::vector<LoftRegionEntry>& 
       const LoftRegionEntry& first = entries[k - 1];
       const LoftRegionEntry& second = entries[k];
       if (!loft_same_plane(loft_frame(first), loft_frame(second))) continue;
-      return loft_refusal(loft_neighbours_coplanar, loft_neighbours_coplanar_hint,
+      return feature_refusal(loft_neighbours_coplanar, loft_neighbours_coplanar_hint,
                           {{"first", first.text}, {"second", second.text}}, {first.text, second.text});
     }
   }
   const LoftRegionEntry& front = entries.front();
   const LoftRegionEntry& back = entries.back();
   if (closed && loft_same_plane(loft_frame(back), loft_frame(front))) {
-    return loft_refusal(loft_ring_ends_coplanar, loft_ring_ends_coplanar_hint, {{"back", back.text}, {"front", front.text}},
+    return feature_refusal(loft_ring_ends_coplanar, loft_ring_ends_coplanar_hint, {{"back", back.text}, {"front", front.text}},
                         {back.text, front.text});
   }
   if (options.start_point && loft_point_on_plane(*options.start_point, loft_frame(front))) {
-    return loft_refusal(loft_first_tip_flat, loft_first_tip_flat_hint, {{"front", front.text}}, {start_text, front.text});
+    return feature_refusal(loft_first_tip_flat, loft_first_tip_flat_hint, {{"front", front.text}}, {start_text, front.text});
   }
   if (options.end_point && loft_point_on_plane(*options.end_point, loft_frame(back))) {
-    return loft_refusal(loft_last_tip_flat, loft_last_tip_flat_hint, {{"back", back.text}}, {end_text, back.text});
-  }
-  return std::nullopt;
-}
-
-std::optional<Outcome> check_loft_operation(const json& args, const std::string& operation, bool surface) {
-  const bool new_body = operation == "new_body";
-  if (surface && !new_body) {
-    return loft_refusal(loft_surface_operation, loft_surface_operation_hint, {{"operation", operation}});
-  }
-  if (new_body && args.contains("targets")) return loft_refusal(loft_targets_unused, loft_targets_unused_hint);
-  if (!new_body && args.contains("name")) {
-    return loft_refusal(loft_name_unused, loft_name_unused_hint, {{"operation", operation}});
-  }
-  if (!new_body && args.contains("occurrence")) {
-    return loft_refusal(loft_occurrence_unused, loft_occurrence_unused_hint, {{"operation", operation}});
-  }
-  return std::nullopt;
-}
-
-// The bodies the loft may change: those named, or every body in document order.
-std::optional<Outcome> resolve_loft_targets(const doc::Document& document, const json& args,
-                                            std::vector<const doc::Body*>& targets) {
-  if (!args.contains("targets")) {
-    for (const doc::Body& body : document.bodies()) targets.push_back(&body);
-    return std::nullopt;
-  }
-  for (const json& entry : args.at("targets")) {
-    const std::string text = entry.get<std::string>();
-    const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-    if (!id || id->kind != doc::EntityKind::body) {
-      return loft_refusal(loft_target_not_body, loft_target_not_body_hint, {{"text", text}}, {text});
-    }
-    const doc::Body* body = document.find_body(text);
-    if (!body) return loft_refusal(unknown_body_message, unknown_body_held_hint, {{"id", text}}, {text}, "UNKNOWN_ENTITY");
-    for (const doc::Body* earlier : targets) {
-      if (earlier == body) return loft_refusal(loft_target_twice, loft_target_twice_hint, {{"text", text}}, {text});
-    }
-    targets.push_back(body);
+    return feature_refusal(loft_last_tip_flat, loft_last_tip_flat_hint, {{"back", back.text}}, {end_text, back.text});
   }
   return std::nullopt;
 }
@@ -483,16 +414,16 @@ Outcome run_feature_loft(Context& context) {
 
   const json& sections = args.at("sections");
   const std::uint64_t count = sections.size();
-  if (count < 2) return loft_refusal(loft_too_few, loft_too_few_hint, {{"count", count}});
+  if (count < 2) return feature_refusal(loft_too_few, loft_too_few_hint, {{"count", count}});
   const bool closed = args.value("closed", false);
-  if (closed && count < 3) return loft_refusal(loft_ring_too_few, loft_ring_too_few_hint, {{"count", count}});
+  if (closed && count < 3) return feature_refusal(loft_ring_too_few, loft_ring_too_few_hint, {{"count", count}});
   const bool along_centerline = args.contains("centerline");
   const bool ruled = args.value("transition", std::string("smooth")) == "ruled";
-  if (along_centerline && closed) return loft_refusal(loft_closed_centerline, loft_closed_centerline_hint);
-  if (along_centerline && ruled) return loft_refusal(loft_ruled_centerline, loft_ruled_centerline_hint);
-  if (args.contains("guide") && !along_centerline) return loft_refusal(loft_guide_alone, loft_guide_alone_hint);
+  if (along_centerline && closed) return feature_refusal(loft_closed_centerline, loft_closed_centerline_hint);
+  if (along_centerline && ruled) return feature_refusal(loft_ruled_centerline, loft_ruled_centerline_hint);
+  if (args.contains("guide") && !along_centerline) return feature_refusal(loft_guide_alone, loft_guide_alone_hint);
   const bool surface = args.value("surface", false);
-  if (surface && along_centerline) return loft_refusal(loft_surface_centerline, loft_surface_centerline_hint);
+  if (surface && along_centerline) return feature_refusal(loft_surface_centerline, loft_surface_centerline_hint);
 
   LoftChains chains;
   if (auto refusal = resolve_loft_chains(document, args, chains)) return std::move(*refusal);
@@ -515,11 +446,14 @@ Outcome run_feature_loft(Context& context) {
   }
 
   const std::string operation = args.value("operation", std::string("new_body"));
-  if (auto refusal = check_loft_operation(args, operation, surface)) return std::move(*refusal);
+  if (surface && operation != "new_body") {
+    return feature_refusal(loft_surface_operation, loft_surface_operation_hint, {{"operation", operation}});
+  }
+  if (auto refusal = refuse_operation_companions(args, operation)) return std::move(*refusal);
   Resolved placement = resolve_occurrence_argument(context);
   if (placement.refusal) return std::move(*placement.refusal);
   std::vector<const doc::Body*> targets;
-  if (auto refusal = resolve_loft_targets(document, args, targets)) return std::move(*refusal);
+  if (auto refusal = resolve_feature_targets(document, args, targets)) return std::move(*refusal);
 
   std::vector<SketchRegion> loops;
   std::vector<std::string> curve_names;
@@ -530,7 +464,7 @@ Outcome run_feature_loft(Context& context) {
     SketchRegion& region = loops.emplace_back(
         sketch::profile_region_loops(*entry.held->sketch, entry.held->current, profile, status));
     if (status != sketch::kRegionMade) {
-      return loft_refusal(loft_unloftable, loft_unloftable_hint, {{"section", entry.text}}, {entry.text, entry.sketch_id});
+      return feature_refusal(loft_unloftable, loft_unloftable_hint, {{"section", entry.text}}, {entry.text, entry.sketch_id});
     }
     region.area = profile.area;
     region.centroid = profile.centroid;
@@ -545,7 +479,7 @@ Outcome run_feature_loft(Context& context) {
   kernel::Solid built = build_loft(loops, options, surface, chains, error, history);
   if (built.empty() || error.reports_failure()) {
     if (error.kind == kernel::KernelError::Kind::result_invalid) {
-      return loft_refusal(loft_empty_result, loft_empty_result_hint, {{"reason", kernel::kernel_error_message(error)}},
+      return feature_refusal(loft_empty_result, loft_empty_result_hint, {{"reason", kernel::kernel_error_message(error)}},
                           {}, "RESULT_INVALID");
     }
     return refuse_kernel_error(error);
@@ -660,26 +594,12 @@ CommandDef feature_loft() {
            "but it must REACH THE WHOLE LENGTH of the centerline: a rail that stops short leaves the far end with "
            "nothing to follow and the call fails.",
            "Sketch curve or body edge entity ID, e.g. \"cu:4.0\" or \"eg:1.5\".", 1)},
-      {"operation",
-       {{"type", "string"},
-        {"enum", {"new_body", "join", "cut", "intersect"}},
-        {"default", "new_body"},
-        {"description",
-         "What to do with the lofted solid. new_body makes a body of its own, and is the default. join adds it to a "
-         "body it meets, cut subtracts it from every body it meets, and intersect keeps only what it and each body it "
-         "meets have in common — all three modify bodies that already exist, so they keep their IDs, names and "
-         "visibility and no new body appears. A body the loft does not actually meet is left alone and is not an "
-         "error; if it meets none, the call is refused with NOTHING_TO_MEET. join may meet only one body, because "
-         "merging two bodies that already existed is a different question."}}},
+      {"operation", operation_schema("lofted", "loft")},
       {"targets",
        loft_id_list_schema("Which bodies this feature may modify, e.g. [\"bd:1\"]. Refused with new_body, which has "
                            "nothing to be about. Omit for every body in the document.",
                            "Body entity ID, e.g. \"bd:1\".", 1)},
-      {"name",
-       {{"type", "string"},
-        {"description",
-         "Optional body name, for new_body only. Refused with join, cut and intersect: those make no new body, and "
-         "the result keeps the name of the body it modified."}}},
+      {"name", new_body_name_schema()},
       {"occurrence", new_body_placement_schema()},
       {"group", group_schema()},
   };
