@@ -36,14 +36,7 @@ class FeatureLoft : public CoreSession {
   static json point(double x, double y) { return {{"type", "point"}, {"start", xy(x, y)}}; }
 
   // The refusal, after which the revision and the undo history are as they were.
-  json refused(const json& args) {
-    const std::uint64_t at = revision();
-    const std::size_t before = history_steps();
-    json error = error_of("feature.loft", args);
-    EXPECT_EQ(revision(), at) << args;
-    EXPECT_EQ(history_steps(), before) << args;
-    return error;
-  }
+  json refused(const json& args) { return refused_unchanged("feature.loft", args); }
 };
 
 // Frustum of square ends a and b, h apart: h/3 (a² + b² + ab).
