@@ -2,6 +2,7 @@
 // The arguments that ride with a solid feature's `operation`: a name and a placement belong to a
 // new body only, and `targets` to the operations that change bodies already there. One wording for
 // every feature that builds a tool.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,6 +26,11 @@ Outcome feature_refusal(const MessageTemplate& message, const MessageTemplate& h
 // The `operation` property; `shaped` says what the feature makes of its profile ("swept",
 // "turned"), and `feature` names the feature in a sentence ("sweep", "loft").
 json operation_schema(std::string_view shaped, std::string_view feature = "sweep");
+// An array property of entity ids (`item` describes one), `least` to `most` of them.
+json feature_id_list_schema(std::string description, std::string item, std::uint64_t least = 1,
+                            std::uint64_t most = 1000);
+// The `targets` property of a feature whose targets are only the bodies it may change.
+json feature_targets_schema();
 // The `name` property of a feature that may also change bodies already there.
 json new_body_name_schema();
 

@@ -500,20 +500,12 @@ Outcome run_feature_loft(Context& context) {
   return apply_extrude_operation(context, document, application);
 }
 
-json loft_id_list_schema(const char* description, const char* item, std::uint64_t least) {
-  return {{"type", "array"},
-          {"description", description},
-          {"items", {{"type", "string"}, {"description", item}}},
-          {"minItems", least},
-          {"maxItems", 1000}};
-}
-
 }  // namespace
 
 CommandDef feature_loft() {
   json properties{
       {"sections",
-       loft_id_list_schema(
+       feature_id_list_schema(
            "The regions the solid passes through, in order, e.g. [\"pr:1.0\", \"pr:2.0\", \"pr:3.0\"]. THE ORDER IS THE "
            "LOFT: the solid runs from the first to the last, and naming them in a different order makes a different "
            "solid. They may come from different sketches — that is the usual way, one profile per plane — and two "
@@ -561,7 +553,7 @@ CommandDef feature_loft() {
          "build. Omit for the solid this command has always made; declared without a default so a replayed record's "
          "arguments stay exactly what its caller sent."}}},
       {"centerline",
-       loft_id_list_schema(
+       feature_id_list_schema(
            "An optional run of curves the material travels along — either sketch curves, e.g. [\"cu:3.0\", "
            "\"cu:3.1\"], all from ONE sketch, which is usually not any section's own; or edges of ONE body, e.g. "
            "[\"eg:1.3\", \"eg:1.7\"], which is how a centerline that leaves a plane is named. The two cannot be mixed "
@@ -579,7 +571,7 @@ CommandDef feature_loft() {
            "transition \"ruled\".",
            "Sketch curve or body edge entity ID, e.g. \"cu:3.0\" or \"eg:1.3\".", 1)},
       {"guide",
-       loft_id_list_schema(
+       feature_id_list_schema(
            "An optional GUIDE RAIL: a second run of curves that says which way up the sections stay as they travel "
            "along the `centerline`, e.g. [\"cu:4.0\"] or [\"eg:1.5\"]. Only with a `centerline` — a rail steers the "
            "material along a path, so without a path there is nothing for it to steer, and the call is refused. Name "
@@ -595,10 +587,7 @@ CommandDef feature_loft() {
            "nothing to follow and the call fails.",
            "Sketch curve or body edge entity ID, e.g. \"cu:4.0\" or \"eg:1.5\".", 1)},
       {"operation", operation_schema("lofted", "loft")},
-      {"targets",
-       loft_id_list_schema("Which bodies this feature may modify, e.g. [\"bd:1\"]. Refused with new_body, which has "
-                           "nothing to be about. Omit for every body in the document.",
-                           "Body entity ID, e.g. \"bd:1\".", 1)},
+      {"targets", feature_targets_schema()},
       {"name", new_body_name_schema()},
       {"occurrence", new_body_placement_schema()},
       {"group", group_schema()},
