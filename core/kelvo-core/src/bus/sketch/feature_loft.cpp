@@ -239,7 +239,9 @@ const ChainRole loft_guide_role{"Guide", "guide rail", "loft"};
 std::optional<Outcome> resolve_loft_chains(const doc::Document& document, const json& args, LoftChains& chains) {
   if (args.contains("centerline")) {
     feature::CurveChain& chain = chains.centerline.emplace();
-    if (auto refusal = resolve_curve_chain(document, args.at("centerline"), loft_centerline_role, chain)) return refusal;
+    if (auto refusal = resolve_curve_chain(document, args.at("centerline"), loft_centerline_role, chain)) {
+      return refusal;
+    }
   }
   if (args.contains("guide")) {
     feature::CurveChain& chain = chains.guide.emplace();
@@ -252,13 +254,13 @@ std::optional<Outcome> resolve_loft_chains(const doc::Document& document, const 
                                             args.at("guide").front().get<std::string>()};
     if (centerline.along_model != guide.along_model) {
       return feature_refusal(loft_chain_kinds, loft_chain_kinds_hint,
-                          {{"along_model", centerline.along_model ? "yes" : "other"},
-                           {"along_model2", guide.along_model ? "yes" : "other"}},
-                          entities);
+                             {{"along_model", centerline.along_model ? "yes" : "other"},
+                              {"along_model2", guide.along_model ? "yes" : "other"}},
+                             entities);
     }
     if (centerline.along_model && centerline.body != guide.body) {
-      return feature_refusal(loft_chain_bodies, loft_chain_bodies_hint, {{"id", guide.body->id}, {"id2", centerline.body->id}},
-                          entities);
+      return feature_refusal(loft_chain_bodies, loft_chain_bodies_hint,
+                             {{"id", guide.body->id}, {"id2", centerline.body->id}}, entities);
     }
   }
   if (chains.centerline && !chains.centerline->along_model) {
@@ -280,8 +282,7 @@ bool loft_point_kind(const std::optional<doc::EntityId>& id) {
 // The walk over `sections` that sorts tip points from regions; regions are only collected here.
 std::optional<Outcome> read_loft_entries(const doc::Document& document, const json& sections, bool closed,
                                          bool along_centerline, std::vector<std::string>& regions,
-                                         kernel::LoftOptions& options, std::string& start_text,
-                                         std::string& end_text) {
+                                         kernel::LoftOptions& options, std::string& start_text, std::string& end_text) {
   const std::size_t count = sections.size();
   for (std::size_t i = 0; i < count; ++i) {
     const std::string text = sections[i].get<std::string>();
@@ -298,7 +299,9 @@ std::optional<Outcome> read_loft_entries(const doc::Document& document, const js
     if (along_centerline) {
       return feature_refusal(loft_point_on_centerline, loft_point_on_centerline_hint, {{"text", text}}, {text});
     }
-    if (i != 0 && i + 1 != count) return feature_refusal(loft_point_inside, loft_point_inside_hint, {{"text", text}}, {text});
+    if (i != 0 && i + 1 != count) {
+      return feature_refusal(loft_point_inside, loft_point_inside_hint, {{"text", text}}, {text});
+    }
     Vec3 position;
     Outcome refusal;
     if (!point_position(document, text, position, refusal)) return refusal;
@@ -345,7 +348,7 @@ std::optional<Outcome> resolve_loft_regions(const doc::Document& document, const
     if (found) continue;
     if (auto never = profile_never_held_refusal(*profiles.sketch, profiles.current, text, id->index)) return never;
     return feature_refusal(loft_region_lapsed, loft_region_lapsed_hint, {{"text", text}, {"sketch", sketch_id}},
-                        {text, sketch_id}, "PROFILE_OPEN");
+                           {text, sketch_id}, "PROFILE_OPEN");
   }
   return std::nullopt;
 }
@@ -371,17 +374,18 @@ std::optional<Outcome> check_loft_placement(const std::vector<LoftRegionEntry>& 
       const LoftRegionEntry& second = entries[k];
       if (!loft_same_plane(loft_frame(first), loft_frame(second))) continue;
       return feature_refusal(loft_neighbours_coplanar, loft_neighbours_coplanar_hint,
-                          {{"first", first.text}, {"second", second.text}}, {first.text, second.text});
+                             {{"first", first.text}, {"second", second.text}}, {first.text, second.text});
     }
   }
   const LoftRegionEntry& front = entries.front();
   const LoftRegionEntry& back = entries.back();
   if (closed && loft_same_plane(loft_frame(back), loft_frame(front))) {
-    return feature_refusal(loft_ring_ends_coplanar, loft_ring_ends_coplanar_hint, {{"back", back.text}, {"front", front.text}},
-                        {back.text, front.text});
+    return feature_refusal(loft_ring_ends_coplanar, loft_ring_ends_coplanar_hint,
+                           {{"back", back.text}, {"front", front.text}}, {back.text, front.text});
   }
   if (options.start_point && loft_point_on_plane(*options.start_point, loft_frame(front))) {
-    return feature_refusal(loft_first_tip_flat, loft_first_tip_flat_hint, {{"front", front.text}}, {start_text, front.text});
+    return feature_refusal(loft_first_tip_flat, loft_first_tip_flat_hint, {{"front", front.text}},
+                           {start_text, front.text});
   }
   if (options.end_point && loft_point_on_plane(*options.end_point, loft_frame(back))) {
     return feature_refusal(loft_last_tip_flat, loft_last_tip_flat_hint, {{"back", back.text}}, {end_text, back.text});
@@ -395,8 +399,8 @@ kernel::Solid build_loft(const std::vector<SketchRegion>& sections, const kernel
   if (!chains.centerline) return kernel::make_loft(sections, options, error, &history);
   const feature::CurveChain& centerline = *chains.centerline;
   if (centerline.along_model) {
-    const std::vector<std::uint64_t> rail = chains.guide ? feature::chain_curve_refs(*chains.guide)
-                                                         : std::vector<std::uint64_t>{};
+    const std::vector<std::uint64_t> rail =
+        chains.guide ? feature::chain_curve_refs(*chains.guide) : std::vector<std::uint64_t>{};
     return kernel::make_loft_along_edges(sections, options, centerline.body->brep_solid().shape,
                                          feature::chain_curve_refs(centerline), rail, error, &history);
   }
@@ -461,10 +465,11 @@ Outcome run_feature_loft(Context& context) {
   for (const LoftRegionEntry& entry : entries) {
     const sketch::Profile& profile = loft_profile(entry);
     int status = sketch::kRegionMade;
-    SketchRegion& region = loops.emplace_back(
-        sketch::profile_region_loops(*entry.held->sketch, entry.held->current, profile, status));
+    SketchRegion& region =
+        loops.emplace_back(sketch::profile_region_loops(*entry.held->sketch, entry.held->current, profile, status));
     if (status != sketch::kRegionMade) {
-      return feature_refusal(loft_unloftable, loft_unloftable_hint, {{"section", entry.text}}, {entry.text, entry.sketch_id});
+      return feature_refusal(loft_unloftable, loft_unloftable_hint, {{"section", entry.text}},
+                             {entry.text, entry.sketch_id});
     }
     region.area = profile.area;
     region.centroid = profile.centroid;
@@ -479,8 +484,8 @@ Outcome run_feature_loft(Context& context) {
   kernel::Solid built = build_loft(loops, options, surface, chains, error, history);
   if (built.empty() || error.reports_failure()) {
     if (error.kind == kernel::KernelError::Kind::result_invalid) {
-      return feature_refusal(loft_empty_result, loft_empty_result_hint, {{"reason", kernel::kernel_error_message(error)}},
-                          {}, "RESULT_INVALID");
+      return feature_refusal(loft_empty_result, loft_empty_result_hint,
+                             {{"reason", kernel::kernel_error_message(error)}}, {}, "RESULT_INVALID");
     }
     return refuse_kernel_error(error);
   }
