@@ -12,11 +12,11 @@
 #include "bus/context.hpp"
 #include "bus/session.hpp"
 #include "document/document.hpp"
-#include "kelvo/entity_id.hpp"
 #include "extent_ends.hpp"
 #include "feature/thin_wall.hpp"
 #include "feature/tool_origins.hpp"
 #include "feature_preview.hpp"
+#include "operation_arguments.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/extrusion.hpp"
 #include "kernel/extrusion_to_target.hpp"
@@ -64,32 +64,6 @@ constexpr MessageTemplate extrude_surface_thin_hint{
     "sketch.thin_given_surface_true.hint",
     "`thin` sweeps a wall along a solid profile's boundary; a surface extrude already sweeps only the boundary. Drop "
     "one of the two."};
-constexpr MessageTemplate extrude_name_unused{
-    "sketch.name_given_operation_makes",
-    "`name` was given with operation \"{operation}\", which makes no new body to name."};
-constexpr MessageTemplate extrude_name_unused_hint{
-    "sketch.name_given_operation_makes.hint",
-    "Drop `name`. The result keeps the name of the body it modified; rename that body instead."};
-constexpr MessageTemplate extrude_occurrence_unused{
-    "sketch.occurrence_given_operation_files",
-    "`occurrence` was given with operation \"{operation}\", which files its result where the body it modified already "
-    "is."};
-constexpr MessageTemplate extrude_occurrence_unused_hint{
-    "sketch.occurrence_given_operation_files.hint",
-    "Drop `occurrence`, or use operation \"new_body\" to make a body of its own."};
-constexpr MessageTemplate extrude_targets_unused{
-    "sketch.targets_given_operation_new_body",
-    "`targets` was given with operation \"new_body\", which makes a body of its own and is not about any existing one."};
-constexpr MessageTemplate extrude_targets_unused_hint{"sketch.targets_given_operation_new_body.hint",
-                                                      "Drop `targets`, or ask for \"join\", \"cut\" or \"intersect\"."};
-constexpr MessageTemplate extrude_target_not_body{"id_text.not_body", "\"{text}\" is not a body ID."};
-constexpr MessageTemplate extrude_target_not_body_hint{
-    "id_text.not_body.hint_sketch_2",
-    "A `targets` entry looks like \"bd:1\". query.tree lists the bodies this document holds."};
-constexpr MessageTemplate extrude_target_twice{"sketch.body_named_twice_targets",
-                                               "Body {text} is named twice in `targets`."};
-constexpr MessageTemplate extrude_target_twice_hint{"sketch.body_named_twice_targets.hint",
-                                                    "Name each body at most once."};
 constexpr MessageTemplate extrude_target_sheet{
     "sketch.extrude_target_is_sheet",
     "Body {body} is a sheet, and a sheet has no material to {operation, select, join {join} cut {cut} intersect "
@@ -371,36 +345,17 @@ std::optional<Outcome> extrude_one_operand(const doc::Document& document, const 
   return std::nullopt;
 }
 
-// The bodies the feature is about, every body when `targets` is absent.
+// The bodies the feature is about, every body when `targets` is absent. A sheet has no material
+// for the tool to meet, so naming one is refused rather than silently passed over.
 std::optional<Outcome> resolve_extrude_targets(const doc::Document& document, const json& args,
                                                const std::string& operation,
                                                std::vector<const doc::Body*>& targets) {
-  if (!args.contains("targets")) {
-    for (const doc::Body& body : document.bodies()) targets.push_back(&body);
-    return std::nullopt;
-  }
-  for (const json& entry : args.at("targets")) {
-    const std::string text = entry.is_string() ? entry.get<std::string>() : std::string();
-    const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-    if (!id || id->kind != doc::EntityKind::body) {
-      return extrude_refusal(extrude_target_not_body, extrude_target_not_body_hint, {{"text", text}}, {text});
-    }
-    const doc::Body* body = document.find_body(text);
-    if (!body) {
-      return extrude_refusal(unknown_body_message, unknown_body_held_hint, {{"id", text}}, {text},
-                             "UNKNOWN_ENTITY");
-    }
-    for (const doc::Body* earlier : targets) {
-      if (earlier == body) return extrude_refusal(extrude_target_twice, extrude_target_twice_hint, {{"text", text}}, {text});
-    }
-    const kernel::Solid* exact = body->find_brep_solid();
-    if (exact && exact->shape && exact->shape.is_sheet()) {
-      return extrude_refusal(extrude_target_sheet, extrude_target_sheet_hint, {{"body", text}, {"operation", operation}},
-                             {text});
-    }
-    targets.push_back(body);
-  }
-  return std::nullopt;
+  return resolve_feature_targets(document, args, targets, [&](const doc::Body& body, const std::string& text) {
+    const kernel::Solid* exact = body.find_brep_solid();
+    if (!exact || !exact->shape || !exact->shape.is_sheet()) return std::optional<Outcome>();
+    return std::optional<Outcome>(extrude_refusal(extrude_target_sheet, extrude_target_sheet_hint,
+                                                  {{"body", text}, {"operation", operation}}, {text}));
+  });
 }
 
 // The operands and the plane they are swept from.
@@ -490,14 +445,10 @@ Outcome run_feature_extrude(Context& context) {
     }
     if (args.contains("thin")) return extrude_refusal(extrude_surface_thin, extrude_surface_thin_hint);
   } else if (!new_body) {
-    if (args.contains("name")) {
-      return extrude_refusal(extrude_name_unused, extrude_name_unused_hint, {{"operation", operation}});
-    }
-    if (args.contains("occurrence")) {
-      return extrude_refusal(extrude_occurrence_unused, extrude_occurrence_unused_hint, {{"operation", operation}});
-    }
+    if (args.contains("name")) return refuse_name_with_operation(operation);
+    if (args.contains("occurrence")) return refuse_occurrence_with_operation(operation);
   }
-  if (new_body && args.contains("targets")) return extrude_refusal(extrude_targets_unused, extrude_targets_unused_hint);
+  if (new_body && args.contains("targets")) return refuse_targets_with_new_body();
 
   Resolved placement = resolve_occurrence_argument(context);
   if (placement.refusal) return std::move(*placement.refusal);
@@ -560,20 +511,12 @@ Outcome run_feature_extrude(Context& context) {
   return apply_extrude_operation(context, *document, application);
 }
 
-json extrude_id_list_schema(const char* description, const char* item) {
-  return {{"type", "array"},
-          {"description", description},
-          {"items", {{"type", "string"}, {"description", item}}},
-          {"minItems", 1},
-          {"maxItems", 1000}};
-}
-
 }  // namespace
 
 CommandDef feature_extrude() {
   json properties{
       {"profiles",
-       extrude_id_list_schema(
+       feature_id_list_schema(
            "The regions to sweep, e.g. [\"pr:1.0\", \"pr:1.1\"], all from one sketch. Several profiles are ONE feature: "
            "each resolves the extent on its own — a to_next, a body target or a through_all is measured "
            "with that profile, exactly as one call per profile would measure it — and the sweeps are one tool, so a "
@@ -582,7 +525,7 @@ CommandDef feature_extrude() {
            "carries its own holes, so do not name them.",
            "Profile entity ID, e.g. \"pr:1.0\".")},
       {"curves",
-       extrude_id_list_schema(
+       feature_id_list_schema(
            "The OPEN-PROFILE operand, `surface: true` only: an open or closed run of sketch curves from "
            "one sketch, e.g. [\"cu:1.0\", \"cu:1.1\"], in any order — the handler walks them into a chain and refuses "
            "forks, gaps and mixed sketches. Exactly one of `curves` and `profiles` is given, never both.",
@@ -604,30 +547,16 @@ CommandDef feature_extrude() {
            "fuse into one piece. Refused when the boundary has an ellipse or spline (whose parallel curve leaves its "
            "own family), when either end of the extent is not a distance in this build, or beside a taper; a wall that "
            "consumes its boundary loop — an inside wall thicker than the profile is narrow — is RESULT_INVALID.")},
-      {"operation",
-       {{"type", "string"},
-        {"enum", {"new_body", "join", "cut", "intersect"}},
-        {"default", "new_body"},
-        {"description",
-         "What to do with the swept solid. new_body makes a body of its own, and is the default. join adds it to a "
-         "body it meets, cut subtracts it from every body it meets, and intersect keeps only what it and each body it "
-         "meets have in common — all three modify bodies that already exist, so they keep their IDs, names and "
-         "visibility and no new body appears. A body the sweep does not actually meet is left alone and is not an "
-         "error; if it meets none, the call is refused with NOTHING_TO_MEET. join may meet only one body, because "
-         "merging two bodies that already existed is a different question."}}},
+      {"operation", feature_operation_schema()},
       {"targets",
-       extrude_id_list_schema(
+       feature_id_list_schema(
            "Which bodies this feature is about, e.g. [\"bd:1\"]. Refused with new_body, which has nothing to be about. "
            "Omit for every body in the document. It is one list doing two jobs, deliberately: it is the set join, cut "
            "and intersect may modify, AND the set to_next may stop at and through_all must clear. A body named "
            "directly as a to_object `target` is used whether or not it is here — naming one by hand says what to "
            "measure against, this says what to change.",
            "Body entity ID, e.g. \"bd:1\".")},
-      {"name",
-       {{"type", "string"},
-        {"description",
-         "Optional body name, for new_body only. Refused with join, cut and intersect: those make no new body, and "
-         "the result keeps the name of the body it modified."}}},
+      {"name", new_body_name_schema()},
       {"occurrence", new_body_placement_schema()},
       {"group", group_schema()},
       {"preview", sweep_preview_schema()},

@@ -14,7 +14,7 @@
 #include "document/document.hpp"
 #include "feature/curve_chain.hpp"
 #include "feature/tool_origins.hpp"
-#include "kelvo/entity_id.hpp"
+#include "operation_arguments.hpp"
 #include "kelvo/number_text.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "kernel/sweep.hpp"
@@ -53,32 +53,6 @@ constexpr MessageTemplate sweep_surface_operation_hint{
     "sketch.surface_true_given_operation.hint_sketch_2",
     "A surface sweep always makes a sheet body of its own. Joining sheets is feature.stitch — drop `operation`, or "
     "drop `surface`."};
-constexpr MessageTemplate sweep_targets_unused{
-    "sketch.targets_given_operation_new_body",
-    "`targets` was given with operation \"new_body\", which makes a body of its own and is not about any existing one."};
-constexpr MessageTemplate sweep_targets_unused_hint{"sketch.targets_given_operation_new_body.hint",
-                                                    "Drop `targets`, or ask for \"join\", \"cut\" or \"intersect\"."};
-constexpr MessageTemplate sweep_name_unused{"sketch.name_given_operation_makes",
-                                            "`name` was given with operation \"{operation}\", which makes no new body "
-                                            "to name."};
-constexpr MessageTemplate sweep_name_unused_hint{
-    "sketch.name_given_operation_makes.hint",
-    "Drop `name`. The result keeps the name of the body it modified; rename that body instead."};
-constexpr MessageTemplate sweep_occurrence_unused{
-    "sketch.occurrence_given_operation_files",
-    "`occurrence` was given with operation \"{operation}\", which files its result where the body it modified already "
-    "is."};
-constexpr MessageTemplate sweep_occurrence_unused_hint{
-    "sketch.occurrence_given_operation_files.hint",
-    "Drop `occurrence`, or use operation \"new_body\" to make a body of its own."};
-constexpr MessageTemplate sweep_target_not_body{"id_text.not_body", "\"{text}\" is not a body ID."};
-constexpr MessageTemplate sweep_target_not_body_hint{
-    "id_text.not_body.hint_sketch_2",
-    "A `targets` entry looks like \"bd:1\". query.tree lists the bodies this document holds."};
-constexpr MessageTemplate sweep_target_twice{"sketch.body_named_twice_targets",
-                                             "Body {text} is named twice in `targets`."};
-constexpr MessageTemplate sweep_target_twice_hint{"sketch.body_named_twice_targets.hint",
-                                                  "Name each body at most once."};
 constexpr MessageTemplate sweep_boundary_unusable{"sketch.sweep_boundary_unsweepable",
                                                   "Profile {profile} has a boundary this core cannot sweep."};
 constexpr MessageTemplate sweep_boundary_unusable_hint{
@@ -157,29 +131,6 @@ std::optional<Outcome> resolve_sweep_course(const doc::Document& document, const
   return std::nullopt;
 }
 
-// The bodies the feature may change, every body when `targets` is absent.
-std::optional<Outcome> resolve_sweep_targets(const doc::Document& document, const json& args,
-                                             std::vector<const doc::Body*>& targets) {
-  if (!args.contains("targets")) {
-    for (const doc::Body& body : document.bodies()) targets.push_back(&body);
-    return std::nullopt;
-  }
-  for (const json& entry : args.at("targets")) {
-    const std::string text = entry.is_string() ? entry.get<std::string>() : std::string();
-    const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-    if (!id || id->kind != doc::EntityKind::body) {
-      return sweep_refusal(sweep_target_not_body, sweep_target_not_body_hint, {{"text", text}}, {text});
-    }
-    const doc::Body* body = document.find_body(text);
-    if (!body) return sweep_refusal(unknown_body_message, unknown_body_held_hint, {{"id", text}}, {text}, "UNKNOWN_ENTITY");
-    for (const doc::Body* earlier : targets) {
-      if (earlier == body) return sweep_refusal(sweep_target_twice, sweep_target_twice_hint, {{"text", text}}, {text});
-    }
-    targets.push_back(body);
-  }
-  return std::nullopt;
-}
-
 // The kernel's failures a caller can mend get the sweep's own sentence and hint; the rest keep the
 // kernel's.
 Outcome refuse_sweep_failure(const kernel::KernelError& error, const std::string& profile, const SweepCourse& course) {
@@ -249,17 +200,15 @@ Outcome run_feature_sweep(Context& context) {
   if (surface && !new_body) {
     return sweep_refusal(sweep_surface_operation, sweep_surface_operation_hint, {{"operation", operation}});
   }
-  if (new_body && args.contains("targets")) return sweep_refusal(sweep_targets_unused, sweep_targets_unused_hint);
+  if (new_body && args.contains("targets")) return refuse_targets_with_new_body();
   if (!new_body) {
-    if (args.contains("name")) return sweep_refusal(sweep_name_unused, sweep_name_unused_hint, {{"operation", operation}});
-    if (args.contains("occurrence")) {
-      return sweep_refusal(sweep_occurrence_unused, sweep_occurrence_unused_hint, {{"operation", operation}});
-    }
+    if (args.contains("name")) return refuse_name_with_operation(operation);
+    if (args.contains("occurrence")) return refuse_occurrence_with_operation(operation);
   }
   Resolved placement = resolve_occurrence_argument(context);
   if (placement.refusal) return std::move(*placement.refusal);
   std::vector<const doc::Body*> targets;
-  if (auto refusal = resolve_sweep_targets(*document, args, targets)) return std::move(*refusal);
+  if (auto refusal = resolve_feature_targets(*document, args, targets)) return std::move(*refusal);
 
   const std::string profile_text = args.at("profiles").at(0).get<std::string>();
   const sketch::Profile& profile = profiles.current.profiles[profiles.positions.front()];
@@ -297,18 +246,10 @@ Outcome run_feature_sweep(Context& context) {
   return apply_extrude_operation(context, *document, application);
 }
 
-json sweep_id_list_schema(const char* description, const char* item) {
-  return {{"type", "array"},
-          {"description", description},
-          {"items", {{"type", "string"}, {"description", item}}},
-          {"minItems", 1},
-          {"maxItems", 1000}};
-}
-
 }  // namespace
 
 CommandDef feature_sweep() {
-  json profiles = sweep_id_list_schema(
+  json profiles = feature_id_list_schema(
       "The region to sweep, e.g. [\"pr:1.0\"]. One profile per call in this build (feature.extrude takes several; "
       "this command follows in its own increment); a profile already carries its own holes, so do not name them — a "
       "hole is swept too, and comes out as a bore.",
@@ -317,7 +258,7 @@ CommandDef feature_sweep() {
   json properties{
       {"profiles", std::move(profiles)},
       {"path",
-       sweep_id_list_schema(
+       feature_id_list_schema(
            "The curves the profile travels along — either sketch curves, e.g. [\"cu:2.0\", \"cu:2.1\"], all from ONE "
            "sketch, which is usually not the profile's own; or edges of ONE body, e.g. [\"eg:1.3\", \"eg:1.7\"], which "
            "is how a path that leaves a plane is named. The two cannot be mixed in one call. THE ORDER DOES NOT "
@@ -328,7 +269,7 @@ CommandDef feature_sweep() {
            "Construction lines and centerlines count, so a path may be drawn as construction geometry.",
            "Sketch curve or body edge entity ID, e.g. \"cu:2.0\" or \"eg:1.3\".")},
       {"guide",
-       sweep_id_list_schema(
+       feature_id_list_schema(
            "An optional second run of curves the section turns to follow — a guide rail. Named exactly like `path`, "
            "and it has to be named the SAME WAY as the path: both sketch curves of one sketch, or both edges of one "
            "body. The order does not matter and it is chained by where its ends meet, like the path. The rail is read "
@@ -367,26 +308,12 @@ CommandDef feature_sweep() {
          "sheet body: sheet: true on the reply and its tree row, no volume, faces named off their own surfaces, and "
          "one skin per boundary loop. Omit for the solid this command has always made; declared without a default so "
          "a replayed record's arguments stay exactly what its caller sent."}}},
-      {"operation",
-       {{"type", "string"},
-        {"enum", {"new_body", "join", "cut", "intersect"}},
-        {"default", "new_body"},
-        {"description",
-         "What to do with the swept solid. new_body makes a body of its own, and is the default. join adds it to a "
-         "body it meets, cut subtracts it from every body it meets, and intersect keeps only what it and each body it "
-         "meets have in common — all three modify bodies that already exist, so they keep their IDs, names and "
-         "visibility and no new body appears. A body the sweep does not actually meet is left alone and is not an "
-         "error; if it meets none, the call is refused with NOTHING_TO_MEET. join may meet only one body, because "
-         "merging two bodies that already existed is a different question."}}},
+      {"operation", feature_operation_schema()},
       {"targets",
-       sweep_id_list_schema("Which bodies this feature may modify, e.g. [\"bd:1\"]. Refused with new_body, which has "
+       feature_id_list_schema("Which bodies this feature may modify, e.g. [\"bd:1\"]. Refused with new_body, which has "
                             "nothing to be about. Omit for every body in the document.",
                             "Body entity ID, e.g. \"bd:1\".")},
-      {"name",
-       {{"type", "string"},
-        {"description",
-         "Optional body name, for new_body only. Refused with join, cut and intersect: those make no new body, and "
-         "the result keeps the name of the body it modified."}}},
+      {"name", new_body_name_schema()},
       {"occurrence", new_body_placement_schema()},
       {"group", group_schema()},
   };
