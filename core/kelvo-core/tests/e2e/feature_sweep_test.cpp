@@ -87,6 +87,29 @@ TEST_F(FeatureSweep, AProfileTravelsAnyOrderOfItsPathAndIsEditedAndUndone) {
   EXPECT_NEAR(volume("bd:1"), cylinder, 1e-3);
 }
 
+TEST_F(FeatureSweep, OrientationAndTwistDecideHowTheSectionIsCarried) {
+  sketch_with("XY", {json{{"type", "rectangle"}, {"start", xy(-2, -1)}, {"end", xy(2, 1)}}});  // pr:1.0, 4 x 2
+  // cu:2.0 rises from the origin and bends an eighth of a turn about (10, 0); cu:2.1 stands upright.
+  sketch_with("XZ", {json{{"type", "arc"}, {"center", xy(10, 0)}, {"radius", 10}, {"startAngle", 135},
+                          {"endAngle", 180}},
+                     line(20, 0, 20, 10)});
+  // Kept square to the bend, the section sweeps its area along the arc (Pappus); kept level, every
+  // horizontal slice is the profile, over the height the arc rises.
+  const json square = result_of("feature.sweep", {{"profiles", {"pr:1.0"}}, {"path", {"cu:2.0"}}});
+  EXPECT_NEAR(volume(square["bodyId"]), 8 * kSweepTestPi / 4 * 10, 1e-3);
+  const json level =
+      result_of("feature.sweep", {{"profiles", {"pr:1.0"}}, {"path", {"cu:2.0"}}, {"orientation", "fixed"}});
+  EXPECT_NEAR(volume(level["bodyId"]), 8 * 10 * std::sqrt(0.5), 1e-3);
+
+  // Rolling about the upright path, the section's corners swing out to their full reach.
+  sketch_with("XY", {json{{"type", "rectangle"}, {"start", xy(18, -1)}, {"end", xy(22, 1)}}});  // pr:3.0
+  const json straight = result_of("feature.sweep", {{"profiles", {"pr:3.0"}}, {"path", {"cu:2.1"}}});
+  EXPECT_NEAR(straight["boundingBox"]["max"]["y"].get<double>(), 1, 1e-6);
+  const json turned = result_of("feature.sweep", {{"profiles", {"pr:3.0"}}, {"path", {"cu:2.1"}}, {"twist", 90}});
+  EXPECT_NEAR(turned["boundingBox"]["max"]["y"].get<double>(), std::sqrt(5.0), 1e-3);
+  EXPECT_NEAR(volume(turned["bodyId"]), 8 * 10, 1e-2);
+}
+
 TEST_F(FeatureSweep, AClosedPathMakesACaplessRingThatCannotTwist) {
   sketch_with("XY", {circle(0, 0, 1)});           // pr:1.0
   sketch_with("XZ", {circle(10, 0, 10)});         // cu:2.0, through the origin
@@ -157,6 +180,10 @@ TEST_F(FeatureSweep, BodyEdgesCarryTheProfileAndTheSweepCutsWhatItMeets) {
   const json pipe = result_of("feature.sweep", {{"profiles", {"pr:1.0"}}, {"path", {edge}}});
   EXPECT_EQ(pipe["bodyId"], "bd:2");
   EXPECT_NEAR(volume("bd:2"), kSweepTestPi * 20, 1e-3);
+  ok("doc.undo");
+  const json skin = result_of("feature.sweep", {{"profiles", {"pr:1.0"}}, {"path", {edge}}, {"surface", true}});
+  EXPECT_EQ(skin["sheet"], true);
+  EXPECT_NEAR(skin["boundingBox"]["max"]["z"].get<double>(), 20, 1e-6);
   ok("doc.undo");
 
   const double box = 10 * 10 * 20;
