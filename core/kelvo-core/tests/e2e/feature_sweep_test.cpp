@@ -181,6 +181,11 @@ TEST_F(FeatureSweep, BodyEdgesCarryTheProfileAndTheSweepCutsWhatItMeets) {
   EXPECT_EQ(pipe["bodyId"], "bd:2");
   EXPECT_NEAR(volume("bd:2"), kSweepTestPi * 20, 1e-3);
   ok("doc.undo");
+  // A rail of the same body: the edge beside the path, as long as it.
+  const std::string beside = upright_edge("bd:1", 10, 0, 0, 20);
+  const json railed = result_of("feature.sweep", {{"profiles", {"pr:1.0"}}, {"path", {edge}}, {"guide", {beside}}});
+  EXPECT_NEAR(volume(railed["bodyId"]), kSweepTestPi * 20, 1e-3);
+  ok("doc.undo");
   const json skin = result_of("feature.sweep", {{"profiles", {"pr:1.0"}}, {"path", {edge}}, {"surface", true}});
   EXPECT_EQ(skin["sheet"], true);
   EXPECT_NEAR(skin["boundingBox"]["max"]["z"].get<double>(), 20, 1e-6);
