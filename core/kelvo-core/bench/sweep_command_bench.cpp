@@ -30,7 +30,9 @@ void draw_sweep_bench_sketches(CommandPath& path) {
                                         {"end", sweep_bench_xy(2, 1)}}}}});
   path.run("sketch.new", {{"plane", "XZ"}});
   path.run("sketch.draw", {{"sketchId", "sk:2"},
-                           {"curves", {{{"type", "line"}, {"start", sweep_bench_xy(0, 0)}, {"end", sweep_bench_xy(0, 10)}},
+                           {"curves", {{{"type", "line"},
+                                        {"start", sweep_bench_xy(0, 0)},
+                                        {"end", sweep_bench_xy(0, 10)}},
                                        {{"type", "arc"},
                                         {"center", sweep_bench_xy(20, 10)},
                                         {"radius", 20},

@@ -54,7 +54,9 @@ std::optional<Outcome> resolve_feature_targets(const doc::Document& document, co
       return target_refusal(target_not_body, target_not_body_hint, {{"text", text}}, text);
     }
     const doc::Body* body = document.find_body(text);
-    if (!body) return target_refusal(unknown_body_message, unknown_body_held_hint, {{"id", text}}, text, "UNKNOWN_ENTITY");
+    if (!body) {
+      return target_refusal(unknown_body_message, unknown_body_held_hint, {{"id", text}}, text, "UNKNOWN_ENTITY");
+    }
     for (const doc::Body* earlier : targets) {
       if (earlier == body) return target_refusal(target_twice, target_twice_hint, {{"text", text}}, text);
     }

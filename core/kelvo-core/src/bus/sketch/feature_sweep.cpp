@@ -39,8 +39,8 @@ constexpr MessageTemplate sweep_rail_other_kind_hint{
     "sketch.path_named_guide_rail.hint",
     "Name the path and the guide rail the same way — both sketch curves, or both edges of the same body. "
     "sketch.project can bring a body's edge onto a sketch plane as a curve."};
-constexpr MessageTemplate sweep_rail_other_body{"sketch.guide_rail_made_edges",
-                                                "The guide rail is made of edges of {id} and the path of edges of {id2}."};
+constexpr MessageTemplate sweep_rail_other_body{
+    "sketch.guide_rail_made_edges", "The guide rail is made of edges of {id} and the path of edges of {id2}."};
 constexpr MessageTemplate sweep_rail_other_body_hint{
     "sketch.guide_rail_made_edges.hint",
     "Name both as edges of one body. Two bodies are two chains as far as this command is concerned, even where they "
@@ -310,9 +310,9 @@ CommandDef feature_sweep() {
          "a replayed record's arguments stay exactly what its caller sent."}}},
       {"operation", feature_operation_schema()},
       {"targets",
-       feature_id_list_schema("Which bodies this feature may modify, e.g. [\"bd:1\"]. Refused with new_body, which has "
-                            "nothing to be about. Omit for every body in the document.",
-                            "Body entity ID, e.g. \"bd:1\".")},
+       feature_id_list_schema("Which bodies this feature may modify, e.g. [\"bd:1\"]. Refused with new_body, which "
+                              "has nothing to be about. Omit for every body in the document.",
+                              "Body entity ID, e.g. \"bd:1\".")},
       {"name", new_body_name_schema()},
       {"occurrence", new_body_placement_schema()},
       {"group", group_schema()},
