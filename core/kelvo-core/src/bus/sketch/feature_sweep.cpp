@@ -14,7 +14,7 @@
 #include "document/document.hpp"
 #include "feature/curve_chain.hpp"
 #include "feature/tool_origins.hpp"
-#include "operation_arguments.hpp"
+#include "feature_operation.hpp"
 #include "kelvo/number_text.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "kernel/sweep.hpp"
@@ -87,12 +87,6 @@ constexpr std::uint32_t kSweepSegments = 64;
 // How near the profile's plane the kernel wants the path's start; the hint quotes it.
 constexpr double kSweepPlaneReach = 1e-6;
 
-Outcome sweep_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object(),
-                      std::vector<std::string> entities = {}, const char* code = "INVALID_ARGUMENT") {
-  if (entities.empty()) return Outcome::failure(make_error(code, message, hint, std::move(args)));
-  return Outcome::failure(make_error_with_entities(code, message, hint, std::move(args), std::move(entities)));
-}
-
 // What the chains resolve to: the kernel's view of the path and the rail.
 struct SweepCourse {
   feature::CurveChain path;
@@ -111,13 +105,13 @@ std::optional<Outcome> resolve_sweep_course(const doc::Document& document, const
     if (auto refusal = resolve_curve_chain(document, args.at("guide"), guide_role, guide)) return refusal;
     const std::vector<std::string> firsts{course.path.members.front().text, guide.members.front().text};
     if (course.path.along_model != guide.along_model) {
-      return sweep_refusal(sweep_rail_other_kind, sweep_rail_other_kind_hint,
+      return feature_refusal(sweep_rail_other_kind, sweep_rail_other_kind_hint,
                            {{"along_model", course.path.along_model ? "yes" : "other"},
                             {"along_model2", guide.along_model ? "yes" : "other"}},
                            firsts);
     }
     if (guide.along_model && guide.body != course.path.body) {
-      return sweep_refusal(sweep_rail_other_body, sweep_rail_other_body_hint,
+      return feature_refusal(sweep_rail_other_body, sweep_rail_other_body_hint,
                            {{"id", guide.body->id}, {"id2", course.path.body->id}}, firsts);
     }
   }
@@ -145,14 +139,14 @@ Outcome refuse_sweep_failure(const kernel::KernelError& error, const std::string
     case Kind::rail_conflict:
     case Kind::rail_misses_path: {
       const MessageTemplate& hint = error.kind == Kind::rail_conflict ? sweep_rail_rolls_hint : sweep_rail_short_hint;
-      return sweep_refusal(sweep_unbuildable, hint, {{"reason", reason}},
+      return feature_refusal(sweep_unbuildable, hint, {{"reason", reason}},
                            course.guide ? naming(*course.guide) : std::vector<std::string>{profile});
     }
     case Kind::closed_path_twist:
-      return sweep_refusal(sweep_untwistable, sweep_untwistable_hint, {{"profile", profile}, {"reason", reason}},
+      return feature_refusal(sweep_untwistable, sweep_untwistable_hint, {{"profile", profile}, {"reason", reason}},
                            naming(course.path));
     case Kind::path_misses_profile:
-      return sweep_refusal(sweep_off_profile, sweep_off_profile_hint,
+      return feature_refusal(sweep_off_profile, sweep_off_profile_hint,
                            {{"profile", profile}, {"reason", reason}, {"minimum", format_double_f(kSweepPlaneReach)}},
                            naming(course.path));
     default:
@@ -187,7 +181,7 @@ Outcome run_feature_sweep(Context& context) {
   ResolvedProfiles profiles;
   if (auto refusal = resolve_profile_list(*document, args.at("profiles"), profiles)) return std::move(*refusal);
   if (profiles.positions.size() > 1) {
-    return sweep_refusal(sweep_profiles_per_call, sweep_profiles_per_call_hint,
+    return feature_refusal(sweep_profiles_per_call, sweep_profiles_per_call_hint,
                          {{"count", static_cast<std::uint64_t>(profiles.positions.size())}});
   }
 
@@ -198,13 +192,9 @@ Outcome run_feature_sweep(Context& context) {
   const bool new_body = operation == "new_body";
   const bool surface = args.value("surface", false);
   if (surface && !new_body) {
-    return sweep_refusal(sweep_surface_operation, sweep_surface_operation_hint, {{"operation", operation}});
+    return feature_refusal(sweep_surface_operation, sweep_surface_operation_hint, {{"operation", operation}});
   }
-  if (new_body && args.contains("targets")) return refuse_targets_with_new_body();
-  if (!new_body) {
-    if (args.contains("name")) return refuse_name_with_operation(operation);
-    if (args.contains("occurrence")) return refuse_occurrence_with_operation(operation);
-  }
+  if (auto refusal = refuse_operation_companions(args, operation)) return std::move(*refusal);
   Resolved placement = resolve_occurrence_argument(context);
   if (placement.refusal) return std::move(*placement.refusal);
   std::vector<const doc::Body*> targets;
@@ -215,7 +205,7 @@ Outcome run_feature_sweep(Context& context) {
   int region_status = sketch::kRegionMade;
   SketchRegion region = sketch::profile_region_loops(*profiles.sketch, profiles.current, profile, region_status);
   if (region_status != sketch::kRegionMade) {
-    return sweep_refusal(sweep_boundary_unusable, sweep_boundary_unusable_hint, {{"profile", profile_text}},
+    return feature_refusal(sweep_boundary_unusable, sweep_boundary_unusable_hint, {{"profile", profile_text}},
                          {profile_text, sketch::sketch_id_text(*profiles.sketch)});
   }
   region.area = profile.area;
@@ -249,16 +239,15 @@ Outcome run_feature_sweep(Context& context) {
 }  // namespace
 
 CommandDef feature_sweep() {
-  json profiles = feature_id_list_schema(
-      "The region to sweep, e.g. [\"pr:1.0\"]. One profile per call in this build (feature.extrude takes several; "
-      "this command follows in its own increment); a profile already carries its own holes, so do not name them — a "
-      "hole is swept too, and comes out as a bore.",
-      "Profile entity ID, e.g. \"pr:1.0\".");
-  profiles["maxItems"] = 1;
   json properties{
-      {"profiles", std::move(profiles)},
+      {"profiles",
+       id_list_schema(
+           "The region to sweep, e.g. [\"pr:1.0\"]. One profile per call in this build (feature.extrude takes "
+           "several; this command follows in its own increment); a profile already carries its own holes, so do not "
+           "name them — a hole is swept too, and comes out as a bore.",
+           "Profile entity ID, e.g. \"pr:1.0\".", 1)},
       {"path",
-       feature_id_list_schema(
+       id_list_schema(
            "The curves the profile travels along — either sketch curves, e.g. [\"cu:2.0\", \"cu:2.1\"], all from ONE "
            "sketch, which is usually not the profile's own; or edges of ONE body, e.g. [\"eg:1.3\", \"eg:1.7\"], which "
            "is how a path that leaves a plane is named. The two cannot be mixed in one call. THE ORDER DOES NOT "
@@ -269,7 +258,7 @@ CommandDef feature_sweep() {
            "Construction lines and centerlines count, so a path may be drawn as construction geometry.",
            "Sketch curve or body edge entity ID, e.g. \"cu:2.0\" or \"eg:1.3\".")},
       {"guide",
-       feature_id_list_schema(
+       id_list_schema(
            "An optional second run of curves the section turns to follow — a guide rail. Named exactly like `path`, "
            "and it has to be named the SAME WAY as the path: both sketch curves of one sketch, or both edges of one "
            "body. The order does not matter and it is chained by where its ends meet, like the path. The rail is read "
@@ -308,9 +297,9 @@ CommandDef feature_sweep() {
          "sheet body: sheet: true on the reply and its tree row, no volume, faces named off their own surfaces, and "
          "one skin per boundary loop. Omit for the solid this command has always made; declared without a default so "
          "a replayed record's arguments stay exactly what its caller sent."}}},
-      {"operation", feature_operation_schema()},
+      {"operation", operation_schema("swept")},
       {"targets",
-       feature_id_list_schema("Which bodies this feature may modify, e.g. [\"bd:1\"]. Refused with new_body, which "
+       id_list_schema("Which bodies this feature may modify, e.g. [\"bd:1\"]. Refused with new_body, which "
                               "has nothing to be about. Omit for every body in the document.",
                               "Body entity ID, e.g. \"bd:1\".")},
       {"name", new_body_name_schema()},
