@@ -33,15 +33,7 @@ class FeatureSweep : public CoreSession {
   static json line(double x0, double y0, double x1, double y1) {
     return {{"type", "line"}, {"start", xy(x0, y0)}, {"end", xy(x1, y1)}};
   }
-  // The refusal, after which the revision and the undo history are as they were.
-  json refused(const json& args) {
-    const std::uint64_t at = revision();
-    const std::size_t before = history_steps();
-    json error = error_of("feature.sweep", args);
-    EXPECT_EQ(revision(), at) << args;
-    EXPECT_EQ(history_steps(), before) << args;
-    return error;
-  }
+  json refused(const json& args) { return refusal_changing_nothing("feature.sweep", args); }
   // The edge of `body` running straight from (x, y, z0) to (x, y, z1), either way round.
   std::string upright_edge(const std::string& body, double x, double y, double z0, double z1) {
     const json edges = result_of("query.edges", {{"bodyId", body}})["edges"];
