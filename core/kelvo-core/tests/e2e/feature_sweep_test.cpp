@@ -33,7 +33,7 @@ class FeatureSweep : public CoreSession {
   static json line(double x0, double y0, double x1, double y1) {
     return {{"type", "line"}, {"start", xy(x0, y0)}, {"end", xy(x1, y1)}};
   }
-  json refused(const json& args) { return refusal_changing_nothing("feature.sweep", args); }
+  json refused(const json& args) { return refused_unchanged("feature.sweep", args); }
   // The edge of `body` running straight from (x, y, z0) to (x, y, z1), either way round.
   std::string upright_edge(const std::string& body, double x, double y, double z0, double z1) {
     const json edges = result_of("query.edges", {{"bodyId", body}})["edges"];

@@ -28,6 +28,7 @@
   command(feature_extrude)             \
   command(feature_revolve)             \
   command(feature_sweep)               \
+  command(feature_emboss)              \
   command(construct_axis)              \
   command(query_axis)                  \
   command(construct_point)             \
