@@ -27,6 +27,7 @@
   command(sketch_set_constraint)       \
   command(feature_extrude)             \
   command(feature_revolve)             \
+  command(feature_sweep)               \
   command(feature_emboss)              \
   command(construct_axis)              \
   command(query_axis)                  \
