@@ -265,27 +265,35 @@ std::optional<Outcome> drill_one_hole(const feature::HoleSpec& spec, const Vec3&
   return std::nullopt;
 }
 
-// Each hole fused into the tool as it is made, so that a body several holes reach is cut once.
+// The holes fused pairwise, round by round, rather than each into one growing tool: every fuse then
+// meets operands of like size, which keeps a call of many holes from going quadratic in the faces
+// the growing tool has gathered. A union is a union in any order, and the names are sorted sets.
 std::optional<Outcome> build_hole_tool(const feature::HoleSpec& spec, const PlaneFrame& plane, const Vec3& direction,
                                        const std::vector<HolePoint>& points, HoleTool& tool) {
+  std::vector<HoleTool> pieces(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) {
     const Vec3 entry{plane.origin.x + points[i].x * plane.x_axis.x + points[i].y * plane.y_axis.x,
                      plane.origin.y + points[i].x * plane.x_axis.y + points[i].y * plane.y_axis.y,
                      plane.origin.z + points[i].x * plane.x_axis.z + points[i].y * plane.y_axis.z};
-    HoleTool hole;
-    if (auto refusal = drill_one_hole(spec, entry, direction, i, hole)) return refusal;
-    if (i == 0) {
-      tool = std::move(hole);
-      continue;
-    }
-    kernel::KernelError error;
-    kernel::CombineHistory history;
-    kernel::Solid fused = kernel::combine(tool.solid, hole.solid, kernel::combine_fuse, error, &history);
-    if (error.reports_failure()) return refuse_kernel_error(error);
-    if (fused.empty()) return hole_refusal(hole_union_empty, hole_union_empty_hint, json::object(), {}, "RESULT_INVALID");
-    tool.origins = feature::map_history_names(tool.origins, hole.origins, history);
-    tool.solid = std::move(fused);
+    if (auto refusal = drill_one_hole(spec, entry, direction, i, pieces[i])) return refusal;
   }
+  while (pieces.size() > 1) {
+    std::vector<HoleTool> fused((pieces.size() + 1) / 2);
+    for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
+      kernel::KernelError error;
+      kernel::CombineHistory history;
+      HoleTool& into = fused[i / 2];
+      into.solid = kernel::combine(pieces[i].solid, pieces[i + 1].solid, kernel::combine_fuse, error, &history);
+      if (error.reports_failure()) return refuse_kernel_error(error);
+      if (into.solid.empty()) {
+        return hole_refusal(hole_union_empty, hole_union_empty_hint, json::object(), {}, "RESULT_INVALID");
+      }
+      into.origins = feature::map_history_names(pieces[i].origins, pieces[i + 1].origins, history);
+    }
+    if (pieces.size() % 2 == 1) fused.back() = std::move(pieces.back());
+    pieces = std::move(fused);
+  }
+  tool = std::move(pieces.front());
   return std::nullopt;
 }
 
