@@ -63,7 +63,7 @@ void BM_FeatureHoleCommand(benchmark::State& state) {
     benchmark::DoNotOptimize(path.run("feature.hole", args));
   }
 }
-BENCHMARK(BM_FeatureHoleCommand)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeatureHoleCommand)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_HoleKernelBare(benchmark::State& state) {
   CommandPath path;
@@ -100,6 +100,6 @@ void BM_HoleKernelBare(benchmark::State& state) {
     benchmark::DoNotOptimize(kernel::combine(block, tool, kernel::combine_cut, error, &cut));
   }
 }
-BENCHMARK(BM_HoleKernelBare)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HoleKernelBare)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -147,10 +147,12 @@ TEST_F(FeatureHole, OverlappingHolesAndSeveralBodiesAreCutByOneTool) {
   EXPECT_NEAR(volume("bd:2"), 8000, 1e-6);  // no hole reaches it
   ok("doc.undo");
 
-  const json both = result_of("feature.hole", {{"points", {"cu:3.0", "cu:3.2"}}, {"diameter", 5}, {"depth", -20}});
-  EXPECT_EQ(both["bodyIds"], json::array({"bd:1", "bd:2"}));
+  // Three holes: the overlapping pair in the first block, the third in the other.
+  const json all = result_of("feature.hole", {{"points", {"cu:3.0", "cu:3.1", "cu:3.2"}}, {"diameter", 5}, {"depth", -20}});
+  EXPECT_EQ(all["bodyIds"], json::array({"bd:1", "bd:2"}));
   EXPECT_EQ(last_step_label(), "Cut Extrude1 and Extrude2");
-  EXPECT_NEAR(volume("bd:1") + volume("bd:2"), 24000 - 2 * cylinder(5, 10), 1e-6);
+  EXPECT_NEAR(volume("bd:1"), 16000 - (2 * kPi * 6.25 - lens) * 10, 1e-4);
+  EXPECT_NEAR(volume("bd:2"), 8000 - cylinder(5, 10), 1e-6);
 }
 
 struct HoleRefusal {
