@@ -17,6 +17,7 @@
 #include "feature/hole.hpp"
 #include "feature/tool_origins.hpp"
 #include "feature_preview.hpp"
+#include "feature_targets.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/tolerance.hpp"
 #include "kernel/combine.hpp"
@@ -115,12 +116,6 @@ constexpr MessageTemplate hole_union_empty_hint{
     "sketch.holes_combined_into_tool.hint",
     "Move the points further apart, or narrow `diameter` — holes that lie almost exactly on top of each other can "
     "defeat the kernel's tolerances."};
-constexpr MessageTemplate hole_target_not_body{"id_text.not_body", "\"{text}\" is not a body ID."};
-constexpr MessageTemplate hole_target_not_body_hint{
-    "id_text.not_body.hint_sketch_2",
-    "A `targets` entry looks like \"bd:1\". query.tree lists the bodies this document holds."};
-constexpr MessageTemplate hole_target_twice{"sketch.body_named_twice_targets", "Body {text} is named twice in `targets`."};
-constexpr MessageTemplate hole_target_twice_hint{"sketch.body_named_twice_targets.hint", "Name each body at most once."};
 constexpr MessageTemplate hole_meets_nothing_hint{
     "sweep_operation.hole_meets_nothing.hint",
     "Move the points, deepen the hole, or flip `depth`'s sign — a sketch made on a FACE has its normal pointing out of "
@@ -297,29 +292,6 @@ std::optional<Outcome> build_hole_tool(const feature::HoleSpec& spec, const Plan
   return std::nullopt;
 }
 
-// The bodies the holes may cut, every body when `targets` is absent.
-std::optional<Outcome> resolve_hole_targets(const doc::Document& document, const json& args,
-                                            std::vector<const doc::Body*>& targets) {
-  if (!args.contains("targets")) {
-    for (const doc::Body& body : document.bodies()) targets.push_back(&body);
-    return std::nullopt;
-  }
-  for (const json& entry : args.at("targets")) {
-    const std::string text = entry.get<std::string>();
-    const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-    if (!id || id->kind != doc::EntityKind::body) {
-      return hole_refusal(hole_target_not_body, hole_target_not_body_hint, {{"text", text}}, {text});
-    }
-    const doc::Body* body = document.find_body(text);
-    if (!body) return hole_refusal(unknown_body_message, unknown_body_held_hint, {{"id", text}}, {text}, "UNKNOWN_ENTITY");
-    for (const doc::Body* earlier : targets) {
-      if (earlier == body) return hole_refusal(hole_target_twice, hole_target_twice_hint, {{"text", text}}, {text});
-    }
-    targets.push_back(body);
-  }
-  return std::nullopt;
-}
-
 Outcome run_feature_hole(Context& context) {
   std::optional<doc::Document>& slot = context.document_slot().document;
   if (!slot) return refuse_no_document();
@@ -352,7 +324,7 @@ Outcome run_feature_hole(Context& context) {
   if (auto refusal = build_hole_tool(spec, plane, direction, points, tool)) return std::move(*refusal);
 
   ToolApplication application;
-  if (auto refusal = resolve_hole_targets(document, args, application.candidates)) return std::move(*refusal);
+  if (auto refusal = resolve_feature_targets(document, args, application.candidates)) return std::move(*refusal);
   application.operation = "cut";
   application.tool = std::move(tool.solid);
   application.origins = std::move(tool.origins);
@@ -367,20 +339,12 @@ json hole_length_schema(const char* description, double minimum) {
   return {{"type", "number"}, {"minimum", minimum}, {"maximum", 10000000.0}, {"description", description}};
 }
 
-json hole_id_list_schema(const char* description, const char* item) {
-  return {{"type", "array"},
-          {"description", description},
-          {"items", {{"type", "string"}, {"description", item}}},
-          {"minItems", 1},
-          {"maxItems", 1000}};
-}
-
 }  // namespace
 
 CommandDef feature_hole() {
   json properties{
       {"points",
-       hole_id_list_schema(
+       feature_id_list_schema(
            "Where the holes go: sketch point IDs, e.g. [\"cu:1.0\", \"cu:1.1\"], every one of them in the SAME sketch. "
            "That sketch is the entry surface — its plane is what every length here is measured from and its normal is "
            "the drilling axis — which is why this command takes no direction of its own. Construction points count, "
@@ -436,7 +400,7 @@ CommandDef feature_hole() {
          "For head countersink only: the cone's INCLUDED angle in degrees — 90 for the common metric screw, 82 for "
          "the imperial one. More than 0 and less than 180. Refused with any other head."}}},
       {"targets",
-       hole_id_list_schema("Which bodies these holes may cut, e.g. [\"bd:1\"]. Omit for every body in the document. A "
+       feature_id_list_schema("Which bodies these holes may cut, e.g. [\"bd:1\"]. Omit for every body in the document. A "
                            "body no hole reaches is left alone and is not an error; if none is reached at all, the call "
                            "is refused with NOTHING_TO_MEET.",
                            "Body entity ID, e.g. \"bd:1\".")},
