@@ -16,6 +16,7 @@
 #include "document/document.hpp"
 #include "feature/hole.hpp"
 #include "feature/tool_origins.hpp"
+#include "feature/vectors.hpp"
 #include "feature_preview.hpp"
 #include "feature_targets.hpp"
 #include "kelvo/entity_id.hpp"
@@ -267,9 +268,7 @@ std::optional<Outcome> build_hole_tool(const feature::HoleSpec& spec, const Plan
                                        const std::vector<HolePoint>& points, HoleTool& tool) {
   std::vector<HoleTool> pieces(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) {
-    const Vec3 entry{plane.origin.x + points[i].x * plane.x_axis.x + points[i].y * plane.y_axis.x,
-                     plane.origin.y + points[i].x * plane.x_axis.y + points[i].y * plane.y_axis.y,
-                     plane.origin.z + points[i].x * plane.x_axis.z + points[i].y * plane.y_axis.z};
+    const Vec3 entry = feature::plane_point(plane, points[i].x, points[i].y);
     if (auto refusal = drill_one_hole(spec, entry, direction, i, pieces[i])) return refusal;
   }
   while (pieces.size() > 1) {
