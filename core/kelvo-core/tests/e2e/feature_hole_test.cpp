@@ -15,7 +15,7 @@ namespace {
 
 using namespace e2e;
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kHolePi = std::numbers::pi;
 
 class FeatureHole : public CoreSession {
  protected:
@@ -56,7 +56,7 @@ class FeatureHole : public CoreSession {
   }
 };
 
-double cylinder(double diameter, double length) { return kPi * diameter * diameter / 4 * length; }
+double hole_cylinder(double diameter, double length) { return kHolePi * diameter * diameter / 4 * length; }
 
 TEST_F(FeatureHole, HolesAreOneCutThatIsEditedUndoneAndPreviewed) {
   block(xy(0, 0), xy(40, 40), 10);
@@ -83,7 +83,7 @@ TEST_F(FeatureHole, HolesAreOneCutThatIsEditedUndoneAndPreviewed) {
   EXPECT_EQ(event_types(reply), std::vector<std::string>{"geometry.changed"});
   EXPECT_EQ(last_step_label(), "Cut Extrude1");
   EXPECT_EQ(history_steps(), before + 1);
-  EXPECT_NEAR(volume("bd:1"), 16000 - 2 * cylinder(5, 10), 1e-6);
+  EXPECT_NEAR(volume("bd:1"), 16000 - 2 * hole_cylinder(5, 10), 1e-6);
   // Each wall is named after the segment that made it and after its own hole, through the union.
   std::set<std::string> names;
   for (const json& face : cut["faceIds"]["bd:1"]) {
@@ -93,9 +93,9 @@ TEST_F(FeatureHole, HolesAreOneCutThatIsEditedUndoneAndPreviewed) {
   EXPECT_TRUE(names.contains("ft:2/f[hole:shank,point:000001]#0")) << json(names);
 
   result_of("feature.edit", {{"feature", "ft:2"}, {"arguments", {{"points", {"cu:2.0", "cu:2.1"}}, {"diameter", 4}, {"depth", -12}}}});
-  EXPECT_NEAR(volume("bd:1"), 16000 - 2 * cylinder(4, 10), 1e-6);
+  EXPECT_NEAR(volume("bd:1"), 16000 - 2 * hole_cylinder(4, 10), 1e-6);
   ok("doc.undo");
-  EXPECT_NEAR(volume("bd:1"), 16000 - 2 * cylinder(5, 10), 1e-6);
+  EXPECT_NEAR(volume("bd:1"), 16000 - 2 * hole_cylinder(5, 10), 1e-6);
   ok("doc.undo");
   EXPECT_NEAR(volume("bd:1"), 16000, 1e-6);
 }
@@ -110,19 +110,19 @@ TEST_F(FeatureHole, EachHeadAndPointCutsTheVolumeItDescribes) {
   block(xy(0, 0), xy(40, 40), 10);
   entry_sketch(10, {xy(20, 20)});
   entry_sketch(0, {xy(20, 20)});  // sk:3 on the block's underside
-  const double tip_height = 3 / std::tan(59 * kPi / 180);
+  const double tip_height = 3 / std::tan(59 * kHolePi / 180);
   const std::vector<HoleShape> cases = {
-      {"flat bottom", {{"diameter", 6}, {"depth", -4}}, cylinder(6, 4)},
-      {"drill point", {{"diameter", 6}, {"depth", -4}, {"tipAngle", 118}}, cylinder(6, 4) + cylinder(6, tip_height) / 3},
+      {"flat bottom", {{"diameter", 6}, {"depth", -4}}, hole_cylinder(6, 4)},
+      {"drill point", {{"diameter", 6}, {"depth", -4}, {"tipAngle", 118}}, hole_cylinder(6, 4) + hole_cylinder(6, tip_height) / 3},
       {"counterbore",
        {{"diameter", 6}, {"depth", -6}, {"head", "counterbore"}, {"headDiameter", 10}, {"headDepth", 2}},
-       cylinder(10, 2) + cylinder(6, 4)},
+       hole_cylinder(10, 2) + hole_cylinder(6, 4)},
       // A 90 degree cone from 10 down to 6 is 2 deep: a frustum, then 4 of shank.
       {"countersink",
        {{"diameter", 6}, {"depth", -6}, {"head", "countersink"}, {"headDiameter", 10}, {"headAngle", 90}},
-       kPi * 2 / 3 * (25 + 15 + 9) + cylinder(6, 4)},
+       kHolePi * 2 / 3 * (25 + 15 + 9) + hole_cylinder(6, 4)},
       {"positive depth drills along the normal", {{"points", {"cu:3.0"}}, {"diameter", 6}, {"depth", 4}},
-       cylinder(6, 4)},
+       hole_cylinder(6, 4)},
   };
   for (const HoleShape& shape : cases) {
     SCOPED_TRACE(shape.what);
@@ -143,7 +143,7 @@ TEST_F(FeatureHole, OverlappingHolesAndSeveralBodiesAreCutByOneTool) {
   const double lens = 2 * 6.25 * std::acos(3.0 / 5) - 1.5 * std::sqrt(25.0 - 9);
   const json overlapping = result_of("feature.hole", {{"points", {"cu:3.0", "cu:3.1"}}, {"diameter", 5}, {"depth", -20}});
   EXPECT_EQ(overlapping["bodyIds"], json::array({"bd:1"}));
-  EXPECT_NEAR(volume("bd:1"), 16000 - (2 * kPi * 6.25 - lens) * 10, 1e-4);
+  EXPECT_NEAR(volume("bd:1"), 16000 - (2 * kHolePi * 6.25 - lens) * 10, 1e-4);
   EXPECT_NEAR(volume("bd:2"), 8000, 1e-6);  // no hole reaches it
   ok("doc.undo");
 
@@ -151,8 +151,8 @@ TEST_F(FeatureHole, OverlappingHolesAndSeveralBodiesAreCutByOneTool) {
   const json all = result_of("feature.hole", {{"points", {"cu:3.0", "cu:3.1", "cu:3.2"}}, {"diameter", 5}, {"depth", -20}});
   EXPECT_EQ(all["bodyIds"], json::array({"bd:1", "bd:2"}));
   EXPECT_EQ(last_step_label(), "Cut Extrude1 and Extrude2");
-  EXPECT_NEAR(volume("bd:1"), 16000 - (2 * kPi * 6.25 - lens) * 10, 1e-4);
-  EXPECT_NEAR(volume("bd:2"), 8000 - cylinder(5, 10), 1e-6);
+  EXPECT_NEAR(volume("bd:1"), 16000 - (2 * kHolePi * 6.25 - lens) * 10, 1e-4);
+  EXPECT_NEAR(volume("bd:2"), 8000 - hole_cylinder(5, 10), 1e-6);
 }
 
 struct HoleRefusal {
