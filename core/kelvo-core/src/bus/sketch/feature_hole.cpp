@@ -18,7 +18,7 @@
 #include "feature/tool_origins.hpp"
 #include "feature/vectors.hpp"
 #include "feature_preview.hpp"
-#include "feature_targets.hpp"
+#include "feature_operation.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/tolerance.hpp"
 #include "kernel/combine.hpp"
@@ -131,11 +131,6 @@ constexpr double kHoleFullTurn = 6.283185307179586;
 // Small lengths travel as text so that a client shows exactly the figure the check used.
 constexpr std::string_view kHoleMinimumText = "0.000001";
 
-Outcome hole_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object(),
-                     std::vector<std::string> entities = {}, const char* code = "INVALID_ARGUMENT") {
-  return Outcome::failure(make_error_with_entities(code, message, hint, std::move(args), std::move(entities)));
-}
-
 std::string hole_sketch_id(std::uint64_t number) {
   return doc::format_entity_id(doc::make_entity_id(doc::EntityKind::sketch, number));
 }
@@ -162,29 +157,29 @@ std::optional<Outcome> resolve_hole_points(const doc::Document& document, const 
     if (!id || id->kind != doc::EntityKind::sketch_curve || !id->owner) {
       std::vector<std::string> entities;
       if (id) entities.push_back(text);
-      return hole_refusal(hole_point_not_curve, hole_point_not_curve_hint, {{"point", text}}, std::move(entities));
+      return feature_refusal(hole_point_not_curve, hole_point_not_curve_hint, {{"point", text}}, std::move(entities));
     }
     const std::string owner = hole_sketch_id(*id->owner);
     if (!sketch) {
       sketch = document.find_sketch(owner);
       if (!sketch) {
-        return hole_refusal(hole_unknown_sketch, hole_unknown_sketch_hint, {{"id", owner}}, {owner}, "UNKNOWN_ENTITY");
+        return feature_refusal(hole_unknown_sketch, hole_unknown_sketch_hint, {{"id", owner}}, {owner}, "UNKNOWN_ENTITY");
       }
       call_sketch = owner;
     } else if (owner != call_sketch) {
-      return hole_refusal(hole_other_sketch, hole_other_sketch_hint,
+      return feature_refusal(hole_other_sketch, hole_other_sketch_hint,
                           {{"text", text}, {"owner", owner}, {"sketch", call_sketch}}, {text, owner, call_sketch});
     }
     for (const HolePoint& earlier : resolved) {
-      if (earlier.text == text) return hole_refusal(hole_point_twice, hole_point_twice_hint, {{"text", text}}, {text});
+      if (earlier.text == text) return feature_refusal(hole_point_twice, hole_point_twice_hint, {{"text", text}}, {text});
     }
     const sketch::SketchCurve* curve = sketch->find_curve(id->index);
     if (!curve) {
-      return hole_refusal(hole_no_curve, hole_no_curve_hint, {{"text", text}, {"sketch", call_sketch}}, {text},
+      return feature_refusal(hole_no_curve, hole_no_curve_hint, {{"text", text}, {"sketch", call_sketch}}, {text},
                           "UNKNOWN_ENTITY");
     }
     if (curve->kind != sketch::CurveKind::point || curve->params.size() < 2) {
-      return hole_refusal(hole_not_point, hole_not_point_hint,
+      return feature_refusal(hole_not_point, hole_not_point_hint,
                           {{"id", text}, {"kind", std::string(sketch::curve_kind_name(curve->kind))}}, {text});
     }
     resolved.push_back({text, curve->params[0], curve->params[1]});
@@ -210,12 +205,12 @@ std::optional<Outcome> check_hole_head_fields(const json& args, const std::strin
   }
   for (const char* field : stray) {
     if (args.contains(field)) {
-      return hole_refusal(hole_stray_field, hole_stray_field_hint, {{"stray", field}, {"head", head}});
+      return feature_refusal(hole_stray_field, hole_stray_field_hint, {{"stray", field}, {"head", head}});
     }
   }
   for (const char* field : needed) {
     if (!args.contains(field)) {
-      return hole_refusal(hole_missing_field, hole_missing_field_hint, {{"head", head}, {"missing", field}});
+      return feature_refusal(hole_missing_field, hole_missing_field_hint, {{"head", head}, {"missing", field}});
     }
   }
   return std::nullopt;
@@ -224,13 +219,13 @@ std::optional<Outcome> check_hole_head_fields(const json& args, const std::strin
 Outcome hole_section_refusal(int status) {
   const json minimum{{"minimum", kHoleMinimumText}};
   switch (status) {
-    case feature::kHoleBadDiameter: return hole_refusal(hole_bad_diameter, hole_bad_diameter_hint, minimum);
-    case feature::kHoleBadDepth: return hole_refusal(hole_bad_depth, hole_bad_depth_hint, minimum);
-    case feature::kHoleBadTipAngle: return hole_refusal(hole_bad_tip, hole_bad_tip_hint);
-    case feature::kHoleBadHeadDiameter: return hole_refusal(hole_narrow_head, hole_narrow_head_hint);
-    case feature::kHoleBadHeadDepth: return hole_refusal(hole_deep_head, hole_deep_head_hint);
-    case feature::kHoleBadHeadAngle: return hole_refusal(hole_bad_cone, hole_bad_cone_hint);
-    default: return hole_refusal(hole_no_axis, hole_no_axis_hint);
+    case feature::kHoleBadDiameter: return feature_refusal(hole_bad_diameter, hole_bad_diameter_hint, minimum);
+    case feature::kHoleBadDepth: return feature_refusal(hole_bad_depth, hole_bad_depth_hint, minimum);
+    case feature::kHoleBadTipAngle: return feature_refusal(hole_bad_tip, hole_bad_tip_hint);
+    case feature::kHoleBadHeadDiameter: return feature_refusal(hole_narrow_head, hole_narrow_head_hint);
+    case feature::kHoleBadHeadDepth: return feature_refusal(hole_deep_head, hole_deep_head_hint);
+    case feature::kHoleBadHeadAngle: return feature_refusal(hole_bad_cone, hole_bad_cone_hint);
+    default: return feature_refusal(hole_no_axis, hole_no_axis_hint);
   }
 }
 
@@ -280,7 +275,7 @@ std::optional<Outcome> build_hole_tool(const feature::HoleSpec& spec, const Plan
       into.solid = kernel::combine(pieces[i].solid, pieces[i + 1].solid, kernel::combine_fuse, error, &history);
       if (error.reports_failure()) return refuse_kernel_error(error);
       if (into.solid.empty()) {
-        return hole_refusal(hole_union_empty, hole_union_empty_hint, json::object(), {}, "RESULT_INVALID");
+        return feature_refusal(hole_union_empty, hole_union_empty_hint, json::object(), {}, "RESULT_INVALID");
       }
       into.origins = feature::map_history_names(pieces[i].origins, pieces[i + 1].origins, history);
     }
@@ -303,7 +298,7 @@ Outcome run_feature_hole(Context& context) {
 
   const double depth = args.value("depth", 0.0);
   if (!(std::abs(depth) >= tolerance::kMinimumFeature)) {
-    return hole_refusal(hole_depth_zero, hole_depth_zero_hint, {{"minimum", kHoleMinimumText}});
+    return feature_refusal(hole_depth_zero, hole_depth_zero_hint, {{"minimum", kHoleMinimumText}});
   }
   const PlaneFrame& plane = sketch->support.frame;
   const double sign = depth < 0.0 ? -1.0 : 1.0;
@@ -338,12 +333,20 @@ json hole_length_schema(const char* description, double minimum) {
   return {{"type", "number"}, {"minimum", minimum}, {"maximum", 10000000.0}, {"description", description}};
 }
 
+json hole_id_list_schema(const char* description, const char* item) {
+  return {{"type", "array"},
+          {"description", description},
+          {"items", {{"type", "string"}, {"description", item}}},
+          {"minItems", 1},
+          {"maxItems", 1000}};
+}
+
 }  // namespace
 
 CommandDef feature_hole() {
   json properties{
       {"points",
-       feature_id_list_schema(
+       hole_id_list_schema(
            "Where the holes go: sketch point IDs, e.g. [\"cu:1.0\", \"cu:1.1\"], every one of them in the SAME sketch. "
            "That sketch is the entry surface — its plane is what every length here is measured from and its normal is "
            "the drilling axis — which is why this command takes no direction of its own. Construction points count, "
@@ -399,7 +402,7 @@ CommandDef feature_hole() {
          "For head countersink only: the cone's INCLUDED angle in degrees — 90 for the common metric screw, 82 for "
          "the imperial one. More than 0 and less than 180. Refused with any other head."}}},
       {"targets",
-       feature_id_list_schema("Which bodies these holes may cut, e.g. [\"bd:1\"]. Omit for every body in the document. A "
+       hole_id_list_schema("Which bodies these holes may cut, e.g. [\"bd:1\"]. Omit for every body in the document. A "
                            "body no hole reaches is left alone and is not an error; if none is reached at all, the call "
                            "is refused with NOTHING_TO_MEET.",
                            "Body entity ID, e.g. \"bd:1\".")},
