@@ -58,6 +58,14 @@ json operation_schema(std::string_view shaped) {
                "bodies that already existed is a different question."}};
 }
 
+json feature_id_list_schema(const char* description, const char* item, int most) {
+  return {{"type", "array"},
+          {"description", description},
+          {"items", {{"type", "string"}, {"description", item}}},
+          {"minItems", 1},
+          {"maxItems", most}};
+}
+
 json new_body_name_schema() {
   return {{"type", "string"},
           {"description",

@@ -25,6 +25,8 @@ Outcome feature_refusal(const MessageTemplate& message, const MessageTemplate& h
 // The `operation` property; `shaped` says what the feature makes of its profile ("swept",
 // "turned").
 json operation_schema(std::string_view shaped);
+// A feature's list of ids: one to `most` texts.
+json feature_id_list_schema(const char* description, const char* item, int most = 1000);
 // The `name` property of a feature that may also change bodies already there.
 json new_body_name_schema();
 

@@ -333,20 +333,12 @@ json hole_length_schema(const char* description, double minimum) {
   return {{"type", "number"}, {"minimum", minimum}, {"maximum", 10000000.0}, {"description", description}};
 }
 
-json hole_id_list_schema(const char* description, const char* item) {
-  return {{"type", "array"},
-          {"description", description},
-          {"items", {{"type", "string"}, {"description", item}}},
-          {"minItems", 1},
-          {"maxItems", 1000}};
-}
-
 }  // namespace
 
 CommandDef feature_hole() {
   json properties{
       {"points",
-       hole_id_list_schema(
+       feature_id_list_schema(
            "Where the holes go: sketch point IDs, e.g. [\"cu:1.0\", \"cu:1.1\"], every one of them in the SAME sketch. "
            "That sketch is the entry surface — its plane is what every length here is measured from and its normal is "
            "the drilling axis — which is why this command takes no direction of its own. Construction points count, "
@@ -402,7 +394,7 @@ CommandDef feature_hole() {
          "For head countersink only: the cone's INCLUDED angle in degrees — 90 for the common metric screw, 82 for "
          "the imperial one. More than 0 and less than 180. Refused with any other head."}}},
       {"targets",
-       hole_id_list_schema("Which bodies these holes may cut, e.g. [\"bd:1\"]. Omit for every body in the document. A "
+       feature_id_list_schema("Which bodies these holes may cut, e.g. [\"bd:1\"]. Omit for every body in the document. A "
                            "body no hole reaches is left alone and is not an error; if none is reached at all, the call "
                            "is refused with NOTHING_TO_MEET.",
                            "Body entity ID, e.g. \"bd:1\".")},
