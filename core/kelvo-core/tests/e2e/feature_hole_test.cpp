@@ -45,15 +45,7 @@ class FeatureHole : public CoreSession {
     ok("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
     return sketch;
   }
-  // The refusal, after which the revision and the undo history are as they were.
-  json refused(const json& args) {
-    const std::uint64_t at = revision();
-    const std::size_t before = history_steps();
-    json error = error_of("feature.hole", args);
-    EXPECT_EQ(revision(), at) << args;
-    EXPECT_EQ(history_steps(), before) << args;
-    return error;
-  }
+  json refused(const json& args) { return refused_unchanged("feature.hole", args); }
 };
 
 double hole_cylinder(double diameter, double length) { return kHolePi * diameter * diameter / 4 * length; }

@@ -27,6 +27,7 @@
   command(sketch_set_constraint)       \
   command(feature_extrude)             \
   command(feature_revolve)             \
+  command(feature_emboss)              \
   command(feature_hole)                \
   command(construct_axis)              \
   command(query_axis)                  \
