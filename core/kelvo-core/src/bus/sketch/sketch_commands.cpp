@@ -29,6 +29,7 @@
   command(feature_revolve)             \
   command(feature_sweep)               \
   command(feature_emboss)              \
+  command(feature_hole)                \
   command(construct_axis)              \
   command(query_axis)                  \
   command(construct_point)             \
