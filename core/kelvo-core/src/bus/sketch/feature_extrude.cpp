@@ -507,7 +507,7 @@ Outcome run_feature_extrude(Context& context) {
 CommandDef feature_extrude() {
   json properties{
       {"profiles",
-       feature_id_list_schema(
+       id_list_schema(
            "The regions to sweep, e.g. [\"pr:1.0\", \"pr:1.1\"], all from one sketch. Several profiles are ONE feature: "
            "each resolves the extent on its own — a to_next, a body target or a through_all is measured "
            "with that profile, exactly as one call per profile would measure it — and the sweeps are one tool, so a "
@@ -516,7 +516,7 @@ CommandDef feature_extrude() {
            "carries its own holes, so do not name them.",
            "Profile entity ID, e.g. \"pr:1.0\".")},
       {"curves",
-       feature_id_list_schema(
+       id_list_schema(
            "The OPEN-PROFILE operand, `surface: true` only: an open or closed run of sketch curves from "
            "one sketch, e.g. [\"cu:1.0\", \"cu:1.1\"], in any order — the handler walks them into a chain and refuses "
            "forks, gaps and mixed sketches. Exactly one of `curves` and `profiles` is given, never both.",
@@ -540,7 +540,7 @@ CommandDef feature_extrude() {
            "consumes its boundary loop — an inside wall thicker than the profile is narrow — is RESULT_INVALID.")},
       {"operation", operation_schema("swept")},
       {"targets",
-       feature_id_list_schema(
+       id_list_schema(
            "Which bodies this feature is about, e.g. [\"bd:1\"]. Refused with new_body, which has nothing to be about. "
            "Omit for every body in the document. It is one list doing two jobs, deliberately: it is the set join, cut "
            "and intersect may modify, AND the set to_next may stop at and through_all must clear. A body named "

@@ -410,17 +410,17 @@ json revolve_end_schema(const char* description) {
 CommandDef feature_revolve() {
   json properties{
       {"profiles",
-       feature_id_list_schema(
+       id_list_schema(
            "The region to turn, e.g. [\"pr:1.0\"]. One profile per call in this build (feature.extrude takes several; "
            "this command follows in its own increment); a profile already carries its own holes, so do not name them.",
-           "Profile entity ID, e.g. \"pr:1.0\".", 1, 1)},
+           "Profile entity ID, e.g. \"pr:1.0\".", 1)},
       {"curves",
-       feature_id_list_schema(
+       id_list_schema(
            "The OPEN-PROFILE operand, `surface: true` only: an open or closed run of sketch curves from one sketch, "
            "e.g. [\"cu:1.0\", \"cu:1.1\"], in any order — the handler walks them into a chain and refuses forks, gaps "
            "and mixed sketches. The axis is read against the run's own sketch. Exactly one of `curves` and `profiles` "
            "is given, never both.",
-           "Sketch curve entity ID, e.g. \"cu:1.0\".", 1, 1000)},
+           "Sketch curve entity ID, e.g. \"cu:1.0\".", 1000)},
       {"surface",
        {{"type", "boolean"},
         {"description",
@@ -463,7 +463,10 @@ CommandDef feature_revolve() {
            "(whose parallel curve leaves its own family); a wall that consumes its boundary loop — an inside wall "
            "thicker than the profile is narrow — is RESULT_INVALID.")},
       {"operation", operation_schema("turned")},
-      {"targets", feature_targets_schema()},
+      {"targets",
+       id_list_schema("Which bodies this feature may modify, e.g. [\"bd:1\"]. Refused with new_body, which "
+                              "has nothing to be about. Omit for every body in the document.",
+                              "Body entity ID, e.g. \"bd:1\".", 1000)},
       {"name", new_body_name_schema()},
       {"occurrence", new_body_placement_schema()},
       {"group", group_schema()},

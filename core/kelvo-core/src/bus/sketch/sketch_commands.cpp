@@ -27,8 +27,10 @@
   command(sketch_set_constraint)       \
   command(feature_extrude)             \
   command(feature_revolve)             \
+  command(feature_sweep)               \
   command(feature_loft)                \
   command(feature_emboss)              \
+  command(feature_hole)                \
   command(construct_axis)              \
   command(query_axis)                  \
   command(construct_point)             \
