@@ -60,16 +60,8 @@ json operation_schema(std::string_view shaped, std::string_view feature) {
                "different question."}};
 }
 
-json feature_id_list_schema(std::string description, std::string item, std::uint64_t least, std::uint64_t most) {
-  return {{"type", "array"},
-          {"description", std::move(description)},
-          {"items", {{"type", "string"}, {"description", std::move(item)}}},
-          {"minItems", least},
-          {"maxItems", most}};
-}
-
 json feature_targets_schema() {
-  return feature_id_list_schema(
+  return id_list_schema(
       "Which bodies this feature may modify, e.g. [\"bd:1\"]. Refused with new_body, which has nothing to be about. "
       "Omit for every body in the document.",
       "Body entity ID, e.g. \"bd:1\".");
@@ -82,11 +74,11 @@ json new_body_name_schema() {
            "the result keeps the name of the body it modified."}};
 }
 
-json id_list_schema(const char* description, const char* item, int most) {
+json id_list_schema(const char* description, const char* item, int most, int least) {
   return {{"type", "array"},
           {"description", description},
           {"items", {{"type", "string"}, {"description", item}}},
-          {"minItems", 1},
+          {"minItems", least},
           {"maxItems", most}};
 }
 

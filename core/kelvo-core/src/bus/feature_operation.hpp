@@ -26,15 +26,12 @@ Outcome feature_refusal(const MessageTemplate& message, const MessageTemplate& h
 // The `operation` property; `shaped` says what the feature makes of its profile ("swept",
 // "turned"), and `feature` names the feature in a sentence ("sweep", "loft").
 json operation_schema(std::string_view shaped, std::string_view feature = "sweep");
-// An array property of entity ids (`item` describes one), `least` to `most` of them.
-json feature_id_list_schema(std::string description, std::string item, std::uint64_t least = 1,
-                            std::uint64_t most = 1000);
 // The `targets` property of a feature whose targets are only the bodies it may change.
 json feature_targets_schema();
 // The `name` property of a feature that may also change bodies already there.
 json new_body_name_schema();
-// An array of 1 to `most` id strings: a feature's profiles, path, targets and the like.
-json id_list_schema(const char* description, const char* item, int most = 1000);
+// An array of `least` to `most` id strings: a feature's profiles, path, targets and the like.
+json id_list_schema(const char* description, const char* item, int most = 1000, int least = 1);
 
 // `name`, then `occurrence`, beside an operation other than "new_body", or `targets` beside
 // "new_body": the refusal; nothing otherwise.

@@ -510,7 +510,7 @@ Outcome run_feature_loft(Context& context) {
 CommandDef feature_loft() {
   json properties{
       {"sections",
-       feature_id_list_schema(
+       id_list_schema(
            "The regions the solid passes through, in order, e.g. [\"pr:1.0\", \"pr:2.0\", \"pr:3.0\"]. THE ORDER IS THE "
            "LOFT: the solid runs from the first to the last, and naming them in a different order makes a different "
            "solid. They may come from different sketches — that is the usual way, one profile per plane — and two "
@@ -525,7 +525,7 @@ CommandDef feature_loft() {
            "reason two neighbouring sections cannot share a plane.",
            "Profile entity ID, e.g. \"pr:1.0\" — or, as the first or last entry only, a point: \"vx:1.4\", \"pt:1\" or "
            "\"cu:1.3\".",
-           2)},
+           1000, 2)},
       {"transition",
        {{"type", "string"},
         {"enum", {"smooth", "ruled"}},
@@ -558,7 +558,7 @@ CommandDef feature_loft() {
          "build. Omit for the solid this command has always made; declared without a default so a replayed record's "
          "arguments stay exactly what its caller sent."}}},
       {"centerline",
-       feature_id_list_schema(
+       id_list_schema(
            "An optional run of curves the material travels along — either sketch curves, e.g. [\"cu:3.0\", "
            "\"cu:3.1\"], all from ONE sketch, which is usually not any section's own; or edges of ONE body, e.g. "
            "[\"eg:1.3\", \"eg:1.7\"], which is how a centerline that leaves a plane is named. The two cannot be mixed "
@@ -574,9 +574,9 @@ CommandDef feature_loft() {
            "each run is the section extruded to the corner's bisector plane, and the section keeps changing shape "
            "through the corner. It cannot be given with `closed`, with a punctual first or last section, or with "
            "transition \"ruled\".",
-           "Sketch curve or body edge entity ID, e.g. \"cu:3.0\" or \"eg:1.3\".", 1)},
+           "Sketch curve or body edge entity ID, e.g. \"cu:3.0\" or \"eg:1.3\".")},
       {"guide",
-       feature_id_list_schema(
+       id_list_schema(
            "An optional GUIDE RAIL: a second run of curves that says which way up the sections stay as they travel "
            "along the `centerline`, e.g. [\"cu:4.0\"] or [\"eg:1.5\"]. Only with a `centerline` — a rail steers the "
            "material along a path, so without a path there is nothing for it to steer, and the call is refused. Name "
@@ -590,7 +590,7 @@ CommandDef feature_loft() {
            "and they must form one unbranched run. The rail need not touch the sections, the centerline or the body, "
            "but it must REACH THE WHOLE LENGTH of the centerline: a rail that stops short leaves the far end with "
            "nothing to follow and the call fails.",
-           "Sketch curve or body edge entity ID, e.g. \"cu:4.0\" or \"eg:1.5\".", 1)},
+           "Sketch curve or body edge entity ID, e.g. \"cu:4.0\" or \"eg:1.5\".")},
       {"operation", operation_schema("lofted", "loft")},
       {"targets", feature_targets_schema()},
       {"name", new_body_name_schema()},

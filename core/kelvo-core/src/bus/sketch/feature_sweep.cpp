@@ -298,10 +298,7 @@ CommandDef feature_sweep() {
          "one skin per boundary loop. Omit for the solid this command has always made; declared without a default so "
          "a replayed record's arguments stay exactly what its caller sent."}}},
       {"operation", operation_schema("swept")},
-      {"targets",
-       id_list_schema("Which bodies this feature may modify, e.g. [\"bd:1\"]. Refused with new_body, which "
-                              "has nothing to be about. Omit for every body in the document.",
-                              "Body entity ID, e.g. \"bd:1\".")},
+      {"targets", feature_targets_schema()},
       {"name", new_body_name_schema()},
       {"occurrence", new_body_placement_schema()},
       {"group", group_schema()},
