@@ -490,19 +490,8 @@ Outcome run_feature_loft(Context& context) {
     return refuse_kernel_error(error);
   }
 
-  if (operation == "new_body") {
-    const std::uint64_t feature = document.next_entity_number();
-    return add_built_body(context, "loft", "feature.loft", std::move(built), kLoftSegments, feature, 0,
-                          placement.handle, std::nullopt);
-  }
-  ToolApplication application;
-  application.candidates = std::move(targets);
-  application.operation = operation;
-  application.origins = feature::name_cap_faces(built, &history, curve_names);
-  application.tool = std::move(built);
-  application.shape_word = "loft";
-  application.command = "feature.loft";
-  return apply_extrude_operation(context, document, application);
+  return commit_feature_solid(context, document, operation, std::move(targets), std::move(built), history, curve_names,
+                              "loft", kLoftSegments, placement.handle);
 }
 
 }  // namespace
