@@ -148,6 +148,8 @@ TEST_F(SessionCommands, APauseHoldsOtherClientsEditsUntilItIsLifted) {
   Client window = core->connect();
   Client ai = core->connect();
   const std::string window_id = id_of(*window);
+  // A finished handshake does not yet put a client on the broadcast list; its first reply does.
+  id_of(*ai);
   ok(*window, "doc.new");
 
   const json paused = ok(*window, "core.pause", {{"reason", "look"}});
