@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"
@@ -560,20 +561,12 @@ Outcome run_feature_extrude(Context& context) {
   return apply_extrude_operation(context, *document, application);
 }
 
-json extrude_id_list_schema(const char* description, const char* item) {
-  return {{"type", "array"},
-          {"description", description},
-          {"items", {{"type", "string"}, {"description", item}}},
-          {"minItems", 1},
-          {"maxItems", 1000}};
-}
-
 }  // namespace
 
 CommandDef feature_extrude() {
   json properties{
       {"profiles",
-       extrude_id_list_schema(
+       id_list_schema(
            "The regions to sweep, e.g. [\"pr:1.0\", \"pr:1.1\"], all from one sketch. Several profiles are ONE feature: "
            "each resolves the extent on its own — a to_next, a body target or a through_all is measured "
            "with that profile, exactly as one call per profile would measure it — and the sweeps are one tool, so a "
@@ -582,7 +575,7 @@ CommandDef feature_extrude() {
            "carries its own holes, so do not name them.",
            "Profile entity ID, e.g. \"pr:1.0\".")},
       {"curves",
-       extrude_id_list_schema(
+       id_list_schema(
            "The OPEN-PROFILE operand, `surface: true` only: an open or closed run of sketch curves from "
            "one sketch, e.g. [\"cu:1.0\", \"cu:1.1\"], in any order — the handler walks them into a chain and refuses "
            "forks, gaps and mixed sketches. Exactly one of `curves` and `profiles` is given, never both.",
@@ -616,7 +609,7 @@ CommandDef feature_extrude() {
          "error; if it meets none, the call is refused with NOTHING_TO_MEET. join may meet only one body, because "
          "merging two bodies that already existed is a different question."}}},
       {"targets",
-       extrude_id_list_schema(
+       id_list_schema(
            "Which bodies this feature is about, e.g. [\"bd:1\"]. Refused with new_body, which has nothing to be about. "
            "Omit for every body in the document. It is one list doing two jobs, deliberately: it is the set join, cut "
            "and intersect may modify, AND the set to_next may stop at and through_all must clear. A body named "

@@ -14,6 +14,7 @@
 #include "extent_ends.hpp"
 #include "feature/extent_stops.hpp"
 #include "feature/tool_origins.hpp"
+#include "geometry_arguments.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "kernel/rib.hpp"
@@ -220,20 +221,12 @@ Outcome run_feature_rib(Context& context) {
   return apply_extrude_operation(context, document, application);
 }
 
-json rib_id_list_schema(const char* description, const char* item) {
-  return {{"type", "array"},
-          {"description", description},
-          {"items", {{"type", "string"}, {"description", item}}},
-          {"minItems", 1},
-          {"maxItems", 1000}};
-}
-
 }  // namespace
 
 CommandDef feature_rib() {
   json properties{
       {"spine",
-       rib_id_list_schema(
+       id_list_schema(
            "The open run of curves the wall follows, e.g. [\"cu:2.0\", \"cu:2.1\"] — sketch curves, all from ONE "
            "sketch, which supplies the plane the thickness and the growth are both measured in. THE ORDER DOES NOT "
            "MATTER: they are chained by where their ends meet, so drawing order, selection order and any other order "
@@ -244,17 +237,14 @@ CommandDef feature_rib() {
            "be drawn as construction geometry. Body edges are not accepted in this build.",
            "Sketch curve entity ID, e.g. \"cu:2.0\".")},
       {"thickness",
-       {{"type", "number"},
-        {"minimum", 0.000001},
-        {"maximum", 10000000.0},
-        {"description",
-         "How thick the wall is, in millimetres. The material sits half either side of the spine — there is no side "
-         "to choose, because the run has no inside for one to be measured from. Corners are mitred, so a spine that "
-         "turns is one band and not two overlapping ones. Refused when the spine has an ellipse or spline in it "
-         "(whose parallel curve leaves its own family), and a thickness that turns a corner tighter than it can fit "
-         "round is RESULT_INVALID."}}},
+       positive_length_schema(
+           "How thick the wall is, in millimetres. The material sits half either side of the spine — there is no "
+           "side to choose, because the run has no inside for one to be measured from. Corners are mitred, so a spine "
+           "that turns is one band and not two overlapping ones. Refused when the spine has an ellipse or spline in it "
+           "(whose parallel curve leaves its own family), and a thickness that turns a corner tighter than it can fit "
+           "round is RESULT_INVALID.")},
       {"targets",
-       rib_id_list_schema(
+       id_list_schema(
            "Which bodies this rib is about, e.g. [\"bd:1\"]. It is one list doing two jobs, exactly as it is for "
            "feature.extrude: the set the rib may join, and the set it looks at when working out where to stop. Omit "
            "for every body in the document. Hidden bodies count — visibility is a lens, not an edit. A body the rib "
