@@ -18,6 +18,7 @@
 #include "feature/thin_wall.hpp"
 #include "feature/tool_origins.hpp"
 #include "feature_preview.hpp"
+#include "feature_targets.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/extrusion.hpp"
 #include "kernel/extrusion_to_target.hpp"
@@ -83,14 +84,6 @@ constexpr MessageTemplate extrude_targets_unused{
     "`targets` was given with operation \"new_body\", which makes a body of its own and is not about any existing one."};
 constexpr MessageTemplate extrude_targets_unused_hint{"sketch.targets_given_operation_new_body.hint",
                                                       "Drop `targets`, or ask for \"join\", \"cut\" or \"intersect\"."};
-constexpr MessageTemplate extrude_target_not_body{"id_text.not_body", "\"{text}\" is not a body ID."};
-constexpr MessageTemplate extrude_target_not_body_hint{
-    "id_text.not_body.hint_sketch_2",
-    "A `targets` entry looks like \"bd:1\". query.tree lists the bodies this document holds."};
-constexpr MessageTemplate extrude_target_twice{"sketch.body_named_twice_targets",
-                                               "Body {text} is named twice in `targets`."};
-constexpr MessageTemplate extrude_target_twice_hint{"sketch.body_named_twice_targets.hint",
-                                                    "Name each body at most once."};
 constexpr MessageTemplate extrude_target_sheet{
     "sketch.extrude_target_is_sheet",
     "Body {body} is a sheet, and a sheet has no material to {operation, select, join {join} cut {cut} intersect "
@@ -376,32 +369,13 @@ std::optional<Outcome> extrude_one_operand(const doc::Document& document, const 
 std::optional<Outcome> resolve_extrude_targets(const doc::Document& document, const json& args,
                                                const std::string& operation,
                                                std::vector<const doc::Body*>& targets) {
-  if (!args.contains("targets")) {
-    for (const doc::Body& body : document.bodies()) targets.push_back(&body);
-    return std::nullopt;
-  }
-  for (const json& entry : args.at("targets")) {
-    const std::string text = entry.is_string() ? entry.get<std::string>() : std::string();
-    const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-    if (!id || id->kind != doc::EntityKind::body) {
-      return extrude_refusal(extrude_target_not_body, extrude_target_not_body_hint, {{"text", text}}, {text});
-    }
-    const doc::Body* body = document.find_body(text);
-    if (!body) {
-      return extrude_refusal(unknown_body_message, unknown_body_held_hint, {{"id", text}}, {text},
-                             "UNKNOWN_ENTITY");
-    }
-    for (const doc::Body* earlier : targets) {
-      if (earlier == body) return extrude_refusal(extrude_target_twice, extrude_target_twice_hint, {{"text", text}}, {text});
-    }
-    const kernel::Solid* exact = body->find_brep_solid();
-    if (exact && exact->shape && exact->shape.is_sheet()) {
-      return extrude_refusal(extrude_target_sheet, extrude_target_sheet_hint, {{"body", text}, {"operation", operation}},
-                             {text});
-    }
-    targets.push_back(body);
-  }
-  return std::nullopt;
+  return resolve_target_bodies(document, args, targets,
+                               [&operation](const doc::Body& body, const std::string& text) -> std::optional<Outcome> {
+                                 const kernel::Solid* exact = body.find_brep_solid();
+                                 if (!exact || !exact->shape || !exact->shape.is_sheet()) return std::nullopt;
+                                 return extrude_refusal(extrude_target_sheet, extrude_target_sheet_hint,
+                                                        {{"body", text}, {"operation", operation}}, {text});
+                               });
 }
 
 // The operands and the plane they are swept from.

@@ -14,8 +14,8 @@
 #include "extent_ends.hpp"
 #include "feature/extent_stops.hpp"
 #include "feature/tool_origins.hpp"
+#include "feature_targets.hpp"
 #include "geometry_arguments.hpp"
-#include "kelvo/entity_id.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "kernel/rib.hpp"
 #include "refusals.hpp"
@@ -41,14 +41,6 @@ constexpr MessageTemplate rib_spine_closed_hint{
     "A rib is a wall along an OPEN run with two free ends. To put a wall around a closed loop, extrude that loop's "
     "profile with `thin` instead — query.profiles gives it a pr: ID. To rib part of the way round, name only the "
     "curves of the open run you want."};
-constexpr MessageTemplate rib_target_not_body{"id_text.not_body", "\"{text}\" is not a body ID."};
-constexpr MessageTemplate rib_target_not_body_hint{
-    "id_text.not_body.hint_sketch_2",
-    "A `targets` entry looks like \"bd:1\". query.tree lists the bodies this document holds."};
-constexpr MessageTemplate rib_target_twice{"sketch.body_named_twice_targets",
-                                           "Body {text} is named twice in `targets`."};
-constexpr MessageTemplate rib_target_twice_hint{"sketch.body_named_twice_targets.hint",
-                                                "Name each body at most once."};
 constexpr MessageTemplate rib_lands_unevenly{
     "sketch.rib_grows_sketch_plane",
     "This rib grows {which, select, yes {along} other {against}} the sketch plane's normal into material it does not "
@@ -121,33 +113,6 @@ bool rib_spine_closes(const feature::CurveChain& chain) {
   return std::sqrt(dx * dx + dy * dy + dz * dz) <= 1e-7;
 }
 
-// The bodies the rib may join and stop at: those named, or every body in document order.
-std::optional<Outcome> resolve_rib_targets(const doc::Document& document, const json& args,
-                                           std::vector<const doc::Body*>& targets) {
-  if (!args.contains("targets")) {
-    for (const doc::Body& body : document.bodies()) targets.push_back(&body);
-    return std::nullopt;
-  }
-  for (const json& entry : args.at("targets")) {
-    const std::string text = entry.get<std::string>();
-    const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-    if (!id || id->kind != doc::EntityKind::body) {
-      return rib_refusal("INVALID_ARGUMENT", rib_target_not_body, rib_target_not_body_hint, {{"text", text}}, {text});
-    }
-    const doc::Body* body = document.find_body(text);
-    if (!body) {
-      return rib_refusal("UNKNOWN_ENTITY", unknown_body_message, unknown_body_held_hint, {{"id", text}}, {text});
-    }
-    for (const doc::Body* earlier : targets) {
-      if (earlier == body) {
-        return rib_refusal("INVALID_ARGUMENT", rib_target_twice, rib_target_twice_hint, {{"text", text}}, {text});
-      }
-    }
-    targets.push_back(body);
-  }
-  return std::nullopt;
-}
-
 // The signed reach of each end of the wall along the normal; a slot that meets nothing stays on
 // the sketch plane. `start` is judged before `end` so that the refusal names the same side however
 // the material lies.
@@ -195,7 +160,7 @@ Outcome run_feature_rib(Context& context) {
   ExtentScene scene;
   scene.document = &document;
   scene.frame = chain.sketch->support.frame;
-  if (auto refusal = resolve_rib_targets(document, args, scene.candidates)) return std::move(*refusal);
+  if (auto refusal = resolve_target_bodies(document, args, scene.candidates)) return std::move(*refusal);
 
   kernel::KernelError failure;
   const kernel::Region band = kernel::rib_region(scene.frame, spine, -half, half, failure);
