@@ -114,8 +114,8 @@ bool rib_spine_closes(const feature::CurveChain& chain) {
 }
 
 // The signed reach of each end of the wall along the normal; a slot that meets nothing stays on
-// the sketch plane. `start` is judged before `end` so that the refusal names the same side however
-// the material lies.
+// the sketch plane. `start` is judged first, so that with material both ways an uneven landing
+// below the plane is the one reported, whatever lies above.
 std::optional<Outcome> find_rib_reaches(const ExtentScene& scene, double& start, double& end) {
   bool met = false;
   for (const feature::ExtentSlot* slot : {&feature::kStartSlot, &feature::kEndSlot}) {
