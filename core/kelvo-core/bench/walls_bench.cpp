@@ -20,7 +20,7 @@
 #include "boundary_wire.hpp"
 #include "region_face.hpp"
 #include "kernel/region_walls.hpp"
-#include "revolve.hpp"
+#include "kernel/revolve.hpp"
 #include "kernel/rib.hpp"
 #include "rib_outline.hpp"
 #include "shape_impl.hpp"

@@ -14,7 +14,7 @@
 #include "origin_capture.hpp"
 #include "prism_faces.hpp"
 #include "region_face.hpp"
-#include "revolve.hpp"
+#include "kernel/revolve.hpp"
 #include "revolve_checks.hpp"
 #include "shape_checks.hpp"
 #include "shape_impl.hpp"

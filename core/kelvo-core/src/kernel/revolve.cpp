@@ -1,4 +1,4 @@
-#include "revolve.hpp"
+#include "kernel/revolve.hpp"
 
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepCheck_Analyzer.hxx>

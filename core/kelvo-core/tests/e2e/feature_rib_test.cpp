@@ -185,8 +185,12 @@ TEST_F(FeatureRib, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
     EXPECT_EQ(error["code"], refusal.code) << error;
     if (std::string(refusal.code) == "SCHEMA_VALIDATION_FAILED") continue;
     EXPECT_EQ(error["messageId"], refusal.message_id) << error;
-    if (!refusal.message_args.is_null()) EXPECT_EQ(error.value("messageArgs", json::object()), refusal.message_args);
-    if (!refusal.entities.is_null()) EXPECT_EQ(error.value("entities", json::array()), refusal.entities);
+    if (!refusal.message_args.is_null()) {
+      EXPECT_EQ(error.value("messageArgs", json::object()), refusal.message_args);
+    }
+    if (!refusal.entities.is_null()) {
+      EXPECT_EQ(error.value("entities", json::array()), refusal.entities);
+    }
     const std::string hint = refusal.hint_id ? refusal.hint_id : std::string(refusal.message_id) + ".hint";
     EXPECT_EQ(error["hintId"], hint) << error;
   }

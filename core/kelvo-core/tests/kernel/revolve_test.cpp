@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "revolve.hpp"
+#include "kernel/revolve.hpp"
 #include "shape_checks.hpp"
 #include "shape_impl.hpp"
 #include "test_regions.hpp"

@@ -17,8 +17,8 @@
 #include "extent_ends.hpp"
 #include "feature/thin_wall.hpp"
 #include "feature/tool_origins.hpp"
+#include "feature_operation.hpp"
 #include "feature_preview.hpp"
-#include "feature_targets.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/extrusion.hpp"
 #include "kernel/extrusion_to_target.hpp"
@@ -66,24 +66,6 @@ constexpr MessageTemplate extrude_surface_thin_hint{
     "sketch.thin_given_surface_true.hint",
     "`thin` sweeps a wall along a solid profile's boundary; a surface extrude already sweeps only the boundary. Drop "
     "one of the two."};
-constexpr MessageTemplate extrude_name_unused{
-    "sketch.name_given_operation_makes",
-    "`name` was given with operation \"{operation}\", which makes no new body to name."};
-constexpr MessageTemplate extrude_name_unused_hint{
-    "sketch.name_given_operation_makes.hint",
-    "Drop `name`. The result keeps the name of the body it modified; rename that body instead."};
-constexpr MessageTemplate extrude_occurrence_unused{
-    "sketch.occurrence_given_operation_files",
-    "`occurrence` was given with operation \"{operation}\", which files its result where the body it modified already "
-    "is."};
-constexpr MessageTemplate extrude_occurrence_unused_hint{
-    "sketch.occurrence_given_operation_files.hint",
-    "Drop `occurrence`, or use operation \"new_body\" to make a body of its own."};
-constexpr MessageTemplate extrude_targets_unused{
-    "sketch.targets_given_operation_new_body",
-    "`targets` was given with operation \"new_body\", which makes a body of its own and is not about any existing one."};
-constexpr MessageTemplate extrude_targets_unused_hint{"sketch.targets_given_operation_new_body.hint",
-                                                      "Drop `targets`, or ask for \"join\", \"cut\" or \"intersect\"."};
 constexpr MessageTemplate extrude_target_sheet{
     "sketch.extrude_target_is_sheet",
     "Body {body} is a sheet, and a sheet has no material to {operation, select, join {join} cut {cut} intersect "
@@ -213,12 +195,6 @@ constexpr double kExtrudeShortest = 0.000001;
 // Flat caps and straight walls gain nothing from a denser display.
 constexpr std::uint32_t kExtrudeSegments = 64;
 
-Outcome extrude_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object(),
-                        std::vector<std::string> entities = {}, const char* code = "INVALID_ARGUMENT") {
-  if (entities.empty()) return Outcome::failure(make_error(code, message, hint, std::move(args)));
-  return Outcome::failure(make_error_with_entities(code, message, hint, std::move(args), std::move(entities)));
-}
-
 std::string extent_end_type(const json& extent, const feature::ExtentSlot& slot) {
   const auto found = extent.find(std::string(slot.name));
   if (found == extent.end() || !found->is_object()) return {};
@@ -266,10 +242,10 @@ std::optional<Outcome> refuse_conformal_failure(const kernel::KernelError& error
   if (error.kind == kernel::KernelError::Kind::stop_missed) {
     const MessageTemplate& hint =
         conformal.follow.empty() ? extrude_conformal_unmet_surface_hint : extrude_conformal_unmet_material_hint;
-    return extrude_refusal(extrude_conformal_unmet, hint, args, std::move(entities), "NOTHING_TO_MEET");
+    return feature_refusal(extrude_conformal_unmet, hint, args, std::move(entities), "NOTHING_TO_MEET");
   }
   if (error.kind == kernel::KernelError::Kind::stop_partial) {
-    return extrude_refusal(extrude_conformal_partial, extrude_conformal_partial_hint, args, std::move(entities));
+    return feature_refusal(extrude_conformal_partial, extrude_conformal_partial_hint, args, std::move(entities));
   }
   return refuse_kernel_error(error);
 }
@@ -293,7 +269,7 @@ kernel::Solid build_conformal_sweep(const SketchRegion& region, double flat, con
 std::optional<Outcome> extrude_one_operand(const doc::Document& document, const ExtrudeOperand& operand,
                                            const json& extent, const ExtrudeRequest& request, ExtrudeTool& tool) {
   if (operand.region_status != sketch::kRegionMade) {
-    return extrude_refusal(extrude_boundary_unusable, extrude_boundary_unusable_hint, {{"profile", operand.text}},
+    return feature_refusal(extrude_boundary_unusable, extrude_boundary_unusable_hint, {{"profile", operand.text}},
                            {operand.text, request.sketch_id});
   }
   kernel::KernelError error;
@@ -306,20 +282,20 @@ std::optional<Outcome> extrude_one_operand(const doc::Document& document, const 
   if (auto refusal = resolve_extent_end(scene, extent.at("end"), feature::kEndSlot, end)) return refusal;
 
   const bool tapered = start.taper != 0.0 || end.taper != 0.0;
-  if (start.conformal.active && end.conformal.active) return extrude_refusal(extrude_two_conformal, extrude_two_conformal_hint);
+  if (start.conformal.active && end.conformal.active) return feature_refusal(extrude_two_conformal, extrude_two_conformal_hint);
   const bool conformal = start.conformal.active || end.conformal.active;
-  if (conformal && tapered) return extrude_refusal(extrude_conformal_taper, extrude_conformal_taper_hint);
-  if (request.thin && tapered) return extrude_refusal(extrude_thin_taper, extrude_thin_taper_hint);
+  if (conformal && tapered) return feature_refusal(extrude_conformal_taper, extrude_conformal_taper_hint);
+  if (request.thin && tapered) return feature_refusal(extrude_thin_taper, extrude_thin_taper_hint);
   if (!conformal) {
     if (start.taper != 0.0 && std::min(start.position, end.position) >= 0.0) {
-      return extrude_refusal(extrude_start_taper, extrude_start_taper_hint);
+      return feature_refusal(extrude_start_taper, extrude_start_taper_hint);
     }
     if (end.taper != 0.0 && std::max(start.position, end.position) <= 0.0) {
-      return extrude_refusal(extrude_end_taper, extrude_end_taper_hint,
+      return feature_refusal(extrude_end_taper, extrude_end_taper_hint,
                              {{"example", "{distance: -d, taper}"}, {"example2", "{distance: 0}"}});
     }
     if (std::abs(end.position - start.position) < kExtrudeShortest) {
-      return extrude_refusal(extrude_no_length, extrude_no_length_hint, {{"minimum", "0.000001"}});
+      return feature_refusal(extrude_no_length, extrude_no_length_hint, {{"minimum", "0.000001"}});
     }
   }
 
@@ -339,21 +315,21 @@ std::optional<Outcome> extrude_one_operand(const doc::Document& document, const 
     if (tool.solid.empty()) return refuse_conformal_failure(error, start_follows ? feature::kStartSlot : feature::kEndSlot, stop);
   } else {
     if ((request.thin || tapered) && kernel::region_has_ellipse_or_spline(operand.region)) {
-      return extrude_refusal(extrude_inexact_boundary, extrude_inexact_boundary_hint,
+      return feature_refusal(extrude_inexact_boundary, extrude_inexact_boundary_hint,
                              {{"profile", operand.text}, {"thin", request.thin ? "yes" : "no"}}, {operand.text});
     }
     if (request.thin) {
       tool.solid = kernel::thin_extrude(operand.region, request.thin->inner, request.thin->outer, start.position,
                                         end.position, error, &record);
       if (tool.solid.empty() && error.kind == kernel::KernelError::Kind::result_invalid) {
-        return extrude_refusal(extrude_wall_too_thick, extrude_wall_too_thick_hint,
+        return feature_refusal(extrude_wall_too_thick, extrude_wall_too_thick_hint,
                                {{"reason", kernel::kernel_error_message(error)}}, {}, "RESULT_INVALID");
       }
     } else if (tapered) {
       tool.solid = kernel::make_drafted_prism(operand.region, start.position, end.position, start.taper, end.taper,
                                               error, &record);
       if (tool.solid.empty() && error.kind == kernel::KernelError::Kind::result_invalid) {
-        return extrude_refusal(extrude_taper_too_steep, extrude_taper_too_steep_hint,
+        return feature_refusal(extrude_taper_too_steep, extrude_taper_too_steep_hint,
                                {{"reason", kernel::kernel_error_message(error)}}, {}, "RESULT_INVALID");
       }
     } else {
@@ -365,17 +341,13 @@ std::optional<Outcome> extrude_one_operand(const doc::Document& document, const 
   return std::nullopt;
 }
 
-// The bodies the feature is about, every body when `targets` is absent.
-std::optional<Outcome> resolve_extrude_targets(const doc::Document& document, const json& args,
-                                               const std::string& operation,
-                                               std::vector<const doc::Body*>& targets) {
-  return resolve_target_bodies(document, args, targets,
-                               [&operation](const doc::Body& body, const std::string& text) -> std::optional<Outcome> {
-                                 const kernel::Solid* exact = body.find_brep_solid();
-                                 if (!exact || !exact->shape || !exact->shape.is_sheet()) return std::nullopt;
-                                 return extrude_refusal(extrude_target_sheet, extrude_target_sheet_hint,
-                                                        {{"body", text}, {"operation", operation}}, {text});
-                               });
+// A sheet has no material for an operation to join, cut or intersect with.
+std::optional<Outcome> refuse_extrude_sheet_target(const doc::Body& body, const std::string& text,
+                                                   const std::string& operation) {
+  const kernel::Solid* exact = body.find_brep_solid();
+  if (!exact || !exact->shape || !exact->shape.is_sheet()) return std::nullopt;
+  return feature_refusal(extrude_target_sheet, extrude_target_sheet_hint, {{"body", text}, {"operation", operation}},
+                         {text});
 }
 
 // The operands and the plane they are swept from.
@@ -447,9 +419,9 @@ Outcome run_feature_extrude(Context& context) {
   const bool surface = args.value("surface", false);
   const bool has_profiles = args.contains("profiles");
   const bool has_curves = args.contains("curves");
-  if (has_profiles && has_curves) return extrude_refusal(extrude_both_operands, extrude_operand_hint);
-  if (!has_profiles && !has_curves) return extrude_refusal(extrude_no_operand, extrude_operand_hint);
-  if (has_curves && !surface) return extrude_refusal(extrude_curves_solid, extrude_curves_solid_hint);
+  if (has_profiles && has_curves) return feature_refusal(extrude_both_operands, extrude_operand_hint);
+  if (!has_profiles && !has_curves) return feature_refusal(extrude_no_operand, extrude_operand_hint);
+  if (has_curves && !surface) return feature_refusal(extrude_curves_solid, extrude_curves_solid_hint);
 
   ExtrudeRequest request;
   request.surface = surface;
@@ -461,44 +433,40 @@ Outcome run_feature_extrude(Context& context) {
   const bool new_body = operation == "new_body";
   if (surface) {
     if (!new_body) {
-      return extrude_refusal(extrude_surface_operation, extrude_surface_operation_hint, {{"operation", operation}});
+      return feature_refusal(extrude_surface_operation, extrude_surface_operation_hint, {{"operation", operation}});
     }
-    if (args.contains("thin")) return extrude_refusal(extrude_surface_thin, extrude_surface_thin_hint);
-  } else if (!new_body) {
-    if (args.contains("name")) {
-      return extrude_refusal(extrude_name_unused, extrude_name_unused_hint, {{"operation", operation}});
-    }
-    if (args.contains("occurrence")) {
-      return extrude_refusal(extrude_occurrence_unused, extrude_occurrence_unused_hint, {{"operation", operation}});
-    }
+    if (args.contains("thin")) return feature_refusal(extrude_surface_thin, extrude_surface_thin_hint);
   }
-  if (new_body && args.contains("targets")) return extrude_refusal(extrude_targets_unused, extrude_targets_unused_hint);
+  if (auto refusal = refuse_operation_companions(args, operation)) return std::move(*refusal);
 
   Resolved placement = resolve_occurrence_argument(context);
   if (placement.refusal) return std::move(*placement.refusal);
-  if (auto refusal = resolve_extrude_targets(*document, args, operation, request.targets)) return std::move(*refusal);
+  const auto sheet_target = [&operation](const doc::Body& body, const std::string& text) {
+    return refuse_extrude_sheet_target(body, text, operation);
+  };
+  if (auto refusal = resolve_feature_targets(*document, args, request.targets, sheet_target)) return std::move(*refusal);
 
   const json& extent = args.at("extent");
   if (surface) {
     const auto refuse_kind = [](const feature::ExtentSlot& slot, const std::string& type) {
-      return extrude_refusal(extrude_surface_end_kind, extrude_surface_end_kind_hint,
+      return feature_refusal(extrude_surface_end_kind, extrude_surface_end_kind_hint,
                              {{"slot", std::string(slot.name)}, {"type", type}});
     };
     if (auto refusal = refuse_non_distance_end(extent, refuse_kind)) return std::move(*refusal);
     for (const feature::ExtentSlot* slot : {&feature::kStartSlot, &feature::kEndSlot}) {
       const auto end = extent.find(std::string(slot->name));
       if (end != extent.end() && end->contains("taper")) {
-        return extrude_refusal(extrude_surface_taper, extrude_surface_taper_hint, {{"slot", std::string(slot->name)}});
+        return feature_refusal(extrude_surface_taper, extrude_surface_taper_hint, {{"slot", std::string(slot->name)}});
       }
     }
     if (operands.size() >= 2) {
-      return extrude_refusal(extrude_surface_profiles, extrude_surface_profiles_hint,
+      return feature_refusal(extrude_surface_profiles, extrude_surface_profiles_hint,
                              {{"count", static_cast<std::uint64_t>(operands.size())}});
     }
   }
   if (args.contains("thin")) {
     const auto refuse_kind = [](const feature::ExtentSlot& slot, const std::string& type) {
-      return extrude_refusal(extrude_thin_end_kind, extrude_thin_end_kind_hint,
+      return feature_refusal(extrude_thin_end_kind, extrude_thin_end_kind_hint,
                              {{"slot", std::string(slot.name)}, {"type", type}});
     };
     if (auto refusal = refuse_non_distance_end(extent, refuse_kind)) return std::move(*refusal);
@@ -513,7 +481,7 @@ Outcome run_feature_extrude(Context& context) {
     const std::vector<kernel::Solid> pieces = kernel::separate_solids_without_origins(tool.solid.shape, error);
     if (error.reports_failure()) return refuse_kernel_error(error);
     if (pieces.size() >= 2) {
-      return extrude_refusal(extrude_apart, extrude_apart_hint,
+      return feature_refusal(extrude_apart, extrude_apart_hint,
                              {{"count", static_cast<std::uint64_t>(operands.size())},
                               {"count2", static_cast<std::uint64_t>(pieces.size())}});
     }
@@ -571,17 +539,7 @@ CommandDef feature_extrude() {
            "fuse into one piece. Refused when the boundary has an ellipse or spline (whose parallel curve leaves its "
            "own family), when either end of the extent is not a distance in this build, or beside a taper; a wall that "
            "consumes its boundary loop — an inside wall thicker than the profile is narrow — is RESULT_INVALID.")},
-      {"operation",
-       {{"type", "string"},
-        {"enum", {"new_body", "join", "cut", "intersect"}},
-        {"default", "new_body"},
-        {"description",
-         "What to do with the swept solid. new_body makes a body of its own, and is the default. join adds it to a "
-         "body it meets, cut subtracts it from every body it meets, and intersect keeps only what it and each body it "
-         "meets have in common — all three modify bodies that already exist, so they keep their IDs, names and "
-         "visibility and no new body appears. A body the sweep does not actually meet is left alone and is not an "
-         "error; if it meets none, the call is refused with NOTHING_TO_MEET. join may meet only one body, because "
-         "merging two bodies that already existed is a different question."}}},
+      {"operation", operation_schema("swept")},
       {"targets",
        id_list_schema(
            "Which bodies this feature is about, e.g. [\"bd:1\"]. Refused with new_body, which has nothing to be about. "
@@ -590,11 +548,7 @@ CommandDef feature_extrude() {
            "directly as a to_object `target` is used whether or not it is here — naming one by hand says what to "
            "measure against, this says what to change.",
            "Body entity ID, e.g. \"bd:1\".")},
-      {"name",
-       {{"type", "string"},
-        {"description",
-         "Optional body name, for new_body only. Refused with join, cut and intersect: those make no new body, and "
-         "the result keeps the name of the body it modified."}}},
+      {"name", new_body_name_schema()},
       {"occurrence", new_body_placement_schema()},
       {"group", group_schema()},
       {"preview", sweep_preview_schema()},

@@ -14,7 +14,7 @@
 #include "extent_ends.hpp"
 #include "feature/extent_stops.hpp"
 #include "feature/tool_origins.hpp"
-#include "feature_targets.hpp"
+#include "feature_operation.hpp"
 #include "geometry_arguments.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "kernel/rib.hpp"
@@ -77,18 +77,13 @@ const ChainRole& rib_spine_role() {
   return role;
 }
 
-Outcome rib_refusal(const char* code, const MessageTemplate& message, const MessageTemplate& hint, json args,
-                    std::vector<std::string> entities) {
-  return Outcome::failure(make_error_with_entities(code, message, hint, std::move(args), std::move(entities)));
-}
-
 // Only a wall that cannot exist is RESULT_INVALID with a sentence of the rib's own; every other
 // kernel failure is shown in the kernel's words, with no ids that would let a client mistake it
 // for a rib refusal it knows.
 Outcome refuse_rib_failure(const kernel::KernelError& failure, const std::vector<std::string>& spine_ids) {
   if (failure.kind == kernel::KernelError::Kind::result_invalid) {
-    return rib_refusal("RESULT_INVALID", rib_cannot_be_built, rib_cannot_be_built_hint,
-                       {{"reason", kernel::kernel_error_message(failure)}}, spine_ids);
+    return feature_refusal(rib_cannot_be_built, rib_cannot_be_built_hint,
+                           {{"reason", kernel::kernel_error_message(failure)}}, spine_ids, "RESULT_INVALID");
   }
   Error error;
   error.code = failure.kind == kernel::KernelError::Kind::invalid_argument ? "INVALID_ARGUMENT" : "KERNEL_OP_FAILED";
@@ -123,13 +118,13 @@ std::optional<Outcome> find_rib_reaches(const ExtentScene& scene, double& start,
     if (auto refusal = find_first_stop_or_refusal(scene.candidates, scene, *slot, stop)) return refusal;
     if (!stop.found) continue;
     if (!stop.flat) {
-      return rib_refusal("INVALID_ARGUMENT", rib_lands_unevenly, rib_lands_unevenly_hint,
-                         {{"which", slot->direction > 0 ? "yes" : "other"}}, {});
+      return feature_refusal(rib_lands_unevenly, rib_lands_unevenly_hint,
+                             {{"which", slot->direction > 0 ? "yes" : "other"}});
     }
     met = true;
     (slot->direction > 0 ? end : start) = slot->direction * feature::reach_into_stop(stop);
   }
-  if (!met) return rib_refusal("NOTHING_TO_MEET", rib_meets_nothing, rib_meets_nothing_hint, json::object(), {});
+  if (!met) return feature_refusal(rib_meets_nothing, rib_meets_nothing_hint, json::object(), {}, "NOTHING_TO_MEET");
   return std::nullopt;
 }
 
@@ -144,12 +139,11 @@ Outcome run_feature_rib(Context& context) {
     return std::move(*refusal);
   }
   if (chain.along_model) {
-    return rib_refusal("INVALID_ARGUMENT", rib_spine_body_edge, rib_spine_body_edge_hint,
-                       {{"edge", chain.members.front().text}}, chain_member_ids(chain));
+    return feature_refusal(rib_spine_body_edge, rib_spine_body_edge_hint, {{"edge", chain.members.front().text}},
+                           chain_member_ids(chain));
   }
   if (rib_spine_closes(chain)) {
-    return rib_refusal("INVALID_ARGUMENT", rib_spine_closed, rib_spine_closed_hint, json::object(),
-                       chain_member_ids(chain));
+    return feature_refusal(rib_spine_closed, rib_spine_closed_hint, json::object(), chain_member_ids(chain));
   }
   std::vector<CurveGeometry> spine;
   if (auto refusal = check_chain_travellable(chain, rib_spine_role(), spine)) return std::move(*refusal);
@@ -160,7 +154,7 @@ Outcome run_feature_rib(Context& context) {
   ExtentScene scene;
   scene.document = &document;
   scene.frame = chain.sketch->support.frame;
-  if (auto refusal = resolve_target_bodies(document, args, scene.candidates)) return std::move(*refusal);
+  if (auto refusal = resolve_feature_targets(document, args, scene.candidates)) return std::move(*refusal);
 
   kernel::KernelError failure;
   const kernel::Region band = kernel::rib_region(scene.frame, spine, -half, half, failure);

@@ -26,6 +26,7 @@
   command(sketch_constrain)            \
   command(sketch_set_constraint)       \
   command(feature_extrude)             \
+  command(feature_revolve)             \
   command(feature_rib)                 \
   command(construct_axis)              \
   command(query_axis)                  \
