@@ -30,15 +30,7 @@ class FeatureExtrude : public CoreSession {
     ok("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
     return sketch;
   }
-  // The refusal, after which the revision and the undo history are as they were.
-  json refused(const json& args) {
-    const std::uint64_t at = revision();
-    const std::size_t before = history_steps();
-    json error = error_of("feature.extrude", args);
-    EXPECT_EQ(revision(), at) << args;
-    EXPECT_EQ(history_steps(), before) << args;
-    return error;
-  }
+  json refused(const json& args) { return refused_unchanged("feature.extrude", args); }
   // Each face's durable name, by its id.
   std::map<std::string, std::string> face_names(const json& face_ids) {
     std::map<std::string, std::string> names;

@@ -59,15 +59,7 @@ class FeatureRevolve : public CoreSession {
     return {};
   }
 
-  // The refusal, after which the revision and the undo history are as they were.
-  json refused(const json& args) {
-    const std::uint64_t at = revision();
-    const std::size_t before = history_steps();
-    json error = error_of("feature.revolve", args);
-    EXPECT_EQ(revision(), at) << args;
-    EXPECT_EQ(history_steps(), before) << args;
-    return error;
-  }
+  json refused(const json& args) { return refused_unchanged("feature.revolve", args); }
 
   // The axis of a new cylinder standing on `x`, `y`.
   std::string axis_through(double x, double y) {

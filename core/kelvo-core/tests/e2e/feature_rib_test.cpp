@@ -51,15 +51,7 @@ class FeatureRib : public CoreSession {
   static json line(double x1, double y1, double x2, double y2) {
     return {{"type", "line"}, {"start", xy(x1, y1)}, {"end", xy(x2, y2)}};
   }
-  // The refusal, after which the revision and the undo history are as they were.
-  json refused(const json& args) {
-    const std::uint64_t at = revision();
-    const std::size_t before = history_steps();
-    json error = error_of("feature.rib", args);
-    EXPECT_EQ(revision(), at) << args;
-    EXPECT_EQ(history_steps(), before) << args;
-    return error;
-  }
+  json refused(const json& args) { return refused_unchanged("feature.rib", args); }
 };
 
 TEST_F(FeatureRib, AWallInATrayGrowsToTheFloorJoinsItAndIsEditedAndUndone) {
