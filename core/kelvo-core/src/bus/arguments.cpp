@@ -147,14 +147,6 @@ ObjectField::ObjectField(std::string name, std::string description, bool require
 
 const json* ObjectField::find(const json& args) const { return given(args); }
 
-json id_list_schema(const char* description, const char* item) {
-  return {{"type", "array"},
-          {"description", description},
-          {"items", {{"type", "string"}, {"description", item}}},
-          {"minItems", 1},
-          {"maxItems", 1000}};
-}
-
 json object_schema(std::initializer_list<std::reference_wrapper<const ArgumentField>> fields) {
   json properties = json::object();
   json required = json::array();

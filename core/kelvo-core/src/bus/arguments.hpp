@@ -146,8 +146,4 @@ const Fields& argument_fields() {
 //  "additionalProperties": false}.
 json object_schema(std::initializer_list<std::reference_wrapper<const ArgumentField>> fields);
 
-// A list of 1 to 1000 entity id texts: the most any one argument may name, so a command never
-// walks an unbounded list.
-json id_list_schema(const char* description, const char* item);
-
 }  // namespace kelvo::bus

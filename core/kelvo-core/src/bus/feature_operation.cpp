@@ -65,6 +65,14 @@ json new_body_name_schema() {
            "the result keeps the name of the body it modified."}};
 }
 
+json id_list_schema(const char* description, const char* item, int most) {
+  return {{"type", "array"},
+          {"description", description},
+          {"items", {{"type", "string"}, {"description", item}}},
+          {"minItems", 1},
+          {"maxItems", most}};
+}
+
 std::optional<Outcome> refuse_operation_companions(const json& args, const std::string& operation) {
   if (operation == "new_body") {
     if (!args.contains("targets")) return std::nullopt;

@@ -27,6 +27,8 @@ Outcome feature_refusal(const MessageTemplate& message, const MessageTemplate& h
 json operation_schema(std::string_view shaped);
 // The `name` property of a feature that may also change bodies already there.
 json new_body_name_schema();
+// An array of 1 to `most` id strings: a feature's profiles, path, targets and the like.
+json id_list_schema(const char* description, const char* item, int most = 1000);
 
 // `name`, then `occurrence`, beside an operation other than "new_body", or `targets` beside
 // "new_body": the refusal; nothing otherwise.

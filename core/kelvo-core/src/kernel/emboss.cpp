@@ -1,4 +1,4 @@
-#include "emboss.hpp"
+#include "kernel/emboss.hpp"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>

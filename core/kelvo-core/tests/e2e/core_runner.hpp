@@ -249,6 +249,16 @@ protected:
     EXPECT_EQ(reply["ok"], false) << command << ": " << reply;
     return reply["error"];
   }
+  // The refusal of a model-changing command, after which the revision and the undo history are as
+  // they were.
+  json refused_unchanged(const std::string& command, const json& args) {
+    const std::uint64_t at = revision();
+    const std::size_t before = history_steps();
+    json error = error_of(command, args);
+    EXPECT_EQ(revision(), at) << command << " " << args;
+    EXPECT_EQ(history_steps(), before) << command << " " << args;
+    return error;
+  }
   // A solid body's measured volume.
   double volume(const std::string& body) {
     return result_of("query.measure", {{"entities", {body}}})["entities"][0]["volume"];
@@ -265,16 +275,6 @@ protected:
     }
     ADD_FAILURE() << listed;
     return 0;
-  }
-  // The refusal, after which the revision and the undo history are as they were: a refused
-  // command must leave no trace.
-  json refused_unchanged(const std::string& command, const json& args) {
-    const std::uint64_t at = revision();
-    const std::size_t before = history_steps();
-    json error = error_of(command, args);
-    EXPECT_EQ(revision(), at) << command << " " << args;
-    EXPECT_EQ(history_steps(), before) << command << " " << args;
-    return error;
   }
 
   std::unique_ptr<Core> core;

@@ -30,6 +30,7 @@ class FeatureExtrude : public CoreSession {
     ok("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
     return sketch;
   }
+  // The refusal, after which the revision and the undo history are as they were.
   json refused(const json& args) { return refused_unchanged("feature.extrude", args); }
   // Each face's durable name, by its id.
   std::map<std::string, std::string> face_names(const json& face_ids) {

@@ -59,6 +59,7 @@ class FeatureRevolve : public CoreSession {
     return {};
   }
 
+  // The refusal, after which the revision and the undo history are as they were.
   json refused(const json& args) { return refused_unchanged("feature.revolve", args); }
 
   // The axis of a new cylinder standing on `x`, `y`.

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <string>
 
-#include "emboss.hpp"
+#include "kernel/emboss.hpp"
 #include "shape_checks.hpp"
 #include "shape_impl.hpp"
 #include "test_regions.hpp"

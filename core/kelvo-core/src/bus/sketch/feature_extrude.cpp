@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "arguments.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"

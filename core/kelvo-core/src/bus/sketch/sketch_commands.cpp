@@ -27,7 +27,9 @@
   command(sketch_set_constraint)       \
   command(feature_extrude)             \
   command(feature_revolve)             \
+  command(feature_sweep)               \
   command(feature_rib)                 \
+  command(feature_emboss)              \
   command(construct_axis)              \
   command(query_axis)                  \
   command(construct_point)             \
