@@ -1,4 +1,4 @@
-#include "hole.hpp"
+#include "feature/hole.hpp"
 
 #include <cmath>
 #include <numbers>

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hole.hpp"
+#include "feature/hole.hpp"
 
 namespace kelvo::feature {
 namespace {

@@ -388,14 +388,6 @@ Outcome run_feature_revolve(Context& context) {
   return apply_extrude_operation(context, document, application);
 }
 
-json revolve_id_list_schema(const char* description, const char* item, int most) {
-  return {{"type", "array"},
-          {"description", description},
-          {"items", {{"type", "string"}, {"description", item}}},
-          {"minItems", 1},
-          {"maxItems", most}};
-}
-
 constexpr const char* kRevolveAngleDescription =
     "How far round the axis this end sits, in DEGREES, SIGNED — the right-hand rule about the axis line's own "
     "direction, from its start point to its end point. The sign is the only way to turn the other way; there is no "
@@ -418,12 +410,12 @@ json revolve_end_schema(const char* description) {
 CommandDef feature_revolve() {
   json properties{
       {"profiles",
-       revolve_id_list_schema(
+       id_list_schema(
            "The region to turn, e.g. [\"pr:1.0\"]. One profile per call in this build (feature.extrude takes several; "
            "this command follows in its own increment); a profile already carries its own holes, so do not name them.",
            "Profile entity ID, e.g. \"pr:1.0\".", 1)},
       {"curves",
-       revolve_id_list_schema(
+       id_list_schema(
            "The OPEN-PROFILE operand, `surface: true` only: an open or closed run of sketch curves from one sketch, "
            "e.g. [\"cu:1.0\", \"cu:1.1\"], in any order — the handler walks them into a chain and refuses forks, gaps "
            "and mixed sketches. The axis is read against the run's own sketch. Exactly one of `curves` and `profiles` "
@@ -472,7 +464,7 @@ CommandDef feature_revolve() {
            "thicker than the profile is narrow — is RESULT_INVALID.")},
       {"operation", operation_schema("turned")},
       {"targets",
-       revolve_id_list_schema("Which bodies this feature may modify, e.g. [\"bd:1\"]. Refused with new_body, which "
+       id_list_schema("Which bodies this feature may modify, e.g. [\"bd:1\"]. Refused with new_body, which "
                               "has nothing to be about. Omit for every body in the document.",
                               "Body entity ID, e.g. \"bd:1\".", 1000)},
       {"name", new_body_name_schema()},

@@ -30,6 +30,7 @@
   command(feature_sweep)               \
   command(feature_rib)                 \
   command(feature_emboss)              \
+  command(feature_hole)                \
   command(construct_axis)              \
   command(query_axis)                  \
   command(construct_point)             \
