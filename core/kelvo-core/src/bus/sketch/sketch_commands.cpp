@@ -28,6 +28,7 @@
   command(feature_extrude)             \
   command(feature_revolve)             \
   command(feature_sweep)               \
+  command(feature_rib)                 \
   command(feature_emboss)              \
   command(feature_hole)                \
   command(construct_axis)              \
