@@ -21,7 +21,7 @@
 #include "region_face.hpp"
 #include "kernel/region_walls.hpp"
 #include "kernel/revolve.hpp"
-#include "rib.hpp"
+#include "kernel/rib.hpp"
 #include "rib_outline.hpp"
 #include "shape_impl.hpp"
 #include "thin_walls.hpp"

@@ -1,5 +1,7 @@
 #include "feature/extent_stops.hpp"
 
+#include <algorithm>
+
 #include "document/body.hpp"
 #include "feature/body_extents.hpp"
 #include "feature/line_intervals.hpp"
@@ -52,6 +54,11 @@ FirstStop find_first_stop(const std::vector<const doc::Body*>& bodies, const Pla
     spans.insert(spans.end(), found.begin(), found.end());
   }
   return first_stop_from_spans(spans, slot.direction);
+}
+
+double reach_into_stop(const FirstStop& stop) {
+  const double overlap = stop.depth > kStopTolerance ? std::min(stop.depth / 2, reach_margin(stop.distance)) : 0.0;
+  return stop.distance + overlap;
 }
 
 }  // namespace kelvo::feature

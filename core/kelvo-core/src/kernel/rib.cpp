@@ -1,4 +1,4 @@
-#include "rib.hpp"
+#include "kernel/rib.hpp"
 
 #include <Geom_Plane.hxx>
 #include <gp.hxx>

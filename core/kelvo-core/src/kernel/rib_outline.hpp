@@ -9,6 +9,7 @@
 
 #include "kelvo/message_template.hpp"
 #include "kernel/kernel_error.hpp"
+#include "kernel/rib.hpp"
 #include "kernel/types.hpp"
 #include "kernel/region.hpp"
 
@@ -43,10 +44,5 @@ bool cut_rib_corners(std::vector<Curve2d>& side, const std::vector<Curve2d>& spi
 bool rib_band_outline(const std::vector<Curve2d>& spine, double width,
                       const Handle(Geom_Surface)& plane, std::vector<Curve2d>& outline,
                       KernelError& error);
-
-// The outline as a region of the frame, counter-clockwise, without holes; empty loops on refusal,
-// and a zeroed region when Open CASCADE fails.
-Region rib_region(const PlaneFrame& frame, const std::vector<Curve2d>& spine, double inner,
-                  double outer, KernelError& error);
 
 }  // namespace kelvo::kernel

@@ -80,5 +80,20 @@ TEST(FirstStopFromSpans, RunsBehindThePlaneArePassedOverAndCommonEndsKeepFlatOnl
   EXPECT_FALSE(first_stop_from_spans({{-4, 0.0000005, true, true}}, 1.0).found) << "ends within the tolerance";
 }
 
+TEST(ReachIntoStop, EntersTheMaterialByTheMarginButNeverPastHalfItsDepth) {
+  struct Case {
+    const char* what;
+    FirstStop stop;
+    double reach;
+  };
+  const Case cases[] = {
+      {"10 mm away in a 4 mm slab: the 0.01 mm floor", {true, 10, true, 4}, 10.01},
+      {"100 mm away: a thousandth of the distance", {true, 100, true, 4}, 100.1},
+      {"a 0.1 mm slab at 100 mm: half its depth", {true, 100, true, 0.1}, 100.05},
+      {"a sweep that starts inside the material enters no further", {true, 6, true, 0}, 6},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(reach_into_stop(c.stop), c.reach, 1e-12) << c.what;
+}
+
 }  // namespace
 }  // namespace kelvo::feature

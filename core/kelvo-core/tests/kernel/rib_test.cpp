@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "rib.hpp"
+#include "kernel/rib.hpp"
 #include "rib_outline.hpp"
 #include "shape_checks.hpp"
 #include "shape_impl.hpp"

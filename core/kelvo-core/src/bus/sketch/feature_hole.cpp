@@ -124,7 +124,7 @@ constexpr MessageTemplate hole_meets_nothing_hint{
 constexpr MessageTemplate hole_leaves_nothing_hint{
     "sweep_operation.hole_leaves_nothing.hint",
     "Make the hole narrower or shallower, or drill it somewhere else. A body reduced to nothing is refused rather than "
-    "deleted, because deletion is a decision and not an arithmetic outcome (ADR 0122)."};
+    "deleted, because deletion is a decision and not an arithmetic outcome."};
 
 constexpr double kHoleRadiansPerDegree = 57.29577951308232;
 constexpr double kHoleFullTurn = 6.283185307179586;

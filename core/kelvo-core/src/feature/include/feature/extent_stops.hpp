@@ -45,4 +45,9 @@ FirstStop first_stop_from_spans(const std::vector<kernel::RegionSpan>& spans, do
 FirstStop find_first_stop(const std::vector<const doc::Body*>& bodies, const PlaneFrame& frame,
                           const kelvo::SketchRegion& profile, const ExtentSlot& slot, kernel::KernelError& error);
 
+// How far along the slot's direction a wall that ends in the stop's material reaches (mm, not
+// signed): past the face it meets by the margin a through-all sweep clears material by, but never
+// by more than half the material's depth, so a thin floor is entered and not pierced.
+double reach_into_stop(const FirstStop& stop);
+
 }  // namespace kelvo::feature

@@ -8,6 +8,7 @@
 
 #include "kernel/kernel_error.hpp"
 #include "kernel/lineage.hpp"
+#include "kernel/region.hpp"
 #include "kernel/solid.hpp"
 #include "kernel/types.hpp"
 
@@ -23,5 +24,11 @@ Solid make_rib_with_history(const PlaneFrame& plane, const std::vector<Curve2d>&
 Solid make_rib_impl(const PlaneFrame& plane, const std::vector<Curve2d>& spine, double inner,
                     double outer, double start, double end, KernelError& error,
                     NamingHistory* history);
+
+// The wall's footprint on the sketch plane, the band a rib stands on, as a region of the frame:
+// counter-clockwise, without holes; empty loops on refusal, and a zeroed region when Open CASCADE
+// fails.
+Region rib_region(const PlaneFrame& frame, const std::vector<Curve2d>& spine, double inner,
+                  double outer, KernelError& error);
 
 }  // namespace kelvo::kernel
