@@ -44,7 +44,7 @@ Outcome feature_refusal(const MessageTemplate& message, const MessageTemplate& h
   return Outcome::failure(make_error_with_entities(code, message, hint, std::move(args), std::move(entities)));
 }
 
-json operation_schema(std::string_view shaped) {
+json operation_schema(std::string_view shaped, std::string_view feature) {
   return {{"type", "string"},
           {"enum", {"new_body", "join", "cut", "intersect"}},
           {"default", "new_body"},
@@ -53,9 +53,18 @@ json operation_schema(std::string_view shaped) {
                " solid. new_body makes a body of its own, and is the default. join adds it to a body it meets, cut "
                "subtracts it from every body it meets, and intersect keeps only what it and each body it meets have in "
                "common — all three modify bodies that already exist, so they keep their IDs, names and visibility and "
-               "no new body appears. A body the sweep does not actually meet is left alone and is not an error; if it "
-               "meets none, the call is refused with NOTHING_TO_MEET. join may meet only one body, because merging two "
-               "bodies that already existed is a different question."}};
+               "no new body appears. A body the " +
+               std::string(feature) +
+               " does not actually meet is left alone and is not an error; if it meets none, the call is refused with "
+               "NOTHING_TO_MEET. join may meet only one body, because merging two bodies that already existed is a "
+               "different question."}};
+}
+
+json feature_targets_schema() {
+  return id_list_schema(
+      "Which bodies this feature may modify, e.g. [\"bd:1\"]. Refused with new_body, which has nothing to be about. "
+      "Omit for every body in the document.",
+      "Body entity ID, e.g. \"bd:1\".");
 }
 
 json new_body_name_schema() {
@@ -65,11 +74,11 @@ json new_body_name_schema() {
            "the result keeps the name of the body it modified."}};
 }
 
-json id_list_schema(const char* description, const char* item, int most) {
+json id_list_schema(const char* description, const char* item, int most, int least) {
   return {{"type", "array"},
           {"description", description},
           {"items", {{"type", "string"}, {"description", item}}},
-          {"minItems", 1},
+          {"minItems", least},
           {"maxItems", most}};
 }
 

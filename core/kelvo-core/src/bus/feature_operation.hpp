@@ -2,6 +2,7 @@
 // The arguments that ride with a solid feature's `operation`: a name and a placement belong to a
 // new body only, and `targets` to the operations that change bodies already there. One wording for
 // every feature that builds a tool.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,12 +24,14 @@ Outcome feature_refusal(const MessageTemplate& message, const MessageTemplate& h
                         std::vector<std::string> entities = {}, const char* code = "INVALID_ARGUMENT");
 
 // The `operation` property; `shaped` says what the feature makes of its profile ("swept",
-// "turned").
-json operation_schema(std::string_view shaped);
+// "turned"), and `feature` names the feature in a sentence ("sweep", "loft").
+json operation_schema(std::string_view shaped, std::string_view feature = "sweep");
+// The `targets` property of a feature whose targets are only the bodies it may change.
+json feature_targets_schema();
 // The `name` property of a feature that may also change bodies already there.
 json new_body_name_schema();
-// An array of 1 to `most` id strings: a feature's profiles, path, targets and the like.
-json id_list_schema(const char* description, const char* item, int most = 1000);
+// An array of `least` to `most` id strings: a feature's profiles, path, targets and the like.
+json id_list_schema(const char* description, const char* item, int most = 1000, int least = 1);
 
 // `name`, then `occurrence`, beside an operation other than "new_body", or `targets` beside
 // "new_body": the refusal; nothing otherwise.

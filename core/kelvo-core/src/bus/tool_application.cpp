@@ -272,4 +272,23 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
   return Outcome::success(std::move(result), {Event{"geometry.changed", {{"bodyIds", body_ids}}}});
 }
 
+Outcome commit_feature_solid(Context& context, doc::Document& document, const std::string& operation,
+                             std::vector<const doc::Body*> candidates, kernel::Solid built,
+                             const kernel::NamingHistory& record, const std::vector<std::string>& curve_names,
+                             const std::string& word, std::uint32_t segments, std::uint64_t placement) {
+  const std::string command = "feature." + word;
+  if (operation == "new_body") {
+    const std::uint64_t feature = document.next_entity_number();
+    return add_built_body(context, word, command, std::move(built), segments, feature, 0, placement, std::nullopt);
+  }
+  ToolApplication application;
+  application.candidates = std::move(candidates);
+  application.operation = operation;
+  application.origins = feature::name_cap_faces(built, &record, curve_names);
+  application.tool = std::move(built);
+  application.shape_word = word;
+  application.command = command;
+  return apply_extrude_operation(context, document, application);
+}
+
 }  // namespace kelvo::bus

@@ -49,4 +49,12 @@ std::uint8_t operation_code(const std::string& operation);
 // document changes only on commit, as one undo step.
 Outcome apply_extrude_operation(Context& context, doc::Document& document, const ToolApplication& application);
 
+// The end of a feature that builds one solid, "feature.<word>": under operation "new_body" a body
+// of its own named after `word`, otherwise the solid applied to `candidates` by `operation`, its
+// faces named from `curve_names` through `record`.
+Outcome commit_feature_solid(Context& context, doc::Document& document, const std::string& operation,
+                             std::vector<const doc::Body*> candidates, kernel::Solid built,
+                             const kernel::NamingHistory& record, const std::vector<std::string>& curve_names,
+                             const std::string& word, std::uint32_t segments, std::uint64_t placement);
+
 }  // namespace kelvo::bus

@@ -2,7 +2,9 @@
 
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepGProp.hxx>
 #include <BRepOffsetAPI_ThruSections.hxx>
+#include <GProp_GProps.hxx>
 #include <BRep_Tool.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -185,11 +187,13 @@ bool loft_arguments_usable(const std::vector<Region>& sections, const LoftOption
 }
 
 // Every section's outer wire with its edges numbered by curve across all sections, lined up so
-// that corresponding edges start near each other.
-bool prepare_loft_sections(const std::vector<Region>& regions,
+// that corresponding edges start near each other and, round a ring, run the same way.
+bool prepare_loft_sections(const std::vector<Region>& regions, bool ring,
                            std::vector<PreparedSection>& sections, KernelError& error) {
   std::uint64_t next_curve = 0;
   std::vector<LoftSection> edges;
+  std::vector<gp_Dir> normals;
+  std::vector<gp_Pnt> centres;
   for (const Region& region : regions) {
     RegionWires wires;
     if (!region_wires(region, wires, error)) return false;
@@ -200,8 +204,15 @@ bool prepare_loft_sections(const std::vector<Region>& regions,
     }
     next_curve += region.outer.size() - std::min(region.outer.size(), wires.edges.size());
     edges.push_back(section.edges);
+    GProp_GProps props;
+    BRepGProp::LinearProperties(section.wire, props);
+    centres.push_back(props.CentreOfMass());
+    normals.push_back(to_dir(region.frame.normal));
     sections.push_back(std::move(section));
   }
+  // A ring is joined edge for edge as lined up here (see loft_run), so its loops must also run
+  // the same way.
+  if (ring) orient_loft_sections(edges, normals, centres);
   align_loft_section_starts(edges);
   for (std::size_t i = 0; i < sections.size(); ++i) {
     sections[i].edges = std::move(edges[i]);
@@ -219,6 +230,9 @@ Solid loft_sheet(const std::vector<PreparedSection>& sections, const LoftOptions
                                      options.transition == LoftTransition::ruled, 1e-6);
   if (options.start_point) {
     builder.AddVertex(BRepBuilderAPI_MakeVertex(to_pnt(*options.start_point)).Vertex());
+  }
+  if (options.closed && sections_match_edge_for_edge(sections, 0, sections.size() - 1)) {
+    builder.CheckCompatibility(Standard_False);
   }
   for (const PreparedSection& section : sections) builder.AddWire(section.wire);
   if (options.closed) builder.AddWire(sections.front().wire);
@@ -277,7 +291,8 @@ Solid make_loft_impl(const std::vector<Region>& regions, const TopoDS_Wire& cent
   return run_guarded(
       [&]() -> Solid {
         std::vector<PreparedSection> sections;
-        if (!prepare_loft_sections(regions, sections, error)) return {};
+        const bool ring = options.closed && centerline.IsNull();
+        if (!prepare_loft_sections(regions, ring, sections, error)) return {};
         if (sheet) return loft_sheet(sections, options, error);
         LoftBuild build;
         bool built = false;

@@ -106,10 +106,22 @@ std::vector<std::size_t> find_turning_sections(const std::vector<PlaneFrame>& fr
   return turning;
 }
 
+bool sections_match_edge_for_edge(const std::vector<PreparedSection>& sections, std::size_t first,
+                                  std::size_t last) {
+  for (std::size_t i = first + 1; i <= last && i < sections.size(); ++i) {
+    if (sections[i].edges.edges.size() != sections[first].edges.edges.size()) return false;
+  }
+  return true;
+}
+
 bool loft_run(const std::vector<PreparedSection>& sections, std::size_t first, std::size_t last,
               bool ruled, bool closed, const std::optional<Vec3>& start_point,
               const std::optional<Vec3>& end_point, LoftBuild& run, KernelError& error) {
   BRepOffsetAPI_ThruSections builder(Standard_True, ruled ? Standard_True : Standard_False, 1e-6);
+  // Open CASCADE's own matching of the wires re-chooses each loop's start and sense, and round a
+  // ring it twists the skin (a square ring came out a sixth of its volume, or turned inside out).
+  // Loops already lined up edge for edge, as prepare_loft_sections leaves a ring, need none.
+  if (closed && sections_match_edge_for_edge(sections, first, last)) builder.CheckCompatibility(Standard_False);
   if (start_point) builder.AddVertex(BRepBuilderAPI_MakeVertex(to_pnt(*start_point)).Vertex());
   for (std::size_t i = first; i <= last; ++i) builder.AddWire(sections[i].wire);
   if (closed) builder.AddWire(sections[first].wire);

@@ -38,6 +38,10 @@ struct LoftBuild {
 std::vector<std::size_t> find_turning_sections(const std::vector<PlaneFrame>& frames,
                                                const std::vector<Vec3>& centroids);
 
+// Whether sections [first, last] all have the same number of edges.
+bool sections_match_edge_for_edge(const std::vector<PreparedSection>& sections, std::size_t first,
+                                  std::size_t last);
+
 // One ThruSections solid through sections [first, last].
 bool loft_run(const std::vector<PreparedSection>& sections, std::size_t first, std::size_t last,
               bool ruled, bool closed, const std::optional<Vec3>& start_point,

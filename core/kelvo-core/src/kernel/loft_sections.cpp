@@ -1,5 +1,10 @@
 #include "loft_sections.hpp"
 
+#include <TopoDS.hxx>
+#include <gp_Vec.hxx>
+
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "shape_checks.hpp"
@@ -28,7 +33,45 @@ std::vector<std::uint64_t> rotated_prefix(const std::vector<std::uint64_t>& numb
   return rotated;
 }
 
+// A step this short says nothing about which way the material travels (mm).
+constexpr double kLoftShortestStep = 1e-9;
+// A step this close to lying in a section's plane (as a fraction of its length) sees no turn.
+constexpr double kLoftEdgewiseStep = 1e-9;
+
+int loft_turn_sense(const gp_Dir& normal, const gp_Vec& step) {
+  const double along = normal.XYZ().Dot(step.XYZ());
+  if (std::abs(along) <= kLoftEdgewiseStep * step.Magnitude()) return 0;
+  return along > 0.0 ? 1 : -1;
+}
+
+void walk_loft_section_backwards(LoftSection& section) {
+  std::reverse(section.edges.begin(), section.edges.end());
+  for (TopoDS_Edge& edge : section.edges) edge = TopoDS::Edge(edge.Reversed());
+  std::reverse(section.first_origins.begin(), section.first_origins.end());
+}
+
 }  // namespace
+
+// Loops are joined edge for edge in the order they run, so one that runs the other way twists the
+// skin through itself. Sketch planes whose normals point against the travel (the far side of a
+// ring) draw their loops that way.
+void orient_loft_sections(std::vector<LoftSection>& sections, const std::vector<gp_Dir>& normals,
+                          const std::vector<gp_Pnt>& centres) {
+  const std::size_t count = std::min({sections.size(), normals.size(), centres.size()});
+  std::vector<bool> backwards(count, false);
+  for (std::size_t b = 1; b < count; ++b) {
+    const std::size_t a = b - 1;
+    backwards[b] = backwards[a];
+    const gp_Vec step(centres[a], centres[b]);
+    if (step.Magnitude() <= kLoftShortestStep) continue;
+    const int before = loft_turn_sense(normals[a], step);
+    const int after = loft_turn_sense(normals[b], step);
+    if (before != 0 && after != 0 && before != after) backwards[b] = !backwards[a];
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (backwards[i]) walk_loft_section_backwards(sections[i]);
+  }
+}
 
 void align_loft_section_starts(std::vector<LoftSection>& sections) {
   for (std::size_t s = 1; s < sections.size(); ++s) {

@@ -3,6 +3,8 @@
 // from a loft's result edge to the section edge it came from. Kernel-private.
 #include <BRepFill_CompatibleWires.hxx>
 #include <TopoDS_Edge.hxx>
+#include <gp_Dir.hxx>
+#include <gp_Pnt.hxx>
 
 #include <cstdint>
 #include <optional>
@@ -17,6 +19,14 @@ struct LoftSection {
   std::vector<std::uint64_t> first_origins;
   std::vector<std::uint64_t> second_origins;
 };
+
+// Each section whose loop, seen along the step from the section before it, turns the other way
+// from that one's (as that one now runs) is walked backwards: its edges in reverse order, each
+// reversed, their first numbers with them. `normals` are the sections' plane normals, about which
+// each loop runs counter-clockwise, and `centres` a middle point of each loop. For sections with
+// first numbers only.
+void orient_loft_sections(std::vector<LoftSection>& sections, const std::vector<gp_Dir>& normals,
+                          const std::vector<gp_Pnt>& centres);
 
 // Each section after the first, in turn, is rotated so that its edge starting nearest the start of
 // the (already aligned) previous section's first edge comes first, its numbers with it. A second

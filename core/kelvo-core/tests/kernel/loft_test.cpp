@@ -205,19 +205,32 @@ TEST(LoftRuns, SectionsThatTurnBackAreLoftedInFusedRuns) {
   EXPECT_EQ(folded.face_labels[0], "Start");
 
   // A closed ring is one run through the first section again; its sections step round a circle.
-  std::vector<Region> ring;
-  for (int k = 0; k < 4; ++k) {
-    const double angle = k * 3.141592653589793 / 2;
-    const PlaneFrame frame{{10 * std::cos(angle), 10 * std::sin(angle), 0},
-                           {std::cos(angle), std::sin(angle), 0},
-                           {0, 0, 1},
-                           {-std::sin(angle), std::cos(angle), 0}};
-    ring.push_back(test::region_on(frame, test::rectangle_loop(-1, -1, 2, 2)));
+  // Ruled, it is the square annulus between corners 9 and 11 from the axis, 2 tall, whichever
+  // way the sections' planes face: the far half may face against the travel.
+  for (const bool far_half_faces_back : {false, true}) {
+    std::vector<Region> ring;
+    for (int k = 0; k < 4; ++k) {
+      const double angle = k * 3.141592653589793 / 2;
+      const double facing = far_half_faces_back && k >= 2 ? -1.0 : 1.0;
+      const PlaneFrame frame{{10 * std::cos(angle), 10 * std::sin(angle), 0},
+                             {std::cos(angle), std::sin(angle), 0},
+                             {0, 0, facing},
+                             {-facing * std::sin(angle), facing * std::cos(angle), 0}};
+      ring.push_back(test::region_on(frame, test::rectangle_loop(-1, -1, 2, 2)));
+    }
+    for (const LoftTransition transition : {LoftTransition::ruled, LoftTransition::smooth}) {
+      SCOPED_TRACE(testing::Message() << far_half_faces_back << " " << static_cast<int>(transition));
+      const Solid torus = make_loft(ring, {transition, true, {}, {}}, error, nullptr);
+      ASSERT_FALSE(torus.empty()) << error.message;
+      const double volume = volume_of(occt_shape(torus.shape));
+      if (transition == LoftTransition::ruled) {
+        EXPECT_NEAR(volume, (2 * 11 * 11 - 2 * 9 * 9) * 2, 1e-6);
+      } else {
+        EXPECT_NEAR(volume, 2 * 3.141592653589793 * 10 * 4, 2 * 3.141592653589793 * 10 * 4 * 0.1);
+      }
+      EXPECT_THAT(torus.face_labels, ::testing::Each("Side"));
+    }
   }
-  const Solid torus = make_loft(ring, {{}, true, {}, {}}, error, nullptr);
-  ASSERT_FALSE(torus.empty()) << error.message;
-  EXPECT_GT(volume_of(occt_shape(torus.shape)), 0.0);
-  EXPECT_THAT(torus.face_labels, ::testing::Each("Side"));
 
   // Extra splits at the ends or repeated are ignored; a split inside lofts in two runs.
   std::vector<PreparedSection> prepared;

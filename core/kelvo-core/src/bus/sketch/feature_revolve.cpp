@@ -463,10 +463,7 @@ CommandDef feature_revolve() {
            "(whose parallel curve leaves its own family); a wall that consumes its boundary loop — an inside wall "
            "thicker than the profile is narrow — is RESULT_INVALID.")},
       {"operation", operation_schema("turned")},
-      {"targets",
-       id_list_schema("Which bodies this feature may modify, e.g. [\"bd:1\"]. Refused with new_body, which "
-                              "has nothing to be about. Omit for every body in the document.",
-                              "Body entity ID, e.g. \"bd:1\".", 1000)},
+      {"targets", feature_targets_schema()},
       {"name", new_body_name_schema()},
       {"occurrence", new_body_placement_schema()},
       {"group", group_schema()},

@@ -221,19 +221,8 @@ Outcome run_feature_sweep(Context& context) {
   kernel::Solid solid = build_sweep(region, course, options, surface, error, record);
   if (solid.empty()) return refuse_sweep_failure(error, profile_text, course);
 
-  if (new_body) {
-    const std::uint64_t feature = document->next_entity_number();
-    return add_built_body(context, "sweep", "feature.sweep", std::move(solid), kSweepSegments, feature, 0,
-                          placement.handle, std::nullopt);
-  }
-  ToolApplication application;
-  application.candidates = std::move(targets);
-  application.operation = operation;
-  application.origins = feature::name_cap_faces(solid, &record, curve_names);
-  application.tool = std::move(solid);
-  application.shape_word = "sweep";
-  application.command = "feature.sweep";
-  return apply_extrude_operation(context, *document, application);
+  return commit_feature_solid(context, *document, operation, std::move(targets), std::move(solid), record, curve_names,
+                              "sweep", kSweepSegments, placement.handle);
 }
 
 }  // namespace
@@ -298,10 +287,7 @@ CommandDef feature_sweep() {
          "one skin per boundary loop. Omit for the solid this command has always made; declared without a default so "
          "a replayed record's arguments stay exactly what its caller sent."}}},
       {"operation", operation_schema("swept")},
-      {"targets",
-       id_list_schema("Which bodies this feature may modify, e.g. [\"bd:1\"]. Refused with new_body, which "
-                              "has nothing to be about. Omit for every body in the document.",
-                              "Body entity ID, e.g. \"bd:1\".")},
+      {"targets", feature_targets_schema()},
       {"name", new_body_name_schema()},
       {"occurrence", new_body_placement_schema()},
       {"group", group_schema()},

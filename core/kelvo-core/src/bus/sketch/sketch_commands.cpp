@@ -28,6 +28,7 @@
   command(feature_extrude)             \
   command(feature_revolve)             \
   command(feature_sweep)               \
+  command(feature_loft)                \
   command(feature_rib)                 \
   command(feature_emboss)              \
   command(feature_hole)                \
