@@ -18,7 +18,6 @@
 #include "kelvo/messages.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/emboss.hpp"
-#include "kernel/region.hpp"
 #include "profile_arguments.hpp"
 #include "refusals.hpp"
 #include "sketch/region_geometry.hpp"
@@ -232,14 +231,11 @@ Outcome run_feature_emboss(Context& context) {
 CommandDef feature_emboss() {
   json properties{
       {"profiles",
-       {{"type", "array"},
-        {"description",
-         "The regions that make the picture, e.g. [\"pr:4.0\", \"pr:4.1\"], all from one sketch — query.profiles "
-         "lists them. A profile already carries its own holes (the inside of an O), so do not name them. Several "
-         "profiles are ONE feature and one undo."},
-        {"items", {{"type", "string"}, {"description", "Profile entity ID, e.g. \"pr:4.0\"."}}},
-        {"minItems", 1},
-        {"maxItems", 1000}}},
+       id_list_schema(
+           "The regions that make the picture, e.g. [\"pr:4.0\", \"pr:4.1\"], all from one sketch — query.profiles "
+           "lists them. A profile already carries its own holes (the inside of an O), so do not name them. Several "
+           "profiles are ONE feature and one undo.",
+           "Profile entity ID, e.g. \"pr:4.0\".")},
       {"face",
        {{"type", "string"},
         {"description",

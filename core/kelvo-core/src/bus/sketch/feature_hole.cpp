@@ -126,14 +126,10 @@ constexpr MessageTemplate hole_leaves_nothing_hint{
     "Make the hole narrower or shallower, or drill it somewhere else. A body reduced to nothing is refused rather than "
     "deleted, because deletion is a decision and not an arithmetic outcome."};
 
-constexpr double kHoleRadiansPerDegree = 57.29577951308232;
+constexpr double kHoleDegreesPerRadian = 57.29577951308232;
 constexpr double kHoleFullTurn = 6.283185307179586;
 // Small lengths travel as text so that a client shows exactly the figure the check used.
 constexpr std::string_view kHoleMinimumText = "0.000001";
-
-std::string hole_sketch_id(std::uint64_t number) {
-  return doc::format_entity_id(doc::make_entity_id(doc::EntityKind::sketch, number));
-}
 
 std::string hole_point_name(std::uint64_t index) {
   char text[32];
@@ -159,7 +155,7 @@ std::optional<Outcome> resolve_hole_points(const doc::Document& document, const 
       if (id) entities.push_back(text);
       return feature_refusal(hole_point_not_curve, hole_point_not_curve_hint, {{"point", text}}, std::move(entities));
     }
-    const std::string owner = hole_sketch_id(*id->owner);
+    const std::string owner = doc::format_entity_id(*id->owner_id());
     if (!sketch) {
       sketch = document.find_sketch(owner);
       if (!sketch) {
@@ -309,10 +305,10 @@ Outcome run_feature_hole(Context& context) {
   if (auto refusal = check_hole_head_fields(args, head, spec.head)) return std::move(*refusal);
   spec.diameter = args.value("diameter", 0.0);
   spec.depth = std::abs(depth);
-  spec.tip_angle = args.value("tipAngle", 0.0) / kHoleRadiansPerDegree;
+  spec.tip_angle = args.value("tipAngle", 0.0) / kHoleDegreesPerRadian;
   spec.head_diameter = args.value("headDiameter", 0.0);
   spec.head_depth = args.value("headDepth", 0.0);
-  spec.head_angle = args.value("headAngle", 0.0) / kHoleRadiansPerDegree;
+  spec.head_angle = args.value("headAngle", 0.0) / kHoleDegreesPerRadian;
 
   HoleTool tool;
   if (auto refusal = build_hole_tool(spec, plane, direction, points, tool)) return std::move(*refusal);
@@ -344,7 +340,7 @@ CommandDef feature_hole() {
            "the drilling axis — which is why this command takes no direction of its own. Construction points count, "
            "so a bolt circle is sketch.pattern over one point and every copy it made is a hole.",
            "Sketch point entity ID, e.g. \"cu:1.0\".")},
-      {"diameter", hole_length_schema("The drilled shank's diameter, in millimetres.", 0.000001)},
+      {"diameter", hole_length_schema("The drilled shank's diameter, in millimetres.", tolerance::kMinimumFeature)},
       {"depth",
        hole_length_schema(
            "Where the full-diameter bore ENDS, measured from the sketch plane along the axis, signed. The sign is the "
@@ -380,12 +376,12 @@ CommandDef feature_hole() {
        hole_length_schema("For head counterbore and countersink: the diameter at the entry plane, in millimetres. Must "
                           "be wider than `diameter` — a head no wider than the shank is not a head. Refused with head "
                           "\"none\".",
-                          0.000001)},
+                          tolerance::kMinimumFeature)},
       {"headDepth",
        hole_length_schema("For head counterbore only: where its flat floor sits, measured from the sketch plane. Always "
                           "positive — `depth`'s sign already carries the direction, and every length in this command is "
                           "a distance from the one datum — and shallower than `depth`. Refused with any other head.",
-                          0.000001)},
+                          tolerance::kMinimumFeature)},
       {"headAngle",
        {{"type", "number"},
         {"minimum", 0},
