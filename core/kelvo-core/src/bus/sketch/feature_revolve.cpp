@@ -16,6 +16,7 @@
 #include "entity_lookups.hpp"
 #include "feature/thin_wall.hpp"
 #include "feature/tool_origins.hpp"
+#include "feature/vectors.hpp"
 #include "feature_operation.hpp"
 #include "feature_preview.hpp"
 #include "kelvo/entity_id.hpp"
@@ -239,13 +240,8 @@ std::optional<Outcome> resolve_revolve_axis(const doc::Document& document, const
     return feature_refusal(revolve_axis_too_short, revolve_axis_too_short_hint,
                            {{"axis", text}, {"minimum", "0.000001"}}, {text});
   }
-  const auto in_plane = [&frame](double x, double y) {
-    return Vec3{frame.x_axis.x * x + frame.y_axis.x * y, frame.x_axis.y * x + frame.y_axis.y * y,
-                frame.x_axis.z * x + frame.y_axis.z * y};
-  };
-  const Vec3 start = in_plane(curve.params[0], curve.params[1]);
-  axis.point = {frame.origin.x + start.x, frame.origin.y + start.y, frame.origin.z + start.z};
-  axis.direction = in_plane(dx, dy);
+  axis.point = feature::plane_point(frame, curve.params[0], curve.params[1]);
+  axis.direction = feature::point_in_frame(frame.x_axis, dx, frame.y_axis, dy);
   return std::nullopt;
 }
 
