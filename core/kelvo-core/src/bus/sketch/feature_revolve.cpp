@@ -416,7 +416,7 @@ CommandDef feature_revolve() {
            "e.g. [\"cu:1.0\", \"cu:1.1\"], in any order — the handler walks them into a chain and refuses forks, gaps "
            "and mixed sketches. The axis is read against the run's own sketch. Exactly one of `curves` and `profiles` "
            "is given, never both.",
-           "Sketch curve entity ID, e.g. \"cu:1.0\".", 1000)},
+           "Sketch curve entity ID, e.g. \"cu:1.0\".")},
       {"surface",
        {{"type", "boolean"},
         {"description",
@@ -461,8 +461,8 @@ CommandDef feature_revolve() {
       {"operation", operation_schema("turned")},
       {"targets",
        id_list_schema("Which bodies this feature may modify, e.g. [\"bd:1\"]. Refused with new_body, which "
-                              "has nothing to be about. Omit for every body in the document.",
-                              "Body entity ID, e.g. \"bd:1\".", 1000)},
+                      "has nothing to be about. Omit for every body in the document.",
+                      "Body entity ID, e.g. \"bd:1\".")},
       {"name", new_body_name_schema()},
       {"occurrence", new_body_placement_schema()},
       {"group", group_schema()},
