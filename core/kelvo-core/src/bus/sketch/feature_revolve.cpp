@@ -191,10 +191,7 @@ std::optional<Outcome> resolve_revolve_operand(const doc::Document& document, co
   operand.sketch = resolved.sketch;
   operand.first = args.at("profiles").front().get<std::string>();
   const sketch::Profile& profile = resolved.current.profiles[resolved.positions.front()];
-  operand.region = sketch::profile_region_loops(*resolved.sketch, resolved.current, profile, operand.region_status);
-  operand.region.area = profile.area;
-  operand.region.centroid = profile.centroid;
-  operand.region.profile_id = operand.first;
+  operand.region = listed_profile_region(resolved, profile, operand.first, operand.region_status);
   operand.side_names = profile_curve_names(*resolved.sketch, resolved.current, profile);
   return std::nullopt;
 }

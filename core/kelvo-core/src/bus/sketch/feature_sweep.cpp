@@ -203,14 +203,11 @@ Outcome run_feature_sweep(Context& context) {
   const std::string profile_text = args.at("profiles").at(0).get<std::string>();
   const sketch::Profile& profile = profiles.current.profiles[profiles.positions.front()];
   int region_status = sketch::kRegionMade;
-  SketchRegion region = sketch::profile_region_loops(*profiles.sketch, profiles.current, profile, region_status);
+  const SketchRegion region = listed_profile_region(profiles, profile, profile_text, region_status);
   if (region_status != sketch::kRegionMade) {
     return feature_refusal(sweep_boundary_unusable, sweep_boundary_unusable_hint, {{"profile", profile_text}},
                            {profile_text, sketch::sketch_id_text(*profiles.sketch)});
   }
-  region.area = profile.area;
-  region.centroid = profile.centroid;
-  region.profile_id = profile_text;
   const std::vector<std::string> curve_names = profile_curve_names(*profiles.sketch, profiles.current, profile);
 
   const kernel::SweepOptions options{
