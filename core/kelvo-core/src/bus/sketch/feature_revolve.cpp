@@ -365,7 +365,7 @@ Outcome run_feature_revolve(Context& context) {
       surface ? build_revolve_surface(args, operand, axis_text, build) : build_revolve_solid(operand, axis_text, build);
   if (refusal) return std::move(*refusal);
 
-  if (surface || operation == "new_body") {
+  if (operation == "new_body") {
     if (preview_requested(args)) return preview_reply(build.solid);
     const std::uint64_t feature = document.next_entity_number();
     return add_built_body(context, "revolve", "feature.revolve", std::move(build.solid), kRevolveSegments, feature, 0,
