@@ -168,6 +168,15 @@ std::vector<std::string> profile_curve_names(const sketch::Sketch& sketch, const
   return names;
 }
 
+SketchRegion listed_profile_region(const ResolvedProfiles& resolved, const sketch::Profile& profile, std::string text,
+                                   int& status) {
+  SketchRegion region = sketch::profile_region_loops(*resolved.sketch, resolved.current, profile, status);
+  region.area = profile.area;
+  region.centroid = profile.centroid;
+  region.profile_id = std::move(text);
+  return region;
+}
+
 std::optional<Outcome> resolve_profile_region(const doc::Document& document, std::string_view text,
                                               ResolvedRegion& resolved) {
   const std::optional<doc::EntityId> id = parse_profile_id(text);

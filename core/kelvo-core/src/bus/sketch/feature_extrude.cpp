@@ -281,7 +281,9 @@ std::optional<Outcome> extrude_one_operand(const doc::Document& document, const 
   if (auto refusal = resolve_extent_end(scene, extent.at("end"), feature::kEndSlot, end)) return refusal;
 
   const bool tapered = start.taper != 0.0 || end.taper != 0.0;
-  if (start.conformal.active && end.conformal.active) return feature_refusal(extrude_two_conformal, extrude_two_conformal_hint);
+  if (start.conformal.active && end.conformal.active) {
+    return feature_refusal(extrude_two_conformal, extrude_two_conformal_hint);
+  }
   const bool conformal = start.conformal.active || end.conformal.active;
   if (conformal && tapered) return feature_refusal(extrude_conformal_taper, extrude_conformal_taper_hint);
   if (request.thin && tapered) return feature_refusal(extrude_thin_taper, extrude_thin_taper_hint);
@@ -375,10 +377,7 @@ std::optional<Outcome> resolve_extrude_operands(const doc::Document& document, c
     const sketch::Profile& profile = resolved.current.profiles[resolved.positions[i]];
     ExtrudeOperand& operand = operands.emplace_back();
     operand.text = profiles.at(i).get<std::string>();
-    operand.region = sketch::profile_region_loops(*resolved.sketch, resolved.current, profile, operand.region_status);
-    operand.region.area = profile.area;
-    operand.region.centroid = profile.centroid;
-    operand.region.profile_id = operand.text;
+    operand.region = listed_profile_region(resolved, profile, operand.text, operand.region_status);
     operand.curve_names = profile_curve_names(*resolved.sketch, resolved.current, profile);
   }
   return std::nullopt;

@@ -16,6 +16,7 @@
 #include "entity_lookups.hpp"
 #include "feature/thin_wall.hpp"
 #include "feature/tool_origins.hpp"
+#include "feature/vectors.hpp"
 #include "feature_operation.hpp"
 #include "feature_preview.hpp"
 #include "kelvo/entity_id.hpp"
@@ -190,10 +191,7 @@ std::optional<Outcome> resolve_revolve_operand(const doc::Document& document, co
   operand.sketch = resolved.sketch;
   operand.first = args.at("profiles").front().get<std::string>();
   const sketch::Profile& profile = resolved.current.profiles[resolved.positions.front()];
-  operand.region = sketch::profile_region_loops(*resolved.sketch, resolved.current, profile, operand.region_status);
-  operand.region.area = profile.area;
-  operand.region.centroid = profile.centroid;
-  operand.region.profile_id = operand.first;
+  operand.region = listed_profile_region(resolved, profile, operand.first, operand.region_status);
   operand.side_names = profile_curve_names(*resolved.sketch, resolved.current, profile);
   return std::nullopt;
 }
@@ -239,13 +237,8 @@ std::optional<Outcome> resolve_revolve_axis(const doc::Document& document, const
     return feature_refusal(revolve_axis_too_short, revolve_axis_too_short_hint,
                            {{"axis", text}, {"minimum", "0.000001"}}, {text});
   }
-  const auto in_plane = [&frame](double x, double y) {
-    return Vec3{frame.x_axis.x * x + frame.y_axis.x * y, frame.x_axis.y * x + frame.y_axis.y * y,
-                frame.x_axis.z * x + frame.y_axis.z * y};
-  };
-  const Vec3 start = in_plane(curve.params[0], curve.params[1]);
-  axis.point = {frame.origin.x + start.x, frame.origin.y + start.y, frame.origin.z + start.z};
-  axis.direction = in_plane(dx, dy);
+  axis.point = feature::plane_point(frame, curve.params[0], curve.params[1]);
+  axis.direction = feature::point_in_frame(frame.x_axis, dx, frame.y_axis, dy);
   return std::nullopt;
 }
 
@@ -372,7 +365,7 @@ Outcome run_feature_revolve(Context& context) {
       surface ? build_revolve_surface(args, operand, axis_text, build) : build_revolve_solid(operand, axis_text, build);
   if (refusal) return std::move(*refusal);
 
-  if (surface || operation == "new_body") {
+  if (operation == "new_body") {
     if (preview_requested(args)) return preview_reply(build.solid);
     const std::uint64_t feature = document.next_entity_number();
     return add_built_body(context, "revolve", "feature.revolve", std::move(build.solid), kRevolveSegments, feature, 0,
@@ -420,7 +413,7 @@ CommandDef feature_revolve() {
            "e.g. [\"cu:1.0\", \"cu:1.1\"], in any order — the handler walks them into a chain and refuses forks, gaps "
            "and mixed sketches. The axis is read against the run's own sketch. Exactly one of `curves` and `profiles` "
            "is given, never both.",
-           "Sketch curve entity ID, e.g. \"cu:1.0\".", 1000)},
+           "Sketch curve entity ID, e.g. \"cu:1.0\".")},
       {"surface",
        {{"type", "boolean"},
         {"description",

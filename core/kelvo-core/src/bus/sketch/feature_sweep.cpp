@@ -106,13 +106,13 @@ std::optional<Outcome> resolve_sweep_course(const doc::Document& document, const
     const std::vector<std::string> firsts{course.path.members.front().text, guide.members.front().text};
     if (course.path.along_model != guide.along_model) {
       return feature_refusal(sweep_rail_other_kind, sweep_rail_other_kind_hint,
-                           {{"along_model", course.path.along_model ? "yes" : "other"},
-                            {"along_model2", guide.along_model ? "yes" : "other"}},
-                           firsts);
+                             {{"along_model", course.path.along_model ? "yes" : "other"},
+                              {"along_model2", guide.along_model ? "yes" : "other"}},
+                             firsts);
     }
     if (guide.along_model && guide.body != course.path.body) {
       return feature_refusal(sweep_rail_other_body, sweep_rail_other_body_hint,
-                           {{"id", guide.body->id}, {"id2", course.path.body->id}}, firsts);
+                             {{"id", guide.body->id}, {"id2", course.path.body->id}}, firsts);
     }
   }
   if (course.path.along_model) return std::nullopt;
@@ -140,15 +140,15 @@ Outcome refuse_sweep_failure(const kernel::KernelError& error, const std::string
     case Kind::rail_misses_path: {
       const MessageTemplate& hint = error.kind == Kind::rail_conflict ? sweep_rail_rolls_hint : sweep_rail_short_hint;
       return feature_refusal(sweep_unbuildable, hint, {{"reason", reason}},
-                           course.guide ? naming(*course.guide) : std::vector<std::string>{profile});
+                             course.guide ? naming(*course.guide) : std::vector<std::string>{profile});
     }
     case Kind::closed_path_twist:
       return feature_refusal(sweep_untwistable, sweep_untwistable_hint, {{"profile", profile}, {"reason", reason}},
-                           naming(course.path));
+                             naming(course.path));
     case Kind::path_misses_profile:
       return feature_refusal(sweep_off_profile, sweep_off_profile_hint,
-                           {{"profile", profile}, {"reason", reason}, {"minimum", format_double_f(kSweepPlaneReach)}},
-                           naming(course.path));
+                             {{"profile", profile}, {"reason", reason}, {"minimum", format_double_f(kSweepPlaneReach)}},
+                             naming(course.path));
     default:
       return refuse_kernel_error(error);
   }
@@ -182,7 +182,7 @@ Outcome run_feature_sweep(Context& context) {
   if (auto refusal = resolve_profile_list(*document, args.at("profiles"), profiles)) return std::move(*refusal);
   if (profiles.positions.size() > 1) {
     return feature_refusal(sweep_profiles_per_call, sweep_profiles_per_call_hint,
-                         {{"count", static_cast<std::uint64_t>(profiles.positions.size())}});
+                           {{"count", static_cast<std::uint64_t>(profiles.positions.size())}});
   }
 
   SweepCourse course;
@@ -203,14 +203,11 @@ Outcome run_feature_sweep(Context& context) {
   const std::string profile_text = args.at("profiles").at(0).get<std::string>();
   const sketch::Profile& profile = profiles.current.profiles[profiles.positions.front()];
   int region_status = sketch::kRegionMade;
-  SketchRegion region = sketch::profile_region_loops(*profiles.sketch, profiles.current, profile, region_status);
+  const SketchRegion region = listed_profile_region(profiles, profile, profile_text, region_status);
   if (region_status != sketch::kRegionMade) {
     return feature_refusal(sweep_boundary_unusable, sweep_boundary_unusable_hint, {{"profile", profile_text}},
-                         {profile_text, sketch::sketch_id_text(*profiles.sketch)});
+                           {profile_text, sketch::sketch_id_text(*profiles.sketch)});
   }
-  region.area = profile.area;
-  region.centroid = profile.centroid;
-  region.profile_id = profile_text;
   const std::vector<std::string> curve_names = profile_curve_names(*profiles.sketch, profiles.current, profile);
 
   const kernel::SweepOptions options{
