@@ -168,9 +168,9 @@ std::vector<std::string> profile_curve_names(const sketch::Sketch& sketch, const
   return names;
 }
 
-SketchRegion listed_profile_region(const ResolvedProfiles& resolved, const sketch::Profile& profile, std::string text,
-                                   int& status) {
-  SketchRegion region = sketch::profile_region_loops(*resolved.sketch, resolved.current, profile, status);
+SketchRegion listed_profile_region(const sketch::Sketch& sketch, const sketch::ProfileSet& current,
+                                   const sketch::Profile& profile, std::string text, int& status) {
+  SketchRegion region = sketch::profile_region_loops(sketch, current, profile, status);
   region.area = profile.area;
   region.centroid = profile.centroid;
   region.profile_id = std::move(text);

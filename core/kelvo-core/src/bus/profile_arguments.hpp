@@ -44,8 +44,8 @@ std::vector<std::string> profile_curve_names(const sketch::Sketch& sketch, const
 // A listed profile's loops with the area, centroid and id (`text`, as sent) that a build's naming
 // reads off the region, so no feature can leave one of them out. A status other than made is the
 // caller's to refuse.
-SketchRegion listed_profile_region(const ResolvedProfiles& resolved, const sketch::Profile& profile, std::string text,
-                                   int& status);
+SketchRegion listed_profile_region(const sketch::Sketch& sketch, const sketch::ProfileSet& current,
+                                   const sketch::Profile& profile, std::string text, int& status);
 
 struct ResolvedRegion {
   SketchRegion region;  // empty unless `status` is sketch::kRegionMade

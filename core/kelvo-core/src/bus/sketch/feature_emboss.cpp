@@ -148,14 +148,11 @@ std::optional<Outcome> build_emboss_tool(const doc::Body& body, std::uint64_t fa
     const std::string text = profiles.at(i).get<std::string>();
     const sketch::Profile& profile = resolved.current.profiles[resolved.positions[i]];
     int status = sketch::kRegionMade;
-    SketchRegion region = sketch::profile_region_loops(*resolved.sketch, resolved.current, profile, status);
+    const SketchRegion region = listed_profile_region(*resolved.sketch, resolved.current, profile, text, status);
     if (status != sketch::kRegionMade) {
       return feature_refusal(emboss_boundary_unusable, emboss_boundary_unusable_hint, {{"profile", text}},
                             {text, request.sketch_id});
     }
-    region.area = profile.area;
-    region.centroid = profile.centroid;
-    region.profile_id = text;
     const std::vector<std::string> curve_names = profile_curve_names(*resolved.sketch, resolved.current, profile);
 
     kernel::KernelError error;

@@ -377,7 +377,8 @@ std::optional<Outcome> resolve_extrude_operands(const doc::Document& document, c
     const sketch::Profile& profile = resolved.current.profiles[resolved.positions[i]];
     ExtrudeOperand& operand = operands.emplace_back();
     operand.text = profiles.at(i).get<std::string>();
-    operand.region = listed_profile_region(resolved, profile, operand.text, operand.region_status);
+    operand.region =
+        listed_profile_region(*resolved.sketch, resolved.current, profile, operand.text, operand.region_status);
     operand.curve_names = profile_curve_names(*resolved.sketch, resolved.current, profile);
   }
   return std::nullopt;

@@ -465,15 +465,11 @@ Outcome run_feature_loft(Context& context) {
   for (const LoftRegionEntry& entry : entries) {
     const sketch::Profile& profile = loft_profile(entry);
     int status = sketch::kRegionMade;
-    SketchRegion& region =
-        loops.emplace_back(sketch::profile_region_loops(*entry.held->sketch, entry.held->current, profile, status));
+    loops.push_back(listed_profile_region(*entry.held->sketch, entry.held->current, profile, entry.text, status));
     if (status != sketch::kRegionMade) {
       return feature_refusal(loft_unloftable, loft_unloftable_hint, {{"section", entry.text}},
                              {entry.text, entry.sketch_id});
     }
-    region.area = profile.area;
-    region.centroid = profile.centroid;
-    region.profile_id = entry.text;
     for (std::string& name : profile_curve_names(*entry.held->sketch, entry.held->current, profile)) {
       curve_names.push_back(std::move(name));
     }

@@ -191,7 +191,8 @@ std::optional<Outcome> resolve_revolve_operand(const doc::Document& document, co
   operand.sketch = resolved.sketch;
   operand.first = args.at("profiles").front().get<std::string>();
   const sketch::Profile& profile = resolved.current.profiles[resolved.positions.front()];
-  operand.region = listed_profile_region(resolved, profile, operand.first, operand.region_status);
+  operand.region =
+      listed_profile_region(*resolved.sketch, resolved.current, profile, operand.first, operand.region_status);
   operand.side_names = profile_curve_names(*resolved.sketch, resolved.current, profile);
   return std::nullopt;
 }

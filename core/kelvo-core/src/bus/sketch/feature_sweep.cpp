@@ -203,7 +203,8 @@ Outcome run_feature_sweep(Context& context) {
   const std::string profile_text = args.at("profiles").at(0).get<std::string>();
   const sketch::Profile& profile = profiles.current.profiles[profiles.positions.front()];
   int region_status = sketch::kRegionMade;
-  const SketchRegion region = listed_profile_region(profiles, profile, profile_text, region_status);
+  const SketchRegion region =
+      listed_profile_region(*profiles.sketch, profiles.current, profile, profile_text, region_status);
   if (region_status != sketch::kRegionMade) {
     return feature_refusal(sweep_boundary_unusable, sweep_boundary_unusable_hint, {{"profile", profile_text}},
                            {profile_text, sketch::sketch_id_text(*profiles.sketch)});
