@@ -77,7 +77,7 @@ constexpr MessageTemplate record_refused_hint{
 // The most names one request may carry in either list.
 constexpr std::size_t kMostMoved = 1000;
 
-json id_list_schema(const char* item, const char* description) {
+json moved_id_list_schema(const char* item, const char* description) {
   return {{"type", "array"},
           {"items", {{"type", "string"}, {"description", item}}},
           {"minItems", 1},
@@ -98,15 +98,16 @@ json axis_schema() {
 }
 
 struct MoveArguments {
-  SchemaField bodies{"bodies",
-                     id_list_schema("Body entity ID, e.g. \"bd:1\".",
-                                    "The bodies to move, e.g. [\"bd:1\"]. Either every one moves or none does. Name "
-                                    "each body at most once. Naming several moves them together under one transform, "
-                                    "which is what keeps their positions relative to each other. Give this or "
-                                    "`occurrences`, never both.")};
+  SchemaField bodies{
+      "bodies",
+      moved_id_list_schema("Body entity ID, e.g. \"bd:1\".",
+                           "The bodies to move, e.g. [\"bd:1\"]. Either every one moves or none does. Name "
+                           "each body at most once. Naming several moves them together under one transform, "
+                           "which is what keeps their positions relative to each other. Give this or "
+                           "`occurrences`, never both.")};
   SchemaField occurrences{
       "occurrences",
-      id_list_schema(
+      moved_id_list_schema(
           "Component placement entity ID, e.g. \"oc:1\".",
           "The component placements to move, e.g. [\"oc:1\"]. Each moves whole, as a UNIT: every body inside it and "
           "under every placement nested in it travels with it. Every placement JOINTED below it "
