@@ -203,6 +203,18 @@ inline std::vector<std::string> event_types(const json& reply) {
   return types;
 }
 
+// One way a command refuses, for the tables of refusal cases: the arguments sent and what the refusal
+// must carry. A row names only what it pins; the rest is left to the file's own checks.
+struct RefusalCase {
+  const char* what;
+  json args;
+  const char* code;
+  const char* message_id = nullptr;  // null: only the code is compared
+  json message_args = nullptr;       // null: not compared
+  json entities = nullptr;           // null: not compared
+  const char* hint_id = nullptr;     // null: the message's own "<messageId>.hint"
+};
+
 inline json call(test::WsClient& client, const std::string& id, const std::string& command, json args = json::object()) {
   client.send(json{{"id", id}, {"cmd", command}, {"args", std::move(args)}});
   return client.reply_to(id).value_or(json{{"missing", id}});
@@ -258,6 +270,25 @@ protected:
     EXPECT_EQ(revision(), at) << command << " " << args;
     EXPECT_EQ(history_steps(), before) << command << " " << args;
     return error;
+  }
+  // Each case refused without a trace, its record as the row pins it.
+  void expect_refusals(const std::string& command, const std::vector<RefusalCase>& cases) {
+    for (const RefusalCase& refusal : cases) {
+      SCOPED_TRACE(refusal.what);
+      const json error = refused_unchanged(command, refusal.args);
+      EXPECT_EQ(error["code"], refusal.code) << error;
+      if (!refusal.message_id) continue;
+      EXPECT_EQ(error["messageId"], refusal.message_id) << error;
+      if (!refusal.message_args.is_null()) {
+        EXPECT_EQ(error.value("messageArgs", json::object()), refusal.message_args) << error;
+      }
+      // A refusal that names no entities may leave the list out.
+      if (!refusal.entities.is_null()) {
+        EXPECT_EQ(error.value("entities", json::array()), refusal.entities) << error;
+      }
+      const std::string hint = refusal.hint_id ? refusal.hint_id : std::string(refusal.message_id) + ".hint";
+      EXPECT_EQ(error.value("hintId", json()), hint) << error;
+    }
   }
   // A solid body's measured volume.
   double volume(const std::string& body) {

@@ -153,16 +153,6 @@ TEST_F(FeatureEmboss, APictureIsWrappedRoundABossAsArcLength) {
   EXPECT_NEAR(before - volume(boss["bodyId"]), 0.25 * (100 - 81) * 2, 9.5 * 0.01);
 }
 
-struct EmbossRefusal {
-  const char* what;
-  json args;  // `depth` 1 and `mode` "emboss" unless given
-  const char* code;
-  const char* message_id;
-  json message_args;  // null: not compared
-  const char* hint_id = nullptr;
-  json entities = nullptr;  // null: not compared
-};
-
 TEST_F(FeatureEmboss, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
   const json box = result_of("body.box", {{"width", 40}, {"depth", 20}, {"height", 10}});  // bd:1
   const std::string top = top_face(box);
@@ -191,26 +181,27 @@ TEST_F(FeatureEmboss, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
   sketch_of({{"plane", "XY"}}, {emboss_rectangle(-5, 45, 15, 65)});  // sk:5
 
   const json profile = {"pr:1.0"};
-  const std::vector<EmbossRefusal> cases = {
+  std::vector<RefusalCase> cases = {
       {"a sphere", {{"profiles", profile}, {"face", ball_face}}, "INVALID_ARGUMENT",
-       "sketch.emboss_needs_flat_or_cylinder", nullptr, nullptr, {ball_face}},
-      {"not a face", {{"profiles", profile}, {"face", "bd:1"}}, "INVALID_ARGUMENT", "id_text.not_face", nullptr},
+       "sketch.emboss_needs_flat_or_cylinder", nullptr, {ball_face}},
+      {"not a face", {{"profiles", profile}, {"face", "bd:1"}}, "INVALID_ARGUMENT", "id_text.not_face", nullptr,
+       nullptr, "id_text.not_face.hint_sketch"},
       {"an unknown body's face", {{"profiles", profile}, {"face", "fc:9.0"}}, "UNKNOWN_ENTITY", "entity.unknown_body",
-       nullptr},
+       nullptr, nullptr, "entity.unknown_body.hint_list"},
       {"first entry not a profile", {{"profiles", {"cu:1.0"}}, {"face", top}}, "INVALID_ARGUMENT", "sketch.profile_id_2",
-       {{"first", "cu:1.0"}}, nullptr, {"cu:1.0"}},
+       {{"first", "cu:1.0"}}, {"cu:1.0"}},
       {"an unknown sketch", {{"profiles", {"pr:9.0"}}, {"face", top}}, "UNKNOWN_ENTITY", "entity.unknown_sketch", nullptr},
       {"named twice", {{"profiles", {"pr:1.0", "pr:1.0"}}, {"face", top}}, "INVALID_ARGUMENT",
-       "sketch.profile_named_twice", {{"text", "pr:1.0"}}, nullptr, {"pr:1.0"}},
+       "sketch.profile_named_twice", {{"text", "pr:1.0"}}, {"pr:1.0"}},
       {"another sketch's profile", {{"profiles", {"pr:1.0", "pr:2.0"}}, {"face", top}}, "INVALID_ARGUMENT",
        "sketch.profile_belongs_different_sketch", nullptr},
       {"tilted a degree", {{"profiles", {"pr:2.0"}}, {"face", top}}, "INVALID_ARGUMENT",
-       "sketch.sketch_plane_parallel_face", {{"id", "sk:2"}, {"face", top}}, nullptr, {"pr:2.0", top, "sk:2"}},
+       "sketch.sketch_plane_parallel_face", {{"id", "sk:2"}, {"face", top}}, {"pr:2.0", top, "sk:2"}},
       {"across the axis", {{"profiles", profile}, {"face", boss_side}}, "INVALID_ARGUMENT",
        "sketch.sketch_plane_parallel_axis", {{"id", "sk:1"}, {"face", boss_side}}},
       {"deboss through the axis", {{"profiles", {"pr:3.0"}}, {"face", pin_side}, {"depth", 2}, {"mode", "deboss"}},
        "INVALID_ARGUMENT", "sketch.wrap_through_axis", {{"mode", "deboss"}, {"depth", "2"}, {"face", pin_side}},
-       nullptr, {"pr:3.0", pin_side, "sk:3"}},
+       {"pr:3.0", pin_side, "sk:3"}},
       {"a fractional depth through the axis",
        {{"profiles", {"pr:3.0"}}, {"face", pin_side}, {"depth", 1.75}, {"mode", "deboss"}}, "INVALID_ARGUMENT",
        "sketch.wrap_through_axis", {{"mode", "deboss"}, {"depth", "1.75"}, {"face", pin_side}}},
@@ -219,36 +210,25 @@ TEST_F(FeatureEmboss, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
       {"over the rim", {{"profiles", {over_rim}}, {"face", boss_side}}, "INVALID_ARGUMENT",
        "sketch.part_profile_lands_off", {{"profile", over_rim}, {"face", boss_side}}},
       {"emboss over air", {{"profiles", {"pr:1.1"}}, {"face", top}}, "NOTHING_TO_MEET", "sweep_operation.meets_nothing",
-       nullptr, "sweep_operation.emboss_meets_nothing.hint"},
+       nullptr, nullptr, "sweep_operation.emboss_meets_nothing.hint"},
       {"deboss over air", {{"profiles", {"pr:1.1"}}, {"face", top}, {"mode", "deboss"}}, "NOTHING_TO_MEET",
-       "sweep_operation.meets_nothing", nullptr, "sweep_operation.deboss_meets_nothing.hint"},
+       "sweep_operation.meets_nothing", nullptr, nullptr, "sweep_operation.deboss_meets_nothing.hint"},
       {"deboss takes the whole body", {{"profiles", {"pr:5.0"}}, {"face", top_face(slab)}, {"depth", 5}, {"mode", "deboss"}},
-       "RESULT_INVALID", "sweep_operation.leaves_nothing", nullptr, "sweep_operation.emboss_leaves_nothing.hint"},
+       "RESULT_INVALID", "sweep_operation.leaves_nothing", nullptr, nullptr,
+       "sweep_operation.emboss_leaves_nothing.hint"},
       {"no mode", {{"profiles", profile}, {"face", top}, {"mode", nullptr}}, "SCHEMA_VALIDATION_FAILED", nullptr,
        nullptr},
       {"a preview", {{"profiles", profile}, {"face", top}, {"preview", true}}, "SCHEMA_VALIDATION_FAILED", nullptr,
        nullptr},
   };
-  for (const EmbossRefusal& refusal : cases) {
-    SCOPED_TRACE(refusal.what);
-    json args = refusal.args;
+  // Every row embosses 1 mm unless it says otherwise; a null mode is one left out.
+  for (RefusalCase& refusal : cases) {
+    json& args = refusal.args;
     if (!args.contains("depth")) args["depth"] = 1;
     if (!args.contains("mode")) args["mode"] = "emboss";
     if (args["mode"].is_null()) args.erase("mode");
-    const json error = refused(args);
-    EXPECT_EQ(error["code"], refusal.code) << error;
-    if (!refusal.message_id) continue;
-    EXPECT_EQ(error["messageId"], refusal.message_id) << error;
-    if (!refusal.message_args.is_null()) {
-      EXPECT_EQ(error.value("messageArgs", json::object()), refusal.message_args);
-    }
-    if (refusal.hint_id) {
-      EXPECT_EQ(error["hintId"], refusal.hint_id) << error;
-    }
-    if (!refusal.entities.is_null()) {
-      EXPECT_EQ(error["entities"], refusal.entities) << error;
-    }
   }
+  expect_refusals("feature.emboss", cases);
 
   // The texts people read, as they are sent.
   const json sphere = refused({{"profiles", profile}, {"face", ball_face}, {"depth", 1}, {"mode", "emboss"}});

@@ -85,15 +85,6 @@ TEST_F(FeatureExtrude, ARectangleIsExtrudedEditedUndoneRefusedAndCutThrough) {
   EXPECT_NEAR(volume("bd:1"), 8000, 1e-6);
 }
 
-struct ExtrudeRefusal {
-  const char* what;
-  json args;
-  const char* code;
-  const char* message_id;
-  json message_args;  // null: not compared
-  const char* hint_id = nullptr;
-};
-
 TEST_F(FeatureExtrude, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
   sketch_with({{xy(0, 0), xy(10, 20)}, {xy(30, 0), xy(40, 10)}});
   const auto between = [](double from, double to) { return json{{"start", distance_end(from)}, {"end", distance_end(to)}}; };
@@ -111,11 +102,11 @@ TEST_F(FeatureExtrude, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
   const json next_surface = {{"type", "to_next"}, {"conformal", true}};
   const json profile = {"pr:1.0"};
   const json thin = {{"thickness", 1}, {"side", "center"}};
-  const std::vector<ExtrudeRefusal> cases = {
+  const std::vector<RefusalCase> cases = {
       {"both operands", {{"profiles", profile}, {"curves", {"cu:1.0"}}, {"surface", true}, {"extent", up_to(5)}},
        "INVALID_ARGUMENT", "sketch.both_profiles_curves_given", json::object()},
       {"no operand", {{"extent", up_to(5)}}, "INVALID_ARGUMENT", "sketch.neither_profiles_nor_curves", json::object(),
-       "sketch.both_profiles_curves_given.hint"},
+       nullptr, "sketch.both_profiles_curves_given.hint"},
       {"curves for a solid", {{"curves", {"cu:9.9"}}, {"extent", up_to(5)}}, "INVALID_ARGUMENT",
        "sketch.curves_given_without_surface", json::object()},
       {"no length", {{"profiles", profile}, {"extent", {{"start", distance_end(5)}, {"end", distance_end(5)}}}},
@@ -137,9 +128,9 @@ TEST_F(FeatureExtrude, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
         {"extent", {{"start", {{"type", "distance"}, {"distance", 0}, {"taper", 5}}}, {"end", distance_end(10)}}}},
        "INVALID_ARGUMENT", "sketch.extent_start_carries_taper", json::object()},
       {"target not a body", {{"profiles", profile}, {"operation", "cut"}, {"targets", {"sk:1"}}, {"extent", up_to(5)}},
-       "INVALID_ARGUMENT", "id_text.not_body", {{"text", "sk:1"}}, "id_text.not_body.hint_sketch_2"},
+       "INVALID_ARGUMENT", "id_text.not_body", {{"text", "sk:1"}}, nullptr, "id_text.not_body.hint_sketch_2"},
       {"unknown target", {{"profiles", profile}, {"operation", "cut"}, {"targets", {"bd:7"}}, {"extent", up_to(5)}},
-       "UNKNOWN_ENTITY", "entity.unknown_body", {{"id", "bd:7"}}, "entity.unknown_body.hint_holds"},
+       "UNKNOWN_ENTITY", "entity.unknown_body", {{"id", "bd:7"}}, nullptr, "entity.unknown_body.hint_holds"},
       {"target twice", {{"profiles", profile}, {"operation", "cut"}, {"targets", {"bd:1", "bd:1"}}, {"extent", up_to(5)}},
        "INVALID_ARGUMENT", "sketch.body_named_twice_targets", {{"text", "bd:1"}}},
       {"sheet target", {{"profiles", profile}, {"operation", "cut"}, {"targets", {"bd:3"}}, {"extent", up_to(5)}},
@@ -176,17 +167,7 @@ TEST_F(FeatureExtrude, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
       {"wall eats the profile", {{"profiles", profile}, {"thin", {{"thickness", 6}, {"side", "inside"}}}, {"extent", up_to(5)}},
        "RESULT_INVALID", "sketch.thin_wall_too_thick", nullptr},
   };
-  for (const ExtrudeRefusal& refusal : cases) {
-    SCOPED_TRACE(refusal.what);
-    const json error = refused(refusal.args);
-    EXPECT_EQ(error["code"], refusal.code) << error;
-    EXPECT_EQ(error["messageId"], refusal.message_id) << error;
-    if (!refusal.message_args.is_null()) {
-      EXPECT_EQ(error.value("messageArgs", json::object()), refusal.message_args);
-    }
-    const std::string hint = refusal.hint_id ? refusal.hint_id : std::string(refusal.message_id) + ".hint";
-    EXPECT_EQ(error["hintId"], hint) << error;
-  }
+  expect_refusals("feature.extrude", cases);
   EXPECT_EQ(refused({{"extent", up_to(5)}})["message"],
             "Neither `profiles` nor `curves` was given, and an extrude has nothing to sweep without one.");
 }

@@ -147,16 +147,6 @@ TEST_F(FeatureHole, OverlappingHolesAndSeveralBodiesAreCutByOneTool) {
   EXPECT_NEAR(volume("bd:2"), 8000 - hole_cylinder(5, 10), 1e-6);
 }
 
-struct HoleRefusal {
-  const char* what;
-  json args;  // diameter 5, depth -4 and points [cu:2.0] unless the row gives its own
-  const char* code;
-  const char* message_id;
-  json message_args;
-  json entities;
-  const char* hint_id = nullptr;
-};
-
 TEST_F(FeatureHole, RefusalsCarryTheirCodesTextsAndEntitiesAndChangeNothing) {
   block(xy(0, 0), xy(40, 40), 10);
   entry_sketch(10, {xy(10, 10), xy(30, 30)});
@@ -170,7 +160,8 @@ TEST_F(FeatureHole, RefusalsCarryTheirCodesTextsAndEntitiesAndChangeNothing) {
     base.update(more);
     return base;
   };
-  const std::vector<HoleRefusal> cases = {
+  // Diameter 5, depth -4 and points [cu:2.0] unless the row gives its own.
+  std::vector<RefusalCase> cases = {
       {"not an id", {{"points", {"nonsense"}}}, "INVALID_ARGUMENT", "sketch.point_not_curve_id", {{"point", "nonsense"}},
        json::array()},
       {"a body id", {{"points", {"bd:1"}}}, "INVALID_ARGUMENT", "sketch.point_not_curve_id", {{"point", "bd:1"}},
@@ -222,19 +213,10 @@ TEST_F(FeatureHole, RefusalsCarryTheirCodesTextsAndEntitiesAndChangeNothing) {
       {"a hole wider than the block", {{"diameter", 100}, {"depth", -12}}, "RESULT_INVALID",
        "sweep_operation.leaves_nothing", nullptr, {"bd:1"}, "sweep_operation.hole_leaves_nothing.hint"},
   };
-  for (const HoleRefusal& refusal : cases) {
-    SCOPED_TRACE(refusal.what);
-    json args = with({{"points", {"cu:2.0"}}, {"diameter", 5}, {"depth", -4}}, refusal.args);
-    const json error = refused(args);
-    EXPECT_EQ(error["code"], refusal.code) << error;
-    EXPECT_EQ(error["messageId"], refusal.message_id) << error;
-    if (!refusal.message_args.is_null()) {
-      EXPECT_EQ(error.value("messageArgs", json::object()), refusal.message_args) << error;
-    }
-    EXPECT_EQ(error.value("entities", json::array()), refusal.entities) << error;
-    const std::string hint = refusal.hint_id ? refusal.hint_id : std::string(refusal.message_id) + ".hint";
-    EXPECT_EQ(error["hintId"], hint) << error;
+  for (RefusalCase& refusal : cases) {
+    refusal.args = with({{"points", {"cu:2.0"}}, {"diameter", 5}, {"depth", -4}}, refusal.args);
   }
+  expect_refusals("feature.hole", cases);
   const json two = refused({{"points", {"cu:2.0", "cu:1.0"}}, {"diameter", 5}, {"depth", -4}});
   EXPECT_EQ(two["message"], "Point cu:1.0 is in sk:1, and the points before it are in sk:2.");
   const json circle = refused({{"points", {"cu:2.2"}}, {"diameter", 5}, {"depth", -4}});

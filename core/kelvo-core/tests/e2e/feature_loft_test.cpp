@@ -197,16 +197,6 @@ TEST_F(FeatureLoft, ACutLoftIsUndoneAndRebuiltFromItsEditedRecord) {
   EXPECT_EQ(missed["code"], "NOTHING_TO_MEET");
 }
 
-struct LoftRefusal {
-  const char* what;
-  json args;
-  const char* code;
-  const char* message_id;
-  json message_args;  // null: not compared
-  json entities = nullptr;  // null: not compared
-  const char* hint_id = nullptr;
-};
-
 TEST_F(FeatureLoft, RefusalsComeInStepOrderWithTheirCodesTextsAndEntities) {
   ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});  // bd:1
   ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}, {"origin", xyz(50, 0, 0)}});  // bd:2
@@ -230,7 +220,7 @@ TEST_F(FeatureLoft, RefusalsComeInStepOrderWithTheirCodesTextsAndEntities) {
   const json two = {"pr:1.0", "pr:2.0"};
   const json three = {"pr:1.0", "pr:2.0", "pr:4.0"};
   const json centerline = {"cu:7.0"};
-  const std::vector<LoftRefusal> cases = {
+  const std::vector<RefusalCase> cases = {
       {"ring of two, a malformed entry unread", {{"sections", {"pr:1.0", "?"}}, {"closed", true}}, "INVALID_ARGUMENT",
        "sketch.closed_loft_ring_through", {{"count", 2}}},
       {"ring along a centerline", {{"sections", three}, {"closed", true}, {"centerline", centerline}, {"transition", "ruled"}},
@@ -256,7 +246,7 @@ TEST_F(FeatureLoft, RefusalsComeInStepOrderWithTheirCodesTextsAndEntities) {
       {"a point in the middle", {{"sections", {"pr:1.0", "cu:3.0", "pr:2.0"}}}, "INVALID_ARGUMENT",
        "sketch.section_profile_first_last", {{"text", "cu:3.0"}}, {"cu:3.0"}},
       {"an unknown point", {{"sections", {"pt:9", "pr:1.0"}}}, "UNKNOWN_ENTITY", "entity.unknown_construction_point",
-       nullptr},
+       nullptr, nullptr, "entity.unknown_construction_point.hint_2"},
       {"only points", {{"sections", {"cu:3.0", "vx:1.4"}}}, "INVALID_ARGUMENT", "sketch.every_section_named_point",
        json::object()},
       {"not an id at all", {{"sections", {"junk", "pr:1.0"}}}, "INVALID_ARGUMENT", "sketch.profile_id",
@@ -297,23 +287,7 @@ TEST_F(FeatureLoft, RefusalsComeInStepOrderWithTheirCodesTextsAndEntities) {
       {"one section", {{"sections", {"pr:1.0"}}}, "SCHEMA_VALIDATION_FAILED", nullptr, nullptr},
       {"a preview", {{"sections", two}, {"preview", true}}, "SCHEMA_VALIDATION_FAILED", nullptr, nullptr},
   };
-  for (const LoftRefusal& refusal : cases) {
-    SCOPED_TRACE(refusal.what);
-    const json error = refused(refusal.args);
-    EXPECT_EQ(error["code"], refusal.code) << error;
-    if (!refusal.message_id) continue;
-    EXPECT_EQ(error["messageId"], refusal.message_id) << error;
-    if (!refusal.message_args.is_null()) {
-      EXPECT_EQ(error.value("messageArgs", json::object()), refusal.message_args);
-    }
-    if (!refusal.entities.is_null()) {
-      EXPECT_EQ(error["entities"], refusal.entities) << error;
-    }
-    if (refusal.code == std::string("INVALID_ARGUMENT") || refusal.hint_id) {
-      const std::string hint = refusal.hint_id ? refusal.hint_id : std::string(refusal.message_id) + ".hint";
-      EXPECT_EQ(error["hintId"], hint) << error;
-    }
-  }
+  expect_refusals("feature.loft", cases);
 
   // Two neighbours 1e-5 mm apart are on two planes: whatever the kernel makes of the sliver, the
   // plane test lets it through.

@@ -263,21 +263,12 @@ TEST_F(FeatureRevolve, APreviewOfANewBodyDrawsNoNumber) {
   EXPECT_EQ(result_of("feature.revolve", args)["featureId"], "ft:1");
 }
 
-struct RevolveRefusal {
-  const char* what;
-  json args;  // the half-disc about its centerline through 90 degrees, unless the row says
-  const char* code;
-  const char* message_id;
-  json message_args;  // null: not compared
-  json entities;      // null: not compared
-  const char* hint_id = nullptr;
-};
-
 TEST_F(FeatureRevolve, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
   draw_lathe_sketch();
   result_of("feature.revolve", {{"profiles", {square}}, {"axis", "cu:1.2"}, {"extent", turning(360)}});  // bd:1
   const json thin_outside = {{"thickness", 1}, {"side", "outside"}};
-  const std::vector<RevolveRefusal> cases = {
+  // Each row changes the half-disc turned about its centerline through 90 degrees; a null removes.
+  std::vector<RefusalCase> cases = {
       {"both operands", {{"curves", {"cu:1.3"}}, {"surface", true}}, "INVALID_ARGUMENT",
        "sketch.both_profiles_curves_given_2", json::object(), nullptr},
       {"no operand", {{"profiles", nullptr}}, "INVALID_ARGUMENT", "sketch.neither_profiles_nor_curves_2",
@@ -337,8 +328,7 @@ TEST_F(FeatureRevolve, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
       {"wall eats the profile", {{"profiles", {"SQUARE"}}, {"thin", {{"thickness", 6}, {"side", "inside"}}}},
        "RESULT_INVALID", "revolve.thin_wall_too_thick", nullptr, nullptr},
   };
-  for (const RevolveRefusal& refusal : cases) {
-    SCOPED_TRACE(refusal.what);
+  for (RefusalCase& refusal : cases) {
     json args = {{"profiles", {disc}}, {"axis", "cu:1.2"}, {"extent", turning(90)}};
     const json changes = with_ids(refusal.args);
     for (const auto& [key, value] : changes.items()) {
@@ -348,18 +338,11 @@ TEST_F(FeatureRevolve, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
         args[key] = value;
       }
     }
-    const json error = refused(args);
-    EXPECT_EQ(error["code"], refusal.code) << error;
-    EXPECT_EQ(error["messageId"], refusal.message_id) << error;
-    if (!refusal.message_args.is_null()) {
-      EXPECT_EQ(error.value("messageArgs", json::object()), with_ids(refusal.message_args));
-    }
-    if (!refusal.entities.is_null()) {
-      EXPECT_EQ(error.value("entities", json::array()), with_ids(refusal.entities));
-    }
-    const std::string hint = refusal.hint_id ? refusal.hint_id : std::string(refusal.message_id) + ".hint";
-    EXPECT_EQ(error["hintId"], hint) << error;
+    refusal.args = std::move(args);
+    refusal.message_args = with_ids(refusal.message_args);
+    refusal.entities = with_ids(refusal.entities);
   }
+  expect_refusals("feature.revolve", cases);
   // Just past a turn by less than the command's own slack, the kernel's own full-turn test refuses.
   const json kernel_turn =
       refused({{"profiles", {disc}}, {"axis", "cu:1.2"}, {"extent", turning(-0.0000000001, 360)}});

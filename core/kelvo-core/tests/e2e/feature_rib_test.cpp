@@ -105,17 +105,6 @@ TEST_F(FeatureRib, TargetsChooseTheBodyTheRibStopsAtAndJoins) {
   EXPECT_EQ(both["messageArgs"]["count"], 2);
 }
 
-struct RibRefusal {
-  const char* what;
-  std::vector<int> spine;  // curve numbers of the refusal sketch
-  json more;               // the other arguments
-  const char* code;
-  const char* message_id;  // null: the record carries none
-  json message_args;       // null: not compared
-  json entities;           // null: not compared
-  const char* hint_id = nullptr;
-};
-
 TEST_F(FeatureRib, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
   EXPECT_EQ(error_of("feature.rib", {{"spine", {"cu:1.0"}}, {"thickness", 1}})["code"], "NO_DOCUMENT");
   result_of("doc.new");
@@ -142,50 +131,40 @@ TEST_F(FeatureRib, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
     for (int number : numbers) list.push_back(curve(sketch, number));
     return list;
   };
-  const json one = json{{"thickness", 1}};
-  const std::vector<RibRefusal> cases = {
-      {"a fork", {0, 1, 2}, one, "INVALID_ARGUMENT", "sketch.chain_branches", nullptr, nullptr},
-      {"a gap", {3, 4}, one, "INVALID_ARGUMENT", "sketch.chain_separate_pieces", nullptr, nullptr},
-      {"a repeat", {3, 3}, one, "INVALID_ARGUMENT", "sketch.chain_curve_named_twice", nullptr, nullptr},
-      {"a closed square", {6, 8, 5, 7}, one, "INVALID_ARGUMENT", "sketch.spine_closes_itself_inside", json::object(),
-       ids({6, 8, 5, 7})},
-      {"a circle", {12}, one, "INVALID_ARGUMENT", "sketch.spine_closes_itself_inside", json::object(), ids({12})},
-      {"a target that is no body", {3}, {{"thickness", 1}, {"targets", {"sk:1"}}}, "INVALID_ARGUMENT",
-       "id_text.not_body", {{"text", "sk:1"}}, {"sk:1"}, "id_text.not_body.hint_sketch_2"},
-      {"an unknown target", {3}, {{"thickness", 1}, {"targets", {"bd:9"}}}, "UNKNOWN_ENTITY", "entity.unknown_body",
-       {{"id", "bd:9"}}, {"bd:9"}, "entity.unknown_body.hint_holds"},
-      {"a target twice", {3}, {{"thickness", 1}, {"targets", {"bd:1", "bd:1"}}}, "INVALID_ARGUMENT",
-       "sketch.body_named_twice_targets", {{"text", "bd:1"}}, {"bd:1"}},
-      {"an arc tighter than half the wall", {14}, {{"thickness", 3}}, "RESULT_INVALID", "rib.cannot_be_built", nullptr,
-       ids({14})},
-      {"half over the slab's edge", {9}, one, "INVALID_ARGUMENT", "sketch.rib_grows_sketch_plane",
-       {{"which", "other"}}, json::array()},
-      {"over the slanted wedge", {11}, one, "INVALID_ARGUMENT", "sketch.rib_grows_sketch_plane", {{"which", "other"}},
-       json::array()},
-      {"beside everything", {10}, one, "NOTHING_TO_MEET", "sketch.rib_meets_material_either", json::object(),
-       json::array()},
-      {"the slab left out of the targets", {3}, {{"thickness", 1}, {"targets", {"bd:2"}}}, "NOTHING_TO_MEET",
-       "sketch.rib_meets_material_either", json::object(), json::array()},
-      {"a preview", {3}, {{"thickness", 1}, {"preview", true}}, "SCHEMA_VALIDATION_FAILED", nullptr, nullptr, nullptr},
-      {"no thickness", {3}, {{"thickness", 0}}, "SCHEMA_VALIDATION_FAILED", nullptr, nullptr, nullptr},
+  // A row's arguments: its others, with the spine of those curve numbers.
+  const auto with_spine = [&](const std::vector<int>& numbers, json more) {
+    more["spine"] = ids(numbers);
+    return more;
   };
-  for (const RibRefusal& refusal : cases) {
-    SCOPED_TRACE(refusal.what);
-    json args = refusal.more;
-    args["spine"] = ids(refusal.spine);
-    const json error = refused(args);
-    EXPECT_EQ(error["code"], refusal.code) << error;
-    if (std::string(refusal.code) == "SCHEMA_VALIDATION_FAILED") continue;
-    EXPECT_EQ(error["messageId"], refusal.message_id) << error;
-    if (!refusal.message_args.is_null()) {
-      EXPECT_EQ(error.value("messageArgs", json::object()), refusal.message_args);
-    }
-    if (!refusal.entities.is_null()) {
-      EXPECT_EQ(error.value("entities", json::array()), refusal.entities);
-    }
-    const std::string hint = refusal.hint_id ? refusal.hint_id : std::string(refusal.message_id) + ".hint";
-    EXPECT_EQ(error["hintId"], hint) << error;
-  }
+  const json one = json{{"thickness", 1}};
+  const std::vector<RefusalCase> cases = {
+      {"a fork", with_spine({0, 1, 2}, one), "INVALID_ARGUMENT", "sketch.chain_branches", nullptr, nullptr},
+      {"a gap", with_spine({3, 4}, one), "INVALID_ARGUMENT", "sketch.chain_separate_pieces", nullptr, nullptr},
+      {"a repeat", with_spine({3, 3}, one), "INVALID_ARGUMENT", "sketch.chain_curve_named_twice", nullptr, nullptr},
+      {"a closed square", with_spine({6, 8, 5, 7}, one), "INVALID_ARGUMENT", "sketch.spine_closes_itself_inside",
+       json::object(), ids({6, 8, 5, 7})},
+      {"a circle", with_spine({12}, one), "INVALID_ARGUMENT", "sketch.spine_closes_itself_inside", json::object(),
+       ids({12})},
+      {"a target that is no body", with_spine({3}, {{"thickness", 1}, {"targets", {"sk:1"}}}), "INVALID_ARGUMENT",
+       "id_text.not_body", {{"text", "sk:1"}}, {"sk:1"}, "id_text.not_body.hint_sketch_2"},
+      {"an unknown target", with_spine({3}, {{"thickness", 1}, {"targets", {"bd:9"}}}), "UNKNOWN_ENTITY",
+       "entity.unknown_body", {{"id", "bd:9"}}, {"bd:9"}, "entity.unknown_body.hint_holds"},
+      {"a target twice", with_spine({3}, {{"thickness", 1}, {"targets", {"bd:1", "bd:1"}}}), "INVALID_ARGUMENT",
+       "sketch.body_named_twice_targets", {{"text", "bd:1"}}, {"bd:1"}},
+      {"an arc tighter than half the wall", with_spine({14}, {{"thickness", 3}}), "RESULT_INVALID",
+       "rib.cannot_be_built", nullptr, ids({14})},
+      {"half over the slab's edge", with_spine({9}, one), "INVALID_ARGUMENT", "sketch.rib_grows_sketch_plane",
+       {{"which", "other"}}, json::array()},
+      {"over the slanted wedge", with_spine({11}, one), "INVALID_ARGUMENT", "sketch.rib_grows_sketch_plane",
+       {{"which", "other"}}, json::array()},
+      {"beside everything", with_spine({10}, one), "NOTHING_TO_MEET", "sketch.rib_meets_material_either",
+       json::object(), json::array()},
+      {"the slab left out of the targets", with_spine({3}, {{"thickness", 1}, {"targets", {"bd:2"}}}),
+       "NOTHING_TO_MEET", "sketch.rib_meets_material_either", json::object(), json::array()},
+      {"a preview", with_spine({3}, {{"thickness", 1}, {"preview", true}}), "SCHEMA_VALIDATION_FAILED"},
+      {"no thickness", with_spine({3}, {{"thickness", 0}}), "SCHEMA_VALIDATION_FAILED"},
+  };
+  expect_refusals("feature.rib", cases);
 
   // A spine of body edges, named as sent.
   const json edges = refused({{"spine", {"eg:1.0"}}, {"thickness", 1}});

@@ -193,16 +193,6 @@ TEST_F(FeatureSweep, BodyEdgesCarryTheProfileAndTheSweepCutsWhatItMeets) {
   EXPECT_NEAR(volume("bd:1"), box, 1e-6);
 }
 
-struct SweepRefusal {
-  const char* what;
-  json args;
-  const char* code;
-  const char* message_id;
-  json message_args;  // null: not compared
-  json entities;      // null: not compared
-  const char* hint_id = nullptr;
-};
-
 TEST_F(FeatureSweep, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
   ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 20}});  // bd:1
   ok("body.box", {{"width", 4}, {"depth", 4}, {"height", 4}});     // bd:2
@@ -212,7 +202,7 @@ TEST_F(FeatureSweep, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
   const std::string other_edge = upright_edge("bd:2", 0, 0, 0, 4);
   const json profile = {"pr:1.0"};
   const json path = {"cu:2.0"};
-  const std::vector<SweepRefusal> cases = {
+  const std::vector<RefusalCase> cases = {
       {"not a profile", {{"profiles", {"cu:2.0"}}, {"path", path}}, "INVALID_ARGUMENT", "sketch.profile_id_2",
        {{"first", "cu:2.0"}}, {"cu:2.0"}},
       {"two profiles", {{"profiles", {"pr:1.0", "pr:1.0"}}, {"path", path}}, "SCHEMA_VALIDATION_FAILED", nullptr,
@@ -243,21 +233,7 @@ TEST_F(FeatureSweep, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
       {"cut meeting nothing", {{"profiles", profile}, {"path", path}, {"operation", "cut"}}, "NOTHING_TO_MEET",
        "sweep_operation.meets_nothing", nullptr, nullptr},
   };
-  for (const SweepRefusal& refusal : cases) {
-    SCOPED_TRACE(refusal.what);
-    const json error = refused(refusal.args);
-    EXPECT_EQ(error["code"], refusal.code) << error;
-    if (!refusal.message_id) continue;
-    EXPECT_EQ(error["messageId"], refusal.message_id) << error;
-    if (!refusal.message_args.is_null()) {
-      EXPECT_EQ(error.value("messageArgs", json::object()), refusal.message_args);
-    }
-    if (!refusal.entities.is_null()) {
-      EXPECT_EQ(error["entities"], refusal.entities);
-    }
-    const std::string hint = refusal.hint_id ? refusal.hint_id : std::string(refusal.message_id) + ".hint";
-    EXPECT_EQ(error["hintId"], hint) << error;
-  }
+  expect_refusals("feature.sweep", cases);
 
   const json off = refused({{"profiles", profile}, {"path", {"cu:2.1"}}});
   EXPECT_EQ(off["messageArgs"]["minimum"], "0.000001");
