@@ -215,7 +215,9 @@ TEST(BusFrames, ProtocolErrorsCloseWithTheirCodeAndOthersAreStillServed) {
     if (c.code != 0) {
       std::optional<Frame> close = client.next();
       EXPECT_TRUE(close && close->opcode == 8) << "no close frame";
-      if (close) EXPECT_EQ(close->payload, close_payload(c.code, c.reason));
+      if (close) {
+        EXPECT_EQ(close->payload, close_payload(c.code, c.reason));
+      }
     }
     EXPECT_TRUE(client.ended());
     EXPECT_TRUE(test::call(*bystander, "after", "query.commands", {{"limit", 1}})["ok"] == true);

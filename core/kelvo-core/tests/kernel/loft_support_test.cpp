@@ -245,7 +245,9 @@ TEST(CapPipeEnds, ClosesAnOpenPipeOnTheEndPlanesOrRefuses) {
                             solid),
               c.capped)
         << c.name;
-    if (c.capped) EXPECT_NEAR(volume_of(solid), 40.0, 1e-6) << c.name;
+    if (c.capped) {
+      EXPECT_NEAR(volume_of(solid), 40.0, 1e-6) << c.name;
+    }
   }
   // Two pipes apart sew into two shells: no one solid can be made of them.
   OpenPipe second = open_square_pipe();

@@ -31,7 +31,9 @@ TEST(IdentityName, RefusedOnlyWhenEmptyOrWithSpaceAtAnEnd) {
     const Reason reason = check_identity_name(c.name, "printer");
     EXPECT_EQ(reason.key, c.key);
     EXPECT_EQ(reason.empty(), std::string_view(c.key).empty());
-    if (!reason.empty()) EXPECT_EQ(reason.args, json({{"field", "printer"}}));
+    if (!reason.empty()) {
+      EXPECT_EQ(reason.args, json({{"field", "printer"}}));
+    }
   }
   EXPECT_EQ(check_identity_name("", "material").text, "`material` may not be empty.");
   EXPECT_EQ(check_identity_name("PLA ", "material").to_message(),
