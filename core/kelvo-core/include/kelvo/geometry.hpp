@@ -33,6 +33,9 @@ struct Vec3 {
 };
 
 inline double dot3(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3 cross3(const Vec3& a, const Vec3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 
 // An origin and three axes; x and y span the plane and normal = x × y. Plane coordinates are
 // measured from the origin along x and y.

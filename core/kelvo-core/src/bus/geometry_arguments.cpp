@@ -28,17 +28,11 @@ json coordinate_described(const char* axis) {
 
 double frame_length(const Vec3& v) { return std::hypot(std::hypot(v.x, v.y), v.z); }
 
-double frame_dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-Vec3 frame_cross(const Vec3& a, const Vec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 Vec3 helix_scaled(const Vec3& v, double factor) { return {v.x * factor, v.y * factor, v.z * factor}; }
 
 // The part of `v` at right angles to the unit `axis`.
 Vec3 across_axis(const Vec3& v, const Vec3& axis) {
-  const double along = frame_dot(v, axis);
+  const double along = dot3(v, axis);
   return {v.x - along * axis.x, v.y - along * axis.y, v.z - along * axis.z};
 }
 
@@ -122,7 +116,7 @@ HelixFrame read_helix_frame(const json& args) {
   }
   HelixFrame frame;
   frame.x_direction = helix_scaled(start, 1.0 / frame_length(start));
-  frame.y_direction = frame_cross(axis, frame.x_direction);
+  frame.y_direction = cross3(axis, frame.x_direction);
   frame.axis = axis;
   frame.origin = read_point_member(args, "origin");
   return frame;

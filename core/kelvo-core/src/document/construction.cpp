@@ -5,10 +5,6 @@
 namespace kelvo::doc {
 namespace {
 
-Vec3 cross(const Vec3& a, const Vec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 json number_or_null(const std::optional<double>& value) { return value ? json(*value) : json(); }
 
 json text_or_null(const std::string& text) { return text.empty() ? json() : json(text); }
@@ -25,7 +21,7 @@ json frame_to_json(const sketch::PlaneFrame& frame) {
 }
 
 sketch::PlaneFrame coordinate_system_frame(const CoordinateSystem& system) {
-  return {system.origin, system.x_axis, system.y_axis, cross(system.x_axis, system.y_axis)};
+  return {system.origin, system.x_axis, system.y_axis, cross3(system.x_axis, system.y_axis)};
 }
 
 json coordinate_system_to_json(const CoordinateSystem& system) {

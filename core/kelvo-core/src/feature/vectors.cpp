@@ -2,9 +2,7 @@
 
 namespace kelvo::feature {
 
-Vec3 cross(const Vec3& a, const Vec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+Vec3 cross(const Vec3& a, const Vec3& b) { return cross3(a, b); }
 
 Vec3 point_in_frame(const Vec3& u, double x, const Vec3& v, double y) {
   return {x * u.x + y * v.x, x * u.y + y * v.y, x * u.z + y * v.z};

@@ -13,11 +13,7 @@ namespace {
 // direction of its axes.
 constexpr double kHorizontalPlane = 1e-9;
 
-double frame_dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 frame_cross(const Vec3& a, const Vec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double frame_length(const Vec3& v) { return std::sqrt(frame_dot(v, v)); }
+double frame_length(const Vec3& v) { return std::sqrt(dot3(v, v)); }
 Vec3 frame_plus(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec3 frame_minus(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec3 frame_scaled(const Vec3& v, double s) { return {v.x * s, v.y * s, v.z * s}; }
@@ -27,7 +23,7 @@ PlaneFrame positive_zeros(const PlaneFrame& f) {
   return {positive_zeros(f.origin), positive_zeros(f.x_axis), positive_zeros(f.y_axis), positive_zeros(f.normal)};
 }
 
-bool normals_parallel(const Vec3& a, const Vec3& b) { return frame_length(frame_cross(a, b)) <= tolerance::kAngular; }
+bool normals_parallel(const Vec3& a, const Vec3& b) { return frame_length(cross3(a, b)) <= tolerance::kAngular; }
 
 }  // namespace
 
@@ -40,22 +36,22 @@ Vec3 unit_vector_or_zero(const Vec3& v) {
 Vec3 rotate_vector(const Vec3& v, const Vec3& k, double angle) {
   const double c = std::cos(angle);
   const double s = std::sin(angle);
-  return frame_plus(frame_plus(frame_scaled(v, c), frame_scaled(frame_cross(k, v), s)),
-                    frame_scaled(k, frame_dot(k, v) * (1.0 - c)));
+  return frame_plus(frame_plus(frame_scaled(v, c), frame_scaled(cross3(k, v), s)),
+                    frame_scaled(k, dot3(k, v) * (1.0 - c)));
 }
 
 PlaneFrame frame_from_plane(const Vec3& normal, const Vec3& point) {
   const Vec3 n = unit_vector_or_zero(normal);
   if (n == Vec3{}) return {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   const Vec3 world_z{0, 0, 1};
-  Vec3 up = frame_minus(world_z, frame_scaled(n, frame_dot(n, world_z)));
+  Vec3 up = frame_minus(world_z, frame_scaled(n, dot3(n, world_z)));
   if (frame_length(up) < kHorizontalPlane) {
     const Vec3 world_y{0, 1, 0};
-    up = frame_minus(world_y, frame_scaled(n, frame_dot(n, world_y)));
+    up = frame_minus(world_y, frame_scaled(n, dot3(n, world_y)));
   }
   const Vec3 y_axis = unit_vector_or_zero(up);
-  const Vec3 x_axis = unit_vector_or_zero(frame_cross(y_axis, n));
-  return positive_zeros(PlaneFrame{frame_scaled(n, frame_dot(n, point)), x_axis, y_axis, n});
+  const Vec3 x_axis = unit_vector_or_zero(cross3(y_axis, n));
+  return positive_zeros(PlaneFrame{frame_scaled(n, dot3(n, point)), x_axis, y_axis, n});
 }
 
 PlaneFrame point_normal_plane(const Vec3& point, const Vec3& normal) {
@@ -72,7 +68,7 @@ PlaneFrame offset_plane(const PlaneFrame& frame, double distance) {
 
 int midplane(const PlaneFrame& a, const PlaneFrame& b, PlaneFrame& out) {
   if (!normals_parallel(a.normal, b.normal)) return kFrameImpossible;
-  const double gap = frame_dot(frame_minus(b.origin, a.origin), a.normal);
+  const double gap = dot3(frame_minus(b.origin, a.origin), a.normal);
   if (std::abs(gap) <= tolerance::kLinear) return kFrameDegenerate;
   PlaneFrame middle = a;
   middle.origin = frame_plus(a.origin, frame_scaled(a.normal, 0.5 * gap));
@@ -88,11 +84,11 @@ int three_point_plane(const Vec3& p1, const Vec3& p2, const Vec3& p3, PlaneFrame
   if (la <= tolerance::kLinear || lb <= tolerance::kLinear || frame_length(frame_minus(p3, p2)) <= tolerance::kLinear) {
     return kFrameImpossible;
   }
-  const Vec3 c = frame_cross(a, b);
+  const Vec3 c = cross3(a, b);
   if (frame_length(c) / (la * lb) <= tolerance::kAngular) return kFrameDegenerate;
   const Vec3 normal = unit_vector_or_zero(c);
   const Vec3 x_axis = unit_vector_or_zero(a);
-  out = positive_zeros(PlaneFrame{p1, x_axis, frame_cross(normal, x_axis), normal});
+  out = positive_zeros(PlaneFrame{p1, x_axis, cross3(normal, x_axis), normal});
   return kFrameMade;
 }
 
@@ -100,11 +96,11 @@ bool rotate_frame(const PlaneFrame& frame, const Vec3& axis_point, const Vec3& a
                   PlaneFrame& out) {
   const Vec3 k = unit_vector_or_zero(axis_direction);
   if (k == Vec3{}) return false;
-  if (std::abs(frame_dot(k, frame.normal)) > tolerance::kAngular) return false;
+  if (std::abs(dot3(k, frame.normal)) > tolerance::kAngular) return false;
   const double angle = degrees * std::numbers::pi / 180.0;
   // The origin carried along the normal to the axis's level first, so the turned plane holds the
   // axis wherever the axis lies.
-  const double level = frame_dot(frame_minus(axis_point, frame.origin), frame.normal);
+  const double level = dot3(frame_minus(axis_point, frame.origin), frame.normal);
   const Vec3 lifted = frame_plus(frame.origin, frame_scaled(frame.normal, level));
   PlaneFrame turned;
   turned.origin = frame_plus(axis_point, rotate_vector(frame_minus(lifted, axis_point), k, angle));
@@ -136,13 +132,13 @@ int tangent_plane(const PlaneFrame& base, const Vec3& axis_point, const Vec3& ax
 
 bool planes_coincide(const PlaneFrame& a, const PlaneFrame& b) {
   return normals_parallel(a.normal, b.normal) &&
-         std::abs(frame_dot(frame_minus(b.origin, a.origin), a.normal)) <= tolerance::kLinear;
+         std::abs(dot3(frame_minus(b.origin, a.origin), a.normal)) <= tolerance::kLinear;
 }
 
 int axis_in_plane(const PlaneFrame& frame, const Vec3& axis_point, const Vec3& axis_direction) {
   const Vec3 u = unit_vector_or_zero(axis_direction);
-  if (u == Vec3{} || std::abs(frame_dot(u, frame.normal)) > tolerance::kAngular) return kFrameImpossible;
-  if (std::abs(frame_dot(frame_minus(axis_point, frame.origin), frame.normal)) > tolerance::kLinear) {
+  if (u == Vec3{} || std::abs(dot3(u, frame.normal)) > tolerance::kAngular) return kFrameImpossible;
+  if (std::abs(dot3(frame_minus(axis_point, frame.origin), frame.normal)) > tolerance::kLinear) {
     return kFrameDegenerate;
   }
   return kFrameMade;
