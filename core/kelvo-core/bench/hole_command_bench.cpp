@@ -70,7 +70,7 @@ void BM_HoleKernelBare(benchmark::State& state) {
   block_with_points(path, state.range(0));
   const doc::Document& document = *path.session.documents[0].document;
   const kernel::Solid& block = document.find_body("bd:1")->brep_solid();
-  const feature::HoleSpec spec{2, 12, 118 / 57.29577951308232, feature::HoleHead::none, 0, 0, 0};
+  const feature::HoleSpec hole_shape{2, 12, 118 / 57.29577951308232, feature::HoleHead::none, 0, 0, 0};
   const Vec3 down{0, 0, -1};
   const int columns = hole_columns(state.range(0));
   for (auto _ : state) {
@@ -79,7 +79,7 @@ void BM_HoleKernelBare(benchmark::State& state) {
       const Vec3 entry{kHoleSpacing * (1 + static_cast<double>(i % columns)),
                        kHoleSpacing * (1 + static_cast<double>(i / columns)), kHoleBlockHeight};
       int status = 0;
-      const kelvo::SketchRegion section = feature::hole_region(spec, entry, down, status);
+      const kelvo::SketchRegion section = feature::hole_region(hole_shape, entry, down, status);
       kernel::KernelError error;
       kernel::NamingHistory history;
       pieces.push_back(kernel::revolve(section, entry, down, 0.0, 6.283185307179586, error, &history));

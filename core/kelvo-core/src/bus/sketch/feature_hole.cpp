@@ -232,11 +232,11 @@ struct HoleTool {
 
 // One hole turned from its half-section, its faces and edges named after the segments that made
 // them and after its point.
-std::optional<Outcome> drill_one_hole(const feature::HoleSpec& spec, const Vec3& entry, const Vec3& direction,
-                                      std::uint64_t index, HoleTool& hole) {
+std::optional<Outcome> drill_one_hole(const feature::HoleSpec& hole_shape, const Vec3& entry,
+                                      const Vec3& direction, std::uint64_t index, HoleTool& hole) {
   int status = feature::kHoleUsable;
   std::vector<std::string_view> tags;
-  const SketchRegion section = feature::hole_region(spec, entry, direction, status, &tags);
+  const SketchRegion section = feature::hole_region(hole_shape, entry, direction, status, &tags);
   if (status != feature::kHoleUsable) return hole_section_refusal(status);
   kernel::KernelError error;
   kernel::NamingHistory history;
@@ -255,12 +255,12 @@ std::optional<Outcome> drill_one_hole(const feature::HoleSpec& spec, const Vec3&
 // The holes fused pairwise, round by round, rather than each into one growing tool: every fuse then
 // meets operands of like size, which keeps a call of many holes from going quadratic in the faces
 // the growing tool has gathered. A union is a union in any order, and the names are sorted sets.
-std::optional<Outcome> build_hole_tool(const feature::HoleSpec& spec, const PlaneFrame& plane, const Vec3& direction,
-                                       const std::vector<HolePoint>& points, HoleTool& tool) {
+std::optional<Outcome> build_hole_tool(const feature::HoleSpec& hole_shape, const PlaneFrame& plane,
+                                       const Vec3& direction, const std::vector<HolePoint>& points, HoleTool& tool) {
   std::vector<HoleTool> pieces(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) {
     const Vec3 entry = feature::plane_point(plane, points[i].x, points[i].y);
-    if (auto refusal = drill_one_hole(spec, entry, direction, i, pieces[i])) return refusal;
+    if (auto refusal = drill_one_hole(hole_shape, entry, direction, i, pieces[i])) return refusal;
   }
   while (pieces.size() > 1) {
     std::vector<HoleTool> fused((pieces.size() + 1) / 2);
@@ -301,17 +301,17 @@ Outcome run_feature_hole(Context& context) {
   const Vec3 direction{sign * plane.normal.x, sign * plane.normal.y, sign * plane.normal.z};
 
   const std::string head = args.value("head", std::string("none"));
-  feature::HoleSpec spec;
-  if (auto refusal = check_hole_head_fields(args, head, spec.head)) return std::move(*refusal);
-  spec.diameter = args.value("diameter", 0.0);
-  spec.depth = std::abs(depth);
-  spec.tip_angle = args.value("tipAngle", 0.0) / kHoleDegreesPerRadian;
-  spec.head_diameter = args.value("headDiameter", 0.0);
-  spec.head_depth = args.value("headDepth", 0.0);
-  spec.head_angle = args.value("headAngle", 0.0) / kHoleDegreesPerRadian;
+  feature::HoleSpec hole_shape;
+  if (auto refusal = check_hole_head_fields(args, head, hole_shape.head)) return std::move(*refusal);
+  hole_shape.diameter = args.value("diameter", 0.0);
+  hole_shape.depth = std::abs(depth);
+  hole_shape.tip_angle = args.value("tipAngle", 0.0) / kHoleDegreesPerRadian;
+  hole_shape.head_diameter = args.value("headDiameter", 0.0);
+  hole_shape.head_depth = args.value("headDepth", 0.0);
+  hole_shape.head_angle = args.value("headAngle", 0.0) / kHoleDegreesPerRadian;
 
   HoleTool tool;
-  if (auto refusal = build_hole_tool(spec, plane, direction, points, tool)) return std::move(*refusal);
+  if (auto refusal = build_hole_tool(hole_shape, plane, direction, points, tool)) return std::move(*refusal);
 
   ToolApplication application;
   if (auto refusal = resolve_feature_targets(document, args, application.candidates)) return std::move(*refusal);
