@@ -1,6 +1,9 @@
 #pragma once
 // The in-process command path for benchmarks of commands: argument defaults, the schema check, the
 // all-or-nothing guard and the handler, as the bus runs them once a frame has been read.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
 #include <string>
 
 #include "bus/context.hpp"
@@ -30,6 +33,29 @@ struct CommandPath {
     context.session = &session;
     context.connection = &connection;
     return bus::run_handler(command, context).outcome;
+  }
+
+  // Runs `name` once per iteration. Each call adds a body and an undo step, so the document starts
+  // afresh, drawn again by `draw` off the clock, every 64 calls: the figure is then of a document
+  // of ordinary size. A refusal ends the run with its message.
+  template <typename Draw>
+  void run_on_fresh_documents(benchmark::State& state, const std::string& name, const json& args, Draw draw) {
+    draw(*this);
+    std::int64_t made = 0;
+    for (auto _ : state) {
+      if (++made % 64 == 0) {
+        state.PauseTiming();
+        fresh_document();
+        draw(*this);
+        state.ResumeTiming();
+      }
+      const bus::Outcome outcome = run(name, args);
+      if (!outcome.ok) {
+        state.SkipWithError(outcome.error.message.c_str());
+        break;
+      }
+      benchmark::DoNotOptimize(outcome);
+    }
   }
 
   bus::Registry registry;

@@ -27,21 +27,9 @@ void draw_rectangle_sketch(CommandPath& path) {
                                         {"end", {{"x", 40}, {"y", 20}}}}}}});
 }
 
-// Each call adds a body and an undo step; the document starts afresh now and then so that the
-// figure is of a document of ordinary size.
 void BM_FeatureExtrudeCommand(benchmark::State& state) {
   CommandPath path;
-  draw_rectangle_sketch(path);
-  std::int64_t made = 0;
-  for (auto _ : state) {
-    if (++made % 64 == 0) {
-      state.PauseTiming();
-      path.fresh_document();
-      draw_rectangle_sketch(path);
-      state.ResumeTiming();
-    }
-    benchmark::DoNotOptimize(path.run("feature.extrude", extrude_args));
-  }
+  path.run_on_fresh_documents(state, "feature.extrude", extrude_args, draw_rectangle_sketch);
 }
 BENCHMARK(BM_FeatureExtrudeCommand);
 

@@ -30,21 +30,9 @@ void draw_loft_sections(CommandPath& path) {
   path.run("sketch.draw", {{"sketchId", "sk:2"}, {"curves", {loft_command_square(2, 8)}}});
 }
 
-// Each call adds a body and an undo step; the document starts afresh now and then so that the
-// figure is of a document of ordinary size.
 void BM_FeatureLoftCommand(benchmark::State& state) {
   CommandPath path;
-  draw_loft_sections(path);
-  std::int64_t made = 0;
-  for (auto _ : state) {
-    if (++made % 64 == 0) {
-      state.PauseTiming();
-      path.fresh_document();
-      draw_loft_sections(path);
-      state.ResumeTiming();
-    }
-    benchmark::DoNotOptimize(path.run("feature.loft", loft_command_args));
-  }
+  path.run_on_fresh_documents(state, "feature.loft", loft_command_args, draw_loft_sections);
 }
 BENCHMARK(BM_FeatureLoftCommand)->Unit(benchmark::kMillisecond);
 

@@ -30,23 +30,9 @@ void draw_half_disc_sketch(CommandPath& path) {
   path.run("sketch.centerline", {{"sketchId", "sk:1"}, {"curves", {"cu:1.2"}}, {"centerline", true}});
 }
 
-// Each call adds a body and an undo step; the document starts afresh now and then so that the
-// figure is of a document of ordinary size.
 void BM_FeatureRevolveCommand(benchmark::State& state) {
   CommandPath path;
-  draw_half_disc_sketch(path);
-  std::int64_t made = 0;
-  for (auto _ : state) {
-    if (++made % 64 == 0) {
-      state.PauseTiming();
-      path.fresh_document();
-      draw_half_disc_sketch(path);
-      state.ResumeTiming();
-    }
-    const kelvo::bus::Outcome outcome = path.run("feature.revolve", revolve_args);
-    if (!outcome.ok) state.SkipWithError("feature.revolve was refused");
-    benchmark::DoNotOptimize(outcome);
-  }
+  path.run_on_fresh_documents(state, "feature.revolve", revolve_args, draw_half_disc_sketch);
 }
 BENCHMARK(BM_FeatureRevolveCommand);
 

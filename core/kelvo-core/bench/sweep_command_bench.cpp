@@ -40,25 +40,9 @@ void draw_sweep_bench_sketches(CommandPath& path) {
                                         {"endAngle", 180}}}}});
 }
 
-// Each call adds a body and an undo step; the document starts afresh now and then so that the
-// figure is of a document of ordinary size.
 void BM_FeatureSweepCommand(benchmark::State& state) {
   CommandPath path;
-  draw_sweep_bench_sketches(path);
-  std::int64_t made = 0;
-  for (auto _ : state) {
-    if (++made % 64 == 0) {
-      state.PauseTiming();
-      path.fresh_document();
-      draw_sweep_bench_sketches(path);
-      state.ResumeTiming();
-    }
-    const kelvo::bus::Outcome outcome = path.run("feature.sweep", sweep_bench_args);
-    if (!outcome.ok) {
-      state.SkipWithError(outcome.error.message.c_str());
-      break;
-    }
-  }
+  path.run_on_fresh_documents(state, "feature.sweep", sweep_bench_args, draw_sweep_bench_sketches);
 }
 BENCHMARK(BM_FeatureSweepCommand);
 
