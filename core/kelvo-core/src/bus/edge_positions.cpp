@@ -68,11 +68,6 @@ Outcome refuse_along(const char* code, const MessageTemplate& message, const Mes
   return Outcome::failure(make_error_with_entities(code, message, hint, std::move(args), std::move(entities)));
 }
 
-Vec3 sketch_direction_in_space(const PlaneFrame& frame, double tx, double ty) {
-  return {tx * frame.x_axis.x + ty * frame.y_axis.x, tx * frame.x_axis.y + ty * frame.y_axis.y,
-          tx * frame.x_axis.z + ty * frame.y_axis.z};
-}
-
 bool point_along_body_edge(const doc::Document& document, std::string_view text, double fraction, Vec3& place,
                            Vec3& tangent, Outcome& refusal) {
   const doc::Body* body = nullptr;
@@ -119,7 +114,7 @@ bool point_along_sketch_curve(const doc::Document& document, std::string_view te
   }
   const PlaneFrame& frame = sketch->support.frame;
   place = feature::plane_point(frame, at.x, at.y);
-  tangent = sketch_direction_in_space(frame, at.tx, at.ty);
+  tangent = feature::point_in_frame(frame.x_axis, at.tx, frame.y_axis, at.ty);
   return true;
 }
 
