@@ -192,8 +192,6 @@ bool prepare_loft_sections(const std::vector<Region>& regions, bool ring,
                            std::vector<PreparedSection>& sections, KernelError& error) {
   std::uint64_t next_curve = 0;
   std::vector<LoftSection> edges;
-  std::vector<gp_Dir> normals;
-  std::vector<gp_Pnt> centres;
   for (const Region& region : regions) {
     RegionWires wires;
     if (!region_wires(region, wires, error)) return false;
@@ -204,15 +202,21 @@ bool prepare_loft_sections(const std::vector<Region>& regions, bool ring,
     }
     next_curve += region.outer.size() - std::min(region.outer.size(), wires.edges.size());
     edges.push_back(section.edges);
-    GProp_GProps props;
-    BRepGProp::LinearProperties(section.wire, props);
-    centres.push_back(props.CentreOfMass());
-    normals.push_back(to_dir(region.frame.normal));
     sections.push_back(std::move(section));
   }
   // A ring is joined edge for edge as lined up here (see loft_run), so its loops must also run
-  // the same way.
-  if (ring) orient_loft_sections(edges, normals, centres);
+  // the same way. An open loft never needs the loops' centres, so only a ring measures them.
+  if (ring) {
+    std::vector<gp_Dir> normals;
+    std::vector<gp_Pnt> centres;
+    for (const PreparedSection& section : sections) {
+      GProp_GProps props;
+      BRepGProp::LinearProperties(section.wire, props);
+      centres.push_back(props.CentreOfMass());
+      normals.push_back(to_dir(section.frame.normal));
+    }
+    orient_loft_sections(edges, normals, centres);
+  }
   align_loft_section_starts(edges);
   for (std::size_t i = 0; i < sections.size(); ++i) {
     sections[i].edges = std::move(edges[i]);

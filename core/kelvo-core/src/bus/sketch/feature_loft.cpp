@@ -16,8 +16,8 @@
 #include "document/document.hpp"
 #include "entity_lookups.hpp"
 #include "feature_operation.hpp"
-#include "feature/tool_origins.hpp"
 #include "kelvo/entity_id.hpp"
+#include "kelvo/geometry.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "kernel/loft.hpp"
 #include "new_body_reply.hpp"
@@ -200,18 +200,15 @@ constexpr double kLoftPlaneGap = 1e-6;
 constexpr double kLoftParallel = 1e-9;
 constexpr std::uint32_t kLoftSegments = 64;
 
-double loft_dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+bool loft_point_on_plane(const Vec3& point, const PlaneFrame& frame) {
+  const Vec3 offset{point.x - frame.origin.x, point.y - frame.origin.y, point.z - frame.origin.z};
+  return std::abs(dot3(offset, frame.normal)) <= kLoftPlaneGap;
+}
 
 // Opposite normals count as parallel: a sketch drawn on the back of a plane is still on it.
 bool loft_same_plane(const PlaneFrame& a, const PlaneFrame& b) {
-  if (std::abs(std::abs(loft_dot(a.normal, b.normal)) - 1.0) > kLoftParallel) return false;
-  const Vec3 offset{b.origin.x - a.origin.x, b.origin.y - a.origin.y, b.origin.z - a.origin.z};
-  return std::abs(loft_dot(offset, a.normal)) <= kLoftPlaneGap;
-}
-
-bool loft_point_on_plane(const Vec3& point, const PlaneFrame& frame) {
-  const Vec3 offset{point.x - frame.origin.x, point.y - frame.origin.y, point.z - frame.origin.z};
-  return std::abs(loft_dot(offset, frame.normal)) <= kLoftPlaneGap;
+  if (std::abs(std::abs(dot3(a.normal, b.normal)) - 1.0) > kLoftParallel) return false;
+  return loft_point_on_plane(b.origin, a);
 }
 
 struct LoftSketchProfiles {
