@@ -87,11 +87,7 @@ Outcome refuse_rib_failure(const kernel::KernelError& failure, const std::vector
   }
   Error error;
   error.code = failure.kind == kernel::KernelError::Kind::invalid_argument ? "INVALID_ARGUMENT" : "KERNEL_OP_FAILED";
-  error.message = failure.message;
-  if (!error.message.empty() && error.message[0] >= 'a' && error.message[0] <= 'z') {
-    error.message[0] = static_cast<char>(error.message[0] - 'a' + 'A');
-  }
-  error.message += '.';
+  error.message = capitalise_first(failure.message) + '.';
   error.hint = rib_kernel_hint;
   error.entities = spine_ids;
   return Outcome::failure(std::move(error));
