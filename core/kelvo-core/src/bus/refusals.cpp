@@ -53,11 +53,6 @@ MessageTemplate not_exact_hint(std::string_view representation) {
           "{non-exact}} body is not exact geometry for this to act on."};
 }
 
-std::string capitalise_first(std::string text) {
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
-  return text;
-}
-
 std::string kind_phrase(doc::EntityKind kind) {
   std::string phrase(doc::entity_kind_name(kind));
   std::replace(phrase.begin(), phrase.end(), '_', ' ');
@@ -95,6 +90,11 @@ const doc::Body* walk_strings(const json& root, Visit visit) {
 }
 
 }  // namespace
+
+std::string capitalise_first(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
 
 Outcome refuse_no_document() {
   return Outcome::failure(make_error("NO_DOCUMENT", {"doc.none_open", "There is no open document to act on."},

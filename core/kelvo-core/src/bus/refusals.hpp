@@ -25,6 +25,9 @@ struct Context;
 struct DocumentSlot;
 
 Outcome refuse_no_document();
+// Kernel sentences begin in lower case so that they read inside a command's own sentence; one that
+// stands alone as a message starts with a capital (A to Z only).
+std::string capitalise_first(std::string text);
 // INVALID_ARGUMENT with a plain message and hint that carry no ids, arguments or details.
 Outcome invalid_argument_text_refusal(std::string message, std::string hint);
 // The one sentence for a body id the document does not hold; the hint varies with what the caller

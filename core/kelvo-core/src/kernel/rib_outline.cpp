@@ -8,6 +8,7 @@
 
 #include "boundary_wire.hpp"
 #include "kernel/kernel.hpp"
+#include "kernel/rib.hpp"
 #include "occt_guard.hpp"
 
 namespace kelvo::kernel {

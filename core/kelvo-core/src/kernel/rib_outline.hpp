@@ -9,9 +9,7 @@
 
 #include "kelvo/message_template.hpp"
 #include "kernel/kernel_error.hpp"
-#include "kernel/rib.hpp"
 #include "kernel/types.hpp"
-#include "kernel/region.hpp"
 
 namespace kelvo::kernel {
 

@@ -16,6 +16,7 @@
 #include "feature/tool_origins.hpp"
 #include "feature_operation.hpp"
 #include "geometry_arguments.hpp"
+#include "kelvo/tolerance.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "kernel/rib.hpp"
 #include "refusals.hpp"
@@ -87,11 +88,7 @@ Outcome refuse_rib_failure(const kernel::KernelError& failure, const std::vector
   }
   Error error;
   error.code = failure.kind == kernel::KernelError::Kind::invalid_argument ? "INVALID_ARGUMENT" : "KERNEL_OP_FAILED";
-  error.message = failure.message;
-  if (!error.message.empty() && error.message[0] >= 'a' && error.message[0] <= 'z') {
-    error.message[0] = static_cast<char>(error.message[0] - 'a' + 'A');
-  }
-  error.message += '.';
+  error.message = capitalise_first(failure.message) + '.';
   error.hint = rib_kernel_hint;
   error.entities = spine_ids;
   return Outcome::failure(std::move(error));
@@ -105,7 +102,7 @@ bool rib_spine_closes(const feature::CurveChain& chain) {
   const Vec3& from = first.forward ? first.start : first.end;
   const Vec3& to = last.forward ? last.end : last.start;
   const double dx = from.x - to.x, dy = from.y - to.y, dz = from.z - to.z;
-  return std::sqrt(dx * dx + dy * dy + dz * dz) <= 1e-7;
+  return std::sqrt(dx * dx + dy * dy + dz * dz) <= tolerance::kLinear;
 }
 
 // The signed reach of each end of the wall along the normal; a slot that meets nothing stays on
