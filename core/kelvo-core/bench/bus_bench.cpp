@@ -22,8 +22,8 @@
 #include "bus/session.hpp"
 #include "kernel/primitives.hpp"
 #include "kernel/tessellation.hpp"
-#include "reply.hpp"
-#include "schema.hpp"
+#include "pipeline/reply.hpp"
+#include "pipeline/schema.hpp"
 #include "test_support.hpp"
 
 namespace {

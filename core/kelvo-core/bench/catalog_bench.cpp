@@ -5,7 +5,7 @@
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
-#include "catalogs/catalogs_commands.hpp"
+#include "commands/catalogs/catalogs_commands.hpp"
 #include "drawing/hole_standard_catalog.hpp"
 #include "fake_connection.hpp"
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "base/journal.hpp"
-#include "branch_replay.hpp"
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "fake_connection.hpp"
 #include "kelvo/json.hpp"
+#include "replay/branch_replay.hpp"
 #include "timeline_commands.hpp"
 
 namespace kelvo::bench {

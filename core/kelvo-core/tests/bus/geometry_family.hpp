@@ -8,8 +8,8 @@
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
-#include "command_pipeline.hpp"
 #include "fake_connection.hpp"
+#include "pipeline/command_pipeline.hpp"
 
 namespace kelvo::bus::test {
 

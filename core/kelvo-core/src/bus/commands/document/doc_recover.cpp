@@ -1,0 +1,142 @@
+// doc.recover: rebuilds the document from a crashed session's recording, replacing the caller's.
+#include <algorithm>
+
+#include "base/build_info.hpp"
+#include "base/journal_reader.hpp"
+#include "bus/command_def.hpp"
+#include "bus/context.hpp"
+#include "bus/registry.hpp"
+#include "bus/session.hpp"
+#include "commands/document/backups.hpp"
+#include "commands/document/document_commands.hpp"
+#include "commands/document/file_refusals.hpp"
+#include "commands/document/path_arguments.hpp"
+#include "commands/document/recovery_recordings.hpp"
+#include "kelvo/messages.hpp"
+#include "pipeline/ai_control.hpp"
+#include "pipeline/arguments.hpp"
+#include "replay/branch_replay.hpp"
+#include "replay/journal_replay.hpp"
+
+namespace kelvo::bus {
+namespace {
+
+constexpr MessageTemplate no_recording{"recovery_file.no_recording", "There is no recording at {path}."};
+constexpr MessageTemplate no_recording_hint{
+    "recovery_file.no_recording.hint",
+    "Call query.recovery for the recordings there are now - this one may have been discarded with "
+    "core.discard_recovery."};
+constexpr MessageTemplate recover_produced_nothing{
+    "doc.recover.produced_nothing",
+    "That recording produced nothing this core could recover{hasFailure, select, yes {: {failure}.} other { - it "
+    "records no document.}}"};
+
+struct DocRecoverArguments {
+  TextField path{"path",
+                 "Absolute path of the recording to replay - one of the paths query.recovery reports. A path outside "
+                 "this installation's journal directory is refused.",
+                 {.required = true}};
+};
+
+bool changes_branches(const journal::Record& record) {
+  return record.command == "doc.branch" || record.command == "doc.switch_branch" || record.command == "doc.delete_branch";
+}
+
+struct RecoveryReplay {
+  std::uint64_t replayed = 0;
+  std::string first_failure;
+  json first_failure_payload;
+};
+
+Outcome recover_document(Context& context, const Registry& registry) {
+  const std::string path_text = argument_fields<DocRecoverArguments>().path.read(context.args);
+  if (std::optional<Outcome> refused = refuse_bad_path(path_text, "jsonl")) return std::move(*refused);
+  const std::filesystem::path path(path_text);
+  Session& session = *context.session;
+  if (std::optional<Outcome> refused = refuse_unrecoverable_recording(session, path)) return std::move(*refused);
+  if (!is_plain_file(path)) {
+    return Outcome::failure(make_error("INVALID_PATH", no_recording, no_recording_hint, {{"path", path_to_utf8(path)}}));
+  }
+  const journal::JournalFile recording = journal::read(path);
+  if (!recording.failure.empty()) {
+    const Reason& failure = recording.failure;
+    if (!failure.key.empty() && failure.text == failure.rendered) {
+      return refuse_document_unreadable(MessageTemplate{failure.key, failure.template_text}, failure.args, nullptr);
+    }
+    return refuse_document_unreadable_text(failure.text, nullptr);
+  }
+  std::vector<journal::Record> tail = records_since_last_document_start(recording.records);
+  const std::size_t commands = tail.size();
+
+  std::unique_ptr<Session> scratch = make_scratch_session(session);
+  const bool across_branches = std::any_of(tail.begin(), tail.end(), changes_branches);
+  RecoveryReplay outcome;
+  std::optional<journal::ReplayResult> plain;
+  if (across_branches) {
+    const ReplayCounts counts = replay_with_branch_commands(tail, registry, *scratch);
+    outcome = {counts.replayed, counts.first_failure, counts.first_failure_payload};
+  } else {
+    plain = journal::replay(tail, registry, *scratch, {}, true);
+    outcome = {plain->replayed, plain->refused != 0 ? plain->firstFailure : std::string(), plain->firstFailurePayload};
+  }
+  DocumentSlot& replayed = scratch->documents.front();
+  if (!replayed.document) {
+    const bool failed = !outcome.first_failure.empty();
+    json details = {{"commands", commands}, {"replayed", outcome.replayed}};
+    if (failed) details["firstFailure"] = outcome.first_failure;
+    return refuse_document_unreadable(recover_produced_nothing,
+                                      {{"hasFailure", failed ? "yes" : "no"},
+                                       {"failure", failed ? outcome.first_failure_payload : json("")}},
+                                      std::move(details));
+  }
+
+  DocumentSlot& slot = context.document_slot();
+  if (slot.document) session.add_mesh_cache_totals(*slot.document);
+  slot.put_document(std::move(*replayed.document));
+  slot.timeline = replayed.timeline;
+  if (across_branches) slot.rolled_back = replayed.rolled_back;
+  slot.branch = replayed.branch;
+  slot.other_branches = replayed.other_branches;
+  if (plain) {
+    backfill_from_replay(tail, *plain);
+    std::vector<journal::Record> operations = plain_records(slot.timeline);
+    for (journal::Record& record : tail) {
+      const CommandDef* command = registry.find(record.command);
+      if (command != nullptr && records_operation(*command)) operations.push_back(std::move(record));
+    }
+    slot.timeline = shared_records(std::move(operations));
+  }
+  slot.raise_counters_over_branches();
+
+  const doc::Document& document = *slot.document;
+  json result = {{"documentId", document.id()},
+                 {"name", document.name()},
+                 {"units", document.units()},
+                 {"commands", commands},
+                 {"replayed", outcome.replayed},
+                 {"truncated", recording.truncated}};
+  if (!outcome.first_failure.empty()) result["firstFailure"] = outcome.first_failure;
+  return Outcome::success(std::move(result), {Event{"document.changed", {{"documentId", document.id()}}},
+                                              Event{"document.list_changed", json::object()}});
+}
+
+}  // namespace
+
+CommandDef doc_recover(const Registry& registry) {
+  return {
+      .name = "doc.recover",
+      .summary = "Rebuild the document from a crashed session's recording, replacing the current document. The "
+                 "recorded commands are replayed in order, exactly as doc.open replays a saved file, so the recovered "
+                 "document has the same timeline - undo included - that was lost. Nothing changes unless the replay "
+                 "produces a document. The recording is left where it is: it is still the only copy until the "
+                 "recovered document is saved.",
+      .schema = object_schema({argument_fields<DocRecoverArguments>().path}),
+      .readOnly = false,
+      .handler = [&registry](Context& context) { return recover_document(context, registry); },
+      .command_class = CommandClass::journaled,
+      // Replaying a recording that recovers a recording would reach outside the file being replayed.
+      .replayable = false,
+  };
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,74 @@
+#include "commands/tabs/tabs_commands.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "bus/connection.hpp"
+#include "bus/registry.hpp"
+#include "bus/session.hpp"
+#include "kelvo/messages.hpp"
+
+namespace kelvo::bus {
+
+CommandDef query_documents();
+CommandDef core_switch_document();
+CommandDef core_duplicate_document(const Registry& registry);
+CommandDef doc_close();
+CommandDef core_take_lock();
+
+void register_tab_commands(Registry& registry) {
+  registry.add(query_documents());
+  registry.add(core_switch_document());
+  registry.add(core_duplicate_document(registry));
+  registry.add(doc_close());
+  registry.add(core_take_lock());
+}
+
+namespace {
+
+constexpr MessageTemplate not_open_document{"tab.not_open_document", "{id} is not an open document."};
+constexpr MessageTemplate not_open_document_hint{
+    "tab.not_open_document.hint", "Call query.documents for the doc: IDs that are open, or doc.open to open a file."};
+constexpr MessageTemplate not_open_document_hint_tab{"tab.not_open_document.hint_tab",
+                                                     "Call query.documents for the doc: IDs that are open."};
+
+bool is_headless_provider(const Session& session, const std::string& client_id) {
+  const auto& providers = session.render_router.providers();
+  return std::any_of(providers.begin(), providers.end(), [&client_id](const RenderProvider& provider) {
+    return provider.id == client_id && provider.kind == "headless";
+  });
+}
+
+}  // namespace
+
+std::optional<std::size_t> find_visible_slot(const Session& session, const Connection& caller, std::string_view id) {
+  const bool sees_held = is_headless_provider(session, caller.client_id());
+  for (std::size_t i = 0; i < session.documents.size(); ++i) {
+    const DocumentSlot& slot = session.documents[i];
+    if (slot.document && slot.document->id() == id && (!slot.held || sees_held)) return i;
+  }
+  return std::nullopt;
+}
+
+const DocumentSlot* slot_holding(const Session& session, const DocumentSlot& caller, const std::filesystem::path& path) {
+  for (const DocumentSlot& slot : session.documents) {
+    if (&slot == &caller || !slot.lock.held()) continue;
+    std::error_code error;
+    if (slot.lock.document_path() == path || std::filesystem::equivalent(slot.lock.document_path(), path, error)) {
+      return &slot;
+    }
+  }
+  return nullptr;
+}
+
+json lock_holder_json(const std::string& host, const std::string& user, const std::string& opened_at) {
+  return host.empty() ? json(nullptr) : json{{"host", host}, {"user", user}, {"openedAt", opened_at}};
+}
+
+Outcome refuse_not_open_document(std::string_view id, bool hint_names_doc_open) {
+  return Outcome::failure(make_error("INVALID_ARGUMENT", not_open_document,
+                                     hint_names_doc_open ? not_open_document_hint : not_open_document_hint_tab,
+                                     {{"id", id}}));
+}
+
+}  // namespace kelvo::bus

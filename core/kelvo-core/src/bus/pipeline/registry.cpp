@@ -1,0 +1,122 @@
+#include "bus/registry.hpp"
+
+#include <stdexcept>
+
+#include "bus/registry/registry_commands.hpp"
+#include "commands/branch/branch_commands.hpp"
+#include "commands/catalogs/catalogs_commands.hpp"
+#include "commands/diff/diff_commands.hpp"
+#include "commands/document/document_commands.hpp"
+#include "commands/geometry/geometry_commands.hpp"
+#include "commands/mcp_setup/mcp_setup_commands.hpp"
+#include "commands/measure/measure_commands.hpp"
+#include "commands/parameter/parameter_commands.hpp"
+#include "commands/preferences/preferences_commands.hpp"
+#include "commands/provenance/provenance_commands.hpp"
+#include "commands/recipe/recipe_commands.hpp"
+#include "commands/session/session_commands.hpp"
+#include "commands/shortcuts/shortcuts_commands.hpp"
+#include "commands/sketch/sketch_commands.hpp"
+#include "commands/tabs/tabs_commands.hpp"
+#include "commands/timeline/timeline_commands.hpp"
+#include "kernel/kernel.hpp"
+#include "pipeline/ai_control.hpp"
+#include "pipeline/arg_expressions.hpp"
+#include "pipeline/refusals.hpp"
+
+namespace kelvo::bus {
+
+namespace {
+
+void add_expressions_property(CommandDef& command) {
+  // Moving through the history takes no numbers an expression could give.
+  if (!is_recorded_command(command) || command.moves_through_history || !command.schema.is_object()) return;
+  auto properties = command.schema.find("properties");
+  if (properties == command.schema.end() || !properties->is_object()) return;
+  (*properties)["expressions"] = expressions_schema();
+}
+
+Handler with_untaught_body_check(std::string name, Representations accepted, Handler handler) {
+  return [name = std::move(name), accepted, handler = std::move(handler)](Context& context) {
+    if (std::optional<Outcome> refusal = refuse_untaught_body(name, accepted, context)) return std::move(*refusal);
+    return handler(context);
+  };
+}
+
+Handler with_wrong_kind_rewrite(Handler handler) {
+  return [handler = std::move(handler)](Context& context) {
+    Outcome outcome = handler(context);
+    if (!outcome.ok && !outcome.deferred) {
+      if (std::optional<Error> clearer = rewrite_wrong_kind(outcome.error)) outcome.error = std::move(*clearer);
+    }
+    return outcome;
+  };
+}
+
+}  // namespace
+
+void Registry::add(CommandDef command) {
+  if (commands_.contains(command.name)) {
+    throw std::logic_error("command '" + command.name + "' is already registered; two handlers for one name is a bug");
+  }
+  if (command.command_class == CommandClass::undeclared) {
+    throw std::logic_error("command '" + command.name + "' declares no command class");
+  }
+  add_expressions_property(command);
+  if (command.handler) {
+    if (!is_representation_neutral(command)) {
+      command.handler = with_untaught_body_check(command.name, command.representations, std::move(command.handler));
+    }
+    command.handler = with_wrong_kind_rewrite(std::move(command.handler));
+  }
+  std::string name = command.name;
+  commands_.emplace(std::move(name), std::move(command));
+}
+
+const CommandDef* Registry::find(std::string_view name) const {
+  auto it = commands_.find(name);
+  return it == commands_.end() ? nullptr : &it->second;
+}
+
+std::vector<ComponentVersion> component_versions() {
+  // The sketch solver is built but no command links it into the core yet, and the build carries no
+  // font or DXF library: each says so until the commands that need it arrive with it.
+  return {{"kernel", kernel::available()}, {"solver", false}, {"fonts", false}, {"dxf", false}};
+}
+
+void register_command_families(Registry& registry) {
+  register_registry_commands(registry);
+  // The command families join here, in their fixed order, as they are built.
+  register_document_commands(registry);
+  register_tab_commands(registry);
+  register_geometry_commands(registry);
+  register_measure_command(registry);
+  register_provenance_command(registry);
+  register_sketch_commands(registry);
+  register_parameter_commands(registry);
+  register_feature_commands(registry);
+  register_feature_edit_command(registry);
+  register_construct_edit_command(registry);
+  register_feature_suppress_commands(registry);
+  register_feature_reorder_command(registry);
+  register_feature_set_rollback_command(registry);
+  register_feature_move_command(registry);
+  register_recipe_commands(registry);
+  register_diff_command(registry);
+  register_branch_commands(registry);
+  register_version_command(registry);
+  register_diagnostics_command(registry);
+  register_mcp_setup_command(registry);
+  register_hole_standards_command(registry);
+  register_sheet_sizes_command(registry);
+  register_design_rules_command(registry);
+  register_pause_commands(registry);
+  register_identity_command(registry);
+  register_connections_command(registry);
+  register_preference_commands(registry);
+  register_shortcut_commands(registry);
+  register_selection_commands(registry);
+  register_camera_commands(registry);
+}
+
+}  // namespace kelvo::bus
