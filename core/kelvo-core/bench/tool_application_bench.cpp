@@ -13,7 +13,7 @@
 #include "kernel/separation.hpp"
 #include "modelling/tool_application.hpp"
 #include "part_document.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <memory>
 #include <numbers>
 
-#include "blend_operands.hpp"
+#include "blends/blend_operands.hpp"
+#include "blends/fillet.hpp"
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "document/document.hpp"
-#include "fillet.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/motion.hpp"
 #include "kernel/primitives.hpp"
