@@ -1,6 +1,6 @@
 // Saving and opening documents on the real kelvo-core: the file written and read back, backups,
-// the recent list, path refusals, damaged and hostile files, locks of another running core, and a
-// core killed in the middle of a save.
+// the recent list, path refusals, links, damaged and hostile files, locks of another running core,
+// and a core killed in the middle of a save and what it left behind.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -487,6 +487,27 @@ TEST(DocumentSaveCrash, AKilledSaveNeverTearsTheFile) {
       }
     }
   }
+
+  // Whatever temporaries the kills left (and one such a kill can leave), once nothing has written
+  // them for an hour, go with the next save of the document.
+  test::write_text(files / "part.kelvo.20260101-000000.bak.kelvo-tmp-2147483646", "half a copy");
+  const auto temporaries = [&files] {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(files.path())) {
+      if (entry.path().filename().string().find(".kelvo-tmp-") != std::string::npos) found.push_back(entry.path());
+    }
+    return found;
+  };
+  for (const fs::path& left : temporaries()) {
+    fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  }
+  Core core;
+  core.start();
+  ASSERT_NE(core.listening(), 0);
+  auto client = core.connect();
+  ASSERT_EQ(call(*client, "a", "doc.open", {{"path", path.string()}})["ok"], true);
+  ASSERT_EQ(call(*client, "b", "doc.save", {{"path", path.string()}})["ok"], true);
+  EXPECT_EQ(temporaries(), std::vector<fs::path>{});
 }
 
 }  // namespace
