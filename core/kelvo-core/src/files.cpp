@@ -1,5 +1,6 @@
 #include "base/files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,24 +114,28 @@ std::optional<std::int64_t> temporary_owner(std::string_view name) {
 
 void clear_dead_temporaries(const std::filesystem::path& target) {
   constexpr std::int64_t kQuietSeconds = 3600;
-  const std::string prefix = path_to_utf8(target.filename()) + ".";
+  const std::string prefix = target.filename().string() + ".";
   const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
-  std::error_code error;
-  std::filesystem::directory_iterator entries(folder, error);
-  if (error) return;
+  // Read with the bare calls: a document's folder may hold thousands of files, and only names that
+  // begin with the target's are looked at twice.
+  platform::File handle = platform::open_file(folder, O_RDONLY | O_DIRECTORY);
+  if (!handle.is_open()) return;
+  DIR* entries = ::fdopendir(handle.fd());
+  if (!entries) return;
+  handle.release();
   const std::int64_t now = static_cast<std::int64_t>(::time(nullptr));
   const std::int64_t own = platform::current_pid();
-  for (std::filesystem::directory_iterator end; entries != end; entries.increment(error)) {
-    if (error) return;
-    const std::string name = path_to_utf8(entries->path().filename());
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view name = entry->d_name;
     if (!name.starts_with(prefix)) continue;
     const std::optional<std::int64_t> owner = temporary_owner(name);
     if (!owner || *owner == own || platform::process_alive(*owner)) continue;
     struct stat info {};
-    if (::lstat(entries->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (::fstatat(::dirfd(entries), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
     if (now - static_cast<std::int64_t>(info.st_mtime) < kQuietSeconds) continue;
-    remove_quietly(entries->path());
+    ::unlinkat(::dirfd(entries), entry->d_name, 0);
   }
+  ::closedir(entries);
 }
 
 }  // namespace
