@@ -12,6 +12,7 @@
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"
+#include "commands/construct/construction_geometry.hpp"
 #include "commands/construct/plane_reattachment.hpp"
 #include "commands/construct/plane_rebuild_messages.hpp"
 #include "document/construction.hpp"
@@ -365,6 +366,7 @@ Outcome reattach_plane(Context& context) {
   if (in.points) plane.points = in.targets.points;
   if (in.curve) plane.curve = in.targets.curve;
   if (std::optional<Outcome> refusal = rebuild_plane_frame(document, plane)) return std::move(*refusal);
+  if (std::optional<Outcome> refusal = refuse_plane_outside_volume(plane.frame)) return std::move(*refusal);
 
   doc::StepOptions step{.command = "construct.reattach",
                         .label = reattach_label(plane, in.targets),

@@ -10,6 +10,7 @@
 #include "bus/context.hpp"
 #include "commands/sketch/constraint_edit_support.hpp"
 #include "commands/sketch/constraint_forms.hpp"
+#include "modelling/geometry_arguments.hpp"
 #include "pipeline/refusals.hpp"
 #include "sketch/sketch_error.hpp"
 
@@ -77,10 +78,9 @@ json set_constraint_entry_schema() {
        {{"constraint",
          {{"type", "string"}, {"description", "Sketch constraint entity ID, e.g. \"cn:1.0\". Must name a dimension."}}},
         {"value",
-         {{"type", "number"},
-          {"description",
-           "The new number the drawing should demand \u2014 millimetres for lengths, degrees for angles; signed for "
-           "angle, offset, lockX and lockY. Refused when the dimension is (or is becoming) driven."}}},
+         coordinate_schema(
+             "The new number the drawing should demand \u2014 millimetres for lengths, degrees for angles; signed for "
+             "angle, offset, lockX and lockY. Refused when the dimension is (or is becoming) driven.")},
         {"driving",
          {{"type", "boolean"},
           {"description",
