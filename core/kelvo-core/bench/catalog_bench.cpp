@@ -17,7 +17,7 @@ namespace {
 const std::string& hole_overlay_text() {
   static const std::string text = [] {
     bus::Registry registry;
-    bus::register_hole_standards_command(registry);
+    bus::register_catalogs_commands(registry);
     bus::Session session;
     bus::test::FakeConnection connection;
     bus::Context context;
@@ -55,7 +55,7 @@ BENCHMARK(BM_ApplyHoleStandardsOverlay);
 
 void BM_QueryHoleStandards(benchmark::State& state) {
   bus::Registry registry;
-  bus::register_hole_standards_command(registry);
+  bus::register_catalogs_commands(registry);
   bus::Session session;
   bus::test::FakeConnection connection;
   const bus::CommandDef* command = registry.find("query.hole_standards");

@@ -32,6 +32,7 @@ struct CommandPath {
     context.args = std::move(prepared.args);
     context.session = &session;
     context.connection = &connection;
+    context.registry = &registry;
     return bus::run_handler(command, context).outcome;
   }
 

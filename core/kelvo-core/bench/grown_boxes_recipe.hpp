@@ -40,6 +40,7 @@ struct ReplayedRecipe {
     bus::replay_with_branch_commands(records, registry, session);
     context.session = &session;
     context.connection = &connection;
+    context.registry = &registry;
   }
 
   bus::Registry registry;

@@ -42,6 +42,7 @@ struct GeometryFamily : ::testing::Test {
     made.args = std::move(args);
     made.session = &session;
     made.connection = &client;
+    made.registry = &registry;
     return made;
   }
 

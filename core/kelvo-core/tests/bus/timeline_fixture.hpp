@@ -45,6 +45,7 @@ struct TimelineFixture : ::testing::Test {
     context.args = std::move(args);
     context.session = &session;
     context.connection = &caller;
+    context.registry = &registry;
     return registry.find(command)->handler(context);
   }
   Outcome run(const std::string& command, json args = json::object()) { return run(command, std::move(args), first); }
@@ -53,6 +54,7 @@ struct TimelineFixture : ::testing::Test {
     Context context;
     context.session = &session;
     context.connection = &caller;
+    context.registry = &registry;
     return context;
   }
 

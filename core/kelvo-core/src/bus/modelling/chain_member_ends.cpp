@@ -1,6 +1,6 @@
-#include <cmath>
+#include "modelling/chain_member_ends.hpp"
 
-#include "commands/sketch/sketch_commands.hpp"
+#include <cmath>
 
 namespace kelvo::bus {
 namespace {

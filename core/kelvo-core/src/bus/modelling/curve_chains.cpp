@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "commands/sketch/sketch_commands.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "feature/message_words.hpp"
 #include "kernel/kernel_error_json.hpp"
@@ -342,6 +341,19 @@ std::optional<Outcome> resolve_chain_curves(const doc::Document& document, const
 }
 
 }  // namespace
+
+std::size_t chain_node_index(std::vector<Vec3>& nodes, const Vec3& point) {
+  // Squared distances: the scan runs once per end over every node so far, and a square root per
+  // comparison dominated long chains.
+  constexpr double kNodeMeetSquared = 1e-7 * 1e-7;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const Vec3& node = nodes[i];
+    const double dx = node.x - point.x, dy = node.y - point.y, dz = node.z - point.z;
+    if (dx * dx + dy * dy + dz * dz <= kNodeMeetSquared) return i;
+  }
+  nodes.push_back(point);
+  return nodes.size() - 1;
+}
 
 std::vector<std::string> chain_member_ids(const feature::CurveChain& chain) {
   std::vector<std::string> ids;

@@ -4,6 +4,7 @@
 // by where the members' ends meet rather than by the order they were named, and turned into the
 // typed curves the kernel travels along. Every refusal speaks of the role the chain plays in its
 // command. None of these changes the document.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "document/document.hpp"
 #include "feature/curve_chain.hpp"
 #include "kelvo/curve_geometry.hpp"
+#include "kelvo/geometry.hpp"
 
 namespace kelvo::bus {
 
@@ -38,5 +40,9 @@ std::optional<Outcome> check_chain_travellable(const feature::CurveChain& chain,
 
 // The members' id texts in the order they were named: the entities of a refusal about the chain.
 std::vector<std::string> chain_member_ids(const feature::CurveChain& chain);
+
+// The index of the first node within 1e-7 mm of `point`, appending it when there is none, so that
+// chain ends which meet get one number.
+std::size_t chain_node_index(std::vector<Vec3>& nodes, const Vec3& point);
 
 }  // namespace kelvo::bus

@@ -287,6 +287,7 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
   context.args = std::move(args);
   context.session = &session;
   context.connection = client.get();
+  context.registry = &registry;
   context.complete = completion;
   context.requestId = request_id;
   HandlerRun run = run_handler(command, context);

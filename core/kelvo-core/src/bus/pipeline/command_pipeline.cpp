@@ -117,6 +117,7 @@ PreparedArguments prepare_arguments(const CommandDef& command, json args, const 
 HandlerRun run_handler(const CommandDef& command, Context& context) {
   HandlerRun run;
   if (!command.handler) return run;
+  context.command = &command;
   std::optional<SlotRollback> rollback;
   try {
     if (!command.readOnly) rollback.emplace(*context.session, context.connection->client_id());

@@ -41,7 +41,7 @@ struct HandlerRun {
   std::optional<std::string> thrown;
 };
 
-// Runs the handler. Whatever it throws (a standard exception, a kernel failure, anything) is
+// Runs the handler as `command` (the context's command from then on). Whatever it throws (a standard exception, a kernel failure, anything) is
 // caught; a command that is not read-only then gets the caller's slot back as it was: its
 // document with its revision and undo history, its timeline, branches, selection, view and file
 // lock, with the slots it opened closed and its caller back on its slot.

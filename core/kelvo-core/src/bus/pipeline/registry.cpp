@@ -2,23 +2,6 @@
 
 #include <stdexcept>
 
-#include "bus/registry/registry_commands.hpp"
-#include "commands/branch/branch_commands.hpp"
-#include "commands/catalogs/catalogs_commands.hpp"
-#include "commands/diff/diff_commands.hpp"
-#include "commands/document/document_commands.hpp"
-#include "commands/geometry/geometry_commands.hpp"
-#include "commands/mcp_setup/mcp_setup_commands.hpp"
-#include "commands/measure/measure_commands.hpp"
-#include "commands/parameter/parameter_commands.hpp"
-#include "commands/preferences/preferences_commands.hpp"
-#include "commands/provenance/provenance_commands.hpp"
-#include "commands/recipe/recipe_commands.hpp"
-#include "commands/session/session_commands.hpp"
-#include "commands/shortcuts/shortcuts_commands.hpp"
-#include "commands/sketch/sketch_commands.hpp"
-#include "commands/tabs/tabs_commands.hpp"
-#include "commands/timeline/timeline_commands.hpp"
 #include "kernel/kernel.hpp"
 #include "pipeline/ai_control.hpp"
 #include "pipeline/arg_expressions.hpp"
@@ -26,7 +9,36 @@
 #include "sketch/fonts.hpp"
 #include "sketch/solver/system.hpp"
 
+// Every command family: an entry names a function `void register_<entry>_commands(Registry&)`,
+// defined in commands/<entry>/<entry>_commands.cpp. core.shutdown is in none of them
+// (register_shutdown_command).
+#define KELVO_COMMAND_FAMILIES(family) \
+  family(registry)                     \
+  family(document)                     \
+  family(history)                      \
+  family(tabs)                         \
+  family(branch)                       \
+  family(recipe)                       \
+  family(diff)                         \
+  family(parameter)                    \
+  family(timeline)                     \
+  family(geometry)                     \
+  family(sketch)                       \
+  family(construct)                    \
+  family(solid)                        \
+  family(measure)                      \
+  family(provenance)                   \
+  family(catalogs)                     \
+  family(session)                      \
+  family(preferences)                  \
+  family(shortcuts)                    \
+  family(mcp_setup)
+#define KELVO_DECLARE_FAMILY(family) void register_##family##_commands(Registry& registry);
+#define KELVO_LIST_FAMILY(family) &register_##family##_commands,
+
 namespace kelvo::bus {
+
+KELVO_COMMAND_FAMILIES(KELVO_DECLARE_FAMILY)
 
 namespace {
 
@@ -90,38 +102,11 @@ std::vector<ComponentVersion> component_versions() {
 }
 
 void register_command_families(Registry& registry) {
-  register_registry_commands(registry);
-  // The command families join here, in their fixed order, as they are built.
-  register_document_commands(registry);
-  register_tab_commands(registry);
-  register_geometry_commands(registry);
-  register_measure_command(registry);
-  register_provenance_command(registry);
-  register_sketch_commands(registry);
-  register_parameter_commands(registry);
-  register_feature_commands(registry);
-  register_feature_edit_command(registry);
-  register_construct_edit_command(registry);
-  register_feature_suppress_commands(registry);
-  register_feature_reorder_command(registry);
-  register_feature_set_rollback_command(registry);
-  register_feature_move_command(registry);
-  register_recipe_commands(registry);
-  register_diff_command(registry);
-  register_branch_commands(registry);
-  register_version_command(registry);
-  register_diagnostics_command(registry);
-  register_mcp_setup_command(registry);
-  register_hole_standards_command(registry);
-  register_sheet_sizes_command(registry);
-  register_design_rules_command(registry);
-  register_pause_commands(registry);
-  register_identity_command(registry);
-  register_connections_command(registry);
-  register_preference_commands(registry);
-  register_shortcut_commands(registry);
-  register_selection_commands(registry);
-  register_camera_commands(registry);
+  for (void (*register_family)(Registry&) : {KELVO_COMMAND_FAMILIES(KELVO_LIST_FAMILY)}) register_family(registry);
 }
 
 }  // namespace kelvo::bus
+
+#undef KELVO_LIST_FAMILY
+#undef KELVO_DECLARE_FAMILY
+#undef KELVO_COMMAND_FAMILIES

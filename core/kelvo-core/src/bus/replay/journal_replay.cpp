@@ -241,6 +241,7 @@ ReplayResult replay(const std::vector<Record>& records, const bus::Registry& reg
     context.args = std::move(prepared.args);
     context.session = &session;
     context.connection = &connection;
+    context.registry = &registry;
     context.replay = &replay_context;
 
     RecordScope record_scope(session);

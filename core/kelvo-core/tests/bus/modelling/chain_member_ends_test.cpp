@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "commands/sketch/sketch_commands.hpp"
+#include "modelling/chain_member_ends.hpp"
 
 namespace kelvo::bus {
 namespace {

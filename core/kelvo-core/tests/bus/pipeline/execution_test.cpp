@@ -62,6 +62,9 @@ void add_test_commands(Registry& registry) {
   registry.add(test::reading_command("query.test_throw", [](Context&) -> Outcome { throw std::runtime_error("boom"); }));
   registry.add(
       test::reading_command("query.test_echo", [](Context& context) { return Outcome::success({{"args", context.args}}); }));
+  registry.add(test::reading_command("core.test_self", [](Context& context) {
+    return Outcome::success({{"runsAs", context.command->name}, {"echoFound", context.registry->find("query.test_echo") != nullptr}});
+  }));
 }
 
 // Frames to one client leave in order, so once the reply to a read-only query has come, every
@@ -349,9 +352,17 @@ TEST_F(Execution, PausingClientsDisconnectReleasesAndShutdownCancels) {
   EXPECT_EQ((*cancelled)["error"]["messageId"], "bus_server.shut_down_while_paused");
 }
 
+// A handler knows the command it runs as and every command of the core, for those that run others.
+TEST_F(Execution, AHandlerSeesItsCommandAndTheRegistry) {
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  EXPECT_EQ(call(*client, "s", "core.test_self")["result"], json({{"runsAs", "core.test_self"}, {"echoFound", true}}));
+}
+
 TEST_F(Execution, RemoteShutdownAnswersThenStops) {
   std::atomic<bool> stop{false};
-  register_shutdown_command(bus.registry, [&] { stop = true; });
+  bus.session.stop_core = [&] { stop = true; };
+  register_shutdown_command(bus.registry);
   ASSERT_TRUE(bus.start());
   auto client = bus.connect();
   EXPECT_EQ(call(*client, "s", "core.shutdown")["result"], json({{"stopping", true}}));

@@ -26,7 +26,7 @@ bool updating() {
 TEST(SchemaSnapshot, EveryCommandsSchemaMatchesItsReviewedCopy) {
   Registry registry;
   register_command_families(registry);
-  register_shutdown_command(registry, [] {});
+  register_shutdown_command(registry);
   const fs::path folder = KELVO_GOLDEN_SCHEMAS;
   const bool update = updating();
   if (update) fs::create_directories(folder);

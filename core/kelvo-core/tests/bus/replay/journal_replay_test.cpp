@@ -31,6 +31,7 @@ struct Commands {
   std::vector<json> made;  // the arguments body.test_make ran with
   std::vector<std::string> clients;
   std::vector<bool> replaying;
+  std::vector<std::string> runs_as;  // the command the context named, and whether in this registry
   std::vector<json> stamps;
   std::vector<std::vector<std::pair<std::string, std::string>>> renames;
   std::string innermost;
@@ -52,6 +53,8 @@ struct Commands {
       made.push_back(context.args);
       clients.push_back(context.connection->client_id());
       replaying.push_back(context.replay != nullptr);
+      runs_as.push_back((context.command ? context.command->name : "?") +
+                        (context.registry == &registry ? " in the registry" : " elsewhere"));
       stamps.push_back(context.replay ? context.replay->attribution : json());
       renames.push_back(context.replay ? context.replay->renames : decltype(renames)::value_type{});
       context.connection->send_event(bus::Event{"geometry.changed", nullptr});
@@ -243,7 +246,7 @@ TEST(JournalReplay, ArgumentsAreResolvedAndCheckedLikeALiveCommand) {
   EXPECT_TRUE(result.firstFailure.starts_with("SCHEMA_VALIDATION_FAILED - ")) << result.firstFailure;
 }
 
-TEST(JournalReplay, RunsAsTheRecordedAuthorWithTheReplaysRenames) {
+TEST(JournalReplay, RunsAsTheRecordedAuthorWithTheReplaysRenamesAndItsRegistry) {
   Commands commands;
   bus::Session session;
   Record from_file = make(1);
@@ -253,6 +256,7 @@ TEST(JournalReplay, RunsAsTheRecordedAuthorWithTheReplaysRenames) {
   replay({from_file, make(2), rename}, commands.registry, session);
   EXPECT_EQ(commands.clients, (std::vector<std::string>{"file:cl:3", "cl:3"}));
   EXPECT_EQ(commands.replaying, (std::vector<bool>{true, true}));
+  EXPECT_EQ(commands.runs_as, (std::vector<std::string>(2, "body.test_make in the registry")));
   EXPECT_EQ(commands.stamps, (std::vector<json>{from_file.stamp, nullptr}));
   const std::vector<std::pair<std::string, std::string>> renamed = {{"w", "width"}};
   EXPECT_EQ(commands.renames, (decltype(commands.renames){renamed, renamed}));

@@ -15,8 +15,7 @@ namespace kelvo::bus {
 class Registry;
 struct Context;
 
-// doc.branch, doc.switch_branch and doc.delete_branch rebuild through the registry they are
-// registered in, which outlives them; query.branches.
+// doc.branch, doc.switch_branch, doc.delete_branch and query.branches.
 void register_branch_commands(Registry& registry);
 
 // The other branch of exactly that name; null when there is none.

@@ -3,15 +3,9 @@
 #include <algorithm>
 
 #include "bus/context.hpp"
-#include "bus/registry.hpp"
 #include "bus/session.hpp"
 
 namespace kelvo::bus {
-
-CommandDef doc_branch();
-CommandDef doc_switch_branch(const Registry& registry);
-CommandDef doc_delete_branch();
-CommandDef query_branches();
 
 namespace {
 
@@ -21,13 +15,6 @@ constexpr MessageTemplate no_such_branch_hint{"branch.no_such.hint",
                                               "query.branches."};
 
 }  // namespace
-
-void register_branch_commands(Registry& registry) {
-  registry.add(doc_branch());
-  registry.add(doc_switch_branch(registry));
-  registry.add(doc_delete_branch());
-  registry.add(query_branches());
-}
 
 const Branch* find_branch(const SlotState& slot, std::string_view name) {
   const auto found = std::find_if(slot.other_branches.begin(), slot.other_branches.end(),

@@ -42,7 +42,8 @@ Outcome refuse_produced_nothing(const std::string& name, const Branch& branch, c
                                       replay_failure_details(branch.operations.size(), replay)));
 }
 
-Outcome switch_branch(Context& context, const Registry& registry) {
+Outcome switch_branch(Context& context) {
+  const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   const std::string name = argument_fields<SwitchBranchArguments>().name.read(context.args);
@@ -112,7 +113,7 @@ Outcome switch_branch(Context& context, const Registry& registry) {
 
 }  // namespace
 
-CommandDef doc_switch_branch(const Registry& registry) {
+CommandDef doc_switch_branch() {
   return {
       .name = "doc.switch_branch",
       .summary =
@@ -124,7 +125,7 @@ CommandDef doc_switch_branch(const Registry& registry) {
           "to the branch already open answers changed false. Not a step and not undoable - switch back to reverse "
           "it; doc.undo after a switch undoes that branch's own newest step.",
       .schema = object_schema({argument_fields<SwitchBranchArguments>().name}),
-      .handler = [&registry](Context& context) { return switch_branch(context, registry); },
+      .handler = switch_branch,
       .command_class = CommandClass::journaled,
   };
 }

@@ -1,13 +1,11 @@
 #pragma once
 // The engineering catalogs and standards: the listings of the tables the core ships and of the
-// catalogs the session holds with the user's overlay files laid over them. Each registration adds
-// one command; the registry builder calls them in its fixed order.
+// catalogs the session holds with the user's overlay files laid over them.
 namespace kelvo::bus {
 
 class Registry;
 
-void register_hole_standards_command(Registry& registry);  // query.hole_standards
-void register_sheet_sizes_command(Registry& registry);     // query.sheet_sizes
-void register_design_rules_command(Registry& registry);    // query.design_rules
+// query.hole_standards, query.sheet_sizes and query.design_rules.
+void register_catalogs_commands(Registry& registry);
 
 }  // namespace kelvo::bus

@@ -4,8 +4,8 @@
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"
+#include "commands/construct/construct_commands.hpp"
 #include "commands/construct/display_entities.hpp"
-#include "commands/sketch/sketch_commands.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "pipeline/refusals.hpp"
 

@@ -4,7 +4,7 @@ namespace kelvo::bus {
 
 class Registry;
 
-// query.diff, which rebuilds the versions it compares through the registry it is registered in.
-void register_diff_command(Registry& registry);
+// query.diff, which rebuilds the versions it compares through the registry it runs in.
+void register_diff_commands(Registry& registry);
 
 }  // namespace kelvo::bus

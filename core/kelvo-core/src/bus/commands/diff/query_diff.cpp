@@ -185,7 +185,8 @@ json version_json(const ComparedVersion& version) {
   return written;
 }
 
-Outcome compare_versions(Context& context, const Registry& registry) {
+Outcome compare_versions(Context& context) {
+  const Registry& registry = *context.registry;
   const QueryDiffArguments& fields = argument_fields<QueryDiffArguments>();
   const json& args = context.args;
   const bool before_sent = args.contains("before"), after_sent = args.contains("after");
@@ -226,7 +227,7 @@ Outcome compare_versions(Context& context, const Registry& registry) {
 
 }  // namespace
 
-CommandDef query_diff(const Registry& registry) {
+CommandDef query_diff() {
   const QueryDiffArguments& fields = argument_fields<QueryDiffArguments>();
   return {
       .name = "query.diff",
@@ -242,7 +243,7 @@ CommandDef query_diff(const Registry& registry) {
           "is still reported. Changes nothing.",
       .schema = object_schema({fields.before, fields.after, fields.beforeBranch, fields.afterBranch}),
       .readOnly = true,
-      .handler = [&registry](Context& context) { return compare_versions(context, registry); },
+      .handler = compare_versions,
       .command_class = CommandClass::other,
   };
 }

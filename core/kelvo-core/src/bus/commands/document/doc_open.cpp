@@ -54,7 +54,8 @@ Outcome refuse_produced_nothing(const DocumentFileContents& file, const journal:
                                     replay_failure_details(file.operations.size(), replay));
 }
 
-Outcome open_document(Context& context, const Registry& registry) {
+Outcome open_document(Context& context) {
+  const Registry& registry = *context.registry;
   const std::string path_text = argument_fields<DocOpenArguments>().path.read(context.args);
   if (std::optional<Outcome> refused = refuse_bad_path(path_text, "kelvo")) return std::move(*refused);
   if (std::optional<Outcome> refused = refuse_other_door(path_text, {"kelvo"}, "Kelvo documents")) {
@@ -139,7 +140,7 @@ Outcome open_document(Context& context, const Registry& registry) {
 
 }  // namespace
 
-CommandDef doc_open(const Registry& registry) {
+CommandDef doc_open() {
   return {
       .name = "doc.open",
       .summary =
@@ -161,7 +162,7 @@ CommandDef doc_open(const Registry& registry) {
           "crash on this machine is taken silently by the next open. A path that is a symbolic link opens the file the "
           "link names: that file is the document's from then on.",
       .schema = object_schema({argument_fields<DocOpenArguments>().path}),
-      .handler = [&registry](Context& context) { return open_document(context, registry); },
+      .handler = open_document,
       .command_class = CommandClass::journaled,
   };
 }

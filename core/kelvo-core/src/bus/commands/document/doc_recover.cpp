@@ -48,7 +48,8 @@ struct RecoveryReplay {
   json first_failure_payload;
 };
 
-Outcome recover_document(Context& context, const Registry& registry) {
+Outcome recover_document(Context& context) {
+  const Registry& registry = *context.registry;
   const std::string path_text = argument_fields<DocRecoverArguments>().path.read(context.args);
   if (std::optional<Outcome> refused = refuse_bad_path(path_text, "jsonl")) return std::move(*refused);
   const std::filesystem::path path(path_text);
@@ -122,7 +123,7 @@ Outcome recover_document(Context& context, const Registry& registry) {
 
 }  // namespace
 
-CommandDef doc_recover(const Registry& registry) {
+CommandDef doc_recover() {
   return {
       .name = "doc.recover",
       .summary = "Rebuild the document from a crashed session's recording, replacing the current document. The "
@@ -132,7 +133,7 @@ CommandDef doc_recover(const Registry& registry) {
                  "recovered document is saved.",
       .schema = object_schema({argument_fields<DocRecoverArguments>().path}),
       .readOnly = false,
-      .handler = [&registry](Context& context) { return recover_document(context, registry); },
+      .handler = recover_document,
       .command_class = CommandClass::journaled,
       // Replaying a recording that recovers a recording would reach outside the file being replayed.
       .replayable = false,

@@ -22,8 +22,8 @@ namespace kelvo::bus {
 class Registry;
 class Session;
 
-// doc.new, doc.save, doc.open, query.backups, doc.set_units and query.tree, in the family's order,
-// then the history commands.
+// doc.new, doc.save, doc.open, the backups, recent documents, templates, thumbnails and recovery,
+// doc.set_units and query.tree.
 void register_document_commands(Registry& registry);
 
 // The display units a document is read in; storage is always millimetres.

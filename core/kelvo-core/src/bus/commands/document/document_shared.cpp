@@ -4,44 +4,11 @@
 
 #include "base/build_info.hpp"
 #include "base/recent_documents.hpp"
-#include "bus/registry.hpp"
 #include "bus/session.hpp"
-#include "commands/history/history_commands.hpp"
 #include "document/document.hpp"
 #include "replay/journal_replay.hpp"
 
 namespace kelvo::bus {
-
-CommandDef doc_new();
-CommandDef doc_save();
-CommandDef doc_open(const Registry& registry);
-CommandDef query_backups();
-CommandDef query_recent();
-CommandDef query_templates();
-CommandDef core_set_thumbnail();
-CommandDef query_thumbnails();
-CommandDef query_recovery();
-CommandDef doc_recover(const Registry& registry);
-CommandDef core_discard_recovery();
-CommandDef doc_set_units();
-CommandDef query_tree();
-
-void register_document_commands(Registry& registry) {
-  registry.add(doc_new());
-  registry.add(doc_save());
-  registry.add(doc_open(registry));
-  registry.add(query_backups());
-  registry.add(query_recent());
-  registry.add(query_templates());
-  registry.add(core_set_thumbnail());
-  registry.add(query_thumbnails());
-  registry.add(query_recovery());
-  registry.add(doc_recover(registry));
-  registry.add(core_discard_recovery());
-  registry.add(doc_set_units());
-  registry.add(query_tree());
-  register_history_commands(registry);
-}
 
 TextField units_field(std::string description, std::optional<std::string> fallback, bool required) {
   return TextField("units", std::move(description),

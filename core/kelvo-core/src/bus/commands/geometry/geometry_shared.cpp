@@ -3,31 +3,11 @@
 #include <algorithm>
 
 #include "bus/context.hpp"
-#include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "pipeline/refusals.hpp"
 
-// The family's commands in registration order; each entry is a function `CommandDef <entry>()`
-// defined in the file of that name beside this one.
-#define KELVO_GEOMETRY_COMMANDS(command) \
-  command(body_box)                      \
-  command(body_cylinder)                 \
-  command(body_sphere)                   \
-  command(body_torus)                    \
-  command(body_helix)                    \
-  command(query_tessellate)              \
-  command(query_edges)                   \
-  command(query_vertices)                \
-  command(query_tangent_chain)
-
 namespace kelvo::bus {
-
-KELVO_GEOMETRY_COMMANDS(KELVO_DECLARE_COMMAND)
-
-void register_geometry_commands(Registry& registry) {
-  for (CommandDef (*define)() : {KELVO_GEOMETRY_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
-}
 
 TextField body_name_field() { return TextField("name", "Optional body name."); }
 
@@ -54,5 +34,3 @@ Outcome add_primitive_body(Context& context, std::string shape_word, std::string
 }
 
 }  // namespace kelvo::bus
-
-#undef KELVO_GEOMETRY_COMMANDS

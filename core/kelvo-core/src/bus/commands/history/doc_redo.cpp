@@ -15,7 +15,8 @@ constexpr MessageTemplate nothing_undone{"redo.nothing_undone",
 constexpr MessageTemplate nothing_undone_hint{"redo.nothing_undone.hint",
                                               "No action needed — the document is at its latest state."};
 
-Outcome redo(Context& context, const Registry& registry) {
+Outcome redo(Context& context) {
+  const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
@@ -28,12 +29,12 @@ Outcome redo(Context& context, const Registry& registry) {
 
 }  // namespace
 
-CommandDef doc_redo(const Registry& registry) {
+CommandDef doc_redo() {
   return {
       .name = "doc.redo",
       .summary = "Re-apply the change undo last reversed, restoring its original entity IDs.",
       .schema = object_schema({}),
-      .handler = [&registry](Context& context) { return redo(context, registry); },
+      .handler = redo,
       .command_class = CommandClass::recorded,
       .moves_through_history = true,
   };

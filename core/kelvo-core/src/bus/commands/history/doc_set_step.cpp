@@ -126,7 +126,8 @@ JumpRebuild fold_crossed_edits(const std::vector<const doc::UndoStep*>& steps, H
   return rebuild;
 }
 
-Outcome set_step(Context& context, const Registry& registry) {
+Outcome set_step(Context& context) {
+  const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   const SetStepArguments& fields = argument_fields<SetStepArguments>();
@@ -250,14 +251,14 @@ Outcome set_step(Context& context, const Registry& registry) {
 
 }  // namespace
 
-CommandDef doc_set_step(const Registry& registry) {
+CommandDef doc_set_step() {
   const SetStepArguments& fields = argument_fields<SetStepArguments>();
   return {
       .name = "doc.set_step",
       .summary = "Move the document to the state it was in just after a chosen step. Steps after it become the redo "
                  "tail; step 0 is the empty document.",
       .schema = object_schema({fields.step, fields.confirm}),
-      .handler = [&registry](Context& context) { return set_step(context, registry); },
+      .handler = set_step,
       .command_class = CommandClass::recorded,
       .moves_through_history = true,
   };

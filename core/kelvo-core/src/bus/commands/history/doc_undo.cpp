@@ -29,7 +29,8 @@ struct UndoArguments {
                     false};
 };
 
-Outcome undo(Context& context, const Registry& registry) {
+Outcome undo(Context& context) {
+  const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
@@ -50,12 +51,12 @@ Outcome undo(Context& context, const Registry& registry) {
 
 }  // namespace
 
-CommandDef doc_undo(const Registry& registry) {
+CommandDef doc_undo() {
   return {
       .name = "doc.undo",
       .summary = "Reverse the most recent change. Refuses a step another client made unless confirm is true.",
       .schema = object_schema({argument_fields<UndoArguments>().confirm}),
-      .handler = [&registry](Context& context) { return undo(context, registry); },
+      .handler = undo,
       .command_class = CommandClass::recorded,
       .moves_through_history = true,
   };

@@ -3,18 +3,22 @@
 #include "bus/command_def.hpp"
 #include "bus/registry.hpp"
 
+// The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
+// name beside this one.
+#define KELVO_HISTORY_COMMANDS(command) \
+  command(doc_undo)                     \
+  command(doc_redo)                     \
+  command(doc_set_step)                 \
+  command(query_history)
+
 namespace kelvo::bus {
 
-CommandDef doc_undo(const Registry& registry);
-CommandDef doc_redo(const Registry& registry);
-CommandDef doc_set_step(const Registry& registry);
-CommandDef query_history();
+KELVO_HISTORY_COMMANDS(KELVO_DECLARE_COMMAND)
 
 void register_history_commands(Registry& registry) {
-  registry.add(doc_undo(registry));
-  registry.add(doc_redo(registry));
-  registry.add(doc_set_step(registry));
-  registry.add(query_history());
+  for (CommandDef (*define)() : {KELVO_HISTORY_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
 }
 
 }  // namespace kelvo::bus
+
+#undef KELVO_HISTORY_COMMANDS

@@ -13,7 +13,7 @@ namespace kelvo::bus {
 
 KELVO_MCP_SETUP_COMMANDS(KELVO_DECLARE_COMMAND)
 
-void register_mcp_setup_command(Registry& registry) {
+void register_mcp_setup_commands(Registry& registry) {
   for (CommandDef (*define)() : {KELVO_MCP_SETUP_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
 }
 

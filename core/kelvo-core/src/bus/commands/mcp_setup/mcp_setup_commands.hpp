@@ -6,6 +6,6 @@ namespace kelvo::bus {
 class Registry;
 
 // query.mcp_setup and core.install_mcp_config.
-void register_mcp_setup_command(Registry& registry);
+void register_mcp_setup_commands(Registry& registry);
 
 }  // namespace kelvo::bus

@@ -8,7 +8,7 @@ namespace kelvo::bus {
 
 class Registry;
 
-void register_measure_command(Registry& registry);
+void register_measure_commands(Registry& registry);
 
 // "plane", "cylinder", "cone", "sphere", "torus", "bspline", "revolution", "extrusion", "offset",
 // or "other", from the kernel's name for the face's surface type.

@@ -1,12 +1,6 @@
 #include "commands/measure/measure_commands.hpp"
 
-#include "bus/registry.hpp"
-
 namespace kelvo::bus {
-
-CommandDef query_measure();
-
-void register_measure_command(Registry& registry) { registry.add(query_measure()); }
 
 std::string face_surface_kind(std::string_view surface_type_name) {
   for (std::string_view same : {"plane", "cylinder", "cone", "sphere", "torus"}) {

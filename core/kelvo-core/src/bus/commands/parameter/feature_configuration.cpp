@@ -94,7 +94,7 @@ Outcome record_configuration(Context& context) {
 
 }  // namespace
 
-CommandDef feature_configuration(const Registry&) {
+CommandDef feature_configuration() {
   const ConfigurationArguments& fields = argument_fields<ConfigurationArguments>();
   json schema = object_schema({fields.name, fields.inputs, fields.group});
   return {

@@ -46,7 +46,7 @@ Outcome create_parameter(Context& context) {
 
 }  // namespace
 
-CommandDef param_create(const Registry&) {
+CommandDef param_create() {
   const CreateArguments& fields = argument_fields<CreateArguments>();
   json schema = object_schema({fields.name, fields.expression, fields.kind, fields.group});
   return {

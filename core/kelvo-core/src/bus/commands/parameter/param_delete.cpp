@@ -53,7 +53,7 @@ Outcome delete_parameter(Context& context) {
 
 }  // namespace
 
-CommandDef param_delete(const Registry&) {
+CommandDef param_delete() {
   const DeleteArguments& fields = argument_fields<DeleteArguments>();
   json schema = object_schema({fields.name, fields.group});
   return {

@@ -42,7 +42,8 @@ json row_named(const ParameterRecords& records, std::string_view name, bool chan
   return {{"changed", changed}};
 }
 
-Outcome set_parameter(Context& context, const Registry& registry) {
+Outcome set_parameter(Context& context) {
+  const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   const json& args = context.args;
@@ -95,7 +96,7 @@ Outcome set_parameter(Context& context, const Registry& registry) {
 
 }  // namespace
 
-CommandDef param_set(const Registry& registry) {
+CommandDef param_set() {
   const SetArguments& fields = argument_fields<SetArguments>();
   json schema = object_schema({fields.name, fields.expression, fields.kind, fields.new_name, fields.group});
   return {
@@ -105,7 +106,7 @@ CommandDef param_set(const Registry& registry) {
           "that referred to it, so no reference is ever left dangling. The whole set is evaluated before "
           "anything is stored. Undoable.",
       .schema = std::move(schema),
-      .handler = [&registry](Context& context) { return set_parameter(context, registry); },
+      .handler = set_parameter,
       .command_class = CommandClass::recorded,
   };
 }

@@ -26,7 +26,8 @@ constexpr MessageTemplate set_many_rebuild_failed_hint{
     "Nothing was changed. Pick values the features that stand on these parameters can be built at; "
     "query.parameters' 'usedByOperations' on each parameter's row, and the timeline, say which they are."};
 
-Outcome set_many_parameters(Context& context, const Registry& registry) {
+Outcome set_many_parameters(Context& context) {
+  const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   const json rows = context.args.value("inputs", json::array());
@@ -48,7 +49,7 @@ Outcome set_many_parameters(Context& context, const Registry& registry) {
 
 }  // namespace
 
-CommandDef param_set_many(const Registry& registry) {
+CommandDef param_set_many() {
   const SetManyArguments& fields = argument_fields<SetManyArguments>();
   json schema = object_schema({fields.inputs, fields.group});
   return {
@@ -61,7 +62,7 @@ CommandDef param_set_many(const Registry& registry) {
           "expression in place, then the part is rebuilt once; if either fails nothing is changed. Names and "
           "kinds are not changed here - param.set renames. A call that changes nothing records no step.",
       .schema = std::move(schema),
-      .handler = [&registry](Context& context) { return set_many_parameters(context, registry); },
+      .handler = set_many_parameters,
       .command_class = CommandClass::recorded,
   };
 }

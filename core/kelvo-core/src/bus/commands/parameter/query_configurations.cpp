@@ -21,7 +21,7 @@ Outcome list_configurations(Context& context) {
 
 }  // namespace
 
-CommandDef query_configurations(const Registry&) {
+CommandDef query_configurations() {
   return {
       .name = "query.configurations",
       .summary =

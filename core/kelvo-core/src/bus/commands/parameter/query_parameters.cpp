@@ -26,7 +26,7 @@ Outcome list_parameters(Context& context) {
 
 }  // namespace
 
-CommandDef query_parameters(const Registry&) {
+CommandDef query_parameters() {
   return {
       .name = "query.parameters",
       .summary =

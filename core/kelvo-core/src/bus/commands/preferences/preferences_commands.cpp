@@ -5,18 +5,18 @@
 
 // The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
 // name beside this one.
-#define KELVO_PREFERENCE_COMMANDS(command) \
-  command(core_set_preferences)           \
+#define KELVO_PREFERENCES_COMMANDS(command) \
+  command(core_set_preferences)             \
   command(query_preferences)
 
 namespace kelvo::bus {
 
-KELVO_PREFERENCE_COMMANDS(KELVO_DECLARE_COMMAND)
+KELVO_PREFERENCES_COMMANDS(KELVO_DECLARE_COMMAND)
 
-void register_preference_commands(Registry& registry) {
-  for (CommandDef (*define)() : {KELVO_PREFERENCE_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
+void register_preferences_commands(Registry& registry) {
+  for (CommandDef (*define)() : {KELVO_PREFERENCES_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
 }
 
 }  // namespace kelvo::bus
 
-#undef KELVO_PREFERENCE_COMMANDS
+#undef KELVO_PREFERENCES_COMMANDS

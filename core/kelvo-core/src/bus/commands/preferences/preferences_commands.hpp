@@ -6,6 +6,6 @@ namespace kelvo::bus {
 class Registry;
 
 // query.preferences and core.set_preferences.
-void register_preference_commands(Registry& registry);
+void register_preferences_commands(Registry& registry);
 
 }  // namespace kelvo::bus

@@ -1,11 +1,21 @@
 #include "commands/provenance/provenance_commands.hpp"
 
+#include "bus/command_def.hpp"
 #include "bus/registry.hpp"
+
+// The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
+// name beside this one.
+#define KELVO_PROVENANCE_COMMANDS(command) \
+  command(query_provenance)
 
 namespace kelvo::bus {
 
-CommandDef query_provenance();
+KELVO_PROVENANCE_COMMANDS(KELVO_DECLARE_COMMAND)
 
-void register_provenance_command(Registry& registry) { registry.add(query_provenance()); }
+void register_provenance_commands(Registry& registry) {
+  for (CommandDef (*define)() : {KELVO_PROVENANCE_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
+}
 
 }  // namespace kelvo::bus
+
+#undef KELVO_PROVENANCE_COMMANDS

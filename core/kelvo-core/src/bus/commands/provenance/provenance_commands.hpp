@@ -4,6 +4,6 @@ namespace kelvo::bus {
 
 class Registry;
 
-void register_provenance_command(Registry& registry);
+void register_provenance_commands(Registry& registry);
 
 }  // namespace kelvo::bus

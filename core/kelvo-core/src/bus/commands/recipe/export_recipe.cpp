@@ -64,7 +64,8 @@ bool replay_matches_record(const journal::ReplayResult& replay, std::size_t j, c
   return feature == record.feature && bodies == record.bodies && refs == record.refs;
 }
 
-Outcome write_recipe(Context& context, const Registry& registry) {
+Outcome write_recipe(Context& context) {
+  const Registry& registry = *context.registry;
   const json& args = context.args;
   const std::string path_text = args.value("path", std::string());
   if (std::optional<Outcome> refused = refuse_bad_path(path_text, "kelvorecipe")) return std::move(*refused);
@@ -220,7 +221,7 @@ HistoryRecipe recipe_steps_from_history(const Registry& registry, const Context&
   return recipe;
 }
 
-CommandDef export_recipe(const Registry& registry) {
+CommandDef export_recipe() {
   return {
       .name = "export.recipe",
       .summary =
@@ -236,7 +237,7 @@ CommandDef export_recipe(const Registry& registry) {
           "landed.",
       .schema = export_recipe_schema(),
       .readOnly = true,
-      .handler = [&registry](Context& context) { return write_recipe(context, registry); },
+      .handler = write_recipe,
       .command_class = CommandClass::other,
   };
 }

@@ -82,7 +82,8 @@ std::variant<std::map<std::string, std::string>, Outcome> read_given_inputs(cons
   return values;
 }
 
-Outcome read_recipe(Context& context, const Registry& registry) {
+Outcome read_recipe(Context& context) {
+  const Registry& registry = *context.registry;
   const std::string path_text = context.args.value("path", std::string());
   if (std::optional<Outcome> refused = refuse_bad_path(path_text, "kelvorecipe")) return std::move(*refused);
   const fs::path path(path_text);
@@ -152,7 +153,7 @@ json query_recipe_schema() {
 
 }  // namespace
 
-CommandDef query_recipe(const Registry& registry) {
+CommandDef query_recipe() {
   return {
       .name = "query.recipe",
       .summary =
@@ -165,7 +166,7 @@ CommandDef query_recipe(const Registry& registry) {
           "param.set per input you give is appended to the steps. Needs no open document.",
       .schema = query_recipe_schema(),
       .readOnly = true,
-      .handler = [&registry](Context& context) { return read_recipe(context, registry); },
+      .handler = read_recipe,
       .command_class = CommandClass::other,
   };
 }

@@ -3,15 +3,20 @@
 #include "bus/command_def.hpp"
 #include "bus/registry.hpp"
 
+// The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
+// name beside this one.
+#define KELVO_RECIPE_COMMANDS(command) \
+  command(export_recipe)               \
+  command(query_recipe)
+
 namespace kelvo::bus {
 
-CommandDef export_recipe(const Registry& registry);
-CommandDef query_recipe(const Registry& registry);
+KELVO_RECIPE_COMMANDS(KELVO_DECLARE_COMMAND)
 
-// Both handlers test steps against the registry that holds them.
 void register_recipe_commands(Registry& registry) {
-  registry.add(export_recipe(registry));
-  registry.add(query_recipe(registry));
+  for (CommandDef (*define)() : {KELVO_RECIPE_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
 }
 
 }  // namespace kelvo::bus
+
+#undef KELVO_RECIPE_COMMANDS

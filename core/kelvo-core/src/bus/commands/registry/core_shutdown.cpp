@@ -1,13 +1,14 @@
 // core.shutdown: the window that started the core stops it, unless another window still draws.
+#include <stdexcept>
+
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/registry/registry_commands.hpp"
 #include "bus/session.hpp"
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 
-CommandDef core_shutdown(std::function<void()> stop) {
+CommandDef core_shutdown() {
   return {
       .name = "core.shutdown",
       .summary = "Stop the core gracefully, removing its discovery file. Enabled only when the core was launched with "
@@ -16,11 +17,12 @@ CommandDef core_shutdown(std::function<void()> stop) {
                  "is still drawing; the last window's close is the one that stops it.",
       .schema = object_schema({}),
       .handler =
-          [stop = std::move(stop)](Context& context) {
+          [](Context& context) {
             const std::size_t windows =
                 context.session->render_router.viewport_count_except(context.connection->client_id());
             if (windows != 0) return Outcome::success({{"stopping", false}, {"attachedWindows", windows}});
-            stop();
+            if (!context.session->stop_core) throw std::logic_error("core.shutdown runs in a session that cannot stop");
+            context.session->stop_core();
             return Outcome::success({{"stopping", true}});
           },
       .command_class = CommandClass::other,

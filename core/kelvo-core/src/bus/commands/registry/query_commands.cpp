@@ -26,7 +26,8 @@ struct QueryCommandsArguments {
                    "core's command set changes."};
 };
 
-Outcome list_registry_page(const Registry& registry, Context& context) {
+Outcome list_registry_page(Context& context) {
+  const Registry& registry = *context.registry;
   const QueryCommandsArguments& arguments = argument_fields<QueryCommandsArguments>();
   const json& args = context.args;
   std::string filter = arguments.filter.find(args).value_or("");
@@ -108,7 +109,7 @@ CommandListing list_commands(const Registry& registry, const std::string& filter
   return listing;
 }
 
-CommandDef query_commands(const Registry& registry) {
+CommandDef query_commands() {
   const QueryCommandsArguments& arguments = argument_fields<QueryCommandsArguments>();
   return {
       .name = "query.commands",
@@ -116,7 +117,7 @@ CommandDef query_commands(const Registry& registry) {
                  "\u2014 pass nextCursor back for the rest.",
       .schema = object_schema({arguments.filter, arguments.limit, arguments.cursor}),
       .readOnly = true,
-      .handler = [&registry](Context& context) { return list_registry_page(registry, context); },
+      .handler = list_registry_page,
       .command_class = CommandClass::other,
   };
 }

@@ -23,26 +23,8 @@ namespace kelvo::bus {
 
 KELVO_SESSION_COMMANDS(KELVO_DECLARE_COMMAND)
 
-void register_version_command(Registry& registry) { registry.add(query_version()); }
-void register_diagnostics_command(Registry& registry) { registry.add(query_diagnostics()); }
-
-void register_pause_commands(Registry& registry) {
-  for (CommandDef (*define)() : {&core_pause, &core_resume, &query_pause_state, &query_activity}) {
-    registry.add(define());
-  }
-}
-
-void register_identity_command(Registry& registry) { registry.add(core_identify()); }
-void register_connections_command(Registry& registry) { registry.add(query_connections()); }
-
-void register_selection_commands(Registry& registry) {
-  registry.add(select_set());
-  registry.add(query_selection());
-}
-
-void register_camera_commands(Registry& registry) {
-  registry.add(view_set_camera());
-  registry.add(query_camera());
+void register_session_commands(Registry& registry) {
+  for (CommandDef (*define)() : {KELVO_SESSION_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
 }
 
 }  // namespace kelvo::bus

@@ -5,18 +5,18 @@
 
 // The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
 // name beside this one.
-#define KELVO_SHORTCUT_COMMANDS(command) \
-  command(core_set_shortcuts)           \
+#define KELVO_SHORTCUTS_COMMANDS(command) \
+  command(core_set_shortcuts)             \
   command(query_shortcuts)
 
 namespace kelvo::bus {
 
-KELVO_SHORTCUT_COMMANDS(KELVO_DECLARE_COMMAND)
+KELVO_SHORTCUTS_COMMANDS(KELVO_DECLARE_COMMAND)
 
-void register_shortcut_commands(Registry& registry) {
-  for (CommandDef (*define)() : {KELVO_SHORTCUT_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
+void register_shortcuts_commands(Registry& registry) {
+  for (CommandDef (*define)() : {KELVO_SHORTCUTS_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
 }
 
 }  // namespace kelvo::bus
 
-#undef KELVO_SHORTCUT_COMMANDS
+#undef KELVO_SHORTCUTS_COMMANDS

@@ -6,6 +6,6 @@ namespace kelvo::bus {
 class Registry;
 
 // query.shortcuts and core.set_shortcuts.
-void register_shortcut_commands(Registry& registry);
+void register_shortcuts_commands(Registry& registry);
 
 }  // namespace kelvo::bus

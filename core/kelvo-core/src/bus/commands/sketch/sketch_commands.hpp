@@ -1,54 +1,11 @@
 #pragma once
-// The sketch and construction-geometry command family, and the small helpers other families
-// take from it.
-#include <cstddef>
-#include <cstdint>
-#include <string_view>
-#include <vector>
-
-#include "kelvo/geometry.hpp"
+// The sketch family: sketches made, drawn in, constrained and edited, and the queries that read
+// them back.
 
 namespace kelvo::bus {
 
 class Registry;
 
 void register_sketch_commands(Registry& registry);
-
-// The longest display name, in bytes of its UTF-8 text.
-inline constexpr std::size_t kEntityNameMax = 120;
-// At most kEntityNameMax bytes, no control byte, and something besides spaces.
-bool name_is_storable(std::string_view name);
-
-// The index of the first node within 1e-7 mm of `point`, appending it when there is none, so that
-// chain ends which meet get one number.
-std::size_t chain_node_index(std::vector<Vec3>& nodes, const Vec3& point);
-
-// One member of a chain as the chain walk travels it: a straight run between two points, or an arc
-// stored counter-clockwise from its first angle to its second (radians).
-struct TravelledMember {
-  std::uint8_t kind = 0;     // 0 straight, 2 arc
-  std::uint8_t forward = 1;  // non-zero: travelled in its stored direction
-  Vec2 first;
-  Vec2 second;
-  Vec2 centre;
-  double radius = 0.0;
-  double first_angle = 0.0;
-  double second_angle = 0.0;
-};
-
-// Where travel along a member begins and ends, the unit tangents there in the direction of
-// travel, and its length. All zero with `valid` false for a member too short to have ends or of
-// another kind.
-struct MemberEnds {
-  Vec2 start;
-  Vec2 start_direction;
-  Vec2 end;
-  Vec2 end_direction;
-  double length = 0.0;
-  bool straight = false;
-  bool valid = false;
-};
-
-MemberEnds chain_member_ends(const TravelledMember& member);
 
 }  // namespace kelvo::bus

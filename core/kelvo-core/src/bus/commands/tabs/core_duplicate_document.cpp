@@ -41,7 +41,8 @@ json document_file_error_payload(const DocumentFileContents& file) {
   return message_payload(file.error_text, identified ? std::string_view(file.error_id) : std::string_view(), file.error_args);
 }
 
-Outcome duplicate_document(Context& context, const Registry& registry) {
+Outcome duplicate_document(Context& context) {
+  const Registry& registry = *context.registry;
   Session& session = *context.session;
   const std::size_t source_index = session.slot_index_for(context.connection->client_id());
   const DocumentSlot& source = session.documents[source_index];
@@ -104,7 +105,7 @@ Outcome duplicate_document(Context& context, const Registry& registry) {
 
 }  // namespace
 
-CommandDef core_duplicate_document(const Registry& registry) {
+CommandDef core_duplicate_document() {
   return {
       .name = "core.duplicate_document",
       .summary = "Open a copy of the current document in a new tab and move this connection to it, leaving the "
@@ -117,7 +118,7 @@ CommandDef core_duplicate_document(const Registry& registry) {
                  "step did not replay, exactly as doc.open reports it. Other connections stay where they are.",
       .schema = object_schema({argument_fields<DuplicateDocumentArguments>().name}),
       .readOnly = false,
-      .handler = [&registry](Context& context) { return duplicate_document(context, registry); },
+      .handler = duplicate_document,
       .command_class = CommandClass::other,
   };
 }

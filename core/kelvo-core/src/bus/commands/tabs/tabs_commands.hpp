@@ -15,7 +15,7 @@ class Session;
 class Connection;
 struct DocumentSlot;
 
-void register_tab_commands(Registry& registry);
+void register_tabs_commands(Registry& registry);
 
 // The slot of the open document with this id that the caller may see: never a held slot, except
 // for a headless render provider, which draws the documents the video export holds.

@@ -4,25 +4,10 @@
 #include <system_error>
 
 #include "bus/connection.hpp"
-#include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "kelvo/messages.hpp"
 
 namespace kelvo::bus {
-
-CommandDef query_documents();
-CommandDef core_switch_document();
-CommandDef core_duplicate_document(const Registry& registry);
-CommandDef doc_close();
-CommandDef core_take_lock();
-
-void register_tab_commands(Registry& registry) {
-  registry.add(query_documents());
-  registry.add(core_switch_document());
-  registry.add(core_duplicate_document(registry));
-  registry.add(doc_close());
-  registry.add(core_take_lock());
-}
 
 namespace {
 

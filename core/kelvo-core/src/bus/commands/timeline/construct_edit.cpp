@@ -78,7 +78,8 @@ json with_plane_number(json arguments, const std::string& name, double value) {
   return arguments;
 }
 
-Outcome edit_plane(Context& context, const Registry& registry) {
+Outcome edit_plane(Context& context) {
+  const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) {
     return text_refusal("NO_DOCUMENT", "There is no open document to act on.",
@@ -189,7 +190,7 @@ Outcome edit_plane(Context& context, const Registry& registry) {
 
 }  // namespace
 
-CommandDef construct_edit(const Registry& registry) {
+CommandDef construct_edit() {
   json schema = object_schema({argument_fields<ConstructEditArguments>().planeId});
   json& properties = schema["properties"];
   properties["distance"] = coordinate_schema(
@@ -211,7 +212,7 @@ CommandDef construct_edit(const Registry& registry) {
           "unless the whole rebuild finishes: a value that breaks a later feature leaves the document exactly as it "
           "was and names what refused. One step, undone like any other.",
       .schema = std::move(schema),
-      .handler = [&registry](Context& context) { return edit_plane(context, registry); },
+      .handler = edit_plane,
       .command_class = CommandClass::journaled,
   };
 }

@@ -59,7 +59,8 @@ json edit_arguments_schema() {
            "request and will be refused for the fields it leaves out."}};
 }
 
-Outcome edit_feature(Context& context, const Registry& registry) {
+Outcome edit_feature(Context& context) {
+  const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   const std::string sent = argument_fields<FeatureEditArguments>().feature.read(context.args);
@@ -115,7 +116,7 @@ Outcome edit_feature(Context& context, const Registry& registry) {
 
 }  // namespace
 
-CommandDef feature_edit(const Registry& registry) {
+CommandDef feature_edit() {
   json schema = object_schema({argument_fields<FeatureEditArguments>().feature});
   schema["properties"]["arguments"] = edit_arguments_schema();
   schema["required"].push_back("arguments");
@@ -130,7 +131,7 @@ CommandDef feature_edit(const Registry& registry) {
           "details carries it as failedFeature and failedCommand, so \"edit whatever the message names first\" is a "
           "step, not a search.",
       .schema = std::move(schema),
-      .handler = [&registry](Context& context) { return edit_feature(context, registry); },
+      .handler = edit_feature,
       .command_class = CommandClass::journaled,
   };
 }

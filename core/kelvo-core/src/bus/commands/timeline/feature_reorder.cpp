@@ -83,7 +83,8 @@ std::optional<BrokenRun> first_broken_group_run(const doc::Document& document, c
   return std::nullopt;
 }
 
-Outcome reorder_feature(Context& context, const Registry& registry) {
+Outcome reorder_feature(Context& context) {
+  const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   const ReorderArguments& fields = argument_fields<ReorderArguments>();
@@ -148,7 +149,7 @@ std::vector<std::uint64_t> feature_numbers_in_order(const doc::Document& documen
   return numbers;
 }
 
-CommandDef feature_reorder(const Registry& registry) {
+CommandDef feature_reorder() {
   const ReorderArguments& fields = argument_fields<ReorderArguments>();
   return {
       .name = "feature.reorder",
@@ -158,7 +159,7 @@ CommandDef feature_reorder(const Registry& registry) {
           "document does not move. The feature keeps its ft: id and its arguments, and so does every other feature "
           "- a reorder renumbers nothing.",
       .schema = object_schema({fields.feature, fields.after}),
-      .handler = [&registry](Context& context) { return reorder_feature(context, registry); },
+      .handler = reorder_feature,
       .command_class = CommandClass::journaled,
   };
 }

@@ -54,7 +54,8 @@ std::string marker_place(const DocumentSlot& slot) {
   return features.size() == 0 ? "start" : naming::feature_id_of(features[features.size() - 1].number);
 }
 
-Outcome set_rollback(Context& context, const Registry& registry) {
+Outcome set_rollback(Context& context) {
+  const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   const std::string to = argument_fields<SetRollbackArguments>().to.read(context.args);
@@ -96,7 +97,7 @@ Outcome set_rollback(Context& context, const Registry& registry) {
 
 }  // namespace
 
-CommandDef feature_set_rollback(const Registry& registry) {
+CommandDef feature_set_rollback() {
   return {
       .name = "feature.set_rollback",
       .summary =
@@ -107,7 +108,7 @@ CommandDef feature_set_rollback(const Registry& registry) {
           "position is saved with the document and moving it is one undoable step. Rolling forward re-runs what it "
           "brings back, and a feature that now refuses leaves the document where it was and names the feature.",
       .schema = object_schema({argument_fields<SetRollbackArguments>().to}),
-      .handler = [&registry](Context& context) { return set_rollback(context, registry); },
+      .handler = set_rollback,
       .command_class = CommandClass::journaled,
   };
 }

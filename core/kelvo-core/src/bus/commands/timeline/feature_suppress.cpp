@@ -83,7 +83,8 @@ const json& active_record_args(const doc::Feature& feature) {
   return feature.recipe_arguments.is_null() ? feature.arguments : feature.recipe_arguments;
 }
 
-Outcome suppress_feature(Context& context, const Registry& registry) {
+Outcome suppress_feature(Context& context) {
+  const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   const SuppressArguments& fields = argument_fields<SuppressArguments>();
@@ -174,7 +175,7 @@ json suppressed_record_args(const doc::Feature& feature) {
   return args;
 }
 
-CommandDef feature_suppress(const Registry& registry) {
+CommandDef feature_suppress() {
   const SuppressArguments& fields = argument_fields<SuppressArguments>();
   json schema = object_schema({fields.feature, fields.suppressed});
   schema["required"].push_back("suppressed");
@@ -186,7 +187,7 @@ CommandDef feature_suppress(const Registry& registry) {
           "The feature keeps its ft: id and its arguments either way, and a suppression survives saving and "
           "reopening. Sets rather than toggles: send suppressed explicitly.",
       .schema = std::move(schema),
-      .handler = [&registry](Context& context) { return suppress_feature(context, registry); },
+      .handler = suppress_feature,
       .command_class = CommandClass::journaled,
   };
 }

@@ -16,16 +16,9 @@ namespace kelvo::bus {
 
 class Registry;
 
-// query.features.
-void register_feature_commands(Registry& registry);
-// These rebuild through the registry they are registered in, which outlives them.
-void register_feature_edit_command(Registry& registry);
-void register_construct_edit_command(Registry& registry);
-// feature.suppress and feature.suppressed.
-void register_feature_suppress_commands(Registry& registry);
-void register_feature_reorder_command(Registry& registry);
-void register_feature_set_rollback_command(Registry& registry);
-void register_feature_move_command(Registry& registry);
+// query.features, feature.edit, construct.edit, feature.suppress and feature.suppressed,
+// feature.reorder, feature.set_rollback and feature.move.
+void register_timeline_commands(Registry& registry);
 
 // The arguments of the feature.suppressed record that stands in for the feature: its command,
 // label and arguments, and what rebuilds it when that differs from its arguments.

@@ -13,9 +13,7 @@ namespace {
 
 struct CatalogQueries : ::testing::Test {
   CatalogQueries() {
-    register_hole_standards_command(registry);
-    register_sheet_sizes_command(registry);
-    register_design_rules_command(registry);
+    register_catalogs_commands(registry);
   }
 
   json run(const std::string& command) {

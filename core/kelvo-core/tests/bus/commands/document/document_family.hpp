@@ -1,5 +1,5 @@
 #pragma once
-// The document family's handlers run in process on one session, as the bus would run them after it
+// The document and history families' handlers run in process on one session, as the bus would run them after it
 // has checked the arguments and filled their defaults.
 #include <gtest/gtest.h>
 
@@ -8,18 +8,23 @@
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "commands/document/document_commands.hpp"
+#include "commands/history/history_commands.hpp"
 #include "fake_connection.hpp"
 
 namespace kelvo::bus::test {
 
 struct DocumentFamily : ::testing::Test {
-  DocumentFamily() { register_document_commands(registry); }
+  DocumentFamily() {
+    register_document_commands(registry);
+    register_history_commands(registry);
+  }
 
   Outcome run(const std::string& command, json args, FakeConnection& connection, const ReplayContext* replay = nullptr) {
     Context context;
     context.args = std::move(args);
     context.session = &session;
     context.connection = &connection;
+    context.registry = &registry;
     context.replay = replay;
     return registry.find(command)->handler(context);
   }

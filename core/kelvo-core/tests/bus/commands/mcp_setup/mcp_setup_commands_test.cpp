@@ -18,7 +18,7 @@ TEST(McpSetupWithoutAConfigurationFolder, ClaudeDesktopHasNoPlaceAndIsNotWritten
   const kelvo::test::ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
   const kelvo::test::ScopedEnv home("HOME", "relative/home");
   Registry registry;
-  register_mcp_setup_command(registry);
+  register_mcp_setup_commands(registry);
   Session session;
   test::FakeConnection connection;
   const auto run = [&](const std::string& command, json args) {

@@ -13,7 +13,7 @@ namespace {
 
 struct PreferenceCommands : ::testing::Test {
   PreferenceCommands() {
-    register_preference_commands(registry);
+    register_preferences_commands(registry);
     session.on_preferences_changed = [this](const Preferences& store) { saved.push_back(store.values); };
   }
 

@@ -23,6 +23,7 @@ struct SessionFamily : ::testing::Test {
     context.args = std::move(args);
     context.session = &session;
     context.connection = as ? as : &first;
+    context.registry = &registry;
     return registry.find(command)->handler(context);
   }
 

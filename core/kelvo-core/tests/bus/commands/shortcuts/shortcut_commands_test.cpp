@@ -13,7 +13,7 @@ namespace {
 
 struct ShortcutCommands : ::testing::Test {
   ShortcutCommands() {
-    register_shortcut_commands(registry);
+    register_shortcuts_commands(registry);
     session.on_shortcuts_changed = [this](const Shortcuts& store) { saved.push_back(store); };
   }
 

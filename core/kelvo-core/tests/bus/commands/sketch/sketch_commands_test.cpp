@@ -4,25 +4,38 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "bus/registry.hpp"
+#include "commands/construct/construct_commands.hpp"
 #include "commands/sketch/sketch_commands.hpp"
 #include "geometry_family.hpp"
 
 namespace kelvo::bus {
 namespace {
 
+// The sketch family and the construction family it stands beside, which also holds the display
+// commands every entity shares.
 TEST(SketchCommandFamily, RegisteringItTwiceFailsAtItsFirstCommand) {
-  Registry registry;
-  register_sketch_commands(registry);
-  for (const char* name : {"sketch.new", "query.sketch", "doc.set_visible", "doc.set_opacity", "doc.rename"}) {
-    EXPECT_NE(registry.find(name), nullptr) << name;
-  }
-  try {
-    register_sketch_commands(registry);
-    FAIL() << "registered twice";
-  } catch (const std::logic_error& error) {
-    EXPECT_STREQ(error.what(), "command 'sketch.new' is already registered; two handlers for one name is a bug");
+  const struct {
+    void (*register_family)(Registry&);
+    std::vector<const char*> names;  // the first is the family's first command
+  } cases[] = {
+      {register_sketch_commands, {"sketch.new", "query.sketch"}},
+      {register_construct_commands, {"construct.plane", "doc.set_visible", "doc.set_opacity", "doc.rename"}},
+  };
+  for (const auto& c : cases) {
+    Registry registry;
+    c.register_family(registry);
+    for (const char* name : c.names) EXPECT_NE(registry.find(name), nullptr) << name;
+    try {
+      c.register_family(registry);
+      FAIL() << "registered twice";
+    } catch (const std::logic_error& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "command '" + std::string(c.names.front()) + "' is already registered; two handlers for one name is a bug");
+    }
   }
 }
 

@@ -2,8 +2,9 @@
 // curve, tool-body names, the optional-text writers and chain node numbering.
 #include <gtest/gtest.h>
 
-#include "commands/sketch/sketch_commands.hpp"
+#include "commands/construct/construct_commands.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
+#include "modelling/curve_chains.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -9,7 +9,7 @@ namespace kelvo::bus {
 namespace {
 
 struct TabFamily : test::DocumentFamily {
-  TabFamily() { register_tab_commands(registry); }
+  TabFamily() { register_tabs_commands(registry); }
 };
 
 TEST_F(TabFamily, HeldSlotsAreNoTabs) {

@@ -4,7 +4,7 @@
 
 namespace kelvo::bus {
 
-CommandDef feature_edit(const Registry& registry);
+CommandDef feature_edit();
 
 namespace {
 
@@ -23,7 +23,7 @@ TEST_F(TimelineEdits, TheHandlerRefusesWhatItCannotEditBeforeItLooksAtTheArgumen
   document().features().edit(2, [](doc::Feature& feature) { feature.suppressed = true; });
   document().features().edit(3, [](doc::Feature& feature) { feature.command = "feature.extrude_retired"; });
   // Called without the registry's guard, which rewrites a wrong-kind id before the handler's own refusal shows.
-  const CommandDef command = feature_edit(registry);
+  const CommandDef command = feature_edit();
   const auto edit = [&](const std::string& feature) {
     Context context = context_of(first);
     context.args = {{"feature", feature}, {"arguments", {{"whatever", 1}}}};
