@@ -8,11 +8,11 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace body_edit_support_detail {
 
 constexpr MessageTemplate missing_body_hint{"entity.unknown_body.hint", "Call query.tree for the bodies that do."};
 
-}  // namespace
+}  // namespace body_edit_support_detail
 
 Outcome invalid_argument_for_entity(std::string_view id, const MessageTemplate& message, const MessageTemplate& hint,
                                     json args) {
@@ -23,6 +23,7 @@ Outcome invalid_argument_for_entity(std::string_view id, const MessageTemplate& 
 }
 
 Outcome refuse_missing_body(std::string_view body_id, std::vector<std::string> entities) {
+  using namespace body_edit_support_detail;
   return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", unknown_body_message, missing_body_hint,
                                                    {{"id", std::string(body_id)}}, std::move(entities)));
 }

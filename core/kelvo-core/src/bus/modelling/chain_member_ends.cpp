@@ -3,7 +3,7 @@
 #include <cmath>
 
 namespace kelvo::bus {
-namespace {
+namespace chain_member_ends_detail {
 
 // Below this a run or an arc has no direction worth reporting.
 constexpr double kShortestMember = 1e-6;
@@ -12,9 +12,10 @@ Vec2 point_on_circle(const TravelledMember& arc, double angle) {
   return {arc.centre.x + arc.radius * std::cos(angle), arc.centre.y + arc.radius * std::sin(angle)};
 }
 
-}  // namespace
+}  // namespace chain_member_ends_detail
 
 MemberEnds chain_member_ends(const TravelledMember& member) {
+  using namespace chain_member_ends_detail;
   MemberEnds ends;
   if (member.kind == 0) {
     const Vec2 from = member.forward ? member.first : member.second;

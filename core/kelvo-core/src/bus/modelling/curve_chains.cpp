@@ -13,7 +13,7 @@
 #include "sketch/region_geometry.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace curve_chains_detail {
 
 constexpr MessageTemplate chain_names_profile{
     "sketch.chain_names_profile",
@@ -340,7 +340,7 @@ std::optional<Outcome> resolve_chain_curves(const doc::Document& document, const
   return std::nullopt;
 }
 
-}  // namespace
+}  // namespace curve_chains_detail
 
 std::size_t chain_node_index(std::vector<Vec3>& nodes, const Vec3& point) {
   // Squared distances: the scan runs once per end over every node so far, and a square root per
@@ -364,6 +364,7 @@ std::vector<std::string> chain_member_ids(const feature::CurveChain& chain) {
 
 std::optional<Outcome> resolve_curve_chain(const doc::Document& document, const json& ids, const ChainRole& role,
                                            feature::CurveChain& chain) {
+  using namespace curve_chains_detail;
   if (!ids.is_array() || ids.empty()) {
     return chain_refusal(chain_lead_not_curve_or_edge, chain_lead_not_curve_or_edge_hint, role, {{"lead", ""}}, {""});
   }
@@ -398,6 +399,7 @@ std::optional<Outcome> resolve_curve_chain(const doc::Document& document, const 
 
 std::optional<Outcome> order_curve_chain(feature::CurveChain& chain, const ChainRole& role,
                                          std::vector<std::size_t>& order) {
+  using namespace curve_chains_detail;
   // Node numbers count from 1, so that 0 keeps meaning "not ordered yet".
   std::vector<Vec3> nodes;
   for (feature::ChainMember& member : chain.members) {
@@ -460,6 +462,7 @@ std::optional<Outcome> order_curve_chain(feature::CurveChain& chain, const Chain
 
 std::optional<Outcome> check_chain_travellable(const feature::CurveChain& chain, const ChainRole& role,
                                                std::vector<CurveGeometry>& geometries) {
+  using namespace curve_chains_detail;
   // Body edges are chained into a wire by the kernel from their indices; there is nothing to
   // describe here.
   if (chain.along_model) return std::nullopt;

@@ -15,7 +15,7 @@
 #include "sketch/sketch.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace edge_positions_detail {
 
 // Below this an edge or curve has no length to walk and a line no direction.
 constexpr double kShortestWalkable = 1e-7;
@@ -118,10 +118,11 @@ bool point_along_sketch_curve(const doc::Document& document, std::string_view te
   return true;
 }
 
-}  // namespace
+}  // namespace edge_positions_detail
 
 bool point_along_curve(const doc::Document& document, std::string_view curve, double fraction, Vec3& place,
                        Vec3& tangent, Outcome& refusal) {
+  using namespace edge_positions_detail;
   const std::optional<doc::EntityId> id = doc::parse_entity_id(curve);
   if (id && id->kind == doc::EntityKind::edge) {
     return point_along_body_edge(document, curve, fraction, place, tangent, refusal);
@@ -137,6 +138,7 @@ bool point_along_curve(const doc::Document& document, std::string_view curve, do
 }
 
 Outcome unreadable_edge_refusal(std::string_view edge, const kernel::KernelError& failure) {
+  using namespace edge_positions_detail;
   const std::string text(edge);
   return refuse_along("INVALID_ARGUMENT", axis_edge_unreadable, axis_edge_unreadable_hint,
                       {{"edge", text}, {"reason", kernel::kernel_error_message(failure)}}, {text});
@@ -144,6 +146,7 @@ Outcome unreadable_edge_refusal(std::string_view edge, const kernel::KernelError
 
 bool resolve_edge_axis(const doc::Document& document, std::string_view edge, Vec3& start, Vec3& vector,
                        Outcome& refusal) {
+  using namespace edge_positions_detail;
   const doc::Body* body = nullptr;
   std::uint64_t index = 0;
   if (!lookup_body_edge(document, edge, body, index, refusal)) return false;

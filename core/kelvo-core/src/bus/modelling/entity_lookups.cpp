@@ -12,7 +12,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace entity_lookups_detail {
 
 Outcome unknown_entity_of(const MessageTemplate& message, const MessageTemplate& hint, std::string_view id) {
   return Outcome::failure(
@@ -104,9 +104,10 @@ ElementLookup lookup_element(const doc::Document& document, std::string_view tex
   return ElementLookup::found;
 }
 
-}  // namespace
+}  // namespace entity_lookups_detail
 
 Outcome unknown_construction_axis_refusal(std::string_view id) {
+  using namespace entity_lookups_detail;
   return unknown_entity_of({"entity.unknown_construction_axis", "No construction axis {id} exists in this document."},
                            {"entity.unknown_construction_axis.hint",
                             "Call query.tree to list the construction geometry this document holds, or construct.axis "
@@ -115,6 +116,7 @@ Outcome unknown_construction_axis_refusal(std::string_view id) {
 }
 
 Outcome unknown_coordinate_system_refusal(std::string_view id) {
+  using namespace entity_lookups_detail;
   return unknown_entity_of({"entity.unknown_coordinate_system", "No coordinate system {id} exists in this document."},
                            {"entity.unknown_coordinate_system.hint_2",
                             "Call query.tree to list the construction geometry this document holds, or "
@@ -123,6 +125,7 @@ Outcome unknown_coordinate_system_refusal(std::string_view id) {
 }
 
 Outcome unknown_base_plane_refusal(std::string_view id) {
+  using namespace entity_lookups_detail;
   return unknown_entity_of({"sketch.base_plane", "There is no base plane {id}."},
                            {"sketch.base_plane.hint",
                             "The three base planes are dp:1 (XY), dp:2 (XZ) and dp:3 (YZ), and every document has all "
@@ -131,6 +134,7 @@ Outcome unknown_base_plane_refusal(std::string_view id) {
 }
 
 Outcome unknown_construction_plane_refusal(std::string_view id) {
+  using namespace entity_lookups_detail;
   return unknown_entity_of({"entity.unknown_construction_plane", "No construction plane {id} exists in this document."},
                            {"entity.unknown_construction_plane.hint",
                             "Call query.tree to list the construction planes this document holds, or construct.plane "
@@ -139,6 +143,7 @@ Outcome unknown_construction_plane_refusal(std::string_view id) {
 }
 
 Outcome unknown_construction_point_refusal(std::string_view id) {
+  using namespace entity_lookups_detail;
   return unknown_entity_of({"entity.unknown_construction_point", "No construction point {id} exists in this document."},
                            {"entity.unknown_construction_point.hint",
                             "Call query.tree to list the construction geometry this document holds, or construct.point "
@@ -147,6 +152,7 @@ Outcome unknown_construction_point_refusal(std::string_view id) {
 }
 
 Outcome lookup_sketch(std::string_view id) {
+  using namespace entity_lookups_detail;
   return unknown_entity_of(
       {"entity.unknown_sketch", "No sketch {id} exists in this document."},
       {"entity.unknown_sketch.hint", "Call query.tree to list the sketches this document holds, or sketch.new to create one."},
@@ -154,6 +160,7 @@ Outcome lookup_sketch(std::string_view id) {
 }
 
 Outcome unknown_owner_body_refusal(std::string_view text, const std::string& owner_id) {
+  using namespace entity_lookups_detail;
   return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", unknown_body_message, lookup_unknown_body_hint,
                                                    {{"id", owner_id}}, {std::string(text), owner_id}));
 }
@@ -166,12 +173,14 @@ Outcome unknown_owner_sketch_refusal(std::string_view text, const std::string& o
 }
 
 Outcome unknown_body_requery_refusal(std::string_view id) {
+  using namespace entity_lookups_detail;
   return unknown_entity_of(
       unknown_body_message,
       {"entity.unknown_body.hint_requery", "Re-query the tree (query.tree) - IDs change when a feature is deleted."}, id);
 }
 
 std::optional<Outcome> missing_entity_refusal(const doc::Document& document, doc::EntityKind kind, std::string_view text) {
+  using namespace entity_lookups_detail;
   using K = doc::EntityKind;
   const auto missing = [&](const MessageTemplate& message, const MessageTemplate& hint) {
     return std::optional<Outcome>(unknown_entity_of(message, hint, text));
@@ -277,6 +286,7 @@ std::optional<Outcome> missing_entity_refusal(const doc::Document& document, doc
 
 bool lookup_body_edge(const doc::Document& document, std::string_view text, const doc::Body*& body,
                       std::uint64_t& edge_index, Outcome& refusal) {
+  using namespace entity_lookups_detail;
   const doc::Body* found = nullptr;
   std::string body_id;
   std::uint64_t index = 0;
@@ -297,6 +307,7 @@ bool lookup_body_edge(const doc::Document& document, std::string_view text, cons
 
 bool lookup_body_of_entity(const doc::Document& document, std::string_view text, const doc::Body*& body,
                            std::uint64_t& face_index, Outcome& refusal) {
+  using namespace entity_lookups_detail;
   const doc::Body* found = nullptr;
   std::string body_id;
   std::uint64_t index = 0;
@@ -316,6 +327,7 @@ bool lookup_body_of_entity(const doc::Document& document, std::string_view text,
 }
 
 bool read_face_argument(const doc::Document& document, std::string_view text, kernel::Face& face, Outcome& refusal) {
+  using namespace entity_lookups_detail;
   const doc::Body* body = nullptr;
   std::uint64_t index = 0;
   if (!lookup_body_of_entity(document, text, body, index, refusal)) return false;
@@ -331,6 +343,7 @@ bool read_face_argument(const doc::Document& document, std::string_view text, ke
 
 bool resolve_face_support(const doc::Document& document, std::string_view text, const MessageTemplate& not_flat_hint,
                           sketch::Support& support, Outcome& refusal) {
+  using namespace entity_lookups_detail;
   kernel::Face face;
   if (!read_face_argument(document, text, face, refusal)) return false;
   if (face.surface != "plane") {
@@ -346,6 +359,7 @@ bool resolve_face_support(const doc::Document& document, std::string_view text, 
 
 bool read_to_object_target(const doc::Document& document, std::string_view text, Vec3& origin, Vec3& normal,
                            Outcome& refusal) {
+  using namespace entity_lookups_detail;
   if (const std::optional<sketch::Plane> base = sketch::parse_base_plane_id(text)) {
     origin = {};
     normal = sketch::base_plane_frame(*base).normal;
@@ -378,6 +392,7 @@ bool read_to_object_target(const doc::Document& document, std::string_view text,
 }
 
 std::string surface_kind_text(const kernel::Face& face) {
+  using namespace entity_lookups_detail;
   if (has_finer_kind(face)) return doc::with_article(face.surface_kind, false);
   if (face.surface == "plane") return "a plane";
   if (face.surface == "cylinder") return "a cylinder";
@@ -385,6 +400,7 @@ std::string surface_kind_text(const kernel::Face& face) {
 }
 
 std::optional<MessageTemplate> surface_kind_sentence(std::string_view word) {
+  using namespace entity_lookups_detail;
   for (std::size_t i = 0; i < kSurfaceKindWords.size(); ++i) {
     if (kSurfaceKindWords[i] == word) return kSurfaceKindSentences[i];
   }
@@ -392,6 +408,7 @@ std::optional<MessageTemplate> surface_kind_sentence(std::string_view word) {
 }
 
 json surface_kind_message(const kernel::Face& face) {
+  using namespace entity_lookups_detail;
   const std::string key = has_finer_kind(face)                                  ? face.surface_kind
                           : face.surface == "plane" || face.surface == "cylinder" ? face.surface
                                                                                   : std::string("other");

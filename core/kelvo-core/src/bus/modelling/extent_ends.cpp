@@ -18,7 +18,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace extent_ends_detail {
 
 constexpr MessageTemplate extra_field{"sketch.extent_extra_field",
                                       "extent.{slot} is a \"{type}\" end and carries a `{field}`."};
@@ -337,9 +337,10 @@ json extent_length_property(const char* description) {
   return {{"type", "number"}, {"minimum", -10000000}, {"maximum", 10000000}, {"description", description}};
 }
 
-}  // namespace
+}  // namespace extent_ends_detail
 
 json extent_end_schema(const char* description) {
+  using namespace extent_ends_detail;
   json taper = extent_end_property(
       "number",
       "For type distance, and refused on the others in this build: draft, in degrees. The walls lean so the "
@@ -429,12 +430,14 @@ json extent_schema() {
 
 Outcome refuse_extent_extra_field(const feature::ExtentSlot& slot, const std::string& type, const char* field,
                                   const char* belongs) {
+  using namespace extent_ends_detail;
   return refuse_extent("INVALID_ARGUMENT", extra_field, extra_field_hint,
                        {{"slot", slot_text(slot)}, {"type", type}, {"field", field}, {"belongs", belongs}});
 }
 
 Outcome refuse_stop_not_flat(const feature::ExtentSlot& slot, const std::string& target,
                              std::vector<std::string> entities) {
+  using namespace extent_ends_detail;
   return refuse_extent("INVALID_ARGUMENT", stop_not_flat, stop_not_flat_hint,
                        {{"slot", slot_text(slot)}, {"next", target.empty() ? "yes" : "no"}, {"target", target}},
                        std::move(entities));
@@ -450,6 +453,7 @@ std::optional<Outcome> find_first_stop_or_refusal(const std::vector<const doc::B
 
 std::optional<Outcome> resolve_conformal_target(const ExtentScene& scene, const feature::ExtentSlot& slot,
                                                 const std::string& target, ConformalEnd& conformal) {
+  using namespace extent_ends_detail;
   if (const std::optional<sketch::Plane> base = sketch::parse_base_plane_id(target)) {
     const PlaneFrame frame = sketch::base_plane_frame(*base);
     return resolve_conformal_plane(scene, slot, target, frame.origin, frame.normal, conformal);
@@ -467,6 +471,7 @@ std::optional<Outcome> resolve_conformal_target(const ExtentScene& scene, const 
 
 std::optional<Outcome> resolve_extent_end(const ExtentScene& scene, const json& given, const feature::ExtentSlot& slot,
                                           ExtentEnd& out) {
+  using namespace extent_ends_detail;
   // The schema admits objects only; anything else reads as an end with no type rather than throwing.
   static const json no_end = json::object();
   const json& end = given.is_object() ? given : no_end;

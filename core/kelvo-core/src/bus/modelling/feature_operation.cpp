@@ -7,7 +7,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace feature_operation_detail {
 
 constexpr MessageTemplate operation_name_unused{
     "sketch.name_given_operation_makes",
@@ -36,7 +36,7 @@ constexpr MessageTemplate operation_target_twice{"sketch.body_named_twice_target
 constexpr MessageTemplate operation_target_twice_hint{"sketch.body_named_twice_targets.hint",
                                                       "Name each body at most once."};
 
-}  // namespace
+}  // namespace feature_operation_detail
 
 Outcome feature_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args,
                         std::vector<std::string> entities, const char* code) {
@@ -83,6 +83,7 @@ json id_list_schema(const char* description, const char* item, int most, int lea
 }
 
 std::optional<Outcome> refuse_operation_companions(const json& args, const std::string& operation) {
+  using namespace feature_operation_detail;
   if (operation == "new_body") {
     if (!args.contains("targets")) return std::nullopt;
     return feature_refusal(operation_targets_unused, operation_targets_unused_hint);
@@ -99,6 +100,7 @@ std::optional<Outcome> refuse_operation_companions(const json& args, const std::
 std::optional<Outcome> resolve_feature_targets(const doc::Document& document, const json& args,
                                                std::vector<const doc::Body*>& targets,
                                                const FeatureTargetCheck& check) {
+  using namespace feature_operation_detail;
   if (!args.contains("targets")) {
     for (const doc::Body& body : document.bodies()) targets.push_back(&body);
     return std::nullopt;

@@ -5,11 +5,12 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace feature_preview_detail {
 json preview_property(const char* description) { return {{"type", "boolean"}, {"description", description}}; }
-}  // namespace
+}  // namespace feature_preview_detail
 
 json preview_schema() {
+  using namespace feature_preview_detail;
   return preview_property(
       "Tell me, do not do it. The call runs exactly as a real one - every check, the kernel build of every body it "
       "meets and every refusal with its own code and sentence - and nothing is changed: the reply is {preview: true, "
@@ -18,6 +19,7 @@ json preview_schema() {
 }
 
 json sweep_preview_schema() {
+  using namespace feature_preview_detail;
   return preview_property(
       "Tell me, do not do it. The call runs exactly as a real one - every check, the kernel sweep and, for "
       "join/cut/intersect, the build of every body it meets, every refusal with its own code and sentence - and "

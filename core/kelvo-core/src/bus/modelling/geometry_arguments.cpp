@@ -7,7 +7,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace geometry_arguments_detail {
 
 constexpr MessageTemplate helix_axis_zero{"body.helix_axis_zero",
                                           "`axis` has no length, so it names no direction for the helix to climb."};
@@ -43,7 +43,7 @@ HelixFrame refused_frame(const MessageTemplate& message, const MessageTemplate& 
   return frame;
 }
 
-}  // namespace
+}  // namespace geometry_arguments_detail
 
 json coordinate_schema(std::string description) {
   return {{"type", "number"},
@@ -86,6 +86,7 @@ json point3_schema() {
 }
 
 json point3_schema_described(std::string description) {
+  using namespace geometry_arguments_detail;
   return {{"type", "object"},
           {"description", std::move(description)},
           {"properties", {{"x", coordinate_described("X")}, {"y", coordinate_described("Y")}, {"z", coordinate_described("Z")}}},
@@ -111,6 +112,7 @@ Vec3 lerp_point(const Vec3& a, const Vec3& b, double t) {
 }
 
 HelixFrame read_helix_frame(const json& args) {
+  using namespace geometry_arguments_detail;
   const bool has_axis = args.is_object() && args.contains("axis");
   Vec3 axis = has_axis ? read_point_member(args, "axis") : Vec3{0.0, 0.0, 1.0};
   const double axis_length = frame_length(axis);

@@ -6,13 +6,14 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace intent_notes_detail {
 
 json note_text_or_null(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
 
-}  // namespace
+}  // namespace intent_notes_detail
 
 json note_to_json(const doc::IntentNote& note, const Context& context) {
+  using namespace intent_notes_detail;
   json author_kind = note_text_or_null(note.author_kind);
   json author_name = note_text_or_null(note.author_name);
   if (!note.author.empty()) {

@@ -11,7 +11,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace new_body_reply_detail {
 
 constexpr MessageTemplate not_a_placement{"registry.component_placement_id",
                                           "\"{id}\" is not a component placement ID."};
@@ -48,7 +48,7 @@ json new_body_result(const doc::Body& body, const kernel::Box& box, std::uint64_
   return result;
 }
 
-}  // namespace
+}  // namespace new_body_reply_detail
 
 json occurrence_schema() {
   return {{"type", "string"},
@@ -67,6 +67,7 @@ json new_body_placement_schema() {
 }
 
 Resolved resolve_occurrence_argument(const Context& context) {
+  using namespace new_body_reply_detail;
   auto given = context.args.find("occurrence");
   if (given == context.args.end()) return {};
   const std::string text = given->is_string() ? given->get<std::string>() : given->dump();
@@ -86,6 +87,7 @@ Resolved resolve_occurrence_argument(const Context& context) {
 }
 
 Outcome refuse_unknown_placement(const std::string& text) {
+  using namespace new_body_reply_detail;
   return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", placement_not_found, placement_not_found_hint,
                                                    json{{"id", text}}, {text}));
 }
@@ -93,6 +95,7 @@ Outcome refuse_unknown_placement(const std::string& text) {
 Outcome add_built_body(Context& context, std::string base_name, std::string command, kernel::Solid built,
                        std::uint32_t segments, std::uint64_t feature, std::uint64_t source_body,
                        std::uint64_t placement, std::optional<doc::SheetMetalRule> rule) {
+  using namespace new_body_reply_detail;
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   const kernel::Box box = built.bounds();

@@ -9,7 +9,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace planar_support_detail {
 
 constexpr const char* kExactlyOne = " Give exactly one of plane, face and constructionPlane.";
 
@@ -64,13 +64,15 @@ std::string text_member(const json& args, const char* key) {
   return found != args.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-}  // namespace
+}  // namespace planar_support_detail
 
 json planar_face_schema(const std::string& phrase) {
+  using namespace planar_support_detail;
   return {{"type", "string"}, {"description", "A planar face to " + phrase + ", e.g. \"fc:1.5\"." + kExactlyOne}};
 }
 
 json support_schema(const std::string& phrase) {
+  using namespace planar_support_detail;
   return {{"plane",
            {{"type", "string"},
             {"enum", {"XY", "XZ", "YZ"}},
@@ -83,6 +85,7 @@ json support_schema(const std::string& phrase) {
 
 bool resolve_support(const doc::Document& document, const json& args, const std::string& subject,
                      const MessageTemplate& not_flat_hint, sketch::Support& support, Outcome& refusal) {
+  using namespace planar_support_detail;
   const bool has_plane = args.contains("plane");
   const bool has_face = args.contains("face");
   const bool has_construction = args.contains("constructionPlane");

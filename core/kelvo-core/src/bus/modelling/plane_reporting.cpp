@@ -4,7 +4,7 @@
 #include "document/construction.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace plane_reporting_detail {
 
 // A base as the client named it, without its frame.
 json plane_base_json(const sketch::Support& base) {
@@ -18,9 +18,10 @@ json plane_base_json(const sketch::Support& base) {
   }
 }
 
-}  // namespace
+}  // namespace plane_reporting_detail
 
 void write_plane_bases(json& out, const doc::ConstructionPlane& plane) {
+  using namespace plane_reporting_detail;
   if (plane.bases.size() == 1) {
     out["base"] = plane_base_json(plane.bases.front());
     return;

@@ -5,7 +5,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace point_arguments_detail {
 
 constexpr MessageTemplate vector_not_xyz{"sketch.plane_vector_not_xyz",
                                          "`{key}` must be an object with numeric x, y and z."};
@@ -33,9 +33,10 @@ double coordinate_or_zero(const json& value, const char* axis) {
   return found->get<double>();
 }
 
-}  // namespace
+}  // namespace point_arguments_detail
 
 bool read_vector_argument(const Context& context, std::string_view name, Vec3& point, Outcome& refusal) {
+  using namespace point_arguments_detail;
   const json& value = context.args.at(name);
   const json key = {{"key", std::string(name)}};
   if (!value.is_object() || !has_number_member(value, "x") || !has_number_member(value, "y") ||
@@ -52,6 +53,7 @@ bool read_vector_argument(const Context& context, std::string_view name, Vec3& p
 }
 
 Vec3 point3_from_json(const json& value) {
+  using namespace point_arguments_detail;
   if (!value.is_object()) {
     throw json::type_error::create(306, std::string("cannot use value() with ") + value.type_name(), &value);
   }
@@ -59,6 +61,7 @@ Vec3 point3_from_json(const json& value) {
 }
 
 Vec2 point2_from_json(const json& value) {
+  using namespace point_arguments_detail;
   if (!value.is_object()) {
     throw json::type_error::create(306, std::string("cannot use value() with ") + value.type_name(), &value);
   }

@@ -13,7 +13,7 @@
 #include "sketch/sketch.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace point_references_detail {
 
 constexpr MessageTemplate point_not_curve_id{"sketch.point_not_curve_id", "\"{point}\" is not a sketch curve ID."};
 constexpr MessageTemplate point_not_curve_id_hint{
@@ -60,9 +60,10 @@ std::string point_owner_text(const doc::EntityId& id) { return doc::format_entit
 
 bool parses_as(const std::optional<doc::EntityId>& id, doc::EntityKind kind) { return id && id->kind == kind; }
 
-}  // namespace
+}  // namespace point_references_detail
 
 bool sketch_point_position(const doc::Document& document, std::string_view text, Vec3& position, Outcome& refusal) {
+  using namespace point_references_detail;
   const std::string sent(text);
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!parses_as(id, doc::EntityKind::sketch_curve)) {
@@ -93,6 +94,7 @@ bool sketch_point_position(const doc::Document& document, std::string_view text,
 }
 
 bool corner_position(const doc::Document& document, std::string_view text, Vec3& position, Outcome& refusal) {
+  using namespace point_references_detail;
   const std::string sent(text);
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!parses_as(id, doc::EntityKind::vertex)) {
@@ -129,6 +131,7 @@ bool corner_position(const doc::Document& document, std::string_view text, Vec3&
 }
 
 bool plane_point_position(const doc::Document& document, std::string_view text, Vec3& position, Outcome& refusal) {
+  using namespace point_references_detail;
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (parses_as(id, doc::EntityKind::vertex)) return corner_position(document, text, position, refusal);
   if (parses_as(id, doc::EntityKind::sketch_curve)) return sketch_point_position(document, text, position, refusal);
@@ -139,6 +142,7 @@ bool plane_point_position(const doc::Document& document, std::string_view text, 
 }
 
 bool point_position(const doc::Document& document, std::string_view text, Vec3& position, Outcome& refusal) {
+  using namespace point_references_detail;
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (parses_as(id, doc::EntityKind::vertex)) return corner_position(document, text, position, refusal);
   if (parses_as(id, doc::EntityKind::sketch_curve)) return sketch_point_position(document, text, position, refusal);

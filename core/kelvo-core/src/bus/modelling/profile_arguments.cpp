@@ -7,7 +7,7 @@
 #include "sketch/region_geometry.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace profile_arguments_detail {
 
 constexpr MessageTemplate profile_not_id{"sketch.profile_id",
     "\"{profile}\" is not a profile ID."};
@@ -74,10 +74,11 @@ Outcome profile_not_id_refusal(std::string_view text) {
       make_error_with_entities("INVALID_ARGUMENT", profile_not_id, profile_not_id_hint, {{"profile", sent}}, {sent}));
 }
 
-}  // namespace
+}  // namespace profile_arguments_detail
 
 std::optional<Outcome> profile_never_held_refusal(const sketch::Sketch& sketch, const sketch::ProfileSet& current,
                                                   std::string_view text, std::uint64_t region) {
+  using namespace profile_arguments_detail;
   if (region < sketch.next_profile_number) return std::nullopt;
   std::string held;
   for (std::size_t i = 0; i < current.profiles.size() && i < kHeldProfilesShown; ++i) {
@@ -95,6 +96,7 @@ std::optional<Outcome> profile_never_held_refusal(const sketch::Sketch& sketch, 
 
 std::optional<Outcome> resolve_profile_argument(const sketch::Sketch& sketch, const sketch::ProfileSet& current,
                                                 std::string_view text, std::size_t& position) {
+  using namespace profile_arguments_detail;
   const std::optional<doc::EntityId> id = parse_profile_id(text);
   if (!id) return profile_not_id_refusal(text);
   const std::string sent(text);
@@ -117,6 +119,7 @@ std::optional<Outcome> resolve_profile_argument(const sketch::Sketch& sketch, co
 
 std::optional<Outcome> resolve_profile_list(const doc::Document& document, const json& profiles,
                                             ResolvedProfiles& resolved) {
+  using namespace profile_arguments_detail;
   if (!profiles.is_array() || profiles.empty()) {
     return Outcome::failure(make_error("INVALID_ARGUMENT", profiles_empty, profiles_empty_hint, json::object()));
   }
@@ -179,6 +182,7 @@ SketchRegion listed_profile_region(const sketch::Sketch& sketch, const sketch::P
 
 std::optional<Outcome> resolve_profile_region(const doc::Document& document, std::string_view text,
                                               ResolvedRegion& resolved) {
+  using namespace profile_arguments_detail;
   const std::optional<doc::EntityId> id = parse_profile_id(text);
   if (!id) return profile_not_id_refusal(text);
   const std::string sketch_id = sketch_id_of(*id->owner);
@@ -205,6 +209,7 @@ std::optional<Outcome> resolve_surface_run(const doc::Document& document, const 
                                            std::string_view reason, const sketch::Sketch*& sketch,
                                            std::vector<CurveGeometry>& geometries,
                                            std::vector<std::string>* member_ids) {
+  using namespace profile_arguments_detail;
   const ChainRole role{"Run", "run", std::string(command)};
   feature::CurveChain chain;
   if (std::optional<Outcome> refusal = resolve_curve_chain(document, curves, role, chain)) return refusal;

@@ -8,7 +8,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace sheet_metal_rule_arguments_detail {
 
 // Each refusal's hint id is its message id with ".hint" after it.
 struct RuleRefusal {
@@ -115,7 +115,7 @@ const json* rule_member(const json& object, std::string_view key) {
   return found == object.end() ? nullptr : &*found;
 }
 
-}  // namespace
+}  // namespace sheet_metal_rule_arguments_detail
 
 Outcome invalid_argument_with_entities(const MessageTemplate& message, const MessageTemplate& hint, json args,
                                        std::vector<std::string> entities) {
@@ -124,6 +124,7 @@ Outcome invalid_argument_with_entities(const MessageTemplate& message, const Mes
 }
 
 bool read_rule_length(const json& rule, std::string_view key, double& out, std::optional<Outcome>& refusal) {
+  using namespace sheet_metal_rule_arguments_detail;
   const json* value = rule_member(rule, key);
   if (!value || !value->is_number()) return refuse_rule(refusal, length_not_number, {{"key", key}});
   const double number = value->get<double>();
@@ -133,6 +134,7 @@ bool read_rule_length(const json& rule, std::string_view key, double& out, std::
 }
 
 bool read_rule_relief(const json& rule, doc::BendRelief& out, std::optional<Outcome>& refusal) {
+  using namespace sheet_metal_rule_arguments_detail;
   const json* relief = rule_member(rule, "relief");
   if (!relief || !relief->is_object()) return refuse_rule(refusal, relief_not_object);
   return read_relief_fields(*relief, "rule.relief", out, refusal);
@@ -140,6 +142,7 @@ bool read_rule_relief(const json& rule, doc::BendRelief& out, std::optional<Outc
 
 bool read_relief_fields(const json& relief, std::string_view path, doc::BendRelief& out,
                         std::optional<Outcome>& refusal) {
+  using namespace sheet_metal_rule_arguments_detail;
   for (const auto& [key, value] : relief.items()) {
     if (!rule_key_is_one_of(kReliefKeys, key)) {
       return refuse_rule(refusal, relief_field_unknown, {{"path", path}, {"key", key}});
@@ -172,6 +175,7 @@ bool read_relief_fields(const json& relief, std::string_view path, doc::BendReli
 }
 
 SheetMetalRuleArgument parse_sheet_metal_rule_argument(const json& value) {
+  using namespace sheet_metal_rule_arguments_detail;
   SheetMetalRuleArgument argument;
   if (value.is_null()) return argument;
   if (!value.is_object()) {
@@ -205,6 +209,7 @@ SheetMetalRuleArgument parse_sheet_metal_rule_argument(const json& value) {
 }
 
 ReliefArgument parse_relief_argument(const json& value, std::string_view path) {
+  using namespace sheet_metal_rule_arguments_detail;
   ReliefArgument argument;
   if (!value.is_object()) {
     refuse_rule(argument.refusal, relief_argument_not_object, {{"path", path}});

@@ -15,7 +15,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace tessellation_reply_detail {
 
 json face_enclosure(const doc::Body& body, std::size_t count, const std::vector<std::uint64_t>* own_face_of) {
   const kernel::Solid* solid = body.find_brep_solid();
@@ -28,7 +28,7 @@ json face_enclosure(const doc::Body& body, std::size_t count, const std::vector<
   return flags;
 }
 
-}  // namespace
+}  // namespace tessellation_reply_detail
 
 TextField drawn_body_field() {
   return TextField("bodyId", "Body entity ID, e.g. \"bd:1\".", {.required = true});
@@ -120,6 +120,7 @@ void add_mesh_buffers(json& reply, const DisplayMesh& mesh, Context& context, co
 
 Outcome whole_tessellation_reply(Context& context, const doc::Document& document, const doc::Body& body,
                                  std::uint32_t segments, const DisplayMesh& mesh) {
+  using namespace tessellation_reply_detail;
   json reply = drawing_reply_head(body, segments);
   const std::size_t faces = mesh.faceTriangleCounts.size();
   reply["triangleCount"] = mesh.indices.size() / 3;
@@ -136,6 +137,7 @@ Outcome whole_tessellation_reply(Context& context, const doc::Document& document
 
 Outcome instanced_tessellation_reply(Context& context, const doc::Document& document, const doc::Body& body,
                                      std::uint32_t segments, kernel::LoanedFaceMesh instance, bool included) {
+  using namespace tessellation_reply_detail;
   json reply = drawing_reply_head(body, segments);
   const std::vector<std::uint32_t>& counts = instance.triangle_counts;
   reply["triangleCount"] = std::accumulate(counts.begin(), counts.end(), std::uint64_t{0});

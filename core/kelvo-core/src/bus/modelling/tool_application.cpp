@@ -18,7 +18,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace tool_application_detail {
 
 constexpr MessageTemplate meets_nothing{
     "sweep_operation.meets_nothing",
@@ -182,7 +182,7 @@ std::optional<Outcome> combine_met_body(MetBody& met, const ToolApplication& app
   return std::nullopt;
 }
 
-}  // namespace
+}  // namespace tool_application_detail
 
 std::uint8_t operation_code(const std::string& operation) {
   if (operation == "join") return kernel::combine_fuse;
@@ -191,6 +191,7 @@ std::uint8_t operation_code(const std::string& operation) {
 }
 
 Outcome apply_extrude_operation(Context& context, doc::Document& document, const ToolApplication& application) {
+  using namespace tool_application_detail;
   const std::uint8_t code = operation_code(application.operation);
   const json words = {{"operation", application.operation}};
 

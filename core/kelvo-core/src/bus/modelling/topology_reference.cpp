@@ -8,7 +8,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace topology_reference_detail {
 
 constexpr MessageTemplate lands_on_ambiguous{
     "topology_reference.lands_on_ambiguous",
@@ -85,11 +85,12 @@ Outcome consumed_refusal(naming::ElementKind kind, std::string_view reference, s
                                                    {std::string(reference), std::string(body_id)}));
 }
 
-}  // namespace
+}  // namespace topology_reference_detail
 
 ReferenceResolution resolve_topology_reference(const doc::Body& body, naming::ElementKind kind,
                                                std::string_view reference, std::string_view body_id,
                                                std::uint64_t number, std::uint64_t& index, Outcome& refusal) {
+  using namespace topology_reference_detail;
   if (std::optional<std::uint64_t> position = current_position(body, kind, number)) {
     index = *position;
     return ReferenceResolution::resolved;

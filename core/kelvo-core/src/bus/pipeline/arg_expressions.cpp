@@ -8,7 +8,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace arg_expressions_detail {
 
 constexpr MessageTemplate not_an_object{"argument_path.not_an_object",
                                         "expressions must be an object of path-to-expression pairs"};
@@ -100,7 +100,7 @@ json* follow_steps(json& top, const std::vector<std::string>& steps, Reason& why
   return current;
 }
 
-}  // namespace
+}  // namespace arg_expressions_detail
 
 json expressions_schema() {
   return {{"type", "object"},
@@ -115,6 +115,7 @@ json expressions_schema() {
 }
 
 std::vector<std::string> split_argument_path(std::string_view text) {
+  using namespace arg_expressions_detail;
   std::vector<std::string> steps;
   if (text.empty() || text.back() == '.') return {};
   std::size_t start = 0;
@@ -136,6 +137,7 @@ std::vector<std::string> split_argument_path(std::string_view text) {
 }
 
 ExpressionApplication apply_expressions(const json& args, const json& expressions, const expr::Lookup& lookup) {
+  using namespace arg_expressions_detail;
   if (auto malformed = check_expression_object(args, expressions)) return std::move(*malformed);
   if (expressions.empty()) {
     ExpressionApplication result;
@@ -275,6 +277,7 @@ ArgsResolution resolve_argument_expressions(const json& args, const DocumentSlot
 }
 
 ExpressionNames expression_names(const json& expressions) {
+  using namespace arg_expressions_detail;
   ExpressionNames result;
   if (auto malformed = check_expression_object(json::object(), expressions)) {
     result.error.reason.set(malformed->messageId, malformed->message_template, malformed->messageArgs);
@@ -316,7 +319,7 @@ bool timeline_uses_expressions(const RecordList& timeline) {
   });
 }
 
-namespace {
+namespace arg_expressions_detail {
 
 template <typename RecordT>
 auto* configuration_inputs_of(RecordT& record) {
@@ -340,10 +343,12 @@ auto* configuration_inputs_of(RecordT& record) {
   return inputs != holder->end() && inputs->is_array() ? &*inputs : none;
 }
 
-}  // namespace
+}  // namespace arg_expressions_detail
 
-const json* configuration_inputs(const journal::Record& record) { return configuration_inputs_of(record); }
-json* configuration_inputs(journal::Record& record) { return configuration_inputs_of(record); }
+const json* configuration_inputs(const journal::Record& record) {
+  return arg_expressions_detail::configuration_inputs_of(record);
+}
+json* configuration_inputs(journal::Record& record) { return arg_expressions_detail::configuration_inputs_of(record); }
 
 bool timeline_uses_parameters(const RecordList& timeline) {
   if (timeline_uses_expressions(timeline)) return true;

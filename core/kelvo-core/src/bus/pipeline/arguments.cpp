@@ -6,7 +6,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace arguments_detail {
 
 json described(const char* type, std::string description) {
   return json{{"type", type}, {"description", std::move(description)}};
@@ -43,7 +43,7 @@ std::int64_t whole_part_held(double value) {
   return static_cast<std::int64_t>(value);
 }
 
-}  // namespace
+}  // namespace arguments_detail
 
 ArgumentField::ArgumentField(std::string name, json schema, bool required)
     : name_(std::move(name)), schema_(std::move(schema)), required_(required) {}
@@ -61,7 +61,7 @@ const json& ArgumentField::fallback() const {
 }
 
 TextField::TextField(std::string name, std::string description, TextOptions options)
-    : ArgumentField(std::move(name), text_schema(std::move(description), options), options.required) {}
+    : ArgumentField(std::move(name), arguments_detail::text_schema(std::move(description), options), options.required) {}
 
 std::optional<std::string> TextField::find(const json& args) const {
   const json* value = given(args);
@@ -75,7 +75,7 @@ std::string TextField::read(const json& args) const {
 }
 
 BoolField::BoolField(std::string name, std::string description, std::optional<bool> fallback)
-    : ArgumentField(std::move(name), bool_schema(std::move(description), fallback), false) {}
+    : ArgumentField(std::move(name), arguments_detail::bool_schema(std::move(description), fallback), false) {}
 
 bool BoolField::read(const json& args) const {
   const json* value = given(args);
@@ -84,9 +84,11 @@ bool BoolField::read(const json& args) const {
 }
 
 IntegerField::IntegerField(std::string name, std::string description, IntegerOptions options)
-    : ArgumentField(std::move(name), bounded_schema("integer", std::move(description), options), options.required) {}
+    : ArgumentField(std::move(name), arguments_detail::bounded_schema("integer", std::move(description), options),
+                    options.required) {}
 
 std::optional<std::int64_t> IntegerField::find(const json& args) const {
+  using namespace arguments_detail;
   const json* value = given(args);
   if (!value) return std::nullopt;
   if (value->is_number_unsigned()) {
@@ -105,7 +107,8 @@ std::int64_t IntegerField::read(const json& args) const {
 }
 
 NumberField::NumberField(std::string name, std::string description, NumberOptions options)
-    : ArgumentField(std::move(name), bounded_schema("number", std::move(description), options), options.required) {}
+    : ArgumentField(std::move(name), arguments_detail::bounded_schema("number", std::move(description), options),
+                    options.required) {}
 
 NumberField::NumberField(std::string name, json fragment, bool required)
     : ArgumentField(std::move(name), std::move(fragment), required) {}
@@ -126,7 +129,7 @@ double NumberField::read(const json& args) const {
 SchemaField::SchemaField(std::string name, json fragment, bool required)
     : ArgumentField(std::move(name), std::move(fragment), required) {}
 
-namespace {
+namespace arguments_detail {
 
 json text_list_schema(std::string description, const ListBounds& bounds) {
   json schema{{"type", "array"}, {"items", {{"type", "string"}}}, {"description", std::move(description)}};
@@ -135,15 +138,15 @@ json text_list_schema(std::string description, const ListBounds& bounds) {
   return schema;
 }
 
-}  // namespace
+}  // namespace arguments_detail
 
 TextListField::TextListField(std::string name, std::string description, bool required, ListBounds bounds)
-    : ArgumentField(std::move(name), text_list_schema(std::move(description), bounds), required) {}
+    : ArgumentField(std::move(name), arguments_detail::text_list_schema(std::move(description), bounds), required) {}
 
 const json* TextListField::find(const json& args) const { return given(args); }
 
 ObjectField::ObjectField(std::string name, std::string description, bool required)
-    : ArgumentField(std::move(name), described("object", std::move(description)), required) {}
+    : ArgumentField(std::move(name), arguments_detail::described("object", std::move(description)), required) {}
 
 const json* ObjectField::find(const json& args) const { return given(args); }
 

@@ -16,7 +16,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace command_execution_detail {
 
 constexpr MessageTemplate envelope_hint{"bus.envelope.hint",
                                         "Send '{ id, cmd, args }'. Call query.commands to see the available commands."};
@@ -167,13 +167,14 @@ void tell_switched_clients(Server::Impl& server, const std::string& client_id,
   }
 }
 
-}  // namespace
+}  // namespace command_execution_detail
 
 void Server::Impl::refuse(const ClientPtr& client, const std::string& request_id, const Error& error) {
   client->send_json(refusal_reply(request_id, error));
 }
 
 void Server::Impl::handle_frame(const ClientPtr& client, const std::string& text) {
+  using namespace command_execution_detail;
   std::optional<json> parsed = parse_json_capped(text);
   if (!parsed) {
     if (refuse_if_rate_limited(client, "unknown", nullptr)) return;
@@ -224,6 +225,7 @@ void Server::Impl::handle_frame(const ClientPtr& client, const std::string& text
 
 void Server::Impl::execute_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command,
                                    json args, json record_args) {
+  using namespace command_execution_detail;
   const auto started_at = std::chrono::steady_clock::now();
   const std::string name = command.name;
   const std::string& client_id = client->client_id();

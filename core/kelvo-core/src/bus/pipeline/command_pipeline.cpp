@@ -14,7 +14,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace command_pipeline_detail {
 
 constexpr const char* thrown_hint = "Try smaller values or simpler inputs; the details field names the inputs involved.";
 constexpr const char* out_of_memory_hint =
@@ -80,7 +80,7 @@ Error thrown_refusal(const std::string& command, const ThrownDescription& thrown
   return error;
 }
 
-}  // namespace
+}  // namespace command_pipeline_detail
 
 PreparedArguments prepare_arguments(const CommandDef& command, json args, const DocumentSlot& slot,
                                     const ReplayContext* replay, const ArgumentStep& between) {
@@ -115,6 +115,7 @@ PreparedArguments prepare_arguments(const CommandDef& command, json args, const 
 }
 
 HandlerRun run_handler(const CommandDef& command, Context& context) {
+  using namespace command_pipeline_detail;
   HandlerRun run;
   if (!command.handler) return run;
   context.command = &command;

@@ -11,7 +11,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace refusals_detail {
 
 constexpr MessageTemplate cursor_hint{"page_cursor.commands.hint",
                                       "Call query.commands again with no cursor to start a fresh page sequence."};
@@ -89,7 +89,7 @@ const doc::Body* walk_strings(const json& root, Visit visit) {
   return nullptr;
 }
 
-}  // namespace
+}  // namespace refusals_detail
 
 std::string capitalise_first(std::string text) {
   if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
@@ -112,10 +112,12 @@ Outcome invalid_argument_text_refusal(std::string message, std::string hint) {
 }
 
 Outcome refuse_invalid_cursor(const MessageTemplate& message, json args) {
+  using namespace refusals_detail;
   return Outcome::failure(make_error("INVALID_CURSOR", message, cursor_hint, std::move(args)));
 }
 
 Outcome refuse_kernel_error(const kernel::KernelError& failure) {
+  using namespace refusals_detail;
   const bool identified = !failure.key.empty() && failure.message == failure.rendering;
   std::string sentence =
       identified ? render_message(failure.message_template, kernel::message_arguments_json(failure.arguments))
@@ -146,6 +148,7 @@ Outcome refuse_kernel_error_with(const kernel::KernelError& failure, std::string
 }
 
 Outcome refuse_not_exact(const doc::Body& body, const MessageTemplate& message, json args) {
+  using namespace refusals_detail;
   if (!args.is_object()) args = json::object();
   args["id"] = body.id;
   args["representation"] = body.representation;
@@ -168,6 +171,7 @@ Error sketch_check_refusal(const sketch::SketchError& refusal, std::vector<std::
 }
 
 const doc::Body* find_untaught_body(const json& args, const DocumentSlot& slot, Representations accepted) {
+  using namespace refusals_detail;
   if (!slot.document) return nullptr;
   return walk_strings(args, [&](const std::string& text) -> const doc::Body* {
     if (text.size() <= 3 || !text.starts_with("bd:")) return nullptr;
@@ -179,6 +183,7 @@ const doc::Body* find_untaught_body(const json& args, const DocumentSlot& slot, 
 }
 
 std::optional<Outcome> refuse_untaught_body(std::string_view command, Representations accepted, Context& context) {
+  using namespace refusals_detail;
   const DocumentSlot& slot = context.document_slot();
   const doc::Body* body = find_untaught_body(context.args, slot, accepted);
   if (!body) return std::nullopt;
@@ -188,6 +193,7 @@ std::optional<Outcome> refuse_untaught_body(std::string_view command, Representa
 // ---- The wrong-kind rewrite ---------------------------------------------------------------------
 
 const std::vector<KindNoun>& kind_noun_table() {
+  using namespace refusals_detail;
   static const std::vector<KindNoun> table = [] {
     std::vector<KindNoun> rows;
     for (const doc::EntityKindRow& row : doc::kPrefixes) {
@@ -258,6 +264,7 @@ json hint_message(const Error& error) {
 
 std::optional<Outcome> unknown_body_refusal(const DocumentSlot& slot, std::string_view sent_id,
                                             std::string_view body_id) {
+  using namespace refusals_detail;
   if (slot.document && slot.document->find_body(body_id)) return std::nullopt;
   return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", unknown_body_message, unknown_body_hint,
                                                    json{{"id", body_id}},
@@ -265,6 +272,7 @@ std::optional<Outcome> unknown_body_refusal(const DocumentSlot& slot, std::strin
 }
 
 std::optional<Error> rewrite_wrong_kind(const Error& error) {
+  using namespace refusals_detail;
   if (error.code != "UNKNOWN_ENTITY") return std::nullopt;
   std::string_view rest = error.message;
   if (rest.starts_with("No ")) rest.remove_prefix(3);

@@ -40,7 +40,7 @@ namespace kelvo::bus {
 
 KELVO_COMMAND_FAMILIES(KELVO_DECLARE_FAMILY)
 
-namespace {
+namespace registry_detail {
 
 void add_expressions_property(CommandDef& command) {
   // Moving through the history takes no numbers an expression could give.
@@ -67,9 +67,10 @@ Handler with_wrong_kind_rewrite(Handler handler) {
   };
 }
 
-}  // namespace
+}  // namespace registry_detail
 
 void Registry::add(CommandDef command) {
+  using namespace registry_detail;
   if (commands_.contains(command.name)) {
     throw std::logic_error("command '" + command.name + "' is already registered; two handlers for one name is a bug");
   }

@@ -4,7 +4,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace reply_detail {
 
 const std::string* slot_document_id(Session& session, const std::string& client_id) {
   return session.documents[session.slot_index_for(client_id)].document_id();
@@ -15,7 +15,7 @@ bool same_document(const std::string* a, const std::string* b) {
   return *a == *b;
 }
 
-}  // namespace
+}  // namespace reply_detail
 
 json refusal_reply(const std::string& request_id, const Error& error) {
   return json{{"error", error.to_json()}, {"id", request_id}, {"ok", false}};
@@ -23,6 +23,7 @@ json refusal_reply(const std::string& request_id, const Error& error) {
 
 void send_reply(Session& session, ReplyChannel& sender, const ClientSnapshot& clients,
                 const std::string& request_id, const Outcome& outcome) {
+  using namespace reply_detail;
   if (!outcome.ok) {
     sender.send_json(refusal_reply(request_id, outcome.error));
     return;

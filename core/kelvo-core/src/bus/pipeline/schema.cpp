@@ -6,7 +6,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace schema_detail {
 
 constexpr MessageTemplate wrong_type{"schema_violation.wrong_type", "{path} expected {expected}, got {got}"};
 constexpr MessageTemplate not_an_option{"schema_violation.not_an_option", "{path} must be one of {options}"};
@@ -168,7 +168,7 @@ json omitted_message(std::uint64_t omitted) {
   return message_payload(render_message("and {count} more", args), "schema_violation.more", args);
 }
 
-}  // namespace
+}  // namespace schema_detail
 
 namespace schema {
 
@@ -186,6 +186,7 @@ json with_defaults(const json& args, const json& schema) {
 }
 
 ViolationList validate(const json& value, const json& schema, const std::string& path) {
+  using namespace schema_detail;
   ViolationList out;
   Validator(out).validate(value, schema, path);
   return out;
@@ -194,6 +195,7 @@ ViolationList validate(const json& value, const json& schema, const std::string&
 }  // namespace schema
 
 std::string violations_text(const ViolationList& violations) {
+  using namespace schema_detail;
   std::string text;
   for (const SchemaViolation& violation : violations.kept) {
     if (!text.empty()) text += "; ";
@@ -204,6 +206,7 @@ std::string violations_text(const ViolationList& violations) {
 }
 
 json violations_message(const ViolationList& violations) {
+  using namespace schema_detail;
   if (violations.empty()) return json{{"message", ""}};
   const auto& kept = violations.kept;
   auto single = [](const SchemaViolation& v) { return message_payload(full_text(v), v.messageId, v.args); };
@@ -218,6 +221,7 @@ json violations_message(const ViolationList& violations) {
 }
 
 Error schema_refusal(std::string_view command, const ViolationList& violations, const json& schema) {
+  using namespace schema_detail;
   json listed = json::array();
   for (const SchemaViolation& violation : violations.kept) {
     listed.push_back({{"path", violation.path}, {"message", violation.text}});

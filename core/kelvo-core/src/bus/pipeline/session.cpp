@@ -32,7 +32,7 @@ RecordList shared_records(std::vector<journal::Record> records) {
   return shared;
 }
 
-namespace {
+namespace session_detail {
 
 void raise_over_records(const RecordList& records, std::pair<std::uint64_t, std::uint64_t>& highest) {
   for (const journal::Record& record : records) {
@@ -41,9 +41,10 @@ void raise_over_records(const RecordList& records, std::pair<std::uint64_t, std:
   }
 }
 
-}  // namespace
+}  // namespace session_detail
 
 std::pair<std::uint64_t, std::uint64_t> highest_numbers_over_branches(const SlotState& slot) {
+  using namespace session_detail;
   std::pair<std::uint64_t, std::uint64_t> highest{0, 0};
   raise_over_records(slot.timeline, highest);
   if (slot.rolled_back) raise_over_records(slot.rolled_back->held_records, highest);

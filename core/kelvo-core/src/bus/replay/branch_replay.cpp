@@ -6,7 +6,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace branch_replay_detail {
 
 // What commits before it and runs alone: a command that reads or rewrites the recipe rather than
 // adding to it (the branch commands among them). A command this core does not know joins the
@@ -46,7 +46,7 @@ void commit_replay_batch(std::vector<journal::Record>& batch, const Registry& re
   batch.clear();
 }
 
-}  // namespace
+}  // namespace branch_replay_detail
 
 void backfill_from_replay(std::vector<journal::Record>& records, const journal::ReplayResult& replay) {
   for (std::size_t i = 0; i < records.size() && i < replay.features.size(); ++i) {
@@ -59,6 +59,7 @@ void backfill_from_replay(std::vector<journal::Record>& records, const journal::
 
 ReplayCounts replay_with_branch_commands(const std::vector<journal::Record>& records, const Registry& registry,
                                          Session& session) {
+  using namespace branch_replay_detail;
   ReplayCounts counts;
   std::vector<journal::Record> batch;
   for (const journal::Record& record : records) {

@@ -14,7 +14,7 @@
 
 namespace kelvo::journal {
 
-namespace {
+namespace journal_replay_detail {
 
 using bus::DocumentSlot;
 
@@ -179,10 +179,11 @@ void note_after(const bus::CommandDef& command, const Before& before, const Docu
   if (!earlier || earlier->id != top->id || top->commands > earlier->commands) result.undoSteps[index] = top->id;
 }
 
-}  // namespace
+}  // namespace journal_replay_detail
 
 ReplayResult replay(const std::vector<Record>& records, const bus::Registry& registry, bus::Session& session,
                     const std::vector<doc::DocumentParameter>& parameters, bool recovering_journal) {
+  using namespace journal_replay_detail;
   ReplayResult result;
   result.features.assign(records.size(), 0);
   result.createdBodies.assign(records.size(), {});

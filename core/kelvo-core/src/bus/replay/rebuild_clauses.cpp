@@ -10,7 +10,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace rebuild_clauses_detail {
 
 constexpr MessageTemplate made_later{
     "rebuild.clause.made_later",
@@ -53,7 +53,7 @@ std::string note_first_characters(const std::string& text, std::size_t count, bo
   return text;
 }
 
-}  // namespace
+}  // namespace rebuild_clauses_detail
 
 RebuildClause make_clause(const MessageTemplate& message, json args) {
   const std::string rendered = render_message(message.text, args);
@@ -79,6 +79,7 @@ bool entity_still_held(const DocumentSlot& slot, std::string_view id) {
 }
 
 RebuildClause made_later_clause(const DocumentSlot& slot, const RebuildReport& report) {
+  using namespace rebuild_clauses_detail;
   std::vector<std::string> kept;
   for (const std::string& id : report.failure_ids) {
     const bool qualifies = clause_list_holds(report.missing_ids, id) && entity_still_held(slot, id);
@@ -94,6 +95,7 @@ RebuildClause made_later_clause(const DocumentSlot& slot, const RebuildReport& r
 }
 
 RebuildClause intent_clause(const DocumentSlot& slot, const RebuildReport& report) {
+  using namespace rebuild_clauses_detail;
   if (!slot.document || report.failed_feature == 0) return {};
   const doc::IntentNote* note = slot.document->find_feature_intent(report.failed_feature);
   if (!note || note->note.empty()) return {};

@@ -11,13 +11,13 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace rebuild_document_detail {
 
 void append_entity_once(std::vector<std::string>& list, const std::string& id) {
   if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
 }
 
-}  // namespace
+}  // namespace rebuild_document_detail
 
 void RebuildReport::take_failure(RebuildResult& result) {
   message = std::move(result.message);
@@ -106,6 +106,7 @@ Outcome rebuilt_document_answer(json result, const doc::Document& document, cons
 }
 
 void write_rebuild_failure(const RebuildReport& report, json& details, std::vector<std::string>& entities) {
+  using namespace rebuild_document_detail;
   if (report.first_failure_index == 0) return;
   details["firstFailureIndex"] = report.first_failure_index;
   if (!report.failed_command.empty()) details["failedCommand"] = report.failed_command;

@@ -14,7 +14,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace rebuild_with_edits_detail {
 
 constexpr MessageTemplate feature_index_zero{
     "rebuild.feature_index_zero", "A feature index of 0 names nothing - a primitive mints no feature record."};
@@ -170,7 +170,7 @@ EditTarget find_maker(const std::vector<journal::Record>& recipe, const Registry
   return target;
 }
 
-}  // namespace
+}  // namespace rebuild_with_edits_detail
 
 void RebuildResult::fail(const MessageTemplate& failure, json args) {
   ok = false;
@@ -179,6 +179,7 @@ void RebuildResult::fail(const MessageTemplate& failure, json args) {
 }
 
 void RebuildResult::name_failed_record() {
+  using namespace rebuild_with_edits_detail;
   if (failedSeq == 0) return;
   auto record = std::find_if(timeline.begin(), timeline.end(),
                              [this](const journal::Record& r) { return r.seq == failedSeq; });
@@ -202,6 +203,7 @@ RebuildResult rebuild_with_edits(const std::vector<journal::Record>& recipe, con
                                  std::vector<LinkRetarget> retargets, const std::filesystem::path& document_path,
                                  std::vector<ParameterRename> renames,
                                  const std::vector<doc::DocumentParameter>& parameters) {
+  using namespace rebuild_with_edits_detail;
   RebuildResult result;
   result.timeline = recipe;
   result.targets.assign(edits.size(), EditTarget{});
@@ -247,6 +249,7 @@ RebuildResult rebuild_with_edits(const std::vector<journal::Record>& recipe, con
 EditTarget find_feature_maker(const std::vector<journal::Record>& recipe, const Registry& registry,
                               const std::vector<doc::DocumentParameter>& parameters,
                               const std::filesystem::path& document_path, std::uint64_t feature) {
+  using namespace rebuild_with_edits_detail;
   if (feature == 0) return {};
   return find_maker(recipe, registry, parameters, document_path,
                     [feature](const doc::Document& document) { return document.find_feature(feature) != nullptr; });
@@ -255,6 +258,7 @@ EditTarget find_feature_maker(const std::vector<journal::Record>& recipe, const 
 EditTarget find_plane_maker(const std::vector<journal::Record>& recipe, const Registry& registry,
                             const std::vector<doc::DocumentParameter>& parameters,
                             const std::filesystem::path& document_path, std::uint64_t plane) {
+  using namespace rebuild_with_edits_detail;
   if (plane == 0) return {};
   const std::string id = rebuild_plane_id(plane);
   return find_maker(recipe, registry, parameters, document_path,

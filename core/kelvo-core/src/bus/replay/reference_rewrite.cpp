@@ -9,7 +9,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace reference_rewrite_detail {
 
 constexpr MessageTemplate kNeverMade{
     "reference_key.never_made",
@@ -70,9 +70,10 @@ void note_unresolved(std::vector<std::string>& unresolved, const std::string& id
   if (std::find(unresolved.begin(), unresolved.end(), id) == unresolved.end()) unresolved.push_back(id);
 }
 
-}  // namespace
+}  // namespace reference_rewrite_detail
 
 ReferenceKeyMap reference_keys_of_args(const json& args, const doc::Document& document) {
+  using namespace reference_rewrite_detail;
   ReferenceKeyMap keys;
   visit_strings(args, [&](const json& value) {
     const std::string& text = value.get_ref<const std::string&>();
@@ -86,6 +87,7 @@ ReferenceKeyMap reference_keys_of_args(const json& args, const doc::Document& do
 ReresolveResult reresolve_reference_keys(const json& args, const ReferenceKeyMap& keys,
                                          const doc::Document& document, std::uint64_t feature,
                                          std::string_view command, bool lenient) {
+  using namespace reference_rewrite_detail;
   ReresolveResult result;
   result.rewritten_args = args;
   if (keys.empty()) return result;

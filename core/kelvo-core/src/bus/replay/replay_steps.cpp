@@ -8,7 +8,7 @@
 #include "pipeline/arg_expressions.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace replay_steps_detail {
 
 bool is_history_move(const std::string& command) {
   return command == "doc.undo" || command == "doc.redo" || command == "doc.set_step";
@@ -19,7 +19,7 @@ void lend_preferences(const Session& live, Session& scratch) {
   scratch.catalogs = live.catalogs;
 }
 
-}  // namespace
+}  // namespace replay_steps_detail
 
 bool is_non_geometry_step(std::string_view command) {
   for (std::string_view prefix : {"sketch.", "construct.", "param.", "doc.", "select.", "view.", "query."}) {
@@ -34,6 +34,7 @@ bool is_non_geometry_step(std::string_view command) {
 
 std::vector<bool> effective_steps(const std::vector<journal::Record>& steps, const journal::ReplayResult& replay,
                                   const SlotState& slot) {
+  using namespace replay_steps_detail;
   std::set<std::uint64_t> in_force;
   if (slot.document) {
     const auto& undo = slot.document->undo_steps();
@@ -89,6 +90,7 @@ RebuildResult replay_step_models(const Registry& registry, const Session& live,
                                  const std::vector<doc::DocumentParameter>& parameters,
                                  const std::filesystem::path& document_path,
                                  const std::vector<journal::Record>& recipe, Session& scratch) {
+  using namespace replay_steps_detail;
   lend_preferences(live, scratch);
   RebuildResult first = rebuild_with_edits(recipe, registry, scratch, {}, {}, {}, document_path, {}, parameters);
   std::optional<doc::Document>& built = scratch.documents.front().document;

@@ -17,7 +17,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace rollback_detail {
 
 constexpr MessageTemplate no_record_made{"rebuild.no_record_made", "No record in this document's recipe made {id}."};
 
@@ -105,9 +105,10 @@ PositionRebuild rebuild_built_records(const Session& live, const DocumentSlot& s
   return rebuild;
 }
 
-}  // namespace
+}  // namespace rollback_detail
 
 std::vector<journal::Record> full_recipe(const SlotState& slot) {
+  using namespace rollback_detail;
   std::vector<journal::Record> records = plain_records(slot.timeline);
   if (slot.rolled_back) {
     for (const journal::Record& held : slot.rolled_back->held_records) records.push_back(held);
@@ -150,6 +151,7 @@ std::string rollback_label(std::string_view position, const doc::Document& docum
 void rebuild_to_position(RebuildReport& report, Context& context, const Registry& registry,
                          const std::string& position, RollbackMove move, const doc::UndoStep* step,
                          const std::string& from) {
+  using namespace rollback_detail;
   report = RebuildReport{};
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) {
@@ -274,6 +276,7 @@ journal::Record rollback_marker_record() {
 }
 
 std::vector<journal::Record> recipe_with_rollback_marker(const SlotState& slot) {
+  using namespace rollback_detail;
   std::vector<journal::Record> records = plain_records(slot.timeline);
   if (slot.rolled_back) {
     records.push_back(rollback_marker_record());
@@ -284,6 +287,7 @@ std::vector<journal::Record> recipe_with_rollback_marker(const SlotState& slot) 
 }
 
 void apply_rollback_marker(const Session& live, DocumentSlot& slot, const Registry& registry) {
+  using namespace rollback_detail;
   slot.rolled_back.reset();
   std::size_t marker = 0;
   while (marker < slot.timeline.size() && slot.timeline[marker].command != rollback_marker_command) ++marker;

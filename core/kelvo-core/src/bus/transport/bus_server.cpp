@@ -11,7 +11,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace bus_server_detail {
 
 constexpr const char* bus_path = "/bus";
 constexpr const char* token_header = "x-kelvo-token";
@@ -33,7 +33,7 @@ std::string bind_failure(const std::string& detail) {
          "delete the discovery file and try again.";
 }
 
-}  // namespace
+}  // namespace bus_server_detail
 
 // ---- BusClient ----------------------------------------------------------------------------------
 
@@ -70,6 +70,7 @@ Server::~Server() { impl_->teardown(); }
 bool Server::start(std::string& error) { return impl_->start(error); }
 bool Server::poll(int period_ms, std::string& error) { return impl_->poll(period_ms, error); }
 std::string Server::url() const {
+  using namespace bus_server_detail;
   return "ws://127.0.0.1:" + std::to_string(impl_->discovery.port) + bus_path;
 }
 std::size_t Server::client_count() const {
@@ -108,6 +109,7 @@ void Server::Impl::log(int level, const std::string& source, std::string message
 }
 
 bool Server::Impl::start(std::string& error) {
+  using namespace bus_server_detail;
   const int attempts = options.port == 0 ? 5 : 1;
   std::string last_failure;
   for (int attempt = 0; attempt < attempts && !listener; ++attempt) {
@@ -176,6 +178,7 @@ bool Server::Impl::start(std::string& error) {
 }
 
 std::optional<net::HttpResponse> Server::Impl::gate(const net::HttpRequest& request) {
+  using namespace bus_server_detail;
   const std::string* upgrade = request.header("upgrade");
   if (request.method != "GET" || !upgrade || lower_ascii(*upgrade) != "websocket") {
     return make_text_response(400, "Bad Request",

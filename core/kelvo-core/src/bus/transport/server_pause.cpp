@@ -6,7 +6,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace server_pause_detail {
 
 std::string revision_text(const std::optional<std::uint64_t>& revision) {
   return revision ? std::to_string(*revision) : std::string("none");
@@ -25,10 +25,11 @@ Error plain_error(std::string code, std::string message, std::string hint, json 
   return error;
 }
 
-}  // namespace
+}  // namespace server_pause_detail
 
 void Server::Impl::hold_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command_def,
                                 json args, json record_args) {
+  using namespace server_pause_detail;
   const std::uint64_t count = static_cast<std::uint64_t>(
       std::count_if(held.begin(), held.end(), [&](const HeldCommand& command) { return command.client == client; }));
   if (count >= held_command_limit) {
@@ -85,6 +86,7 @@ void Server::Impl::release_held() {
 }
 
 void Server::Impl::refuse_model_changed(const HeldCommand& command, const DocumentStamp& current) {
+  using namespace server_pause_detail;
   ++refused_model_changed;
   const std::string& name = command.command->name;
   Error error = plain_error(
@@ -133,6 +135,7 @@ std::int64_t Server::Impl::retry_after_ms(const std::string& client_id, const st
 
 bool Server::Impl::refuse_if_rate_limited(const ClientPtr& client, const std::string& request_id,
                                           const std::string* command) {
+  using namespace server_pause_detail;
   const std::int64_t retry = retry_after_ms(client->client_id(), command);
   if (retry < 1) return false;
   const std::string what = command ? *command + " was not run" : std::string("the frame was not processed");

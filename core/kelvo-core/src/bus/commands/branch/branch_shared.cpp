@@ -7,14 +7,14 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace branch_shared_detail {
 
 constexpr MessageTemplate no_such_branch{"branch.no_such", "There is no branch called ''{name}'' in this document."};
 constexpr MessageTemplate no_such_branch_hint{"branch.no_such.hint",
                                               "This document's branches are: {branches}. Read them with "
                                               "query.branches."};
 
-}  // namespace
+}  // namespace branch_shared_detail
 
 const Branch* find_branch(const SlotState& slot, std::string_view name) {
   const auto found = std::find_if(slot.other_branches.begin(), slot.other_branches.end(),
@@ -32,6 +32,7 @@ std::string branch_names_text(const SlotState& slot) {
 }
 
 Outcome refuse_no_such_branch(const SlotState& slot, const std::string& name) {
+  using namespace branch_shared_detail;
   return Outcome::failure(make_error("INVALID_ARGUMENT", no_such_branch, no_such_branch_hint,
                                      {{"name", name}, {"branches", branch_names_text(slot)}}));
 }

@@ -9,7 +9,7 @@
 #include "replay/rollback.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace doc_branch_detail {
 
 constexpr MessageTemplate bad_name{"branch.bad_name",
                                    "A branch name must be 1 to 64 characters and not only whitespace."};
@@ -59,9 +59,10 @@ Outcome make_branch(Context& context) {
                           {branches_changed_event(context)});
 }
 
-}  // namespace
+}  // namespace doc_branch_detail
 
 CommandDef doc_branch() {
+  using namespace doc_branch_detail;
   return {
       .name = "doc.branch",
       .summary =

@@ -9,7 +9,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace doc_delete_branch_detail {
 
 constexpr MessageTemplate delete_open{"branch.delete_open",
                                       "''{name}'' is the branch that is open, so it cannot be deleted."};
@@ -36,9 +36,10 @@ Outcome delete_branch(Context& context) {
   return Outcome::success({{"name", name}, {"documentId", *slot.document_id()}}, {branches_changed_event(context)});
 }
 
-}  // namespace
+}  // namespace doc_delete_branch_detail
 
 CommandDef doc_delete_branch() {
+  using namespace doc_delete_branch_detail;
   return {
       .name = "doc.delete_branch",
       .summary = "Forget one of this document's branches that is not the open one, recipe and all. The open branch "

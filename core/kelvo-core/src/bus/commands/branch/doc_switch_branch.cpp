@@ -19,7 +19,7 @@
 #include "replay/rollback.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace doc_switch_branch_detail {
 
 constexpr MessageTemplate produced_nothing{
     "branch.produced_nothing",
@@ -111,9 +111,10 @@ Outcome switch_branch(Context& context) {
                                               branches_changed_event(context)});
 }
 
-}  // namespace
+}  // namespace doc_switch_branch_detail
 
 CommandDef doc_switch_branch() {
+  using namespace doc_switch_branch_detail;
   return {
       .name = "doc.switch_branch",
       .summary =

@@ -10,7 +10,7 @@
 #include "replay/rollback.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_branches_detail {
 
 struct BranchRow {
   std::string name;
@@ -37,9 +37,10 @@ Outcome list_branches(Context& context) {
   return Outcome::success({{"branches", std::move(branches)}, {"current", slot.branch.name}});
 }
 
-}  // namespace
+}  // namespace query_branches_detail
 
 CommandDef query_branches() {
+  using namespace query_branches_detail;
   return {
       .name = "query.branches",
       .summary = "List this document's branches, sorted by name: each one's name, the branch it was forked from (null "

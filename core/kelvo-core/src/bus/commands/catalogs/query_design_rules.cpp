@@ -5,7 +5,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_design_rules_detail {
 
 // A threshold the rule does not carry is left out, never written as zero: 0 is a real threshold.
 json design_rule_to_json(const catalog::DesignRuleEntry& rule) {
@@ -31,9 +31,10 @@ Outcome list_design_rules(Context& context) {
   return Outcome::success({{"version", 1}, {"rules", std::move(rules)}});
 }
 
-}  // namespace
+}  // namespace query_design_rules_detail
 
 CommandDef query_design_rules() {
+  using namespace query_design_rules_detail;
   return {
       .name = "query.design_rules",
       .summary =

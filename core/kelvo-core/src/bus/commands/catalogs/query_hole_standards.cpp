@@ -8,7 +8,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_hole_standards_detail {
 
 json thread_to_json(const catalog::ThreadEntry& thread) {
   return {{"id", thread.id},
@@ -133,9 +133,10 @@ Outcome list_hole_standards(Context& context) {
   return Outcome::success({{"standards", std::move(standards)}});
 }
 
-}  // namespace
+}  // namespace query_hole_standards_detail
 
 CommandDef query_hole_standards() {
+  using namespace query_hole_standards_detail;
   return {
       .name = "query.hole_standards",
       .summary =

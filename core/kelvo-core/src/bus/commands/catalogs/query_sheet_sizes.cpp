@@ -5,7 +5,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_sheet_sizes_detail {
 
 Outcome list_sheet_sizes(Context&) {
   json sizes = json::array();
@@ -21,9 +21,10 @@ Outcome list_sheet_sizes(Context&) {
   return Outcome::success({{"version", 1}, {"sizes", std::move(sizes)}});
 }
 
-}  // namespace
+}  // namespace query_sheet_sizes_detail
 
 CommandDef query_sheet_sizes() {
+  using namespace query_sheet_sizes_detail;
   return {
       .name = "query.sheet_sizes",
       .summary =

@@ -11,7 +11,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace construct_axis_detail {
 
 constexpr MessageTemplate unknown_axis_type{"sketch.unknown_construction_axis_type",
                                             "Unknown construction axis type \"{type}\"."};
@@ -83,9 +83,10 @@ Outcome construct_axis_from(Context& context) {
   return created_reply(doc::construction_axis_to_json(*added, document), "axisId", "axis.changed");
 }
 
-}  // namespace
+}  // namespace construct_axis_detail
 
 CommandDef construct_axis() {
+  using namespace construct_axis_detail;
   return {
       .name = "construct.axis",
       .summary =

@@ -15,7 +15,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace construct_coordinate_system_detail {
 
 // Absolute, in the units of the vectors sent: a direction shorter than this has none to keep.
 constexpr double kShortestFrameAxis = 1e-7;
@@ -145,9 +145,10 @@ Outcome construct_coordinate_system_from(Context& context) {
   return created_reply(doc::coordinate_system_to_json(*added), "coordinateSystemId", "coordinate_system.changed");
 }
 
-}  // namespace
+}  // namespace construct_coordinate_system_detail
 
 CommandDef construct_coordinate_system() {
+  using namespace construct_coordinate_system_detail;
   return {
       .name = "construct.coordinate_system",
       .summary =

@@ -25,7 +25,7 @@
 #include "sketch/plane_frames.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace construct_plane_detail {
 
 // --- Refusals of arguments that belong to another construction ---------------------------------
 
@@ -770,9 +770,10 @@ json construct_plane_schema() {
           {"additionalProperties", false}};
 }
 
-}  // namespace
+}  // namespace construct_plane_detail
 
 CommandDef construct_plane() {
+  using namespace construct_plane_detail;
   return {
       .name = "construct.plane",
       .summary = "Create a construction plane. It carries a frame exactly as a sketch does, and anything that takes a "

@@ -11,7 +11,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace construct_point_detail {
 
 constexpr MessageTemplate unknown_point_type{"sketch.unknown_construction_point_type",
                                              "Unknown construction point type \"{type}\"."};
@@ -80,9 +80,10 @@ Outcome construct_point_from(Context& context) {
   return created_reply(doc::construction_point_to_json(*added, document), "pointId", "point.changed");
 }
 
-}  // namespace
+}  // namespace construct_point_detail
 
 CommandDef construct_point() {
+  using namespace construct_point_detail;
   return {
       .name = "construct.point",
       .summary = "Create a construction point - one place in space the model can be built against. It is reported as "

@@ -26,7 +26,7 @@
 #include "sketch/plane_frames.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace construct_reattach_detail {
 
 // "{name} is an offset", "{name} is a three_point", ...: the opening of every refusal that tells
 // the plane's type, one literal with each ending.
@@ -425,9 +425,10 @@ json construct_reattach_schema() {
           {"additionalProperties", false}};
 }
 
-}  // namespace
+}  // namespace construct_reattach_detail
 
 CommandDef construct_reattach() {
+  using namespace construct_reattach_detail;
   return {
       .name = "construct.reattach",
       .summary =

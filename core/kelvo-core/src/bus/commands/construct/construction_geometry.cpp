@@ -9,7 +9,7 @@
 #include "modelling/geometry_arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace construction_geometry_detail {
 
 constexpr MessageTemplate centre_not_round_entity{"sketch.round_edge_face", "\"{entity}\" is not a round edge or a face."};
 constexpr MessageTemplate centre_not_round_entity_hint{
@@ -86,9 +86,10 @@ bool centre_of_round_face(const doc::Document& document, std::string_view text, 
   return false;
 }
 
-}  // namespace
+}  // namespace construction_geometry_detail
 
 bool centre_point_of_entity(const doc::Document& document, std::string_view text, Vec3& position, Outcome& refusal) {
+  using namespace construction_geometry_detail;
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (id && id->kind == doc::EntityKind::face) return centre_of_round_face(document, text, position, refusal);
   if (!id || id->kind != doc::EntityKind::edge) {
@@ -108,6 +109,7 @@ bool centre_point_of_entity(const doc::Document& document, std::string_view text
 }
 
 bool midpoint_of_edge(const doc::Document& document, std::string_view text, Vec3& position, Outcome& refusal) {
+  using namespace construction_geometry_detail;
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::edge) {
     refusal = refuse_construction_entity(middle_not_edge, middle_not_edge_hint, {{"entity", std::string(text)}},

@@ -8,7 +8,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace display_entities_detail {
 
 constexpr MessageTemplate display_not_an_id{"sketch.entities_contains_entity_id",
                                             "`entities` contains {text}, which is not an entity ID."};
@@ -36,7 +36,7 @@ std::optional<Outcome> read_display_entities(const json& entities, const doc::Do
   return std::nullopt;
 }
 
-}  // namespace
+}  // namespace display_entities_detail
 
 json display_entities_schema(std::string description) {
   return {{"type", "array"},
@@ -47,6 +47,7 @@ json display_entities_schema(std::string description) {
 }
 
 Outcome set_display_values(Context& context, const DisplaySetting& setting) {
+  using namespace display_entities_detail;
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;

@@ -10,7 +10,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace doc_rename_detail {
 
 constexpr MessageTemplate rename_not_an_id{"metadata.entity_not_entity_id", "`entity` is {id}, which is not an entity ID."};
 constexpr MessageTemplate rename_not_an_id_hint{
@@ -129,7 +129,7 @@ Outcome rename_entity(Context& context) {
   return Outcome::success(std::move(result), {Event{"entity.renamed", {{"entityId", entity}, {"name", name}}}});
 }
 
-}  // namespace
+}  // namespace doc_rename_detail
 
 bool name_is_storable(std::string_view name) {
   if (name.size() > kEntityNameMax) return false;
@@ -143,6 +143,7 @@ bool name_is_storable(std::string_view name) {
 }
 
 CommandDef doc_rename() {
+  using namespace doc_rename_detail;
   return {
       .name = "doc.rename",
       .summary =

@@ -5,7 +5,7 @@
 #include "modelling/entity_lookups.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace doc_set_opacity_detail {
 
 constexpr MessageTemplate no_opacity{"sketch.kind_no_opacity", "{id} is {kind}, which has no opacity of its own."};
 constexpr MessageTemplate no_opacity_hint{
@@ -37,9 +37,10 @@ Outcome set_opacity(Context& context) {
                 }});
 }
 
-}  // namespace
+}  // namespace doc_set_opacity_detail
 
 CommandDef doc_set_opacity() {
+  using namespace doc_set_opacity_detail;
   return {
       .name = "doc.set_opacity",
       .summary = "How opaque bodies draw, as a fraction in (0, 1] - 1 is opaque, smaller is more see-through. Sets "

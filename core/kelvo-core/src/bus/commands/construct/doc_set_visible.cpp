@@ -5,7 +5,7 @@
 #include "modelling/entity_lookups.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace doc_set_visible_detail {
 
 constexpr MessageTemplate no_visibility{"sketch.kind_no_visibility", "{id} is {kind}, which has no visibility of its own."};
 constexpr MessageTemplate no_visibility_hint{
@@ -57,9 +57,10 @@ Outcome set_visible(Context& context) {
                 }});
 }
 
-}  // namespace
+}  // namespace doc_set_visible_detail
 
 CommandDef doc_set_visible() {
+  using namespace doc_set_visible_detail;
   return {
       .name = "doc.set_visible",
       .summary = "Show or hide bodies, sketches, construction planes, construction axes, construction points, "

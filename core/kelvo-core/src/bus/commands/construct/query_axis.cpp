@@ -8,7 +8,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_axis_detail {
 
 struct QueryAxisArguments {
   TextField axis_id{"axisId", "Construction axis entity ID, e.g. \"ax:1\".", {.required = true}};
@@ -23,9 +23,10 @@ Outcome describe_axis(Context& context) {
   return queried_reply(doc::construction_axis_to_json(*axis, *slot.document), axis->visible);
 }
 
-}  // namespace
+}  // namespace query_axis_detail
 
 CommandDef query_axis() {
+  using namespace query_axis_detail;
   return {
       .name = "query.axis",
       .summary =

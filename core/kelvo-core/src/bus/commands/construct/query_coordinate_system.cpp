@@ -8,7 +8,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_coordinate_system_detail {
 
 struct QueryCoordinateSystemArguments {
   TextField system_id{"coordinateSystemId", "Coordinate system entity ID, e.g. \"cs:1\".", {.required = true}};
@@ -24,9 +24,10 @@ Outcome describe_coordinate_system(Context& context) {
   return queried_reply(doc::coordinate_system_to_json(*system), system->visible);
 }
 
-}  // namespace
+}  // namespace query_coordinate_system_detail
 
 CommandDef query_coordinate_system() {
+  using namespace query_coordinate_system_detail;
   return {
       .name = "query.coordinate_system",
       .summary =

@@ -11,7 +11,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_plane_detail {
 
 json base_plane_reply(const doc::Document& document, const std::string& text, sketch::Plane plane) {
   return {{"planeId", text},
@@ -54,9 +54,10 @@ Outcome read_plane(Context& context) {
   return queried_reply(describe_construction_plane(document, *plane), plane->visible);
 }
 
-}  // namespace
+}  // namespace query_plane_detail
 
 CommandDef query_plane() {
+  using namespace query_plane_detail;
   return {
       .name = "query.plane",
       .summary =

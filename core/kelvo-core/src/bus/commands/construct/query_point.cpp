@@ -8,7 +8,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_point_detail {
 
 struct QueryPointArguments {
   TextField point_id{"pointId", "Construction point entity ID, e.g. \"pt:1\".", {.required = true}};
@@ -23,9 +23,10 @@ Outcome describe_point(Context& context) {
   return queried_reply(doc::construction_point_to_json(*point, *slot.document), point->visible);
 }
 
-}  // namespace
+}  // namespace query_point_detail
 
 CommandDef query_point() {
+  using namespace query_point_detail;
   return {
       .name = "query.point",
       .summary =

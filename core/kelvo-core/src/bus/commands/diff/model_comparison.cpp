@@ -8,7 +8,7 @@
 #include "kelvo/entity_id.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace model_comparison_detail {
 
 // An integer and a floating-point number are equal only when the number is exactly that integer.
 bool integer_equals_float(const json& integer, double value) {
@@ -142,9 +142,10 @@ void append_count_phrases(std::vector<std::string>& phrases, const CountMap& cou
   }
 }
 
-}  // namespace
+}  // namespace model_comparison_detail
 
 bool json_values_equal(const json& a, const json& b) {
+  using namespace model_comparison_detail;
   if (a.is_number() && b.is_number()) return numbers_equal(a, b);
   if (a.type() != b.type()) return false;
   if (a.is_array()) {
@@ -166,6 +167,7 @@ bool json_values_equal(const json& a, const json& b) {
 }
 
 json compare_features(const ComparedVersion& before, const ComparedVersion& after, CountMap& counts) {
+  using namespace model_comparison_detail;
   const auto before_index = feature_positions(before.features);
   const auto after_index = feature_positions(after.features);
 
@@ -217,6 +219,7 @@ json compare_features(const ComparedVersion& before, const ComparedVersion& afte
 }
 
 json compare_parameters(const ComparedVersion& before, const ComparedVersion& after, CountMap& counts) {
+  using namespace model_comparison_detail;
   const auto before_index = parameters_by_name(before.parameters);
   const auto after_index = parameters_by_name(after.parameters);
   std::set<std::string> names;
@@ -244,6 +247,7 @@ json compare_parameters(const ComparedVersion& before, const ComparedVersion& af
 }
 
 json compare_other_steps(const ComparedVersion& before, const ComparedVersion& after) {
+  using namespace model_comparison_detail;
   const OtherSteps was = other_steps(before);
   const OtherSteps now = other_steps(after);
   bool identical = was.in_force.size() == now.in_force.size();
@@ -271,6 +275,7 @@ json compare_geometry(const ComparedVersion& before, const ComparedVersion& afte
 
 std::string diff_summary(const CountMap& feature_counts, const CountMap& parameter_counts, const json& geometry,
                          const json& other) {
+  using namespace model_comparison_detail;
   std::vector<std::string> phrases;
   append_count_phrases(phrases, feature_counts, "feature");
   append_count_phrases(phrases, parameter_counts, "parameter");

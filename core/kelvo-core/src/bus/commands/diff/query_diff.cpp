@@ -26,7 +26,7 @@
 #include "replay/rollback.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_diff_detail {
 
 namespace fs = std::filesystem;
 
@@ -225,9 +225,10 @@ Outcome compare_versions(Context& context) {
                            {"summary", std::move(summary)}});
 }
 
-}  // namespace
+}  // namespace query_diff_detail
 
 CommandDef query_diff() {
+  using namespace query_diff_detail;
   const QueryDiffArguments& fields = argument_fields<QueryDiffArguments>();
   return {
       .name = "query.diff",

@@ -14,9 +14,9 @@
 
 namespace kelvo::bus {
 
-namespace {
-
 namespace fs = std::filesystem;
+
+namespace backups_detail {
 
 constexpr std::size_t kStampLength = 15;
 constexpr std::int32_t kLastBackupCopy = 99;
@@ -56,7 +56,7 @@ std::string copy_document(const fs::path& from, const fs::path& to) {
   return platform::error_text(failure);
 }
 
-}  // namespace
+}  // namespace backups_detail
 
 bool is_plain_file(const fs::path& path) {
   std::error_code error;
@@ -73,6 +73,7 @@ fs::path backup_path(const fs::path& document, std::string_view stamp, std::int3
 }
 
 std::string backup_time_text(std::string_view stamp) {
+  using namespace backups_detail;
   if (stamp.size() < kStampLength) throw std::invalid_argument("a backup stamp has fifteen characters");
   const std::string text(stamp);
   return text.substr(0, 4) + "-" + text.substr(4, 2) + "-" + text.substr(6, 2) + "T" + text.substr(9, 2) + ":" +
@@ -81,6 +82,7 @@ std::string backup_time_text(std::string_view stamp) {
 
 bool parse_backup_name(std::string_view file_name, std::string_view document_name, std::string& stamp,
                        std::int32_t& copy) {
+  using namespace backups_detail;
   if (file_name.size() < document_name.size() + 20 || !file_name.starts_with(document_name) ||
       file_name[document_name.size()] != '.' || !file_name.ends_with(".bak")) {
     return false;
@@ -128,6 +130,7 @@ std::vector<BackupEntry> list_backups(const fs::path& document) {
 }
 
 BackupResult back_up_before_save(const fs::path& document, std::int64_t keep) {
+  using namespace backups_detail;
   keep = std::max<std::int64_t>(keep, 0);
   BackupResult result;
   if (keep > 0 && is_plain_file(document)) {
@@ -154,6 +157,7 @@ BackupResult back_up_before_save(const fs::path& document, std::int64_t keep) {
 }
 
 std::string document_name_for_path(const fs::path& path) {
+  using namespace backups_detail;
   const std::string name = path_to_utf8(path.filename());
   if (name.size() > 4 && name.ends_with(".bak")) {
     const std::string_view rest = std::string_view(name).substr(0, name.size() - 4);

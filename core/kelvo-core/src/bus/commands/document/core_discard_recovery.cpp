@@ -12,7 +12,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace core_discard_recovery_detail {
 
 constexpr MessageTemplate delete_locked{"recovery.delete_locked",
                                         "Kelvo could not delete the recording at {path} ({because})."};
@@ -43,9 +43,10 @@ Outcome discard_recovery(Context& context) {
   return Outcome::success(result, {Event{"recovery.changed", result}});
 }
 
-}  // namespace
+}  // namespace core_discard_recovery_detail
 
 CommandDef core_discard_recovery() {
+  using namespace core_discard_recovery_detail;
   return {
       .name = "core.discard_recovery",
       .summary = "Delete one crashed session's recording, for when a person has been offered it back and said no. "

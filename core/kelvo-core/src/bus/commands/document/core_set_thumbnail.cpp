@@ -14,7 +14,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace core_set_thumbnail_detail {
 
 constexpr std::size_t max_preview_bytes = 131072;
 
@@ -89,9 +89,10 @@ Outcome set_thumbnail(Context& context) {
       {{"bytes", bytes->size()}, {"cached", cached}, {"path", path}, {"pinned", is_pinned}, {"stored", stored}});
 }
 
-}  // namespace
+}  // namespace core_set_thumbnail_detail
 
 CommandDef core_set_thumbnail() {
+  using namespace core_set_thumbnail_detail;
   const auto& fields = argument_fields<SetThumbnailArguments>();
   return {
       .name = "core.set_thumbnail",

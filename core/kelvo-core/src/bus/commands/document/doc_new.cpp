@@ -7,7 +7,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace doc_new_detail {
 
 struct DocNewArguments {
   TextField name{"name", "Document name.", {.fallback = "Untitled"}};
@@ -54,9 +54,10 @@ Outcome new_document(Context& context) {
   return outcome;
 }
 
-}  // namespace
+}  // namespace doc_new_detail
 
 CommandDef doc_new() {
+  using namespace doc_new_detail;
   const DocNewArguments& arguments = argument_fields<DocNewArguments>();
   return {
       .name = "doc.new",

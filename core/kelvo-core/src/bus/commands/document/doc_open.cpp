@@ -26,7 +26,7 @@
 #include "replay/rollback.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace doc_open_detail {
 
 namespace fs = std::filesystem;
 
@@ -138,9 +138,10 @@ Outcome open_document(Context& context) {
                                               Event{"document.list_changed", json::object()}});
 }
 
-}  // namespace
+}  // namespace doc_open_detail
 
 CommandDef doc_open() {
+  using namespace doc_open_detail;
   return {
       .name = "doc.open",
       .summary =

@@ -19,7 +19,7 @@
 #include "replay/journal_replay.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace doc_recover_detail {
 
 constexpr MessageTemplate no_recording{"recovery_file.no_recording", "There is no recording at {path}."};
 constexpr MessageTemplate no_recording_hint{
@@ -121,9 +121,10 @@ Outcome recover_document(Context& context) {
                                               Event{"document.list_changed", json::object()}});
 }
 
-}  // namespace
+}  // namespace doc_recover_detail
 
 CommandDef doc_recover() {
+  using namespace doc_recover_detail;
   return {
       .name = "doc.recover",
       .summary = "Rebuild the document from a crashed session's recording, replacing the current document. The "

@@ -20,7 +20,7 @@
 #include "replay/rollback.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace doc_save_detail {
 
 namespace fs = std::filesystem;
 
@@ -117,9 +117,10 @@ Outcome save_document(Context& context) {
   return Outcome::success(std::move(result), std::move(events));
 }
 
-}  // namespace
+}  // namespace doc_save_detail
 
 CommandDef doc_save() {
+  using namespace doc_save_detail;
   const DocSaveArguments& arguments = argument_fields<DocSaveArguments>();
   return {
       .name = "doc.save",

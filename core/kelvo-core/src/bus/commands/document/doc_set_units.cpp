@@ -7,7 +7,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace doc_set_units_detail {
 
 struct DocSetUnitsArguments {
   TextField units = units_field(
@@ -28,9 +28,10 @@ Outcome change_units(Context& context) {
                           std::move(events));
 }
 
-}  // namespace
+}  // namespace doc_set_units_detail
 
 CommandDef doc_set_units() {
+  using namespace doc_set_units_detail;
   return {
       .name = "doc.set_units",
       .summary = "Change the unit this document's lengths are shown in and typed in. Storage is always millimetres, "

@@ -9,7 +9,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace document_file_detail {
 
 constexpr MessageTemplate file_not_json{
     "docfile.not_json",
@@ -99,7 +99,7 @@ void add_body_bytes(DigestBytes& bytes, const doc::Body& body) {
   }
 }
 
-}  // namespace
+}  // namespace document_file_detail
 
 void DocumentFileContents::fail(const MessageTemplate& message, json arguments) {
   operations.clear();
@@ -125,6 +125,7 @@ std::string serialise_document_file(const std::vector<journal::Record>& operatio
 }
 
 DocumentFileContents parse_document_file(std::string_view text) {
+  using namespace document_file_detail;
   DocumentFileContents contents;
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::optional<json> parsed = parse_json_capped(text);
@@ -190,6 +191,7 @@ DocumentFileContents parse_document_file(std::string_view text) {
 }
 
 std::string geometry_digest(const doc::Document& document) {
+  using namespace document_file_detail;
   bool mesh = false;
   bool cage = false;
   bool field = false;

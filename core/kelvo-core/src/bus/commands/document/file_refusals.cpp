@@ -6,7 +6,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace file_refusals_detail {
 
 namespace fs = std::filesystem;
 
@@ -26,15 +26,17 @@ constexpr MessageTemplate locked_hint{
 constexpr MessageTemplate document_file_missing{"diff.file", "There is no file at {path}."};
 constexpr MessageTemplate document_file_not_read{"diff.kelvo_read", "Kelvo could not read {path}."};
 
-}  // namespace
+}  // namespace file_refusals_detail
 
 Outcome refuse_missing_file(const std::string& path_text, const MessageTemplate& hint) {
+  using namespace file_refusals_detail;
   return Outcome::failure(make_error("INVALID_PATH", document_file_missing, hint, {{"path", path_text}}));
 }
 
 std::variant<DocumentFileContents, Outcome> read_document_file_or_refuse(const std::filesystem::path& path,
                                                                          const std::string& path_text,
                                                                          const DocumentFileReadWords& words) {
+  using namespace file_refusals_detail;
   const json path_argument = {{"path", path_text}};
   std::error_code error;
   if (!fs::is_regular_file(fs::status(path, error))) return refuse_missing_file(path_text, words.no_file_hint);
@@ -51,11 +53,13 @@ std::variant<DocumentFileContents, Outcome> read_document_file_or_refuse(const s
 }
 
 Outcome refuse_document_unreadable(const MessageTemplate& message, json arguments, json details) {
+  using namespace file_refusals_detail;
   return Outcome::failure(
       with_details(make_error("DOCUMENT_UNREADABLE", message, unreadable_hint, std::move(arguments)), std::move(details)));
 }
 
 Outcome refuse_document_unreadable_text(std::string message, json details) {
+  using namespace file_refusals_detail;
   Error error;
   error.code = "DOCUMENT_UNREADABLE";
   error.message = std::move(message);
@@ -65,6 +69,7 @@ Outcome refuse_document_unreadable_text(std::string message, json details) {
 }
 
 Outcome write_failure_refusal(const files::AtomicWriteResult& written, std::string_view holder, std::string_view verb) {
+  using namespace file_refusals_detail;
   json arguments = written.arguments.is_object() ? written.arguments : json::object();
   arguments["holder"] = holder;
   arguments["verb"] = verb;

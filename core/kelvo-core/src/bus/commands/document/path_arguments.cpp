@@ -9,9 +9,9 @@
 
 namespace kelvo::bus {
 
-namespace {
-
 namespace fs = std::filesystem;
+
+namespace path_arguments_detail {
 
 constexpr MessageTemplate path_empty{"path_argument.empty", "path is empty."};
 constexpr MessageTemplate path_empty_hint{"path_argument.empty.hint", "Give an absolute path to a .{extension} file."};
@@ -41,7 +41,7 @@ constexpr MessageTemplate unread_format_hint{
     "Export STEP from {source, select, unknown {the package that wrote it} other {{app}}} and import that with "
     "import.step - STEP is the exchange format every CAD package writes, and it is the way into Kelvo."};
 
-}  // namespace
+}  // namespace path_arguments_detail
 
 const std::vector<FileFormatDoor>& file_format_doors() {
   static const std::vector<FileFormatDoor> doors = [] {
@@ -113,6 +113,7 @@ Outcome invalid_argument_refusal(const MessageTemplate& message, const MessageTe
 }
 
 std::optional<Outcome> refuse_bad_path(std::string_view path, std::string_view extension) {
+  using namespace path_arguments_detail;
   if (path.empty()) return invalid_argument_refusal(path_empty, path_empty_hint, {{"extension", extension}});
   if (!is_absolute_path_text(path)) {
     return invalid_argument_refusal(path_relative, path_relative_hint, {{"path", path}, {"extension", extension}});
@@ -126,6 +127,7 @@ std::optional<Outcome> refuse_bad_path(std::string_view path, std::string_view e
 }
 
 std::optional<Outcome> refuse_bad_path_entry(std::string_view path, std::size_t index, std::string_view extension) {
+  using namespace path_arguments_detail;
   if (path.empty()) {
     return invalid_argument_refusal(entry_empty, path_empty_hint, {{"index", index}, {"extension", extension}});
   }
@@ -137,6 +139,7 @@ std::optional<Outcome> refuse_bad_path_entry(std::string_view path, std::size_t 
 }
 
 Outcome check_output_folder(std::string_view folder, std::string_view verb) {
+  using namespace path_arguments_detail;
   return invalid_argument_refusal(no_folder, no_folder_hint, {{"folder", folder}, {"verb", verb}});
 }
 
@@ -160,6 +163,7 @@ std::string lowercase_extension(std::string_view path) {
 
 std::optional<Outcome> refuse_other_door(std::string_view path, const std::vector<std::string>& accepted,
                                          std::string_view format) {
+  using namespace path_arguments_detail;
   const std::string extension = lowercase_extension(path);
   if (extension.empty()) return std::nullopt;
   for (const std::string& one : accepted) {

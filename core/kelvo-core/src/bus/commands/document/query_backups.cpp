@@ -8,7 +8,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_backups_detail {
 
 struct QueryBackupsArguments {
   TextField path{"path",
@@ -28,9 +28,10 @@ Outcome read_backups(Context& context) {
   return Outcome::success({{"backups", std::move(backups)}});
 }
 
-}  // namespace
+}  // namespace query_backups_detail
 
 CommandDef query_backups() {
+  using namespace query_backups_detail;
   return {
       .name = "query.backups",
       .summary = "List the kept previous versions of a document, newest first. Every doc.save that replaces an "

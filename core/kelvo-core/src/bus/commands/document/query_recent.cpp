@@ -10,7 +10,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_recent_detail {
 
 Outcome list_recent(Context& context) {
   json recent = json::array();
@@ -22,9 +22,10 @@ Outcome list_recent(Context& context) {
   return Outcome::success({{"recent", std::move(recent)}});
 }
 
-}  // namespace
+}  // namespace query_recent_detail
 
 CommandDef query_recent() {
+  using namespace query_recent_detail;
   return {
       .name = "query.recent",
       .summary = "List the documents most recently saved or opened, newest first. A document joins the list whenever "

@@ -9,7 +9,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_recovery_detail {
 
 Outcome list_recoveries(Context& context) {
   const Session& session = *context.session;
@@ -34,9 +34,10 @@ Outcome list_recoveries(Context& context) {
   return Outcome::success({{"recoveries", std::move(recoveries)}});
 }
 
-}  // namespace
+}  // namespace query_recovery_detail
 
 CommandDef query_recovery() {
+  using namespace query_recovery_detail;
   return {
       .name = "query.recovery",
       .summary = "List the unsaved sessions this installation can still recover, newest first. Kelvo records every "

@@ -7,7 +7,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_templates_detail {
 
 Outcome list_templates(Context& context) {
   const std::filesystem::path& folder = context.session->templates_folder;
@@ -18,9 +18,10 @@ Outcome list_templates(Context& context) {
   return Outcome::success({{"directory", path_to_utf8(folder)}, {"templates", std::move(templates)}});
 }
 
-}  // namespace
+}  // namespace query_templates_detail
 
 CommandDef query_templates() {
+  using namespace query_templates_detail;
   return {
       .name = "query.templates",
       .summary = "List the templates a new document can be started from, in name order, and say where Kelvo keeps "

@@ -7,7 +7,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_thumbnails_detail {
 
 // As many as files.recentCount can keep; a larger shelf is read in more than one call.
 constexpr std::size_t max_thumbnail_paths = 50;
@@ -41,9 +41,10 @@ Outcome read_thumbnails(Context& context) {
   return Outcome::success({{"thumbnails", std::move(thumbnails)}});
 }
 
-}  // namespace
+}  // namespace query_thumbnails_detail
 
 CommandDef query_thumbnails() {
+  using namespace query_thumbnails_detail;
   return {
       .name = "query.thumbnails",
       .summary = "Read the preview pictures Kelvo has cached for these documents, in the order asked for. Each entry "

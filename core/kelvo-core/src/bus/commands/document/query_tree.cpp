@@ -9,7 +9,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_tree_detail {
 
 constexpr std::uint64_t kMinTreeDepth = 1;
 constexpr std::uint64_t kMaxTreeDepth = 3;
@@ -70,7 +70,7 @@ Outcome read_tree_page(Context& context) {
   return Outcome::success(std::move(result));
 }
 
-}  // namespace
+}  // namespace query_tree_detail
 
 std::string encode_tree_cursor(const TreeCursor& cursor) {
   const std::string text = "{\"v\":1,\"d\":" + quote_json_string(cursor.document_id) +
@@ -80,6 +80,7 @@ std::string encode_tree_cursor(const TreeCursor& cursor) {
 }
 
 std::optional<TreeCursor> decode_tree_cursor(std::string_view text) {
+  using namespace query_tree_detail;
   std::optional<json> parsed = decode_cursor_object(text);
   if (!parsed) return std::nullopt;
   const json& value = *parsed;
@@ -103,10 +104,12 @@ std::optional<TreeCursor> decode_tree_cursor(std::string_view text) {
 }
 
 Outcome refuse_tree_cursor(const MessageTemplate& message, json args) {
+  using namespace query_tree_detail;
   return Outcome::failure(make_error("INVALID_CURSOR", message, tree_cursor_hint, std::move(args)));
 }
 
 CommandDef query_tree() {
+  using namespace query_tree_detail;
   const QueryTreeArguments& arguments = argument_fields<QueryTreeArguments>();
   return {
       .name = "query.tree",

@@ -8,7 +8,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace recovery_recordings_detail {
 
 constexpr MessageTemplate not_recoverable{"recovery_file.not_recoverable",
                                           "{path} is not a recording this installation can recover."};
@@ -26,9 +26,10 @@ constexpr MessageTemplate still_running_hint{
     "recovery_file.still_running.hint",
     "Close that Kelvo, or work in it; call query.recovery for the sessions that can be recovered."};
 
-}  // namespace
+}  // namespace recovery_recordings_detail
 
 std::optional<Outcome> refuse_unrecoverable_recording(const Session& session, const std::filesystem::path& path) {
+  using namespace recovery_recordings_detail;
   const std::filesystem::path& folder = session.journal_folder;
   if (folder.empty() || path.parent_path().lexically_normal() != folder.lexically_normal() ||
       path.extension() != ".jsonl") {

@@ -8,7 +8,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace body_box_detail {
 
 struct BodyBoxArguments {
   TextField name = body_name_field();
@@ -35,9 +35,10 @@ Outcome make_box_body(Context& context) {
   return add_primitive_body(context, "box", "body.box", std::move(built), error, box_segments, placement.handle);
 }
 
-}  // namespace
+}  // namespace body_box_detail
 
 CommandDef body_box() {
+  using namespace body_box_detail;
   const BodyBoxArguments& fields = argument_fields<BodyBoxArguments>();
   return {
       .name = "body.box",

@@ -8,7 +8,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace body_cylinder_detail {
 
 struct BodyCylinderArguments {
   IntegerField segments = segments_field("Tessellation segments around the axis. Display only, not geometry.");
@@ -33,9 +33,10 @@ Outcome make_cylinder_body(Context& context) {
                             read_segments(fields.segments, args), placement.handle);
 }
 
-}  // namespace
+}  // namespace body_cylinder_detail
 
 CommandDef body_cylinder() {
+  using namespace body_cylinder_detail;
   const BodyCylinderArguments& fields = argument_fields<BodyCylinderArguments>();
   return {
       .name = "body.cylinder",

@@ -8,7 +8,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace body_helix_detail {
 
 struct BodyHelixArguments {
   NumberField turns{"turns",
@@ -86,9 +86,10 @@ Outcome make_helix_body(Context& context) {
   return outcome;
 }
 
-}  // namespace
+}  // namespace body_helix_detail
 
 CommandDef body_helix() {
+  using namespace body_helix_detail;
   const BodyHelixArguments& fields = argument_fields<BodyHelixArguments>();
   return {
       .name = "body.helix",

@@ -8,7 +8,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace body_sphere_detail {
 
 struct BodySphereArguments {
   IntegerField segments = segments_field("Tessellation segments around the axis. Display only, not geometry.");
@@ -31,9 +31,10 @@ Outcome make_sphere_body(Context& context) {
                             read_segments(fields.segments, args), placement.handle);
 }
 
-}  // namespace
+}  // namespace body_sphere_detail
 
 CommandDef body_sphere() {
+  using namespace body_sphere_detail;
   const BodySphereArguments& fields = argument_fields<BodySphereArguments>();
   return {
       .name = "body.sphere",

@@ -8,7 +8,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace body_torus_detail {
 
 constexpr MessageTemplate torus_radii_crossed{
     "body.torus_radii_crossed",
@@ -47,9 +47,10 @@ Outcome make_torus_body(Context& context) {
                             read_segments(fields.segments, args), placement.handle);
 }
 
-}  // namespace
+}  // namespace body_torus_detail
 
 CommandDef body_torus() {
+  using namespace body_torus_detail;
   const BodyTorusArguments& fields = argument_fields<BodyTorusArguments>();
   return {
       .name = "body.torus",

@@ -9,7 +9,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_edges_detail {
 
 struct QueryEdgesArguments {
   TextField body = drawn_body_field();
@@ -76,9 +76,10 @@ Outcome list_edges(Context& context) {
   return Outcome::success(std::move(reply));
 }
 
-}  // namespace
+}  // namespace query_edges_detail
 
 CommandDef query_edges() {
+  using namespace query_edges_detail;
   const QueryEdgesArguments& fields = argument_fields<QueryEdgesArguments>();
   return {
       .name = "query.edges",

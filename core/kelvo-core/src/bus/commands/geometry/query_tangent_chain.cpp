@@ -11,7 +11,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_tangent_chain_detail {
 
 struct QueryTangentChainArguments {
   TextField edge{"edge",
@@ -51,9 +51,10 @@ Outcome follow_tangent_chain(Context& context) {
   return Outcome::success({{"bodyId", body_id}, {"edges", std::move(edges)}});
 }
 
-}  // namespace
+}  // namespace query_tangent_chain_detail
 
 CommandDef query_tangent_chain() {
+  using namespace query_tangent_chain_detail;
   return {
       .name = "query.tangent_chain",
       .summary =

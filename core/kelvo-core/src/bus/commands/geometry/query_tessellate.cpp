@@ -8,7 +8,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_tessellate_detail {
 
 constexpr MessageTemplate cage_undrawn{"query.tessellate.cage_undrawn", "The cage of {id} cannot be drawn: {reason}."};
 constexpr MessageTemplate cage_undrawn_hint{
@@ -97,9 +97,10 @@ Outcome tessellate_body(Context& context) {
   return whole_tessellation_reply(context, *drawn.document, body, drawn.segments, *mesh);
 }
 
-}  // namespace
+}  // namespace query_tessellate_detail
 
 CommandDef query_tessellate() {
+  using namespace query_tessellate_detail;
   const QueryTessellateArguments& fields = argument_fields<QueryTessellateArguments>();
   return {
       .name = "query.tessellate",

@@ -9,7 +9,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_vertices_detail {
 
 struct QueryVerticesArguments {
   TextField body = drawn_body_field();
@@ -34,9 +34,10 @@ Outcome list_vertices(Context& context) {
   return Outcome::success({{"bodyId", body.id}, {"units", "mm"}, {"upAxis", "Z"}, {"vertices", std::move(vertices)}});
 }
 
-}  // namespace
+}  // namespace query_vertices_detail
 
 CommandDef query_vertices() {
+  using namespace query_vertices_detail;
   const QueryVerticesArguments& fields = argument_fields<QueryVerticesArguments>();
   return {
       .name = "query.vertices",

@@ -5,7 +5,7 @@
 #include "kelvo/entity_id.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace change_events_detail {
 
 Event id_list_event(std::string type, const char* member, const std::vector<std::string>& ids) {
   return Event{std::move(type), {{member, ids}}};
@@ -57,7 +57,7 @@ json geometry_payload(const std::vector<std::string>& bodies, const std::vector<
   return payload;
 }
 
-}  // namespace
+}  // namespace change_events_detail
 
 Event parameters_changed_event(const doc::ParameterList& parameters) {
   return Event{"document.parameters_changed",
@@ -84,22 +84,28 @@ Event metadata_changed_event(const doc::Document& document, const std::string& e
 }
 
 Event material_changed_event(const std::vector<std::string>& ids) {
+  using namespace change_events_detail;
   return id_list_event("material.changed", "entityIds", ids);
 }
 Event sheet_metal_rule_changed_event(const std::vector<std::string>& ids) {
+  using namespace change_events_detail;
   return id_list_event("sheet_metal_rule.changed", "entityIds", ids);
 }
 Event appearance_changed_event(const std::vector<std::string>& ids) {
+  using namespace change_events_detail;
   return id_list_event("appearance.changed", "entityIds", ids);
 }
 Event feature_intent_changed_event(const std::vector<std::string>& ids) {
+  using namespace change_events_detail;
   return id_list_event("feature.intent_changed", "featureIds", ids);
 }
 Event param_intent_changed_event(const std::vector<std::string>& names) {
+  using namespace change_events_detail;
   return id_list_event("param.intent_changed", "parameterNames", names);
 }
 
 std::vector<Event> step_change_events(const doc::UndoStep& step, const doc::Document& document) {
+  using namespace change_events_detail;
   const std::vector<std::string> bodies = step.body_ids();
   const std::vector<std::string> sketches = step.sketch_ids();
   const std::vector<std::string> planes = step.plane_ids();
@@ -150,6 +156,7 @@ std::vector<Event> step_change_events(const doc::UndoStep& step, const doc::Docu
 }
 
 std::vector<Event> jump_change_events(const std::vector<const doc::UndoStep*>& steps, const doc::Document& document) {
+  using namespace change_events_detail;
   std::vector<Event> events;
   if (steps.empty()) return events;
   StepIdLists ids;

@@ -8,7 +8,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace doc_redo_detail {
 
 constexpr MessageTemplate nothing_undone{"redo.nothing_undone",
                                          "Nothing has been undone, so there is nothing to redo."};
@@ -27,9 +27,10 @@ Outcome redo(Context& context) {
   return move_over_step(context, registry, *step, HistoryDirection::redo);
 }
 
-}  // namespace
+}  // namespace doc_redo_detail
 
 CommandDef doc_redo() {
+  using namespace doc_redo_detail;
   return {
       .name = "doc.redo",
       .summary = "Re-apply the change undo last reversed, restoring its original entity IDs.",

@@ -16,7 +16,7 @@
 #include "replay/rebuild_document.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace doc_set_step_detail {
 
 constexpr MessageTemplate step_not_on_timeline{"history_edit.step_not_on_timeline",
                                                "Step {step} is not on this document's timeline."};
@@ -249,9 +249,10 @@ Outcome set_step(Context& context) {
   return outcome;
 }
 
-}  // namespace
+}  // namespace doc_set_step_detail
 
 CommandDef doc_set_step() {
+  using namespace doc_set_step_detail;
   const SetStepArguments& fields = argument_fields<SetStepArguments>();
   return {
       .name = "doc.set_step",

@@ -10,7 +10,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace doc_undo_detail {
 
 constexpr MessageTemplate undo_stack_empty{"history_edit.undo_stack_empty", "The undo stack is empty."};
 constexpr MessageTemplate undo_stack_empty_hint{"history_edit.undo_stack_empty.hint",
@@ -49,9 +49,10 @@ Outcome undo(Context& context) {
   return move_over_step(context, registry, *step, HistoryDirection::undo);
 }
 
-}  // namespace
+}  // namespace doc_undo_detail
 
 CommandDef doc_undo() {
+  using namespace doc_undo_detail;
   return {
       .name = "doc.undo",
       .summary = "Reverse the most recent change. Refuses a step another client made unless confirm is true.",

@@ -12,7 +12,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_history_detail {
 
 struct HistoryArguments {
   IntegerField limit{"limit",
@@ -59,9 +59,10 @@ Outcome query_history_handler(Context& context) {
                            {"truncated", first > 0}});
 }
 
-}  // namespace
+}  // namespace query_history_detail
 
 CommandDef query_history() {
+  using namespace query_history_detail;
   return {
       .name = "query.history",
       .summary =

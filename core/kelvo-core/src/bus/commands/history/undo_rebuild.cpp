@@ -9,7 +9,7 @@
 #include "replay/rollback.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace undo_rebuild_detail {
 
 constexpr MessageTemplate cross_edit_failed{
     "history.cross_edit.rebuild_failed",
@@ -55,10 +55,11 @@ std::string entity_text(doc::EntityKind kind, std::uint64_t number) {
   return doc::format_entity_id(make_entity_id(kind, number));
 }
 
-}  // namespace
+}  // namespace undo_rebuild_detail
 
 Outcome rebuild_across_edit(Context& context, const Registry& registry, const doc::UndoStep& step,
                             HistoryDirection direction) {
+  using namespace undo_rebuild_detail;
   // The rebuild replaces the document and its history, the step and its record with them.
   const std::uint64_t number = step.step;
   const doc::undo::Rebuild record = *step.rebuild_record();
@@ -108,6 +109,7 @@ Outcome rebuild_across_edit(Context& context, const Registry& registry, const do
 
 Outcome move_over_step(Context& context, const Registry& registry, const doc::UndoStep& step,
                        HistoryDirection direction) {
+  using namespace undo_rebuild_detail;
   if (step.rebuild_record()) return rebuild_across_edit(context, registry, step, direction);
   DocumentSlot& slot = context.document_slot();
   if (needs_parameter_rebuild(slot, step, context.replay != nullptr)) {
@@ -120,6 +122,7 @@ Outcome move_over_step(Context& context, const Registry& registry, const doc::Un
 
 Outcome rebuild_across_parameters(Context& context, const Registry& registry, const doc::UndoStep& step,
                                   HistoryDirection direction) {
+  using namespace undo_rebuild_detail;
   const std::uint64_t number = step.step;
   const bool undo = direction == HistoryDirection::undo;
   std::vector<doc::DocumentParameter> table;

@@ -8,7 +8,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace core_install_mcp_config_detail {
 
 constexpr MessageTemplate unknown_client{"mcp_install.unknown_client",
                                          "This build does not know a client called \"{client}\"."};
@@ -89,9 +89,10 @@ Outcome install_mcp_config(Context& context) {
   return Outcome::success(std::move(result), {std::move(changed)});
 }
 
-}  // namespace
+}  // namespace core_install_mcp_config_detail
 
 CommandDef core_install_mcp_config() {
+  using namespace core_install_mcp_config_detail;
   return {
       .name = "core.install_mcp_config",
       .summary =

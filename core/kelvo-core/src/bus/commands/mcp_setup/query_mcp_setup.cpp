@@ -6,7 +6,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_mcp_setup_detail {
 
 json text_or_null(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
 
@@ -40,9 +40,10 @@ Outcome describe_mcp_setup(Context&) {
                            {"clients", std::move(clients)}});
 }
 
-}  // namespace
+}  // namespace query_mcp_setup_detail
 
 CommandDef query_mcp_setup() {
+  using namespace query_mcp_setup_detail;
   return {
       .name = "query.mcp_setup",
       .summary =

@@ -23,7 +23,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_measure_detail {
 
 // Every row costs a kernel measurement and a JSON object, so one call may name at most this many
 // things: ten times the faces of the most detailed part anyone would measure face by face.
@@ -420,9 +420,10 @@ Outcome measure_entities(Context& context) {
                            {"between", std::move(between)}});
 }
 
-}  // namespace
+}  // namespace query_measure_detail
 
 CommandDef query_measure() {
+  using namespace query_measure_detail;
   const QueryMeasureArguments& fields = argument_fields<QueryMeasureArguments>();
   return {
       .name = "query.measure",

@@ -9,7 +9,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace feature_configuration_detail {
 
 constexpr std::size_t kConfigurationNameLimit = 64;
 
@@ -92,9 +92,10 @@ Outcome record_configuration(Context& context) {
   return Outcome::success(std::move(row), {Event{"geometry.changed", {{"bodyIds", json::array()}}}});
 }
 
-}  // namespace
+}  // namespace feature_configuration_detail
 
 CommandDef feature_configuration() {
+  using namespace feature_configuration_detail;
   const ConfigurationArguments& fields = argument_fields<ConfigurationArguments>();
   json schema = object_schema({fields.name, fields.inputs, fields.group});
   return {

@@ -8,7 +8,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace param_create_detail {
 
 struct CreateArguments {
   SchemaField name{"name",
@@ -44,9 +44,10 @@ Outcome create_parameter(Context& context) {
   return Outcome::success(parameter_json(stored, parameter_values(stored), stored.size() - 1), {std::move(changed)});
 }
 
-}  // namespace
+}  // namespace param_create_detail
 
 CommandDef param_create() {
+  using namespace param_create_detail;
   const CreateArguments& fields = argument_fields<CreateArguments>();
   json schema = object_schema({fields.name, fields.expression, fields.kind, fields.group});
   return {

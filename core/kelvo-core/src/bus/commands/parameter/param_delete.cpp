@@ -6,7 +6,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace param_delete_detail {
 
 struct DeleteArguments {
   SchemaField name{"name", parameter_name_schema("The parameter to remove, by name."), true};
@@ -51,9 +51,10 @@ Outcome delete_parameter(Context& context) {
   return Outcome::success({{"name", name}}, {std::move(changed)});
 }
 
-}  // namespace
+}  // namespace param_delete_detail
 
 CommandDef param_delete() {
+  using namespace param_delete_detail;
   const DeleteArguments& fields = argument_fields<DeleteArguments>();
   json schema = object_schema({fields.name, fields.group});
   return {

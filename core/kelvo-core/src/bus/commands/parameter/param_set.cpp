@@ -7,7 +7,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace param_set_detail {
 
 struct SetArguments {
   SchemaField name{"name", parameter_name_schema("The parameter to change, by name."), true};
@@ -94,9 +94,10 @@ Outcome set_parameter(Context& context) {
   return outcome;
 }
 
-}  // namespace
+}  // namespace param_set_detail
 
 CommandDef param_set() {
+  using namespace param_set_detail;
   const SetArguments& fields = argument_fields<SetArguments>();
   json schema = object_schema({fields.name, fields.expression, fields.kind, fields.new_name, fields.group});
   return {

@@ -7,7 +7,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace param_set_many_detail {
 
 struct SetManyArguments {
   SchemaField inputs{"inputs",
@@ -47,9 +47,10 @@ Outcome set_many_parameters(Context& context) {
   return outcome;
 }
 
-}  // namespace
+}  // namespace param_set_many_detail
 
 CommandDef param_set_many() {
+  using namespace param_set_many_detail;
   const SetManyArguments& fields = argument_fields<SetManyArguments>();
   json schema = object_schema({fields.inputs, fields.group});
   return {

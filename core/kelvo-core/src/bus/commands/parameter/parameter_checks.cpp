@@ -8,7 +8,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace parameter_checks_detail {
 
 constexpr std::size_t kParameterNameLimit = 64;
 
@@ -41,7 +41,7 @@ constexpr MessageTemplate row_expression_blank_hint{
     "parameter_refusal.row_expression_blank.hint",
     "Send the expression it should be set to, e.g. \"40\" or \"width * 2\"."};
 
-}  // namespace
+}  // namespace parameter_checks_detail
 
 std::string parameter_row_text(const json& row, const char* key) {
   if (!row.is_object()) return {};
@@ -50,6 +50,7 @@ std::string parameter_row_text(const json& row, const char* key) {
 }
 
 std::optional<Outcome> check_parameter_name(std::string_view name, std::string_view field) {
+  using namespace parameter_checks_detail;
   if (name.size() > kParameterNameLimit) {
     return refuse_invalid_argument(parameter_name_too_long, parameter_name_too_long_hint,
                                    {{"field", field}, {"length", name.size()}, {"maximum", kParameterNameLimit}},
@@ -91,6 +92,7 @@ MessageTemplate unusable_hint(expr::FailureKind kind) {
 }
 
 std::optional<Outcome> check_parameter_table(const ParameterRecords& candidate, std::string_view subject) {
+  using namespace parameter_checks_detail;
   const expr::TableEvaluation evaluation = expr::evaluate_all(parameter_table(candidate));
   if (evaluation.ok) return std::nullopt;
   const expr::ExpressionError& failure = evaluation.error;
@@ -133,6 +135,7 @@ json parameter_rows_schema(std::string description) {
 }
 
 std::optional<Outcome> check_parameter_rows(const json& rows, const std::function<bool(std::string_view)>& known) {
+  using namespace parameter_checks_detail;
   std::set<std::string> seen;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string name = parameter_row_text(rows[i], "name");

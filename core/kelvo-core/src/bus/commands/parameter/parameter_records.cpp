@@ -9,7 +9,7 @@
 #include "pipeline/arg_expressions.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace parameter_records_detail {
 
 // The names each parameter's expression refers to (none for one that does not parse), and, for
 // each parameter, those that refer to it in list order: one pass each, however long the list.
@@ -44,7 +44,7 @@ json parameter_row_from(const doc::DocumentParameter& record, double value, cons
       {"value", value},      {"references", found.references[index]}, {"usedBy", found.used_by[index]}};
 }
 
-}  // namespace
+}  // namespace parameter_records_detail
 
 ParameterRecords parameter_records(const doc::Document& document) {
   return {document.parameters().begin(), document.parameters().end()};
@@ -64,10 +64,12 @@ std::vector<double> parameter_values(const ParameterRecords& records) {
 }
 
 json parameter_json(const ParameterRecords& records, const std::vector<double>& values, std::size_t index) {
+  using namespace parameter_records_detail;
   return parameter_row_from(records[index], values[index], references_both_ways(records), index);
 }
 
 json parameter_list_json(const ParameterRecords& records) {
+  using namespace parameter_records_detail;
   const std::vector<double> values = parameter_values(records);
   const ParameterReferences found = references_both_ways(records);
   json list = json::array();

@@ -6,7 +6,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_configurations_detail {
 
 Outcome list_configurations(Context& context) {
   DocumentSlot& slot = context.document_slot();
@@ -19,9 +19,10 @@ Outcome list_configurations(Context& context) {
   return Outcome::success({{"configurations", std::move(rows)}});
 }
 
-}  // namespace
+}  // namespace query_configurations_detail
 
 CommandDef query_configurations() {
+  using namespace query_configurations_detail;
   return {
       .name = "query.configurations",
       .summary =

@@ -7,7 +7,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_parameters_detail {
 
 Outcome list_parameters(Context& context) {
   DocumentSlot& slot = context.document_slot();
@@ -24,9 +24,10 @@ Outcome list_parameters(Context& context) {
   return Outcome::success({{"parameters", std::move(rows)}, {"functions", expr::function_names()}});
 }
 
-}  // namespace
+}  // namespace query_parameters_detail
 
 CommandDef query_parameters() {
+  using namespace query_parameters_detail;
   return {
       .name = "query.parameters",
       .summary =

@@ -9,7 +9,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace core_set_preferences_detail {
 
 constexpr MessageTemplate preferences_not_object{
     "session.preferences_not_object", "`preferences` must be an object mapping a key to its new value."};
@@ -60,9 +60,10 @@ Outcome set_preferences(Context& context) {
   return Outcome::success(std::move(result), std::move(events));
 }
 
-}  // namespace
+}  // namespace core_set_preferences_detail
 
 CommandDef core_set_preferences() {
+  using namespace core_set_preferences_detail;
   return {
       .name = "core.set_preferences",
       .summary = "Change application preferences \u2014 camera, sketch and display units. Atomic: a call with a bad "

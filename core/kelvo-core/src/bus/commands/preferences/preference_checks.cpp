@@ -12,7 +12,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace preference_checks_detail {
 
 constexpr MessageTemplate preference_unknown_key{"preference_check.unknown_key",
                                                  "There is no preference called {key}."};
@@ -225,7 +225,7 @@ MessageWithHint check_text_row(const PreferenceSpec& preference, const json& val
   return check_accepted(value);
 }
 
-}  // namespace
+}  // namespace preference_checks_detail
 
 MessageWithHint make_check_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args) {
   MessageWithHint result;
@@ -234,6 +234,7 @@ MessageWithHint make_check_refusal(const MessageTemplate& message, const Message
 }
 
 MessageWithHint check_preference(std::string_view key, const json& value) {
+  using namespace preference_checks_detail;
   const PreferenceSpec* preference = find_preference(key);
   if (preference == nullptr) {
     return make_check_refusal(preference_unknown_key, preference_unknown_key_hint,
@@ -265,6 +266,7 @@ MessageWithHint check_preference(std::string_view key, const json& value) {
 }
 
 MessageWithHint check_fit_calibration(std::string_view text) {
+  using namespace preference_checks_detail;
   if (text.empty()) return check_accepted("");
   const json key = key_arg("design.fitCalibration");
   std::optional<json> object = parse_structured_text(text);
@@ -292,6 +294,7 @@ MessageWithHint check_fit_calibration(std::string_view text) {
 }
 
 MessageWithHint check_print_profile(std::string_view text) {
+  using namespace preference_checks_detail;
   if (text.empty()) return check_accepted("");
   std::optional<json> object = parse_structured_text(text);
   if (!object) {
@@ -334,6 +337,7 @@ MessageWithHint check_print_profile(std::string_view text) {
 }
 
 MessageWithHint check_shop_rates(std::string_view text) {
+  using namespace preference_checks_detail;
   if (text.empty()) return check_accepted("");
   std::optional<json> object = parse_structured_text(text);
   if (!object) {

@@ -9,7 +9,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace preference_registry_detail {
 
 PreferenceSpec boolean_row(std::string key, bool fallback, std::string_view id, std::string_view description) {
   return {std::move(key), PreferenceKind::boolean, fallback, 0.0, 0.0, {}, id, description, 0};
@@ -361,7 +361,7 @@ std::vector<PreferenceSpec> build_preference_registry() {
   return rows;
 }
 
-}  // namespace
+}  // namespace preference_registry_detail
 
 std::string_view preference_kind_name(PreferenceKind kind) {
   switch (kind) {
@@ -375,6 +375,7 @@ std::string_view preference_kind_name(PreferenceKind kind) {
 }
 
 const std::vector<PreferenceSpec>& preference_specs() {
+  using namespace preference_registry_detail;
   static const std::vector<PreferenceSpec> rows = build_preference_registry();
   return rows;
 }

@@ -6,7 +6,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_preferences_detail {
 
 Outcome list_preferences(Context& context) {
   json declared = json::array();
@@ -16,9 +16,10 @@ Outcome list_preferences(Context& context) {
                            {"declared", std::move(declared)}});
 }
 
-}  // namespace
+}  // namespace query_preferences_detail
 
 CommandDef query_preferences() {
+  using namespace query_preferences_detail;
   return {
       .name = "query.preferences",
       .summary = "Application preferences: what they are set to now, what they ship as, and what each one accepts. "

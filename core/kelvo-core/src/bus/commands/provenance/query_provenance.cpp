@@ -14,7 +14,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_provenance_detail {
 
 constexpr MessageTemplate not_an_entity_id{"provenance.entity_id", "\"{id}\" is not an entity ID."};
 constexpr MessageTemplate not_an_entity_id_hint{"provenance.entity_id.hint",
@@ -117,9 +117,10 @@ Outcome trace_provenance(Context& context) {
                            {"dependents", key ? dependents_of(slot, *key) : json::array()}});
 }
 
-}  // namespace
+}  // namespace query_provenance_detail
 
 CommandDef query_provenance() {
+  using namespace query_provenance_detail;
   return {
       .name = "query.provenance",
       .summary =

@@ -17,7 +17,7 @@
 #include "replay/journal_replay.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace export_recipe_detail {
 
 namespace fs = std::filesystem;
 
@@ -162,9 +162,10 @@ json export_recipe_schema() {
       {"additionalProperties", false}};
 }
 
-}  // namespace
+}  // namespace export_recipe_detail
 
 HistoryRecipe recipe_steps_from_history(const Registry& registry, const Context& context) {
+  using namespace export_recipe_detail;
   HistoryRecipe recipe;
   const DocumentSlot& slot = context.document_slot();
   const std::vector<journal::Record> timeline = plain_records(slot.timeline);
@@ -222,6 +223,7 @@ HistoryRecipe recipe_steps_from_history(const Registry& registry, const Context&
 }
 
 CommandDef export_recipe() {
+  using namespace export_recipe_detail;
   return {
       .name = "export.recipe",
       .summary =

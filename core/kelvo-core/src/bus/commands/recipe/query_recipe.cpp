@@ -17,7 +17,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_recipe_detail {
 
 namespace fs = std::filesystem;
 
@@ -151,9 +151,10 @@ json query_recipe_schema() {
           {"additionalProperties", false}};
 }
 
-}  // namespace
+}  // namespace query_recipe_detail
 
 CommandDef query_recipe() {
+  using namespace query_recipe_detail;
   return {
       .name = "query.recipe",
       .summary =

@@ -9,7 +9,7 @@
 #include "pipeline/schema.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace recipe_file_detail {
 
 constexpr std::string_view recipe_format = "kelvo-recipe";
 constexpr std::int64_t recipe_version = 1;
@@ -111,13 +111,14 @@ std::variant<std::int32_t, Outcome> read_recipe_version(const json& file, std::s
   return static_cast<std::int32_t>(version->get<std::int64_t>());
 }
 
-}  // namespace
+}  // namespace recipe_file_detail
 
 Outcome recipe_file_refusal(const MessageTemplate& message, const MessageTemplate& hint, json arguments) {
   return Outcome::failure(make_error("DOCUMENT_UNREADABLE", message, hint, std::move(arguments)));
 }
 
 std::string recipe_text(std::string_view name, json steps, json inputs) {
+  using namespace recipe_file_detail;
   json file = {{"format", std::string(recipe_format)}, {"version", recipe_version}, {"name", std::string(name)}};
   file["steps"] = std::move(steps);
   if (!inputs.is_null()) file["inputs"] = std::move(inputs);
@@ -128,6 +129,7 @@ std::string recipe_text(std::string_view name, json steps, json inputs) {
 }
 
 std::variant<json, Outcome> read_recipe_inputs(const json& file, std::string_view path_text) {
+  using namespace recipe_file_detail;
   json inputs = json::array();
   auto declared = file.find("inputs");
   if (declared == file.end()) return inputs;
@@ -156,6 +158,7 @@ std::variant<json, Outcome> read_recipe_inputs(const json& file, std::string_vie
 
 std::variant<Recipe, Outcome> read_recipe_file(const std::filesystem::path& path, std::string_view path_text,
                                                const Registry& registry) {
+  using namespace recipe_file_detail;
   platform::RegularFileRead read = platform::read_regular_file(path, kMaxRecipeFileBytes);
   if (read.status == platform::RegularFileRead::too_large) {
     json arguments = recipe_path_argument(path_text);

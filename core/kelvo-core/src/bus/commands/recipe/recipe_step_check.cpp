@@ -9,7 +9,7 @@
 #include "pipeline/schema.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace recipe_step_check_detail {
 
 // A step filed from a document's history is judged by the build that recorded it, not by the
 // person filing it, so every refusal of such a step says the same thing.
@@ -96,7 +96,7 @@ Outcome recipe_step_use_refusal(std::uint64_t index, std::string_view command, R
   return recipe_step_refusal(index, command, message, hint, std::move(arguments));
 }
 
-}  // namespace
+}  // namespace recipe_step_check_detail
 
 std::string_view recipe_use_name(RecipeUse use) {
   switch (use) {
@@ -111,6 +111,7 @@ std::string_view recipe_use_name(RecipeUse use) {
 }
 
 ExpressionSlots fill_expression_slots(const json& arguments) {
+  using namespace recipe_step_check_detail;
   ExpressionSlots filled{arguments, {}, std::nullopt};
   if (!arguments.is_object()) return filled;
   auto expressions = arguments.find("expressions");
@@ -133,6 +134,7 @@ ExpressionSlots fill_expression_slots(const json& arguments) {
 
 std::optional<Outcome> check_recipe_step(const Registry& registry, RecipeUse use, std::uint64_t index,
                                          std::string_view command, const json& arguments) {
+  using namespace recipe_step_check_detail;
   const CommandDef* found = registry.find(command);
   if (!found) return recipe_step_use_refusal(index, command, use, recipe_no_command, recipe_no_command_hint);
   if (found->readOnly) return recipe_step_use_refusal(index, command, use, recipe_read_only, recipe_read_only_hint);

@@ -9,7 +9,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace query_commands_detail {
 
 constexpr std::uint64_t max_cursor_value = 1'000'000;
 constexpr std::int64_t max_page_size = 200;
@@ -58,7 +58,7 @@ Outcome list_registry_page(Context& context) {
   return Outcome::success(std::move(result));
 }
 
-}  // namespace
+}  // namespace query_commands_detail
 
 std::string encode_commands_cursor(const CommandsCursor& cursor) {
   const std::string text = "{\"v\":1,\"f\":" + quote_json_string(cursor.filter) + ",\"n\":" +
@@ -68,6 +68,7 @@ std::string encode_commands_cursor(const CommandsCursor& cursor) {
 }
 
 std::optional<CommandsCursor> decode_commands_cursor(const std::string& text) {
+  using namespace query_commands_detail;
   std::optional<json> parsed = decode_cursor_object(text);
   if (!parsed) return std::nullopt;
   const json& value = *parsed;
@@ -110,6 +111,7 @@ CommandListing list_commands(const Registry& registry, const std::string& filter
 }
 
 CommandDef query_commands() {
+  using namespace query_commands_detail;
   const QueryCommandsArguments& arguments = argument_fields<QueryCommandsArguments>();
   return {
       .name = "query.commands",

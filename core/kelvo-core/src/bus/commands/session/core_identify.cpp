@@ -8,7 +8,7 @@
 #include "transport/connections.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace core_identify_detail {
 
 constexpr std::size_t longest_client_name = 120;  // bytes of UTF-8
 
@@ -57,9 +57,10 @@ Outcome identify_client(Context& context) {
                           {connections_changed_event(session)});
 }
 
-}  // namespace
+}  // namespace core_identify_detail
 
 CommandDef core_identify() {
+  using namespace core_identify_detail;
   const IdentifyArguments& arguments = argument_fields<IdentifyArguments>();
   return {
       .name = "core.identify",

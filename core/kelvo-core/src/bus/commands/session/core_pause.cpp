@@ -6,7 +6,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace core_pause_detail {
 
 struct PauseArguments {
   TextField reason{"reason",
@@ -31,9 +31,10 @@ Outcome pause_ai_control(Context& context) {
   return Outcome::success(std::move(result), std::move(events));
 }
 
-}  // namespace
+}  // namespace core_pause_detail
 
 CommandDef core_pause() {
+  using namespace core_pause_detail;
   return {
       .name = "core.pause",
       .summary = "Hold AI edits so the human can inspect or take over. Queued, not killed \u2014 held commands run "

@@ -6,7 +6,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace core_resume_detail {
 
 constexpr MessageTemplate pause_not_yours{"session.pause_not_yours", "AI control was paused by {client}."};
 constexpr MessageTemplate pause_not_yours_hint{
@@ -34,9 +34,10 @@ Outcome resume_ai_control(Context& context) {
                           {pause_changed_event(pause, released)});
 }
 
-}  // namespace
+}  // namespace core_resume_detail
 
 CommandDef core_resume() {
+  using namespace core_resume_detail;
   return {
       .name = "core.resume",
       .summary = "Lift the pause and run everything it held, in the order it arrived. Refuses another client's pause "

@@ -7,7 +7,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_activity_detail {
 
 Outcome report_activity(Context& context) {
   const Session& session = *context.session;
@@ -15,9 +15,10 @@ Outcome report_activity(Context& context) {
       activity_payload(activity_view(session.activity, context.connection->client_id(), session.identities)));
 }
 
-}  // namespace
+}  // namespace query_activity_detail
 
 CommandDef query_activity() {
+  using namespace query_activity_detail;
   return {
       .name = "query.activity",
       .summary = "Whether anyone else is changing the document right now, what they are running, who they are, and "

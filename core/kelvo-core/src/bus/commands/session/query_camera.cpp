@@ -6,15 +6,16 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_camera_detail {
 
 Outcome report_camera(Context& context) {
   return Outcome::success({{"camera", doc::camera_to_json(context.document_slot().camera)}});
 }
 
-}  // namespace
+}  // namespace query_camera_detail
 
 CommandDef query_camera() {
+  using namespace query_camera_detail;
   return {
       .name = "query.camera",
       .summary = "Where the shared camera is for the document this connection is on: what it looks at, how far off, "

@@ -6,16 +6,17 @@
 #include "transport/connections.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_connections_detail {
 
 Outcome list_connections(Context& context) {
   return Outcome::success(
       {{"self", context.connection->client_id()}, {"clients", connected_clients_json(*context.session)}});
 }
 
-}  // namespace
+}  // namespace query_connections_detail
 
 CommandDef query_connections() {
+  using namespace query_connections_detail;
   return {
       .name = "query.connections",
       .summary =

@@ -10,7 +10,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_diagnostics_detail {
 
 constexpr std::int64_t default_log_lines = 200;
 
@@ -42,9 +42,10 @@ Outcome core_log_query(Context& context) {
        {"failure", tail.error.empty() ? json(nullptr) : json(tail.error)}});
 }
 
-}  // namespace
+}  // namespace query_diagnostics_detail
 
 CommandDef query_diagnostics() {
+  using namespace query_diagnostics_detail;
   const DiagnosticsArguments& arguments = argument_fields<DiagnosticsArguments>();
   return {
       .name = "query.diagnostics",

@@ -5,7 +5,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_pause_state_detail {
 
 Outcome report_pause_state(Context& context) {
   const PauseRecord& pause = context.session->pause;
@@ -16,9 +16,10 @@ Outcome report_pause_state(Context& context) {
   return Outcome::success(std::move(result));
 }
 
-}  // namespace
+}  // namespace query_pause_state_detail
 
 CommandDef query_pause_state() {
+  using namespace query_pause_state_detail;
   return {
       .name = "query.pause_state",
       .summary = "Whether the human has paused AI control, who paused it, and how much is held.",

@@ -5,15 +5,16 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_selection_detail {
 
 Outcome report_selection(Context& context) {
   return Outcome::success({{"entityIds", context.document_slot().selection}});
 }
 
-}  // namespace
+}  // namespace query_selection_detail
 
 CommandDef query_selection() {
+  using namespace query_selection_detail;
   return {
       .name = "query.selection",
       .summary = "The shared selection: which entities the human and any connected AI are pointing at, in order, in "

@@ -7,7 +7,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_version_detail {
 
 json capabilities_json() {
   json capabilities = json::array();
@@ -29,9 +29,10 @@ Outcome version_result(Context& context) {
                            {"capabilities", capabilities_json()}});
 }
 
-}  // namespace
+}  // namespace query_version_detail
 
 CommandDef query_version() {
+  using namespace query_version_detail;
   return {
       .name = "query.version",
       .summary =

@@ -7,7 +7,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace select_set_detail {
 
 constexpr MessageTemplate not_array{"session.selection_not_array", "`entityIds` must be an array of entity IDs."};
 constexpr MessageTemplate not_array_hint{"session.selection_not_array.hint",
@@ -103,9 +103,10 @@ Outcome set_selection(Context& context) {
   return Outcome::success({{"entityIds", slot.selection}}, std::move(events));
 }
 
-}  // namespace
+}  // namespace select_set_detail
 
 CommandDef select_set() {
+  using namespace select_set_detail;
   const SelectArguments& arguments = argument_fields<SelectArguments>();
   return {
       .name = "select.set",

@@ -8,7 +8,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace view_set_camera_detail {
 
 constexpr MessageTemplate named_takes_no{"view_camera.named_takes_no", "A named view takes no `{fields}`."};
 constexpr MessageTemplate named_takes_no_hint{
@@ -157,9 +157,10 @@ Outcome set_camera(Context& context) {
   return apply_camera(slot, camera);
 }
 
-}  // namespace
+}  // namespace view_set_camera_detail
 
 CommandDef view_set_camera() {
+  using namespace view_set_camera_detail;
   const SetCameraArguments& arguments = argument_fields<SetCameraArguments>();
   return {
       .name = "view.set_camera",

@@ -8,7 +8,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace core_set_shortcuts_detail {
 
 constexpr MessageTemplate shortcuts_not_object{"session.shortcuts_not_object",
                                                "`shortcuts` must be an object mapping an action id to its new key."};
@@ -110,9 +110,10 @@ Outcome set_shortcuts(Context& context) {
   return Outcome::success(std::move(result), std::move(events));
 }
 
-}  // namespace
+}  // namespace core_set_shortcuts_detail
 
 CommandDef core_set_shortcuts() {
+  using namespace core_set_shortcuts_detail;
   return {
       .name = "core.set_shortcuts",
       .summary = "Move a keyboard shortcut onto another key. Atomic: a call naming an unknown action, an unwritable "

@@ -6,7 +6,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_shortcuts_detail {
 
 // Names the shape of a row, not how many rows there are.
 constexpr int shortcut_row_version = 1;
@@ -15,9 +15,10 @@ Outcome list_shortcuts(Context& context) {
   return Outcome::success({{"version", shortcut_row_version}, {"shortcuts", shortcut_rows(context.session->shortcuts)}});
 }
 
-}  // namespace
+}  // namespace query_shortcuts_detail
 
 CommandDef query_shortcuts() {
+  using namespace query_shortcuts_detail;
   return {
       .name = "query.shortcuts",
       .summary =

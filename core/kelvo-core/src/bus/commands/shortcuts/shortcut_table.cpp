@@ -8,7 +8,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace shortcut_table_detail {
 
 constexpr std::string_view binding_form_advice =
     "Write the modifiers Ctrl, Alt and Shift before the key, joined by + and unspaced - Ctrl+S, Shift+F, F2, Del, or "
@@ -172,7 +172,7 @@ bool answered_in_the_same_place(ShortcutScope a, ShortcutScope b) {
   return a == b || a == ShortcutScope::global || b == ShortcutScope::global;
 }
 
-}  // namespace
+}  // namespace shortcut_table_detail
 
 std::string_view shortcut_scope_name(ShortcutScope scope) {
   switch (scope) {
@@ -184,6 +184,7 @@ std::string_view shortcut_scope_name(ShortcutScope scope) {
 }
 
 const std::vector<ShippedShortcut>& shipped_shortcuts() {
+  using namespace shortcut_table_detail;
   static const std::vector<ShippedShortcut> rows = build_shipped_shortcuts();
   return rows;
 }
@@ -196,6 +197,7 @@ const ShippedShortcut* find_shipped_shortcut(std::string_view id) {
 }
 
 BindingCheck check_binding(std::string_view text) {
+  using namespace shortcut_table_detail;
   if (text.empty()) return binding_refusal(binding_empty, binding_empty_hint);
   const json as_sent = {{"binding", std::string(text)}};
   if (text.find(' ') != std::string_view::npos) return binding_refusal(binding_has_space, binding_hint, as_sent);
@@ -290,6 +292,7 @@ BindingMap effective_bindings(const Shortcuts& store, const BindingMap& pending)
 }
 
 BindingClash find_binding_clash(const BindingMap& bindings) {
+  using namespace shortcut_table_detail;
   for (auto first = bindings.begin(); first != bindings.end(); ++first) {
     const ShippedShortcut* a = find_shipped_shortcut(first->first);
     if (a == nullptr) continue;

@@ -8,7 +8,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace constraint_edit_support_detail {
 
 constexpr MessageTemplate not_constraint_id{"sketch.sketch_constraint_id", "\"{text}\" is not a sketch constraint ID."};
 constexpr MessageTemplate not_constraint_id_hint{
@@ -41,9 +41,10 @@ bool measures_an_angle(const sketch::Sketch& sketch, std::uint64_t number) {
   });
 }
 
-}  // namespace
+}  // namespace constraint_edit_support_detail
 
 json solve_report_to_json(const sketch::Sketch& sketch, const sketch::SolveReport& report) {
+  using namespace constraint_edit_support_detail;
   json measurements = json::array();
   for (const sketch::Measurement& measured : report.measurements) {
     const double value =
@@ -83,6 +84,7 @@ json constraint_batch_schema(json items, std::string description) {
 }
 
 bool read_constraint_id(const sketch::Sketch& sketch, std::string_view text, std::uint64_t& number, Outcome& refusal) {
+  using namespace constraint_edit_support_detail;
   const std::string sent(text);
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::sketch_constraint) {
@@ -108,6 +110,7 @@ bool read_constraint_id(const sketch::Sketch& sketch, std::string_view text, std
 }
 
 std::optional<Outcome> name_constraint(const sketch::Sketch& sketch, const std::string& text, NamedConstraints& named) {
+  using namespace constraint_edit_support_detail;
   std::uint64_t number = 0;
   Outcome refusal;
   if (!read_constraint_id(sketch, text, number, refusal)) return refusal;

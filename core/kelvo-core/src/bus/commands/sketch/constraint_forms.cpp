@@ -7,21 +7,23 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace constraint_forms_detail {
 
 constexpr int kConstraintKindCount = 26;
 
 sketch::ConstraintKind constraint_kind_at(int index) { return static_cast<sketch::ConstraintKind>(index); }
 
-}  // namespace
+}  // namespace constraint_forms_detail
 
 json constraint_kinds() {
+  using namespace constraint_forms_detail;
   json names = json::array();
   for (int i = 0; i < kConstraintKindCount; ++i) names.push_back(sketch::constraint_kind_name(constraint_kind_at(i)));
   return names;
 }
 
 std::optional<sketch::ConstraintKind> read_constraint_kind(std::string_view name) {
+  using namespace constraint_forms_detail;
   for (int i = 0; i < kConstraintKindCount; ++i) {
     if (sketch::constraint_kind_name(constraint_kind_at(i)) == name) return constraint_kind_at(i);
   }

@@ -4,13 +4,14 @@
 #include "modelling/entity_lookups.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace curve_list_edit_detail {
 
 constexpr MessageTemplate curve_named_twice{"sketch.curves_names_twice", "`curves` names {text} twice."};
 
-}  // namespace
+}  // namespace curve_list_edit_detail
 
 Outcome edit_curve_list(Context& context, const CurveListCommand& command) {
+  using namespace curve_list_edit_detail;
   SketchEdit edit;
   if (std::optional<Outcome> refusal = begin_sketch_edit(context, edit)) return std::move(*refusal);
   sketch::Sketch& sketch = *edit.copy;

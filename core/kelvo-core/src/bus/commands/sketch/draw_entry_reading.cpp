@@ -13,7 +13,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace draw_entry_reading_detail {
 
 struct FieldList {
   const char* id;
@@ -595,10 +595,11 @@ std::optional<Outcome> read_text_entry(const sketch::Sketch& sketch, const Entry
   return built(sketch::text_shape(outlines, e.construction, shape), at);
 }
 
-}  // namespace
+}  // namespace draw_entry_reading_detail
 
 std::optional<Outcome> read_draw_entry(const sketch::Sketch& sketch, const json& entry, std::uint64_t at,
                                        sketch::BuiltShape& shape) {
+  using namespace draw_entry_reading_detail;
   shape = {};
   EntryFields e{entry};
   e.construction = entry.value("construction", false);

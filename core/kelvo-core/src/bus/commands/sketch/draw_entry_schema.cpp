@@ -8,7 +8,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace draw_entry_schema_detail {
 
 json point_list_schema(std::string description, std::string item) {
   return {{"type", "array"},
@@ -267,13 +267,14 @@ json text_entry_properties() {
   };
 }
 
-}  // namespace
+}  // namespace draw_entry_schema_detail
 
 json draw_curve_kinds() {
   return {"point", "line", "circle", "arc", "ellipse", "spline", "conic", "rectangle", "polygon", "slot", "text"};
 }
 
 json draw_entry_schema() {
+  using namespace draw_entry_schema_detail;
   json properties = base_entry_properties();
   properties.update(text_entry_properties());
   properties["type"]["enum"] = draw_curve_kinds();

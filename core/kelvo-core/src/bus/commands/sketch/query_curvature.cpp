@@ -7,7 +7,7 @@
 #include "sketch/curve_flattening.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_curvature_detail {
 
 struct QueryCurvatureArguments {
   TextField sketch_id = sketch_id_field();
@@ -59,9 +59,10 @@ Outcome list_curvature(Context& context) {
   return Outcome::success(std::move(result));
 }
 
-}  // namespace
+}  // namespace query_curvature_detail
 
 CommandDef query_curvature() {
+  using namespace query_curvature_detail;
   const QueryCurvatureArguments& fields = argument_fields<QueryCurvatureArguments>();
   return {
       .name = "query.curvature",

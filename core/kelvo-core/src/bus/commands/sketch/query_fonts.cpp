@@ -6,7 +6,7 @@
 #include "sketch/fonts.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_fonts_detail {
 
 struct QueryFontsArguments {
   TextField filter{"filter",
@@ -45,9 +45,10 @@ Outcome list_fonts(Context& context) {
   return Outcome::success(std::move(result));
 }
 
-}  // namespace
+}  // namespace query_fonts_detail
 
 CommandDef query_fonts() {
+  using namespace query_fonts_detail;
   const QueryFontsArguments& fields = argument_fields<QueryFontsArguments>();
   return {
       .name = "query.fonts",

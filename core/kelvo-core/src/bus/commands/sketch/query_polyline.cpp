@@ -6,7 +6,7 @@
 #include "modelling/planar_support.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_polyline_detail {
 
 struct QueryPolylineArguments {
   TextField sketch_id = sketch_id_field();
@@ -40,9 +40,10 @@ Outcome list_polylines(Context& context) {
   return Outcome::success(std::move(result));
 }
 
-}  // namespace
+}  // namespace query_polyline_detail
 
 CommandDef query_polyline() {
+  using namespace query_polyline_detail;
   const QueryPolylineArguments& fields = argument_fields<QueryPolylineArguments>();
   return {
       .name = "query.polyline",

@@ -5,7 +5,7 @@
 #include "sketch/profiles.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_profiles_detail {
 
 struct QueryProfilesArguments {
   TextField sketch_id = sketch_id_field();
@@ -71,9 +71,10 @@ Outcome list_profiles(Context& context) {
   return Outcome::success(std::move(result));
 }
 
-}  // namespace
+}  // namespace query_profiles_detail
 
 CommandDef query_profiles() {
+  using namespace query_profiles_detail;
   const QueryProfilesArguments& fields = argument_fields<QueryProfilesArguments>();
   return {
       .name = "query.profiles",

@@ -13,7 +13,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_sketch_detail {
 
 struct QuerySketchArguments {
   TextField sketch_id = sketch_id_field();
@@ -59,9 +59,10 @@ Outcome describe_sketch(Context& context) {
   return Outcome::success(std::move(result));
 }
 
-}  // namespace
+}  // namespace query_sketch_detail
 
 CommandDef query_sketch() {
+  using namespace query_sketch_detail;
   return {
       .name = "query.sketch",
       .summary =

@@ -4,7 +4,7 @@
 #include "commands/sketch/curve_list_edit.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace sketch_centerline_detail {
 
 constexpr MessageTemplate centerline_needs_line{
     "sketch.centerline_needs_line",
@@ -36,9 +36,10 @@ std::optional<std::string> set_centerline_marks(sketch::Sketch& sketch, const st
   return "Make " + counted_noun(count, "line") + (centerline ? " a centerline in " : " ordinary in ") + sketch.name;
 }
 
-}  // namespace
+}  // namespace sketch_centerline_detail
 
 CommandDef sketch_centerline() {
+  using namespace sketch_centerline_detail;
   static const CurveListCommand command{
       .name = "sketch.centerline",
       .flag = "centerline",

@@ -14,7 +14,7 @@
 #include "sketch/sketch_error.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace sketch_constrain_detail {
 
 constexpr MessageTemplate constrain_unknown_type{"sketch.constraints_unknown_type",
                                                  "constraints[{i}] has an unknown type \"{type}\"."};
@@ -132,9 +132,10 @@ Outcome constrain_sketch(Context& context) {
   return store_constraint_edit(context, edit, "sketch.constrain", std::move(label), std::move(result));
 }
 
-}  // namespace
+}  // namespace sketch_constrain_detail
 
 CommandDef sketch_constrain() {
+  using namespace sketch_constrain_detail;
   return {
       .name = "sketch.constrain",
       .summary =

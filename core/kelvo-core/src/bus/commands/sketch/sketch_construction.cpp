@@ -4,7 +4,7 @@
 #include "commands/sketch/curve_list_edit.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace sketch_construction_detail {
 
 constexpr MessageTemplate centerline_stays_construction{
     "sketch.centerline_centerline_always_construction",
@@ -34,9 +34,10 @@ std::optional<std::string> set_construction_flags(sketch::Sketch& sketch, const 
   return "Make " + counted_noun(count, "curve") + (construction ? " construction in " : " normal in ") + sketch.name;
 }
 
-}  // namespace
+}  // namespace sketch_construction_detail
 
 CommandDef sketch_construction() {
+  using namespace sketch_construction_detail;
   static const CurveListCommand command{
       .name = "sketch.construction",
       .flag = "construction",

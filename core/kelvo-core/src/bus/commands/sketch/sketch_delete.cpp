@@ -5,7 +5,7 @@
 #include "commands/sketch/curve_list_edit.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace sketch_delete_detail {
 
 std::optional<std::string> delete_named_curves(sketch::Sketch& sketch, const std::vector<NamedCurve>& curves, bool,
                                                json& result) {
@@ -21,9 +21,10 @@ std::optional<std::string> delete_named_curves(sketch::Sketch& sketch, const std
   return "Delete " + counted_noun(count, "curve") + " from " + sketch.name;
 }
 
-}  // namespace
+}  // namespace sketch_delete_detail
 
 CommandDef sketch_delete() {
+  using namespace sketch_delete_detail;
   static const CurveListCommand command{
       .name = "sketch.delete",
       .repeat_hint = {"sketch.curves_names_twice.hint_sketch", "Name each curve at most once."},

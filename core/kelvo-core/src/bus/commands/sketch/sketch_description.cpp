@@ -12,7 +12,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace sketch_description_detail {
 
 json spline_fields(const sketch::SketchCurve& curve) {
   json poles = json::array();
@@ -108,7 +108,7 @@ bool mentions_prefixed(const std::string& text, std::string_view prefix, std::st
          text.compare(prefix.size(), number.size(), number) == 0 && text[prefix.size() + number.size()] == '.';
 }
 
-}  // namespace
+}  // namespace sketch_description_detail
 
 TextField sketch_id_field() {
   return TextField("sketchId", "Sketch entity ID, e.g. \"sk:1\".", {.required = true});
@@ -162,6 +162,7 @@ json fully_constrained_json(const sketch::Sketch& sketch, std::uint64_t curve) {
 }
 
 json curve_to_json(const doc::Document& document, const sketch::Sketch& sketch, const sketch::SketchCurve& curve) {
+  using namespace sketch_description_detail;
   json out = {{"id", sketch::curve_id(sketch, curve.number)},
               {"type", sketch::curve_kind_name(curve.kind)},
               {"construction", curve.construction},
@@ -175,6 +176,7 @@ json curve_to_json(const doc::Document& document, const sketch::Sketch& sketch, 
 }
 
 bool mentions_sketch(const json& value, std::string_view number) {
+  using namespace sketch_description_detail;
   if (value.is_string()) {
     const std::string& text = value.get_ref<const std::string&>();
     return (text.size() == 3 + number.size() && text.compare(0, 3, "sk:") == 0 && text.compare(3, number.size(), number) == 0) ||

@@ -12,7 +12,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace sketch_draw_detail {
 
 std::uint64_t add_shape_curve(sketch::Sketch& sketch, const sketch::ShapeCurve& curve) {
   const auto& p = curve.params;
@@ -113,9 +113,10 @@ json sketch_draw_schema() {
           {"additionalProperties", false}};
 }
 
-}  // namespace
+}  // namespace sketch_draw_detail
 
 CommandDef sketch_draw() {
+  using namespace sketch_draw_detail;
   return {
       .name = "sketch.draw",
       .summary = "Add curves and shapes to a sketch, in one batch. Either every entry is added or none is. A shape — "

@@ -15,7 +15,7 @@
 #include "sketch/shape.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace sketch_edit_spline_detail {
 
 constexpr double kEditSplinePreviewTolerance = 0.01;
 
@@ -187,9 +187,10 @@ json edit_spline_schema() {
       {"additionalProperties", false}};
 }
 
-}  // namespace
+}  // namespace sketch_edit_spline_detail
 
 CommandDef sketch_edit_spline() {
+  using namespace sketch_edit_spline_detail;
   return {
       .name = "sketch.edit_spline",
       .summary =

@@ -13,7 +13,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace sketch_edit_support_detail {
 
 constexpr MessageTemplate not_curve_id{"sketch.not_curve_id", "\"{id}\" is not a sketch curve ID."};
 constexpr MessageTemplate not_curve_id_hint{
@@ -50,7 +50,7 @@ ElementNames sweep_names(std::size_t count) {
   return names;
 }
 
-}  // namespace
+}  // namespace sketch_edit_support_detail
 
 std::optional<Outcome> begin_sketch_edit(Context& context, SketchEdit& edit) {
   DocumentSlot& slot = context.document_slot();
@@ -71,6 +71,7 @@ bool store_sketch_edit(Context& context, SketchEdit& edit, std::string_view comm
 }
 
 bool read_curve_id(const sketch::Sketch& sketch, std::string_view text, std::uint64_t& curve, Outcome& refusal) {
+  using namespace sketch_edit_support_detail;
   const std::string sent(text);
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::sketch_curve) {
@@ -94,6 +95,7 @@ bool read_curve_id(const sketch::Sketch& sketch, std::string_view text, std::uin
 }
 
 std::optional<Outcome> refuse_projected_curve(const sketch::Sketch& sketch, std::uint64_t curve, std::string_view text) {
+  using namespace sketch_edit_support_detail;
   const sketch::SketchCurve* found = sketch.find_curve(curve);
   if (!found || found->projected_from.empty()) return std::nullopt;
   return Outcome::failure(make_error_with_entities(
@@ -150,6 +152,7 @@ json point2_schema(std::string description) {
 }
 
 std::pair<ElementNames, ElementNames> default_sweep_names(std::size_t faces, std::size_t edges) {
+  using namespace sketch_edit_support_detail;
   return {sweep_names(faces), sweep_names(edges)};
 }
 

@@ -9,7 +9,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace sketch_new_detail {
 
 constexpr MessageTemplate sketch_on_curved_face_hint{
     "support_curved_face.sketch_new", "A sketch needs a planar face; pick a flat one, or sketch on a base plane."};
@@ -43,9 +43,10 @@ Outcome create_sketch(Context& context) {
   return Outcome::success(std::move(result), {sketch_changed_event(sketch)});
 }
 
-}  // namespace
+}  // namespace sketch_new_detail
 
 CommandDef sketch_new() {
+  using namespace sketch_new_detail;
   return {
       .name = "sketch.new",
       .summary = "Create an empty sketch on a base plane, a planar face or a construction plane. Returns its ID; draw "

@@ -15,7 +15,7 @@
 #include "sketch/sketch_error.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace sketch_set_constraint_detail {
 
 constexpr MessageTemplate set_nothing_to_change{"sketch.constraints_names_nothing_change",
                                                 "constraints[{i}] names {text} and nothing to change."};
@@ -90,9 +90,10 @@ json set_constraint_entry_schema() {
       {"additionalProperties", false}};
 }
 
-}  // namespace
+}  // namespace sketch_set_constraint_detail
 
 CommandDef sketch_set_constraint() {
+  using namespace sketch_set_constraint_detail;
   return {
       .name = "sketch.set_constraint",
       .summary =

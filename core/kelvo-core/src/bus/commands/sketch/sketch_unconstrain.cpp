@@ -9,7 +9,7 @@
 #include "commands/sketch/constraint_edit_support.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace sketch_unconstrain_detail {
 
 Outcome remove_constraints(Context& context) {
   SketchEdit edit;
@@ -31,9 +31,10 @@ Outcome remove_constraints(Context& context) {
   return store_constraint_edit(context, edit, "sketch.unconstrain", std::move(label), std::move(result));
 }
 
-}  // namespace
+}  // namespace sketch_unconstrain_detail
 
 CommandDef sketch_unconstrain() {
+  using namespace sketch_unconstrain_detail;
   return {
       .name = "sketch.unconstrain",
       .summary =

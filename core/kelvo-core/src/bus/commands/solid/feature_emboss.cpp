@@ -24,7 +24,7 @@
 #include "sketch/region_geometry.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace feature_emboss_detail {
 
 constexpr MessageTemplate emboss_face_kind{"sketch.emboss_needs_flat_or_cylinder",
                                            "Face {face} is {surface}, and an emboss lies on a flat or a cylindrical face."};
@@ -223,9 +223,10 @@ Outcome run_feature_emboss(Context& context) {
   return apply_extrude_operation(context, document, application);
 }
 
-}  // namespace
+}  // namespace feature_emboss_detail
 
 CommandDef feature_emboss() {
+  using namespace feature_emboss_detail;
   json properties{
       {"profiles",
        id_list_schema(

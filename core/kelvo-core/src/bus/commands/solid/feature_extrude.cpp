@@ -32,7 +32,7 @@
 #include "sketch/region_geometry.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace feature_extrude_detail {
 
 constexpr MessageTemplate extrude_both_operands{
     "sketch.both_profiles_curves_given",
@@ -502,9 +502,10 @@ Outcome run_feature_extrude(Context& context) {
   return apply_extrude_operation(context, *document, application);
 }
 
-}  // namespace
+}  // namespace feature_extrude_detail
 
 CommandDef feature_extrude() {
+  using namespace feature_extrude_detail;
   json properties{
       {"profiles",
        id_list_schema(

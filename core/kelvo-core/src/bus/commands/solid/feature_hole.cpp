@@ -28,7 +28,7 @@
 #include "sketch/sketch.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace feature_hole_detail {
 
 constexpr MessageTemplate hole_point_not_curve{"sketch.point_not_curve_id", "\"{point}\" is not a sketch curve ID."};
 constexpr MessageTemplate hole_point_not_curve_hint{
@@ -329,9 +329,10 @@ json hole_length_schema(const char* description, double minimum) {
   return {{"type", "number"}, {"minimum", minimum}, {"maximum", 10000000.0}, {"description", description}};
 }
 
-}  // namespace
+}  // namespace feature_hole_detail
 
 CommandDef feature_hole() {
+  using namespace feature_hole_detail;
   json properties{
       {"points",
        id_list_schema(

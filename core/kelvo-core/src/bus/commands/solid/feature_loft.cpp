@@ -29,7 +29,7 @@
 #include "sketch/region_geometry.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace feature_loft_detail {
 
 constexpr MessageTemplate loft_too_few{
     "sketch.loft_passes_through_two",
@@ -487,9 +487,10 @@ Outcome run_feature_loft(Context& context) {
                               "loft", kLoftSegments, placement.handle);
 }
 
-}  // namespace
+}  // namespace feature_loft_detail
 
 CommandDef feature_loft() {
+  using namespace feature_loft_detail;
   json properties{
       {"sections",
        id_list_schema(

@@ -34,7 +34,7 @@
 #include "sketch/region_geometry.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace feature_revolve_detail {
 
 constexpr MessageTemplate revolve_both_operands{
     "sketch.both_profiles_curves_given_2",
@@ -399,9 +399,10 @@ json revolve_end_schema(const char* description) {
       {"additionalProperties", false}};
 }
 
-}  // namespace
+}  // namespace feature_revolve_detail
 
 CommandDef feature_revolve() {
+  using namespace feature_revolve_detail;
   json properties{
       {"profiles",
        id_list_schema(

@@ -24,7 +24,7 @@
 #include "sketch/sketch.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace feature_rib_detail {
 
 constexpr MessageTemplate rib_spine_body_edge{
     "sketch.rib_spine_body_edge",
@@ -177,9 +177,10 @@ Outcome run_feature_rib(Context& context) {
   return apply_extrude_operation(context, document, application);
 }
 
-}  // namespace
+}  // namespace feature_rib_detail
 
 CommandDef feature_rib() {
+  using namespace feature_rib_detail;
   json properties{
       {"spine",
        id_list_schema(

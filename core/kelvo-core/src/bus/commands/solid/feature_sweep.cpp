@@ -25,7 +25,7 @@
 #include "sketch/region_geometry.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace feature_sweep_detail {
 
 constexpr MessageTemplate sweep_profiles_per_call{"sketch.build_sweeps_profile_per",
                                                   "This build sweeps one profile per call, and {count} were named."};
@@ -223,9 +223,10 @@ Outcome run_feature_sweep(Context& context) {
                               "sweep", kSweepSegments, placement.handle);
 }
 
-}  // namespace
+}  // namespace feature_sweep_detail
 
 CommandDef feature_sweep() {
+  using namespace feature_sweep_detail;
   json properties{
       {"profiles",
        id_list_schema(

@@ -19,7 +19,7 @@
 #include "replay/rollback.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace core_duplicate_document_detail {
 
 constexpr MessageTemplate copy_not_made{"tab_copy.not_made", "The copy could not be made: {reason}"};
 constexpr MessageTemplate copy_not_made_hint{
@@ -103,9 +103,10 @@ Outcome duplicate_document(Context& context) {
                                               Event{"document.list_changed", json::object()}});
 }
 
-}  // namespace
+}  // namespace core_duplicate_document_detail
 
 CommandDef core_duplicate_document() {
+  using namespace core_duplicate_document_detail;
   return {
       .name = "core.duplicate_document",
       .summary = "Open a copy of the current document in a new tab and move this connection to it, leaving the "

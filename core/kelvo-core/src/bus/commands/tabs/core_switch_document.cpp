@@ -7,7 +7,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace core_switch_document_detail {
 
 struct SwitchDocumentArguments {
   TextField document{"document",
@@ -31,9 +31,10 @@ Outcome switch_document(Context& context) {
                           std::move(events));
 }
 
-}  // namespace
+}  // namespace core_switch_document_detail
 
 CommandDef core_switch_document() {
+  using namespace core_switch_document_detail;
   return {
       .name = "core.switch_document",
       .summary = "Make one of the open documents the one this connection acts on, so every later command on this "

@@ -9,7 +9,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace core_take_lock_detail {
 
 constexpr MessageTemplate lock_unsaved{"tab.lock_unsaved",
                                        "This document has never been saved, so there is no file to lock."};
@@ -54,9 +54,10 @@ Outcome take_lock(Context& context) {
   return Outcome::success(std::move(result), std::move(events));
 }
 
-}  // namespace
+}  // namespace core_take_lock_detail
 
 CommandDef core_take_lock() {
+  using namespace core_take_lock_detail;
   return {
       .name = "core.take_lock",
       .summary = "Take the write lock on the file this document was opened from, for a person who has checked that "

@@ -7,7 +7,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace doc_close_detail {
 
 struct CloseDocumentArguments {
   TextField document{"document",
@@ -57,9 +57,10 @@ Outcome close_document(Context& context) {
                           {Event{"document.changed", {{"documentId", current}}}, Event{"document.list_changed", json::object()}});
 }
 
-}  // namespace
+}  // namespace doc_close_detail
 
 CommandDef doc_close() {
+  using namespace doc_close_detail;
   return {
       .name = "doc.close",
       .summary = "Close one open document. Unsaved work is discarded without asking, exactly as doc.new discards it: "

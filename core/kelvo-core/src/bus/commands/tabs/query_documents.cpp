@@ -5,7 +5,7 @@
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_documents_detail {
 
 Outcome list_documents(Context& context) {
   json documents = json::array();
@@ -24,9 +24,10 @@ Outcome list_documents(Context& context) {
                            {"documents", std::move(documents)}});
 }
 
-}  // namespace
+}  // namespace query_documents_detail
 
 CommandDef query_documents() {
+  using namespace query_documents_detail;
   return {
       .name = "query.documents",
       .summary = "Every document open in this core process, and which one this connection is acting on. Each "

@@ -9,7 +9,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace tabs_shared_detail {
 
 constexpr MessageTemplate not_open_document{"tab.not_open_document", "{id} is not an open document."};
 constexpr MessageTemplate not_open_document_hint{
@@ -24,9 +24,10 @@ bool is_headless_provider(const Session& session, const std::string& client_id) 
   });
 }
 
-}  // namespace
+}  // namespace tabs_shared_detail
 
 std::optional<std::size_t> find_visible_slot(const Session& session, const Connection& caller, std::string_view id) {
+  using namespace tabs_shared_detail;
   const bool sees_held = is_headless_provider(session, caller.client_id());
   for (std::size_t i = 0; i < session.documents.size(); ++i) {
     const DocumentSlot& slot = session.documents[i];
@@ -51,6 +52,7 @@ json lock_holder_json(const std::string& host, const std::string& user, const st
 }
 
 Outcome refuse_not_open_document(std::string_view id, bool hint_names_doc_open) {
+  using namespace tabs_shared_detail;
   return Outcome::failure(make_error("INVALID_ARGUMENT", not_open_document,
                                      hint_names_doc_open ? not_open_document_hint : not_open_document_hint_tab,
                                      {{"id", id}}));

@@ -18,7 +18,7 @@
 #include "replay/rebuild_document.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace construct_edit_detail {
 
 constexpr MessageTemplate plane_rebuild_failed{
     "construct.edit.rebuild_failed",
@@ -188,9 +188,10 @@ Outcome edit_plane(Context& context) {
                                  document, report);
 }
 
-}  // namespace
+}  // namespace construct_edit_detail
 
 CommandDef construct_edit() {
+  using namespace construct_edit_detail;
   json schema = object_schema({argument_fields<ConstructEditArguments>().planeId});
   json& properties = schema["properties"];
   properties["distance"] = coordinate_schema(

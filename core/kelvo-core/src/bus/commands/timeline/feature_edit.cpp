@@ -14,7 +14,7 @@
 #include "replay/rebuild_document.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace feature_edit_detail {
 
 constexpr MessageTemplate no_such_feature{"feature_edit.no_such_feature", "There is no feature {id} in this document."};
 constexpr MessageTemplate no_such_feature_hint{
@@ -114,9 +114,10 @@ Outcome edit_feature(Context& context) {
                                  document, report);
 }
 
-}  // namespace
+}  // namespace feature_edit_detail
 
 CommandDef feature_edit() {
+  using namespace feature_edit_detail;
   json schema = object_schema({argument_fields<FeatureEditArguments>().feature});
   schema["properties"]["arguments"] = edit_arguments_schema();
   schema["required"].push_back("arguments");

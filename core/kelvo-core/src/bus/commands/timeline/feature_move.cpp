@@ -24,7 +24,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace feature_move_detail {
 
 constexpr MessageTemplate both_lists{"feature_move.both_bodies_occurrences_given",
                                      "Both `bodies` and `occurrences` were given, and a move takes one list."};
@@ -430,9 +430,10 @@ Outcome move_bodies(Context& context) {
   return Outcome::success(std::move(result), {Event{"geometry.changed", {{"bodyIds", body_ids}}}});
 }
 
-}  // namespace
+}  // namespace feature_move_detail
 
 CommandDef feature_move() {
+  using namespace feature_move_detail;
   const MoveArguments& fields = argument_fields<MoveArguments>();
   return {
       .name = "feature.move",

@@ -17,7 +17,7 @@
 #include "replay/rebuild_document.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace feature_reorder_detail {
 
 constexpr MessageTemplate behind_itself{"feature_reorder.feature_placed_immediately_behind",
                                         "A feature cannot be placed immediately behind itself."};
@@ -140,7 +140,7 @@ Outcome reorder_feature(Context& context) {
   return rebuilt_document_answer(std::move(result), rebuilt, report);
 }
 
-}  // namespace
+}  // namespace feature_reorder_detail
 
 std::vector<std::uint64_t> feature_numbers_in_order(const doc::Document& document) {
   std::vector<std::uint64_t> numbers;
@@ -150,6 +150,7 @@ std::vector<std::uint64_t> feature_numbers_in_order(const doc::Document& documen
 }
 
 CommandDef feature_reorder() {
+  using namespace feature_reorder_detail;
   const ReorderArguments& fields = argument_fields<ReorderArguments>();
   return {
       .name = "feature.reorder",

@@ -11,7 +11,7 @@
 
 namespace kelvo::bus {
 
-namespace {
+namespace feature_rows_detail {
 
 struct Authorship {
   std::string client_id;
@@ -42,9 +42,10 @@ void put_author(json& row, const Context& context, const std::string& client_id)
   }
 }
 
-}  // namespace
+}  // namespace feature_rows_detail
 
 json feature_row(const Context& context, const doc::Feature& feature) {
+  using namespace feature_rows_detail;
   json row = {{"featureId", naming::feature_id_of(feature.number)},
               {"command", feature.command},
               {"label", feature.label},
@@ -61,6 +62,7 @@ json feature_row(const Context& context, const doc::Feature& feature) {
 }
 
 void list_held_features(const Context& context, json& reply) {
+  using namespace feature_rows_detail;
   const DocumentSlot& slot = context.document_slot();
   if (!slot.rolled_back || !slot.document) return;
   for (const HeldFeature& held : slot.rolled_back->held_features) {

@@ -17,7 +17,7 @@
 #include "replay/rollback.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace feature_set_rollback_detail {
 
 constexpr MessageTemplate not_a_place{"timeline_rollback.place_timeline",
                                       "to is \"{to}\", which is not a place in the timeline."};
@@ -95,9 +95,10 @@ Outcome set_rollback(Context& context) {
   return outcome;
 }
 
-}  // namespace
+}  // namespace feature_set_rollback_detail
 
 CommandDef feature_set_rollback() {
+  using namespace feature_set_rollback_detail;
   return {
       .name = "feature.set_rollback",
       .summary =

@@ -15,7 +15,7 @@
 #include "replay/rebuild_document.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace feature_suppress_detail {
 
 constexpr MessageTemplate suppress_rebuild_failed{
     "feature.suppress.rebuild_failed",
@@ -167,7 +167,7 @@ Outcome append_suppressed_feature(Context& context) {
   return Outcome::success(std::move(result));
 }
 
-}  // namespace
+}  // namespace feature_suppress_detail
 
 json suppressed_record_args(const doc::Feature& feature) {
   json args = {{"command", feature.command}, {"label", feature.label}, {"arguments", feature.arguments}};
@@ -176,6 +176,7 @@ json suppressed_record_args(const doc::Feature& feature) {
 }
 
 CommandDef feature_suppress() {
+  using namespace feature_suppress_detail;
   const SuppressArguments& fields = argument_fields<SuppressArguments>();
   json schema = object_schema({fields.feature, fields.suppressed});
   schema["required"].push_back("suppressed");
@@ -193,6 +194,7 @@ CommandDef feature_suppress() {
 }
 
 CommandDef feature_suppressed() {
+  using namespace feature_suppress_detail;
   const SuppressedRecordArguments& fields = argument_fields<SuppressedRecordArguments>();
   return {
       .name = suppressed_command,

@@ -6,7 +6,7 @@
 #include "modelling/point_arguments.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace move_motion_detail {
 
 constexpr MessageTemplate scale_of_placements{"feature_move.type_scale_given_occurrences",
                                               "type \"scale\" was given with `occurrences`, and a scale takes `bodies`."};
@@ -161,9 +161,10 @@ MoveMotion read_translation(const json& args) {
   return motion;
 }
 
-}  // namespace
+}  // namespace move_motion_detail
 
 MoveMotion read_move_motion(const json& args, bool occurrences_given) {
+  using namespace move_motion_detail;
   const auto type = args.find("type");
   const std::string kind = type != args.end() && type->is_string() ? type->get<std::string>() : std::string();
   if (kind == "scale" && occurrences_given) {

@@ -7,7 +7,7 @@
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
-namespace {
+namespace query_features_detail {
 
 Outcome list_features(Context& context) {
   const DocumentSlot& slot = context.document_slot();
@@ -24,9 +24,10 @@ Outcome list_features(Context& context) {
   return Outcome::success(std::move(reply));
 }
 
-}  // namespace
+}  // namespace query_features_detail
 
 CommandDef query_features() {
+  using namespace query_features_detail;
   return {
       .name = "query.features",
       .summary =
