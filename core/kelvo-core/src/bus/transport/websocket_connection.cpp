@@ -1,56 +1,19 @@
-#include "websocket_listener.hpp"
+// One accepted WebSocket client after the upgrade: its own thread reads and parses frames, and
+// sends are written straight to its socket by whichever thread makes them.
+#include "transport/listener_internals.hpp"
 
-#include <arpa/inet.h>
 #include <sys/uio.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
-#include <utility>  // before Asio: its 1.74 headers use std::exchange without including it
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
+#include <array>
 #include <boost/beast/websocket/detail/utf8_checker.hpp>
 #include <cstring>
 #include <deque>
-#include <list>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace kelvo::net {
+namespace websocket_connection_detail {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-namespace websocket = beast::websocket;
-using tcp = asio::ip::tcp;
-using error_code = boost::system::error_code;
-
-namespace {
-
-// Asio does not open sockets close-on-exec; a child process must never inherit the bus's sockets.
-void set_close_on_exec(int fd) {
-  if (fd >= 0) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
-}
-
-std::string lower_ascii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-// What one read takes from the socket; payloads go on into the message, so this is all a
-// connection keeps for reading between messages.
-constexpr std::size_t read_buffer_bytes = 64u << 10;
-// The most memory taken ahead for a message on the word of its frame header.
-constexpr std::size_t message_reserve_limit = 1u << 20;
-constexpr std::size_t request_limit = 16u << 10;
+// The batch open on this thread, if any.
+thread_local WriteBatch* open_batch = nullptr;
 
 // 1005, 1006 and 1015 stand for "no code" and for failures no frame can carry; the rest of
 // 1000-2999 is kept for future definitions. Echoing any of them would make the bus break the
@@ -59,51 +22,18 @@ bool client_may_send_close_code(std::uint16_t code) {
   return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
 }
 
-// A handshake key is 16 bytes in base64: 22 digits and two pads. The rest of the handshake is left
-// to Beast, which takes any key of up to 24 characters.
-bool is_handshake_key(std::string_view key) {
-  if (key.size() != 24 || key.substr(22) != "==") return false;
-  return std::all_of(key.begin(), key.begin() + 22, [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-  });
-}
-
 bool close_reason_is_utf8(std::string_view text) {
   websocket::detail::utf8_checker checker;
   return checker.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) && checker.finish();
 }
 
-}  // namespace
-
-const std::string* HttpRequest::header(const std::string& lower_name) const {
-  auto it = headers.find(lower_name);
-  return it == headers.end() ? nullptr : &it->second;
-}
-
-// ---- One connection ---------------------------------------------------------------------------
-
-// What connections share with their listener: the bytes queued for every client together, and the
-// one who decides which client goes when there are too many.
-class SendBudget {
-public:
-  virtual ~SendBudget() = default;
-  virtual void over_budget() = 0;
-  virtual void connection_ended() = 0;
-  std::atomic<std::size_t> total{0};
-};
-
-using Request = http::request<http::string_body>;
-
-// The batch open on this thread, if any.
-static thread_local WriteBatch* open_batch = nullptr;
-
-enum Opcode : std::uint8_t { continuation = 0, text_frame = 1, binary_frame = 2, close_frame = 8, ping = 9, pong = 10 };
+}  // namespace websocket_connection_detail
 
 // An open connection, after the upgrade. Its thread reads and parses the client's frames, answers
 // pings and closes, and finishes writes the socket could not take at once. Frames are written by
 // whichever thread sends them, straight to the socket, under the connection's lock: a reply leaves
 // the moment the command has its answer, without waking another thread.
-class Connection final : public WebSocketConnection, public std::enable_shared_from_this<Connection> {
+class Connection final : public AcceptedConnection, public std::enable_shared_from_this<Connection> {
 public:
   Connection(const ListenerOptions& options, SendBudget& budget, tcp::socket::native_handle_type fd)
       : options_(options), budget_(budget) {
@@ -112,19 +42,17 @@ public:
     fd_ = fd;
   }
 
-  bool finished() const { return finished_.load(); }
+  bool finished() const override { return finished_.load(); }
 
-  // On the accept thread, in the order clients were upgraded, so ids and the roster follow it.
-  void open() {
+  void open() override {
     handlers_ = options_.on_connection ? options_.on_connection(shared_from_this()) : ConnectionHandlers{};
     if (handlers_.on_open) handlers_.on_open();
     thread_ = std::thread([self = shared_from_this()] { self->run(); });
   }
-  void join() {
+  void join() override {
     if (thread_.joinable()) thread_.join();
   }
-  // Closes the socket whatever the connection is doing; its thread then ends.
-  void force_close() {
+  void force_close() override {
     asio::post(ioc_, [self = shared_from_this()] { self->end(asio::error::operation_aborted); });
   }
 
@@ -137,15 +65,12 @@ public:
 
   std::size_t buffered_bytes() const override { return ended_.load() ? 0 : buffered_.load(); }
 
-  // Bytes that count toward the shared budget; 0 once the connection is closing.
-  std::size_t counted_bytes() const {
+  std::size_t counted_bytes() const override {
     std::lock_guard lock(mutex_);
     return counted_ ? buffered_.load() : 0;
   }
 
-  // Closes a client that lets too much pile up: what it has not been sent yet is dropped at once,
-  // so its memory comes back without waiting for it to read.
-  void shed(std::string reason) { begin_close(1008, std::move(reason), true); }
+  void shed(std::string reason) override { begin_close(1008, std::move(reason), true); }
 
   // The end of the batch this connection's frames waited in: its own thread writes them, so one
   // command's events reach many clients in parallel, one hand-off and one write each.
@@ -163,6 +88,14 @@ public:
   }
 
 private:
+  enum Opcode : std::uint8_t { continuation = 0, text_frame = 1, binary_frame = 2, close_frame = 8, ping = 9, pong = 10 };
+
+  // What one read takes from the socket; payloads go on into the message, so this is all a
+  // connection keeps for reading between messages.
+  static constexpr std::size_t read_buffer_bytes = 64u << 10;
+  // The most memory taken ahead for a message on the word of its frame header.
+  static constexpr std::size_t message_reserve_limit = 1u << 20;
+
   struct Frame {
     std::array<char, 10> header{};
     std::uint8_t header_size = 0;
@@ -202,6 +135,7 @@ private:
   // ---- Writing (any thread, under the lock) ------------------------------------------------------
 
   void enqueue(Opcode opcode, SharedText data) {
+    using namespace websocket_connection_detail;
     const std::size_t size = data->size();
     bool overflow = false;
     {
@@ -524,6 +458,7 @@ private:
   }
 
   bool close_received() {
+    using namespace websocket_connection_detail;
     std::uint16_t code = 0;
     std::string reason;
     if (control_.size() == 1) {
@@ -648,337 +583,21 @@ private:
   websocket::detail::utf8_checker utf8_;
 };
 
-WriteBatch::WriteBatch(const WebSocketConnection* answered) : outer_(open_batch), answered_(answered) {
+std::shared_ptr<AcceptedConnection> make_connection(const ListenerOptions& options, SendBudget& budget, int fd) {
+  return std::make_shared<Connection>(options, budget, fd);
+}
+
+WriteBatch::WriteBatch(const WebSocketConnection* answered)
+    : outer_(websocket_connection_detail::open_batch), answered_(answered) {
+  using namespace websocket_connection_detail;
   if (!outer_) open_batch = this;
 }
 
 WriteBatch::~WriteBatch() {
+  using namespace websocket_connection_detail;
   if (outer_ || open_batch != this) return;
   open_batch = nullptr;
   for (const auto& connection : touched_) static_cast<Connection&>(*connection).write_batched();
-}
-
-// ---- A request being read -------------------------------------------------------------------------
-
-// A connection before its request has passed the gate. It lives on the accept thread and costs a
-// socket and a small buffer, no thread.
-struct PendingHandshake {
-  explicit PendingHandshake(asio::io_context& context) : stream(context) {}
-  beast::tcp_stream stream;
-  beast::flat_buffer buffer;
-  http::request_parser<http::string_body> parser;
-  bool evicted = false;
-};
-
-// ---- The listener -------------------------------------------------------------------------------
-
-// A request that passed the gate, while the handshake's answer is written.
-struct Upgrade {
-  Upgrade(Request r, beast::tcp_stream stream) : request(std::move(r)), ws(std::move(stream)) {}
-  Request request;
-  websocket::stream<beast::tcp_stream> ws;
-};
-
-struct WebSocketListener::Impl final : SendBudget {
-  explicit Impl(ListenerOptions opts) : options(std::move(opts)) {}
-
-  ListenerOptions options;
-  asio::io_context accept_context{1};
-  tcp::acceptor acceptor{accept_context};
-  std::thread accept_thread;
-  // Oldest first; the accept thread only.
-  std::list<std::shared_ptr<PendingHandshake>> pending;
-  std::list<std::shared_ptr<Upgrade>> upgrading;
-  std::atomic<std::size_t> open_slots_taken{0};
-  std::mutex connections_mutex;
-  std::vector<std::shared_ptr<Connection>> connections;
-  std::uint16_t bound_port = 0;
-  bool started = false;
-
-  void accept_next() {
-    acceptor.async_accept([this](error_code ec, tcp::socket socket) {
-      if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
-      if (!ec) read_request(std::move(socket));
-      accept_next();
-    });
-  }
-
-  void read_request(tcp::socket socket) {
-    set_close_on_exec(socket.native_handle());
-    // Replies are small frames written at once: waiting to coalesce them only adds latency.
-    error_code ignored;
-    socket.set_option(tcp::no_delay(true), ignored);
-    if (pending.size() >= std::max<std::size_t>(options.max_pending_handshakes, 1)) {
-      pending.front()->evicted = true;
-      pending.front()->stream.socket().close(ignored);
-      pending.pop_front();
-    }
-    auto handshake = std::make_shared<PendingHandshake>(accept_context);
-    handshake->stream.socket() = std::move(socket);
-    pending.push_back(handshake);
-    handshake->stream.expires_after(options.handshake_timeout);
-    handshake->parser.header_limit(request_limit);
-    handshake->parser.body_limit(request_limit);
-    http::async_read(handshake->stream, handshake->buffer, handshake->parser,
-                     [this, handshake](error_code ec, std::size_t) {
-                       if (ec) {
-                         // One closed to make room is not worth a line each: a flood would fill the log.
-                         if (!handshake->evicted && options.warn) options.warn("handshake refused: " + ec.message());
-                         drop(handshake);
-                         return;
-                       }
-                       apply_gate(handshake);
-                     });
-  }
-
-  void drop(const std::shared_ptr<PendingHandshake>& handshake) {
-    pending.remove(handshake);
-    error_code ignored;
-    handshake->stream.socket().close(ignored);
-  }
-
-  HttpRequest parsed_request(const Request& message) const {
-    HttpRequest request;
-    request.method = std::string(message.method_string());
-    request.target = std::string(message.target());
-    for (const auto& field : message) {
-      request.headers.emplace(lower_ascii(std::string(field.name_string())), std::string(field.value()));
-    }
-    return request;
-  }
-
-  void apply_gate(const std::shared_ptr<PendingHandshake>& handshake) {
-    const HttpRequest request = parsed_request(handshake->parser.get());
-    std::optional<HttpResponse> refusal = options.gate ? options.gate(request) : std::nullopt;
-    if (!refusal) refusal = key_refusal(request);
-    if (!refusal && !take_open_slot()) {
-      if (options.warn) {
-        options.warn("handshake refused: " + std::to_string(options.max_connections) +
-                     " clients are already connected");
-      }
-      refusal = HttpResponse{503, "Service Unavailable",
-                             "kelvo-core serves at most " + std::to_string(options.max_connections) +
-                                 " clients at once; close one and try again.\n"};
-    }
-    if (refusal) {
-      write_refusal(handshake, *refusal);
-      return;
-    }
-    pending.remove(handshake);
-    upgrade(handshake);
-  }
-
-  std::optional<HttpResponse> key_refusal(const HttpRequest& request) const {
-    const std::string* key = request.header("sec-websocket-key");
-    if (key && is_handshake_key(*key)) return std::nullopt;
-    if (options.warn) options.warn("handshake refused: bad or missing Sec-WebSocket-Key");
-    return HttpResponse{400, "Bad Request",
-                        "A WebSocket handshake carries a Sec-WebSocket-Key of 16 bytes in base64.\n"};
-  }
-
-  // The WebSocket handshake, on this thread too; only an upgraded socket gets a thread.
-  void upgrade(const std::shared_ptr<PendingHandshake>& handshake) {
-    handshake->stream.expires_never();
-    auto state = std::make_shared<Upgrade>(handshake->parser.release(), std::move(handshake->stream));
-    upgrading.push_back(state);
-    websocket::stream_base::timeout timeouts{};
-    timeouts.handshake_timeout = options.handshake_timeout;
-    timeouts.idle_timeout = websocket::stream_base::none();
-    timeouts.keep_alive_pings = false;
-    state->ws.set_option(timeouts);
-    state->ws.async_accept(state->request, [this, state](error_code ec) {
-      upgrading.remove(state);
-      auto& socket = beast::get_lowest_layer(state->ws).socket();
-      if (ec) {
-        error_code ignored;
-        socket.close(ignored);
-        connection_ended();
-        return;
-      }
-      beast::get_lowest_layer(state->ws).expires_never();
-      error_code ignored;
-      const auto fd = socket.release(ignored);
-      set_close_on_exec(fd);
-      auto connection = std::make_shared<Connection>(options, *this, fd);
-      {
-        std::lock_guard lock(connections_mutex);
-        join_finished();
-        connections.push_back(connection);
-      }
-      connection->open();
-    });
-  }
-
-  bool take_open_slot() {
-    std::size_t taken = open_slots_taken.load();
-    while (taken < options.max_connections) {
-      if (open_slots_taken.compare_exchange_weak(taken, taken + 1)) return true;
-    }
-    return false;
-  }
-
-  void write_refusal(const std::shared_ptr<PendingHandshake>& handshake, const HttpResponse& refusal) {
-    auto response = std::make_shared<http::response<http::string_body>>();
-    response->result(static_cast<unsigned>(refusal.status));
-    response->reason(refusal.reason);
-    response->set(http::field::content_type, "text/plain; charset=utf-8");
-    response->set(http::field::connection, "close");
-    response->body() = refusal.body;
-    response->prepare_payload();
-    http::async_write(handshake->stream, *response,
-                      [this, handshake, response](error_code, std::size_t) { drop(handshake); });
-  }
-
-  // Threads of connections that have ended are joined as new ones arrive, so they never pile up.
-  void join_finished() {
-    auto done = std::stable_partition(connections.begin(), connections.end(),
-                                      [](const auto& c) { return !c->finished(); });
-    for (auto it = done; it != connections.end(); ++it) (*it)->join();
-    connections.erase(done, connections.end());
-  }
-
-  void connection_ended() override { --open_slots_taken; }
-
-  // Closes the clients with the most unsent bytes until all of them together are within bounds.
-  void over_budget() override {
-    std::lock_guard lock(connections_mutex);
-    while (total.load() > options.max_total_buffered_bytes) {
-      Connection* largest = nullptr;
-      std::size_t most = 0;
-      for (const auto& connection : connections) {
-        const std::size_t bytes = connection->counted_bytes();
-        if (bytes > most) {
-          most = bytes;
-          largest = connection.get();
-        }
-      }
-      if (!largest) return;
-      largest->shed("the clients together left more than " + std::to_string(options.max_total_buffered_bytes) +
-                    " bytes unread, and this client the most of them");
-    }
-  }
-};
-
-WebSocketListener::WebSocketListener(ListenerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
-
-WebSocketListener::~WebSocketListener() { stop(); }
-
-bool WebSocketListener::listen(std::string& error) {
-  error_code ec;
-  tcp::endpoint endpoint(asio::ip::make_address(impl_->options.host, ec), impl_->options.port);
-  if (ec) {
-    error = ec.message();
-    return false;
-  }
-  auto& acceptor = impl_->acceptor;
-  acceptor.open(endpoint.protocol(), ec);
-  if (!ec) set_close_on_exec(acceptor.native_handle());
-  if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
-  if (!ec) acceptor.bind(endpoint, ec);
-  if (!ec) acceptor.listen(impl_->options.backlog, ec);
-  if (ec) {
-    error = ec.message();
-    error_code ignored;
-    acceptor.close(ignored);
-    return false;
-  }
-  impl_->bound_port = acceptor.local_endpoint(ec).port();
-  return true;
-}
-
-std::uint16_t WebSocketListener::port() const { return impl_->bound_port; }
-
-void WebSocketListener::start() {
-  if (impl_->started) return;
-  impl_->started = true;
-  impl_->accept_next();
-  impl_->accept_thread = std::thread([impl = impl_.get()] { impl->accept_context.run(); });
-}
-
-void WebSocketListener::stop() {
-  if (!impl_) return;
-  asio::post(impl_->accept_context, [impl = impl_.get()] {
-    error_code ignored;
-    impl->acceptor.close(ignored);
-    for (const auto& handshake : impl->pending) {
-      handshake->evicted = true;
-      handshake->stream.socket().close(ignored);
-    }
-    impl->pending.clear();
-    for (const auto& upgrade : impl->upgrading) beast::get_lowest_layer(upgrade->ws).socket().close(ignored);
-  });
-  if (impl_->accept_thread.joinable()) impl_->accept_thread.join();
-  if (!impl_->started) {
-    error_code ignored;
-    impl_->acceptor.close(ignored);
-  }
-  std::vector<std::shared_ptr<Connection>> remaining;
-  {
-    std::lock_guard lock(impl_->connections_mutex);
-    remaining.swap(impl_->connections);
-  }
-  for (const auto& connection : remaining) connection->force_close();
-  for (const auto& connection : remaining) connection->join();
-}
-
-// ---- Port reservation ---------------------------------------------------------------------------
-
-namespace {
-
-int bind_probe(std::uint16_t port, bool reuse, std::uint16_t& bound) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  int one = 1;
-  if (reuse && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  bound = ntohs(address.sin_port);
-  return fd;
-}
-
-}  // namespace
-
-bool PortReservation::reserve(std::uint16_t wanted, std::string& error, bool& in_use) {
-  in_use = false;
-  release();
-  std::uint16_t bound = 0;
-  int probe = bind_probe(wanted, false, bound);
-  if (probe < 0) {
-    if (wanted != 0) {
-      error = "127.0.0.1:" + std::to_string(wanted) + " is already in use";
-      in_use = true;
-    } else {
-      error = "could not bind 127.0.0.1 to reserve a port";
-    }
-    return false;
-  }
-  ::close(probe);
-  std::uint16_t again = 0;
-  int held = bind_probe(bound, true, again);
-  if (held < 0 || again != bound) {
-    if (held >= 0) ::close(held);
-    error = "lost 127.0.0.1:" + std::to_string(bound) + " while reserving it";
-    return false;
-  }
-  fd_ = held;
-  port_ = bound;
-  return true;
-}
-
-void PortReservation::release() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
 }
 
 }  // namespace kelvo::net

@@ -1,7 +1,7 @@
 #pragma once
 // The network side of the command bus: a listening socket, an HTTP gate before the WebSocket
 // handshake (requests are read on the accept thread, in a bounded pool), and one thread per open
-// connection. Beast and Asio stay inside websocket_listener.cpp.
+// connection. Beast and Asio stay inside the sources that include listener_internals.hpp.
 #include <chrono>
 #include <cstdint>
 #include <functional>
