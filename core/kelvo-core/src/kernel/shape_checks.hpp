@@ -112,7 +112,7 @@ std::pair<gp_Pnt, gp_Pnt> nearer_end_first(const gp_Pnt& first_end, const gp_Pnt
 // For n entities, n lists, list i holding only i.
 std::vector<std::vector<std::uint64_t>> identity_lineage(std::size_t count);
 
-// Runs a default-constructed common or fuse of the two shapes without touching them
+// Runs a default-constructed boolean (common, fuse or cut) of the two shapes without touching them
 // (non-destructive mode); the builder's IsDone.
 bool run_common(BRepAlgoAPI_BooleanOperation& builder, const TopoDS_Shape& argument,
                 const TopoDS_Shape& tool);

@@ -1,0 +1,279 @@
+#include "kernel/hollow.hpp"
+
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepOffsetAPI_MakeOffsetShape.hxx>
+#include <BRep_Builder.hxx>
+#include <TopoDS_Compound.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "edit_history.hpp"
+#include "kernel/kernel.hpp"
+#include "kernel/separation.hpp"
+#include "occt_guard.hpp"
+#include "offset/offset_lineage.hpp"
+#include "offset/offset_skin.hpp"
+#include "shape_checks.hpp"
+#include "shape_impl.hpp"
+
+namespace kelvo::kernel {
+
+namespace {
+
+constexpr MessageTemplate kHollowNeedsSolid{
+    "kernel.hollow_needs_solid_hollow_out_body",
+    "A hollow needs a solid to hollow out and this body has no geometry"};
+constexpr MessageTemplate kHollowMiddleNotPositive{
+    "kernel.middle_wall_straddles_skin_thickness_size_2",
+    "A middle wall straddles the skin, so its thickness is a size rather than a direction and "
+    "must be a positive number of millimetres. Hollow inward or outward if you meant one side."};
+constexpr MessageTemplate kHollowMiddleBelowTwice{
+    "kernel.middle_wall_built_half_each_side",
+    "A middle wall is built half to each side, so its thickness must be at least twice the "
+    "modelling tolerance \u2014 {minimum} mm. Use a thicker wall, or hollow to one side."};
+constexpr MessageTemplate kHollowPieceRefused{
+    "kernel.piece_could_not_take_wall",
+    "The body is in {pieces} separate pieces and piece {piece} could not take that wall - "
+    "{reason}"};
+constexpr MessageTemplate kHollowPiecesCollide{
+    "kernel.body_separate_pieces_wall_thick_grown",
+    "The body is in {pieces} separate pieces and a wall that thick grown outward makes piece "
+    "{piece} and piece {piece2} run into each other. Use a thinner wall, or hollow inward."};
+constexpr MessageTemplate kHollowNoSkin{
+    "kernel.wall_too_thick_offsetting_skin_far",
+    "That wall is too thick for the geometry \u2014 offsetting the skin that far did not produce "
+    "a solid at all. Use a thinner wall."};
+constexpr MessageTemplate kHollowWallMeetsItself{
+    "kernel.wall_too_thick_wall_meet_itself",
+    "That wall is too thick for the geometry \u2014 the wall would meet itself and there would be "
+    "nothing left to hollow. Use a thinner wall."};
+constexpr MessageTemplate kHollowNoCavity{
+    "kernel.wall_left_body_solid_hollow_came",
+    "That wall left the body solid \u2014 the hollow came out with no cavity in it at all. Use a "
+    "thinner wall."};
+constexpr MessageTemplate kHollowSeveralPieces{
+    "kernel.hollow_came_back_pieces_rather_use",
+    "That hollow came back in {pieces} pieces rather than one. Use a thinner wall."};
+constexpr MessageTemplate kHollowRefused{"kernel.refused_hollow",
+                                         "The geometry kernel refused that hollow{because}"};
+
+// A middle wall straddles the skin, so each half must itself reach the modelling tolerance.
+constexpr double kSmallestMiddleWall = 2e-6;
+// Volumes closer than this (relative, or absolute for tiny bodies) mean nothing was cut away.
+constexpr double kCavityRelativeVolume = 1e-9;
+constexpr double kCavityVolumeFloor = 1e-18;
+
+// How much the wall takes outward and inward of the skin, in mm; 0 leaves that skin where it is.
+struct HollowSides {
+  double outward = 0.0;
+  double inward = 0.0;
+};
+
+Solid refuse_wall(KernelError& error, const MessageTemplate& refusal,
+                  MessageArguments arguments = {}) {
+  error.kind = KernelError::Kind::result_invalid;
+  error.set(refusal, std::move(arguments));
+  return {};
+}
+
+std::vector<TopoDS_Shape> skin_sub_shapes(const TopoDS_Shape& shape, TopAbs_ShapeEnum kind) {
+  TopTools_IndexedMapOfShape map;
+  TopExp::MapShapes(shape, kind, map);
+  return {map.cbegin(), map.cend()};
+}
+
+// One skin of a wall: the body's own (no builder, the body's canonical lists), or its offset with
+// the builder that made it. The history traces every element by identity, so an offset skin's
+// lists need no canonical order.
+struct HollowSkin {
+  BRepOffsetAPI_MakeOffsetShape builder;
+  TopoDS_Shape shape;
+  bool offset = false;
+  std::vector<TopoDS_Shape> faces, edges, vertices;
+
+  void make(const Shape& body, double distance) {
+    if (distance == 0.0) {
+      shape = occt_shape(body);
+      return;
+    }
+    offset = true;
+    shape = offset_skin(builder, occt_shape(body), distance);
+  }
+
+  HollowOperand operand(const Shape& body) {
+    if (!offset) return {std::nullopt, faces_of(body), edges_of(body), vertices_of(body)};
+    faces = skin_sub_shapes(shape, TopAbs_FACE);
+    edges = skin_sub_shapes(shape, TopAbs_EDGE);
+    vertices = skin_sub_shapes(shape, TopAbs_VERTEX);
+    return {BuilderHistory(builder), faces, edges, vertices};
+  }
+};
+
+std::size_t count_pieces_over(const TopoDS_Shape& shape, double floor) {
+  std::size_t pieces = 0;
+  for (TopExp_Explorer it(shape, TopAbs_SOLID); it.More(); it.Next()) {
+    if (volume_of(it.Current()) > floor) ++pieces;
+  }
+  return pieces;
+}
+
+// One wall: the outer skin's solid less the inner skin's.
+Solid hollow_piece(const Solid& solid, HollowSides sides, KernelError& error,
+                   HollowHistory* history) {
+  if (occt_shape(solid.shape).IsNull()) {
+    error.set(kHollowNeedsSolid);
+    return {};
+  }
+  return run_guarded(
+      [&]() -> Solid {
+        HollowSkin outer, inner;
+        outer.make(solid.shape, sides.outward);
+        inner.make(solid.shape, -sides.inward);
+        if (outer.shape.IsNull() || inner.shape.IsNull()) return refuse_wall(error, kHollowNoSkin);
+        BRepAlgoAPI_Cut cut;
+        if (!run_common(cut, outer.shape, inner.shape) || !has_positive_volume(cut.Shape())) {
+          return refuse_wall(error, kHollowWallMeetsItself);
+        }
+        const double before = volume_of(occt_shape(solid.shape));
+        const double after = volume_of(cut.Shape());
+        if (std::abs(after - before) <=
+            std::max(std::abs(before) * kCavityRelativeVolume, kCavityVolumeFloor)) {
+          return refuse_wall(error, kHollowNoCavity);
+        }
+        const std::size_t pieces = count_pieces_over(cut.Shape(), kCavityVolumeFloor);
+        if (pieces != 1) {
+          return refuse_wall(error, kHollowSeveralPieces, {{"pieces", std::uint64_t{pieces}}});
+        }
+        Solid result = wrap_shape(cut.Shape());
+        if (history != nullptr) {
+          capture_hollow_history(outer.operand(solid.shape), inner.operand(solid.shape), cut,
+                                 solid.shape, result.shape, *history);
+        }
+        return result;
+      },
+      [&](const Standard_Failure& failure) {
+        error.set(kHollowRefused, {{"because", failure_reason(failure)}});
+        return Solid{};
+      });
+}
+
+const std::vector<std::uint64_t>& lump_table(const LumpOrigins& origins, std::size_t kind) {
+  return kind == 0 ? origins.faces : kind == 1 ? origins.edges : origins.vertices;
+}
+
+// Each piece's lists carried onto the whole result, in the whole body's element numbers.
+void merge_piece_histories(const Solid& body, const std::vector<Solid>& walls,
+                           const std::vector<HollowHistory>& histories,
+                           const std::vector<LumpOrigins>& origins, const Solid& result,
+                           HollowHistory& history) {
+  size_offset_history(history, result.shape);
+  for (std::size_t m = 0; m < walls.size(); ++m) {
+    for (std::size_t k = 0; k < std::size(kOffsetKinds); ++k) {
+      const OffsetKind& kind = kOffsetKinds[k];
+      remap_stage_lists(kind.elements(walls[m].shape), histories[m].*kind.images,
+                        histories[m].*kind.generated, lump_table(origins[m], k),
+                        kind.elements(body.shape).size(), kind.elements(result.shape),
+                        history.*kind.images, history.*kind.generated);
+    }
+  }
+  normalize_offset_history(history);
+}
+
+// Each separate solid of the body gets its own wall; the walls are put back as one body.
+Solid hollow_pieces(const Solid& solid, HollowSides sides, KernelError& error,
+                    HollowHistory* history) {
+  KernelError split_error;
+  std::vector<LumpOrigins> origins;
+  const std::vector<Solid> pieces = separate_solids(solid.shape, split_error, origins);
+  if (split_error.reports_failure() || pieces.size() < 2 || origins.size() != pieces.size()) {
+    return hollow_piece(solid, sides, error, history);
+  }
+  const std::uint64_t count = pieces.size();
+  std::vector<Solid> walls;
+  std::vector<HollowHistory> histories(history != nullptr ? pieces.size() : 0);
+  for (std::size_t m = 0; m < pieces.size(); ++m) {
+    KernelError piece_error;
+    walls.push_back(hollow_piece(pieces[m], sides, piece_error,
+                                 history != nullptr ? &histories[m] : nullptr));
+    if (piece_error.reports_failure()) {
+      const MessageRecord reason = piece_error.to_message();
+      error = piece_error;
+      error.set(kHollowPieceRefused,
+                {{"pieces", count}, {"piece", std::uint64_t{m + 1}}, {"reason", reason}});
+      return {};
+    }
+  }
+  return run_guarded(
+      [&]() -> Solid {
+        // Grown outward, neighbouring walls can reach into each other; eaten inward they cannot.
+        if (sides.outward > 0.0) {
+          for (std::size_t j = 0; j < walls.size(); ++j) {
+            for (std::size_t k = j + 1; k < walls.size(); ++k) {
+              BRepAlgoAPI_Common common;
+              if (run_common(common, occt_shape(walls[j].shape), occt_shape(walls[k].shape)) &&
+                  has_positive_volume(common.Shape())) {
+                return refuse_wall(error, kHollowPiecesCollide,
+                                   {{"pieces", count},
+                                    {"piece", std::uint64_t{j + 1}},
+                                    {"piece2", std::uint64_t{k + 1}}});
+              }
+            }
+          }
+        }
+        BRep_Builder builder;
+        TopoDS_Compound whole;
+        builder.MakeCompound(whole);
+        for (const Solid& wall : walls) {
+          for (TopExp_Explorer it(occt_shape(wall.shape), TopAbs_SOLID); it.More(); it.Next()) {
+            builder.Add(whole, it.Current());
+          }
+        }
+        Solid result = wrap_shape(whole);
+        if (history != nullptr) {
+          merge_piece_histories(solid, walls, histories, origins, result, *history);
+        }
+        return result;
+      },
+      [&](const Standard_Failure& failure) {
+        error.set(kHollowRefused, {{"because", failure_reason(failure)}});
+        return Solid{};
+      });
+}
+
+}  // namespace
+
+Solid hollow_body(const Solid& solid, double thickness, KernelError& error,
+                  HollowHistory& history) {
+  history = HollowHistory{};
+  if (occt_shape(solid.shape).IsNull()) {
+    error.set(kHollowNeedsSolid);
+    return {};
+  }
+  if (!check_length(std::abs(thickness), "hollow_wall_thickness", error)) return {};
+  const HollowSides sides = thickness > 0.0 ? HollowSides{thickness, 0.0} : HollowSides{0.0, -thickness};
+  return hollow_pieces(solid, sides, error, &history);
+}
+
+Solid hollow_body_middle(const Solid& solid, double thickness, KernelError& error,
+                         HollowHistory& history) {
+  history = HollowHistory{};
+  if (occt_shape(solid.shape).IsNull()) {
+    error.set(kHollowNeedsSolid);
+    return {};
+  }
+  if (!(thickness > 0.0) || !std::isfinite(thickness)) {
+    error.set(kHollowMiddleNotPositive);
+    return {};
+  }
+  if (!check_length(thickness, "middle_hollow_wall_thickness", error)) return {};
+  if (thickness < kSmallestMiddleWall) {
+    error.set(kHollowMiddleBelowTwice, {{"minimum", stream_number_text(kSmallestMiddleWall)}});
+    return {};
+  }
+  return hollow_pieces(solid, {thickness * 0.5, thickness * 0.5}, error, &history);
+}
+
+}  // namespace kelvo::kernel
