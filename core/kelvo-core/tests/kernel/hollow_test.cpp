@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "kernel/hollow.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "shape_probes.hpp"
@@ -61,6 +63,31 @@ TEST(HollowBody, WallsTheCubeOnEachSideOfItsSkin) {
     EXPECT_THAT(images_and_generated(history, face_near(hollow, {c.void_side, 5, 5})), ElementsAre(left));
     for (std::uint64_t e = 0; e < hollow.shape.edge_count(); ++e) {
       EXPECT_FALSE(history.edges[e].empty() && history.edges_generated[e].empty()) << "edge " << e;
+    }
+  }
+}
+
+TEST(HollowBody, ClosesTheOffsetSkinOfADrilledPlate) {
+  // The offset builder hands this plate's skins back as shells; walled, they cut like solids.
+  const Solid plate = wrapped(test::drilled_plate_shape());
+  const double hole = std::numbers::pi * 9 * 10;
+  const struct {
+    double thickness;
+    double volume;
+  } cases[] = {
+      {-1, (4000 - hole) - (18 * 18 * 8 - std::numbers::pi * 16 * 8)},
+      {1, (22 * 22 * 12 - std::numbers::pi * 4 * 12) - (4000 - hole)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.thickness);
+    KernelError error;
+    HollowHistory history;
+    const Solid hollow = hollow_body(plate, c.thickness, error, history);
+    ASSERT_TRUE(test::valid_solid(hollow)) << error.message;
+    EXPECT_NEAR(volume_of(occt_shape(hollow.shape)), c.volume, 1e-6 * c.volume);
+    EXPECT_EQ(hollow.shape.face_count(), 2 * plate.shape.face_count());
+    for (std::uint64_t f = 0; f < hollow.shape.face_count(); ++f) {
+      EXPECT_EQ(images_and_generated(history, f).size(), 1u) << "face " << f;
     }
   }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <numbers>
 
 #include "kernel/press_pull.hpp"
 #include "kernel/kernel_error_json.hpp"
@@ -46,6 +47,17 @@ TEST(PressPull, MovesTheFaceAndTiesEveryResultElementToItsSource) {
     EXPECT_THAT(history.vertices[test::vertex_near(pulled, {10, 10, c.height})].first,
                 ElementsAre(test::vertex_near(cube, {10, 10, 10})));
   }
+}
+
+TEST(PressPull, ClosesTheSkinOfADrilledPlate) {
+  // The offset builder hands this plate back as a shell; the pulled plate is a solid all the same.
+  const Solid plate = wrapped(test::drilled_plate_shape());
+  KernelError error;
+  CombineHistory history;
+  const Solid pulled = press_pull(plate, {face_near(plate, {10, 10, 10})}, 5, error, history);
+  ASSERT_TRUE(test::valid_solid(pulled)) << error.message;
+  EXPECT_NEAR(volume_of(occt_shape(pulled.shape)), (400 - 9 * std::numbers::pi) * 15, 1e-6);
+  EXPECT_THAT(history.faces[face_near(pulled, {10, 10, 15})].first, ElementsAre(face_near(plate, {10, 10, 10})));
 }
 
 TEST(PressPull, RefusesBeforeBuildingAndWhatTheNeighboursCannotClose) {

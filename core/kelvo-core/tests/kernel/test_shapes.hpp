@@ -1,6 +1,7 @@
 #pragma once
 // Real Open CASCADE shapes for the tests of the kernel and the libraries above it, wrapped the way
 // the kernel wraps its results.
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
@@ -31,6 +32,12 @@ inline TopoDS_Shape cylinder_shape(double radius, double height) {
 
 inline TopoDS_Shape sphere_shape(double radius, gp_Pnt centre = gp_Pnt()) {
   return BRepPrimAPI_MakeSphere(centre, radius).Shape();
+}
+
+// A 20 x 20 x 10 plate with a through hole of radius 3 at its middle.
+inline TopoDS_Shape drilled_plate_shape() {
+  const TopoDS_Shape drill = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10, 10, -1), gp_Dir(0, 0, 1)), 3, 12).Shape();
+  return BRepAlgoAPI_Cut(box_shape(20, 20, 10), drill).Shape();
 }
 
 // A square sheet in the XY plane: one face whose rim edges belong to it alone.

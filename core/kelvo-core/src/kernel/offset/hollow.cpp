@@ -100,7 +100,7 @@ struct HollowSkin {
       return;
     }
     offset = true;
-    shape = offset_skin(builder, occt_shape(body), distance);
+    shape = close_offset_shell(offset_skin(builder, occt_shape(body), distance));
   }
 
   HollowOperand operand(const Shape& body) {
@@ -185,6 +185,8 @@ void merge_piece_histories(const Solid& body, const std::vector<Solid>& walls,
 // Each separate solid of the body gets its own wall; the walls are put back as one body.
 Solid hollow_pieces(const Solid& solid, HollowSides sides, KernelError& error,
                     HollowHistory* history) {
+  // A body of one solid is one piece: taking it apart would measure and wrap it for nothing.
+  if (count_solids(occt_shape(solid.shape)) < 2) return hollow_piece(solid, sides, error, history);
   KernelError split_error;
   std::vector<LumpOrigins> origins;
   const std::vector<Solid> pieces = separate_solids(solid.shape, split_error, origins);

@@ -1,6 +1,6 @@
 #pragma once
-// The whole-shape offset step a hollow runs for each of its skins, and a surface offset for a
-// connected surface: sharp corners joined by intersection, internal edges kept.
+// The offset steps the surface offset, the hollow and the press-pull share: the whole-shape offset
+// with sharp corners joined by intersection, and closing what an offset of a solid hands back.
 #include <TopoDS_Shape.hxx>
 
 class BRepOffsetAPI_MakeOffsetShape;
@@ -14,5 +14,11 @@ inline constexpr double kOffsetTolerance = 1e-6;
 // it is not done. Reports nothing; Open CASCADE failures pass to the caller.
 TopoDS_Shape offset_skin(BRepOffsetAPI_MakeOffsetShape& builder, const TopoDS_Shape& shape,
                          double distance);
+
+// The offset builders hand back the skin of some solids (a plate with holes, for one) as a closed
+// shell rather than a solid. A shape without a solid that is one closed shell comes back as the
+// solid it bounds, made of the very same faces, so the builder's history still lands on it; any
+// other shape comes back as it is.
+TopoDS_Shape close_offset_shell(const TopoDS_Shape& offset);
 
 }  // namespace kelvo::kernel

@@ -81,17 +81,18 @@ Solid press_pull(const Solid& body, const std::vector<std::uint64_t>& faces, dou
         for (const std::uint64_t index : faces) offset.SetOffsetOnFace(operand.faces[index], distance);
         offset.MakeOffsetShape();
         if (!offset.IsDone() || offset.Shape().IsNull()) return refuse_press_pull_stretch(error);
-        if (!has_positive_volume(offset.Shape())) {
+        const TopoDS_Shape moved = close_offset_shell(offset.Shape());
+        if (!has_positive_volume(moved)) {
           error.kind = KernelError::Kind::result_invalid;
           error.set(kPressPullNothingLeft);
           return {};
         }
         const double before = volume_of(operand.shape);
-        const double after = volume_of(offset.Shape());
+        const double after = volume_of(moved);
         if ((distance > 0.0 && before >= after) || (distance < 0.0 && before <= after)) {
           return refuse_press_pull_stretch(error);
         }
-        Solid result = wrap_shape(offset.Shape());
+        Solid result = wrap_shape(moved);
         size_history_to(history, result.shape);
         capture_operand_history(offset, body.shape, result.shape, history);
         normalize_combine_history(history);

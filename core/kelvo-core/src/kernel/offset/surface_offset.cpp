@@ -122,13 +122,6 @@ bool surface_is_connected(const TopoDS_Shape& surface) {
 
 }  // namespace
 
-TopoDS_Shape offset_skin(BRepOffsetAPI_MakeOffsetShape& builder, const TopoDS_Shape& shape,
-                         double distance) {
-  builder.PerformByJoin(shape, distance, kOffsetTolerance, BRepOffset_Skin, Standard_False,
-                        Standard_False, GeomAbs_Intersection, Standard_False);
-  return builder.IsDone() ? builder.Shape() : TopoDS_Shape();
-}
-
 Solid offset_surface(const Solid& body, const std::vector<std::uint64_t>& faces, double distance,
                      KernelError& error) {
   if (body.shape.solidity() == Solidity::no_faces) {
