@@ -5,10 +5,8 @@
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepOffsetAPI_MakeThickSolid.hxx>
 #include <BRepOffset_MakeOffset.hxx>
-#include <BRep_Builder.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
-#include <TopoDS_Shell.hxx>
 #include <gp_Trsf.hxx>
 
 #include <cmath>
@@ -26,16 +24,6 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using test::ScriptedBuilder;
 using test::wrapped;
-
-// Three walls of a box (left, right, bottom) as one open shell.
-Solid open_channel() {
-  const Solid box = wrapped(test::box_shape(10, 10, 10));
-  BRep_Builder builder;
-  TopoDS_Shell shell;
-  builder.MakeShell(shell);
-  for (std::size_t face : {0, 1, 4}) builder.Add(shell, box.shape.impl()->faces[face]);
-  return wrapped(shell);
-}
 
 TopoDS_Shape moved(const TopoDS_Shape& shape, double dz) {
   gp_Trsf shift;
@@ -57,7 +45,7 @@ IndexList wall_beside(const Vec3& centre, const Solid& channel) {
 }
 
 TEST(CaptureThickenHistory, TracesEveryFaceOfAThickenedSheetToTheFaceBesideIt) {
-  const Solid sheet = open_channel();
+  const Solid sheet = test::open_channel();
   BRepOffsetAPI_MakeThickSolid simple;
   simple.MakeThickSolidBySimple(occt_shape(sheet.shape), 2.0);
   ASSERT_TRUE(simple.IsDone());

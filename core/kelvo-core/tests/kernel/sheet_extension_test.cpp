@@ -6,8 +6,6 @@
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
-#include <BRep_Builder.hxx>
-#include <TopoDS_Shell.hxx>
 
 #include <functional>
 #include <limits>
@@ -102,19 +100,9 @@ TEST(ExtendSheet, GrowsStripsAndRingsThatMergeIntoTheirFaces) {
               ElementsAre(test::vertex_near(square, {10, 10, 0})));
 }
 
-// Three walls of a box (left, right, bottom) as one open shell.
-Solid open_channel() {
-  const Solid box = wrapped(test::box_shape(10, 10, 10));
-  BRep_Builder builder;
-  TopoDS_Shell shell;
-  builder.MakeShell(shell);
-  for (std::size_t face : {0, 1, 4}) builder.Add(shell, box.shape.impl()->faces[face]);
-  return wrapped(shell);
-}
-
 TEST(ExtendSheet, RefusesWhatItCannotBuildExactly) {
   const Solid ring = flat_disc(20, 10);
-  const Solid channel = open_channel();
+  const Solid channel = test::open_channel();
   const Solid tube_side = wrapped(BRepPrimAPI_MakeCylinder(10, 10).Face());
   const Solid half_disc = wrapped(BRepBuilderAPI_MakeFace(
       BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(new Geom_Circle(gp_Ax2(), 10), 0, kPi).Edge(),

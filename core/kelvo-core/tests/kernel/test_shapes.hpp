@@ -72,6 +72,10 @@ inline TopoDS_Compound compound_of(std::initializer_list<TopoDS_Shape> shapes) {
 
 Solid wrapped(TopoDS_Shape shape);
 
+// Three walls of a 10 mm box (left, right, bottom) as one open shell: a sheet whose shared edges are
+// interior and whose other edges are free.
+Solid open_channel();
+
 // The square from (-half, -half) to (half, half) in the XY plane's frame, counter-clockwise.
 inline kelvo::SketchRegion square_region(double half) {
   kelvo::SketchRegion region;

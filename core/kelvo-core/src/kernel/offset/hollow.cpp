@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
 
 #include "edit_history.hpp"
@@ -79,6 +80,12 @@ Solid refuse_wall(KernelError& error, const MessageTemplate& refusal,
   return {};
 }
 
+bool has_shape_to_hollow(const Solid& solid, KernelError& error) {
+  if (!occt_shape(solid.shape).IsNull()) return true;
+  error.set(kHollowNeedsSolid);
+  return false;
+}
+
 std::vector<TopoDS_Shape> skin_sub_shapes(const TopoDS_Shape& shape, TopAbs_ShapeEnum kind) {
   TopTools_IndexedMapOfShape map;
   TopExp::MapShapes(shape, kind, map);
@@ -112,21 +119,19 @@ struct HollowSkin {
   }
 };
 
-std::size_t count_pieces_over(const TopoDS_Shape& shape, double floor) {
-  std::size_t pieces = 0;
+// Each solid's volume, measured once for the checks that follow a cut.
+std::vector<double> solid_volumes(const TopoDS_Shape& shape) {
+  std::vector<double> volumes;
   for (TopExp_Explorer it(shape, TopAbs_SOLID); it.More(); it.Next()) {
-    if (volume_of(it.Current()) > floor) ++pieces;
+    volumes.push_back(volume_of(it.Current()));
   }
-  return pieces;
+  return volumes;
 }
 
 // One wall: the outer skin's solid less the inner skin's.
 Solid hollow_piece(const Solid& solid, HollowSides sides, KernelError& error,
                    HollowHistory* history) {
-  if (occt_shape(solid.shape).IsNull()) {
-    error.set(kHollowNeedsSolid);
-    return {};
-  }
+  if (!has_shape_to_hollow(solid, error)) return {};
   return run_guarded(
       [&]() -> Solid {
         HollowSkin outer, inner;
@@ -134,18 +139,21 @@ Solid hollow_piece(const Solid& solid, HollowSides sides, KernelError& error,
         inner.make(solid.shape, -sides.inward);
         if (outer.shape.IsNull() || inner.shape.IsNull()) return refuse_wall(error, kHollowNoSkin);
         BRepAlgoAPI_Cut cut;
-        if (!run_common(cut, outer.shape, inner.shape) || !has_positive_volume(cut.Shape())) {
-          return refuse_wall(error, kHollowWallMeetsItself);
-        }
+        const bool done = run_common(cut, outer.shape, inner.shape);
+        const std::vector<double> volumes = done ? solid_volumes(cut.Shape()) : std::vector<double>{};
+        const auto over = [&](double floor) {
+          return std::count_if(volumes.begin(), volumes.end(), [&](double v) { return v > floor; });
+        };
+        if (over(kSmallestSolidVolume) == 0) return refuse_wall(error, kHollowWallMeetsItself);
         const double before = volume_of(occt_shape(solid.shape));
-        const double after = volume_of(cut.Shape());
+        const double after = std::accumulate(volumes.begin(), volumes.end(), 0.0);
         if (std::abs(after - before) <=
             std::max(std::abs(before) * kCavityRelativeVolume, kCavityVolumeFloor)) {
           return refuse_wall(error, kHollowNoCavity);
         }
-        const std::size_t pieces = count_pieces_over(cut.Shape(), kCavityVolumeFloor);
+        const std::uint64_t pieces = over(kCavityVolumeFloor);
         if (pieces != 1) {
-          return refuse_wall(error, kHollowSeveralPieces, {{"pieces", std::uint64_t{pieces}}});
+          return refuse_wall(error, kHollowSeveralPieces, {{"pieces", pieces}});
         }
         Solid result = wrap_shape(cut.Shape());
         if (history != nullptr) {
@@ -250,10 +258,7 @@ Solid hollow_pieces(const Solid& solid, HollowSides sides, KernelError& error,
 Solid hollow_body(const Solid& solid, double thickness, KernelError& error,
                   HollowHistory& history) {
   history = HollowHistory{};
-  if (occt_shape(solid.shape).IsNull()) {
-    error.set(kHollowNeedsSolid);
-    return {};
-  }
+  if (!has_shape_to_hollow(solid, error)) return {};
   if (!check_length(std::abs(thickness), "hollow_wall_thickness", error)) return {};
   const HollowSides sides = thickness > 0.0 ? HollowSides{thickness, 0.0} : HollowSides{0.0, -thickness};
   return hollow_pieces(solid, sides, error, &history);
@@ -262,10 +267,7 @@ Solid hollow_body(const Solid& solid, double thickness, KernelError& error,
 Solid hollow_body_middle(const Solid& solid, double thickness, KernelError& error,
                          HollowHistory& history) {
   history = HollowHistory{};
-  if (occt_shape(solid.shape).IsNull()) {
-    error.set(kHollowNeedsSolid);
-    return {};
-  }
+  if (!has_shape_to_hollow(solid, error)) return {};
   if (!(thickness > 0.0) || !std::isfinite(thickness)) {
     error.set(kHollowMiddleNotPositive);
     return {};

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "face_indices.hpp"
 #include "lineage_capture.hpp"
 #include "occt_guard.hpp"
 #include "offset/offset_skin.hpp"
@@ -21,10 +22,6 @@ constexpr MessageTemplate kPressPullSheet{
     "kernel.press_pull_edits_solid_bodies_operand",
     "A press-pull edits SOLID bodies \u2014 this operand is a sheet, and the surface toolset "
     "(feature.offset, feature.trim, feature.extend) is how a sheet's faces move"};
-constexpr MessageTemplate kPressPullFaceOutOfRange{
-    "kernel.body_only_faces_no_face_index",
-    "That body has only {faces, plural, one {# face} other {# faces}}, so there is no face at "
-    "index {index}"};
 constexpr MessageTemplate kPressPullNotFinite{"kernel.press_pull_distance_must_be_finite",
                                      "A press-pull distance must be a finite number of millimetres"};
 constexpr MessageTemplate kPressPullCannotStretch{
@@ -59,13 +56,7 @@ Solid press_pull(const Solid& body, const std::vector<std::uint64_t>& faces, dou
     error.set(kPressPullSheet);
     return {};
   }
-  const std::uint64_t face_count = body.shape.face_count();
-  for (const std::uint64_t index : faces) {
-    if (index >= face_count) {
-      error.set(kPressPullFaceOutOfRange, {{"faces", face_count}, {"index", index}});
-      return {};
-    }
-  }
+  if (!check_face_indices(body.shape, faces, error)) return {};
   // The offset builder takes any double; a distance that is not a number must not reach it.
   if (!std::isfinite(distance)) {
     error.kind = KernelError::Kind::invalid_argument;
