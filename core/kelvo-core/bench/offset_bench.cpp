@@ -209,7 +209,8 @@ const std::vector<kernel::Shape>& box_sheets() {
   return sheets;
 }
 
-void BM_BareMakerVolume(benchmark::State& state) {
+// With `wrapped`, every cell is also wrapped as the kernel returns it.
+void run_bare_maker_volume(benchmark::State& state, bool wrapped) {
   TopTools_ListOfShape arguments;
   for (const kernel::Shape& sheet : box_sheets()) arguments.Append(kernel::occt_shape(sheet));
   for (auto _ : state) {
@@ -218,10 +219,21 @@ void BM_BareMakerVolume(benchmark::State& state) {
     maker.SetNonDestructive(Standard_True);
     maker.Perform();
     if (maker.HasErrors()) state.SkipWithError("maker failed");
-    benchmark::DoNotOptimize(maker.Shape());
+    if (!wrapped) {
+      benchmark::DoNotOptimize(maker.Shape());
+      continue;
+    }
+    std::vector<kernel::Solid> cells;
+    for (TopExp_Explorer it(maker.Shape(), TopAbs_SOLID); it.More(); it.Next()) {
+      cells.push_back(kernel::wrap_shape(it.Current()));
+    }
+    benchmark::DoNotOptimize(cells);
   }
   state.counters["sheets"] = static_cast<double>(box_sheets().size());
 }
+
+void BM_BareMakerVolume(benchmark::State& state) { run_bare_maker_volume(state, false); }
+void BM_BareMakerVolumeWrapped(benchmark::State& state) { run_bare_maker_volume(state, true); }
 
 void BM_BoundaryFill(benchmark::State& state) {
   for (auto _ : state) {
@@ -233,6 +245,7 @@ void BM_BoundaryFill(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareMakerVolume)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareMakerVolumeWrapped)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoundaryFill)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -163,6 +163,8 @@ Solid hollow_piece(const Solid& solid, HollowSides sides, KernelError& error,
         return result;
       },
       [&](const Standard_Failure& failure) {
+        // A history is filled only on success; a failure while tracing it leaves none.
+        if (history != nullptr) *history = HollowHistory{};
         error.set(kHollowRefused, {{"because", failure_reason(failure)}});
         return Solid{};
       });
@@ -248,6 +250,8 @@ Solid hollow_pieces(const Solid& solid, HollowSides sides, KernelError& error,
         return result;
       },
       [&](const Standard_Failure& failure) {
+        // A history is filled only on success; a failure while tracing it leaves none.
+        if (history != nullptr) *history = HollowHistory{};
         error.set(kHollowRefused, {{"because", failure_reason(failure)}});
         return Solid{};
       });
