@@ -264,7 +264,8 @@ Solid hollow_body(const Solid& solid, double thickness, KernelError& error,
   history = HollowHistory{};
   if (!has_shape_to_hollow(solid, error)) return {};
   if (!check_length(std::abs(thickness), "hollow_wall_thickness", error)) return {};
-  const HollowSides sides = thickness > 0.0 ? HollowSides{thickness, 0.0} : HollowSides{0.0, -thickness};
+  const HollowSides sides =
+      thickness > 0.0 ? HollowSides{thickness, 0.0} : HollowSides{0.0, -thickness};
   return hollow_pieces(solid, sides, error, &history);
 }
 

@@ -153,7 +153,9 @@ Solid offset_surface(const Solid& body, const std::vector<std::uint64_t>& faces,
           surface = sewing.SewedShape();
           if (surface.IsNull()) return refuse_offset(error, kOffsetNotAssembled);
         }
-        if (reaches_centre_of_curvature(surface, distance)) return refuse_offset(error, kOffsetReachesCentre);
+        if (reaches_centre_of_curvature(surface, distance)) {
+          return refuse_offset(error, kOffsetReachesCentre);
+        }
         TopoDS_Shape offset;
         if (surface_is_connected(surface)) {
           BRepOffsetAPI_MakeOffsetShape joined;
@@ -166,7 +168,9 @@ Solid offset_surface(const Solid& body, const std::vector<std::uint64_t>& faces,
           offset = simple.GetResultShape();
         }
         if (offset.IsNull()) return refuse_offset(error, kOffsetNothingAnswered);
-        if (!BRepCheck_Analyzer(offset, Standard_True).IsValid()) return refuse_offset(error, kOffsetInvalid);
+        if (!BRepCheck_Analyzer(offset, Standard_True).IsValid()) {
+          return refuse_offset(error, kOffsetInvalid);
+        }
         Solid result = wrap_shape(offset);
         if (!result.shape.is_sheet()) return refuse_offset(error, kOffsetClosedIntoSolid);
         return result;

@@ -86,14 +86,15 @@ struct ExtensionRefusal {
 };
 
 // The flat ring between a full circular rim and the circle `distance` further out (or in).
-ExtensionRefusal ring_face(const TopoDS_Edge& rim, const TopoDS_Face& face, double t0, double distance,
-                  TopoDS_Face& ring) {
+ExtensionRefusal ring_face(const TopoDS_Edge& rim, const TopoDS_Face& face, double t0,
+                           double distance, TopoDS_Face& ring) {
   gp_Dir outward;
   if (!edge_outward_direction(rim, face, t0, outward)) return {&kExtendUnreadable};
   const BRepAdaptor_Curve curve(rim);
   const gp_Circ circle = curve.Circle();
   const gp_Vec from_centre(circle.Location(), curve.Value(t0));
-  const bool grows_out = from_centre.Magnitude() > 0.0 && from_centre.Normalized().Dot(outward) > 0.0;
+  const bool grows_out =
+      from_centre.Magnitude() > 0.0 && from_centre.Normalized().Dot(outward) > 0.0;
   const double radius = circle.Radius() + (grows_out ? distance : -distance);
   if (radius <= kSmallestRingRadius) return {&kExtendReachesCentre, true};
   const TopoDS_Wire far_wire = BRepBuilderAPI_MakeWire(
