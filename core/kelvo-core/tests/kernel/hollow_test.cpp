@@ -15,12 +15,6 @@ using ::testing::ElementsAre;
 using test::face_near;
 using test::wrapped;
 
-// Cubes of the given sides along x, `gap` apart, as one body.
-Solid cubes_in_a_row(double first, double second, double gap) {
-  return wrapped(test::compound_of(
-      {test::box_shape(first, first, first), test::box_shape(second, second, second, gp_Pnt(first + gap, 0, 0))}));
-}
-
 IndexList images_and_generated(const HollowHistory& history, std::uint64_t face) {
   IndexList all = history.faces[face];
   all.insert(all.end(), history.faces_generated[face].begin(), history.faces_generated[face].end());
@@ -93,7 +87,7 @@ TEST(HollowBody, ClosesTheOffsetSkinOfADrilledPlate) {
 }
 
 TEST(HollowBody, WallsEachSeparatePieceAndNamesItsElementsInTheWholeBody) {
-  const Solid body = cubes_in_a_row(10, 10, 1);
+  const Solid body = test::cubes_in_a_row(10, 10, 1);
   KernelError error;
   HollowHistory history;
   const Solid hollow = hollow_body(body, -1, error, history);
@@ -128,7 +122,7 @@ TEST(HollowBody, RefusesWallsTheBodyCannotTake) {
       {"middle past the largest length", cube, true, 2e7, "kernel.must_be_at_most_maximum_extent", failed},
       // The inner skin turns inside out and the cut takes nothing away.
       {"inward past the middle", cube, false, -6, "kernel.wall_left_body_solid_hollow_came", invalid},
-      {"pieces grown into each other", cubes_in_a_row(10, 10, 1), false, 1,
+      {"pieces grown into each other", test::cubes_in_a_row(10, 10, 1), false, 1,
        "kernel.body_separate_pieces_wall_thick_grown", invalid},
   };
   for (const auto& c : cases) {
@@ -148,13 +142,13 @@ TEST(HollowBody, RefusesWallsTheBodyCannotTake) {
   hollow_body_middle(cube, 1.5e-6, below_twice, history);
   EXPECT_EQ(test::argument_text(below_twice, "minimum"), "2e-06");
   KernelError colliding;
-  hollow_body(cubes_in_a_row(10, 10, 1), 1, colliding, history);
+  hollow_body(test::cubes_in_a_row(10, 10, 1), 1, colliding, history);
   EXPECT_EQ(kernel_error_message(colliding)["messageArgs"], (json{{"pieces", 2}, {"piece", 1}, {"piece2", 2}}));
 }
 
 TEST(HollowBody, APieceTooThinForTheWallIsNamedWithItsOwnReason) {
   // The smaller cube comes second; a 1 mm wall eats it whole.
-  const Solid body = cubes_in_a_row(10, 1.5, 5);
+  const Solid body = test::cubes_in_a_row(10, 1.5, 5);
   KernelError piece_alone;
   HollowHistory history;
   hollow_body(wrapped(test::box_shape(1.5, 1.5, 1.5)), -1, piece_alone, history);

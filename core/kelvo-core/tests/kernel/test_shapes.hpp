@@ -72,6 +72,11 @@ inline TopoDS_Compound compound_of(std::initializer_list<TopoDS_Shape> shapes) {
 
 Solid wrapped(TopoDS_Shape shape);
 
+// Cubes of the given sides along x, `gap` apart, as one body.
+inline Solid cubes_in_a_row(double first, double second, double gap) {
+  return wrapped(compound_of({box_shape(first, first, first), box_shape(second, second, second, gp_Pnt(first + gap, 0, 0))}));
+}
+
 // Three walls of a 10 mm box (left, right, bottom) as one open shell: a sheet whose shared edges are
 // interior and whose other edges are free.
 Solid open_channel();

@@ -1,10 +1,7 @@
 #include "kernel/hollow.hpp"
 
-#include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
-#include <BRep_Builder.hxx>
-#include <TopoDS_Compound.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +14,7 @@
 #include "occt_guard.hpp"
 #include "offset/offset_lineage.hpp"
 #include "offset/offset_skin.hpp"
+#include "offset/piece_walls.hpp"
 #include "shape_checks.hpp"
 #include "shape_impl.hpp"
 
@@ -170,28 +168,6 @@ Solid hollow_piece(const Solid& solid, HollowSides sides, KernelError& error,
       });
 }
 
-const std::vector<std::uint64_t>& lump_table(const LumpOrigins& origins, std::size_t kind) {
-  return kind == 0 ? origins.faces : kind == 1 ? origins.edges : origins.vertices;
-}
-
-// Each piece's lists carried onto the whole result, in the whole body's element numbers.
-void merge_piece_histories(const Solid& body, const std::vector<Solid>& walls,
-                           const std::vector<HollowHistory>& histories,
-                           const std::vector<LumpOrigins>& origins, const Solid& result,
-                           HollowHistory& history) {
-  size_offset_history(history, result.shape);
-  for (std::size_t m = 0; m < walls.size(); ++m) {
-    for (std::size_t k = 0; k < std::size(kOffsetKinds); ++k) {
-      const OffsetKind& kind = kOffsetKinds[k];
-      remap_stage_lists(kind.elements(walls[m].shape), histories[m].*kind.images,
-                        histories[m].*kind.generated, lump_table(origins[m], k),
-                        kind.elements(body.shape).size(), kind.elements(result.shape),
-                        history.*kind.images, history.*kind.generated);
-    }
-  }
-  normalize_offset_history(history);
-}
-
 // Each separate solid of the body gets its own wall; the walls are put back as one body.
 Solid hollow_pieces(const Solid& solid, HollowSides sides, KernelError& error,
                     HollowHistory* history) {
@@ -211,10 +187,8 @@ Solid hollow_pieces(const Solid& solid, HollowSides sides, KernelError& error,
     walls.push_back(hollow_piece(pieces[m], sides, piece_error,
                                  history != nullptr ? &histories[m] : nullptr));
     if (piece_error.reports_failure()) {
-      const MessageRecord reason = piece_error.to_message();
-      error = piece_error;
-      error.set(kHollowPieceRefused,
-                {{"pieces", count}, {"piece", std::uint64_t{m + 1}}, {"reason", reason}});
+      record_part_failure(error, piece_error, kHollowPieceRefused,
+                          {{"pieces", count}, {"piece", std::uint64_t{m + 1}}});
       return {};
     }
   }
@@ -222,30 +196,16 @@ Solid hollow_pieces(const Solid& solid, HollowSides sides, KernelError& error,
       [&]() -> Solid {
         // Grown outward, neighbouring walls can reach into each other; eaten inward they cannot.
         if (sides.outward > 0.0) {
-          for (std::size_t j = 0; j < walls.size(); ++j) {
-            for (std::size_t k = j + 1; k < walls.size(); ++k) {
-              BRepAlgoAPI_Common common;
-              if (run_common(common, occt_shape(walls[j].shape), occt_shape(walls[k].shape)) &&
-                  has_positive_volume(common.Shape())) {
-                return refuse_wall(error, kHollowPiecesCollide,
-                                   {{"pieces", count},
-                                    {"piece", std::uint64_t{j + 1}},
-                                    {"piece2", std::uint64_t{k + 1}}});
-              }
-            }
+          if (const auto pair = first_overlapping_walls(walls)) {
+            return refuse_wall(error, kHollowPiecesCollide,
+                               {{"pieces", count},
+                                {"piece", std::uint64_t{pair->first + 1}},
+                                {"piece2", std::uint64_t{pair->second + 1}}});
           }
         }
-        BRep_Builder builder;
-        TopoDS_Compound whole;
-        builder.MakeCompound(whole);
-        for (const Solid& wall : walls) {
-          for (TopExp_Explorer it(occt_shape(wall.shape), TopAbs_SOLID); it.More(); it.Next()) {
-            builder.Add(whole, it.Current());
-          }
-        }
-        Solid result = wrap_shape(whole);
+        Solid result = wrap_shape(compound_of_walls(walls));
         if (history != nullptr) {
-          merge_piece_histories(solid, walls, histories, origins, result, *history);
+          merge_piece_histories(solid.shape, walls, histories, origins, result.shape, *history);
         }
         return result;
       },
