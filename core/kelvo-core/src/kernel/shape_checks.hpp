@@ -33,6 +33,8 @@ std::size_t count_solids(const TopoDS_Shape& shape);
 Box bounding_box(const TopoDS_Shape& shape);
 double area_of(const TopoDS_Shape& shape);
 double volume_of(const TopoDS_Shape& shape);
+// Each solid's volume in explorer order, for checks that ask several questions of the same solids.
+std::vector<double> solid_volumes(const TopoDS_Shape& shape);
 // The one shape itself, or a compound of them all in order.
 TopoDS_Shape single_or_compound(const std::vector<TopoDS_Shape>& shapes);
 // A solid of no more than this volume, (1e-6 mm)^3, counts as no material.

@@ -166,7 +166,8 @@ TEST(RemapStageLists, TranslatesThroughTheTableAndDropsWhatFallsOutside) {
   const IndexLists images{{0, 5}, {1}, {2, 1}}, generated{{1}, {}, {0}};
   IndexLists whole_images(whole.size()), whole_generated(whole.size());
   whole_images[2] = {4};
-  remap_stage_lists(piece, images, generated, {7, 3, 9}, 8, whole, whole_images, whole_generated);
+  remap_stage_lists(piece, images, generated, {7, 3, 9}, 8, ShapePositionIndex(whole), whole_images,
+                    whole_generated);
   EXPECT_THAT(whole_images, ElementsAre(ElementsAre(3), IsEmpty(), ElementsAre(4, 7)));
   EXPECT_THAT(whole_generated, ElementsAre(ElementsAre(7), IsEmpty(), ElementsAre(3)));
 }

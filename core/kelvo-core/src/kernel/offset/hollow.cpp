@@ -117,15 +117,6 @@ struct HollowSkin {
   }
 };
 
-// Each solid's volume, measured once for the checks that follow a cut.
-std::vector<double> solid_volumes(const TopoDS_Shape& shape) {
-  std::vector<double> volumes;
-  for (TopExp_Explorer it(shape, TopAbs_SOLID); it.More(); it.Next()) {
-    volumes.push_back(volume_of(it.Current()));
-  }
-  return volumes;
-}
-
 // One wall: the outer skin's solid less the inner skin's.
 Solid hollow_piece(const Solid& solid, HollowSides sides, KernelError& error,
                    HollowHistory* history) {

@@ -132,11 +132,11 @@ void capture_offset_history(BuilderHistory final_builder, SubShapeList intermedi
 
 void remap_stage_lists(SubShapeList piece, const IndexLists& images, const IndexLists& generated,
                        const std::vector<std::uint64_t>& table, std::uint64_t limit,
-                       SubShapeList target, IndexLists& target_images,
+                       const ShapePositionIndex& target, IndexLists& target_images,
                        IndexLists& target_generated) {
-  require_stage_entries(target_images, target.size());
-  require_stage_entries(target_generated, target.size());
-  if (piece.empty() || target.empty()) return;
+  require_stage_entries(target_images, target.none());
+  require_stage_entries(target_generated, target.none());
+  if (piece.empty() || target.none() == 0) return;
   const auto translate = [&](const IndexList& from, IndexList& into) {
     for (const std::uint64_t x : from) {
       if (x < table.size() && table[x] < limit) into.push_back(table[x]);
@@ -144,10 +144,9 @@ void remap_stage_lists(SubShapeList piece, const IndexLists& images, const Index
   };
   // The target is a canonical list, each sub-shape once: one lookup per piece element finds the one
   // target element it can be.
-  const ShapePositionIndex index(target);
   for (std::size_t l = 0; l < piece.size(); ++l) {
-    const std::size_t j = index.position_of(piece[l]);
-    if (j == index.none()) continue;
+    const std::size_t j = target.position_of(piece[l]);
+    if (j == target.none()) continue;
     translate(stage_entry(images, l), target_images[j]);
     translate(stage_entry(generated, l), target_generated[j]);
   }

@@ -48,10 +48,11 @@ void capture_offset_history(BuilderHistory final_builder, SubShapeList intermedi
 
 // Carries one piece's lists onto the whole result: target element j receives, for the piece element
 // that is the same sub-shape, each of its indices x translated to table[x]; an index past the table,
-// or whose translation is not below `limit`, is dropped.
+// or whose translation is not below `limit`, is dropped. The target's index is built once by the
+// caller, who carries every piece onto it.
 void remap_stage_lists(SubShapeList piece, const IndexLists& images, const IndexLists& generated,
                        const std::vector<std::uint64_t>& table, std::uint64_t limit,
-                       SubShapeList target, IndexLists& target_images,
+                       const ShapePositionIndex& target, IndexLists& target_images,
                        IndexLists& target_generated);
 
 // The three kinds of an OffsetHistory: how to list that kind of element, and its two lists.

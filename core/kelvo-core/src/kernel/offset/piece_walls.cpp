@@ -97,13 +97,14 @@ void merge_piece_histories(const Shape& body, const std::vector<Solid>& walls,
                            const std::vector<LumpOrigins>& origins, const Shape& result,
                            OffsetHistory& history) {
   size_offset_history(history, result);
-  for (std::size_t m = 0; m < walls.size(); ++m) {
-    for (std::size_t k = 0; k < std::size(kOffsetKinds); ++k) {
-      const OffsetKind& kind = kOffsetKinds[k];
+  for (std::size_t k = 0; k < std::size(kOffsetKinds); ++k) {
+    const OffsetKind& kind = kOffsetKinds[k];
+    const ShapePositionIndex whole(kind.elements(result));
+    for (std::size_t m = 0; m < walls.size(); ++m) {
       remap_stage_lists(kind.elements(walls[m].shape), histories[m].*kind.images,
                         histories[m].*kind.generated, lump_table(origins[m], k),
-                        kind.elements(body).size(), kind.elements(result),
-                        history.*kind.images, history.*kind.generated);
+                        kind.elements(body).size(), whole, history.*kind.images,
+                        history.*kind.generated);
     }
   }
   normalize_offset_history(history);

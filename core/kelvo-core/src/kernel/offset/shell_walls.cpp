@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "edit_history.hpp"
 #include "face_indices.hpp"
@@ -121,6 +122,11 @@ Solid refuse_failure(KernelError& error, const Standard_Failure& failure) {
   return {};
 }
 
+bool holds_material(const std::vector<double>& volumes) {
+  return std::any_of(volumes.begin(), volumes.end(),
+                     [](double volume) { return volume > kSmallestSolidVolume; });
+}
+
 // The sentences a one-sided wall's answer is refused with: one thickness, or per-face walls.
 struct AnswerRefusals {
   const MessageTemplate& eats_through;
@@ -131,12 +137,14 @@ struct AnswerRefusals {
 // inside the body it was cut from. The refusal recorded, or none.
 bool answer_usable(const Shape& body, const TopoDS_Shape& answer, bool done, double thickness,
                    const AnswerRefusals& refusals, KernelError& error) {
-  if (!done || !has_positive_volume(answer)) {
+  // Each solid measured once: whether any holds material, and how much they hold together.
+  const std::vector<double> volumes = done ? solid_volumes(answer) : std::vector<double>{};
+  if (!holds_material(volumes)) {
     refuse_answer(error, refusals.eats_through);
     return false;
   }
   const double before = volume_of(occt_shape(body));
-  const double after = volume_of(answer);
+  const double after = std::accumulate(volumes.begin(), volumes.end(), 0.0);
   if (std::max(std::abs(before) * kNoHollowRelativeVolume, kSmallestSolidVolume) >=
       std::abs(after - before)) {
     refuse_answer(error, refusals.meets_itself);
@@ -305,14 +313,13 @@ Solid shell_middle(const Shape& body, const std::vector<std::uint64_t>& open_fac
   return run_guarded(
       [&]() -> Solid {
         BRepAlgoAPI_Fuse fuse;
-        if (!run_common(fuse, occt_shape(inner.wall.shape), occt_shape(outer.wall.shape)) ||
-            !has_positive_volume(fuse.Shape())) {
-          return refuse_answer(error, kHalvesApart);
-        }
-        std::uint64_t pieces = 0;
-        for (TopExp_Explorer it(fuse.Shape(), TopAbs_SOLID); it.More(); it.Next()) {
-          if (volume_of(it.Current()) > kSmallestSolidVolume) ++pieces;
-        }
+        const bool done =
+            run_common(fuse, occt_shape(inner.wall.shape), occt_shape(outer.wall.shape));
+        const std::vector<double> volumes = done ? solid_volumes(fuse.Shape()) : std::vector<double>{};
+        if (!holds_material(volumes)) return refuse_answer(error, kHalvesApart);
+        const std::uint64_t pieces = std::count_if(volumes.begin(), volumes.end(), [](double volume) {
+          return volume > kSmallestSolidVolume;
+        });
         if (pieces != 1) return refuse_answer(error, kMiddleInPieces, {{"pieces", pieces}});
         Solid result = wrap_shape(fuse.Shape());
         if (history != nullptr) {

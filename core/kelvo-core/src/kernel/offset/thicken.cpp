@@ -6,7 +6,9 @@
 #include <BRep_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -62,8 +64,16 @@ bool refuse_thickened(KernelError& error, const MessageTemplate& refusal) {
 // A thickened shape turned outward when it came back inside out, then checked to hold material
 // and to be valid. False after recording why not.
 bool finish_wall(TopoDS_Shape& wall, KernelError& error) {
-  if (volume_of(wall) < 0.0) wall.Reverse();
-  if (!has_positive_volume(wall)) return refuse_thickened(error, kNothingEnclosed);
+  // Measured once: the sum tells which way the wall faces, each solid whether it holds material.
+  std::vector<double> volumes = solid_volumes(wall);
+  if (std::accumulate(volumes.begin(), volumes.end(), 0.0) < 0.0) {
+    wall.Reverse();
+    for (double& volume : volumes) volume = -volume;
+  }
+  if (std::none_of(volumes.begin(), volumes.end(),
+                   [](double volume) { return volume > kSmallestSolidVolume; })) {
+    return refuse_thickened(error, kNothingEnclosed);
+  }
   if (!BRepCheck_Analyzer(wall, Standard_True, Standard_False).IsValid()) {
     return refuse_thickened(error, kInvalidWall);
   }
