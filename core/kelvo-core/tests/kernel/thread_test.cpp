@@ -122,7 +122,15 @@ TEST(BuildThreadGroove, CutsFlanksAndARootWithTheCrestOnlyWhereAClearanceMovesIt
         << error.message;
     EXPECT_EQ(tools.size(), c.tools);
     std::set<std::uint64_t> face_roles, edge_roles;
-    for (const ThreadElement& e : faces) face_roles.insert(e.tag);
+    for (const ThreadElement& e : faces) {
+      face_roles.insert(e.tag);
+      // The ring's face at the loosened crest radius is the new crest.
+      if (e.tag == thread_crest) {
+        const BRepAdaptor_Surface crest(TopoDS::Face(e.shape));
+        EXPECT_EQ(crest.GetType(), GeomAbs_Cylinder);
+        EXPECT_NEAR(crest.Cylinder().Radius(), 2.9, 1e-9);
+      }
+    }
     for (const ThreadElement& e : edges) edge_roles.insert(e.tag);
     EXPECT_EQ(face_roles, c.roles);
     EXPECT_EQ(edge_roles, c.roles);
