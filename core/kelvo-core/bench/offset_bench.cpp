@@ -9,7 +9,6 @@
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepOffset_MakeOffset.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
-#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepLib.hxx>
 #include <BRep_Builder.hxx>
 #include <TopExp_Explorer.hxx>
@@ -24,33 +23,21 @@
 #include "kernel/hollow.hpp"
 #include "kernel/press_pull.hpp"
 #include "kernel/surface_offset.hpp"
+#include "perforated_plate.hpp"
 #include "shape_impl.hpp"
 
 namespace {
 
 namespace kernel = kelvo::kernel;
 
-// A 100 x 100 x 10 plate drilled with 64 through holes of radius 3 on a 12.5 mm grid.
-const kernel::Solid& drilled_plate() {
-  static const kernel::Solid plate = [] {
-    BRep_Builder builder;
-    TopoDS_Compound drills;
-    builder.MakeCompound(drills);
-    for (int i = 0; i < 64; ++i) {
-      const gp_Ax2 axis(gp_Pnt(6.25 + 12.5 * (i % 8), 6.25 + 12.5 * (i / 8), -1.0), gp_Dir(0, 0, 1));
-      builder.Add(drills, BRepPrimAPI_MakeCylinder(axis, 3.0, 12.0).Shape());
-    }
-    return kernel::wrap_shape(BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(100.0, 100.0, 10.0).Shape(), drills).Shape());
-  }();
-  return plate;
-}
+using kelvo::bench::perforated_plate;
 
 // The plate's faces whose outward normals point up (its top) or that wall a hole.
 std::vector<std::uint64_t> plate_faces(bool holes) {
   std::vector<std::uint64_t> faces;
-  for (std::uint64_t f = 0; f < drilled_plate().shape.face_count(); ++f) {
+  for (std::uint64_t f = 0; f < perforated_plate().shape.face_count(); ++f) {
     kernel::KernelError error;
-    const kernel::Face face = kernel::face_at(drilled_plate().shape, f, error);
+    const kernel::Face face = kernel::face_at(perforated_plate().shape, f, error);
     if ((face.has_normal && face.normal.z > 0.5) || (holes && face.surface == "cylinder")) faces.push_back(f);
   }
   return faces;
@@ -61,7 +48,7 @@ std::uint64_t top_face() { return plate_faces(false).front(); }
 // ---- Hollow: the inner skin 1 mm in, cut from the plate -----------------------------------------
 
 void run_bare_hollow(benchmark::State& state, bool wrapped) {
-  const TopoDS_Shape& plate = kernel::occt_shape(drilled_plate().shape);
+  const TopoDS_Shape& plate = kernel::occt_shape(perforated_plate().shape);
   for (auto _ : state) {
     BRepOffsetAPI_MakeOffsetShape inner;
     inner.PerformByJoin(plate, -1.0, 1e-6, BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Intersection,
@@ -96,7 +83,7 @@ void BM_HollowBody(benchmark::State& state) {
   for (auto _ : state) {
     kernel::KernelError error;
     kernel::HollowHistory history;
-    const kernel::Solid result = kernel::hollow_body(drilled_plate(), -1.0, error, history);
+    const kernel::Solid result = kernel::hollow_body(perforated_plate(), -1.0, error, history);
     if (result.empty()) state.SkipWithError("refused");
     benchmark::DoNotOptimize(history);
   }
@@ -109,7 +96,7 @@ BENCHMARK(BM_HollowBody)->Unit(benchmark::kMillisecond);
 // ---- Press-pull: the plate's top pulled up 5 mm ------------------------------------------------
 
 void run_bare_press_pull(benchmark::State& state, bool wrapped) {
-  const kernel::Shape::Impl& plate = *drilled_plate().shape.impl();
+  const kernel::Shape::Impl& plate = *perforated_plate().shape.impl();
   const TopoDS_Face& top = plate.faces[top_face()];
   for (auto _ : state) {
     BRepOffset_MakeOffset offset;
@@ -134,7 +121,7 @@ void BM_PressPull(benchmark::State& state) {
   for (auto _ : state) {
     kernel::KernelError error;
     kernel::CombineHistory history;
-    const kernel::Solid result = kernel::press_pull(drilled_plate(), top, 5.0, error, history);
+    const kernel::Solid result = kernel::press_pull(perforated_plate(), top, 5.0, error, history);
     if (result.empty()) state.SkipWithError("refused");
     benchmark::DoNotOptimize(history);
   }
@@ -150,7 +137,7 @@ BENCHMARK(BM_PressPull)->Unit(benchmark::kMillisecond);
 const TopoDS_Shape& top_and_hole_walls() {
   static const TopoDS_Shape surface = [] {
     BRepBuilderAPI_Sewing sewing(1e-6, Standard_True, Standard_True, Standard_True, Standard_False);
-    for (const std::uint64_t f : plate_faces(true)) sewing.Add(drilled_plate().shape.impl()->faces[f]);
+    for (const std::uint64_t f : plate_faces(true)) sewing.Add(perforated_plate().shape.impl()->faces[f]);
     sewing.Perform();
     return sewing.SewedShape();
   }();
@@ -163,7 +150,7 @@ void run_bare_offset(benchmark::State& state, bool sewn_each_time) {
     TopoDS_Shape surface = top_and_hole_walls();
     if (sewn_each_time) {
       BRepBuilderAPI_Sewing sewing(1e-6, Standard_True, Standard_True, Standard_True, Standard_False);
-      for (const std::uint64_t f : faces) sewing.Add(drilled_plate().shape.impl()->faces[f]);
+      for (const std::uint64_t f : faces) sewing.Add(perforated_plate().shape.impl()->faces[f]);
       sewing.Perform();
       surface = sewing.SewedShape();
     }
@@ -183,7 +170,7 @@ void BM_OffsetSurface(benchmark::State& state) {
   const std::vector<std::uint64_t> faces = plate_faces(true);
   for (auto _ : state) {
     kernel::KernelError error;
-    const kernel::Solid result = kernel::offset_surface(drilled_plate(), faces, 1.0, error);
+    const kernel::Solid result = kernel::offset_surface(perforated_plate(), faces, 1.0, error);
     if (result.empty()) state.SkipWithError("refused");
     benchmark::DoNotOptimize(result);
   }

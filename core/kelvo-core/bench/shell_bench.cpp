@@ -7,7 +7,6 @@
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepOffsetAPI_MakeThickSolid.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
-#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Builder.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS_Compound.hxx>
@@ -19,26 +18,14 @@
 #include "kernel/shell.hpp"
 #include "kernel/thicken.hpp"
 #include "offset/piece_walls.hpp"
+#include "perforated_plate.hpp"
 #include "shape_impl.hpp"
 
 namespace {
 
 namespace kernel = kelvo::kernel;
 
-// A 100 x 100 x 10 plate drilled with 64 through holes of radius 3 on a 12.5 mm grid.
-const kernel::Solid& perforated_plate() {
-  static const kernel::Solid plate = [] {
-    BRep_Builder builder;
-    TopoDS_Compound drills;
-    builder.MakeCompound(drills);
-    for (int i = 0; i < 64; ++i) {
-      const gp_Ax2 axis(gp_Pnt(6.25 + 12.5 * (i % 8), 6.25 + 12.5 * (i / 8), -1.0), gp_Dir(0, 0, 1));
-      builder.Add(drills, BRepPrimAPI_MakeCylinder(axis, 3.0, 12.0).Shape());
-    }
-    return kernel::wrap_shape(BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(100.0, 100.0, 10.0).Shape(), drills).Shape());
-  }();
-  return plate;
-}
+using kelvo::bench::perforated_plate;
 
 // The face of the body whose outward normal points up, or down.
 std::uint64_t flat_face(const kernel::Solid& body, double z) {

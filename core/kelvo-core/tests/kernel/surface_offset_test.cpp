@@ -15,6 +15,7 @@
 namespace kelvo::kernel {
 namespace {
 
+using test::cylinder_face;
 using test::wrapped;
 
 // A tube of inner radius 10 and outer radius 20, 10 long.
@@ -22,17 +23,6 @@ const Solid& tube() {
   static const Solid solid =
       wrapped(BRepAlgoAPI_Cut(test::cylinder_shape(20, 10), test::cylinder_shape(10, 10)).Shape());
   return solid;
-}
-
-// The cylindrical face of that radius.
-std::uint64_t cylinder_face(const Solid& solid, double radius) {
-  for (std::uint64_t f = 0; f < solid.shape.face_count(); ++f) {
-    KernelError error;
-    const Face face = face_at(solid.shape, f, error);
-    if (face.surface == "cylinder" && std::abs(face.radius - radius) < 1e-9) return f;
-  }
-  ADD_FAILURE() << "no cylinder of radius " << radius;
-  return 0;
 }
 
 TEST(OffsetSurface, BuildsASheetAtTheDistanceAlongTheOutwardNormal) {

@@ -17,6 +17,7 @@
 namespace kelvo::kernel {
 namespace {
 
+using test::cylinder_face;
 using test::wrapped;
 
 // A boss of the radius standing on a 20 x 20 x 4 block, `height` tall above it.
@@ -29,16 +30,6 @@ Solid boss(double radius, double height) {
 Solid holed_block(double radius, double depth) {
   const TopoDS_Shape drill = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10, 10, -1), gp_Dir(0, 0, 1)), radius, depth + 2).Shape();
   return wrapped(BRepAlgoAPI_Cut(test::box_shape(20, 20, depth), drill).Shape());
-}
-
-std::uint64_t cylinder_face(const Solid& solid, double radius) {
-  for (std::uint64_t f = 0; f < solid.shape.face_count(); ++f) {
-    KernelError error;
-    const Face face = face_at(solid.shape, f, error);
-    if (face.surface == "cylinder" && std::abs(face.radius - radius) < 1e-9) return f;
-  }
-  ADD_FAILURE() << "no cylinder of radius " << radius;
-  return 0;
 }
 
 TEST(ThreadForm, WorksTheGrooveOutOfTheRadiusAndThePitch) {
