@@ -46,10 +46,10 @@ void capture_offset_history(BuilderHistory final_builder, SubShapeList intermedi
                             const IndexLists& generated, IndexLists& final_images,
                             IndexLists& final_generated);
 
-// Carries one piece's lists onto the whole result: target element j receives, for the piece element
-// that is the same sub-shape, each of its indices x translated to table[x]; an index past the table,
-// or whose translation is not below `limit`, is dropped. The target's index is built once by the
-// caller, who carries every piece onto it.
+// Carries one piece's lists onto the whole result: target element j receives, for the piece
+// element that is the same sub-shape, each of its indices x translated to table[x]; an index past
+// the table, or whose translation is not below `limit`, is dropped. The target's index is built
+// once by the caller, who carries every piece onto it.
 void remap_stage_lists(SubShapeList piece, const IndexLists& images, const IndexLists& generated,
                        const std::vector<std::uint64_t>& table, std::uint64_t limit,
                        const ShapePositionIndex& target, IndexLists& target_images,

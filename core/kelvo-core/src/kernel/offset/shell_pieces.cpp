@@ -105,7 +105,8 @@ Solid shell_faces_impl(const Shape& body, const std::vector<std::uint64_t>& open
     const Solid& piece = parts.pieces[i];
     if (parts.open_faces[i].empty()) {
       if (!parts.walls[i].empty()) {
-        error.set(kWallOnClosedPiece, {{"face", parts.origins[i].faces[parts.walls[i].front().face]}});
+        const std::uint64_t face = parts.origins[i].faces[parts.walls[i].front().face];
+        error.set(kWallOnClosedPiece, {{"face", face}});
         return {};
       }
       if (history != nullptr) histories[i] = identity_element_history(piece.shape);

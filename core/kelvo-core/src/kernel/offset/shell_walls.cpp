@@ -122,9 +122,10 @@ Solid refuse_failure(KernelError& error, const Standard_Failure& failure) {
   return {};
 }
 
+bool holds_volume(double volume) { return volume > kSmallestSolidVolume; }
+
 bool holds_material(const std::vector<double>& volumes) {
-  return std::any_of(volumes.begin(), volumes.end(),
-                     [](double volume) { return volume > kSmallestSolidVolume; });
+  return std::any_of(volumes.begin(), volumes.end(), &holds_volume);
 }
 
 // The sentences a one-sided wall's answer is refused with: one thickness, or per-face walls.
@@ -315,11 +316,10 @@ Solid shell_middle(const Shape& body, const std::vector<std::uint64_t>& open_fac
         BRepAlgoAPI_Fuse fuse;
         const bool done =
             run_common(fuse, occt_shape(inner.wall.shape), occt_shape(outer.wall.shape));
-        const std::vector<double> volumes = done ? solid_volumes(fuse.Shape()) : std::vector<double>{};
-        if (!holds_material(volumes)) return refuse_answer(error, kHalvesApart);
-        const std::uint64_t pieces = std::count_if(volumes.begin(), volumes.end(), [](double volume) {
-          return volume > kSmallestSolidVolume;
-        });
+        const std::vector<double> volumes =
+            done ? solid_volumes(fuse.Shape()) : std::vector<double>{};
+        const std::uint64_t pieces = std::count_if(volumes.begin(), volumes.end(), &holds_volume);
+        if (pieces == 0) return refuse_answer(error, kHalvesApart);
         if (pieces != 1) return refuse_answer(error, kMiddleInPieces, {{"pieces", pieces}});
         Solid result = wrap_shape(fuse.Shape());
         if (history != nullptr) {

@@ -102,7 +102,9 @@ bool thicken_shell(const TopoDS_Shape& shell, double thickness, TopoDS_Shape& wa
 
 std::vector<TopoDS_Shape> shells_of(const TopoDS_Shape& sheet) {
   std::vector<TopoDS_Shape> shells;
-  for (TopExp_Explorer it(sheet, TopAbs_SHELL); it.More(); it.Next()) shells.push_back(it.Current());
+  for (TopExp_Explorer it(sheet, TopAbs_SHELL); it.More(); it.Next()) {
+    shells.push_back(it.Current());
+  }
   return shells;
 }
 

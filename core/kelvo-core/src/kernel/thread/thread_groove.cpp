@@ -207,7 +207,8 @@ bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const Thr
   if (!external && form.mouth < kSmallestThreadRadius) {
     error.kind = KernelError::Kind::degenerate;
     return refuse_face(error, kMouthPastAxis, index,
-                       {{"radius", stream_number_text(radius)}, {"pitch", stream_number_text(pitch)}});
+                       {{"radius", stream_number_text(radius)},
+                        {"pitch", stream_number_text(pitch)}});
   }
 
   const double lead = helix_lead_per_radian(frame, pitch, spec.right_handed);

@@ -12,8 +12,8 @@ namespace kelvo::kernel {
 // The most turns a helix may wind, and so the most work one may ask of the kernel.
 inline constexpr double kMaximumHelixTurns = 10000.0;
 
-// True when `turns` is within kMaximumHelixTurns; otherwise refused with kind invalid_argument. Every
-// operation that winds a helix asks this before it builds one.
+// True when `turns` is within kMaximumHelixTurns; otherwise refused with kind invalid_argument.
+// Every operation that winds a helix asks this before it builds one.
 bool check_helix_turns(double turns, KernelError& error);
 
 struct HelixSpec {
