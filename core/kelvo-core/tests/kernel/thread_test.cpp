@@ -148,7 +148,7 @@ TEST(Thread, CutsEveryNamedFaceInOneBoolean) {
   const struct {
     const char* name;
     std::vector<std::uint64_t> faces;
-    ThreadSpec spec;
+    ThreadSpec numbers;
   } cases[] = {
       {"outside", {boss_wall}, {1, true, 0}},
       {"inside, left-handed", {hole_wall}, {1, false, 0}},
@@ -159,7 +159,7 @@ TEST(Thread, CutsEveryNamedFaceInOneBoolean) {
     KernelError error;
     CombineHistory history;
     history.faces.resize(3);
-    const Solid threaded = thread_with_history(block.shape, c.faces, c.spec, error, history);
+    const Solid threaded = thread_with_history(block.shape, c.faces, c.numbers, error, history);
     ASSERT_TRUE(test::valid_solid(threaded)) << error.message;
     EXPECT_GT(threaded.shape.face_count(), block.shape.face_count());
     const double removed = before - volume_of(occt_shape(threaded.shape));
@@ -172,7 +172,7 @@ TEST(Thread, CutsEveryNamedFaceInOneBoolean) {
     std::set<std::uint64_t> roles;
     for (const CombineOrigins& origins : history.faces) roles.insert(origins.second.begin(), origins.second.end());
     EXPECT_TRUE(roles.count(thread_flank) == 1 && roles.count(thread_root) == 1);
-    EXPECT_EQ(roles.count(thread_crest), c.spec.clearance > 0 ? 1u : 0u);
+    EXPECT_EQ(roles.count(thread_crest), c.numbers.clearance > 0 ? 1u : 0u);
   }
 }
 
@@ -187,7 +187,7 @@ TEST(Thread, RefusesWhatItCannotCut) {
     const char* name;
     Shape body;
     std::vector<std::uint64_t> faces;
-    ThreadSpec spec;
+    ThreadSpec numbers;
     std::string_view key;
     KernelError::Kind kind;
     json arguments;
@@ -222,7 +222,7 @@ TEST(Thread, RefusesWhatItCannotCut) {
     KernelError error;
     CombineHistory history;
     history.edges.resize(2);
-    EXPECT_TRUE(thread_with_history(c.body, c.faces, c.spec, error, history).empty());
+    EXPECT_TRUE(thread_with_history(c.body, c.faces, c.numbers, error, history).empty());
     EXPECT_EQ(error.key, c.key);
     EXPECT_EQ(error.kind, c.kind);
     EXPECT_EQ(kernel_error_message(error)["messageArgs"], c.arguments);

@@ -57,7 +57,7 @@ constexpr double kBodyVolumeSlack = 2e-6;
 constexpr double kGrooveVolumeSlack = 1.02;
 
 bool check_thread_request(const Shape& body, const std::vector<std::uint64_t>& faces,
-                          const ThreadSpec& spec, KernelError& error) {
+                          const ThreadSpec& numbers, KernelError& error) {
   if (occt_shape(body).IsNull()) {
     error.set(kThreadNeedsSolid);
     return false;
@@ -69,8 +69,8 @@ bool check_thread_request(const Shape& body, const std::vector<std::uint64_t>& f
   if (!check_distinct_face_indices(body, faces, kThreadFacePastEnd, kThreadFaceTwice, error)) {
     return false;
   }
-  if (!check_length(spec.pitch, "thread_pitch", error)) return false;
-  if (!std::isfinite(spec.clearance) || spec.clearance < 0.0) {
+  if (!check_length(numbers.pitch, "thread_pitch", error)) return false;
+  if (!std::isfinite(numbers.clearance) || numbers.clearance < 0.0) {
     error.set(kBadClearance);
     return false;
   }
@@ -80,10 +80,10 @@ bool check_thread_request(const Shape& body, const std::vector<std::uint64_t>& f
 }  // namespace
 
 Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces,
-                      const ThreadSpec& spec, KernelError& error, CombineHistory* history,
+                      const ThreadSpec& numbers, KernelError& error, CombineHistory* history,
                       int& constructions) {
   constructions = 0;
-  if (!check_thread_request(body, faces, spec, error)) return {};
+  if (!check_thread_request(body, faces, numbers, error)) return {};
   return run_guarded(
       [&]() -> Solid {
         const TopoDS_Shape& shape = occt_shape(body);
@@ -97,7 +97,7 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
           groove_faces.clear();
           groove_edges.clear();
           for (const std::uint64_t f : faces) {
-            if (!build_thread_groove(body.impl()->faces[f], f, spec, construction, tools,
+            if (!build_thread_groove(body.impl()->faces[f], f, numbers, construction, tools,
                                      groove_faces, groove_edges, error)) {
               return {};
             }
@@ -150,16 +150,16 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
       });
 }
 
-Solid thread(const Shape& body, const std::vector<std::uint64_t>& faces, const ThreadSpec& spec,
+Solid thread(const Shape& body, const std::vector<std::uint64_t>& faces, const ThreadSpec& numbers,
              KernelError& error, CombineHistory* history) {
   int constructions = 0;
-  return thread_counting(body, faces, spec, error, history, constructions);
+  return thread_counting(body, faces, numbers, error, history, constructions);
 }
 
 Solid thread_with_history(const Shape& body, const std::vector<std::uint64_t>& faces,
-                          const ThreadSpec& spec, KernelError& error, CombineHistory& history) {
+                          const ThreadSpec& numbers, KernelError& error, CombineHistory& history) {
   history = CombineHistory{};
-  Solid result = thread(body, faces, spec, error, &history);
+  Solid result = thread(body, faces, numbers, error, &history);
   if (result.empty()) history = CombineHistory{};
   return result;
 }

@@ -173,7 +173,7 @@ double helix_lead_per_radian(const gp_Ax3& frame, double pitch, bool right_hande
   return frame.Direct() == right_handed ? lead : -lead;
 }
 
-bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const ThreadSpec& spec,
+bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const ThreadSpec& numbers,
                          int construction, std::vector<TopoDS_Shape>& tools,
                          std::vector<ThreadElement>& faces, std::vector<ThreadElement>& edges,
                          KernelError& error) {
@@ -182,7 +182,7 @@ bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const Thr
   const gp_Cylinder cylinder = surface.Cylinder();
   const gp_Ax3& frame = cylinder.Position();
   const double radius = cylinder.Radius();
-  const double pitch = spec.pitch;
+  const double pitch = numbers.pitch;
   double u0 = 0.0, u1 = 0.0, v0 = 0.0, v1 = 0.0;
   BRepTools::UVBounds(face, u0, u1, v0, v1);
   if (v0 > v1) std::swap(v0, v1);
@@ -196,7 +196,7 @@ bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const Thr
   }
   if (face.Orientation() == TopAbs_REVERSED) normal.Reverse();
   const bool external = normal.Dot(radial_offset(frame, middle)) > 0.0;
-  const ThreadForm form = thread_form(radius, pitch, spec.clearance, external);
+  const ThreadForm form = thread_form(radius, pitch, numbers.clearance, external);
   if (external && form.root < kSmallestThreadRadius) {
     error.kind = KernelError::Kind::degenerate;
     return refuse_face(error, kRootPastAxis, index,
@@ -211,7 +211,7 @@ bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const Thr
                         {"pitch", stream_number_text(pitch)}});
   }
 
-  const double lead = helix_lead_per_radian(frame, pitch, spec.right_handed);
+  const double lead = helix_lead_per_radian(frame, pitch, numbers.right_handed);
   // Every construction of a face must stay within the helix's cap, so the most turns any asks for
   // is checked before the first is built.
   if (!check_helix_turns(thread_helix(v0, v1, pitch, lead, 2).turns, error)) return false;
@@ -262,7 +262,7 @@ bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const Thr
     return refuse_face(error, kNoRoles, index);
   }
 
-  if (spec.clearance > 0.0) {
+  if (numbers.clearance > 0.0) {
     const double inner = external ? form.crest : radius - pitch / 16.0;
     const double outer = external ? radius + pitch / 16.0 : form.crest;
     if (inner < kSmallestThreadRadius) return refuse_face(error, kBoreTooSmallForClearance, index);

@@ -53,14 +53,14 @@ double helix_lead_per_radian(const gp_Ax3& frame, double pitch, bool right_hande
 // Appends the face's cutting solids to `tools` and its groove faces and their edges, tagged with
 // their roles, to `faces` and `edges`. False after recording why the face cannot be threaded;
 // what was appended before then is the caller's to discard.
-bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const ThreadSpec& spec,
+bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const ThreadSpec& numbers,
                          int construction, std::vector<TopoDS_Shape>& tools,
                          std::vector<ThreadElement>& faces, std::vector<ThreadElement>& edges,
                          KernelError& error);
 
 // kernel::thread, telling how many constructions it built before it answered.
 Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces,
-                      const ThreadSpec& spec, KernelError& error, CombineHistory* history,
+                      const ThreadSpec& numbers, KernelError& error, CombineHistory* history,
                       int& constructions);
 
 }  // namespace kelvo::kernel

@@ -23,10 +23,10 @@ struct ThreadSpec {
 // one. `history`, when given, is filled on success: the body's positions in `first`, in `second`
 // the roles of the groove pieces an element came from (0 crest, 1 flank, 2 root). An empty Solid
 // after a refusal.
-Solid thread(const Shape& body, const std::vector<std::uint64_t>& faces, const ThreadSpec& spec,
+Solid thread(const Shape& body, const std::vector<std::uint64_t>& faces, const ThreadSpec& numbers,
              KernelError& error, CombineHistory* history = nullptr);
 // The same with the history emptied first; it holds something only after success.
 Solid thread_with_history(const Shape& body, const std::vector<std::uint64_t>& faces,
-                          const ThreadSpec& spec, KernelError& error, CombineHistory& history);
+                          const ThreadSpec& numbers, KernelError& error, CombineHistory& history);
 
 }  // namespace kelvo::kernel
