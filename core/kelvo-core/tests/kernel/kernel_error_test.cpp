@@ -72,6 +72,20 @@ TEST(KernelErrorMessage, CarriesTheIdOnlyWhileTheSentenceIsTheRendering) {
   EXPECT_EQ(kernel_error_message(error), (json{{"message", "a sentence of the operation's own"}}));
 }
 
+TEST(KernelErrorMessage, NestsAnInnerFailureAsTheReasonOfAnOuterOne) {
+  KernelError inner;
+  inner.set(kRefusedAssembly, {{"because", ": no"}});
+  KernelError outer = inner;
+  outer.set("kernel.test_outer", "Piece {piece} failed - {reason}", {{"piece", std::uint64_t{2}}, {"reason", inner.to_message()}});
+  EXPECT_EQ(outer.message, "piece 2 failed - the geometry kernel refused that assembly: no");
+  EXPECT_EQ(kernel_error_message(outer)["messageArgs"],
+            (json{{"piece", 2}, {"reason", kernel_error_message(inner)}}));
+
+  // Once the inner sentence is no longer its template's rendering, only the text travels.
+  inner.message += " today";
+  EXPECT_EQ(inner.to_message(), (MessageRecord{"the geometry kernel refused that assembly: no today", {}, {}}));
+}
+
 TEST(KernelErrorValue, CopiesWholeAndMovingTakesTheArguments) {
   KernelError error;
   error.kind = KernelError::Kind::station_beyond_path;

@@ -4,7 +4,6 @@
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
-#include <BRepBuilderAPI_MakeShape.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
@@ -13,10 +12,10 @@
 #include <BRep_Tool.hxx>
 #include <Standard_ProgramError.hxx>
 #include <TopExp.hxx>
-#include <TopTools_DataMapOfShapeListOfShape.hxx>
 #include <gp_Trsf.hxx>
 
 #include "naming/lineage_capture.hpp"
+#include "scripted_builder.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
@@ -30,35 +29,12 @@ using ::testing::IsEmpty;
 using test::box_shape;
 using test::edge_near;
 using test::face_near;
+using test::ScriptedBuilder;
 using test::sheet_shape;
 using test::wrapped;
 
 const std::vector<TopoDS_Face>& cube_faces() { return test::ten_mm_cube().shape.impl()->faces; }
 const std::vector<TopoDS_Edge>& cube_edges() { return test::ten_mm_cube().shape.impl()->edges; }
-
-// A builder whose history the test writes, for the cases no real builder produces on demand.
-class ScriptedBuilder : public BRepBuilderAPI_MakeShape {
-public:
-  void modify(const TopoDS_Shape& input, const TopoDS_Shape& image) { add(modified_, input, image); }
-  void generate(const TopoDS_Shape& input, const TopoDS_Shape& image) { add(generated_, input, image); }
-
-  const TopTools_ListOfShape& Modified(const TopoDS_Shape& input) override {
-    return modified_.IsBound(input) ? modified_.Find(input) : none_;
-  }
-  const TopTools_ListOfShape& Generated(const TopoDS_Shape& input) override {
-    return generated_.IsBound(input) ? generated_.Find(input) : none_;
-  }
-
-private:
-  static void add(TopTools_DataMapOfShapeListOfShape& map, const TopoDS_Shape& input, const TopoDS_Shape& image) {
-    if (!map.IsBound(input)) map.Bind(input, TopTools_ListOfShape());
-    map.ChangeFind(input).Append(image);
-  }
-
-  TopTools_DataMapOfShapeListOfShape modified_;
-  TopTools_DataMapOfShapeListOfShape generated_;
-  TopTools_ListOfShape none_;
-};
 
 TEST(ShapePositionIndex, FindsTheFirstOccurrenceWhateverTheOrientation) {
   const TopoDS_Face& a = cube_faces()[0];

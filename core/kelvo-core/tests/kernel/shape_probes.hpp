@@ -73,6 +73,17 @@ inline std::uint64_t face_near(const Solid& solid, const Vec3& point) {
   return 0;
 }
 
+// The cylindrical face of that radius.
+inline std::uint64_t cylinder_face(const Solid& solid, double radius) {
+  for (std::uint64_t f = 0; f < solid.shape.face_count(); ++f) {
+    KernelError error;
+    const Face face = face_at(solid.shape, f, error);
+    if (face.surface == "cylinder" && std::abs(face.radius - radius) < 1e-9) return f;
+  }
+  ADD_FAILURE() << "no cylinder of radius " << radius;
+  return 0;
+}
+
 // The edge whose centre of mass lies at the point.
 inline std::uint64_t edge_near(const Solid& solid, const Vec3& point) {
   for (std::uint64_t i = 0; i < solid.shape.edge_count(); ++i) {

@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
-#include <BRep_Builder.hxx>
-#include <TopoDS_Shell.hxx>
 
 #include "kernel/sheet_flip.hpp"
 #include "shape/shape_impl.hpp"
@@ -17,19 +15,9 @@ using test::box_shape;
 using test::sheet_shape;
 using test::wrapped;
 
-// Three walls of a box (left, right, bottom) as one open shell: a channel whose side walls swap
-// places in the face order when it is flipped.
-Solid channel() {
-  const Solid box = wrapped(box_shape(10, 10, 10));
-  BRep_Builder builder;
-  TopoDS_Shell shell;
-  builder.MakeShell(shell);
-  for (std::size_t face : {0, 1, 4}) builder.Add(shell, box.shape.impl()->faces[face]);
-  return wrapped(shell);
-}
-
 TEST(FlipNormals, TurnsASheetRoundAndTracesEveryElement) {
-  const Solid sheet = channel();
+  // The channel's side walls swap places in the face order when it is flipped.
+  const Solid sheet = test::open_channel();
   ASSERT_THAT(sheet.face_labels, ElementsAre("Left", "Right", "Bottom"));
   CombineHistory history;
   history.faces.resize(9);

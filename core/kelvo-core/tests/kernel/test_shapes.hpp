@@ -1,6 +1,7 @@
 #pragma once
 // Real Open CASCADE shapes for the tests of the kernel and the libraries above it, wrapped the way
 // the kernel wraps its results.
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
@@ -31,6 +32,12 @@ inline TopoDS_Shape cylinder_shape(double radius, double height) {
 
 inline TopoDS_Shape sphere_shape(double radius, gp_Pnt centre = gp_Pnt()) {
   return BRepPrimAPI_MakeSphere(centre, radius).Shape();
+}
+
+// A 20 x 20 x 10 plate with a through hole of radius 3 at its middle.
+inline TopoDS_Shape drilled_plate_shape() {
+  const TopoDS_Shape drill = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10, 10, -1), gp_Dir(0, 0, 1)), 3, 12).Shape();
+  return BRepAlgoAPI_Cut(box_shape(20, 20, 10), drill).Shape();
 }
 
 // A square sheet in the XY plane: one face whose rim edges belong to it alone.
@@ -64,6 +71,15 @@ inline TopoDS_Compound compound_of(std::initializer_list<TopoDS_Shape> shapes) {
 }
 
 Solid wrapped(TopoDS_Shape shape);
+
+// Cubes of the given sides along x, `gap` apart, as one body.
+inline Solid cubes_in_a_row(double first, double second, double gap) {
+  return wrapped(compound_of({box_shape(first, first, first), box_shape(second, second, second, gp_Pnt(first + gap, 0, 0))}));
+}
+
+// Three walls of a 10 mm box (left, right, bottom) as one open shell: a sheet whose shared edges are
+// interior and whose other edges are free.
+Solid open_channel();
 
 // The square from (-half, -half) to (half, half) in the XY plane's frame, counter-clockwise.
 inline kelvo::SketchRegion square_region(double half) {

@@ -2,6 +2,7 @@
 
 #include <BRepAlgoAPI_Defeaturing.hxx>
 
+#include "face_indices.hpp"
 #include "naming/lineage_capture.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
@@ -18,10 +19,6 @@ constexpr MessageTemplate kRemovalOnSheet{
     "kernel.face_removal_edits_solid_bodies_operand",
     "A face removal edits SOLID bodies — this operand is a sheet, and feature.trim is how a "
     "sheet's faces are cut away"};
-constexpr MessageTemplate kRemovalFaceOutOfRange{
-    "kernel.body_only_faces_no_face_index",
-    "That body has only {faces, plural, one {# face} other {# faces}}, so there is no face at "
-    "index {index}"};
 constexpr MessageTemplate kCannotStretch{
     "kernel.neighbouring_faces_cannot_stretch_far_enough_2",
     "The neighbouring faces cannot stretch far enough to close the opening that removal would "
@@ -57,13 +54,7 @@ Solid remove_faces(const Solid& body, const std::vector<std::uint64_t>& faces, K
     error.set(kRemovalOnSheet);
     return {};
   }
-  const std::uint64_t face_count = body.shape.face_count();
-  for (const std::uint64_t index : faces) {
-    if (index >= face_count) {
-      error.set(kRemovalFaceOutOfRange, {{"faces", face_count}, {"index", index}});
-      return {};
-    }
-  }
+  if (!check_face_indices(body.shape, faces, error)) return {};
   return run_guarded(
       [&] {
         const Shape::Impl& operand = *body.shape.impl();

@@ -21,6 +21,7 @@
 
 #include "extrusion/extrusion_checks.hpp"
 #include "extrusion/extrusion_stops.hpp"
+#include "face_indices.hpp"
 #include "kernel/kernel.hpp"
 #include "naming/origin_capture.hpp"
 #include "naming/prism_faces.hpp"
@@ -46,10 +47,6 @@ constexpr MessageTemplate kTargetTooShort{
     "not enclose a solid"};
 constexpr MessageTemplate kTargetWithoutSolid{"kernel.target_no_solid_no_face_stop",
                                               "The target has no solid, so it has no face to stop at"};
-constexpr MessageTemplate kTargetFaceMissing{
-    "kernel.body_only_faces_no_face_index",
-    "That body has only {faces, plural, one {# face} other {# faces}}, so there is no face at "
-    "index {index}"};
 constexpr MessageTemplate kTargetSurfaceUnread{"kernel.not_read_target_face_surface",
                                                "The geometry kernel could not read the target face's surface"};
 constexpr MessageTemplate kPlaneWithoutDirection{"kernel.target_plane_normal_no_direction",
@@ -375,7 +372,7 @@ Solid extrude_to_face(const Region& region, double start, double limit, const Sh
   if (!target || occt_shape(target).IsNull()) return refuse(error, kTargetWithoutSolid);
   const std::uint64_t faces = target.face_count();
   if (face >= faces) {
-    return refuse(error, kTargetFaceMissing, {{"faces", faces}, {"index", face}});
+    return refuse(error, kFaceIndexPastEnd, {{"faces", faces}, {"index", face}});
   }
   const Handle(Geom_Surface) surface = BRep_Tool::Surface(target.impl()->faces[face]);
   if (surface.IsNull()) return refuse(error, kTargetSurfaceUnread);

@@ -67,10 +67,7 @@ bool helix_usable(const HelixSpec& helix, KernelError& error) {
   if (helix.radius < kMinimumLength && helix.end_radius < kMinimumLength) {
     return refuse_helix(kHelixStraight, error);
   }
-  if (helix.turns > kMaximumHelixTurns) {
-    return refuse_helix(kHelixTooManyTurns, error,
-                        {{"maximum", stream_number_text(kMaximumHelixTurns)}});
-  }
+  if (!check_helix_turns(helix.turns, error)) return false;
   if (helix.radius > kMaximumLength || helix.end_radius > kMaximumLength ||
       helix.turns * helix.pitch > kMaximumLength) {
     return refuse_helix(kHelixTooLarge, error, {{"maximum", stream_number_text(kMaximumLength)}});
@@ -95,6 +92,12 @@ Handle(Geom_Surface)
 }
 
 }  // namespace
+
+bool check_helix_turns(double turns, KernelError& error) {
+  if (turns <= kMaximumHelixTurns) return true;
+  return refuse_helix(kHelixTooManyTurns, error,
+                      {{"maximum", stream_number_text(kMaximumHelixTurns)}});
+}
 
 Solid make_helix(const PlaneFrame& frame, const HelixSpec& helix, KernelError& error) {
   if (!helix_usable(helix, error)) return {};

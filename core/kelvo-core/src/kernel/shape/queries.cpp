@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "curves/curves.hpp"
+#include "face_indices.hpp"
 #include "kernel/solid.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/occt_values.hpp"
@@ -31,10 +32,6 @@ namespace {
 
 constexpr MessageTemplate kFaceNoSolid{"kernel.body_no_solid_no_faces_measure",
                                        "That body has no solid, so it has no faces to measure"};
-constexpr MessageTemplate kFacePastEnd{
-    "kernel.body_only_faces_no_face_index",
-    "That body has only {faces, plural, one {# face} other {# faces}}, so there is no face at "
-    "index {index}"};
 constexpr MessageTemplate kFaceNotMeasured{"kernel.not_measure_face_2",
                                            "The geometry kernel could not measure that face{because}"};
 constexpr MessageTemplate kEdgeNoSolid{"kernel.body_no_solid_no_edges_measure",
@@ -68,7 +65,7 @@ struct IndexGuard {
   const char* count_name;
 };
 
-constexpr IndexGuard kFaceGuard{kFaceNoSolid, kFacePastEnd, "faces"};
+constexpr IndexGuard kFaceGuard{kFaceNoSolid, kFaceIndexPastEnd, "faces"};
 constexpr IndexGuard kEdgeGuard{kEdgeNoSolid, kEdgePastEnd, "edges"};
 
 bool index_usable(const Shape& shape, std::uint64_t index, std::size_t count,

@@ -104,6 +104,14 @@ double volume_of(const TopoDS_Shape& shape) {
   return properties.Mass();
 }
 
+std::vector<double> solid_volumes(const TopoDS_Shape& shape) {
+  std::vector<double> volumes;
+  for (TopExp_Explorer it(shape, TopAbs_SOLID); it.More(); it.Next()) {
+    volumes.push_back(volume_of(it.Current()));
+  }
+  return volumes;
+}
+
 bool has_positive_volume(const TopoDS_Shape& shape) {
   if (shape.IsNull()) return false;
   for (TopExp_Explorer explorer(shape, TopAbs_SOLID); explorer.More(); explorer.Next()) {

@@ -33,6 +33,8 @@ std::size_t count_solids(const TopoDS_Shape& shape);
 Box bounding_box(const TopoDS_Shape& shape);
 double area_of(const TopoDS_Shape& shape);
 double volume_of(const TopoDS_Shape& shape);
+// Each solid's volume in explorer order, for checks that ask several questions of the same solids.
+std::vector<double> solid_volumes(const TopoDS_Shape& shape);
 // The one shape itself, or a compound of them all in order.
 TopoDS_Shape single_or_compound(const std::vector<TopoDS_Shape>& shapes);
 // A solid of no more than this volume, (1e-6 mm)^3, counts as no material.
@@ -112,7 +114,7 @@ std::pair<gp_Pnt, gp_Pnt> nearer_end_first(const gp_Pnt& first_end, const gp_Pnt
 // For n entities, n lists, list i holding only i.
 std::vector<std::vector<std::uint64_t>> identity_lineage(std::size_t count);
 
-// Runs a default-constructed common or fuse of the two shapes without touching them
+// Runs a default-constructed boolean (common, fuse or cut) of the two shapes without touching them
 // (non-destructive mode); the builder's IsDone.
 bool run_common(BRepAlgoAPI_BooleanOperation& builder, const TopoDS_Shape& argument,
                 const TopoDS_Shape& tool);

@@ -12,6 +12,10 @@ namespace kelvo::kernel {
 // The most turns a helix may wind, and so the most work one may ask of the kernel.
 inline constexpr double kMaximumHelixTurns = 10000.0;
 
+// True when `turns` is within kMaximumHelixTurns; otherwise refused with kind invalid_argument.
+// Every operation that winds a helix asks this before it builds one.
+bool check_helix_turns(double turns, KernelError& error);
+
 struct HelixSpec {
   double turns = 0.0;             // any positive number, whole or not
   double pitch = 0.0;             // mm climbed along the axis per turn

@@ -12,10 +12,22 @@
 
 namespace kelvo::kernel {
 
+struct MessageArgument;
+
+// One failure carried inside another's sentence (its {reason}): the sentence, and while it is still
+// the template's rendering, the key and arguments it was rendered from.
+struct MessageRecord {
+  std::string message;
+  std::string_view key;
+  std::vector<MessageArgument> arguments;
+
+  bool operator==(const MessageRecord&) const = default;
+};
+
 // One named value a message template fills in.
 struct MessageArgument {
   std::string name;
-  std::variant<std::string, std::uint64_t, std::int64_t, double> value;
+  std::variant<std::string, std::uint64_t, std::int64_t, double, MessageRecord> value;
 
   bool operator==(const MessageArgument&) const = default;
 };
@@ -98,6 +110,9 @@ struct KernelError {
   }
 
   bool reports_failure() const { return !message.empty(); }
+  // This failure as an argument of an enclosing one: the key and arguments only while `message` is
+  // still the rendering.
+  MessageRecord to_message() const;
 };
 
 }  // namespace kelvo::kernel

@@ -94,6 +94,8 @@ struct OffsetHistory {
 
   bool operator==(const OffsetHistory&) const = default;
 };
+// The same six lists as the shells, the thickening and the identity of an unchanged body name them.
+using ElementHistory = OffsetHistory;
 
 // The origin of one result element of a feature built from a profile: the numbers of the profile
 // curves it came from (sorted, no repeats) and whether it lies on the start or end cap. No origins

@@ -1,0 +1,32 @@
+#pragma once
+// Modelled threads: a helical groove cut into cylindrical faces of a solid, the face itself being
+// the thread's crest. No Open CASCADE here.
+#include <cstdint>
+#include <vector>
+
+#include "kernel/kernel_error.hpp"
+#include "kernel/lineage.hpp"
+#include "kernel/solid.hpp"
+
+namespace kelvo::kernel {
+
+// The numbers of one thread, shared by every face it cuts.
+struct ThreadSpec {
+  double pitch = 0.0;  // mm per turn
+  bool right_handed = true;
+  // mm, a printed-fit allowance that moves the whole form the loosening way; 0 for none.
+  double clearance = 0.0;
+};
+
+// Cuts the groove of every named face (positions in the body's face list) in one boolean: either
+// all are cut or the body is left as it was. A boss gets an outside thread, a hole wall an inside
+// one. `history`, when given, is filled on success: the body's positions in `first`, in `second`
+// the roles of the groove pieces an element came from (0 crest, 1 flank, 2 root). An empty Solid
+// after a refusal.
+Solid thread(const Shape& body, const std::vector<std::uint64_t>& faces, const ThreadSpec& numbers,
+             KernelError& error, CombineHistory* history = nullptr);
+// The same with the history emptied first; it holds something only after success.
+Solid thread_with_history(const Shape& body, const std::vector<std::uint64_t>& faces,
+                          const ThreadSpec& numbers, KernelError& error, CombineHistory& history);
+
+}  // namespace kelvo::kernel

@@ -1,0 +1,24 @@
+#pragma once
+// The offset steps the surface offset, the hollow and the press-pull share: the whole-shape offset
+// with sharp corners joined by intersection, and closing what an offset of a solid hands back.
+#include <TopoDS_Shape.hxx>
+
+class BRepOffsetAPI_MakeOffsetShape;
+
+namespace kelvo::kernel {
+
+// The tolerance the offset builders, and the sewing that assembles their surfaces, work to.
+inline constexpr double kOffsetTolerance = 1e-6;
+
+// Runs the caller's builder (kept to trace the history afterwards) on the shape; a null shape when
+// it is not done. Reports nothing; Open CASCADE failures pass to the caller.
+TopoDS_Shape offset_skin(BRepOffsetAPI_MakeOffsetShape& builder, const TopoDS_Shape& shape,
+                         double distance);
+
+// The offset builders hand back the skin of some solids (a plate with holes, for one) as a closed
+// shell rather than a solid. A shape without a solid that is one closed shell comes back as the
+// solid it bounds, made of the very same faces, so the builder's history still lands on it; any
+// other shape comes back as it is.
+TopoDS_Shape close_offset_shell(const TopoDS_Shape& offset);
+
+}  // namespace kelvo::kernel

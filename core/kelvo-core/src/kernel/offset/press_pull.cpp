@@ -1,0 +1,99 @@
+#include "kernel/press_pull.hpp"
+
+#include <BRepOffset_MakeOffset.hxx>
+
+#include <cmath>
+
+#include "face_indices.hpp"
+#include "naming/lineage_capture.hpp"
+#include "offset/offset_skin.hpp"
+#include "shape/occt_guard.hpp"
+#include "shape/shape_checks.hpp"
+#include "shape/shape_impl.hpp"
+
+namespace kelvo::kernel {
+
+namespace {
+
+constexpr MessageTemplate kPressPullNeedsSolid{
+    "kernel.press_pull_needs_solid_body_edit",
+    "A press-pull needs a solid body to edit and this operand has no geometry"};
+constexpr MessageTemplate kPressPullSheet{
+    "kernel.press_pull_edits_solid_bodies_operand",
+    "A press-pull edits SOLID bodies \u2014 this operand is a sheet, and the surface toolset "
+    "(feature.offset, feature.trim, feature.extend) is how a sheet's faces move"};
+constexpr MessageTemplate kPressPullNotFinite{"kernel.press_pull_distance_must_be_finite",
+                                     "A press-pull distance must be a finite number of millimetres"};
+constexpr MessageTemplate kPressPullCannotStretch{
+    "kernel.neighbouring_faces_cannot_stretch_far_enough",
+    "The neighbouring faces cannot stretch far enough to close the body at that distance"};
+constexpr MessageTemplate kPressPullNothingLeft{
+    "kernel.press_consumes_whole_body_nothing_left",
+    "That press consumes the whole body \u2014 nothing would be left. Use a smaller distance, or "
+    "feature.combine with \"cut\" to remove the body's material deliberately"};
+constexpr MessageTemplate kPressPullCannotStretchBecause{
+    "kernel.neighbouring_faces_cannot_stretch_far_enough_3",
+    "The neighbouring faces cannot stretch far enough to close the body at that "
+    "distance{because}"};
+
+Solid refuse_press_pull_stretch(KernelError& error) {
+  error.kind = KernelError::Kind::faces_cannot_stretch;
+  error.set(kPressPullCannotStretch);
+  return {};
+}
+
+}  // namespace
+
+Solid press_pull(const Solid& body, const std::vector<std::uint64_t>& faces, double distance,
+                 KernelError& error, CombineHistory& history) {
+  history = CombineHistory{};
+  const Solidity solidity = body.shape.solidity();
+  if (solidity == Solidity::no_faces) {
+    error.set(kPressPullNeedsSolid);
+    return {};
+  }
+  if (solidity == Solidity::sheet) {
+    error.set(kPressPullSheet);
+    return {};
+  }
+  if (!check_face_indices(body.shape, faces, error)) return {};
+  // The offset builder takes any double; a distance that is not a number must not reach it.
+  if (!std::isfinite(distance)) {
+    error.kind = KernelError::Kind::invalid_argument;
+    error.set(kPressPullNotFinite);
+    return {};
+  }
+  return run_guarded(
+      [&]() -> Solid {
+        const Shape::Impl& operand = *body.shape.impl();
+        BRepOffset_MakeOffset offset;
+        offset.Initialize(operand.shape, 0.0, kOffsetTolerance, BRepOffset_Skin, Standard_True,
+                          Standard_False, GeomAbs_Intersection, Standard_False, Standard_False);
+        for (const std::uint64_t index : faces) offset.SetOffsetOnFace(operand.faces[index], distance);
+        offset.MakeOffsetShape();
+        if (!offset.IsDone() || offset.Shape().IsNull()) return refuse_press_pull_stretch(error);
+        const TopoDS_Shape moved = close_offset_shell(offset.Shape());
+        if (!has_positive_volume(moved)) {
+          error.kind = KernelError::Kind::result_invalid;
+          error.set(kPressPullNothingLeft);
+          return {};
+        }
+        const double before = volume_of(operand.shape);
+        const double after = volume_of(moved);
+        if ((distance > 0.0 && before >= after) || (distance < 0.0 && before <= after)) {
+          return refuse_press_pull_stretch(error);
+        }
+        Solid result = wrap_shape(moved);
+        size_history_to(history, result.shape);
+        capture_operand_history(offset, body.shape, result.shape, history);
+        normalize_combine_history(history);
+        return result;
+      },
+      [&](const Standard_Failure& failure) {
+        error.kind = KernelError::Kind::faces_cannot_stretch;
+        error.set(kPressPullCannotStretchBecause, {{"because", failure_reason(failure)}});
+        return Solid{};
+      });
+}
+
+}  // namespace kelvo::kernel

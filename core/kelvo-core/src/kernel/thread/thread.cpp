@@ -1,0 +1,167 @@
+#include "kernel/thread.hpp"
+
+#include <BRepAlgoAPI_Cut.hxx>
+
+#include <cmath>
+
+#include "face_indices.hpp"
+#include "kernel/kernel.hpp"
+#include "naming/lineage_capture.hpp"
+#include "shape/occt_guard.hpp"
+#include "shape/shape_checks.hpp"
+#include "shape/shape_impl.hpp"
+#include "thread/thread_groove.hpp"
+
+namespace kelvo::kernel {
+
+namespace {
+
+constexpr MessageTemplate kThreadNeedsSolid{
+    "kernel.thread_needs_solid_cut_body_no",
+    "A thread needs a solid to cut and this body has no geometry"};
+constexpr MessageTemplate kThreadNoFace{
+    "kernel.thread_needs_least_face_cut_none",
+    "A thread needs at least one face to cut and none were named. Read query.tree at depth 3 and "
+    "name one of the face positions it reports."};
+constexpr MessageTemplate kThreadFacePastEnd{
+    "kernel.body_only_faces_no_face_index_2",
+    "That body has only {faces, plural, one {# face} other {# faces}}, so there is no face at "
+    "index {index}. Read query.tree at depth 3 and name one of the positions it reports."};
+constexpr MessageTemplate kThreadFaceTwice{
+    "kernel.face_named_twice_thread_face_once",
+    "Face {face} was named twice. Thread a face once, or make two threads."};
+constexpr MessageTemplate kBadClearance{
+    "kernel.thread_clearance_must_zero_positive_number",
+    "A thread's clearance must be zero or a positive number of millimetres \u2014 it is a "
+    "printed-fit allowance, applied in the loosening direction, and a negative one would be an "
+    "interference fit wearing a clearance's name. Change the model's own diameter instead."};
+constexpr MessageTemplate kNotCut{"kernel.not_cut_thread",
+                                  "The geometry kernel could not cut that thread"};
+constexpr MessageTemplate kBodyConsumed{
+    "kernel.thread_consumes_body_nothing_volume_survives",
+    "That thread consumes the body \u2014 nothing with volume survives the cut. Use a finer "
+    "pitch, or thread fewer faces at once."};
+constexpr MessageTemplate kNoConstructionCut{
+    "kernel.not_cut_thread_groove_face_three",
+    "The geometry kernel could not cut that thread's groove into the face - three constructions "
+    "of the same groove each came back uncut or cut wrong. A slightly different face length or "
+    "pitch usually cuts; the cosmetic thread (modeled false) records the same thread without "
+    "cutting it."};
+constexpr MessageTemplate kThreadRefused{"kernel.refused_thread",
+                                         "The geometry kernel refused that thread{because}"};
+
+constexpr int kConstructions = 3;
+// The cut may remove this much more than its grooves hold: a share of the body for the boolean's
+// own tolerance, and a little more than the grooves' volume.
+constexpr double kBodyVolumeSlack = 2e-6;
+constexpr double kGrooveVolumeSlack = 1.02;
+
+bool check_thread_request(const Shape& body, const std::vector<std::uint64_t>& faces,
+                          const ThreadSpec& numbers, KernelError& error) {
+  if (occt_shape(body).IsNull()) {
+    error.set(kThreadNeedsSolid);
+    return false;
+  }
+  if (faces.empty()) {
+    error.set(kThreadNoFace);
+    return false;
+  }
+  if (!check_distinct_face_indices(body, faces, kThreadFacePastEnd, kThreadFaceTwice, error)) {
+    return false;
+  }
+  if (!check_length(numbers.pitch, "thread_pitch", error)) return false;
+  if (!std::isfinite(numbers.clearance) || numbers.clearance < 0.0) {
+    error.set(kBadClearance);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces,
+                      const ThreadSpec& numbers, KernelError& error, CombineHistory* history,
+                      int& constructions) {
+  constructions = 0;
+  if (!check_thread_request(body, faces, numbers, error)) return {};
+  return run_guarded(
+      [&]() -> Solid {
+        const TopoDS_Shape& shape = occt_shape(body);
+        const double before = volume_of(shape);
+        int consumed = 0;
+        std::vector<TopoDS_Shape> tools;
+        std::vector<ThreadElement> groove_faces, groove_edges;
+        for (int construction = 0; construction < kConstructions; ++construction) {
+          ++constructions;
+          tools.clear();
+          groove_faces.clear();
+          groove_edges.clear();
+          for (const std::uint64_t f : faces) {
+            if (!build_thread_groove(body.impl()->faces[f], f, numbers, construction, tools,
+                                     groove_faces, groove_edges, error)) {
+              return {};
+            }
+          }
+          // Every groove in one boolean: all faces are cut, or none.
+          BRepAlgoAPI_Cut cut;
+          TopTools_ListOfShape arguments, cutters;
+          arguments.Append(shape);
+          for (const TopoDS_Shape& tool : tools) cutters.Append(tool);
+          cut.SetArguments(arguments);
+          cut.SetTools(cutters);
+          cut.SetNonDestructive(Standard_True);
+          cut.Build();
+          if (!cut.IsDone()) {
+            error.set(kNotCut);
+            return {};
+          }
+          // Edges only: merging same-domain faces never returns on the groove's helical faces.
+          cut.SimplifyResult(Standard_True, Standard_False, 1e-12);
+          if (!has_positive_volume(cut.Shape())) {
+            ++consumed;
+            continue;
+          }
+          Solid result = wrap_shape(cut.Shape());
+          // No new face: the groove missed.
+          if (result.shape.face_count() <= body.face_count()) continue;
+          double grooves = 0.0;
+          for (const TopoDS_Shape& tool : tools) grooves += volume_of(tool);
+          const double removed = before - volume_of(cut.Shape());
+          if (removed > kBodyVolumeSlack * before + kGrooveVolumeSlack * grooves +
+                            kSmallestSolidVolume) {
+            continue;
+          }
+          if (history != nullptr) {
+            capture_thread_history(cut, body, groove_faces, groove_edges, result.shape, *history);
+          }
+          return result;
+        }
+        if (consumed == kConstructions) {
+          error.kind = KernelError::Kind::result_invalid;
+          error.set(kBodyConsumed);
+        } else {
+          error.set(kNoConstructionCut);
+        }
+        return {};
+      },
+      [&](const Standard_Failure& failure) {
+        error.set(kThreadRefused, {{"because", failure_reason(failure)}});
+        return Solid{};
+      });
+}
+
+Solid thread(const Shape& body, const std::vector<std::uint64_t>& faces, const ThreadSpec& numbers,
+             KernelError& error, CombineHistory* history) {
+  int constructions = 0;
+  return thread_counting(body, faces, numbers, error, history, constructions);
+}
+
+Solid thread_with_history(const Shape& body, const std::vector<std::uint64_t>& faces,
+                          const ThreadSpec& numbers, KernelError& error, CombineHistory& history) {
+  history = CombineHistory{};
+  Solid result = thread(body, faces, numbers, error, &history);
+  if (result.empty()) history = CombineHistory{};
+  return result;
+}
+
+}  // namespace kelvo::kernel

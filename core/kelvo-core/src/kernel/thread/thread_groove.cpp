@@ -1,0 +1,287 @@
+#include "thread/thread_groove.hpp"
+
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepOffsetAPI_MakePipeShell.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepTools.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <gp_Cylinder.hxx>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+
+#include "curves/surface_lines.hpp"
+#include "kernel/helix.hpp"
+#include "kernel/kernel.hpp"
+#include "shape/shape_checks.hpp"
+
+namespace kelvo::kernel {
+
+namespace {
+
+constexpr MessageTemplate kNotCylindrical{
+    "kernel.face_not_cylindrical_thread_crest_face",
+    "Face {face} is not cylindrical, and a thread's crest is the face itself \u2014 name a "
+    "cylindrical boss or hole wall (a cone is a tapered pipe thread, which this build does not "
+    "cut)."};
+constexpr MessageTemplate kNoAxialLength{"kernel.face_no_axial_length_thread",
+                                         "Face {face} has no axial length to thread"};
+constexpr MessageTemplate kFaceNotMeasured{"kernel.not_measure_face",
+                                       "The geometry kernel could not measure face {face}"};
+constexpr MessageTemplate kRootPastAxis{
+    "kernel.pitch_mm_cuts_mm_deep_face",
+    "A pitch of {pitch} mm cuts {depth} mm deep and face {face}'s radius is only {radius} mm "
+    "\u2014 the groove's root collapses past the cylinder's own axis. Use a finer pitch, or a "
+    "thicker boss."};
+constexpr MessageTemplate kMouthPastAxis{
+    "kernel.face_bore_radius_mm_too_small",
+    "Face {face}'s bore radius of {radius} mm is too small to thread at a pitch of {pitch} mm "
+    "\u2014 the groove's mouth collapses past the cylinder's own axis. Use a finer pitch, or a "
+    "wider hole."};
+constexpr MessageTemplate kNotSwept{
+    "kernel.not_sweep_thread_groove_along_face",
+    "The geometry kernel could not sweep the thread groove along face {face}'s own helix"};
+constexpr MessageTemplate kNotClosed{
+    "kernel.not_close_thread_groove_swept_along",
+    "The geometry kernel could not close the thread groove swept along face {face}'s own helix"};
+constexpr MessageTemplate kNotTrimmed{
+    "kernel.not_trim_thread_groove_face_span",
+    "The geometry kernel could not trim the thread groove to face {face}'s own span"};
+constexpr MessageTemplate kNoRoles{
+    "kernel.not_read_thread_groove_swept_face",
+    "The geometry kernel could not read the thread groove it swept for face {face}"};
+constexpr MessageTemplate kBoreTooSmallForClearance{
+    "kernel.face_bore_too_small_carry_clearance",
+    "Face {face}'s bore is too small to carry that clearance"};
+constexpr MessageTemplate kNoClearanceRing{
+    "kernel.not_build_clearance_ring_face",
+    "The geometry kernel could not build the clearance ring for face {face}"};
+
+constexpr double kThreadFullTurn = 2.0 * std::numbers::pi;
+// Below this a radius has collapsed onto the axis.
+constexpr double kSmallestThreadRadius = 1e-6;
+// Whole turns are counted with this much slack, so that a length of exactly whole turns stays.
+constexpr double kWholeTurnSlack = 1e-9;
+// A ring face this close to the crest radius is the thread's new crest.
+constexpr double kCrestRadiusTolerance = 1e-7;
+// A groove face whose normal leans at least this far toward the axis is a flank.
+constexpr double kFlankAxialShare = 0.5;
+
+bool refuse_face(KernelError& error, const MessageTemplate& refusal, std::uint64_t face,
+                 MessageArguments more = {}) {
+  MessageArguments arguments{{"face", face}};
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  error.set(refusal, std::move(arguments));
+  return false;
+}
+
+// The point's offset from the axis, its axial part removed.
+gp_Vec radial_offset(const gp_Ax3& frame, const gp_Pnt& point) {
+  const gp_Vec offset(frame.Location(), point);
+  const gp_Vec axis(frame.Direction());
+  return offset - axis * offset.Dot(axis);
+}
+
+// The surface point and its normal (du x dv) at the middle of the face's parameter box.
+bool groove_normal_at_middle(const BRepAdaptor_Surface& surface, double u0, double u1, double v0,
+                      double v1, gp_Pnt& point, gp_Vec& normal) {
+  gp_Vec du, dv;
+  surface.D1(0.5 * (u0 + u1), 0.5 * (v0 + v1), point, du, dv);
+  normal = du.Crossed(dv);
+  return normal.Magnitude() > DBL_MIN;
+}
+
+void append_with_edges(const TopoDS_Shape& face, std::uint8_t role,
+                       std::vector<ThreadElement>& faces, std::vector<ThreadElement>& edges) {
+  faces.push_back({face, role});
+  for (TopExp_Explorer it(face, TopAbs_EDGE); it.More(); it.Next()) {
+    edges.push_back({it.Current(), role});
+  }
+}
+
+// Flanks lean toward the axis; of the rest, faces lying at the root radius are the root.
+bool tag_groove_faces(const TopoDS_Shape& groove, const gp_Ax3& frame, const ThreadForm& form,
+                      std::vector<ThreadElement>& faces, std::vector<ThreadElement>& edges) {
+  bool tagged = false;
+  const gp_Vec axis(frame.Direction());
+  for (TopExp_Explorer it(groove, TopAbs_FACE); it.More(); it.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(it.Current());
+    const BRepAdaptor_Surface surface(face);
+    if (surface.GetType() == GeomAbs_Plane) continue;
+    double u0 = 0.0, u1 = 0.0, v0 = 0.0, v1 = 0.0;
+    BRepTools::UVBounds(face, u0, u1, v0, v1);
+    gp_Pnt point;
+    gp_Vec normal;
+    if (!groove_normal_at_middle(surface, u0, u1, v0, v1, point, normal)) continue;
+    std::uint8_t role = 0;
+    if (std::abs(normal.Dot(axis)) / normal.Magnitude() >= kFlankAxialShare) {
+      role = thread_flank;
+    } else if (std::abs(radial_offset(frame, point).Magnitude() - form.root) < form.depth / 2.0) {
+      role = thread_root;
+    } else {
+      continue;
+    }
+    append_with_edges(face, role, faces, edges);
+    tagged = true;
+  }
+  return tagged;
+}
+
+// The solid of the face's span about its axis out to `radius`.
+TopoDS_Shape span_cylinder(const gp_Ax2& base, double radius, double length) {
+  return BRepPrimAPI_MakeCylinder(base, radius, length).Shape();
+}
+
+}  // namespace
+
+ThreadForm thread_form(double radius, double pitch, double clearance, bool external) {
+  ThreadForm form;
+  form.depth = 5.0 / 8.0 * (std::sqrt(3.0) / 2.0) * pitch;
+  // The clearance loosens: an outside thread's form moves in, an inside thread's out.
+  form.crest = external ? radius - clearance : radius + clearance;
+  form.root = external ? form.crest - form.depth : form.crest + form.depth;
+  form.mouth = external ? form.crest + pitch / 16.0 : form.crest - pitch / 16.0;
+  form.root_half_width = external ? pitch / 8.0 : pitch / 16.0;
+  form.crest_half_width = external ? 7.0 * pitch / 16.0 : 3.0 * pitch / 8.0;
+  form.mouth_half_width = std::abs(form.mouth - form.root) * std::tan(std::numbers::pi / 6.0) +
+                          form.root_half_width;
+  const double centroid = form.depth * (form.root_half_width + 2.0 * form.crest_half_width) /
+                          (3.0 * (form.root_half_width + form.crest_half_width));
+  form.helix_radius = external ? form.root + centroid : form.root - centroid;
+  return form;
+}
+
+ThreadHelix thread_helix(double low, double high, double pitch, double lead, int construction) {
+  ThreadHelix helix;
+  helix.turns = (2.0 * pitch + (high - low)) / pitch;
+  if (construction == 0) {
+    helix.start = lead > 0.0 ? low - pitch : high + pitch;
+    return helix;
+  }
+  helix.turns = std::ceil(helix.turns - kWholeTurnSlack) + (construction == 2 ? 1.0 / 3.0 : 0.0);
+  helix.start = lead > 0.0 ? high + pitch - pitch * helix.turns : low - pitch + pitch * helix.turns;
+  return helix;
+}
+
+double helix_lead_per_radian(const gp_Ax3& frame, double pitch, bool right_handed) {
+  const double lead = pitch / kThreadFullTurn;
+  return frame.Direct() == right_handed ? lead : -lead;
+}
+
+bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const ThreadSpec& numbers,
+                         int construction, std::vector<TopoDS_Shape>& tools,
+                         std::vector<ThreadElement>& faces, std::vector<ThreadElement>& edges,
+                         KernelError& error) {
+  const BRepAdaptor_Surface surface(face, Standard_False);
+  if (surface.GetType() != GeomAbs_Cylinder) return refuse_face(error, kNotCylindrical, index);
+  const gp_Cylinder cylinder = surface.Cylinder();
+  const gp_Ax3& frame = cylinder.Position();
+  const double radius = cylinder.Radius();
+  const double pitch = numbers.pitch;
+  double u0 = 0.0, u1 = 0.0, v0 = 0.0, v1 = 0.0;
+  BRepTools::UVBounds(face, u0, u1, v0, v1);
+  if (v0 > v1) std::swap(v0, v1);
+  const double length = v1 - v0;
+  if (length < kMinimumLength) return refuse_face(error, kNoAxialLength, index);
+
+  gp_Pnt middle;
+  gp_Vec normal;
+  if (!groove_normal_at_middle(surface, u0, u1, v0, v1, middle, normal)) {
+    return refuse_face(error, kFaceNotMeasured, index);
+  }
+  if (face.Orientation() == TopAbs_REVERSED) normal.Reverse();
+  const bool external = normal.Dot(radial_offset(frame, middle)) > 0.0;
+  const ThreadForm form = thread_form(radius, pitch, numbers.clearance, external);
+  if (external && form.root < kSmallestThreadRadius) {
+    error.kind = KernelError::Kind::degenerate;
+    return refuse_face(error, kRootPastAxis, index,
+                       {{"pitch", stream_number_text(pitch)},
+                        {"depth", stream_number_text(radius - form.root)},
+                        {"radius", stream_number_text(radius)}});
+  }
+  if (!external && form.mouth < kSmallestThreadRadius) {
+    error.kind = KernelError::Kind::degenerate;
+    return refuse_face(error, kMouthPastAxis, index,
+                       {{"radius", stream_number_text(radius)},
+                        {"pitch", stream_number_text(pitch)}});
+  }
+
+  const double lead = helix_lead_per_radian(frame, pitch, numbers.right_handed);
+  // Every construction of a face must stay within the helix's cap, so the most turns any asks for
+  // is checked before the first is built.
+  if (!check_helix_turns(thread_helix(v0, v1, pitch, lead, 2).turns, error)) return false;
+  const ThreadHelix helix = thread_helix(v0, v1, pitch, lead, construction);
+  const TopoDS_Edge spine_edge = line_edge_on_cylinder(frame, form.helix_radius, u0, helix.start,
+                                                       kThreadFullTurn * helix.turns, lead);
+  if (spine_edge.IsNull()) return refuse_face(error, kNotSwept, index);
+  const TopoDS_Wire spine = BRepBuilderAPI_MakeWire(spine_edge).Wire();
+
+  // The section lies in the plane normal to the helix at its start.
+  gp_Pnt origin;
+  gp_Vec du, dv;
+  Handle(Geom_CylindricalSurface)(new Geom_CylindricalSurface(frame, form.helix_radius))
+      ->D1(u0, helix.start, origin, du, dv);
+  const gp_Dir tangent(du + dv * lead);
+  const gp_Dir outward(radial_offset(frame, origin));
+  const gp_Vec across(tangent.Crossed(outward));
+  const gp_Vec out(outward);
+  const auto corner = [&](double at_radius, double half_width) {
+    return origin.Translated(out * (at_radius - form.helix_radius) + across * half_width);
+  };
+  const TopoDS_Wire profile =
+      BRepBuilderAPI_MakePolygon(corner(form.root, -form.root_half_width),
+                                 corner(form.root, form.root_half_width),
+                                 corner(form.mouth, form.mouth_half_width),
+                                 corner(form.mouth, -form.mouth_half_width), Standard_True)
+          .Wire();
+
+  BRepOffsetAPI_MakePipeShell pipe(spine);
+  pipe.SetMode(Standard_True);
+  pipe.SetTransitionMode(BRepBuilderAPI_RightCorner);
+  pipe.Add(profile, Standard_False, Standard_False);
+  pipe.Build();
+  if (!pipe.IsDone()) return refuse_face(error, kNotSwept, index);
+  if (!pipe.MakeSolid()) return refuse_face(error, kNotClosed, index);
+
+  const gp_Ax2 span_base(frame.Location().Translated(gp_Vec(frame.Direction()) * v0),
+                         frame.Direction(), frame.XDirection());
+  const double reach = pitch + std::max({radius, form.root, form.mouth});
+  BRepAlgoAPI_Common trim;
+  if (!run_common(trim, pipe.Shape(), span_cylinder(span_base, reach, length)) ||
+      !has_positive_volume(trim.Shape())) {
+    return refuse_face(error, kNotTrimmed, index);
+  }
+  const TopoDS_Shape groove = trim.Shape();
+  tools.push_back(groove);
+  if (!tag_groove_faces(groove, frame, form, faces, edges)) {
+    return refuse_face(error, kNoRoles, index);
+  }
+
+  if (numbers.clearance > 0.0) {
+    const double inner = external ? form.crest : radius - pitch / 16.0;
+    const double outer = external ? radius + pitch / 16.0 : form.crest;
+    if (inner < kSmallestThreadRadius) return refuse_face(error, kBoreTooSmallForClearance, index);
+    BRepAlgoAPI_Cut ring;
+    if (!run_common(ring, span_cylinder(span_base, outer, length),
+                    span_cylinder(span_base, inner, length)) ||
+        !has_positive_volume(ring.Shape())) {
+      return refuse_face(error, kNoClearanceRing, index);
+    }
+    for (TopExp_Explorer it(ring.Shape(), TopAbs_FACE); it.More(); it.Next()) {
+      const BRepAdaptor_Surface ring_face(TopoDS::Face(it.Current()));
+      if (ring_face.GetType() == GeomAbs_Cylinder &&
+          std::abs(ring_face.Cylinder().Radius() - form.crest) <= kCrestRadiusTolerance) {
+        append_with_edges(it.Current(), thread_crest, faces, edges);
+      }
+    }
+    tools.push_back(ring.Shape());
+  }
+  return true;
+}
+
+}  // namespace kelvo::kernel

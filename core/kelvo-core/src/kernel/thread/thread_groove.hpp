@@ -1,0 +1,66 @@
+#pragma once
+// One face's thread groove: the basic 60-degree form worked out from the face's radius and the
+// pitch, swept along a helix on the face's own cylinder and trimmed to the face's span, with a
+// clearance ring when the thread has a clearance. Kernel-private; Open CASCADE failures pass to the
+// thread operation's guard.
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Shape.hxx>
+#include <gp_Ax3.hxx>
+
+#include <cstdint>
+#include <vector>
+
+#include "kernel/kernel_error.hpp"
+#include "kernel/solid.hpp"
+#include "kernel/thread.hpp"
+#include "naming/lineage_capture.hpp"
+
+namespace kelvo::kernel {
+
+// What a groove piece is to the thread, the tag its images carry in the history.
+enum ThreadRole : std::uint8_t { thread_crest = 0, thread_flank = 1, thread_root = 2 };
+
+// A face or an edge of a groove tool, tagged with its ThreadRole.
+using ThreadElement = TaggedPiece;
+
+// The groove's section, in mm from the axis. An outside thread's groove runs into the boss, from
+// the crest inward; an inside thread's into the hole's wall, from the crest outward.
+struct ThreadForm {
+  double depth = 0.0;  // 5/8 of the fundamental triangle's height
+  double crest = 0.0;  // the radius the clearance moves the face to
+  double root = 0.0;  // the groove's bottom
+  double mouth = 0.0;  // the groove's opening, a sixteenth of a pitch past the crest
+  double root_half_width = 0.0;
+  double crest_half_width = 0.0;
+  double mouth_half_width = 0.0;
+  double helix_radius = 0.0;  // the centroid of the section between root and crest
+};
+ThreadForm thread_form(double radius, double pitch, double clearance, bool external);
+
+// The helix of one construction: how many turns it winds and the axial parameter it starts at, so
+// that it reaches one pitch past both ends of the span [low, high]. Construction 0 winds exactly
+// what the span asks, 1 rounds that up to whole turns and 2 adds a third of a turn more.
+struct ThreadHelix {
+  double turns = 0.0;
+  double start = 0.0;
+};
+ThreadHelix thread_helix(double low, double high, double pitch, double lead, int construction);
+
+// The axial rise per radian of the frame's angle: pitch / 2 pi, positive when the frame's hand
+// and the thread's agree.
+double helix_lead_per_radian(const gp_Ax3& frame, double pitch, bool right_handed);
+
+// Appends the face's cutting solids to `tools` and its groove faces and their edges, tagged with
+// their roles, to `faces` and `edges`. False after recording why the face cannot be threaded;
+// what was appended before then is the caller's to discard.
+bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const ThreadSpec& numbers,
+                         int construction, std::vector<TopoDS_Shape>& tools,
+                         std::vector<ThreadElement>& faces, std::vector<ThreadElement>& edges,
+                         KernelError& error);
+
+// kernel::thread, telling how many constructions it built before it answered.
+Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces,
+                      const ThreadSpec& numbers, KernelError& error, CombineHistory* history,
+                      int& constructions);
+
+}  // namespace kelvo::kernel

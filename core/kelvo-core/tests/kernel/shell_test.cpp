@@ -1,0 +1,232 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "kernel/kernel_error_json.hpp"
+#include "kernel/shell.hpp"
+#include "shape_probes.hpp"
+#include "test_shapes.hpp"
+
+namespace kelvo::kernel {
+namespace {
+
+using ::testing::ElementsAre;
+using test::face_near;
+using test::wrapped;
+
+const Solid& twenty_mm_cube() {
+  static const Solid cube = wrapped(test::box_shape(20, 20, 20));
+  return cube;
+}
+
+IndexList images_and_generated(const ElementHistory& history, std::uint64_t face) {
+  IndexList all = history.faces[face];
+  all.insert(all.end(), history.faces_generated[face].begin(), history.faces_generated[face].end());
+  return all;
+}
+
+TEST(ShellFaces, WallsTheCubeOpenAtItsTop) {
+  const Solid& cube = twenty_mm_cube();
+  const std::uint64_t top = face_near(cube, {10, 10, 20});
+  const std::uint64_t bottom = face_near(cube, {10, 10, 0});
+  const std::uint64_t left = face_near(cube, {0, 10, 10});
+  const struct {
+    const char* name;
+    bool middle;
+    double thickness;
+    std::vector<FaceWall> walls;
+    double volume;
+    Vec3 hollow_left;  // the centre of the hollow's wall facing the left face
+  } cases[] = {
+      {"inward", false, -1, {}, 8000 - 18 * 18 * 19, {1, 10, 10.5}},
+      {"outward", false, 1, {}, 22 * 22 * 21 - 8000, {0, 10, 10}},
+      {"middle", true, 2, {}, 22 * 22 * 21 - 18 * 18 * 19, {1, 10, 10.5}},
+      {"inward, a thicker bottom", false, -1, {{bottom, -3}}, 8000 - 18 * 18 * 17, {1, 10, 11.5}},
+      {"middle, a thicker bottom", true, 2, {{bottom, 4}}, 22 * 22 * 22 - 18 * 18 * 18, {1, 10, 11}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KernelError error;
+    ElementHistory history;
+    history.faces.resize(40);
+    const Solid shell = c.middle ? shell_faces_middle(cube.shape, {top}, c.thickness, c.walls, error, history)
+                                 : shell_faces(cube.shape, {top}, c.thickness, c.walls, error, history);
+    ASSERT_TRUE(test::valid_solid(shell)) << error.message;
+    EXPECT_NEAR(volume_of(occt_shape(shell.shape)), c.volume, 1e-6 * c.volume);
+    ASSERT_EQ(history.faces.size(), shell.shape.face_count());
+    ASSERT_EQ(history.edges.size(), shell.shape.edge_count());
+    ASSERT_EQ(history.vertices_generated.size(), shell.shape.vertex_count());
+    // The hollow's wall facing the left face comes from that face.
+    EXPECT_THAT(images_and_generated(history, face_near(shell, c.hollow_left)), ElementsAre(left));
+    for (std::uint64_t f = 0; f < shell.shape.face_count(); ++f) {
+      EXPECT_FALSE(images_and_generated(history, f).empty()) << "face " << f;
+    }
+  }
+}
+
+TEST(ShellFaces, RefusesRequestsTheBodyCannotTake) {
+  const Shape& cube = twenty_mm_cube().shape;
+  const std::uint64_t top = face_near(twenty_mm_cube(), {10, 10, 20});
+  const std::uint64_t bottom = face_near(twenty_mm_cube(), {10, 10, 0});
+  constexpr auto failed = KernelError::Kind::failed;
+  constexpr auto invalid = KernelError::Kind::result_invalid;
+  const struct {
+    const char* name;
+    Shape body;
+    bool middle;
+    std::vector<std::uint64_t> open;
+    double thickness;
+    std::vector<FaceWall> walls;
+    std::string_view key;
+    KernelError::Kind kind;
+    json arguments;
+  } cases[] = {
+      {"no body", Shape{}, false, {0}, -1, {}, "kernel.shell_needs_solid_hollow_body_no", failed, json()},
+      {"no open face", cube, false, {}, -1, {}, "kernel.shell_needs_least_face_open_none", failed, json()},
+      {"face past the end", cube, false, {top, 6}, -1, {}, "kernel.body_only_faces_no_face_index_3", failed,
+       {{"faces", 6}, {"index", 6}}},
+      // Named twice is found before the thickness is looked at.
+      {"face named twice", cube, false, {top, top}, 0, {}, "kernel.face_named_twice_open_face_once", failed,
+       {{"face", top}}},
+      {"every face open", cube, false, {0, 1, 2, 3, 4, 5}, -1, {}, "kernel.shell_cannot_open_every_face_body",
+       failed, json()},
+      {"no thickness", cube, false, {top}, 0, {}, "kernel.must_be_at_least_minimum_feature", failed,
+       {{"what", "shell_thickness"}, {"minimum", "1e-06"}}},
+      {"wall past the end", cube, false, {top}, -1, {{9, -2}}, "kernel.body_only_faces_no_face_index_4", failed,
+       {{"faces", 6}, {"index", 9}}},
+      {"wall on an open face", cube, false, {top}, -1, {{top, -2}}, "kernel.face_being_opened_no_wall_give",
+       failed, {{"face", top}}},
+      {"wall given twice", cube, false, {top}, -1, {{bottom, -2}, {bottom, -3}},
+       "kernel.face_given_wall_twice_give_each", failed, {{"face", bottom}}},
+      {"wall of no thickness", cube, false, {top}, -1, {{bottom, 0}}, "kernel.must_be_at_least_minimum_feature",
+       failed, {{"what", "shell_wall_thickness"}, {"minimum", "1e-06"}}},
+      {"wall to the other side", cube, false, {top}, -1, {{bottom, 2}}, "kernel.every_wall_shell_goes_same_side",
+       failed, {{"face", bottom}}},
+      {"middle below twice the tolerance", cube, true, {top}, 1.5e-6, {}, "kernel.middle_wall_built_two_half_walls",
+       failed, {{"minimum", "2e-06"}}},
+      {"middle negative", cube, true, {top}, -1, {}, "kernel.middle_wall_straddles_skin_thickness_size", failed,
+       json()},
+      {"middle wall negative", cube, true, {top}, 2, {{bottom, -1}}, "kernel.face_wall_straddles_skin_too_thickness",
+       failed, {{"face", bottom}}},
+      {"middle wall below twice the tolerance", cube, true, {top}, 2, {{bottom, 1.5e-6}},
+       "kernel.face_wall_built_two_half_walls", failed, {{"face", bottom}, {"minimum", "2e-06"}}},
+      // A half wall's own refusal comes back unchanged.
+      {"middle half past the far side", cube, true, {top}, 30, {}, "kernel.thickness_too_large_wall_eat_through",
+       invalid, json()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KernelError error;
+    ElementHistory history;
+    history.faces.resize(2);
+    const Solid shell = c.middle ? shell_faces_middle(c.body, c.open, c.thickness, c.walls, error, history)
+                                 : shell_faces(c.body, c.open, c.thickness, c.walls, error, history);
+    EXPECT_TRUE(shell.empty());
+    EXPECT_EQ(error.key, c.key);
+    EXPECT_EQ(error.kind, c.kind);
+    EXPECT_EQ(kernel_error_message(error)["messageArgs"], c.arguments);
+    EXPECT_EQ(history, ElementHistory{});
+  }
+}
+
+TEST(ShellFaces, AnInwardWallPastTheMiddleNeverComesBackWithoutAHollow) {
+  for (const double thickness : {-10.5, -15.0, -25.0}) {
+    SCOPED_TRACE(thickness);
+    KernelError error;
+    ElementHistory history;
+    const std::uint64_t top = face_near(twenty_mm_cube(), {10, 10, 20});
+    EXPECT_TRUE(shell_faces(twenty_mm_cube().shape, {top}, thickness, {}, error, history).empty());
+    EXPECT_THAT(std::string(error.key), ::testing::AnyOf("kernel.thickness_too_large_wall_meets_itself",
+                                                         "kernel.thickness_too_large_wall_eat_through",
+                                                         "kernel.thickness_too_large_inward_wall_came"));
+    EXPECT_EQ(error.kind, KernelError::Kind::result_invalid);
+  }
+}
+
+
+TEST(ShellFaces, ShellsEachPieceOfABodyOnItsOwn) {
+  // Two 10 mm cubes 1 mm apart along x.
+  const Solid body = test::cubes_in_a_row(10, 10, 1);
+  const std::uint64_t first_top = face_near(body, {5, 5, 10});
+  const std::uint64_t second_top = face_near(body, {16, 5, 10});
+  const std::uint64_t second_right = face_near(body, {21, 5, 5});
+  constexpr double shelled = 1000 - 8 * 8 * 9;
+  const struct {
+    const char* name;
+    std::vector<std::uint64_t> open;
+    double volume;
+    std::uint64_t left_solid;
+  } cases[] = {
+      {"one opened, the other whole", {first_top}, shelled + 1000, 1},
+      {"both opened", {second_top, first_top}, 2 * shelled, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KernelError error;
+    ElementHistory history;
+    const Solid shell = shell_faces(body.shape, c.open, -1, {}, error, history);
+    ASSERT_TRUE(test::valid_solid(shell)) << error.message;
+    EXPECT_EQ(count_solids(occt_shape(shell.shape)), 2u);
+    EXPECT_NEAR(volume_of(occt_shape(shell.shape)), c.volume, 1e-6);
+    EXPECT_EQ(shell_pieces_left_solid(body.shape, c.open), c.left_solid);
+    ASSERT_EQ(history.faces.size(), shell.shape.face_count());
+    // Names come back in the whole body's numbering, whichever piece they are on.
+    EXPECT_THAT(history.faces[face_near(shell, {21, 5, 5})], ElementsAre(second_right));
+    EXPECT_THAT(images_and_generated(history, face_near(shell, {1, 5, 5.5})),
+                ElementsAre(face_near(body, {0, 5, 5})));
+  }
+  // A body of one solid has no pieces to leave.
+  EXPECT_EQ(shell_pieces_left_solid(twenty_mm_cube().shape, {0}), 0u);
+}
+
+TEST(ShellFaces, RefusesWhatThePiecesOfABodyCannotTake) {
+  const Solid apart = test::cubes_in_a_row(10, 10, 1);
+  const std::vector<std::uint64_t> both_tops{face_near(apart, {5, 5, 10}), face_near(apart, {16, 5, 10})};
+  // The smaller cube is the second piece; a 1 mm wall eats it whole.
+  const Solid uneven = test::cubes_in_a_row(10, 1.5, 5);
+  const std::vector<std::uint64_t> uneven_tops{face_near(uneven, {5, 5, 10}), face_near(uneven, {15.75, 0.75, 1.5})};
+  const Solid small = wrapped(test::box_shape(1.5, 1.5, 1.5));
+  KernelError small_alone;
+  ElementHistory ignored;
+  shell_faces(small.shape, {face_near(small, {0.75, 0.75, 1.5})}, -1, {}, small_alone, ignored);
+  ASSERT_TRUE(small_alone.reports_failure());
+  const std::uint64_t second_bottom = face_near(apart, {16, 5, 0});
+  const json collide{{"pieces", 2}, {"piece", 1}, {"piece2", 2}};
+  const struct {
+    const char* name;
+    Solid body;
+    std::vector<std::uint64_t> open;
+    bool middle;
+    double thickness;
+    std::vector<FaceWall> walls;
+    std::string_view key;
+    json arguments;
+  } cases[] = {
+      {"grown into each other", apart, both_tops, false, 2, {}, "kernel.body_separate_pieces_wall_thick_makes", collide},
+      {"grown into the whole piece", apart, {both_tops[0]}, false, 2, {}, "kernel.body_separate_pieces_wall_thick_makes",
+       collide},
+      {"straddling into each other", apart, both_tops, true, 2, {}, "kernel.body_separate_pieces_wall_thick_makes",
+       collide},
+      {"a wall on a piece left whole", apart, {both_tops[0]}, false, -1, {{second_bottom, -2}},
+       "kernel.face_piece_body_shell_not_open", {{"face", second_bottom}}},
+      {"a piece too small for the wall", uneven, uneven_tops, false, -1, {}, "kernel.piece_could_not_take_shell",
+       {{"pieces", 2}, {"piece", 2}, {"reason", kernel_error_message(small_alone)}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KernelError error;
+    ElementHistory history;
+    const Solid shell = c.middle ? shell_faces_middle(c.body.shape, c.open, c.thickness, c.walls, error, history)
+                                 : shell_faces(c.body.shape, c.open, c.thickness, c.walls, error, history);
+    EXPECT_TRUE(shell.empty());
+    EXPECT_EQ(error.key, c.key);
+    EXPECT_EQ(kernel_error_message(error)["messageArgs"], c.arguments);
+    EXPECT_EQ(history, ElementHistory{});
+  }
+  // Inward, the same pieces take their walls.
+  KernelError error;
+  ElementHistory history;
+  EXPECT_TRUE(test::valid_solid(shell_faces(apart.shape, both_tops, -2, {}, error, history))) << error.message;
+}
+
+}  // namespace
+}  // namespace kelvo::kernel

@@ -1,0 +1,234 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "kernel/kernel_error_json.hpp"
+#include "kernel/thread.hpp"
+#include "shape_probes.hpp"
+#include "test_shapes.hpp"
+#include "thread/thread_groove.hpp"
+
+namespace kelvo::kernel {
+namespace {
+
+using test::cylinder_face;
+using test::wrapped;
+
+// A boss of the radius standing on a 20 x 20 x 4 block, `height` tall above it.
+Solid boss(double radius, double height) {
+  const TopoDS_Shape pin = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10, 10, 4), gp_Dir(0, 0, 1)), radius, height).Shape();
+  return wrapped(BRepAlgoAPI_Fuse(test::box_shape(20, 20, 4), pin).Shape());
+}
+
+// A 20 x 20 x `depth` block with a through hole of the radius at its middle.
+Solid holed_block(double radius, double depth) {
+  const TopoDS_Shape drill = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10, 10, -1), gp_Dir(0, 0, 1)), radius, depth + 2).Shape();
+  return wrapped(BRepAlgoAPI_Cut(test::box_shape(20, 20, depth), drill).Shape());
+}
+
+TEST(ThreadForm, WorksTheGrooveOutOfTheRadiusAndThePitch) {
+  const double h = 5.0 / 8.0 * std::sqrt(3.0) / 2.0;  // the depth at pitch 1
+  const struct {
+    const char* name;
+    double radius, clearance;
+    bool external;
+    double crest, root, mouth, root_half, crest_half;
+  } cases[] = {
+      {"M6 x 1 boss", 3, 0, true, 3, 3 - h, 3.0625, 1.0 / 8, 7.0 / 16},
+      {"the boss with clearance", 3, 0.1, true, 2.9, 2.9 - h, 2.9625, 1.0 / 8, 7.0 / 16},
+      {"a hole wall", 2.5, 0, false, 2.5, 2.5 + h, 2.4375, 1.0 / 16, 3.0 / 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ThreadForm form = thread_form(c.radius, 1.0, c.clearance, c.external);
+    EXPECT_DOUBLE_EQ(form.depth, h);
+    EXPECT_DOUBLE_EQ(form.crest, c.crest);
+    EXPECT_DOUBLE_EQ(form.root, c.root);
+    EXPECT_DOUBLE_EQ(form.mouth, c.mouth);
+    EXPECT_DOUBLE_EQ(form.root_half_width, c.root_half);
+    EXPECT_DOUBLE_EQ(form.crest_half_width, c.crest_half);
+    EXPECT_NEAR(form.mouth_half_width, std::abs(c.mouth - c.root) * std::tan(M_PI / 6) + c.root_half, 1e-15);
+  }
+  EXPECT_NEAR(thread_form(3, 1, 0, true).helix_radius, 2.7795, 5e-5);
+  EXPECT_DOUBLE_EQ(thread_form(3, 1, 0, true).root, 2.458734122634726);
+}
+
+TEST(ThreadHelix, ReachesAPitchPastBothEndsOfTheSpan) {
+  const struct {
+    int construction;
+    double lead;
+    double turns, start;
+  } cases[] = {
+      {0, 1, 13.0 / 1.5, -1.5},
+      {1, 1, 9, 10 + 1.5 - 13.5},
+      {2, 1, 9 + 1.0 / 3, 10 + 1.5 - 14},
+      {0, -1, 13.0 / 1.5, 11.5},
+      {1, -1, 9, -1.5 + 13.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.construction << " " << c.lead);
+    const ThreadHelix helix = thread_helix(0, 10, 1.5, c.lead, c.construction);
+    EXPECT_DOUBLE_EQ(helix.turns, c.turns);
+    EXPECT_DOUBLE_EQ(helix.start, c.start);
+  }
+  // Exactly whole turns stay whole.
+  EXPECT_DOUBLE_EQ(thread_helix(0, 10, 1, 1, 1).turns, 12);
+}
+
+TEST(ThreadHelix, ClimbsTheWayTheHandAndTheFrameAgree) {
+  gp_Ax3 direct(gp_Pnt(), gp_Dir(0, 0, 1), gp_Dir(1, 0, 0));
+  gp_Ax3 indirect = direct;
+  indirect.YReverse();
+  const double lead = 2.0 / (2 * M_PI);
+  EXPECT_DOUBLE_EQ(helix_lead_per_radian(direct, 2, true), lead);
+  EXPECT_DOUBLE_EQ(helix_lead_per_radian(direct, 2, false), -lead);
+  EXPECT_DOUBLE_EQ(helix_lead_per_radian(indirect, 2, true), -lead);
+  EXPECT_DOUBLE_EQ(helix_lead_per_radian(indirect, 2, false), lead);
+}
+
+TEST(BuildThreadGroove, CutsFlanksAndARootWithTheCrestOnlyWhereAClearanceMovesIt) {
+  const Solid pin = boss(3, 3);
+  const std::uint64_t face = cylinder_face(pin, 3);
+  const struct {
+    double clearance;
+    std::size_t tools;
+    std::set<std::uint64_t> roles;
+  } cases[] = {
+      {0, 1, {thread_flank, thread_root}},
+      {0.1, 2, {thread_crest, thread_flank, thread_root}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clearance);
+    std::vector<TopoDS_Shape> tools;
+    std::vector<ThreadElement> faces, edges;
+    KernelError error;
+    ASSERT_TRUE(build_thread_groove(pin.shape.impl()->faces[face], face, {1, true, c.clearance}, 0, tools, faces,
+                                    edges, error))
+        << error.message;
+    EXPECT_EQ(tools.size(), c.tools);
+    std::set<std::uint64_t> face_roles, edge_roles;
+    for (const ThreadElement& e : faces) {
+      face_roles.insert(e.tag);
+      // The ring's face at the loosened crest radius is the new crest.
+      if (e.tag == thread_crest) {
+        const BRepAdaptor_Surface crest(TopoDS::Face(e.shape));
+        EXPECT_EQ(crest.GetType(), GeomAbs_Cylinder);
+        EXPECT_NEAR(crest.Cylinder().Radius(), 2.9, 1e-9);
+      }
+    }
+    for (const ThreadElement& e : edges) edge_roles.insert(e.tag);
+    EXPECT_EQ(face_roles, c.roles);
+    EXPECT_EQ(edge_roles, c.roles);
+  }
+}
+
+
+// A 20 x 20 x 4 block with a boss of radius 3, 3 tall, at (10, 10) and a through hole of radius 2.5
+// at (4, 4).
+const Solid& bossed_and_holed_block() {
+  static const Solid block = [] {
+    const TopoDS_Shape pin = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10, 10, 4), gp_Dir(0, 0, 1)), 3, 3).Shape();
+    const TopoDS_Shape drill = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(4, 4, -1), gp_Dir(0, 0, 1)), 2.5, 6).Shape();
+    return wrapped(BRepAlgoAPI_Cut(BRepAlgoAPI_Fuse(test::box_shape(20, 20, 4), pin).Shape(), drill).Shape());
+  }();
+  return block;
+}
+
+TEST(Thread, CutsEveryNamedFaceInOneBoolean) {
+  const Solid& block = bossed_and_holed_block();
+  const std::uint64_t boss_wall = cylinder_face(block, 3), hole_wall = cylinder_face(block, 2.5);
+  const std::uint64_t bottom = test::face_near(block, {0, 10, 2});
+  const double before = volume_of(occt_shape(block.shape));
+  const struct {
+    const char* name;
+    std::vector<std::uint64_t> faces;
+    ThreadSpec numbers;
+  } cases[] = {
+      {"outside", {boss_wall}, {1, true, 0}},
+      {"inside, left-handed", {hole_wall}, {1, false, 0}},
+      {"both, with clearance", {hole_wall, boss_wall}, {1, true, 0.1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KernelError error;
+    CombineHistory history;
+    history.faces.resize(3);
+    const Solid threaded = thread_with_history(block.shape, c.faces, c.numbers, error, history);
+    ASSERT_TRUE(test::valid_solid(threaded)) << error.message;
+    EXPECT_GT(threaded.shape.face_count(), block.shape.face_count());
+    const double removed = before - volume_of(occt_shape(threaded.shape));
+    EXPECT_GT(removed, 0.0);
+    ASSERT_EQ(history.faces.size(), threaded.shape.face_count());
+    ASSERT_EQ(history.edges_from_faces.size(), threaded.shape.edge_count());
+    ASSERT_EQ(history.vertices.size(), threaded.shape.vertex_count());
+    EXPECT_EQ(history.faces[test::face_near(threaded, {0, 10, 2})].first, IndexList{bottom});
+    // Every role the grooves were tagged with reaches some face of the result.
+    std::set<std::uint64_t> roles;
+    for (const CombineOrigins& origins : history.faces) roles.insert(origins.second.begin(), origins.second.end());
+    EXPECT_TRUE(roles.count(thread_flank) == 1 && roles.count(thread_root) == 1);
+    EXPECT_EQ(roles.count(thread_crest), c.numbers.clearance > 0 ? 1u : 0u);
+  }
+}
+
+TEST(Thread, RefusesWhatItCannotCut) {
+  const Solid& block = bossed_and_holed_block();
+  const std::uint64_t boss_wall = cylinder_face(block, 3);
+  const Solid thin_pin = boss(0.5, 2), tall_pin = boss(3, 20), narrow_hole = holed_block(0.05, 2);
+  constexpr auto failed = KernelError::Kind::failed;
+  constexpr auto degenerate = KernelError::Kind::degenerate;
+  const double infinity = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* name;
+    Shape body;
+    std::vector<std::uint64_t> faces;
+    ThreadSpec numbers;
+    std::string_view key;
+    KernelError::Kind kind;
+    json arguments;
+  } cases[] = {
+      {"no body", Shape{}, {0}, {1, true, 0}, "kernel.thread_needs_solid_cut_body_no", failed, json()},
+      {"no face", block.shape, {}, {1, true, 0}, "kernel.thread_needs_least_face_cut_none", failed, json()},
+      {"face past the end", block.shape, {boss_wall, 1000}, {1, true, 0}, "kernel.body_only_faces_no_face_index_2",
+       failed, {{"faces", block.shape.face_count()}, {"index", 1000}}},
+      // Named twice is found before the pitch is looked at.
+      {"face named twice", block.shape, {boss_wall, boss_wall}, {0, true, 0}, "kernel.face_named_twice_thread_face_once",
+       failed, {{"face", boss_wall}}},
+      {"no pitch", block.shape, {boss_wall}, {0, true, 0}, "kernel.must_be_at_least_minimum_feature", failed,
+       {{"what", "thread_pitch"}, {"minimum", "1e-06"}}},
+      {"negative clearance", block.shape, {boss_wall}, {1, true, -0.001},
+       "kernel.thread_clearance_must_zero_positive_number", failed, json()},
+      {"endless clearance", block.shape, {boss_wall}, {1, true, infinity},
+       "kernel.thread_clearance_must_zero_positive_number", failed, json()},
+      {"a flat face", block.shape, {test::face_near(block, {0, 10, 2})}, {1, true, 0},
+       "kernel.face_not_cylindrical_thread_crest_face", failed, {{"face", test::face_near(block, {0, 10, 2})}}},
+      {"a root past the axis", thin_pin.shape, {cylinder_face(thin_pin, 0.5)}, {1, true, 0},
+       "kernel.pitch_mm_cuts_mm_deep_face", degenerate,
+       {{"face", cylinder_face(thin_pin, 0.5)}, {"pitch", "1"}, {"depth", "0.541266"}, {"radius", "0.5"}}},
+      {"a mouth past the axis", narrow_hole.shape, {cylinder_face(narrow_hole, 0.05)}, {1, true, 0},
+       "kernel.face_bore_radius_mm_too_small", degenerate,
+       {{"face", cylinder_face(narrow_hole, 0.05)}, {"radius", "0.05"}, {"pitch", "1"}}},
+      // 20 mm at a pitch of 1 um is 20,002 turns: refused before any groove is swept.
+      {"more turns than a helix may wind", tall_pin.shape, {cylinder_face(tall_pin, 3)}, {1e-3, true, 0},
+       "kernel.helix_turns_above_maximum", KernelError::Kind::invalid_argument, {{"maximum", "10000"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KernelError error;
+    CombineHistory history;
+    history.edges.resize(2);
+    EXPECT_TRUE(thread_with_history(c.body, c.faces, c.numbers, error, history).empty());
+    EXPECT_EQ(error.key, c.key);
+    EXPECT_EQ(error.kind, c.kind);
+    EXPECT_EQ(kernel_error_message(error)["messageArgs"], c.arguments);
+    EXPECT_EQ(history, CombineHistory{});
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::kernel
