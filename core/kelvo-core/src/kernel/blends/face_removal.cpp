@@ -2,8 +2,8 @@
 
 #include <BRepAlgoAPI_Defeaturing.hxx>
 
-#include "face_indices.hpp"
 #include "naming/lineage_capture.hpp"
+#include "shape/face_indices.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"

@@ -21,11 +21,11 @@
 
 #include "extrusion/extrusion_checks.hpp"
 #include "extrusion/extrusion_stops.hpp"
-#include "face_indices.hpp"
 #include "kernel/kernel.hpp"
 #include "naming/origin_capture.hpp"
 #include "naming/prism_faces.hpp"
 #include "region/region_sweep.hpp"
+#include "shape/face_indices.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/occt_values.hpp"
 #include "shape/shape_checks.hpp"

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <numeric>
 
-#include "face_indices.hpp"
 #include "kernel/kernel.hpp"
 #include "naming/edit_history.hpp"
 #include "offset/offset_lineage.hpp"
 #include "offset/offset_skin.hpp"
+#include "shape/face_indices.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"

@@ -18,8 +18,8 @@
 #include <cmath>
 
 #include "curves/curves.hpp"
-#include "face_indices.hpp"
 #include "kernel/solid.hpp"
+#include "shape/face_indices.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/occt_values.hpp"
 #include "shape/shape_checks.hpp"

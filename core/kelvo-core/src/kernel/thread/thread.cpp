@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "face_indices.hpp"
 #include "kernel/kernel.hpp"
 #include "naming/lineage_capture.hpp"
+#include "shape/face_indices.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
