@@ -44,8 +44,12 @@ std::optional<TopoDS_Shape> closed_solid(const TopoDS_Shape& sewn) {
   BRepBuilderAPI_MakeSolid maker(TopoDS::Shell(shells.Current()));
   if (!maker.IsDone()) return std::nullopt;
   TopoDS_Shape solid = maker.Solid();
-  if (volume_of(solid) < 0.0) solid.Reverse();
-  if (!has_positive_volume(solid) || !BRepCheck_Analyzer(solid, Standard_True).IsValid()) {
+  double volume = volume_of(solid);
+  if (volume < 0.0) {
+    solid.Reverse();
+    volume = -volume;
+  }
+  if (!(volume > kSmallestSolidVolume) || !BRepCheck_Analyzer(solid, Standard_True).IsValid()) {
     return std::nullopt;
   }
   return solid;
@@ -55,8 +59,7 @@ void capture_stitch_history(const BRepBuilderAPI_Sewing& sewing, const Shape& ta
                             const std::vector<Shape>& others, const Shape& result,
                             CombineHistory& history) {
   size_history_to(history, result);
-  const StitchContext context{sewing, faces_of(result), edges_of(result), vertices_of(result),
-                              history};
+  const StitchContext context(sewing, result, history);
   record_stitch_lineage(context, target, true, 0, 0, 0);
   std::uint64_t faces = 0, edges = 0, vertices = 0;
   for (const Shape& other : others) {
