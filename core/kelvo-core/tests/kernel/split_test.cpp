@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepTools.hxx>
@@ -145,6 +146,13 @@ TEST(DividingBodies, RefusalsLeaveNothingBehind) {
          return split_with_plane(cube, {0, 0, 3}, {0, 0, 0}, e, h);
        },
        "kernel.split_plane_needs_direction_normal_no", Kind::failed},
+      {"split of a body without faces",
+       [&](KernelError& e, CombineHistory& h) {
+         return split_with_tool(
+             wrapped(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)).Edge()).shape,
+             cube, e, h);
+       },
+       "kernel.split_needs_solid_body_divide_operand", Kind::failed},
       {"split of a sheet, before its tool is looked at",
        [&](KernelError& e, CombineHistory& h) { return split_with_tool(sheet, null_tool, e, h); },
        "kernel.split_divides_solid_bodies_operand_sheet", Kind::failed},

@@ -55,6 +55,9 @@ Solid imprint_on_faces(const Shape& body, const std::vector<std::uint64_t>& face
   builder.MakeCompound(named);
   for (const std::uint64_t index : faces) builder.Add(named, body.impl()->faces[index]);
   BRepAlgoAPI_Section section(named, tool, Standard_False);
+  // The named faces are the live body's: an edge or vertex whose tolerance the section must raise
+  // is copied, not changed in place.
+  section.SetNonDestructive(Standard_True);
   section.Build();
   if (section.IsDone()) {
     for (TopExp_Explorer explorer(section.Shape(), TopAbs_EDGE); explorer.More();
