@@ -1,7 +1,7 @@
 // The kernel's splits, trim, untrim, stitch and common against the bare Open CASCADE calls they
 // wrap, on 1,000-face operands in the same run: a 100 x 100 x 2 plate with 994 round holes (six
-// plane faces and 994 hole walls), its faces as loose sheets, and sheets made of its faces. What the
-// checks, the piece grouping, the wrapping and the lineage add to the builders themselves.
+// plane faces and 994 hole walls), its faces as loose sheets, and sheets made of its faces. What
+// the checks, the piece grouping, the wrapping and the lineage add to the builders themselves.
 #include <benchmark/benchmark.h>
 
 #include <BRepAdaptor_Surface.hxx>
@@ -12,10 +12,10 @@
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
-#include <BRepCheck_Analyzer.hxx>
-#include <BRepGProp.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepCheck_Analyzer.hxx>
 #include <BRepFeat_SplitShape.hxx>
+#include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepTools.hxx>
@@ -135,21 +135,29 @@ const gp_Dir kUp(0, 0, 1);
 const gp_Pnt kColumn(50, 0, 0);
 const gp_Dir kAcross(1, 0, 0);
 
-void BM_BareSplitter(benchmark::State& state) {
-  const TopoDS_Shape& plate = kernel::occt_shape(holed_plate().shape);
-  const TopoDS_Face tool = plane_face(kMiddle, kUp);
+// The bare builder on one argument and one tool, operands given before building and copied rather
+// than changed, as the kernel runs it; simplified afterwards when asked.
+template <class Builder>
+void run_bare(benchmark::State& state, const TopoDS_Shape& argument, const TopoDS_Shape& tool,
+              bool simplify) {
   for (auto _ : state) {
-    BRepAlgoAPI_Splitter splitter;
+    Builder builder;
     TopTools_ListOfShape arguments, tools;
-    arguments.Append(plate);
+    arguments.Append(argument);
     tools.Append(tool);
-    splitter.SetArguments(arguments);
-    splitter.SetTools(tools);
-    splitter.SetNonDestructive(Standard_True);
-    splitter.Build();
-    if (!splitter.IsDone()) state.SkipWithError("splitter not done");
-    benchmark::DoNotOptimize(splitter.Shape());
+    builder.SetArguments(arguments);
+    builder.SetTools(tools);
+    builder.SetNonDestructive(Standard_True);
+    builder.Build();
+    if (!builder.IsDone()) state.SkipWithError("builder not done");
+    if (simplify) builder.SimplifyResult(Standard_True, Standard_True, 1e-12);
+    benchmark::DoNotOptimize(builder.Shape());
   }
+}
+
+void BM_BareSplitter(benchmark::State& state) {
+  run_bare<BRepAlgoAPI_Splitter>(state, kernel::occt_shape(holed_plate().shape),
+                                 plane_face(kMiddle, kUp), false);
 }
 
 void BM_Split(benchmark::State& state) {
@@ -189,28 +197,16 @@ void BM_FaceSplit(benchmark::State& state) {
   for (auto _ : state) {
     kernel::KernelError error;
     kernel::CombineHistory history;
-    const kernel::Solid split = kernel::split_faces_with_plane(holed_plate().shape, {top},
-                                                               {50, 0, 0}, {1, 0, 0}, error, history);
+    const kernel::Solid split = kernel::split_faces_with_plane(
+        holed_plate().shape, {top}, {50, 0, 0}, {1, 0, 0}, error, history);
     if (split.empty()) state.SkipWithError(error.message.c_str());
     benchmark::DoNotOptimize(history);
   }
 }
 
 void BM_BareSheetSplitter(benchmark::State& state) {
-  const TopoDS_Shape& sheet = kernel::occt_shape(open_plate().shape);
-  const TopoDS_Face tool = plane_face(kColumn, kAcross);
-  for (auto _ : state) {
-    BRepAlgoAPI_Splitter splitter;
-    TopTools_ListOfShape arguments, tools;
-    arguments.Append(sheet);
-    tools.Append(tool);
-    splitter.SetArguments(arguments);
-    splitter.SetTools(tools);
-    splitter.SetNonDestructive(Standard_True);
-    splitter.Build();
-    if (!splitter.IsDone()) state.SkipWithError("splitter not done");
-    benchmark::DoNotOptimize(splitter.Shape());
-  }
+  run_bare<BRepAlgoAPI_Splitter>(state, kernel::occt_shape(open_plate().shape),
+                                 plane_face(kColumn, kAcross), false);
 }
 
 void BM_Trim(benchmark::State& state) {
@@ -259,8 +255,7 @@ void BM_Untrim(benchmark::State& state) {
 void BM_BareSewing(benchmark::State& state) {
   const std::vector<kernel::Shape>& faces = loose_faces();
   for (auto _ : state) {
-    BRepBuilderAPI_Sewing sewing(1e-3, Standard_True, Standard_True, Standard_True,
-                                 Standard_False);
+    BRepBuilderAPI_Sewing sewing(1e-3, Standard_True, Standard_True, Standard_True, Standard_False);
     for (const kernel::Shape& face : faces) sewing.Add(kernel::occt_shape(face));
     sewing.Perform();
     benchmark::DoNotOptimize(sewing.SewedShape());
@@ -299,25 +294,11 @@ const TopoDS_Shape& left_half() {
   return box;
 }
 
-void run_bare_common(benchmark::State& state, bool simplify) {
-  const TopoDS_Shape& plate = kernel::occt_shape(holed_plate().shape);
-  for (auto _ : state) {
-    BRepAlgoAPI_Common common;
-    TopTools_ListOfShape arguments, tools;
-    arguments.Append(plate);
-    tools.Append(left_half());
-    common.SetArguments(arguments);
-    common.SetTools(tools);
-    common.SetNonDestructive(Standard_True);
-    common.Build();
-    if (!common.IsDone()) state.SkipWithError("common not done");
-    if (simplify) common.SimplifyResult(Standard_True, Standard_True, 1e-12);
-    benchmark::DoNotOptimize(common.Shape());
-  }
+// {simplified}
+void BM_BareCommon(benchmark::State& state) {
+  run_bare<BRepAlgoAPI_Common>(state, kernel::occt_shape(holed_plate().shape), left_half(),
+                               state.range(0) != 0);
 }
-
-void BM_BareCommon(benchmark::State& state) { run_bare_common(state, false); }
-void BM_BareCommonSimplified(benchmark::State& state) { run_bare_common(state, true); }
 
 void BM_Common(benchmark::State& state) {
   const kernel::Shape half = kernel::wrap_shape(left_half()).shape;
@@ -344,8 +325,7 @@ BENCHMARK(BM_Stitch)
     ->Args({1, 1})
     ->ArgNames({"solid", "history"})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareCommon)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareCommonSimplified)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCommon)->Arg(0)->Arg(1)->ArgName("simplified")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Common)->Unit(benchmark::kMillisecond);
 
 }  // namespace

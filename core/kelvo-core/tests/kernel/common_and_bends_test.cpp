@@ -56,14 +56,20 @@ TEST(Common, KeepsOnlyTheSharedMaterial) {
 TopoDS_Shape l_bracket(double r, double t, double width, const gp_Pnt& origin = gp_Pnt()) {
   const double o = r + t;
   const double s = std::sqrt(0.5);
-  const auto at = [&](double x, double z) { return gp_Pnt(origin.X() + x, origin.Y(), origin.Z() + z); };
+  const auto at = [&](double x, double z) {
+    return gp_Pnt(origin.X() + x, origin.Y(), origin.Z() + z);
+  };
   BRepBuilderAPI_MakeWire wire;
   wire.Add(BRepBuilderAPI_MakeEdge(at(-20, 0), at(0, 0)).Edge());
-  wire.Add(BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(at(0, 0), at(o * s, o - o * s), at(o, o)).Value()).Edge());
+  wire.Add(
+      BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(at(0, 0), at(o * s, o - o * s), at(o, o)).Value())
+          .Edge());
   wire.Add(BRepBuilderAPI_MakeEdge(at(o, o), at(o, o + 20)).Edge());
   wire.Add(BRepBuilderAPI_MakeEdge(at(o, o + 20), at(r, o + 20)).Edge());
   wire.Add(BRepBuilderAPI_MakeEdge(at(r, o + 20), at(r, o)).Edge());
-  wire.Add(BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(at(r, o), at(r * s, o - r * s), at(0, t)).Value()).Edge());
+  wire.Add(
+      BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(at(r, o), at(r * s, o - r * s), at(0, t)).Value())
+          .Edge());
   wire.Add(BRepBuilderAPI_MakeEdge(at(0, t), at(-20, t)).Edge());
   wire.Add(BRepBuilderAPI_MakeEdge(at(-20, t), at(-20, 0)).Edge());
   return BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(wire.Wire()).Face(), gp_Vec(0, width, 0))
@@ -102,10 +108,12 @@ TEST(SheetBends, PairsOnlyCoaxialFacesOfDifferentRadii) {
   };
   const Case cases[] = {
       {"a plain cylinder", cylinder, {}},
-      {"two equal cylinders on one axis", test::compound_of({cylinder, test::cylinder_shape(2, 10)}),
+      {"two equal cylinders on one axis",
+       test::compound_of({cylinder, test::cylinder_shape(2, 10)}),
        {}},
       {"a tube", BRepAlgoAPI_Cut(test::cylinder_shape(4, 10), cylinder).Shape(), {2}},
-      {"two brackets", test::compound_of({l_bracket(3, 2, 10), l_bracket(1, 2, 10, gp_Pnt(0, 50, 0))}),
+      {"two brackets",
+       test::compound_of({l_bracket(3, 2, 10), l_bracket(1, 2, 10, gp_Pnt(0, 50, 0))}),
        {3, 1}},
   };
   for (const Case& c : cases) {
@@ -123,7 +131,8 @@ TEST(SheetBends, PairsOnlyCoaxialFacesOfDifferentRadii) {
     std::vector<double> expected = c.inner_radii;
     std::sort(radii.begin(), radii.end());
     std::sort(expected.begin(), expected.end());
-    for (std::size_t b = 0; b < radii.size(); ++b) EXPECT_NEAR(radii[b], expected[b], 1e-9) << c.name;
+    for (std::size_t b = 0; b < radii.size(); ++b)
+      EXPECT_NEAR(radii[b], expected[b], 1e-9) << c.name;
   }
   KernelError error;
   EXPECT_TRUE(sheet_bends(Shape{}, error).empty());

@@ -45,9 +45,8 @@ const Solid& two_face_sheet() {
 
 // A 20 x 20 face in the XY plane with round holes of radius 2 at the centres.
 TopoDS_Face plate_with_holes(std::initializer_list<gp_Pnt> centres) {
-  BRepBuilderAPI_MakeFace maker(BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(), gp_Dir(0, 0, 1)), 0, 20,
-                                                         0, 20)
-                                    .Face());
+  BRepBuilderAPI_MakeFace maker(
+      BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(), gp_Dir(0, 0, 1)), 0, 20, 0, 20).Face());
   for (const gp_Pnt& centre : centres) {
     maker.Add(TopoDS::Wire(test::circle_wire(gp_Ax2(centre, gp_Dir(0, 0, 1)), 2.0).Reversed()));
   }
@@ -55,8 +54,7 @@ TopoDS_Face plate_with_holes(std::initializer_list<gp_Pnt> centres) {
 }
 
 TopoDS_Face disc(const gp_Pnt& centre, double radius) {
-  return BRepBuilderAPI_MakeFace(test::circle_wire(gp_Ax2(centre, gp_Dir(0, 0, 1)), radius))
-      .Face();
+  return BRepBuilderAPI_MakeFace(test::circle_wire(gp_Ax2(centre, gp_Dir(0, 0, 1)), radius)).Face();
 }
 
 double area(const Solid& solid) { return area_of(occt_shape(solid.shape)); }
@@ -101,7 +99,9 @@ TEST(DividingBodies, RefusalsLeaveNothingBehind) {
   };
   const Case cases[] = {
       {"face split without a tool",
-       [&](KernelError& e, CombineHistory& h) { return split_faces_with_tool(cube, {top}, {}, e, h); },
+       [&](KernelError& e, CombineHistory& h) {
+         return split_faces_with_tool(cube, {top}, {}, e, h);
+       },
        "kernel.face_split_needs_cutting_tool_no", Kind::failed},
       {"face split with a tool of no shape",
        [&](KernelError& e, CombineHistory& h) {
@@ -149,8 +149,8 @@ TEST(DividingBodies, RefusalsLeaveNothingBehind) {
       {"split of a body without faces",
        [&](KernelError& e, CombineHistory& h) {
          return split_with_tool(
-             wrapped(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)).Edge()).shape,
-             cube, e, h);
+             wrapped(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)).Edge()).shape, cube,
+             e, h);
        },
        "kernel.split_needs_solid_body_divide_operand", Kind::failed},
       {"split of a sheet, before its tool is looked at",
@@ -219,7 +219,9 @@ TEST(DividingBodies, RefusalsLeaveNothingBehind) {
        [&](KernelError& e, CombineHistory& h) { return untrim(sheet, {}, e, h); },
        "kernel.untrim_needs_least_face_remove_interior", Kind::failed},
       {"untrim of a face past the last",
-       [&](KernelError& e, CombineHistory& h) { return untrim(sheet, {0, 1}, e, h); },
+       [&](KernelError& e, CombineHistory& h) {
+         return untrim(sheet, {0, 1}, e, h);
+       },
        "kernel.untrim_asked_face_sheet_not_hold", Kind::failed},
   };
   for (const Case& c : cases) {
@@ -251,9 +253,8 @@ TEST(DividingBodies, RefusalsNameWhatTheyMeasured) {
 TEST(FaceSplit, DividesTheNamedFacesAndKeepsTheVolume) {
   const Solid& cube = ten_mm_cube();
   const std::uint64_t top = face_near(cube, {5, 5, 10});
-  const Solid tool = wrapped(BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(4, 0, 0), gp_Dir(1, 0, 0)),
-                                                     -20, 20, -20, 20)
-                                 .Face());
+  const Solid tool = wrapped(
+      BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(4, 0, 0), gp_Dir(1, 0, 0)), -20, 20, -20, 20).Face());
   struct Case {
     const char* name;
     std::function<Solid(KernelError&, CombineHistory&)> run;
@@ -310,7 +311,8 @@ TEST(SolidSplit, ReturnsEveryPieceWithTheFacesTheyLieOn) {
   ASSERT_FALSE(split.empty()) << error.message;
   ASSERT_EQ(count_solids(occt_shape(split.shape)), 2u);
   std::vector<double> volumes;
-  for (TopExp_Explorer solids(occt_shape(split.shape), TopAbs_SOLID); solids.More(); solids.Next()) {
+  for (TopExp_Explorer solids(occt_shape(split.shape), TopAbs_SOLID); solids.More();
+       solids.Next()) {
     volumes.push_back(volume_of(solids.Current()));
   }
   std::sort(volumes.begin(), volumes.end());
@@ -349,15 +351,34 @@ TEST(Trim, RemovesThePieceNearestEachPoint) {
   const Case cases[] = {
       {"the left of a square", square.shape, {4, 0, 0}, {1, 0, 0}, {{2, 5, 0}}, 60.0, 1},
       {"the right of a square", square.shape, {4, 0, 0}, {1, 0, 0}, {{8, 5, -3}}, 40.0, 1},
-      {"one piece named twice", square.shape, {4, 0, 0}, {1, 0, 0}, {{2, 5, 0}, {1, 1, 0}}, 60.0,
+      {"one piece named twice",
+       square.shape,
+       {4, 0, 0},
+       {1, 0, 0},
+       {{2, 5, 0}, {1, 1, 0}},
+       60.0,
        1},
-      {"a cut along the edge two faces share", two_face_sheet().shape, {5, 0, 0}, {1, 0, 0},
-       {{2, 5, 0}}, 50.0, 1},
+      {"a cut along the edge two faces share",
+       two_face_sheet().shape,
+       {5, 0, 0},
+       {1, 0, 0},
+       {{2, 5, 0}},
+       50.0,
+       1},
       {"patches the plane does not touch",
        wrapped(compound_of({rectangle(0, 0, 2, 2), rectangle(5, 0, 8, 3)})).shape,
-       {0, 0, 50}, {0, 0, 1}, {{1, 1, 0}}, 9.0, 1},
-      {"across two faces, each kept in part", two_face_sheet().shape, {0, 4, 0}, {0, 1, 0},
-       {{5, 9, 0}}, 40.0, 2},
+       {0, 0, 50},
+       {0, 0, 1},
+       {{1, 1, 0}},
+       9.0,
+       1},
+      {"across two faces, each kept in part",
+       two_face_sheet().shape,
+       {0, 4, 0},
+       {0, 1, 0},
+       {{5, 9, 0}},
+       40.0,
+       2},
   };
   for (const Case& c : cases) {
     KernelError error;
@@ -413,8 +434,8 @@ TEST(Untrim, DropsTheHolesNoOtherFaceMeets) {
     std::size_t holes_dropped;  // each one circle edge on one vertex
   };
   const Case cases[] = {
-      {"a face with two holes",
-       wrapped(plate_with_holes({gp_Pnt(5, 5, 0), gp_Pnt(15, 15, 0)})), 1, 2},
+      {"a face with two holes", wrapped(plate_with_holes({gp_Pnt(5, 5, 0), gp_Pnt(15, 15, 0)})), 1,
+       2},
       {"a hole filled by a disc sewn in, and a free one", wrapped(sewing.SewedShape()), 2, 1},
   };
   for (const Case& c : cases) {
@@ -456,9 +477,13 @@ TEST(SheetPieces, OrdersPiecesByAreaThenByLowestCorner) {
   };
   const Case cases[] = {
       {"4 and 9 mm2, the larger first",
-       compound_of({rectangle(0, 0, 2, 2), rectangle(5, 0, 8, 3)}), {9, 4}, {5, 0}},
+       compound_of({rectangle(0, 0, 2, 2), rectangle(5, 0, 8, 3)}),
+       {9, 4},
+       {5, 0}},
       {"equal squares by their lower x",
-       compound_of({rectangle(5, 0, 7, 2), rectangle(0, 0, 2, 2)}), {4, 4}, {0, 5}},
+       compound_of({rectangle(5, 0, 7, 2), rectangle(0, 0, 2, 2)}),
+       {4, 4},
+       {0, 5}},
       {"faces sharing an edge are one piece", occt_shape(two_face_sheet().shape), {100}, {0}},
   };
   for (const Case& c : cases) {

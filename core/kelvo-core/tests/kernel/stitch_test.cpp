@@ -84,7 +84,10 @@ TEST(Stitch, LeavesASheetWhereNoSolidIsAskedForOrNoneCloses) {
       {"a closed cube without make-solid", loose_cube_faces(false), false, 6, 12},
       {"an open box with make-solid", loose_cube_faces(false, 5), true, 5, 12},
       {"a body alone, sewing its own faces",
-       {wrapped(test::compound_of({rectangle(0, 10), rectangle(10, 20)})).shape}, true, 2, 7},
+       {wrapped(test::compound_of({rectangle(0, 10), rectangle(10, 20)})).shape},
+       true,
+       2,
+       7},
   };
   for (const Case& c : cases) {
     KernelError error;
@@ -105,8 +108,9 @@ TEST(Stitch, SewsOnlyWhatMeetsWithinTheTolerance) {
   EXPECT_TRUE(stitch_with_history(left, {right}, 0.01, false, apart, history).empty());
   EXPECT_EQ(apart.key, "kernel.stitch_leave_separate_shells_not_every");
   EXPECT_EQ(apart.kind, KernelError::Kind::result_invalid);
-  EXPECT_EQ(apart.message, "the stitch would leave 2 separate shells — not every sheet meets the "
-                           "others within the tolerance");
+  EXPECT_EQ(apart.message,
+            "the stitch would leave 2 separate shells — not every sheet meets the "
+            "others within the tolerance");
   EXPECT_EQ(history, CombineHistory{});
 
   KernelError met;
@@ -129,9 +133,15 @@ TEST(Stitch, RefusesOperandsBeforeTheTolerance) {
   };
   const Case cases[] = {
       {"no target", {}, {sheet}, 0.01, "kernel.stitch_needs_sheet_bodies_sew_operand"},
-      {"an empty other", sheet, {sheet, wrapped(TopoDS_Shape()).shape}, 0.01,
+      {"an empty other",
+       sheet,
+       {sheet, wrapped(TopoDS_Shape()).shape},
+       0.01,
        "kernel.stitch_needs_sheet_bodies_sew_operand"},
-      {"a solid, with a tolerance that is no number", sheet, {cube}, kNaN,
+      {"a solid, with a tolerance that is no number",
+       sheet,
+       {cube},
+       kNaN,
        "kernel.stitch_sews_sheet_bodies_faces_no"},
       {"a tolerance that is no number", sheet, {}, kNaN, "kernel.must_be_finite_millimetres"},
       {"a tolerance of zero", sheet, {}, 0.0, "kernel.must_be_at_least_minimum_feature"},

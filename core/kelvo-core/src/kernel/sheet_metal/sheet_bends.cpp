@@ -52,7 +52,8 @@ std::vector<BendSide> cylindrical_sides(const std::vector<TopoDS_Face>& faces) {
     const gp_Ax1& axis = cylinder.Axis();
     BendSide side;
     side.face = f;
-    side.axis_point = axis.Location().Translated(gp_Vec(axis.Direction()) * ((v_min + v_max) / 2.0));
+    side.axis_point =
+        axis.Location().Translated(gp_Vec(axis.Direction()) * ((v_min + v_max) / 2.0));
     side.axis = axis.Direction();
     side.radius = cylinder.Radius();
     side.span = std::abs(u_max - u_min);

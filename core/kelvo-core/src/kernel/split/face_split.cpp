@@ -36,8 +36,8 @@ constexpr MessageTemplate kFaceSplitNotImprinted{
 constexpr MessageTemplate kFaceSplitCrossesNone{
     "kernel.tool_crosses_none_faces_nothing_imprinted",
     "The tool crosses none of those faces — nothing would be imprinted"};
-constexpr MessageTemplate kFaceSplitRefused{
-    "kernel.refused_face_split", "The geometry kernel refused that face split{because}"};
+constexpr MessageTemplate kFaceSplitRefused{"kernel.refused_face_split",
+                                            "The geometry kernel refused that face split{because}"};
 
 // Every visit counts: an edge between two faces counts twice.
 std::size_t edge_visits(const TopoDS_Shape& shape) {
@@ -60,11 +60,9 @@ Solid imprint_on_faces(const Shape& body, const std::vector<std::uint64_t>& face
   section.SetNonDestructive(Standard_True);
   section.Build();
   if (section.IsDone()) {
-    for (TopExp_Explorer explorer(section.Shape(), TopAbs_EDGE); explorer.More();
-         explorer.Next()) {
+    for (TopExp_Explorer explorer(section.Shape(), TopAbs_EDGE); explorer.More(); explorer.Next()) {
       TopoDS_Shape face;
-      if (section.HasAncestorFaceOn1(explorer.Current(), face) &&
-          face.ShapeType() == TopAbs_FACE) {
+      if (section.HasAncestorFaceOn1(explorer.Current(), face) && face.ShapeType() == TopAbs_FACE) {
         splitter.Add(TopoDS::Edge(explorer.Current()), TopoDS::Face(face));
       }
     }
@@ -96,18 +94,8 @@ Solid imprint_on_faces(const Shape& body, const std::vector<std::uint64_t>& face
 // history is not filled.
 Solid split_faces_impl(const Shape& body, const std::vector<std::uint64_t>& faces,
                        const TopoDS_Shape& tool, KernelError& error, CombineHistory* history) {
-  if (occt_shape(body).IsNull() || body.face_count() == 0) {
-    error.set(kFaceSplitNoBody);
+  if (!solid_and_tool_ok(body, tool, kFaceSplitNoBody, kFaceSplitOnSheet, kFaceSplitNoTool, error))
     return {};
-  }
-  if (body.solidity() == Solidity::sheet) {
-    error.set(kFaceSplitOnSheet);
-    return {};
-  }
-  if (tool.IsNull()) {
-    error.set(kFaceSplitNoTool);
-    return {};
-  }
   const std::uint64_t face_count = body.face_count();
   for (const std::uint64_t index : faces) {
     if (index >= face_count) {
@@ -115,12 +103,8 @@ Solid split_faces_impl(const Shape& body, const std::vector<std::uint64_t>& face
       return {};
     }
   }
-  return run_guarded([&] { return imprint_on_faces(body, faces, tool, error, history); },
-                     [&](const Standard_Failure& failure) {
-                       if (history != nullptr) *history = CombineHistory{};
-                       error.set(kFaceSplitRefused, {{"because", failure_reason(failure)}});
-                       return Solid{};
-                     });
+  return run_division(kFaceSplitRefused, error, history,
+                      [&] { return imprint_on_faces(body, faces, tool, error, history); });
 }
 
 }  // namespace
@@ -138,11 +122,11 @@ Solid split_faces_with_tool(const Shape& body, const std::vector<std::uint64_t>&
 Solid split_faces_with_plane(const Shape& body, const std::vector<std::uint64_t>& faces,
                              const Vec3& point, const Vec3& normal, KernelError& error,
                              CombineHistory& history) {
-  return divide_with_plane(
-      body, point, normal, {kFaceSplitNoBody, kFaceSplitNoDirection, kFaceSplitRefused}, error,
-      history, [&](const TopoDS_Shape& plane) {
-        return split_faces_impl(body, faces, plane, error, &history);
-      });
+  return divide_with_plane(body, point, normal,
+                           {kFaceSplitNoBody, kFaceSplitNoDirection, kFaceSplitRefused}, error,
+                           history, [&](const TopoDS_Shape& plane) {
+                             return split_faces_impl(body, faces, plane, error, &history);
+                           });
 }
 
 }  // namespace kelvo::kernel

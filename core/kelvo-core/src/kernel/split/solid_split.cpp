@@ -49,24 +49,9 @@ Solid divide_solid(const Shape& body, const TopoDS_Shape& tool, KernelError& err
 // filled.
 Solid split_impl(const Shape& body, const TopoDS_Shape& tool, KernelError& error,
                  CombineHistory* history) {
-  if (occt_shape(body).IsNull() || body.face_count() == 0) {
-    error.set(kSplitNoBody);
-    return {};
-  }
-  if (body.solidity() == Solidity::sheet) {
-    error.set(kSplitOnSheet);
-    return {};
-  }
-  if (tool.IsNull()) {
-    error.set(kSplitNoTool);
-    return {};
-  }
-  return run_guarded([&] { return divide_solid(body, tool, error, history); },
-                     [&](const Standard_Failure& failure) {
-                       if (history != nullptr) *history = CombineHistory{};
-                       error.set(kSplitRefused, {{"because", failure_reason(failure)}});
-                       return Solid{};
-                     });
+  if (!solid_and_tool_ok(body, tool, kSplitNoBody, kSplitOnSheet, kSplitNoTool, error)) return {};
+  return run_division(kSplitRefused, error, history,
+                      [&] { return divide_solid(body, tool, error, history); });
 }
 
 }  // namespace
@@ -81,12 +66,11 @@ Solid split_with_tool(const Shape& body, const Shape& tool, KernelError& error,
   return split_impl(body, occt_shape(tool), error, &history);
 }
 
-Solid split_with_plane(const Shape& body, const Vec3& point, const Vec3& normal,
-                       KernelError& error, CombineHistory& history) {
-  return divide_with_plane(body, point, normal, {kSplitNoBody, kSplitNoDirection, kSplitRefused},
-                           error, history, [&](const TopoDS_Shape& plane) {
-                             return split_impl(body, plane, error, &history);
-                           });
+Solid split_with_plane(const Shape& body, const Vec3& point, const Vec3& normal, KernelError& error,
+                       CombineHistory& history) {
+  return divide_with_plane(
+      body, point, normal, {kSplitNoBody, kSplitNoDirection, kSplitRefused}, error, history,
+      [&](const TopoDS_Shape& plane) { return split_impl(body, plane, error, &history); });
 }
 
 }  // namespace kelvo::kernel

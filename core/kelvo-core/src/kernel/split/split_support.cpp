@@ -1,23 +1,8 @@
 #include "split/split_support.hpp"
 
-#include <BRepAlgoAPI_Splitter.hxx>
 #include <TopExp_Explorer.hxx>
-#include <TopTools_ListOfShape.hxx>
 
 namespace kelvo::kernel {
-
-bool run_splitter(BRepAlgoAPI_Splitter& splitter, const TopoDS_Shape& argument,
-                  const TopoDS_Shape& tool) {
-  TopTools_ListOfShape arguments;
-  arguments.Append(argument);
-  TopTools_ListOfShape tools;
-  tools.Append(tool);
-  splitter.SetArguments(arguments);
-  splitter.SetTools(tools);
-  splitter.SetNonDestructive(Standard_True);
-  splitter.Build();
-  return splitter.IsDone();
-}
 
 void capture_division_history(BuilderHistory builder, const Shape& operand, const Shape& result,
                               CombineHistory& history) {

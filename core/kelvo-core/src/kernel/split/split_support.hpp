@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "kelvo/message_template.hpp"
@@ -20,8 +21,6 @@
 #include "shape_checks.hpp"
 #include "shape_impl.hpp"
 
-class BRepAlgoAPI_Splitter;
-
 namespace kelvo::kernel {
 
 // The sentences of an operation given a plane: the body it would cut has no geometry, the plane
@@ -31,6 +30,38 @@ struct PlaneToolSentences {
   MessageTemplate no_direction;
   MessageTemplate refused;
 };
+
+// The body has faces and holds a solid, and the tool has a shape; otherwise the first of these that
+// fails is refused with its sentence.
+inline bool solid_and_tool_ok(const Shape& body, const TopoDS_Shape& tool,
+                              const MessageTemplate& no_body, const MessageTemplate& on_sheet,
+                              const MessageTemplate& no_tool, KernelError& error) {
+  if (occt_shape(body).IsNull() || body.face_count() == 0) {
+    error.set(no_body);
+    return false;
+  }
+  if (body.solidity() == Solidity::sheet) {
+    error.set(on_sheet);
+    return false;
+  }
+  if (tool.IsNull()) {
+    error.set(no_tool);
+    return false;
+  }
+  return true;
+}
+
+// `divide` run under a guard: a failure it raises empties the history, when there is one, and is
+// recorded as the operation's refusal `refused`, with {because}.
+template <class Divide>
+Solid run_division(const MessageTemplate& refused, KernelError& error, CombineHistory* history,
+                   Divide&& divide) {
+  return run_guarded(std::forward<Divide>(divide), [&](const Standard_Failure& failure) {
+    if (history != nullptr) *history = CombineHistory{};
+    error.set(refused, {{"because", failure_reason(failure)}});
+    return Solid{};
+  });
+}
 
 // The body checked for faces, the plane turned into a face covering it, and `divide` run with that
 // face. Failures raised while the face is built, or that `divide` lets through, are the operation's
@@ -44,26 +75,15 @@ Solid divide_with_plane(const Shape& body, const Vec3& point, const Vec3& normal
     error.set(sentences.no_body);
     return {};
   }
-  return run_guarded(
-      [&] {
-        TopoDS_Face plane;
-        if (!plane_face_covering_body(body, point, normal, plane)) {
-          error.set(sentences.no_direction);
-          return Solid{};
-        }
-        return divide(TopoDS_Shape(plane));
-      },
-      [&](const Standard_Failure& failure) {
-        history = CombineHistory{};
-        error.set(sentences.refused, {{"because", failure_reason(failure)}});
-        return Solid{};
-      });
+  return run_division(sentences.refused, error, &history, [&] {
+    TopoDS_Face plane;
+    if (!plane_face_covering_body(body, point, normal, plane)) {
+      error.set(sentences.no_direction);
+      return Solid{};
+    }
+    return divide(TopoDS_Shape(plane));
+  });
 }
-
-// Runs the splitter on the one argument and the one tool, without changing either: the operands
-// are live bodies and undo images, so a sub-shape whose tolerance must grow is copied. IsDone.
-bool run_splitter(BRepAlgoAPI_Splitter& splitter, const TopoDS_Shape& argument,
-                  const TopoDS_Shape& tool);
 
 // The whole lineage of a one-operand result into `history`: sized to the result, the operand's
 // faces, edges and vertices modified or kept, edges made where faces were cut, vertices made where
@@ -73,7 +93,7 @@ void capture_division_history(BuilderHistory builder, const Shape& operand, cons
 
 // Disjoint sets over positions 0 to n - 1, each position its own set at the start.
 class PositionSets {
-public:
+ public:
   explicit PositionSets(std::size_t count) : parent_(count) {
     std::iota(parent_.begin(), parent_.end(), std::size_t{0});
   }
@@ -88,7 +108,7 @@ public:
   // The set of `other` joins the set of `anchor`, whose root stays the root.
   void join(std::size_t anchor, std::size_t other) { parent_[root(other)] = root(anchor); }
 
-private:
+ private:
   std::vector<std::size_t> parent_;
 };
 

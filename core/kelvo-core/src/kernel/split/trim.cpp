@@ -79,7 +79,7 @@ std::vector<bool> sheet_edge_flags(BRepAlgoAPI_Splitter& splitter, const Shape& 
 // Whether an edge between faces runs along the tool, which then parts those faces. The boxes rule
 // out most edges before any distance is measured.
 class ToolContact {
-public:
+ public:
   explicit ToolContact(const TopoDS_Shape& tool) : tool_(tool) {
     BRepBndLib::Add(tool, box_);
     box_.Enlarge(kOnToolDistance);
@@ -91,7 +91,7 @@ public:
     return edge_lies_on(edge, tool_);
   }
 
-private:
+ private:
   const TopoDS_Shape& tool_;
   Bnd_Box box_;
 };
@@ -187,8 +187,7 @@ Solid cut_and_remove(const Shape& sheet, const TopoDS_Shape& tool,
     return {};
   }
   std::size_t piece_count = 0;
-  const std::vector<std::size_t> numbers =
-      piece_numbers(splitter, sheet, tool, faces, piece_count);
+  const std::vector<std::size_t> numbers = piece_numbers(splitter, sheet, tool, faces, piece_count);
   if (piece_count < 2) {
     error.kind = KernelError::Kind::no_effect;
     error.set(kTrimNotDivided);
@@ -238,12 +237,8 @@ Solid trim_sheet_impl(const Shape& sheet, const TopoDS_Shape& tool,
     error.set(kTrimNoTool);
     return {};
   }
-  return run_guarded([&] { return cut_and_remove(sheet, tool, remove_points, error, history); },
-                     [&](const Standard_Failure& failure) {
-                       if (history != nullptr) *history = CombineHistory{};
-                       error.set(kTrimRefused, {{"because", failure_reason(failure)}});
-                       return Solid{};
-                     });
+  return run_division(kTrimRefused, error, history,
+                      [&] { return cut_and_remove(sheet, tool, remove_points, error, history); });
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ void capture_untrim_history(const Shape& sheet, const Shape& result,
   normalize_combine_history(history);
 }
 
-Solid rebuild_faces(const Shape& sheet, const std::vector<std::uint64_t>& faces,
-                    KernelError& error, CombineHistory* history) {
+Solid rebuild_faces(const Shape& sheet, const std::vector<std::uint64_t>& faces, KernelError& error,
+                    CombineHistory* history) {
   const TopoDS_Shape& shape = occt_shape(sheet);
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
   TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
@@ -92,8 +92,8 @@ Solid rebuild_faces(const Shape& sheet, const std::vector<std::uint64_t>& faces,
 
 // The checks of the sheet and the face list, then the rebuild under a guard. A null history is
 // not filled.
-Solid untrim_impl(const Shape& sheet, const std::vector<std::uint64_t>& faces,
-                  KernelError& error, CombineHistory* history) {
+Solid untrim_impl(const Shape& sheet, const std::vector<std::uint64_t>& faces, KernelError& error,
+                  CombineHistory* history) {
   if (occt_shape(sheet).IsNull() || sheet.face_count() == 0) {
     error.set(kUntrimNoSheet);
     return {};
@@ -102,12 +102,8 @@ Solid untrim_impl(const Shape& sheet, const std::vector<std::uint64_t>& faces,
     error.set(kUntrimNoFaces);
     return {};
   }
-  return run_guarded([&] { return rebuild_faces(sheet, faces, error, history); },
-                     [&](const Standard_Failure& failure) {
-                       if (history != nullptr) *history = CombineHistory{};
-                       error.set(kUntrimRefused, {{"because", failure_reason(failure)}});
-                       return Solid{};
-                     });
+  return run_division(kUntrimRefused, error, history,
+                      [&] { return rebuild_faces(sheet, faces, error, history); });
 }
 
 }  // namespace

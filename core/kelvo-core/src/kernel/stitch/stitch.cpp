@@ -71,8 +71,8 @@ void capture_stitch_history(const BRepBuilderAPI_Sewing& sewing, const Shape& ta
   normalize_combine_history(history);
 }
 
-Solid sew(const Shape& target, const std::vector<Shape>& others, double tolerance,
-          bool make_solid, KernelError& error, CombineHistory* history) {
+Solid sew(const Shape& target, const std::vector<Shape>& others, double tolerance, bool make_solid,
+          KernelError& error, CombineHistory* history) {
   BRepBuilderAPI_Sewing sewing(tolerance, Standard_True, Standard_True, Standard_True,
                                Standard_False);
   sewing.Add(occt_shape(target));

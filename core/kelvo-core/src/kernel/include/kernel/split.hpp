@@ -30,8 +30,8 @@ Solid split_faces_with_plane(const Shape& body, const std::vector<std::uint64_t>
 // One result holding every piece of the solid, in the order the division gives them.
 Solid split_with_tool(const Shape& body, const Shape& tool, KernelError& error,
                       CombineHistory& history);
-Solid split_with_plane(const Shape& body, const Vec3& point, const Vec3& normal,
-                       KernelError& error, CombineHistory& history);
+Solid split_with_plane(const Shape& body, const Vec3& point, const Vec3& normal, KernelError& error,
+                       CombineHistory& history);
 
 // The sheet cut along the tool, less each piece nearest to a remove point: a compound of the faces
 // left, neighbours still sharing their edges. A point as near to two pieces as to one is refused
