@@ -94,8 +94,10 @@ Solid imprint_on_faces(const Shape& body, const std::vector<std::uint64_t>& face
 // history is not filled.
 Solid split_faces_impl(const Shape& body, const std::vector<std::uint64_t>& faces,
                        const TopoDS_Shape& tool, KernelError& error, CombineHistory* history) {
-  if (!solid_and_tool_ok(body, tool, kFaceSplitNoBody, kFaceSplitOnSheet, kFaceSplitNoTool, error))
+  if (!solid_and_tool_ok(body, tool, kFaceSplitNoBody, kFaceSplitOnSheet, kFaceSplitNoTool,
+                         error)) {
     return {};
+  }
   const std::uint64_t face_count = body.face_count();
   for (const std::uint64_t index : faces) {
     if (index >= face_count) {
