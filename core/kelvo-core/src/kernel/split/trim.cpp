@@ -5,7 +5,9 @@
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
+#include <Geom_Curve.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -76,22 +78,26 @@ std::vector<bool> sheet_edge_flags(BRepAlgoAPI_Splitter& splitter, const Shape& 
   return flags;
 }
 
-// Whether an edge between faces runs along the tool, which then parts those faces. The boxes rule
-// out most edges before any distance is measured.
+// Whether an edge between faces runs along the tool, which then parts those faces. The tool's box
+// rules out most edges before any distance is measured: a sample point outside it, widened by the
+// distance, is farther than that from the tool.
 class ToolContact {
- public:
+public:
   explicit ToolContact(const TopoDS_Shape& tool) : tool_(tool) {
     BRepBndLib::Add(tool, box_);
     box_.Enlarge(kOnToolDistance);
   }
   bool edge_on_tool(const TopoDS_Edge& edge) const {
-    Bnd_Box edge_box;
-    BRepBndLib::Add(edge, edge_box);
-    if (box_.IsOut(edge_box)) return false;
+    double first = 0.0, last = 0.0;
+    const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
+    if (curve.IsNull()) return false;
+    for (int i = 0; i <= 4; ++i) {
+      if (box_.IsOut(curve->Value(first + (last - first) * i / 4.0))) return false;
+    }
     return edge_lies_on(edge, tool_);
   }
 
- private:
+private:
   const TopoDS_Shape& tool_;
   Bnd_Box box_;
 };
