@@ -99,8 +99,7 @@ TEST(Stitch, TracesTheSewnResultToBothOperands) {
   ASSERT_EQ(sewn.shape.face_count(), 2u);
   CombineHistory history;
   size_history_to(history, sewn.shape);
-  const StitchContext context{sewing, faces_of(sewn.shape), edges_of(sewn.shape),
-                              vertices_of(sewn.shape), history};
+  const StitchContext context(sewing, sewn.shape, history);
   record_stitch_lineage(context, left.shape, true, 0, 0, 0);
   record_stitch_lineage(context, right.shape, false, 0, 0, 0);
   const std::uint64_t left_face = test::face_near(sewn, {5, 5, 0});

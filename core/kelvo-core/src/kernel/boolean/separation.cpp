@@ -55,16 +55,7 @@ std::vector<Solid> separate(const Shape& source, KernelError& error,
         lumps.reserve(candidates.size());
         for (const LumpCandidate& candidate : candidates)
           lumps.push_back(wrap_shape(candidate.solid));
-        if (origins != nullptr && !lumps.empty()) {
-          const ShapePositionIndex source_faces(faces_of(source));
-          const ShapePositionIndex source_edges(edges_of(source));
-          const ShapePositionIndex source_vertices(vertices_of(source));
-          for (const Solid& lump : lumps) {
-            origins->push_back({lump_positions(faces_of(lump.shape), source_faces),
-                                lump_positions(edges_of(lump.shape), source_edges),
-                                lump_positions(vertices_of(lump.shape), source_vertices)});
-          }
-        }
+        if (origins != nullptr) *origins = lump_origins(source, lumps);
         return lumps;
       },
       [&](const Standard_Failure& failure) {
@@ -75,6 +66,21 @@ std::vector<Solid> separate(const Shape& source, KernelError& error,
 }
 
 }  // namespace
+
+std::vector<LumpOrigins> lump_origins(const Shape& source, const std::vector<Solid>& lumps) {
+  std::vector<LumpOrigins> origins;
+  if (lumps.empty()) return origins;
+  origins.reserve(lumps.size());
+  const ShapePositionIndex source_faces(faces_of(source));
+  const ShapePositionIndex source_edges(edges_of(source));
+  const ShapePositionIndex source_vertices(vertices_of(source));
+  for (const Solid& lump : lumps) {
+    origins.push_back({lump_positions(faces_of(lump.shape), source_faces),
+                       lump_positions(edges_of(lump.shape), source_edges),
+                       lump_positions(vertices_of(lump.shape), source_vertices)});
+  }
+  return origins;
+}
 
 std::vector<Solid> separate_solids(const Shape& source, KernelError& error,
                                    std::vector<LumpOrigins>& origins) {

@@ -88,22 +88,6 @@ std::vector<Curve2d> project_to_plane_unguarded(const Solid& body, const SubShap
   return {std::move(curve)};
 }
 
-// The splitter reports edges that a tool lays into a face as images of the tool, not as
-// generated from the face; yet the face they cut is the one lineage can follow them to. An edge
-// that came from nothing of the sheet names the sheet faces of the result faces it bounds.
-void name_faces_cut_by_new_edges(const Shape& result, CombineHistory& history) {
-  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
-  TopExp::MapShapesAndAncestors(occt_shape(result), TopAbs_EDGE, TopAbs_FACE, edge_faces);
-  for (std::size_t e = 0; e < history.edges.size(); ++e) {
-    if (!history.edges[e].first.empty() || !history.edges_from_faces[e].first.empty()) continue;
-    for (const std::uint64_t face : edge_face_indices(result, edge_faces, e)) {
-      const IndexList& sources = history.faces[face].first;
-      IndexList& cut = history.edges_from_faces[e].first;
-      cut.insert(cut.end(), sources.begin(), sources.end());
-    }
-  }
-}
-
 Solid imprint_unguarded(const Solid& sheet, const PlaneFrame& frame,
                         const std::vector<Curve2d>& curves, KernelError& error,
                         CombineHistory& history) {
@@ -146,7 +130,7 @@ Solid imprint_unguarded(const Solid& sheet, const PlaneFrame& frame,
   }
   size_history_to(history, result.shape);
   capture_operand_history(splitter, sheet.shape, result.shape, history);
-  name_faces_cut_by_new_edges(result.shape, history);
+  name_new_edges_by_cut_faces(result.shape, history);
   normalize_combine_history(history);
   return result;
 }

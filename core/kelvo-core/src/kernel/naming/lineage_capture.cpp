@@ -8,6 +8,8 @@
 #include <BRepOffset_MakeOffset.hxx>
 #include <BRepTools_History.hxx>
 #include <Standard_ProgramError.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 
 #include "shape/shape_impl.hpp"
 
@@ -119,6 +121,33 @@ void land_modified_shapes(const BRepBuilderAPI_ModifyShape& builder, SubShapeLis
     const TopoDS_Shape image = builder.ModifiedShape(inputs[i]);
     if (image.IsNull()) continue;
     land_if_present(image, index, [&](std::size_t position) { on_landed(position, i); });
+  }
+}
+
+// Each element of `kind` with no origin in `first`, neither kept nor made, gets in `made` the
+// origins of the `neighbour` elements of the result around it, as `neighbours` names them.
+void name_new_elements_by_neighbours(const Shape& result, TopAbs_ShapeEnum kind,
+                                     TopAbs_ShapeEnum neighbour,
+                                     const std::vector<CombineOrigins>& kept,
+                                     std::vector<CombineOrigins>& made,
+                                     const std::vector<CombineOrigins>& neighbours) {
+  const SubShapeList elements = kind == TopAbs_EDGE ? edges_of(result) : vertices_of(result);
+  const ShapePositionIndex around(neighbour == TopAbs_FACE ? faces_of(result) : edges_of(result));
+  require_entries(kept.size(), elements.size());
+  require_entries(made.size(), elements.size());
+  TopTools_IndexedDataMapOfShapeListOfShape ancestors;
+  TopExp::MapShapesAndAncestors(occt_shape(result), kind, neighbour, ancestors);
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (!kept[i].first.empty() || !made[i].first.empty()) continue;
+    const int found = ancestors.FindIndex(elements[i]);
+    if (found == 0) continue;
+    IndexList& sources = made[i].first;
+    for (const TopoDS_Shape& next : ancestors.FindFromIndex(found)) {
+      const std::size_t at = around.position_of(next);
+      if (at == around.none()) continue;
+      const IndexList& origins = neighbours[at].first;
+      sources.insert(sources.end(), origins.begin(), origins.end());
+    }
   }
 }
 
@@ -318,6 +347,18 @@ void capture_blend_history(BuilderHistory builder, const Shape& input, const Sha
   normalize_index_list_vector(history.edges);
   normalize_index_list_vector(history.faces_from_edges);
   normalize_index_list_vector(history.vertices);
+}
+
+// ---- Lineage a builder does not report ---------------------------------------------------------
+
+void name_new_edges_by_cut_faces(const Shape& result, CombineHistory& history) {
+  name_new_elements_by_neighbours(result, TopAbs_EDGE, TopAbs_FACE, history.edges,
+                                  history.edges_from_faces, history.faces);
+}
+
+void name_new_vertices_by_cut_edges(const Shape& result, CombineHistory& history) {
+  name_new_elements_by_neighbours(result, TopAbs_VERTEX, TopAbs_EDGE, history.vertices,
+                                  history.vertices_from_edges, history.edges);
 }
 
 // ---- Recorders ----------------------------------------------------------------------------------

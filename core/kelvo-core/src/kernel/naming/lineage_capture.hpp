@@ -208,6 +208,18 @@ void capture_thread_history(BuilderHistory builder, const Shape& body,
 void capture_blend_history(BuilderHistory builder, const Shape& input, const Shape& result,
                            BlendHistory& history);
 
+// ---- Lineage a builder does not report ---------------------------------------------------------
+// For a history already captured, before it is normalised. A splitter reports the edges a tool lays
+// into a face as images of the tool, not as made from the face, and some splitters report nothing
+// made at all; yet the face an edge cuts, and the edge a vertex cuts, are what lineage can follow.
+
+// A result edge with no origin in `first` (kept, modified or made from faces) is made from the
+// operand faces of the result faces it bounds.
+void name_new_edges_by_cut_faces(const Shape& result, CombineHistory& history);
+// A result vertex with no origin in `first` is made from the operand edges of the result edges
+// that meet there.
+void name_new_vertices_by_cut_edges(const Shape& result, CombineHistory& history);
+
 // ---- Recorders for builders without a Generated/Modified history ------------------------------
 
 // Every input the modifier changed lands on the result element that is its modified shape.

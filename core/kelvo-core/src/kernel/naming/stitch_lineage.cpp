@@ -15,12 +15,10 @@ constexpr MessageTemplate kStitchSolid{
     "a solid. feature.combine is where solids join."};
 
 void record_sewn_aspect(const BRepBuilderAPI_Sewing& sewing, SubShapeList inputs,
-                        SubShapeList result, std::vector<CombineOrigins>& aspect, bool target,
-                        std::uint64_t base) {
+                        const ShapePositionIndex& index, std::vector<CombineOrigins>& aspect,
+                        bool target, std::uint64_t base) {
   const HistoryTarget entries(aspect, target ? Operand::first : Operand::second);
-  entries.require(result.size());
-  if (result.empty()) return;
-  const ShapePositionIndex index(result);
+  entries.require(index.none());
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const TopoDS_Shape image = sewn_image(sewing, inputs[i]);
     if (image.IsNull()) continue;

@@ -17,11 +17,19 @@ namespace kelvo::kernel {
 // The kind is left as it is.
 bool stitch_operand_ok(KernelError& error, const Shape& operand);
 
+// The sewing and the sewn result, indexed once for every operand traced into it.
 struct StitchContext {
+  StitchContext(const BRepBuilderAPI_Sewing& sewing, const Shape& result, CombineHistory& history)
+      : sewing(sewing),
+        faces(faces_of(result)),
+        edges(edges_of(result)),
+        vertices(vertices_of(result)),
+        history(history) {}
+
   const BRepBuilderAPI_Sewing& sewing;
-  SubShapeList faces;
-  SubShapeList edges;
-  SubShapeList vertices;
+  ShapePositionIndex faces;
+  ShapePositionIndex edges;
+  ShapePositionIndex vertices;
   CombineHistory& history;  // sized to the result's faces, edges and vertices
 };
 

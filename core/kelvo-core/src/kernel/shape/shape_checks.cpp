@@ -1,6 +1,7 @@
 #include "shape/shape_checks.hpp"
 
 #include <BRepAlgoAPI_BooleanOperation.hxx>
+#include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
@@ -70,6 +71,20 @@ double dot2(const std::array<double, 2>& a, const std::array<double, 2>& b) {
 }
 
 double dot3(const Vec3& a, const gp_XYZ& b) { return a[0] * b.X() + a[1] * b.Y() + a[2] * b.Z(); }
+
+// A default-constructed builder given its argument and its tool, run without touching them.
+template <class Builder>
+bool run_on_operands(Builder& builder, const TopoDS_Shape& argument, const TopoDS_Shape& tool) {
+  TopTools_ListOfShape arguments;
+  arguments.Append(argument);
+  TopTools_ListOfShape tools;
+  tools.Append(tool);
+  builder.SetArguments(arguments);
+  builder.SetTools(tools);
+  builder.SetNonDestructive(Standard_True);
+  builder.Build(Message_ProgressRange());
+  return builder.IsDone();
+}
 
 }  // namespace
 
@@ -391,15 +406,12 @@ std::vector<std::vector<std::uint64_t>> identity_lineage(std::size_t count) {
 
 bool run_common(BRepAlgoAPI_BooleanOperation& builder, const TopoDS_Shape& argument,
                 const TopoDS_Shape& tool) {
-  TopTools_ListOfShape arguments;
-  arguments.Append(argument);
-  TopTools_ListOfShape tools;
-  tools.Append(tool);
-  builder.SetArguments(arguments);
-  builder.SetTools(tools);
-  builder.SetNonDestructive(Standard_True);
-  builder.Build(Message_ProgressRange());
-  return builder.IsDone();
+  return run_on_operands(builder, argument, tool);
+}
+
+bool run_splitter(BRepAlgoAPI_Splitter& splitter, const TopoDS_Shape& argument,
+                  const TopoDS_Shape& tool) {
+  return run_on_operands(splitter, argument, tool);
 }
 
 TopoDS_Shape single_or_compound(const std::vector<TopoDS_Shape>& shapes) {

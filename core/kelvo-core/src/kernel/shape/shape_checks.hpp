@@ -21,6 +21,7 @@
 #include "kernel/types.hpp"
 
 class BRepAlgoAPI_BooleanOperation;
+class BRepAlgoAPI_Splitter;
 class BRepBuilderAPI_MakeShape;
 
 namespace kelvo::kernel {
@@ -118,5 +119,8 @@ std::vector<std::vector<std::uint64_t>> identity_lineage(std::size_t count);
 // (non-destructive mode); the builder's IsDone.
 bool run_common(BRepAlgoAPI_BooleanOperation& builder, const TopoDS_Shape& argument,
                 const TopoDS_Shape& tool);
+// The same for a splitter dividing the argument along the tool.
+bool run_splitter(BRepAlgoAPI_Splitter& splitter, const TopoDS_Shape& argument,
+                  const TopoDS_Shape& tool);
 
 }  // namespace kelvo::kernel

@@ -19,4 +19,8 @@ Solid combine(const Solid& first, const Solid& second, std::uint8_t operation, K
 Solid combine_without_history(const Solid& first, const Solid& second, std::uint8_t operation,
                               KernelError& error);
 
+// The material the two bodies share, their operands only read. Empty with no failure in `error`
+// when they share none (bodies that only touch), which each caller words itself.
+Solid common(const Shape& first, const Shape& second, KernelError& error);
+
 }  // namespace kelvo::kernel

@@ -25,6 +25,9 @@ struct LumpOrigins {
 std::vector<Solid> separate_solids(const Shape& source, KernelError& error,
                                    std::vector<LumpOrigins>& origins);
 std::vector<Solid> separate_solids_without_origins(const Shape& source, KernelError& error);
+// Where each piece's faces, edges and vertices sit in the source's lists, one entry per piece.
+// Open CASCADE failures pass to the caller's guard.
+std::vector<LumpOrigins> lump_origins(const Shape& source, const std::vector<Solid>& lumps);
 
 // Whether the two share volume. False both for "no" and for a failure: a failure fills `error`.
 bool solids_meet(const Shape& first, const Solid& second, KernelError& error);
