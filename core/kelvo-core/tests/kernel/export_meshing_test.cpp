@@ -16,13 +16,13 @@
 #include <gp_Trsf.hxx>
 
 #include <cmath>
-#include <limits>
 
 #include "exchange/export_meshing.hpp"
 #include "kernel/export_meshing.hpp"
 #include "kernel/mesh_measures.hpp"
 #include "kernel/tessellation.hpp"
 #include "shape_impl.hpp"
+#include "shape_probes.hpp"
 #include "test_meshes.hpp"
 #include "test_shapes.hpp"
 
@@ -32,13 +32,12 @@ namespace {
 using test::box_shape;
 using test::compound_of;
 using test::cylinder_shape;
+using test::face_triangulations;
 using test::sheet_shape;
 using test::sphere_shape;
 using test::wrapped;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 mesh::Triangles cube_triangles() {
   const test::TestMesh cube = test::cube_mesh(10.0);
@@ -70,15 +69,6 @@ TopoDS_Shape open_shelled_solid() {
   builder.MakeSolid(solid);
   builder.Add(solid, shell);
   return solid;
-}
-
-std::vector<Handle(Poly_Triangulation)> display_triangulations(const Shape& shape) {
-  std::vector<Handle(Poly_Triangulation)> meshes;
-  for (const TopoDS_Face& face : shape.impl()->faces) {
-    TopLoc_Location location;
-    meshes.push_back(BRep_Tool::Triangulation(face, location));
-  }
-  return meshes;
 }
 
 std::vector<TopoDS_Shape> children_of(const TopoDS_Shape& compound) {
@@ -120,10 +110,10 @@ TEST(ToMesh, RefusesInTheOrderOfItsChecks) {
       {"no body", Shape(), 0.0, 0.0, "kernel.body_no_behind"},
       {"triangles, whatever the tolerances", cube_mesh, 0.0, 200.0, "kernel.body_already_triangles"},
       {"chordal zero before a bad angle", box, 0.0, 200.0, "kernel.tolerance_must_greater_zero_largest_distance"},
-      {"chordal not a number", box, kNotANumber, 10.0, "kernel.tolerance_must_greater_zero_largest_distance"},
+      {"chordal not a number", box, test::kNaN, 10.0, "kernel.tolerance_must_greater_zero_largest_distance"},
       {"angle zero", box, 0.1, 0.0, "kernel.angular_tolerance_must_more_0_most"},
       {"angle just past 90", box, 0.1, 90.000001, "kernel.angular_tolerance_must_more_0_most"},
-      {"angle not a number", box, 0.1, kNotANumber, "kernel.angular_tolerance_must_more_0_most"},
+      {"angle not a number", box, 0.1, test::kNaN, "kernel.angular_tolerance_must_more_0_most"},
   };
   for (const Case& c : cases) {
     KernelError error;
@@ -136,7 +126,7 @@ TEST(ToMesh, MeshesACopyLeavingTheBodysDisplayTrianglesAlone) {
   const Shape box = wrapped(box_shape(10, 10, 10)).shape;
   KernelError error;
   ASSERT_FALSE(tessellate(box, 16, error).indices.empty());
-  const std::vector<Handle(Poly_Triangulation)> shown = display_triangulations(box);
+  const std::vector<Handle(Poly_Triangulation)> shown = face_triangulations(box);
 
   const TriangulatedShape meshed = to_mesh(box, 0.1, 90.0, error);
   ASSERT_FALSE(error.reports_failure()) << error.message;
@@ -147,7 +137,7 @@ TEST(ToMesh, MeshesACopyLeavingTheBodysDisplayTrianglesAlone) {
   EXPECT_NEAR(*mesh_measure(meshed.mesh.positions, meshed.mesh.triangles).volume, 1000.0, 1e-9)
       << "every triangle faces out";
 
-  EXPECT_EQ(display_triangulations(box), shown);
+  EXPECT_EQ(face_triangulations(box), shown);
   EXPECT_EQ(box.impl()->meshed_level, 16);
 }
 
@@ -235,7 +225,7 @@ TEST(ExportCompound, RefusesWithoutTouchingItsList) {
   const Case cases[] = {
       {"no body", {}, 0.1, "kernel.nothing_export_select_create_least_body", KernelError::Kind::failed},
       {"tolerance zero", {box}, 0.0, "kernel.export_tolerance_must_greater_zero_largest", KernelError::Kind::failed},
-      {"tolerance not a number", {box}, kNotANumber, "kernel.export_tolerance_must_greater_zero_largest",
+      {"tolerance not a number", {box}, test::kNaN, "kernel.export_tolerance_must_greater_zero_largest",
        KernelError::Kind::failed},
       {"a body without geometry", {sheet, Shape()}, 0.1, "kernel.bodies_export_no_behind", KernelError::Kind::failed},
       {"an invalid body, last of many", {sheet, box, box, invalid}, 0.1, "kernel.bodies_not_valid_solid_not_print",
@@ -249,7 +239,7 @@ TEST(ExportCompound, RefusesWithoutTouchingItsList) {
     EXPECT_EQ(error.kind, c.kind) << c.name;
     EXPECT_THAT(open, IsEmpty()) << c.name;
   }
-  EXPECT_EQ(display_triangulations(box), std::vector<Handle(Poly_Triangulation)>(6))
+  EXPECT_EQ(face_triangulations(box), std::vector<Handle(Poly_Triangulation)>(6))
       << "a refused export meshes nothing";
 }
 
@@ -286,11 +276,13 @@ TEST(ExportCompound, ListsTheBodiesThatDoNotClose) {
 }
 
 TEST(ExportCompound, MeshesCopiesNeverTheBodiesOrTheirMeshBodies) {
-  const Shape cylinder = wrapped(cylinder_shape(5, 10)).shape;
+  gp_Trsf lift;
+  lift.SetTranslation(gp_Vec(0, 0, 50));
+  const Shape cylinder = wrapped(cylinder_shape(5, 10).Moved(TopLoc_Location(lift))).shape;
   const Shape holed_mesh = mesh_body(holed_cube_triangles());
   KernelError error;
   ASSERT_FALSE(tessellate(cylinder, 16, error).indices.empty());
-  const std::vector<Handle(Poly_Triangulation)> shown = display_triangulations(cylinder);
+  const std::vector<Handle(Poly_Triangulation)> shown = face_triangulations(cylinder);
   const Handle(Poly_Triangulation) mesh_triangles = triangulation_of(TopoDS::Face(occt_shape(holed_mesh)));
 
   std::vector<std::uint64_t> open;
@@ -299,9 +291,10 @@ TEST(ExportCompound, MeshesCopiesNeverTheBodiesOrTheirMeshBodies) {
   const std::vector<TopoDS_Shape> children = children_of(compound);
   ASSERT_EQ(children.size(), 2u);
 
-  EXPECT_EQ(display_triangulations(cylinder), shown);
+  EXPECT_EQ(face_triangulations(cylinder), shown);
   EXPECT_EQ(cylinder.impl()->meshed_level, 16) << "the display mesh still holds";
   EXPECT_FALSE(children[0].IsPartner(occt_shape(cylinder)));
+  EXPECT_EQ(bounding_box_or_zero(wrapped(children[0]).shape), bounding_box_or_zero(cylinder)) << "where it was";
   EXPECT_NE(count_triangles(children[0]), count_triangles(occt_shape(cylinder))) << "meshed at the export tolerance";
   EXPECT_TRUE(children[1].IsSame(occt_shape(holed_mesh)));
   EXPECT_EQ(triangulation_of(children[1]), mesh_triangles) << "a mesh body keeps its own triangles";

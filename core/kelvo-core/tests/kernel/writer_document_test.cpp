@@ -189,7 +189,9 @@ TEST(FaceCheckArgs, SaysHowTheOtherBodiesFared) {
     const json arguments = message_arguments_json(face_check_args(c.count));
     EXPECT_EQ(arguments, c.arguments) << c.name;
     for (const auto& [key, value] : arguments.items()) {
-      if (key != "others") EXPECT_TRUE(value.is_number_unsigned()) << c.name << ": " << key;
+      if (key != "others") {
+        EXPECT_TRUE(value.is_number_unsigned()) << c.name << ": " << key;
+      }
     }
   }
 }
