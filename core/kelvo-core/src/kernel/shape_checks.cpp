@@ -383,15 +383,36 @@ std::vector<std::vector<std::uint64_t>> identity_lineage(std::size_t count) {
 
 bool run_common(BRepAlgoAPI_BooleanOperation& builder, const TopoDS_Shape& argument,
                 const TopoDS_Shape& tool) {
+  return run_with_tools(builder, argument, {tool});
+}
+
+bool run_with_tools(BRepAlgoAPI_BooleanOperation& builder, const TopoDS_Shape& argument,
+                    const std::vector<TopoDS_Shape>& tools) {
   TopTools_ListOfShape arguments;
   arguments.Append(argument);
-  TopTools_ListOfShape tools;
-  tools.Append(tool);
+  TopTools_ListOfShape tool_list;
+  for (const TopoDS_Shape& tool : tools) tool_list.Append(tool);
   builder.SetArguments(arguments);
-  builder.SetTools(tools);
+  builder.SetTools(tool_list);
   builder.SetNonDestructive(Standard_True);
   builder.Build(Message_ProgressRange());
   return builder.IsDone();
+}
+
+TopoDS_Shape boolean_with_tools(BRepAlgoAPI_BooleanOperation& builder, const TopoDS_Shape& argument,
+                                const std::vector<TopoDS_Shape>& tools) {
+  if (!run_with_tools(builder, argument, tools) || builder.HasErrors()) return {};
+  return builder.Shape();
+}
+
+bool measure_shortest(BRepExtrema_DistShapeShape& measure, const TopoDS_Shape& first,
+                      const TopoDS_Shape& second) {
+  measure.SetFlag(Extrema_ExtFlag_MINMAX);
+  measure.SetAlgo(Extrema_ExtAlgo_Grad);
+  measure.LoadS1(first);
+  measure.LoadS2(second);
+  measure.Perform();
+  return measure.IsDone() && measure.NbSolution() >= 1;
 }
 
 TopoDS_Shape single_or_compound(const std::vector<TopoDS_Shape>& shapes) {

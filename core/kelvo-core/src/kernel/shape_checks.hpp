@@ -21,6 +21,7 @@
 #include "kernel/types.hpp"
 
 class BRepAlgoAPI_BooleanOperation;
+class BRepExtrema_DistShapeShape;
 class BRepBuilderAPI_MakeShape;
 
 namespace kelvo::kernel {
@@ -116,5 +117,16 @@ std::vector<std::vector<std::uint64_t>> identity_lineage(std::size_t count);
 // (non-destructive mode); the builder's IsDone.
 bool run_common(BRepAlgoAPI_BooleanOperation& builder, const TopoDS_Shape& argument,
                 const TopoDS_Shape& tool);
+// The same with every tool of the list, in order.
+bool run_with_tools(BRepAlgoAPI_BooleanOperation& builder, const TopoDS_Shape& argument,
+                    const std::vector<TopoDS_Shape>& tools);
+// The boolean's shape, or a null shape when it is not done or its report holds a failure.
+TopoDS_Shape boolean_with_tools(BRepAlgoAPI_BooleanOperation& builder, const TopoDS_Shape& argument,
+                                const std::vector<TopoDS_Shape>& tools);
+
+// The shortest distance between the two, gradient search for minima only, set up before it runs so
+// that the search runs once; true when done with at least one solution.
+bool measure_shortest(BRepExtrema_DistShapeShape& measure, const TopoDS_Shape& first,
+                      const TopoDS_Shape& second);
 
 }  // namespace kelvo::kernel

@@ -72,6 +72,27 @@ TEST(KernelErrorMessage, CarriesTheIdOnlyWhileTheSentenceIsTheRendering) {
   EXPECT_EQ(kernel_error_message(error), (json{{"message", "a sentence of the operation's own"}}));
 }
 
+TEST(KernelErrorMessage, CarriesAnInnerFailureWholeAsOneArgument) {
+  KernelError inner;
+  inner.set("kernel.test_inner", "That {thing} could not be drawn", {{"thing", "edge"}});
+  KernelError outer;
+  outer.set("kernel.test_outer", "The drawing failed: {reason}", {{"reason", inner.nested()}});
+  EXPECT_EQ(outer.message, "the drawing failed: that edge could not be drawn");
+  const json inner_message{{"message", "that edge could not be drawn"},
+                           {"messageId", "kernel.test_inner"},
+                           {"messageArgs", {{"thing", "edge"}}}};
+  EXPECT_EQ(kernel_error_message(outer),
+            (json{{"message", "the drawing failed: that edge could not be drawn"},
+                  {"messageId", "kernel.test_outer"},
+                  {"messageArgs", {{"reason", inner_message}}}}));
+
+  // An inner sentence rewritten after it was recorded travels without its id.
+  inner.message = "a sentence of the operation's own";
+  const MessageArguments rewritten{{"reason", inner.nested()}};
+  EXPECT_EQ(message_arguments_json(rewritten),
+            (json{{"reason", {{"message", "a sentence of the operation's own"}}}}));
+}
+
 TEST(KernelErrorValue, CopiesWholeAndMovingTakesTheArguments) {
   KernelError error;
   error.kind = KernelError::Kind::station_beyond_path;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -12,16 +13,37 @@
 
 namespace kelvo::kernel {
 
+struct MessageArgument;
+
+// Another failure's sentence carried whole as one argument of this one, so that a reply can show
+// it as that failure's own message object. Never built implicitly from text.
+struct NestedMessage {
+  NestedMessage() = default;
+  explicit NestedMessage(std::string text, std::string_view id, std::vector<MessageArgument> args);
+
+  std::string message;
+  std::string_view message_id;  // empty once the sentence no longer is its template's rendering
+  std::vector<MessageArgument> arguments;
+
+  bool operator==(const NestedMessage&) const;
+};
+
 // One named value a message template fills in.
 struct MessageArgument {
   std::string name;
-  std::variant<std::string, std::uint64_t, std::int64_t, double> value;
+  std::variant<std::string, std::uint64_t, std::int64_t, double, NestedMessage> value;
 
   bool operator==(const MessageArgument&) const = default;
 };
 
 // In the order given; a name given twice keeps its last value.
 using MessageArguments = std::vector<MessageArgument>;
+
+inline NestedMessage::NestedMessage(std::string text, std::string_view id, std::vector<MessageArgument> args)
+    : message(std::move(text)), message_id(id), arguments(std::move(args)) {}
+inline bool NestedMessage::operator==(const NestedMessage& other) const {
+  return message == other.message && message_id == other.message_id && arguments == other.arguments;
+}
 
 // How one body of several (a file's, a paste's) fared in the geometry check.
 struct FaceCheckCount {
@@ -101,6 +123,8 @@ struct KernelError {
   }
 
   bool reports_failure() const { return !message.empty(); }
+  // The sentence as an argument of another: its id only while it is still the template's rendering.
+  NestedMessage nested() const;
 };
 
 }  // namespace kelvo::kernel
