@@ -2,15 +2,23 @@
 #include <gtest/gtest.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepClass3d.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
+#include <ElCLib.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
+#include <IntCurvesFace_ShapeIntersector.hxx>
 #include <gp_Trsf.hxx>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
+#include <random>
 
 #include "kernel/probe.hpp"
 #include "kernel/wall_thickness.hpp"
+#include "measure/face_rays.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 
@@ -39,6 +47,61 @@ Solid located_cube() {
   gp_Trsf move;
   move.SetTranslation(gp_Vec(3, -4, 7));
   return wrapped(BRepBuilderAPI_Transform(box_shape(10, 10, 10), move * turn, Standard_False).Shape());
+}
+
+// A 30 x 20 x 5 plate with six holes of radius 2 through it.
+Solid holed_plate() {
+  TopoDS_Shape plate = box_shape(30, 20, 5);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 2; ++j) {
+      const gp_Ax2 axis(gp_Pnt(5 + 10 * i, 5 + 10 * j, -1), gp_Dir(0, 0, 1));
+      plate = BRepAlgoAPI_Cut(plate, BRepPrimAPI_MakeCylinder(axis, 2, 7).Shape()).Shape();
+    }
+  }
+  return wrapped(plate);
+}
+
+// Asking only the faces whose box a line meets finds exactly what the whole-shape intersector finds,
+// and the nearest hit it is asked for.
+TEST(FaceRayCaster, FindsWhatTheWholeShapeIntersectorFinds) {
+  std::mt19937 random(20240611);
+  std::uniform_real_distribution<double> coordinate(-12, 42);
+  std::uniform_int_distribution<int> pick(0, 2);
+  std::size_t hits = 0;
+  for (const Solid& body : {holed_plate(), hollow_ball(), located_cube()}) {
+    const Shape::Impl& impl = *body.shape.impl();
+    IntCurvesFace_ShapeIntersector whole;
+    whole.Load(impl.shape, 1e-7);
+    FaceRayCaster caster(impl.faces, 1e-7);
+    for (int n = 0; n < 300; ++n) {
+      // Random lines, and lines along the axes through the holes' rims and the plate's faces.
+      gp_Pnt origin(coordinate(random), coordinate(random), coordinate(random));
+      gp_Dir direction(coordinate(random), coordinate(random), coordinate(random) + 0.01);
+      if (n % 3 == 0) {
+        const double grid[] = {0.0, 3.0, 5.0, 7.0, 15.0, 20.0};
+        origin = gp_Pnt(grid[n % 6], grid[(n / 6) % 6], grid[(n / 36) % 6]);
+        const int axis = pick(random);
+        direction = gp_Dir(axis == 0, axis == 1, axis == 2);
+      }
+      const gp_Lin line(origin, direction);
+      for (const auto& [from, to] : {std::pair{0.0, 25.0}, std::pair{1e-7, 2e100}}) {
+        whole.Perform(line, from, to);
+        std::vector<double> expected;
+        for (int k = 1; k <= whole.NbPnt(); ++k) expected.push_back(whole.WParameter(k));
+        std::vector<double> found;
+        for (const FaceRayCaster::Hit& hit : caster.cast(line, from, to)) found.push_back(hit.w);
+        std::sort(expected.begin(), expected.end());
+        std::sort(found.begin(), found.end());
+        ASSERT_EQ(found, expected) << n;
+        hits += found.size();
+        // The nearest hit past a threshold, found without trying every face.
+        const auto past = std::upper_bound(expected.begin(), expected.end(), 5.0);
+        const double nearest = caster.nearest(line, from, to, [](const FaceRayCaster::Hit& hit) { return hit.w > 5.0; });
+        EXPECT_EQ(nearest, past == expected.end() ? std::numeric_limits<double>::infinity() : *past) << n;
+      }
+    }
+  }
+  EXPECT_GT(hits, 300u);
 }
 
 TEST(FaceWallThickness, MeasuresTheMaterialBehindEveryFace) {
@@ -97,6 +160,82 @@ TEST(Probe, WalksRaysThroughMaterialVoidsAndOutside) {
     EXPECT_EQ(spans[k].kind, kinds[k]) << k;
     EXPECT_NEAR(spans[k].from, edges[k], 1e-6) << k;
     EXPECT_NEAR(spans[k].to, edges[k + 1], 1e-6) << k;
+  }
+}
+
+// The walk with every span classified at its middle by Open CASCADE's classifiers, against the
+// whole shape's intersector: what the probe must agree with where it reads a crossing instead.
+std::vector<ProbeSpan> classified_walk(const Solid& body, const ProbeRay& ray) {
+  const TopoDS_Shape& shape = occt_shape(body.shape);
+  IntCurvesFace_ShapeIntersector intersector;
+  intersector.Load(shape, 1e-7);
+  BRepClass3d_SolidClassifier classifier(shape);
+  std::vector<std::unique_ptr<BRepClass3d_SolidClassifier>> envelopes;
+  for (TopExp_Explorer solids(shape, TopAbs_SOLID); solids.More(); solids.Next()) {
+    BRepBuilderAPI_MakeSolid envelope(BRepClass3d::OuterShell(TopoDS::Solid(solids.Current())));
+    envelopes.push_back(std::make_unique<BRepClass3d_SolidClassifier>(envelope.Solid()));
+  }
+  const double length = std::hypot(ray.direction.x, ray.direction.y, ray.direction.z);
+  const gp_Lin line(to_pnt(ray.origin), gp_Dir(ray.direction.x / length, ray.direction.y / length, ray.direction.z / length));
+  std::vector<double> cuts{0.0, ray.distance};
+  intersector.Perform(line, 0.0, ray.distance);
+  for (int k = 1; k <= intersector.NbPnt(); ++k) {
+    if (intersector.WParameter(k) > 0 && intersector.WParameter(k) < ray.distance) cuts.push_back(intersector.WParameter(k));
+  }
+  std::sort(cuts.begin(), cuts.end());
+  std::vector<ProbeSpan> spans;
+  for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+    if (!(cuts[k + 1] - cuts[k] > 1e-7)) continue;
+    const gp_Pnt middle = ElCLib::Value((cuts[k] + cuts[k + 1]) / 2, line);
+    classifier.Perform(middle, 1e-7);
+    std::int32_t kind = probe_outside;
+    if (classifier.State() == TopAbs_IN || classifier.State() == TopAbs_ON) {
+      kind = probe_material;
+    } else {
+      for (const auto& envelope : envelopes) {
+        envelope->Perform(middle, 1e-7);
+        if (envelope->State() == TopAbs_IN) {
+          kind = probe_void;
+          break;
+        }
+      }
+    }
+    if (!spans.empty() && spans.back().kind == kind) {
+      spans.back().to = cuts[k + 1];
+    } else {
+      spans.push_back({spans.empty() ? 0.0 : spans.back().to, cuts[k + 1], kind});
+    }
+  }
+  if (!spans.empty()) spans.back().to = ray.distance;
+  return spans;
+}
+
+TEST(Probe, AgreesWithClassifyingEverySpan) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> coordinate(-15, 45);
+  const double grid[] = {0.0, 2.5, 3.0, 5.0, 7.0, 10.0};
+  const TopoDS_Shape two_lumps = test::compound_of({occt_shape(hollow_ball().shape), box_shape(5, 5, 5, gp_Pnt(12, 0, 0))});
+  for (const Solid& body : {holed_plate(), hollow_ball(), located_cube(), wrapped(two_lumps)}) {
+    // Across the seams of the holes' walls and of the balls.
+    std::vector<ProbeRay> rays{{{-15, 5, 2.5}, {1, 0, 0}, 60}, {{-15, 15, 1}, {1, 0, 0}, 60}, {{-20, 0, 1}, {1, 0, 0}, 60}};
+    for (int n = 0; n < 120; ++n) {
+      // Random rays, and rays along the axes over faces, rims and edges.
+      if (n % 2 == 0) {
+        const int axis = n % 3;
+        rays.push_back({{grid[n % 6] - (axis == 0 ? 15 : 0), grid[(n / 6) % 6] - (axis == 1 ? 15 : 0),
+                         grid[(n / 36) % 6] - (axis == 2 ? 15 : 0)},
+                        {double(axis == 0), double(axis == 1), double(axis == 2)},
+                        60});
+      } else {
+        rays.push_back({{coordinate(random), coordinate(random), coordinate(random)},
+                        {coordinate(random), coordinate(random), coordinate(random)},
+                        std::abs(coordinate(random)) + 1});
+      }
+    }
+    KernelError error;
+    const std::vector<std::vector<ProbeSpan>> walked = probe(body.shape, rays, error);
+    ASSERT_EQ(walked.size(), rays.size()) << error.message;
+    for (std::size_t n = 0; n < rays.size(); ++n) EXPECT_EQ(walked[n], classified_walk(body, rays[n])) << n;
   }
 }
 

@@ -1,12 +1,12 @@
 #include "kernel/probe.hpp"
 
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepClass3d.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <ElCLib.hxx>
-#include <IntCurvesFace_ShapeIntersector.hxx>
 #include <TopoDS_Shell.hxx>
 #include <gp_Lin.hxx>
 
@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "measure/face_geometry.hpp"
+#include "measure/face_rays.hpp"
 #include "occt_guard.hpp"
 #include "occt_values.hpp"
 #include "shape_checks.hpp"
@@ -59,6 +60,12 @@ bool probe_direction(const Vec3& direction, gp_Dir& unit) {
   return true;
 }
 
+std::uint64_t shell_count(const TopoDS_Shape& solid) {
+  std::uint64_t shells = 0;
+  for (TopExp_Explorer shell(solid, TopAbs_SHELL); shell.More(); shell.Next()) ++shells;
+  return shells;
+}
+
 bool rays_usable(const std::vector<ProbeRay>& rays, KernelError& error) {
   for (const ProbeRay& ray : rays) {
     gp_Dir unit;
@@ -80,36 +87,44 @@ bool rays_usable(const std::vector<ProbeRay>& rays, KernelError& error) {
 // What a probe asks of the body: where a line crosses its faces, and what a point lies in.
 class MaterialProbe {
 public:
-  explicit MaterialProbe(const TopoDS_Shape& shape) : body_(shape) {
-    intersector_.Load(shape, kProbeTolerance);
-    for (TopExp_Explorer solids(shape, TopAbs_SOLID); solids.More(); solids.Next()) {
-      const TopoDS_Shell outer = BRepClass3d::OuterShell(TopoDS::Solid(solids.Current()));
-      if (outer.IsNull()) continue;
-      BRepBuilderAPI_MakeSolid envelope(outer);
-      if (!envelope.IsDone()) continue;
-      envelopes_.push_back(std::make_unique<BRepClass3d_SolidClassifier>(envelope.Solid()));
-    }
+  MaterialProbe(const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& faces)
+      : shape_(shape), caster_(faces, kProbeTolerance) {
+    // The geometry's own box with its tolerances, then the classifiers' tolerance and a margin.
+    BRepBndLib::Add(shape, box_, Standard_False);
+    box_.Enlarge(box_.GetGap() + kProbeTolerance + 1e-6);
   }
 
   std::vector<ProbeSpan> walk(const ProbeRay& ray) {
     gp_Dir unit;
     probe_direction(ray.direction, unit);
     const gp_Lin line(to_pnt(ray.origin), unit);
-    std::vector<double> cuts{0.0, ray.distance};
-    intersector_.Perform(line, 0.0, ray.distance);
-    if (intersector_.IsDone()) {
-      for (int hit = 1; hit <= intersector_.NbPnt(); ++hit) {
-        const double w = intersector_.WParameter(hit);
-        if (w > 0.0 && w < ray.distance) cuts.push_back(w);
-      }
+    std::vector<FaceRayCaster::Hit> hits;
+    for (const FaceRayCaster::Hit& hit : caster_.cast(line, 0.0, ray.distance)) {
+      if (hit.w > 0.0 && hit.w < ray.distance) hits.push_back(hit);
     }
-    std::sort(cuts.begin(), cuts.end());
+    std::sort(hits.begin(), hits.end(),
+              [](const FaceRayCaster::Hit& a, const FaceRayCaster::Hit& b) { return a.w < b.w; });
+    // The cuts are 0, every hit and the distance; the pair from cut k to cut k + 1 is preceded by
+    // hit k - 1.
+    const auto cut = [&](std::size_t k) {
+      return k == 0 ? 0.0 : k <= hits.size() ? hits[k - 1].w : ray.distance;
+    };
     std::vector<ProbeSpan> spans;
-    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
-      const double a = cuts[k];
-      const double b = cuts[k + 1];
+    std::size_t previous = 0;  // the pair of the last span, once there is one
+    for (std::size_t k = 0; k <= hits.size(); ++k) {
+      const double a = cut(k);
+      const double b = cut(k + 1);
       if (!(b - a > kProbeTolerance)) continue;
-      const std::int32_t kind = kind_at(ElCLib::Value((a + b) / 2.0, line));
+      const gp_Pnt middle = ElCLib::Value((a + b) / 2.0, line);
+      std::int32_t kind = 0;
+      if (spans.empty()) {
+        kind = kind_at(middle);
+      } else if (const FaceRayCaster::Hit* crossing = clean_crossing(hits, previous, k, spans.back().kind, line)) {
+        kind = crossing->transition == IntCurveSurface_In ? probe_material : kind_outside_material(middle);
+      } else {
+        kind = kind_at(middle);
+      }
+      previous = k;
       if (spans.empty()) {
         spans.push_back({0.0, b, kind});
       } else if (spans.back().kind == kind) {
@@ -125,10 +140,36 @@ public:
   }
 
 private:
+  // Between the span of pair `previous` and that of pair `next` the ray crosses one face once,
+  // through it (not past its rim) and not along it, into the material from outside it or out of it from
+  // inside: the side it lands on is then known without classifying. Anything else (an edge, a
+  // graze, several faces at once, a crossing the previous kind contradicts) is left to the
+  // classifier.
+  const FaceRayCaster::Hit* clean_crossing(const std::vector<FaceRayCaster::Hit>& hits, std::size_t previous,
+                                           std::size_t next, std::int32_t previous_kind, const gp_Lin& line) const {
+    if (next != previous + 1) return nullptr;
+    const FaceRayCaster::Hit& hit = hits[previous];
+    const bool was_material = previous_kind == probe_material;
+    const bool consistent = (hit.transition == IntCurveSurface_In && !was_material) ||
+                            (hit.transition == IntCurveSurface_Out && was_material);
+    return consistent && caster_.face_all_round(hit, line) ? &hit : nullptr;
+  }
+
+  // Nothing outside the body's box is material or a void. Open CASCADE's classifiers take time to
+  // set up on a large body, so they are set up only once a point inside the box needs them.
   std::int32_t kind_at(const gp_Pnt& point) {
-    body_.Perform(point, kProbeTolerance);
-    const TopAbs_State state = body_.State();
+    if (box_.IsOut(point)) return probe_outside;
+    load_classifiers();
+    body_->Perform(point, kProbeTolerance);
+    const TopAbs_State state = body_->State();
     if (state == TopAbs_IN || state == TopAbs_ON) return probe_material;
+    return kind_outside_material(point);
+  }
+
+  // A void inside some solid's envelope, or outside.
+  std::int32_t kind_outside_material(const gp_Pnt& point) {
+    if (box_.IsOut(point)) return probe_outside;
+    load_classifiers();
     for (const auto& envelope : envelopes_) {
       envelope->Perform(point, kProbeTolerance);
       if (envelope->State() == TopAbs_IN) return probe_void;
@@ -136,8 +177,25 @@ private:
     return probe_outside;
   }
 
-  IntCurvesFace_ShapeIntersector intersector_;
-  BRepClass3d_SolidClassifier body_;
+  void load_classifiers() {
+    if (body_) return;
+    body_ = std::make_unique<BRepClass3d_SolidClassifier>(shape_);
+    for (TopExp_Explorer solids(shape_, TopAbs_SOLID); solids.More(); solids.Next()) {
+      // A solid without a cavity is its own envelope, and the body's classifier has already found
+      // the point outside it.
+      if (shell_count(solids.Current()) < 2) continue;
+      const TopoDS_Shell outer = BRepClass3d::OuterShell(TopoDS::Solid(solids.Current()));
+      if (outer.IsNull()) continue;
+      BRepBuilderAPI_MakeSolid envelope(outer);
+      if (!envelope.IsDone()) continue;
+      envelopes_.push_back(std::make_unique<BRepClass3d_SolidClassifier>(envelope.Solid()));
+    }
+  }
+
+  const TopoDS_Shape& shape_;
+  FaceRayCaster caster_;
+  Bnd_Box box_;
+  std::unique_ptr<BRepClass3d_SolidClassifier> body_;
   std::vector<std::unique_ptr<BRepClass3d_SolidClassifier>> envelopes_;
 };
 
@@ -193,7 +251,7 @@ std::vector<std::vector<ProbeSpan>> probe(const Shape& body, const std::vector<P
   }
   return run_guarded(
       [&] {
-        MaterialProbe material(shape);
+        MaterialProbe material(shape, body.impl()->faces);
         std::vector<std::vector<ProbeSpan>> walked;
         walked.reserve(rays.size());
         for (const ProbeRay& ray : rays) walked.push_back(material.walk(ray));
@@ -229,8 +287,7 @@ std::uint64_t count_voids(const Shape& body) {
       [&] {
         std::uint64_t voids = 0;
         for (TopExp_Explorer solids(shape, TopAbs_SOLID); solids.More(); solids.Next()) {
-          std::uint64_t shells = 0;
-          for (TopExp_Explorer shell(solids.Current(), TopAbs_SHELL); shell.More(); shell.Next()) ++shells;
+          const std::uint64_t shells = shell_count(solids.Current());
           if (shells >= 2) voids += shells - 1;
         }
         return voids;

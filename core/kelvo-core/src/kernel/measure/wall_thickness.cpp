@@ -4,7 +4,6 @@
 #include <BRepTopAdaptor_FClass2d.hxx>
 #include <GeomLProp_SLProps.hxx>
 #include <Geom_Surface.hxx>
-#include <IntCurvesFace_ShapeIntersector.hxx>
 #include <TopLoc_Location.hxx>
 #include <gp_Lin.hxx>
 #include <gp_Pnt2d.hxx>
@@ -13,6 +12,8 @@
 #include <cmath>
 #include <limits>
 
+#include "measure/face_rays.hpp"
+#include "measure/wall_rays.hpp"
 #include "shape_impl.hpp"
 
 namespace kelvo::kernel {
@@ -38,13 +39,12 @@ double face_tolerance(const TopoDS_Face& face) {
 }
 
 // A hit the ray passes through rather than ends at: tangent, or on a surface it barely crosses.
-bool proper_hit(const IntCurvesFace_ShapeIntersector& intersector, int hit, const gp_Dir& ray) {
-  if (intersector.Transition(hit) == IntCurveSurface_Tangent) return false;
+bool proper_hit(const FaceRayCaster::Hit& hit, const TopoDS_Face& face, const gp_Dir& ray) {
+  if (hit.transition == IntCurveSurface_Tangent) return false;
   TopLoc_Location location;
-  const Handle(Geom_Surface)& surface = BRep_Tool::Surface(intersector.Face(hit), location);
+  const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, location);
   if (surface.IsNull()) return false;
-  GeomLProp_SLProps props(surface, intersector.UParameter(hit), intersector.VParameter(hit), 1,
-                                kWallTolerance);
+  GeomLProp_SLProps props(surface, hit.u, hit.v, 1, kWallTolerance);
   if (!props.IsNormalDefined()) return false;
   // Only the angle to the ray counts, so the sign a mirroring location gives the normal does not.
   gp_Dir normal = props.Normal();
@@ -53,37 +53,44 @@ bool proper_hit(const IntCurvesFace_ShapeIntersector& intersector, int hit, cons
 }
 
 // The nearest proper hit beyond the guard, or infinity.
-double nearest_proper_hit(IntCurvesFace_ShapeIntersector& intersector, const gp_Lin& ray,
+double nearest_proper_hit(FaceRayCaster& caster, const std::vector<TopoDS_Face>& faces, const gp_Lin& ray,
                           double guard) {
-  double nearest = std::numeric_limits<double>::infinity();
-  intersector.Perform(ray, kWallTolerance, kWallRayEnd);
-  if (!intersector.IsDone()) return nearest;
-  for (int hit = 1; hit <= intersector.NbPnt(); ++hit) {
-    const double distance = intersector.WParameter(hit);
-    if (!std::isfinite(distance) || distance <= guard || distance >= nearest) continue;
-    if (proper_hit(intersector, hit, ray.Direction())) nearest = distance;
-  }
-  return nearest;
+  return caster.nearest(ray, kWallTolerance, kWallRayEnd, [&](const FaceRayCaster::Hit& hit) {
+    return std::isfinite(hit.w) && hit.w > guard && proper_hit(hit, faces[hit.face], ray.Direction());
+  });
 }
 
-FaceWallThickness face_wall(IntCurvesFace_ShapeIntersector& intersector, const TopoDS_Face& face) {
-  FaceWallThickness wall;
+FaceWallThickness face_wall(FaceRayCaster& caster, const std::vector<TopoDS_Face>& faces, const TopoDS_Face& face) {
+  const std::vector<gp_Lin> rays = wall_rays(face);
+  if (rays.empty()) return {};
+  const double guard = std::max(10.0 * face_tolerance(face), 1e-5);
+  double lowest = std::numeric_limits<double>::infinity();
+  double highest = -std::numeric_limits<double>::infinity();
+  for (const gp_Lin& ray : rays) {
+    const double distance = nearest_proper_hit(caster, faces, ray, guard);
+    if (!std::isfinite(distance)) continue;
+    lowest = std::min(lowest, distance);
+    highest = std::max(highest, distance);
+  }
+  if (!std::isfinite(lowest)) return {};
+  return {lowest, highest, true};
+}
+
+}  // namespace
+
+std::vector<gp_Lin> wall_rays(const TopoDS_Face& face) {
   const Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
-  if (surface.IsNull()) return wall;
+  if (surface.IsNull()) return {};
   double umin = 0.0;
   double umax = 0.0;
   double vmin = 0.0;
   double vmax = 0.0;
   BRepTools::UVBounds(face, umin, umax, vmin, vmax);
-  if (!std::isfinite(umin) || !std::isfinite(umax) || !std::isfinite(vmin) || !std::isfinite(vmax)) {
-    return wall;
-  }
+  if (!std::isfinite(umin) || !std::isfinite(umax) || !std::isfinite(vmin) || !std::isfinite(vmax)) return {};
   BRepTopAdaptor_FClass2d classifier(face, kWallTolerance);
   GeomLProp_SLProps props(surface, 1, kWallTolerance);
-  const double guard = std::max(10.0 * face_tolerance(face), 1e-5);
   const bool reversed = face.Orientation() == TopAbs_REVERSED;
-  double lowest = std::numeric_limits<double>::infinity();
-  double highest = -std::numeric_limits<double>::infinity();
+  std::vector<gp_Lin> rays;
   for (int i = 0; i <= kWallSteps; ++i) {
     const double u = umin + (umax - umin) * i / kWallSteps;
     for (int j = 0; j <= kWallSteps; ++j) {
@@ -92,28 +99,22 @@ FaceWallThickness face_wall(IntCurvesFace_ShapeIntersector& intersector, const T
       if (classifier.Perform(gp_Pnt2d(u, v), Standard_True) == TopAbs_OUT) continue;
       props.SetParameters(u, v);
       if (!props.IsNormalDefined()) continue;
-      gp_Dir outward = props.Normal();
-      if (reversed) outward.Reverse();
-      const double distance = nearest_proper_hit(intersector, gp_Lin(props.Value(), outward.Reversed()), guard);
-      if (!std::isfinite(distance)) continue;
-      lowest = std::min(lowest, distance);
-      highest = std::max(highest, distance);
+      // The outward normal reversed: into the material.
+      gp_Dir inward = props.Normal();
+      if (!reversed) inward.Reverse();
+      rays.emplace_back(props.Value(), inward);
     }
   }
-  if (std::isfinite(lowest)) wall = {lowest, highest, true};
-  return wall;
+  return rays;
 }
-
-}  // namespace
 
 std::vector<FaceWallThickness> face_wall_thickness(const Shape& body) {
   if (!body) return {};
   const Shape::Impl& impl = *body.impl();
   std::vector<FaceWallThickness> walls(impl.faces.size());
   if (!TopExp_Explorer(impl.shape, TopAbs_SOLID).More()) return walls;
-  IntCurvesFace_ShapeIntersector intersector;
-  intersector.Load(impl.shape, kWallTolerance);
-  for (std::size_t f = 0; f < impl.faces.size(); ++f) walls[f] = face_wall(intersector, impl.faces[f]);
+  FaceRayCaster caster(impl.faces, kWallTolerance);
+  for (std::size_t f = 0; f < impl.faces.size(); ++f) walls[f] = face_wall(caster, impl.faces, impl.faces[f]);
   return walls;
 }
 
