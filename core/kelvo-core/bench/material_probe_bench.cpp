@@ -1,7 +1,8 @@
 // Wall thickness, probes and cross-sections of a 1,000-face plate beside the bare Open CASCADE calls
-// they are built on: the ray intersector firing the same rays, and the common of the body with the
-// cutting face with its area. What the sampling, the hit filters, the classification of every span
-// and the drawing of the section's outline add.
+// they are built on: the whole-shape ray intersector firing the same rays, and the common of the body
+// with the cutting face with its area. What the sampling, the hit filters, the classification of the
+// spans and the drawing of the section's outline add, and what asking only the faces a ray's boxes
+// meet saves.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Common.hxx>
