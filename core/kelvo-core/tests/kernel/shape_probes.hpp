@@ -6,6 +6,8 @@
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Tool.hxx>
+#include <Poly_Triangulation.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
@@ -61,6 +63,16 @@ inline void expect_near_box(const Box& actual, const Box& expected, double toler
     EXPECT_NEAR(actual.min[k], expected.min[k], tolerance) << "minimum " << k;
     EXPECT_NEAR(actual.max[k], expected.max[k], tolerance) << "maximum " << k;
   }
+}
+
+// What each face of the shape carries now.
+inline std::vector<Handle(Poly_Triangulation)> face_triangulations(const Shape& shape) {
+  std::vector<Handle(Poly_Triangulation)> meshes;
+  for (const TopoDS_Face& face : shape.impl()->faces) {
+    TopLoc_Location location;
+    meshes.push_back(BRep_Tool::Triangulation(face, location));
+  }
+  return meshes;
 }
 
 // The face whose centre of mass lies at the point; fails the test when there is none.

@@ -24,20 +24,11 @@ namespace {
 
 using test::box_shape;
 using test::cylinder_shape;
+using test::face_triangulations;
 using test::sheet_shape;
 using test::wrapped;
 using ::testing::Each;
 using ::testing::Gt;
-
-// What each face of the shape carries now.
-std::vector<Handle(Poly_Triangulation)> face_triangulations(const Shape& shape) {
-  std::vector<Handle(Poly_Triangulation)> meshes;
-  for (const TopoDS_Face& face : shape.impl()->faces) {
-    TopLoc_Location location;
-    meshes.push_back(BRep_Tool::Triangulation(face, location));
-  }
-  return meshes;
-}
 
 std::uint32_t sum(const std::vector<std::uint32_t>& counts) {
   std::uint32_t total = 0;

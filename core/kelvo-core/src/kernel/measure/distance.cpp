@@ -5,6 +5,7 @@
 
 #include "shape/occt_guard.hpp"
 #include "shape/occt_values.hpp"
+#include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
 #include "shape/sub_shape.hpp"
 
@@ -20,24 +21,9 @@ constexpr MessageTemplate kDistanceRefused{
 constexpr MessageTemplate kPointBodyNoSolid{
     "kernel.body_no_solid_nothing_measure_distance",
     "That body has no solid, so there is nothing to measure a distance to"};
-constexpr MessageTemplate kPointNotFinite{
-    "kernel.point_three_coordinates_millimetres_given_coordinate",
-    "A point is three coordinates in millimetres, and the one given has a coordinate that is not "
-    "a number"};
 constexpr MessageTemplate kPointNotMeasured{"kernel.not_measure_point_body",
                                             "The geometry kernel could not measure from that point "
                                             "to that body"};
-
-// Set up before it runs, so the search runs once.
-bool measure_shortest(BRepExtrema_DistShapeShape& measure, const TopoDS_Shape& first,
-                      const TopoDS_Shape& second) {
-  measure.SetFlag(Extrema_ExtFlag_MINMAX);
-  measure.SetAlgo(Extrema_ExtAlgo_Grad);
-  measure.LoadS1(first);
-  measure.LoadS2(second);
-  measure.Perform();
-  return measure.IsDone() && measure.NbSolution() >= 1;
-}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "kelvo/message_template.hpp"
 #include "kernel/types.hpp"
 
 namespace kelvo::kernel {
@@ -34,5 +35,11 @@ inline bool unit_direction(const Vec3& v, gp_Dir& direction) {
   direction = gp_Dir(v[0] / length, v[1] / length, v[2] / length);
   return true;
 }
+
+// The refusal of a point that fails all_finite.
+inline constexpr MessageTemplate kPointNotFinite{
+    "kernel.point_three_coordinates_millimetres_given_coordinate",
+    "A point is three coordinates in millimetres, and the one given has a coordinate that is not "
+    "a number"};
 
 }  // namespace kelvo::kernel

@@ -74,13 +74,14 @@ double dot3(const Vec3& a, const gp_XYZ& b) { return a[0] * b.X() + a[1] * b.Y()
 
 // A default-constructed builder given its argument and its tool, run without touching them.
 template <class Builder>
-bool run_on_operands(Builder& builder, const TopoDS_Shape& argument, const TopoDS_Shape& tool) {
+bool run_on_operands(Builder& builder, const TopoDS_Shape& argument,
+                     const std::vector<TopoDS_Shape>& tools) {
   TopTools_ListOfShape arguments;
   arguments.Append(argument);
-  TopTools_ListOfShape tools;
-  tools.Append(tool);
+  TopTools_ListOfShape tool_list;
+  for (const TopoDS_Shape& tool : tools) tool_list.Append(tool);
   builder.SetArguments(arguments);
-  builder.SetTools(tools);
+  builder.SetTools(tool_list);
   builder.SetNonDestructive(Standard_True);
   builder.Build(Message_ProgressRange());
   return builder.IsDone();
@@ -406,12 +407,33 @@ std::vector<std::vector<std::uint64_t>> identity_lineage(std::size_t count) {
 
 bool run_common(BRepAlgoAPI_BooleanOperation& builder, const TopoDS_Shape& argument,
                 const TopoDS_Shape& tool) {
-  return run_on_operands(builder, argument, tool);
+  return run_on_operands(builder, argument, {tool});
 }
 
 bool run_splitter(BRepAlgoAPI_Splitter& splitter, const TopoDS_Shape& argument,
                   const TopoDS_Shape& tool) {
-  return run_on_operands(splitter, argument, tool);
+  return run_on_operands(splitter, argument, {tool});
+}
+
+bool run_with_tools(BRepAlgoAPI_BooleanOperation& builder, const TopoDS_Shape& argument,
+                    const std::vector<TopoDS_Shape>& tools) {
+  return run_on_operands(builder, argument, tools);
+}
+
+TopoDS_Shape boolean_with_tools(BRepAlgoAPI_BooleanOperation& builder, const TopoDS_Shape& argument,
+                                const std::vector<TopoDS_Shape>& tools) {
+  if (!run_with_tools(builder, argument, tools) || builder.HasErrors()) return {};
+  return builder.Shape();
+}
+
+bool measure_shortest(BRepExtrema_DistShapeShape& measure, const TopoDS_Shape& first,
+                      const TopoDS_Shape& second) {
+  measure.SetFlag(Extrema_ExtFlag_MINMAX);
+  measure.SetAlgo(Extrema_ExtAlgo_Grad);
+  measure.LoadS1(first);
+  measure.LoadS2(second);
+  measure.Perform();
+  return measure.IsDone() && measure.NbSolution() >= 1;
 }
 
 TopoDS_Shape single_or_compound(const std::vector<TopoDS_Shape>& shapes) {

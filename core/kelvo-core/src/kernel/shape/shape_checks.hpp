@@ -22,6 +22,7 @@
 
 class BRepAlgoAPI_BooleanOperation;
 class BRepAlgoAPI_Splitter;
+class BRepExtrema_DistShapeShape;
 class BRepBuilderAPI_MakeShape;
 
 namespace kelvo::kernel {
@@ -122,5 +123,16 @@ bool run_common(BRepAlgoAPI_BooleanOperation& builder, const TopoDS_Shape& argum
 // The same for a splitter dividing the argument along the tool.
 bool run_splitter(BRepAlgoAPI_Splitter& splitter, const TopoDS_Shape& argument,
                   const TopoDS_Shape& tool);
+// The same with every tool of the list, in order.
+bool run_with_tools(BRepAlgoAPI_BooleanOperation& builder, const TopoDS_Shape& argument,
+                    const std::vector<TopoDS_Shape>& tools);
+// The boolean's shape, or a null shape when it is not done or its report holds a failure.
+TopoDS_Shape boolean_with_tools(BRepAlgoAPI_BooleanOperation& builder, const TopoDS_Shape& argument,
+                                const std::vector<TopoDS_Shape>& tools);
+
+// The shortest distance between the two, gradient search for minima only, set up before it runs so
+// that the search runs once; true when done with at least one solution.
+bool measure_shortest(BRepExtrema_DistShapeShape& measure, const TopoDS_Shape& first,
+                      const TopoDS_Shape& second);
 
 }  // namespace kelvo::kernel

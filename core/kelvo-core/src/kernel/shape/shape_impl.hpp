@@ -38,8 +38,8 @@ struct Shape::Impl {
   // untouched faces of a boolean, undo's before-images) that may clean or re-mesh them, so the
   // level above holds only while every face still carries exactly these.
   std::vector<Handle(Poly_Triangulation)> face_meshes;
-  // Built from a triangle mesh, one planar face per triangle; closed when that mesh was a closed,
-  // consistently oriented manifold.
+  // A mesh body's triangles on one face without a surface (mesh_body_shape), which nothing meshes or
+  // checks; closed when that mesh was a closed, consistently oriented manifold.
   bool triangles = false;
   bool closed_triangles = false;
   // Size measures by dimension: 1 length, 2 area, 3 volume (0 unused), filled on first request.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -34,6 +35,18 @@ struct MessageArgument {
 
 // In the order given; a name given twice keeps its last value.
 using MessageArguments = std::vector<MessageArgument>;
+
+
+// How one body of several (a file's, a paste's) fared in the geometry check.
+struct FaceCheckCount {
+  std::uint64_t index = 0;     // the body's position among them, from 0
+  std::uint64_t total = 0;     // bodies
+  std::uint64_t faces = 0;     // faces of this body
+  std::uint64_t affected = 0;  // of those, the faces failing the check
+  std::uint64_t failing = 0;   // bodies failing the check, this one included
+
+  bool operator==(const FaceCheckCount&) const = default;
+};
 
 struct KernelError {
   // What callers branch on; only invalid_argument changes the refusal code.
@@ -66,14 +79,6 @@ struct KernelError {
   // Import healing state, read by the import command to choose its hint.
   enum Healing : std::uint8_t { healing_none = 0, healing_untried = 1, healing_insufficient = 2 };
 
-  struct ImportDiagnosis {
-    std::uint64_t index = 0;     // the body's position in the file
-    std::uint64_t total = 0;     // bodies in the file
-    std::uint64_t faces = 0;     // the body's faces
-    std::uint64_t affected = 0;  // faces failing the check
-    std::uint64_t at_fault = 0;  // bodies failing the check
-  };
-
   struct Station {
     double station = 0.0;  // arc length from the path's start, mm
     double length = 0.0;   // the path's length, mm
@@ -89,7 +94,7 @@ struct KernelError {
   std::string message;
   Kind kind = Kind::failed;
   std::uint8_t healing = healing_none;
-  std::optional<ImportDiagnosis> import_diagnosis;
+  std::optional<FaceCheckCount> invalid_body;  // the first body of a file or paste that fails
   std::optional<Station> station;  // with path_hard_corner and station_beyond_path
   std::optional<FaceAtFault> face;  // with face_not_tapered
   std::vector<std::uint64_t> edges;  // junction edges, with boundary_not_one_loop

@@ -1,0 +1,172 @@
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Poly_Triangulation.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopLoc_Location.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+
+#include <bit>
+#include <climits>
+#include <cstring>
+#include <unordered_map>
+
+#include "exchange/export_meshing.hpp"
+#include "kernel/mesh_measures.hpp"
+#include "shape/occt_guard.hpp"
+#include "shape/shape_impl.hpp"
+
+namespace kelvo::kernel {
+
+namespace {
+
+constexpr MessageTemplate kPointsNotWhole{"kernel.mesh_body_points_not_whole_number",
+                                          "The mesh body's points are not a whole number of x, y, z triples"};
+constexpr MessageTemplate kNoWholeTriangles{"kernel.mesh_body_no_whole_triangles_write",
+                                            "The mesh body has no whole triangles to write"};
+constexpr MessageTemplate kNamesMissingCorner{"kernel.mesh_body_names_corner_not",
+                                              "The mesh body names a corner it does not have"};
+constexpr MessageTemplate kNotHoldTriangles{"kernel.not_hold_mesh_body_triangles",
+                                            "The geometry kernel could not hold the mesh body's triangles{because}"};
+
+// A point compared bit for bit once each coordinate has had 0 added, which turns -0 into 0: exact
+// equality for every number, and a point with a NaN still equals itself.
+struct PointKey {
+  std::uint64_t bits[3];
+
+  explicit PointKey(const gp_XYZ& point)
+      : bits{std::bit_cast<std::uint64_t>(point.X() + 0.0), std::bit_cast<std::uint64_t>(point.Y() + 0.0),
+             std::bit_cast<std::uint64_t>(point.Z() + 0.0)} {}
+  bool operator==(const PointKey& other) const { return std::memcmp(bits, other.bits, sizeof bits) == 0; }
+};
+
+struct PointKeyHash {
+  static std::uint64_t mix(std::uint64_t value) {
+    value ^= value >> 30;
+    value *= 0xBF58476D1CE4E5B9ULL;
+    value ^= value >> 27;
+    value *= 0x94D049BB133111EBULL;
+    return value ^ (value >> 31);
+  }
+  std::size_t operator()(const PointKey& key) const {
+    return static_cast<std::size_t>(mix(key.bits[0] ^ mix(key.bits[1] ^ mix(key.bits[2]))));
+  }
+};
+
+}  // namespace
+
+TriangulatedShape shape_triangles(const TopoDS_Shape& shape) {
+  TriangulatedShape result;
+  std::size_t node_total = 0, triangle_total = 0;
+  for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation)& triangulation = BRep_Tool::Triangulation(TopoDS::Face(faces.Current()), location);
+    if (triangulation.IsNull()) continue;
+    node_total += static_cast<std::size_t>(triangulation->NbNodes());
+    triangle_total += static_cast<std::size_t>(triangulation->NbTriangles());
+  }
+  // The lookup only answers whether a point was met; its order never reaches the result.
+  std::unordered_map<PointKey, std::uint32_t, PointKeyHash> vertex_at;
+  vertex_at.reserve(node_total);
+  result.mesh.positions.reserve(3 * node_total);
+  result.mesh.triangles.reserve(3 * triangle_total);
+  std::vector<std::uint32_t> vertex_of_node;
+  for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(faces.Current());
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation)& triangulation = BRep_Tool::Triangulation(face, location);
+    if (triangulation.IsNull() || triangulation->NbTriangles() == 0) {
+      ++result.untriangulated_faces;
+      continue;
+    }
+    const bool located = !location.IsIdentity();
+    const gp_Trsf& placement = location.Transformation();
+    const Standard_Integer nodes = triangulation->NbNodes();
+    vertex_of_node.resize(static_cast<std::size_t>(nodes) + 1);
+    for (Standard_Integer node = 1; node <= nodes; ++node) {
+      gp_Pnt point = triangulation->Node(node);
+      if (located) point.Transform(placement);
+      const auto next = static_cast<std::uint32_t>(result.mesh.positions.size() / 3);
+      const auto [entry, added] = vertex_at.try_emplace(PointKey(point.XYZ()), next);
+      if (added) result.mesh.positions.insert(result.mesh.positions.end(), {point.X(), point.Y(), point.Z()});
+      vertex_of_node[static_cast<std::size_t>(node)] = entry->second;
+    }
+    const bool reversed = face.Orientation() == TopAbs_REVERSED;
+    const Standard_Integer triangles = triangulation->NbTriangles();
+    for (Standard_Integer t = 1; t <= triangles; ++t) {
+      Standard_Integer a = 0, b = 0, c = 0;
+      triangulation->Triangle(t).Get(a, b, c);
+      if (reversed) std::swap(b, c);
+      const std::uint32_t corners[3] = {vertex_of_node[static_cast<std::size_t>(a)],
+                                        vertex_of_node[static_cast<std::size_t>(b)],
+                                        vertex_of_node[static_cast<std::size_t>(c)]};
+      if (corners[0] == corners[1] || corners[1] == corners[2] || corners[0] == corners[2]) continue;
+      result.mesh.triangles.insert(result.mesh.triangles.end(), std::begin(corners), std::end(corners));
+    }
+  }
+  return result;
+}
+
+std::uint64_t count_triangles(const TopoDS_Shape& shape) {
+  std::uint64_t count = 0;
+  for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation)& triangulation = BRep_Tool::Triangulation(TopoDS::Face(faces.Current()), location);
+    if (!triangulation.IsNull()) count += static_cast<std::uint64_t>(triangulation->NbTriangles());
+  }
+  return count;
+}
+
+Shape mesh_body_shape(const mesh::Triangles& triangles, KernelError& error) {
+  const std::vector<double>& positions = triangles.positions;
+  const std::vector<std::uint32_t>& indices = triangles.triangles;
+  if (positions.empty() || positions.size() % 3 != 0) {
+    error.set(kPointsNotWhole);
+    return {};
+  }
+  if (indices.empty() || indices.size() % 3 != 0) {
+    error.set(kNoWholeTriangles);
+    return {};
+  }
+  const std::size_t vertex_count = positions.size() / 3;
+  for (const std::uint32_t index : indices) {
+    if (index >= vertex_count) {
+      error.set(kNamesMissingCorner);
+      return {};
+    }
+  }
+  // Open CASCADE counts nodes and triangles in an int.
+  if (vertex_count > static_cast<std::size_t>(INT_MAX) || indices.size() / 3 > static_cast<std::size_t>(INT_MAX)) {
+    error.set(kNotHoldTriangles, {{"because", std::string()}});
+    return {};
+  }
+  return run_guarded(
+      [&] {
+        const auto nodes = static_cast<Standard_Integer>(vertex_count);
+        const auto count = static_cast<Standard_Integer>(indices.size() / 3);
+        Handle(Poly_Triangulation) triangulation = new Poly_Triangulation(nodes, count, Standard_False);
+        for (Standard_Integer node = 1; node <= nodes; ++node) {
+          const double* xyz = &positions[3 * static_cast<std::size_t>(node - 1)];
+          triangulation->SetNode(node, gp_Pnt(xyz[0], xyz[1], xyz[2]));
+        }
+        for (Standard_Integer t = 1; t <= count; ++t) {
+          const std::uint32_t* corner = &indices[3 * static_cast<std::size_t>(t - 1)];
+          triangulation->SetTriangle(t, Poly_Triangle(static_cast<Standard_Integer>(corner[0]) + 1,
+                                                      static_cast<Standard_Integer>(corner[1]) + 1,
+                                                      static_cast<Standard_Integer>(corner[2]) + 1));
+        }
+        TopoDS_Face face;
+        BRep_Builder().MakeFace(face, triangulation);
+        auto impl = std::make_shared<Shape::Impl>();
+        impl->shape = face;
+        impl->triangles = true;
+        impl->closed_triangles = mesh_is_closed_manifold(positions, indices);
+        return Shape(std::move(impl));
+      },
+      [&](const Standard_Failure& failure) {
+        error.set(kNotHoldTriangles, {{"because", failure_reason(failure)}});
+        return Shape();
+      });
+}
+
+}  // namespace kelvo::kernel

@@ -1,0 +1,61 @@
+#pragma once
+// A 3MF build flattened into one triangle list: each build item's object, and everything its
+// components reach, placed in document space; and a triangulated shape in the form lib3mf writes.
+#include <TopoDS_Shape.hxx>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "exchange/lib3mf.hpp"
+#include "kelvo/mesh_triangles.hpp"
+#include "kelvo/message_template.hpp"
+
+namespace kelvo::kernel {
+
+// A 3 x 3 matrix by rows (m00, m01, m02, m10, ..., m22), then a translation: (x, y, z) goes to
+// (m00 x + m01 y + m02 z + tx, ...).
+struct AffineTransform {
+  std::array<double, 12> values{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+
+  bool operator==(const AffineTransform&) const = default;
+};
+
+// lib3mf's transform: three rows, each three matrix entries and the translation.
+AffineTransform lib3mf_transform(const NMR::MODELTRANSFORM& transform);
+
+// Components nest at most this many levels below a build item.
+inline constexpr std::uint32_t kMax3mfDepth = 32;
+// What a file may place in all once its components are expanded. A components object may name one
+// object twice, so each level can double what a few kilobytes place: the walk counts first and
+// copies nothing past these.
+inline constexpr std::uint64_t kMax3mfTriangles = 50'000'000;
+inline constexpr std::uint64_t kMax3mfVertices = 50'000'000;
+// The reader's refusal for a file past them, with the limit as `limit`.
+inline constexpr MessageTemplate k3mfTooManyTriangles{
+    "kernel.3mf_file_too_many_triangles",
+    "That 3MF file places more than {limit} triangles or vertices once its components are expanded — too "
+    "many to read"};
+
+// Grows over the whole build: vertices as placed (never welded), triangles offset onto them.
+struct BuildTriangles {
+  mesh::Triangles triangles;
+  bool too_deep = false;  // a chain of components went past kMax3mfDepth; what lies below was left out
+  bool too_many = false;  // an item would have passed the limits; nothing of it was added
+};
+
+// Adds the object and everything it reaches, `transform` taking the object's space to document
+// space; the reader passes each build item's object at depth 0. An item that would pass the limits
+// adds nothing and sets `too_many`. lib3mf's failures, a missing component or object, and a
+// triangle naming a vertex its object does not have throw Lib3mfError.
+void append_3mf_object(Lib3mfInstance object, const AffineTransform& transform, std::uint32_t depth,
+                       BuildTriangles& build);
+
+// The shape's welded triangles (shape_triangles) in single precision.
+struct Lib3mfMesh {
+  std::vector<NMR::MODELMESHVERTEX> vertices;
+  std::vector<NMR::MODELMESHTRIANGLE> triangles;
+};
+Lib3mfMesh shape_to_3mf_mesh(const TopoDS_Shape& shape);
+
+}  // namespace kelvo::kernel

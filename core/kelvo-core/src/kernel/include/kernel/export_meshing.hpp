@@ -1,0 +1,46 @@
+#pragma once
+// Exact bodies as triangles outside the display: a body turned into a mesh, a mesh body made into a
+// shape the file writers take beside exact bodies, and a reference mesh read from a file. No Open
+// CASCADE here; the exporters' side of it is private to the kernel (exchange/export_meshing.hpp).
+#include <cstdint>
+#include <vector>
+
+#include "kelvo/mesh_triangles.hpp"
+#include "kernel/kernel_error.hpp"
+#include "kernel/solid.hpp"
+#include "kernel/types.hpp"
+
+namespace kelvo::kernel {
+
+// The triangles of a meshed shape, welded across faces, each facing out of its face. Empty with
+// every failure.
+struct TriangulatedShape {
+  mesh::Triangles mesh;
+  std::uint64_t untriangulated_faces = 0;  // faces that carried no triangle
+
+  bool operator==(const TriangulatedShape&) const = default;
+};
+
+// The triangles of a reference mesh as its file gave them: no normals, no welding, no exact shape.
+struct ImportedMesh {
+  std::vector<double> positions;       // x, y, z per vertex
+  std::vector<std::uint32_t> indices;  // three per triangle, from 0
+  Vec3 min{};                          // of the positions; zero when there are none
+  Vec3 max{};
+
+  bool operator==(const ImportedMesh&) const = default;
+};
+
+// The body meshed within `chordal_tolerance` mm of its surfaces and `angular_tolerance_degrees`
+// (above 0, at most 90) between neighbouring facets. The body itself is never meshed: a copy sharing
+// its geometry is, so its display triangles stay as they are. Faces the mesher leaves bare are
+// counted, not refused; the caller decides what a bare face means.
+TriangulatedShape to_mesh(const Shape& body, double chordal_tolerance, double angular_tolerance_degrees,
+                          KernelError& error);
+
+// A mesh body as one face carrying its triangles and no surface, which the exporters write beside
+// exact bodies without checking or meshing it. Its face, edge and vertex lists are empty; it is
+// marked as triangles, and as closed when the mesh is a closed, consistently wound surface.
+Shape mesh_body_shape(const mesh::Triangles& triangles, KernelError& error);
+
+}  // namespace kelvo::kernel
