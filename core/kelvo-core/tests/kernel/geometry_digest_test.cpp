@@ -8,6 +8,7 @@
 #include "kernel/combine.hpp"
 #include "kernel/geometry_digest.hpp"
 #include "kernel/tessellation.hpp"
+#include "shape/shape_impl.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {

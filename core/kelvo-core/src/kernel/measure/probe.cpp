@@ -8,6 +8,7 @@
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <ElCLib.hxx>
 #include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
 #include <gp_Lin.hxx>
 
 #include <algorithm>
