@@ -25,6 +25,9 @@ class Registry;
 
 inline constexpr MessageTemplate rebuild_no_open_document{"rebuild.no_open_document",
                                                           "There is no open document to rebuild."};
+// A replay that did not make again the steps the history holds: the history would lie about the model.
+inline constexpr MessageTemplate rebuild_lost_history{
+    "rebuild.history_lost_step", "Rebuilding did not make again every step of this document's undo history."};
 
 struct RebuildReport {
   bool ok = false;

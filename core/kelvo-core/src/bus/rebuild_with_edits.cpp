@@ -145,6 +145,7 @@ void complete_from_replay(std::vector<journal::Record>& timeline, const journal:
     if (k < replay.recordedArgs.size() && replay.recordedArgs[k]) record.args = *replay.recordedArgs[k];
     if (k < replay.references.size() && !replay.references[k].refs.empty()) record.refs = replay.references[k].refs;
     if (record.bodies.empty() && k < replay.createdBodies.size()) record.bodies = replay.createdBodies[k];
+    if (k < replay.operations.size() && replay.operations[k] != 0) record.operation = replay.operations[k];
   }
 }
 

@@ -134,8 +134,11 @@ Outcome set_step(Context& context, const Registry& registry) {
   const auto& steps = slot.document->undo_steps();
   std::uint64_t target = 0;
   if (requested != 0) {
-    const auto found = std::find_if(steps.begin(), steps.end(),
-                                    [requested](const doc::UndoStep& step) { return step.step == requested; });
+    // A recipe holds the jump under the replay number of its target (see the recording below).
+    const bool by_replay_number = context.replaying_recipe();
+    const auto found = std::find_if(steps.begin(), steps.end(), [requested, by_replay_number](const doc::UndoStep& step) {
+      return (by_replay_number ? step.operation_number : step.step) == requested;
+    });
     if (found == steps.end()) {
       const std::uint64_t highest = steps.size() == 0 ? 0 : steps[steps.size() - 1].step;
       return Outcome::failure(make_error("INVALID_ARGUMENT", step_not_on_timeline, step_not_on_timeline_hint,
@@ -188,8 +191,9 @@ Outcome set_step(Context& context, const Registry& registry) {
     touches_parameters = touches_parameters || step->touches_parameters();
   }
   std::vector<Event> events;
-  // A replay makes no timeline-edit steps, and restores its parameter steps from their records.
-  JumpRebuild rebuild = context.replay ? JumpRebuild{} : fold_crossed_edits(crossed, direction);
+  // A recipe's replay makes no timeline-edit steps, and restores its parameter steps from their
+  // records.
+  JumpRebuild rebuild = context.replaying_recipe() ? JumpRebuild{} : fold_crossed_edits(crossed, direction);
   const bool rebuilds = rebuild.needed();
   if (rebuilds) {
     RebuildReport report;

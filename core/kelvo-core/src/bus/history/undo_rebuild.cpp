@@ -110,7 +110,7 @@ Outcome move_over_step(Context& context, const Registry& registry, const doc::Un
                        HistoryDirection direction) {
   if (step.rebuild_record()) return rebuild_across_edit(context, registry, step, direction);
   DocumentSlot& slot = context.document_slot();
-  if (needs_parameter_rebuild(slot, step, context.replay != nullptr)) {
+  if (needs_parameter_rebuild(slot, step, context.replaying_recipe())) {
     return rebuild_across_parameters(context, registry, step, direction);
   }
   doc::Document& document = *slot.document;

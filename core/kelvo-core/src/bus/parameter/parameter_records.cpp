@@ -2,6 +2,7 @@
 // of a changed list, the operations that stand on a parameter, and the labels of the steps.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "arg_expressions.hpp"
 #include "document/naming.hpp"
@@ -115,6 +116,16 @@ std::vector<std::vector<OperationReference>> operations_using_parameters(const R
     }
   }
   return operations;
+}
+
+RecordList applied_records(const RecordList& timeline, const doc::Document& document) {
+  std::set<std::uint64_t> applied;
+  for (std::size_t i = 0; i < document.undo_position(); ++i) applied.insert(document.undo_steps()[i].operation_number);
+  RecordList records;
+  for (std::size_t i = 0; i < timeline.size(); ++i) {
+    if (timeline[i].operation == 0 || applied.count(timeline[i].operation) != 0) records.push_back(timeline.share(i));
+  }
+  return records;
 }
 
 std::vector<OperationReference> operations_using_parameter(const RecordList& timeline, std::string_view name) {

@@ -28,6 +28,10 @@ struct Record {
   std::map<std::string, std::string> refs;
   bool fromFile = false;
   json stamp;  // null, or {"at", "authorKind", "authorName"}
+  // The replay number of the undo step the record made or joined; 0 for none, or not known yet.
+  // Held in memory only: a replay asks for it again, so that every rebuild makes each step under
+  // the number it had. Neither files nor journal lines carry it.
+  std::uint64_t operation = 0;
 
   bool operator==(const Record&) const = default;
 };

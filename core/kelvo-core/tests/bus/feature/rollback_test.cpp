@@ -98,7 +98,7 @@ TEST_F(RollbackRecipes, ARecoveredJournalMovesTheMarkerAsTheSessionDid) {
       record("doc.new", {{"name", "Part"}}), box(20), box(3), box(4), record("feature.set_rollback", {{"to", "ft:1"}}),
       box(6)};
   Session recovered;
-  const ReplayCounts counts = replay_with_branch_commands(journal, registry, recovered);
+  const ReplayCounts counts = replay_journal(journal, registry, recovered);
   EXPECT_EQ(counts.failed, 0u) << counts.first_failure;
   const DocumentSlot& slot = recovered.documents.front();
   ASSERT_TRUE(slot.rolled_back);
