@@ -1,6 +1,8 @@
 #include "branch_replay.hpp"
 
 #include "ai_control.hpp"
+#include "arg_expressions.hpp"
+#include "base/journal_reader.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 
@@ -25,8 +27,27 @@ void backfill_from_replay(std::vector<journal::Record>& records, const journal::
     if (record.feature == 0) record.feature = replay.features[i];
     if (record.refs.empty() && i < replay.references.size()) record.refs = replay.references[i].refs;
     if (record.bodies.empty() && i < replay.createdBodies.size()) record.bodies = replay.createdBodies[i];
-    if (i < replay.operations.size() && replay.operations[i] != 0) record.operation = replay.operations[i];
+    if (i < replay.operations.size() && replay.operations[i] != 0) record.replayNumber = replay.operations[i];
   }
+}
+
+LoadedRecipe load_recipe(const std::vector<journal::Record>& records, const Registry& registry, const Session& live,
+                         const std::filesystem::path& document_path) {
+  const std::vector<journal::Record> resolved = journal::resolve_recipe_paths(records, document_path);
+  const auto replay_once = [&](const std::vector<doc::DocumentParameter>& parameters) {
+    LoadedRecipe loaded;
+    loaded.scratch = make_scratch_session(live);
+    loaded.replay = journal::replay(resolved, registry, *loaded.scratch, parameters);
+    return loaded;
+  };
+  LoadedRecipe first = replay_once({});
+  const std::optional<doc::Document>& made = first.scratch->documents.front().document;
+  if (!made || !timeline_uses_expressions(shared_records(records))) return first;
+  LoadedRecipe second = replay_once({made->parameters().begin(), made->parameters().end()});
+  if (!second.scratch->documents.front().document) return first;
+  if (second.replay.refused == 0 || first.replay.refused != 0) return second;
+  first.rebuild_failure = second.replay.firstFailure;
+  return first;
 }
 
 ReplayCounts replay_journal(const std::vector<journal::Record>& records, const Registry& registry, Session& session) {

@@ -126,7 +126,7 @@ void record_success(Server::Impl& server, const ClientPtr& client, const Command
       const bool same_document = slot.document->id() == before.document_id;
       const auto made =
           journal::step_made(same_document ? before.top_step : std::nullopt, journal::top_done_step(*slot.document));
-      if (made && !command.moves_through_history) entry.operation = made->operation;
+      if (made && !command.moves_through_history) entry.replayNumber = made->operation;
     }
     slot.timeline.push_back(std::move(entry));
   }

@@ -55,7 +55,7 @@ Before note_before(const DocumentSlot& slot) {
 void reserve_numbers(DocumentSlot& slot, const Record& record, const bus::CommandDef& command) {
   if (!slot.document) return;
   slot.document->reserve_numbers(record.feature, record.bodies, record.feature == 0 && command.derives_curves);
-  slot.document->reserve_operation_number(record.operation);
+  slot.document->reserve_operation_number(record.replayNumber);
 }
 
 void clear_record_settings(DocumentSlot& slot) {

@@ -72,6 +72,8 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
     return;
   }
   context.session->add_mesh_cache_totals(old);
+  // The recipe may no longer hold every record that made a number (a held record settled away).
+  rebuilt.raise_number_marks(old.feature_number_mark(), old.body_number_mark());
   // The client knows the document by its id and name, so replies and events after the rebuild
   // must name the same one.
   rebuilt.take_identity_of(old);
@@ -97,8 +99,8 @@ void rebuild_with_edits_list(RebuildReport& report, Context& context, const Regi
 }
 
 void rebuild_with_reorder(RebuildReport& report, Context& context, const Registry& registry, std::uint64_t feature,
-                          std::uint64_t after) {
-  rebuild_current_document(report, context, registry, {}, {FeatureMove{feature, after}}, {}, {}, {});
+                          std::uint64_t after, std::optional<std::uint64_t> behind) {
+  rebuild_current_document(report, context, registry, {}, {FeatureMove{feature, after, behind}}, {}, {}, {});
 }
 
 void rebuild_with_link_path(RebuildReport& report, Context& context, const Registry& registry, std::string old_path,

@@ -60,7 +60,7 @@ void rebuild_with_feature_edit(RebuildReport& report, Context& context, const Re
 void rebuild_with_edits_list(RebuildReport& report, Context& context, const Registry& registry,
                              std::vector<FeatureEdit> edits);
 void rebuild_with_reorder(RebuildReport& report, Context& context, const Registry& registry, std::uint64_t feature,
-                          std::uint64_t after);
+                          std::uint64_t after, std::optional<std::uint64_t> behind = std::nullopt);
 void rebuild_with_link_path(RebuildReport& report, Context& context, const Registry& registry, std::string old_path,
                             std::string new_path);
 

@@ -136,7 +136,7 @@ HistorySplit split_history(const doc::Document& old, const std::optional<Rollbac
   std::set<std::uint64_t> built_operations;
   for (const doc::UndoStep& step : rebuilt.undo_steps()) built_operations.insert(step.operation_number);
   std::set<std::uint64_t> held_operations;
-  for (const journal::Record& record : held_records) held_operations.insert(record.operation);
+  for (const journal::Record& record : held_records) held_operations.insert(record.replayNumber);
 
   HistorySplit split;
   bool behind_held = false;
@@ -162,6 +162,26 @@ HistorySplit split_history(const doc::Document& old, const std::optional<Rollbac
   return split;
 }
 
+// Held records are replayed after what is made while the timeline is rolled back, so a move
+// through the history among them would cross those new steps too, and a record whose step went
+// with a redo tail would be replayed against a model it was never made on. They are settled
+// instead: every step held is applied, so the moves go, and so do the records of steps no longer
+// in the history. What they made keeps its numbers: the document's marks stand above them.
+std::vector<journal::Record> settle_held_records(std::vector<journal::Record> held,
+                                                 const doc::SharedList<doc::UndoStep>& held_steps,
+                                                 const Registry& registry) {
+  std::set<std::uint64_t> kept;
+  for (const doc::UndoStep& step : held_steps) kept.insert(step.operation_number);
+  std::vector<journal::Record> settled;
+  for (journal::Record& record : held) {
+    const CommandDef* command = registry.find(record.command);
+    if (command && command->moves_through_history) continue;
+    if (record.replayNumber != 0 && kept.count(record.replayNumber) == 0) continue;
+    settled.push_back(std::move(record));
+  }
+  return settled;
+}
+
 }  // namespace
 
 std::vector<journal::Record> full_recipe(const SlotState& slot) {
@@ -184,7 +204,12 @@ std::optional<std::size_t> split_position(const std::vector<journal::Record>& re
     if (last == records.rend()) return std::nullopt;
     index = static_cast<std::size_t>(records.rend() - last);
   }
-  while (index < records.size() && records[index].feature == 0) ++index;
+  // A record that joined the step of the one before it, one gesture under a group token, stays
+  // with it too: held apart, half a step would leave the history moves after it meaning another.
+  const auto joins_step_before = [&records](std::size_t i) {
+    return i > 0 && records[i].replayNumber != 0 && records[i].replayNumber == records[i - 1].replayNumber;
+  };
+  while (index < records.size() && (records[index].feature == 0 || joins_step_before(index))) ++index;
   return index;
 }
 
@@ -235,8 +260,10 @@ void rebuild_to_position(RebuildReport& report, Context& context, const Registry
     return;
   }
   const auto [feature_mark, body_mark] = highest_made(full);
-  rebuilt.raise_number_marks(feature_mark, body_mark);
+  rebuilt.raise_number_marks(std::max(feature_mark, old.feature_number_mark()),
+                             std::max(body_mark, old.body_number_mark()));
   std::vector<HeldFeature> held_features = held_features_after_move(held, old, slot.rolled_back);
+  held = settle_held_records(std::move(held), history.held, registry);
   // Before the marker move's own step, which must raise the revision past the old document's.
   rebuilt.take_identity_of(old);
   if (move == RollbackMove::set) {
@@ -304,19 +331,42 @@ void apply_rollback_marker(const Session& live, DocumentSlot& slot, const Regist
   if (held.empty()) return;
   const std::vector<journal::Record> live_records = everything;
   everything.insert(everything.end(), held.begin(), held.end());
-  const std::vector<doc::DocumentParameter> parameters = parameters_of(*slot.document);
-  const auto replay_apart = [&](const std::vector<journal::Record>& records) {
+  std::vector<doc::DocumentParameter> parameters = parameters_of(*slot.document);
+  journal::ReplayResult whole_replay;
+  const auto replay_apart = [&](const std::vector<journal::Record>& records, journal::ReplayResult* result) {
     std::unique_ptr<Session> scratch = make_scratch_session(live);
-    journal::replay(journal::resolve_recipe_paths(records, slot.file_path), registry, *scratch, parameters);
+    journal::ReplayResult replay =
+        journal::replay(journal::resolve_recipe_paths(records, slot.file_path), registry, *scratch, parameters);
+    if (result) *result = std::move(replay);
     return scratch;
   };
-  std::unique_ptr<Session> whole = replay_apart(everything);
+  std::unique_ptr<Session> whole = replay_apart(everything, &whole_replay);
+  // A recipe driven by expressions reads the parameters the whole of it sets up, as rolling forward
+  // reads them: a held record may stand before a parameter it reads (a reorder moved it there).
+  if (whole->documents.front().document && timeline_uses_expressions(shared_records(everything))) {
+    parameters = parameters_of(*whole->documents.front().document);
+    whole = replay_apart(everything, &whole_replay);
+  }
+  // The held records' steps follow the live ones' in that replay, as they will when rolled forward.
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const std::size_t at = live_records.size() + i;
+    if (held[i].replayNumber == 0 && at < whole_replay.operations.size()) held[i].replayNumber = whole_replay.operations[at];
+  }
   const std::optional<doc::Document>& replayed = whole->documents.front().document;
   std::uint64_t highest_held = 0;
   bool missing = false;
-  for (const journal::Record& record : held) {
+  // A held record the replay ran, whose feature a later record undid, holds no feature: its step
+  // went with a redo tail.
+  const auto made_then_undone = [&](std::size_t i) {
+    const std::size_t at = live_records.size() + i;
+    return replayed && !replayed->find_feature(held[i].feature) && at < whole_replay.features.size() &&
+           whole_replay.features[at] == held[i].feature;
+  };
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const journal::Record& record = held[i];
     highest_held = std::max(highest_held, record.feature);
-    if (record.feature != 0 && (!replayed || !replayed->find_feature(record.feature))) missing = true;
+    if (record.feature == 0 || made_then_undone(i)) continue;
+    if (!replayed || !replayed->find_feature(record.feature)) missing = true;
   }
   // A feature made while rolled back can take the place of a held one it came after; replaying
   // without it brings the held one back.
@@ -326,15 +376,16 @@ void apply_rollback_marker(const Session& live, DocumentSlot& slot, const Regist
   if (missing && newer != live_records.end()) {
     std::vector<journal::Record> before_newer(live_records.begin(), newer);
     before_newer.insert(before_newer.end(), held.begin(), held.end());
-    older = replay_apart(before_newer);
+    older = replay_apart(before_newer, nullptr);
   }
 
   const auto& steps = slot.document->undo_steps();
   std::string default_time = steps.size() != 0 ? steps[steps.size() - 1].at : std::string();
   if (default_time.empty()) default_time = utc_timestamp_now();
   std::vector<HeldFeature> features;
-  for (const journal::Record& record : held) {
-    if (record.feature == 0) continue;
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const journal::Record& record = held[i];
+    if (record.feature == 0 || made_then_undone(i)) continue;
     HeldFeature entry;
     entry.author = record.fromFile ? journal::file_client_id(record.clientId) : record.clientId;
     entry.at = record.fromFile || record.at.empty() ? default_time : record.at;

@@ -190,12 +190,14 @@ void Document::record_roll_back(std::string marker_before, std::string marker_af
               std::move(texts.client_id), {});
 }
 
-void Document::record_feature_move(std::uint64_t feature, std::uint64_t position_before, std::uint64_t position_after,
+void Document::record_feature_move(std::uint64_t feature, std::uint64_t position_before,
+                                   std::uint64_t records_behind_before, std::uint64_t position_after,
                                    StepTexts texts) {
   undo::Rebuild record;
   record.rebuild_feature = feature;
   record.moves_feature = true;
   record.position_before = position_before;
+  record.records_behind_before = records_behind_before;
   record.position_after = position_after;
   ++revision_;
   record_step(std::move(record), std::move(texts.command), label_or(std::move(texts.label), "Move feature"),

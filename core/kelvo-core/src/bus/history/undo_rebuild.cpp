@@ -76,7 +76,8 @@ Outcome rebuild_across_edit(Context& context, const Registry& registry, const do
   } else if (record.moves_feature) {
     entities.push_back(entity_text(doc::EntityKind::feature, record.rebuild_feature));
     rebuild_with_reorder(report, context, registry, record.rebuild_feature,
-                         undo ? record.position_before : record.position_after);
+                         undo ? record.position_before : record.position_after,
+                         undo ? std::optional<std::uint64_t>(record.records_behind_before) : std::nullopt);
   } else if (record.rebuild_plane != 0) {
     entities.push_back(entity_text(doc::EntityKind::construction_plane, record.rebuild_plane));
     std::vector<FeatureEdit> edits;

@@ -161,9 +161,10 @@ public:
   void record_rebuild_step(std::uint64_t feature, json arguments_before, json arguments_after,
                            std::string command_before, std::string command_after, StepTexts texts);
   void record_roll_back(std::string marker_before, std::string marker_after, StepTexts texts);
-  // The places are the numbers of the features the moved one followed (0 = first).
-  void record_feature_move(std::uint64_t feature, std::uint64_t position_before, std::uint64_t position_after,
-                           StepTexts texts);
+  // The places are the numbers of the features the moved one followed (0 = first); see
+  // undo::Rebuild for the records that stood behind the first.
+  void record_feature_move(std::uint64_t feature, std::uint64_t position_before, std::uint64_t records_behind_before,
+                           std::uint64_t position_after, StepTexts texts);
   void record_plane_edit(std::uint64_t plane, json arguments_before, json arguments_after, StepTexts texts);
   // Appends a feature that makes no geometry; under a group token it can join a gesture's step.
   void append_feature_record(Feature feature, StepTexts texts, std::string group);
