@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,11 @@ protected:
     ASSERT_EQ(ask(*on_lost, "body.box", {{"width", 7}, {"depth", 7}, {"height", 7}})["ok"], true);
     lost_digest = saved_digest(*on_lost, files / "before.kelvo");
     lost_history = ask(*on_lost, "query.history")["result"];
+    kill_keeping_its_recording(lost);
+  }
+
+  // Kills the core as a crash would and puts its recording where the next core looks for it.
+  void kill_keeping_its_recording(Core& lost) {
     ASSERT_EQ(lost.journals().size(), 1u);
     ASSERT_EQ(::kill(lost.pid(), SIGKILL), 0);
     lost.finish();
@@ -203,10 +209,17 @@ json seen_state(test::WsClient& on, int& requests) {
           {"digest", result("query.diff", {{"beforeBranch", branches["current"]}})["geometry"]["after"]}};
 }
 
-// One session a person worked through before the core was killed: each command must succeed.
+// The lost core as a session drives it: `ok` expects success and gives the result, `ask` the reply.
+struct Drive {
+  std::function<json(const std::string&, json)> ok;
+  std::function<json(const std::string&, json)> ask;
+};
+
+// One session a person worked through before the core was killed: each `ok` command must succeed,
+// and what the session asserts of the live core must hold before recovery is compared with it.
 struct LostSession {
   const char* name;
-  std::function<void(const std::function<json(const std::string&, json)>& ok)> run;
+  std::function<void(const Drive& drive)> run;
 };
 
 void PrintTo(const LostSession& session, std::ostream* out) { *out << session.name; }
@@ -216,28 +229,37 @@ json box(double width, double depth = 4, double height = 3) {
 }
 
 // The number of the history's step at `index`, oldest first.
-std::uint64_t step_at(const std::function<json(const std::string&, json)>& ok, std::size_t index) {
-  return ok("query.history", {{"limit", 200}})["steps"][index]["step"];
+std::uint64_t step_at(const Drive& drive, std::size_t index) {
+  return drive.ok("query.history", {{"limit", 200}})["steps"][index]["step"];
+}
+
+// The history as step number -> label.
+std::map<std::uint64_t, std::string> labels_by_step(const Drive& drive) {
+  std::map<std::uint64_t, std::string> labels;
+  for (const json& step : drive.ok("query.history", {{"limit", 200}})["steps"]) labels[step["step"]] = step["label"];
+  return labels;
 }
 
 const std::vector<LostSession>& lost_sessions() {
-  using Ok = std::function<json(const std::string&, json)>;
   static const std::vector<LostSession> sessions = {
       {"EditAndSuppress",
-       [](const Ok& ok) {
+       [](const Drive& drive) {
+         const auto& ok = drive.ok;
          ok("body.box", box(10, 10, 10));
          ok("body.box", box(5, 5, 5));
          ok("feature.edit", {{"feature", "ft:1"}, {"arguments", box(20, 10, 10)}});
          ok("feature.suppress", {{"feature", "ft:2"}, {"suppressed", true}});
        }},
       {"RolledBack",
-       [](const Ok& ok) {
+       [](const Drive& drive) {
+         const auto& ok = drive.ok;
          ok("body.box", box(10));
          ok("body.box", box(5));
          ok("feature.set_rollback", {{"to", "ft:1"}});
        }},
       {"ReorderEditAndUndo",
-       [](const Ok& ok) {
+       [](const Drive& drive) {
+         const auto& ok = drive.ok;
          ok("body.box", box(10));
          ok("body.box", box(5));
          ok("feature.reorder", {{"feature", "ft:2"}});
@@ -245,25 +267,38 @@ const std::vector<LostSession>& lost_sessions() {
          ok("doc.undo", json::object());
        }},
       {"RedoTailDiscardedByASuppression",
-       [](const Ok& ok) {
+       [](const Drive& drive) {
+         const auto& ok = drive.ok;
          ok("body.box", box(10));
          ok("sketch.new", {{"plane", "XY"}, {"name", "Scrap"}});
          ok("doc.undo", json::object());
          ok("feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}});
          ok("doc.undo", json::object());
          ok("doc.redo", json::object());
+         // The suppression discarded the sketch's step for good.
+         EXPECT_EQ(drive.ask("doc.redo", json::object())["error"]["code"], "NOTHING_TO_REDO");
+         for (const auto& [step, label] : labels_by_step(drive)) EXPECT_EQ(label.find("Scrap"), std::string::npos);
        }},
       {"StepNumbersThroughRebuilds",
-       [](const Ok& ok) {
+       [](const Drive& drive) {
+         const auto& ok = drive.ok;
          for (double width : {10, 5, 3}) ok("body.box", box(width));
+         const std::map<std::uint64_t, std::string> boxes = labels_by_step(drive);
          ok("feature.suppress", {{"feature", "ft:2"}, {"suppressed", true}});
          ok("feature.set_rollback", {{"to", "ft:1"}});
          ok("feature.set_rollback", {{"to", "end"}});
          ok("feature.edit", {{"feature", "ft:3"}, {"arguments", box(4)}});
+         const std::map<std::uint64_t, std::string> edited = labels_by_step(drive);
          ok("doc.undo", json::object());
+         // Every step keeps the number it was first shown with, through each rebuild.
+         std::map<std::uint64_t, std::string> now = labels_by_step(drive);
+         for (const auto& [step, label] : boxes) EXPECT_EQ(now[step], label) << step;
+         for (const auto& [step, label] : edited) EXPECT_EQ(now[step], label) << step;
+         EXPECT_EQ(now.size(), edited.size());
        }},
       {"ParameterChanges",
-       [](const Ok& ok) {
+       [](const Drive& drive) {
+         const auto& ok = drive.ok;
          ok("param.create", {{"name", "w"}, {"expression", "4"}});
          json driven = box(1);
          driven["expressions"] = {{"width", "w"}, {"height", "w / 2"}};
@@ -274,10 +309,12 @@ const std::vector<LostSession>& lost_sessions() {
          ok("param.create", {{"name", "q"}, {"expression", "3"}});
          ok("feature.configuration", {{"name", "cfgq"}, {"inputs", {{{"name", "q"}, {"expression", "4"}}}}});
          ok("doc.undo", json::object());
+         // The undone configuration does not hold on to q: only applied steps use a parameter.
          ok("param.delete", {{"name", "q"}});
        }},
       {"UndoRedoMix",
-       [](const Ok& ok) {
+       [](const Drive& drive) {
+         const auto& ok = drive.ok;
          for (double width : {6, 7, 8}) ok("body.box", box(width));
          ok("doc.undo", json::object());
          ok("doc.undo", json::object());
@@ -290,7 +327,8 @@ const std::vector<LostSession>& lost_sessions() {
          ok("doc.undo", json::object());
        }},
       {"BranchSwitch",
-       [](const Ok& ok) {
+       [](const Drive& drive) {
+         const auto& ok = drive.ok;
          ok("body.box", box(10));
          ok("doc.branch", {{"name", "thin"}});
          ok("body.box", box(4));
@@ -299,13 +337,14 @@ const std::vector<LostSession>& lost_sessions() {
          ok("feature.edit", {{"feature", "ft:1"}, {"arguments", box(11)}});
        }},
       {"JumpToAStep",
-       [](const Ok& ok) {
+       [](const Drive& drive) {
+         const auto& ok = drive.ok;
          for (double width : {2, 3, 4, 5}) ok("body.box", box(width));
          ok("feature.edit", {{"feature", "ft:1"}, {"arguments", box(6)}});
-         ok("doc.set_step", {{"step", step_at(ok, 1)}});
+         ok("doc.set_step", {{"step", step_at(drive, 1)}});
          ok("body.box", box(7));
-         ok("doc.set_step", {{"step", step_at(ok, 0)}});
-         ok("doc.set_step", {{"step", step_at(ok, 2)}});
+         ok("doc.set_step", {{"step", step_at(drive, 0)}});
+         ok("doc.set_step", {{"step", step_at(drive, 2)}});
        }},
   };
   return sessions;
@@ -318,20 +357,17 @@ TEST_P(RecoveredSessions, ComeBackAsTheyStoodWhenTheCoreWasKilled) {
   lost.start();
   ASSERT_NE(lost.listening(), 0) << lost.err();
   auto on_lost = lost.connect();
-  const auto ok = [&](const std::string& command, json args) {
+  Drive drive;
+  drive.ask = [&](const std::string& command, json args) { return ask(*on_lost, command, std::move(args)); };
+  drive.ok = [&](const std::string& command, json args) {
     json reply = ask(*on_lost, command, std::move(args));
     EXPECT_EQ(reply["ok"], true) << command << ": " << reply;
     return reply["result"];
   };
-  ok("doc.new", {{"name", "Lost"}});
-  GetParam().run(ok);
+  drive.ok("doc.new", {{"name", "Lost"}});
+  GetParam().run(drive);
   const json before = seen_state(*on_lost, requests);
-  ASSERT_EQ(lost.journals().size(), 1u);
-  ASSERT_EQ(::kill(lost.pid(), SIGKILL), 0);
-  lost.finish();
-  fs::create_directories(journal);
-  recording = journal / lost.journals()[0].filename();
-  fs::copy_file(lost.journals()[0], recording);
+  kill_keeping_its_recording(lost);
 
   start_next_core();
   const json recovered = ask("doc.recover", {{"path", recording.string()}});
