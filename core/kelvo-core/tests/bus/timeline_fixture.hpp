@@ -11,9 +11,9 @@
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
-#include "commands/timeline/timeline_commands.hpp"
 #include "fake_connection.hpp"
 #include "replay/branch_replay.hpp"
+#include "timeline_commands.hpp"
 
 namespace kelvo::bus::test {
 

@@ -51,6 +51,7 @@ LoadedRecipe load_recipe(const std::vector<journal::Record>& records, const Regi
 }
 
 ReplayCounts replay_journal(const std::vector<journal::Record>& records, const Registry& registry, Session& session) {
+  using namespace branch_replay_detail;
   ReplayCounts counts;
   for (const journal::Record& record : records) {
     std::vector<journal::Record> one{record};

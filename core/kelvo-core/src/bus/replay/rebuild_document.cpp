@@ -48,6 +48,7 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
                               std::vector<FeatureEdit> edits, std::vector<FeatureMove> reorders,
                               std::vector<doc::DocumentParameter> parameters, std::vector<LinkRetarget> link_paths,
                               std::vector<ParameterRename> renames) {
+  using namespace rebuild_document_detail;
   report = RebuildReport{};
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) {

@@ -18,7 +18,6 @@
 #include "commands/document/file_refusals.hpp"
 #include "commands/document/path_arguments.hpp"
 #include "commands/tabs/tabs_commands.hpp"
-#include "document/tab_commands.hpp"
 #include "pipeline/arg_expressions.hpp"
 #include "pipeline/arguments.hpp"
 #include "replay/branch_replay.hpp"
