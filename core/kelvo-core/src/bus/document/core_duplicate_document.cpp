@@ -1,9 +1,7 @@
 // core.duplicate_document: a copy of the caller's document in a new tab, made exactly as saving it
 // and opening the file would make it, without a file.
-#include "arg_expressions.hpp"
 #include "arguments.hpp"
 #include "base/build_info.hpp"
-#include "base/journal_reader.hpp"
 #include "branch_replay.hpp"
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
@@ -14,7 +12,6 @@
 #include "document/document_file.hpp"
 #include "journal_replay.hpp"
 #include "kelvo/messages.hpp"
-#include "rebuild_document.hpp"
 #include "refusals.hpp"
 #include "rollback.hpp"
 
@@ -61,10 +58,9 @@ Outcome duplicate_document(Context& context, const Registry& registry) {
   }
   if (!file.operations.empty() && file.operations.front().command == "doc.new") file.operations.front().args["name"] = name;
 
-  std::unique_ptr<Session> scratch = make_scratch_session(session);
-  const journal::ReplayResult replay =
-      journal::replay(journal::resolve_recipe_paths(file.operations, source_file), registry, *scratch);
-  std::optional<doc::Document>& replayed = scratch->documents.front().document;
+  LoadedRecipe loaded = load_recipe(file.operations, registry, session, source_file);
+  const journal::ReplayResult& replay = loaded.replay;
+  std::optional<doc::Document>& replayed = loaded.scratch->documents.front().document;
   if (!replayed) {
     return Outcome::failure(make_error("DOCUMENT_UNREADABLE", copy_produced_nothing, copy_produced_nothing_hint,
                                        replay_failure_arguments(replay)));
@@ -77,12 +73,7 @@ Outcome duplicate_document(Context& context, const Registry& registry) {
   backfill_from_replay(file.operations, replay);
   slot.timeline = shared_records(std::move(file.operations));
   apply_rollback_marker(session, slot, registry);
-  std::string rebuild_failure;
-  if (timeline_uses_expressions(slot.timeline)) {
-    RebuildReport report;
-    rebuild_current_document(report, context, registry, {}, {}, {}, {}, {});
-    if (!report.ok) rebuild_failure = report.message;
-  }
+  const std::string& rebuild_failure = loaded.rebuild_failure;
   slot.raise_counters_over_branches();
 
   const doc::Document& copy = *slot.document;
