@@ -336,6 +336,18 @@ const std::vector<LostSession>& lost_sessions() {
          ok("body.box", box(2));
          ok("feature.edit", {{"feature", "ft:1"}, {"arguments", box(11)}});
        }},
+      {"RolledBackBehindAReorder",
+       [](const Drive& drive) {
+         const auto& ok = drive.ok;
+         for (double width : {2, 3, 4}) ok("body.box", box(width));
+         ok("feature.reorder", {{"feature", "ft:3"}});
+         ok("feature.set_rollback", {{"to", "ft:3"}});
+         ok("feature.set_rollback", {{"to", "end"}});
+         ok("doc.undo", json::object());
+         ok("doc.undo", json::object());
+         // The steps the marker held come back among the others, where they were made.
+         ok("doc.set_step", {{"step", step_at(drive, 2)}});
+       }},
       {"JumpToAStep",
        [](const Drive& drive) {
          const auto& ok = drive.ok;
@@ -367,6 +379,10 @@ TEST_P(RecoveredSessions, ComeBackAsTheyStoodWhenTheCoreWasKilled) {
   drive.ok("doc.new", {{"name", "Lost"}});
   GetParam().run(drive);
   const json before = seen_state(*on_lost, requests);
+  // The history lists its steps in the order they were made: by their numbers.
+  for (std::size_t i = 1; i < before["steps"].size(); ++i) {
+    EXPECT_LT(before["steps"][i - 1]["step"], before["steps"][i]["step"]) << before["steps"];
+  }
   kill_keeping_its_recording(lost);
 
   start_next_core();

@@ -113,11 +113,14 @@ struct HistorySplit {
   doc::SharedList<doc::UndoStep> held;
 };
 
-// The steps go in the order they would stand with the timeline rolled to its end: the applied
-// ones, then those held before. A step with a replay number is built when the rebuilt document
-// made it again, held when a held record carries its number; a timeline edit is held once a held
-// step came before it, since it may name what that step made. The redo tail goes: its steps
-// were made on the timeline this move leaves. The step an undo or a redo crosses comes last.
+// The steps go in the order they were made, applied and held alike, as they stand with the
+// timeline rolled to its end. A step with a replay number is built when the rebuilt document
+// made it again, held when a held record carries its number. A timeline edit is held when it names
+// a feature a held record makes (the one it edits, moves or moved it behind), since undoing it
+// while rolled back would find no record to change; a marker move never is; any other (a plane
+// edit, a relink) is held once a held step came before it, since it may name what that step made.
+// The redo tail goes: its steps were made on the timeline this move leaves. The step an undo or a
+// redo crosses comes last.
 HistorySplit split_history(const doc::Document& old, const std::optional<RollbackState>& state, RollbackMove move,
                            const doc::UndoStep* step, const std::vector<journal::Record>& held_records,
                            const doc::Document& rebuilt) {
@@ -133,18 +136,35 @@ HistorySplit split_history(const doc::Document& old, const std::optional<Rollbac
   if (state) {
     for (std::size_t i = 0; i < state->held_steps.size(); ++i) order.push_back(state->held_steps.share(i));
   }
+  // A history is in the order its steps were made, which is the order of their numbers; a reorder
+  // may have left held steps older than applied ones, and they go back among them, not after.
+  std::stable_sort(order.begin(), order.end(),
+                   [](const doc::Shared<doc::UndoStep>& a, const doc::Shared<doc::UndoStep>& b) { return a->step < b->step; });
   std::set<std::uint64_t> built_operations;
   for (const doc::UndoStep& step : rebuilt.undo_steps()) built_operations.insert(step.operation_number);
   std::set<std::uint64_t> held_operations;
   for (const journal::Record& record : held_records) held_operations.insert(record.replayNumber);
 
-  HistorySplit split;
+  std::set<std::uint64_t> held_features;
+  for (const journal::Record& record : held_records) {
+    if (record.feature != 0) held_features.insert(record.feature);
+  }
   bool behind_held = false;
+  const auto edit_is_held = [&](const doc::UndoStep& edit) {
+    const doc::undo::Rebuild* record = edit.rebuild_record();
+    if (record && record->moves_rollback) return false;
+    if (!record || (!record->moves_feature && record->rebuild_feature == 0)) return behind_held;
+    const auto held = [&](std::uint64_t feature) { return held_features.count(feature) != 0; };
+    return held(record->rebuild_feature) ||
+           (record->moves_feature && (held(record->position_before) || held(record->position_after)));
+  };
+
+  HistorySplit split;
   for (doc::Shared<doc::UndoStep>& step : order) {
     const std::uint64_t operation = step->operation_number;
     if (operation != 0 && built_operations.count(operation) != 0) {
       split.carry.steps.push_back(std::move(step));
-    } else if (operation != 0 ? held_operations.count(operation) != 0 : behind_held) {
+    } else if (operation != 0 ? held_operations.count(operation) != 0 : edit_is_held(*step)) {
       behind_held = true;
       split.held.push_back(std::move(step));
     } else if (operation == 0) {
@@ -162,23 +182,26 @@ HistorySplit split_history(const doc::Document& old, const std::optional<Rollbac
   return split;
 }
 
-// Held records are replayed after what is made while the timeline is rolled back, so a move
-// through the history among them would cross those new steps too, and a record whose step went
-// with a redo tail would be replayed against a model it was never made on. They are settled
-// instead: every step held is applied, so the moves go, and so do the records of steps no longer
-// in the history. What they made keeps its numbers: the document's marks stand above them.
-std::vector<journal::Record> settle_held_records(std::vector<journal::Record> held,
-                                                 const doc::SharedList<doc::UndoStep>& held_steps,
-                                                 const Registry& registry) {
+// A marker move rebuilds the recipe in two parts, what stands before the marker and what it holds,
+// so a move through the history in either part would cross steps of the other, and a record whose
+// step went with a redo tail would come back in the part before the marker as a new step, or be
+// held against a model it was never made on. The recipe is settled first: the records of the steps
+// the history holds, applied or held, every one of them applied, and no moves. What the dropped
+// records made keeps its numbers: the document's marks stand above them.
+std::vector<journal::Record> settled_recipe(const SlotState& slot, const doc::Document& old, const Registry& registry) {
   std::set<std::uint64_t> kept;
-  for (const doc::UndoStep& step : held_steps) kept.insert(step.operation_number);
+  for (std::size_t i = 0; i < old.undo_position(); ++i) kept.insert(old.undo_steps()[i].operation_number);
+  if (slot.rolled_back) {
+    for (const doc::UndoStep& step : slot.rolled_back->held_steps) kept.insert(step.operation_number);
+  }
   std::vector<journal::Record> settled;
-  for (journal::Record& record : held) {
+  for (journal::Record& record : full_recipe(slot)) {
     const CommandDef* command = registry.find(record.command);
     if (command && command->moves_through_history) continue;
     if (record.replayNumber != 0 && kept.count(record.replayNumber) == 0) continue;
     settled.push_back(std::move(record));
   }
+  renumber_records(settled);
   return settled;
 }
 
@@ -240,7 +263,8 @@ void rebuild_to_position(RebuildReport& report, Context& context, const Registry
     report.set_message(rebuild_no_open_document, json::object());
     return;
   }
-  const std::vector<journal::Record> full = full_recipe(slot);
+  doc::Document& old = *slot.document;
+  const std::vector<journal::Record> full = settled_recipe(slot, old, registry);
   const std::optional<std::size_t> split = split_position(full, position);
   if (!split) {
     report.set_message(no_record_made, {{"id", position}});
@@ -248,7 +272,6 @@ void rebuild_to_position(RebuildReport& report, Context& context, const Registry
   }
   const std::vector<journal::Record> built(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(*split));
   std::vector<journal::Record> held(full.begin() + static_cast<std::ptrdiff_t>(*split), full.end());
-  doc::Document& old = *slot.document;
 
   PositionRebuild rebuild = rebuild_built_records(*context.session, slot, registry, built);
   if (!rebuild.result.ok) {
@@ -265,7 +288,6 @@ void rebuild_to_position(RebuildReport& report, Context& context, const Registry
   rebuilt.raise_number_marks(std::max(feature_mark, old.feature_number_mark()),
                              std::max(body_mark, old.body_number_mark()));
   std::vector<HeldFeature> held_features = held_features_after_move(held, old, slot.rolled_back);
-  held = settle_held_records(std::move(held), history.held, registry);
   // Before the marker move's own step, which must raise the revision past the old document's.
   rebuilt.take_identity_of(old);
   if (move == RollbackMove::set) {

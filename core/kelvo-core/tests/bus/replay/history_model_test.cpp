@@ -401,11 +401,13 @@ protected:
         // Nothing of a refused command stays: not the model, not the history, not the revision.
         ASSERT_EQ(now.model, before);
       }
-      // (b) A step number keeps the command and label it was first shown with; none is shown twice.
-      std::map<std::uint64_t, int> shown;
+      // (b) A step number keeps the command and label it was first shown with; the history lists
+      // its steps in the order they were made, which is the order of their numbers.
+      std::uint64_t listed = 0;
       for (const json& entry : now.model["steps"]) {
         const std::uint64_t number = entry["step"];
-        ASSERT_EQ(++shown[number], 1) << "step " << number << " listed twice: " << now.model["steps"];
+        ASSERT_GT(number, listed) << "steps out of order: " << now.model["steps"];
+        listed = number;
         const auto meaning = std::make_pair(entry["command"].get<std::string>(), entry["label"].get<std::string>());
         const auto [known, fresh] = meanings.emplace(number, meaning);
         ASSERT_EQ(known->second, meaning) << "step " << number << " changed meaning: " << now.model["steps"];
