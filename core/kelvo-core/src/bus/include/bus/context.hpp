@@ -1,6 +1,7 @@
 #pragma once
-// What a handler receives: its validated arguments, the session, the calling connection, a way to
-// answer later, and, when a replay runs it, what the replay knows.
+// What a handler receives: its validated arguments, the session, the calling connection, the
+// command it runs as and every command of the core, a way to answer later, and, when a replay runs
+// it, what the replay knows.
 #include <functional>
 #include <string>
 #include <utility>
@@ -13,7 +14,9 @@
 namespace kelvo::bus {
 
 class Connection;
+class Registry;
 class Session;
+struct CommandDef;
 struct DocumentSlot;
 
 // A command that a replay runs again (crash recovery, and every rebuild of a document from its
@@ -39,6 +42,11 @@ struct Context {
   json args = json::object();
   Session* session = nullptr;
   Connection* connection = nullptr;
+  // The commands of this core, for those that list them or run others by name (a replay, a
+  // rebuild); whoever runs the handler sets it.
+  const Registry* registry = nullptr;
+  // The command being run; run_handler sets it.
+  const CommandDef* command = nullptr;
   std::function<void(const Outcome&)> complete;
   std::string requestId;
   const ReplayContext* replay = nullptr;

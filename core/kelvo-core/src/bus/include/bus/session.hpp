@@ -174,6 +174,8 @@ public:
   std::filesystem::path journal_file;
   // Starts a headless renderer for a document no window shows; empty until start-up installs it.
   std::function<RenderWorkerStart()> render_worker_start;
+  // Asks the core to stop, as core.shutdown does; empty until start-up installs it.
+  std::function<void()> stop_core;
   // The shipped rows until start-up lays the user's overlay files over them; read-only afterwards.
   catalog::Catalogs catalogs;
 };
