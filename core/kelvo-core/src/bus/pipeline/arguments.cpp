@@ -153,20 +153,24 @@ TextListField::TextListField(std::string name, std::string description, bool req
 
 const json* TextListField::find(const json& args) const { return given(args); }
 
-IdListField::IdListField(std::string name, std::string description, std::string item, IdListOptions options)
+ListField::ListField(std::string name, std::string description, json items, ListOptions options)
     : ArgumentField(std::move(name),
                     {{"type", "array"},
                      {"description", std::move(description)},
-                     {"items", {{"type", "string"}, {"description", std::move(item)}}},
+                     {"items", std::move(items)},
                      {"minItems", options.least},
                      {"maxItems", options.most}},
                     options.required) {}
 
-const json& IdListField::list(const json& args) const {
+const json& ListField::list(const json& args) const {
   static const json none = json::array();
   const json* value = given(args);
   return value ? *value : none;
 }
+
+IdListField::IdListField(std::string name, std::string description, std::string item, ListOptions options)
+    : ListField(std::move(name), std::move(description), {{"type", "string"}, {"description", std::move(item)}},
+                options) {}
 
 std::vector<std::string> IdListField::read(const json& args) const {
   std::vector<std::string> texts;

@@ -193,20 +193,27 @@ public:
   const json* find(const json& args) const;
 };
 
-// An array of entity id texts, each entry described by `item`. Like a text list, the handler
-// resolves the entries itself and refuses what they fail to name.
-struct IdListOptions {
+// An array of entries of one schema (`items`), which the handler resolves itself, refusing what they
+// fail to name.
+struct ListOptions {
   std::size_t least = 1;
   std::size_t most = 1000;
   bool required = false;
 };
 
-class IdListField : public ArgumentField {
+class ListField : public ArgumentField {
 public:
-  IdListField(std::string name, std::string description, std::string item, IdListOptions options = {});
+  ListField(std::string name, std::string description, json items, ListOptions options = {});
 
   // The member as given; an empty array when the arguments lack it.
   const json& list(const json& args) const;
+};
+
+// A list of entity id texts, each entry described by `item`.
+class IdListField : public ListField {
+public:
+  IdListField(std::string name, std::string description, std::string item, ListOptions options = {});
+
   // The entries that are texts, in order.
   std::vector<std::string> read(const json& args) const;
 };
