@@ -368,9 +368,12 @@ Outcome run_feature_revolve(Context& context) {
 
   if (operation == "new_body") {
     if (preview_requested(args)) return preview_reply(build.solid);
-    const std::uint64_t feature = document.next_entity_number();
-    return add_built_body(context, "revolve", "feature.revolve", std::move(build.solid), kRevolveSegments, feature, 0,
-                          placement.handle, std::nullopt);
+    return add_built_body(context, {.base_name = "revolve",
+                                    .command = "feature.revolve",
+                                    .built = std::move(build.solid),
+                                    .segments = kRevolveSegments,
+                                    .feature = doc::FeatureNumber{document.next_entity_number()},
+                                    .placement = placement.handle});
   }
   ToolApplication application;
   application.candidates = std::move(targets);
