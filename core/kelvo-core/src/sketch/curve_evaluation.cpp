@@ -127,7 +127,8 @@ void add_curve_bounds(const SketchCurve& curve, Bounds2& bounds) {
     }
     case CurveKind::spline: {
       const std::size_t n = spline_pole_count(curve);
-      for (std::size_t i = 0; i < n; ++i) add_point(bounds, curve.params[2 * i], curve.params[2 * i + 1]);
+      const SplineView spline{curve};
+      for (std::size_t i = 0; i < n; ++i) add_point(bounds, spline.pole(i).x, spline.pole(i).y);
       return;
     }
   }

@@ -243,9 +243,12 @@ bool closed_form_length(const SketchCurve& curve) {
 
 double length_over_range(const SketchCurve& curve, const ParamRange& range) {
   switch (curve.kind) {
-    case CurveKind::line: return std::hypot(curve.params[2] - curve.params[0], curve.params[3] - curve.params[1]);
+    case CurveKind::line: {
+      const Vec2 along = LineView{curve}.direction();
+      return std::hypot(along.x, along.y);
+    }
     case CurveKind::circle:
-    case CurveKind::arc: return curve.params[2] * (range.t1 - range.t0);
+    case CurveKind::arc: return CircleView{curve}.radius() * (range.t1 - range.t0);
     default: {
       const ArcLengthTable table = prepared_length_table(PreparedCurve(curve), range);
       return table.lengths.empty() ? 0.0 : table.lengths.back();
@@ -353,8 +356,8 @@ CurvatureComb curve_curvature_stations(const SketchCurve& curve, std::size_t cou
         push_station(comb, prepared, tools::kFullTurn * static_cast<double>(i) / steps);
       break;
     case CurveKind::arc: {
-      const double a0 = curve.params[3];
-      const double sweep = tools::arc_sweep(a0, curve.params[4]);
+      const double a0 = ArcView{curve}.start_angle();
+      const double sweep = tools::arc_sweep(a0, ArcView{curve}.end_angle());
       for (std::size_t i = 0; i < n; ++i) {
         push_station(comb, prepared, i + 1 == n ? a0 + sweep : a0 + static_cast<double>(i) * sweep / open_steps);
       }
@@ -377,17 +380,20 @@ CurvatureComb curve_curvature_stations(const SketchCurve& curve, std::size_t cou
 
 ParamRange curve_param_range(const SketchCurve& curve) {
   if (!tools::has_layout(curve)) return {};
-  const auto& p = curve.params;
   switch (curve.kind) {
-    case CurveKind::line:
-      if (std::hypot(p[2] - p[0], p[3] - p[1]) < tolerance::kMinimumFeature) return {};
+    case CurveKind::line: {
+      const Vec2 along = LineView{curve}.direction();
+      if (std::hypot(along.x, along.y) < tolerance::kMinimumFeature) return {};
       return {0.0, 1.0, false, true};
+    }
     case CurveKind::circle:
-      if (!(p[2] > 0.0)) return {};
+      if (!(CircleView{curve}.radius() > 0.0)) return {};
       return {0.0, tools::kFullTurn, true, true};
-    case CurveKind::arc:
-      if (!(p[2] > 0.0)) return {};
-      return {p[3], p[3] + tools::arc_sweep(p[3], p[4]), false, true};
+    case CurveKind::arc: {
+      const ArcView arc{curve};
+      if (!(arc.radius() > 0.0)) return {};
+      return {arc.start_angle(), arc.start_angle() + tools::arc_sweep(arc.start_angle(), arc.end_angle()), false, true};
+    }
     case CurveKind::ellipse:
       if (!(ellipse_params(curve).minor > 0.0)) return {};
       return {0.0, tools::kFullTurn, true, true};
