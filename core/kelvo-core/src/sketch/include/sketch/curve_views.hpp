@@ -4,6 +4,8 @@
 // writes the list it was made from (only reads, made from a const curve or list) and is as cheap
 // as the span it holds. It checks neither the kind nor the length: the caller knows the kind, and
 // a list shorter than its kind's is read by nothing (tools::has_layout).
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <span>
 #include <type_traits>
@@ -121,6 +123,18 @@ public:
 
 private:
   std::size_t knot_count_ = 0;
+};
+
+// A list read as zeros past its end, for the readers that answer for any record however short:
+// `const PaddedParams padded{curve.params};` then `ArcView{padded}` reads what `ArcView{curve}`
+// would where the list holds it and 0 beyond. It holds the longest fixed layout, an arc's nine; a
+// spline's list is read through SplineView. A view of it only reads.
+struct PaddedParams {
+  std::array<double, 9> params{};
+
+  explicit PaddedParams(std::span<const double> list) {
+    std::copy_n(list.begin(), std::min(list.size(), params.size()), params.begin());
+  }
 };
 
 // A view made from a curve record writes when the record may be changed; one made from a bare list
