@@ -276,11 +276,15 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
 Outcome commit_feature_solid(Context& context, doc::Document& document, BodyOperation operation,
                              std::vector<const doc::Body*> candidates, kernel::Solid built,
                              const kernel::NamingHistory& record, const std::vector<std::string>& curve_names,
-                             const std::string& word, std::uint32_t segments, std::uint64_t placement) {
+                             const std::string& word, std::uint32_t segments, doc::PlacementNumber placement) {
   const std::string command = "feature." + word;
   if (operation == BodyOperation::new_body) {
-    const std::uint64_t feature = document.next_entity_number();
-    return add_built_body(context, word, command, std::move(built), segments, feature, 0, placement, std::nullopt);
+    return add_built_body(context, {.base_name = word,
+                                    .command = command,
+                                    .built = std::move(built),
+                                    .segments = segments,
+                                    .feature = doc::FeatureNumber{document.next_entity_number()},
+                                    .placement = placement});
   }
   ToolApplication application;
   application.candidates = std::move(candidates);

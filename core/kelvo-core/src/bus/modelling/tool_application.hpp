@@ -9,6 +9,7 @@
 
 #include "bus/outcome.hpp"
 #include "feature/tool_origins.hpp"
+#include "kelvo/entity_id.hpp"
 #include "kelvo/message_template.hpp"
 #include "document/timeline.hpp"
 #include "kernel/solid.hpp"
@@ -56,6 +57,6 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
 Outcome commit_feature_solid(Context& context, doc::Document& document, BodyOperation operation,
                              std::vector<const doc::Body*> candidates, kernel::Solid built,
                              const kernel::NamingHistory& record, const std::vector<std::string>& curve_names,
-                             const std::string& word, std::uint32_t segments, std::uint64_t placement);
+                             const std::string& word, std::uint32_t segments, doc::PlacementNumber placement);
 
 }  // namespace kelvo::bus

@@ -528,9 +528,12 @@ Outcome run_feature_extrude(Context& context) {
 
   if (new_body) {
     if (fields.preview.read(args)) return preview_reply(tool.solid);
-    const std::uint64_t feature = document->next_entity_number();
-    return add_built_body(context, "extrude", "feature.extrude", std::move(tool.solid), kExtrudeSegments, feature, 0,
-                          placement.handle, std::nullopt);
+    return add_built_body(context, {.base_name = "extrude",
+                                    .command = "feature.extrude",
+                                    .built = std::move(tool.solid),
+                                    .segments = kExtrudeSegments,
+                                    .feature = doc::FeatureNumber{document->next_entity_number()},
+                                    .placement = placement.handle});
   }
   ToolApplication application;
   application.candidates = request.targets;

@@ -25,6 +25,7 @@
 #include "modelling/feature_preview.hpp"
 #include "modelling/tool_application.hpp"
 #include "pipeline/refusals.hpp"
+#include "sketch/curve_views.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::bus {
@@ -178,7 +179,8 @@ std::optional<Outcome> resolve_hole_points(const doc::Document& document, const 
       return feature_refusal(hole_not_point, hole_not_point_hint,
                           {{"id", text}, {"kind", std::string(sketch::curve_kind_name(curve->kind))}}, {text});
     }
-    resolved.push_back({text, curve->params[0], curve->params[1]});
+    const Vec2 at = sketch::PointView{*curve}.at();
+    resolved.push_back({text, at.x, at.y});
   }
   return std::nullopt;
 }

@@ -30,6 +30,7 @@
 #include "modelling/thin_wall_field.hpp"
 #include "modelling/tool_application.hpp"
 #include "pipeline/refusals.hpp"
+#include "sketch/curve_views.hpp"
 #include "sketch/plane_frames.hpp"
 #include "sketch/region_geometry.hpp"
 
@@ -342,14 +343,14 @@ std::optional<Outcome> resolve_revolve_axis(const doc::Document& document, const
     return feature_refusal(revolve_axis_not_line, revolve_axis_not_line_hint,
                            {{"id", text}, {"kind", std::string(sketch::curve_kind_name(curve.kind))}}, {text});
   }
-  const double dx = curve.params[2] - curve.params[0];
-  const double dy = curve.params[3] - curve.params[1];
-  if (dx * dx + dy * dy < kRevolveShortestAxisSquared) {
+  const sketch::LineView line{curve};
+  const Vec2 along = line.direction();
+  if (along.x * along.x + along.y * along.y < kRevolveShortestAxisSquared) {
     return feature_refusal(revolve_axis_too_short, revolve_axis_too_short_hint,
                            {{"axis", text}, {"minimum", "0.000001"}}, {text});
   }
-  axis.point = feature::plane_point(frame, curve.params[0], curve.params[1]);
-  axis.direction = feature::point_in_frame(frame.x_axis, dx, frame.y_axis, dy);
+  axis.point = feature::plane_point(frame, line.start().x, line.start().y);
+  axis.direction = feature::point_in_frame(frame.x_axis, along.x, frame.y_axis, along.y);
   return std::nullopt;
 }
 
@@ -480,9 +481,12 @@ Outcome run_feature_revolve(Context& context) {
 
   if (operation == BodyOperation::new_body) {
     if (fields.preview.read(args)) return preview_reply(build.solid);
-    const std::uint64_t feature = document.next_entity_number();
-    return add_built_body(context, "revolve", "feature.revolve", std::move(build.solid), kRevolveSegments, feature, 0,
-                          placement.handle, std::nullopt);
+    return add_built_body(context, {.base_name = "revolve",
+                                    .command = "feature.revolve",
+                                    .built = std::move(build.solid),
+                                    .segments = kRevolveSegments,
+                                    .feature = doc::FeatureNumber{document.next_entity_number()},
+                                    .placement = placement.handle});
   }
   ToolApplication application;
   application.candidates = std::move(targets);
