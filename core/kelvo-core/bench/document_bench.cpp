@@ -97,7 +97,7 @@ std::unique_ptr<Document> large_model() {
   Document& d = *document;
   for (std::uint64_t number = 1; number <= kBodies; ++number) d.bodies().put(bench_body(number));
   for (std::uint64_t number = 1; number <= kFeatures; ++number) d.features().push_back(bench_feature(number));
-  d.raise_number_marks(kFeatures, kBodies);
+  d.raise_number_marks(FeatureNumber{kFeatures}, BodyNumber{kBodies});
   Counters counters;
   for (std::uint64_t number = 1; number <= kDrawings; ++number) d.drawings().put(bench_drawing(number, counters));
   return document;

@@ -99,7 +99,7 @@ PatternedPlacements Document::pattern_occurrence(PatternDraft draft) {
     const std::size_t count = std::min(instance.size(), subtree_bodies.size());
     for (std::size_t j = 0; j < count; ++j) {
       result.body_ids.push_back(
-          add_body_from_shape(std::move(instance[j]), copies[positions[j]], at_revision, records));
+          add_body_from_shape(std::move(instance[j]), PlacementNumber{copies[positions[j]]}, at_revision, records));
     }
   }
 

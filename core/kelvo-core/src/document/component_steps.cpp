@@ -26,14 +26,14 @@ Component new_component(std::uint64_t number, std::string name, json source, Par
   return component;
 }
 
-Occurrence new_occurrence(std::uint64_t number, std::uint64_t component, std::uint64_t parent, std::uint64_t feature,
-                          bool grounded) {
+Occurrence new_occurrence(PlacementNumber number, ComponentNumber component, PlacementNumber parent,
+                          FeatureNumber feature, bool grounded) {
   Occurrence occurrence;
-  occurrence.id = format_entity_id(make_entity_id(EntityKind::occurrence, number));
-  occurrence.number = number;
-  occurrence.component = component;
-  occurrence.parent = parent;
-  occurrence.feature = feature;
+  occurrence.id = format_entity_id(make_entity_id(EntityKind::occurrence, number.value));
+  occurrence.number = number.value;
+  occurrence.component = component.value;
+  occurrence.parent = parent.value;
+  occurrence.feature = feature.value;
   occurrence.grounded = grounded;
   return occurrence;
 }
@@ -46,14 +46,14 @@ void record_with_options(Document& document, std::vector<UndoRecord> records, St
 
 // The placement the i-th new body is filed in: the step's own for 0 or past the list, else the
 // k-th imported one (the import's indexes have been checked).
-std::uint64_t placement_of_body(const ComponentImport& import, std::size_t i, std::uint64_t top,
-                                const std::vector<std::uint64_t>& imported) {
+PlacementNumber placement_of_body(const ComponentImport& import, std::size_t i, PlacementNumber top,
+                                  const std::vector<std::uint64_t>& imported) {
   const std::uint64_t k = i < import.body_occurrences.size() ? import.body_occurrences[i] : 0;
-  return k == 0 || k > imported.size() ? top : imported[k - 1];
+  return k == 0 || k > imported.size() ? top : PlacementNumber{imported[k - 1]};
 }
 
 std::vector<std::string> add_bodies(Document& document, std::vector<ResultBody>& bodies, const ComponentImport& import,
-                                    std::uint64_t top, const std::vector<std::uint64_t>& imported,
+                                    PlacementNumber top, const std::vector<std::uint64_t>& imported,
                                     std::uint64_t at_revision, std::vector<UndoRecord>& records) {
   std::vector<std::string> ids;
   ids.reserve(bodies.size());
@@ -175,7 +175,7 @@ CreatedComponent Document::create_component(ComponentDraft draft) {
   }
   const Component& component =
       components_.put(new_component(c, std::move(draft.name), std::move(draft.source), PartMetadata{}));
-  occurrences_.put(new_occurrence(o, c, 0, draft.feature, false));
+  occurrences_.put(new_occurrence(PlacementNumber{o}, ComponentNumber{c}, PlacementNumber{}, FeatureNumber{draft.feature}, false));
   ++revision_;
 
   std::string label = label_with_name(step_label("history.label.create_component"), component.name);
@@ -189,8 +189,8 @@ CreatedComponent Document::create_component(ComponentDraft draft) {
   return {c, o};
 }
 
-std::vector<std::uint64_t> Document::add_imported_components(ComponentImport& import, std::uint64_t top,
-                                                             std::uint64_t feature, std::vector<UndoRecord>& records) {
+std::vector<std::uint64_t> Document::add_imported_components(ComponentImport& import, PlacementNumber top,
+                                                             FeatureNumber feature, std::vector<UndoRecord>& records) {
   std::vector<std::uint64_t> definitions;
   for (ComponentDefinition& definition : import.definitions) {
     const std::uint64_t number = components_.take_number();
@@ -200,12 +200,12 @@ std::vector<std::uint64_t> Document::add_imported_components(ComponentImport& im
   }
   std::vector<std::uint64_t> made;
   for (const ImportedOccurrence& entry : import.occurrences) {
-    const std::uint64_t component = entry.component_index < definitions.size() ? definitions[entry.component_index] : 0;
+    const ComponentNumber component{entry.component_index < definitions.size() ? definitions[entry.component_index] : 0};
     // Only a placement made earlier in this list can be a parent; anything else nests at the top.
-    const std::uint64_t parent =
-        entry.parent_index == 0 || entry.parent_index > made.size() ? top : made[entry.parent_index - 1];
+    const PlacementNumber parent =
+        entry.parent_index == 0 || entry.parent_index > made.size() ? top : PlacementNumber{made[entry.parent_index - 1]};
     const std::uint64_t number = occurrences_.take_number();
-    occurrences_.put(new_occurrence(number, component, parent, feature, entry.grounded));
+    occurrences_.put(new_occurrence(PlacementNumber{number}, component, parent, feature, entry.grounded));
     made.push_back(number);
     records.emplace_back(undo::AddPlacement{occurrences_.share(number)});
   }
@@ -220,15 +220,16 @@ InsertedComponent Document::insert_component(ComponentDraft draft, std::vector<R
   const std::uint64_t o = occurrences_.take_number();
   const Component& component =
       components_.put(new_component(c, std::move(draft.name), std::move(draft.source), std::move(draft.metadata)));
-  occurrences_.put(new_occurrence(o, c, 0, draft.feature, false));
+  occurrences_.put(new_occurrence(PlacementNumber{o}, ComponentNumber{c}, PlacementNumber{}, FeatureNumber{draft.feature}, false));
   const std::uint64_t at_revision = ++revision_;
   std::string label = draft.options.label.empty() ? "Insert " + component.name : draft.options.label;
 
   std::vector<UndoRecord> records;
   records.reserve(import_record_room(import, new_bodies.size()));
   records.emplace_back(undo::InsertComponent{components_.share(c), occurrences_.share(o), {}, {}, {}, {}});
-  const std::vector<std::uint64_t> imported = add_imported_components(import, o, draft.feature, records);
-  std::vector<std::string> ids = add_bodies(*this, new_bodies, import, o, imported, at_revision, records);
+  const std::vector<std::uint64_t> imported =
+      add_imported_components(import, PlacementNumber{o}, FeatureNumber{draft.feature}, records);
+  std::vector<std::string> ids = add_bodies(*this, new_bodies, import, PlacementNumber{o}, imported, at_revision, records);
   std::optional<Feature> feature =
       step_feature(draft.feature, draft.options.command, label, std::move(draft.arguments));
   record_with_options(*this, std::move(records), draft.options, std::move(label), std::move(feature));
@@ -238,15 +239,18 @@ InsertedComponent Document::insert_component(ComponentDraft draft, std::vector<R
 PlacedComponent Document::place_component(PlacementDraft draft) {
   if (!import_indexes_valid(draft.import, false)) return {};
   const std::uint64_t o = occurrences_.take_number();
-  occurrences_.put(new_occurrence(o, draft.component, 0, draft.feature, false));
+  occurrences_.put(
+      new_occurrence(PlacementNumber{o}, ComponentNumber{draft.component}, PlacementNumber{}, FeatureNumber{draft.feature}, false));
   const std::uint64_t at_revision = ++revision_;
 
   std::vector<UndoRecord> records;
   records.reserve(import_record_room(draft.import, draft.bodies.size()));
   records.emplace_back(undo::AddPlacement{occurrences_.share(o)});
 
-  const std::vector<std::uint64_t> imported = add_imported_components(draft.import, o, draft.feature, records);
-  std::vector<std::string> ids = add_bodies(*this, draft.bodies, draft.import, o, imported, at_revision, records);
+  const std::vector<std::uint64_t> imported =
+      add_imported_components(draft.import, PlacementNumber{o}, FeatureNumber{draft.feature}, records);
+  std::vector<std::string> ids =
+      add_bodies(*this, draft.bodies, draft.import, PlacementNumber{o}, imported, at_revision, records);
   std::string label = draft.options.label;
   std::optional<Feature> feature =
       step_feature(draft.feature, draft.options.command, label, std::move(draft.arguments));
@@ -292,9 +296,10 @@ std::vector<std::string> Document::replace_component(ComponentReplacement r) {
   for (std::uint64_t number : doomed_placements) replaced.removed_occurrences.push_back(occurrences_.erase(number));
 
   std::vector<UndoRecord> added;
-  const std::vector<std::uint64_t> imported = add_imported_components(r.import, r.occurrence, r.feature, added);
+  const std::vector<std::uint64_t> imported =
+      add_imported_components(r.import, PlacementNumber{r.occurrence}, FeatureNumber{r.feature}, added);
   const std::vector<std::string> ids =
-      add_bodies(*this, r.bodies, r.import, r.occurrence, imported, at_revision, added);
+      add_bodies(*this, r.bodies, r.import, PlacementNumber{r.occurrence}, imported, at_revision, added);
 
   std::vector<BodyReplacement> poses = posed_bodies(*this, r, ids);
   if (!poses.empty()) {

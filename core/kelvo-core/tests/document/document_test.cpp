@@ -82,8 +82,8 @@ TEST(Document, EntityNumbersFollowTheMarkAndTheReservation) {
   };
   for (const Case& c : cases) {
     Document d("d", "mm");
-    d.raise_number_marks(c.mark, 0);
-    d.reserve_numbers(c.reserved, {}, false);
+    d.raise_number_marks(FeatureNumber{c.mark}, BodyNumber{0});
+    d.reserve_numbers(FeatureNumber{c.reserved}, {}, false);
     EXPECT_EQ(d.next_entity_number(), c.expected) << c.reserved;
     EXPECT_EQ(d.feature_number_mark(), c.mark_after) << c.reserved;
     EXPECT_EQ(d.reserved_feature_number(), 0u);
@@ -98,15 +98,15 @@ TEST(Document, EntityNumbersFollowTheMarkAndTheReservation) {
 // entities one id.
 TEST(Document, AReservedNumberAFeatureHoldsIsNotIssuedAgain) {
   Document d("d", "mm");
-  d.raise_number_marks(7, 0);
+  d.raise_number_marks(FeatureNumber{7}, BodyNumber{0});
   d.features().push_back(testing::make_feature(3));
-  d.reserve_numbers(3, {}, false);
+  d.reserve_numbers(FeatureNumber{3}, {}, false);
   EXPECT_EQ(d.next_entity_number(), 8u);
   EXPECT_EQ(d.declined_reserved_numbers(), std::vector<std::uint64_t>{3});
   EXPECT_EQ(d.last_feature_number(), 8u);
   EXPECT_EQ(d.feature_numbers_issued(), 1u);
   // A number no feature holds is still issued as the journal asks, even below the mark.
-  d.reserve_numbers(5, {}, false);
+  d.reserve_numbers(FeatureNumber{5}, {}, false);
   EXPECT_EQ(d.next_entity_number(), 5u);
   EXPECT_EQ(d.feature_number_mark(), 8u);
   EXPECT_EQ(d.declined_reserved_numbers().size(), 1u);
@@ -116,9 +116,9 @@ TEST(Document, BodyNumbersTakeReservedNumbersThenContinueFromTheMark) {
   Document document("d", "mm");
   EXPECT_EQ(document.next_body_number(), 1u);
   EXPECT_EQ(document.next_body_number(), 2u);
-  document.raise_number_marks(0, 5);
+  document.raise_number_marks(FeatureNumber{0}, BodyNumber{5});
   // 0 and an issued number are dropped; 7 is taken and raises the mark.
-  document.reserve_numbers(0, {0, 2, 7, 4}, false);
+  document.reserve_numbers(FeatureNumber{0}, {0, 2, 7, 4}, false);
   EXPECT_EQ(document.next_body_number(), 7u);
   EXPECT_EQ(document.body_number_mark(), 7u);
   EXPECT_EQ(document.reserved_body_numbers(), (std::vector<std::uint64_t>{4}));
@@ -127,7 +127,7 @@ TEST(Document, BodyNumbersTakeReservedNumbersThenContinueFromTheMark) {
   EXPECT_EQ(document.body_number_mark(), 7u);
   EXPECT_EQ(document.next_body_number(), 8u);
   // Reserved numbers that were all issued before are skipped without being issued twice.
-  document.reserve_numbers(0, {7, 7, 0}, false);
+  document.reserve_numbers(FeatureNumber{0}, {7, 7, 0}, false);
   EXPECT_EQ(document.next_body_number(), 9u);
   EXPECT_TRUE(document.reserved_body_numbers().empty());
   EXPECT_EQ(document.issued_body_numbers(), (std::vector<std::uint64_t>{1, 2, 7, 4, 8, 9}));
@@ -135,8 +135,8 @@ TEST(Document, BodyNumbersTakeReservedNumbersThenContinueFromTheMark) {
 
 TEST(Document, RaisingMarksNeverLowersThem) {
   Document document("d", "mm");
-  document.raise_number_marks(10, 4);
-  document.raise_number_marks(3, 9);
+  document.raise_number_marks(FeatureNumber{10}, BodyNumber{4});
+  document.raise_number_marks(FeatureNumber{3}, BodyNumber{9});
   EXPECT_EQ(document.feature_number_mark(), 10u);
   EXPECT_EQ(document.body_number_mark(), 9u);
   EXPECT_EQ(document.next_entity_number(), 11u);

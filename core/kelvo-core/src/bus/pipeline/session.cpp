@@ -59,7 +59,7 @@ std::pair<std::uint64_t, std::uint64_t> highest_numbers_over_branches(const Slot
 void DocumentSlot::raise_counters_over_branches() {
   if (!document) return;
   const auto [feature, body] = highest_numbers_over_branches(*this);
-  document->raise_number_marks(feature, body);
+  document->raise_number_marks(doc::FeatureNumber{feature}, doc::BodyNumber{body});
 }
 
 std::optional<ClientIdentity> lookup_author(const Session& session, std::string_view client_id) {

@@ -70,11 +70,11 @@ public:
   // mark; recorded as issued.
   std::uint64_t next_body_number();
   // Raises each mark to the given value when that is higher; never lowers one.
-  void raise_number_marks(std::uint64_t feature_mark, std::uint64_t body_mark);
+  void raise_number_marks(FeatureNumber feature_mark, BodyNumber body_mark);
   // What a replayed record asks for: the feature number and the body numbers it was issued when
   // it was recorded, and whether it is a curve-deriving sketch command recorded without a
   // feature number. Cleared after the record ran.
-  void reserve_numbers(std::uint64_t feature, std::vector<std::uint64_t> bodies, bool unnumbered_derivation);
+  void reserve_numbers(FeatureNumber feature, std::vector<std::uint64_t> bodies, bool unnumbered_derivation);
   // The replay number a replayed record's step had: the next step opened takes it, unless a step
   // of this history already holds it. Cleared with the other reserved numbers.
   void reserve_operation_number(std::uint64_t operation);
@@ -418,7 +418,7 @@ public:
   // the returned body is valid until the body list next changes. `add_body_from_shape` adds an
   // exact body inside a step its caller records, at the caller's revision.
   const Body& create_body(BodyDraft draft);
-  std::string add_body_from_shape(ResultBody result, std::uint64_t occurrence, std::uint64_t at_revision,
+  std::string add_body_from_shape(ResultBody result, PlacementNumber occurrence, std::uint64_t at_revision,
                                   std::vector<UndoRecord>& records);
   // Replaces, adds and removes bodies as one step, or refuses the whole request (`ok` false) with
   // nothing changed: an empty request, a missing body, a body replaced or removed twice, or a
@@ -430,8 +430,8 @@ public:
   // Components and placements. Creation, insertion and placement never refuse what they are
   // told, except an import whose indexes point past its own lists (all zero and empty then).
   CreatedComponent create_component(ComponentDraft draft);
-  std::vector<std::uint64_t> add_imported_components(ComponentImport& import, std::uint64_t top,
-                                                     std::uint64_t feature, std::vector<UndoRecord>& records);
+  std::vector<std::uint64_t> add_imported_components(ComponentImport& import, PlacementNumber top,
+                                                     FeatureNumber feature, std::vector<UndoRecord>& records);
   InsertedComponent insert_component(ComponentDraft draft, std::vector<ResultBody> bodies, ComponentImport import);
   PlacedComponent place_component(PlacementDraft draft);
   // The new bodies' ids; empty when refused, with nothing changed.
