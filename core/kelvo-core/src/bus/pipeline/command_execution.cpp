@@ -11,6 +11,7 @@
 #include "pipeline/command_pipeline.hpp"
 #include "pipeline/held_documents.hpp"
 #include "pipeline/schema.hpp"
+#include "replay/journal_replay.hpp"
 #include "replay/reference_rewrite.hpp"
 #include "transport/bus_server_impl.hpp"
 
@@ -101,6 +102,7 @@ struct DocumentBefore {
   std::uint64_t entity_numbers = 0;
   std::size_t body_count = 0;
   std::size_t declined_numbers = 0;
+  std::optional<journal::TopStep> top_step;
   // A recorded command's element ids with their reference keys, read before the handler can
   // renumber anything.
   ReferenceKeyMap refs;
@@ -141,6 +143,12 @@ void record_success(Server::Impl& server, const ClientPtr& client, const Command
     if (outcome.recordedArgs) entry.args = *outcome.recordedArgs;
     if (slot.document && slot.document->feature_numbers_issued() != before.entity_numbers) {
       entry.feature = slot.document->last_feature_number();
+    }
+    if (slot.document) {
+      const bool same_document = slot.document->id() == before.document_id;
+      const auto made =
+          journal::step_made(same_document ? before.top_step : std::nullopt, journal::top_done_step(*slot.document));
+      if (made && !command.moves_through_history) entry.replayNumber = made->operation;
     }
     slot.timeline.push_back(std::move(entry));
   }
@@ -263,6 +271,7 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
       before.entity_numbers = slot.document->feature_numbers_issued();
       before.body_count = slot.document->issued_body_numbers().size();
       before.declined_numbers = slot.document->declined_reserved_numbers().size();
+      before.top_step = journal::top_done_step(*slot.document);
       if (recorded) before.refs = reference_keys_of_args(record_args, *slot.document);
     }
   }

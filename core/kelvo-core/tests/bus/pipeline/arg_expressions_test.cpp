@@ -107,6 +107,17 @@ TEST(ArgumentExpressions, ReplayRenamesEndOnACycle) {
   EXPECT_EQ(lookup("old"), 7.0);
 }
 
+// The seed decides; a discarded record naming a parameter deleted since reads the document's own.
+TEST(ArgumentExpressions, ASeededReplayReadsOnlyWhatTheSeedLacksFromTheDocument) {
+  DocumentSlot slot = slot_with({parameter("q", "3"), parameter("c", "1")});
+  ReplayContext replay;
+  replay.parameters = {parameter("c", "7")};
+  expr::Lookup lookup = expression_lookup(slot, &replay);
+  EXPECT_EQ(lookup("c"), 7.0);
+  EXPECT_EQ(lookup("q"), 3.0);
+  EXPECT_FALSE(lookup("x"));
+}
+
 // A rename rewrites every record of the recipe, so one replayed before it asks for the later name
 // while the parameter still carries the earlier one.
 TEST(ArgumentExpressions, ReplayedRecordsFindAParameterUnderTheNameItTakesLater) {

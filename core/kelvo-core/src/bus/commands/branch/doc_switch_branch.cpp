@@ -58,10 +58,9 @@ Outcome switch_branch(Context& context) {
   const Branch* chosen = find_branch(slot, name);
   if (!chosen) return refuse_no_such_branch(slot, name);
 
-  std::unique_ptr<Session> scratch = make_scratch_session(*context.session);
-  const journal::ReplayResult replay =
-      journal::replay(journal::resolve_recipe_paths(plain_records(chosen->operations), slot.file_path), registry, *scratch);
-  std::optional<doc::Document>& replayed = scratch->documents.front().document;
+  LoadedRecipe loaded = load_recipe(plain_records(chosen->operations), registry, *context.session, slot.file_path);
+  const journal::ReplayResult& replay = loaded.replay;
+  std::optional<doc::Document>& replayed = loaded.scratch->documents.front().document;
   if (!replayed) return refuse_produced_nothing(name, *chosen, replay);
 
   const std::string from = slot.branch.name;
@@ -83,12 +82,7 @@ Outcome switch_branch(Context& context) {
   backfill_from_replay(operations, replay);
   slot.timeline = shared_records(std::move(operations));
   apply_rollback_marker(*context.session, slot, registry);
-  std::string parameter_failure;
-  if (timeline_uses_expressions(slot.timeline)) {
-    RebuildReport report;
-    rebuild_current_document(report, context, registry, {}, {}, {}, {}, {});
-    if (!report.ok) parameter_failure = report.message;
-  }
+  const std::string& parameter_failure = loaded.rebuild_failure;
   if (!kept_name.empty() && kept_name != slot.document->name()) slot.document->keep_name(kept_name);
   slot.digest_mismatch.reset();
   slot.raise_counters_over_branches();

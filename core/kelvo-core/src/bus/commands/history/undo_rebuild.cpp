@@ -77,7 +77,8 @@ Outcome rebuild_across_edit(Context& context, const Registry& registry, const do
   } else if (record.moves_feature) {
     entities.push_back(entity_text(doc::EntityKind::feature, record.rebuild_feature));
     rebuild_with_reorder(report, context, registry, record.rebuild_feature,
-                         undo ? record.position_before : record.position_after);
+                         undo ? record.position_before : record.position_after,
+                         undo ? std::optional<std::uint64_t>(record.records_behind_before) : std::nullopt);
   } else if (record.rebuild_plane != 0) {
     entities.push_back(entity_text(doc::EntityKind::construction_plane, record.rebuild_plane));
     std::vector<FeatureEdit> edits;
@@ -112,7 +113,7 @@ Outcome move_over_step(Context& context, const Registry& registry, const doc::Un
   using namespace undo_rebuild_detail;
   if (step.rebuild_record()) return rebuild_across_edit(context, registry, step, direction);
   DocumentSlot& slot = context.document_slot();
-  if (needs_parameter_rebuild(slot, step, context.replay != nullptr)) {
+  if (needs_parameter_rebuild(slot, step, context.replaying_recipe())) {
     return rebuild_across_parameters(context, registry, step, direction);
   }
   doc::Document& document = *slot.document;

@@ -34,7 +34,7 @@ Outcome delete_parameter(Context& context) {
   for (std::size_t index : expr::parameters_referencing(parameter_table(records), name)) {
     used_by.push_back(records[index].name);
   }
-  const std::vector<OperationReference> operations = operations_using_parameter(slot.timeline, name);
+  const std::vector<OperationReference> operations = operations_using_parameter(records_in_force(slot), name);
   if (!used_by.empty() || !operations.empty()) {
     const char* which = operations.empty() ? "parameters" : used_by.empty() ? "operations" : "both";
     json args = {{"name", name}, {"which", which}, {"parameters", used_by.size()}, {"operations", operations.size()}};

@@ -15,7 +15,7 @@ Outcome list_parameters(Context& context) {
   const ParameterRecords records = parameter_records(*slot.document);
   std::vector<std::string> names;
   for (const doc::DocumentParameter& record : records) names.push_back(record.name);
-  const auto operations = operations_using_parameters(slot.timeline, names);
+  const auto operations = operations_using_parameters(records_in_force(slot), names);
   json rows = parameter_list_json(records);
   for (std::size_t i = 0; i < records.size(); ++i) {
     rows[i]["usedByOperations"] = operations_json(operations[i]);

@@ -62,10 +62,9 @@ Outcome duplicate_document(Context& context) {
   }
   if (!file.operations.empty() && file.operations.front().command == "doc.new") file.operations.front().args["name"] = name;
 
-  std::unique_ptr<Session> scratch = make_scratch_session(session);
-  const journal::ReplayResult replay =
-      journal::replay(journal::resolve_recipe_paths(file.operations, source_file), registry, *scratch);
-  std::optional<doc::Document>& replayed = scratch->documents.front().document;
+  LoadedRecipe loaded = load_recipe(file.operations, registry, session, source_file);
+  const journal::ReplayResult& replay = loaded.replay;
+  std::optional<doc::Document>& replayed = loaded.scratch->documents.front().document;
   if (!replayed) {
     return Outcome::failure(make_error("DOCUMENT_UNREADABLE", copy_produced_nothing, copy_produced_nothing_hint,
                                        replay_failure_arguments(replay)));
@@ -78,12 +77,7 @@ Outcome duplicate_document(Context& context) {
   backfill_from_replay(file.operations, replay);
   slot.timeline = shared_records(std::move(file.operations));
   apply_rollback_marker(session, slot, registry);
-  std::string rebuild_failure;
-  if (timeline_uses_expressions(slot.timeline)) {
-    RebuildReport report;
-    rebuild_current_document(report, context, registry, {}, {}, {}, {}, {});
-    if (!report.ok) rebuild_failure = report.message;
-  }
+  const std::string& rebuild_failure = loaded.rebuild_failure;
   slot.raise_counters_over_branches();
 
   const doc::Document& copy = *slot.document;

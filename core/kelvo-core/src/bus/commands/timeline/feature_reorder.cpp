@@ -123,6 +123,15 @@ Outcome reorder_feature(Context& context) {
   }
 
   const std::string label = "Move " + feature->label;
+  // The records that make no feature between the moved one's and its predecessor's: moving it back
+  // puts it behind exactly as many.
+  std::uint64_t behind = 0;
+  const auto maker = std::find_if(slot.timeline.begin(), slot.timeline.end(),
+                                  [moved](const journal::Record& record) { return record.feature == moved; });
+  for (auto record = maker; maker != slot.timeline.end() && record != slot.timeline.begin() && (record - 1)->feature == 0;
+       --record) {
+    ++behind;
+  }
   RebuildReport report;
   rebuild_with_reorder(report, context, registry, moved, after);
   if (!report.ok) {
@@ -134,7 +143,7 @@ Outcome reorder_feature(Context& context) {
     return refuse_failed_rebuild(slot, report, std::move(refusal));
   }
   doc::Document& rebuilt = *slot.document;
-  rebuilt.record_feature_move(moved, former, after,
+  rebuilt.record_feature_move(moved, former, behind, after,
                               doc::StepTexts{"feature.reorder", label, context.connection->client_id()});
   result["changed"] = true;
   return rebuilt_document_answer(std::move(result), rebuilt, report);

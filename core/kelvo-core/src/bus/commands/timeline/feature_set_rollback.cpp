@@ -61,7 +61,7 @@ Outcome set_rollback(Context& context) {
   const std::string to = argument_fields<SetRollbackArguments>().to.read(context.args);
   // A replayed recipe carries its marker as a record of its own; only a recovered journal, which
   // holds the command and no marker, moves it again.
-  if (context.replay && !context.replay->recovering_journal) {
+  if (context.replaying_recipe()) {
     return Outcome::success({{"rolledBack", false},
                              {"after", nullptr},
                              {"held", 0},

@@ -160,10 +160,12 @@ Outcome append_suppressed_feature(Context& context) {
                  {"suppressed", true},
                  {"documentId", document.id()}};
   std::string step_label = feature.label;
+  // The feature's own command joined the step of its gesture; so does the record standing in.
+  std::string group = feature.arguments.is_object() ? feature.arguments.value("group", std::string()) : std::string();
   document.append_feature_record(std::move(feature),
                                  doc::StepTexts{suppressed_command, std::move(step_label),
                                                 context.connection->client_id()},
-                                 "");
+                                 std::move(group));
   return Outcome::success(std::move(result));
 }
 

@@ -38,9 +38,9 @@ struct HeldFeature {
 struct RollbackState {
   RecordList held_records;                      // in recipe order
   doc::SharedList<HeldFeature> held_features;  // one per held record that made a feature
-  // Rebuild steps that belong after the marker, positioned among the edit steps after it.
-  doc::SharedList<doc::SavedRebuildStep> held_rebuild_steps;
-  doc::SharedList<doc::SavedStepText> held_step_texts;  // of the edit steps of the held records
+  // The undo steps that belong after the marker, in history order, as the history last held them:
+  // the steps of the held records and the timeline edits made after the first of those.
+  doc::SharedList<doc::UndoStep> held_steps;
 };
 
 // The branch that is open. Its operations are the slot's timeline.
