@@ -1,6 +1,7 @@
 // How a body is born: its number, name, representation and what it inherits.
 #include <gtest/gtest.h>
 
+#include "kernel/solid.hpp"
 #include "model_fixture.hpp"
 
 namespace kelvo::doc {

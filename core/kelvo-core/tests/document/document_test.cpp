@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/document.hpp"
+#include "document/drawing_steps.hpp"
 #include "kelvo/entity_id.hpp"
 #include "model_fixture.hpp"
 
@@ -148,7 +149,7 @@ TEST(Document, RaisingMarksNeverLowersThem) {
 TEST(Document, ACopyStaysAsItWasWhateverTheOriginalGoesThrough) {
   Document d = testing::make_model();
   const StepOptions options{"test.step", "", "cl:1", ""};
-  d.add_sheet(1, "", 297, 210, 1, options);
+  add_sheet(d, 1, "", 297, 210, 1, options);
   const Document copy = d;
   const testing::ModelSnapshot before = testing::snapshot(copy);
   const std::uint64_t revision = copy.revision();
@@ -157,9 +158,9 @@ TEST(Document, ACopyStaysAsItWasWhateverTheOriginalGoesThrough) {
   box.shape_text = "box";
   box.command = "body.box";
   d.create_body(std::move(box));
-  d.set_view(1, std::nullopt, std::nullopt, 40.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-             std::nullopt, options, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-  d.remove_sheet(2, options);
+  set_view(d, 1, std::nullopt, std::nullopt, 40.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+           options, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+  remove_sheet(d, 2, options);
   d.rename("cp:3", "Shaft", options);
   d.delete_entities({"bd:1", "sk:2"}, options);
   d.set_parameters({}, ParameterStep{"param.set", "", "cl:1", "", "", ""});
@@ -171,12 +172,12 @@ TEST(Document, ACopyStaysAsItWasWhateverTheOriginalGoesThrough) {
   EXPECT_EQ(copy.revision(), revision);
   EXPECT_EQ(copy.undo_steps().size(), 1u);
   EXPECT_EQ(copy.feature_number_mark(), 4u);
-  EXPECT_EQ(copy.find_sheet("sh:2")->id, "sh:2");
+  EXPECT_EQ(find_sheet(copy, "sh:2")->id, "sh:2");
 
   d = copy;
   EXPECT_EQ(testing::differences(testing::snapshot(d), before), "");
   EXPECT_EQ(d.revision(), revision);
-  EXPECT_EQ(d.find_drawing_of_sheet("sh:2")->id, "dw:1");
+  EXPECT_EQ(find_drawing_of_sheet(d, "sh:2")->id, "dw:1");
   EXPECT_EQ(d.body_number_mark(), 5u);
 }
 

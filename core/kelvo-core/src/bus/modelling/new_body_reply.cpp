@@ -6,7 +6,7 @@
 
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "kelvo/entity_id.hpp"
 #include "pipeline/refusals.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "modelling/entity_kind_phrases.hpp"
 #include "pipeline/refusals.hpp"
 

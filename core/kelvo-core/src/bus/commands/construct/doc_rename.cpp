@@ -3,7 +3,7 @@
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/construct/construct_commands.hpp"
 #include "commands/construct/display_entities.hpp"
 #include "modelling/entity_lookups.hpp"

@@ -1,7 +1,7 @@
 // query.coordinate_system: one user coordinate system's frame exactly as stored.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/construct/construction_geometry.hpp"
 #include "modelling/id_field.hpp"
 #include "pipeline/arguments.hpp"

@@ -2,7 +2,7 @@
 // was built from, or one of the three base planes.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/construct/construction_geometry.hpp"
 #include "document/construction.hpp"
 #include "kelvo/entity_id.hpp"

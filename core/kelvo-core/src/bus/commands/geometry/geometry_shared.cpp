@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "pipeline/refusals.hpp"
 

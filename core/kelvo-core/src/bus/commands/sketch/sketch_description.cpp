@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/sketch/constraint_forms.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/planar_support.hpp"

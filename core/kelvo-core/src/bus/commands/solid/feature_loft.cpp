@@ -11,7 +11,7 @@
 
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/geometry.hpp"

@@ -10,7 +10,7 @@
 
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "document/document.hpp"
 #include "feature/tool_origins.hpp"

@@ -8,7 +8,7 @@
 
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "document/document.hpp"
 #include "feature/extent_stops.hpp"
 #include "feature/tool_origins.hpp"

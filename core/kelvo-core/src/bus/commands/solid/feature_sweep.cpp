@@ -9,7 +9,7 @@
 
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "document/document.hpp"
 #include "feature/curve_chain.hpp"
 #include "feature/tool_origins.hpp"
