@@ -97,7 +97,6 @@ Outcome add_built_body(Context& context, std::string base_name, std::string comm
                        std::uint64_t placement, std::optional<doc::SheetMetalRule> rule) {
   using namespace new_body_reply_detail;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const kernel::Box box = built.bounds();
 
   doc::BodyDraft draft;

@@ -115,13 +115,6 @@ TEST_F(NewBodyReply, OneGroupTokenMakesOneUndoStep) {
   EXPECT_TRUE(document().bodies().empty());
 }
 
-TEST_F(NewBodyReply, NoDocumentIsRefusedAndNothingIsAdded) {
-  session.documents[0].document.reset();
-  const Outcome outcome = box(json::object());
-  EXPECT_FALSE(outcome.ok);
-  EXPECT_EQ(outcome.error.code, "NO_DOCUMENT");
-}
-
 TEST_F(NewBodyReply, OccurrenceArgument) {
   EXPECT_EQ(resolve_occurrence_argument(context(json::object())).handle, 0u);
   EXPECT_FALSE(resolve_occurrence_argument(context(json::object())).refusal);

@@ -144,6 +144,29 @@ TEST(Registry, HandlersAreWrappedInTheSharedChecks) {
   EXPECT_EQ(registry.find("feature.defer")->handler(context).error.code, "UNKNOWN_ENTITY");
 }
 
+TEST(Registry, ACommandThatNeedsADocumentIsNotRunWithoutOne) {
+  int runs = 0;
+  Registry registry;
+  registry.add(CommandDef{.name = "doc.touch",
+                          .schema = plain_object_schema(),
+                          .handler = [&runs](Context&) { ++runs; return Outcome::success(json::object()); },
+                          .command_class = CommandClass::recorded,
+                          .needs_document = true});
+  Session session;
+  FakeConnection connection("cl:1");
+  Context context;
+  context.session = &session;
+  context.connection = &connection;
+
+  const Outcome refused = registry.find("doc.touch")->handler(context);
+  EXPECT_EQ(refused.error.to_json()["messageId"], "doc.none_open");
+  EXPECT_EQ(refused.error.code, "NO_DOCUMENT");
+  EXPECT_EQ(runs, 0);
+  session.documents[0].put_document(doc::Document("Part", "mm"));
+  EXPECT_TRUE(registry.find("doc.touch")->handler(context).ok);
+  EXPECT_EQ(runs, 1);
+}
+
 TEST(Session, SlotIndexFallsBackToTheFirstUnheldSlot) {
   Session session;
   ASSERT_EQ(session.documents.size(), 1u);

@@ -39,7 +39,6 @@ bool usable_branch_name(const std::string& name) {
 
 Outcome make_branch(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const std::string name = argument_fields<DocBranchArguments>().name.read(context.args);
   if (!usable_branch_name(name)) {
     return Outcome::failure(make_error("INVALID_ARGUMENT", bad_name, bad_name_hint, {{"name", name}}));
@@ -73,6 +72,7 @@ CommandDef doc_branch() {
       .schema = object_schema({argument_fields<DocBranchArguments>().name}),
       .handler = make_branch,
       .command_class = CommandClass::journaled,
+      .needs_document = true,
   };
 }
 

@@ -25,7 +25,6 @@ struct DeleteBranchArguments {
 
 Outcome delete_branch(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const std::string name = argument_fields<DeleteBranchArguments>().name.read(context.args);
   if (name == slot.branch.name) {
     return Outcome::failure(make_error("INVALID_ARGUMENT", delete_open, delete_open_hint,
@@ -48,6 +47,7 @@ CommandDef doc_delete_branch() {
       .schema = object_schema({argument_fields<DeleteBranchArguments>().name}),
       .handler = delete_branch,
       .command_class = CommandClass::journaled,
+      .needs_document = true,
   };
 }
 

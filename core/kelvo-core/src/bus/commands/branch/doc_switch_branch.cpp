@@ -45,7 +45,6 @@ Outcome refuse_produced_nothing(const std::string& name, const Branch& branch, c
 Outcome switch_branch(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const std::string name = argument_fields<SwitchBranchArguments>().name.read(context.args);
   if (name == slot.branch.name) {
     return Outcome::success({{"name", name},
@@ -128,6 +127,7 @@ CommandDef doc_switch_branch() {
       .schema = object_schema({argument_fields<SwitchBranchArguments>().name}),
       .handler = switch_branch,
       .command_class = CommandClass::journaled,
+      .needs_document = true,
   };
 }
 

@@ -50,7 +50,6 @@ struct ConstructAxisArguments {
 
 Outcome construct_axis_from(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const ConstructAxisArguments& fields = argument_fields<ConstructAxisArguments>();
   const std::string type = fields.type.find(context.args).value_or("");
@@ -99,6 +98,7 @@ CommandDef construct_axis() {
       }(),
       .handler = construct_axis_from,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

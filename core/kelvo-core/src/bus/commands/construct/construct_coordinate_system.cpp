@@ -107,7 +107,6 @@ bool orthonormal_axes(const Vec3& x_sent, const Vec3& y_sent, Vec3& x_axis, Vec3
 
 Outcome construct_coordinate_system_from(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const ConstructCoordinateSystemArguments& fields = argument_fields<ConstructCoordinateSystemArguments>();
   const std::string type = fields.type.find(context.args).value_or("");
@@ -165,6 +164,7 @@ CommandDef construct_coordinate_system() {
       }(),
       .handler = construct_coordinate_system_from,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

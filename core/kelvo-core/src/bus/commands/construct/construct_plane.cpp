@@ -651,7 +651,6 @@ doc::ConstructionPlane previewed_plane(const doc::PlaneDraft& draft) {
 
 Outcome create_plane(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const PlaneArguments in{context.args};
   doc::PlaneDraft draft;
@@ -782,6 +781,7 @@ CommandDef construct_plane() {
       .schema = construct_plane_schema(),
       .handler = create_plane,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -50,7 +50,6 @@ struct ConstructPointArguments {
 
 Outcome construct_point_from(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const ConstructPointArguments& fields = argument_fields<ConstructPointArguments>();
   const std::string type = fields.type.find(context.args).value_or("");
@@ -96,6 +95,7 @@ CommandDef construct_point() {
       }(),
       .handler = construct_point_from,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -325,7 +325,6 @@ std::optional<Outcome> rebuild_plane_frame(const doc::Document& document, doc::C
 
 Outcome reattach_plane(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const auto sent_id = context.args.find("planeId");
   const std::string plane_id =
@@ -440,6 +439,7 @@ CommandDef construct_reattach() {
       .schema = construct_reattach_schema(),
       .handler = reattach_plane,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -49,7 +49,6 @@ json display_entities_schema(std::string description) {
 Outcome set_display_values(Context& context, const DisplaySetting& setting) {
   using namespace display_entities_detail;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   std::vector<std::string> ids;
   const auto entities = context.args.find("entities");

@@ -106,7 +106,6 @@ std::optional<Outcome> refuse_unstorable_name(const std::string& name, const std
 
 Outcome rename_entity(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const std::string entity = context.args.value("entity", std::string());
   const std::string name = context.args.value("name", std::string());
@@ -176,6 +175,7 @@ CommandDef doc_rename() {
                  {"additionalProperties", false}},
       .handler = rename_entity,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
       .representations = Representations::any,
   };
 }

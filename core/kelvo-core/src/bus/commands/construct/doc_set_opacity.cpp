@@ -62,6 +62,7 @@ CommandDef doc_set_opacity() {
                  {"additionalProperties", false}},
       .handler = set_opacity,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
       .representations = Representations::any,
   };
 }

@@ -81,6 +81,7 @@ CommandDef doc_set_visible() {
                  {"additionalProperties", false}},
       .handler = set_visible,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
       .representations = Representations::any,
   };
 }

@@ -16,7 +16,6 @@ struct QueryAxisArguments {
 
 Outcome describe_axis(Context& context) {
   const DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const std::string id = argument_fields<QueryAxisArguments>().axis_id.find(context.args).value_or("");
   const doc::ConstructionAxis* axis = slot.document->find_axis(id);
   if (!axis) return unknown_construction_axis_refusal(id);
@@ -38,6 +37,7 @@ CommandDef query_axis() {
       .readOnly = true,
       .handler = describe_axis,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

@@ -16,7 +16,6 @@ struct QueryCoordinateSystemArguments {
 
 Outcome describe_coordinate_system(Context& context) {
   const DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const std::string id =
       argument_fields<QueryCoordinateSystemArguments>().system_id.find(context.args).value_or("");
   const doc::CoordinateSystem* system = slot.document->find_coordinate_system(id);
@@ -38,6 +37,7 @@ CommandDef query_coordinate_system() {
       .readOnly = true,
       .handler = describe_coordinate_system,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

@@ -38,7 +38,6 @@ json base_plane_reply(const doc::Document& document, const std::string& text, sk
 
 Outcome read_plane(Context& context) {
   const DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const doc::Document& document = *slot.document;
   const auto argument = context.args.find("planeId");
   const std::string text =
@@ -78,6 +77,7 @@ CommandDef query_plane() {
       .readOnly = true,
       .handler = read_plane,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

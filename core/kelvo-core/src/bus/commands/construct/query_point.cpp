@@ -16,7 +16,6 @@ struct QueryPointArguments {
 
 Outcome describe_point(Context& context) {
   const DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const std::string id = argument_fields<QueryPointArguments>().point_id.find(context.args).value_or("");
   const doc::ConstructionPoint* point = slot.document->find_point(id);
   if (!point) return unknown_construction_point_refusal(id);
@@ -37,6 +36,7 @@ CommandDef query_point() {
       .readOnly = true,
       .handler = describe_point,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

@@ -38,7 +38,6 @@ struct QueryTreeArguments {
 
 Outcome read_tree_page(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const doc::Document& document = *slot.document;
   const QueryTreeArguments& arguments = argument_fields<QueryTreeArguments>();
   const json& args = context.args;
@@ -119,6 +118,7 @@ CommandDef query_tree() {
       .readOnly = true,
       .handler = read_tree_page,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

@@ -29,7 +29,6 @@ struct BodyTorusArguments {
 };
 
 Outcome make_torus_body(Context& context) {
-  if (!context.document_slot().document) return refuse_no_document();
   const BodyTorusArguments& fields = argument_fields<BodyTorusArguments>();
   const json& args = context.args;
   const double major_radius = fields.major_radius.read(args);
@@ -59,6 +58,7 @@ CommandDef body_torus() {
                                fields.occurrence, fields.group}),
       .handler = make_torus_body,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

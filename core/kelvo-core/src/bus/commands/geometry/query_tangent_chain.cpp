@@ -22,7 +22,6 @@ struct QueryTangentChainArguments {
 
 Outcome follow_tangent_chain(Context& context) {
   const DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const std::string text = argument_fields<QueryTangentChainArguments>().edge.find(context.args).value_or("");
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::edge || !id->owner) {
@@ -67,6 +66,7 @@ CommandDef query_tangent_chain() {
       .readOnly = true,
       .handler = follow_tangent_chain,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

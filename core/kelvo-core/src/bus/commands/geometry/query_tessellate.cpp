@@ -109,6 +109,7 @@ CommandDef query_tessellate() {
       .readOnly = true,
       .handler = tessellate_body,
       .command_class = CommandClass::other,
+      .needs_document = true,
       .representations = Representations::any,
   };
 }

@@ -18,7 +18,6 @@ constexpr MessageTemplate nothing_undone_hint{"redo.nothing_undone.hint",
 Outcome redo(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const doc::UndoStep* step = document.next_redo_step();
   if (!step) {
@@ -37,6 +36,7 @@ CommandDef doc_redo() {
       .schema = object_schema({}),
       .handler = redo,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
       .moves_through_history = true,
   };
 }

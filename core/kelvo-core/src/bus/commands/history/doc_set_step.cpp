@@ -129,7 +129,6 @@ JumpRebuild fold_crossed_edits(const std::vector<const doc::UndoStep*>& steps, H
 Outcome set_step(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const SetStepArguments& fields = argument_fields<SetStepArguments>();
   const auto requested = static_cast<std::uint64_t>(fields.step.read(context.args));
   const auto& steps = slot.document->undo_steps();
@@ -261,6 +260,7 @@ CommandDef doc_set_step() {
       .schema = object_schema({fields.step, fields.confirm}),
       .handler = set_step,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
       .moves_through_history = true,
   };
 }

@@ -32,7 +32,6 @@ struct UndoArguments {
 Outcome undo(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const doc::UndoStep* step = document.last_done_step();
   if (!step) {
@@ -59,6 +58,7 @@ CommandDef doc_undo() {
       .schema = object_schema({argument_fields<UndoArguments>().confirm}),
       .handler = undo,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
       .moves_through_history = true,
   };
 }

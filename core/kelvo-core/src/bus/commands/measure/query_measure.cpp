@@ -382,7 +382,6 @@ std::optional<Outcome> measure_between(const std::vector<MeasureTarget>& targets
 
 Outcome measure_entities(Context& context) {
   const DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   static const json none = json::array();
   const auto given = context.args.find("entities");
   const json* entities = given != context.args.end() && given->is_array() ? &*given : &none;
@@ -460,6 +459,7 @@ CommandDef query_measure() {
       .readOnly = true,
       .handler = measure_entities,
       .command_class = CommandClass::other,
+      .needs_document = true,
       .representations = Representations::mesh,
   };
 }

@@ -45,7 +45,6 @@ constexpr MessageTemplate configuration_name_taken_hint{
 
 Outcome record_configuration(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const json& args = context.args;
   const std::string name = args.value("name", std::string());
   const json inputs = args.value("inputs", json::array());
@@ -112,6 +111,7 @@ CommandDef feature_configuration() {
       .schema = std::move(schema),
       .handler = record_configuration,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

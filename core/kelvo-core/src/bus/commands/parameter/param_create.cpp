@@ -27,7 +27,6 @@ constexpr MessageTemplate create_label{"history.label.create_parameter", "Create
 
 Outcome create_parameter(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const json& args = context.args;
   const std::string name = args.value("name", std::string());
   const std::string expression = args.value("expression", std::string());
@@ -59,6 +58,7 @@ CommandDef param_create() {
       .schema = std::move(schema),
       .handler = create_parameter,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

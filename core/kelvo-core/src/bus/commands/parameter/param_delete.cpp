@@ -26,7 +26,6 @@ constexpr MessageTemplate delete_referred_hint{
 
 Outcome delete_parameter(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const std::string name = context.args.value("name", std::string());
   if (!slot.document->find_parameter(name)) return unknown_parameter_refusal(name);
   const ParameterRecords records = parameter_records(*slot.document);
@@ -66,6 +65,7 @@ CommandDef param_delete() {
       .schema = std::move(schema),
       .handler = delete_parameter,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

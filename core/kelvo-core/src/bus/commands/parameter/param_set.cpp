@@ -45,7 +45,6 @@ json row_named(const ParameterRecords& records, std::string_view name, bool chan
 Outcome set_parameter(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const json& args = context.args;
   const std::string name = args.value("name", std::string());
   const doc::DocumentParameter* found = slot.document->find_parameter(name);
@@ -109,6 +108,7 @@ CommandDef param_set() {
       .schema = std::move(schema),
       .handler = set_parameter,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

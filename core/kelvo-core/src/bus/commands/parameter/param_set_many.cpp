@@ -29,7 +29,6 @@ constexpr MessageTemplate set_many_rebuild_failed_hint{
 Outcome set_many_parameters(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const json rows = context.args.value("inputs", json::array());
   const doc::Document& document = *slot.document;
   const auto known = [&document](std::string_view name) { return document.find_parameter(name) != nullptr; };
@@ -65,6 +64,7 @@ CommandDef param_set_many() {
       .schema = std::move(schema),
       .handler = set_many_parameters,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -71,7 +71,6 @@ json dependents_of(const DocumentSlot& slot, const std::string& key) {
 
 Outcome trace_provenance(Context& context) {
   const DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const doc::Document& document = *slot.document;
   const std::string text = argument_fields<QueryProvenanceArguments>().entity.find(context.args).value_or("");
 
@@ -141,6 +140,7 @@ CommandDef query_provenance() {
       .readOnly = true,
       .handler = trace_provenance,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

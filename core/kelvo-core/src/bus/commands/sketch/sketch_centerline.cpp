@@ -63,6 +63,7 @@ CommandDef sketch_centerline() {
           "the construction flag alone."),
       .handler = [](Context& context) { return edit_curve_list(context, command); },
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

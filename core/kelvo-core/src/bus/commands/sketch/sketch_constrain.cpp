@@ -150,6 +150,7 @@ CommandDef sketch_constrain() {
           constraint_schema(), "The constraints to add, in order. All are added, then the sketch is solved once."),
       .handler = constrain_sketch,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -61,6 +61,7 @@ CommandDef sketch_construction() {
           "True to make these curves construction geometry, false to make them normal."),
       .handler = [](Context& context) { return edit_curve_list(context, command); },
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

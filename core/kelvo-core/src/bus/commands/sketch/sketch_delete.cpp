@@ -42,6 +42,7 @@ CommandDef sketch_delete() {
           "Sketch curve entity ID, e.g. \"cu:1.0\".", "", ""),
       .handler = [](Context& context) { return edit_curve_list(context, command); },
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

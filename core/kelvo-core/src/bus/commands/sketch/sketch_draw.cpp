@@ -125,6 +125,7 @@ CommandDef sketch_draw() {
       .schema = sketch_draw_schema(),
       .handler = draw_into_sketch,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

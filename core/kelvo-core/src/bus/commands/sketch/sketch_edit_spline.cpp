@@ -204,6 +204,7 @@ CommandDef sketch_edit_spline() {
       .schema = edit_spline_schema(),
       .handler = edit_spline,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

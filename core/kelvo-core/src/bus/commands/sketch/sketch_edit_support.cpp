@@ -54,7 +54,6 @@ ElementNames sweep_names(std::size_t count) {
 
 std::optional<Outcome> begin_sketch_edit(Context& context, SketchEdit& edit) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   edit.document = &*slot.document;
   edit.sketch_id = context.args.value("sketchId", std::string());
   edit.copy = edit.document->copy_sketch(edit.sketch_id);

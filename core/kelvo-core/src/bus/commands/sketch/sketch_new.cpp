@@ -23,7 +23,6 @@ json sketch_new_schema() {
 
 Outcome create_sketch(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   doc::SketchDraft draft;
   Outcome refusal;
@@ -54,6 +53,7 @@ CommandDef sketch_new() {
       .schema = sketch_new_schema(),
       .handler = create_sketch,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

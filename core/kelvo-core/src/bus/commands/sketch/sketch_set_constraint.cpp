@@ -108,6 +108,7 @@ CommandDef sketch_set_constraint() {
           "The edits, in order. Either every one applies or none does. Name each constraint at most once."),
       .handler = set_dimensions,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

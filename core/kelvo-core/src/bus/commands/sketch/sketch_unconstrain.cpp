@@ -51,6 +51,7 @@ CommandDef sketch_unconstrain() {
           "most once."),
       .handler = remove_constraints,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

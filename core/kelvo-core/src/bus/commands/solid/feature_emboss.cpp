@@ -180,7 +180,6 @@ std::optional<Outcome> build_emboss_tool(const doc::Body& body, std::uint64_t fa
 
 Outcome run_feature_emboss(Context& context) {
   std::optional<doc::Document>& slot = context.document_slot().document;
-  if (!slot) return refuse_no_document();
   doc::Document& document = *slot;
   const json& args = context.args;
 
@@ -274,6 +273,7 @@ CommandDef feature_emboss() {
                  {"additionalProperties", false}},
       .handler = run_feature_emboss,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -411,7 +411,6 @@ std::optional<Outcome> build_extrude_tool(const doc::Document& document, const s
 
 Outcome run_feature_extrude(Context& context) {
   std::optional<doc::Document>& slot = context.document_slot().document;
-  if (!slot) return refuse_no_document();
   doc::Document* document = &*slot;
   const json& args = context.args;
 
@@ -579,6 +578,7 @@ CommandDef feature_extrude() {
                  {"additionalProperties", false}},
       .handler = run_feature_extrude,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

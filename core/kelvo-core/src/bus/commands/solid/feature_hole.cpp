@@ -284,7 +284,6 @@ std::optional<Outcome> build_hole_tool(const feature::HoleSpec& hole_shape, cons
 
 Outcome run_feature_hole(Context& context) {
   std::optional<doc::Document>& slot = context.document_slot().document;
-  if (!slot) return refuse_no_document();
   doc::Document& document = *slot;
   const json& args = context.args;
 
@@ -412,6 +411,7 @@ CommandDef feature_hole() {
                  {"additionalProperties", false}},
       .handler = run_feature_hole,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -409,7 +409,6 @@ kernel::Solid build_loft(const std::vector<SketchRegion>& sections, const kernel
 
 Outcome run_feature_loft(Context& context) {
   std::optional<doc::Document>& slot = context.document_slot().document;
-  if (!slot) return refuse_no_document();
   doc::Document& document = *slot;
   const json& args = context.args;
 
@@ -611,6 +610,7 @@ CommandDef feature_loft() {
                  {"additionalProperties", false}},
       .handler = run_feature_loft,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -310,7 +310,6 @@ std::optional<Outcome> build_revolve_solid(const RevolveOperand& operand, const 
 
 Outcome run_feature_revolve(Context& context) {
   std::optional<doc::Document>& slot = context.document_slot().document;
-  if (!slot) return refuse_no_document();
   doc::Document& document = *slot;
   const json& args = context.args;
 
@@ -488,6 +487,7 @@ CommandDef feature_revolve() {
                  {"additionalProperties", false}},
       .handler = run_feature_revolve,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -127,7 +127,6 @@ std::optional<Outcome> find_rib_reaches(const ExtentScene& scene, double& start,
 
 Outcome run_feature_rib(Context& context) {
   std::optional<doc::Document>& slot = context.document_slot().document;
-  if (!slot) return refuse_no_document();
   doc::Document& document = *slot;
   const json& args = context.args;
 
@@ -227,6 +226,7 @@ CommandDef feature_rib() {
                  {"additionalProperties", false}},
       .handler = run_feature_rib,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -174,7 +174,6 @@ kernel::Solid build_sweep(const SketchRegion& region, const SweepCourse& course,
 
 Outcome run_feature_sweep(Context& context) {
   std::optional<doc::Document>& slot = context.document_slot().document;
-  if (!slot) return refuse_no_document();
   doc::Document* document = &*slot;
   const json& args = context.args;
 
@@ -315,6 +314,7 @@ CommandDef feature_sweep() {
                  {"additionalProperties", false}},
       .handler = run_feature_sweep,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -46,7 +46,6 @@ Outcome duplicate_document(Context& context) {
   Session& session = *context.session;
   const std::size_t source_index = session.slot_index_for(context.connection->client_id());
   const DocumentSlot& source = session.documents[source_index];
-  if (!source.document) return refuse_no_document();
   const std::string source_id = source.document->id();
   const std::optional<std::string> given_name = argument_fields<DuplicateDocumentArguments>().name.find(context.args);
   const std::string name = given_name ? *given_name : source.document->name() + " (copy)";
@@ -121,6 +120,7 @@ CommandDef core_duplicate_document() {
       .readOnly = false,
       .handler = duplicate_document,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

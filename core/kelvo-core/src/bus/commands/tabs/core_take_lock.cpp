@@ -31,7 +31,6 @@ struct TakeLockArguments {
 
 Outcome take_lock(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const std::filesystem::path path = slot.lock.document_path();
   if (path.empty()) return Outcome::failure(make_error("INVALID_ARGUMENT", lock_unsaved, lock_unsaved_hint, json::object()));
   if (slot.lock.held()) {
@@ -74,6 +73,7 @@ CommandDef core_take_lock() {
       .readOnly = false,
       .handler = take_lock,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

@@ -62,7 +62,6 @@ json edit_arguments_schema() {
 Outcome edit_feature(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const std::string sent = argument_fields<FeatureEditArguments>().feature.read(context.args);
   const std::uint64_t number = doc::parse_feature_id(sent);
   const doc::Feature* feature = number == 0 ? nullptr : slot.document->find_feature(number);
@@ -134,6 +133,7 @@ CommandDef feature_edit() {
       .schema = std::move(schema),
       .handler = edit_feature,
       .command_class = CommandClass::journaled,
+      .needs_document = true,
   };
 }
 

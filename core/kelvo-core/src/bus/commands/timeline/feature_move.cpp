@@ -371,7 +371,6 @@ std::optional<Outcome> refuse_turned_outside(const std::vector<BodySnapshot>& wo
 
 Outcome move_bodies(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const json& args = context.args;
   const bool bodies_given = args.contains("bodies");
@@ -452,6 +451,7 @@ CommandDef feature_move() {
                                fields.factor, fields.center, fields.group}),
       .handler = move_bodies,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
       .representations = Representations::mesh,
   };
 }

@@ -86,7 +86,6 @@ std::optional<BrokenRun> first_broken_group_run(const doc::Document& document, c
 Outcome reorder_feature(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const ReorderArguments& fields = argument_fields<ReorderArguments>();
   const std::string sent = fields.feature.read(context.args);
   const std::uint64_t moved = doc::parse_feature_id(sent);
@@ -162,6 +161,7 @@ CommandDef feature_reorder() {
       .schema = object_schema({fields.feature, fields.after}),
       .handler = reorder_feature,
       .command_class = CommandClass::journaled,
+      .needs_document = true,
   };
 }
 

@@ -57,7 +57,6 @@ std::string marker_place(const DocumentSlot& slot) {
 Outcome set_rollback(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const std::string to = argument_fields<SetRollbackArguments>().to.read(context.args);
   // A replayed recipe carries its marker as a record of its own; only a recovered journal, which
   // holds the command and no marker, moves it again.
@@ -111,6 +110,7 @@ CommandDef feature_set_rollback() {
       .schema = object_schema({argument_fields<SetRollbackArguments>().to}),
       .handler = set_rollback,
       .command_class = CommandClass::journaled,
+      .needs_document = true,
   };
 }
 

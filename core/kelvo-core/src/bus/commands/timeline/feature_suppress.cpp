@@ -86,7 +86,6 @@ const json& active_record_args(const doc::Feature& feature) {
 Outcome suppress_feature(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const SuppressArguments& fields = argument_fields<SuppressArguments>();
   const std::string sent = fields.feature.read(context.args);
   const bool suppress = fields.suppressed.read(context.args);
@@ -140,7 +139,6 @@ Outcome suppress_feature(Context& context) {
 
 Outcome append_suppressed_feature(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   if (!context.replay) {
     return Outcome::failure(
         make_error("INVALID_ARGUMENT", suppressed_record_own, suppressed_record_own_hint, json::object()));
@@ -190,6 +188,7 @@ CommandDef feature_suppress() {
       .schema = std::move(schema),
       .handler = suppress_feature,
       .command_class = CommandClass::journaled,
+      .needs_document = true,
   };
 }
 
@@ -206,6 +205,7 @@ CommandDef feature_suppressed() {
       .schema = object_schema({fields.command, fields.label, fields.arguments, fields.recipe}),
       .handler = append_suppressed_feature,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
       // The carried arguments name what the suppressed command named, as it named it.
       .replay_references = ReplayReferences::kept,
   };
