@@ -137,7 +137,7 @@ Outcome construct_coordinate_system_from(Context& context) {
   doc::CoordinateSystemDraft draft{
       .type = type, .origin = system.origin, .x_axis = system.x_axis, .y_axis = system.y_axis};
   const std::uint64_t number =
-      document.add_coordinate_system(with_creation_texts(std::move(draft), context, "construct.coordinate_system"));
+      document.add_coordinate_system(with_creation_texts(std::move(draft), context));
   const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::coordinate_system, number));
   const doc::CoordinateSystem* added = document.find_coordinate_system(id);
   if (!added) return unknown_coordinate_system_refusal(id);

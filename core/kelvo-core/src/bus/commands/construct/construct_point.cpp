@@ -72,7 +72,7 @@ Outcome construct_point_from(Context& context) {
   }
   doc::PointDraft draft{.type = type, .entity = *entity, .position = position};
   const std::uint64_t number =
-      document.add_construction_point(with_creation_texts(std::move(draft), context, "construct.point"));
+      document.add_construction_point(with_creation_texts(std::move(draft), context));
   const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::construction_point, number));
   const doc::ConstructionPoint* added = document.find_point(id);
   if (!added) return unknown_construction_point_refusal(id);

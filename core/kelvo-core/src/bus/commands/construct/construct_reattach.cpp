@@ -367,10 +367,7 @@ Outcome reattach_plane(Context& context) {
   if (std::optional<Outcome> refusal = rebuild_plane_frame(document, plane)) return std::move(*refusal);
   if (std::optional<Outcome> refusal = refuse_plane_outside_volume(plane.frame)) return std::move(*refusal);
 
-  doc::StepOptions step{.command = "construct.reattach",
-                        .label = reattach_label(plane, in.targets),
-                        .client_id = context.connection ? context.connection->client_id() : std::string(),
-                        .group = group_argument(context.args)};
+  doc::StepOptions step = context.step<doc::StepOptions>(reattach_label(plane, in.targets));
   if (!document.edit_construction_plane(std::move(plane), std::move(step))) {
     return unknown_construction_plane_refusal(plane_id);
   }

@@ -119,11 +119,7 @@ Outcome rename_entity(Context& context) {
     unchanged.unrecorded = true;
     return unchanged;
   }
-  doc::StepOptions step{.command = "doc.rename",
-                        .label = "Rename " + current.value_or(entity) + " to " + name,
-                        .client_id = context.connection ? context.connection->client_id() : std::string(),
-                        .group = group_argument(context.args)};
-  if (!document.rename(entity, name, std::move(step))) return refuse_rename_of(rename_vanished, rename_vanished_hint, entity);
+  if (!document.rename(entity, name, context.step<doc::StepOptions>("Rename " + current.value_or(entity) + " to " + name))) return refuse_rename_of(rename_vanished, rename_vanished_hint, entity);
   result["changed"] = true;
   return Outcome::success(std::move(result), {Event{"entity.renamed", {{"entityId", entity}, {"name", name}}}});
 }

@@ -84,9 +84,7 @@ Outcome record_configuration(Context& context) {
   feature.label_args = {{"name", name}};
   json row = configuration_row(feature, records);
   std::string label = feature.label;
-  document.append_feature_record(std::move(feature),
-                                 doc::StepTexts{"feature.configuration", std::move(label),
-                                                context.connection ? context.connection->client_id() : std::string()},
+  document.append_feature_record(std::move(feature), context.step<doc::StepTexts>(std::move(label)),
                                  group_argument(args));
   return Outcome::success(std::move(row), {Event{"geometry.changed", {{"bodyIds", json::array()}}}});
 }

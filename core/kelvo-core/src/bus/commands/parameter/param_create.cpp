@@ -38,7 +38,7 @@ Outcome create_parameter(Context& context) {
   if (std::optional<Outcome> refusal = check_parameter_table(candidate, name)) return std::move(*refusal);
   Event changed = record_parameters(
       context, std::move(candidate),
-      {"param.create", render_message(create_label.text, {{"name", name}}), "", group_argument(args), "", ""});
+      context.step<doc::ParameterStep>(render_message(create_label.text, {{"name", name}})));
   const ParameterRecords stored = parameter_records(*slot.document);
   return Outcome::success(parameter_json(stored, parameter_values(stored), stored.size() - 1), {std::move(changed)});
 }

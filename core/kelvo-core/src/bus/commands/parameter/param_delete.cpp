@@ -46,7 +46,7 @@ Outcome delete_parameter(Context& context) {
   }
   Event changed =
       record_parameters(context, std::move(candidate),
-                        {"param.delete", "Delete parameter " + name, "", group_argument(context.args), "", ""});
+                        context.step<doc::ParameterStep>("Delete parameter " + name));
   return Outcome::success({{"name", name}}, {std::move(changed)});
 }
 

@@ -76,12 +76,12 @@ Outcome set_parameter(Context& context) {
   }
   if (std::optional<Outcome> refusal = check_parameter_table(candidate, target)) return std::move(*refusal);
 
-  doc::ParameterStep step{"param.set",
-                          renames ? "Rename parameter " + name + " to " + target : "Set parameter " + name,
-                          "",
-                          group_argument(args),
-                          renames ? name : std::string(),
-                          renames ? target : std::string()};
+  doc::ParameterStep step =
+      context.step<doc::ParameterStep>(renames ? "Rename parameter " + name + " to " + target : "Set parameter " + name);
+  if (renames) {
+    step.rename_from = name;
+    step.rename_to = target;
+  }
   ParameterCommit commit = commit_parameters(context, registry, std::move(candidate), std::move(step),
                                              {set_rebuild_failed, set_rebuild_failed_hint, {{"name", name}}});
   if (commit.refusal) return std::move(*commit.refusal);

@@ -35,7 +35,7 @@ Outcome set_many_parameters(Context& context) {
   if (std::optional<Outcome> refusal = check_parameter_rows(rows, known)) return std::move(*refusal);
   ParameterRecords candidate = install_row_expressions(parameter_records(*slot.document), rows);
   if (std::optional<Outcome> refusal = check_parameter_table(candidate, "")) return std::move(*refusal);
-  doc::ParameterStep step{"param.set_many", set_parameters_label(rows), "", group_argument(context.args), "", ""};
+  doc::ParameterStep step = context.step<doc::ParameterStep>(set_parameters_label(rows));
   ParameterCommit commit = commit_parameters(context, registry, std::move(candidate), std::move(step),
                                              {set_many_rebuild_failed, set_many_rebuild_failed_hint});
   if (commit.refusal) return std::move(*commit.refusal);

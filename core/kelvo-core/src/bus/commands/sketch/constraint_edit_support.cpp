@@ -123,10 +123,9 @@ std::optional<Outcome> name_constraint(const sketch::Sketch& sketch, const std::
   return std::nullopt;
 }
 
-Outcome store_constraint_edit(Context& context, SketchEdit& edit, std::string_view command, std::string label,
-                              json result) {
+Outcome store_constraint_edit(Context& context, SketchEdit& edit, std::string label, json result) {
   Event changed = sketch_changed_event(*edit.copy);
-  if (!store_sketch_edit(context, edit, command, std::move(label))) return lookup_sketch(edit.sketch_id);
+  if (!store_sketch_edit(context, edit, std::move(label))) return lookup_sketch(edit.sketch_id);
   return Outcome::success(std::move(result), {std::move(changed)});
 }
 

@@ -49,7 +49,7 @@ Outcome edit_curve_list(Context& context, const CurveListCommand& command) {
     return unchanged;
   }
   Event changed = sketch_changed_event(sketch);
-  if (!store_sketch_edit(context, edit, command.name, *label)) return lookup_sketch(edit.sketch_id);
+  if (!store_sketch_edit(context, edit, *label)) return lookup_sketch(edit.sketch_id);
   return Outcome::success(std::move(result), {std::move(changed)});
 }
 

@@ -41,7 +41,6 @@ std::optional<std::string> set_centerline_marks(sketch::Sketch& sketch, const st
 CommandDef sketch_centerline() {
   using namespace sketch_centerline_detail;
   static const CurveListCommand command{
-      .name = "sketch.centerline",
       .flag = "centerline",
       .repeat_hint = {"sketch.curves_names_twice.hint_sketch_2",
                       "Name each curve at most once. Setting a curve's centerline flag twice in one call cannot mean "

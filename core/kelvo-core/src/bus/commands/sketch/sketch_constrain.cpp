@@ -129,7 +129,7 @@ Outcome constrain_sketch(Context& context) {
   result["sketchId"] = sketch::sketch_id_text(sketch);
   result["constraintIds"] = std::move(constraint_ids);
   std::string label = "Constrain " + sketch.name;
-  return store_constraint_edit(context, edit, "sketch.constrain", std::move(label), std::move(result));
+  return store_constraint_edit(context, edit, std::move(label), std::move(result));
 }
 
 }  // namespace sketch_constrain_detail

@@ -39,7 +39,6 @@ std::optional<std::string> set_construction_flags(sketch::Sketch& sketch, const 
 CommandDef sketch_construction() {
   using namespace sketch_construction_detail;
   static const CurveListCommand command{
-      .name = "sketch.construction",
       .flag = "construction",
       .repeat_hint = {"sketch.curves_names_twice.hint",
                       "Name each curve at most once. Setting a curve's construction flag twice in one call cannot mean "

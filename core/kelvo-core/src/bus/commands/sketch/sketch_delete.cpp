@@ -26,7 +26,6 @@ std::optional<std::string> delete_named_curves(sketch::Sketch& sketch, const std
 CommandDef sketch_delete() {
   using namespace sketch_delete_detail;
   static const CurveListCommand command{
-      .name = "sketch.delete",
       .repeat_hint = {"sketch.curves_names_twice.hint_sketch", "Name each curve at most once."},
       .apply = delete_named_curves,
   };

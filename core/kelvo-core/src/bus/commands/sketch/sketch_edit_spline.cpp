@@ -141,7 +141,7 @@ Outcome edit_spline(Context& context) {
     return unchanged;
   }
   Event event = sketch_changed_event(sketch);
-  if (!store_sketch_edit(context, edit, "sketch.edit_spline", "Edit a spline in " + sketch.name)) {
+  if (!store_sketch_edit(context, edit, "Edit a spline in " + sketch.name)) {
     return lookup_sketch(edit.sketch_id);
   }
   return Outcome::success(std::move(result), {std::move(event)});

@@ -61,12 +61,8 @@ std::optional<Outcome> begin_sketch_edit(Context& context, SketchEdit& edit) {
   return std::nullopt;
 }
 
-bool store_sketch_edit(Context& context, SketchEdit& edit, std::string_view command, std::string label) {
-  doc::SketchEditStep step{.command = std::string(command),
-                           .label = std::move(label),
-                           .client_id = context.connection ? context.connection->client_id() : std::string(),
-                           .group = group_argument(context.args)};
-  return edit.document->edit_sketch(std::move(*edit.copy), std::move(step));
+bool store_sketch_edit(Context& context, SketchEdit& edit, std::string label) {
+  return edit.document->edit_sketch(std::move(*edit.copy), context.step<doc::SketchEditStep>(std::move(label)));
 }
 
 bool read_curve_id(const sketch::Sketch& sketch, std::string_view text, std::uint64_t& curve, Outcome& refusal) {

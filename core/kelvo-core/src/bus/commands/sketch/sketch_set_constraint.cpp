@@ -68,7 +68,7 @@ Outcome set_dimensions(Context& context) {
   result["constraintIds"] = named.texts;
   std::string label = "Change " + std::to_string(entries.size()) +
                       (entries.size() == 1 ? " dimension in " : " dimensions in ") + sketch.name;
-  return store_constraint_edit(context, edit, "sketch.set_constraint", std::move(label), std::move(result));
+  return store_constraint_edit(context, edit, std::move(label), std::move(result));
 }
 
 json set_constraint_entry_schema() {

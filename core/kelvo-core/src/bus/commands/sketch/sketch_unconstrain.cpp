@@ -28,7 +28,7 @@ Outcome remove_constraints(Context& context) {
                  {"constraintCount", removed}};
   std::string label =
       "Remove " + std::to_string(removed) + (removed == 1 ? " constraint from " : " constraints from ") + sketch.name;
-  return store_constraint_edit(context, edit, "sketch.unconstrain", std::move(label), std::move(result));
+  return store_constraint_edit(context, edit, std::move(label), std::move(result));
 }
 
 }  // namespace sketch_unconstrain_detail

@@ -180,7 +180,7 @@ Outcome edit_plane(Context& context) {
   }
   doc::Document& document = *slot.document;
   document.record_plane_edit(number, previous, arguments,
-                             doc::StepTexts{"construct.edit", "Edit " + name, context.connection->client_id()});
+                             context.step<doc::StepTexts>("Edit " + name));
   return rebuilt_document_answer({{"planeId", sent},
                                   {"changed", true},
                                   {"previousArguments", std::move(previous)},

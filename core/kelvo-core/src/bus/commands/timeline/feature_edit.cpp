@@ -104,7 +104,7 @@ Outcome edit_feature(Context& context) {
   }
   doc::Document& document = *slot.document;
   document.record_rebuild_step(number, previous, arguments, "", "",
-                               doc::StepTexts{"feature.edit", "Edit " + label, context.connection->client_id()});
+                               context.step<doc::StepTexts>("Edit " + label));
   return rebuilt_document_answer({{"featureId", sent},
                                   {"command", command},
                                   {"changed", true},

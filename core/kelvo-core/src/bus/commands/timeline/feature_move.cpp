@@ -406,13 +406,10 @@ Outcome move_bodies(Context& context) {
   replacements.reserve(work.size());
   for (std::size_t i = 0; i < work.size(); ++i) replacements.push_back(replacement_of(work[i], moved[i], motion, feature));
 
-  doc::EditStep step;
-  step.command = "feature.move";
-  step.label = move_label(motion.kind, bodies_given ? work.size() : listed.size(), placements_given);
+  doc::EditStep step =
+      context.step<doc::EditStep>(move_label(motion.kind, bodies_given ? work.size() : listed.size(), placements_given));
   step.feature_number = feature;
   step.args = args;
-  step.client_id = context.connection->client_id();
-  step.group = group_argument(args);
   if (!document.replace_bodies(std::move(replacements), std::move(step))) {
     return refuse("KERNEL_OP_FAILED", move_record_refused, record_refused_hint, json::object(), {});
   }

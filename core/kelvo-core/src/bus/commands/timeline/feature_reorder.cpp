@@ -134,7 +134,7 @@ Outcome reorder_feature(Context& context) {
   }
   doc::Document& rebuilt = *slot.document;
   rebuilt.record_feature_move(moved, former, after,
-                              doc::StepTexts{"feature.reorder", label, context.connection->client_id()});
+                              context.step<doc::StepTexts>(label));
   result["changed"] = true;
   return rebuilt_document_answer(std::move(result), rebuilt, report);
 }

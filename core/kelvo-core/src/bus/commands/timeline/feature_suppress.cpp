@@ -132,7 +132,7 @@ Outcome suppress_feature(Context& context) {
   }
   doc::Document& document = *slot.document;
   document.record_rebuild_step(number, current_args, std::move(new_args), current_command, new_command,
-                               doc::StepTexts{"feature.suppress", label, context.connection->client_id()});
+                               context.step<doc::StepTexts>(label));
   result["changed"] = true;
   return rebuilt_document_answer(std::move(result), document, report);
 }
