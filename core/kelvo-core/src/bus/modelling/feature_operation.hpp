@@ -21,7 +21,7 @@ namespace kelvo::bus {
 
 // A feature's refusal, naming the entities when there are any.
 Outcome feature_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object(),
-                        std::vector<std::string> entities = {}, const char* code = "INVALID_ARGUMENT");
+                        std::vector<std::string> entities = {}, ErrorCode code = ErrorCode::invalid_argument);
 
 // The `operation` property; `shaped` says what the feature makes of its profile ("swept",
 // "turned"), and `feature` names the feature in a sentence ("sweep", "loft").

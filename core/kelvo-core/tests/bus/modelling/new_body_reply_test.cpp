@@ -147,7 +147,7 @@ TEST_F(NewBodyReply, OccurrenceArgument) {
     ASSERT_TRUE(refused.refusal) << c.text;
     EXPECT_EQ(refused.handle, 0u) << c.text;
     const Error& error = refused.refusal->error;
-    EXPECT_EQ(error.code, c.code) << c.text;
+    EXPECT_EQ(wire_code(error.code), c.code) << c.text;
     EXPECT_EQ(error.messageMark->id, c.message_id) << c.text;
     EXPECT_EQ(error.message, c.message) << c.text;
     EXPECT_EQ(error.entities, c.entities) << c.text;

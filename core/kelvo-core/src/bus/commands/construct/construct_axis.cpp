@@ -13,13 +13,13 @@
 namespace kelvo::bus {
 namespace construct_axis_detail {
 
-constexpr MessageTemplate unknown_axis_type{"sketch.unknown_construction_axis_type",
-                                            "Unknown construction axis type \"{type}\"."};
-constexpr MessageTemplate unknown_axis_type_hint{"sketch.unknown_construction_axis_type.hint", "The types are: cylinder."};
-constexpr MessageTemplate axis_needs_cylinder{"sketch.construction_axis_type_cylinder",
-                                              "A construction axis of type cylinder needs a cylinder, and none was given."};
-constexpr MessageTemplate axis_needs_cylinder_hint{
-    "sketch.construction_axis_type_cylinder.hint",
+constexpr Refusal unknown_axis_type{
+    ErrorCode::invalid_argument, "sketch.unknown_construction_axis_type",
+    "Unknown construction axis type \"{type}\".",
+    "The types are: cylinder."};
+constexpr Refusal axis_needs_cylinder{
+    ErrorCode::invalid_argument, "sketch.construction_axis_type_cylinder",
+    "A construction axis of type cylinder needs a cylinder, and none was given.",
     "Pass cylinder, e.g. \"fc:1.2\". query.tree at depth 3 lists a body's faces."};
 constexpr MessageTemplate axis_face_not_cylinder{"sketch.axis_face_not_cylinder", "Face {face} is {surface}."};
 constexpr MessageTemplate axis_face_not_cylinder_hint{
@@ -54,18 +54,18 @@ Outcome construct_axis_from(Context& context) {
   const ConstructAxisArguments& fields = argument_fields<ConstructAxisArguments>();
   const std::string type = fields.type.find(context.args).value_or("");
   if (type != "cylinder") {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", unknown_axis_type, unknown_axis_type_hint, {{"type", type}}));
+    return Outcome::failure(make_error(unknown_axis_type, {{"type", type}}));
   }
   const std::optional<std::string> cylinder = fields.cylinder.find(context.args);
   if (!cylinder) {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", axis_needs_cylinder, axis_needs_cylinder_hint, json::object()));
+    return Outcome::failure(make_error(axis_needs_cylinder, json::object()));
   }
   kernel::Face face;
   Outcome refusal;
   if (!read_face_argument(document, *cylinder, face, refusal)) return refusal;
   if (face.surface != "cylinder" || !face.has_axis) {
     return Outcome::failure(make_error_with_entities(
-        "INVALID_ARGUMENT", axis_face_not_cylinder, axis_face_not_cylinder_hint,
+        ErrorCode::invalid_argument, axis_face_not_cylinder, axis_face_not_cylinder_hint,
         {{"face", *cylinder}, {"surface", surface_kind_message(face)}, {"kind", face.surface_kind}}, {*cylinder}));
   }
 

@@ -78,7 +78,7 @@ struct ConstructCoordinateSystemArguments {
 };
 
 Outcome refuse_frame(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object()) {
-  return Outcome::failure(make_error("INVALID_ARGUMENT", message, hint, std::move(args)));
+  return Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, std::move(args)));
 }
 
 double frame_axis_length(const Vec3& v) { return std::hypot(v.x, v.y, v.z); }

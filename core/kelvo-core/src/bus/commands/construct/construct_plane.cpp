@@ -346,12 +346,13 @@ constexpr MessageTemplate along_fraction_range_hint{"sketch.along_curve_fraction
                                                     "Pass 0 for the curve's start, 1 for its end, 0.5 for its middle."};
 
 Outcome plane_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object()) {
-  return Outcome::failure(make_error("INVALID_ARGUMENT", message, hint, std::move(args)));
+  return Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, std::move(args)));
 }
 
 Outcome plane_refusal_naming(const MessageTemplate& message, const MessageTemplate& hint, json args,
                              std::vector<std::string> entities) {
-  return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", message, hint, std::move(args), std::move(entities)));
+  return Outcome::failure(
+      make_error_with_entities(ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities)));
 }
 
 // The arguments as the constructions see them: an argument is given when its key is present,

@@ -137,7 +137,7 @@ constexpr MessageTemplate reattach_points_collinear_hint{"sketch.plane_three_poi
 Outcome reattach_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object(),
                          std::vector<std::string> entities = {}) {
   return Outcome::failure(
-      make_error_with_entities("INVALID_ARGUMENT", message, hint, std::move(args), std::move(entities)));
+      make_error_with_entities(ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities)));
 }
 
 // A frame construction's answer as the call's answer: nothing when it made the frame, else the

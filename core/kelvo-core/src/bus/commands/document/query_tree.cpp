@@ -104,7 +104,7 @@ std::optional<TreeCursor> decode_tree_cursor(std::string_view text) {
 
 Outcome refuse_tree_cursor(const MessageTemplate& message, json args) {
   using namespace query_tree_detail;
-  return Outcome::failure(make_error("INVALID_CURSOR", message, tree_cursor_hint, std::move(args)));
+  return Outcome::failure(make_error(ErrorCode::invalid_cursor, message, tree_cursor_hint, std::move(args)));
 }
 
 CommandDef query_tree() {

@@ -26,7 +26,7 @@ Outcome follow_tangent_chain(Context& context) {
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::edge || !id->owner) {
     return Outcome::failure(
-        make_error_with_entities("INVALID_ARGUMENT", not_edge_id, not_edge_id_hint, {{"text", text}}, {}));
+        make_error_with_entities(ErrorCode::invalid_argument, not_edge_id, not_edge_id_hint, {{"text", text}}, {}));
   }
   const std::string body_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *id->owner));
   if (std::optional<Outcome> refusal = unknown_body_refusal(slot, text, body_id)) return std::move(*refusal);
@@ -39,8 +39,9 @@ Outcome follow_tangent_chain(Context& context) {
       resolve_topology_reference(body, naming::ElementKind::edge, text, body_id, id->index, index, refusal);
   if (resolution == ReferenceResolution::refused) return refusal;
   if (resolution == ReferenceResolution::not_found || index >= shape.edge_count()) {
-    return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", body_edge_missing, body_edge_missing_hint,
-                                                     {{"body", body_id}, {"edge", text}}, {text, body_id}));
+    return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, body_edge_missing,
+                                                     body_edge_missing_hint, {{"body", body_id}, {"edge", text}},
+                                                     {text, body_id}));
   }
   kernel::KernelError error;
   const std::vector<std::uint64_t> chain = kernel::tangent_edge_chain(shape, index, error);

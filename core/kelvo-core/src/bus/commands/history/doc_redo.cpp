@@ -10,10 +10,10 @@
 namespace kelvo::bus {
 namespace doc_redo_detail {
 
-constexpr MessageTemplate nothing_undone{"redo.nothing_undone",
-                                         "Nothing has been undone, so there is nothing to redo."};
-constexpr MessageTemplate nothing_undone_hint{"redo.nothing_undone.hint",
-                                              "No action needed — the document is at its latest state."};
+constexpr Refusal nothing_undone{
+    ErrorCode::nothing_to_redo, "redo.nothing_undone",
+    "Nothing has been undone, so there is nothing to redo.",
+    "No action needed — the document is at its latest state."};
 
 Outcome redo(Context& context) {
   const Registry& registry = *context.registry;
@@ -21,7 +21,7 @@ Outcome redo(Context& context) {
   doc::Document& document = *slot.document;
   const doc::UndoStep* step = document.next_redo_step();
   if (!step) {
-    return Outcome::failure(make_error("NOTHING_TO_REDO", nothing_undone, nothing_undone_hint, json::object()));
+    return Outcome::failure(make_error(nothing_undone, json::object()));
   }
   return move_over_step(context, registry, *step, HistoryDirection::redo);
 }

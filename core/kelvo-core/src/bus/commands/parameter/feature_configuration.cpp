@@ -36,10 +36,9 @@ constexpr MessageTemplate configuration_name_too_long{
     "A configuration's name is at most 64 characters, and this one is {length}."};
 constexpr MessageTemplate configuration_name_too_long_hint{
     "configuration_refusal.name_too_long.hint", "Give it a shorter name - it is what a person picks from a list."};
-constexpr MessageTemplate configuration_name_taken{"configuration_refusal.name_taken",
-                                                   "There is already a configuration called ''{name}'' ({id})."};
-constexpr MessageTemplate configuration_name_taken_hint{
-    "configuration_refusal.name_taken.hint",
+constexpr Refusal configuration_name_taken{
+    ErrorCode::invalid_argument, "configuration_refusal.name_taken",
+    "There is already a configuration called ''{name}'' ({id}).",
     "Configuration names are unique within a document, so a person picking from the list can tell them apart. Pick "
     "another name, or change that one with feature.edit."};
 
@@ -59,8 +58,7 @@ Outcome record_configuration(Context& context) {
     if (feature.command != "feature.configuration" || !feature.arguments.is_object()) continue;
     if (feature.arguments.value("name", json("")) != name) continue;
     const std::string id = naming::feature_id_of(feature.number);
-    return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", configuration_name_taken,
-                                                     configuration_name_taken_hint, {{"name", name}, {"id", id}},
+    return Outcome::failure(make_error_with_entities(configuration_name_taken, {{"name", name}, {"id", id}},
                                                      {id}));
   }
   // A replay does not ask whether the named parameters exist: a rename recorded later has already

@@ -76,8 +76,8 @@ Outcome set_parameter(Context& context) {
   }
   if (std::optional<Outcome> refusal = check_parameter_table(candidate, target)) return std::move(*refusal);
 
-  doc::ParameterStep step =
-      context.step<doc::ParameterStep>(renames ? "Rename parameter " + name + " to " + target : "Set parameter " + name);
+  doc::ParameterStep step = context.step<doc::ParameterStep>(renames ? "Rename parameter " + name + " to " + target
+                                                                     : "Set parameter " + name);
   if (renames) {
     step.rename_from = name;
     step.rename_to = target;

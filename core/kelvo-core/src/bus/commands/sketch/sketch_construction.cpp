@@ -6,18 +6,15 @@
 namespace kelvo::bus {
 namespace sketch_construction_detail {
 
-constexpr MessageTemplate centerline_stays_construction{
-    "sketch.centerline_centerline_always_construction",
-    "{text} is a centerline, and a centerline is always construction geometry."};
-constexpr MessageTemplate centerline_stays_construction_hint{
-    "sketch.centerline_centerline_always_construction.hint",
+constexpr Refusal centerline_stays_construction{
+    ErrorCode::invalid_argument, "sketch.centerline_centerline_always_construction",
+    "{text} is a centerline, and a centerline is always construction geometry.",
     "Call sketch.centerline with centerline:false on {text} first, which makes it an ordinary construction line, then "
     "make it normal with this command."};
 
 std::optional<Outcome> refuse_normal_centerline(const sketch::SketchCurve& curve, const std::string& text, bool flag) {
   if (flag || !curve.centerline) return std::nullopt;
-  return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", centerline_stays_construction,
-                                                   centerline_stays_construction_hint, {{"text", text}}, {text}));
+  return Outcome::failure(make_error_with_entities(centerline_stays_construction, {{"text", text}}, {text}));
 }
 
 std::optional<std::string> set_construction_flags(sketch::Sketch& sketch, const std::vector<NamedCurve>& curves,

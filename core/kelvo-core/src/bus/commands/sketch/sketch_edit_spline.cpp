@@ -49,7 +49,8 @@ constexpr MessageTemplate closed_spline_hint{
 
 Outcome refuse_spline_edit(const MessageTemplate& message, const MessageTemplate& hint, json args,
                            const std::string& curve) {
-  return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", message, hint, std::move(args), {curve}));
+  return Outcome::failure(
+      make_error_with_entities(ErrorCode::invalid_argument, message, hint, std::move(args), {curve}));
 }
 
 // The same handles as stored, whatever order the request lists them in. Equal indices keep their

@@ -345,7 +345,7 @@ std::optional<Outcome> resolve_loft_regions(const doc::Document& document, const
     if (found) continue;
     if (auto never = profile_never_held_refusal(*profiles.sketch, profiles.current, text, id->index)) return never;
     return feature_refusal(loft_region_lapsed, loft_region_lapsed_hint, {{"text", text}, {"sketch", sketch_id}},
-                           {text, sketch_id}, "PROFILE_OPEN");
+                           {text, sketch_id}, ErrorCode::profile_open);
   }
   return std::nullopt;
 }
@@ -477,7 +477,7 @@ Outcome run_feature_loft(Context& context) {
   if (built.empty() || error.reports_failure()) {
     if (error.kind == kernel::KernelError::Kind::result_invalid) {
       return feature_refusal(loft_empty_result, loft_empty_result_hint,
-                             {{"reason", kernel::kernel_error_message(error)}}, {}, "RESULT_INVALID");
+                             {{"reason", kernel::kernel_error_message(error)}}, {}, ErrorCode::result_invalid);
     }
     return refuse_kernel_error(error);
   }

@@ -303,7 +303,7 @@ std::optional<Outcome> build_revolve_solid(const RevolveOperand& operand, const 
   }
   if (build.thin && error.kind == kernel::KernelError::Kind::result_invalid) {
     return feature_refusal(revolve_wall_too_thick, revolve_wall_too_thick_hint,
-                           {{"reason", kernel::kernel_error_message(error)}}, {}, "RESULT_INVALID");
+                           {{"reason", kernel::kernel_error_message(error)}}, {}, ErrorCode::result_invalid);
   }
   return refuse_kernel_error(error);
 }

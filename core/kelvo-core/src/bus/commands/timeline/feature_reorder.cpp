@@ -19,10 +19,9 @@
 namespace kelvo::bus {
 namespace feature_reorder_detail {
 
-constexpr MessageTemplate behind_itself{"feature_reorder.feature_placed_immediately_behind",
-                                        "A feature cannot be placed immediately behind itself."};
-constexpr MessageTemplate behind_itself_hint{
-    "feature_reorder.feature_placed_immediately_behind.hint",
+constexpr Refusal behind_itself{
+    ErrorCode::invalid_argument, "feature_reorder.feature_placed_immediately_behind",
+    "A feature cannot be placed immediately behind itself.",
     "Name a different feature in after, or omit after to make {id} the first feature in the timeline."};
 constexpr MessageTemplate unknown_after_hint{
     "feature_lookup.not_found.hint_feature_reorder",
@@ -98,7 +97,7 @@ Outcome reorder_feature(Context& context) {
     after = doc::parse_feature_id(*after_text);
     if (after == moved) {
       return Outcome::failure(
-          make_error_with_entities("INVALID_ARGUMENT", behind_itself, behind_itself_hint, {{"id", sent}}, {sent}));
+          make_error_with_entities(behind_itself, {{"id", sent}}, {sent}));
     }
     if (after == 0 || !document.find_feature(after)) return refuse_unknown_feature(*after_text, unknown_after_hint);
   }
@@ -116,7 +115,7 @@ Outcome reorder_feature(Context& context) {
   if (const std::optional<BrokenRun> broken = first_broken_group_run(document, order, moved)) {
     const std::string group = "tg:" + std::to_string(broken->group);
     return Outcome::failure(make_error_with_entities(
-        "INVALID_ARGUMENT", broken->moved_is_member ? leaves_group : enters_group,
+        ErrorCode::invalid_argument, broken->moved_is_member ? leaves_group : enters_group,
         broken->moved_is_member ? leaves_group_hint : enters_group_hint, {{"feature", sent}, {"group", group}},
         {sent, group}));
   }

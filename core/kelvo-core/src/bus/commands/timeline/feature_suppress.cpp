@@ -25,12 +25,11 @@ constexpr MessageTemplate suppress_rebuild_failed_hint{
     "feature.suppress.rebuild_failed.hint",
     "The document has not changed. Suppress or delete whatever the message names first, or leave this feature where "
     "it is."};
-constexpr MessageTemplate suppressed_record_own{
-    "feature_suppress.feature_suppressed_recipe_own",
+constexpr Refusal suppressed_record_own{
+    ErrorCode::invalid_argument, "feature_suppress.feature_suppressed_recipe_own",
     "feature.suppressed is the recipe's own record of a suppressed feature, and only a replay of a document may send "
-    "it."};
-constexpr MessageTemplate suppressed_record_own_hint{"feature_suppress.feature_suppressed_recipe_own.hint",
-                                                     "To suppress or unsuppress a feature, send feature.suppress."};
+    "it.",
+    "To suppress or unsuppress a feature, send feature.suppress."};
 
 constexpr const char* suppressed_command = "feature.suppressed";
 
@@ -141,7 +140,7 @@ Outcome append_suppressed_feature(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!context.replay) {
     return Outcome::failure(
-        make_error("INVALID_ARGUMENT", suppressed_record_own, suppressed_record_own_hint, json::object()));
+        make_error(suppressed_record_own, json::object()));
   }
   const SuppressedRecordArguments& fields = argument_fields<SuppressedRecordArguments>();
   doc::Document& document = *slot.document;
