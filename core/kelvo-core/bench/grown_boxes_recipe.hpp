@@ -37,7 +37,7 @@ struct ReplayedRecipe {
   explicit ReplayedRecipe(const std::vector<journal::Record>& records) {
     bus::register_command_families(registry);
     test::register_timeline_test_commands(registry);
-    bus::replay_with_branch_commands(records, registry, session);
+    bus::replay_journal(records, registry, session);
     context.session = &session;
     context.connection = &connection;
     context.registry = &registry;

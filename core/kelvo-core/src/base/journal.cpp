@@ -50,6 +50,7 @@ void write_extras(json& object, const Record& record) {
 json operation_to_json(const Record& record) {
   json entry = {{"args", record.args}, {"clientId", record.clientId}, {"command", record.command}};
   if (record.feature != 0) entry["feature"] = record.feature;
+  if (record.replayNumber != 0) entry["replayNumber"] = record.replayNumber;
   write_extras(entry, record);
   return entry;
 }

@@ -267,6 +267,7 @@ std::optional<Record> operation_from_json(const json& value, std::uint64_t seq) 
   take_string(value, "clientId", record.clientId);
   if (const json* args = member(value, "args"); args && args->is_object()) record.args = *args;
   take_entity_number(value, "feature", record.feature);
+  take_entity_number(value, "replayNumber", record.replayNumber);
   read_extras(value, record);
   return record;
 }

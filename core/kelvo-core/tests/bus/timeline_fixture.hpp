@@ -35,7 +35,7 @@ struct TimelineFixture : ::testing::Test {
   // timeline as the bus records them.
   void build(std::vector<journal::Record> records, bool new_document = true) {
     if (new_document) records.insert(records.begin(), record("doc.new", {{"name", "Part"}}));
-    const ReplayCounts counts = replay_with_branch_commands(records, registry, session);
+    const ReplayCounts counts = replay_journal(records, registry, session);
     ASSERT_EQ(counts.failed, 0u) << counts.first_failure;
     runs.by_command.clear();
   }
@@ -46,7 +46,8 @@ struct TimelineFixture : ::testing::Test {
     context.session = &session;
     context.connection = &caller;
     context.registry = &registry;
-    return registry.find(command)->handler(context);
+    context.command = registry.find(command);
+    return context.command->handler(context);
   }
   Outcome run(const std::string& command, json args = json::object()) { return run(command, std::move(args), first); }
 

@@ -302,7 +302,7 @@ TEST_F(TimelineCommands, ASessionKilledAfterEditsIsRecoveredFromItsJournalAsItWa
   expected.erase("documentId");
 
   bus::Session recovered;
-  const bus::ReplayCounts counts = bus::replay_with_branch_commands(journal.records, registry, recovered);
+  const bus::ReplayCounts counts = bus::replay_journal(journal.records, registry, recovered);
   EXPECT_EQ(counts.failed, 0u) << counts.first_failure;
   EXPECT_EQ(counts.replayed, journal.records.size());
   bus::DocumentSlot& slot = recovered.documents.front();

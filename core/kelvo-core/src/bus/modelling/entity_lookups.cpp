@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "document/drawing_steps.hpp"
+#include "document/joint_steps.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/kernel_error_json.hpp"
@@ -16,11 +18,12 @@ namespace entity_lookups_detail {
 
 Outcome unknown_entity_of(const MessageTemplate& message, const MessageTemplate& hint, std::string_view id) {
   return Outcome::failure(
-      make_error_with_entities("UNKNOWN_ENTITY", message, hint, {{"id", std::string(id)}}, {std::string(id)}));
+      make_error_with_entities(ErrorCode::unknown_entity, message, hint, {{"id", std::string(id)}}, {std::string(id)}));
 }
 
 Outcome invalid_naming(const MessageTemplate& message, const MessageTemplate& hint, json args, std::string_view text) {
-  return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", message, hint, std::move(args), {std::string(text)}));
+  return Outcome::failure(
+      make_error_with_entities(ErrorCode::invalid_argument, message, hint, std::move(args), {std::string(text)}));
 }
 
 constexpr MessageTemplate not_face{"id_text.not_face", "\"{text}\" is not a face ID."};
@@ -161,13 +164,14 @@ Outcome lookup_sketch(std::string_view id) {
 
 Outcome unknown_owner_body_refusal(std::string_view text, const std::string& owner_id) {
   using namespace entity_lookups_detail;
-  return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", unknown_body_message, lookup_unknown_body_hint,
-                                                   {{"id", owner_id}}, {std::string(text), owner_id}));
+  return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
+                                                   lookup_unknown_body_hint, {{"id", owner_id}},
+                                                   {std::string(text), owner_id}));
 }
 
 Outcome unknown_owner_sketch_refusal(std::string_view text, const std::string& owner_id) {
   return Outcome::failure(make_error_with_entities(
-      "UNKNOWN_ENTITY", {"entity.unknown_sketch", "No sketch {id} exists in this document."},
+      ErrorCode::unknown_entity, {"entity.unknown_sketch", "No sketch {id} exists in this document."},
       {"entity.unknown_sketch.hint_2", "Call query.tree for the sketches this document holds."}, {{"id", owner_id}},
       {std::string(text), owner_id}));
 }
@@ -224,7 +228,7 @@ std::optional<Outcome> missing_entity_refusal(const doc::Document& document, doc
                       "Re-query the tree (query.tree) - the Placements folder lists every placement, each naming the "
                       "component it is of."});
     case K::joint:
-      if (document.find_joint(text)) return std::nullopt;
+      if (doc::find_joint(document, text)) return std::nullopt;
       return missing({"entity.unknown_joint", "No joint {id} exists in this document."},
                      {"entity.unknown_joint.hint_2",
                       "query.joints lists every joint this document holds, each naming the two placements it is "
@@ -263,18 +267,18 @@ std::optional<Outcome> missing_entity_refusal(const doc::Document& document, doc
                       "query.features lists every group this document holds in its groups array; "
                       "doc.create_timeline_group makes one."});
     case K::drawing:
-      if (document.find_drawing(text)) return std::nullopt;
+      if (doc::find_drawing(document, text)) return std::nullopt;
       return missing({"entity.unknown_drawing", "No drawing {id} exists in this document."},
                      {"entity.unknown_drawing.hint",
                       "query.drawings lists every one this document holds; drawing.create makes one."});
     case K::sheet:
-      if (document.find_sheet(text)) return std::nullopt;
+      if (doc::find_sheet(document, text)) return std::nullopt;
       return missing({"entity.unknown_sheet", "No sheet {id} exists in this document."},
                      {"entity.unknown_sheet.hint",
                       "query.drawings lists every sheet this document holds, on the drawing that owns it; "
                       "drawing.add_sheet makes one."});
     case K::drawing_view:
-      if (document.find_drawing_view(text)) return std::nullopt;
+      if (doc::find_drawing_view(document, text)) return std::nullopt;
       return missing({"entity.unknown_view", "No view {id} exists in this document."},
                      {"entity.unknown_view.hint",
                       "query.drawings lists every view this document holds, on the sheet it is placed on; "
@@ -295,9 +299,9 @@ bool lookup_body_edge(const doc::Document& document, std::string_view text, cons
   if (result == ElementLookup::refused) return false;
   // The edge translation does not bound the number by the shape's edges; the count does.
   if (result == ElementLookup::missing || index >= found->brep_solid().shape.edge_count()) {
-    refusal = Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", body_edge_missing, body_edge_missing_hint,
-                                                        {{"body", body_id}, {"edge", std::string(text)}},
-                                                        {std::string(text), body_id}));
+    refusal = Outcome::failure(
+        make_error_with_entities(ErrorCode::unknown_entity, body_edge_missing, body_edge_missing_hint,
+                                 {{"body", body_id}, {"edge", std::string(text)}}, {std::string(text), body_id}));
     return false;
   }
   body = found;
@@ -316,7 +320,7 @@ bool lookup_body_of_entity(const doc::Document& document, std::string_view text,
   if (result == ElementLookup::refused) return false;
   if (result == ElementLookup::missing) {
     refusal = Outcome::failure(make_error_with_entities(
-        "UNKNOWN_ENTITY", face_missing, face_missing_hint,
+        ErrorCode::unknown_entity, face_missing, face_missing_hint,
         {{"body", body_id}, {"face", std::string(text)}, {"count", found->brep_solid().shape.face_count()}},
         {std::string(text), body_id}));
     return false;

@@ -1,9 +1,10 @@
 #include "pipeline/arg_expressions.hpp"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "expr/parameters.hpp"
 
 namespace kelvo::bus {
@@ -193,24 +194,21 @@ ExpressionApplication apply_expressions(const json& args, const json& expression
   return result;
 }
 
-expr::Lookup expression_lookup(const DocumentSlot& slot, const ReplayContext* replay) {
-  const bool replay_table = replay && !replay->parameters.empty();
+namespace {
+
+std::vector<expr::Parameter> expression_table(const auto& parameters) {
   std::vector<expr::Parameter> table;
-  const auto read = [&table](const auto& parameters) {
-    for (const doc::DocumentParameter& parameter : parameters) table.push_back({parameter.name, parameter.expression});
-  };
-  if (replay_table) {
-    read(replay->parameters);
-  } else if (slot.document) {
-    read(slot.document->parameters());
-  }
-  expr::Lookup inner = expr::table_lookup(table);
-  if (!replay || replay->renames.empty()) return inner;
-  // A name is followed forward through the renames (an expression older than the table it is read
-  // against), then backward: a rename rewrites every record of the recipe, so a record replayed
-  // before the rename asks for the later name while the parameter still carries the earlier one.
-  // Each direction ends after as many hops as there are renames, so a cycle of renames ends too.
-  return [inner = std::move(inner), renames = replay->renames](std::string_view name) -> std::optional<double> {
+  for (const doc::DocumentParameter& parameter : parameters) table.push_back({parameter.name, parameter.expression});
+  return table;
+}
+
+// A name is followed forward through the renames (an expression older than the table it is read
+// against), then backward: a rename rewrites every record of the recipe, so a record replayed
+// before the rename asks for the later name while the parameter still carries the earlier one.
+// Each direction ends after as many hops as there are renames, so a cycle of renames ends too.
+expr::Lookup following_renames(expr::Lookup inner, const std::vector<std::pair<std::string, std::string>>& renames) {
+  if (renames.empty()) return inner;
+  return [inner = std::move(inner), renames](std::string_view name) -> std::optional<double> {
     const auto follow = [&](bool forward) -> std::optional<double> {
       std::string current(name);
       for (std::size_t hop = 0; hop <= renames.size(); ++hop) {
@@ -228,6 +226,25 @@ expr::Lookup expression_lookup(const DocumentSlot& slot, const ReplayContext* re
   };
 }
 
+}  // namespace
+
+expr::Lookup expression_lookup(const DocumentSlot& slot, const ReplayContext* replay) {
+  static const std::vector<std::pair<std::string, std::string>> no_renames;
+  const auto& renames = replay ? replay->renames : no_renames;
+  expr::Lookup own = following_renames(
+      expr::table_lookup(slot.document ? expression_table(slot.document->parameters()) : std::vector<expr::Parameter>{}),
+      renames);
+  if (!replay || replay->parameters.empty()) return own;
+  expr::Lookup seeded = following_renames(expr::table_lookup(expression_table(replay->parameters)), renames);
+  // The table a replay is seeded with decides. Only a record whose step was undone, then
+  // discarded for good, can name a parameter it lacks (one deleted since): that record reads the
+  // one the document held at its place in the recipe.
+  return [seeded = std::move(seeded), own = std::move(own)](std::string_view name) -> std::optional<double> {
+    if (std::optional<double> value = seeded(name)) return value;
+    return own(name);
+  };
+}
+
 ArgsResolution resolve_argument_expressions(const json& args, const DocumentSlot& slot, std::string_view command,
                                             const ReplayContext* replay) {
   ArgsResolution resolution;
@@ -240,7 +257,7 @@ ArgsResolution resolve_argument_expressions(const json& args, const DocumentSlot
   }
   resolution.ok = false;
   Error& error = resolution.error;
-  error.code = "INVALID_ARGUMENT";
+  error.code = ErrorCode::invalid_argument;
   error.message = applied.message;
   json message_args = json::object();
   if (!applied.messageId.empty() && applied.message == render_message(applied.message_template, applied.messageArgs)) {

@@ -11,6 +11,7 @@
 #include "pipeline/command_pipeline.hpp"
 #include "pipeline/held_documents.hpp"
 #include "pipeline/schema.hpp"
+#include "replay/journal_replay.hpp"
 #include "replay/reference_rewrite.hpp"
 #include "transport/bus_server_impl.hpp"
 
@@ -22,10 +23,9 @@ constexpr MessageTemplate envelope_hint{"bus.envelope.hint",
                                         "Send '{ id, cmd, args }'. Call query.commands to see the available commands."};
 constexpr MessageTemplate not_json{"bus.envelope.not_json", "The frame was not valid JSON."};
 constexpr MessageTemplate malformed{"bus.envelope.malformed", "The request was not a well-formed command envelope."};
-constexpr MessageTemplate retired_confirm{"bus.envelope.retired_confirm",
-                                          "The envelope carries a top-level \"confirm\", which no command reads."};
-constexpr MessageTemplate retired_confirm_hint{
-    "bus.envelope.retired_confirm.hint",
+constexpr Refusal retired_confirm{
+    ErrorCode::bad_request, "bus.envelope.retired_confirm",
+    "The envelope carries a top-level \"confirm\", which no command reads.",
     "Confirmation is a command argument \u2014 send it inside args, e.g. '{ id, cmd: \"doc.undo\", args: { "
     "confirm: true } }'. Call query.commands to see which commands take one."};
 constexpr MessageTemplate unknown_command{"bus.command.unknown",
@@ -101,6 +101,7 @@ struct DocumentBefore {
   std::uint64_t entity_numbers = 0;
   std::size_t body_count = 0;
   std::size_t declined_numbers = 0;
+  std::optional<journal::TopStep> top_step;
   // A recorded command's element ids with their reference keys, read before the handler can
   // renumber anything.
   ReferenceKeyMap refs;
@@ -142,6 +143,12 @@ void record_success(Server::Impl& server, const ClientPtr& client, const Command
     if (slot.document && slot.document->feature_numbers_issued() != before.entity_numbers) {
       entry.feature = slot.document->last_feature_number();
     }
+    if (slot.document) {
+      const bool same_document = slot.document->id() == before.document_id;
+      const auto made =
+          journal::step_made(same_document ? before.top_step : std::nullopt, journal::top_done_step(*slot.document));
+      if (made && !command.moves_through_history) entry.replayNumber = made->operation;
+    }
     slot.timeline.push_back(std::move(entry));
   }
   if (journaled) {
@@ -178,21 +185,22 @@ void Server::Impl::handle_frame(const ClientPtr& client, const std::string& text
   std::optional<json> parsed = parse_json_capped(text);
   if (!parsed) {
     if (refuse_if_rate_limited(client, "unknown", nullptr)) return;
-    refuse(client, "unknown", make_error("BAD_REQUEST", not_json, envelope_hint, json::object()));
+    refuse(client, "unknown", make_error(ErrorCode::bad_request, not_json, envelope_hint, json::object()));
     return;
   }
   json& envelope = *parsed;
   if (envelope.is_object() && envelope.contains("confirm")) {
     const std::string id = text_id_or_unknown(envelope);
     if (refuse_if_rate_limited(client, id, nullptr)) return;
-    refuse(client, id, make_error("BAD_REQUEST", retired_confirm, retired_confirm_hint, json::object()));
+    refuse(client, id, make_error(retired_confirm, json::object()));
     return;
   }
   if (std::optional<json> fault = envelope_fault(envelope)) {
     const std::string id = text_id_or_unknown(envelope);
     if (refuse_if_rate_limited(client, id, nullptr)) return;
-    refuse(client, id,
-           with_details(make_error("BAD_REQUEST", malformed, envelope_hint, json::object()), std::move(*fault)));
+    refuse(
+        client, id,
+        with_details(make_error(ErrorCode::bad_request, malformed, envelope_hint, json::object()), std::move(*fault)));
     return;
   }
   const std::string id = envelope["id"].get<std::string>();
@@ -201,7 +209,8 @@ void Server::Impl::handle_frame(const ClientPtr& client, const std::string& text
   if (!command) {
     if (refuse_if_rate_limited(client, id, nullptr)) return;
     log(log::warning, id, name + " refused: UNKNOWN_COMMAND (from " + client->client_id() + ")");
-    refuse(client, id, make_error("UNKNOWN_COMMAND", unknown_command, unknown_command_hint, {{"command", name}}));
+    refuse(client, id,
+           make_error(ErrorCode::unknown_command, unknown_command, unknown_command_hint, {{"command", name}}));
     return;
   }
   if (refuse_if_rate_limited(client, id, &name)) return;
@@ -236,7 +245,8 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
     if (outcome.ok) {
       log(log::info, request_id, name + " ok in " + std::to_string(elapsed_ms(started_at)) + " ms (deferred)");
     } else {
-      log(log::warning, request_id, name + " failed: " + outcome.error.code + " - " + outcome.error.message);
+      log(log::warning, request_id,
+          name + " failed: " + std::string(wire_code(outcome.error.code)) + " - " + outcome.error.message);
     }
     send_reply(session, *client, reply_channels(), request_id, outcome);
   };
@@ -247,7 +257,8 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
   if (!journaled && !recorded) record_args = nullptr;
 
   if (std::optional<Error> refusal = held_document_guard(session, client_id, command)) {
-    log(log::warning, request_id, name + " refused: " + refusal->code + " - " + refusal->message);
+    log(log::warning, request_id,
+        name + " refused: " + std::string(wire_code(refusal->code)) + " - " + refusal->message);
     refuse(client, request_id, *refusal);
     return;
   }
@@ -263,6 +274,7 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
       before.entity_numbers = slot.document->feature_numbers_issued();
       before.body_count = slot.document->issued_body_numbers().size();
       before.declined_numbers = slot.document->declined_reserved_numbers().size();
+      before.top_step = journal::top_done_step(*slot.document);
       if (recorded) before.refs = reference_keys_of_args(record_args, *slot.document);
     }
   }
@@ -307,8 +319,9 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
     return;
   }
   // The line is written once the reply is on its way: the client does not wait for the log.
-  const std::string line = outcome.ok ? name + " ok in " + std::to_string(elapsed_ms(started_at)) + " ms"
-                                      : name + " failed: " + outcome.error.code + " - " + outcome.error.message;
+  const std::string line =
+      outcome.ok ? name + " ok in " + std::to_string(elapsed_ms(started_at)) + " ms"
+                 : name + " failed: " + std::string(wire_code(outcome.error.code)) + " - " + outcome.error.message;
   if (outcome.ok) record_success(*this, client, command, record_args, before, journaled, recorded, outcome);
   send_reply(session, *client, reply_channels(), request_id, outcome);
   log(outcome.ok ? log::info : log::warning, request_id, line);

@@ -1,66 +1,13 @@
 #include "bus/session.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
+#include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
 
 namespace kelvo::bus {
-
-const std::string* DocumentSlot::document_id() const { return document ? &document->id() : nullptr; }
-
-void DocumentSlot::put_document(doc::Document next) {
-  timeline.clear();
-  rolled_back.reset();
-  branch = CurrentBranch{};
-  other_branches.clear();
-  digest_mismatch.reset();
-  file_path.clear();
-  lock.release();
-  document.reset();
-  document.emplace(std::move(next));
-  ++generation;
-}
-
-std::vector<journal::Record> plain_records(const RecordList& records) {
-  return std::vector<journal::Record>(records.begin(), records.end());
-}
-
-RecordList shared_records(std::vector<journal::Record> records) {
-  RecordList shared;
-  for (journal::Record& record : records) shared.push_back(std::move(record));
-  return shared;
-}
-
-namespace session_detail {
-
-void raise_over_records(const RecordList& records, std::pair<std::uint64_t, std::uint64_t>& highest) {
-  for (const journal::Record& record : records) {
-    highest.first = std::max(highest.first, record.feature);
-    for (std::uint64_t body : record.bodies) highest.second = std::max(highest.second, body);
-  }
-}
-
-}  // namespace session_detail
-
-std::pair<std::uint64_t, std::uint64_t> highest_numbers_over_branches(const SlotState& slot) {
-  using namespace session_detail;
-  std::pair<std::uint64_t, std::uint64_t> highest{0, 0};
-  raise_over_records(slot.timeline, highest);
-  if (slot.rolled_back) raise_over_records(slot.rolled_back->held_records, highest);
-  raise_over_records(slot.branch.base, highest);
-  for (const Branch& other : slot.other_branches) {
-    raise_over_records(other.base, highest);
-    raise_over_records(other.operations, highest);
-  }
-  return highest;
-}
-
-void DocumentSlot::raise_counters_over_branches() {
-  if (!document) return;
-  const auto [feature, body] = highest_numbers_over_branches(*this);
-  document->raise_number_marks(feature, body);
-}
 
 std::optional<ClientIdentity> lookup_author(const Session& session, std::string_view client_id) {
   auto found = session.identities.find(client_id);
@@ -76,6 +23,13 @@ std::unique_ptr<Session> make_scratch_session(const Session& live) {
 }
 
 DocumentSlot& Context::document_slot() const { return session->slot_for(connection->client_id()); }
+
+const std::string& Context::running_command_name() const {
+  if (!command) throw std::logic_error("a step was asked of a handler run outside the pipeline");
+  return command->name;
+}
+
+std::string Context::caller_id() const { return connection ? connection->client_id() : std::string(); }
 
 Session::Session() { documents.emplace_back(); }
 

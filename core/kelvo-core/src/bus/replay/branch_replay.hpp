@@ -1,8 +1,10 @@
 #pragma once
-// Replaying a command journal into a session the way its commands first ran: the timeline grows
-// record by record, so that a command which reads the recipe (a branch made, a feature edited, an
-// undo across an edit) sees every command before it.
+// Replaying what a document was made from into a session: a recipe the way opening it builds the
+// document, a command journal the way its commands first ran; and what a replay tells of the
+// records it ran.
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,14 +25,28 @@ struct ReplayCounts {
 };
 
 // Fills what the records did not carry from what the replay saw them do: a feature number of 0,
-// an empty reference map, an empty list of made bodies. Filled values stay.
+// an empty reference map, an empty list of made bodies. Filled values stay, but for the replay
+// number of the step a record made, which is the replay's own.
 void backfill_from_replay(std::vector<journal::Record>& records, const journal::ReplayResult& replay);
 
-// Replays the records in batches into the session's first slot, appending each batch's recorded
-// operations to that slot's timeline once the batch has run. A command that works on the recipe
-// itself (a branch command, a timeline edit, a move through the history) runs alone after the
-// batch before it is committed, so it finds the recipe exactly as it was when it first ran.
-ReplayCounts replay_with_branch_commands(const std::vector<journal::Record>& records, const Registry& registry,
-                                         Session& session);
+// A recipe read from a file or kept by a branch, replayed the way opening it builds the document:
+// once, and when its records use expressions once more against the parameters the whole recipe
+// sets up, which is what every rebuild of it reads (a reorder may have put a record before the
+// parameter it reads). The second replay is kept unless it refused a record the first did not.
+struct LoadedRecipe {
+  std::unique_ptr<Session> scratch;  // the document, when one was made, in its first slot
+  journal::ReplayResult replay;      // of the replay kept
+  std::string rebuild_failure;       // the second replay's first failure, when the first was kept
+};
+LoadedRecipe load_recipe(const std::vector<journal::Record>& records, const Registry& registry, const Session& live,
+                         const std::filesystem::path& document_path);
+
+// Replays a command journal into the session's first slot the way its commands first ran: one
+// record at a time, each recorded operation entering that slot's timeline once it has run, so that
+// a command which reads or rewrites the recipe (a branch made or switched, a feature edited,
+// suppressed, moved or rolled back to, a parameter change that rebuilds, a move through the
+// history) finds the recipe, the rollback state and the history exactly as they were when it first
+// ran, and does again what it did then.
+ReplayCounts replay_journal(const std::vector<journal::Record>& records, const Registry& registry, Session& session);
 
 }  // namespace kelvo::bus

@@ -33,17 +33,6 @@ private:
 
 // ---- Per-record bookkeeping --------------------------------------------------------------------
 
-struct TopStep {
-  std::uint64_t id = 0;
-  std::uint64_t commands = 0;
-};
-
-std::optional<TopStep> top_done_step(const doc::Document& document) {
-  if (document.undo_position() == 0 || document.undo_position() > document.undo_steps().size()) return std::nullopt;
-  const doc::UndoStep& step = document.undo_steps()[document.undo_position() - 1];
-  return TopStep{step.step, step.commands};
-}
-
 // What the document looked like before a record's handler ran.
 struct Before {
   std::string document_id;  // empty: the slot held no document
@@ -65,7 +54,9 @@ Before note_before(const DocumentSlot& slot) {
 // Makes the handler hand out the numbers the command got when it first ran.
 void reserve_numbers(DocumentSlot& slot, const Record& record, const bus::CommandDef& command) {
   if (!slot.document) return;
-  slot.document->reserve_numbers(record.feature, record.bodies, record.feature == 0 && command.derives_curves);
+  slot.document->reserve_numbers(doc::FeatureNumber{record.feature}, record.bodies,
+                                 record.feature == 0 && command.derives_curves);
+  slot.document->reserve_operation_number(record.replayNumber);
 }
 
 void clear_record_settings(DocumentSlot& slot) {
@@ -173,13 +164,26 @@ void note_after(const bus::CommandDef& command, const Before& before, const Docu
     result.createdBodies[index].assign(issued.begin() + static_cast<std::ptrdiff_t>(body_numbers_before), issued.end());
   }
   if (!outcome.ok || outcome.deferred || command.moves_through_history) return;
-  std::optional<TopStep> top = top_done_step(document);
-  if (!top || top->id == 0) return;
-  std::optional<TopStep> earlier = same_document ? before.top_step : std::nullopt;
-  if (!earlier || earlier->id != top->id || top->commands > earlier->commands) result.undoSteps[index] = top->id;
+  if (const std::optional<TopStep> made =
+          step_made(same_document ? before.top_step : std::nullopt, top_done_step(document))) {
+    result.undoSteps[index] = made->number;
+    result.operations[index] = made->operation;
+  }
 }
 
 }  // namespace journal_replay_detail
+
+std::optional<TopStep> top_done_step(const doc::Document& document) {
+  const doc::UndoStep* step = document.last_done_step();
+  if (!step) return std::nullopt;
+  return TopStep{step->step, step->operation_number, step->commands};
+}
+
+std::optional<TopStep> step_made(const std::optional<TopStep>& before, const std::optional<TopStep>& after) {
+  if (!after) return std::nullopt;
+  if (before && before->number == after->number && after->commands <= before->commands) return std::nullopt;
+  return after;
+}
 
 ReplayResult replay(const std::vector<Record>& records, const bus::Registry& registry, bus::Session& session,
                     const std::vector<doc::DocumentParameter>& parameters, bool recovering_journal) {
@@ -189,6 +193,7 @@ ReplayResult replay(const std::vector<Record>& records, const bus::Registry& reg
   result.createdBodies.assign(records.size(), {});
   result.references.assign(records.size(), RefsItem{});
   result.undoSteps.assign(records.size(), 0);
+  result.operations.assign(records.size(), 0);
   result.recordedArgs.assign(records.size(), std::nullopt);
   result.unrecorded.assign(records.size(), false);
   Refusals refusals(result);

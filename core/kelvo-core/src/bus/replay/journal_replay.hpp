@@ -11,6 +11,10 @@
 #include "document/timeline.hpp"
 #include "kelvo/json.hpp"
 
+namespace kelvo::doc {
+class Document;
+}
+
 namespace kelvo::bus {
 class Registry;
 class Session;
@@ -38,11 +42,25 @@ struct ReplayResult {
   std::vector<std::vector<std::uint64_t>> createdBodies;
   std::vector<RefsItem> references;
   std::vector<std::uint64_t> undoSteps;
+  // The replay number of the step each record made or joined; 0 for none.
+  std::vector<std::uint64_t> operations;
   // The arguments a handler asked to keep in the recipe in place of those it ran with.
   std::vector<std::optional<json>> recordedArgs;
   // The handler asked that its run not enter the timeline (it rewrote the timeline itself).
   std::vector<bool> unrecorded;
 };
+
+// The newest applied step of a document, as a command found it and as it left it: comparing the
+// two tells whether the command made a step or joined one.
+struct TopStep {
+  std::uint64_t number = 0;
+  std::uint64_t operation = 0;
+  std::uint64_t commands = 0;
+};
+std::optional<TopStep> top_done_step(const doc::Document& document);
+// The step a command made or joined, given the newest applied step before it ran (none when there
+// was none, or the document was another one) and after; none when it made none.
+std::optional<TopStep> step_made(const std::optional<TopStep>& before, const std::optional<TopStep>& after);
 
 // Replays nested inside a replay (a document that links or derives from another) stop this deep,
 // so a file that reaches itself cannot exhaust the stack.

@@ -17,6 +17,16 @@ void append_entity_once(std::vector<std::string>& list, const std::string& id) {
   if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
 }
 
+// The whole history, as a document rebuilt in this one's place takes it over.
+doc::HistoryCarry whole_history(const doc::Document& document) {
+  doc::HistoryCarry carry;
+  for (std::size_t i = 0; i < document.undo_steps().size(); ++i) carry.steps.push_back(document.undo_steps().share(i));
+  carry.applied = document.undo_position();
+  carry.step_counter = document.step_counter();
+  carry.operation_counter = document.operation_counter();
+  return carry;
+}
+
 }  // namespace rebuild_document_detail
 
 void RebuildReport::take_failure(RebuildResult& result) {
@@ -38,6 +48,7 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
                               std::vector<FeatureEdit> edits, std::vector<FeatureMove> reorders,
                               std::vector<doc::DocumentParameter> parameters, std::vector<LinkRetarget> link_paths,
                               std::vector<ParameterRename> renames) {
+  using namespace rebuild_document_detail;
   report = RebuildReport{};
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) {
@@ -45,9 +56,6 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
     return;
   }
   doc::Document& old = *slot.document;
-  // A replay reproduces the steps of recorded commands, not the rebuild steps nor their times.
-  std::vector<doc::SavedRebuildStep> rebuild_steps = old.save_rebuild_steps();
-  std::vector<doc::SavedStepText> step_texts = old.save_undo_step_texts();
   if (parameters.empty()) parameters.assign(old.parameters().begin(), old.parameters().end());
 
   // The scratch session, and the second document in it, live only for this call.
@@ -59,10 +67,14 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
     report.take_failure(result);
     return;
   }
-  context.session->add_mesh_cache_totals(old);
   doc::Document rebuilt = std::move(*scratch->documents.front().document);
-  rebuilt.restore_undo_step_texts(std::move(step_texts));
-  rebuilt.reinsert_rebuild_steps(std::move(rebuild_steps));
+  if (!rebuilt.carry_history(whole_history(old))) {
+    report.set_message(rebuild_lost_history, json::object());
+    return;
+  }
+  context.session->add_mesh_cache_totals(old);
+  // The recipe may no longer hold every record that made a number (a held record settled away).
+  rebuilt.raise_number_marks(doc::FeatureNumber{old.feature_number_mark()}, doc::BodyNumber{old.body_number_mark()});
   // The client knows the document by its id and name, so replies and events after the rebuild
   // must name the same one.
   rebuilt.take_identity_of(old);
@@ -88,8 +100,8 @@ void rebuild_with_edits_list(RebuildReport& report, Context& context, const Regi
 }
 
 void rebuild_with_reorder(RebuildReport& report, Context& context, const Registry& registry, std::uint64_t feature,
-                          std::uint64_t after) {
-  rebuild_current_document(report, context, registry, {}, {FeatureMove{feature, after}}, {}, {}, {});
+                          std::uint64_t after, std::optional<std::uint64_t> behind) {
+  rebuild_current_document(report, context, registry, {}, {FeatureMove{feature, after, behind}}, {}, {}, {});
 }
 
 void rebuild_with_link_path(RebuildReport& report, Context& context, const Registry& registry, std::string old_path,

@@ -25,6 +25,9 @@ class Registry;
 
 inline constexpr MessageTemplate rebuild_no_open_document{"rebuild.no_open_document",
                                                           "There is no open document to rebuild."};
+// A replay that did not make again the steps the history holds: the history would lie about the model.
+inline constexpr MessageTemplate rebuild_lost_history{
+    "rebuild.history_lost_step", "Rebuilding did not make again every step of this document's undo history."};
 
 struct RebuildReport {
   bool ok = false;
@@ -57,7 +60,7 @@ void rebuild_with_feature_edit(RebuildReport& report, Context& context, const Re
 void rebuild_with_edits_list(RebuildReport& report, Context& context, const Registry& registry,
                              std::vector<FeatureEdit> edits);
 void rebuild_with_reorder(RebuildReport& report, Context& context, const Registry& registry, std::uint64_t feature,
-                          std::uint64_t after);
+                          std::uint64_t after, std::optional<std::uint64_t> behind = std::nullopt);
 void rebuild_with_link_path(RebuildReport& report, Context& context, const Registry& registry, std::string old_path,
                             std::string new_path);
 

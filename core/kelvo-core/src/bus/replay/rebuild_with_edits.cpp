@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <optional>
 
 #include "base/journal_reader.hpp"
@@ -81,14 +82,28 @@ bool apply_moves(RebuildResult& result, const std::vector<FeatureMove>& moves, s
       result.fail(recipe_lacks_maker, {{"id", naming::feature_id_of(move.after)}});
       return false;
     }
+    // Records that make no feature stay with the feature before them, and so do those that joined
+    // its step under a group token.
+    const auto stays_with = [&](std::size_t from) {
+      while (from < numbers.size() &&
+             (numbers[from] == 0 || (result.timeline[from].replayNumber != 0 &&
+                                     result.timeline[from].replayNumber == result.timeline[from - 1].replayNumber))) {
+        ++from;
+      }
+      return from;
+    };
     journal::Record record = std::move(result.timeline[*moved]);
     const std::uint64_t number = numbers[*moved];
     result.timeline.erase(result.timeline.begin() + static_cast<std::ptrdiff_t>(*moved));
     numbers.erase(numbers.begin() + static_cast<std::ptrdiff_t>(*moved));
-    // Records that make no feature stay with the feature before them.
-    const std::size_t place =
-        move.after == 0 ? next_feature_record(numbers, 0)
-                        : next_feature_record(numbers, *index_of_number(numbers, move.after) + 1);
+    const std::optional<std::size_t> behind_record = move.after == 0 ? std::nullopt : index_of_number(numbers, move.after);
+    if (move.after != 0 && !behind_record) {
+      result.fail(recipe_lacks_maker, {{"id", naming::feature_id_of(move.after)}});
+      return false;
+    }
+    const std::size_t start = behind_record ? *behind_record + 1 : 0;
+    std::size_t place = move.after == 0 ? next_feature_record(numbers, 0) : stays_with(start);
+    if (move.behind) place = std::min(place, start + *move.behind);
     result.timeline.insert(result.timeline.begin() + static_cast<std::ptrdiff_t>(place), std::move(record));
     numbers.insert(numbers.begin() + static_cast<std::ptrdiff_t>(place), number);
   }
@@ -145,6 +160,7 @@ void complete_from_replay(std::vector<journal::Record>& timeline, const journal:
     if (k < replay.recordedArgs.size() && replay.recordedArgs[k]) record.args = *replay.recordedArgs[k];
     if (k < replay.references.size() && !replay.references[k].refs.empty()) record.refs = replay.references[k].refs;
     if (record.bodies.empty() && k < replay.createdBodies.size()) record.bodies = replay.createdBodies[k];
+    if (k < replay.operations.size() && replay.operations[k] != 0) record.replayNumber = replay.operations[k];
   }
 }
 

@@ -33,11 +33,14 @@ struct FeatureEdit {
   std::optional<std::uint64_t> record;
 };
 
-// The making record of `feature` goes after the making record of `after` (0: first of the
-// records that make features).
+// The making record of `feature` goes after the making record of `after` (0: first of the records
+// that make features) and the records after that one that make no feature or joined its step; or,
+// with `behind`, after exactly that many records that make no feature: where a move taken back
+// found it.
 struct FeatureMove {
   std::uint64_t feature = 0;
   std::uint64_t after = 0;
+  std::optional<std::uint64_t> behind;
 };
 
 // Every record that links the file `from` links `to` instead.

@@ -1,6 +1,7 @@
 #include "replay/rollback.hpp"
 
 #include <algorithm>
+#include <set>
 #include <memory>
 #include <utility>
 
@@ -105,6 +106,105 @@ PositionRebuild rebuild_built_records(const Session& live, const DocumentSlot& s
   return rebuild;
 }
 
+// The history as it stands after a marker move: what the rebuilt document carries, and what is
+// held with the records after the marker.
+struct HistorySplit {
+  doc::HistoryCarry carry;
+  doc::SharedList<doc::UndoStep> held;
+};
+
+// The steps go in the order they were made, applied and held alike, as they stand with the
+// timeline rolled to its end. A step with a replay number is built when the rebuilt document
+// made it again, held when a held record carries its number. A timeline edit is held when it names
+// a feature a held record makes (the one it edits, moves or moved it behind), since undoing it
+// while rolled back would find no record to change; a marker move never is; any other (a plane
+// edit, a relink) is held once a held step came before it, since it may name what that step made.
+// The redo tail goes: its steps were made on the timeline this move leaves. The step an undo or a
+// redo crosses comes last.
+HistorySplit split_history(const doc::Document& old, const std::optional<RollbackState>& state, RollbackMove move,
+                           const doc::UndoStep* step, const std::vector<journal::Record>& held_records,
+                           const doc::Document& rebuilt) {
+  std::vector<doc::Shared<doc::UndoStep>> order;
+  doc::Shared<doc::UndoStep> crossed;
+  for (std::size_t i = 0; i < old.undo_steps().size(); ++i) {
+    if (&old.undo_steps()[i] == step && move != RollbackMove::set) {
+      crossed = old.undo_steps().share(i);
+    } else if (i < old.undo_position()) {
+      order.push_back(old.undo_steps().share(i));
+    }
+  }
+  if (state) {
+    for (std::size_t i = 0; i < state->held_steps.size(); ++i) order.push_back(state->held_steps.share(i));
+  }
+  // A history is in the order its steps were made, which is the order of their numbers; a reorder
+  // may have left held steps older than applied ones, and they go back among them, not after.
+  std::stable_sort(order.begin(), order.end(),
+                   [](const doc::Shared<doc::UndoStep>& a, const doc::Shared<doc::UndoStep>& b) { return a->step < b->step; });
+  std::set<std::uint64_t> built_operations;
+  for (const doc::UndoStep& step : rebuilt.undo_steps()) built_operations.insert(step.operation_number);
+  std::set<std::uint64_t> held_operations;
+  for (const journal::Record& record : held_records) held_operations.insert(record.replayNumber);
+
+  std::set<std::uint64_t> held_features;
+  for (const journal::Record& record : held_records) {
+    if (record.feature != 0) held_features.insert(record.feature);
+  }
+  bool behind_held = false;
+  const auto edit_is_held = [&](const doc::UndoStep& edit) {
+    const doc::undo::Rebuild* record = edit.rebuild_record();
+    if (record && record->moves_rollback) return false;
+    if (!record || (!record->moves_feature && record->rebuild_feature == 0)) return behind_held;
+    const auto held = [&](std::uint64_t feature) { return held_features.count(feature) != 0; };
+    return held(record->rebuild_feature) ||
+           (record->moves_feature && (held(record->position_before) || held(record->position_after)));
+  };
+
+  HistorySplit split;
+  for (doc::Shared<doc::UndoStep>& step : order) {
+    const std::uint64_t operation = step->operation_number;
+    if (operation != 0 && built_operations.count(operation) != 0) {
+      split.carry.steps.push_back(std::move(step));
+    } else if (operation != 0 ? held_operations.count(operation) != 0 : edit_is_held(*step)) {
+      behind_held = true;
+      split.held.push_back(std::move(step));
+    } else if (operation == 0) {
+      split.carry.steps.push_back(std::move(step));
+    }
+  }
+  split.carry.applied = split.carry.steps.size();
+  split.carry.new_steps_at = split.carry.steps.size();
+  if (crossed) {
+    split.carry.steps.push_back(std::move(crossed));
+    if (move == RollbackMove::undo) ++split.carry.applied;
+  }
+  split.carry.step_counter = old.step_counter();
+  split.carry.operation_counter = old.operation_counter();
+  return split;
+}
+
+// A marker move rebuilds the recipe in two parts, what stands before the marker and what it holds,
+// so a move through the history in either part would cross steps of the other, and a record whose
+// step went with a redo tail would come back in the part before the marker as a new step, or be
+// held against a model it was never made on. The recipe is settled first: the records of the steps
+// the history holds, applied or held, every one of them applied, and no moves. What the dropped
+// records made keeps its numbers: the document's marks stand above them.
+std::vector<journal::Record> settled_recipe(const SlotState& slot, const doc::Document& old, const Registry& registry) {
+  std::set<std::uint64_t> kept;
+  for (std::size_t i = 0; i < old.undo_position(); ++i) kept.insert(old.undo_steps()[i].operation_number);
+  if (slot.rolled_back) {
+    for (const doc::UndoStep& step : slot.rolled_back->held_steps) kept.insert(step.operation_number);
+  }
+  std::vector<journal::Record> settled;
+  for (journal::Record& record : full_recipe(slot)) {
+    const CommandDef* command = registry.find(record.command);
+    if (command && command->moves_through_history) continue;
+    if (record.replayNumber != 0 && kept.count(record.replayNumber) == 0) continue;
+    settled.push_back(std::move(record));
+  }
+  renumber_records(settled);
+  return settled;
+}
+
 }  // namespace rollback_detail
 
 std::vector<journal::Record> full_recipe(const SlotState& slot) {
@@ -128,7 +228,12 @@ std::optional<std::size_t> split_position(const std::vector<journal::Record>& re
     if (last == records.rend()) return std::nullopt;
     index = static_cast<std::size_t>(records.rend() - last);
   }
-  while (index < records.size() && records[index].feature == 0) ++index;
+  // A record that joined the step of the one before it, one gesture under a group token, stays
+  // with it too: held apart, half a step would leave the history moves after it meaning another.
+  const auto joins_step_before = [&records](std::size_t i) {
+    return i > 0 && records[i].replayNumber != 0 && records[i].replayNumber == records[i - 1].replayNumber;
+  };
+  while (index < records.size() && (records[index].feature == 0 || joins_step_before(index))) ++index;
   return index;
 }
 
@@ -158,7 +263,8 @@ void rebuild_to_position(RebuildReport& report, Context& context, const Registry
     report.set_message(rebuild_no_open_document, json::object());
     return;
   }
-  const std::vector<journal::Record> full = full_recipe(slot);
+  doc::Document& old = *slot.document;
+  const std::vector<journal::Record> full = settled_recipe(slot, old, registry);
   const std::optional<std::size_t> split = split_position(full, position);
   if (!split) {
     report.set_message(no_record_made, {{"id", position}});
@@ -166,69 +272,21 @@ void rebuild_to_position(RebuildReport& report, Context& context, const Registry
   }
   const std::vector<journal::Record> built(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(*split));
   std::vector<journal::Record> held(full.begin() + static_cast<std::ptrdiff_t>(*split), full.end());
-  doc::Document& old = *slot.document;
-  const std::uint64_t edit_steps = old.applied_edit_steps();
-
-  // The rebuild steps that stay applied, keyed by the number of edit steps before them over the
-  // full recipe: the held ones count from the marker.
-  std::vector<doc::SavedRebuildStep> carried;
-  std::vector<doc::SavedRebuildStep> saved = old.save_rebuild_steps();
-  if (move == RollbackMove::undo) {
-    const auto undone = std::find_if(saved.rbegin(), saved.rend(),
-                                     [](const doc::SavedRebuildStep& s) { return s.before_current; });
-    if (undone != saved.rend()) saved.erase(std::next(undone).base());
-  }
-  for (doc::SavedRebuildStep& entry : saved) {
-    if (entry.before_current) carried.push_back(std::move(entry));
-  }
-  if (slot.rolled_back) {
-    for (doc::SavedRebuildStep entry : slot.rolled_back->held_rebuild_steps) {
-      entry.position += edit_steps;
-      carried.push_back(std::move(entry));
-    }
-  }
-  std::stable_sort(carried.begin(), carried.end(),
-                   [](const doc::SavedRebuildStep& a, const doc::SavedRebuildStep& b) { return a.position < b.position; });
-  std::vector<doc::SavedStepText> texts = old.save_undo_step_texts();
-  texts.resize(std::min<std::size_t>(texts.size(), edit_steps));
-  if (slot.rolled_back) {
-    for (const doc::SavedStepText& text : slot.rolled_back->held_step_texts) texts.push_back(text);
-  }
 
   PositionRebuild rebuild = rebuild_built_records(*context.session, slot, registry, built);
   if (!rebuild.result.ok) {
     report.take_failure(rebuild.result);
     return;
   }
-
   doc::Document rebuilt = std::move(*rebuild.scratch->documents.front().document);
-  rebuilt.drop_redo_steps();
-  const std::uint64_t rebuilt_edit_steps = rebuilt.applied_edit_steps();
-  std::vector<doc::SavedStepText> held_texts;
-  if (texts.size() > rebuilt_edit_steps) {
-    held_texts.assign(texts.begin() + static_cast<std::ptrdiff_t>(rebuilt_edit_steps), texts.end());
+  HistorySplit history = split_history(old, slot.rolled_back, move, step, held, rebuilt);
+  if (!rebuilt.carry_history(history.carry)) {
+    report.set_message(rebuild_lost_history, json::object());
+    return;
   }
-  rebuilt.restore_undo_step_texts(std::move(texts));
-  std::vector<doc::SavedRebuildStep> kept;
-  std::vector<doc::SavedRebuildStep> held_steps;
-  for (doc::SavedRebuildStep& entry : carried) {
-    entry.before_current = true;
-    if (entry.position <= rebuilt_edit_steps) {
-      kept.push_back(std::move(entry));
-    } else {
-      entry.position -= rebuilt_edit_steps;
-      held_steps.push_back(std::move(entry));
-    }
-  }
-  if (step && move != RollbackMove::set) {
-    if (const doc::undo::Rebuild* crossed = step->rebuild_record()) {
-      kept.push_back({rebuilt_edit_steps, move == RollbackMove::undo, *crossed, step->command, step->label,
-                      step->client_id, step->at});
-    }
-  }
-  rebuilt.reinsert_rebuild_steps(std::move(kept));
   const auto [feature_mark, body_mark] = highest_made(full);
-  rebuilt.raise_number_marks(feature_mark, body_mark);
+  rebuilt.raise_number_marks(doc::FeatureNumber{std::max(feature_mark, old.feature_number_mark())},
+                             doc::BodyNumber{std::max(body_mark, old.body_number_mark())});
   std::vector<HeldFeature> held_features = held_features_after_move(held, old, slot.rolled_back);
   // Before the marker move's own step, which must raise the revision past the old document's.
   rebuilt.take_identity_of(old);
@@ -245,7 +303,7 @@ void rebuild_to_position(RebuildReport& report, Context& context, const Registry
     slot.rolled_back.reset();
   } else {
     slot.rolled_back = RollbackState{shared_records(std::move(held)), shared_list_of(std::move(held_features)),
-                                     shared_list_of(std::move(held_steps)), shared_list_of(std::move(held_texts))};
+                                     std::move(history.held)};
   }
   ++slot.generation;
   slot.raise_counters_over_branches();
@@ -299,19 +357,42 @@ void apply_rollback_marker(const Session& live, DocumentSlot& slot, const Regist
   if (held.empty()) return;
   const std::vector<journal::Record> live_records = everything;
   everything.insert(everything.end(), held.begin(), held.end());
-  const std::vector<doc::DocumentParameter> parameters = parameters_of(*slot.document);
-  const auto replay_apart = [&](const std::vector<journal::Record>& records) {
+  std::vector<doc::DocumentParameter> parameters = parameters_of(*slot.document);
+  journal::ReplayResult whole_replay;
+  const auto replay_apart = [&](const std::vector<journal::Record>& records, journal::ReplayResult* result) {
     std::unique_ptr<Session> scratch = make_scratch_session(live);
-    journal::replay(journal::resolve_recipe_paths(records, slot.file_path), registry, *scratch, parameters);
+    journal::ReplayResult replay =
+        journal::replay(journal::resolve_recipe_paths(records, slot.file_path), registry, *scratch, parameters);
+    if (result) *result = std::move(replay);
     return scratch;
   };
-  std::unique_ptr<Session> whole = replay_apart(everything);
+  std::unique_ptr<Session> whole = replay_apart(everything, &whole_replay);
+  // A recipe driven by expressions reads the parameters the whole of it sets up, as rolling forward
+  // reads them: a held record may stand before a parameter it reads (a reorder moved it there).
+  if (whole->documents.front().document && timeline_uses_expressions(shared_records(everything))) {
+    parameters = parameters_of(*whole->documents.front().document);
+    whole = replay_apart(everything, &whole_replay);
+  }
+  // The held records' steps follow the live ones' in that replay, as they will when rolled forward.
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const std::size_t at = live_records.size() + i;
+    if (held[i].replayNumber == 0 && at < whole_replay.operations.size()) held[i].replayNumber = whole_replay.operations[at];
+  }
   const std::optional<doc::Document>& replayed = whole->documents.front().document;
   std::uint64_t highest_held = 0;
   bool missing = false;
-  for (const journal::Record& record : held) {
+  // A held record the replay ran, whose feature a later record undid, holds no feature: its step
+  // went with a redo tail.
+  const auto made_then_undone = [&](std::size_t i) {
+    const std::size_t at = live_records.size() + i;
+    return replayed && !replayed->find_feature(held[i].feature) && at < whole_replay.features.size() &&
+           whole_replay.features[at] == held[i].feature;
+  };
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const journal::Record& record = held[i];
     highest_held = std::max(highest_held, record.feature);
-    if (record.feature != 0 && (!replayed || !replayed->find_feature(record.feature))) missing = true;
+    if (record.feature == 0 || made_then_undone(i)) continue;
+    if (!replayed || !replayed->find_feature(record.feature)) missing = true;
   }
   // A feature made while rolled back can take the place of a held one it came after; replaying
   // without it brings the held one back.
@@ -321,15 +402,16 @@ void apply_rollback_marker(const Session& live, DocumentSlot& slot, const Regist
   if (missing && newer != live_records.end()) {
     std::vector<journal::Record> before_newer(live_records.begin(), newer);
     before_newer.insert(before_newer.end(), held.begin(), held.end());
-    older = replay_apart(before_newer);
+    older = replay_apart(before_newer, nullptr);
   }
 
   const auto& steps = slot.document->undo_steps();
   std::string default_time = steps.size() != 0 ? steps[steps.size() - 1].at : std::string();
   if (default_time.empty()) default_time = utc_timestamp_now();
   std::vector<HeldFeature> features;
-  for (const journal::Record& record : held) {
-    if (record.feature == 0) continue;
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const journal::Record& record = held[i];
+    if (record.feature == 0 || made_then_undone(i)) continue;
     HeldFeature entry;
     entry.author = record.fromFile ? journal::file_client_id(record.clientId) : record.clientId;
     entry.at = record.fromFile || record.at.empty() ? default_time : record.at;
@@ -348,8 +430,8 @@ void apply_rollback_marker(const Session& live, DocumentSlot& slot, const Regist
     features.push_back(std::move(entry));
   }
   const auto [feature_mark, body_mark] = highest_made(everything);
-  slot.document->raise_number_marks(feature_mark, body_mark);
-  slot.rolled_back = RollbackState{shared_records(std::move(held)), shared_list_of(std::move(features)), {}, {}};
+  slot.document->raise_number_marks(doc::FeatureNumber{feature_mark}, doc::BodyNumber{body_mark});
+  slot.rolled_back = RollbackState{shared_records(std::move(held)), shared_list_of(std::move(features)), {}};
 }
 
 }  // namespace kelvo::bus

@@ -35,8 +35,9 @@ enum class RollbackMove : std::uint8_t { set = 0, undo = 1, redo = 2 };
 // The live records, then the held ones, numbered from 1.
 std::vector<journal::Record> full_recipe(const SlotState& slot);
 // The index of the first record a position leaves unbuilt: "end" is after every record, "start"
-// and an ft: id the first record from there on that makes a feature (so records that make none
-// stay with the feature before them). None for any other text or a feature no record makes.
+// and an ft: id the first record from there on that makes a feature and opened a step of its own
+// (so records that make none, or joined the step before them, stay with what came before). None
+// for any other text or a feature no record makes.
 std::optional<std::size_t> split_position(const std::vector<journal::Record>& records, std::string_view position);
 // The undo label of a move to the position.
 std::string rollback_label(std::string_view position, const doc::Document& document,

@@ -71,7 +71,7 @@ TEST(ArgumentExpressions, FailuresNameTheirKindAndPath) {
   for (const Case& c : cases) {
     ArgsResolution resolved = resolve_argument_expressions(c.args, slot, "feature.extrude");
     ASSERT_FALSE(resolved.ok) << c.args;
-    EXPECT_EQ(resolved.error.code, "INVALID_ARGUMENT");
+    EXPECT_EQ(wire_code(resolved.error.code), "INVALID_ARGUMENT");
     EXPECT_EQ(resolved.error.messageMark ? resolved.error.messageMark->id : "", c.message_id) << c.args;
     EXPECT_EQ(resolved.error.details["reason"], c.reason) << c.args;
     EXPECT_EQ(resolved.error.details["path"], c.path) << c.args;
@@ -105,6 +105,17 @@ TEST(ArgumentExpressions, ReplayRenamesEndOnACycle) {
   expr::Lookup lookup = expression_lookup(slot, &replay);
   EXPECT_FALSE(lookup("a"));
   EXPECT_EQ(lookup("old"), 7.0);
+}
+
+// The seed decides; a discarded record naming a parameter deleted since reads the document's own.
+TEST(ArgumentExpressions, ASeededReplayReadsOnlyWhatTheSeedLacksFromTheDocument) {
+  DocumentSlot slot = slot_with({parameter("q", "3"), parameter("c", "1")});
+  ReplayContext replay;
+  replay.parameters = {parameter("c", "7")};
+  expr::Lookup lookup = expression_lookup(slot, &replay);
+  EXPECT_EQ(lookup("c"), 7.0);
+  EXPECT_EQ(lookup("q"), 3.0);
+  EXPECT_FALSE(lookup("x"));
 }
 
 // A rename rewrites every record of the recipe, so one replayed before it asks for the later name

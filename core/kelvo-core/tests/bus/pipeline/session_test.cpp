@@ -62,7 +62,7 @@ TEST(DocumentSlot, PuttingANewDocumentStartsItsHistoryAfresh) {
   slot.document.emplace("Old", "mm");
   slot.generation = 4;
   slot.timeline = {record_of("body.box")};
-  slot.rolled_back = RollbackState{{record_of("feature.extrude")}, {}, {}, {}};
+  slot.rolled_back = RollbackState{{record_of("feature.extrude")}, {}, {}};
   slot.branch = CurrentBranch{"thin", "main", {record_of("body.box")}};
   slot.other_branches = {Branch{"main", "", {}, {record_of("body.box")}}};
   slot.digest_mismatch = DigestMismatch{"abc", "def"};

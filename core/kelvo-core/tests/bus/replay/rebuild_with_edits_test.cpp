@@ -132,6 +132,11 @@ TEST_F(RebuildWithEdits, AMoveGoesBeforeTheNextFeatureRecordAndARefusedRecordIsN
   EXPECT_EQ(commands_of(first.timeline),
             (std::vector<std::string>{"doc.new", "feature.test_grow", "body.test_box", "construct.test_plane",
                                       "feature.test_pad", "feature.test_grow"}));
+  // Moved back behind exactly the records it followed: the plane stays behind the box.
+  Session back;
+  const RebuildResult exact =
+      rebuild_with_edits(first.timeline, registry, back, {}, {FeatureMove{2, 1, 0}}, {}, {}, {});
+  EXPECT_EQ(commands_of(exact.timeline), commands_of(plain_records(slot().timeline)));
   EXPECT_FALSE(first.ok);
   EXPECT_EQ(first.failedSeq, 2u);
   EXPECT_EQ(first.failedCommand, "feature.test_grow");

@@ -98,7 +98,7 @@ TEST_F(RollbackRecipes, ARecoveredJournalMovesTheMarkerAsTheSessionDid) {
       record("doc.new", {{"name", "Part"}}), box(20), box(3), box(4), record("feature.set_rollback", {{"to", "ft:1"}}),
       box(6)};
   Session recovered;
-  const ReplayCounts counts = replay_with_branch_commands(journal, registry, recovered);
+  const ReplayCounts counts = replay_journal(journal, registry, recovered);
   EXPECT_EQ(counts.failed, 0u) << counts.first_failure;
   const DocumentSlot& slot = recovered.documents.front();
   ASSERT_TRUE(slot.rolled_back);
@@ -111,9 +111,10 @@ TEST_F(RollbackRecipes, ARecoveredJournalMovesTheMarkerAsTheSessionDid) {
 }
 
 TEST(RollbackSplit, APositionSplitsTheRecipeAfterTheLastRecordOfItsFeature) {
-  const auto made = [](std::uint64_t feature) {
+  const auto made = [](std::uint64_t feature, std::uint64_t step = 0) {
     journal::Record record;
     record.feature = feature;
+    record.replayNumber = step;
     return record;
   };
   // doc.new, ft:1, a record making nothing, ft:2, ft:1 again (an undo brought it back), ft:3.
@@ -124,6 +125,10 @@ TEST(RollbackSplit, APositionSplitsTheRecipeAfterTheLastRecordOfItsFeature) {
   for (const auto& [position, split] : cases) EXPECT_EQ(split_position(records, position), split) << position;
   EXPECT_EQ(split_position({}, "ft:1"), std::nullopt);
   EXPECT_EQ(split_position({}, "start"), 0u);
+  // ft:2 and ft:3 made in one gesture, one step: the marker never falls between them.
+  const std::vector<journal::Record> gesture = {made(0), made(1, 1), made(2, 2), made(3, 2), made(4, 3)};
+  EXPECT_EQ(split_position(gesture, "ft:2"), 4u);
+  EXPECT_EQ(split_position(gesture, "ft:1"), 2u);
 }
 
 struct RecipeRewrites : TimelineFixture {

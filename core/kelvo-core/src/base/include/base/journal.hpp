@@ -28,6 +28,11 @@ struct Record {
   std::map<std::string, std::string> refs;
   bool fromFile = false;
   json stamp;  // null, or {"at", "authorKind", "authorName"}
+  // The replay number of the undo step the record made or joined; 0 for none, or not known yet. A
+  // replay asks for it again, so that every rebuild, and a document opened from its file, makes
+  // each step under the number it had, whatever order a reorder or a rollback left the records in.
+  // Document files carry it; journal lines do not.
+  std::uint64_t replayNumber = 0;
 
   bool operator==(const Record&) const = default;
 };
@@ -45,8 +50,8 @@ std::string session_file_name(const std::string& stamp, std::int64_t pid);
 std::string header_line(const std::string& started_at, const std::string& core_version, std::int64_t pid);
 std::string record_line(const Record& record);
 void write_extras(json& object, const Record& record);
-// A record as an entry of a document file's operations: args, clientId, command, feature when not
-// 0, and the extras.
+// A record as an entry of a document file's operations: args, clientId, command, feature and
+// replayNumber when not 0, and the extras.
 json operation_to_json(const Record& record);
 std::string ascii_lower(std::string text);
 

@@ -70,10 +70,9 @@ Outcome open_document(Context& context) {
   DocumentFileContents& file = std::get<DocumentFileContents>(read);
 
   Session& session = *context.session;
-  std::unique_ptr<Session> scratch = make_scratch_session(session);
-  const journal::ReplayResult replay =
-      journal::replay(journal::resolve_recipe_paths(file.operations, path), registry, *scratch);
-  std::optional<doc::Document>& replayed = scratch->documents.front().document;
+  LoadedRecipe loaded = load_recipe(file.operations, registry, session, path);
+  const journal::ReplayResult& replay = loaded.replay;
+  std::optional<doc::Document>& replayed = loaded.scratch->documents.front().document;
   if (!replayed) return refuse_produced_nothing(file, replay);
 
   DocumentSlot& slot = context.document_slot();
@@ -86,12 +85,7 @@ Outcome open_document(Context& context) {
   slot.file_path = path;
   apply_rollback_marker(session, slot, registry);
   read_branches(slot, file.currentBranch, file.otherBranches);
-  std::string parameter_failure;
-  if (timeline_uses_expressions(slot.timeline)) {
-    RebuildReport report;
-    rebuild_current_document(report, context, registry, {}, {}, {}, {}, {});
-    if (!report.ok) parameter_failure = report.message;
-  }
+  const std::string& parameter_failure = loaded.rebuild_failure;
   slot.raise_counters_over_branches();
   rename_document_if_changed(*slot.document, document_name_for_path(path));
 

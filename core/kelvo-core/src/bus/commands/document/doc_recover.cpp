@@ -1,5 +1,4 @@
 // doc.recover: rebuilds the document from a crashed session's recording, replacing the caller's.
-#include <algorithm>
 
 #include "base/build_info.hpp"
 #include "base/journal_reader.hpp"
@@ -21,9 +20,9 @@
 namespace kelvo::bus {
 namespace doc_recover_detail {
 
-constexpr MessageTemplate no_recording{"recovery_file.no_recording", "There is no recording at {path}."};
-constexpr MessageTemplate no_recording_hint{
-    "recovery_file.no_recording.hint",
+constexpr Refusal no_recording{
+    ErrorCode::invalid_path, "recovery_file.no_recording",
+    "There is no recording at {path}.",
     "Call query.recovery for the recordings there are now - this one may have been discarded with "
     "core.discard_recovery."};
 constexpr MessageTemplate recover_produced_nothing{
@@ -38,16 +37,6 @@ struct DocRecoverArguments {
                  {.required = true}};
 };
 
-bool changes_branches(const journal::Record& record) {
-  return record.command == "doc.branch" || record.command == "doc.switch_branch" || record.command == "doc.delete_branch";
-}
-
-struct RecoveryReplay {
-  std::uint64_t replayed = 0;
-  std::string first_failure;
-  json first_failure_payload;
-};
-
 Outcome recover_document(Context& context) {
   const Registry& registry = *context.registry;
   const std::string path_text = argument_fields<DocRecoverArguments>().path.read(context.args);
@@ -56,7 +45,7 @@ Outcome recover_document(Context& context) {
   Session& session = *context.session;
   if (std::optional<Outcome> refused = refuse_unrecoverable_recording(session, path)) return std::move(*refused);
   if (!is_plain_file(path)) {
-    return Outcome::failure(make_error("INVALID_PATH", no_recording, no_recording_hint, {{"path", path_to_utf8(path)}}));
+    return Outcome::failure(make_error(no_recording, {{"path", path_to_utf8(path)}}));
   }
   const journal::JournalFile recording = journal::read(path);
   if (!recording.failure.empty()) {
@@ -66,20 +55,11 @@ Outcome recover_document(Context& context) {
     }
     return refuse_document_unreadable_text(failure.text, nullptr);
   }
-  std::vector<journal::Record> tail = records_since_last_document_start(recording.records);
+  const std::vector<journal::Record> tail = records_since_last_document_start(recording.records);
   const std::size_t commands = tail.size();
 
   std::unique_ptr<Session> scratch = make_scratch_session(session);
-  const bool across_branches = std::any_of(tail.begin(), tail.end(), changes_branches);
-  RecoveryReplay outcome;
-  std::optional<journal::ReplayResult> plain;
-  if (across_branches) {
-    const ReplayCounts counts = replay_with_branch_commands(tail, registry, *scratch);
-    outcome = {counts.replayed, counts.first_failure, counts.first_failure_payload};
-  } else {
-    plain = journal::replay(tail, registry, *scratch, {}, true);
-    outcome = {plain->replayed, plain->refused != 0 ? plain->firstFailure : std::string(), plain->firstFailurePayload};
-  }
+  const ReplayCounts outcome = replay_journal(tail, registry, *scratch);
   DocumentSlot& replayed = scratch->documents.front();
   if (!replayed.document) {
     const bool failed = !outcome.first_failure.empty();
@@ -95,18 +75,9 @@ Outcome recover_document(Context& context) {
   if (slot.document) session.add_mesh_cache_totals(*slot.document);
   slot.put_document(std::move(*replayed.document));
   slot.timeline = replayed.timeline;
-  if (across_branches) slot.rolled_back = replayed.rolled_back;
+  slot.rolled_back = replayed.rolled_back;
   slot.branch = replayed.branch;
   slot.other_branches = replayed.other_branches;
-  if (plain) {
-    backfill_from_replay(tail, *plain);
-    std::vector<journal::Record> operations = plain_records(slot.timeline);
-    for (journal::Record& record : tail) {
-      const CommandDef* command = registry.find(record.command);
-      if (command != nullptr && records_operation(*command)) operations.push_back(std::move(record));
-    }
-    slot.timeline = shared_records(std::move(operations));
-  }
   slot.raise_counters_over_branches();
 
   const doc::Document& document = *slot.document;

@@ -1,7 +1,7 @@
 // doc.set_units: the unit a document's lengths are shown and typed in.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/document/document_commands.hpp"
 #include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"
@@ -18,7 +18,6 @@ struct DocSetUnitsArguments {
 
 Outcome change_units(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const bool changed = document.set_units(argument_fields<DocSetUnitsArguments>().units.read(context.args));
   std::vector<Event> events{
@@ -40,6 +39,7 @@ CommandDef doc_set_units() {
       .schema = object_schema({argument_fields<DocSetUnitsArguments>().units}),
       .handler = change_units,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

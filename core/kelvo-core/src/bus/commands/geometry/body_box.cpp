@@ -1,7 +1,7 @@
 // body.box: an axis-aligned box from its lowest corner.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/geometry/geometry_commands.hpp"
 #include "kernel/primitives.hpp"
 #include "modelling/new_body_reply.hpp"
@@ -24,7 +24,6 @@ struct BodyBoxArguments {
 constexpr std::uint32_t box_segments = 64;
 
 Outcome make_box_body(Context& context) {
-  if (!context.document_slot().document) return refuse_no_document();
   Resolved placement = resolve_occurrence_argument(context);
   if (placement.refusal) return std::move(*placement.refusal);
   const BodyBoxArguments& fields = argument_fields<BodyBoxArguments>();
@@ -47,6 +46,7 @@ CommandDef body_box() {
                                fields.group}),
       .handler = make_box_body,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

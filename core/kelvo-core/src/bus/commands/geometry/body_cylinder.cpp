@@ -1,7 +1,7 @@
 // body.cylinder: a cylinder standing on its base centre, axis along +Z.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/geometry/geometry_commands.hpp"
 #include "kernel/primitives.hpp"
 #include "modelling/new_body_reply.hpp"
@@ -21,7 +21,6 @@ struct BodyCylinderArguments {
 };
 
 Outcome make_cylinder_body(Context& context) {
-  if (!context.document_slot().document) return refuse_no_document();
   Resolved placement = resolve_occurrence_argument(context);
   if (placement.refusal) return std::move(*placement.refusal);
   const BodyCylinderArguments& fields = argument_fields<BodyCylinderArguments>();
@@ -45,6 +44,7 @@ CommandDef body_cylinder() {
                                fields.occurrence, fields.group}),
       .handler = make_cylinder_body,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

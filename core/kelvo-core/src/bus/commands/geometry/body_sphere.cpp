@@ -1,7 +1,7 @@
 // body.sphere: a sphere about its centre.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/geometry/geometry_commands.hpp"
 #include "kernel/primitives.hpp"
 #include "modelling/new_body_reply.hpp"
@@ -20,7 +20,6 @@ struct BodySphereArguments {
 };
 
 Outcome make_sphere_body(Context& context) {
-  if (!context.document_slot().document) return refuse_no_document();
   Resolved placement = resolve_occurrence_argument(context);
   if (placement.refusal) return std::move(*placement.refusal);
   const BodySphereArguments& fields = argument_fields<BodySphereArguments>();
@@ -43,6 +42,7 @@ CommandDef body_sphere() {
           {fields.segments, fields.name, fields.radius, fields.origin, fields.occurrence, fields.group}),
       .handler = make_sphere_body,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

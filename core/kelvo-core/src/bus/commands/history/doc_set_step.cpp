@@ -2,12 +2,14 @@
 // forward, in one reply. Every timeline edit among the crossed steps is folded into one rebuild
 // before the position is walked, so a long jump costs one replay, not one per edit.
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <set>
 
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/history/change_events.hpp"
 #include "commands/history/step_descriptions.hpp"
 #include "pipeline/arguments.hpp"
@@ -18,25 +20,20 @@
 namespace kelvo::bus {
 namespace doc_set_step_detail {
 
-constexpr MessageTemplate step_not_on_timeline{"history_edit.step_not_on_timeline",
-                                               "Step {step} is not on this document's timeline."};
-constexpr MessageTemplate step_not_on_timeline_hint{
-    "history_edit.step_not_on_timeline.hint",
+constexpr Refusal step_not_on_timeline{
+    ErrorCode::invalid_argument, "history_edit.step_not_on_timeline",
+    "Step {step} is not on this document's timeline.",
     "Call query.history for the steps that are, and pass one of their step numbers — or 0 for the empty document. "
     "The newest is {highest}."};
-constexpr MessageTemplate jump_crosses_rollback{
-    "history_edit.jump_crosses_rollback",
+constexpr Refusal jump_crosses_rollback{
+    ErrorCode::invalid_argument, "history_edit.jump_crosses_rollback",
     "Moving to step {target} would cross step {step} ({label}), which moved the timeline's rollback marker, and a "
-    "jump cannot cross one."};
-constexpr MessageTemplate jump_crosses_rollback_hint{
-    "history_edit.jump_crosses_rollback.hint",
+    "jump cannot cross one.",
     "Step across it with doc.undo or doc.redo, or move the marker with feature.set_rollback, then jump from there."};
-constexpr MessageTemplate jump_reverses_foreign{
-    "history_edit.jump_reverses_foreign",
+constexpr Refusal jump_reverses_foreign{
+    ErrorCode::undo_not_yours, "history_edit.jump_reverses_foreign",
     "Moving to step {target} would reverse {count, plural, one {# step} other {# steps}} made by another client, the "
-    "nearest being step {nearest} ({label})."};
-constexpr MessageTemplate jump_reverses_foreign_hint{
-    "history_edit.jump_reverses_foreign.hint",
+    "nearest being step {nearest} ({label}).",
     "Read details for whose step it is and what it did, then pass confirm: true only if destroying that work is what "
     "you intend — otherwise move to a step at or after theirs."};
 constexpr MessageTemplate jump_rebuild_failed{
@@ -70,13 +67,19 @@ struct JumpRebuild {
   std::vector<ParameterRename> renames;
   std::vector<doc::DocumentParameter> parameters;
   bool relinks = false;
+  // A crossed parameter change the geometry follows (see needs_parameter_rebuild), as undo and
+  // redo of that step rebuild.
+  bool parameters_drive_geometry = false;
 
-  bool needed() const { return !edits.empty() || !reorders.empty() || !link_paths.empty() || !renames.empty(); }
+  bool needed() const {
+    return !edits.empty() || !reorders.empty() || !link_paths.empty() || !renames.empty() || parameters_drive_geometry;
+  }
 };
 
 // `steps` oldest first. Going back the oldest before-state of each edited feature wins; going
-// forward the newest after-state.
-JumpRebuild fold_crossed_edits(const std::vector<const doc::UndoStep*>& steps, HistoryDirection direction) {
+// forward the newest after-state. `rebuilds_parameters` tells a parameter step that needs a rebuild.
+JumpRebuild fold_crossed_edits(const std::vector<const doc::UndoStep*>& steps, HistoryDirection direction,
+                               const std::function<bool(const doc::UndoStep&)>& rebuilds_parameters) {
   const bool back = direction == HistoryDirection::undo;
   JumpRebuild rebuild;
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> edit_of;
@@ -97,11 +100,13 @@ JumpRebuild fold_crossed_edits(const std::vector<const doc::UndoStep*>& steps, H
   // Reorders, relinks and renames take effect in the order the walk crosses them.
   std::vector<const doc::UndoStep*> walk = steps;
   if (back) std::reverse(walk.begin(), walk.end());
-  const doc::UndoStep* renaming = nullptr;
+  const doc::UndoStep* setting = nullptr;
   for (const doc::UndoStep* step : walk) {
     if (const doc::undo::Rebuild* record = step->rebuild_record()) {
       if (record->moves_feature) {
-        rebuild.reorders.push_back({record->rebuild_feature, back ? record->position_before : record->position_after});
+        rebuild.reorders.push_back(back ? FeatureMove{record->rebuild_feature, record->position_before,
+                                                      record->records_behind_before}
+                                        : FeatureMove{record->rebuild_feature, record->position_after, std::nullopt});
       } else if (record->relinks) {
         rebuild.relinks = true;
         rebuild.link_paths.push_back(back ? LinkRetarget{record->link_after, record->link_before}
@@ -109,13 +114,16 @@ JumpRebuild fold_crossed_edits(const std::vector<const doc::UndoStep*>& steps, H
       }
     }
     std::vector<ParameterRename> renames = parameter_renames(*step, direction);
-    if (!renames.empty()) renaming = step;
+    if (step->touches_parameters()) setting = step;
+    rebuild.parameters_drive_geometry = rebuild.parameters_drive_geometry || rebuilds_parameters(*step);
     rebuild.renames.insert(rebuild.renames.end(), renames.begin(), renames.end());
   }
-  // The last renaming step the walk crosses: the oldest going back, the newest going forward.
-  if (renaming) {
+  // Whatever the rebuild is for, it builds the part as it stands at the target: with the
+  // parameters as the last parameter step the walk crosses leaves them, the oldest going back, the
+  // newest going forward.
+  if (setting) {
     const doc::undo::Parameters* chosen = nullptr;
-    for (const doc::UndoRecord& record : renaming->records) {
+    for (const doc::UndoRecord& record : setting->records) {
       if (const auto* parameters = record.as<doc::undo::Parameters>()) {
         if (!back || !chosen) chosen = parameters;
       }
@@ -129,17 +137,19 @@ JumpRebuild fold_crossed_edits(const std::vector<const doc::UndoStep*>& steps, H
 Outcome set_step(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const SetStepArguments& fields = argument_fields<SetStepArguments>();
   const auto requested = static_cast<std::uint64_t>(fields.step.read(context.args));
   const auto& steps = slot.document->undo_steps();
   std::uint64_t target = 0;
   if (requested != 0) {
-    const auto found = std::find_if(steps.begin(), steps.end(),
-                                    [requested](const doc::UndoStep& step) { return step.step == requested; });
+    // A recipe holds the jump under the replay number of its target (see the recording below).
+    const bool by_replay_number = context.replaying_recipe();
+    const auto found = std::find_if(steps.begin(), steps.end(), [requested, by_replay_number](const doc::UndoStep& step) {
+      return (by_replay_number ? step.operation_number : step.step) == requested;
+    });
     if (found == steps.end()) {
       const std::uint64_t highest = steps.size() == 0 ? 0 : steps[steps.size() - 1].step;
-      return Outcome::failure(make_error("INVALID_ARGUMENT", step_not_on_timeline, step_not_on_timeline_hint,
+      return Outcome::failure(make_error(step_not_on_timeline,
                                          {{"step", std::to_string(requested)}, {"highest", std::to_string(highest)}}));
     }
     target = static_cast<std::uint64_t>(found - steps.begin()) + 1;
@@ -152,10 +162,10 @@ Outcome set_step(Context& context) {
   for (const doc::UndoStep* step : crossed) {
     const doc::undo::Rebuild* record = step->rebuild_record();
     if (!record || !record->moves_rollback) continue;
-    return Outcome::failure(with_details(
-        make_error("INVALID_ARGUMENT", jump_crosses_rollback, jump_crosses_rollback_hint,
-                   {{"target", std::to_string(requested)}, {"step", std::to_string(step->step)}, {"label", step->label}}),
-        {{"step", step->step}}));
+    return Outcome::failure(with_details(make_error(jump_crosses_rollback, {{"target", std::to_string(requested)},
+                                                                            {"step", std::to_string(step->step)},
+                                                                            {"label", step->label}}),
+                                         {{"step", step->step}}));
   }
   if (direction == HistoryDirection::undo && !context.replay && !fields.confirm.read(context.args)) {
     const doc::UndoStep* nearest = nullptr;
@@ -171,8 +181,7 @@ Outcome set_step(Context& context) {
       json details = step_summary(*nearest);
       details["foreignSteps"] = count;
       return Outcome::failure(with_details(
-          make_error_with_entities("UNDO_NOT_YOURS", jump_reverses_foreign, jump_reverses_foreign_hint,
-                                   {{"target", std::to_string(requested)},
+          make_error_with_entities(jump_reverses_foreign, {{"target", std::to_string(requested)},
                                     {"count", count},
                                     {"nearest", std::to_string(nearest->step)},
                                     {"label", nearest->label}},
@@ -189,8 +198,13 @@ Outcome set_step(Context& context) {
     touches_parameters = touches_parameters || step->touches_parameters();
   }
   std::vector<Event> events;
-  // A replay makes no timeline-edit steps, and restores its parameter steps from their records.
-  JumpRebuild rebuild = context.replay ? JumpRebuild{} : fold_crossed_edits(crossed, direction);
+  // A recipe's replay makes no timeline-edit steps, and restores its parameter steps from their
+  // records.
+  JumpRebuild rebuild =
+      context.replaying_recipe()
+          ? JumpRebuild{}
+          : fold_crossed_edits(crossed, direction,
+                               [&slot](const doc::UndoStep& step) { return needs_parameter_rebuild(slot, step, false); });
   const bool rebuilds = rebuild.needed();
   if (rebuilds) {
     RebuildReport report;
@@ -233,11 +247,18 @@ Outcome set_step(Context& context) {
   Outcome outcome = Outcome::success(std::move(result), std::move(events));
 
   // A replay knows the steps by the numbers of the steps it makes again, which a step that is only
-  // a timeline edit does not have.
+  // a timeline edit does not have, and makes them in the order of their records: the jump lands on
+  // the applied step whose record stands last in the recipe, which leaves the same steps applied
+  // (a reorder puts records out of the order of their steps). A recipe's own jump already names
+  // its step so.
+  if (context.replaying_recipe()) return outcome;
+  std::set<std::uint64_t> applied;
+  for (std::uint64_t i = 0; i < document.undo_position(); ++i) applied.insert(document.undo_steps()[i].operation_number);
   std::uint64_t recorded = 0;
-  for (std::uint64_t i = document.undo_position(); i > 0; --i) {
-    if (document.undo_steps()[i - 1].operation_number != 0) {
-      recorded = document.undo_steps()[i - 1].operation_number;
+  for (std::size_t i = slot.timeline.size(); i-- > 0;) {
+    const std::uint64_t operation = slot.timeline[i].replayNumber;
+    if (operation != 0 && applied.count(operation) != 0) {
+      recorded = operation;
       break;
     }
   }
@@ -261,6 +282,7 @@ CommandDef doc_set_step() {
       .schema = object_schema({fields.step, fields.confirm}),
       .handler = set_step,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
       .moves_through_history = true,
   };
 }

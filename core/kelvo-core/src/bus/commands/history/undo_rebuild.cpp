@@ -1,7 +1,7 @@
 #include "commands/history/undo_rebuild.hpp"
 
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/history/change_events.hpp"
 #include "kelvo/entity_id.hpp"
 #include "replay/rebuild_clauses.hpp"
@@ -29,9 +29,10 @@ constexpr MessageTemplate cross_parameter_failed{
 constexpr MessageTemplate cross_parameter_failed_hint{
     "history.cross_parameter.rebuild_failed.hint",
     "The document has not changed. Set the parameter to a value the features that stand on it can be built at."};
-constexpr MessageTemplate timeline_lost_step{"history_edit.timeline_lost_step",
-                                             "The rebuilt timeline lost the step being crossed."};
-constexpr MessageTemplate timeline_lost_step_hint{"history_edit.timeline_lost_step.hint", "Reload the document."};
+constexpr Refusal timeline_lost_step{
+    ErrorCode::result_invalid, "history_edit.timeline_lost_step",
+    "The rebuilt timeline lost the step being crossed.",
+    "Reload the document."};
 
 const char* direction_word(HistoryDirection direction) {
   return direction == HistoryDirection::undo ? "undo" : "redo";
@@ -48,7 +49,7 @@ const doc::UndoStep* move_position(doc::Document& document, HistoryDirection dir
 
 Outcome refuse_lost_step(std::uint64_t step) {
   return Outcome::failure(with_details(
-      make_error("RESULT_INVALID", timeline_lost_step, timeline_lost_step_hint, json::object()), {{"step", step}}));
+      make_error(timeline_lost_step, json::object()), {{"step", step}}));
 }
 
 std::string entity_text(doc::EntityKind kind, std::uint64_t number) {
@@ -77,7 +78,8 @@ Outcome rebuild_across_edit(Context& context, const Registry& registry, const do
   } else if (record.moves_feature) {
     entities.push_back(entity_text(doc::EntityKind::feature, record.rebuild_feature));
     rebuild_with_reorder(report, context, registry, record.rebuild_feature,
-                         undo ? record.position_before : record.position_after);
+                         undo ? record.position_before : record.position_after,
+                         undo ? std::optional<std::uint64_t>(record.records_behind_before) : std::nullopt);
   } else if (record.rebuild_plane != 0) {
     entities.push_back(entity_text(doc::EntityKind::construction_plane, record.rebuild_plane));
     std::vector<FeatureEdit> edits;
@@ -112,7 +114,7 @@ Outcome move_over_step(Context& context, const Registry& registry, const doc::Un
   using namespace undo_rebuild_detail;
   if (step.rebuild_record()) return rebuild_across_edit(context, registry, step, direction);
   DocumentSlot& slot = context.document_slot();
-  if (needs_parameter_rebuild(slot, step, context.replay != nullptr)) {
+  if (needs_parameter_rebuild(slot, step, context.replaying_recipe())) {
     return rebuild_across_parameters(context, registry, step, direction);
   }
   doc::Document& document = *slot.document;

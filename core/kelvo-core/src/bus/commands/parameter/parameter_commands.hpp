@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bus/document_slot.hpp"
 #include "bus/outcome.hpp"
-#include "bus/session.hpp"
 #include "document/document.hpp"
 #include "expr/parameters.hpp"
 #include "kelvo/json.hpp"
@@ -45,6 +45,11 @@ struct OperationReference {
 // judged by its inputs alone, any other record by its argument expressions.
 std::optional<std::vector<std::string>> parameters_read_by(const journal::Record& record);
 std::vector<OperationReference> operations_using_parameter(const RecordList& timeline, std::string_view name);
+// The records that stand for the document as it is and for what rolling it forward builds: those
+// of the timeline whose step is applied or that made none, and every record the rollback marker
+// holds. A record whose step is undone uses no parameter: a new command, deleting the parameter
+// included, discards that step for good.
+RecordList records_in_force(const SlotState& slot);
 // The same for several names at once, each record read once: one list per name, in that order.
 std::vector<std::vector<OperationReference>> operations_using_parameters(const RecordList& timeline,
                                                                          const std::vector<std::string>& names);

@@ -13,7 +13,6 @@ namespace kelvo::bus {
 
 Event record_parameters(Context& context, ParameterRecords candidate, doc::ParameterStep step) {
   doc::Document& document = *context.document_slot().document;
-  step.client = context.connection ? context.connection->client_id() : std::string();
   document.set_parameters(std::move(candidate), std::move(step));
   return parameters_changed_event(document.parameters());
 }
@@ -24,7 +23,7 @@ ParameterCommit commit_parameters(Context& context, const Registry& registry, Pa
   DocumentSlot& slot = context.document_slot();
   if (candidate == parameter_records(*slot.document)) return commit;
   const bool renames = !step.rename_from.empty() && step.rename_from != step.rename_to;
-  const bool rebuild = !context.replay && (timeline_uses_expressions(slot.timeline) ||
+  const bool rebuild = !context.replaying_recipe() && (timeline_uses_expressions(slot.timeline) ||
                                            (renames && timeline_uses_parameters(slot.timeline)));
   if (rebuild) {
     std::vector<ParameterRename> pairs;

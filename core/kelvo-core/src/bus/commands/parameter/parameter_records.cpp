@@ -2,6 +2,7 @@
 // of a changed list, the operations that stand on a parameter, and the labels of the steps.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "commands/parameter/parameter_commands.hpp"
 #include "document/naming.hpp"
@@ -119,6 +120,23 @@ std::vector<std::vector<OperationReference>> operations_using_parameters(const R
   return operations;
 }
 
+RecordList records_in_force(const SlotState& slot) {
+  RecordList records;
+  if (!slot.document) return records;
+  const doc::Document& document = *slot.document;
+  std::set<std::uint64_t> applied;
+  for (std::size_t i = 0; i < document.undo_position(); ++i) applied.insert(document.undo_steps()[i].operation_number);
+  const RecordList& timeline = slot.timeline;
+  for (std::size_t i = 0; i < timeline.size(); ++i) {
+    if (timeline[i].replayNumber == 0 || applied.count(timeline[i].replayNumber) != 0) records.push_back(timeline.share(i));
+  }
+  if (slot.rolled_back) {
+    const RecordList& held = slot.rolled_back->held_records;
+    for (std::size_t i = 0; i < held.size(); ++i) records.push_back(held.share(i));
+  }
+  return records;
+}
+
 std::vector<OperationReference> operations_using_parameter(const RecordList& timeline, std::string_view name) {
   return std::move(operations_using_parameters(timeline, {std::string(name)}).front());
 }
@@ -135,7 +153,7 @@ json operations_json(const std::vector<OperationReference>& operations) {
 
 Outcome refuse_invalid_argument(const MessageTemplate& message, const MessageTemplate& hint, json args, json details) {
   return Outcome::failure(
-      with_details(make_error("INVALID_ARGUMENT", message, hint, std::move(args)), std::move(details)));
+      with_details(make_error(ErrorCode::invalid_argument, message, hint, std::move(args)), std::move(details)));
 }
 
 Outcome unknown_parameter_refusal(std::string_view name) {

@@ -11,11 +11,10 @@ namespace query_parameters_detail {
 
 Outcome list_parameters(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const ParameterRecords records = parameter_records(*slot.document);
   std::vector<std::string> names;
   for (const doc::DocumentParameter& record : records) names.push_back(record.name);
-  const auto operations = operations_using_parameters(slot.timeline, names);
+  const auto operations = operations_using_parameters(records_in_force(slot), names);
   json rows = parameter_list_json(records);
   for (std::size_t i = 0; i < records.size(); ++i) {
     rows[i]["usedByOperations"] = operations_json(operations[i]);
@@ -39,6 +38,7 @@ CommandDef query_parameters() {
       .readOnly = true,
       .handler = list_parameters,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

@@ -4,7 +4,7 @@
 
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/sketch/constraint_forms.hpp"
 #include "commands/sketch/sketch_description.hpp"
 #include "modelling/entity_lookups.hpp"
@@ -86,6 +86,7 @@ CommandDef query_sketch() {
       .readOnly = true,
       .handler = describe_sketch,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

@@ -9,6 +9,7 @@
 #include "bus/context.hpp"
 #include "commands/sketch/constraint_edit_support.hpp"
 #include "commands/sketch/constraint_forms.hpp"
+#include "commands/sketch/sketch_description.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "pipeline/refusals.hpp"
 #include "sketch/sketch_error.hpp"
@@ -16,17 +17,14 @@
 namespace kelvo::bus {
 namespace sketch_constrain_detail {
 
-constexpr MessageTemplate constrain_unknown_type{"sketch.constraints_unknown_type",
-                                                 "constraints[{i}] has an unknown type \"{type}\"."};
-constexpr MessageTemplate constrain_unknown_type_hint{
-    "sketch.constraints_unknown_type.hint",
+constexpr Refusal constrain_unknown_type{
+    ErrorCode::invalid_argument, "sketch.constraints_unknown_type",
+    "constraints[{i}] has an unknown type \"{type}\".",
     "Call query.commands for the kinds this core accepts; the enum is published in the schema."};
-constexpr MessageTemplate constrain_geometric_value{
-    "sketch.constraint_geometric_has_value",
+constexpr Refusal constrain_geometric_value{
+    ErrorCode::invalid_argument, "sketch.constraint_geometric_has_value",
     "constraints[{index}] is {type, select, equalLength {an equalLength} equalRadius {an equalRadius} angle {an angle} "
-    "offset {an offset} other {a {type}}} constraint and carries a `value`; a geometric constraint has no number."};
-constexpr MessageTemplate constrain_geometric_value_hint{
-    "sketch.constraint_geometric_has_value.hint",
+    "offset {an offset} other {a {type}}} constraint and carries a `value`; a geometric constraint has no number.",
     "Leave `value` off a geometric constraint, or send a dimension - distance, radius, diameter, angle, lockX, lockY, "
     "offset, minorRadius - if a number is what you meant."};
 constexpr MessageTemplate constrain_no_value{
@@ -60,8 +58,7 @@ std::optional<Outcome> read_constraint_entry(const sketch::Sketch& sketch, const
   const std::string type = entry.value("type", std::string());
   const std::optional<sketch::ConstraintKind> kind = read_constraint_kind(type);
   if (!kind) {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", constrain_unknown_type, constrain_unknown_type_hint,
-                                       {{"i", i}, {"type", type}}));
+    return Outcome::failure(make_error(constrain_unknown_type, {{"i", i}, {"type", type}}));
   }
   constraint.kind = *kind;
   Outcome refusal;
@@ -82,13 +79,13 @@ std::optional<Outcome> read_constraint_entry(const sketch::Sketch& sketch, const
   const bool has_value = entry.contains("value");
   if (!sketch::is_dimensional_constraint(*kind)) {
     if (has_value) {
-      return Outcome::failure(make_error("INVALID_ARGUMENT", constrain_geometric_value, constrain_geometric_value_hint,
-                                         {{"index", i}, {"type", type}}));
+      return Outcome::failure(make_error(constrain_geometric_value, {{"index", i}, {"type", type}}));
     }
   } else {
     if (!has_value && constraint.driving) {
       const MessageTemplate& hint = sketch::is_angular(*kind) ? constrain_no_angle_hint : constrain_no_number_hint;
-      return Outcome::failure(make_error("INVALID_ARGUMENT", constrain_no_value, hint, {{"index", i}, {"type", type}}));
+      return Outcome::failure(
+          make_error(ErrorCode::invalid_argument, constrain_no_value, hint, {{"index", i}, {"type", type}}));
     }
     const json value = entry.value("value", json(0.0));
     constraint.value = value.is_number() ? value.get<double>() : 0.0;
@@ -100,12 +97,19 @@ std::optional<Outcome> read_constraint_entry(const sketch::Sketch& sketch, const
   return std::nullopt;
 }
 
+struct SketchConstrainArguments {
+  TextField sketch_id = sketch_id_field();
+  ListField constraints = constraint_list_field(
+      constraint_schema(), "The constraints to add, in order. All are added, then the sketch is solved once.");
+  SchemaField group{"group", group_schema()};
+};
+
 Outcome constrain_sketch(Context& context) {
   SketchEdit edit;
   if (std::optional<Outcome> refusal = begin_sketch_edit(context, edit)) return std::move(*refusal);
   sketch::Sketch& sketch = *edit.copy;
 
-  const json& entries = context.args.at("constraints");
+  const json& entries = argument_fields<SketchConstrainArguments>().constraints.list(context.args);
   std::vector<sketch::SketchConstraint> batch(entries.size());
   for (std::uint64_t i = 0; i < entries.size(); ++i) {
     if (std::optional<Outcome> refusal = read_constraint_entry(sketch, context.args, entries[i], i, batch[i])) {
@@ -129,13 +133,14 @@ Outcome constrain_sketch(Context& context) {
   result["sketchId"] = sketch::sketch_id_text(sketch);
   result["constraintIds"] = std::move(constraint_ids);
   std::string label = "Constrain " + sketch.name;
-  return store_constraint_edit(context, edit, "sketch.constrain", std::move(label), std::move(result));
+  return store_constraint_edit(context, edit, std::move(label), std::move(result));
 }
 
 }  // namespace sketch_constrain_detail
 
 CommandDef sketch_constrain() {
   using namespace sketch_constrain_detail;
+  const SketchConstrainArguments& fields = argument_fields<SketchConstrainArguments>();
   return {
       .name = "sketch.constrain",
       .summary =
@@ -146,10 +151,10 @@ CommandDef sketch_constrain() {
           "where it is whenever the sketch allows; only when the mover cannot move (it is locked, or held by other "
           "constraints) does the rest give way. A solve that fails or finds conflicts is reported in `status` and "
           "`conflicting`, not refused: the constraints stay, and one undo removes the whole batch.",
-      .schema = constraint_batch_schema(
-          constraint_schema(), "The constraints to add, in order. All are added, then the sketch is solved once."),
+      .schema = object_schema({fields.sketch_id, fields.constraints, fields.group}),
       .handler = constrain_sketch,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

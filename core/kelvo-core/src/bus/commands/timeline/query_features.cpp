@@ -1,7 +1,7 @@
 // query.features: every timeline feature, oldest first, with who made it and when.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/timeline/feature_rows.hpp"
 #include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"
@@ -11,7 +11,6 @@ namespace query_features_detail {
 
 Outcome list_features(Context& context) {
   const DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const doc::Document& document = *slot.document;
   json features = json::array();
   for (const doc::Feature& feature : document.features()) features.push_back(feature_row(context, feature));
@@ -47,6 +46,7 @@ CommandDef query_features() {
       .readOnly = true,
       .handler = list_features,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

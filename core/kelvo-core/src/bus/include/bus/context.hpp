@@ -32,8 +32,9 @@ struct ReplayContext {
   json attribution;
   // Of the record being run: the ids that a lenient re-resolution could not find.
   std::vector<std::string> unresolved;
-  // A command journal being recovered rather than a recipe being rebuilt: a command that moved
-  // the rollback marker live, which no recipe records, moves it again.
+  // A command journal being recovered rather than a recipe being rebuilt: each command does again
+  // what it did live, its rebuilds included (a move of the rollback marker, which no recipe
+  // records; a parameter change under expressions; an undo or a jump across a timeline edit).
   bool recovering_journal = false;
 };
 
@@ -52,6 +53,26 @@ struct Context {
 
   // The slot the calling client works on.
   DocumentSlot& document_slot() const;
+  // A recipe is being rebuilt: its records stand for the document as it is, not for commands as a
+  // session ran them, so a command neither rebuilds the recipe nor moves through the history by
+  // rebuilding. A recovered journal runs each command as it first ran.
+  bool replaying_recipe() const { return replay && !replay->recovering_journal; }
+
+  // A step of the document as the running command records it: the command's name, the label,
+  // the calling client and the `group` argument that joins commands into one undo step, each
+  // where the step has a place for it.
+  template <class Step>
+  Step step(std::string label = {}) const {
+    Step step{};
+    step.command = running_command_name();
+    if constexpr (requires { step.label; }) step.label = std::move(label);
+    step.client_id = caller_id();
+    if constexpr (requires { step.group; }) step.group = group_argument(args);
+    return step;
+  }
+  const std::string& running_command_name() const;
+  // Empty for a handler called without a connection.
+  std::string caller_id() const;
 };
 
 }  // namespace kelvo::bus

@@ -78,7 +78,7 @@ TEST_F(BranchFile, AJournalWithABranchCommandRecoversTheBranchItMade) {
   Session recovered;
   std::vector<journal::Record> journal = {record("doc.new", {{"name", "Part"}}), box(1), box(2), box(3),
                                           record("doc.branch", {{"name", "b"}}), box(4)};
-  const ReplayCounts counts = replay_with_branch_commands(journal, registry, recovered);
+  const ReplayCounts counts = replay_journal(journal, registry, recovered);
   EXPECT_EQ(counts.replayed, 6u);
   EXPECT_EQ(counts.failed, 0u);
   const DocumentSlot& slot = recovered.documents.front();

@@ -45,5 +45,28 @@ TEST_F(QueryParameters, EachRowSaysWhereTheParameterIsUsedAndCarriesItsIntentNot
   EXPECT_EQ(document().undo_steps().size(), steps);
 }
 
+// A record whose step is undone does not stand on a parameter: the next command, the deletion
+// itself, discards that step for good (the marker's move discards it here). One the rollback marker
+// holds does: rolling forward builds it.
+TEST_F(QueryParameters, OnlyRecordsInForceStandOnAParameter) {
+  build({record("param.create", {{"name", "w"}, {"expression", "4"}}),
+         record("body.test_box", {{"size", 1}, {"expressions", {{"size", "w"}}}}),
+         record("body.test_box", {{"size", 2}, {"expressions", {{"size", "w + 1"}}}})});
+  const auto users = [this] {
+    const Outcome listed = run("query.parameters");
+    std::vector<std::string> features;
+    for (const json& row : listed.result["parameters"][0]["usedByOperations"]) features.push_back(row["featureId"]);
+    return features;
+  };
+  EXPECT_EQ(users(), (std::vector<std::string>{"ft:1", "ft:2"}));
+  ASSERT_TRUE(run("doc.undo").ok);
+  EXPECT_EQ(users(), std::vector<std::string>{"ft:1"});
+  ASSERT_TRUE(run("feature.set_rollback", {{"to", "start"}}).ok);
+  EXPECT_EQ(users(), std::vector<std::string>{"ft:1"});
+  EXPECT_EQ(wire_code(run("param.delete", {{"name", "w"}}).error.code), "INVALID_ARGUMENT");
+  ASSERT_TRUE(run("feature.set_rollback", {{"to", "end"}}).ok);
+  EXPECT_EQ(users(), std::vector<std::string>{"ft:1"});
+}
+
 }  // namespace
 }  // namespace kelvo::bus

@@ -77,7 +77,7 @@ TEST_F(QueryFeatures, FeaturesHeldAfterTheMarkerAreListedAfterTheBuiltOnes) {
   later.command = "body.test_box";
   later.label = "Create Box7";
   later.arguments = {{"size", 2}};
-  slot().rolled_back = RollbackState{{box(2)}, {HeldFeature{later, "cl:2", "2024-01-01T00:00:00.000Z"}}, {}, {}};
+  slot().rolled_back = RollbackState{{box(2)}, {HeldFeature{later, "cl:2", "2024-01-01T00:00:00.000Z"}}, {}};
 
   const json listed = features(second);
   ASSERT_EQ(listed["features"].size(), 3u);
