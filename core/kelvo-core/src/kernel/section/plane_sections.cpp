@@ -26,8 +26,8 @@ constexpr MessageTemplate kNotSectioned{"kernel.not_section_body",
                                         "The geometry kernel could not section that body{because}"};
 constexpr MessageTemplate kNoEdgesToRead{"kernel.body_no_solid_no_edges_read",
                                          "That body has no solid, so it has no edges to read"};
-constexpr MessageTemplate kSeamsUnread{"kernel.not_read_seams",
-                                       "The geometry kernel could not read that body's seams{because}"};
+constexpr MessageTemplate kSeamsUnread{
+    "kernel.not_read_seams", "The geometry kernel could not read that body's seams{because}"};
 
 std::vector<Curve2d> section_curves(const TopoDS_Shape& shape, const PlaneFrame& frame,
                                     KernelError& error) {

@@ -10,7 +10,8 @@ namespace kelvo::kernel {
 namespace {
 
 constexpr MessageTemplate kSilhouetteRefused{
-    "kernel.not_work_out_silhouette", "The geometry kernel could not work out that silhouette{because}"};
+    "kernel.not_work_out_silhouette",
+    "The geometry kernel could not work out that silhouette{because}"};
 
 std::vector<Curve2d> outline_curves(const TopoDS_Shape& shape, const PlaneFrame& frame,
                                     KernelError& error) {
