@@ -9,7 +9,6 @@
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
-#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Builder.hxx>
 #include <HLRAlgo_Projector.hxx>
 #include <HLRBRep_Algo.hxx>
@@ -21,6 +20,7 @@
 #include <cmath>
 #include <optional>
 
+#include "drilled_plate.hpp"
 #include "kernel/plane_sections.hpp"
 #include "kernel/silhouette.hpp"
 #include "kernel/view_cuts.hpp"
@@ -38,19 +38,8 @@ constexpr double kWidth = 10.0 * kRows;
 constexpr double kThickness = 2.0;
 
 const kernel::Solid& drilled_plate() {
-  static const kernel::Solid made = [] {
-    BRep_Builder builder;
-    TopoDS_Compound drills;
-    builder.MakeCompound(drills);
-    for (int i = 0; i < kColumns; ++i) {
-      for (int j = 0; j < kRows; ++j) {
-        const gp_Ax2 axis(gp_Pnt(5.0 + 10.0 * i, 5.0 + 10.0 * j, -1.0), gp_Dir(0, 0, 1));
-        builder.Add(drills, BRepPrimAPI_MakeCylinder(axis, 2.0, kThickness + 2.0).Shape());
-      }
-    }
-    return kernel::wrap_shape(
-        BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(kLength, kWidth, kThickness).Shape(), drills).Shape());
-  }();
+  static const kernel::Solid made =
+      kernel::wrap_shape(kelvo::bench::drilled_plate_shape(kColumns, kRows));
   return made;
 }
 
