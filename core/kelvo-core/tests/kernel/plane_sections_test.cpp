@@ -27,6 +27,17 @@ struct CurvesCase {
   std::vector<Curve2d> expected;
 };
 
+void expect_curves(const std::vector<CurvesCase>& cases,
+                   std::vector<Curve2d> (*query)(const Solid&, const PlaneFrame&, KernelError&)) {
+  for (const CurvesCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KernelError error;
+    const std::vector<Curve2d> curves = query(wrapped(c.shape), c.frame, error);
+    EXPECT_FALSE(error.reports_failure()) << error.message;
+    EXPECT_TRUE(same_curve_set(curves, c.expected));
+  }
+}
+
 TEST(SectionOf, CurvesWhereThePlaneCutsInItsOwnCoordinates) {
   const TopoDS_Shape box = test::box_shape(10, 20, 30);
   const std::vector<CurvesCase> cases{
@@ -46,13 +57,7 @@ TEST(SectionOf, CurvesWhereThePlaneCutsInItsOwnCoordinates) {
        {{0, 0, 10}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
        {circle_curve(0, 0, 5)}},
   };
-  for (const CurvesCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    KernelError error;
-    const std::vector<Curve2d> curves = section_of(wrapped(c.shape), c.frame, error);
-    EXPECT_FALSE(error.reports_failure()) << error.message;
-    EXPECT_TRUE(same_curve_set(curves, c.expected));
-  }
+  expect_curves(cases, section_of);
 }
 
 TEST(Silhouette, OutlinesWhereSurfacesTurnAwayOnlyOnce) {
@@ -65,13 +70,7 @@ TEST(Silhouette, OutlinesWhereSurfacesTurnAwayOnlyOnce) {
       {"cylinder end-on: its outlines are points", test::cylinder_shape(5, 20), test::kWorld, {}},
       {"sphere", test::sphere_shape(5), test::kWorld, {circle_curve(0, 0, 5)}},
   };
-  for (const CurvesCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    KernelError error;
-    const std::vector<Curve2d> curves = silhouette_curves(wrapped(c.shape), c.frame, error);
-    EXPECT_FALSE(error.reports_failure()) << error.message;
-    EXPECT_TRUE(same_curve_set(curves, c.expected));
-  }
+  expect_curves(cases, silhouette_curves);
 }
 
 TEST(SectionOfAndSilhouette, RefuseBodiesWithoutGeometryAndFramesWithoutANormal) {
