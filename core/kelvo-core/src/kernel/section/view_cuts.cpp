@@ -218,12 +218,12 @@ ViewProjection broken_view(const std::vector<const Solid*>& bodies, const PlaneF
   PieceBooleans booleans;
   std::vector<Solid> pieces;
   for (const Solid* body : resolved) {
-    Solid whole = *body;
+    std::optional<Solid> behind;
     if (tool) {
-      std::optional<Solid> behind = booleans.run(whole, *tool, combine_cut);
+      behind = booleans.run(*body, *tool, combine_cut);
       if (!behind) continue;
-      whole = std::move(*behind);
     }
+    const Solid& whole = behind ? *behind : *body;
     bool kept_a_piece = false;
     for (const std::optional<Solid>* end : {&before, &after}) {
       if (!*end) continue;
@@ -333,17 +333,17 @@ ViewProjection detail_view(const std::vector<const Solid*>& bodies, const PlaneF
   ViewProjection view;
   std::vector<Solid> pieces;
   for (std::size_t i = 0; i < resolved.size(); ++i) {
-    Solid body = *resolved[i];
+    std::optional<Solid> opened;
     if (floor) {
       const BreakOutHit& hit = hits->bodies[i];
       if (hit.hit()) {
         const std::optional<Solid> shown = booleans.run(*hit.piece, detail_window, combine_common);
         if (shown && !add_sections(*shown, *floor, view.sections, error)) return {};
       }
-      std::optional<Solid> opened = cut_break_out(body, break_out_cut, booleans);
+      opened = cut_break_out(*resolved[i], break_out_cut, booleans);
       if (!opened) continue;
-      body = std::move(*opened);
     }
+    const Solid& body = opened ? *opened : *resolved[i];
     std::optional<Solid> detail = booleans.run(body, detail_window, combine_common);
     if (!detail) continue;
     if (section_plane) {
