@@ -1,6 +1,6 @@
 #pragma once
 // The kernel's benchmarks' many-faced body: a plate 2 mm thick drilled with a grid of holes of
-// radius 2 on a 10 mm pitch, three faces and three edges each.
+// radius 2 on a 10 mm pitch, one face and three edges each (two rims and a seam).
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
