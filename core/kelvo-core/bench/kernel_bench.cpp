@@ -8,7 +8,7 @@
 #include "drilled_plate.hpp"
 #include "kernel/motion.hpp"
 #include "kernel/solid.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace {
 

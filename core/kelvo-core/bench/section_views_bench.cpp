@@ -24,7 +24,7 @@
 #include "kernel/plane_sections.hpp"
 #include "kernel/silhouette.hpp"
 #include "kernel/view_cuts.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace {
 

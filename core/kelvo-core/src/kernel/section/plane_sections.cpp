@@ -9,11 +9,11 @@
 #include <TopoDS.hxx>
 #include <gp_Pln.hxx>
 
-#include "edge_projection.hpp"
-#include "occt_guard.hpp"
-#include "occt_values.hpp"
-#include "shape_impl.hpp"
-#include "sub_shape.hpp"
+#include "hidden_lines/edge_projection.hpp"
+#include "shape/occt_guard.hpp"
+#include "shape/occt_values.hpp"
+#include "shape/shape_impl.hpp"
+#include "shape/sub_shape.hpp"
 
 namespace kelvo::kernel {
 

@@ -1,9 +1,9 @@
 #include "kernel/silhouette.hpp"
 
-#include "hlr_edges.hpp"
+#include "hidden_lines/hlr_edges.hpp"
 #include "kernel/planar_curves.hpp"
-#include "occt_guard.hpp"
-#include "sub_shape.hpp"
+#include "shape/occt_guard.hpp"
+#include "shape/sub_shape.hpp"
 
 namespace kelvo::kernel {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cutting_tools.hpp"
+#include "boolean/cutting_tools.hpp"
 #include "kernel/combine.hpp"
 
 namespace kelvo::kernel {

@@ -5,14 +5,14 @@
 #include <cmath>
 #include <iterator>
 
-#include "cutting_tools.hpp"
+#include "boolean/cutting_tools.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/hidden_lines.hpp"
 #include "kernel/motion.hpp"
 #include "kernel/plane_sections.hpp"
 #include "section/view_cut_steps.hpp"
-#include "section_placement.hpp"
-#include "sub_shape.hpp"
+#include "loft/section_placement.hpp"
+#include "shape/sub_shape.hpp"
 
 namespace kelvo::kernel {
 
