@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <BRepAdaptor_Surface.hxx>
-#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -15,9 +14,7 @@
 #include <BRepLib.hxx>
 #include <BRepOffsetAPI_MakeOffset.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
-#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepProj_Projection.hxx>
-#include <BRep_Builder.hxx>
 #include <GeomProjLib.hxx>
 #include <Geom2d_TrimmedCurve.hxx>
 #include <Geom_Plane.hxx>
@@ -27,7 +24,6 @@
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
-#include <TopoDS_Compound.hxx>
 #include <gp_Ax2.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Pln.hxx>
@@ -38,6 +34,7 @@
 
 #include "curves/curve_chain.hpp"
 #include "curves/curves.hpp"
+#include "drilled_plate.hpp"
 #include "curves/offset_wire.hpp"
 #include "kernel/composite_curve.hpp"
 #include "kernel/hidden_lines.hpp"
@@ -139,20 +136,8 @@ const DrilledPlate& drilled_plate(std::int64_t side) {
   static std::map<std::int64_t, DrilledPlate> made;
   auto found = made.find(side);
   if (found != made.end()) return found->second;
-  BRep_Builder builder;
-  TopoDS_Compound drills;
-  builder.MakeCompound(drills);
-  for (std::int64_t i = 0; i < side; ++i) {
-    for (std::int64_t j = 0; j < side; ++j) {
-      const gp_Ax2 axis(gp_Pnt(5.0 + 10.0 * i, 5.0 + 10.0 * j, -1.0), gp_Dir(0, 0, 1));
-      builder.Add(drills, BRepPrimAPI_MakeCylinder(axis, 2.0, 4.0).Shape());
-    }
-  }
-  const double width = 10.0 * static_cast<double>(side);
-  DrilledPlate plate{
-      kernel::wrap_shape(
-          BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(width, width, 2.0).Shape(), drills).Shape()),
-      0};
+  const int holes = static_cast<int>(side);
+  DrilledPlate plate{kernel::wrap_shape(kelvo::bench::drilled_plate_shape(holes, holes)), 0};
   const std::vector<TopoDS_Face>& faces = plate.body.shape.impl()->faces;
   for (std::size_t f = 0; f < faces.size(); ++f) {
     const BRepAdaptor_Surface surface(faces[f]);

@@ -2,35 +2,18 @@
 // Moving a body is measured beside the bare transform it wraps.
 #include <benchmark/benchmark.h>
 
-#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
-#include <BRepPrimAPI_MakeBox.hxx>
-#include <BRepPrimAPI_MakeCylinder.hxx>
-#include <BRep_Builder.hxx>
-#include <TopoDS_Compound.hxx>
-#include <gp_Ax2.hxx>
 #include <gp_Trsf.hxx>
 
+#include "drilled_plate.hpp"
 #include "kernel/motion.hpp"
 #include "kernel/solid.hpp"
 #include "shape/shape_impl.hpp"
 
 namespace {
 
-// A plate drilled with a square grid of holes: (side * side) holes, 3 faces and 3 edges each.
-TopoDS_Shape drilled_plate(int side) {
-  BRep_Builder builder;
-  TopoDS_Compound drills;
-  builder.MakeCompound(drills);
-  for (int i = 0; i < side; ++i) {
-    for (int j = 0; j < side; ++j) {
-      const gp_Ax2 axis(gp_Pnt(5.0 + 10.0 * i, 5.0 + 10.0 * j, -1.0), gp_Dir(0, 0, 1));
-      builder.Add(drills, BRepPrimAPI_MakeCylinder(axis, 2.0, 4.0).Shape());
-    }
-  }
-  const TopoDS_Shape plate = BRepPrimAPI_MakeBox(10.0 * side, 10.0 * side, 2.0).Shape();
-  return BRepAlgoAPI_Cut(plate, drills).Shape();
-}
+// A plate drilled with a square grid of (side * side) holes.
+TopoDS_Shape drilled_plate(int side) { return kelvo::bench::drilled_plate_shape(side, side); }
 
 void BM_WrapDrilledPlate(benchmark::State& state) {
   const TopoDS_Shape plate = drilled_plate(static_cast<int>(state.range(0)));

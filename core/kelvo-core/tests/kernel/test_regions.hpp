@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "kernel/planar_curves.hpp"
 #include "kernel/region.hpp"
 #include "shape_probes.hpp"
 
@@ -76,6 +77,24 @@ inline Region region_on(const PlaneFrame& frame, std::vector<Curve2d> outer,
 // A width x height rectangle from the origin of the world's XY plane.
 inline Region rectangle_region(double width, double height) {
   return region_on(kWorld, rectangle_loop(0.0, 0.0, width, height));
+}
+
+// The same curves as `expected` (each matching by same_curve), in any order and way round.
+inline ::testing::AssertionResult same_curve_set(const std::vector<Curve2d>& actual,
+                                                 const std::vector<Curve2d>& expected) {
+  std::vector<bool> used(actual.size(), false);
+  for (std::size_t e = 0; e < expected.size(); ++e) {
+    bool found = false;
+    for (std::size_t a = 0; a < actual.size() && !found; ++a) {
+      if (!used[a] && same_curve(actual[a], expected[e])) used[a] = found = true;
+    }
+    if (!found) return ::testing::AssertionFailure() << "expected curve " << e << " is missing";
+  }
+  if (actual.size() != expected.size()) {
+    return ::testing::AssertionFailure()
+           << actual.size() << " curves where " << expected.size() << " were expected";
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace kelvo::kernel::test

@@ -1,11 +1,7 @@
 #include "kernel/hidden_lines.hpp"
 
 #include <BRep_Builder.hxx>
-#include <HLRAlgo_Projector.hxx>
-#include <HLRBRep_Algo.hxx>
-#include <Standard_ConstructionError.hxx>
 #include <TopoDS_Compound.hxx>
-#include <gp_Ax2.hxx>
 
 #include <algorithm>
 #include <set>
@@ -15,7 +11,6 @@
 #include "kernel/planar_curves.hpp"
 #include "kernel/region.hpp"
 #include "shape/occt_guard.hpp"
-#include "shape/occt_values.hpp"
 #include "shape/shape_impl.hpp"
 #include "shape/sub_shape.hpp"
 
@@ -32,21 +27,6 @@ constexpr MessageTemplate kViewRefused{"kernel.not_work_out_view",
 bool curve_repeats_one_of(const Curve2d& curve, const std::vector<Curve2d>& curves) {
   return std::any_of(curves.begin(), curves.end(),
                      [&](const Curve2d& other) { return same_curve(other, curve); });
-}
-
-// The exact hidden-line computation of the shapes seen along the frame's normal.
-Handle(HLRBRep_Algo)
-    hidden_line_computation(const std::vector<TopoDS_Shape>& shapes, const PlaneFrame& frame) {
-  gp_Dir normal;
-  if (!unit_direction(frame.normal, normal)) {
-    throw Standard_ConstructionError("the view's normal gives no direction");
-  }
-  Handle(HLRBRep_Algo) algorithm = new HLRBRep_Algo();
-  for (const TopoDS_Shape& shape : shapes) algorithm->Add(shape, 0);
-  algorithm->Projector(HLRAlgo_Projector(gp_Ax2(gp_Pnt(0.0, 0.0, 0.0), normal)));
-  algorithm->Update();
-  algorithm->Hide();
-  return algorithm;
 }
 
 // One pass of a view: sharp edges and outlines of one visibility, and the segments of the conics

@@ -1,9 +1,14 @@
 #include "hidden_lines/hlr_edges.hpp"
 
+#include <HLRAlgo_Projector.hxx>
+#include <Standard_ConstructionError.hxx>
+#include <gp_Ax2.hxx>
+
 #include <algorithm>
 
 #include "kernel/planar_curves.hpp"
 #include "kernel/region.hpp"
+#include "shape/occt_values.hpp"
 #include "shape/shape_checks.hpp"
 
 namespace kelvo::kernel {
@@ -37,6 +42,20 @@ bool repeats_any(const Curve2d& curve, const std::vector<Curve2d>& curves) {
 }
 
 }  // namespace
+
+Handle(HLRBRep_Algo)
+    hidden_line_computation(const std::vector<TopoDS_Shape>& shapes, const PlaneFrame& frame) {
+  gp_Dir normal;
+  if (!unit_direction(frame.normal, normal)) {
+    throw Standard_ConstructionError("the view's normal gives no direction");
+  }
+  Handle(HLRBRep_Algo) algorithm = new HLRBRep_Algo();
+  for (const TopoDS_Shape& shape : shapes) algorithm->Add(shape, 0);
+  algorithm->Projector(HLRAlgo_Projector(gp_Ax2(gp_Pnt(0.0, 0.0, 0.0), normal)));
+  algorithm->Update();
+  algorithm->Hide();
+  return algorithm;
+}
 
 bool collect_hlr_edges(const HlrContext& context, const TopoDS_Shape& shape,
                        HLRBRep_TypeOfResultingEdge kind, std::vector<Curve2d>& curves,

@@ -1,6 +1,7 @@
 #pragma once
 // The edges of a finished hidden-line computation, by class and visibility, drawn as curves in
 // the drawing plane. Kernel-private.
+#include <HLRBRep_Algo.hxx>
 #include <HLRBRep_HLRToShape.hxx>
 #include <HLRBRep_TypeOfResultingEdge.hxx>
 #include <TopoDS_Shape.hxx>
@@ -13,6 +14,11 @@
 #include "kernel/types.hpp"
 
 namespace kelvo::kernel {
+
+// The exact hidden-line computation of the shapes seen along the frame's normal, from the world
+// origin. Raises Standard_ConstructionError for a normal that gives no direction.
+Handle(HLRBRep_Algo)
+    hidden_line_computation(const std::vector<TopoDS_Shape>& shapes, const PlaneFrame& frame);
 
 struct HlrContext {
   HLRBRep_HLRToShape& extractor;
