@@ -54,4 +54,26 @@ inline RoundFace cut_cylinder(double radius, double height) {
   return round;
 }
 
+// A shaft of radius 5 along Z, 20 long, with a hole of radius 2 across it along X at half height.
+inline std::vector<RoundFace> shaft_with_cross_hole() {
+  RoundFace shaft = cut_cylinder(5, 20);
+  shaft.crossings = {1};
+  RoundFace hole;
+  hole.origin = {-10, 0, 10};
+  hole.axis = {1, 0, 0};
+  hole.seam = {0, 0, 1};
+  hole.radius = 2;
+  hole.sweep = 2 * M_PI;
+  hole.end = 20;
+  hole.reversed = true;
+  hole.end_planes = {{{-8, 0, 10}, {1, 0, 0}}, {{8, 0, 10}, {-1, 0, 0}}};
+  hole.crossings = {0};
+  return {shaft, hole};
+}
+
+// Its end faces.
+inline std::vector<FlatFace> shaft_ends() {
+  return {disc({0, 0, 0}, {0, 0, -1}, 5, {5, 0, 0}), disc({0, 0, 20}, {0, 0, 1}, 5, {5, 0, 20})};
+}
+
 }  // namespace kelvo::kernel::test

@@ -30,6 +30,8 @@ using test::cut_cylinder;
 using test::disc;
 using test::flat_polygon;
 using test::kNaN;
+using test::shaft_ends;
+using test::shaft_with_cross_hole;
 
 // The three face lists of one polyhedron.
 struct Faces {
@@ -87,23 +89,6 @@ std::vector<FlatFace> tetrahedron_faces() {
   const Point3 o{0, 0, 0}, x{10, 0, 0}, y{0, 10, 0}, z{0, 0, 10};
   return {flat_polygon({0, 0, -1}, {o, y, x}), flat_polygon({0, -1, 0}, {o, x, z}),
           flat_polygon({-1, 0, 0}, {o, z, y}), flat_polygon({1, 1, 1}, {x, y, z})};
-}
-
-// A shaft of radius 5 along Z, 20 long, with a hole of radius 2 across it along X at half height.
-std::vector<RoundFace> shaft_with_cross_hole() {
-  RoundFace shaft = cut_cylinder(5, 20);
-  shaft.crossings = {1};
-  RoundFace hole;
-  hole.origin = {-10, 0, 10};
-  hole.axis = {1, 0, 0};
-  hole.seam = {0, 0, 1};
-  hole.radius = 2;
-  hole.sweep = 2 * M_PI;
-  hole.end = 20;
-  hole.reversed = true;
-  hole.end_planes = {{{-8, 0, 10}, {1, 0, 0}}, {{8, 0, 10}, {-1, 0, 0}}};
-  hole.crossings = {0};
-  return {shaft, hole};
 }
 
 double shaft_with_cross_hole_volume() {
@@ -165,8 +150,6 @@ TEST(PolyhedronSolid, SewsFaceRecordsIntoValidSolidsOfTheRightVolume) {
   dome.centre = {0, 0, 10};
   dome.crossings = {0};
 
-  const std::vector<FlatFace> shaft_ends{disc({0, 0, 0}, {0, 0, -1}, 5, {5, 0, 0}),
-                                         disc({0, 0, 20}, {0, 0, 1}, 5, {5, 0, 20})};
   const FlatFace equator_down = disc({0, 0, 0}, {0, 0, -1}, 10, {10, 0, 0});
   const FlatFace equator_up = disc({0, 0, 0}, {0, 0, 1}, 10, {10, 0, 0});
 
@@ -186,7 +169,7 @@ TEST(PolyhedronSolid, SewsFaceRecordsIntoValidSolidsOfTheRightVolume) {
       {"the other hemisphere", {{equator_up}, {}, {capped_sphere({0, 6, -8})}}, 2000 * M_PI / 3,
        1, {1, 0, 0, 1}},
       {"a ball from pole to pole", {{}, {}, {ball}}, 4000 * M_PI / 3, 1, {0, 0, 0, 1}},
-      {"a shaft with a cross hole", {shaft_ends, shaft_with_cross_hole()},
+      {"a shaft with a cross hole", {shaft_ends(), shaft_with_cross_hole()},
        shaft_with_cross_hole_volume(), 1, {2, 2, 0, 0}},
       {"a post with a domed top", {{plain_ends[0]}, {post}, {dome}}, 250 * M_PI + 250 * M_PI / 3,
        1, {1, 1, 0, 1}},
