@@ -212,6 +212,7 @@ TopoDS_Face build_flat_face(const FlatFace& record, const std::vector<Seam>& sea
   // Inside mode turns the outer wire to bound a finite area, so the face keeps the normal given.
   BRepBuilderAPI_MakeFace made(gp_Pln(to_pnt(record.loops.front().front()), to_dir(record.normal)),
                                wires.front(), Standard_True);
+  if (!made.IsDone()) return refuse(kFlatNotMade);
   for (std::size_t i = 1; i < wires.size(); ++i) made.Add(wires[i]);
   if (!made.IsDone()) return refuse(kFlatNotMade);
   ShapeFix_Face fix(made.Face());

@@ -172,21 +172,29 @@ bool faces_usable(const std::vector<FlatFace>& flat, const std::vector<RoundFace
 
 // ---- Sewing ----------------------------------------------------------------------------------
 
-// The sewing the faces were added to and performed, or null with `error` filled.
-bool sew_faces(BRepBuilderAPI_Sewing& sewing, const std::vector<FlatFace>& flat,
-               const std::vector<RoundFace>& round, const std::vector<SphereFace>& spheres,
-               KernelError& error) {
-  const FaceFailure failure = add_polyhedron_faces(sewing, flat, round, spheres);
-  if (failure.failed()) {
-    record_face_failure(error, failure.key, failure.message_template, failure.arguments);
-    return false;
-  }
-  sewing.Perform();
-  if (sewing.SewedShape().IsNull()) {
-    record_face_failure(error, kSewNotSewn);
-    return false;
-  }
-  return true;
+// Checks the records, builds their faces and sews them, then hands the performed sewing to
+// `finish`. An Open CASCADE failure anywhere after the checks is refused with `refused`.
+template <class Finish>
+Solid sew_polyhedron(const std::vector<FlatFace>& flat, const std::vector<RoundFace>& round,
+                     const std::vector<SphereFace>& spheres, double tolerance,
+                     const MessageTemplate& no_faces, const MessageTemplate& refused,
+                     KernelError& error, Finish&& finish) {
+  if (!faces_usable(flat, round, spheres, tolerance, no_faces, error)) return {};
+  return run_guarded(
+      [&]() -> Solid {
+        BRepBuilderAPI_Sewing sewing(tolerance, Standard_True, Standard_True, Standard_True,
+                                     Standard_False);
+        const FaceFailure failure = add_polyhedron_faces(sewing, flat, round, spheres);
+        if (failure.failed())
+          return record_face_failure(error, failure.key, failure.message_template,
+                                     failure.arguments);
+        sewing.Perform();
+        if (sewing.SewedShape().IsNull()) return record_face_failure(error, kSewNotSewn);
+        return finish(sewing);
+      },
+      [&](const Standard_Failure& failure) {
+        return record_face_failure(error, refused, {{"because", failure_reason(failure)}});
+      });
 }
 
 TopoDS_Shell shell_of_face(const TopoDS_Shape& face, bool closed) {
@@ -364,38 +372,29 @@ Solid solid_from_shells(const std::vector<TopoDS_Shell>& shells, KernelError& er
 Solid polyhedron_sheet(const std::vector<FlatFace>& flat, const std::vector<RoundFace>& round,
                        const std::vector<SphereFace>& spheres, double tolerance,
                        KernelError& error) {
-  if (!faces_usable(flat, round, spheres, tolerance, kSewNoFacesSheet, error)) return {};
-  return run_guarded(
-      [&]() -> Solid {
-        BRepBuilderAPI_Sewing sewing(tolerance, Standard_True, Standard_True, Standard_True,
-                                     Standard_False);
-        if (!sew_faces(sewing, flat, round, spheres, error)) return {};
+  return sew_polyhedron(
+      flat, round, spheres, tolerance, kSewNoFacesSheet, kSewSheetRefused, error,
+      [&](BRepBuilderAPI_Sewing& sewing) -> Solid {
         if (sewing.NbFreeEdges() == 0) return record_face_failure(error, kSewClosesUp);
         const TopoDS_Shape sewn = sewing.SewedShape();
         const std::vector<TopoDS_Shell> shells =
             sewn.ShapeType() == TopAbs_FACE ? std::vector<TopoDS_Shell>{shell_of_face(sewn, false)}
                                             : sewn_shells(sewn, false);
         if (shells.empty()) return record_face_failure(error, kSewNoSheet);
-        std::vector<TopoDS_Shape> pieces(shells.begin(), shells.end());
-        const TopoDS_Shape result = single_or_compound(pieces);
+        const TopoDS_Shape result =
+            single_or_compound(std::vector<TopoDS_Shape>(shells.begin(), shells.end()));
         if (!BRepCheck_Analyzer(result, Standard_True).IsValid())
           return record_face_failure(error, kSewSheetInvalid);
         return wrap_shape(result);
-      },
-      [&](const Standard_Failure& failure) {
-        return record_face_failure(error, kSewSheetRefused, {{"because", failure_reason(failure)}});
       });
 }
 
 Solid polyhedron_solid(const std::vector<FlatFace>& flat, const std::vector<RoundFace>& round,
                        const std::vector<SphereFace>& spheres, double tolerance,
                        KernelError& error) {
-  if (!faces_usable(flat, round, spheres, tolerance, kSewNoFacesSolid, error)) return {};
-  return run_guarded(
-      [&]() -> Solid {
-        BRepBuilderAPI_Sewing sewing(tolerance, Standard_True, Standard_True, Standard_True,
-                                     Standard_False);
-        if (!sew_faces(sewing, flat, round, spheres, error)) return {};
+  return sew_polyhedron(
+      flat, round, spheres, tolerance, kSewNoFacesSolid, kSewSolidRefused, error,
+      [&](BRepBuilderAPI_Sewing& sewing) -> Solid {
         if (const int free_edges = sewing.NbFreeEdges(); free_edges > 0)
           return record_face_failure(error, kSewUnmatched,
                                      {{"edges", static_cast<std::int64_t>(free_edges)}});
@@ -415,9 +414,6 @@ Solid polyhedron_solid(const std::vector<FlatFace>& flat, const std::vector<Roun
         TopoDS_Solid solid = made.Solid();
         if (inside_out(solid)) solid.Reverse();
         return checked_solid(solid, error);
-      },
-      [&](const Standard_Failure& failure) {
-        return record_face_failure(error, kSewSolidRefused, {{"because", failure_reason(failure)}});
       });
 }
 
