@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "kernel/polyhedron.hpp"
-#include "occt_values.hpp"
+#include "shape/occt_values.hpp"
 #include "polyhedron/polyhedron_records.hpp"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <cmath>
 #include <optional>
 
-#include "occt_values.hpp"
+#include "shape/occt_values.hpp"
 
 namespace kelvo::kernel {
 

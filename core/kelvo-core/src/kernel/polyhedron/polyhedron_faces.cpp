@@ -13,7 +13,7 @@
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
-#include "occt_values.hpp"
+#include "shape/occt_values.hpp"
 
 namespace kelvo::kernel {
 

@@ -14,14 +14,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "occt_guard.hpp"
-#include "occt_values.hpp"
+#include "shape/occt_guard.hpp"
+#include "shape/occt_values.hpp"
 #include "polyhedron/flat_faces.hpp"
 #include "polyhedron/round_face_cut.hpp"
 #include "polyhedron/round_faces.hpp"
 #include "polyhedron/sphere_faces.hpp"
-#include "shape_checks.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_checks.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace kelvo::kernel {
 

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <limits>
 
-#include "occt_values.hpp"
+#include "shape/occt_values.hpp"
 
 namespace kelvo::kernel {
 

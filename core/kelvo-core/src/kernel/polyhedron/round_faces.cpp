@@ -16,7 +16,7 @@
 #include <cmath>
 #include <map>
 
-#include "occt_values.hpp"
+#include "shape/occt_values.hpp"
 #include "polyhedron/round_face_cut.hpp"
 #include "polyhedron/sphere_faces.hpp"
 

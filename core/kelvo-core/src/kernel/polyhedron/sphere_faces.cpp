@@ -15,7 +15,7 @@
 #include <cmath>
 #include <utility>
 
-#include "occt_values.hpp"
+#include "shape/occt_values.hpp"
 
 namespace kelvo::kernel {
 

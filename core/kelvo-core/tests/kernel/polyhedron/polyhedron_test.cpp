@@ -18,8 +18,8 @@
 
 #include "kernel/polyhedron.hpp"
 #include "polyhedron_records.hpp"
-#include "shape_checks.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_checks.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
 
 namespace kelvo::kernel::polyhedron_test {
