@@ -31,13 +31,12 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using test::body;
 using test::box_shape;
 using test::compound_of;
 
 constexpr HealOptions kNoHealing{0.01, false};
 constexpr HealOptions kHealing{0.01, true};
-
-Shape body(const TopoDS_Shape& shape) { return wrap_shape(shape).shape; }
 
 double volume(const Solid& solid) { return solid.measure(measure_kind_of(Solidity::solid)); }
 

@@ -21,10 +21,9 @@ namespace kelvo::kernel {
 namespace {
 
 using ::testing::HasSubstr;
+using test::body;
 using test::box_shape;
 using test::TestMesh;
-
-Shape body(const TopoDS_Shape& shape) { return wrap_shape(shape).shape; }
 
 std::vector<std::filesystem::path> files_in(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> found;
@@ -151,6 +150,7 @@ TEST(StageObjText, LeavesOutMaterialLibrariesAndCountsWhatTheFileAsksFor) {
       "mtllib ../../etc/hostname\nv 0 0 0\r\n  MTLLIB\tother.mtl\nvn 0 0 1\nvt 0 0\nf 1 2 3 4 5\nf 1 2\nusemtl a\n"
       "mtllib");
   EXPECT_EQ(staged.text, "v 0 0 0\r\nvn 0 0 1\nvt 0 0\nf 1 2 3 4 5\nf 1 2\nusemtl a\n");
+  EXPECT_EQ(stage_obj_text("v 0 0 0\nf 1 1 1").text, "v 0 0 0\nf 1 1 1\n") << "the last line ended too";
   EXPECT_EQ(staged.vertex_records, 3u);
   EXPECT_EQ(staged.triangles, 3u);
 }

@@ -64,6 +64,8 @@ inline TopoDS_Compound compound_of(std::initializer_list<TopoDS_Shape> shapes) {
 }
 
 Solid wrapped(TopoDS_Shape shape);
+// The shape of a body, as the exchange functions take one.
+inline Shape body(TopoDS_Shape shape) { return wrapped(std::move(shape)).shape; }
 
 // The square from (-half, -half) to (half, half) in the XY plane's frame, counter-clockwise.
 inline kelvo::SketchRegion square_region(double half) {

@@ -228,8 +228,9 @@ StagedObj stage_obj_text(std::string_view bytes) {
     const std::string_view line = bytes.substr(at, end - at);
     at = end + 1;
     if (line_names_material_library(line)) continue;
-    staged.text.append(line);
-    if (end < bytes.size()) staged.text.push_back('\n');
+    // Every line ends in a newline, the last one too: the reader runs past the end of a last line
+    // without one.
+    staged.text.append(line).push_back('\n');
     const auto [record, corners] = obj_record(line);
     if (record == "v" || record == "vn" || record == "vt") ++staged.vertex_records;
     if (record == "f" && corners > 2) staged.triangles += corners - 2;

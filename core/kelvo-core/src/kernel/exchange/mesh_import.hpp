@@ -16,8 +16,8 @@ inline constexpr std::uint64_t kMaxImportedTriangles = 50'000'000;
 inline constexpr std::uint64_t kMaxImportedVertices = 50'000'000;
 
 // The OBJ file as the reader gets it: every line naming a material library left out (the reader
-// would open that file, relative to wherever the copy lies, and materials are not read anyway), and
-// the vertex records (positions, normals, texture points) and triangles the faces make, counted.
+// would open that file, relative to wherever the copy lies, and materials are not read anyway),
+// every line ended by a newline, and the vertex records (positions, normals, texture points) and triangles the faces make, counted.
 struct StagedObj {
   std::string text;
   std::uint64_t vertex_records = 0;
