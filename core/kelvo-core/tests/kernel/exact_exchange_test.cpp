@@ -186,6 +186,11 @@ TEST(ReadStep, RefusesWhatIsNoStepFile) {
       {"junk", "\x7f" "ELF not a model at all;\n#1=#1;", kNoHealing, "kernel.file_not_read_as_format", nullptr},
       {"a header only", "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n", kNoHealing, nullptr,
        nullptr},
+      {"an instance labelled twice", [] {
+         std::string bytes = step_of({box_shape(1, 1, 1)});
+         const std::size_t tenth = bytes.find("\n#10 =");
+         return bytes.insert(bytes.find("ENDSEC", tenth), bytes.substr(tenth + 1, bytes.find('\n', tenth + 1) - tenth));
+       }(), kNoHealing, "kernel.file_not_read_as_format", nullptr},
       {"healing at no tolerance", step_of({box_shape(1, 1, 1)}), {0.0, true}, "kernel.healing_tolerance_must_greater_zero",
        nullptr},
       {"healing at no number", step_of({box_shape(1, 1, 1)}), {std::nan(""), true},
@@ -203,6 +208,19 @@ TEST(ReadStep, RefusesWhatIsNoStepFile) {
       EXPECT_EQ(test::argument_text(error, "format"), "STEP") << c.name;
     }
   }
+}
+
+TEST(StepLabelsSound, WantsEachInstanceLabelledOnceWithinTheTranslatorsIntegers) {
+  const std::pair<const char*, bool> cases[] = {
+      {"#1=A(#2);#2=B('#1=x;''#2=y;');", true},
+      {"/* #1=A(); */ #1 = A();\n#2\t=B(#1);", true},
+      {"#2147483647=A();", true},
+      {"#1=A();#2=B();#1  =C();", false},
+      {"#1=A(#3000000000);", false},
+      {"#00000000000000000001=A();", true},
+      {"#99999999999999999999999=A();", false},
+  };
+  for (const auto& [text, sound] : cases) EXPECT_EQ(step_labels_sound(text), sound) << text;
 }
 
 TEST(StatusName, NamesTheFiveStatusesAndNoOther) {

@@ -2,8 +2,11 @@
 // or refused with a sentence, never a crash, a partial result or a scratch file left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <regex>
 
 #include "kernel/exact_exchange.hpp"
 #include "kernel/kernel.hpp"
@@ -137,6 +140,14 @@ std::string flipped(std::string bytes, kelvo::test::SeededChoices& choices) {
   return bytes;
 }
 
+// The seeds the same on every run: the writers' dates of writing become one fixed date.
+std::string without_time_stamps(std::string bytes) {
+  static const std::regex step_date(R"('\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d')");
+  static const std::regex iges_date(R"(15H\d{8}\.\d{6})");
+  bytes = std::regex_replace(bytes, step_date, "'2000-01-01T00:00:00'");
+  return std::regex_replace(bytes, iges_date, "15H20000101.000000");
+}
+
 std::string mutated(std::string bytes, kelvo::test::SeededChoices& choices) {
   static const char inserts[] = {'\0', '\n', ' ', '-', '.', 'e', '9', '#', '(', ')', '\'', ';', ',', '\xff'};
   for (std::uint64_t n = 1 + choices.below(6); n > 0 && !bytes.empty(); --n) {
@@ -166,12 +177,11 @@ TEST(ExchangeFuzz, EveryReaderReadsOrRefusesCleanly) {
 
   KernelError made;
   const std::vector<Shape> bodies = seed_bodies();
-  const std::string step = write_step(bodies, {"a", "b", "c"}, StepSchema::ap214, made);
-  const std::string iges = write_iges(bodies, made);
+  const std::string step = without_time_stamps(write_step(bodies, {"a", "b", "c"}, StepSchema::ap214, made));
+  const std::string iges = without_time_stamps(write_iges(bodies, made));
   const std::string stl = write_stl(bodies, 0.5, StlEncoding::binary, made).bytes;
   const std::string stl_text = write_stl({bodies[0]}, 0.5, StlEncoding::text, made).bytes;
   const std::string obj = write_obj({bodies[0], bodies[1]}, {}, 0.5, made).bytes;
-  const std::string three_mf = write_3mf(bodies, {}, {{"Red", 255, 0, 0}}, {0, std::nullopt, 0}, 0.5, made).bytes;
   const std::string clipboard = copy_bodies(bodies, made);
   ASSERT_FALSE(made.reports_failure()) << made.message;
 
@@ -192,7 +202,7 @@ TEST(ExchangeFuzz, EveryReaderReadsOrRefusesCleanly) {
        {iges}},
       {"STL", [](std::string_view bytes) { return mesh_outcome(read_stl, bytes); }, {stl, stl_text}},
       {"OBJ", [](std::string_view bytes) { return mesh_outcome(read_obj, bytes); }, {obj}},
-      {"3MF", [](std::string_view bytes) { return mesh_outcome(read_3mf, bytes); }, {three_mf}},
+      {"3MF", [](std::string_view bytes) { return mesh_outcome(read_3mf, bytes); }, {three_mf_package(kThreeMfModel)}},
       {"3MF model", [](std::string_view bytes) { return mesh_outcome(read_3mf, bytes); }, {kThreeMfModel},
        three_mf_package},
       {"clipboard",
@@ -202,7 +212,9 @@ TEST(ExchangeFuzz, EveryReaderReadsOrRefusesCleanly) {
        },
        {clipboard}},
   };
-  constexpr int kInputs = 300;
+  // KELVO_FUZZ_INPUTS asks for a longer run by hand; anything but a larger count keeps the usual one.
+  const char* asked = std::getenv("KELVO_FUZZ_INPUTS");
+  const int kInputs = std::max(300, asked != nullptr ? std::atoi(asked) : 0);
   for (const Reader& reader : readers) {
     for (const std::string& seed : reader.seeds) {
       EXPECT_FALSE(reader.read(reader.wrap(seed)).refused) << reader.name << ": its seed reads";

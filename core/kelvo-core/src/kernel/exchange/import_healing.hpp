@@ -1,5 +1,6 @@
 #pragma once
-// The part of the STEP and IGES imports that decides which of a file's shapes become bodies.
+// The STEP and IGES imports' own steps: a look at a STEP file's labels before the translator sees
+// them, and the healing that decides which of a file's shapes become bodies.
 #include <TopoDS_Shape.hxx>
 
 #include <string_view>
@@ -8,6 +9,11 @@
 #include "kernel/exact_exchange.hpp"
 
 namespace kelvo::kernel {
+
+// Every entity instance of the STEP text is labelled once, and every label and reference fits the
+// translator's integers: it reads memory it never wrote over a label given twice (and may loop for
+// ever), and faults over a number past its range. Strings and comments are passed over.
+bool step_labels_sound(std::string_view bytes);
 
 // The solids of the roots, sewn from their surfaces when there are none and healing is on, each
 // checked and, with healing on, repaired at the tolerance. One body still failing the check

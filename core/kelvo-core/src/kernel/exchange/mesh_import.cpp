@@ -47,7 +47,7 @@ public:
     mesh_.indices.reserve(3 * expected_triangles);
     // A closed mesh has about half as many vertices as triangles.
     mesh_.positions.reserve(3 * (expected_triangles / 2 + 3));
-    weld_.reserve(expected_triangles / 2 + 3);
+    weld_.reserve(expected_triangles / 2 + 3, mesh_.positions);
   }
 
   // False, with nothing added, past the limit.
@@ -58,12 +58,18 @@ public:
       vertex[c] = weld_.vertex(corners[3 * c], corners[3 * c + 1], corners[3 * c + 2], mesh_.positions);
     }
     if (vertex[0] != vertex[1] && vertex[1] != vertex[2] && vertex[0] != vertex[2]) {
-      mesh_.indices.insert(mesh_.indices.end(), std::begin(vertex), std::end(vertex));
+      for (const std::uint32_t corner : vertex) mesh_.indices.push_back(corner);
     }
     return true;
   }
   // A solid of a text file welds only its own corners, as separate solids are separate surfaces.
   void next_solid() { weld_.clear(); }
+  // Forgets everything, as if just made.
+  void restart() {
+    weld_.clear();
+    mesh_.positions.clear();
+    mesh_.indices.clear();
+  }
   ImportedMesh& mesh() { return mesh_; }
 
 private:
@@ -247,9 +253,10 @@ ImportedMesh read_stl(std::string_view bytes, KernelError& error) {
     StlMesh mesh(expected);
     StlRead read = StlRead::malformed;
     // A binary header may start with "solid" too; the text reading is tried first only then.
-    if (starts_with_solid(bytes)) read = read_text_stl(bytes, mesh);
+    const bool text_first = starts_with_solid(bytes);
+    if (text_first) read = read_text_stl(bytes, mesh);
     if (read == StlRead::malformed && sized_as_binary) {
-      mesh = StlMesh(expected);
+      if (text_first) mesh.restart();
       read = read_binary_stl(bytes, mesh);
     }
     if (read == StlRead::too_many) return refuse(error, kStlTooMany, {{"limit", kMaxImportedTriangles}});

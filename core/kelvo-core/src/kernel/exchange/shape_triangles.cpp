@@ -40,7 +40,7 @@ TriangulatedShape shape_triangles(const TopoDS_Shape& shape) {
     triangle_total += static_cast<std::size_t>(triangulation->NbTriangles());
   }
   PointWeld weld;
-  weld.reserve(node_total);
+  weld.reserve(node_total, result.mesh.positions);
   result.mesh.positions.reserve(3 * node_total);
   result.mesh.triangles.reserve(3 * triangle_total);
   std::vector<std::uint32_t> vertex_of_node;

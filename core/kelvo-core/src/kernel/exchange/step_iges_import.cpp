@@ -13,6 +13,8 @@
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Shell.hxx>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <istream>
 
@@ -111,7 +113,61 @@ std::vector<TopoDS_Shape> solids_of_roots(const std::vector<TopoDS_Shape>& roots
   return solids;
 }
 
+bool step_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// The index just past the string opening at `at` ('' is a quote inside it); the end when unclosed.
+std::size_t past_step_string(std::string_view bytes, std::size_t at) {
+  for (++at; at < bytes.size(); ++at) {
+    if (bytes[at] != '\'') continue;
+    if (at + 1 < bytes.size() && bytes[at + 1] == '\'') {
+      ++at;
+      continue;
+    }
+    return at + 1;
+  }
+  return bytes.size();
+}
+
 }  // namespace
+
+bool step_labels_sound(std::string_view bytes) {
+  std::vector<std::uint32_t> labels;
+  bool statement_start = true;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const char c = bytes[at];
+    if (step_space(c)) {
+      ++at;
+    } else if (c == '/' && at + 1 < bytes.size() && bytes[at + 1] == '*') {
+      const std::size_t end = bytes.find("*/", at + 2);
+      at = end == std::string_view::npos ? bytes.size() : end + 2;
+    } else if (c == '\'') {
+      at = past_step_string(bytes, at);
+      statement_start = false;
+    } else if (c == ';') {
+      ++at;
+      statement_start = true;
+    } else if (c == '#') {
+      const std::size_t digits = ++at;
+      std::uint64_t number = 0;
+      for (; at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9'; ++at) {
+        number = 10 * number + static_cast<std::uint64_t>(bytes[at] - '0');
+        if (number > static_cast<std::uint64_t>(INT_MAX)) return false;
+      }
+      std::size_t next = at;
+      while (next < bytes.size() && step_space(bytes[next])) ++next;
+      if (statement_start && at > digits && next < bytes.size() && bytes[next] == '=') {
+        labels.push_back(static_cast<std::uint32_t>(number));
+      }
+      statement_start = false;
+    } else {
+      ++at;
+      statement_start = false;
+    }
+  }
+  std::sort(labels.begin(), labels.end());
+  return std::adjacent_find(labels.begin(), labels.end()) == labels.end();
+}
 
 const char* status_name(int status) {
   switch (status) {
@@ -211,6 +267,10 @@ ImportedSolids heal_imported_shapes(const std::vector<TopoDS_Shape>& roots, Heal
 
 ImportedSolids read_step(std::string_view bytes, HealOptions options, KernelError& error) {
   if (refuse_before_reading(bytes, options, error)) return {};
+  if (!step_labels_sound(bytes)) {
+    refuse_status(IFSelect_RetError, "STEP", error);
+    return {};
+  }
   return guarded_exchange(kRefusedImport, error, [&] {
     STEPControl_Controller::Init();
     STEPControl_Reader reader;
