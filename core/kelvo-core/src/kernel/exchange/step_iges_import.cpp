@@ -107,6 +107,22 @@ std::vector<TopoDS_Shape> transferred_roots(Reader& reader) {
   return roots;
 }
 
+// What both readers do once the file is read: its roots transferred and healed into bodies.
+template <class Reader>
+ImportedSolids bodies_read(Reader& reader, IFSelect_ReturnStatus status, std::string_view format,
+                           const MessageTemplate& no_geometry, HealOptions options, KernelError& error) {
+  if (status != IFSelect_RetDone) {
+    refuse_status(status, format, error);
+    return {};
+  }
+  const std::vector<TopoDS_Shape> roots = transferred_roots(reader);
+  if (roots.empty()) {
+    error.set(no_geometry);
+    return {};
+  }
+  return heal_imported_shapes(roots, options, format, error);
+}
+
 std::vector<TopoDS_Shape> solids_of_roots(const std::vector<TopoDS_Shape>& roots, double sewing_tolerance) {
   std::vector<TopoDS_Shape> solids;
   for (const TopoDS_Shape& root : roots) solids_of(sewing_tolerance > 0.0 ? sew_into_solids(root, sewing_tolerance) : root, solids);
@@ -277,16 +293,7 @@ ImportedSolids read_step(std::string_view bytes, HealOptions options, KernelErro
     MemoryBuffer buffer(bytes);
     std::istream stream(&buffer);
     const IFSelect_ReturnStatus status = reader.ReadStream("kelvo-import.step", stream);
-    if (status != IFSelect_RetDone) {
-      refuse_status(status, "STEP", error);
-      return ImportedSolids{};
-    }
-    const std::vector<TopoDS_Shape> roots = transferred_roots(reader);
-    if (roots.empty()) {
-      error.set(kStepNoGeometry);
-      return ImportedSolids{};
-    }
-    return heal_imported_shapes(roots, options, "STEP", error);
+    return bodies_read(reader, status, "STEP", kStepNoGeometry, options, error);
   });
 }
 
@@ -302,16 +309,7 @@ ImportedSolids read_iges(std::string_view bytes, HealOptions options, KernelErro
     IGESControl_Controller::Init();
     IGESControl_Reader reader;
     const IFSelect_ReturnStatus status = reader.ReadFile(staged.path().c_str());
-    if (status != IFSelect_RetDone) {
-      refuse_status(status, "IGES", error);
-      return ImportedSolids{};
-    }
-    const std::vector<TopoDS_Shape> roots = transferred_roots(reader);
-    if (roots.empty()) {
-      error.set(kIgesNoGeometry);
-      return ImportedSolids{};
-    }
-    return heal_imported_shapes(roots, options, "IGES", error);
+    return bodies_read(reader, status, "IGES", kIgesNoGeometry, options, error);
   });
 }
 
