@@ -1,6 +1,7 @@
 // The exchange readers and writers beside the bare library calls they wrap, on 100 bodies of 10
 // faces each (a block with four drilled holes): the STEP writer (its geometry check, the document
-// that names products, the copy to memory) beside Open CASCADE's plain writer to a file; the STEP
+// that names products, the copy to memory) beside Open CASCADE's plain writer to a file and beside
+// its document writer, which names the products the same way, to a file; the STEP
 // reader (its check of every solid) beside the plain reader; the 3MF writer and reader beside lib3mf
 // given the same triangles; and the STL reader beside Open CASCADE's binary reader on 1 M triangles.
 #include <benchmark/benchmark.h>
@@ -16,7 +17,13 @@
 #include <RWStl.hxx>
 #include <STEPControl_Controller.hxx>
 #include <STEPControl_Reader.hxx>
+#include <STEPCAFControl_Writer.hxx>
 #include <STEPControl_Writer.hxx>
+#include <TDataStd_Name.hxx>
+#include <TDocStd_Document.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <gp_Ax2.hxx>
@@ -85,6 +92,31 @@ void BM_BareStepWrite(benchmark::State& state) {
     if (writer.Write(path.c_str()) != IFSelect_RetDone) state.SkipWithError("the plain writer failed");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(path)));
+}
+
+// The route that names products: one document label per body, named, and the document writer.
+void BM_BareStepDocumentWrite(benchmark::State& state) {
+  kernel::quiet_translators();
+  const kernel::ExchangeTempFile file = kernel::write_exchange_temp_file({}, ".step");
+  const Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
+  for (auto _ : state) {
+    Handle(TDocStd_Document) document;
+    application->NewDocument("MDTV-XCAF", document);
+    const Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(document->Main());
+    for (const kernel::Shape& body : hundred_bodies()) {
+      TDataStd_Name::Set(shapes->AddShape(kernel::occt_shape(body), Standard_False), "Block");
+    }
+    STEPControl_Controller::Init();
+    Interface_Static::SetIVal("write.step.schema", 5);
+    Interface_Static::SetCVal("write.step.unit", "MM");
+    STEPCAFControl_Writer writer;
+    writer.SetNameMode(Standard_True);
+    if (!writer.Transfer(document, STEPControl_AsIs) || writer.Write(file.path().c_str()) != IFSelect_RetDone) {
+      state.SkipWithError("the document writer failed");
+    }
+    application->Close(document);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(file.path())));
 }
 
 void BM_WriteStep(benchmark::State& state) {
@@ -277,6 +309,7 @@ void BM_ReadStl(benchmark::State& state) {
 
 const bool exchange_registered = [] {
   benchmark::RegisterBenchmark("BM_BareStepWrite", BM_BareStepWrite)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_BareStepDocumentWrite", BM_BareStepDocumentWrite)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_WriteStep", BM_WriteStep)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_BareStepRead", BM_BareStepRead)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_ReadStep", BM_ReadStep)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include <StepData_Protocol.hxx>
 #include <StepData_StepModel.hxx>
 #include <StepData_StepWriter.hxx>
+#include <TDF_LabelSequence.hxx>
 
 #include <sstream>
 
@@ -98,18 +99,22 @@ std::string write_step(const std::vector<Shape>& bodies, const std::vector<std::
     // products it names ("Alpha 1").
     const XdeDocumentGuard document = make_xcaf_document({}, {}, "STEP", error);
     if (!document.ok) return std::string();
-    STEPCAFControl_Writer writer;
-    writer.SetNameMode(Standard_True);
+    TDF_LabelSequence labels;
     for (std::size_t i = 0; i < bodies.size(); ++i) {
       const TopoDS_Shape* shape = exportable_shape(bodies[i], error);
       if (shape == nullptr) return std::string();
       const TDF_Label label = add_named_shape(document, *shape, names[i], "STEP", error);
       if (label.IsNull()) return std::string();
-      // The document writer says only whether the body went through, never why not.
-      if (!writer.Transfer(label, STEPControl_AsIs)) {
-        error.set(kBodyNotStep, {{"status", std::string(status_name(IFSelect_RetFail))}});
-        return std::string();
-      }
+      labels.Append(label);
+    }
+    // All bodies in one transfer: the document writer goes over all it has transferred so far on
+    // every call, so body by body a hundred bodies cost ten times as much. It says only whether the
+    // bodies went through, never why not.
+    STEPCAFControl_Writer writer;
+    writer.SetNameMode(Standard_True);
+    if (!writer.Transfer(labels, STEPControl_AsIs)) {
+      error.set(kBodyNotStep, {{"status", std::string(status_name(IFSelect_RetFail))}});
+      return std::string();
     }
     const Handle(StepData_StepModel) model = writer.ChangeWriter().Model();
     std::ostringstream out;
