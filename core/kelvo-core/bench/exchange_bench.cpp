@@ -39,7 +39,7 @@
 #include "kernel/exact_exchange.hpp"
 #include "kernel/exchange_scratch.hpp"
 #include "kernel/mesh_exchange.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #include "kernel/solid.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace kelvo::bench {
 

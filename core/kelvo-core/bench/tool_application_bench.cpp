@@ -11,9 +11,9 @@
 #include "kernel/combine.hpp"
 #include "kernel/primitives.hpp"
 #include "kernel/separation.hpp"
+#include "modelling/tool_application.hpp"
 #include "part_document.hpp"
-#include "shape_impl.hpp"
-#include "tool_application.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace {
 

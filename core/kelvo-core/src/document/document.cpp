@@ -82,7 +82,12 @@ void Document::reserve_numbers(std::uint64_t feature, std::vector<std::uint64_t>
   replay_unnumbered_derivation_ = unnumbered_derivation;
 }
 
-void Document::clear_reserved_numbers() { reserve_numbers(0, {}, false); }
+void Document::reserve_operation_number(std::uint64_t operation) { reserved_operation_number_ = operation; }
+
+void Document::clear_reserved_numbers() {
+  reserve_numbers(0, {}, false);
+  reserved_operation_number_ = 0;
+}
 
 std::uint64_t Document::counter(EntityKind kind) const {
   std::uint64_t value = 0;

@@ -9,7 +9,7 @@
 #include "bus/context.hpp"
 #include "bus/session.hpp"
 #include "fake_connection.hpp"
-#include "new_body_reply.hpp"
+#include "modelling/new_body_reply.hpp"
 
 namespace kelvo::bus::test {
 

@@ -21,7 +21,7 @@
 #include "exchange/import_healing.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "kernel/kernel_error_json.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 #include "test_support.hpp"

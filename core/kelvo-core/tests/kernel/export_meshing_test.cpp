@@ -21,7 +21,7 @@
 #include "kernel/export_meshing.hpp"
 #include "kernel/mesh_measures.hpp"
 #include "kernel/tessellation.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_meshes.hpp"
 #include "test_shapes.hpp"

@@ -11,7 +11,7 @@
 #include "exchange/mesh_import.hpp"
 #include "kelvo/json.hpp"
 #include "kernel/mesh_exchange.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 #include "test_meshes.hpp"
 #include "test_shapes.hpp"
 #include "test_support.hpp"

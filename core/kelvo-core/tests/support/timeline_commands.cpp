@@ -12,7 +12,7 @@
 #include "kernel/geometry_digest.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/primitives.hpp"
-#include "refusals.hpp"
+#include "pipeline/refusals.hpp"
 
 namespace kelvo::test {
 

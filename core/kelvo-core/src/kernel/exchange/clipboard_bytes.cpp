@@ -10,7 +10,7 @@
 #include "exchange/face_health.hpp"
 #include "exchange/writer_document.hpp"
 #include "kernel/exact_exchange.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace kelvo::kernel {
 

@@ -12,7 +12,7 @@
 
 #include "kelvo/message_template.hpp"
 #include "kernel/kernel_error.hpp"
-#include "occt_guard.hpp"
+#include "shape/occt_guard.hpp"
 
 namespace kelvo::kernel {
 

@@ -18,8 +18,8 @@
 #include "exchange/exchange_guard.hpp"
 #include "exchange/export_meshing.hpp"
 #include "exchange/mesh_import.hpp"
-#include "occt_guard.hpp"
-#include "shape_impl.hpp"
+#include "shape/occt_guard.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace kelvo::kernel {
 

@@ -11,8 +11,8 @@
 #include "exchange/export_meshing.hpp"
 #include "exchange/point_weld.hpp"
 #include "kernel/mesh_measures.hpp"
-#include "occt_guard.hpp"
-#include "shape_impl.hpp"
+#include "shape/occt_guard.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace kelvo::kernel {
 

@@ -15,7 +15,7 @@
 #include "exchange/import_healing.hpp"
 #include "exchange/writer_document.hpp"
 #include "kernel/exact_exchange.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace kelvo::kernel {
 

@@ -23,7 +23,7 @@
 #include "exchange/import_healing.hpp"
 #include "exchange/writer_document.hpp"
 #include "kernel/exchange_scratch.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace kelvo::kernel {
 

@@ -46,9 +46,9 @@ struct HeldFeature {
 struct RollbackState {
   RecordList held_records;                      // in recipe order
   doc::SharedList<HeldFeature> held_features;  // one per held record that made a feature
-  // Rebuild steps that belong after the marker, positioned among the edit steps after it.
-  doc::SharedList<doc::SavedRebuildStep> held_rebuild_steps;
-  doc::SharedList<doc::SavedStepText> held_step_texts;  // of the edit steps of the held records
+  // The undo steps that belong after the marker, in history order, as the history last held them:
+  // the steps of the held records and the timeline edits made after the first of those.
+  doc::SharedList<doc::UndoStep> held_steps;
 };
 
 // The branch that is open. Its operations are the slot's timeline.
@@ -174,6 +174,8 @@ public:
   std::filesystem::path journal_file;
   // Starts a headless renderer for a document no window shows; empty until start-up installs it.
   std::function<RenderWorkerStart()> render_worker_start;
+  // Asks the core to stop, as core.shutdown does; empty until start-up installs it.
+  std::function<void()> stop_core;
   // The shipped rows until start-up lays the user's overlay files over them; read-only afterwards.
   catalog::Catalogs catalogs;
 };

@@ -75,6 +75,9 @@ public:
   // it was recorded, and whether it is a curve-deriving sketch command recorded without a
   // feature number. Cleared after the record ran.
   void reserve_numbers(std::uint64_t feature, std::vector<std::uint64_t> bodies, bool unnumbered_derivation);
+  // The replay number a replayed record's step had: the next step opened takes it, unless a step
+  // of this history already holds it. Cleared with the other reserved numbers.
+  void reserve_operation_number(std::uint64_t operation);
   void clear_reserved_numbers();
 
   // Lookups by id: binary searches by the id's number, then the stored id text compared byte for
@@ -147,25 +150,21 @@ public:
   const UndoStep* last_done_step() const;
   const UndoStep* next_redo_step() const;
 
-  // Carrying the history across a rebuild: a replay reproduces the steps of recorded commands but
-  // neither the rebuild steps nor the original time stamps. Save both from the live document,
-  // then give them to the rebuilt one: texts first, then the rebuild steps.
-  std::vector<SavedRebuildStep> save_rebuild_steps() const;
-  std::vector<SavedStepText> save_undo_step_texts() const;
-  void restore_undo_step_texts(std::vector<SavedStepText> texts);
-  void reinsert_rebuild_steps(std::vector<SavedRebuildStep> saved);
+  // A rebuilt document, whose history is what the replay of the recipe made, takes over the
+  // history of the document it replaces (see HistoryCarry). False, changing nothing, when the two
+  // disagree: a carried step the replay did not make again, or one applied on one side only.
+  bool carry_history(const HistoryCarry& carry);
   void drop_redo_steps();
-  // Applied steps that hold no rebuild record: the steps a replay of the recipe reproduces.
-  std::uint64_t applied_edit_steps() const;
 
   // The steps of changes to the timeline itself. Each raises the revision by one and records one
   // step under the texts' label or its own default label; the rebuild steps never join another.
   void record_rebuild_step(std::uint64_t feature, json arguments_before, json arguments_after,
                            std::string command_before, std::string command_after, StepTexts texts);
   void record_roll_back(std::string marker_before, std::string marker_after, StepTexts texts);
-  // The places are the numbers of the features the moved one followed (0 = first).
-  void record_feature_move(std::uint64_t feature, std::uint64_t position_before, std::uint64_t position_after,
-                           StepTexts texts);
+  // The places are the numbers of the features the moved one followed (0 = first); see
+  // undo::Rebuild for the records that stood behind the first.
+  void record_feature_move(std::uint64_t feature, std::uint64_t position_before, std::uint64_t records_behind_before,
+                           std::uint64_t position_after, StepTexts texts);
   void record_plane_edit(std::uint64_t plane, json arguments_before, json arguments_after, StepTexts texts);
   // Appends a feature that makes no geometry; under a group token it can join a gesture's step.
   void append_feature_record(Feature feature, StepTexts texts, std::string group);
@@ -562,6 +561,8 @@ private:
   void carry_attached_geometry(const std::vector<BodyReplacement>& replacements, std::vector<UndoRecord>& records);
   // The number a new record of a numbered kind takes.
   std::uint64_t take_number(EntityKind kind);
+  // The replay number of a step being opened: the reserved one when no step holds it yet.
+  std::uint64_t take_operation_number();
   // The drawing steps' common ending: the one drawing before and after, a revision and a step.
   void record_drawing_change(std::uint64_t drawing, Shared<Drawing> before, std::string default_label,
                              StepOptions options);
@@ -621,6 +622,7 @@ private:
   std::uint64_t undo_position_ = 0;
   std::uint64_t step_counter_ = 0;
   std::uint64_t operation_counter_ = 0;
+  std::uint64_t reserved_operation_number_ = 0;  // set by a replay: the replay number to take next
   DisplayMeshCache mesh_cache_;
 };
 

@@ -193,6 +193,9 @@ struct Rebuild {
   // not an index: a replay finds it by number whatever else moved.
   std::uint64_t position_before = 0;
   std::uint64_t position_after = 0;
+  // How many records that make no feature stood between the record of the feature it followed and
+  // its own: moving it back puts it exactly where it was, so the records around it keep their order.
+  std::uint64_t records_behind_before = 0;
   bool relinks = false;
   std::string link_before;
   std::string link_after;

@@ -1,0 +1,44 @@
+// query.axis: one construction axis read back with the present state of the face it came from.
+#include "bus/command_def.hpp"
+#include "bus/context.hpp"
+#include "bus/session.hpp"
+#include "commands/construct/construction_geometry.hpp"
+#include "modelling/entity_lookups.hpp"
+#include "pipeline/arguments.hpp"
+#include "pipeline/refusals.hpp"
+
+namespace kelvo::bus {
+namespace query_axis_detail {
+
+struct QueryAxisArguments {
+  TextField axis_id{"axisId", "Construction axis entity ID, e.g. \"ax:1\".", {.required = true}};
+};
+
+Outcome describe_axis(Context& context) {
+  const DocumentSlot& slot = context.document_slot();
+  if (!slot.document) return refuse_no_document();
+  const std::string id = argument_fields<QueryAxisArguments>().axis_id.find(context.args).value_or("");
+  const doc::ConstructionAxis* axis = slot.document->find_axis(id);
+  if (!axis) return unknown_construction_axis_refusal(id);
+  return queried_reply(doc::construction_axis_to_json(*axis, *slot.document), axis->visible);
+}
+
+}  // namespace query_axis_detail
+
+CommandDef query_axis() {
+  using namespace query_axis_detail;
+  return {
+      .name = "query.axis",
+      .summary =
+          "One construction axis: where it is, which way it runs, and what it was built from. The line is infinite - a "
+          "point on it plus a unit direction - so a caller that wants to draw it picks its own length. cylinderIssue "
+          "is null while the face the axis was built from still resolves, and carries a code plus any candidates when "
+          "an edit split or consumed it; the axis keeps its stored line either way.",
+      .schema = object_schema({argument_fields<QueryAxisArguments>().axis_id}),
+      .readOnly = true,
+      .handler = describe_axis,
+      .command_class = CommandClass::other,
+  };
+}
+
+}  // namespace kelvo::bus

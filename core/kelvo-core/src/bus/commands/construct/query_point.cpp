@@ -1,0 +1,43 @@
+// query.point: one construction point read back with the present state of the element it came from.
+#include "bus/command_def.hpp"
+#include "bus/context.hpp"
+#include "bus/session.hpp"
+#include "commands/construct/construction_geometry.hpp"
+#include "modelling/entity_lookups.hpp"
+#include "pipeline/arguments.hpp"
+#include "pipeline/refusals.hpp"
+
+namespace kelvo::bus {
+namespace query_point_detail {
+
+struct QueryPointArguments {
+  TextField point_id{"pointId", "Construction point entity ID, e.g. \"pt:1\".", {.required = true}};
+};
+
+Outcome describe_point(Context& context) {
+  const DocumentSlot& slot = context.document_slot();
+  if (!slot.document) return refuse_no_document();
+  const std::string id = argument_fields<QueryPointArguments>().point_id.find(context.args).value_or("");
+  const doc::ConstructionPoint* point = slot.document->find_point(id);
+  if (!point) return unknown_construction_point_refusal(id);
+  return queried_reply(doc::construction_point_to_json(*point, *slot.document), point->visible);
+}
+
+}  // namespace query_point_detail
+
+CommandDef query_point() {
+  using namespace query_point_detail;
+  return {
+      .name = "query.point",
+      .summary =
+          "One construction point: where it is, and what it was built from. entityIssue is null while the edge or face "
+          "the point was built from still resolves, and carries a code plus any candidates when an edit split or "
+          "consumed it; the point keeps its stored position either way.",
+      .schema = object_schema({argument_fields<QueryPointArguments>().point_id}),
+      .readOnly = true,
+      .handler = describe_point,
+      .command_class = CommandClass::other,
+  };
+}
+
+}  // namespace kelvo::bus

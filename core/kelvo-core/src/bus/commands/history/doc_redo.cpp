@@ -1,0 +1,44 @@
+// doc.redo: the step undo last took back applied again, under the ids it had. Anyone may redo.
+#include "bus/command_def.hpp"
+#include "bus/context.hpp"
+#include "bus/session.hpp"
+#include "commands/history/step_descriptions.hpp"
+#include "commands/history/undo_rebuild.hpp"
+#include "pipeline/arguments.hpp"
+#include "pipeline/refusals.hpp"
+
+namespace kelvo::bus {
+namespace doc_redo_detail {
+
+constexpr MessageTemplate nothing_undone{"redo.nothing_undone",
+                                         "Nothing has been undone, so there is nothing to redo."};
+constexpr MessageTemplate nothing_undone_hint{"redo.nothing_undone.hint",
+                                              "No action needed — the document is at its latest state."};
+
+Outcome redo(Context& context) {
+  const Registry& registry = *context.registry;
+  DocumentSlot& slot = context.document_slot();
+  if (!slot.document) return refuse_no_document();
+  doc::Document& document = *slot.document;
+  const doc::UndoStep* step = document.next_redo_step();
+  if (!step) {
+    return Outcome::failure(make_error("NOTHING_TO_REDO", nothing_undone, nothing_undone_hint, json::object()));
+  }
+  return move_over_step(context, registry, *step, HistoryDirection::redo);
+}
+
+}  // namespace doc_redo_detail
+
+CommandDef doc_redo() {
+  using namespace doc_redo_detail;
+  return {
+      .name = "doc.redo",
+      .summary = "Re-apply the change undo last reversed, restoring its original entity IDs.",
+      .schema = object_schema({}),
+      .handler = redo,
+      .command_class = CommandClass::recorded,
+      .moves_through_history = true,
+  };
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,66 @@
+// doc.undo: the most recent step of the document's one shared history taken back. A step another
+// client made is refused unless the caller confirms, since it destroys someone else's work.
+#include "bus/command_def.hpp"
+#include "bus/connection.hpp"
+#include "bus/context.hpp"
+#include "bus/session.hpp"
+#include "commands/history/step_descriptions.hpp"
+#include "commands/history/undo_rebuild.hpp"
+#include "pipeline/arguments.hpp"
+#include "pipeline/refusals.hpp"
+
+namespace kelvo::bus {
+namespace doc_undo_detail {
+
+constexpr MessageTemplate undo_stack_empty{"history_edit.undo_stack_empty", "The undo stack is empty."};
+constexpr MessageTemplate undo_stack_empty_hint{"history_edit.undo_stack_empty.hint",
+                                                "No action needed — the document is at its earliest state."};
+constexpr MessageTemplate undo_step_not_yours{"history_edit.undo_step_not_yours",
+                                              "Step {step} ({label}) was made by another client."};
+constexpr MessageTemplate undo_step_not_yours_hint{
+    "history_edit.undo_step_not_yours.hint",
+    "Read details for whose step it is and what it did, then pass confirm: true only if destroying that work is what "
+    "you intend — otherwise undo only your own steps."};
+
+struct UndoArguments {
+  BoolField confirm{"confirm",
+                    "Undo a step this client did not create. A human clicking Undo has already confirmed by seeing "
+                    "what is listed; an AI has to say so.",
+                    false};
+};
+
+Outcome undo(Context& context) {
+  const Registry& registry = *context.registry;
+  DocumentSlot& slot = context.document_slot();
+  if (!slot.document) return refuse_no_document();
+  doc::Document& document = *slot.document;
+  const doc::UndoStep* step = document.last_done_step();
+  if (!step) {
+    return Outcome::failure(make_error("NOTHING_TO_UNDO", undo_stack_empty, undo_stack_empty_hint, json::object()));
+  }
+  // A replayed undo was allowed when it was first run, by whoever ran it.
+  const bool confirmed = argument_fields<UndoArguments>().confirm.read(context.args);
+  if (!context.replay && !confirmed && step->client_id != context.connection->client_id()) {
+    return Outcome::failure(with_details(
+        make_error_with_entities("UNDO_NOT_YOURS", undo_step_not_yours, undo_step_not_yours_hint,
+                                 {{"step", std::to_string(step->step)}, {"label", step->label}}, step_entities(*step)),
+        step_summary(*step)));
+  }
+  return move_over_step(context, registry, *step, HistoryDirection::undo);
+}
+
+}  // namespace doc_undo_detail
+
+CommandDef doc_undo() {
+  using namespace doc_undo_detail;
+  return {
+      .name = "doc.undo",
+      .summary = "Reverse the most recent change. Refuses a step another client made unless confirm is true.",
+      .schema = object_schema({argument_fields<UndoArguments>().confirm}),
+      .handler = undo,
+      .command_class = CommandClass::recorded,
+      .moves_through_history = true,
+  };
+}
+
+}  // namespace kelvo::bus
