@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "document/drawing_steps.hpp"
+#include "document/joint_steps.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/kernel_error_json.hpp"
@@ -224,7 +226,7 @@ std::optional<Outcome> missing_entity_refusal(const doc::Document& document, doc
                       "Re-query the tree (query.tree) - the Placements folder lists every placement, each naming the "
                       "component it is of."});
     case K::joint:
-      if (document.find_joint(text)) return std::nullopt;
+      if (doc::find_joint(document, text)) return std::nullopt;
       return missing({"entity.unknown_joint", "No joint {id} exists in this document."},
                      {"entity.unknown_joint.hint_2",
                       "query.joints lists every joint this document holds, each naming the two placements it is "
@@ -263,18 +265,18 @@ std::optional<Outcome> missing_entity_refusal(const doc::Document& document, doc
                       "query.features lists every group this document holds in its groups array; "
                       "doc.create_timeline_group makes one."});
     case K::drawing:
-      if (document.find_drawing(text)) return std::nullopt;
+      if (doc::find_drawing(document, text)) return std::nullopt;
       return missing({"entity.unknown_drawing", "No drawing {id} exists in this document."},
                      {"entity.unknown_drawing.hint",
                       "query.drawings lists every one this document holds; drawing.create makes one."});
     case K::sheet:
-      if (document.find_sheet(text)) return std::nullopt;
+      if (doc::find_sheet(document, text)) return std::nullopt;
       return missing({"entity.unknown_sheet", "No sheet {id} exists in this document."},
                      {"entity.unknown_sheet.hint",
                       "query.drawings lists every sheet this document holds, on the drawing that owns it; "
                       "drawing.add_sheet makes one."});
     case K::drawing_view:
-      if (document.find_drawing_view(text)) return std::nullopt;
+      if (doc::find_drawing_view(document, text)) return std::nullopt;
       return missing({"entity.unknown_view", "No view {id} exists in this document."},
                      {"entity.unknown_view.hint",
                       "query.drawings lists every view this document holds, on the sheet it is placed on; "

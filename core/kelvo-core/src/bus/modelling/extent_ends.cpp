@@ -428,6 +428,29 @@ json extent_schema() {
       {"additionalProperties", false}};
 }
 
+ExtentField::ExtentField() : ArgumentField("extent", extent_schema(), true) {}
+
+const json* ExtentField::end(const json& args, const feature::ExtentSlot& slot) const {
+  const json* extent = given(args);
+  if (!extent || !extent->is_object()) return nullptr;
+  const auto found = extent->find(std::string(slot.name));
+  return found == extent->end() ? nullptr : &*found;
+}
+
+std::string ExtentField::end_type(const json& args, const feature::ExtentSlot& slot) const {
+  const json* given_end = end(args, slot);
+  if (!given_end || !given_end->is_object()) return {};
+  const auto type = given_end->find("type");
+  return type != given_end->end() && type->is_string() ? type->get<std::string>() : std::string();
+}
+
+std::optional<Outcome> ExtentField::resolve(const ExtentScene& scene, const json& args, const feature::ExtentSlot& slot,
+                                            ExtentEnd& out) const {
+  const json* given_end = end(args, slot);
+  if (!given_end) return std::nullopt;
+  return resolve_extent_end(scene, *given_end, slot, out);
+}
+
 Outcome refuse_extent_extra_field(const feature::ExtentSlot& slot, const std::string& type, const char* field,
                                   const char* belongs) {
   using namespace extent_ends_detail;

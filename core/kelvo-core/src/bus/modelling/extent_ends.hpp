@@ -12,6 +12,7 @@
 #include "kelvo/curve_geometry.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"
+#include "pipeline/arguments.hpp"
 
 namespace kelvo::doc {
 class Document;
@@ -52,6 +53,20 @@ struct ExtentScene {
 
 json extent_end_schema(const char* description);
 json extent_schema();
+
+// The required `extent` argument: its schema, and each of its two ends as given.
+class ExtentField : public ArgumentField {
+public:
+  ExtentField();
+
+  // The end in `slot`, or null when the extent leaves it out (a start left out is the sketch plane).
+  const json* end(const json& args, const feature::ExtentSlot& slot) const;
+  // That end's `type`; empty when it is left out or gives none.
+  std::string end_type(const json& args, const feature::ExtentSlot& slot) const;
+  // The end in `slot` resolved into `out`, which a left-out end leaves as it was.
+  std::optional<Outcome> resolve(const ExtentScene& scene, const json& args, const feature::ExtentSlot& slot,
+                                 ExtentEnd& out) const;
+};
 
 // Nothing on success, with `out` written; else the refusal.
 std::optional<Outcome> resolve_extent_end(const ExtentScene& scene, const json& end, const feature::ExtentSlot& slot,

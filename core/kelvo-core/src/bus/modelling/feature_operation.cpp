@@ -4,6 +4,7 @@
 
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
+#include "modelling/new_body_reply.hpp"
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
@@ -36,6 +37,12 @@ constexpr MessageTemplate operation_target_twice{"sketch.body_named_twice_target
 constexpr MessageTemplate operation_target_twice_hint{"sketch.body_named_twice_targets.hint",
                                                       "Name each body at most once."};
 
+using OperationWord = ChoiceField<BodyOperation>::Word;
+constexpr OperationWord operation_words[] = {{"new_body", BodyOperation::new_body},
+                                             {"join", BodyOperation::join},
+                                             {"cut", BodyOperation::cut},
+                                             {"intersect", BodyOperation::intersect}};
+
 }  // namespace feature_operation_detail
 
 Outcome feature_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args,
@@ -44,55 +51,60 @@ Outcome feature_refusal(const MessageTemplate& message, const MessageTemplate& h
   return Outcome::failure(make_error_with_entities(code, message, hint, std::move(args), std::move(entities)));
 }
 
-json operation_schema(std::string_view shaped, std::string_view feature) {
-  return {{"type", "string"},
-          {"enum", {"new_body", "join", "cut", "intersect"}},
-          {"default", "new_body"},
-          {"description",
-           "What to do with the " + std::string(shaped) +
-               " solid. new_body makes a body of its own, and is the default. join adds it to a body it meets, cut "
-               "subtracts it from every body it meets, and intersect keeps only what it and each body it meets have in "
-               "common — all three modify bodies that already exist, so they keep their IDs, names and visibility and "
-               "no new body appears. A body the " +
-               std::string(feature) +
-               " does not actually meet is left alone and is not an error; if it meets none, the call is refused with "
-               "NOTHING_TO_MEET. join may meet only one body, because merging two bodies that already existed is a "
-               "different question."}};
-}
-
-json feature_targets_schema() {
-  return id_list_schema(
-      "Which bodies this feature may modify, e.g. [\"bd:1\"]. Refused with new_body, which has nothing to be about. "
-      "Omit for every body in the document.",
-      "Body entity ID, e.g. \"bd:1\".");
-}
-
-json new_body_name_schema() {
-  return {{"type", "string"},
-          {"description",
-           "Optional body name, for new_body only. Refused with join, cut and intersect: those make no new body, and "
-           "the result keeps the name of the body it modified."}};
-}
-
-json id_list_schema(const char* description, const char* item, int most, int least) {
-  return {{"type", "array"},
-          {"description", description},
-          {"items", {{"type", "string"}, {"description", item}}},
-          {"minItems", least},
-          {"maxItems", most}};
-}
-
-std::optional<Outcome> refuse_operation_companions(const json& args, const std::string& operation) {
+const char* operation_word(BodyOperation operation) {
   using namespace feature_operation_detail;
-  if (operation == "new_body") {
+  for (const OperationWord& entry : operation_words) {
+    if (entry.value == operation) return entry.word;
+  }
+  return "";
+}
+
+ChoiceField<BodyOperation> operation_field(std::string_view shaped, std::string_view feature) {
+  using namespace feature_operation_detail;
+  return {"operation",
+          "What to do with the " + std::string(shaped) +
+              " solid. new_body makes a body of its own, and is the default. join adds it to a body it meets, cut "
+              "subtracts it from every body it meets, and intersect keeps only what it and each body it meets have in "
+              "common — all three modify bodies that already exist, so they keep their IDs, names and visibility and "
+              "no new body appears. A body the " +
+              std::string(feature) +
+              " does not actually meet is left alone and is not an error; if it meets none, the call is refused with "
+              "NOTHING_TO_MEET. join may meet only one body, because merging two bodies that already existed is a "
+              "different question.",
+          std::vector<OperationWord>(std::begin(operation_words), std::end(operation_words)),
+          BodyOperation::new_body};
+}
+
+IdListField targets_field(std::string description) {
+  return {"targets", std::move(description), "Body entity ID, e.g. \"bd:1\"."};
+}
+
+IdListField feature_targets_field() {
+  return targets_field(
+      "Which bodies this feature may modify, e.g. [\"bd:1\"]. Refused with new_body, which has nothing to be about. "
+      "Omit for every body in the document.");
+}
+
+TextField new_body_name_field() {
+  return {"name",
+          "Optional body name, for new_body only. Refused with join, cut and intersect: those make no new body, and "
+          "the result keeps the name of the body it modified."};
+}
+
+SchemaField new_body_placement_field() { return {"occurrence", new_body_placement_schema()}; }
+
+std::optional<Outcome> refuse_operation_companions(const json& args, BodyOperation operation) {
+  using namespace feature_operation_detail;
+  if (operation == BodyOperation::new_body) {
     if (!args.contains("targets")) return std::nullopt;
     return feature_refusal(operation_targets_unused, operation_targets_unused_hint);
   }
   if (args.contains("name")) {
-    return feature_refusal(operation_name_unused, operation_name_unused_hint, {{"operation", operation}});
+    return feature_refusal(operation_name_unused, operation_name_unused_hint, {{"operation", operation_word(operation)}});
   }
   if (args.contains("occurrence")) {
-    return feature_refusal(operation_occurrence_unused, operation_occurrence_unused_hint, {{"operation", operation}});
+    return feature_refusal(operation_occurrence_unused, operation_occurrence_unused_hint,
+                           {{"operation", operation_word(operation)}});
   }
   return std::nullopt;
 }

@@ -11,6 +11,7 @@
 
 #include "bus/outcome.hpp"
 #include "kelvo/json.hpp"
+#include "pipeline/arguments.hpp"
 
 namespace kelvo::doc {
 class Document;
@@ -23,19 +24,27 @@ namespace kelvo::bus {
 Outcome feature_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object(),
                         std::vector<std::string> entities = {}, const char* code = "INVALID_ARGUMENT");
 
-// The `operation` property; `shaped` says what the feature makes of its profile ("swept",
-// "turned"), and `feature` names the feature in a sentence ("sweep", "loft").
-json operation_schema(std::string_view shaped, std::string_view feature = "sweep");
-// The `targets` property of a feature whose targets are only the bodies it may change.
-json feature_targets_schema();
-// The `name` property of a feature that may also change bodies already there.
-json new_body_name_schema();
-// An array of `least` to `most` id strings: a feature's profiles, path, targets and the like.
-json id_list_schema(const char* description, const char* item, int most = 1000, int least = 1);
+// What becomes of a feature's solid: a body of its own, or a tool applied to bodies already there.
+enum class BodyOperation { new_body, join, cut, intersect };
+
+// "new_body", "join", "cut", "intersect": the word on the wire and in messages.
+const char* operation_word(BodyOperation operation);
+
+// The `operation` argument, new_body by default; `shaped` says what the feature makes of its
+// profile ("swept", "turned"), and `feature` names the feature in a sentence ("sweep", "loft").
+ChoiceField<BodyOperation> operation_field(std::string_view shaped, std::string_view feature = "sweep");
+// The `targets` argument: the bodies a feature is about, in the words of `description`.
+IdListField targets_field(std::string description);
+// The `targets` argument of a feature whose targets are only the bodies it may change.
+IdListField feature_targets_field();
+// The `name` argument of a feature that may also change bodies already there.
+TextField new_body_name_field();
+// The `occurrence` argument of such a feature, which places only a new body.
+SchemaField new_body_placement_field();
 
 // `name`, then `occurrence`, beside an operation other than "new_body", or `targets` beside
 // "new_body": the refusal; nothing otherwise.
-std::optional<Outcome> refuse_operation_companions(const json& args, const std::string& operation);
+std::optional<Outcome> refuse_operation_companions(const json& args, BodyOperation operation);
 
 // A feature's own further test of a target (`text` as sent), once it is known to be a body of the
 // document named only once.

@@ -5,22 +5,16 @@
 
 namespace kelvo::bus {
 
-namespace feature_preview_detail {
-json preview_property(const char* description) { return {{"type", "boolean"}, {"description", description}}; }
-}  // namespace feature_preview_detail
-
-json preview_schema() {
-  using namespace feature_preview_detail;
-  return preview_property(
+FlagField preview_field() {
+  return FlagField("preview",
       "Tell me, do not do it. The call runs exactly as a real one - every check, the kernel build of every body it "
       "meets and every refusal with its own code and sentence - and nothing is changed: the reply is {preview: true, "
       "bodyIds, boundingBox} with no featureId, no event and no step. Use it to ask whether a size will land before "
       "committing it.");
 }
 
-json sweep_preview_schema() {
-  using namespace feature_preview_detail;
-  return preview_property(
+FlagField sweep_preview_field() {
+  return FlagField("preview",
       "Tell me, do not do it. The call runs exactly as a real one - every check, the kernel sweep and, for "
       "join/cut/intersect, the build of every body it meets, every refusal with its own code and sentence - and "
       "nothing is changed: the reply is {preview: true, bodyIds, boundingBox} with no featureId, no event and no "

@@ -3,6 +3,7 @@
 // result would be a new body.
 #include "bus/outcome.hpp"
 #include "kelvo/json.hpp"
+#include "pipeline/arguments.hpp"
 
 namespace kelvo::kernel {
 class Solid;
@@ -11,9 +12,9 @@ class Solid;
 namespace kelvo::bus {
 
 // For feature.hole and the sheet-metal features.
-json preview_schema();
+FlagField preview_field();
 // For feature.extrude and feature.revolve, whose preview also reports the bodies the tool met.
-json sweep_preview_schema();
+FlagField sweep_preview_field();
 
 // {preview: true, bodyIds: [], boundingBox} of the tool; no events.
 Outcome preview_reply(const kernel::Solid& tool);

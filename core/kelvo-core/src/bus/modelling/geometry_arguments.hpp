@@ -68,7 +68,6 @@ class PointField : public ArgumentField {
 public:
   PointField(std::string name, json fragment, bool required = false);
 
-  bool present(const json& args) const { return given(args) != nullptr; }
   Vec3 read(const json& args) const { return read_point_member(args, name()); }
 };
 

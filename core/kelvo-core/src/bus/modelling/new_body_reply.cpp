@@ -6,7 +6,7 @@
 
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "kelvo/entity_id.hpp"
 #include "pipeline/refusals.hpp"
 
@@ -37,14 +37,14 @@ json face_ids(const doc::Body& body) {
   return ids;
 }
 
-json new_body_result(const doc::Body& body, const kernel::Box& box, std::uint64_t feature) {
+json new_body_result(const doc::Body& body, const kernel::Box& box, doc::FeatureNumber feature) {
   json result = {
       {"bodyId", body.id}, {"name", body.name}, {"faceIds", face_ids(body)}, {"boundingBox", bounding_box_json(box)}};
   const kernel::Solidity solidity = body.brep_solid().shape.solidity();
   if (solidity == kernel::Solidity::sheet) result["sheet"] = true;
   if (solidity == kernel::Solidity::no_faces) result["wire"] = true;
   if (body.sheet_metal_rule) result["sheetMetalRule"] = doc::sheet_metal_rule_to_json(*body.sheet_metal_rule);
-  if (feature != 0) result["featureId"] = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature));
+  if (feature) result["featureId"] = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature.value));
   return result;
 }
 
@@ -75,15 +75,15 @@ Resolved resolve_occurrence_argument(const Context& context) {
   if (!id || id->kind != doc::EntityKind::occurrence) {
     std::vector<std::string> entities;
     if (id) entities.push_back(text);
-    return {0, Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", not_a_placement, not_a_placement_hint,
+    return {{}, Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", not_a_placement, not_a_placement_hint,
                                                          json{{"id", text}}, std::move(entities)))};
   }
   const DocumentSlot& slot = context.document_slot();
   const doc::Occurrence* placement = slot.document ? slot.document->find_occurrence(text) : nullptr;
   if (!placement) {
-    return {0, refuse_unknown_placement(text)};
+    return {{}, refuse_unknown_placement(text)};
   }
-  return {placement->number, std::nullopt};
+  return {doc::PlacementNumber{placement->number}, std::nullopt};
 }
 
 Outcome refuse_unknown_placement(const std::string& text) {
@@ -92,32 +92,30 @@ Outcome refuse_unknown_placement(const std::string& text) {
                                                    json{{"id", text}}, {text}));
 }
 
-Outcome add_built_body(Context& context, std::string base_name, std::string command, kernel::Solid built,
-                       std::uint32_t segments, std::uint64_t feature, std::uint64_t source_body,
-                       std::uint64_t placement, std::optional<doc::SheetMetalRule> rule) {
+Outcome add_built_body(Context& context, NewBody body) {
   using namespace new_body_reply_detail;
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
-  const kernel::Box box = built.bounds();
+  const kernel::Box box = body.built.bounds();
 
   doc::BodyDraft draft;
-  draft.shape_text = std::move(base_name);
-  draft.face_names = built.face_labels;
+  draft.shape_text = std::move(body.base_name);
+  draft.face_names = body.built.face_labels;
   draft.name = name_argument(context.args);
-  draft.shape = std::make_shared<const kernel::Solid>(std::move(built));
-  draft.segments = segments;
-  draft.feature_number = feature;
-  draft.source_body = source_body;
-  draft.occurrence = placement;
-  draft.sheet_metal_rule = std::move(rule);
+  draft.shape = std::make_shared<const kernel::Solid>(std::move(body.built));
+  draft.segments = body.segments;
+  draft.feature_number = body.feature.value;
+  draft.source_body = body.source_body.value;
+  draft.occurrence = body.placement.value;
+  draft.sheet_metal_rule = std::move(body.rule);
   draft.args = context.args;
-  draft.command = std::move(command);
+  draft.command = std::move(body.command);
   draft.client_id = context.connection->client_id();
   draft.group = group_argument(context.args);
-  const doc::Body& body = slot.document->create_body(std::move(draft));
+  const doc::Body& added = slot.document->create_body(std::move(draft));
 
-  return Outcome::success(new_body_result(body, box, feature),
-                          {Event{"geometry.changed", json{{"bodyIds", json::array({body.id})}}}});
+  return Outcome::success(new_body_result(added, box, body.feature),
+                          {Event{"geometry.changed", json{{"bodyIds", json::array({added.id})}}}});
 }
 
 json point_json(double x, double y, double z) { return json{{"x", x}, {"y", y}, {"z", z}}; }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bus/outcome.hpp"
+#include "kelvo/entity_id.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/values.hpp"
 #include "kernel/solid.hpp"
@@ -20,7 +21,7 @@ struct Context;
 // An argument resolved to an object of the document: left out (no handle, no refusal), found (a
 // handle), or refused. A handler returns a refusal as its own outcome.
 struct Resolved {
-  std::uint64_t handle = 0;  // for a placement, its number
+  doc::PlacementNumber handle;
   std::optional<Outcome> refusal;
 };
 
@@ -37,12 +38,22 @@ Resolved resolve_occurrence_argument(const Context& context);
 // "There is no component placement {id} in this document.", naming the text sent.
 Outcome refuse_unknown_placement(const std::string& text);
 
+// A built shape on its way into the document, named part by part at the call
+// (`add_built_body(context, {.base_name = "box", ...})`).
+struct NewBody {
+  std::string base_name;  // the stem of the default name: "box" and number 3 give "Box3"
+  std::string command;
+  kernel::Solid built;
+  std::uint32_t segments = 64;
+  doc::FeatureNumber feature;      // none: tied to no feature
+  doc::BodyNumber source_body;     // its placement, colour, material and rule are inherited
+  doc::PlacementNumber placement;  // none: the source body's placement, when there is one
+  std::optional<doc::SheetMetalRule> rule;  // none: the source body's
+};
+
 // Adds the built exact shape to the caller's document as a new body, named by the "name"
-// argument or else from `base_name` and its number, inside `placement` (or the source body's),
-// and answers with its ids, box and kind. `feature` 0 ties it to no feature.
-Outcome add_built_body(Context& context, std::string base_name, std::string command, kernel::Solid built,
-                       std::uint32_t segments, std::uint64_t feature, std::uint64_t source_body,
-                       std::uint64_t placement, std::optional<doc::SheetMetalRule> rule);
+// argument or else from its base name and number, and answers with its ids, box and kind.
+Outcome add_built_body(Context& context, NewBody body);
 
 // {"x", "y", "z"} and {"max", "min"}, numbers as JSON numbers.
 json point_json(double x, double y, double z);

@@ -10,6 +10,7 @@
 #include "kernel/naming_capture.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/topology_reference.hpp"
+#include "sketch/curve_views.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::bus {
@@ -89,7 +90,8 @@ bool sketch_point_position(const doc::Document& document, std::string_view text,
                                       {sent});
     return false;
   }
-  position = feature::plane_point(sketch->support.frame, curve->params[0], curve->params[1]);
+  const Vec2 at = sketch::PointView{*curve}.at();
+  position = feature::plane_point(sketch->support.frame, at.x, at.y);
   return true;
 }
 

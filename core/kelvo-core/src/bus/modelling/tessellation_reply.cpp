@@ -6,7 +6,7 @@
 
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "document/document.hpp"
 #include "kernel/mesh_frame.hpp"
 #include "modelling/entity_lookups.hpp"

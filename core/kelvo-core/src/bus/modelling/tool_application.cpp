@@ -184,16 +184,16 @@ std::optional<Outcome> combine_met_body(MetBody& met, const ToolApplication& app
 
 }  // namespace tool_application_detail
 
-std::uint8_t operation_code(const std::string& operation) {
-  if (operation == "join") return kernel::combine_fuse;
-  if (operation == "cut") return kernel::combine_cut;
+std::uint8_t operation_code(BodyOperation operation) {
+  if (operation == BodyOperation::join) return kernel::combine_fuse;
+  if (operation == BodyOperation::cut) return kernel::combine_cut;
   return kernel::combine_common;
 }
 
 Outcome apply_extrude_operation(Context& context, doc::Document& document, const ToolApplication& application) {
   using namespace tool_application_detail;
   const std::uint8_t code = operation_code(application.operation);
-  const json words = {{"operation", application.operation}};
+  const json words = {{"operation", operation_word(application.operation)}};
 
   std::vector<MetBody> met;
   for (const doc::Body* body : application.candidates) {
@@ -273,14 +273,18 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
   return Outcome::success(std::move(result), {Event{"geometry.changed", {{"bodyIds", body_ids}}}});
 }
 
-Outcome commit_feature_solid(Context& context, doc::Document& document, const std::string& operation,
+Outcome commit_feature_solid(Context& context, doc::Document& document, BodyOperation operation,
                              std::vector<const doc::Body*> candidates, kernel::Solid built,
                              const kernel::NamingHistory& record, const std::vector<std::string>& curve_names,
-                             const std::string& word, std::uint32_t segments, std::uint64_t placement) {
+                             const std::string& word, std::uint32_t segments, doc::PlacementNumber placement) {
   const std::string command = "feature." + word;
-  if (operation == "new_body") {
-    const std::uint64_t feature = document.next_entity_number();
-    return add_built_body(context, word, command, std::move(built), segments, feature, 0, placement, std::nullopt);
+  if (operation == BodyOperation::new_body) {
+    return add_built_body(context, {.base_name = word,
+                                    .command = command,
+                                    .built = std::move(built),
+                                    .segments = segments,
+                                    .feature = doc::FeatureNumber{document.next_entity_number()},
+                                    .placement = placement});
   }
   ToolApplication application;
   application.candidates = std::move(candidates);

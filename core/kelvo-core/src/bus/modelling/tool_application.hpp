@@ -9,9 +9,11 @@
 
 #include "bus/outcome.hpp"
 #include "feature/tool_origins.hpp"
+#include "kelvo/entity_id.hpp"
 #include "kelvo/message_template.hpp"
 #include "document/timeline.hpp"
 #include "kernel/solid.hpp"
+#include "modelling/feature_operation.hpp"
 
 namespace kelvo::doc {
 class Document;
@@ -31,7 +33,7 @@ struct SecondTool {
 
 struct ToolApplication {
   std::vector<const doc::Body*> candidates;  // the feature's targets, or every body
-  std::string operation;                     // "join", "cut"; anything else intersects
+  BodyOperation operation = BodyOperation::join;  // join, cut or intersect
   kernel::Solid tool;
   feature::ToolOriginLists origins;
   std::string shape_word;  // "extrude", "emboss", "mirror", "pattern", ...
@@ -42,8 +44,8 @@ struct ToolApplication {
   std::optional<doc::StepTransform> transform;
 };
 
-// "join" 0, "cut" 1, anything else 2.
-std::uint8_t operation_code(const std::string& operation);
+// join 0, cut 1, anything else 2.
+std::uint8_t operation_code(BodyOperation operation);
 
 // A refusal, the preview reply, or the committed reply with its "geometry.changed" event. The
 // document changes only on commit, as one undo step.
@@ -52,9 +54,9 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
 // The end of a feature that builds one solid, "feature.<word>": under operation "new_body" a body
 // of its own named after `word`, otherwise the solid applied to `candidates` by `operation`, its
 // faces named from `curve_names` through `record`.
-Outcome commit_feature_solid(Context& context, doc::Document& document, const std::string& operation,
+Outcome commit_feature_solid(Context& context, doc::Document& document, BodyOperation operation,
                              std::vector<const doc::Body*> candidates, kernel::Solid built,
                              const kernel::NamingHistory& record, const std::vector<std::string>& curve_names,
-                             const std::string& word, std::uint32_t segments, std::uint64_t placement);
+                             const std::string& word, std::uint32_t segments, doc::PlacementNumber placement);
 
 }  // namespace kelvo::bus

@@ -4,7 +4,7 @@
 #include <type_traits>
 
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "expr/parameters.hpp"
 
 namespace kelvo::bus {

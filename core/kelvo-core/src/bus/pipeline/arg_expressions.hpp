@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/journal.hpp"
+#include "bus/document_slot.hpp"
 #include "bus/outcome.hpp"
-#include "bus/session.hpp"
 #include "expr/expression.hpp"
 
 namespace kelvo::bus {

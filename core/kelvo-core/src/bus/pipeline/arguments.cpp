@@ -74,8 +74,8 @@ std::string TextField::read(const json& args) const {
   return fallback().get<std::string>();
 }
 
-BoolField::BoolField(std::string name, std::string description, std::optional<bool> fallback)
-    : ArgumentField(std::move(name), arguments_detail::bool_schema(std::move(description), fallback), false) {}
+BoolField::BoolField(std::string name, std::string description, std::optional<bool> fallback, bool required)
+    : ArgumentField(std::move(name), arguments_detail::bool_schema(std::move(description), fallback), required) {}
 
 bool BoolField::read(const json& args) const {
   const json* value = given(args);
@@ -126,6 +126,14 @@ double NumberField::read(const json& args) const {
   return fallback_value.get<double>();
 }
 
+FlagField::FlagField(std::string name, std::string description)
+    : ArgumentField(std::move(name), arguments_detail::described("boolean", std::move(description)), false) {}
+
+bool FlagField::read(const json& args) const {
+  const json* value = given(args);
+  return value && value->is_boolean() && value->get<bool>();
+}
+
 SchemaField::SchemaField(std::string name, json fragment, bool required)
     : ArgumentField(std::move(name), std::move(fragment), required) {}
 
@@ -144,6 +152,33 @@ TextListField::TextListField(std::string name, std::string description, bool req
     : ArgumentField(std::move(name), arguments_detail::text_list_schema(std::move(description), bounds), required) {}
 
 const json* TextListField::find(const json& args) const { return given(args); }
+
+ListField::ListField(std::string name, std::string description, json items, ListOptions options)
+    : ArgumentField(std::move(name),
+                    {{"type", "array"},
+                     {"description", std::move(description)},
+                     {"items", std::move(items)},
+                     {"minItems", options.least},
+                     {"maxItems", options.most}},
+                    options.required) {}
+
+const json& ListField::list(const json& args) const {
+  static const json none = json::array();
+  const json* value = given(args);
+  return value ? *value : none;
+}
+
+IdListField::IdListField(std::string name, std::string description, std::string item, ListOptions options)
+    : ListField(std::move(name), std::move(description), {{"type", "string"}, {"description", std::move(item)}},
+                options) {}
+
+std::vector<std::string> IdListField::read(const json& args) const {
+  std::vector<std::string> texts;
+  for (const json& entry : list(args)) {
+    if (entry.is_string()) texts.push_back(entry.get<std::string>());
+  }
+  return texts;
+}
 
 ObjectField::ObjectField(std::string name, std::string description, bool required)
     : ArgumentField(std::move(name), arguments_detail::described("object", std::move(description)), required) {}

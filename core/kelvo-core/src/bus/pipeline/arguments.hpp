@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,8 @@ public:
   // The argument's JSON Schema, as it appears under "properties".
   const json& schema() const { return schema_; }
   bool required() const { return required_; }
+  // Whether the arguments carry the member at all, whatever it holds.
+  bool present(const json& args) const { return given(args) != nullptr; }
 
 protected:
   ArgumentField(std::string name, json schema, bool required);
@@ -61,7 +64,8 @@ public:
 
 class BoolField : public ArgumentField {
 public:
-  BoolField(std::string name, std::string description, std::optional<bool> fallback = std::nullopt);
+  BoolField(std::string name, std::string description, std::optional<bool> fallback = std::nullopt,
+            bool required = false);
 
   bool read(const json& args) const;
 };
@@ -101,11 +105,77 @@ public:
   double read(const json& args) const;
 };
 
+// A boolean that is off unless given as true. It is declared without a default, so that a recorded
+// call keeps exactly the arguments its caller sent.
+class FlagField : public ArgumentField {
+public:
+  FlagField(std::string name, std::string description);
+
+  bool read(const json& args) const;
+};
+
+// A word from a fixed list, read as the value of `Choice` it stands for. The words are the schema's
+// "enum", in the order given; the handler sees the value only, so a word is compared nowhere else.
+template <typename Choice>
+class ChoiceField : public ArgumentField {
+public:
+  struct Word {
+    const char* word;
+    Choice value;
+  };
+
+  ChoiceField(std::string name, std::string description, std::vector<Word> words,
+              std::optional<Choice> fallback = std::nullopt, bool required = false)
+      : ArgumentField(std::move(name), choice_schema(std::move(description), words, fallback), required),
+        words_(std::move(words)) {}
+
+  // The value of the word given, else the default's. A word outside the list (which the schema keeps
+  // out) reads as the default too; a field without one then throws std::logic_error.
+  Choice read(const json& args) const {
+    if (const json* value = given(args); value && value->is_string()) {
+      if (const Word* entry = find(value->get_ref<const std::string&>())) return entry->value;
+    }
+    if (const Word* entry = find(fallback().get_ref<const std::string&>())) return entry->value;
+    throw std::logic_error("argument '" + name() + "' has a default outside its words");
+  }
+
+  // The word a value is written as on the wire and in messages.
+  const char* word(Choice value) const {
+    for (const Word& entry : words_) {
+      if (entry.value == value) return entry.word;
+    }
+    throw std::logic_error("argument '" + name() + "' has no word for a value");
+  }
+
+private:
+  const Word* find(std::string_view word) const {
+    for (const Word& entry : words_) {
+      if (word == entry.word) return &entry;
+    }
+    return nullptr;
+  }
+
+  static json choice_schema(std::string description, const std::vector<Word>& words,
+                            std::optional<Choice> fallback) {
+    json schema{{"type", "string"}, {"description", std::move(description)}, {"enum", json::array()}};
+    for (const Word& entry : words) {
+      schema["enum"].push_back(entry.word);
+      if (fallback && entry.value == *fallback) schema["default"] = entry.word;
+    }
+    return schema;
+  }
+
+  std::vector<Word> words_;
+};
+
 // A field whose schema is a fragment made elsewhere and whose value the handler reads with that
 // fragment's own reader (a point, an id, the undo-group token).
 class SchemaField : public ArgumentField {
 public:
   SchemaField(std::string name, json fragment, bool required = false);
+
+  // The member as given, whatever it holds; null when the arguments lack it.
+  const json* find(const json& args) const { return given(args); }
 };
 
 // An array of texts. The handler checks the entries itself, so a caller that gets past the schema
@@ -121,6 +191,31 @@ public:
 
   // The member as given, whatever it holds; null when the arguments lack it.
   const json* find(const json& args) const;
+};
+
+// An array of entries of one schema (`items`), which the handler resolves itself, refusing what they
+// fail to name.
+struct ListOptions {
+  std::size_t least = 1;
+  std::size_t most = 1000;
+  bool required = false;
+};
+
+class ListField : public ArgumentField {
+public:
+  ListField(std::string name, std::string description, json items, ListOptions options = {});
+
+  // The member as given; an empty array when the arguments lack it.
+  const json& list(const json& args) const;
+};
+
+// A list of entity id texts, each entry described by `item`.
+class IdListField : public ListField {
+public:
+  IdListField(std::string name, std::string description, std::string item, ListOptions options = {});
+
+  // The entries that are texts, in order.
+  std::vector<std::string> read(const json& args) const;
 };
 
 // An object of members the handler checks itself (a map of keys to values, say); the schema says

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "pipeline/ai_control.hpp"

@@ -54,7 +54,8 @@ Before note_before(const DocumentSlot& slot) {
 // Makes the handler hand out the numbers the command got when it first ran.
 void reserve_numbers(DocumentSlot& slot, const Record& record, const bus::CommandDef& command) {
   if (!slot.document) return;
-  slot.document->reserve_numbers(record.feature, record.bodies, record.feature == 0 && command.derives_curves);
+  slot.document->reserve_numbers(doc::FeatureNumber{record.feature}, record.bodies,
+                                 record.feature == 0 && command.derives_curves);
   slot.document->reserve_operation_number(record.replayNumber);
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "document/naming.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"

@@ -74,7 +74,7 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
   }
   context.session->add_mesh_cache_totals(old);
   // The recipe may no longer hold every record that made a number (a held record settled away).
-  rebuilt.raise_number_marks(old.feature_number_mark(), old.body_number_mark());
+  rebuilt.raise_number_marks(doc::FeatureNumber{old.feature_number_mark()}, doc::BodyNumber{old.body_number_mark()});
   // The client knows the document by its id and name, so replies and events after the rebuild
   // must name the same one.
   rebuilt.take_identity_of(old);

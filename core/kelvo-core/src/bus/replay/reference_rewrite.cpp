@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 

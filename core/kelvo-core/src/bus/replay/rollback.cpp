@@ -285,8 +285,8 @@ void rebuild_to_position(RebuildReport& report, Context& context, const Registry
     return;
   }
   const auto [feature_mark, body_mark] = highest_made(full);
-  rebuilt.raise_number_marks(std::max(feature_mark, old.feature_number_mark()),
-                             std::max(body_mark, old.body_number_mark()));
+  rebuilt.raise_number_marks(doc::FeatureNumber{std::max(feature_mark, old.feature_number_mark())},
+                             doc::BodyNumber{std::max(body_mark, old.body_number_mark())});
   std::vector<HeldFeature> held_features = held_features_after_move(held, old, slot.rolled_back);
   // Before the marker move's own step, which must raise the revision past the old document's.
   rebuilt.take_identity_of(old);
@@ -430,7 +430,7 @@ void apply_rollback_marker(const Session& live, DocumentSlot& slot, const Regist
     features.push_back(std::move(entry));
   }
   const auto [feature_mark, body_mark] = highest_made(everything);
-  slot.document->raise_number_marks(feature_mark, body_mark);
+  slot.document->raise_number_marks(doc::FeatureNumber{feature_mark}, doc::BodyNumber{body_mark});
   slot.rolled_back = RollbackState{shared_records(std::move(held)), shared_list_of(std::move(features)), {}};
 }
 

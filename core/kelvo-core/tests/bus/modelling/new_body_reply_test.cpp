@@ -44,8 +44,11 @@ struct NewBodyReply : ::testing::Test {
 
   Outcome box(json args, std::uint64_t feature = 0, std::uint64_t placement = 0) {
     Context made = context(std::move(args));
-    return add_built_body(made, "box", "primitive.box", wrapped(box_shape(10, 20, 30)), 64, feature, 0, placement,
-                          std::nullopt);
+    return add_built_body(made, {.base_name = "box",
+                                 .command = "primitive.box",
+                                 .built = wrapped(box_shape(10, 20, 30)),
+                                 .feature = doc::FeatureNumber{feature},
+                                 .placement = doc::PlacementNumber{placement}});
   }
 
   Session session;
@@ -83,8 +86,12 @@ TEST_F(NewBodyReply, AnswersWithIdsBoxAndEvent) {
 
 TEST_F(NewBodyReply, SheetsWiresPlacementsAndRules) {
   Context sheet_context = context(json::object());
-  const Outcome sheet = add_built_body(sheet_context, "patch", "surface.patch", wrapped(sheet_shape(5)), 64, 0, 0, 1,
-                                       doc::SheetMetalRule{2, 1, 0.44, {"tear", std::nullopt, std::nullopt}});
+  const Outcome sheet =
+      add_built_body(sheet_context, {.base_name = "patch",
+                                     .command = "surface.patch",
+                                     .built = wrapped(sheet_shape(5)),
+                                     .placement = doc::PlacementNumber{1},
+                                     .rule = doc::SheetMetalRule{2, 1, 0.44, {"tear", std::nullopt, std::nullopt}}});
   EXPECT_EQ(sheet.result["sheet"], true);
   EXPECT_FALSE(sheet.result.contains("wire"));
   EXPECT_EQ(sheet.result["sheetMetalRule"],
@@ -92,9 +99,12 @@ TEST_F(NewBodyReply, SheetsWiresPlacementsAndRules) {
   EXPECT_EQ(document().find_body("bd:1")->occurrence, 1u);
 
   Context wire_context = context(json::object());
-  const Outcome wire = add_built_body(wire_context, "helix", "primitive.helix",
-                                      wrapped(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)).Shape()), 32, 0,
-                                      1, 0, std::nullopt);
+  const Outcome wire = add_built_body(
+      wire_context, {.base_name = "helix",
+                     .command = "primitive.helix",
+                     .built = wrapped(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)).Shape()),
+                     .segments = 32,
+                     .source_body = doc::BodyNumber{1}});
   EXPECT_EQ(wire.result["wire"], true);
   EXPECT_EQ(wire.result["faceIds"], json::array());
   const doc::Body& helix = *document().find_body("bd:2");
@@ -123,10 +133,10 @@ TEST_F(NewBodyReply, NoDocumentIsRefusedAndNothingIsAdded) {
 }
 
 TEST_F(NewBodyReply, OccurrenceArgument) {
-  EXPECT_EQ(resolve_occurrence_argument(context(json::object())).handle, 0u);
+  EXPECT_EQ(resolve_occurrence_argument(context(json::object())).handle, doc::PlacementNumber{});
   EXPECT_FALSE(resolve_occurrence_argument(context(json::object())).refusal);
   const Resolved found = resolve_occurrence_argument(context({{"occurrence", "oc:1"}}));
-  EXPECT_EQ(found.handle, 1u);
+  EXPECT_EQ(found.handle, doc::PlacementNumber{1});
   EXPECT_FALSE(found.refusal);
 
   struct Case {
@@ -152,7 +162,7 @@ TEST_F(NewBodyReply, OccurrenceArgument) {
   for (const Case& c : cases) {
     const Resolved refused = resolve_occurrence_argument(context({{"occurrence", c.text}}));
     ASSERT_TRUE(refused.refusal) << c.text;
-    EXPECT_EQ(refused.handle, 0u) << c.text;
+    EXPECT_EQ(refused.handle, doc::PlacementNumber{}) << c.text;
     const Error& error = refused.refusal->error;
     EXPECT_EQ(error.code, c.code) << c.text;
     EXPECT_EQ(error.messageMark->id, c.message_id) << c.text;

@@ -31,7 +31,7 @@ kernel::Solid block(const Vec3& corner, double dx, double dy, double dz) {
 
 // Applies the tool to every body of the document.
 struct ApplicationDocument : test::PartDocument {
-  Outcome apply(const std::string& operation, kernel::Solid tool, json args = json::object(),
+  Outcome apply(BodyOperation operation, kernel::Solid tool, json args = json::object(),
                 const std::string& shape = "extrude") {
     ToolApplication application;
     application.candidates = every_body();
@@ -53,7 +53,7 @@ struct ToolApplicationTest : ::testing::Test, ApplicationDocument {};
 
 TEST_F(ToolApplicationTest, AJoinFusesWithTheBodyItTouchesAndAnswersWithItsFaces) {
   const std::string plate = add("Plate", block({0, 0, 0}, 40, 40, 10));
-  const Outcome joined = apply("join", block({10, 10, 10}, 10, 10, 10));
+  const Outcome joined = apply(BodyOperation::join, block({10, 10, 10}, 10, 10, 10));
   ASSERT_TRUE(joined.ok) << joined.error.message;
   EXPECT_EQ(joined.result["bodyIds"], json::array({plate}));
   EXPECT_EQ(joined.result["boundingBox"]["max"]["z"], 20.0);
@@ -73,7 +73,7 @@ TEST_F(ToolApplicationTest, RefusalsLeaveEveryBodyAsItWas) {
   const std::string sheet = add("Sheet", wrapped(kernel::test::sheet_shape(50)));
   struct Case {
     const char* what;
-    std::string operation;
+    BodyOperation operation;
     kernel::Solid tool;
     std::string shape;
     std::string code;
@@ -81,15 +81,15 @@ TEST_F(ToolApplicationTest, RefusalsLeaveEveryBodyAsItWas) {
     std::vector<std::string> entities;
   };
   const Case cases[] = {
-      {"a cut that only touches", "cut", block({10, 0, 0}, 10, 10, 10), "extrude", "NOTHING_TO_MEET",
+      {"a cut that only touches", BodyOperation::cut, block({10, 0, 0}, 10, 10, 10), "extrude", "NOTHING_TO_MEET",
        "The swept solid does not meet any of the bodies this cut is about.", {}},
-      {"an emboss meeting only a sheet", "join", block({40, 40, -1}, 5, 5, 2), "emboss", "NOTHING_TO_MEET",
+      {"an emboss meeting only a sheet", BodyOperation::join, block({40, 40, -1}, 5, 5, 2), "emboss", "NOTHING_TO_MEET",
        "The picture does not meet any of the bodies this join is about.", {}},
-      {"a join over two bodies", "join", block({5, 0, 0}, 20, 10, 10), "extrude", "INVALID_ARGUMENT",
+      {"a join over two bodies", BodyOperation::join, block({5, 0, 0}, 20, 10, 10), "extrude", "INVALID_ARGUMENT",
        "This join meets 2 bodies, and joining them would merge bodies that already existed.", {left, right}},
-      {"a cut swallowing a body", "cut", block({-1, -1, -1}, 12, 12, 12), "extrude", "RESULT_INVALID",
+      {"a cut swallowing a body", BodyOperation::cut, block({-1, -1, -1}, 12, 12, 12), "extrude", "RESULT_INVALID",
        "That cut would leave Left (" + left + ") with no material at all.", {left}},
-      {"an intersect with nothing shared", "anything", block({-1, -1, 20}, 12, 12, 12), "mirror", "NOTHING_TO_MEET",
+      {"an intersect with nothing shared", BodyOperation::intersect, block({-1, -1, 20}, 12, 12, 12), "mirror", "NOTHING_TO_MEET",
        "The mirror image does not meet any of the bodies this intersect is about.", {}},
   };
   const auto left_shape = body(left).shape;
@@ -110,7 +110,7 @@ TEST_F(ToolApplicationTest, TheCallersHintsReplaceTheDefaultOnes) {
   add("Left", block({0, 0, 0}, 10, 10, 10));
   ToolApplication application;
   application.candidates = every_body();
-  application.operation = "cut";
+  application.operation = BodyOperation::cut;
   application.shape_word = "extrude";
   application.command = "feature.emboss";
   application.meets_nothing_hint = MessageTemplate{"emboss.meets_nothing.hint", "Move the picture."};
@@ -133,7 +133,7 @@ TEST_F(ToolApplicationTest, ACutThatSplitsABodyKeepsTheLargestPieceAndNamesTheOt
   // Two slots leave pieces of 10, 20 and 16 mm along x.
   const kernel::Solid slots =
       wrapped(compound_of({box_shape(2, 12, 12, gp_Pnt(10, -1, -1)), box_shape(2, 12, 12, gp_Pnt(32, -1, -1))}));
-  const Outcome cut = apply("cut", slots);
+  const Outcome cut = apply(BodyOperation::cut, slots);
   ASSERT_TRUE(cut.ok) << cut.error.message;
   const json ids = cut.result["bodyIds"];
   ASSERT_EQ(ids.size(), 3u);
@@ -153,13 +153,13 @@ TEST_F(ToolApplicationTest, ACutThatSplitsABodyKeepsTheLargestPieceAndNamesTheOt
 TEST_F(ToolApplicationTest, CutsAndIntersectsChangeEveryBodyTheyMeetUnderOneLabel) {
   const std::string a = add("A", block({0, 0, 0}, 10, 10, 10));
   const std::string b = add("B", block({20, 0, 0}, 10, 10, 10));
-  ASSERT_TRUE(apply("cut", block({5, 5, 5}, 20, 10, 10)).ok);
+  ASSERT_TRUE(apply(BodyOperation::cut, block({5, 5, 5}, 20, 10, 10)).ok);
   EXPECT_EQ(last_label(), "Cut A and B");
   add("C", block({40, 0, 0}, 10, 10, 10));
-  ASSERT_TRUE(apply("cut", block({-1, -1, -1}, 60, 12, 3)).ok);
+  ASSERT_TRUE(apply(BodyOperation::cut, block({-1, -1, -1}, 60, 12, 3)).ok);
   EXPECT_EQ(last_label(), "Cut 3 bodies");
   // The cut took z below 2 off all three.
-  const Outcome kept = apply("intersect", block({-1, -1, 0}, 60, 12, 5));
+  const Outcome kept = apply(BodyOperation::intersect, block({-1, -1, 0}, 60, 12, 5));
   ASSERT_TRUE(kept.ok) << kept.error.message;
   EXPECT_EQ(last_label(), "Intersect 3 bodies");
   EXPECT_DOUBLE_EQ(box_of(a).max.z, 5.0);
@@ -171,12 +171,12 @@ TEST_F(ToolApplicationTest, AJoinIsNeverSplitButAnIntersectIs) {
   // Two prongs out of one bar: the join result is one solid, the intersect two.
   const kernel::Solid prongs =
       wrapped(compound_of({box_shape(2, 2, 20, gp_Pnt(5, 4, 5)), box_shape(2, 2, 20, gp_Pnt(20, 4, 5))}));
-  const Outcome apart = apply("intersect", prongs);
+  const Outcome apart = apply(BodyOperation::intersect, prongs);
   ASSERT_TRUE(apart.ok) << apart.error.message;
   EXPECT_EQ(apart.result["bodyIds"].size(), 2u);
   EXPECT_EQ(last_label(), "Intersect Plate");
   const std::string other = add("Bar", block({0, 20, 0}, 30, 10, 10));
-  const Outcome joined = apply("join", wrapped(compound_of({box_shape(2, 2, 4, gp_Pnt(5, 24, 8)),
+  const Outcome joined = apply(BodyOperation::join, wrapped(compound_of({box_shape(2, 2, 4, gp_Pnt(5, 24, 8)),
                                                             box_shape(2, 2, 4, gp_Pnt(20, 24, 8))})));
   ASSERT_TRUE(joined.ok) << joined.error.message;
   EXPECT_EQ(joined.result["bodyIds"], json::array({other}));
@@ -187,7 +187,7 @@ TEST_F(ToolApplicationTest, ASecondToolCutsEachResultRightAfterTheFirst) {
   const std::string plate = add("Plate", block({0, 0, 0}, 40, 10, 10));
   ToolApplication application;
   application.candidates = every_body();
-  application.operation = "join";
+  application.operation = BodyOperation::join;
   application.tool = block({0, 0, 10}, 40, 10, 10);
   application.shape_word = "flange";
   application.command = "sheet.flange";
@@ -228,7 +228,7 @@ TEST_F(ToolApplicationTest, TheToolsOriginNamesNameTheFacesAndEdgesItLeaves) {
     const std::string plate = scratch.add("Plate", block({0, 0, 0}, 40, 40, 10));
     ToolApplication application;
     application.candidates = scratch.every_body();
-    application.operation = "join";
+    application.operation = BodyOperation::join;
     application.tool = block({10, 10, 10}, 10, 10, 10);
     application.origins = origins;
     application.shape_word = "extrude";
@@ -250,7 +250,7 @@ TEST_F(ToolApplicationTest, APreviewChangesNothingAndDrawsNoNumber) {
   const std::string plate = add("Plate", block({0, 0, 0}, 40, 40, 10));
   const auto before = body(plate).shape;
   const std::size_t steps = document().undo_steps().size();
-  const Outcome preview = apply("cut", block({10, 10, 5}, 10, 10, 10), {{"preview", true}});
+  const Outcome preview = apply(BodyOperation::cut, block({10, 10, 5}, 10, 10, 10), {{"preview", true}});
   ASSERT_TRUE(preview.ok) << preview.error.message;
   EXPECT_EQ(preview.result, json({{"preview", true},
                                   {"bodyIds", {plate}},
@@ -261,8 +261,8 @@ TEST_F(ToolApplicationTest, APreviewChangesNothingAndDrawsNoNumber) {
 
   ApplicationDocument fresh;
   fresh.add("Plate", block({0, 0, 0}, 40, 40, 10));
-  const Outcome without_preview = fresh.apply("cut", block({10, 10, 5}, 10, 10, 10));
-  const Outcome real = apply("cut", block({10, 10, 5}, 10, 10, 10), {{"preview", false}});
+  const Outcome without_preview = fresh.apply(BodyOperation::cut, block({10, 10, 5}, 10, 10, 10));
+  const Outcome real = apply(BodyOperation::cut, block({10, 10, 5}, 10, 10, 10), {{"preview", false}});
   ASSERT_TRUE(real.ok);
   EXPECT_EQ(real.result["featureId"], without_preview.result["featureId"]);
   EXPECT_EQ(real.result["bodyIds"], without_preview.result["bodyIds"]);
@@ -275,8 +275,8 @@ TEST_F(ToolApplicationTest, ANewBodyPreviewAnswersWithTheToolsBox) {
                                   {"bodyIds", json::array()},
                                   {"boundingBox", bounding_box_json(Box{{1, 2, 3}, {5, 7, 9}})}}));
   EXPECT_TRUE(preview.events.empty());
-  EXPECT_EQ(preview_schema()["type"], "boolean");
-  EXPECT_FALSE(sweep_preview_schema().contains("default"));
+  EXPECT_EQ(preview_field().schema()["type"], "boolean");
+  EXPECT_FALSE(sweep_preview_field().schema().contains("default"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "pipeline/arguments.hpp"
 #include "pipeline/schema.hpp"
@@ -86,6 +88,59 @@ TEST(ArgumentFields, NumbersWithTheirOwnSchemaOrASharedFragment) {
   EXPECT_EQ(object_schema({width})["required"], json::array({"width"}));
   EXPECT_EQ(width.read({{"width", 4}}), 4.0);
   EXPECT_THROW(width.read(json::object()), std::logic_error);
+}
+
+enum class Finish { matte, gloss, satin };
+
+// A choice is read as its value, whatever the bus did or did not fill in; a word the schema would
+// have kept out, or a member that is no text, reads as the default like an absent one.
+TEST(ArgumentFields, ChoicesAreReadAsTheirValues) {
+  const ChoiceField<Finish> finish("finish", "The finish.",
+                                   {{"matte", Finish::matte}, {"gloss", Finish::gloss}, {"satin", Finish::satin}},
+                                   Finish::matte);
+  EXPECT_EQ(finish.schema(), json::parse(R"({"type": "string", "description": "The finish.",
+                                             "enum": ["matte", "gloss", "satin"], "default": "matte"})"));
+  struct Case {
+    json args;
+    Finish read;
+  } cases[] = {
+      {{{"finish", "gloss"}}, Finish::gloss},
+      {{{"finish", "satin"}}, Finish::satin},
+      {json::object(), Finish::matte},
+      {schema::with_defaults(json::object(), object_schema({finish})), Finish::matte},
+      {{{"finish", "shiny"}}, Finish::matte},
+      {{{"finish", 1}}, Finish::matte},
+  };
+  for (const Case& c : cases) EXPECT_EQ(finish.read(c.args), c.read) << c.args.dump();
+  EXPECT_STREQ(finish.word(Finish::satin), "satin");
+
+  const ChoiceField<bool> side("side", "Which side.", {{"front", false}, {"back", true}}, std::nullopt, true);
+  EXPECT_FALSE(side.schema().contains("default"));
+  EXPECT_EQ(object_schema({side})["required"], json::array({"side"}));
+  EXPECT_TRUE(side.read({{"side", "back"}}));
+  EXPECT_THROW(side.read(json::object()), std::logic_error);
+}
+
+// A flag writes no default, so that filling defaults leaves a recorded call as its caller sent it.
+TEST(ArgumentFields, FlagsAndIdListsReadWhatWasSent) {
+  const FlagField preview("preview", "Only look.");
+  EXPECT_EQ(preview.schema(), json::parse(R"({"type": "boolean", "description": "Only look."})"));
+  EXPECT_EQ(schema::with_defaults(json::object(), object_schema({preview})), json::object());
+  EXPECT_TRUE(preview.read({{"preview", true}}));
+  for (const json& args : {json::object(), json{{"preview", false}}, json{{"preview", "yes"}}}) {
+    EXPECT_FALSE(preview.read(args)) << args.dump();
+  }
+
+  const IdListField bodies("bodies", "The bodies.", "Body entity ID.", {.least = 2, .required = true});
+  EXPECT_EQ(bodies.schema(), json::parse(R"({"type": "array", "description": "The bodies.", "minItems": 2,
+                                             "maxItems": 1000,
+                                             "items": {"type": "string", "description": "Body entity ID."}})"));
+  EXPECT_FALSE(bodies.present(json::object()));
+  EXPECT_EQ(bodies.list(json::object()), json::array());
+  const json given = {{"bodies", {"bd:1", 7, "bd:2"}}};
+  EXPECT_TRUE(bodies.present(given));
+  EXPECT_EQ(bodies.list(given).size(), 3u);
+  EXPECT_EQ(bodies.read(given), (std::vector<std::string>{"bd:1", "bd:2"}));
 }
 
 }  // namespace

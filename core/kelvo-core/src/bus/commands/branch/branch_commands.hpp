@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bus/document_slot.hpp"
 #include "bus/outcome.hpp"
-#include "bus/session.hpp"
 
 namespace kelvo::bus {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 
 namespace kelvo::bus {
 

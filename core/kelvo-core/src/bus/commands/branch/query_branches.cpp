@@ -3,7 +3,7 @@
 
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/branch/branch_commands.hpp"
 #include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"

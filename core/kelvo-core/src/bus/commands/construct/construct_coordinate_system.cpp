@@ -4,7 +4,7 @@
 
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/construct/construction_geometry.hpp"
 #include "document/construction_steps.hpp"
 #include "kelvo/entity_id.hpp"

@@ -2,7 +2,7 @@
 // with two ends (its middle), stored with the element's id for later reports.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/construct/construction_geometry.hpp"
 #include "document/construction_steps.hpp"
 #include "kelvo/entity_id.hpp"

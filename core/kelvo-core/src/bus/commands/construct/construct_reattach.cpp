@@ -11,7 +11,7 @@
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/construct/construction_geometry.hpp"
 #include "commands/construct/plane_reattachment.hpp"
 #include "commands/construct/plane_rebuild_messages.hpp"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "modelling/entity_kind_phrases.hpp"
 #include "pipeline/refusals.hpp"
 
@@ -38,12 +38,8 @@ std::optional<Outcome> read_display_entities(const json& entities, const doc::Do
 
 }  // namespace display_entities_detail
 
-json display_entities_schema(std::string description) {
-  return {{"type", "array"},
-          {"items", {{"type", "string"}}},
-          {"minItems", 1},
-          {"maxItems", 1000},
-          {"description", std::move(description)}};
+TextListField display_entities_field(std::string description) {
+  return TextListField("entities", std::move(description), true, {.min_items = 1, .max_items = 1000});
 }
 
 Outcome set_display_values(Context& context, const DisplaySetting& setting) {

@@ -12,10 +12,12 @@
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/json.hpp"
+#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 
-json display_entities_schema(std::string description);
+// The required `entities` argument, in the command's own words.
+TextListField display_entities_field(std::string description);
 
 struct DisplayListHints {
   MessageTemplate not_an_id;

@@ -3,10 +3,11 @@
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/construct/construct_commands.hpp"
 #include "commands/construct/display_entities.hpp"
 #include "modelling/entity_lookups.hpp"
+#include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
@@ -104,12 +105,32 @@ std::optional<Outcome> refuse_unstorable_name(const std::string& name, const std
   return std::nullopt;
 }
 
+struct DocRenameArguments {
+  TextField entity{"entity",
+                   "The entity to rename: a body (\"bd:1\"), a sketch (\"sk:1\"), a construction plane (\"pl:1\"), "
+                   "a construction axis (\"ax:1\"), a construction point (\"pt:1\"), a coordinate system "
+                   "(\"cs:1\"), a reference mesh (\"rm:1\"), a canvas (\"cv:1\"), a component (\"cp:1\"), a joint "
+                   "(\"jt:1\"), a rigid group (\"rg:1\"), an explode state (\"ex:1\"), a section state (\"sx:1\"), "
+                   "a named view (\"nv:1\"), a browser folder (\"fd:7\"), a timeline group (\"tg:1\"), a drawing "
+                   "(\"dw:1\") or a drawing sheet (\"sh:1\"). The three base planes cannot take another name: they "
+                   "are named for the axes they lie in. A face, an edge, a curve or a component placement "
+                   "(\"oc:1\") has no name of its own: a placement reads its component's name, while a joint, "
+                   "which has no definition to borrow one from, carries its own.",
+                   {.required = true}};
+  TextField name{"name",
+                 "The new display name, 1 to 120 characters. Stored exactly as sent. It must contain at least one "
+                 "character that is not a space, and no line breaks or other control characters.",
+                 {.required = true}};
+  SchemaField group{"group", group_schema()};
+};
+
 Outcome rename_entity(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
-  const std::string entity = context.args.value("entity", std::string());
-  const std::string name = context.args.value("name", std::string());
+  const DocRenameArguments& fields = argument_fields<DocRenameArguments>();
+  const std::string entity = fields.entity.find(context.args).value_or("");
+  const std::string name = fields.name.find(context.args).value_or("");
   if (std::optional<Outcome> refusal = refuse_unrenamable(document, entity)) return std::move(*refusal);
   if (std::optional<Outcome> refusal = refuse_unstorable_name(name, entity)) return std::move(*refusal);
   const std::optional<std::string> current = document.entity_name(entity);
@@ -144,6 +165,7 @@ bool name_is_storable(std::string_view name) {
 
 CommandDef doc_rename() {
   using namespace doc_rename_detail;
+  const DocRenameArguments& fields = argument_fields<DocRenameArguments>();
   return {
       .name = "doc.rename",
       .summary =
@@ -152,28 +174,7 @@ CommandDef doc_rename() {
           "view, a browser folder, a timeline group, a drawing or a drawing sheet a new display name. Renaming a "
           "component relabels every placement of it at once. Names are what the browser shows and what a find-in-model "
           "search reads; they are NOT identity, so they need not be unique and renaming breaks no reference. Undoable.",
-      .schema = {{"type", "object"},
-                 {"properties",
-                  {{"entity",
-                    {{"type", "string"},
-                     {"description",
-                      "The entity to rename: a body (\"bd:1\"), a sketch (\"sk:1\"), a construction plane (\"pl:1\"), "
-                      "a construction axis (\"ax:1\"), a construction point (\"pt:1\"), a coordinate system "
-                      "(\"cs:1\"), a reference mesh (\"rm:1\"), a canvas (\"cv:1\"), a component (\"cp:1\"), a joint "
-                      "(\"jt:1\"), a rigid group (\"rg:1\"), an explode state (\"ex:1\"), a section state (\"sx:1\"), "
-                      "a named view (\"nv:1\"), a browser folder (\"fd:7\"), a timeline group (\"tg:1\"), a drawing "
-                      "(\"dw:1\") or a drawing sheet (\"sh:1\"). The three base planes cannot take another name: they "
-                      "are named for the axes they lie in. A face, an edge, a curve or a component placement "
-                      "(\"oc:1\") has no name of its own: a placement reads its component's name, while a joint, "
-                      "which has no definition to borrow one from, carries its own."}}},
-                   {"name",
-                    {{"type", "string"},
-                     {"description",
-                      "The new display name, 1 to 120 characters. Stored exactly as sent. It must contain at least one "
-                      "character that is not a space, and no line breaks or other control characters."}}},
-                   {"group", group_schema()}}},
-                 {"required", {"entity", "name"}},
-                 {"additionalProperties", false}},
+      .schema = object_schema({fields.entity, fields.name, fields.group}),
       .handler = rename_entity,
       .command_class = CommandClass::recorded,
       .representations = Representations::any,

@@ -18,8 +18,22 @@ const DisplayListHints opacity_hints{
     {"sketch.entities_names_twice.hint_2",
      "Name each body at most once. Setting one body's opacity twice in one call cannot mean two different things."}};
 
+struct DocSetOpacityArguments {
+  TextListField entities = display_entities_field(
+      "Body IDs to fade or restore, e.g. [\"bd:1\"]. Bodies only: a face draws at its body's opacity, and no other "
+      "kind carries one.");
+  // Whole-number bounds, as the reviewed schema has always written them.
+  NumberField opacity{
+      "opacity",
+      {{"type", "number"},
+       {"exclusiveMinimum", 0},
+       {"maximum", 1},
+       {"description", "The fraction to draw at, applied to every body named. 1 restores full opacity."}},
+      true};
+};
+
 Outcome set_opacity(Context& context) {
-  const double opacity = context.args.value("opacity", 1.0);
+  const double opacity = argument_fields<DocSetOpacityArguments>().opacity.find(context.args).value_or(1.0);
   return set_display_values(
       context, {.hints = opacity_hints,
                 .check_kind = [](const doc::Document& document, doc::EntityKind kind,
@@ -48,18 +62,8 @@ CommandDef doc_set_opacity() {
                  "nothing about the geometry, measurement or export moves, and it is NOT undoable - the control that "
                  "set it is its own undo. An opacity of 0 is refused: a body nobody can see is a hidden one, and "
                  "doc.set_visible is how to say that.",
-      .schema = {{"type", "object"},
-                 {"properties",
-                  {{"entities", display_entities_schema("Body IDs to fade or restore, e.g. [\"bd:1\"]. Bodies only: a "
-                                                        "face draws at its body's opacity, and no other kind carries "
-                                                        "one.")},
-                   {"opacity",
-                    {{"type", "number"},
-                     {"exclusiveMinimum", 0},
-                     {"maximum", 1},
-                     {"description", "The fraction to draw at, applied to every body named. 1 restores full opacity."}}}}},
-                 {"required", {"entities", "opacity"}},
-                 {"additionalProperties", false}},
+      .schema = object_schema(
+          {argument_fields<DocSetOpacityArguments>().entities, argument_fields<DocSetOpacityArguments>().opacity}),
       .handler = set_opacity,
       .command_class = CommandClass::recorded,
       .representations = Representations::any,

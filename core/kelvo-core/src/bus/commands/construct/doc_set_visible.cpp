@@ -38,8 +38,17 @@ bool has_visibility(doc::EntityKind kind) {
   }
 }
 
+struct DocSetVisibleArguments {
+  TextListField entities = display_entities_field(
+      "Entity IDs to show or hide: bodies (\"bd:1\"), sketches (\"sk:2\"), construction planes (\"pl:1\"), "
+      "construction axes (\"ax:1\"), construction points (\"pt:1\"), coordinate systems (\"cs:1\"), reference "
+      "meshes (\"rm:1\"), canvases (\"cv:1\") and the three base planes (\"dp:1\" XY, \"dp:2\" XZ, \"dp:3\" YZ). A "
+      "face has no visibility of its own - name its body instead.");
+  BoolField visible{"visible", "True to show every entity named, false to hide them all.", std::nullopt, true};
+};
+
 Outcome set_visible(Context& context) {
-  const bool visible = context.args.value("visible", true);
+  const bool visible = argument_fields<DocSetVisibleArguments>().visible.read(context.args);
   return set_display_values(
       context, {.hints = visible_hints,
                 .check_kind = [](const doc::Document& document, doc::EntityKind kind,
@@ -67,18 +76,8 @@ CommandDef doc_set_visible() {
                  "coordinate systems, reference meshes, canvases and the three base planes. Sets rather than toggles, "
                  "so sending the same call twice is not two different requests. Hiding changes nothing about the "
                  "geometry, and it is NOT undoable - the browser's eye is its own undo.",
-      .schema = {{"type", "object"},
-                 {"properties",
-                  {{"entities",
-                    display_entities_schema(
-                        "Entity IDs to show or hide: bodies (\"bd:1\"), sketches (\"sk:2\"), construction planes "
-                        "(\"pl:1\"), construction axes (\"ax:1\"), construction points (\"pt:1\"), coordinate systems "
-                        "(\"cs:1\"), reference meshes (\"rm:1\"), canvases (\"cv:1\") and the three base planes "
-                        "(\"dp:1\" XY, \"dp:2\" XZ, \"dp:3\" YZ). A face has no visibility of its own - name its body "
-                        "instead.")},
-                   {"visible", {{"type", "boolean"}, {"description", "True to show every entity named, false to hide them all."}}}}},
-                 {"required", {"entities", "visible"}},
-                 {"additionalProperties", false}},
+      .schema = object_schema(
+          {argument_fields<DocSetVisibleArguments>().entities, argument_fields<DocSetVisibleArguments>().visible}),
       .handler = set_visible,
       .command_class = CommandClass::recorded,
       .representations = Representations::any,

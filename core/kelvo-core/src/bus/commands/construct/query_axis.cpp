@@ -1,9 +1,9 @@
 // query.axis: one construction axis read back with the present state of the face it came from.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/construct/construction_geometry.hpp"
-#include "modelling/entity_lookups.hpp"
+#include "modelling/id_field.hpp"
 #include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"
 
@@ -11,16 +11,15 @@ namespace kelvo::bus {
 namespace query_axis_detail {
 
 struct QueryAxisArguments {
-  TextField axis_id{"axisId", "Construction axis entity ID, e.g. \"ax:1\".", {.required = true}};
+  IdField<doc::ConstructionAxis> axis_id{"axisId", "Construction axis entity ID, e.g. \"ax:1\"."};
 };
 
 Outcome describe_axis(Context& context) {
   const DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
-  const std::string id = argument_fields<QueryAxisArguments>().axis_id.find(context.args).value_or("");
-  const doc::ConstructionAxis* axis = slot.document->find_axis(id);
-  if (!axis) return unknown_construction_axis_refusal(id);
-  return queried_reply(doc::construction_axis_to_json(*axis, *slot.document), axis->visible);
+  const auto axis = argument_fields<QueryAxisArguments>().axis_id.resolve(*slot.document, context.args);
+  if (axis.refusal) return std::move(*axis.refusal);
+  return queried_reply(doc::construction_axis_to_json(*axis.record, *slot.document), axis.record->visible);
 }
 
 }  // namespace query_axis_detail

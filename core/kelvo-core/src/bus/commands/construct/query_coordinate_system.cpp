@@ -1,9 +1,9 @@
 // query.coordinate_system: one user coordinate system's frame exactly as stored.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/construct/construction_geometry.hpp"
-#include "modelling/entity_lookups.hpp"
+#include "modelling/id_field.hpp"
 #include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"
 
@@ -11,17 +11,16 @@ namespace kelvo::bus {
 namespace query_coordinate_system_detail {
 
 struct QueryCoordinateSystemArguments {
-  TextField system_id{"coordinateSystemId", "Coordinate system entity ID, e.g. \"cs:1\".", {.required = true}};
+  IdField<doc::CoordinateSystem> system_id{"coordinateSystemId", "Coordinate system entity ID, e.g. \"cs:1\"."};
 };
 
 Outcome describe_coordinate_system(Context& context) {
   const DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
-  const std::string id =
-      argument_fields<QueryCoordinateSystemArguments>().system_id.find(context.args).value_or("");
-  const doc::CoordinateSystem* system = slot.document->find_coordinate_system(id);
-  if (!system) return unknown_coordinate_system_refusal(id);
-  return queried_reply(doc::coordinate_system_to_json(*system), system->visible);
+  const auto system =
+      argument_fields<QueryCoordinateSystemArguments>().system_id.resolve(*slot.document, context.args);
+  if (system.refusal) return std::move(*system.refusal);
+  return queried_reply(doc::coordinate_system_to_json(*system.record), system.record->visible);
 }
 
 }  // namespace query_coordinate_system_detail

@@ -2,16 +2,24 @@
 // was built from, or one of the three base planes.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/construct/construction_geometry.hpp"
 #include "document/construction.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/plane_reporting.hpp"
+#include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace query_plane_detail {
+
+struct QueryPlaneArguments {
+  TextField plane_id{"planeId",
+                     "Construction plane entity ID (\"pl:1\") or a base plane's (\"dp:1\" XY, \"dp:2\" XZ, \"dp:3\" "
+                     "YZ).",
+                     {.required = true}};
+};
 
 json base_plane_reply(const doc::Document& document, const std::string& text, sketch::Plane plane) {
   return {{"planeId", text},
@@ -40,9 +48,7 @@ Outcome read_plane(Context& context) {
   const DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   const doc::Document& document = *slot.document;
-  const auto argument = context.args.find("planeId");
-  const std::string text =
-      argument != context.args.end() && argument->is_string() ? argument->get<std::string>() : std::string();
+  const std::string text = argument_fields<QueryPlaneArguments>().plane_id.find(context.args).value_or("");
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (id && id->kind == doc::EntityKind::origin_plane) {
     const std::optional<sketch::Plane> plane = sketch::parse_base_plane_id(text);
@@ -66,15 +72,7 @@ CommandDef query_plane() {
           "can place a plane. query.tree lists them all. baseIssue (or baseIssues, in step with base and bases) and "
           "edgeIssue are null while the references the plane was built from still resolve, and carry a code plus any "
           "candidates when an edit split or consumed one - the plane keeps its stored frame either way.",
-      .schema = {{"type", "object"},
-                 {"properties",
-                  {{"planeId",
-                    {{"type", "string"},
-                     {"description",
-                      "Construction plane entity ID (\"pl:1\") or a base plane's (\"dp:1\" XY, \"dp:2\" XZ, \"dp:3\" "
-                      "YZ)."}}}}},
-                 {"required", {"planeId"}},
-                 {"additionalProperties", false}},
+      .schema = object_schema({argument_fields<QueryPlaneArguments>().plane_id}),
       .readOnly = true,
       .handler = read_plane,
       .command_class = CommandClass::other,

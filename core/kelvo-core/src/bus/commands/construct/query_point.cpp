@@ -1,9 +1,9 @@
 // query.point: one construction point read back with the present state of the element it came from.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/construct/construction_geometry.hpp"
-#include "modelling/entity_lookups.hpp"
+#include "modelling/id_field.hpp"
 #include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"
 
@@ -11,16 +11,15 @@ namespace kelvo::bus {
 namespace query_point_detail {
 
 struct QueryPointArguments {
-  TextField point_id{"pointId", "Construction point entity ID, e.g. \"pt:1\".", {.required = true}};
+  IdField<doc::ConstructionPoint> point_id{"pointId", "Construction point entity ID, e.g. \"pt:1\"."};
 };
 
 Outcome describe_point(Context& context) {
   const DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
-  const std::string id = argument_fields<QueryPointArguments>().point_id.find(context.args).value_or("");
-  const doc::ConstructionPoint* point = slot.document->find_point(id);
-  if (!point) return unknown_construction_point_refusal(id);
-  return queried_reply(doc::construction_point_to_json(*point, *slot.document), point->visible);
+  const auto point = argument_fields<QueryPointArguments>().point_id.resolve(*slot.document, context.args);
+  if (point.refusal) return std::move(*point.refusal);
+  return queried_reply(doc::construction_point_to_json(*point.record, *slot.document), point.record->visible);
 }
 
 }  // namespace query_point_detail

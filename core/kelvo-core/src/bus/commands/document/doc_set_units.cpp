@@ -1,7 +1,7 @@
 // doc.set_units: the unit a document's lengths are shown and typed in.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/document/document_commands.hpp"
 #include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"

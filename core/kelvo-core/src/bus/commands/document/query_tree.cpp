@@ -4,7 +4,7 @@
 #include "base/base64.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"
 

@@ -1,7 +1,7 @@
 // body.box: an axis-aligned box from its lowest corner.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/geometry/geometry_commands.hpp"
 #include "kernel/primitives.hpp"
 #include "modelling/new_body_reply.hpp"

@@ -1,7 +1,7 @@
 // body.helix: a helical curve as a wire body, the path a coil profile is swept along.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/geometry/geometry_commands.hpp"
 #include "kernel/helix.hpp"
 #include "modelling/new_body_reply.hpp"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bus/outcome.hpp"
+#include "kelvo/entity_id.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/solid.hpp"
 #include "modelling/geometry_arguments.hpp"
@@ -30,6 +31,6 @@ SchemaField group_field();
 // number drawn and the body added as one "Create <name>" step. The number is drawn only here, so a
 // refused call leaves the document's numbering as it was.
 Outcome add_primitive_body(Context& context, std::string shape_word, std::string command, kernel::Solid built,
-                           const kernel::KernelError& error, std::uint32_t segments, std::uint64_t placement);
+                           const kernel::KernelError& error, std::uint32_t segments, doc::PlacementNumber placement);
 
 }  // namespace kelvo::bus

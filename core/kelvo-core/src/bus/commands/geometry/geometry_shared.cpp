@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "pipeline/refusals.hpp"
 
@@ -26,11 +26,14 @@ SchemaField occurrence_field() { return SchemaField("occurrence", occurrence_sch
 SchemaField group_field() { return SchemaField("group", group_schema()); }
 
 Outcome add_primitive_body(Context& context, std::string shape_word, std::string command, kernel::Solid built,
-                           const kernel::KernelError& error, std::uint32_t segments, std::uint64_t placement) {
+                           const kernel::KernelError& error, std::uint32_t segments, doc::PlacementNumber placement) {
   if (error.reports_failure()) return refuse_kernel_error(error);
-  const std::uint64_t feature = context.document_slot().document->next_entity_number();
-  return add_built_body(context, std::move(shape_word), std::move(command), std::move(built), segments, feature, 0,
-                        placement, std::nullopt);
+  return add_built_body(context, {.base_name = std::move(shape_word),
+                                  .command = std::move(command),
+                                  .built = std::move(built),
+                                  .segments = segments,
+                                  .feature = doc::FeatureNumber{context.document_slot().document->next_entity_number()},
+                                  .placement = placement});
 }
 
 }  // namespace kelvo::bus

@@ -1,7 +1,7 @@
 // query.tangent_chain: the smooth run of edges one edge belongs to, read off the exact geometry.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/geometry/geometry_commands.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"

@@ -1,7 +1,7 @@
 // doc.redo: the step undo last took back applied again, under the ids it had. Anyone may redo.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/history/step_descriptions.hpp"
 #include "commands/history/undo_rebuild.hpp"
 #include "pipeline/arguments.hpp"

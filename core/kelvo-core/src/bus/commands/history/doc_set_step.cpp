@@ -9,7 +9,7 @@
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/history/change_events.hpp"
 #include "commands/history/step_descriptions.hpp"
 #include "pipeline/arguments.hpp"

@@ -3,7 +3,7 @@
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/history/step_descriptions.hpp"
 #include "commands/history/undo_rebuild.hpp"
 #include "pipeline/arguments.hpp"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "document/document.hpp"
 #include "document/undo_step.hpp"
 #include "kelvo/json.hpp"

@@ -8,7 +8,7 @@
 
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/measure/measure_commands.hpp"
 #include "document/document.hpp"
 #include "document/reference_keys.hpp"

@@ -68,19 +68,8 @@ std::string expression_text_at(const json& args, std::string_view path) {
 
 std::string constraint_value_path(std::uint64_t i) { return "constraints." + std::to_string(i) + ".value"; }
 
-json constraint_batch_schema(json items, std::string description) {
-  return {{"type", "object"},
-          {"properties",
-           {{"sketchId", {{"type", "string"}, {"description", "Sketch entity ID, e.g. \"sk:1\"."}}},
-            {"constraints",
-             {{"type", "array"},
-              {"minItems", 1},
-              {"maxItems", 1000},
-              {"items", std::move(items)},
-              {"description", std::move(description)}}},
-            {"group", group_schema()}}},
-          {"required", {"sketchId", "constraints"}},
-          {"additionalProperties", false}};
+ListField constraint_list_field(json items, std::string description) {
+  return ListField("constraints", std::move(description), std::move(items), {.required = true});
 }
 
 bool read_constraint_id(const sketch::Sketch& sketch, std::string_view text, std::uint64_t& number, Outcome& refusal) {

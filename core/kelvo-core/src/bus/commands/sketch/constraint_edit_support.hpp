@@ -11,6 +11,7 @@
 #include "bus/outcome.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "kelvo/json.hpp"
+#include "pipeline/arguments.hpp"
 #include "sketch/sketch.hpp"
 #include "sketch/solve_report.hpp"
 
@@ -28,7 +29,8 @@ std::string expression_text_at(const json& args, std::string_view path);
 std::string constraint_value_path(std::uint64_t i);
 
 // The arguments of a constraint command: {sketchId, constraints (1 to 1000 `items`), group}.
-json constraint_batch_schema(json items, std::string description);
+// The required `constraints` list of a command that edits a batch of one sketch's constraints.
+ListField constraint_list_field(json items, std::string description);
 
 // The constraint of `sketch` that the id text names. False with the refusal in `refusal`.
 bool read_constraint_id(const sketch::Sketch& sketch, std::string_view text, std::uint64_t& number, Outcome& refusal);

@@ -8,6 +8,7 @@
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "kelvo/messages.hpp"
 #include "modelling/point_arguments.hpp"
+#include "sketch/curve_views.hpp"
 #include "sketch/spline.hpp"
 #include "sketch/text.hpp"
 
@@ -202,14 +203,13 @@ std::optional<Outcome> read_tangent_curves(const sketch::Sketch& sketch, const j
       }
     }
     const sketch::SketchCurve& curve = *sketch.find_curve(number);
-    const auto& p = curve.params;
     switch (curve.kind) {
       case sketch::CurveKind::line:
-        targets.push_back({true, {p[0], p[1]}, {p[2], p[3]}, 0.0, number});
+        targets.push_back({true, sketch::LineView{curve}.start(), sketch::LineView{curve}.end(), 0.0, number});
         break;
       case sketch::CurveKind::circle:
       case sketch::CurveKind::arc:
-        targets.push_back({false, {p[0], p[1]}, {}, p[2], number});
+        targets.push_back({false, sketch::CircleView{curve}.center(), {}, sketch::CircleView{curve}.radius(), number});
         break;
       case sketch::CurveKind::ellipse:
         return entry_refusal_naming(
@@ -295,29 +295,30 @@ const MessageTemplate kNoDirectionHint{
 // Where a continuation leaves the curve's start (at_end false) or end, and the direction it leaves
 // in; false when the curve has no direction there.
 bool continuation_from(const sketch::SketchCurve& curve, bool at_end, Vec2& location, Vec2& direction) {
-  const auto& p = curve.params;
   if (curve.kind == sketch::CurveKind::line) {
-    location = at_end ? Vec2{p[2], p[3]} : Vec2{p[0], p[1]};
-    direction = at_end ? Vec2{p[2] - p[0], p[3] - p[1]} : Vec2{p[0] - p[2], p[1] - p[3]};
+    const sketch::LineView line{curve};
+    const Vec2 start = line.start(), end = line.end();
+    location = line.point(at_end);
+    direction = at_end ? Vec2{end.x - start.x, end.y - start.y} : Vec2{start.x - end.x, start.y - end.y};
     return true;
   }
   if (curve.kind == sketch::CurveKind::arc) {
-    const double angle = at_end ? p[4] : p[3];
+    const sketch::ArcView arc{curve};
+    const double angle = arc.angle(at_end);
     const double ex = std::cos(angle);
     const double ey = std::sin(angle);
-    location = {p[0] + p[2] * ex, p[1] + p[2] * ey};
+    location = {arc.center().x + arc.radius() * ex, arc.center().y + arc.radius() * ey};
     direction = at_end ? Vec2{-ey, ex} : Vec2{ey, -ex};
     return true;
   }
   if (curve.kind == sketch::CurveKind::spline) {
     const std::size_t poles = sketch::spline_pole_count(curve);
-    if (poles < 2 || p.size() < 4) return false;
-    // The list ends with the start point and the end point.
-    location = at_end ? Vec2{p[p.size() - 2], p[p.size() - 1]} : Vec2{p[p.size() - 4], p[p.size() - 3]};
-    const auto pole = [&](std::size_t i) { return Vec2{p[2 * i], p[2 * i + 1]}; };
-    const Vec2 named = at_end ? pole(poles - 1) : pole(0);
+    if (poles < 2 || curve.params.size() < 4) return false;
+    const sketch::SplineView spline{curve};
+    location = at_end ? spline.end() : spline.start();
+    const Vec2 named = at_end ? spline.pole(poles - 1) : spline.pole(0);
     for (std::size_t k = 1; k < poles; ++k) {
-      const Vec2 other = at_end ? pole(poles - 1 - k) : pole(k);
+      const Vec2 other = at_end ? spline.pole(poles - 1 - k) : spline.pole(k);
       if (other.x != named.x || other.y != named.y) {
         direction = {named.x - other.x, named.y - other.y};
         return true;

@@ -4,7 +4,7 @@
 
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/sketch/constraint_forms.hpp"
 #include "commands/sketch/sketch_description.hpp"
 #include "modelling/entity_lookups.hpp"

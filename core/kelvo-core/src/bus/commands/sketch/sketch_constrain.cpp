@@ -9,6 +9,7 @@
 #include "bus/context.hpp"
 #include "commands/sketch/constraint_edit_support.hpp"
 #include "commands/sketch/constraint_forms.hpp"
+#include "commands/sketch/sketch_description.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "pipeline/refusals.hpp"
 #include "sketch/sketch_error.hpp"
@@ -100,12 +101,19 @@ std::optional<Outcome> read_constraint_entry(const sketch::Sketch& sketch, const
   return std::nullopt;
 }
 
+struct SketchConstrainArguments {
+  TextField sketch_id = sketch_id_field();
+  ListField constraints = constraint_list_field(
+      constraint_schema(), "The constraints to add, in order. All are added, then the sketch is solved once.");
+  SchemaField group{"group", group_schema()};
+};
+
 Outcome constrain_sketch(Context& context) {
   SketchEdit edit;
   if (std::optional<Outcome> refusal = begin_sketch_edit(context, edit)) return std::move(*refusal);
   sketch::Sketch& sketch = *edit.copy;
 
-  const json& entries = context.args.at("constraints");
+  const json& entries = argument_fields<SketchConstrainArguments>().constraints.list(context.args);
   std::vector<sketch::SketchConstraint> batch(entries.size());
   for (std::uint64_t i = 0; i < entries.size(); ++i) {
     if (std::optional<Outcome> refusal = read_constraint_entry(sketch, context.args, entries[i], i, batch[i])) {
@@ -136,6 +144,7 @@ Outcome constrain_sketch(Context& context) {
 
 CommandDef sketch_constrain() {
   using namespace sketch_constrain_detail;
+  const SketchConstrainArguments& fields = argument_fields<SketchConstrainArguments>();
   return {
       .name = "sketch.constrain",
       .summary =
@@ -146,8 +155,7 @@ CommandDef sketch_constrain() {
           "where it is whenever the sketch allows; only when the mover cannot move (it is locked, or held by other "
           "constraints) does the rest give way. A solve that fails or finds conflicts is reported in `status` and "
           "`conflicting`, not refused: the constraints stay, and one undo removes the whole batch.",
-      .schema = constraint_batch_schema(
-          constraint_schema(), "The constraints to add, in order. All are added, then the sketch is solved once."),
+      .schema = object_schema({fields.sketch_id, fields.constraints, fields.group}),
       .handler = constrain_sketch,
       .command_class = CommandClass::recorded,
   };

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/sketch/constraint_forms.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/planar_support.hpp"
 #include "pipeline/refusals.hpp"
 #include "replay/rollback.hpp"
+#include "sketch/curve_views.hpp"
 
 namespace kelvo::bus {
 
@@ -27,12 +28,10 @@ json spline_fields(const sketch::SketchCurve& curve) {
     const sketch::SplineData& data = *curve.spline;
     degree = data.degree;
     closed = data.periodic;
-    const std::size_t knot_count = data.multiplicities.size();
-    const std::size_t size = curve.params.size();
-    const std::size_t pole_count = size >= knot_count + 4 ? (size - knot_count - 4) / 3 : 0;
-    for (std::size_t i = 0; i < pole_count; ++i) poles.push_back(point2_to_json(curve.params[2 * i], curve.params[2 * i + 1]));
-    for (std::size_t i = 0; i < pole_count; ++i) weights.push_back(curve.params[2 * pole_count + i]);
-    for (std::size_t i = 0; i < knot_count; ++i) knots.push_back(curve.params[3 * pole_count + i]);
+    const sketch::SplineView spline{curve};
+    for (std::size_t i = 0; i < spline.pole_count(); ++i) poles.push_back(point2_to_json(spline.pole(i)));
+    for (std::size_t i = 0; i < spline.pole_count(); ++i) weights.push_back(spline.weight(i));
+    for (std::size_t i = 0; i < spline.knot_count(); ++i) knots.push_back(spline.knot(i));
     for (const std::int32_t m : data.multiplicities) multiplicities.push_back(static_cast<std::uint32_t>(std::max(m, 0)));
     for (std::size_t i = 0; i + 1 < data.fit_points.size(); i += 2) {
       fit_points.push_back(point2_to_json(data.fit_points[i], data.fit_points[i + 1]));
@@ -43,57 +42,62 @@ json spline_fields(const sketch::SketchCurve& curve) {
               {"knots", std::move(knots)},           {"multiplicities", std::move(multiplicities)},
               {"fitPoints", std::move(fit_points)},  {"fitTangents", std::move(fit_tangents)},
               {"degree", static_cast<std::uint32_t>(std::max(degree, 0))}, {"closed", closed}};
-  const std::size_t n = curve.params.size();
-  if (closed || n < 4) {
+  if (closed || curve.params.size() < 4) {
     out["start"] = nullptr;
     out["end"] = nullptr;
   } else {
-    out["start"] = point2_to_json(curve.params[n - 4], curve.params[n - 3]);
-    out["end"] = point2_to_json(curve.params[n - 2], curve.params[n - 1]);
+    const sketch::SplineView spline{curve};
+    out["start"] = point2_to_json(spline.start());
+    out["end"] = point2_to_json(spline.end());
   }
   return out;
 }
 
 // The kind's own fields; a parameter list shorter than its kind's writes none.
 void add_geometry_fields(json& out, const sketch::SketchCurve& curve) {
-  const std::vector<double>& p = curve.params;
+  const std::size_t size = curve.params.size();
   switch (curve.kind) {
     case sketch::CurveKind::point:
-      if (p.size() >= 2) out["start"] = point2_to_json(p[0], p[1]);
+      if (size >= 2) out["start"] = point2_to_json(sketch::PointView{curve}.at());
       break;
     case sketch::CurveKind::line:
-      if (p.size() >= 4) {
-        out["start"] = point2_to_json(p[0], p[1]);
-        out["end"] = point2_to_json(p[2], p[3]);
+      if (size >= 4) {
+        const sketch::LineView line{curve};
+        out["start"] = point2_to_json(line.start());
+        out["end"] = point2_to_json(line.end());
       }
       break;
     case sketch::CurveKind::circle:
-      if (p.size() >= 3) {
-        out["center"] = point2_to_json(p[0], p[1]);
-        out["radius"] = p[2];
+      if (size >= 3) {
+        const sketch::CircleView circle{curve};
+        out["center"] = point2_to_json(circle.center());
+        out["radius"] = circle.radius();
       }
       break;
     case sketch::CurveKind::arc:
-      if (p.size() >= 9) {
-        out["center"] = point2_to_json(p[0], p[1]);
-        out["radius"] = p[2];
-        out["startAngle"] = p[3] * kDegreesPerRadian;
-        out["endAngle"] = p[4] * kDegreesPerRadian;
-        out["start"] = point2_to_json(p[5], p[6]);
-        out["end"] = point2_to_json(p[7], p[8]);
+      if (size >= 9) {
+        const sketch::ArcView arc{curve};
+        out["center"] = point2_to_json(arc.center());
+        out["radius"] = arc.radius();
+        out["startAngle"] = arc.start_angle() * kDegreesPerRadian;
+        out["endAngle"] = arc.end_angle() * kDegreesPerRadian;
+        out["start"] = point2_to_json(arc.start());
+        out["end"] = point2_to_json(arc.end());
       }
       break;
     case sketch::CurveKind::ellipse:
-      if (p.size() >= 5) {
-        const double dx = p[2] - p[0];
-        const double dy = p[3] - p[1];
+      if (size >= 5) {
+        const sketch::EllipseView ellipse{curve};
+        const Vec2 centre = ellipse.center();
+        const double dx = ellipse.focus().x - centre.x;
+        const double dy = ellipse.focus().y - centre.y;
         const double focal = std::hypot(dx, dy);
         double rotation = focal > 0.0 ? std::atan2(dy, dx) * kDegreesPerRadian : 0.0;
         if (rotation < 0.0) rotation += 180.0;
         if (rotation >= 180.0) rotation -= 180.0;
-        out["center"] = point2_to_json(p[0], p[1]);
-        out["majorRadius"] = std::hypot(p[4], focal);
-        out["minorRadius"] = p[4];
+        out["center"] = point2_to_json(centre);
+        out["majorRadius"] = std::hypot(ellipse.minor_radius(), focal);
+        out["minorRadius"] = ellipse.minor_radius();
         out["rotation"] = rotation;
       }
       break;

@@ -56,6 +56,7 @@ std::optional<Outcome> find_queried_sketch(const Context& context, const TextFie
 inline double without_negative_zero(double value) { return value + 0.0; }
 
 json point2_to_json(double x, double y);
+inline json point2_to_json(Vec2 point) { return point2_to_json(point.x, point.y); }
 // The support fields with `frame`, `supportIssue` on a face sketch, and `nextCurveIndex` when set:
 // the tail of both sampled-curve queries.
 void add_sampled_sketch_tail(json& result, const doc::Document& document, const sketch::Sketch& sketch,

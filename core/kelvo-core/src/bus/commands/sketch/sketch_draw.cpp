@@ -9,6 +9,7 @@
 #include "commands/sketch/draw_entry_schema.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "modelling/entity_lookups.hpp"
+#include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
@@ -39,6 +40,17 @@ std::uint64_t add_shape_curve(sketch::Sketch& sketch, const sketch::ShapeCurve& 
                            data.fit_points, data.fit_parameters, data.fit_tangents);
 }
 
+struct SketchDrawArguments {
+  TextField sketch_id{"sketchId", "The sketch to draw into, e.g. \"sk:1\".", {.required = true}};
+  ListField curves{"curves",
+                   "The curves and shapes to add, in order. `curveIds` comes back in creation order — one entry per "
+                   "curve, which is more than one per shape — and `entities` maps them back to the request they came "
+                   "from.",
+                   draw_entry_schema(),
+                   {.required = true}};
+  SchemaField group{"group", group_schema()};
+};
+
 Outcome draw_into_sketch(Context& context) {
   SketchEdit edit;
   if (std::optional<Outcome> refusal = begin_sketch_edit(context, edit)) return std::move(*refusal);
@@ -47,7 +59,7 @@ Outcome draw_into_sketch(Context& context) {
   json curve_ids = json::array();
   json constraint_ids = json::array();
   json entities = json::array();
-  const json& entries = context.args.at("curves");
+  const json& entries = argument_fields<SketchDrawArguments>().curves.list(context.args);
   for (std::uint64_t i = 0; i < entries.size(); ++i) {
     const json& entry = entries[static_cast<std::size_t>(i)];
     sketch::BuiltShape shape;
@@ -95,34 +107,17 @@ Outcome draw_into_sketch(Context& context) {
   return Outcome::success(std::move(result), {Event{"sketch.changed", {{"sketchId", id}}}});
 }
 
-json sketch_draw_schema() {
-  return {{"type", "object"},
-          {"properties",
-           {{"sketchId", {{"type", "string"}, {"description", "The sketch to draw into, e.g. \"sk:1\"."}}},
-            {"curves",
-             {{"type", "array"},
-              {"minItems", 1},
-              {"maxItems", 1000},
-              {"items", draw_entry_schema()},
-              {"description",
-               "The curves and shapes to add, in order. `curveIds` comes back in creation order — one entry per "
-               "curve, which is more than one per shape — and `entities` maps them back to the request they came "
-               "from."}}},
-            {"group", group_schema()}}},
-          {"required", {"sketchId", "curves"}},
-          {"additionalProperties", false}};
-}
-
 }  // namespace sketch_draw_detail
 
 CommandDef sketch_draw() {
   using namespace sketch_draw_detail;
+  const SketchDrawArguments& fields = argument_fields<SketchDrawArguments>();
   return {
       .name = "sketch.draw",
       .summary = "Add curves and shapes to a sketch, in one batch. Either every entry is added or none is. A shape — "
                  "rectangle, polygon, slot, text — becomes its curves plus the constraints that hold it that shape; "
                  "`entities` says which curves and constraints each entry produced.",
-      .schema = sketch_draw_schema(),
+      .schema = object_schema({fields.sketch_id, fields.curves, fields.group}),
       .handler = draw_into_sketch,
       .command_class = CommandClass::recorded,
   };

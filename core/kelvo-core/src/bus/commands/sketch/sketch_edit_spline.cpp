@@ -87,14 +87,51 @@ std::optional<Outcome> rebuild_spline(sketch::Sketch& sketch, const sketch::Sket
   return std::nullopt;
 }
 
+struct SketchEditSplineArguments {
+  TextField sketch_id = sketch_id_field();
+  TextField curve{"curve", "The spline to change, e.g. \"cu:1.0\". Must be a fit-point spline.", {.required = true}};
+  SchemaField fit_tangents{
+      "fitTangents",
+      {{"type", "array"},
+       {"maxItems", 1000},
+       {"items", tangent_handle_schema()},
+       {"description",
+        "Every tangent handle the spline should have afterwards. Each names a fit point by `index` (from 0, in the "
+        "order query.sketch lists fitPoints) and gives `tangent`, a unitless vector whose direction is the curve's "
+        "direction there and whose length is its speed as a multiple of the natural one; a handle may carry "
+        "`curvature` in 1/mm at degree 3 or more. Points left out choose their own direction, and an empty list "
+        "clears every handle. Only on an open spline of degree 2 or more, at most one per fit point, never a zero "
+        "vector. Leaving `curvature` out of a handle that had one takes it off."}},
+      true};
+  BoolField preview{"preview",
+                    "Tell me, do not do it. Every argument is checked and the curve is re-interpolated exactly as a "
+                    "real call does it, then nothing changes: the reply carries the curve as it would become in "
+                    "curves, already flattened, with its real curveId because the curve already exists. Nothing is "
+                    "moved, no event is sent and there is no undo step.",
+                    false};
+  // A whole-number bound, as the reviewed schema has always written it.
+  NumberField tolerance{
+      "tolerance",
+      {{"type", "number"},
+       {"minimum", 0.001},
+       {"maximum", 10},
+       {"description",
+        "Greatest distance a flattened segment may sit from the edited curve, in millimetres. Smaller means more "
+        "points. Only allowed with preview true, because a real call flattens nothing. Left out, a preview uses the "
+        "same default query.polyline does and says so in the reply."}},
+      false};
+  SchemaField group{"group", group_schema()};
+};
+
 Outcome edit_spline(Context& context) {
   SketchEdit edit;
   if (std::optional<Outcome> refused = begin_sketch_edit(context, edit)) return std::move(*refused);
   sketch::Sketch& sketch = *edit.copy;
-  const bool preview = context.args.value("preview", false);
-  if (!preview && context.args.contains("tolerance")) return tolerance_without_preview_refusal(edit_tolerance_hint);
+  const SketchEditSplineArguments& fields = argument_fields<SketchEditSplineArguments>();
+  const bool preview = fields.preview.read(context.args);
+  if (!preview && fields.tolerance.present(context.args)) return tolerance_without_preview_refusal(edit_tolerance_hint);
 
-  const std::string text = context.args.value("curve", std::string());
+  const std::string text = fields.curve.find(context.args).value_or("");
   std::uint64_t number = 0;
   Outcome refusal;
   if (!read_curve_id(sketch, text, number, refusal)) return refusal;
@@ -108,7 +145,7 @@ Outcome edit_spline(Context& context) {
     return refuse_spline_edit(control_point_spline_refused, control_point_spline_hint, {{"curve", text}}, text);
   }
   std::vector<sketch::FitTangent> handles;
-  if (const auto given = context.args.find("fitTangents"); given != context.args.end() && given->is_array()) {
+  if (const json* given = fields.fit_tangents.find(context.args); given && given->is_array()) {
     for (const json& item : *given) handles.push_back(parse_spline_tangent(item));
   }
   if (curve.spline->periodic && !handles.empty()) {
@@ -129,7 +166,7 @@ Outcome edit_spline(Context& context) {
                  {"tolerance", nullptr},
                  {"curves", nullptr}};
   if (preview) {
-    const double tolerance = context.args.value("tolerance", kEditSplinePreviewTolerance);
+    const double tolerance = fields.tolerance.find(context.args).value_or(kEditSplinePreviewTolerance);
     result["tolerance"] = tolerance;
     result["curves"] = json::array({polyline_to_json(sketch, edited, tolerance)});
     return Outcome::success(std::move(result));
@@ -147,50 +184,11 @@ Outcome edit_spline(Context& context) {
   return Outcome::success(std::move(result), {std::move(event)});
 }
 
-json edit_spline_schema() {
-  return {
-      {"type", "object"},
-      {"properties",
-       {{"sketchId", {{"type", "string"}, {"description", "Sketch entity ID, e.g. \"sk:1\"."}}},
-        {"curve",
-         {{"type", "string"},
-          {"description", "The spline to change, e.g. \"cu:1.0\". Must be a fit-point spline."}}},
-        {"fitTangents",
-         {{"type", "array"},
-          {"maxItems", 1000},
-          {"items", tangent_handle_schema()},
-          {"description",
-           "Every tangent handle the spline should have afterwards. Each names a fit point by `index` (from 0, in the "
-           "order query.sketch lists fitPoints) and gives `tangent`, a unitless vector whose direction is the curve's "
-           "direction there and whose length is its speed as a multiple of the natural one; a handle may carry "
-           "`curvature` in 1/mm at degree 3 or more. Points left out choose their own direction, and an empty list "
-           "clears every handle. Only on an open spline of degree 2 or more, at most one per fit point, never a zero "
-           "vector. Leaving `curvature` out of a handle that had one takes it off."}}},
-        {"preview",
-         {{"type", "boolean"},
-          {"default", false},
-          {"description",
-           "Tell me, do not do it. Every argument is checked and the curve is re-interpolated exactly as a real call "
-           "does it, then nothing changes: the reply carries the curve as it would become in curves, already "
-           "flattened, with its real curveId because the curve already exists. Nothing is moved, no event is sent and "
-           "there is no undo step."}}},
-        {"tolerance",
-         {{"type", "number"},
-          {"minimum", 0.001},
-          {"maximum", 10},
-          {"description",
-           "Greatest distance a flattened segment may sit from the edited curve, in millimetres. Smaller means more "
-           "points. Only allowed with preview true, because a real call flattens nothing. Left out, a preview uses the "
-           "same default query.polyline does and says so in the reply."}}},
-        {"group", group_schema()}}},
-      {"required", {"sketchId", "curve", "fitTangents"}},
-      {"additionalProperties", false}};
-}
-
 }  // namespace sketch_edit_spline_detail
 
 CommandDef sketch_edit_spline() {
   using namespace sketch_edit_spline_detail;
+  const SketchEditSplineArguments& fields = argument_fields<SketchEditSplineArguments>();
   return {
       .name = "sketch.edit_spline",
       .summary =
@@ -201,7 +199,8 @@ CommandDef sketch_edit_spline() {
           "points and handles; its ends do not move. A list equal to the one it already has changes nothing and says "
           "`changed` false. Only a fit-point spline can be edited: a control-point spline is shaped by its poles and "
           "has no fit points to hold a handle. `preview` true shows the result without committing it.",
-      .schema = edit_spline_schema(),
+      .schema = object_schema({fields.sketch_id, fields.curve, fields.fit_tangents, fields.preview, fields.tolerance,
+                               fields.group}),
       .handler = edit_spline,
       .command_class = CommandClass::recorded,
   };

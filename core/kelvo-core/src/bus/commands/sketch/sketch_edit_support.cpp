@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "bus/connection.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/sketch/sketch_description.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/entity_lookups.hpp"

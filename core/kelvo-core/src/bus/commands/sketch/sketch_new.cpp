@@ -2,7 +2,7 @@
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "modelling/planar_support.hpp"
 #include "pipeline/arguments.hpp"

@@ -10,6 +10,7 @@
 #include "bus/context.hpp"
 #include "commands/sketch/constraint_edit_support.hpp"
 #include "commands/sketch/constraint_forms.hpp"
+#include "commands/sketch/sketch_description.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "pipeline/refusals.hpp"
 #include "sketch/sketch_error.hpp"
@@ -27,12 +28,39 @@ const sketch::SketchConstraint& stored_constraint(const sketch::Sketch& sketch, 
                        [number](const sketch::SketchConstraint& c) { return c.number == number; });
 }
 
+json set_constraint_entry_schema() {
+  return {
+      {"type", "object"},
+      {"properties",
+       {{"constraint",
+         {{"type", "string"}, {"description", "Sketch constraint entity ID, e.g. \"cn:1.0\". Must name a dimension."}}},
+        {"value",
+         coordinate_schema(
+             "The new number the drawing should demand \u2014 millimetres for lengths, degrees for angles; signed for "
+             "angle, offset, lockX and lockY. Refused when the dimension is (or is becoming) driven.")},
+        {"driving",
+         {{"type", "boolean"},
+          {"description",
+           "True to make the dimension drive the geometry, false to make it a driven (reference) readout. Flipping "
+           "to driving with no value pins the dimension at its current measurement."}}}}},
+      {"required", {"constraint"}},
+      {"additionalProperties", false}};
+}
+
+struct SketchSetConstraintArguments {
+  TextField sketch_id = sketch_id_field();
+  ListField constraints = constraint_list_field(
+      set_constraint_entry_schema(),
+      "The edits, in order. Either every one applies or none does. Name each constraint at most once.");
+  SchemaField group{"group", group_schema()};
+};
+
 Outcome set_dimensions(Context& context) {
   SketchEdit edit;
   if (std::optional<Outcome> refusal = begin_sketch_edit(context, edit)) return std::move(*refusal);
   sketch::Sketch& sketch = *edit.copy;
 
-  const json& entries = context.args.at("constraints");
+  const json& entries = argument_fields<SketchSetConstraintArguments>().constraints.list(context.args);
   NamedConstraints named;
   for (std::uint64_t i = 0; i < entries.size(); ++i) {
     const json& entry = entries[i];
@@ -71,29 +99,11 @@ Outcome set_dimensions(Context& context) {
   return store_constraint_edit(context, edit, "sketch.set_constraint", std::move(label), std::move(result));
 }
 
-json set_constraint_entry_schema() {
-  return {
-      {"type", "object"},
-      {"properties",
-       {{"constraint",
-         {{"type", "string"}, {"description", "Sketch constraint entity ID, e.g. \"cn:1.0\". Must name a dimension."}}},
-        {"value",
-         coordinate_schema(
-             "The new number the drawing should demand \u2014 millimetres for lengths, degrees for angles; signed for "
-             "angle, offset, lockX and lockY. Refused when the dimension is (or is becoming) driven.")},
-        {"driving",
-         {{"type", "boolean"},
-          {"description",
-           "True to make the dimension drive the geometry, false to make it a driven (reference) readout. Flipping "
-           "to driving with no value pins the dimension at its current measurement."}}}}},
-      {"required", {"constraint"}},
-      {"additionalProperties", false}};
-}
-
 }  // namespace sketch_set_constraint_detail
 
 CommandDef sketch_set_constraint() {
   using namespace sketch_set_constraint_detail;
+  const SketchSetConstraintArguments& fields = argument_fields<SketchSetConstraintArguments>();
   return {
       .name = "sketch.set_constraint",
       .summary =
@@ -103,9 +113,7 @@ CommandDef sketch_set_constraint() {
           "the one meant). An entry describes the end state, so driving with no value pins the dimension at its "
           "current measurement, and a value on a driven dimension is refused because a reference dimension's number "
           "is a readout. All edits apply atomically, then the sketch is solved once and the reply reports the solve.",
-      .schema = constraint_batch_schema(
-          set_constraint_entry_schema(),
-          "The edits, in order. Either every one applies or none does. Name each constraint at most once."),
+      .schema = object_schema({fields.sketch_id, fields.constraints, fields.group}),
       .handler = set_dimensions,
       .command_class = CommandClass::recorded,
   };

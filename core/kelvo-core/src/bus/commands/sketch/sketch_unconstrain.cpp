@@ -7,9 +7,19 @@
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "commands/sketch/constraint_edit_support.hpp"
+#include "commands/sketch/sketch_description.hpp"
 
 namespace kelvo::bus {
 namespace sketch_unconstrain_detail {
+
+struct SketchUnconstrainArguments {
+  TextField sketch_id = sketch_id_field();
+  ListField constraints = constraint_list_field(
+      {{"type", "string"}, {"description", "Sketch constraint entity ID, e.g. \"cn:1.0\"."}},
+      "The constraints to remove, e.g. [\"cn:1.0\"]. Either every one goes or none does. Name each constraint at "
+      "most once.");
+  SchemaField group{"group", group_schema()};
+};
 
 Outcome remove_constraints(Context& context) {
   SketchEdit edit;
@@ -17,7 +27,7 @@ Outcome remove_constraints(Context& context) {
   sketch::Sketch& sketch = *edit.copy;
 
   NamedConstraints named;
-  for (const json& entry : context.args.at("constraints")) {
+  for (const json& entry : argument_fields<SketchUnconstrainArguments>().constraints.list(context.args)) {
     const std::string text = entry.is_string() ? entry.get<std::string>() : std::string();
     if (std::optional<Outcome> refusal = name_constraint(sketch, text, named)) return std::move(*refusal);
   }
@@ -35,6 +45,7 @@ Outcome remove_constraints(Context& context) {
 
 CommandDef sketch_unconstrain() {
   using namespace sketch_unconstrain_detail;
+  const SketchUnconstrainArguments& fields = argument_fields<SketchUnconstrainArguments>();
   return {
       .name = "sketch.unconstrain",
       .summary =
@@ -45,10 +56,7 @@ CommandDef sketch_unconstrain() {
           "trapezoid). Constraint ids are minted and never reused, so a removed one resolves to nothing afterwards; "
           "undo restores the constraints with the identical ids. The sketch is not re-solved, so query.sketch reports "
           "`dof` and `fullyConstrained` as null until something solves it.",
-      .schema = constraint_batch_schema(
-          {{"type", "string"}, {"description", "Sketch constraint entity ID, e.g. \"cn:1.0\"."}},
-          "The constraints to remove, e.g. [\"cn:1.0\"]. Either every one goes or none does. Name each constraint at "
-          "most once."),
+      .schema = object_schema({fields.sketch_id, fields.constraints, fields.group}),
       .handler = remove_constraints,
       .command_class = CommandClass::recorded,
   };

@@ -9,7 +9,7 @@
 
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "document/document.hpp"
 #include "feature/history_names.hpp"
 #include "feature/tool_origins.hpp"
@@ -95,10 +95,39 @@ constexpr MessageTemplate emboss_leaves_nothing_hint{"sweep_operation.emboss_lea
 constexpr double kDebossProudShare = 0.001;
 constexpr double kDebossProudFloor = 0.01;
 
+struct FeatureEmbossArguments {
+  IdListField profiles{
+      "profiles",
+      "The regions that make the picture, e.g. [\"pr:4.0\", \"pr:4.1\"], all from one sketch — query.profiles "
+      "lists them. A profile already carries its own holes (the inside of an O), so do not name them. Several "
+      "profiles are ONE feature and one undo.",
+      "Profile entity ID, e.g. \"pr:4.0\".",
+      {.required = true}};
+  TextField face{
+      "face",
+      "The face the picture lies on, e.g. \"fc:1.5\" — flat or cylindrical. Its body is the one that is embossed "
+      "or debossed; query.measure says what kind of surface a face is.",
+      {.required = true}};
+  NumberField depth{
+      "depth",
+      "How far the picture stands off the face (emboss) or sinks into it (deboss), in millimetres, measured "
+      "straight out from a flat face and along the radius of a round one.",
+      {.minimum = 1e-6, .maximum = 1e7, .required = true}};
+  // True sinks the picture in and cuts it out.
+  ChoiceField<bool> mode{
+      "mode",
+      "\"emboss\" raises the picture away from the material and joins it to the body; \"deboss\" sinks it into the "
+      "material and cuts it out. There is no default.",
+      {{"emboss", false}, {"deboss", true}},
+      std::nullopt,
+      true};
+  SchemaField group{"group", group_schema()};
+};
+
 struct EmbossRequest {
   std::string face;  // the id as sent
   std::string sketch_id;
-  std::string mode;
+  bool deboss = false;
   double depth = 0.0;
   bool cylindrical = false;
 };
@@ -122,7 +151,7 @@ Outcome refuse_emboss_diagnosis(const kernel::EmbossDiagnosis& diagnosis, const 
   if (diagnosis.off_face) return feature_refusal(emboss_lands_off, emboss_lands_off_hint, placed, std::move(entities));
   if (diagnosis.through_axis) {
     return feature_refusal(emboss_through_axis, emboss_through_axis_hint,
-                          {{"mode", request.mode}, {"depth", format_number(request.depth)}, {"face", request.face}},
+                          {{"mode", argument_fields<FeatureEmbossArguments>().mode.word(request.deboss)}, {"depth", format_number(request.depth)}, {"face", request.face}},
                           std::move(entities));
   }
   return refuse_kernel_error(error);
@@ -138,7 +167,7 @@ struct EmbossTool {
 std::optional<Outcome> build_emboss_tool(const doc::Body& body, std::uint64_t face_index, const json& profiles,
                                          const ResolvedProfiles& resolved, const EmbossRequest& request,
                                          EmbossTool& tool) {
-  const bool deboss = request.mode == "deboss";
+  const bool deboss = request.deboss;
   const double start = deboss ? -request.depth : 0.0;
   const double end = deboss ? std::max(request.depth * kDebossProudShare, kDebossProudFloor) : request.depth;
   const kernel::Solid* exact = body.find_brep_solid();
@@ -183,9 +212,10 @@ Outcome run_feature_emboss(Context& context) {
   if (!slot) return refuse_no_document();
   doc::Document& document = *slot;
   const json& args = context.args;
+  const FeatureEmbossArguments& fields = argument_fields<FeatureEmbossArguments>();
 
   EmbossRequest request;
-  request.face = args.at("face").get<std::string>();
+  request.face = fields.face.read(args);
   const doc::Body* body = nullptr;
   std::uint64_t face_index = 0;
   kernel::Face face;
@@ -198,22 +228,22 @@ Outcome run_feature_emboss(Context& context) {
                           {{"face", request.face}, {"surface", surface_kind_message(face)}}, {request.face});
   }
 
-  const json& profiles = args.at("profiles");
+  const json& profiles = fields.profiles.list(args);
   ResolvedProfiles resolved;
   if (auto profile_refusal = resolve_profile_list(document, profiles, resolved)) return std::move(*profile_refusal);
   request.sketch_id = sketch::sketch_id_text(*resolved.sketch);
-  request.depth = args.at("depth").get<double>();
-  request.mode = args.at("mode").get<std::string>();
+  request.depth = fields.depth.read(args);
+  request.deboss = fields.mode.read(args);
 
   EmbossTool tool;
   if (auto tool_refusal = build_emboss_tool(*body, face_index, profiles, resolved, request, tool)) {
     return std::move(*tool_refusal);
   }
 
-  const bool deboss = request.mode == "deboss";
+  const bool deboss = request.deboss;
   ToolApplication application;
   application.candidates = {body};
-  application.operation = deboss ? "cut" : "join";
+  application.operation = deboss ? BodyOperation::cut : BodyOperation::join;
   application.tool = std::move(tool.solid);
   application.origins = std::move(tool.origins);
   application.shape_word = "emboss";
@@ -227,33 +257,7 @@ Outcome run_feature_emboss(Context& context) {
 
 CommandDef feature_emboss() {
   using namespace feature_emboss_detail;
-  json properties{
-      {"profiles",
-       id_list_schema(
-           "The regions that make the picture, e.g. [\"pr:4.0\", \"pr:4.1\"], all from one sketch — query.profiles "
-           "lists them. A profile already carries its own holes (the inside of an O), so do not name them. Several "
-           "profiles are ONE feature and one undo.",
-           "Profile entity ID, e.g. \"pr:4.0\".")},
-      {"face",
-       {{"type", "string"},
-        {"description",
-         "The face the picture lies on, e.g. \"fc:1.5\" — flat or cylindrical. Its body is the one that is embossed "
-         "or debossed; query.measure says what kind of surface a face is."}}},
-      {"depth",
-       {{"type", "number"},
-        {"minimum", 1e-6},
-        {"maximum", 1e7},
-        {"description",
-         "How far the picture stands off the face (emboss) or sinks into it (deboss), in millimetres, measured "
-         "straight out from a flat face and along the radius of a round one."}}},
-      {"mode",
-       {{"type", "string"},
-        {"enum", {"emboss", "deboss"}},
-        {"description",
-         "\"emboss\" raises the picture away from the material and joins it to the body; \"deboss\" sinks it into the "
-         "material and cuts it out. There is no default."}}},
-      {"group", group_schema()},
-  };
+  const FeatureEmbossArguments& fields = argument_fields<FeatureEmbossArguments>();
   return {
       .name = "feature.emboss",
       .summary =
@@ -268,10 +272,7 @@ CommandDef feature_emboss() {
           "stays a height, and the walls stand straight out from the axis. It is centred where the sketch faces the "
           "cylinder, may reach up to half a turn either way, and must lie wholly on the named face. The body keeps "
           "its ID, name and visibility.",
-      .schema = {{"type", "object"},
-                 {"properties", std::move(properties)},
-                 {"required", {"profiles", "face", "depth", "mode"}},
-                 {"additionalProperties", false}},
+      .schema = object_schema({fields.profiles, fields.face, fields.depth, fields.mode, fields.group}),
       .handler = run_feature_emboss,
       .command_class = CommandClass::recorded,
   };

@@ -10,9 +10,8 @@
 
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "document/document.hpp"
-#include "feature/thin_wall.hpp"
 #include "feature/tool_origins.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/combine.hpp"
@@ -27,6 +26,7 @@
 #include "modelling/feature_preview.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/profile_arguments.hpp"
+#include "modelling/thin_wall_field.hpp"
 #include "modelling/tool_application.hpp"
 #include "pipeline/refusals.hpp"
 #include "sketch/region_geometry.hpp"
@@ -189,23 +189,62 @@ constexpr MessageTemplate extrude_apart_hint{
     "Send one feature.extrude per profile with the same `group` (one undo, one body each), or use join, cut or "
     "intersect, where every profile's sweep is one tool."};
 
+struct FeatureExtrudeArguments {
+  IdListField profiles{
+      "profiles",
+      "The regions to sweep, e.g. [\"pr:1.0\", \"pr:1.1\"], all from one sketch. Several profiles are ONE feature: "
+      "each resolves the extent on its own — a to_next, a body target or a through_all is measured "
+      "with that profile, exactly as one call per profile would measure it — and the sweeps are one tool, so a "
+      "cut of four hole profiles is one cut and one undo. Under new_body the sweeps must touch (one body); apart, "
+      "they are refused and one call per profile with a shared `group` is the way to N bodies. A profile already "
+      "carries its own holes, so do not name them.",
+      "Profile entity ID, e.g. \"pr:1.0\"."};
+  IdListField curves{
+      "curves",
+      "The OPEN-PROFILE operand, `surface: true` only: an open or closed run of sketch curves from "
+      "one sketch, e.g. [\"cu:1.0\", \"cu:1.1\"], in any order — the handler walks them into a chain and refuses "
+      "forks, gaps and mixed sketches. Exactly one of `curves` and `profiles` is given, never both.",
+      "Sketch curve entity ID, e.g. \"cu:1.0\"."};
+  FlagField surface{
+      "surface",
+      "Sweep a SURFACE — the boundary's walls with no caps — instead of a solid. The answer is a "
+      "sheet body: sheet: true on the reply and its tree row, no volume, faces named off their own surfaces. Omit "
+      "for the solid this command has always made; declared without a default so a replayed record's arguments "
+      "stay exactly what its caller sent."};
+  ExtentField extent;
+  ThinWallField thin{
+      "Sweep only a WALL along the profile's boundary rather than its whole area. Every boundary "
+      "loop — the outer edge and each hole — wears a wall `thickness` millimetres thick on the side `side` names: "
+      "outside grows away from the profile's material, inside eats into it, center straddles the boundary half "
+      "and half. Corners stay sharp (mitred), a circle's wall is two concentric cylinders, and walls that meet "
+      "fuse into one piece. Refused when the boundary has an ellipse or spline (whose parallel curve leaves its "
+      "own family), when either end of the extent is not a distance in this build, or beside a taper; a wall that "
+      "consumes its boundary loop — an inside wall thicker than the profile is narrow — is RESULT_INVALID."};
+  ChoiceField<BodyOperation> operation = operation_field("swept");
+  IdListField targets = targets_field(
+      "Which bodies this feature is about, e.g. [\"bd:1\"]. Refused with new_body, which has nothing to be about. "
+      "Omit for every body in the document. It is one list doing two jobs, deliberately: it is the set join, cut "
+      "and intersect may modify, AND the set to_next may stop at and through_all must clear. A body named "
+      "directly as a to_object `target` is used whether or not it is here — naming one by hand says what to "
+      "measure against, this says what to change.");
+  TextField name = new_body_name_field();
+  SchemaField occurrence = new_body_placement_field();
+  SchemaField group{"group", group_schema()};
+  FlagField preview = sweep_preview_field();
+};
+
 // Two ends closer than this are one place: the sweep would have no length.
 constexpr double kExtrudeShortest = 0.000001;
 // Flat caps and straight walls gain nothing from a denser display.
 constexpr std::uint32_t kExtrudeSegments = 64;
 
-std::string extent_end_type(const json& extent, const feature::ExtentSlot& slot) {
-  const auto found = extent.find(std::string(slot.name));
-  if (found == extent.end() || !found->is_object()) return {};
-  return found->value("type", std::string());
-}
-
 // The slots present in `extent` whose type is not "distance", as the first refusal built by `refuse`.
 template <typename Refuse>
-std::optional<Outcome> refuse_non_distance_end(const json& extent, Refuse refuse) {
+std::optional<Outcome> refuse_non_distance_end(const json& args, Refuse refuse) {
+  const ExtentField& extent = argument_fields<FeatureExtrudeArguments>().extent;
   for (const feature::ExtentSlot* slot : {&feature::kStartSlot, &feature::kEndSlot}) {
-    if (!extent.contains(std::string(slot->name))) continue;
-    const std::string type = extent_end_type(extent, *slot);
+    if (!extent.end(args, *slot)) continue;
+    const std::string type = extent.end_type(args, *slot);
     if (type != "distance") return refuse(*slot, type);
   }
   return std::nullopt;
@@ -266,19 +305,18 @@ kernel::Solid build_conformal_sweep(const SketchRegion& region, double flat, con
 
 // The sweep of one operand, with the names its faces and edges were swept from.
 std::optional<Outcome> extrude_one_operand(const doc::Document& document, const ExtrudeOperand& operand,
-                                           const json& extent, const ExtrudeRequest& request, ExtrudeTool& tool) {
+                                           const json& args, const ExtrudeRequest& request, ExtrudeTool& tool) {
   if (operand.region_status != sketch::kRegionMade) {
     return feature_refusal(extrude_boundary_unusable, extrude_boundary_unusable_hint, {{"profile", operand.text}},
                            {operand.text, request.sketch_id});
   }
   kernel::KernelError error;
   const ExtentScene scene{&document, request.targets, request.frame, &operand.region};
+  const ExtentField& extent = argument_fields<FeatureExtrudeArguments>().extent;
   ExtentEnd start;
   ExtentEnd end;
-  if (extent.contains("start")) {
-    if (auto refusal = resolve_extent_end(scene, extent.at("start"), feature::kStartSlot, start)) return refusal;
-  }
-  if (auto refusal = resolve_extent_end(scene, extent.at("end"), feature::kEndSlot, end)) return refusal;
+  if (auto refusal = extent.resolve(scene, args, feature::kStartSlot, start)) return refusal;
+  if (auto refusal = extent.resolve(scene, args, feature::kEndSlot, end)) return refusal;
 
   const bool tapered = start.taper != 0.0 || end.taper != 0.0;
   if (start.conformal.active && end.conformal.active) {
@@ -344,20 +382,21 @@ std::optional<Outcome> extrude_one_operand(const doc::Document& document, const 
 
 // A sheet has no material for an operation to join, cut or intersect with.
 std::optional<Outcome> refuse_extrude_sheet_target(const doc::Body& body, const std::string& text,
-                                                   const std::string& operation) {
+                                                   BodyOperation operation) {
   const kernel::Solid* exact = body.find_brep_solid();
   if (!exact || !exact->shape || !exact->shape.is_sheet()) return std::nullopt;
-  return feature_refusal(extrude_target_sheet, extrude_target_sheet_hint, {{"body", text}, {"operation", operation}},
-                         {text});
+  return feature_refusal(extrude_target_sheet, extrude_target_sheet_hint,
+                         {{"body", text}, {"operation", operation_word(operation)}}, {text});
 }
 
 // The operands and the plane they are swept from.
 std::optional<Outcome> resolve_extrude_operands(const doc::Document& document, const json& args,
                                                 std::vector<CurveGeometry>& run, ExtrudeRequest& request,
                                                 std::vector<ExtrudeOperand>& operands) {
-  if (args.contains("curves")) {
+  const FeatureExtrudeArguments& fields = argument_fields<FeatureExtrudeArguments>();
+  if (fields.curves.present(args)) {
     const sketch::Sketch* sketch = nullptr;
-    if (auto refusal = resolve_surface_run(document, args.at("curves"), "extrude",
+    if (auto refusal = resolve_surface_run(document, fields.curves.list(args), "extrude",
                                            "An extrude sweeps along its sketch's plane normal", sketch, run)) {
       return refusal;
     }
@@ -369,14 +408,14 @@ std::optional<Outcome> resolve_extrude_operands(const doc::Document& document, c
     return std::nullopt;
   }
   ResolvedProfiles resolved;
-  if (auto refusal = resolve_profile_list(document, args.at("profiles"), resolved)) return refusal;
+  if (auto refusal = resolve_profile_list(document, fields.profiles.list(args), resolved)) return refusal;
   request.frame = resolved.sketch->support.frame;
   request.sketch_id = sketch::sketch_id_text(*resolved.sketch);
-  const json& profiles = args.at("profiles");
+  const std::vector<std::string> profiles = fields.profiles.read(args);
   for (std::size_t i = 0; i < resolved.positions.size(); ++i) {
     const sketch::Profile& profile = resolved.current.profiles[resolved.positions[i]];
     ExtrudeOperand& operand = operands.emplace_back();
-    operand.text = profiles.at(i).get<std::string>();
+    operand.text = profiles.at(i);
     operand.region =
         listed_profile_region(*resolved.sketch, resolved.current, profile, operand.text, operand.region_status);
     operand.curve_names = profile_curve_names(*resolved.sketch, resolved.current, profile);
@@ -387,10 +426,10 @@ std::optional<Outcome> resolve_extrude_operands(const doc::Document& document, c
 // Each operand swept on its own, so that each measures its own extent ends, and the sweeps fused
 // into one tool.
 std::optional<Outcome> build_extrude_tool(const doc::Document& document, const std::vector<ExtrudeOperand>& operands,
-                                          const json& extent, const ExtrudeRequest& request, ExtrudeTool& tool) {
+                                          const json& args, const ExtrudeRequest& request, ExtrudeTool& tool) {
   for (std::size_t i = 0; i < operands.size(); ++i) {
     ExtrudeTool piece;
-    if (auto refusal = extrude_one_operand(document, operands[i], extent, request, piece)) return refusal;
+    if (auto refusal = extrude_one_operand(document, operands[i], args, request, piece)) return refusal;
     if (i == 0) {
       tool = std::move(piece);
       continue;
@@ -414,10 +453,11 @@ Outcome run_feature_extrude(Context& context) {
   if (!slot) return refuse_no_document();
   doc::Document* document = &*slot;
   const json& args = context.args;
+  const FeatureExtrudeArguments& fields = argument_fields<FeatureExtrudeArguments>();
 
-  const bool surface = args.value("surface", false);
-  const bool has_profiles = args.contains("profiles");
-  const bool has_curves = args.contains("curves");
+  const bool surface = fields.surface.read(args);
+  const bool has_profiles = fields.profiles.present(args);
+  const bool has_curves = fields.curves.present(args);
   if (has_profiles && has_curves) return feature_refusal(extrude_both_operands, extrude_operand_hint);
   if (!has_profiles && !has_curves) return feature_refusal(extrude_no_operand, extrude_operand_hint);
   if (has_curves && !surface) return feature_refusal(extrude_curves_solid, extrude_curves_solid_hint);
@@ -428,13 +468,14 @@ Outcome run_feature_extrude(Context& context) {
   std::vector<ExtrudeOperand> operands;
   if (auto refusal = resolve_extrude_operands(*document, args, run, request, operands)) return std::move(*refusal);
 
-  const std::string operation = args.value("operation", std::string("new_body"));
-  const bool new_body = operation == "new_body";
+  const BodyOperation operation = fields.operation.read(args);
+  const bool new_body = operation == BodyOperation::new_body;
   if (surface) {
     if (!new_body) {
-      return feature_refusal(extrude_surface_operation, extrude_surface_operation_hint, {{"operation", operation}});
+      return feature_refusal(extrude_surface_operation, extrude_surface_operation_hint,
+                             {{"operation", operation_word(operation)}});
     }
-    if (args.contains("thin")) return feature_refusal(extrude_surface_thin, extrude_surface_thin_hint);
+    if (fields.thin.present(args)) return feature_refusal(extrude_surface_thin, extrude_surface_thin_hint);
   }
   if (auto refusal = refuse_operation_companions(args, operation)) return std::move(*refusal);
 
@@ -445,16 +486,15 @@ Outcome run_feature_extrude(Context& context) {
   };
   if (auto refusal = resolve_feature_targets(*document, args, request.targets, sheet_target)) return std::move(*refusal);
 
-  const json& extent = args.at("extent");
   if (surface) {
     const auto refuse_kind = [](const feature::ExtentSlot& slot, const std::string& type) {
       return feature_refusal(extrude_surface_end_kind, extrude_surface_end_kind_hint,
                              {{"slot", std::string(slot.name)}, {"type", type}});
     };
-    if (auto refusal = refuse_non_distance_end(extent, refuse_kind)) return std::move(*refusal);
+    if (auto refusal = refuse_non_distance_end(args, refuse_kind)) return std::move(*refusal);
     for (const feature::ExtentSlot* slot : {&feature::kStartSlot, &feature::kEndSlot}) {
-      const auto end = extent.find(std::string(slot->name));
-      if (end != extent.end() && end->contains("taper")) {
+      const json* end = fields.extent.end(args, *slot);
+      if (end && end->contains("taper")) {
         return feature_refusal(extrude_surface_taper, extrude_surface_taper_hint, {{"slot", std::string(slot->name)}});
       }
     }
@@ -463,17 +503,17 @@ Outcome run_feature_extrude(Context& context) {
                              {{"count", static_cast<std::uint64_t>(operands.size())}});
     }
   }
-  if (args.contains("thin")) {
+  request.thin = fields.thin.read(args);
+  if (request.thin) {
     const auto refuse_kind = [](const feature::ExtentSlot& slot, const std::string& type) {
       return feature_refusal(extrude_thin_end_kind, extrude_thin_end_kind_hint,
                              {{"slot", std::string(slot.name)}, {"type", type}});
     };
-    if (auto refusal = refuse_non_distance_end(extent, refuse_kind)) return std::move(*refusal);
-    request.thin = feature::read_thin_wall(args.at("thin"));
+    if (auto refusal = refuse_non_distance_end(args, refuse_kind)) return std::move(*refusal);
   }
 
   ExtrudeTool tool;
-  if (auto refusal = build_extrude_tool(*document, operands, extent, request, tool)) return std::move(*refusal);
+  if (auto refusal = build_extrude_tool(*document, operands, args, request, tool)) return std::move(*refusal);
 
   if (new_body && operands.size() >= 2) {
     kernel::KernelError error;
@@ -487,10 +527,13 @@ Outcome run_feature_extrude(Context& context) {
   }
 
   if (new_body) {
-    if (preview_requested(args)) return preview_reply(tool.solid);
-    const std::uint64_t feature = document->next_entity_number();
-    return add_built_body(context, "extrude", "feature.extrude", std::move(tool.solid), kExtrudeSegments, feature, 0,
-                          placement.handle, std::nullopt);
+    if (fields.preview.read(args)) return preview_reply(tool.solid);
+    return add_built_body(context, {.base_name = "extrude",
+                                    .command = "feature.extrude",
+                                    .built = std::move(tool.solid),
+                                    .segments = kExtrudeSegments,
+                                    .feature = doc::FeatureNumber{document->next_entity_number()},
+                                    .placement = placement.handle});
   }
   ToolApplication application;
   application.candidates = request.targets;
@@ -506,53 +549,7 @@ Outcome run_feature_extrude(Context& context) {
 
 CommandDef feature_extrude() {
   using namespace feature_extrude_detail;
-  json properties{
-      {"profiles",
-       id_list_schema(
-           "The regions to sweep, e.g. [\"pr:1.0\", \"pr:1.1\"], all from one sketch. Several profiles are ONE feature: "
-           "each resolves the extent on its own — a to_next, a body target or a through_all is measured "
-           "with that profile, exactly as one call per profile would measure it — and the sweeps are one tool, so a "
-           "cut of four hole profiles is one cut and one undo. Under new_body the sweeps must touch (one body); apart, "
-           "they are refused and one call per profile with a shared `group` is the way to N bodies. A profile already "
-           "carries its own holes, so do not name them.",
-           "Profile entity ID, e.g. \"pr:1.0\".")},
-      {"curves",
-       id_list_schema(
-           "The OPEN-PROFILE operand, `surface: true` only: an open or closed run of sketch curves from "
-           "one sketch, e.g. [\"cu:1.0\", \"cu:1.1\"], in any order — the handler walks them into a chain and refuses "
-           "forks, gaps and mixed sketches. Exactly one of `curves` and `profiles` is given, never both.",
-           "Sketch curve entity ID, e.g. \"cu:1.0\".")},
-      {"surface",
-       {{"type", "boolean"},
-        {"description",
-         "Sweep a SURFACE — the boundary's walls with no caps — instead of a solid. The answer is a "
-         "sheet body: sheet: true on the reply and its tree row, no volume, faces named off their own surfaces. Omit "
-         "for the solid this command has always made; declared without a default so a replayed record's arguments "
-         "stay exactly what its caller sent."}}},
-      {"extent", extent_schema()},
-      {"thin",
-       feature::thin_schema(
-           "Sweep only a WALL along the profile's boundary rather than its whole area. Every boundary "
-           "loop — the outer edge and each hole — wears a wall `thickness` millimetres thick on the side `side` names: "
-           "outside grows away from the profile's material, inside eats into it, center straddles the boundary half "
-           "and half. Corners stay sharp (mitred), a circle's wall is two concentric cylinders, and walls that meet "
-           "fuse into one piece. Refused when the boundary has an ellipse or spline (whose parallel curve leaves its "
-           "own family), when either end of the extent is not a distance in this build, or beside a taper; a wall that "
-           "consumes its boundary loop — an inside wall thicker than the profile is narrow — is RESULT_INVALID.")},
-      {"operation", operation_schema("swept")},
-      {"targets",
-       id_list_schema(
-           "Which bodies this feature is about, e.g. [\"bd:1\"]. Refused with new_body, which has nothing to be about. "
-           "Omit for every body in the document. It is one list doing two jobs, deliberately: it is the set join, cut "
-           "and intersect may modify, AND the set to_next may stop at and through_all must clear. A body named "
-           "directly as a to_object `target` is used whether or not it is here — naming one by hand says what to "
-           "measure against, this says what to change.",
-           "Body entity ID, e.g. \"bd:1\".")},
-      {"name", new_body_name_schema()},
-      {"occurrence", new_body_placement_schema()},
-      {"group", group_schema()},
-      {"preview", sweep_preview_schema()},
-  };
+  const FeatureExtrudeArguments& fields = argument_fields<FeatureExtrudeArguments>();
   return {
       .name = "feature.extrude",
       .summary =
@@ -573,10 +570,9 @@ CommandDef feature_extrude() {
           "(one tube-like wall per boundary loop) or `curves` (an open or closed run of sketch curves from one sketch "
           "— a ribbon, or a tube when the run closes), exactly one of the two; both ends must be distances, and "
           "operation, thin and taper are refused beside it.",
-      .schema = {{"type", "object"},
-                 {"properties", std::move(properties)},
-                 {"required", {"extent"}},
-                 {"additionalProperties", false}},
+      .schema = object_schema({fields.profiles, fields.curves, fields.surface, fields.extent, fields.thin,
+                               fields.operation, fields.targets, fields.name, fields.occurrence, fields.group,
+                               fields.preview}),
       .handler = run_feature_extrude,
       .command_class = CommandClass::recorded,
   };

@@ -12,7 +12,7 @@
 
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "document/document.hpp"
 #include "feature/hole.hpp"
 #include "feature/tool_origins.hpp"
@@ -25,6 +25,7 @@
 #include "modelling/feature_preview.hpp"
 #include "modelling/tool_application.hpp"
 #include "pipeline/refusals.hpp"
+#include "sketch/curve_views.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::bus {
@@ -178,35 +179,119 @@ std::optional<Outcome> resolve_hole_points(const doc::Document& document, const 
       return feature_refusal(hole_not_point, hole_not_point_hint,
                           {{"id", text}, {"kind", std::string(sketch::curve_kind_name(curve->kind))}}, {text});
     }
-    resolved.push_back({text, curve->params[0], curve->params[1]});
+    const Vec2 at = sketch::PointView{*curve}.at();
+    resolved.push_back({text, at.x, at.y});
   }
   return std::nullopt;
 }
 
+json hole_length_schema(const char* description, double minimum) {
+  return {{"type", "number"}, {"minimum", minimum}, {"maximum", 10000000.0}, {"description", description}};
+}
+
+struct FeatureHoleArguments {
+  IdListField points{
+      "points",
+      "Where the holes go: sketch point IDs, e.g. [\"cu:1.0\", \"cu:1.1\"], every one of them in the SAME sketch. "
+      "That sketch is the entry surface — its plane is what every length here is measured from and its normal is "
+      "the drilling axis — which is why this command takes no direction of its own. Construction points count, "
+      "so a bolt circle is sketch.pattern over one point and every copy it made is a hole.",
+      "Sketch point entity ID, e.g. \"cu:1.0\".",
+      {.required = true}};
+  NumberField diameter{"diameter",
+                       hole_length_schema("The drilled shank's diameter, in millimetres.", tolerance::kMinimumFeature),
+                       true};
+  NumberField depth{
+      "depth",
+      hole_length_schema(
+          "Where the full-diameter bore ENDS, measured from the sketch plane along the axis, signed. The sign is the "
+          "direction and there is no flip: positive drills along the sketch plane's normal — the way a positive "
+          "extrude sweeps — and negative against it. A sketch made on a FACE has its normal pointing out of the body, "
+          "so drilling into that body is a negative depth. This is the shoulder and not the tip: a `tipAngle` cone "
+          "hangs below it, and hole_reach is depth plus half the diameter over the tangent of half that angle. For a "
+          "hole all the way through, send more than the body is thick — a section that runs past the far face cuts "
+          "the same solid as one stopping exactly at it.",
+          -10000000.0),
+      true};
+  // Whole-number bounds and default, as recorded calls already carry them.
+  NumberField tip_angle{
+      "tipAngle",
+      {{"type", "number"},
+       {"minimum", 0},
+       {"maximum", 180},
+       {"default", 0},
+       {"description",
+        "The drill point's INCLUDED angle in degrees — the whole angle at the tip, so a standard twist drill is 118 "
+        "and a flat bottom is 0, which is the default. Less than 180: at 180 the point is the flat bottom 0 already "
+        "means. The cone hangs below `depth` rather than being counted inside it, because `depth` is what a drawing "
+        "carries."}},
+      false};
+  ChoiceField<feature::HoleHead> head{
+      "head",
+      "What the hole opens with at the entry plane. none is a plain drilled hole. counterbore is a flat-bottomed "
+      "cylindrical enlargement, `headDiameter` wide and `headDepth` deep, with the shank running on below it. "
+      "countersink is a cone, `headDiameter` across the rim, narrowing to the shank at the included angle "
+      "`headAngle` — its depth is DERIVED from those three numbers and is deliberately not a field, because a cone "
+      "whose rim, throat and angle are all stated is over-determined and a fourth number would be one you could "
+      "contradict.",
+      {{"none", feature::HoleHead::none},
+       {"counterbore", feature::HoleHead::counterbore},
+       {"countersink", feature::HoleHead::countersink}},
+      feature::HoleHead::none};
+  NumberField head_diameter{
+      "headDiameter",
+      hole_length_schema("For head counterbore and countersink: the diameter at the entry plane, in millimetres. Must "
+                         "be wider than `diameter` — a head no wider than the shank is not a head. Refused with head "
+                         "\"none\".",
+                         tolerance::kMinimumFeature),
+      false};
+  NumberField head_depth{
+      "headDepth",
+      hole_length_schema("For head counterbore only: where its flat floor sits, measured from the sketch plane. Always "
+                         "positive — `depth`'s sign already carries the direction, and every length in this command is "
+                         "a distance from the one datum — and shallower than `depth`. Refused with any other head.",
+                         tolerance::kMinimumFeature),
+      false};
+  NumberField head_angle{
+      "headAngle",
+      {{"type", "number"},
+       {"minimum", 0},
+       {"maximum", 180},
+       {"description",
+        "For head countersink only: the cone's INCLUDED angle in degrees — 90 for the common metric screw, 82 for "
+        "the imperial one. More than 0 and less than 180. Refused with any other head."}},
+      false};
+  IdListField targets = targets_field(
+      "Which bodies these holes may cut, e.g. [\"bd:1\"]. Omit for every body in the document. A "
+      "body no hole reaches is left alone and is not an error; if none is reached at all, the call "
+      "is refused with NOTHING_TO_MEET.");
+  SchemaField group{"group", group_schema()};
+  FlagField preview = preview_field();
+};
+
 // The head fields the arguments carry must be exactly the ones the head takes.
-std::optional<Outcome> check_hole_head_fields(const json& args, const std::string& head, feature::HoleHead& kind) {
-  std::vector<const char*> stray;
-  std::vector<const char*> needed;
-  if (head == "counterbore") {
-    kind = feature::HoleHead::counterbore;
-    stray = {"headAngle"};
-    needed = {"headDiameter", "headDepth"};
-  } else if (head == "countersink") {
-    kind = feature::HoleHead::countersink;
-    stray = {"headDepth"};
-    needed = {"headDiameter", "headAngle"};
+std::optional<Outcome> check_hole_head_fields(const json& args, feature::HoleHead head) {
+  const FeatureHoleArguments& fields = argument_fields<FeatureHoleArguments>();
+  std::vector<const NumberField*> stray;
+  std::vector<const NumberField*> needed;
+  if (head == feature::HoleHead::counterbore) {
+    stray = {&fields.head_angle};
+    needed = {&fields.head_diameter, &fields.head_depth};
+  } else if (head == feature::HoleHead::countersink) {
+    stray = {&fields.head_depth};
+    needed = {&fields.head_diameter, &fields.head_angle};
   } else {
-    kind = feature::HoleHead::none;
-    stray = {"headDiameter", "headDepth", "headAngle"};
+    stray = {&fields.head_diameter, &fields.head_depth, &fields.head_angle};
   }
-  for (const char* field : stray) {
-    if (args.contains(field)) {
-      return feature_refusal(hole_stray_field, hole_stray_field_hint, {{"stray", field}, {"head", head}});
+  const char* word = fields.head.word(head);
+  for (const NumberField* field : stray) {
+    if (field->present(args)) {
+      return feature_refusal(hole_stray_field, hole_stray_field_hint, {{"stray", field->name()}, {"head", word}});
     }
   }
-  for (const char* field : needed) {
-    if (!args.contains(field)) {
-      return feature_refusal(hole_missing_field, hole_missing_field_hint, {{"head", head}, {"missing", field}});
+  for (const NumberField* field : needed) {
+    if (!field->present(args)) {
+      return feature_refusal(hole_missing_field, hole_missing_field_hint, {{"head", word}, {"missing", field->name()}});
     }
   }
   return std::nullopt;
@@ -287,12 +372,15 @@ Outcome run_feature_hole(Context& context) {
   if (!slot) return refuse_no_document();
   doc::Document& document = *slot;
   const json& args = context.args;
+  const FeatureHoleArguments& fields = argument_fields<FeatureHoleArguments>();
 
   const sketch::Sketch* sketch = nullptr;
   std::vector<HolePoint> points;
-  if (auto refusal = resolve_hole_points(document, args.at("points"), sketch, points)) return std::move(*refusal);
+  if (auto refusal = resolve_hole_points(document, fields.points.list(args), sketch, points)) {
+    return std::move(*refusal);
+  }
 
-  const double depth = args.value("depth", 0.0);
+  const double depth = fields.depth.find(args).value_or(0.0);
   if (!(std::abs(depth) >= tolerance::kMinimumFeature)) {
     return feature_refusal(hole_depth_zero, hole_depth_zero_hint, {{"minimum", kHoleMinimumText}});
   }
@@ -300,22 +388,22 @@ Outcome run_feature_hole(Context& context) {
   const double sign = depth < 0.0 ? -1.0 : 1.0;
   const Vec3 direction{sign * plane.normal.x, sign * plane.normal.y, sign * plane.normal.z};
 
-  const std::string head = args.value("head", std::string("none"));
   feature::HoleSpec hole_shape;
-  if (auto refusal = check_hole_head_fields(args, head, hole_shape.head)) return std::move(*refusal);
-  hole_shape.diameter = args.value("diameter", 0.0);
+  hole_shape.head = fields.head.read(args);
+  if (auto refusal = check_hole_head_fields(args, hole_shape.head)) return std::move(*refusal);
+  hole_shape.diameter = fields.diameter.find(args).value_or(0.0);
   hole_shape.depth = std::abs(depth);
-  hole_shape.tip_angle = args.value("tipAngle", 0.0) / kHoleDegreesPerRadian;
-  hole_shape.head_diameter = args.value("headDiameter", 0.0);
-  hole_shape.head_depth = args.value("headDepth", 0.0);
-  hole_shape.head_angle = args.value("headAngle", 0.0) / kHoleDegreesPerRadian;
+  hole_shape.tip_angle = fields.tip_angle.read(args) / kHoleDegreesPerRadian;
+  hole_shape.head_diameter = fields.head_diameter.find(args).value_or(0.0);
+  hole_shape.head_depth = fields.head_depth.find(args).value_or(0.0);
+  hole_shape.head_angle = fields.head_angle.find(args).value_or(0.0) / kHoleDegreesPerRadian;
 
   HoleTool tool;
   if (auto refusal = build_hole_tool(hole_shape, plane, direction, points, tool)) return std::move(*refusal);
 
   ToolApplication application;
   if (auto refusal = resolve_feature_targets(document, args, application.candidates)) return std::move(*refusal);
-  application.operation = "cut";
+  application.operation = BodyOperation::cut;
   application.tool = std::move(tool.solid);
   application.origins = std::move(tool.origins);
   application.shape_word = "hole";
@@ -325,79 +413,11 @@ Outcome run_feature_hole(Context& context) {
   return apply_extrude_operation(context, document, application);
 }
 
-json hole_length_schema(const char* description, double minimum) {
-  return {{"type", "number"}, {"minimum", minimum}, {"maximum", 10000000.0}, {"description", description}};
-}
-
 }  // namespace feature_hole_detail
 
 CommandDef feature_hole() {
   using namespace feature_hole_detail;
-  json properties{
-      {"points",
-       id_list_schema(
-           "Where the holes go: sketch point IDs, e.g. [\"cu:1.0\", \"cu:1.1\"], every one of them in the SAME sketch. "
-           "That sketch is the entry surface — its plane is what every length here is measured from and its normal is "
-           "the drilling axis — which is why this command takes no direction of its own. Construction points count, "
-           "so a bolt circle is sketch.pattern over one point and every copy it made is a hole.",
-           "Sketch point entity ID, e.g. \"cu:1.0\".")},
-      {"diameter", hole_length_schema("The drilled shank's diameter, in millimetres.", tolerance::kMinimumFeature)},
-      {"depth",
-       hole_length_schema(
-           "Where the full-diameter bore ENDS, measured from the sketch plane along the axis, signed. The sign is the "
-           "direction and there is no flip: positive drills along the sketch plane's normal — the way a positive "
-           "extrude sweeps — and negative against it. A sketch made on a FACE has its normal pointing out of the body, "
-           "so drilling into that body is a negative depth. This is the shoulder and not the tip: a `tipAngle` cone "
-           "hangs below it, and hole_reach is depth plus half the diameter over the tangent of half that angle. For a "
-           "hole all the way through, send more than the body is thick — a section that runs past the far face cuts "
-           "the same solid as one stopping exactly at it.",
-           -10000000.0)},
-      {"tipAngle",
-       {{"type", "number"},
-        {"minimum", 0},
-        {"maximum", 180},
-        {"default", 0},
-        {"description",
-         "The drill point's INCLUDED angle in degrees — the whole angle at the tip, so a standard twist drill is 118 "
-         "and a flat bottom is 0, which is the default. Less than 180: at 180 the point is the flat bottom 0 already "
-         "means. The cone hangs below `depth` rather than being counted inside it, because `depth` is what a drawing "
-         "carries."}}},
-      {"head",
-       {{"type", "string"},
-        {"enum", {"none", "counterbore", "countersink"}},
-        {"default", "none"},
-        {"description",
-         "What the hole opens with at the entry plane. none is a plain drilled hole. counterbore is a flat-bottomed "
-         "cylindrical enlargement, `headDiameter` wide and `headDepth` deep, with the shank running on below it. "
-         "countersink is a cone, `headDiameter` across the rim, narrowing to the shank at the included angle "
-         "`headAngle` — its depth is DERIVED from those three numbers and is deliberately not a field, because a cone "
-         "whose rim, throat and angle are all stated is over-determined and a fourth number would be one you could "
-         "contradict."}}},
-      {"headDiameter",
-       hole_length_schema("For head counterbore and countersink: the diameter at the entry plane, in millimetres. Must "
-                          "be wider than `diameter` — a head no wider than the shank is not a head. Refused with head "
-                          "\"none\".",
-                          tolerance::kMinimumFeature)},
-      {"headDepth",
-       hole_length_schema("For head counterbore only: where its flat floor sits, measured from the sketch plane. Always "
-                          "positive — `depth`'s sign already carries the direction, and every length in this command is "
-                          "a distance from the one datum — and shallower than `depth`. Refused with any other head.",
-                          tolerance::kMinimumFeature)},
-      {"headAngle",
-       {{"type", "number"},
-        {"minimum", 0},
-        {"maximum", 180},
-        {"description",
-         "For head countersink only: the cone's INCLUDED angle in degrees — 90 for the common metric screw, 82 for "
-         "the imperial one. More than 0 and less than 180. Refused with any other head."}}},
-      {"targets",
-       id_list_schema("Which bodies these holes may cut, e.g. [\"bd:1\"]. Omit for every body in the document. A "
-                           "body no hole reaches is left alone and is not an error; if none is reached at all, the call "
-                           "is refused with NOTHING_TO_MEET.",
-                           "Body entity ID, e.g. \"bd:1\".")},
-      {"group", group_schema()},
-      {"preview", preview_schema()},
-  };
+  const FeatureHoleArguments& fields = argument_fields<FeatureHoleArguments>();
   return {
       .name = "feature.hole",
       .summary =
@@ -406,10 +426,9 @@ CommandDef feature_hole() {
           "is measured from and its normal is the axis, so `depth`'s sign is the only direction there is. All the "
           "holes act as ONE tool, so a body only some of them reach is still cut by those. A hole only ever removes "
           "material, which is why there is no operation to choose.",
-      .schema = {{"type", "object"},
-                 {"properties", std::move(properties)},
-                 {"required", {"points", "diameter", "depth"}},
-                 {"additionalProperties", false}},
+      .schema = object_schema({fields.points, fields.diameter, fields.depth, fields.tip_angle, fields.head,
+                               fields.head_diameter, fields.head_depth, fields.head_angle, fields.targets, fields.group,
+                               fields.preview}),
       .handler = run_feature_hole,
       .command_class = CommandClass::recorded,
   };

@@ -11,7 +11,7 @@
 
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/geometry.hpp"
@@ -211,6 +211,93 @@ bool loft_same_plane(const PlaneFrame& a, const PlaneFrame& b) {
   return loft_point_on_plane(b.origin, a);
 }
 
+struct FeatureLoftArguments {
+  IdListField sections{
+      "sections",
+      "The regions the solid passes through, in order, e.g. [\"pr:1.0\", \"pr:2.0\", \"pr:3.0\"]. THE ORDER IS THE "
+      "LOFT: the solid runs from the first to the last, and naming them in a different order makes a different "
+      "solid. They may come from different sketches — that is the usual way, one profile per plane — and two "
+      "sections may share a sketch. Two sections NEXT TO EACH OTHER in the list cannot be on the same plane, "
+      "because there is no solid between them; two that are not next to each other may be, which is a loft that "
+      "doubles back. A section with a hole in it is refused: loft the outer profiles and cut the bores afterwards. "
+      "At least two are needed — one region with an extent is feature.extrude. THE FIRST AND LAST ENTRIES MAY BE A "
+      "POINT instead of a region, which runs the solid to a tip: a body corner \"vx:1.4\" from query.vertices, a "
+      "construction point \"pt:1\", or a sketch point \"cu:1.3\". A square and a point make a pyramid; a point, a "
+      "section and another point make a spindle. A point anywhere else in the list is refused, at least one "
+      "region is always needed, and a point lying in the plane of the section it caps is refused for the same "
+      "reason two neighbouring sections cannot share a plane.",
+      "Profile entity ID, e.g. \"pr:1.0\" — or, as the first or last entry only, a point: \"vx:1.4\", \"pt:1\" or "
+      "\"cu:1.3\".",
+      {.least = 2, .required = true}};
+  ChoiceField<kernel::LoftTransition> transition{
+      "transition",
+      "How the surface passes from one section to the next. smooth runs one continuous surface through every "
+      "section, which is what a hull or a blended handle wants, and is the default; a smooth loft through a waisted "
+      "run comes out slimmer than the straight one, because the surface approaches the narrow section from both "
+      "sides. ruled joins each consecutive pair with a straight taper, which is what a transition duct or a "
+      "sheet-metal part wants, and gives a flat facet per section gap. Refused with `centerline`: a ruled loft says "
+      "the material runs straight between each pair of sections and a centerline says it does not.",
+      {{"smooth", kernel::LoftTransition::smooth}, {"ruled", kernel::LoftTransition::ruled}},
+      kernel::LoftTransition::smooth};
+  BoolField closed{
+      "closed",
+      "Whether the loft is a RING: with true the surface carries on from the last section back into the first, "
+      "which is what a torus-like duct, a handle or an O-ring profile wants, and the solid has no end caps at all — "
+      "every face is a side. Do not spell it by naming the first section again at the end of `sections`; a section "
+      "named twice is refused, and this flag is the argument for it. A closed loft needs at least THREE sections, "
+      "because two joined twice enclose nothing, and its last section may not share a plane with its first for the "
+      "same reason two neighbours may not. It cannot run to a point: a ring has no ends. Refused with "
+      "`centerline`, which closes when the centerline itself closes: draw a centerline that returns to its start "
+      "instead.",
+      false};
+  FlagField surface{
+      "surface",
+      "Loft a SURFACE — the skin through the sections with no caps — instead of a solid. The answer "
+      "is a sheet body: sheet: true on the reply and its tree row, no volume, faces named off their own surfaces. "
+      "Points, `closed` and `transition` read exactly as for a solid; `centerline` is refused beside it in this "
+      "build. Omit for the solid this command has always made; declared without a default so a replayed record's "
+      "arguments stay exactly what its caller sent."};
+  IdListField centerline{
+      "centerline",
+      "An optional run of curves the material travels along — either sketch curves, e.g. [\"cu:3.0\", "
+      "\"cu:3.1\"], all from ONE sketch, which is usually not any section's own; or edges of ONE body, e.g. "
+      "[\"eg:1.3\", \"eg:1.7\"], which is how a centerline that leaves a plane is named. The two cannot be mixed "
+      "in one call. The sections themselves stay sketch profiles either way. Without a centerline the solid runs "
+      "straight from each section to the next; with one the solid follows it, so a swan-neck duct or a curved "
+      "horn is one loft rather than several. THE ORDER DOES NOT MATTER — the curves are chained by where their "
+      "ends meet, which is the opposite of `sections` and is the same rule feature.sweep's `path` follows — and "
+      "they must form one unbranched run: a gap, a fork, a stub or the same curve named twice is refused and says "
+      "which curves are at fault. Construction lines and centerlines count, so it may be drawn as construction "
+      "geometry. THE SECTIONS ARE NOT MOVED ONTO IT: each is lofted from where it was drawn, so the centerline "
+      "may run beside them, through them or anywhere else — it says which way the material travels, not where "
+      "the sections are. Where the centerline turns a CORNER between straight runs the solid is MITRED there: "
+      "each run is the section extruded to the corner's bisector plane, and the section keeps changing shape "
+      "through the corner. It cannot be given with `closed`, with a punctual first or last section, or with "
+      "transition \"ruled\".",
+      "Sketch curve or body edge entity ID, e.g. \"cu:3.0\" or \"eg:1.3\"."};
+  IdListField guide{
+      "guide",
+      "An optional GUIDE RAIL: a second run of curves that says which way up the sections stay as they travel "
+      "along the `centerline`, e.g. [\"cu:4.0\"] or [\"eg:1.5\"]. Only with a `centerline` — a rail steers the "
+      "material along a path, so without a path there is nothing for it to steer, and the call is refused. Name "
+      "it the same way the centerline is named: both sketch curves, or both edges of the same body. The sections "
+      "themselves stay sketch profiles either way. Without a rail the sections turn with the centerline the way a "
+      "swept section does; with one, each section is turned so that its up points at the rail, which is how a "
+      "duct that twists as it bends, or a handle whose cross-section rolls along its run, is made. Usually drawn "
+      "in a DIFFERENT sketch from the centerline: a rail in the centerline's own plane can only point the section "
+      "within that plane, which is where it was already pointing. THE ORDER DOES NOT MATTER and neither does "
+      "which end it starts from — the curves are chained by where their ends meet, exactly as `centerline` is, "
+      "and they must form one unbranched run. The rail need not touch the sections, the centerline or the body, "
+      "but it must REACH THE WHOLE LENGTH of the centerline: a rail that stops short leaves the far end with "
+      "nothing to follow and the call fails.",
+      "Sketch curve or body edge entity ID, e.g. \"cu:4.0\" or \"eg:1.5\"."};
+  ChoiceField<BodyOperation> operation = operation_field("lofted", "loft");
+  IdListField targets = feature_targets_field();
+  TextField name = new_body_name_field();
+  SchemaField occurrence = new_body_placement_field();
+  SchemaField group{"group", group_schema()};
+};
+
 struct LoftSketchProfiles {
   const sketch::Sketch* sketch = nullptr;
   sketch::ProfileSet current;
@@ -234,21 +321,21 @@ const ChainRole loft_centerline_role{"Centerline", "centerline", "loft"};
 const ChainRole loft_guide_role{"Guide", "guide rail", "loft"};
 
 std::optional<Outcome> resolve_loft_chains(const doc::Document& document, const json& args, LoftChains& chains) {
-  if (args.contains("centerline")) {
+  const FeatureLoftArguments& fields = argument_fields<FeatureLoftArguments>();
+  if (fields.centerline.present(args)) {
     feature::CurveChain& chain = chains.centerline.emplace();
-    if (auto refusal = resolve_curve_chain(document, args.at("centerline"), loft_centerline_role, chain)) {
+    if (auto refusal = resolve_curve_chain(document, fields.centerline.list(args), loft_centerline_role, chain)) {
       return refusal;
     }
   }
-  if (args.contains("guide")) {
+  if (fields.guide.present(args)) {
     feature::CurveChain& chain = chains.guide.emplace();
-    if (auto refusal = resolve_curve_chain(document, args.at("guide"), loft_guide_role, chain)) return refusal;
+    if (auto refusal = resolve_curve_chain(document, fields.guide.list(args), loft_guide_role, chain)) return refusal;
   }
   if (chains.centerline && chains.guide) {
     const feature::CurveChain& centerline = *chains.centerline;
     const feature::CurveChain& guide = *chains.guide;
-    const std::vector<std::string> entities{args.at("centerline").front().get<std::string>(),
-                                            args.at("guide").front().get<std::string>()};
+    const std::vector<std::string> entities{fields.centerline.read(args).front(), fields.guide.read(args).front()};
     if (centerline.along_model != guide.along_model) {
       return feature_refusal(loft_chain_kinds, loft_chain_kinds_hint,
                              {{"along_model", centerline.along_model ? "yes" : "other"},
@@ -412,25 +499,27 @@ Outcome run_feature_loft(Context& context) {
   if (!slot) return refuse_no_document();
   doc::Document& document = *slot;
   const json& args = context.args;
+  const FeatureLoftArguments& fields = argument_fields<FeatureLoftArguments>();
 
-  const json& sections = args.at("sections");
+  const json& sections = fields.sections.list(args);
   const std::uint64_t count = sections.size();
   if (count < 2) return feature_refusal(loft_too_few, loft_too_few_hint, {{"count", count}});
-  const bool closed = args.value("closed", false);
+  const bool closed = fields.closed.read(args);
   if (closed && count < 3) return feature_refusal(loft_ring_too_few, loft_ring_too_few_hint, {{"count", count}});
-  const bool along_centerline = args.contains("centerline");
-  const bool ruled = args.value("transition", std::string("smooth")) == "ruled";
+  const bool along_centerline = fields.centerline.present(args);
+  const kernel::LoftTransition transition = fields.transition.read(args);
+  const bool ruled = transition == kernel::LoftTransition::ruled;
   if (along_centerline && closed) return feature_refusal(loft_closed_centerline, loft_closed_centerline_hint);
   if (along_centerline && ruled) return feature_refusal(loft_ruled_centerline, loft_ruled_centerline_hint);
-  if (args.contains("guide") && !along_centerline) return feature_refusal(loft_guide_alone, loft_guide_alone_hint);
-  const bool surface = args.value("surface", false);
+  if (fields.guide.present(args) && !along_centerline) return feature_refusal(loft_guide_alone, loft_guide_alone_hint);
+  const bool surface = fields.surface.read(args);
   if (surface && along_centerline) return feature_refusal(loft_surface_centerline, loft_surface_centerline_hint);
 
   LoftChains chains;
   if (auto refusal = resolve_loft_chains(document, args, chains)) return std::move(*refusal);
 
   kernel::LoftOptions options;
-  options.transition = ruled ? kernel::LoftTransition::ruled : kernel::LoftTransition::smooth;
+  options.transition = transition;
   options.closed = closed;
   std::vector<std::string> region_texts;
   std::string start_text;
@@ -446,9 +535,10 @@ Outcome run_feature_loft(Context& context) {
     return std::move(*refusal);
   }
 
-  const std::string operation = args.value("operation", std::string("new_body"));
-  if (surface && operation != "new_body") {
-    return feature_refusal(loft_surface_operation, loft_surface_operation_hint, {{"operation", operation}});
+  const BodyOperation operation = fields.operation.read(args);
+  if (surface && operation != BodyOperation::new_body) {
+    return feature_refusal(loft_surface_operation, loft_surface_operation_hint,
+                           {{"operation", operation_word(operation)}});
   }
   if (auto refusal = refuse_operation_companions(args, operation)) return std::move(*refusal);
   Resolved placement = resolve_occurrence_argument(context);
@@ -491,95 +581,7 @@ Outcome run_feature_loft(Context& context) {
 
 CommandDef feature_loft() {
   using namespace feature_loft_detail;
-  json properties{
-      {"sections",
-       id_list_schema(
-           "The regions the solid passes through, in order, e.g. [\"pr:1.0\", \"pr:2.0\", \"pr:3.0\"]. THE ORDER IS THE "
-           "LOFT: the solid runs from the first to the last, and naming them in a different order makes a different "
-           "solid. They may come from different sketches — that is the usual way, one profile per plane — and two "
-           "sections may share a sketch. Two sections NEXT TO EACH OTHER in the list cannot be on the same plane, "
-           "because there is no solid between them; two that are not next to each other may be, which is a loft that "
-           "doubles back. A section with a hole in it is refused: loft the outer profiles and cut the bores afterwards. "
-           "At least two are needed — one region with an extent is feature.extrude. THE FIRST AND LAST ENTRIES MAY BE A "
-           "POINT instead of a region, which runs the solid to a tip: a body corner \"vx:1.4\" from query.vertices, a "
-           "construction point \"pt:1\", or a sketch point \"cu:1.3\". A square and a point make a pyramid; a point, a "
-           "section and another point make a spindle. A point anywhere else in the list is refused, at least one "
-           "region is always needed, and a point lying in the plane of the section it caps is refused for the same "
-           "reason two neighbouring sections cannot share a plane.",
-           "Profile entity ID, e.g. \"pr:1.0\" — or, as the first or last entry only, a point: \"vx:1.4\", \"pt:1\" or "
-           "\"cu:1.3\".",
-           1000, 2)},
-      {"transition",
-       {{"type", "string"},
-        {"enum", {"smooth", "ruled"}},
-        {"default", "smooth"},
-        {"description",
-         "How the surface passes from one section to the next. smooth runs one continuous surface through every "
-         "section, which is what a hull or a blended handle wants, and is the default; a smooth loft through a waisted "
-         "run comes out slimmer than the straight one, because the surface approaches the narrow section from both "
-         "sides. ruled joins each consecutive pair with a straight taper, which is what a transition duct or a "
-         "sheet-metal part wants, and gives a flat facet per section gap. Refused with `centerline`: a ruled loft says "
-         "the material runs straight between each pair of sections and a centerline says it does not."}}},
-      {"closed",
-       {{"type", "boolean"},
-        {"default", false},
-        {"description",
-         "Whether the loft is a RING: with true the surface carries on from the last section back into the first, "
-         "which is what a torus-like duct, a handle or an O-ring profile wants, and the solid has no end caps at all — "
-         "every face is a side. Do not spell it by naming the first section again at the end of `sections`; a section "
-         "named twice is refused, and this flag is the argument for it. A closed loft needs at least THREE sections, "
-         "because two joined twice enclose nothing, and its last section may not share a plane with its first for the "
-         "same reason two neighbours may not. It cannot run to a point: a ring has no ends. Refused with "
-         "`centerline`, which closes when the centerline itself closes: draw a centerline that returns to its start "
-         "instead."}}},
-      {"surface",
-       {{"type", "boolean"},
-        {"description",
-         "Loft a SURFACE — the skin through the sections with no caps — instead of a solid. The answer "
-         "is a sheet body: sheet: true on the reply and its tree row, no volume, faces named off their own surfaces. "
-         "Points, `closed` and `transition` read exactly as for a solid; `centerline` is refused beside it in this "
-         "build. Omit for the solid this command has always made; declared without a default so a replayed record's "
-         "arguments stay exactly what its caller sent."}}},
-      {"centerline",
-       id_list_schema(
-           "An optional run of curves the material travels along — either sketch curves, e.g. [\"cu:3.0\", "
-           "\"cu:3.1\"], all from ONE sketch, which is usually not any section's own; or edges of ONE body, e.g. "
-           "[\"eg:1.3\", \"eg:1.7\"], which is how a centerline that leaves a plane is named. The two cannot be mixed "
-           "in one call. The sections themselves stay sketch profiles either way. Without a centerline the solid runs "
-           "straight from each section to the next; with one the solid follows it, so a swan-neck duct or a curved "
-           "horn is one loft rather than several. THE ORDER DOES NOT MATTER — the curves are chained by where their "
-           "ends meet, which is the opposite of `sections` and is the same rule feature.sweep's `path` follows — and "
-           "they must form one unbranched run: a gap, a fork, a stub or the same curve named twice is refused and says "
-           "which curves are at fault. Construction lines and centerlines count, so it may be drawn as construction "
-           "geometry. THE SECTIONS ARE NOT MOVED ONTO IT: each is lofted from where it was drawn, so the centerline "
-           "may run beside them, through them or anywhere else — it says which way the material travels, not where "
-           "the sections are. Where the centerline turns a CORNER between straight runs the solid is MITRED there: "
-           "each run is the section extruded to the corner's bisector plane, and the section keeps changing shape "
-           "through the corner. It cannot be given with `closed`, with a punctual first or last section, or with "
-           "transition \"ruled\".",
-           "Sketch curve or body edge entity ID, e.g. \"cu:3.0\" or \"eg:1.3\".")},
-      {"guide",
-       id_list_schema(
-           "An optional GUIDE RAIL: a second run of curves that says which way up the sections stay as they travel "
-           "along the `centerline`, e.g. [\"cu:4.0\"] or [\"eg:1.5\"]. Only with a `centerline` — a rail steers the "
-           "material along a path, so without a path there is nothing for it to steer, and the call is refused. Name "
-           "it the same way the centerline is named: both sketch curves, or both edges of the same body. The sections "
-           "themselves stay sketch profiles either way. Without a rail the sections turn with the centerline the way a "
-           "swept section does; with one, each section is turned so that its up points at the rail, which is how a "
-           "duct that twists as it bends, or a handle whose cross-section rolls along its run, is made. Usually drawn "
-           "in a DIFFERENT sketch from the centerline: a rail in the centerline's own plane can only point the section "
-           "within that plane, which is where it was already pointing. THE ORDER DOES NOT MATTER and neither does "
-           "which end it starts from — the curves are chained by where their ends meet, exactly as `centerline` is, "
-           "and they must form one unbranched run. The rail need not touch the sections, the centerline or the body, "
-           "but it must REACH THE WHOLE LENGTH of the centerline: a rail that stops short leaves the far end with "
-           "nothing to follow and the call fails.",
-           "Sketch curve or body edge entity ID, e.g. \"cu:4.0\" or \"eg:1.5\".")},
-      {"operation", operation_schema("lofted", "loft")},
-      {"targets", feature_targets_schema()},
-      {"name", new_body_name_schema()},
-      {"occurrence", new_body_placement_schema()},
-      {"group", group_schema()},
-  };
+  const FeatureLoftArguments& fields = argument_fields<FeatureLoftArguments>();
   return {
       .name = "feature.loft",
       .summary =
@@ -605,10 +607,9 @@ CommandDef feature_loft() {
           "answering a SHEET body — sheet: true on the reply and the tree row, and no volume to measure until "
           "feature.thicken gives it one. The sections, points, `closed` and `transition` read exactly as for a solid "
           "— a closed skin for a ring, a cone's skin to a tip — and operation and `centerline` are refused beside it.",
-      .schema = {{"type", "object"},
-                 {"properties", std::move(properties)},
-                 {"required", {"sections"}},
-                 {"additionalProperties", false}},
+      .schema = object_schema({fields.sections, fields.transition, fields.closed, fields.surface, fields.centerline,
+                               fields.guide, fields.operation, fields.targets, fields.name, fields.occurrence,
+                               fields.group}),
       .handler = run_feature_loft,
       .command_class = CommandClass::recorded,
   };

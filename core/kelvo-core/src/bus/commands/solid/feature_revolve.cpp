@@ -10,10 +10,9 @@
 
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "document/document.hpp"
-#include "feature/thin_wall.hpp"
 #include "feature/tool_origins.hpp"
 #include "feature/vectors.hpp"
 #include "kelvo/entity_id.hpp"
@@ -28,8 +27,10 @@
 #include "modelling/feature_preview.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/profile_arguments.hpp"
+#include "modelling/thin_wall_field.hpp"
 #include "modelling/tool_application.hpp"
 #include "pipeline/refusals.hpp"
+#include "sketch/curve_views.hpp"
 #include "sketch/plane_frames.hpp"
 #include "sketch/region_geometry.hpp"
 
@@ -162,6 +163,115 @@ constexpr double kRevolveShortestAxisSquared = 1e-12;
 // Turned faces are curved all round; fewer segments show as facets on a lathe part.
 constexpr std::uint32_t kRevolveSegments = 64;
 
+constexpr const char* kRevolveAngleDescription =
+    "How far round the axis this end sits, in DEGREES, SIGNED — the right-hand rule about the axis line's own "
+    "direction, from its start point to its end point. The sign is the only way to turn the other way; there is no "
+    "flip flag. A symmetric revolve of 90 degrees is start -45 and end 45; one that begins 30 degrees round and turns "
+    "90 is start 30 and end 120; a full turn is start 0 and end 360.";
+
+json revolve_end_schema(const char* description) {
+  return {
+      {"type", "object"},
+      {"description", description},
+      {"properties",
+       {{"angle",
+         {{"type", "number"}, {"description", kRevolveAngleDescription}, {"minimum", -360.0}, {"maximum", 360.0}}}}},
+      {"required", {"angle"}},
+      {"additionalProperties", false}};
+}
+
+// How far round the axis a revolve goes: two signed angles in degrees, the start 0 when left out.
+struct TurnEnds {
+  double start = 0.0;
+  double end = 0.0;
+};
+
+class TurnExtentField : public ArgumentField {
+public:
+  TurnExtentField()
+      : ArgumentField("extent",
+                      {{"type", "object"},
+                       {"description",
+                        "How far round the axis the sweep goes. Two ends, each an angle in degrees measured about the "
+                        "axis."},
+                       {"properties",
+                        {{"start", revolve_end_schema("Where the sweep begins. Omit for the profile where it was "
+                                                      "drawn, which is the same as an angle of 0.")},
+                         {"end", revolve_end_schema("Where the sweep finishes. Required.")}}},
+                       {"required", {"end"}},
+                       {"additionalProperties", false}},
+                      true) {}
+
+  TurnEnds read(const json& args) const {
+    TurnEnds ends;
+    const json* extent = given(args);
+    if (!extent || !extent->is_object()) return ends;
+    ends.start = angle(*extent, "start");
+    ends.end = angle(*extent, "end");
+    return ends;
+  }
+
+private:
+  static double angle(const json& extent, const char* slot) {
+    const auto end = extent.find(slot);
+    if (end == extent.end() || !end->is_object()) return 0.0;
+    const auto degrees = end->find("angle");
+    return degrees != end->end() && degrees->is_number() ? degrees->get<double>() : 0.0;
+  }
+};
+
+struct FeatureRevolveArguments {
+  IdListField profiles{
+      "profiles",
+      "The region to turn, e.g. [\"pr:1.0\"]. One profile per call in this build (feature.extrude takes several; "
+      "this command follows in its own increment); a profile already carries its own holes, so do not name them.",
+      "Profile entity ID, e.g. \"pr:1.0\".",
+      {.most = 1}};
+  IdListField curves{
+      "curves",
+      "The OPEN-PROFILE operand, `surface: true` only: an open or closed run of sketch curves from one sketch, "
+      "e.g. [\"cu:1.0\", \"cu:1.1\"], in any order — the handler walks them into a chain and refuses forks, gaps "
+      "and mixed sketches. The axis is read against the run's own sketch. Exactly one of `curves` and `profiles` "
+      "is given, never both.",
+      "Sketch curve entity ID, e.g. \"cu:1.0\"."};
+  FlagField surface{
+      "surface",
+      "Turn a SURFACE — the boundary's swept walls with no caps — instead of a solid. The answer is a sheet body: "
+      "sheet: true on the reply and its tree row, no volume, faces named off their own surfaces. Omit for the solid "
+      "this command has always made; declared without a default so a replayed record's arguments stay exactly what "
+      "its caller sent."};
+  TextField axis{
+      "axis",
+      "The line to turn about — a line in the same sketch the profile came from, e.g. \"cu:1.4\", a construction "
+      "axis, e.g. \"ax:1\", or a straight edge of a body, e.g. \"eg:1.3\". The prefix says which; there is no "
+      "separate kind. A sketch line may be an ordinary line, a construction line or a centerline, and the "
+      "centerline is the natural one. An edge has to be straight — query.edges reports each edge's curve, and only "
+      "\"line\" can be an axis. A construction axis or an edge must lie IN the profile's own plane — each is a free "
+      "line in space, so one that crosses that plane, or runs parallel to it somewhere else, is refused. The whole "
+      "infinite line is the axis, not just the drawn segment, and its direction (start point to end point, or the "
+      "axis's own) is what the extent's angles are measured by, right-handed.",
+      {.required = true}};
+  TurnExtentField extent;
+  ThinWallField thin{
+      "Turn only a WALL along the profile's boundary rather than its whole area — a vessel, a tube, a funnel, a "
+      "lampshade. Every boundary loop — the outer edge and each hole — wears a wall `thickness` millimetres thick "
+      "on the side `side` names: outside grows away from the profile's material, inside eats into it, center "
+      "straddles the boundary half and half. It is the same wall feature.extrude builds, turned instead of "
+      "pushed: corners stay sharp (mitred), a circle's wall is two concentric tubes, and walls that meet fuse "
+      "into one piece. **The axis test then runs against the WALL rather than the profile**, so a profile that "
+      "merely TOUCHES its axis — legal for a solid revolve, which is how a sphere and a cone are made — is "
+      "refused with an outside wall, because that wall crosses the axis; an inside wall on the same profile is "
+      "built, which is how a thin-walled cup is drawn. Also refused when the boundary has an ellipse or spline "
+      "(whose parallel curve leaves its own family); a wall that consumes its boundary loop — an inside wall "
+      "thicker than the profile is narrow — is RESULT_INVALID."};
+  ChoiceField<BodyOperation> operation = operation_field("turned");
+  IdListField targets = feature_targets_field();
+  TextField name = new_body_name_field();
+  SchemaField occurrence = new_body_placement_field();
+  SchemaField group{"group", group_schema()};
+  FlagField preview = sweep_preview_field();
+};
+
 // What is turned: a profile's region with the curve ids its side faces come from, or a run.
 struct RevolveOperand {
   const sketch::Sketch* sketch = nullptr;
@@ -176,20 +286,21 @@ struct RevolveOperand {
 
 std::optional<Outcome> resolve_revolve_operand(const doc::Document& document, const json& args,
                                                RevolveOperand& operand) {
-  if (args.contains("curves")) {
+  const FeatureRevolveArguments& fields = argument_fields<FeatureRevolveArguments>();
+  if (fields.curves.present(args)) {
     operand.is_run = true;
-    return resolve_surface_run(document, args.at("curves"), "revolve",
+    return resolve_surface_run(document, fields.curves.list(args), "revolve",
                                "A revolve turns its run about an axis in the run's own sketch plane", operand.sketch,
                                operand.run);
   }
   ResolvedProfiles resolved;
-  if (auto refusal = resolve_profile_list(document, args.at("profiles"), resolved)) return refusal;
+  if (auto refusal = resolve_profile_list(document, fields.profiles.list(args), resolved)) return refusal;
   if (resolved.positions.size() > 1) {
     return feature_refusal(revolve_many_profiles, revolve_many_profiles_hint,
                            {{"count", static_cast<std::uint64_t>(resolved.positions.size())}});
   }
   operand.sketch = resolved.sketch;
-  operand.first = args.at("profiles").front().get<std::string>();
+  operand.first = fields.profiles.read(args).front();
   const sketch::Profile& profile = resolved.current.profiles[resolved.positions.front()];
   operand.region =
       listed_profile_region(*resolved.sketch, resolved.current, profile, operand.first, operand.region_status);
@@ -232,23 +343,26 @@ std::optional<Outcome> resolve_revolve_axis(const doc::Document& document, const
     return feature_refusal(revolve_axis_not_line, revolve_axis_not_line_hint,
                            {{"id", text}, {"kind", std::string(sketch::curve_kind_name(curve.kind))}}, {text});
   }
-  const double dx = curve.params[2] - curve.params[0];
-  const double dy = curve.params[3] - curve.params[1];
-  if (dx * dx + dy * dy < kRevolveShortestAxisSquared) {
+  const sketch::LineView line{curve};
+  const Vec2 along = line.direction();
+  if (along.x * along.x + along.y * along.y < kRevolveShortestAxisSquared) {
     return feature_refusal(revolve_axis_too_short, revolve_axis_too_short_hint,
                            {{"axis", text}, {"minimum", "0.000001"}}, {text});
   }
-  axis.point = feature::plane_point(frame, curve.params[0], curve.params[1]);
-  axis.direction = feature::point_in_frame(frame.x_axis, dx, frame.y_axis, dy);
+  axis.point = feature::plane_point(frame, line.start().x, line.start().y);
+  axis.direction = feature::point_in_frame(frame.x_axis, along.x, frame.y_axis, along.y);
   return std::nullopt;
 }
 
 // A sheet has no material to join, cut or intersect, and no area to wall.
-std::optional<Outcome> refuse_revolve_surface_operation(const json& args, const std::string& operation) {
-  if (operation != "new_body") {
-    return feature_refusal(revolve_surface_operation, revolve_surface_operation_hint, {{"operation", operation}});
+std::optional<Outcome> refuse_revolve_surface_operation(const json& args, BodyOperation operation) {
+  if (operation != BodyOperation::new_body) {
+    return feature_refusal(revolve_surface_operation, revolve_surface_operation_hint,
+                           {{"operation", operation_word(operation)}});
   }
-  if (args.contains("thin")) return feature_refusal(revolve_surface_thin, revolve_surface_thin_hint);
+  if (argument_fields<FeatureRevolveArguments>().thin.present(args)) {
+    return feature_refusal(revolve_surface_thin, revolve_surface_thin_hint);
+  }
   return std::nullopt;
 }
 
@@ -273,7 +387,7 @@ std::optional<Outcome> build_revolve_surface(const json& args, const RevolveOper
   if (error.kind != kernel::KernelError::Kind::crosses_axis) return refuse_kernel_error(error);
   std::vector<std::string> entities;
   if (operand.is_run) {
-    for (const json& curve : args.at("curves")) entities.push_back(curve.get<std::string>());
+    entities = argument_fields<FeatureRevolveArguments>().curves.read(args);
   } else {
     entities.push_back(operand.first);
   }
@@ -313,10 +427,11 @@ Outcome run_feature_revolve(Context& context) {
   if (!slot) return refuse_no_document();
   doc::Document& document = *slot;
   const json& args = context.args;
+  const FeatureRevolveArguments& fields = argument_fields<FeatureRevolveArguments>();
 
-  const bool surface = args.value("surface", false);
-  const bool has_profiles = args.contains("profiles");
-  const bool has_curves = args.contains("curves");
+  const bool surface = fields.surface.read(args);
+  const bool has_profiles = fields.profiles.present(args);
+  const bool has_curves = fields.curves.present(args);
   if (has_profiles && has_curves) return feature_refusal(revolve_both_operands, revolve_operand_hint);
   if (!has_profiles && !has_curves) return feature_refusal(revolve_no_operand, revolve_operand_hint);
   if (has_curves && !surface) return feature_refusal(revolve_curves_solid, revolve_curves_solid_hint);
@@ -326,10 +441,10 @@ Outcome run_feature_revolve(Context& context) {
   operand.sketch_id = sketch::sketch_id_text(*operand.sketch);
 
   RevolveBuild build;
-  const std::string axis_text = args.at("axis").get<std::string>();
+  const std::string axis_text = fields.axis.read(args);
   if (auto refusal = resolve_revolve_axis(document, axis_text, operand, build.axis)) return std::move(*refusal);
 
-  const std::string operation = args.value("operation", std::string("new_body"));
+  const BodyOperation operation = fields.operation.read(args);
   if (surface) {
     if (auto refusal = refuse_revolve_surface_operation(args, operation)) return std::move(*refusal);
   }
@@ -339,9 +454,7 @@ Outcome run_feature_revolve(Context& context) {
   std::vector<const doc::Body*> targets;
   if (auto refusal = resolve_feature_targets(document, args, targets)) return std::move(*refusal);
 
-  const json& extent = args.at("extent");
-  const double start = extent.contains("start") ? extent.at("start").at("angle").get<double>() : 0.0;
-  const double end = extent.at("end").at("angle").get<double>();
+  const auto [start, end] = fields.extent.read(args);
   const double turn = std::abs(end - start);
   if (turn > kRevolveLongestTurn) {
     return feature_refusal(revolve_too_far, revolve_too_far_hint, {{"degrees", format_double_f(turn)}});
@@ -354,8 +467,8 @@ Outcome run_feature_revolve(Context& context) {
     return feature_refusal(revolve_boundary_unusable, revolve_boundary_unusable_hint, {{"profile", operand.first}},
                            {operand.first, operand.sketch_id});
   }
-  if (args.contains("thin")) {
-    build.thin = feature::read_thin_wall(args.at("thin"));
+  build.thin = fields.thin.read(args);
+  if (build.thin) {
     if (kernel::region_has_ellipse_or_spline(operand.region)) {
       return feature_refusal(revolve_inexact_boundary, revolve_inexact_boundary_hint, {{"profile", operand.first}},
                              {operand.first});
@@ -366,11 +479,14 @@ Outcome run_feature_revolve(Context& context) {
       surface ? build_revolve_surface(args, operand, axis_text, build) : build_revolve_solid(operand, axis_text, build);
   if (refusal) return std::move(*refusal);
 
-  if (operation == "new_body") {
-    if (preview_requested(args)) return preview_reply(build.solid);
-    const std::uint64_t feature = document.next_entity_number();
-    return add_built_body(context, "revolve", "feature.revolve", std::move(build.solid), kRevolveSegments, feature, 0,
-                          placement.handle, std::nullopt);
+  if (operation == BodyOperation::new_body) {
+    if (fields.preview.read(args)) return preview_reply(build.solid);
+    return add_built_body(context, {.base_name = "revolve",
+                                    .command = "feature.revolve",
+                                    .built = std::move(build.solid),
+                                    .segments = kRevolveSegments,
+                                    .feature = doc::FeatureNumber{document.next_entity_number()},
+                                    .placement = placement.handle});
   }
   ToolApplication application;
   application.candidates = std::move(targets);
@@ -382,88 +498,11 @@ Outcome run_feature_revolve(Context& context) {
   return apply_extrude_operation(context, document, application);
 }
 
-constexpr const char* kRevolveAngleDescription =
-    "How far round the axis this end sits, in DEGREES, SIGNED — the right-hand rule about the axis line's own "
-    "direction, from its start point to its end point. The sign is the only way to turn the other way; there is no "
-    "flip flag. A symmetric revolve of 90 degrees is start -45 and end 45; one that begins 30 degrees round and turns "
-    "90 is start 30 and end 120; a full turn is start 0 and end 360.";
-
-json revolve_end_schema(const char* description) {
-  return {
-      {"type", "object"},
-      {"description", description},
-      {"properties",
-       {{"angle",
-         {{"type", "number"}, {"description", kRevolveAngleDescription}, {"minimum", -360.0}, {"maximum", 360.0}}}}},
-      {"required", {"angle"}},
-      {"additionalProperties", false}};
-}
-
 }  // namespace feature_revolve_detail
 
 CommandDef feature_revolve() {
   using namespace feature_revolve_detail;
-  json properties{
-      {"profiles",
-       id_list_schema(
-           "The region to turn, e.g. [\"pr:1.0\"]. One profile per call in this build (feature.extrude takes several; "
-           "this command follows in its own increment); a profile already carries its own holes, so do not name them.",
-           "Profile entity ID, e.g. \"pr:1.0\".", 1)},
-      {"curves",
-       id_list_schema(
-           "The OPEN-PROFILE operand, `surface: true` only: an open or closed run of sketch curves from one sketch, "
-           "e.g. [\"cu:1.0\", \"cu:1.1\"], in any order — the handler walks them into a chain and refuses forks, gaps "
-           "and mixed sketches. The axis is read against the run's own sketch. Exactly one of `curves` and `profiles` "
-           "is given, never both.",
-           "Sketch curve entity ID, e.g. \"cu:1.0\".")},
-      {"surface",
-       {{"type", "boolean"},
-        {"description",
-         "Turn a SURFACE — the boundary's swept walls with no caps — instead of a solid. The answer is a sheet body: "
-         "sheet: true on the reply and its tree row, no volume, faces named off their own surfaces. Omit for the solid "
-         "this command has always made; declared without a default so a replayed record's arguments stay exactly what "
-         "its caller sent."}}},
-      {"axis",
-       {{"type", "string"},
-        {"description",
-         "The line to turn about — a line in the same sketch the profile came from, e.g. \"cu:1.4\", a construction "
-         "axis, e.g. \"ax:1\", or a straight edge of a body, e.g. \"eg:1.3\". The prefix says which; there is no "
-         "separate kind. A sketch line may be an ordinary line, a construction line or a centerline, and the "
-         "centerline is the natural one. An edge has to be straight — query.edges reports each edge's curve, and only "
-         "\"line\" can be an axis. A construction axis or an edge must lie IN the profile's own plane — each is a free "
-         "line in space, so one that crosses that plane, or runs parallel to it somewhere else, is refused. The whole "
-         "infinite line is the axis, not just the drawn segment, and its direction (start point to end point, or the "
-         "axis's own) is what the extent's angles are measured by, right-handed."}}},
-      {"extent",
-       {{"type", "object"},
-        {"description",
-         "How far round the axis the sweep goes. Two ends, each an angle in degrees measured about the axis."},
-        {"properties",
-         {{"start", revolve_end_schema("Where the sweep begins. Omit for the profile where it was drawn, which is the "
-                                       "same as an angle of 0.")},
-          {"end", revolve_end_schema("Where the sweep finishes. Required.")}}},
-        {"required", {"end"}},
-        {"additionalProperties", false}}},
-      {"thin",
-       feature::thin_schema(
-           "Turn only a WALL along the profile's boundary rather than its whole area — a vessel, a tube, a funnel, a "
-           "lampshade. Every boundary loop — the outer edge and each hole — wears a wall `thickness` millimetres thick "
-           "on the side `side` names: outside grows away from the profile's material, inside eats into it, center "
-           "straddles the boundary half and half. It is the same wall feature.extrude builds, turned instead of "
-           "pushed: corners stay sharp (mitred), a circle's wall is two concentric tubes, and walls that meet fuse "
-           "into one piece. **The axis test then runs against the WALL rather than the profile**, so a profile that "
-           "merely TOUCHES its axis — legal for a solid revolve, which is how a sphere and a cone are made — is "
-           "refused with an outside wall, because that wall crosses the axis; an inside wall on the same profile is "
-           "built, which is how a thin-walled cup is drawn. Also refused when the boundary has an ellipse or spline "
-           "(whose parallel curve leaves its own family); a wall that consumes its boundary loop — an inside wall "
-           "thicker than the profile is narrow — is RESULT_INVALID.")},
-      {"operation", operation_schema("turned")},
-      {"targets", feature_targets_schema()},
-      {"name", new_body_name_schema()},
-      {"occurrence", new_body_placement_schema()},
-      {"group", group_schema()},
-      {"preview", sweep_preview_schema()},
-  };
+  const FeatureRevolveArguments& fields = argument_fields<FeatureRevolveArguments>();
   return {
       .name = "feature.revolve",
       .summary =
@@ -482,10 +521,9 @@ CommandDef feature_revolve() {
           "Its operand is `profiles` (one skin per boundary loop) or `curves` (an open or closed run of sketch "
           "curves from one sketch — a swept band, or a closed skin when the run closes), exactly one of the two; the "
           "axis and the angles read exactly as for a solid, and operation and thin are refused beside it.",
-      .schema = {{"type", "object"},
-                 {"properties", std::move(properties)},
-                 {"required", {"axis", "extent"}},
-                 {"additionalProperties", false}},
+      .schema = object_schema({fields.profiles, fields.curves, fields.surface, fields.axis, fields.extent,
+                               fields.thin, fields.operation, fields.targets, fields.name, fields.occurrence,
+                               fields.group, fields.preview}),
       .handler = run_feature_revolve,
       .command_class = CommandClass::recorded,
   };

@@ -8,7 +8,7 @@
 
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "document/document.hpp"
 #include "feature/extent_stops.hpp"
 #include "feature/tool_origins.hpp"
@@ -125,14 +125,45 @@ std::optional<Outcome> find_rib_reaches(const ExtentScene& scene, double& start,
   return std::nullopt;
 }
 
+struct FeatureRibArguments {
+  IdListField spine{
+      "spine",
+      "The open run of curves the wall follows, e.g. [\"cu:2.0\", \"cu:2.1\"] — sketch curves, all from ONE "
+      "sketch, which supplies the plane the thickness and the growth are both measured in. THE ORDER DOES NOT "
+      "MATTER: they are chained by where their ends meet, so drawing order, selection order and any other order "
+      "give the same solid. They must form one unbranched run with two free ends — a gap, a fork, a stub hanging "
+      "off the side, or the same curve named twice is refused and says which curves are at fault. A run that "
+      "CLOSES on itself is refused too: a closed loop has an inside, which makes it a profile, and thickening a "
+      "profile's boundary is feature.extrude's `thin`. Construction lines and centerlines count, so a spine may "
+      "be drawn as construction geometry. Body edges are not accepted in this build.",
+      "Sketch curve entity ID, e.g. \"cu:2.0\".",
+      {.required = true}};
+  NumberField thickness{
+      "thickness",
+      positive_length_schema(
+          "How thick the wall is, in millimetres. The material sits half either side of the spine — there is no "
+          "side to choose, because the run has no inside for one to be measured from. Corners are mitred, so a spine "
+          "that turns is one band and not two overlapping ones. Refused when the spine has an ellipse or spline in it "
+          "(whose parallel curve leaves its own family), and a thickness that turns a corner tighter than it can fit "
+          "round is RESULT_INVALID."),
+      true};
+  IdListField targets = targets_field(
+      "Which bodies this rib is about, e.g. [\"bd:1\"]. It is one list doing two jobs, exactly as it is for "
+      "feature.extrude: the set the rib may join, and the set it looks at when working out where to stop. Omit "
+      "for every body in the document. Hidden bodies count — visibility is a lens, not an edit. A body the rib "
+      "does not actually meet is left alone; if it meets none, the call is refused with NOTHING_TO_MEET.");
+  SchemaField group{"group", group_schema()};
+};
+
 Outcome run_feature_rib(Context& context) {
   std::optional<doc::Document>& slot = context.document_slot().document;
   if (!slot) return refuse_no_document();
   doc::Document& document = *slot;
   const json& args = context.args;
+  const FeatureRibArguments& fields = argument_fields<FeatureRibArguments>();
 
   feature::CurveChain chain;
-  if (auto refusal = resolve_curve_chain(document, args.at("spine"), rib_spine_role(), chain)) {
+  if (auto refusal = resolve_curve_chain(document, fields.spine.list(args), rib_spine_role(), chain)) {
     return std::move(*refusal);
   }
   if (chain.along_model) {
@@ -147,7 +178,7 @@ Outcome run_feature_rib(Context& context) {
   std::vector<std::string> spine_ids;
   for (std::size_t index : chain.order) spine_ids.push_back(chain.members[index].text);
 
-  const double half = args.at("thickness").get<double>() / 2;
+  const double half = fields.thickness.read(args) / 2;
   ExtentScene scene;
   scene.document = &document;
   scene.frame = chain.sketch->support.frame;
@@ -168,7 +199,7 @@ Outcome run_feature_rib(Context& context) {
 
   ToolApplication application;
   application.candidates = std::move(scene.candidates);
-  application.operation = "join";
+  application.operation = BodyOperation::join;
   application.origins = feature::name_cap_faces(wall, &record, spine_ids);
   application.tool = std::move(wall);
   application.shape_word = "rib";
@@ -181,34 +212,7 @@ Outcome run_feature_rib(Context& context) {
 
 CommandDef feature_rib() {
   using namespace feature_rib_detail;
-  json properties{
-      {"spine",
-       id_list_schema(
-           "The open run of curves the wall follows, e.g. [\"cu:2.0\", \"cu:2.1\"] — sketch curves, all from ONE "
-           "sketch, which supplies the plane the thickness and the growth are both measured in. THE ORDER DOES NOT "
-           "MATTER: they are chained by where their ends meet, so drawing order, selection order and any other order "
-           "give the same solid. They must form one unbranched run with two free ends — a gap, a fork, a stub hanging "
-           "off the side, or the same curve named twice is refused and says which curves are at fault. A run that "
-           "CLOSES on itself is refused too: a closed loop has an inside, which makes it a profile, and thickening a "
-           "profile's boundary is feature.extrude's `thin`. Construction lines and centerlines count, so a spine may "
-           "be drawn as construction geometry. Body edges are not accepted in this build.",
-           "Sketch curve entity ID, e.g. \"cu:2.0\".")},
-      {"thickness",
-       positive_length_schema(
-           "How thick the wall is, in millimetres. The material sits half either side of the spine — there is no "
-           "side to choose, because the run has no inside for one to be measured from. Corners are mitred, so a spine "
-           "that turns is one band and not two overlapping ones. Refused when the spine has an ellipse or spline in it "
-           "(whose parallel curve leaves its own family), and a thickness that turns a corner tighter than it can fit "
-           "round is RESULT_INVALID.")},
-      {"targets",
-       id_list_schema(
-           "Which bodies this rib is about, e.g. [\"bd:1\"]. It is one list doing two jobs, exactly as it is for "
-           "feature.extrude: the set the rib may join, and the set it looks at when working out where to stop. Omit "
-           "for every body in the document. Hidden bodies count — visibility is a lens, not an edit. A body the rib "
-           "does not actually meet is left alone; if it meets none, the call is refused with NOTHING_TO_MEET.",
-           "Body entity ID, e.g. \"bd:1\".")},
-      {"group", group_schema()},
-  };
+  const FeatureRibArguments& fields = argument_fields<FeatureRibArguments>();
   return {
       .name = "feature.rib",
       .summary =
@@ -221,10 +225,7 @@ CommandDef feature_rib() {
           "it meets each way, and an end that meets nothing stays flat on the plane you drew on. It always joins "
           "what it meets, which keeps that body's ID, name and visibility; `targets` narrows which bodies it may join "
           "and which it looks at for its stopping point.",
-      .schema = {{"type", "object"},
-                 {"properties", std::move(properties)},
-                 {"required", {"spine", "thickness"}},
-                 {"additionalProperties", false}},
+      .schema = object_schema({fields.spine, fields.thickness, fields.targets, fields.group}),
       .handler = run_feature_rib,
       .command_class = CommandClass::recorded,
   };

@@ -9,7 +9,7 @@
 
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "document/document.hpp"
 #include "feature/curve_chain.hpp"
 #include "feature/tool_origins.hpp"
@@ -87,6 +87,75 @@ constexpr std::uint32_t kSweepSegments = 64;
 // How near the profile's plane the kernel wants the path's start; the hint quotes it.
 constexpr double kSweepPlaneReach = 1e-6;
 
+struct FeatureSweepArguments {
+  IdListField profiles{
+      "profiles",
+      "The region to sweep, e.g. [\"pr:1.0\"]. One profile per call in this build (feature.extrude takes "
+      "several; this command follows in its own increment); a profile already carries its own holes, so do not "
+      "name them — a hole is swept too, and comes out as a bore.",
+      "Profile entity ID, e.g. \"pr:1.0\".",
+      {.most = 1, .required = true}};
+  IdListField path{
+      "path",
+      "The curves the profile travels along — either sketch curves, e.g. [\"cu:2.0\", \"cu:2.1\"], all from ONE "
+      "sketch, which is usually not the profile's own; or edges of ONE body, e.g. [\"eg:1.3\", \"eg:1.7\"], which "
+      "is how a path that leaves a plane is named. The two cannot be mixed in one call. THE ORDER DOES NOT "
+      "MATTER: they are chained by where their ends meet, and naming them in drawing order, selection order or "
+      "any other order gives the same solid. They must form one unbranched run — a gap, a fork, a stub hanging "
+      "off the side, or the same curve named twice is refused and says which curves are at fault. A single "
+      "circle, ellipse or closed edge is a closed path all by itself and makes a ring with no end caps. "
+      "Construction lines and centerlines count, so a path may be drawn as construction geometry.",
+      "Sketch curve or body edge entity ID, e.g. \"cu:2.0\" or \"eg:1.3\".",
+      {.required = true}};
+  IdListField guide{
+      "guide",
+      "An optional second run of curves the section turns to follow — a guide rail. Named exactly like `path`, "
+      "and it has to be named the SAME WAY as the path: both sketch curves of one sketch, or both edges of one "
+      "body. The order does not matter and it is chained by where its ends meet, like the path. The rail is read "
+      "for a DIRECTION and never for a position, so it does not have to touch the profile, the path or anything "
+      "else — at each point of the path, the section's up is the direction to the point of the rail on the plane "
+      "square to the path there, so the rail has to REACH PAST BOTH ENDS of the path (one that stops short is "
+      "refused, naming the end and the gap); it may lie in the path's own sketch, where it can only point the "
+      "section within that plane. A rail already decides how the section rolls, so it cannot be given with "
+      "`twist` or with orientation \"fixed\"; both are refused rather than one of them silently winning. Omit it "
+      "for an ordinary sweep.",
+      "Sketch curve or body edge entity ID, e.g. \"cu:3.0\" or \"eg:1.5\"."};
+  // True keeps every section parallel to the profile as drawn.
+  ChoiceField<bool> orientation{
+      "orientation",
+      "How the section is carried along the path. perpendicular keeps it square to the path at every point, which "
+      "is what a pipe or a moulding wants, and is the default. fixed keeps every section parallel to the profile "
+      "as it was drawn, which is what an extruded shape following a plan view wants. Refused with `guide`, which "
+      "decides the same thing.",
+      {{"perpendicular", false}, {"fixed", true}},
+      false};
+  // Whole-number bounds and default, as recorded calls already carry them.
+  NumberField twist{
+      "twist",
+      {{"type", "number"},
+       {"minimum", -3600},
+       {"maximum", 3600},
+       {"default", 0},
+       {"description",
+        "How far the section rolls as it travels, in degrees, spread evenly along the length of the path — 0 is no "
+        "twist and is the default. Positive is right-handed about the direction of travel. The roll is about the "
+        "PATH, not about the profile's own centre, so a profile drawn beside its path orbits the path as it twists, "
+        "which is what a twisted extrusion of that shape does. It works with either orientation. A closed path "
+        "cannot be twisted, because its start and its finish are the same point."}},
+      false};
+  FlagField surface{
+      "surface",
+      "Sweep a SURFACE — the profile boundary's swept skin with no caps — instead of a solid. The answer is a "
+      "sheet body: sheet: true on the reply and its tree row, no volume, faces named off their own surfaces, and "
+      "one skin per boundary loop. Omit for the solid this command has always made; declared without a default so "
+      "a replayed record's arguments stay exactly what its caller sent."};
+  ChoiceField<BodyOperation> operation = operation_field("swept");
+  IdListField targets = feature_targets_field();
+  TextField name = new_body_name_field();
+  SchemaField occurrence = new_body_placement_field();
+  SchemaField group{"group", group_schema()};
+};
+
 // What the chains resolve to: the kernel's view of the path and the rail.
 struct SweepCourse {
   feature::CurveChain path;
@@ -99,10 +168,11 @@ struct SweepCourse {
 std::optional<Outcome> resolve_sweep_course(const doc::Document& document, const json& args, SweepCourse& course) {
   const ChainRole path_role{"Path", "path", "sweep"};
   const ChainRole guide_role{"Guide", "guide rail", "sweep"};
-  if (auto refusal = resolve_curve_chain(document, args.at("path"), path_role, course.path)) return refusal;
-  if (args.contains("guide")) {
+  const FeatureSweepArguments& fields = argument_fields<FeatureSweepArguments>();
+  if (auto refusal = resolve_curve_chain(document, fields.path.list(args), path_role, course.path)) return refusal;
+  if (fields.guide.present(args)) {
     feature::CurveChain& guide = course.guide.emplace();
-    if (auto refusal = resolve_curve_chain(document, args.at("guide"), guide_role, guide)) return refusal;
+    if (auto refusal = resolve_curve_chain(document, fields.guide.list(args), guide_role, guide)) return refusal;
     const std::vector<std::string> firsts{course.path.members.front().text, guide.members.front().text};
     if (course.path.along_model != guide.along_model) {
       return feature_refusal(sweep_rail_other_kind, sweep_rail_other_kind_hint,
@@ -177,9 +247,10 @@ Outcome run_feature_sweep(Context& context) {
   if (!slot) return refuse_no_document();
   doc::Document* document = &*slot;
   const json& args = context.args;
+  const FeatureSweepArguments& fields = argument_fields<FeatureSweepArguments>();
 
   ResolvedProfiles profiles;
-  if (auto refusal = resolve_profile_list(*document, args.at("profiles"), profiles)) return std::move(*refusal);
+  if (auto refusal = resolve_profile_list(*document, fields.profiles.list(args), profiles)) return std::move(*refusal);
   if (profiles.positions.size() > 1) {
     return feature_refusal(sweep_profiles_per_call, sweep_profiles_per_call_hint,
                            {{"count", static_cast<std::uint64_t>(profiles.positions.size())}});
@@ -188,11 +259,11 @@ Outcome run_feature_sweep(Context& context) {
   SweepCourse course;
   if (auto refusal = resolve_sweep_course(*document, args, course)) return std::move(*refusal);
 
-  const std::string operation = args.value("operation", std::string("new_body"));
-  const bool new_body = operation == "new_body";
-  const bool surface = args.value("surface", false);
-  if (surface && !new_body) {
-    return feature_refusal(sweep_surface_operation, sweep_surface_operation_hint, {{"operation", operation}});
+  const BodyOperation operation = fields.operation.read(args);
+  const bool surface = fields.surface.read(args);
+  if (surface && operation != BodyOperation::new_body) {
+    return feature_refusal(sweep_surface_operation, sweep_surface_operation_hint,
+                           {{"operation", operation_word(operation)}});
   }
   if (auto refusal = refuse_operation_companions(args, operation)) return std::move(*refusal);
   Resolved placement = resolve_occurrence_argument(context);
@@ -200,7 +271,7 @@ Outcome run_feature_sweep(Context& context) {
   std::vector<const doc::Body*> targets;
   if (auto refusal = resolve_feature_targets(*document, args, targets)) return std::move(*refusal);
 
-  const std::string profile_text = args.at("profiles").at(0).get<std::string>();
+  const std::string profile_text = fields.profiles.read(args).front();
   const sketch::Profile& profile = profiles.current.profiles[profiles.positions.front()];
   int region_status = sketch::kRegionMade;
   const SketchRegion region =
@@ -211,9 +282,8 @@ Outcome run_feature_sweep(Context& context) {
   }
   const std::vector<std::string> curve_names = profile_curve_names(*profiles.sketch, profiles.current, profile);
 
-  const kernel::SweepOptions options{
-      static_cast<std::uint8_t>(args.value("orientation", std::string("perpendicular")) == "fixed" ? 1 : 0),
-      args.value("twist", 0.0)};
+  const kernel::SweepOptions options{static_cast<std::uint8_t>(fields.orientation.read(args) ? 1 : 0),
+                                     fields.twist.read(args)};
   kernel::KernelError error;
   kernel::NamingHistory record;
   kernel::Solid solid = build_sweep(region, course, options, surface, error, record);
@@ -227,70 +297,7 @@ Outcome run_feature_sweep(Context& context) {
 
 CommandDef feature_sweep() {
   using namespace feature_sweep_detail;
-  json properties{
-      {"profiles",
-       id_list_schema(
-           "The region to sweep, e.g. [\"pr:1.0\"]. One profile per call in this build (feature.extrude takes "
-           "several; this command follows in its own increment); a profile already carries its own holes, so do not "
-           "name them — a hole is swept too, and comes out as a bore.",
-           "Profile entity ID, e.g. \"pr:1.0\".", 1)},
-      {"path",
-       id_list_schema(
-           "The curves the profile travels along — either sketch curves, e.g. [\"cu:2.0\", \"cu:2.1\"], all from ONE "
-           "sketch, which is usually not the profile's own; or edges of ONE body, e.g. [\"eg:1.3\", \"eg:1.7\"], which "
-           "is how a path that leaves a plane is named. The two cannot be mixed in one call. THE ORDER DOES NOT "
-           "MATTER: they are chained by where their ends meet, and naming them in drawing order, selection order or "
-           "any other order gives the same solid. They must form one unbranched run — a gap, a fork, a stub hanging "
-           "off the side, or the same curve named twice is refused and says which curves are at fault. A single "
-           "circle, ellipse or closed edge is a closed path all by itself and makes a ring with no end caps. "
-           "Construction lines and centerlines count, so a path may be drawn as construction geometry.",
-           "Sketch curve or body edge entity ID, e.g. \"cu:2.0\" or \"eg:1.3\".")},
-      {"guide",
-       id_list_schema(
-           "An optional second run of curves the section turns to follow — a guide rail. Named exactly like `path`, "
-           "and it has to be named the SAME WAY as the path: both sketch curves of one sketch, or both edges of one "
-           "body. The order does not matter and it is chained by where its ends meet, like the path. The rail is read "
-           "for a DIRECTION and never for a position, so it does not have to touch the profile, the path or anything "
-           "else — at each point of the path, the section's up is the direction to the point of the rail on the plane "
-           "square to the path there, so the rail has to REACH PAST BOTH ENDS of the path (one that stops short is "
-           "refused, naming the end and the gap); it may lie in the path's own sketch, where it can only point the "
-           "section within that plane. A rail already decides how the section rolls, so it cannot be given with "
-           "`twist` or with orientation \"fixed\"; both are refused rather than one of them silently winning. Omit it "
-           "for an ordinary sweep.",
-           "Sketch curve or body edge entity ID, e.g. \"cu:3.0\" or \"eg:1.5\".")},
-      {"orientation",
-       {{"type", "string"},
-        {"enum", {"perpendicular", "fixed"}},
-        {"default", "perpendicular"},
-        {"description",
-         "How the section is carried along the path. perpendicular keeps it square to the path at every point, which "
-         "is what a pipe or a moulding wants, and is the default. fixed keeps every section parallel to the profile "
-         "as it was drawn, which is what an extruded shape following a plan view wants. Refused with `guide`, which "
-         "decides the same thing."}}},
-      {"twist",
-       {{"type", "number"},
-        {"minimum", -3600},
-        {"maximum", 3600},
-        {"default", 0},
-        {"description",
-         "How far the section rolls as it travels, in degrees, spread evenly along the length of the path — 0 is no "
-         "twist and is the default. Positive is right-handed about the direction of travel. The roll is about the "
-         "PATH, not about the profile's own centre, so a profile drawn beside its path orbits the path as it twists, "
-         "which is what a twisted extrusion of that shape does. It works with either orientation. A closed path "
-         "cannot be twisted, because its start and its finish are the same point."}}},
-      {"surface",
-       {{"type", "boolean"},
-        {"description",
-         "Sweep a SURFACE — the profile boundary's swept skin with no caps — instead of a solid. The answer is a "
-         "sheet body: sheet: true on the reply and its tree row, no volume, faces named off their own surfaces, and "
-         "one skin per boundary loop. Omit for the solid this command has always made; declared without a default so "
-         "a replayed record's arguments stay exactly what its caller sent."}}},
-      {"operation", operation_schema("swept")},
-      {"targets", feature_targets_schema()},
-      {"name", new_body_name_schema()},
-      {"occurrence", new_body_placement_schema()},
-      {"group", group_schema()},
-  };
+  const FeatureSweepArguments& fields = argument_fields<FeatureSweepArguments>();
   return {
       .name = "feature.sweep",
       .summary =
@@ -309,10 +316,9 @@ CommandDef feature_sweep() {
           "on the reply and the tree row, no volume to measure until feature.thicken gives it one, and one skin per "
           "boundary loop (a hole's loop sweeps as its own tube rather than being cut). The path, guide, twist and "
           "orientation read exactly as for a solid, and operation is refused beside it.",
-      .schema = {{"type", "object"},
-                 {"properties", std::move(properties)},
-                 {"required", {"profiles", "path"}},
-                 {"additionalProperties", false}},
+      .schema = object_schema({fields.profiles, fields.path, fields.guide, fields.orientation, fields.twist,
+                               fields.surface, fields.operation, fields.targets, fields.name, fields.occurrence,
+                               fields.group}),
       .handler = run_feature_sweep,
       .command_class = CommandClass::recorded,
   };

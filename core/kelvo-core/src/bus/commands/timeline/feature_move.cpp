@@ -10,7 +10,7 @@
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/timeline/move_motion.hpp"
 #include "document/body_steps.hpp"
 #include "document/naming_builders.hpp"

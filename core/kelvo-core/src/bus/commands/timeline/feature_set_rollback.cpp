@@ -4,8 +4,8 @@
 
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
+#include "bus/document_slot.hpp"
 #include "bus/registry.hpp"
-#include "bus/session.hpp"
 #include "commands/timeline/feature_lookup.hpp"
 #include "commands/timeline/timeline_commands.hpp"
 #include "document/naming.hpp"

@@ -1,7 +1,7 @@
 // query.features: every timeline feature, oldest first, with who made it and when.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "commands/timeline/feature_rows.hpp"
 #include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"

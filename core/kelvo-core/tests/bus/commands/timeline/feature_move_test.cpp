@@ -43,14 +43,14 @@ struct MovePlacements : TimelineFixture {
     place({5}, {});
     place({6}, {});
     weld(5, 6);
-    d.set_grounded({5}, true, {});
+    set_grounded(d, {5}, true, {});
     place({7}, {});
     place({}, {7});
-    d.set_grounded({8}, true, {});
+    set_grounded(d, {8}, true, {});
     place({8}, {});
     place({}, {});
     joint(9, 10);
-    d.set_grounded({10}, true, {});
+    set_grounded(d, {10}, true, {});
     EXPECT_EQ(place({}, {}), 11u);
   }
 
@@ -58,18 +58,18 @@ struct MovePlacements : TimelineFixture {
     doc::ComponentDraft draft;
     draft.bodies = std::move(bodies);
     draft.occurrences = std::move(nested);
-    return document().create_component(std::move(draft)).occurrence;
+    return create_component(document(), std::move(draft)).occurrence;
   }
   void joint(std::uint64_t parent, std::uint64_t child) {
     doc::JointDraft draft;
     draft.joint.parent = parent;
     draft.joint.child = child;
-    ASSERT_NE(document().create_joint(std::move(draft)), 0u);
+    ASSERT_NE(create_joint(document(), std::move(draft)), 0u);
   }
   void weld(std::uint64_t a, std::uint64_t b) {
     doc::RigidGroupDraft draft;
     draft.occurrences = {a, b};
-    ASSERT_NE(document().create_rigid_group(std::move(draft)), 0u);
+    ASSERT_NE(create_rigid_group(document(), std::move(draft)), 0u);
   }
   double left_of(const std::string& body) { return document().find_body(body)->brep_solid().bounds().min.x; }
 };
