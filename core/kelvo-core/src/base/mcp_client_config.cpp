@@ -163,18 +163,18 @@ std::string build_mcp_snippet(const HelperLaunch& launch) {
   return dump_json(root, 2) + "\n";
 }
 
-void McpInstallResult::refuse(std::string refusal_code, const MessageTemplate& message_text,
+void McpInstallResult::refuse(ErrorCode refusal_code, const MessageTemplate& message_text,
                               const MessageTemplate& hint_text, json args) {
   ok = false;
   action.clear();
-  code = std::move(refusal_code);
+  code = refusal_code;
   static_cast<IdentifiedSentences&>(*this) = identify_sentences(message_text, hint_text, std::move(args));
 }
 
 McpInstallResult install_mcp_entry(const fs::path& path, const HelperLaunch& launch) {
   McpInstallResult result;
   if (path.empty() || !launch.found) {
-    result.refuse("INVALID_ARGUMENT", nothing_to_install, nothing_to_install_hint, json::object());
+    result.refuse(ErrorCode::invalid_argument, nothing_to_install, nothing_to_install_hint, json::object());
     return result;
   }
   const json where = {{"path", path_to_utf8(path)}};
@@ -187,14 +187,14 @@ McpInstallResult install_mcp_entry(const fs::path& path, const HelperLaunch& lau
     // on it.
     platform::RegularFileRead file = platform::read_regular_file(path, max_client_config_bytes);
     if (file.status != platform::RegularFileRead::read) {
-      result.refuse("CONFIG_UNREADABLE", config_not_opened, config_not_opened_hint, where);
+      result.refuse(ErrorCode::config_unreadable, config_not_opened, config_not_opened_hint, where);
       return result;
     }
     previous = std::move(file.contents);
     if (!only_blank(previous)) {
       std::optional<ordered_json> parsed = parse_ordered_json_capped(previous);
       if (!parsed || !parsed->is_object()) {
-        result.refuse("CONFIG_UNREADABLE", config_not_an_object, config_not_an_object_hint, where);
+        result.refuse(ErrorCode::config_unreadable, config_not_an_object, config_not_an_object_hint, where);
         return result;
       }
       root = std::move(*parsed);
@@ -204,7 +204,7 @@ McpInstallResult install_mcp_entry(const fs::path& path, const HelperLaunch& lau
   ordered_json servers = ordered_json::object();
   if (auto found = root.find("mcpServers"); found != root.end()) {
     if (!found->is_object()) {
-      result.refuse("CONFIG_UNREADABLE", servers_not_an_object, servers_not_an_object_hint, where);
+      result.refuse(ErrorCode::config_unreadable, servers_not_an_object, servers_not_an_object_hint, where);
       return result;
     }
     servers = *found;
@@ -218,7 +218,7 @@ McpInstallResult install_mcp_entry(const fs::path& path, const HelperLaunch& lau
     entry = &(*snippet)["mcpServers"][mcp_server_key];
   }
   if (entry == nullptr) {
-    result.refuse("INVALID_ARGUMENT", no_entry, no_entry_hint, json::object());
+    result.refuse(ErrorCode::invalid_argument, no_entry, no_entry_hint, json::object());
     return result;
   }
   // Replaced whole where it stands, or added last; the same for "mcpServers" in the file.
@@ -230,7 +230,7 @@ McpInstallResult install_mcp_entry(const fs::path& path, const HelperLaunch& lau
     backup += ".kelvo-backup";
     files::AtomicWriteResult copied = write_client_file(backup, previous);
     if (copied.status == files::AtomicWriteResult::failed) {
-      result.refuse("FILE_LOCKED", no_backup, no_backup_hint, where);
+      result.refuse(ErrorCode::file_locked, no_backup, no_backup_hint, where);
       return result;
     }
     result.backup_path = path_to_utf8(copied.path);
@@ -241,7 +241,7 @@ McpInstallResult install_mcp_entry(const fs::path& path, const HelperLaunch& lau
     json args = where;
     args["hasBackup"] = result.backup_path.empty() ? "no" : "yes";
     args["backup"] = result.backup_path;
-    result.refuse("FILE_LOCKED", config_not_written, config_not_written_hint, std::move(args));
+    result.refuse(ErrorCode::file_locked, config_not_written, config_not_written_hint, std::move(args));
     return result;
   }
   result.ok = true;

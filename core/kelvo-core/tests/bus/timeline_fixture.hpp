@@ -46,7 +46,8 @@ struct TimelineFixture : ::testing::Test {
     context.session = &session;
     context.connection = &caller;
     context.registry = &registry;
-    return registry.find(command)->handler(context);
+    context.command = registry.find(command);
+    return context.command->handler(context);
   }
   Outcome run(const std::string& command, json args = json::object()) { return run(command, std::move(args), first); }
 

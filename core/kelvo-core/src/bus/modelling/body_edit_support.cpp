@@ -19,12 +19,12 @@ Outcome invalid_argument_for_entity(std::string_view id, const MessageTemplate& 
   if (!args.is_object()) args = json::object();
   args["id"] = std::string(id);
   return Outcome::failure(
-      make_error_with_entities("INVALID_ARGUMENT", message, hint, std::move(args), {std::string(id)}));
+      make_error_with_entities(ErrorCode::invalid_argument, message, hint, std::move(args), {std::string(id)}));
 }
 
 Outcome refuse_missing_body(std::string_view body_id, std::vector<std::string> entities) {
   using namespace body_edit_support_detail;
-  return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", unknown_body_message, missing_body_hint,
+  return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message, missing_body_hint,
                                                    {{"id", std::string(body_id)}}, std::move(entities)));
 }
 

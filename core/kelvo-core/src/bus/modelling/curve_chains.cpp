@@ -211,7 +211,7 @@ json chain_role_args(const ChainRole& role, json args) {
 
 Outcome chain_refusal(const MessageTemplate& message, const MessageTemplate& hint, const ChainRole& role, json args,
                       std::vector<std::string> entities) {
-  return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", message, hint,
+  return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, message, hint,
                                                    chain_role_args(role, std::move(args)), std::move(entities)));
 }
 
@@ -250,7 +250,7 @@ std::optional<Outcome> resolve_chain_edges(const doc::Document& document, const 
       kernel::KernelError error;
       polylines = kernel::edge_polylines(body->brep_solid().shape, static_cast<std::int32_t>(body->segments), error);
       if (error.reports_failure()) {
-        return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", chain_unreadable_edges_of,
+        return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, chain_unreadable_edges_of,
                                                          chain_unreadable_body_hint,
                                                          {{"body", body_id}, {"reason", kernel::kernel_error_message(error)}},
                                                          {text, body_id}));
@@ -268,7 +268,7 @@ std::optional<Outcome> resolve_chain_edges(const doc::Document& document, const 
     kernel::KernelError error;
     const kernel::EdgeMeasure measure = kernel::measure_edge(body->brep_solid().shape, edge, error);
     if (error.reports_failure()) {
-      return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", chain_unreadable_edge,
+      return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, chain_unreadable_edge,
                                                        chain_unreadable_edge_hint,
                                                        {{"edge", text}, {"reason", kernel::kernel_error_message(error)}},
                                                        {text}));

@@ -63,7 +63,7 @@ constexpr MessageTemplate edge_too_short{"sketch.edge_shorter_tolerance_gives",
                                          "about."};
 constexpr MessageTemplate edge_too_short_hint{"sketch.edge_shorter_tolerance_gives.hint", "Pick a longer edge."};
 
-Outcome refuse_along(const char* code, const MessageTemplate& message, const MessageTemplate& hint, json args,
+Outcome refuse_along(ErrorCode code, const MessageTemplate& message, const MessageTemplate& hint, json args,
                      std::vector<std::string> entities) {
   return Outcome::failure(make_error_with_entities(code, message, hint, std::move(args), std::move(entities)));
 }
@@ -78,7 +78,7 @@ bool point_along_body_edge(const doc::Document& document, std::string_view text,
   const std::string edge(text);
   // The fraction as its shortest exact text: the messages render whole numbers only.
   json args = {{"edge", edge}, {"fraction", format_number(fraction)}, {"reason", kernel::kernel_error_message(error)}};
-  refusal = refuse_along("INVALID_ARGUMENT", edge_unwalkable, edge_unwalkable_hint, std::move(args), {edge});
+  refusal = refuse_along(ErrorCode::invalid_argument, edge_unwalkable, edge_unwalkable_hint, std::move(args), {edge});
   return false;
 }
 
@@ -93,14 +93,14 @@ bool point_along_sketch_curve(const doc::Document& document, std::string_view te
   }
   const sketch::SketchCurve* curve = sketch->find_curve(id.index);
   if (!curve) {
-    refusal = refuse_along("UNKNOWN_ENTITY", along_no_such_curve, along_no_such_curve_hint,
+    refusal = refuse_along(ErrorCode::unknown_entity, along_no_such_curve, along_no_such_curve_hint,
                            {{"curve", curve_text}, {"sketch", sketch_text}}, {curve_text});
     return false;
   }
   double length = 0.0;
   if (curve->kind == sketch::CurveKind::point || !sketch::curve_length(*curve, length) ||
       !(length > kShortestWalkable)) {
-    refusal = refuse_along("INVALID_ARGUMENT", curve_no_length, curve_no_length_hint,
+    refusal = refuse_along(ErrorCode::invalid_argument, curve_no_length, curve_no_length_hint,
                            {{"curve", curve_text}, {"kind", std::string(sketch::curve_kind_name(curve->kind))}},
                            {curve_text});
     return false;
@@ -108,7 +108,7 @@ bool point_along_sketch_curve(const doc::Document& document, std::string_view te
   sketch::PointAndTangent at;
   // A fraction that is no number would wrap round a closed curve to no place at all.
   if (!std::isfinite(fraction) || !sketch::curve_point_at_length(*curve, fraction * length, at)) {
-    refusal = refuse_along("INVALID_ARGUMENT", curve_no_direction, curve_no_direction_hint,
+    refusal = refuse_along(ErrorCode::invalid_argument, curve_no_direction, curve_no_direction_hint,
                            {{"curve", curve_text}, {"fraction", format_number(fraction)}}, {curve_text});
     return false;
   }
@@ -132,7 +132,7 @@ bool point_along_curve(const doc::Document& document, std::string_view curve, do
   }
   std::vector<std::string> entities;
   if (id) entities.emplace_back(curve);
-  refusal = refuse_along("INVALID_ARGUMENT", not_a_curve, not_a_curve_hint, {{"curve", std::string(curve)}},
+  refusal = refuse_along(ErrorCode::invalid_argument, not_a_curve, not_a_curve_hint, {{"curve", std::string(curve)}},
                          std::move(entities));
   return false;
 }
@@ -140,7 +140,7 @@ bool point_along_curve(const doc::Document& document, std::string_view curve, do
 Outcome unreadable_edge_refusal(std::string_view edge, const kernel::KernelError& failure) {
   using namespace edge_positions_detail;
   const std::string text(edge);
-  return refuse_along("INVALID_ARGUMENT", axis_edge_unreadable, axis_edge_unreadable_hint,
+  return refuse_along(ErrorCode::invalid_argument, axis_edge_unreadable, axis_edge_unreadable_hint,
                       {{"edge", text}, {"reason", kernel::kernel_error_message(failure)}}, {text});
 }
 
@@ -160,20 +160,21 @@ bool resolve_edge_axis(const doc::Document& document, std::string_view edge, Vec
   }
   const kernel::EdgePolyline& polyline = polylines[index];
   if (polyline.curve != "line") {
-    refusal = refuse_along("INVALID_ARGUMENT", edge_not_straight, edge_not_straight_hint,
+    refusal = refuse_along(ErrorCode::invalid_argument, edge_not_straight, edge_not_straight_hint,
                            {{"edge", text}, {"curve", polyline.curve}}, {text});
     return false;
   }
   const std::vector<double>& p = polyline.points;
   if (p.size() < 6) {
-    refusal = refuse_along("INVALID_ARGUMENT", edge_no_polyline, edge_no_polyline_hint, {{"edge", text}}, {text});
+    refusal =
+        refuse_along(ErrorCode::invalid_argument, edge_no_polyline, edge_no_polyline_hint, {{"edge", text}}, {text});
     return false;
   }
   const std::size_t last = p.size() - 3;
   start = {p[0], p[1], p[2]};
   vector = {p[last] - p[0], p[last + 1] - p[1], p[last + 2] - p[2]};
   if (!(std::hypot(vector.x, vector.y, vector.z) > kShortestWalkable)) {
-    refusal = refuse_along("INVALID_ARGUMENT", edge_too_short, edge_too_short_hint, {{"edge", text}}, {text});
+    refusal = refuse_along(ErrorCode::invalid_argument, edge_too_short, edge_too_short_hint, {{"edge", text}}, {text});
     return false;
   }
   return true;

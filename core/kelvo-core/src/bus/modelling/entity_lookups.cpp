@@ -18,11 +18,12 @@ namespace entity_lookups_detail {
 
 Outcome unknown_entity_of(const MessageTemplate& message, const MessageTemplate& hint, std::string_view id) {
   return Outcome::failure(
-      make_error_with_entities("UNKNOWN_ENTITY", message, hint, {{"id", std::string(id)}}, {std::string(id)}));
+      make_error_with_entities(ErrorCode::unknown_entity, message, hint, {{"id", std::string(id)}}, {std::string(id)}));
 }
 
 Outcome invalid_naming(const MessageTemplate& message, const MessageTemplate& hint, json args, std::string_view text) {
-  return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", message, hint, std::move(args), {std::string(text)}));
+  return Outcome::failure(
+      make_error_with_entities(ErrorCode::invalid_argument, message, hint, std::move(args), {std::string(text)}));
 }
 
 constexpr MessageTemplate not_face{"id_text.not_face", "\"{text}\" is not a face ID."};
@@ -163,13 +164,14 @@ Outcome lookup_sketch(std::string_view id) {
 
 Outcome unknown_owner_body_refusal(std::string_view text, const std::string& owner_id) {
   using namespace entity_lookups_detail;
-  return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", unknown_body_message, lookup_unknown_body_hint,
-                                                   {{"id", owner_id}}, {std::string(text), owner_id}));
+  return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
+                                                   lookup_unknown_body_hint, {{"id", owner_id}},
+                                                   {std::string(text), owner_id}));
 }
 
 Outcome unknown_owner_sketch_refusal(std::string_view text, const std::string& owner_id) {
   return Outcome::failure(make_error_with_entities(
-      "UNKNOWN_ENTITY", {"entity.unknown_sketch", "No sketch {id} exists in this document."},
+      ErrorCode::unknown_entity, {"entity.unknown_sketch", "No sketch {id} exists in this document."},
       {"entity.unknown_sketch.hint_2", "Call query.tree for the sketches this document holds."}, {{"id", owner_id}},
       {std::string(text), owner_id}));
 }
@@ -297,9 +299,9 @@ bool lookup_body_edge(const doc::Document& document, std::string_view text, cons
   if (result == ElementLookup::refused) return false;
   // The edge translation does not bound the number by the shape's edges; the count does.
   if (result == ElementLookup::missing || index >= found->brep_solid().shape.edge_count()) {
-    refusal = Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", body_edge_missing, body_edge_missing_hint,
-                                                        {{"body", body_id}, {"edge", std::string(text)}},
-                                                        {std::string(text), body_id}));
+    refusal = Outcome::failure(
+        make_error_with_entities(ErrorCode::unknown_entity, body_edge_missing, body_edge_missing_hint,
+                                 {{"body", body_id}, {"edge", std::string(text)}}, {std::string(text), body_id}));
     return false;
   }
   body = found;
@@ -318,7 +320,7 @@ bool lookup_body_of_entity(const doc::Document& document, std::string_view text,
   if (result == ElementLookup::refused) return false;
   if (result == ElementLookup::missing) {
     refusal = Outcome::failure(make_error_with_entities(
-        "UNKNOWN_ENTITY", face_missing, face_missing_hint,
+        ErrorCode::unknown_entity, face_missing, face_missing_hint,
         {{"body", body_id}, {"face", std::string(text)}, {"count", found->brep_solid().shape.face_count()}},
         {std::string(text), body_id}));
     return false;

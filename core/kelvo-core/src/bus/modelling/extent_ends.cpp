@@ -153,7 +153,7 @@ constexpr MessageTemplate target_behind_hint{
 
 constexpr double kOnPlane = 1e-6;
 
-Outcome refuse_extent(const char* code, const MessageTemplate& message, const MessageTemplate& hint, json args,
+Outcome refuse_extent(ErrorCode code, const MessageTemplate& message, const MessageTemplate& hint, json args,
                       std::vector<std::string> entities = {}) {
   return Outcome::failure(make_error_with_entities(code, message, hint, std::move(args), std::move(entities)));
 }
@@ -195,17 +195,17 @@ std::optional<Outcome> resolve_flat_plane_target(const ExtentScene& scene, const
   if (!read_to_object_target(*scene.document, target, origin, normal, refusal)) return refusal;
   const Vec3& n = scene.frame.normal;
   if (std::fabs(std::fabs(dot3(normal, n)) - 1.0) > 1e-9) {
-    return refuse_extent("INVALID_ARGUMENT", not_parallel, not_parallel_hint, name_args(slot, target),
+    return refuse_extent(ErrorCode::invalid_argument, not_parallel, not_parallel_hint, name_args(slot, target),
                          {target});
   }
   const Vec3& o = scene.frame.origin;
   const double d = dot3({origin.x - o.x, origin.y - o.y, origin.z - o.z}, n);
   if (std::fabs(d) <= kOnPlane) {
-    return refuse_extent("NOTHING_TO_MEET", in_sketch_plane, in_sketch_plane_hint, name_args(slot, target),
+    return refuse_extent(ErrorCode::nothing_to_meet, in_sketch_plane, in_sketch_plane_hint, name_args(slot, target),
                          {target});
   }
   if (slot.direction * d < 0) {
-    return refuse_extent("NOTHING_TO_MEET", other_side, other_side_hint, side_args(slot, target), {target});
+    return refuse_extent(ErrorCode::nothing_to_meet, other_side, other_side_hint, side_args(slot, target), {target});
   }
   out.position = d + slot.direction * offset;
   return std::nullopt;
@@ -214,18 +214,21 @@ std::optional<Outcome> resolve_flat_plane_target(const ExtentScene& scene, const
 std::optional<Outcome> resolve_body_target(const ExtentScene& scene, const json& end, const feature::ExtentSlot& slot,
                                            const std::string& target, bool conformal, ExtentEnd& out) {
   if (conformal && end.contains("offset")) {
-    return refuse_extent("INVALID_ARGUMENT", conformal_body_offset, conformal_body_offset_hint, name_args(slot));
+    return refuse_extent(ErrorCode::invalid_argument, conformal_body_offset, conformal_body_offset_hint,
+                         name_args(slot));
   }
   const doc::Body* body = scene.document->find_body(target);
-  if (!body) return refuse_extent("UNKNOWN_ENTITY", unknown_body_message, unknown_body_held_hint, {{"id", target}}, {target});
+  if (!body)
+    return refuse_extent(ErrorCode::unknown_entity, unknown_body_message, unknown_body_held_hint, {{"id", target}},
+                         {target});
   if (const kernel::Solid* solid = body->find_brep_solid(); solid && !solid->empty() && solid->shape.is_sheet()) {
-    return refuse_extent("INVALID_ARGUMENT", sheet_target, sheet_target_hint, name_args(slot, target),
+    return refuse_extent(ErrorCode::invalid_argument, sheet_target, sheet_target_hint, name_args(slot, target),
                          {target});
   }
   feature::FirstStop stop;
   if (std::optional<Outcome> refusal = find_first_stop_or_refusal({body}, scene, slot, stop)) return refusal;
   if (!stop.found) {
-    return refuse_extent("NOTHING_TO_MEET", never_reached, never_reached_hint, side_args(slot, target),
+    return refuse_extent(ErrorCode::nothing_to_meet, never_reached, never_reached_hint, side_args(slot, target),
                          {target});
   }
   if (conformal) {
@@ -244,11 +247,13 @@ std::optional<Outcome> resolve_to_next(const ExtentScene& scene, const json& end
                                        ExtentEnd& out) {
   const bool conformal = end.value("conformal", false);
   if (conformal && end.contains("offset")) {
-    return refuse_extent("INVALID_ARGUMENT", conformal_next_offset, conformal_next_offset_hint, name_args(slot));
+    return refuse_extent(ErrorCode::invalid_argument, conformal_next_offset, conformal_next_offset_hint,
+                         name_args(slot));
   }
   feature::FirstStop stop;
   if (std::optional<Outcome> refusal = find_first_stop_or_refusal(scene.candidates, scene, slot, stop)) return refusal;
-  if (!stop.found) return refuse_extent("NOTHING_TO_MEET", next_meets_nothing, next_meets_nothing_hint, side_args(slot));
+  if (!stop.found)
+    return refuse_extent(ErrorCode::nothing_to_meet, next_meets_nothing, next_meets_nothing_hint, side_args(slot));
   if (conformal) {
     out.conformal.travel = travel_past(scene.candidates, scene.frame, slot);
     out.conformal.follow.clear();
@@ -265,9 +270,9 @@ std::optional<Outcome> resolve_to_next(const ExtentScene& scene, const json& end
 
 std::optional<Outcome> resolve_through_all(const ExtentScene& scene, const feature::ExtentSlot& slot, ExtentEnd& out) {
   const std::optional<double> reach = feature::farthest_reach(scene.candidates, scene.frame, slot);
-  if (!reach) return refuse_extent("NOTHING_TO_MEET", through_nothing, through_nothing_hint, name_args(slot));
+  if (!reach) return refuse_extent(ErrorCode::nothing_to_meet, through_nothing, through_nothing_hint, name_args(slot));
   if (slot.direction * *reach <= kOnPlane) {
-    return refuse_extent("NOTHING_TO_MEET", through_none_on_side, through_none_on_side_hint, side_args(slot));
+    return refuse_extent(ErrorCode::nothing_to_meet, through_none_on_side, through_none_on_side_hint, side_args(slot));
   }
   out.position = slot.direction * past_reach(slot.direction * *reach);
   return std::nullopt;
@@ -283,7 +288,7 @@ std::optional<Outcome> resolve_conformal_plane(const ExtentScene& scene, const f
   const PlaneFrame& frame = scene.frame;
   const double c = dot3(normal, frame.normal);
   if (std::fabs(c) < 1e-9) {
-    return refuse_extent("INVALID_ARGUMENT", square_target, square_target_hint, name_args(slot, target),
+    return refuse_extent(ErrorCode::invalid_argument, square_target, square_target_hint, name_args(slot, target),
                          {target});
   }
   const feature::RegionBounds bounds = feature::profile_bounds(*scene.profile);
@@ -305,9 +310,10 @@ std::optional<Outcome> resolve_conformal_plane(const ExtentScene& scene, const f
   json args = side_args(slot, target);
   args["offset"] = six_decimals(conformal.offset);
   if (conformal.offset != 0.0) {
-    return refuse_extent("NOTHING_TO_MEET", target_stood_off_behind, target_behind_hint, std::move(args), {target});
+    return refuse_extent(ErrorCode::nothing_to_meet, target_stood_off_behind, target_behind_hint, std::move(args),
+                         {target});
   }
-  return refuse_extent("NOTHING_TO_MEET", target_behind, target_behind_hint, std::move(args), {target});
+  return refuse_extent(ErrorCode::nothing_to_meet, target_behind, target_behind_hint, std::move(args), {target});
 }
 
 std::optional<Outcome> resolve_conformal_face(const ExtentScene& scene, const feature::ExtentSlot& slot,
@@ -454,14 +460,14 @@ std::optional<Outcome> ExtentField::resolve(const ExtentScene& scene, const json
 Outcome refuse_extent_extra_field(const feature::ExtentSlot& slot, const std::string& type, const char* field,
                                   const char* belongs) {
   using namespace extent_ends_detail;
-  return refuse_extent("INVALID_ARGUMENT", extra_field, extra_field_hint,
+  return refuse_extent(ErrorCode::invalid_argument, extra_field, extra_field_hint,
                        {{"slot", slot_text(slot)}, {"type", type}, {"field", field}, {"belongs", belongs}});
 }
 
 Outcome refuse_stop_not_flat(const feature::ExtentSlot& slot, const std::string& target,
                              std::vector<std::string> entities) {
   using namespace extent_ends_detail;
-  return refuse_extent("INVALID_ARGUMENT", stop_not_flat, stop_not_flat_hint,
+  return refuse_extent(ErrorCode::invalid_argument, stop_not_flat, stop_not_flat_hint,
                        {{"slot", slot_text(slot)}, {"next", target.empty() ? "yes" : "no"}, {"target", target}},
                        std::move(entities));
 }
@@ -482,14 +488,17 @@ std::optional<Outcome> resolve_conformal_target(const ExtentScene& scene, const 
     return resolve_conformal_plane(scene, slot, target, frame.origin, frame.normal, conformal);
   }
   const std::optional<doc::EntityId> id = doc::parse_entity_id(target);
-  if (!id) return refuse_extent("INVALID_ARGUMENT", conformal_not_id, conformal_target_hint, {{"id", target}}, {target});
+  if (!id)
+    return refuse_extent(ErrorCode::invalid_argument, conformal_not_id, conformal_target_hint, {{"id", target}},
+                         {target});
   if (id->kind == doc::EntityKind::construction_plane) {
     const doc::ConstructionPlane* plane = scene.document->find_plane(target);
     if (!plane) return unknown_construction_plane_refusal(target);
     return resolve_conformal_plane(scene, slot, target, plane->frame.origin, plane->frame.normal, conformal);
   }
   if (id->kind == doc::EntityKind::face) return resolve_conformal_face(scene, slot, target, conformal);
-  return refuse_extent("INVALID_ARGUMENT", conformal_wrong_kind, conformal_target_hint, {{"target", target}}, {target});
+  return refuse_extent(ErrorCode::invalid_argument, conformal_wrong_kind, conformal_target_hint, {{"target", target}},
+                       {target});
 }
 
 std::optional<Outcome> resolve_extent_end(const ExtentScene& scene, const json& given, const feature::ExtentSlot& slot,
@@ -509,16 +518,18 @@ std::optional<Outcome> resolve_extent_end(const ExtentScene& scene, const json& 
   if (!distance && end.contains("taper")) {
     json args = name_args(slot);
     args["type"] = type;
-    return refuse_extent("INVALID_ARGUMENT", taper_elsewhere, taper_elsewhere_hint, std::move(args));
+    return refuse_extent(ErrorCode::invalid_argument, taper_elsewhere, taper_elsewhere_hint, std::move(args));
   }
   if (distance) {
-    if (!end.contains("distance")) return refuse_extent("INVALID_ARGUMENT", no_distance, no_distance_hint, name_args(slot));
+    if (!end.contains("distance"))
+      return refuse_extent(ErrorCode::invalid_argument, no_distance, no_distance_hint, name_args(slot));
     out.position = end.value("distance", 0.0);
     out.taper = end.value("taper", 0.0);
     return std::nullopt;
   }
   if (to_object) {
-    if (!end.contains("target")) return refuse_extent("INVALID_ARGUMENT", no_target, no_target_hint, name_args(slot));
+    if (!end.contains("target"))
+      return refuse_extent(ErrorCode::invalid_argument, no_target, no_target_hint, name_args(slot));
     const std::string target = end.value("target", "");
     const bool conformal = end.value("conformal", false);
     const std::optional<doc::EntityId> id = doc::parse_entity_id(target);
@@ -531,7 +542,7 @@ std::optional<Outcome> resolve_extent_end(const ExtentScene& scene, const json& 
   if (type == "through_all") return resolve_through_all(scene, slot, out);
   json args = name_args(slot);
   args["type"] = type;
-  return refuse_extent("INVALID_ARGUMENT", unknown_end_type, unknown_end_type_hint, std::move(args));
+  return refuse_extent(ErrorCode::invalid_argument, unknown_end_type, unknown_end_type_hint, std::move(args));
 }
 
 }  // namespace kelvo::bus

@@ -46,7 +46,7 @@ constexpr OperationWord operation_words[] = {{"new_body", BodyOperation::new_bod
 }  // namespace feature_operation_detail
 
 Outcome feature_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args,
-                        std::vector<std::string> entities, const char* code) {
+                        std::vector<std::string> entities, ErrorCode code) {
   if (entities.empty()) return Outcome::failure(make_error(code, message, hint, std::move(args)));
   return Outcome::failure(make_error_with_entities(code, message, hint, std::move(args), std::move(entities)));
 }
@@ -125,7 +125,8 @@ std::optional<Outcome> resolve_feature_targets(const doc::Document& document, co
     }
     const doc::Body* body = document.find_body(text);
     if (!body) {
-      return feature_refusal(unknown_body_message, unknown_body_held_hint, {{"id", text}}, {text}, "UNKNOWN_ENTITY");
+      return feature_refusal(unknown_body_message, unknown_body_held_hint, {{"id", text}}, {text},
+                             ErrorCode::unknown_entity);
     }
     for (const doc::Body* earlier : targets) {
       if (earlier == body) {

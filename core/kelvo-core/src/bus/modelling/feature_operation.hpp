@@ -22,7 +22,7 @@ namespace kelvo::bus {
 
 // A feature's refusal, naming the entities when there are any.
 Outcome feature_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object(),
-                        std::vector<std::string> entities = {}, const char* code = "INVALID_ARGUMENT");
+                        std::vector<std::string> entities = {}, ErrorCode code = ErrorCode::invalid_argument);
 
 // What becomes of a feature's solid: a body of its own, or a tool applied to bodies already there.
 enum class BodyOperation { new_body, join, cut, intersect };

@@ -39,7 +39,7 @@ Vec3 across_axis(const Vec3& v, const Vec3& axis) {
 
 HelixFrame refused_frame(const MessageTemplate& message, const MessageTemplate& hint, json args) {
   HelixFrame frame;
-  frame.refusal = Outcome::failure(make_error("INVALID_ARGUMENT", message, hint, std::move(args)));
+  frame.refusal = Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, std::move(args)));
   return frame;
 }
 

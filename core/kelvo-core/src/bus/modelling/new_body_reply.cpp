@@ -13,16 +13,15 @@
 namespace kelvo::bus {
 namespace new_body_reply_detail {
 
-constexpr MessageTemplate not_a_placement{"registry.component_placement_id",
-                                          "\"{id}\" is not a component placement ID."};
-constexpr MessageTemplate not_a_placement_hint{
-    "registry.component_placement_id.hint",
+constexpr Refusal not_a_placement{
+    ErrorCode::invalid_argument, "registry.component_placement_id",
+    "\"{id}\" is not a component placement ID.",
     "A placement is \"oc:<n>\", e.g. \"oc:1\". query.tree lists every one of them in the Placements folder. A \"cp:\" "
     "is the component itself, which is not a place in the tree - name one of its placements."};
-constexpr MessageTemplate placement_not_found{"placement.not_found",
-                                              "There is no component placement {id} in this document."};
-constexpr MessageTemplate placement_not_found_hint{"placement.not_found.hint",
-                                                   "query.tree lists every placement in the Placements folder."};
+constexpr Refusal placement_not_found{
+    ErrorCode::unknown_entity, "placement.not_found",
+    "There is no component placement {id} in this document.",
+    "query.tree lists every placement in the Placements folder."};
 
 // Written as the document tree writes a body's rule: a relief width or depth that is absent is
 // left out, never written as zero.
@@ -75,8 +74,7 @@ Resolved resolve_occurrence_argument(const Context& context) {
   if (!id || id->kind != doc::EntityKind::occurrence) {
     std::vector<std::string> entities;
     if (id) entities.push_back(text);
-    return {{}, Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", not_a_placement, not_a_placement_hint,
-                                                         json{{"id", text}}, std::move(entities)))};
+    return {{}, Outcome::failure(make_error_with_entities(not_a_placement, json{{"id", text}}, std::move(entities)))};
   }
   const DocumentSlot& slot = context.document_slot();
   const doc::Occurrence* placement = slot.document ? slot.document->find_occurrence(text) : nullptr;
@@ -88,14 +86,12 @@ Resolved resolve_occurrence_argument(const Context& context) {
 
 Outcome refuse_unknown_placement(const std::string& text) {
   using namespace new_body_reply_detail;
-  return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", placement_not_found, placement_not_found_hint,
-                                                   json{{"id", text}}, {text}));
+  return Outcome::failure(make_error_with_entities(placement_not_found, json{{"id", text}}, {text}));
 }
 
 Outcome add_built_body(Context& context, NewBody body) {
   using namespace new_body_reply_detail;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const kernel::Box box = body.built.bounds();
 
   doc::BodyDraft draft;

@@ -29,14 +29,15 @@ constexpr MessageTemplate support_exactly_one_hint{
     "sketch.support_exactly_one.hint",
     "Pass exactly one of plane (XY, XZ or YZ){kernel, select, yes {, face (e.g. \"fc:1.5\")} other {}} or "
     "constructionPlane (e.g. \"pl:1\")."};
-constexpr MessageTemplate not_plane_id{"sketch.construction_plane_id", "\"{plane}\" is not a construction plane ID."};
-constexpr MessageTemplate not_plane_id_hint{
-    "sketch.construction_plane_id.hint",
+constexpr Refusal not_plane_id{
+    ErrorCode::invalid_argument, "sketch.construction_plane_id",
+    "\"{plane}\" is not a construction plane ID.",
     "A construction plane is \"pl:<n>\", e.g. \"pl:1\". construct.plane makes one, and query.tree lists the ones this "
     "document holds."};
-constexpr MessageTemplate not_base_plane{"sketch.base_plane_2", "\"{name}\" is not a base plane."};
-constexpr MessageTemplate not_base_plane_hint{"sketch.base_plane_2.hint",
-                                              "Use XY, XZ or YZ. Z-up throughout: XY is the ground plane."};
+constexpr Refusal not_base_plane{
+    ErrorCode::invalid_argument, "sketch.base_plane_2",
+    "\"{name}\" is not a base plane.",
+    "Use XY, XZ or YZ. Z-up throughout: XY is the ground plane."};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kSubjectKeys{{
     {"A sketch", "sketch"},
@@ -91,7 +92,7 @@ bool resolve_support(const doc::Document& document, const json& args, const std:
   const bool has_construction = args.contains("constructionPlane");
   const int given = int{has_plane} + int{has_face} + int{has_construction};
   if (given != 1) {
-    refusal = Outcome::failure(make_error("INVALID_ARGUMENT", given == 0 ? support_none : support_many,
+    refusal = Outcome::failure(make_error(ErrorCode::invalid_argument, given == 0 ? support_none : support_many,
                                           support_exactly_one_hint,
                                           {{"what", subject_select_key(subject)}, {"whatText", subject}, {"kernel", "yes"}}));
     return false;
@@ -104,7 +105,7 @@ bool resolve_support(const doc::Document& document, const json& args, const std:
     const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
     if (!id || id->kind != doc::EntityKind::construction_plane) {
       refusal = Outcome::failure(
-          make_error_with_entities("INVALID_ARGUMENT", not_plane_id, not_plane_id_hint, {{"plane", text}}, {text}));
+          make_error_with_entities(not_plane_id, {{"plane", text}}, {text}));
       return false;
     }
     const doc::ConstructionPlane* plane = document.find_plane(text);
@@ -120,7 +121,7 @@ bool resolve_support(const doc::Document& document, const json& args, const std:
   const std::string name = text_member(args, "plane");
   const std::optional<sketch::Plane> base = sketch::parse_base_plane_name(name);
   if (!base) {
-    refusal = Outcome::failure(make_error("INVALID_ARGUMENT", not_base_plane, not_base_plane_hint, {{"name", name}}));
+    refusal = Outcome::failure(make_error(not_base_plane, {{"name", name}}));
     return false;
   }
   support.kind = 0;

@@ -7,15 +7,15 @@ namespace kelvo::bus {
 
 namespace point_arguments_detail {
 
-constexpr MessageTemplate vector_not_xyz{"sketch.plane_vector_not_xyz",
-                                         "`{key}` must be an object with numeric x, y and z."};
-// The quoted example is literal text to the formatter, braces included.
-constexpr MessageTemplate vector_not_xyz_hint{
-    "sketch.plane_vector_not_xyz.hint",
+constexpr Refusal vector_not_xyz{
+    ErrorCode::invalid_argument, "sketch.plane_vector_not_xyz",
+    "`{key}` must be an object with numeric x, y and z.",
     "Send millimetres in the document''s own axes, e.g. '{\"x\": 10, \"y\": 0, \"z\": 5}'."};
-constexpr MessageTemplate vector_not_finite{"sketch.finite_number_triple", "`{key}` is not a finite number triple."};
-constexpr MessageTemplate vector_not_finite_hint{"sketch.finite_number_triple.hint",
-                                                 "Every coordinate must be a finite number."};
+// The quoted example is literal text to the formatter, braces included.
+constexpr Refusal vector_not_finite{
+    ErrorCode::invalid_argument, "sketch.finite_number_triple",
+    "`{key}` is not a finite number triple.",
+    "Every coordinate must be a finite number."};
 
 bool has_number_member(const json& value, const char* axis) {
   const auto found = value.find(axis);
@@ -41,12 +41,12 @@ bool read_vector_argument(const Context& context, std::string_view name, Vec3& p
   const json key = {{"key", std::string(name)}};
   if (!value.is_object() || !has_number_member(value, "x") || !has_number_member(value, "y") ||
       !has_number_member(value, "z")) {
-    refusal = Outcome::failure(make_error("INVALID_ARGUMENT", vector_not_xyz, vector_not_xyz_hint, key));
+    refusal = Outcome::failure(make_error(vector_not_xyz, key));
     return false;
   }
   point = {value["x"].get<double>(), value["y"].get<double>(), value["z"].get<double>()};
   if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) {
-    refusal = Outcome::failure(make_error("INVALID_ARGUMENT", vector_not_finite, vector_not_finite_hint, key));
+    refusal = Outcome::failure(make_error(vector_not_finite, key));
     return false;
   }
   return true;

@@ -51,7 +51,7 @@ constexpr MessageTemplate construction_point_unknown_hint{
     "query.tree lists this document's construction points; construct.point makes one at the centre of a round edge or "
     "a bore."};
 
-Outcome point_reference_refusal(const char* code, const MessageTemplate& message, const MessageTemplate& hint, json args,
+Outcome point_reference_refusal(ErrorCode code, const MessageTemplate& message, const MessageTemplate& hint, json args,
                                 std::vector<std::string> entities) {
   return Outcome::failure(make_error_with_entities(code, message, hint, std::move(args), std::move(entities)));
 }
@@ -68,7 +68,7 @@ bool sketch_point_position(const doc::Document& document, std::string_view text,
   const std::string sent(text);
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!parses_as(id, doc::EntityKind::sketch_curve)) {
-    refusal = point_reference_refusal("INVALID_ARGUMENT", point_not_curve_id, point_not_curve_id_hint,
+    refusal = point_reference_refusal(ErrorCode::invalid_argument, point_not_curve_id, point_not_curve_id_hint,
                                       {{"point", sent}}, id ? std::vector<std::string>{sent} : std::vector<std::string>{});
     return false;
   }
@@ -80,12 +80,12 @@ bool sketch_point_position(const doc::Document& document, std::string_view text,
   }
   const sketch::SketchCurve* curve = sketch->find_curve(id->index);
   if (!curve) {
-    refusal = point_reference_refusal("UNKNOWN_ENTITY", point_curve_missing, point_curve_missing_hint,
+    refusal = point_reference_refusal(ErrorCode::unknown_entity, point_curve_missing, point_curve_missing_hint,
                                       {{"point", sent}, {"sketch", sketch_id}}, {sent});
     return false;
   }
   if (curve->kind != sketch::CurveKind::point || curve->params.size() < 2) {
-    refusal = point_reference_refusal("INVALID_ARGUMENT", point_curve_not_point, point_curve_not_point_hint,
+    refusal = point_reference_refusal(ErrorCode::invalid_argument, point_curve_not_point, point_curve_not_point_hint,
                                       {{"id", sent}, {"kind", std::string(sketch::curve_kind_name(curve->kind))}},
                                       {sent});
     return false;
@@ -100,7 +100,7 @@ bool corner_position(const doc::Document& document, std::string_view text, Vec3&
   const std::string sent(text);
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!parses_as(id, doc::EntityKind::vertex)) {
-    refusal = point_reference_refusal("INVALID_ARGUMENT", plane_point_wrong_kind, plane_point_wrong_kind_hint,
+    refusal = point_reference_refusal(ErrorCode::invalid_argument, plane_point_wrong_kind, plane_point_wrong_kind_hint,
                                       {{"id", sent}}, id ? std::vector<std::string>{sent} : std::vector<std::string>{});
     return false;
   }
@@ -117,14 +117,14 @@ bool corner_position(const doc::Document& document, std::string_view text, Vec3&
   const kernel::Solid* solid = body->find_brep_solid();
   const std::size_t corners = solid ? solid->shape.vertex_count() : 0;
   if (resolution == ReferenceResolution::not_found || index >= corners) {
-    refusal = point_reference_refusal("UNKNOWN_ENTITY", corner_missing, corner_missing_hint,
+    refusal = point_reference_refusal(ErrorCode::unknown_entity, corner_missing, corner_missing_hint,
                                       {{"body", body_id}, {"vertex", sent}}, {sent, body_id});
     return false;
   }
   kernel::KernelError error;
   const std::vector<kernel::VertexInfo> vertices = kernel::vertices(solid->shape, error);
   if (error.reports_failure() || index >= vertices.size()) {
-    refusal = point_reference_refusal("INVALID_ARGUMENT", corner_unreadable, corner_unreadable_hint,
+    refusal = point_reference_refusal(ErrorCode::invalid_argument, corner_unreadable, corner_unreadable_hint,
                                       {{"corner", sent}, {"reason", kernel::kernel_error_message(error)}}, {sent});
     return false;
   }
@@ -138,7 +138,7 @@ bool plane_point_position(const doc::Document& document, std::string_view text, 
   if (parses_as(id, doc::EntityKind::vertex)) return corner_position(document, text, position, refusal);
   if (parses_as(id, doc::EntityKind::sketch_curve)) return sketch_point_position(document, text, position, refusal);
   const std::string sent(text);
-  refusal = point_reference_refusal("INVALID_ARGUMENT", plane_point_wrong_kind, plane_point_wrong_kind_hint,
+  refusal = point_reference_refusal(ErrorCode::invalid_argument, plane_point_wrong_kind, plane_point_wrong_kind_hint,
                                     {{"id", sent}}, id ? std::vector<std::string>{sent} : std::vector<std::string>{});
   return false;
 }
@@ -151,8 +151,8 @@ bool point_position(const doc::Document& document, std::string_view text, Vec3& 
   const doc::ConstructionPoint* point = document.find_point(text);
   if (!point) {
     const std::string sent(text);
-    refusal = point_reference_refusal("UNKNOWN_ENTITY", construction_point_unknown, construction_point_unknown_hint,
-                                      {{"id", sent}}, {sent});
+    refusal = point_reference_refusal(ErrorCode::unknown_entity, construction_point_unknown,
+                                      construction_point_unknown_hint, {{"id", sent}}, {sent});
     return false;
   }
   position = point->position;

@@ -9,13 +9,13 @@
 namespace kelvo::bus {
 namespace profile_arguments_detail {
 
-constexpr MessageTemplate profile_not_id{"sketch.profile_id",
-    "\"{profile}\" is not a profile ID."};
-constexpr MessageTemplate profile_not_id_hint{"sketch.profile_id.hint",
+constexpr Refusal profile_not_id{
+    ErrorCode::invalid_argument, "sketch.profile_id",
+    "\"{profile}\" is not a profile ID.",
     "A profile ID looks like \"pr:1.0\" — region 0 of sketch 1. query.profiles returns them."};
-constexpr MessageTemplate profile_other_sketch{"sketch.profile_belongs_different_sketch",
-    "Profile {text} belongs to a different sketch than {id}."};
-constexpr MessageTemplate profile_other_sketch_hint{"sketch.profile_belongs_different_sketch.hint",
+constexpr Refusal profile_other_sketch{
+    ErrorCode::invalid_argument, "sketch.profile_belongs_different_sketch",
+    "Profile {text} belongs to a different sketch than {id}.",
     "Every profile in one extrude must come from one sketch: the sketch supplies the plane, and the"
     " plane supplies the direction. Extrude the other sketch separately."};
 constexpr MessageTemplate profile_never_held{"sketch.profile_never_held",
@@ -26,22 +26,22 @@ constexpr MessageTemplate profile_never_held_hint{"sketch.profile_never_held.hin
 constexpr MessageTemplate profile_never_held_hint_none{"sketch.profile_never_held.hint_none",
     "{sketch} has no closed region now. query.profiles lists what it has, and openChains names"
     " where the gaps are."};
-constexpr MessageTemplate profile_lapsed{"sketch.profile_closed_region_more",
-    "Profile {text} is not a closed region of {drawing} any more."};
-constexpr MessageTemplate profile_lapsed_hint{"sketch.profile_closed_region_more.hint",
+constexpr Refusal profile_lapsed{
+    ErrorCode::profile_open, "sketch.profile_closed_region_more",
+    "Profile {text} is not a closed region of {drawing} any more.",
     "Close the gap in the sketch, or call query.profiles and pick a profile it still reports."
     " openChains names where the gaps are."};
-constexpr MessageTemplate profiles_empty{"sketch.profiles_names_profile",
-    "`profiles` names no profile."};
-constexpr MessageTemplate profiles_empty_hint{"sketch.profiles_names_profile.hint",
+constexpr Refusal profiles_empty{
+    ErrorCode::invalid_argument, "sketch.profiles_names_profile",
+    "`profiles` names no profile.",
     "Name at least one profile from query.profiles."};
-constexpr MessageTemplate profiles_first_not_id{"sketch.profile_id_2",
-    "\"{first}\" is not a profile ID."};
-constexpr MessageTemplate profiles_first_not_id_hint{"sketch.profile_id_2.hint",
+constexpr Refusal profiles_first_not_id{
+    ErrorCode::invalid_argument, "sketch.profile_id_2",
+    "\"{first}\" is not a profile ID.",
     "A profile ID looks like \"pr:1.0\" — region 0 of sketch 1. query.profiles returns them."};
-constexpr MessageTemplate profile_named_twice{"sketch.profile_named_twice",
-    "Profile {text} is named twice."};
-constexpr MessageTemplate profile_named_twice_hint{"sketch.profile_named_twice.hint",
+constexpr Refusal profile_named_twice{
+    ErrorCode::invalid_argument, "sketch.profile_named_twice",
+    "Profile {text} is named twice.",
     "Name each profile at most once."};
 constexpr MessageTemplate surface_run_body_edge{"sketch.surface_run_body_edge",
     "{command, select, extrude {A surface extrude's} revolve {A surface revolve's} patch {A surface"
@@ -71,7 +71,7 @@ std::string sketch_id_of(std::uint64_t number) {
 Outcome profile_not_id_refusal(std::string_view text) {
   const std::string sent(text);
   return Outcome::failure(
-      make_error_with_entities("INVALID_ARGUMENT", profile_not_id, profile_not_id_hint, {{"profile", sent}}, {sent}));
+      make_error_with_entities(profile_not_id, {{"profile", sent}}, {sent}));
 }
 
 }  // namespace profile_arguments_detail
@@ -89,7 +89,7 @@ std::optional<Outcome> profile_never_held_refusal(const sketch::Sketch& sketch, 
   const std::string sent(text);
   const MessageTemplate& hint = current.profiles.empty() ? profile_never_held_hint_none : profile_never_held_hint;
   return Outcome::failure(make_error_with_entities(
-      "UNKNOWN_ENTITY", profile_never_held, hint,
+      ErrorCode::unknown_entity, profile_never_held, hint,
       {{"profile", sent}, {"sketch", sketch::sketch_id_text(sketch)}, {"count", current.profiles.size()}, {"held", held}},
       {sent}));
 }
@@ -102,8 +102,7 @@ std::optional<Outcome> resolve_profile_argument(const sketch::Sketch& sketch, co
   const std::string sent(text);
   const std::string sketch_id = sketch::sketch_id_text(sketch);
   if (*id->owner != sketch.number) {
-    return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", profile_other_sketch,
-                                                     profile_other_sketch_hint, {{"text", sent}, {"id", sketch_id}},
+    return Outcome::failure(make_error_with_entities(profile_other_sketch, {{"text", sent}, {"id", sketch_id}},
                                                      {sent, sketch_id}));
   }
   for (std::size_t i = 0; i < current.profiles.size(); ++i) {
@@ -113,22 +112,21 @@ std::optional<Outcome> resolve_profile_argument(const sketch::Sketch& sketch, co
     }
   }
   if (std::optional<Outcome> never = profile_never_held_refusal(sketch, current, text, id->index)) return never;
-  return Outcome::failure(make_error_with_entities("PROFILE_OPEN", profile_lapsed, profile_lapsed_hint,
-                                                   {{"text", sent}, {"drawing", sketch_id}}, {sent, sketch_id}));
+  return Outcome::failure(
+      make_error_with_entities(profile_lapsed, {{"text", sent}, {"drawing", sketch_id}}, {sent, sketch_id}));
 }
 
 std::optional<Outcome> resolve_profile_list(const doc::Document& document, const json& profiles,
                                             ResolvedProfiles& resolved) {
   using namespace profile_arguments_detail;
   if (!profiles.is_array() || profiles.empty()) {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", profiles_empty, profiles_empty_hint, json::object()));
+    return Outcome::failure(make_error(profiles_empty, json::object()));
   }
   const auto entry_text = [](const json& entry) { return entry.is_string() ? entry.get<std::string>() : std::string(); };
   const std::string first = entry_text(profiles.front());
   const std::optional<doc::EntityId> first_id = parse_profile_id(first);
   if (!first_id) {
-    return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", profiles_first_not_id,
-                                                     profiles_first_not_id_hint, {{"first", first}}, {first}));
+    return Outcome::failure(make_error_with_entities(profiles_first_not_id, {{"first", first}}, {first}));
   }
   const std::string sketch_id = sketch_id_of(*first_id->owner);
   resolved.sketch = document.find_sketch(sketch_id);
@@ -144,8 +142,7 @@ std::optional<Outcome> resolve_profile_list(const doc::Document& document, const
     }
     for (const std::size_t earlier : resolved.positions) {
       if (earlier == position) {
-        return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", profile_named_twice,
-                                                         profile_named_twice_hint, {{"text", text}}, {text}));
+        return Outcome::failure(make_error_with_entities(profile_named_twice, {{"text", text}}, {text}));
       }
     }
     resolved.positions.push_back(position);
@@ -215,7 +212,7 @@ std::optional<Outcome> resolve_surface_run(const doc::Document& document, const 
   if (std::optional<Outcome> refusal = resolve_curve_chain(document, curves, role, chain)) return refusal;
   if (chain.along_model) {
     return Outcome::failure(make_error_with_entities(
-        "INVALID_ARGUMENT", surface_run_body_edge, surface_run_body_edge_hint,
+        ErrorCode::invalid_argument, surface_run_body_edge, surface_run_body_edge_hint,
         {{"command", command}, {"reason", reason}, {"edge", chain.members.front().text}}, chain_member_ids(chain)));
   }
   if (std::optional<Outcome> refusal = check_chain_travellable(chain, role, geometries)) return refusal;

@@ -120,7 +120,7 @@ const json* rule_member(const json& object, std::string_view key) {
 Outcome invalid_argument_with_entities(const MessageTemplate& message, const MessageTemplate& hint, json args,
                                        std::vector<std::string> entities) {
   return Outcome::failure(
-      make_error_with_entities("INVALID_ARGUMENT", message, hint, std::move(args), std::move(entities)));
+      make_error_with_entities(ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities)));
 }
 
 bool read_rule_length(const json& rule, std::string_view key, double& out, std::optional<Outcome>& refusal) {

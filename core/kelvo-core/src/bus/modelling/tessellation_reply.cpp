@@ -58,7 +58,6 @@ const kernel::Solid* solid_asked_by_reference(const Context& context, const doc:
 std::optional<Outcome> find_drawn_body(Context& context, const TextField& body_field,
                                        const IntegerField* segments_field, DrawnBody& drawn) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const std::string body_id = body_field.find(context.args).value_or("");
   drawn.document = &*slot.document;
   drawn.body = drawn.document->find_body(body_id);

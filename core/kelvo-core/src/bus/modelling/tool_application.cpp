@@ -66,7 +66,7 @@ struct MetBody {
   std::vector<kernel::LumpOrigins> lumps;
 };
 
-Outcome refuse_application(const char* code, const MessageTemplate& message, const MessageTemplate& hint,
+Outcome refuse_application(ErrorCode code, const MessageTemplate& message, const MessageTemplate& hint,
                            json args, std::vector<std::string> entities) {
   return Outcome::failure(make_error_with_entities(code, message, hint, std::move(args), std::move(entities)));
 }
@@ -160,13 +160,14 @@ std::optional<Outcome> combine_met_body(MetBody& met, const ToolApplication& app
   kernel::KernelError error;
   met.result = kernel::combine(body.brep_solid(), application.tool, code, error, &met.history);
   if (error.reports_failure()) return refuse_kernel_error(error);
-  if (met.result.empty()) return refuse_application("RESULT_INVALID", leaves_nothing, hint, args, {body.id});
+  if (met.result.empty()) return refuse_application(ErrorCode::result_invalid, leaves_nothing, hint, args, {body.id});
   if (application.second_tool) {
     kernel::CombineHistory second_history;
     kernel::Solid second =
         kernel::combine(met.result, application.second_tool->solid, application.second_tool->operation, error, &second_history);
     if (error.reports_failure()) return refuse_kernel_error(error);
-    if (second.empty()) return refuse_application("RESULT_INVALID", leaves_nothing_after_cut, hint, args, {body.id});
+    if (second.empty())
+      return refuse_application(ErrorCode::result_invalid, leaves_nothing_after_cut, hint, args, {body.id});
     const kernel::Shape& tool = application.tool.shape;
     met.history = naming::compose_combine_histories(met.history, second_history,
                                                     {tool.face_count(), tool.edge_count(), tool.vertex_count()});
@@ -207,12 +208,12 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
     json args = words;
     args["shape"] = application.shape_word;
     const MessageTemplate& hint = application.meets_nothing_hint ? *application.meets_nothing_hint : meets_nothing_hint;
-    return refuse_application("NOTHING_TO_MEET", meets_nothing, hint, std::move(args), {});
+    return refuse_application(ErrorCode::nothing_to_meet, meets_nothing, hint, std::move(args), {});
   }
   std::vector<std::string> met_ids;
   for (const MetBody& m : met) met_ids.push_back(m.body->id);
   if (code == kernel::combine_fuse && met.size() >= 2) {
-    return refuse_application("INVALID_ARGUMENT", join_meets_bodies, join_meets_bodies_hint,
+    return refuse_application(ErrorCode::invalid_argument, join_meets_bodies, join_meets_bodies_hint,
                               {{"count", met.size()}}, met_ids);
   }
   const feature::ToolOriginLists origins = combined_origins(application);
@@ -251,7 +252,8 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
   step.transform = application.transform;
   const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
   if (!applied.ok) {
-    return refuse_application("KERNEL_OP_FAILED", combine_record_refused, combine_record_refused_hint, words, met_ids);
+    return refuse_application(ErrorCode::kernel_op_failed, combine_record_refused, combine_record_refused_hint, words,
+                              met_ids);
   }
 
   json body_ids = met_ids;

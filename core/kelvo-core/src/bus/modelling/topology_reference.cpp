@@ -20,12 +20,10 @@ constexpr MessageTemplate divided{
     "and Kelvo never guesses which piece a stale reference means."};
 constexpr MessageTemplate ambiguous_hint{"topology_reference.ambiguous.hint",
                                          "Pick one of details.candidates and re-send it as the reference."};
-constexpr MessageTemplate consumed{
-    "topology_reference.consumed",
+constexpr Refusal consumed{
+    ErrorCode::topology_reference_gone, "topology_reference.consumed",
     "A later feature consumed {kind, select, corner {corner} face {face} other {edge}} {reference} and nothing "
-    "replaced it."};
-constexpr MessageTemplate consumed_hint{
-    "topology_reference.consumed.hint",
+    "replaced it.",
     "{kind, select, corner {query.vertices lists this body's live corner IDs} face {query.tree at depth 3 lists this "
     "body's live face IDs} other {query.edges lists this body's live edge IDs}} \u2014 point the command at one that "
     "still exists."};
@@ -73,7 +71,7 @@ Outcome ambiguous_refusal(const doc::Body& body, naming::ElementKind kind, std::
     ids.push_back(std::move(id));
   }
   const json args = {{"reference", std::string(reference)}, {"candidates", joined}, {"kind", reference_kind_word(kind)}};
-  Error error = make_error_with_entities("TOPOLOGY_REFERENCE_AMBIGUOUS",
+  Error error = make_error_with_entities(ErrorCode::topology_reference_ambiguous,
                                          candidates.size() == 1 ? lands_on_ambiguous : divided, ambiguous_hint, args,
                                          {std::string(reference), std::string(body_id)});
   return Outcome::failure(with_details(std::move(error), {{"candidates", std::move(ids)}}));
@@ -81,7 +79,7 @@ Outcome ambiguous_refusal(const doc::Body& body, naming::ElementKind kind, std::
 
 Outcome consumed_refusal(naming::ElementKind kind, std::string_view reference, std::string_view body_id) {
   const json args = {{"reference", std::string(reference)}, {"kind", reference_kind_word(kind)}};
-  return Outcome::failure(make_error_with_entities("TOPOLOGY_REFERENCE_GONE", consumed, consumed_hint, args,
+  return Outcome::failure(make_error_with_entities(consumed, args,
                                                    {std::string(reference), std::string(body_id)}));
 }
 

@@ -257,7 +257,7 @@ ArgsResolution resolve_argument_expressions(const json& args, const DocumentSlot
   }
   resolution.ok = false;
   Error& error = resolution.error;
-  error.code = "INVALID_ARGUMENT";
+  error.code = ErrorCode::invalid_argument;
   error.message = applied.message;
   json message_args = json::object();
   if (!applied.messageId.empty() && applied.message == render_message(applied.message_template, applied.messageArgs)) {

@@ -23,10 +23,9 @@ constexpr MessageTemplate envelope_hint{"bus.envelope.hint",
                                         "Send '{ id, cmd, args }'. Call query.commands to see the available commands."};
 constexpr MessageTemplate not_json{"bus.envelope.not_json", "The frame was not valid JSON."};
 constexpr MessageTemplate malformed{"bus.envelope.malformed", "The request was not a well-formed command envelope."};
-constexpr MessageTemplate retired_confirm{"bus.envelope.retired_confirm",
-                                          "The envelope carries a top-level \"confirm\", which no command reads."};
-constexpr MessageTemplate retired_confirm_hint{
-    "bus.envelope.retired_confirm.hint",
+constexpr Refusal retired_confirm{
+    ErrorCode::bad_request, "bus.envelope.retired_confirm",
+    "The envelope carries a top-level \"confirm\", which no command reads.",
     "Confirmation is a command argument \u2014 send it inside args, e.g. '{ id, cmd: \"doc.undo\", args: { "
     "confirm: true } }'. Call query.commands to see which commands take one."};
 constexpr MessageTemplate unknown_command{"bus.command.unknown",
@@ -186,21 +185,22 @@ void Server::Impl::handle_frame(const ClientPtr& client, const std::string& text
   std::optional<json> parsed = parse_json_capped(text);
   if (!parsed) {
     if (refuse_if_rate_limited(client, "unknown", nullptr)) return;
-    refuse(client, "unknown", make_error("BAD_REQUEST", not_json, envelope_hint, json::object()));
+    refuse(client, "unknown", make_error(ErrorCode::bad_request, not_json, envelope_hint, json::object()));
     return;
   }
   json& envelope = *parsed;
   if (envelope.is_object() && envelope.contains("confirm")) {
     const std::string id = text_id_or_unknown(envelope);
     if (refuse_if_rate_limited(client, id, nullptr)) return;
-    refuse(client, id, make_error("BAD_REQUEST", retired_confirm, retired_confirm_hint, json::object()));
+    refuse(client, id, make_error(retired_confirm, json::object()));
     return;
   }
   if (std::optional<json> fault = envelope_fault(envelope)) {
     const std::string id = text_id_or_unknown(envelope);
     if (refuse_if_rate_limited(client, id, nullptr)) return;
-    refuse(client, id,
-           with_details(make_error("BAD_REQUEST", malformed, envelope_hint, json::object()), std::move(*fault)));
+    refuse(
+        client, id,
+        with_details(make_error(ErrorCode::bad_request, malformed, envelope_hint, json::object()), std::move(*fault)));
     return;
   }
   const std::string id = envelope["id"].get<std::string>();
@@ -209,7 +209,8 @@ void Server::Impl::handle_frame(const ClientPtr& client, const std::string& text
   if (!command) {
     if (refuse_if_rate_limited(client, id, nullptr)) return;
     log(log::warning, id, name + " refused: UNKNOWN_COMMAND (from " + client->client_id() + ")");
-    refuse(client, id, make_error("UNKNOWN_COMMAND", unknown_command, unknown_command_hint, {{"command", name}}));
+    refuse(client, id,
+           make_error(ErrorCode::unknown_command, unknown_command, unknown_command_hint, {{"command", name}}));
     return;
   }
   if (refuse_if_rate_limited(client, id, &name)) return;
@@ -244,7 +245,8 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
     if (outcome.ok) {
       log(log::info, request_id, name + " ok in " + std::to_string(elapsed_ms(started_at)) + " ms (deferred)");
     } else {
-      log(log::warning, request_id, name + " failed: " + outcome.error.code + " - " + outcome.error.message);
+      log(log::warning, request_id,
+          name + " failed: " + std::string(wire_code(outcome.error.code)) + " - " + outcome.error.message);
     }
     send_reply(session, *client, reply_channels(), request_id, outcome);
   };
@@ -255,7 +257,8 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
   if (!journaled && !recorded) record_args = nullptr;
 
   if (std::optional<Error> refusal = held_document_guard(session, client_id, command)) {
-    log(log::warning, request_id, name + " refused: " + refusal->code + " - " + refusal->message);
+    log(log::warning, request_id,
+        name + " refused: " + std::string(wire_code(refusal->code)) + " - " + refusal->message);
     refuse(client, request_id, *refusal);
     return;
   }
@@ -316,8 +319,9 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
     return;
   }
   // The line is written once the reply is on its way: the client does not wait for the log.
-  const std::string line = outcome.ok ? name + " ok in " + std::to_string(elapsed_ms(started_at)) + " ms"
-                                      : name + " failed: " + outcome.error.code + " - " + outcome.error.message;
+  const std::string line =
+      outcome.ok ? name + " ok in " + std::to_string(elapsed_ms(started_at)) + " ms"
+                 : name + " failed: " + std::string(wire_code(outcome.error.code)) + " - " + outcome.error.message;
   if (outcome.ok) record_success(*this, client, command, record_args, before, journaled, recorded, outcome);
   send_reply(session, *client, reply_channels(), request_id, outcome);
   log(outcome.ok ? log::info : log::warning, request_id, line);

@@ -74,7 +74,7 @@ private:
 
 Error thrown_refusal(const std::string& command, const ThrownDescription& thrown) {
   Error error;
-  error.code = "KERNEL_OP_FAILED";
+  error.code = ErrorCode::kernel_op_failed;
   error.message = command + " threw: " + thrown.text;
   error.hint = thrown.out_of_memory ? out_of_memory_hint : thrown_hint;
   return error;
@@ -94,14 +94,14 @@ PreparedArguments prepare_arguments(const CommandDef& command, json args, const 
   if (is_recorded_command(command)) {
     ArgsResolution resolution = resolve_argument_expressions(args, slot, command.name, replay);
     if (!resolution.ok) {
-      std::string log = resolution.error.code + " - " + resolution.error.message;
+      std::string log = std::string(wire_code(resolution.error.code)) + " - " + resolution.error.message;
       return refuse(std::move(resolution.error), std::move(log));
     }
     args = std::move(resolution.args);
   }
   if (between) {
     if (std::optional<Error> refusal = between(args)) {
-      std::string log = refusal->code + " - " + refusal->message;
+      std::string log = std::string(wire_code(refusal->code)) + " - " + refusal->message;
       return refuse(std::move(*refusal), std::move(log));
     }
   }

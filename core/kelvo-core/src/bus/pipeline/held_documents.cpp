@@ -13,7 +13,7 @@ std::optional<Error> held_document_guard(const Session& session, std::string_vie
   const std::string* id = slot.document_id();
   const std::string shown = id ? *id : std::string("this");
   Error error = make_error(
-      "INVALID_ARGUMENT",
+      ErrorCode::invalid_argument,
       {"held_document.read_only",
        "{held, select, yes {{id} is a model Kelvo is holding only while a video is drawn, so {command} cannot change "
        "it.} other {This is a model Kelvo is holding only while a video is drawn, so {command} cannot change it.}}"},

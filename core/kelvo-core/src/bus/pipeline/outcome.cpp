@@ -41,9 +41,9 @@ Outcome Outcome::failure(Error error) {
   return outcome;
 }
 
-Error make_error(std::string code, const MessageTemplate& message, const MessageTemplate& hint, json args) {
+Error make_error(ErrorCode code, const MessageTemplate& message, const MessageTemplate& hint, json args) {
   Error error;
-  error.code = std::move(code);
+  error.code = code;
   error.message = render_message(message.text, args);
   error.hint = render_message(hint.text, args);
   error.messageMark = TemplateMark{std::string(message.id), error.message};
@@ -52,9 +52,20 @@ Error make_error(std::string code, const MessageTemplate& message, const Message
   return error;
 }
 
-Error make_error_with_entities(std::string code, const MessageTemplate& message, const MessageTemplate& hint,
+Error make_error(const Refusal& refusal, json args) {
+  const std::string hint_id = std::string(refusal.id) + ".hint";
+  return make_error(refusal.code, {refusal.id, refusal.text}, {hint_id, refusal.hint}, std::move(args));
+}
+
+Error make_error_with_entities(const Refusal& refusal, json args, std::vector<std::string> entities) {
+  Error error = make_error(refusal, std::move(args));
+  error.entities = std::move(entities);
+  return error;
+}
+
+Error make_error_with_entities(ErrorCode code, const MessageTemplate& message, const MessageTemplate& hint,
                                json args, std::vector<std::string> entities) {
-  Error error = make_error(std::move(code), message, hint, std::move(args));
+  Error error = make_error(code, message, hint, std::move(args));
   error.entities = std::move(entities);
   return error;
 }

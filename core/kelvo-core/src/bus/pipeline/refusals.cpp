@@ -1,6 +1,7 @@
 #include "pipeline/refusals.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "bus/context.hpp"
 #include "bus/document_slot.hpp"
@@ -31,9 +32,9 @@ constexpr MessageTemplate other_kind{"wrong_kind.other_kind", "\"{id}\" is {kind
 constexpr MessageTemplate other_kind_hint{
     "wrong_kind.other_kind.hint",
     "The ID is well formed but names the wrong kind of thing for this argument - send {wanted}'s ID here. {hint}"};
-constexpr MessageTemplate empty_id{"wrong_kind.empty", "An empty string is not {wanted} ID."};
-constexpr MessageTemplate empty_id_hint{
-    "wrong_kind.empty.hint",
+constexpr Refusal empty_id{
+    ErrorCode::invalid_argument, "wrong_kind.empty",
+    "An empty string is not {wanted} ID.",
     "Send the ID of {wanted} here - an ID is a prefix, a colon and a number, e.g. \"bd:1\". {hint}"};
 
 MessageTemplate not_exact_hint(std::string_view representation) {
@@ -97,14 +98,14 @@ std::string capitalise_first(std::string text) {
 }
 
 Outcome refuse_no_document() {
-  return Outcome::failure(make_error("NO_DOCUMENT", {"doc.none_open", "There is no open document to act on."},
+  return Outcome::failure(make_error(ErrorCode::no_document, {"doc.none_open", "There is no open document to act on."},
                                      {"doc.none_open.hint", "Create one with doc.new, or open one with doc.open."},
                                      json::object()));
 }
 
 Outcome invalid_argument_text_refusal(std::string message, std::string hint) {
   Error error;
-  error.code = "INVALID_ARGUMENT";
+  error.code = ErrorCode::invalid_argument;
   error.message = std::move(message);
   error.hint = std::move(hint);
   error.messageArgs = json::object();
@@ -113,7 +114,7 @@ Outcome invalid_argument_text_refusal(std::string message, std::string hint) {
 
 Outcome refuse_invalid_cursor(const MessageTemplate& message, json args) {
   using namespace refusals_detail;
-  return Outcome::failure(make_error("INVALID_CURSOR", message, cursor_hint, std::move(args)));
+  return Outcome::failure(make_error(ErrorCode::invalid_cursor, message, cursor_hint, std::move(args)));
 }
 
 Outcome refuse_kernel_error(const kernel::KernelError& failure) {
@@ -126,7 +127,7 @@ Outcome refuse_kernel_error(const kernel::KernelError& failure) {
   const bool invalid = failure.kind == kernel::KernelError::Kind::invalid_argument;
   const MessageTemplate& hint = invalid ? invalid_argument_hint : kernel_failed_hint;
   Error error;
-  error.code = invalid ? "INVALID_ARGUMENT" : "KERNEL_OP_FAILED";
+  error.code = invalid ? ErrorCode::invalid_argument : ErrorCode::kernel_op_failed;
   error.message = sentence;
   error.hint = render_message(hint.text, json::object());
   error.hintMark = TemplateMark{std::string(hint.id), error.hint};
@@ -137,10 +138,10 @@ Outcome refuse_kernel_error(const kernel::KernelError& failure) {
   return Outcome::failure(std::move(error));
 }
 
-Outcome refuse_kernel_error_with(const kernel::KernelError& failure, std::string code, const MessageTemplate& hint,
+Outcome refuse_kernel_error_with(const kernel::KernelError& failure, ErrorCode code, const MessageTemplate& hint,
                                  std::vector<std::string> entities) {
   Outcome outcome = refuse_kernel_error(failure);
-  outcome.error.code = std::move(code);
+  outcome.error.code = code;
   outcome.error.hint = render_message(hint.text, json::object());
   outcome.error.hintMark = TemplateMark{std::string(hint.id), outcome.error.hint};
   outcome.error.entities = std::move(entities);
@@ -152,13 +153,19 @@ Outcome refuse_not_exact(const doc::Body& body, const MessageTemplate& message, 
   if (!args.is_object()) args = json::object();
   args["id"] = body.id;
   args["representation"] = body.representation;
-  return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", message, not_exact_hint(body.representation),
-                                                   std::move(args), {body.id}));
+  return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, message,
+                                                   not_exact_hint(body.representation), std::move(args), {body.id}));
+}
+
+ErrorCode sketch_refusal_code(const sketch::SketchError& refusal) {
+  const std::optional<ErrorCode> code = error_code_named(refusal.code);
+  if (!code) throw std::logic_error("the sketch model refused with the unknown code '" + refusal.code + "'");
+  return *code;
 }
 
 Error sketch_check_refusal(const sketch::SketchError& refusal, std::vector<std::string> entities) {
   Error error;
-  error.code = refusal.code;
+  error.code = sketch_refusal_code(refusal);
   error.message = refusal.message;
   error.hint = refusal.hint;
   error.entities = std::move(entities);
@@ -266,14 +273,14 @@ std::optional<Outcome> unknown_body_refusal(const DocumentSlot& slot, std::strin
                                             std::string_view body_id) {
   using namespace refusals_detail;
   if (slot.document && slot.document->find_body(body_id)) return std::nullopt;
-  return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", unknown_body_message, unknown_body_hint,
+  return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message, unknown_body_hint,
                                                    json{{"id", body_id}},
                                                    {std::string(sent_id), std::string(body_id)}));
 }
 
 std::optional<Error> rewrite_wrong_kind(const Error& error) {
   using namespace refusals_detail;
-  if (error.code != "UNKNOWN_ENTITY") return std::nullopt;
+  if (error.code != ErrorCode::unknown_entity) return std::nullopt;
   std::string_view rest = error.message;
   if (rest.starts_with("No ")) rest.remove_prefix(3);
   else if (rest.starts_with("There is no ")) rest.remove_prefix(12);
@@ -291,8 +298,7 @@ std::optional<Error> rewrite_wrong_kind(const Error& error) {
   if (!phrase || !is_plain_kind_phrase(*phrase)) return std::nullopt;
   json wanted = kind_noun_message(*phrase);
   if (id->empty()) {
-    Error rewritten = make_error("INVALID_ARGUMENT", empty_id, empty_id_hint,
-                                 json{{"wanted", wanted}, {"hint", hint_message(error)}});
+    Error rewritten = make_error(empty_id, json{{"wanted", wanted}, {"hint", hint_message(error)}});
     return with_details(std::move(rewritten), error.details);
   }
   std::optional<doc::EntityId> parsed = doc::parse_entity_id(*id);
@@ -302,7 +308,7 @@ std::optional<Error> rewrite_wrong_kind(const Error& error) {
     if (std::find(phrase_words.begin(), phrase_words.end(), word) != phrase_words.end()) return std::nullopt;
   }
   Error rewritten = make_error_with_entities(
-      "INVALID_ARGUMENT", other_kind, other_kind_hint,
+      ErrorCode::invalid_argument, other_kind, other_kind_hint,
       json{{"id", *id}, {"kind", kind_noun_message(kind_phrase(parsed->kind))}, {"wanted", wanted},
            {"hint", hint_message(error)}},
       {*id});

@@ -38,12 +38,14 @@ inline constexpr MessageTemplate unknown_body_held_hint{"entity.unknown_body.hin
 
 Outcome refuse_invalid_cursor(const MessageTemplate& message, json args);
 Outcome refuse_kernel_error(const kernel::KernelError& failure);
-Outcome refuse_kernel_error_with(const kernel::KernelError& failure, std::string code, const MessageTemplate& hint,
+Outcome refuse_kernel_error_with(const kernel::KernelError& failure, ErrorCode code, const MessageTemplate& hint,
                                  std::vector<std::string> entities);
 Outcome refuse_not_exact(const doc::Body& body, const MessageTemplate& message, json args);
 // A refusal of the sketch model as the command's refusal: its code and texts, and its ids and
 // arguments only while the texts are still their templates' renderings.
 Error sketch_check_refusal(const sketch::SketchError& refusal, std::vector<std::string> entities);
+// The code of a refusal of the sketch model, which spells its codes as they go on the wire.
+ErrorCode sketch_refusal_code(const sketch::SketchError& refusal);
 // The one wording for a body, or a part of one, whose body the document does not hold: nothing
 // when it holds `body_id`, else UNKNOWN_ENTITY naming the id sent and the body's id.
 std::optional<Outcome> unknown_body_refusal(const DocumentSlot& slot, std::string_view sent_id,

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "bus/context.hpp"
+#include "bus/session.hpp"
 #include "kernel/kernel.hpp"
 #include "pipeline/ai_control.hpp"
 #include "pipeline/arg_expressions.hpp"
@@ -57,6 +59,13 @@ Handler with_untaught_body_check(std::string name, Representations accepted, Han
   };
 }
 
+Handler with_document_check(Handler handler) {
+  return [handler = std::move(handler)](Context& context) {
+    if (!context.document_slot().document) return refuse_no_document();
+    return handler(context);
+  };
+}
+
 Handler with_wrong_kind_rewrite(Handler handler) {
   return [handler = std::move(handler)](Context& context) {
     Outcome outcome = handler(context);
@@ -82,6 +91,7 @@ void Registry::add(CommandDef command) {
     if (!is_representation_neutral(command)) {
       command.handler = with_untaught_body_check(command.name, command.representations, std::move(command.handler));
     }
+    if (command.needs_document) command.handler = with_document_check(std::move(command.handler));
     command.handler = with_wrong_kind_rewrite(std::move(command.handler));
   }
   std::string name = command.name;

@@ -256,7 +256,7 @@ Error schema_refusal(std::string_view command, const ViolationList& violations, 
               "query.commands (filter: \"{command}\")."};
     }
   }
-  Error error = make_error("SCHEMA_VALIDATION_FAILED", {"schema_refusal.failed", "{command}: {violations}."},
+  Error error = make_error(ErrorCode::schema_validation_failed, {"schema_refusal.failed", "{command}: {violations}."},
                            hint, std::move(args));
   return with_details(std::move(error), std::move(details));
 }

@@ -1,7 +1,9 @@
 #include "bus/session.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
+#include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
 
@@ -21,6 +23,13 @@ std::unique_ptr<Session> make_scratch_session(const Session& live) {
 }
 
 DocumentSlot& Context::document_slot() const { return session->slot_for(connection->client_id()); }
+
+const std::string& Context::running_command_name() const {
+  if (!command) throw std::logic_error("a step was asked of a handler run outside the pipeline");
+  return command->name;
+}
+
+std::string Context::caller_id() const { return connection ? connection->client_id() : std::string(); }
 
 Session::Session() { documents.emplace_back(); }
 

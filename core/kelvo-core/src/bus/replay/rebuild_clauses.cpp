@@ -121,9 +121,9 @@ Outcome refuse_failed_rebuild(const DocumentSlot& slot, const RebuildReport& rep
   for (auto& [key, value] : refusal.args.items()) args[key] = value;
   const MessageTemplate& hint =
       late.present() && refusal.made_later_hint ? *refusal.made_later_hint : refusal.hint;
-  return Outcome::failure(with_details(
-      make_error_with_entities("RESULT_INVALID", refusal.message, hint, std::move(args), std::move(refusal.entities)),
-      std::move(refusal.details)));
+  return Outcome::failure(with_details(make_error_with_entities(ErrorCode::result_invalid, refusal.message, hint,
+                                                                std::move(args), std::move(refusal.entities)),
+                                       std::move(refusal.details)));
 }
 
 }  // namespace kelvo::bus

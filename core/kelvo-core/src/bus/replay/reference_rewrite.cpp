@@ -61,7 +61,7 @@ Error never_made(const std::string& reference, const doc::EntityId& id, std::uin
   const std::string who = feature != 0 ? feature_id + " (" + std::string(command) + ")" : std::string(command);
   const char* kind = id.kind == doc::EntityKind::face ? "face" : id.kind == doc::EntityKind::edge ? "edge" : "corner";
   json args{{"feature", feature_id}, {"kind", kind}, {"reference", reference}, {"who", who}};
-  return make_error_with_entities("TOPOLOGY_REFERENCE_GONE", kNeverMade,
+  return make_error_with_entities(ErrorCode::topology_reference_gone, kNeverMade,
                                   feature != 0 ? kNeverMadeHint : kNeverMadeHintCommand, std::move(args),
                                   {reference, body_id(*id.owner)});
 }

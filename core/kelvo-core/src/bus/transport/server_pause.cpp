@@ -16,9 +16,9 @@ json revision_json(const std::optional<std::uint64_t>& revision) {
   return revision ? json(*revision) : json(nullptr);
 }
 
-Error plain_error(std::string code, std::string message, std::string hint, json details = nullptr) {
+Error plain_error(ErrorCode code, std::string message, std::string hint, json details = nullptr) {
   Error error;
-  error.code = std::move(code);
+  error.code = code;
   error.message = std::move(message);
   error.hint = std::move(hint);
   error.details = std::move(details);
@@ -38,7 +38,7 @@ void Server::Impl::hold_command(const ClientPtr& client, const std::string& requ
         command_def.name + " refused: PAUSED_BY_USER (" + client->client_id() + " already has " + std::to_string(count) +
             " queued)");
     refuse(client, request_id,
-           plain_error("PAUSED_BY_USER",
+           plain_error(ErrorCode::paused_by_user,
                        "AI control is paused and this client already has " + std::to_string(count) +
                            " commands queued.",
                        "Stop sending and wait for the ai.pause_changed event; the queued work still runs when the "
@@ -90,7 +90,7 @@ void Server::Impl::refuse_model_changed(const HeldCommand& command, const Docume
   ++refused_model_changed;
   const std::string& name = command.command->name;
   Error error = plain_error(
-      "MODEL_CHANGED", "The document changed while AI control was paused, so " + name + " was not run.",
+      ErrorCode::model_changed, "The document changed while AI control was paused, so " + name + " was not run.",
       "Re-read the model (query.tree) and decide again \u2014 the plan this command was part of may no longer apply.",
       json{{"heldAtRevision", revision_json(command.stamp.revision)},
            {"currentRevision", revision_json(current.revision)},
@@ -106,7 +106,7 @@ void Server::Impl::cancel_held() {
     log(log::warning, command.requestId,
         command.command->name + " cancelled: the core shut down while AI control was paused");
     refuse(command.client, command.requestId,
-           make_error("CANCELLED",
+           make_error(ErrorCode::cancelled,
                       {"bus_server.shut_down_while_paused",
                        "The core shut down while AI control was paused, so this command never ran."},
                       {"bus_server.shut_down_while_paused.hint",
@@ -144,7 +144,7 @@ bool Server::Impl::refuse_if_rate_limited(const ClientPtr& client, const std::st
       (command ? *command : std::string("(unparsed frame)")) + " refused: RATE_LIMITED (" + client->client_id() +
           ", retry after " + std::to_string(retry) + " ms)");
   refuse(client, request_id,
-         plain_error("RATE_LIMITED", "Too many commands in too short a window; " + what + ".",
+         plain_error(ErrorCode::rate_limited, "Too many commands in too short a window; " + what + ".",
                      "Wait " + std::to_string(retry) + " ms, then resume. A sustained rate under " +
                          plain_number_text(options.refill_per_second) + " commands a second is never limited.",
                      json{{"retryAfterMs", retry}}));

@@ -43,7 +43,7 @@ TEST(BodyEditSupport, ARefusalAboutOneEntityNamesIt) {
       "bd:4", {"wire_body.shell", "{id} is a wire body, so there is nothing to shell."},
       {"wire_body_hint.sweep", "Sweep a profile along {id}."}, {{"extra", 1}});
   ASSERT_FALSE(outcome.ok);
-  EXPECT_EQ(outcome.error.code, "INVALID_ARGUMENT");
+  EXPECT_EQ(wire_code(outcome.error.code), "INVALID_ARGUMENT");
   EXPECT_EQ(outcome.error.message, "bd:4 is a wire body, so there is nothing to shell.");
   EXPECT_EQ(outcome.error.hint, "Sweep a profile along bd:4.");
   EXPECT_EQ(outcome.error.messageArgs, json({{"extra", 1}, {"id", "bd:4"}}));

@@ -167,7 +167,7 @@ TEST_F(CurveChains, EachFaultIsRefusedInTheWordsOfTheRole) {
     feature::CurveChain chain;
     const std::optional<Outcome> refusal = resolve(c.ids, chain, c.role);
     ASSERT_TRUE(refusal);
-    EXPECT_EQ(refusal->error.code, c.code);
+    EXPECT_EQ(wire_code(refusal->error.code), c.code);
     EXPECT_EQ(refusal->error.messageMark->id, c.message_id);
     if (!c.message.empty()) {
       EXPECT_EQ(refusal->error.message, c.message);

@@ -53,7 +53,7 @@ TEST_F(EntityLookups, FacesAndEdgesResolveOnTheirBodyOrSayWhy) {
                               : lookup_body_of_entity(document(), c.text, body, index, refusal);
     ASSERT_FALSE(found);
     EXPECT_EQ(body, nullptr);
-    EXPECT_EQ(refusal.error.code, c.code);
+    EXPECT_EQ(wire_code(refusal.error.code), c.code);
     EXPECT_EQ(refusal.error.messageMark->id, c.message_id);
     EXPECT_EQ(refusal.error.message, c.message);
     EXPECT_EQ(refusal.error.entities, c.entities);
@@ -188,7 +188,7 @@ TEST(UnknownEntityRefusals, EachKindNamesItsIdAndItsQuery) {
   };
   for (const Case& c : cases) {
     const Error& error = c.outcome.error;
-    EXPECT_EQ(error.code, "UNKNOWN_ENTITY");
+    EXPECT_EQ(wire_code(error.code), "UNKNOWN_ENTITY");
     EXPECT_EQ(error.messageMark->id, c.message_id);
     EXPECT_EQ(error.message, c.message);
     EXPECT_EQ(error.hintMark->id, c.hint_id);

@@ -184,7 +184,7 @@ TEST_F(ExtentEnds, EachWrongEndIsRefusedInItsOwnWords) {
     const std::optional<Outcome> refusal = resolve_extent_end(scene(level_sketch(c.sketch_z)), c.end, c.slot, out);
     ASSERT_TRUE(refusal) << c.what;
     const Error& error = refusal->error;
-    EXPECT_EQ(error.code, c.code) << c.what;
+    EXPECT_EQ(wire_code(error.code), c.code) << c.what;
     ASSERT_TRUE(error.messageMark) << c.what;
     EXPECT_EQ(error.messageMark->id, c.message_id) << c.what;
     EXPECT_EQ(error.message, c.message) << c.what;
@@ -226,7 +226,7 @@ TEST_F(ExtentEnds, AConformalPlaneAtFortyFiveDegreesTravelsUntilEveryCornerIsPas
     EXPECT_DOUBLE_EQ(out.conformal.offset, c.offset);
     if (!c.message_id.empty()) {
       ASSERT_TRUE(refusal) << c.offset;
-      EXPECT_EQ(refusal->error.code, "NOTHING_TO_MEET");
+      EXPECT_EQ(wire_code(refusal->error.code), "NOTHING_TO_MEET");
       EXPECT_EQ(refusal->error.messageMark->id, c.message_id);
       EXPECT_EQ(refusal->error.messageArgs["offset"], c.offset_text);
       EXPECT_EQ(refusal->error.hintMark->id, "sketch.extent_target_behind.hint");
@@ -286,7 +286,7 @@ TEST_F(ExtentEnds, AConstructionPlaneStopsAFlatEndOrCapsAConformalOne) {
   const std::optional<Outcome> refusal = resolve_extent_end(
       scene(level_sketch(0)), {{"type", "to_object"}, {"target", "pl:4"}, {"conformal", true}}, kEndSlot, unknown);
   ASSERT_TRUE(refusal);
-  EXPECT_EQ(refusal->error.code, "UNKNOWN_ENTITY");
+  EXPECT_EQ(wire_code(refusal->error.code), "UNKNOWN_ENTITY");
   EXPECT_FALSE(unknown.conformal.active);
 }
 

@@ -91,7 +91,7 @@ TEST(HelixFrame, AnAxisWithoutLengthOrAStartAlongItIsRefused) {
     const HelixFrame frame = read_helix_frame({{"axis", axis}});
     ASSERT_TRUE(frame.refusal);
     const Error& error = frame.refusal->error;
-    EXPECT_EQ(error.code, "INVALID_ARGUMENT");
+    EXPECT_EQ(wire_code(error.code), "INVALID_ARGUMENT");
     EXPECT_EQ(error.messageMark->id, "body.helix_axis_zero");
     EXPECT_EQ(error.messageArgs, json({{"example", "{\"x\": 0, \"y\": 0, \"z\": 1}"}}));
     EXPECT_EQ(error.hint, "Give axis a direction, e.g. {\"x\": 0, \"y\": 0, \"z\": 1} for a helix about the "

@@ -125,13 +125,6 @@ TEST_F(NewBodyReply, OneGroupTokenMakesOneUndoStep) {
   EXPECT_TRUE(document().bodies().empty());
 }
 
-TEST_F(NewBodyReply, NoDocumentIsRefusedAndNothingIsAdded) {
-  session.documents[0].document.reset();
-  const Outcome outcome = box(json::object());
-  EXPECT_FALSE(outcome.ok);
-  EXPECT_EQ(outcome.error.code, "NO_DOCUMENT");
-}
-
 TEST_F(NewBodyReply, OccurrenceArgument) {
   EXPECT_EQ(resolve_occurrence_argument(context(json::object())).handle, doc::PlacementNumber{});
   EXPECT_FALSE(resolve_occurrence_argument(context(json::object())).refusal);
@@ -164,7 +157,7 @@ TEST_F(NewBodyReply, OccurrenceArgument) {
     ASSERT_TRUE(refused.refusal) << c.text;
     EXPECT_EQ(refused.handle, doc::PlacementNumber{}) << c.text;
     const Error& error = refused.refusal->error;
-    EXPECT_EQ(error.code, c.code) << c.text;
+    EXPECT_EQ(wire_code(error.code), c.code) << c.text;
     EXPECT_EQ(error.messageMark->id, c.message_id) << c.text;
     EXPECT_EQ(error.message, c.message) << c.text;
     EXPECT_EQ(error.entities, c.entities) << c.text;

@@ -41,7 +41,7 @@ TEST(PointArguments, BothReadersOnTheSameValues) {
     if (read) {
       EXPECT_EQ(point, *c.checked);
     } else {
-      EXPECT_EQ(refusal.error.code, "INVALID_ARGUMENT");
+      EXPECT_EQ(wire_code(refusal.error.code), "INVALID_ARGUMENT");
       EXPECT_EQ(refusal.error.messageMark->id, "sketch.plane_vector_not_xyz");
       EXPECT_EQ(refusal.error.message, "`origin` must be an object with numeric x, y and z.");
       EXPECT_EQ(refusal.error.messageArgs, json({{"key", "origin"}}));
@@ -74,7 +74,7 @@ TEST(PointArguments, NonFiniteCoordinatesAreRefusedByTheCheckingReaderOnly) {
     Vec3 point;
     Outcome refusal;
     ASSERT_FALSE(read_vector_argument(context, "yAxis", point, refusal));
-    EXPECT_EQ(refusal.error.code, "INVALID_ARGUMENT");
+    EXPECT_EQ(wire_code(refusal.error.code), "INVALID_ARGUMENT");
     EXPECT_EQ(refusal.error.messageMark->id, "sketch.finite_number_triple");
     EXPECT_EQ(refusal.error.message, "`yAxis` is not a finite number triple.");
     EXPECT_EQ(refusal.error.hint, "Every coordinate must be a finite number.");

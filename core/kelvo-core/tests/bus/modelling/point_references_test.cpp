@@ -104,7 +104,7 @@ TEST_F(PointReferences, EachWrongNameIsRefusedWithWhatWasExpected) {
     Outcome refusal;
     ASSERT_FALSE(c.reader(document(), c.text, at, refusal));
     expect_at(at, -1, -1, -1);
-    EXPECT_EQ(refusal.error.code, c.code);
+    EXPECT_EQ(wire_code(refusal.error.code), c.code);
     EXPECT_EQ(refusal.error.messageMark->id, c.message_id);
     EXPECT_EQ(refusal.error.message, c.message);
     EXPECT_EQ(refusal.error.entities, c.entities);

@@ -56,7 +56,7 @@ struct ExpectedRefusal {
 
 void expect_refusal(const std::optional<Outcome>& refusal, const ExpectedRefusal& expected) {
   ASSERT_TRUE(refusal);
-  EXPECT_EQ(refusal->error.code, expected.code);
+  EXPECT_EQ(wire_code(refusal->error.code), expected.code);
   ASSERT_TRUE(refusal->error.messageMark);
   EXPECT_EQ(refusal->error.messageMark->id, expected.message_id);
   EXPECT_EQ(refusal->error.message, expected.message);

@@ -97,7 +97,7 @@ TEST(SheetMetalRuleArguments, EachFaultIsRefusedByTheFirstRuleItBreaks) {
     EXPECT_FALSE(read.rule);
     ASSERT_TRUE(read.refusal);
     const Error& error = read.refusal->error;
-    EXPECT_EQ(error.code, "INVALID_ARGUMENT");
+    EXPECT_EQ(wire_code(error.code), "INVALID_ARGUMENT");
     EXPECT_EQ(error.messageMark->id, c.id);
     EXPECT_EQ(error.hintMark->id, c.id + ".hint");
     EXPECT_EQ(error.messageArgs, c.args);
@@ -131,7 +131,7 @@ TEST(SheetMetalRuleArguments, ARefusalNamingEntitiesRendersBothTexts) {
                                                          {"test.bent.hint", "Unbend {id}."}, {{"id", "bd:2"}},
                                                          {"bd:2", "fc:2.1"});
   EXPECT_FALSE(refused.ok);
-  EXPECT_EQ(refused.error.code, "INVALID_ARGUMENT");
+  EXPECT_EQ(wire_code(refused.error.code), "INVALID_ARGUMENT");
   EXPECT_EQ(refused.error.message, "bd:2 is bent.");
   EXPECT_EQ(refused.error.hint, "Unbend bd:2.");
   EXPECT_EQ(refused.error.hintMark->id, "test.bent.hint");

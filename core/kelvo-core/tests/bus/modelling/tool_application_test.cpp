@@ -97,7 +97,7 @@ TEST_F(ToolApplicationTest, RefusalsLeaveEveryBodyAsItWas) {
   for (const Case& c : cases) {
     const Outcome refused = apply(c.operation, c.tool, json::object(), c.shape);
     ASSERT_FALSE(refused.ok) << c.what;
-    EXPECT_EQ(refused.error.code, c.code) << c.what;
+    EXPECT_EQ(wire_code(refused.error.code), c.code) << c.what;
     EXPECT_EQ(refused.error.message, c.message) << c.what;
     EXPECT_EQ(refused.error.entities, c.entities) << c.what;
   }
@@ -205,7 +205,7 @@ TEST_F(ToolApplicationTest, ASecondToolCutsEachResultRightAfterTheFirst) {
   application.second_tool = SecondTool{block({-1, -1, -1}, 50, 12, 30), {}, kernel::combine_cut};
   const Outcome refused = apply_extrude_operation(made, document(), application);
   ASSERT_FALSE(refused.ok);
-  EXPECT_EQ(refused.error.code, "RESULT_INVALID");
+  EXPECT_EQ(wire_code(refused.error.code), "RESULT_INVALID");
   EXPECT_EQ(refused.error.message,
             "That join would leave Plate (" + plate + ") with no material at all once the cut that goes with it is made.");
   EXPECT_EQ(refused.error.hintMark->id, "sweep_operation.leaves_nothing.hint");

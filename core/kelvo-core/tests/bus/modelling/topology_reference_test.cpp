@@ -150,7 +150,7 @@ TEST(ResolveTopologyReference, DividedTiedAndConsumedElementsAreRefusedInFull) {
     EXPECT_EQ(index, 999u);
     const Error& error = refusal.error;
     EXPECT_FALSE(refusal.ok);
-    EXPECT_EQ(error.code, c.code);
+    EXPECT_EQ(wire_code(error.code), c.code);
     EXPECT_EQ(error.message, c.message);
     EXPECT_EQ(error.hint, c.hint);
     ASSERT_TRUE(error.hintMark);

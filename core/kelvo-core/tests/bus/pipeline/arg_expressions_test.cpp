@@ -71,7 +71,7 @@ TEST(ArgumentExpressions, FailuresNameTheirKindAndPath) {
   for (const Case& c : cases) {
     ArgsResolution resolved = resolve_argument_expressions(c.args, slot, "feature.extrude");
     ASSERT_FALSE(resolved.ok) << c.args;
-    EXPECT_EQ(resolved.error.code, "INVALID_ARGUMENT");
+    EXPECT_EQ(wire_code(resolved.error.code), "INVALID_ARGUMENT");
     EXPECT_EQ(resolved.error.messageMark ? resolved.error.messageMark->id : "", c.message_id) << c.args;
     EXPECT_EQ(resolved.error.details["reason"], c.reason) << c.args;
     EXPECT_EQ(resolved.error.details["path"], c.path) << c.args;

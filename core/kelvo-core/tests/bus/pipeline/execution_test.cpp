@@ -31,7 +31,7 @@ void add_test_commands(Registry& registry) {
   }));
   registry.add(test_command("doc.test_edit", CommandClass::recorded, [](Context& context) {
     DocumentSlot& slot = context.document_slot();
-    if (!slot.document) return Outcome::failure(Error{"NO_DOCUMENT", "none", "", {}, {}, {}, {}, {}});
+    if (!slot.document) return Outcome::failure(Error{ErrorCode::no_document, "none", "", {}, {}, {}, {}, {}});
     slot.document->set_units(slot.document->units() == "mm" ? "in" : "mm");
     return Outcome::success({{"revision", slot.document->revision()}}, {Event{"geometry.changed", json::object()}});
   }));

@@ -20,7 +20,7 @@ TEST(HeldDocuments, GuardRefusesOnlyModelChangesOnHeldSlots) {
   std::optional<Error> refusal =
       held_document_guard(session, "cl:1", command_of("feature.extrude", CommandClass::recorded));
   ASSERT_TRUE(refusal);
-  EXPECT_EQ(refusal->code, "INVALID_ARGUMENT");
+  EXPECT_EQ(wire_code(refusal->code), "INVALID_ARGUMENT");
   EXPECT_EQ(refusal->messageMark->id, "held_document.read_only");
   EXPECT_EQ(refusal->message, held_id +
                                   " is a model Kelvo is holding only while a video is drawn, so feature.extrude "

@@ -14,7 +14,8 @@ TEST(ErrorJson, NoDocumentRefusalIsByteExact) {
 }
 
 TEST(ErrorJson, IdsTravelOnlyWithTheTextsTheyRendered) {
-  const Error base = make_error("INVALID_ARGUMENT", {"m.id", "Value {v} is bad."}, {"m.id.hint", "Try {v}."}, {{"v", 3}});
+  const Error base =
+      make_error(ErrorCode::invalid_argument, {"m.id", "Value {v} is bad."}, {"m.id.hint", "Try {v}."}, {{"v", 3}});
   struct Case {
     const char* name;
     bool edit_message;
@@ -33,12 +34,27 @@ TEST(ErrorJson, IdsTravelOnlyWithTheTextsTheyRendered) {
     if (c.edit_hint) error.hint += " More.";
     EXPECT_EQ(dump_json(error.to_json()), c.expected) << c.name;
   }
-  Error bare = make_error("", {"x", ""}, {"x.hint", ""}, json::object());
-  EXPECT_EQ(dump_json(bare.to_json()), R"({"code":"","hint":"","hintId":"x.hint","message":"","messageId":"x"})");
+  Error bare = make_error(ErrorCode::invalid_argument, {"x", ""}, {"x.hint", ""}, json::object());
+  EXPECT_EQ(dump_json(bare.to_json()),
+            R"({"code":"INVALID_ARGUMENT","hint":"","hintId":"x.hint","message":"","messageId":"x"})");
   Error detailed = with_details(base, {{"z", 1}, {"a", 2}});
   detailed.entities = {"bd:1"};
   EXPECT_EQ(dump_json(detailed.to_json()),
             R"({"code":"INVALID_ARGUMENT","details":{"a":2,"z":1},"entities":["bd:1"],"hint":"Try 3.","hintId":"m.id.hint","message":"Value 3 is bad.","messageArgs":{"v":3},"messageId":"m.id"})");
+}
+
+// A refusal declared once renders as the message and hint declared apart did, its hint id made
+// from the message's; each code goes on the wire as the one spelling that reads back to it.
+TEST(ErrorJson, ARefusalCarriesItsHintUnderTheMessageId) {
+  constexpr Refusal too_far{ErrorCode::nothing_to_meet, "m.too_far", "{id} is beyond reach.", "Move {id} nearer."};
+  EXPECT_EQ(dump_json(make_error_with_entities(too_far, {{"id", "bd:2"}}, {"bd:2"}).to_json()),
+            R"({"code":"NOTHING_TO_MEET","entities":["bd:2"],"hint":"Move bd:2 nearer.","hintId":"m.too_far.hint","message":"bd:2 is beyond reach.","messageArgs":{"id":"bd:2"},"messageId":"m.too_far"})");
+  for (std::size_t i = 0; i < error_code_spellings.size(); ++i) {
+    const auto code = static_cast<ErrorCode>(i);
+    EXPECT_EQ(error_code_named(wire_code(code)), code) << wire_code(code);
+    EXPECT_EQ(json(code), std::string(wire_code(code)));
+  }
+  EXPECT_EQ(error_code_named("invalid_argument"), std::nullopt);
 }
 
 TEST(EventJson, PayloadOnlyWhenItSaysSomething) {

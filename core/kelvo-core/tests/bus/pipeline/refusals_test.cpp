@@ -23,7 +23,7 @@ TEST(UnknownBodyRefusal, NamesTheIdSentAndTheBodyItBelongsTo) {
 
   const std::optional<Outcome> gone = unknown_body_refusal(slot, "fc:7.3", "bd:7");
   ASSERT_TRUE(gone);
-  EXPECT_EQ(gone->error.code, "UNKNOWN_ENTITY");
+  EXPECT_EQ(wire_code(gone->error.code), "UNKNOWN_ENTITY");
   EXPECT_EQ(gone->error.message, "No body bd:7 exists in this document.");
   EXPECT_EQ(gone->error.hint, "Call query.tree for the bodies that do.");
   EXPECT_EQ(gone->error.to_json()["messageId"], "entity.unknown_body");
@@ -38,7 +38,7 @@ TEST(KernelRefusal, KindChoosesCodeAndHint) {
   invalid.kind = kernel::KernelError::Kind::invalid_argument;
   invalid.set("kernel.too_small", "The radius {radius} is too small.", {{"radius", "0.001"}});
   Error error = refuse_kernel_error(invalid).error;
-  EXPECT_EQ(error.code, "INVALID_ARGUMENT");
+  EXPECT_EQ(wire_code(error.code), "INVALID_ARGUMENT");
   EXPECT_EQ(error.message, "The radius 0.001 is too small.");
   EXPECT_EQ(error.hintMark->id, "kernel.invalid_argument.hint");
   EXPECT_EQ(error.to_json()["messageId"], "kernel.too_small");
@@ -48,7 +48,7 @@ TEST(KernelRefusal, KindChoosesCodeAndHint) {
   failed.set("kernel.x", "Boolean failed");
   failed.message += " (more)";  // rewritten after it was set
   error = refuse_kernel_error(failed).error;
-  EXPECT_EQ(error.code, "KERNEL_OP_FAILED");
+  EXPECT_EQ(wire_code(error.code), "KERNEL_OP_FAILED");
   EXPECT_EQ(error.message, "Boolean failed (more)");
   json wire = error.to_json();
   EXPECT_EQ(wire["hintId"], "kernel.failed.hint");
@@ -59,8 +59,8 @@ TEST(KernelRefusal, KindChoosesCodeAndHint) {
   digit.message = "3 faces failed";
   EXPECT_EQ(refuse_kernel_error(digit).error.message, "3 faces failed");
 
-  Error precise = refuse_kernel_error_with(failed, "RESULT_INVALID", {"x.hint", "Do less."}, {"bd:1"}).error;
-  EXPECT_EQ(precise.code, "RESULT_INVALID");
+  Error precise = refuse_kernel_error_with(failed, ErrorCode::result_invalid, {"x.hint", "Do less."}, {"bd:1"}).error;
+  EXPECT_EQ(wire_code(precise.code), "RESULT_INVALID");
   EXPECT_EQ(precise.hint, "Do less.");
   EXPECT_EQ(precise.entities, std::vector<std::string>{"bd:1"});
 }
@@ -129,18 +129,19 @@ TEST(WrongKind, RewritesOnlyIdsOfAnotherKind) {
       {"other prefix", "Missing body {id}.", "fc:1.2", "UNKNOWN_ENTITY", ""},
   };
   for (const Case& c : cases) {
-    Error error = make_error_with_entities("UNKNOWN_ENTITY", {"t.unknown", c.text}, {"t.unknown.hint", "List them."},
-                                           {{"id", c.id}}, {c.id});
+    Error error = make_error_with_entities(ErrorCode::unknown_entity, {"t.unknown", c.text},
+                                           {"t.unknown.hint", "List them."}, {{"id", c.id}}, {c.id});
     std::optional<Error> rewritten = rewrite_wrong_kind(error);
     const Error& result = rewritten ? *rewritten : error;
-    EXPECT_EQ(result.code, c.code) << c.name;
+    EXPECT_EQ(wire_code(result.code), c.code) << c.name;
     if (*c.message_id) {
       EXPECT_EQ(result.messageMark->id, c.message_id) << c.name;
     }
   }
 
-  Error face = make_error_with_entities("UNKNOWN_ENTITY", {"t.unknown", "No body {id} exists in this document."},
-                                        {"t.unknown.hint", "List them."}, {{"id", "fc:1.2"}}, {"fc:1.2"});
+  Error face =
+      make_error_with_entities(ErrorCode::unknown_entity, {"t.unknown", "No body {id} exists in this document."},
+                               {"t.unknown.hint", "List them."}, {{"id", "fc:1.2"}}, {"fc:1.2"});
   Error rewritten = *rewrite_wrong_kind(face);
   EXPECT_EQ(rewritten.message, "\"fc:1.2\" is a face ID, not a body ID.");
   EXPECT_EQ(rewritten.hint,
@@ -148,8 +149,9 @@ TEST(WrongKind, RewritesOnlyIdsOfAnotherKind) {
             "them.");
   EXPECT_EQ(rewritten.entities, std::vector<std::string>{"fc:1.2"});
 
-  Error empty = make_error_with_entities("UNKNOWN_ENTITY", {"t.unknown", "No body {id} exists in this document."},
-                                         {"t.unknown.hint", "List them."}, {{"id", ""}}, {""});
+  Error empty =
+      make_error_with_entities(ErrorCode::unknown_entity, {"t.unknown", "No body {id} exists in this document."},
+                               {"t.unknown.hint", "List them."}, {{"id", ""}}, {""});
   EXPECT_EQ(rewrite_wrong_kind(empty)->message, "An empty string is not a body ID.");
   EXPECT_EQ(kind_noun_message("sketch curve"),
             json({{"message", "a sketch curve"}, {"messageId", "kind_noun.sketch_curve"}}));

@@ -123,8 +123,9 @@ TEST(CommandClasses, ClassesAndRepresentations) {
 using test::FakeConnection;
 
 TEST(Registry, HandlersAreWrappedInTheSharedChecks) {
-  Error unknown = make_error_with_entities("UNKNOWN_ENTITY", {"t.none", "No body {id} exists in this document."},
-                                           {"t.none.hint", "List bodies."}, {{"id", "fc:1.2"}}, {"fc:1.2"});
+  Error unknown =
+      make_error_with_entities(ErrorCode::unknown_entity, {"t.none", "No body {id} exists in this document."},
+                               {"t.none.hint", "List bodies."}, {{"id", "fc:1.2"}}, {"fc:1.2"});
   Outcome refused = Outcome::failure(unknown);
   Outcome deferred = refused;
   deferred.deferred = true;
@@ -140,8 +141,31 @@ TEST(Registry, HandlersAreWrappedInTheSharedChecks) {
   context.session = &session;
   context.connection = &connection;
 
-  EXPECT_EQ(registry.find("feature.refuse")->handler(context).error.code, "INVALID_ARGUMENT");
-  EXPECT_EQ(registry.find("feature.defer")->handler(context).error.code, "UNKNOWN_ENTITY");
+  EXPECT_EQ(wire_code(registry.find("feature.refuse")->handler(context).error.code), "INVALID_ARGUMENT");
+  EXPECT_EQ(wire_code(registry.find("feature.defer")->handler(context).error.code), "UNKNOWN_ENTITY");
+}
+
+TEST(Registry, ACommandThatNeedsADocumentIsNotRunWithoutOne) {
+  int runs = 0;
+  Registry registry;
+  registry.add(CommandDef{.name = "doc.touch",
+                          .schema = plain_object_schema(),
+                          .handler = [&runs](Context&) { ++runs; return Outcome::success(json::object()); },
+                          .command_class = CommandClass::recorded,
+                          .needs_document = true});
+  Session session;
+  FakeConnection connection("cl:1");
+  Context context;
+  context.session = &session;
+  context.connection = &connection;
+
+  const Outcome refused = registry.find("doc.touch")->handler(context);
+  EXPECT_EQ(refused.error.to_json()["messageId"], "doc.none_open");
+  EXPECT_EQ(wire_code(refused.error.code), "NO_DOCUMENT");
+  EXPECT_EQ(runs, 0);
+  session.documents[0].put_document(doc::Document("Part", "mm"));
+  EXPECT_TRUE(registry.find("doc.touch")->handler(context).ok);
+  EXPECT_EQ(runs, 1);
 }
 
 TEST(Session, SlotIndexFallsBackToTheFirstUnheldSlot) {

@@ -70,7 +70,7 @@ TEST(SchemaValidation, DefaultsFillOnlyAbsentTopLevelMembers) {
 TEST(SchemaRefusal, MessageHintAndDetails) {
   ViolationList violations = schema::validate({{"distance", 0}, {"extra", 1}}, distance_schema);
   Error error = schema_refusal("feature.extrude", violations, distance_schema);
-  EXPECT_EQ(error.code, "SCHEMA_VALIDATION_FAILED");
+  EXPECT_EQ(wire_code(error.code), "SCHEMA_VALIDATION_FAILED");
   EXPECT_EQ(error.message,
             "feature.extrude: distance must be > 0; extra is not a known argument of this command.");
   EXPECT_EQ(error.hintMark->id, "schema_refusal.takes.hint");

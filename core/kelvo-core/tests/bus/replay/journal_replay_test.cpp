@@ -62,8 +62,8 @@ struct Commands {
     });
     add("body.test_refuse", any_schema(), [](Context&) {
       return Outcome::failure(bus::make_error_with_entities(
-          "INVALID_ARGUMENT", {"test.refused", "Body {id} cannot take this."}, {"test.refused.hint", "Pick another."},
-          json{{"id", "bd:1"}}, {"bd:1", "bd:99"}));
+          ErrorCode::invalid_argument, {"test.refused", "Body {id} cannot take this."},
+          {"test.refused.hint", "Pick another."}, json{{"id", "bd:1"}}, {"bd:1", "bd:99"}));
     });
     add("body.test_throw", any_schema(), [](Context&) -> Outcome { throw std::runtime_error("boom"); });
     // Changes the document the way body.test_make does, then throws something that is no exception.

@@ -112,7 +112,7 @@ TEST_F(RebuildClauses, ARefusalComposesTheFailureAndTheClausesOneBlankApart) {
   refusal.details = {{"featureId", "ft:1"}};
   refusal.entities = {"ft:1"};
   const Outcome plain = refuse_failed_rebuild(slot(), failed(3, {"bd:9"}, {"bd:9"}), refusal);
-  EXPECT_EQ(plain.error.code, "RESULT_INVALID");
+  EXPECT_EQ(wire_code(plain.error.code), "RESULT_INVALID");
   EXPECT_EQ(plain.error.message, "Rebuilding failed: ft:3 (feature.test_grow) refused: UNKNOWN_ENTITY - gone.");
   EXPECT_EQ(plain.error.hint, "Try again.");
   EXPECT_EQ(plain.error.messageArgs["failure"],

@@ -106,7 +106,7 @@ TEST_F(ReferenceRewrite, AStrictReplayRefusesAnElementTheRecipeNoLongerMakes) {
   EXPECT_EQ(result.rewritten_args, args);
   EXPECT_TRUE(result.reference_keys.empty());
   const Error& refusal = result.refusal;
-  EXPECT_EQ(refusal.code, "TOPOLOGY_REFERENCE_GONE");
+  EXPECT_EQ(wire_code(refusal.code), "TOPOLOGY_REFERENCE_GONE");
   EXPECT_EQ(refusal.message,
             "ft:12 (feature.fillet) stands on edge eg:1.1, and the recipe as it now stands never makes it.");
   EXPECT_EQ(refusal.hint,

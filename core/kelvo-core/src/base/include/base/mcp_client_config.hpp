@@ -12,6 +12,7 @@
 
 #include "base/build_info.hpp"
 #include "base/companion_programs.hpp"
+#include "kelvo/error_code.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/messages.hpp"
 
@@ -46,9 +47,9 @@ struct McpInstallResult : IdentifiedSentences {
   std::int32_t other_servers = 0;
   std::string backup_path;  // empty when there was no file
 
-  std::string code;
+  ErrorCode code = ErrorCode::invalid_argument;
 
-  void refuse(std::string refusal_code, const MessageTemplate& message, const MessageTemplate& hint, json args);
+  void refuse(ErrorCode refusal_code, const MessageTemplate& message, const MessageTemplate& hint, json args);
 };
 
 // Sets the "kelvo" member of the file's "mcpServers" to the launch's entry; every other member,

@@ -9,10 +9,11 @@ namespace kelvo::bus {
 
 namespace branch_shared_detail {
 
-constexpr MessageTemplate no_such_branch{"branch.no_such", "There is no branch called ''{name}'' in this document."};
-constexpr MessageTemplate no_such_branch_hint{"branch.no_such.hint",
-                                              "This document's branches are: {branches}. Read them with "
-                                              "query.branches."};
+constexpr Refusal no_such_branch{
+    ErrorCode::invalid_argument, "branch.no_such",
+    "There is no branch called ''{name}'' in this document.",
+    "This document's branches are: {branches}. Read them with "
+    "query.branches."};
 
 }  // namespace branch_shared_detail
 
@@ -33,8 +34,7 @@ std::string branch_names_text(const SlotState& slot) {
 
 Outcome refuse_no_such_branch(const SlotState& slot, const std::string& name) {
   using namespace branch_shared_detail;
-  return Outcome::failure(make_error("INVALID_ARGUMENT", no_such_branch, no_such_branch_hint,
-                                     {{"name", name}, {"branches", branch_names_text(slot)}}));
+  return Outcome::failure(make_error(no_such_branch, {{"name", name}, {"branches", branch_names_text(slot)}}));
 }
 
 Event branches_changed_event(const Context& context) {

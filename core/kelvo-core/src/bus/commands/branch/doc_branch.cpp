@@ -11,13 +11,13 @@
 namespace kelvo::bus {
 namespace doc_branch_detail {
 
-constexpr MessageTemplate bad_name{"branch.bad_name",
-                                   "A branch name must be 1 to 64 characters and not only whitespace."};
-constexpr MessageTemplate bad_name_hint{"branch.bad_name.hint",
-                                        "Send a short name a person would recognise, such as \"thinner-wall\"."};
-constexpr MessageTemplate name_taken{"branch.name_taken", "This document already has a branch called ''{name}''."};
-constexpr MessageTemplate name_taken_hint{
-    "branch.name_taken.hint",
+constexpr Refusal bad_name{
+    ErrorCode::invalid_argument, "branch.bad_name",
+    "A branch name must be 1 to 64 characters and not only whitespace.",
+    "Send a short name a person would recognise, such as \"thinner-wall\"."};
+constexpr Refusal name_taken{
+    ErrorCode::invalid_argument, "branch.name_taken",
+    "This document already has a branch called ''{name}''.",
     "Branch names are unique within a document. Pick another name, or delete that branch first with "
     "doc.delete_branch. This document's branches are: {branches}."};
 
@@ -39,14 +39,12 @@ bool usable_branch_name(const std::string& name) {
 
 Outcome make_branch(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const std::string name = argument_fields<DocBranchArguments>().name.read(context.args);
   if (!usable_branch_name(name)) {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", bad_name, bad_name_hint, {{"name", name}}));
+    return Outcome::failure(make_error(bad_name, {{"name", name}}));
   }
   if (name == slot.branch.name || find_branch(slot, name)) {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", name_taken, name_taken_hint,
-                                       {{"name", name}, {"branches", branch_names_text(slot)}}));
+    return Outcome::failure(make_error(name_taken, {{"name", name}, {"branches", branch_names_text(slot)}}));
   }
   Branch branch{name, slot.branch.name, shared_records(recipe_with_rollback_marker(slot)), {}};
   branch.operations = branch.base;
@@ -73,6 +71,7 @@ CommandDef doc_branch() {
       .schema = object_schema({argument_fields<DocBranchArguments>().name}),
       .handler = make_branch,
       .command_class = CommandClass::journaled,
+      .needs_document = true,
   };
 }
 

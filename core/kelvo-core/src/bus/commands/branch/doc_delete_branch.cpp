@@ -11,10 +11,9 @@
 namespace kelvo::bus {
 namespace doc_delete_branch_detail {
 
-constexpr MessageTemplate delete_open{"branch.delete_open",
-                                      "''{name}'' is the branch that is open, so it cannot be deleted."};
-constexpr MessageTemplate delete_open_hint{
-    "branch.delete_open.hint",
+constexpr Refusal delete_open{
+    ErrorCode::invalid_argument, "branch.delete_open",
+    "''{name}'' is the branch that is open, so it cannot be deleted.",
     "Switch to another branch with doc.switch_branch first, then delete this one. This document's branches are: "
     "{branches}."};
 
@@ -25,11 +24,9 @@ struct DeleteBranchArguments {
 
 Outcome delete_branch(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const std::string name = argument_fields<DeleteBranchArguments>().name.read(context.args);
   if (name == slot.branch.name) {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", delete_open, delete_open_hint,
-                                       {{"name", name}, {"branches", branch_names_text(slot)}}));
+    return Outcome::failure(make_error(delete_open, {{"name", name}, {"branches", branch_names_text(slot)}}));
   }
   if (!find_branch(slot, name)) return refuse_no_such_branch(slot, name);
   std::erase_if(slot.other_branches, [&name](const Branch& branch) { return branch.name == name; });
@@ -48,6 +45,7 @@ CommandDef doc_delete_branch() {
       .schema = object_schema({argument_fields<DeleteBranchArguments>().name}),
       .handler = delete_branch,
       .command_class = CommandClass::journaled,
+      .needs_document = true,
   };
 }
 

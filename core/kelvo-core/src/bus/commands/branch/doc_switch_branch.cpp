@@ -21,12 +21,10 @@
 namespace kelvo::bus {
 namespace doc_switch_branch_detail {
 
-constexpr MessageTemplate produced_nothing{
-    "branch.produced_nothing",
+constexpr Refusal produced_nothing{
+    ErrorCode::document_unreadable, "branch.produced_nothing",
     "Branch ''{name}'' produced nothing this core could open{hasFailure, select, yes {: {failure}.} other { - it "
-    "records no operations.}}"};
-constexpr MessageTemplate produced_nothing_hint{
-    "branch.produced_nothing.hint",
+    "records no operations.}}",
     "The document is unchanged and still on the branch it was on. A build without a geometry kernel cannot rebuild a "
     "branch that has solids in it; open the document in a kernel build."};
 
@@ -37,15 +35,13 @@ struct SwitchBranchArguments {
 Outcome refuse_produced_nothing(const std::string& name, const Branch& branch, const journal::ReplayResult& replay) {
   json args = replay_failure_arguments(replay);
   args["name"] = name;
-  return Outcome::failure(with_details(make_error("DOCUMENT_UNREADABLE", produced_nothing, produced_nothing_hint,
-                                                 std::move(args)),
+  return Outcome::failure(with_details(make_error(produced_nothing, std::move(args)),
                                       replay_failure_details(branch.operations.size(), replay)));
 }
 
 Outcome switch_branch(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const std::string name = argument_fields<SwitchBranchArguments>().name.read(context.args);
   if (name == slot.branch.name) {
     return Outcome::success({{"name", name},
@@ -122,6 +118,7 @@ CommandDef doc_switch_branch() {
       .schema = object_schema({argument_fields<SwitchBranchArguments>().name}),
       .handler = switch_branch,
       .command_class = CommandClass::journaled,
+      .needs_document = true,
   };
 }
 

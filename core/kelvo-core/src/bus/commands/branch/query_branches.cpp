@@ -21,7 +21,6 @@ struct BranchRow {
 
 Outcome list_branches(Context& context) {
   const DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   std::vector<BranchRow> rows{{slot.branch.name, slot.branch.forkedFrom, recipe_with_rollback_marker(slot).size(), true}};
   for (const Branch& branch : slot.other_branches) {
     rows.push_back({branch.name, branch.forkedFrom, branch.operations.size(), false});
@@ -50,6 +49,7 @@ CommandDef query_branches() {
       .readOnly = true,
       .handler = list_branches,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

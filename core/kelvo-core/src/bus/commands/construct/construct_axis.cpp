@@ -13,13 +13,13 @@
 namespace kelvo::bus {
 namespace construct_axis_detail {
 
-constexpr MessageTemplate unknown_axis_type{"sketch.unknown_construction_axis_type",
-                                            "Unknown construction axis type \"{type}\"."};
-constexpr MessageTemplate unknown_axis_type_hint{"sketch.unknown_construction_axis_type.hint", "The types are: cylinder."};
-constexpr MessageTemplate axis_needs_cylinder{"sketch.construction_axis_type_cylinder",
-                                              "A construction axis of type cylinder needs a cylinder, and none was given."};
-constexpr MessageTemplate axis_needs_cylinder_hint{
-    "sketch.construction_axis_type_cylinder.hint",
+constexpr Refusal unknown_axis_type{
+    ErrorCode::invalid_argument, "sketch.unknown_construction_axis_type",
+    "Unknown construction axis type \"{type}\".",
+    "The types are: cylinder."};
+constexpr Refusal axis_needs_cylinder{
+    ErrorCode::invalid_argument, "sketch.construction_axis_type_cylinder",
+    "A construction axis of type cylinder needs a cylinder, and none was given.",
     "Pass cylinder, e.g. \"fc:1.2\". query.tree at depth 3 lists a body's faces."};
 constexpr MessageTemplate axis_face_not_cylinder{"sketch.axis_face_not_cylinder", "Face {face} is {surface}."};
 constexpr MessageTemplate axis_face_not_cylinder_hint{
@@ -50,23 +50,22 @@ struct ConstructAxisArguments {
 
 Outcome construct_axis_from(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const ConstructAxisArguments& fields = argument_fields<ConstructAxisArguments>();
   const std::string type = fields.type.find(context.args).value_or("");
   if (type != "cylinder") {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", unknown_axis_type, unknown_axis_type_hint, {{"type", type}}));
+    return Outcome::failure(make_error(unknown_axis_type, {{"type", type}}));
   }
   const std::optional<std::string> cylinder = fields.cylinder.find(context.args);
   if (!cylinder) {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", axis_needs_cylinder, axis_needs_cylinder_hint, json::object()));
+    return Outcome::failure(make_error(axis_needs_cylinder, json::object()));
   }
   kernel::Face face;
   Outcome refusal;
   if (!read_face_argument(document, *cylinder, face, refusal)) return refusal;
   if (face.surface != "cylinder" || !face.has_axis) {
     return Outcome::failure(make_error_with_entities(
-        "INVALID_ARGUMENT", axis_face_not_cylinder, axis_face_not_cylinder_hint,
+        ErrorCode::invalid_argument, axis_face_not_cylinder, axis_face_not_cylinder_hint,
         {{"face", *cylinder}, {"surface", surface_kind_message(face)}, {"kind", face.surface_kind}}, {*cylinder}));
   }
 
@@ -76,7 +75,7 @@ Outcome construct_axis_from(Context& context) {
   }
   doc::AxisDraft draft{.type = type, .cylinder = *cylinder, .origin = face.axis_point, .direction = face.axis};
   const std::uint64_t number =
-      document.add_construction_axis(with_creation_texts(std::move(draft), context, "construct.axis"));
+      document.add_construction_axis(with_creation_texts(std::move(draft), context));
   const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::construction_axis, number));
   const doc::ConstructionAxis* added = document.find_axis(id);
   if (!added) return unknown_construction_axis_refusal(id);
@@ -99,6 +98,7 @@ CommandDef construct_axis() {
       }(),
       .handler = construct_axis_from,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -78,7 +78,7 @@ struct ConstructCoordinateSystemArguments {
 };
 
 Outcome refuse_frame(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object()) {
-  return Outcome::failure(make_error("INVALID_ARGUMENT", message, hint, std::move(args)));
+  return Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, std::move(args)));
 }
 
 double frame_axis_length(const Vec3& v) { return std::hypot(v.x, v.y, v.z); }
@@ -107,7 +107,6 @@ bool orthonormal_axes(const Vec3& x_sent, const Vec3& y_sent, Vec3& x_axis, Vec3
 
 Outcome construct_coordinate_system_from(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const ConstructCoordinateSystemArguments& fields = argument_fields<ConstructCoordinateSystemArguments>();
   const std::string type = fields.type.find(context.args).value_or("");
@@ -138,7 +137,7 @@ Outcome construct_coordinate_system_from(Context& context) {
   doc::CoordinateSystemDraft draft{
       .type = type, .origin = system.origin, .x_axis = system.x_axis, .y_axis = system.y_axis};
   const std::uint64_t number =
-      document.add_coordinate_system(with_creation_texts(std::move(draft), context, "construct.coordinate_system"));
+      document.add_coordinate_system(with_creation_texts(std::move(draft), context));
   const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::coordinate_system, number));
   const doc::CoordinateSystem* added = document.find_coordinate_system(id);
   if (!added) return unknown_coordinate_system_refusal(id);
@@ -165,6 +164,7 @@ CommandDef construct_coordinate_system() {
       }(),
       .handler = construct_coordinate_system_from,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

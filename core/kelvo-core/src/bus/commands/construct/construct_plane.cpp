@@ -346,12 +346,13 @@ constexpr MessageTemplate along_fraction_range_hint{"sketch.along_curve_fraction
                                                     "Pass 0 for the curve's start, 1 for its end, 0.5 for its middle."};
 
 Outcome plane_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object()) {
-  return Outcome::failure(make_error("INVALID_ARGUMENT", message, hint, std::move(args)));
+  return Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, std::move(args)));
 }
 
 Outcome plane_refusal_naming(const MessageTemplate& message, const MessageTemplate& hint, json args,
                              std::vector<std::string> entities) {
-  return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", message, hint, std::move(args), std::move(entities)));
+  return Outcome::failure(
+      make_error_with_entities(ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities)));
 }
 
 // The arguments as the constructions see them: an argument is given when its key is present,
@@ -651,7 +652,6 @@ doc::ConstructionPlane previewed_plane(const doc::PlaneDraft& draft) {
 
 Outcome create_plane(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const PlaneArguments in{context.args};
   doc::PlaneDraft draft;
@@ -664,7 +664,7 @@ Outcome create_plane(Context& context) {
     return preview_reply(describe_construction_plane(document, previewed_plane(draft)), "planeId");
   }
   const std::uint64_t number =
-      document.add_construction_plane(with_creation_texts(std::move(draft), context, "construct.plane"));
+      document.add_construction_plane(with_creation_texts(std::move(draft), context));
   const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::construction_plane, number));
   const doc::ConstructionPlane& plane = *document.find_plane(id);
   return created_reply(describe_construction_plane(document, plane), "planeId", "plane.changed");
@@ -782,6 +782,7 @@ CommandDef construct_plane() {
       .schema = construct_plane_schema(),
       .handler = create_plane,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -13,14 +13,13 @@
 namespace kelvo::bus {
 namespace construct_point_detail {
 
-constexpr MessageTemplate unknown_point_type{"sketch.unknown_construction_point_type",
-                                             "Unknown construction point type \"{type}\"."};
-constexpr MessageTemplate unknown_point_type_hint{"sketch.unknown_construction_point_type.hint",
-                                                  "The types are: center, midpoint."};
-constexpr MessageTemplate point_needs_entity{"sketch.point_needs_entity",
-                                             "A construction point of type {type} needs an entity, and none was given."};
-constexpr MessageTemplate point_needs_entity_hint{
-    "sketch.point_needs_entity.hint",
+constexpr Refusal unknown_point_type{
+    ErrorCode::invalid_argument, "sketch.unknown_construction_point_type",
+    "Unknown construction point type \"{type}\".",
+    "The types are: center, midpoint."};
+constexpr Refusal point_needs_entity{
+    ErrorCode::invalid_argument, "sketch.point_needs_entity",
+    "A construction point of type {type} needs an entity, and none was given.",
     "{type, select, center {Pass entity - a round edge, e.g. \"eg:1.3\", or a cylindrical face, e.g. \"fc:1.2\".} "
     "other {Pass entity - an edge with two ends, e.g. \"eg:1.3\".}}"};
 
@@ -50,16 +49,15 @@ struct ConstructPointArguments {
 
 Outcome construct_point_from(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const ConstructPointArguments& fields = argument_fields<ConstructPointArguments>();
   const std::string type = fields.type.find(context.args).value_or("");
   if (type != "center" && type != "midpoint") {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", unknown_point_type, unknown_point_type_hint, {{"type", type}}));
+    return Outcome::failure(make_error(unknown_point_type, {{"type", type}}));
   }
   const std::optional<std::string> entity = fields.entity.find(context.args);
   if (!entity) {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", point_needs_entity, point_needs_entity_hint, {{"type", type}}));
+    return Outcome::failure(make_error(point_needs_entity, {{"type", type}}));
   }
   Vec3 position;
   Outcome refusal;
@@ -73,7 +71,7 @@ Outcome construct_point_from(Context& context) {
   }
   doc::PointDraft draft{.type = type, .entity = *entity, .position = position};
   const std::uint64_t number =
-      document.add_construction_point(with_creation_texts(std::move(draft), context, "construct.point"));
+      document.add_construction_point(with_creation_texts(std::move(draft), context));
   const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::construction_point, number));
   const doc::ConstructionPoint* added = document.find_point(id);
   if (!added) return unknown_construction_point_refusal(id);
@@ -96,6 +94,7 @@ CommandDef construct_point() {
       }(),
       .handler = construct_point_from,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

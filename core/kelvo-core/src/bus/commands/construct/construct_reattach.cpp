@@ -137,7 +137,7 @@ constexpr MessageTemplate reattach_points_collinear_hint{"sketch.plane_three_poi
 Outcome reattach_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object(),
                          std::vector<std::string> entities = {}) {
   return Outcome::failure(
-      make_error_with_entities("INVALID_ARGUMENT", message, hint, std::move(args), std::move(entities)));
+      make_error_with_entities(ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities)));
 }
 
 // A frame construction's answer as the call's answer: nothing when it made the frame, else the
@@ -325,7 +325,6 @@ std::optional<Outcome> rebuild_plane_frame(const doc::Document& document, doc::C
 
 Outcome reattach_plane(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const auto sent_id = context.args.find("planeId");
   const std::string plane_id =
@@ -368,10 +367,7 @@ Outcome reattach_plane(Context& context) {
   if (std::optional<Outcome> refusal = rebuild_plane_frame(document, plane)) return std::move(*refusal);
   if (std::optional<Outcome> refusal = refuse_plane_outside_volume(plane.frame)) return std::move(*refusal);
 
-  doc::StepOptions step{.command = "construct.reattach",
-                        .label = reattach_label(plane, in.targets),
-                        .client_id = context.connection ? context.connection->client_id() : std::string(),
-                        .group = group_argument(context.args)};
+  doc::StepOptions step = context.step<doc::StepOptions>(reattach_label(plane, in.targets));
   if (!document.edit_construction_plane(std::move(plane), std::move(step))) {
     return unknown_construction_plane_refusal(plane_id);
   }
@@ -440,6 +436,7 @@ CommandDef construct_reattach() {
       .schema = construct_reattach_schema(),
       .handler = reattach_plane,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -45,7 +45,8 @@ constexpr MessageTemplate middle_unmeasured_hint{"sketch.measure_middle_edge.hin
 
 Outcome refuse_construction_entity(const MessageTemplate& message, const MessageTemplate& hint, json args,
                                    std::vector<std::string> entities) {
-  return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", message, hint, std::move(args), std::move(entities)));
+  return Outcome::failure(
+      make_error_with_entities(ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities)));
 }
 
 // The id text when it parses as an id of some kind, so the client can point at what it sent.
@@ -139,7 +140,8 @@ std::optional<Outcome> refuse_plane_outside_volume(const PlaneFrame& frame) {
       "Keep its origin within {maximum} mm of the document's origin on every axis; an offset counts from its base "
       "plane, so offsets of offsets add up."};
   if (within_modelling_volume(frame.origin)) return std::nullopt;
-  return Outcome::failure(make_error("INVALID_ARGUMENT", message, hint, {{"maximum", modelling_limit_text()}}));
+  return Outcome::failure(
+      make_error(ErrorCode::invalid_argument, message, hint, {{"maximum", modelling_limit_text()}}));
 }
 
 Outcome preview_reply(json written, const char* id_field) {

@@ -21,13 +21,14 @@ bool centre_point_of_entity(const doc::Document& document, std::string_view text
 bool midpoint_of_edge(const doc::Document& document, std::string_view text, Vec3& position, Outcome& refusal);
 
 // The draft with the texts every creating command hands over beside the geometry: the `name`
-// argument (empty for the default), the command, the calling client and the undo group.
+// argument (empty for the default) and the step's.
 template <typename Draft>
-Draft with_creation_texts(Draft draft, const Context& context, std::string command) {
+Draft with_creation_texts(Draft draft, const Context& context) {
   draft.name = context.args.value("name", std::string());
-  draft.command = std::move(command);
-  draft.client_id = context.connection ? context.connection->client_id() : std::string();
-  draft.group = group_argument(context.args);
+  const Draft step = context.step<Draft>();
+  draft.command = step.command;
+  draft.client_id = step.client_id;
+  draft.group = step.group;
   return draft;
 }
 

@@ -15,7 +15,8 @@ constexpr MessageTemplate display_not_an_id{"sketch.entities_contains_entity_id"
 constexpr MessageTemplate display_named_twice{"sketch.entities_names_twice", "`entities` names {text} twice."};
 
 Outcome refuse_display_text(const MessageTemplate& message, const MessageTemplate& hint, const std::string& text) {
-  return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", message, hint, {{"text", text}}, {text}));
+  return Outcome::failure(
+      make_error_with_entities(ErrorCode::invalid_argument, message, hint, {{"text", text}}, {text}));
 }
 
 // The ids in order, or the first element's refusal: checks run parse, kind and existence, then
@@ -45,7 +46,6 @@ TextListField display_entities_field(std::string description) {
 Outcome set_display_values(Context& context, const DisplaySetting& setting) {
   using namespace display_entities_detail;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   std::vector<std::string> ids;
   const auto entities = context.args.find("entities");
@@ -64,7 +64,7 @@ Outcome set_display_values(Context& context, const DisplaySetting& setting) {
 
 Outcome refuse_kind_without(const MessageTemplate& message, const MessageTemplate& hint, doc::EntityKind kind,
                             const std::string& text) {
-  return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", message, hint,
+  return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, message, hint,
                                                    {{"id", text}, {"kind", kind_noun_payload(kind)}}, {text}));
 }
 

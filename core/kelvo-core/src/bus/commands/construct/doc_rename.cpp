@@ -39,14 +39,13 @@ constexpr MessageTemplate rename_no_name_hint{
     "meshes, canvases, components, joints, rigid groups, explode states, section states, named views, browser folders, "
     "timeline groups, drawings and drawing sheets can be renamed. Name the one that owns it instead - a component "
     "placement reads the name of the component it is of."};
-constexpr MessageTemplate name_too_long{"sketch.name_characters_long", "`name` is {count} characters long."};
-constexpr MessageTemplate name_too_long_hint{
-    "sketch.name_characters_long.hint",
+constexpr Refusal name_too_long{
+    ErrorCode::invalid_argument, "sketch.name_characters_long",
+    "`name` is {count} characters long.",
     "A display name is at most {kEntityNameMax} characters. Put the detail in a description, not in the name."};
-constexpr MessageTemplate name_unreadable{"sketch.name_display_name_person",
-                                          "`name` is not a display name a person could read."};
-constexpr MessageTemplate name_unreadable_hint{
-    "sketch.name_display_name_person.hint",
+constexpr Refusal name_unreadable{
+    ErrorCode::invalid_argument, "sketch.name_display_name_person",
+    "`name` is not a display name a person could read.",
     "Send at least one character that is not a space, and no line breaks or other control characters."};
 constexpr MessageTemplate rename_vanished{"entity.unknown_entity", "No entity {id} exists in this document."};
 constexpr MessageTemplate rename_vanished_hint{"entity.unknown_entity.hint", "Re-query the tree (query.tree)."};
@@ -80,7 +79,7 @@ bool renamable(doc::EntityKind kind) {
 }
 
 Outcome refuse_rename_of(const MessageTemplate& message, const MessageTemplate& hint, const std::string& id) {
-  return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", message, hint, {{"id", id}}, {id}));
+  return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, message, hint, {{"id", id}}, {id}));
 }
 
 std::optional<Outcome> refuse_unrenamable(const doc::Document& document, const std::string& entity) {
@@ -94,13 +93,12 @@ std::optional<Outcome> refuse_unrenamable(const doc::Document& document, const s
 
 std::optional<Outcome> refuse_unstorable_name(const std::string& name, const std::string& entity) {
   if (name.size() > kEntityNameMax) {
-    return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", name_too_long, name_too_long_hint,
-                                                     {{"count", name.size()}, {"kEntityNameMax", kEntityNameMax}},
-                                                     {entity}));
+    return Outcome::failure(make_error_with_entities(
+        name_too_long, {{"count", name.size()}, {"kEntityNameMax", kEntityNameMax}}, {entity}));
   }
   if (!name_is_storable(name)) {
     return Outcome::failure(
-        make_error_with_entities("INVALID_ARGUMENT", name_unreadable, name_unreadable_hint, json::object(), {entity}));
+        make_error_with_entities(name_unreadable, json::object(), {entity}));
   }
   return std::nullopt;
 }
@@ -126,7 +124,6 @@ struct DocRenameArguments {
 
 Outcome rename_entity(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const DocRenameArguments& fields = argument_fields<DocRenameArguments>();
   const std::string entity = fields.entity.find(context.args).value_or("");
@@ -141,11 +138,9 @@ Outcome rename_entity(Context& context) {
     unchanged.unrecorded = true;
     return unchanged;
   }
-  doc::StepOptions step{.command = "doc.rename",
-                        .label = "Rename " + current.value_or(entity) + " to " + name,
-                        .client_id = context.connection ? context.connection->client_id() : std::string(),
-                        .group = group_argument(context.args)};
-  if (!document.rename(entity, name, std::move(step))) return refuse_rename_of(rename_vanished, rename_vanished_hint, entity);
+  if (!document.rename(entity, name,
+                       context.step<doc::StepOptions>("Rename " + current.value_or(entity) + " to " + name)))
+    return refuse_rename_of(rename_vanished, rename_vanished_hint, entity);
   result["changed"] = true;
   return Outcome::success(std::move(result), {Event{"entity.renamed", {{"entityId", entity}, {"name", name}}}});
 }
@@ -177,6 +172,7 @@ CommandDef doc_rename() {
       .schema = object_schema({fields.entity, fields.name, fields.group}),
       .handler = rename_entity,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
       .representations = Representations::any,
   };
 }

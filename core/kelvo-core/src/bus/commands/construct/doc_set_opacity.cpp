@@ -66,6 +66,7 @@ CommandDef doc_set_opacity() {
           {argument_fields<DocSetOpacityArguments>().entities, argument_fields<DocSetOpacityArguments>().opacity}),
       .handler = set_opacity,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
       .representations = Representations::any,
   };
 }

@@ -80,6 +80,7 @@ CommandDef doc_set_visible() {
           {argument_fields<DocSetVisibleArguments>().entities, argument_fields<DocSetVisibleArguments>().visible}),
       .handler = set_visible,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
       .representations = Representations::any,
   };
 }

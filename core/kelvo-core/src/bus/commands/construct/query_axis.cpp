@@ -16,7 +16,6 @@ struct QueryAxisArguments {
 
 Outcome describe_axis(Context& context) {
   const DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const auto axis = argument_fields<QueryAxisArguments>().axis_id.resolve(*slot.document, context.args);
   if (axis.refusal) return std::move(*axis.refusal);
   return queried_reply(doc::construction_axis_to_json(*axis.record, *slot.document), axis.record->visible);
@@ -37,6 +36,7 @@ CommandDef query_axis() {
       .readOnly = true,
       .handler = describe_axis,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

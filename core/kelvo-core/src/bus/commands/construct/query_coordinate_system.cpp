@@ -16,7 +16,6 @@ struct QueryCoordinateSystemArguments {
 
 Outcome describe_coordinate_system(Context& context) {
   const DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const auto system =
       argument_fields<QueryCoordinateSystemArguments>().system_id.resolve(*slot.document, context.args);
   if (system.refusal) return std::move(*system.refusal);
@@ -37,6 +36,7 @@ CommandDef query_coordinate_system() {
       .readOnly = true,
       .handler = describe_coordinate_system,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

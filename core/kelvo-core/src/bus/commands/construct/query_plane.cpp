@@ -46,7 +46,6 @@ json base_plane_reply(const doc::Document& document, const std::string& text, sk
 
 Outcome read_plane(Context& context) {
   const DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const doc::Document& document = *slot.document;
   const std::string text = argument_fields<QueryPlaneArguments>().plane_id.find(context.args).value_or("");
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
@@ -76,6 +75,7 @@ CommandDef query_plane() {
       .readOnly = true,
       .handler = read_plane,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

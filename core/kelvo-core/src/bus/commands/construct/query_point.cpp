@@ -16,7 +16,6 @@ struct QueryPointArguments {
 
 Outcome describe_point(Context& context) {
   const DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const auto point = argument_fields<QueryPointArguments>().point_id.resolve(*slot.document, context.args);
   if (point.refusal) return std::move(*point.refusal);
   return queried_reply(doc::construction_point_to_json(*point.record, *slot.document), point.record->visible);
@@ -36,6 +35,7 @@ CommandDef query_point() {
       .readOnly = true,
       .handler = describe_point,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

@@ -30,15 +30,16 @@ namespace query_diff_detail {
 
 namespace fs = std::filesystem;
 
-constexpr MessageTemplate diff_both{"branch.diff.both", "Send {pathKey} or {branchKey}, not both."};
-constexpr MessageTemplate diff_both_hint{"branch.diff.both.hint",
-                                         "{pathKey} names a .kelvo file and {branchKey} one of the open document's "
-                                         "branches; each side of a comparison is one version."};
-constexpr MessageTemplate diff_no_before{"branch.diff.no_before",
-                                         "query.diff needs before or beforeBranch - the version to compare from."};
-constexpr MessageTemplate diff_no_before_hint{"branch.diff.no_before.hint",
-                                              "Send before as the path of a .kelvo file, or beforeBranch as the name "
-                                              "of one of the open document's branches (query.branches lists them)."};
+constexpr Refusal diff_both{
+    ErrorCode::invalid_argument, "branch.diff.both",
+    "Send {pathKey} or {branchKey}, not both.",
+    "{pathKey} names a .kelvo file and {branchKey} one of the open document's "
+    "branches; each side of a comparison is one version."};
+constexpr Refusal diff_no_before{
+    ErrorCode::invalid_argument, "branch.diff.no_before",
+    "query.diff needs before or beforeBranch - the version to compare from.",
+    "Send before as the path of a .kelvo file, or beforeBranch as the name "
+    "of one of the open document's branches (query.branches lists them)."};
 constexpr MessageTemplate diff_no_file_hint{"diff.file.hint",
                                             "Check the path - query.diff compares two .kelvo files, or one file with "
                                             "the open document."};
@@ -48,21 +49,17 @@ constexpr MessageTemplate diff_not_read_hint{"diff.kelvo_read.hint",
 constexpr MessageTemplate diff_too_large{"query.diff.too_large",
                                          "That file is larger than the {limit} bytes a Kelvo document can be, so "
                                          "it was not compared."};
-constexpr MessageTemplate file_does_not_replay{
-    "query.diff.does_not_replay",
+constexpr Refusal file_does_not_replay{
+    ErrorCode::document_unreadable, "query.diff.does_not_replay",
     "{path} does not replay in this build ({hasFailure, select, yes {{failure}} other {it records no operations}}), "
-    "so it cannot be compared."};
-constexpr MessageTemplate file_does_not_replay_hint{
-    "query.diff.does_not_replay.hint",
+    "so it cannot be compared.",
     "A comparison rebuilds each file from its recorded steps, and a partial rebuild would report what failed as "
     "removed. A build with no geometry kernel cannot rebuild a document with solids in it; open the file to see the "
     "step that fails."};
-constexpr MessageTemplate branch_does_not_replay{
-    "branch.diff.does_not_replay",
+constexpr Refusal branch_does_not_replay{
+    ErrorCode::document_unreadable, "branch.diff.does_not_replay",
     "Branch ''{name}'' does not replay in this build ({hasFailure, select, yes {{failure}} other {it records no "
-    "operations}}), so it cannot be compared."};
-constexpr MessageTemplate branch_does_not_replay_hint{
-    "branch.diff.does_not_replay.hint",
+    "operations}}), so it cannot be compared.",
     "A comparison rebuilds each branch from its recorded steps, and a partial rebuild would report what failed as "
     "removed. A build with no geometry kernel cannot rebuild a branch with solids in it; switch to it with "
     "doc.switch_branch to see the step that fails."};
@@ -87,7 +84,7 @@ using VersionOrRefusal = std::variant<ComparedVersion, Outcome>;
 
 Outcome refuse_path_and_branch(const char* path_key, const char* branch_key) {
   return Outcome::failure(
-      make_error("INVALID_ARGUMENT", diff_both, diff_both_hint, {{"pathKey", path_key}, {"branchKey", branch_key}}));
+      make_error(diff_both, {{"pathKey", path_key}, {"branchKey", branch_key}}));
 }
 
 // Fills what the rebuild alone knows: the model, the feature each step made, and which steps are
@@ -122,7 +119,7 @@ VersionOrRefusal load_version_from_file(const Registry& registry, Context& conte
     json arguments = replay_failure_arguments(replay);
     arguments["path"] = path_text;
     return Outcome::failure(
-        make_error("DOCUMENT_UNREADABLE", file_does_not_replay, file_does_not_replay_hint, std::move(arguments)));
+        make_error(file_does_not_replay, std::move(arguments)));
   }
   ComparedVersion version;
   version.path = path_text;
@@ -167,8 +164,7 @@ VersionOrRefusal load_version_from_branch(const Registry& registry, Context& con
   if (!replayed_whole(replay, slot)) {
     json arguments = replay_failure_arguments(replay);
     arguments["name"] = name;
-    return Outcome::failure(make_error("DOCUMENT_UNREADABLE", branch_does_not_replay, branch_does_not_replay_hint,
-                                       std::move(arguments)));
+    return Outcome::failure(make_error(branch_does_not_replay, std::move(arguments)));
   }
   ComparedVersion version;
   version.branch = name;
@@ -194,7 +190,7 @@ Outcome compare_versions(Context& context) {
   if (before_sent && before_branch_sent) return refuse_path_and_branch("before", "beforeBranch");
   if (after_sent && after_branch_sent) return refuse_path_and_branch("after", "afterBranch");
   if (!before_sent && !before_branch_sent) {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", diff_no_before, diff_no_before_hint, json::object()));
+    return Outcome::failure(make_error(diff_no_before, json::object()));
   }
   const bool two_files = before_sent && after_sent;
   if (!two_files && !context.document_slot().document) return refuse_no_document();

@@ -14,10 +14,9 @@
 namespace kelvo::bus {
 namespace core_discard_recovery_detail {
 
-constexpr MessageTemplate delete_locked{"recovery.delete_locked",
-                                        "Kelvo could not delete the recording at {path} ({because})."};
-constexpr MessageTemplate delete_locked_hint{
-    "recovery.delete_locked.hint",
+constexpr Refusal delete_locked{
+    ErrorCode::file_locked, "recovery.delete_locked",
+    "Kelvo could not delete the recording at {path} ({because}).",
     "Nothing else has changed and the recording is still there. Close anything that has the file open, or remove it "
     "yourself."};
 
@@ -36,8 +35,7 @@ Outcome discard_recovery(Context& context) {
   std::error_code error;
   const bool removed = std::filesystem::remove(path, error);
   if (error) {
-    return Outcome::failure(make_error("FILE_LOCKED", delete_locked, delete_locked_hint,
-                                       {{"path", path_to_utf8(path)}, {"because", error.message()}}));
+    return Outcome::failure(make_error(delete_locked, {{"path", path_to_utf8(path)}, {"because", error.message()}}));
   }
   const json result = {{"path", path_text}, {"removed", removed}};
   return Outcome::success(result, {Event{"recovery.changed", result}});

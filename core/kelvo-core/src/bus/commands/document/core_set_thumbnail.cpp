@@ -18,23 +18,22 @@ namespace core_set_thumbnail_detail {
 
 constexpr std::size_t max_preview_bytes = 131072;
 
-constexpr MessageTemplate not_base64{"thumbnail.not_base64", "image is not valid base64."};
-constexpr MessageTemplate not_base64_hint{"thumbnail.not_base64.hint",
-                                          "Send the PNG's bytes base64-encoded - either alphabet, padding optional."};
-constexpr MessageTemplate not_png{"thumbnail.not_png", "image is not a PNG."};
-constexpr MessageTemplate not_png_hint{
-    "thumbnail.not_png.hint",
+constexpr Refusal not_base64{
+    ErrorCode::invalid_argument, "thumbnail.not_base64",
+    "image is not valid base64.",
+    "Send the PNG's bytes base64-encoded - either alphabet, padding optional."};
+constexpr Refusal not_png{
+    ErrorCode::invalid_argument, "thumbnail.not_png",
+    "image is not a PNG.",
     "Kelvo keeps previews as PNG. Strip any data:image/png;base64, prefix before sending, and check the picture is "
     "not a JPEG."};
-constexpr MessageTemplate preview_too_large{"preview_image.too_large",
-                                    "image is {bytes} bytes, and a preview may be at most {most}."};
-constexpr MessageTemplate preview_too_large_hint{
-    "preview_image.too_large.hint",
+constexpr Refusal preview_too_large{
+    ErrorCode::invalid_argument, "preview_image.too_large",
+    "image is {bytes} bytes, and a preview may be at most {most}.",
     "Render it smaller - 256x192 is the size Kelvo's own window sends, and comes to about twenty kilobytes."};
-constexpr MessageTemplate write_failed{"preview_cache.write_failed",
-                                       "Kelvo could not update the preview cache at {path} ({reason})."};
-constexpr MessageTemplate write_failed_hint{
-    "preview_cache.write_failed.hint",
+constexpr Refusal write_failed{
+    ErrorCode::file_locked, "preview_cache.write_failed",
+    "Kelvo could not update the preview cache at {path} ({reason}).",
     "Your document is unaffected. Check that the folder is writable if you want Kelvo to show previews."};
 
 struct SetThumbnailArguments {
@@ -59,11 +58,11 @@ Outcome set_thumbnail(Context& context) {
   const std::string image = fields.image.read(context.args);
   if (std::optional<Outcome> refused = refuse_bad_path(path, "kelvo")) return std::move(*refused);
   const std::optional<std::string> bytes = base64_decode(image);
-  if (!bytes) return Outcome::failure(make_error("INVALID_ARGUMENT", not_base64, not_base64_hint, json::object()));
-  if (!is_png(*bytes)) return Outcome::failure(make_error("INVALID_ARGUMENT", not_png, not_png_hint, json::object()));
+  if (!bytes) return Outcome::failure(make_error(not_base64, json::object()));
+  if (!is_png(*bytes)) return Outcome::failure(make_error(not_png, json::object()));
   if (bytes->size() > max_preview_bytes) {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", preview_too_large, preview_too_large_hint,
-                                       {{"bytes", std::to_string(bytes->size())}, {"most", std::to_string(max_preview_bytes)}}));
+    return Outcome::failure(make_error(
+        preview_too_large, {{"bytes", std::to_string(bytes->size())}, {"most", std::to_string(max_preview_bytes)}}));
   }
 
   const Session& session = *context.session;
@@ -79,8 +78,8 @@ Outcome set_thumbnail(Context& context) {
     const std::string failure = record_thumbnail(session.thumbnails_file, document, base64_encode(*bytes),
                                                  utc_timestamp_now(), cap, pinned, &cached);
     if (!failure.empty()) {
-      return Outcome::failure(make_error("FILE_LOCKED", write_failed, write_failed_hint,
-                                         {{"path", path_to_utf8(session.thumbnails_file)}, {"reason", failure}}));
+      return Outcome::failure(
+          make_error(write_failed, {{"path", path_to_utf8(session.thumbnails_file)}, {"reason", failure}}));
     }
     stored = true;
   }

@@ -20,9 +20,9 @@
 namespace kelvo::bus {
 namespace doc_recover_detail {
 
-constexpr MessageTemplate no_recording{"recovery_file.no_recording", "There is no recording at {path}."};
-constexpr MessageTemplate no_recording_hint{
-    "recovery_file.no_recording.hint",
+constexpr Refusal no_recording{
+    ErrorCode::invalid_path, "recovery_file.no_recording",
+    "There is no recording at {path}.",
     "Call query.recovery for the recordings there are now - this one may have been discarded with "
     "core.discard_recovery."};
 constexpr MessageTemplate recover_produced_nothing{
@@ -45,7 +45,7 @@ Outcome recover_document(Context& context) {
   Session& session = *context.session;
   if (std::optional<Outcome> refused = refuse_unrecoverable_recording(session, path)) return std::move(*refused);
   if (!is_plain_file(path)) {
-    return Outcome::failure(make_error("INVALID_PATH", no_recording, no_recording_hint, {{"path", path_to_utf8(path)}}));
+    return Outcome::failure(make_error(no_recording, {{"path", path_to_utf8(path)}}));
   }
   const journal::JournalFile recording = journal::read(path);
   if (!recording.failure.empty()) {

@@ -61,7 +61,6 @@ void append_sentence(std::string& message, const std::string& sentence) {
 
 Outcome save_document(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const DocSaveArguments& arguments = argument_fields<DocSaveArguments>();
   const std::string path_text = arguments.path.read(context.args);
   if (std::optional<Outcome> refused = refuse_bad_path(path_text, "kelvo")) return std::move(*refused);
@@ -143,6 +142,7 @@ CommandDef doc_save() {
       .readOnly = true,
       .handler = save_document,
       .command_class = CommandClass::journaled,
+      .needs_document = true,
       .replayable = false,
   };
 }

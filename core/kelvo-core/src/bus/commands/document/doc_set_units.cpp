@@ -18,7 +18,6 @@ struct DocSetUnitsArguments {
 
 Outcome change_units(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const bool changed = document.set_units(argument_fields<DocSetUnitsArguments>().units.read(context.args));
   std::vector<Event> events{
@@ -40,6 +39,7 @@ CommandDef doc_set_units() {
       .schema = object_schema({argument_fields<DocSetUnitsArguments>().units}),
       .handler = change_units,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -30,7 +30,7 @@ constexpr MessageTemplate document_file_not_read{"diff.kelvo_read", "Kelvo could
 
 Outcome refuse_missing_file(const std::string& path_text, const MessageTemplate& hint) {
   using namespace file_refusals_detail;
-  return Outcome::failure(make_error("INVALID_PATH", document_file_missing, hint, {{"path", path_text}}));
+  return Outcome::failure(make_error(ErrorCode::invalid_path, document_file_missing, hint, {{"path", path_text}}));
 }
 
 std::variant<DocumentFileContents, Outcome> read_document_file_or_refuse(const std::filesystem::path& path,
@@ -45,7 +45,8 @@ std::variant<DocumentFileContents, Outcome> read_document_file_or_refuse(const s
     return refuse_document_unreadable(words.too_large, {{"limit", std::to_string(kMaxDocumentFileBytes)}}, nullptr);
   }
   if (read.status != platform::RegularFileRead::read) {
-    return Outcome::failure(make_error("FILE_LOCKED", document_file_not_read, words.not_read_hint, path_argument));
+    return Outcome::failure(
+        make_error(ErrorCode::file_locked, document_file_not_read, words.not_read_hint, path_argument));
   }
   DocumentFileContents file = parse_document_file(read.contents);
   if (file.failed()) return refuse_document_unreadable(file.error_message(), file.error_args, nullptr);
@@ -54,14 +55,14 @@ std::variant<DocumentFileContents, Outcome> read_document_file_or_refuse(const s
 
 Outcome refuse_document_unreadable(const MessageTemplate& message, json arguments, json details) {
   using namespace file_refusals_detail;
-  return Outcome::failure(
-      with_details(make_error("DOCUMENT_UNREADABLE", message, unreadable_hint, std::move(arguments)), std::move(details)));
+  return Outcome::failure(with_details(
+      make_error(ErrorCode::document_unreadable, message, unreadable_hint, std::move(arguments)), std::move(details)));
 }
 
 Outcome refuse_document_unreadable_text(std::string message, json details) {
   using namespace file_refusals_detail;
   Error error;
-  error.code = "DOCUMENT_UNREADABLE";
+  error.code = ErrorCode::document_unreadable;
   error.message = std::move(message);
   error.hint = std::string(unreadable_hint.text);
   error.details = std::move(details);
@@ -74,7 +75,8 @@ Outcome write_failure_refusal(const files::AtomicWriteResult& written, std::stri
   arguments["holder"] = holder;
   arguments["verb"] = verb;
   const MessageTemplate& hint = written.denied ? access_denied_hint : locked_hint;
-  Error error = make_error(written.denied ? "ACCESS_DENIED" : "FILE_LOCKED", MessageTemplate{}, hint, arguments);
+  Error error = make_error(written.denied ? ErrorCode::access_denied : ErrorCode::file_locked, MessageTemplate{}, hint,
+                           arguments);
   // The writer's sentence stays as written; its id travels only while it still is that template's.
   error.message = written.message;
   error.messageMark.reset();

@@ -109,7 +109,7 @@ const std::vector<FileFormatDoor>& file_format_doors() {
 }
 
 Outcome invalid_argument_refusal(const MessageTemplate& message, const MessageTemplate& hint, json arguments) {
-  return Outcome::failure(make_error("INVALID_ARGUMENT", message, hint, std::move(arguments)));
+  return Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, std::move(arguments)));
 }
 
 std::optional<Outcome> refuse_bad_path(std::string_view path, std::string_view extension) {

@@ -38,7 +38,6 @@ struct QueryTreeArguments {
 
 Outcome read_tree_page(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const doc::Document& document = *slot.document;
   const QueryTreeArguments& arguments = argument_fields<QueryTreeArguments>();
   const json& args = context.args;
@@ -105,7 +104,7 @@ std::optional<TreeCursor> decode_tree_cursor(std::string_view text) {
 
 Outcome refuse_tree_cursor(const MessageTemplate& message, json args) {
   using namespace query_tree_detail;
-  return Outcome::failure(make_error("INVALID_CURSOR", message, tree_cursor_hint, std::move(args)));
+  return Outcome::failure(make_error(ErrorCode::invalid_cursor, message, tree_cursor_hint, std::move(args)));
 }
 
 CommandDef query_tree() {
@@ -119,6 +118,7 @@ CommandDef query_tree() {
       .readOnly = true,
       .handler = read_tree_page,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

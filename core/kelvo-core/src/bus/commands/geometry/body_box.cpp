@@ -24,7 +24,6 @@ struct BodyBoxArguments {
 constexpr std::uint32_t box_segments = 64;
 
 Outcome make_box_body(Context& context) {
-  if (!context.document_slot().document) return refuse_no_document();
   Resolved placement = resolve_occurrence_argument(context);
   if (placement.refusal) return std::move(*placement.refusal);
   const BodyBoxArguments& fields = argument_fields<BodyBoxArguments>();
@@ -47,6 +46,7 @@ CommandDef body_box() {
                                fields.group}),
       .handler = make_box_body,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

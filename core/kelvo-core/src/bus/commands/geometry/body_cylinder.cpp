@@ -21,7 +21,6 @@ struct BodyCylinderArguments {
 };
 
 Outcome make_cylinder_body(Context& context) {
-  if (!context.document_slot().document) return refuse_no_document();
   Resolved placement = resolve_occurrence_argument(context);
   if (placement.refusal) return std::move(*placement.refusal);
   const BodyCylinderArguments& fields = argument_fields<BodyCylinderArguments>();
@@ -45,6 +44,7 @@ CommandDef body_cylinder() {
                                fields.occurrence, fields.group}),
       .handler = make_cylinder_body,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -57,7 +57,6 @@ struct BodyHelixArguments {
 };
 
 Outcome make_helix_body(Context& context) {
-  if (!context.document_slot().document) return refuse_no_document();
   const json& args = context.args;
   HelixFrame frame = read_helix_frame(args);
   if (frame.refusal) return std::move(*frame.refusal);
@@ -107,6 +106,7 @@ CommandDef body_helix() {
                                fields.occurrence, fields.group}),
       .handler = make_helix_body,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

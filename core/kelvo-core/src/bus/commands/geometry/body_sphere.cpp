@@ -20,7 +20,6 @@ struct BodySphereArguments {
 };
 
 Outcome make_sphere_body(Context& context) {
-  if (!context.document_slot().document) return refuse_no_document();
   Resolved placement = resolve_occurrence_argument(context);
   if (placement.refusal) return std::move(*placement.refusal);
   const BodySphereArguments& fields = argument_fields<BodySphereArguments>();
@@ -43,6 +42,7 @@ CommandDef body_sphere() {
           {fields.segments, fields.name, fields.radius, fields.origin, fields.occurrence, fields.group}),
       .handler = make_sphere_body,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

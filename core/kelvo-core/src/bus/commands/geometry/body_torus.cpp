@@ -10,12 +10,11 @@
 namespace kelvo::bus {
 namespace body_torus_detail {
 
-constexpr MessageTemplate torus_radii_crossed{
-    "body.torus_radii_crossed",
+constexpr Refusal torus_radii_crossed{
+    ErrorCode::invalid_argument, "body.torus_radii_crossed",
     "majorRadius must be greater than minorRadius; at or below it the hole closes and the result is a "
-    "self-intersecting surface rather than a solid."};
-constexpr MessageTemplate torus_radii_crossed_hint{
-    "body.torus_radii_crossed.hint", "Increase majorRadius or reduce minorRadius. For a ball, use body.sphere."};
+    "self-intersecting surface rather than a solid.",
+    "Increase majorRadius or reduce minorRadius. For a ball, use body.sphere."};
 
 struct BodyTorusArguments {
   IntegerField segments = segments_field("Tessellation segments around the axis. Display only, not geometry.");
@@ -29,7 +28,6 @@ struct BodyTorusArguments {
 };
 
 Outcome make_torus_body(Context& context) {
-  if (!context.document_slot().document) return refuse_no_document();
   const BodyTorusArguments& fields = argument_fields<BodyTorusArguments>();
   const json& args = context.args;
   const double major_radius = fields.major_radius.read(args);
@@ -37,7 +35,7 @@ Outcome make_torus_body(Context& context) {
   // The schema checks each radius alone; only here can the two be compared.
   if (!(major_radius > minor_radius)) {
     return Outcome::failure(
-        make_error("INVALID_ARGUMENT", torus_radii_crossed, torus_radii_crossed_hint, json::object()));
+        make_error(torus_radii_crossed, json::object()));
   }
   Resolved placement = resolve_occurrence_argument(context);
   if (placement.refusal) return std::move(*placement.refusal);
@@ -59,6 +57,7 @@ CommandDef body_torus() {
                                fields.occurrence, fields.group}),
       .handler = make_torus_body,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -97,6 +97,7 @@ CommandDef query_edges() {
       .readOnly = true,
       .handler = list_edges,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

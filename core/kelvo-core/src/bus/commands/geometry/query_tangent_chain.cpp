@@ -22,12 +22,11 @@ struct QueryTangentChainArguments {
 
 Outcome follow_tangent_chain(Context& context) {
   const DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const std::string text = argument_fields<QueryTangentChainArguments>().edge.find(context.args).value_or("");
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::edge || !id->owner) {
     return Outcome::failure(
-        make_error_with_entities("INVALID_ARGUMENT", not_edge_id, not_edge_id_hint, {{"text", text}}, {}));
+        make_error_with_entities(ErrorCode::invalid_argument, not_edge_id, not_edge_id_hint, {{"text", text}}, {}));
   }
   const std::string body_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *id->owner));
   if (std::optional<Outcome> refusal = unknown_body_refusal(slot, text, body_id)) return std::move(*refusal);
@@ -40,8 +39,9 @@ Outcome follow_tangent_chain(Context& context) {
       resolve_topology_reference(body, naming::ElementKind::edge, text, body_id, id->index, index, refusal);
   if (resolution == ReferenceResolution::refused) return refusal;
   if (resolution == ReferenceResolution::not_found || index >= shape.edge_count()) {
-    return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", body_edge_missing, body_edge_missing_hint,
-                                                     {{"body", body_id}, {"edge", text}}, {text, body_id}));
+    return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, body_edge_missing,
+                                                     body_edge_missing_hint, {{"body", body_id}, {"edge", text}},
+                                                     {text, body_id}));
   }
   kernel::KernelError error;
   const std::vector<std::uint64_t> chain = kernel::tangent_edge_chain(shape, index, error);
@@ -67,6 +67,7 @@ CommandDef query_tangent_chain() {
       .readOnly = true,
       .handler = follow_tangent_chain,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

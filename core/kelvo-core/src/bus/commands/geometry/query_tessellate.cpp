@@ -49,7 +49,7 @@ Outcome refuse_undrawable(const doc::Body& body) {
   const bool cage = body.representation == "subdiv";
   Reason reason;
   reason.set(display_not_built.id, display_not_built.text, {{"representation", body.representation}});
-  return Outcome::failure(make_error_with_entities("KERNEL_OP_FAILED", cage ? cage_undrawn : field_undrawn,
+  return Outcome::failure(make_error_with_entities(ErrorCode::kernel_op_failed, cage ? cage_undrawn : field_undrawn,
                                                    cage ? cage_undrawn_hint : field_undrawn_hint,
                                                    {{"id", body.id}, {"reason", reason.to_message()}}, {body.id}));
 }
@@ -109,6 +109,7 @@ CommandDef query_tessellate() {
       .readOnly = true,
       .handler = tessellate_body,
       .command_class = CommandClass::other,
+      .needs_document = true,
       .representations = Representations::any,
   };
 }

@@ -53,6 +53,7 @@ CommandDef query_vertices() {
       .readOnly = true,
       .handler = list_vertices,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

@@ -10,19 +10,18 @@
 namespace kelvo::bus {
 namespace doc_redo_detail {
 
-constexpr MessageTemplate nothing_undone{"redo.nothing_undone",
-                                         "Nothing has been undone, so there is nothing to redo."};
-constexpr MessageTemplate nothing_undone_hint{"redo.nothing_undone.hint",
-                                              "No action needed — the document is at its latest state."};
+constexpr Refusal nothing_undone{
+    ErrorCode::nothing_to_redo, "redo.nothing_undone",
+    "Nothing has been undone, so there is nothing to redo.",
+    "No action needed — the document is at its latest state."};
 
 Outcome redo(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const doc::UndoStep* step = document.next_redo_step();
   if (!step) {
-    return Outcome::failure(make_error("NOTHING_TO_REDO", nothing_undone, nothing_undone_hint, json::object()));
+    return Outcome::failure(make_error(nothing_undone, json::object()));
   }
   return move_over_step(context, registry, *step, HistoryDirection::redo);
 }
@@ -37,6 +36,7 @@ CommandDef doc_redo() {
       .schema = object_schema({}),
       .handler = redo,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
       .moves_through_history = true,
   };
 }

@@ -20,25 +20,20 @@
 namespace kelvo::bus {
 namespace doc_set_step_detail {
 
-constexpr MessageTemplate step_not_on_timeline{"history_edit.step_not_on_timeline",
-                                               "Step {step} is not on this document's timeline."};
-constexpr MessageTemplate step_not_on_timeline_hint{
-    "history_edit.step_not_on_timeline.hint",
+constexpr Refusal step_not_on_timeline{
+    ErrorCode::invalid_argument, "history_edit.step_not_on_timeline",
+    "Step {step} is not on this document's timeline.",
     "Call query.history for the steps that are, and pass one of their step numbers — or 0 for the empty document. "
     "The newest is {highest}."};
-constexpr MessageTemplate jump_crosses_rollback{
-    "history_edit.jump_crosses_rollback",
+constexpr Refusal jump_crosses_rollback{
+    ErrorCode::invalid_argument, "history_edit.jump_crosses_rollback",
     "Moving to step {target} would cross step {step} ({label}), which moved the timeline's rollback marker, and a "
-    "jump cannot cross one."};
-constexpr MessageTemplate jump_crosses_rollback_hint{
-    "history_edit.jump_crosses_rollback.hint",
+    "jump cannot cross one.",
     "Step across it with doc.undo or doc.redo, or move the marker with feature.set_rollback, then jump from there."};
-constexpr MessageTemplate jump_reverses_foreign{
-    "history_edit.jump_reverses_foreign",
+constexpr Refusal jump_reverses_foreign{
+    ErrorCode::undo_not_yours, "history_edit.jump_reverses_foreign",
     "Moving to step {target} would reverse {count, plural, one {# step} other {# steps}} made by another client, the "
-    "nearest being step {nearest} ({label})."};
-constexpr MessageTemplate jump_reverses_foreign_hint{
-    "history_edit.jump_reverses_foreign.hint",
+    "nearest being step {nearest} ({label}).",
     "Read details for whose step it is and what it did, then pass confirm: true only if destroying that work is what "
     "you intend — otherwise move to a step at or after theirs."};
 constexpr MessageTemplate jump_rebuild_failed{
@@ -142,7 +137,6 @@ JumpRebuild fold_crossed_edits(const std::vector<const doc::UndoStep*>& steps, H
 Outcome set_step(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const SetStepArguments& fields = argument_fields<SetStepArguments>();
   const auto requested = static_cast<std::uint64_t>(fields.step.read(context.args));
   const auto& steps = slot.document->undo_steps();
@@ -155,7 +149,7 @@ Outcome set_step(Context& context) {
     });
     if (found == steps.end()) {
       const std::uint64_t highest = steps.size() == 0 ? 0 : steps[steps.size() - 1].step;
-      return Outcome::failure(make_error("INVALID_ARGUMENT", step_not_on_timeline, step_not_on_timeline_hint,
+      return Outcome::failure(make_error(step_not_on_timeline,
                                          {{"step", std::to_string(requested)}, {"highest", std::to_string(highest)}}));
     }
     target = static_cast<std::uint64_t>(found - steps.begin()) + 1;
@@ -168,10 +162,10 @@ Outcome set_step(Context& context) {
   for (const doc::UndoStep* step : crossed) {
     const doc::undo::Rebuild* record = step->rebuild_record();
     if (!record || !record->moves_rollback) continue;
-    return Outcome::failure(with_details(
-        make_error("INVALID_ARGUMENT", jump_crosses_rollback, jump_crosses_rollback_hint,
-                   {{"target", std::to_string(requested)}, {"step", std::to_string(step->step)}, {"label", step->label}}),
-        {{"step", step->step}}));
+    return Outcome::failure(with_details(make_error(jump_crosses_rollback, {{"target", std::to_string(requested)},
+                                                                            {"step", std::to_string(step->step)},
+                                                                            {"label", step->label}}),
+                                         {{"step", step->step}}));
   }
   if (direction == HistoryDirection::undo && !context.replay && !fields.confirm.read(context.args)) {
     const doc::UndoStep* nearest = nullptr;
@@ -187,8 +181,7 @@ Outcome set_step(Context& context) {
       json details = step_summary(*nearest);
       details["foreignSteps"] = count;
       return Outcome::failure(with_details(
-          make_error_with_entities("UNDO_NOT_YOURS", jump_reverses_foreign, jump_reverses_foreign_hint,
-                                   {{"target", std::to_string(requested)},
+          make_error_with_entities(jump_reverses_foreign, {{"target", std::to_string(requested)},
                                     {"count", count},
                                     {"nearest", std::to_string(nearest->step)},
                                     {"label", nearest->label}},
@@ -289,6 +282,7 @@ CommandDef doc_set_step() {
       .schema = object_schema({fields.step, fields.confirm}),
       .handler = set_step,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
       .moves_through_history = true,
   };
 }

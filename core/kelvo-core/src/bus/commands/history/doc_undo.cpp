@@ -12,13 +12,13 @@
 namespace kelvo::bus {
 namespace doc_undo_detail {
 
-constexpr MessageTemplate undo_stack_empty{"history_edit.undo_stack_empty", "The undo stack is empty."};
-constexpr MessageTemplate undo_stack_empty_hint{"history_edit.undo_stack_empty.hint",
-                                                "No action needed — the document is at its earliest state."};
-constexpr MessageTemplate undo_step_not_yours{"history_edit.undo_step_not_yours",
-                                              "Step {step} ({label}) was made by another client."};
-constexpr MessageTemplate undo_step_not_yours_hint{
-    "history_edit.undo_step_not_yours.hint",
+constexpr Refusal undo_stack_empty{
+    ErrorCode::nothing_to_undo, "history_edit.undo_stack_empty",
+    "The undo stack is empty.",
+    "No action needed — the document is at its earliest state."};
+constexpr Refusal undo_step_not_yours{
+    ErrorCode::undo_not_yours, "history_edit.undo_step_not_yours",
+    "Step {step} ({label}) was made by another client.",
     "Read details for whose step it is and what it did, then pass confirm: true only if destroying that work is what "
     "you intend — otherwise undo only your own steps."};
 
@@ -32,18 +32,17 @@ struct UndoArguments {
 Outcome undo(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const doc::UndoStep* step = document.last_done_step();
   if (!step) {
-    return Outcome::failure(make_error("NOTHING_TO_UNDO", undo_stack_empty, undo_stack_empty_hint, json::object()));
+    return Outcome::failure(make_error(undo_stack_empty, json::object()));
   }
   // A replayed undo was allowed when it was first run, by whoever ran it.
   const bool confirmed = argument_fields<UndoArguments>().confirm.read(context.args);
   if (!context.replay && !confirmed && step->client_id != context.connection->client_id()) {
     return Outcome::failure(with_details(
-        make_error_with_entities("UNDO_NOT_YOURS", undo_step_not_yours, undo_step_not_yours_hint,
-                                 {{"step", std::to_string(step->step)}, {"label", step->label}}, step_entities(*step)),
+        make_error_with_entities(undo_step_not_yours, {{"step", std::to_string(step->step)}, {"label", step->label}},
+                                 step_entities(*step)),
         step_summary(*step)));
   }
   return move_over_step(context, registry, *step, HistoryDirection::undo);
@@ -59,6 +58,7 @@ CommandDef doc_undo() {
       .schema = object_schema({argument_fields<UndoArguments>().confirm}),
       .handler = undo,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
       .moves_through_history = true,
   };
 }

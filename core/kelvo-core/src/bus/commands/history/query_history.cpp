@@ -41,7 +41,6 @@ json history_entry(const doc::UndoStep& step, bool undone, const Context& contex
 
 Outcome query_history_handler(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const doc::Document& document = *slot.document;
   const auto& steps = document.undo_steps();
   const std::uint64_t total = steps.size();
@@ -78,6 +77,7 @@ CommandDef query_history() {
       .readOnly = true,
       .handler = query_history_handler,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

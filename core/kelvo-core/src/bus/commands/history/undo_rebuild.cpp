@@ -29,9 +29,10 @@ constexpr MessageTemplate cross_parameter_failed{
 constexpr MessageTemplate cross_parameter_failed_hint{
     "history.cross_parameter.rebuild_failed.hint",
     "The document has not changed. Set the parameter to a value the features that stand on it can be built at."};
-constexpr MessageTemplate timeline_lost_step{"history_edit.timeline_lost_step",
-                                             "The rebuilt timeline lost the step being crossed."};
-constexpr MessageTemplate timeline_lost_step_hint{"history_edit.timeline_lost_step.hint", "Reload the document."};
+constexpr Refusal timeline_lost_step{
+    ErrorCode::result_invalid, "history_edit.timeline_lost_step",
+    "The rebuilt timeline lost the step being crossed.",
+    "Reload the document."};
 
 const char* direction_word(HistoryDirection direction) {
   return direction == HistoryDirection::undo ? "undo" : "redo";
@@ -48,7 +49,7 @@ const doc::UndoStep* move_position(doc::Document& document, HistoryDirection dir
 
 Outcome refuse_lost_step(std::uint64_t step) {
   return Outcome::failure(with_details(
-      make_error("RESULT_INVALID", timeline_lost_step, timeline_lost_step_hint, json::object()), {{"step", step}}));
+      make_error(timeline_lost_step, json::object()), {{"step", step}}));
 }
 
 std::string entity_text(doc::EntityKind kind, std::uint64_t number) {

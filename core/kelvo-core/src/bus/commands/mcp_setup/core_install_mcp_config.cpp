@@ -10,24 +10,20 @@
 namespace kelvo::bus {
 namespace core_install_mcp_config_detail {
 
-constexpr MessageTemplate unknown_client{"mcp_install.unknown_client",
-                                         "This build does not know a client called \"{client}\"."};
-constexpr MessageTemplate unknown_client_hint{
-    "mcp_install.unknown_client.hint",
+constexpr Refusal unknown_client{
+    ErrorCode::invalid_argument, "mcp_install.unknown_client",
+    "This build does not know a client called \"{client}\".",
     "{any, select, none {Call query.mcp_setup: this build reports no clients at all here, so the snippet has to be "
     "pasted into whichever file your client uses.} other {Call query.mcp_setup and pass one of the ids it reports: "
     "{known}.}}"};
-constexpr MessageTemplate http_client{
-    "mcp_install.http_client",
-    "{name} connects to Kelvo over HTTP, and Install only writes clients that launch Kelvo themselves."};
-constexpr MessageTemplate http_client_hint{
-    "mcp_install.http_client.hint",
+constexpr Refusal http_client{
+    ErrorCode::invalid_argument, "mcp_install.http_client",
+    "{name} connects to Kelvo over HTTP, and Install only writes clients that launch Kelvo themselves.",
     "Turn on Serve Kelvo over HTTP in Connect AI, then press Copy on the {name} row and paste it - the address and "
     "token are filled in."};
-constexpr MessageTemplate no_config_path{"mcp_install.no_config_path",
-                                         "Kelvo does not know where {name} keeps its configuration on this machine."};
-constexpr MessageTemplate no_config_path_hint{
-    "mcp_install.no_config_path.hint",
+constexpr Refusal no_config_path{
+    ErrorCode::invalid_argument, "mcp_install.no_config_path",
+    "Kelvo does not know where {name} keeps its configuration on this machine.",
     "Copy the snippet from query.mcp_setup into whichever file {name} uses for MCP servers."};
 constexpr MessageTemplate no_server_hint{
     "mcp_install.no_server.hint",
@@ -54,20 +50,20 @@ Outcome install_mcp_config(Context& context) {
     if (row.id == id) client = &row;
   }
   if (client == nullptr) {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", unknown_client, unknown_client_hint,
-                                       {{"client", id}, {"any", known.empty() ? "none" : "some"}, {"known", known}}));
+    return Outcome::failure(
+        make_error(unknown_client, {{"client", id}, {"any", known.empty() ? "none" : "some"}, {"known", known}}));
   }
   if (client->transport == "http") {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", http_client, http_client_hint, {{"name", client->name}}));
+    return Outcome::failure(make_error(http_client, {{"name", client->name}}));
   }
   if (client->config_path.empty()) {
     return Outcome::failure(
-        make_error("INVALID_ARGUMENT", no_config_path, no_config_path_hint, {{"name", client->name}}));
+        make_error(no_config_path, {{"name", client->name}}));
   }
 
   const HelperLaunch server = find_mcp_server(executable_path());
   if (!server.found) {
-    Error error = make_error("NO_MCP_SERVER", {server.problem_id, server.problem_template}, no_server_hint,
+    Error error = make_error(ErrorCode::no_mcp_server, {server.problem_id, server.problem_template}, no_server_hint,
                              json::object());
     return Outcome::failure(with_details(std::move(error), {{"mcpServer", {{"searched", server.searched}}}}));
   }

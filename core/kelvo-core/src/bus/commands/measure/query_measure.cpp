@@ -29,15 +29,14 @@ namespace query_measure_detail {
 // things: ten times the faces of the most detailed part anyone would measure face by face.
 constexpr std::size_t kMeasureEntityCap = 10000;
 
-constexpr MessageTemplate not_measurable{"measure.something_kelvo_measure",
-                                         "\"{id}\" is not something Kelvo can measure."};
-constexpr MessageTemplate not_measurable_hint{
-    "measure.something_kelvo_measure.hint",
+constexpr Refusal not_measurable{
+    ErrorCode::invalid_argument, "measure.something_kelvo_measure",
+    "\"{id}\" is not something Kelvo can measure.",
     "Measure a body (\"bd:1\"), a face (\"fc:1.2\"), an edge (\"eg:1.3\") or a corner (\"vx:1.0\"). query.tree lists "
     "bodies and faces; query.edges and query.vertices list one body's edges and corners."};
-constexpr MessageTemplate body_lacks_corner{"measure_vertex.body_lacks_corner", "Body {body} has no corner {id}."};
-constexpr MessageTemplate body_lacks_corner_hint{
-    "measure_vertex.body_lacks_corner.hint",
+constexpr Refusal body_lacks_corner{
+    ErrorCode::unknown_entity, "measure_vertex.body_lacks_corner",
+    "Body {body} has no corner {id}.",
     "query.vertices lists this body's live corner IDs - an edit that removes a corner retires its ID."};
 constexpr MessageTemplate body_lacks_element{
     "project_pick.body_lacks_element",
@@ -46,18 +45,16 @@ constexpr MessageTemplate body_lacks_element_hint{
     "project_pick.body_lacks_element.hint",
     "{kind, select, face {query.tree at depth 3 lists this body's live face IDs \u2014 a boolean retires the ones it "
     "splits.} other {query.edges lists this body's live edge IDs \u2014 a boolean retires the ones it splits.}}"};
-constexpr MessageTemplate named_twice{
-    "measure_parts.named_twice",
-    "{same, select, yes {{id} is named twice.} other {{id} and {other} are the same thing, named twice.}}"};
-constexpr MessageTemplate named_twice_hint{
-    "measure_parts.named_twice.hint",
+constexpr Refusal named_twice{
+    ErrorCode::invalid_argument, "measure_parts.named_twice",
+    "{same, select, yes {{id} is named twice.} other {{id} and {other} are the same thing, named twice.}}",
     "Name each thing once. A running total counts what it is given, so a repeat would be a wrong number rather than "
     "a harmless one."};
-constexpr MessageTemplate too_many_measured{"measure.too_many_entities",
-                                            "query.measure takes at most {maximum} entities in one call, and this "
-                                            "call names {count}."};
-constexpr MessageTemplate too_many_measured_hint{"measure.too_many_entities.hint",
-                                                 "Measure them in several calls and add the totals."};
+constexpr Refusal too_many_measured{
+    ErrorCode::invalid_argument, "measure.too_many_entities",
+    "query.measure takes at most {maximum} entities in one call, and this "
+    "call names {count}.",
+    "Measure them in several calls and add the totals."};
 
 struct QueryMeasureArguments {
   SchemaField entities{
@@ -112,11 +109,11 @@ std::optional<Outcome> resolve_measured_element(const doc::EntityId& id, Measure
   if (resolution == ReferenceResolution::resolved && target.index < count) return std::nullopt;
   const std::vector<std::string> entities{target.text, target.body_id};
   if (kind == naming::ElementKind::vertex) {
-    return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", body_lacks_corner, body_lacks_corner_hint,
-                                                     {{"body", target.body_id}, {"id", target.text}}, entities));
+    return Outcome::failure(
+        make_error_with_entities(body_lacks_corner, {{"body", target.body_id}, {"id", target.text}}, entities));
   }
   return Outcome::failure(make_error_with_entities(
-      "UNKNOWN_ENTITY", body_lacks_element, body_lacks_element_hint,
+      ErrorCode::unknown_entity, body_lacks_element, body_lacks_element_hint,
       {{"kind", kind == naming::ElementKind::face ? "face" : "edge"}, {"body", target.body_id}, {"id", target.text}},
       entities));
 }
@@ -131,7 +128,7 @@ std::optional<Outcome> validate_targets(const doc::Document& document, const jso
     const bool measurable = id && (id->kind == doc::EntityKind::body || id->kind == doc::EntityKind::face ||
                                    id->kind == doc::EntityKind::edge || id->kind == doc::EntityKind::vertex);
     if (!measurable) {
-      return Outcome::failure(make_error("INVALID_ARGUMENT", not_measurable, not_measurable_hint, {{"id", target.text}}));
+      return Outcome::failure(make_error(not_measurable, {{"id", target.text}}));
     }
     const bool is_body = id->kind == doc::EntityKind::body;
     const std::uint64_t body_number = is_body ? id->index : *id->owner;
@@ -151,7 +148,7 @@ std::optional<Outcome> validate_targets(const doc::Document& document, const jso
       if (earlier.body != target.body || earlier.part != target.part || earlier.index != target.index) continue;
       const json args = {{"same", earlier.text == target.text ? "yes" : "no"}, {"id", target.text}, {"other", earlier.text}};
       return Outcome::failure(
-          make_error_with_entities("INVALID_ARGUMENT", named_twice, named_twice_hint, args, {target.text, earlier.text}));
+          make_error_with_entities(named_twice, args, {target.text, earlier.text}));
     }
     targets.push_back(std::move(target));
   }
@@ -382,13 +379,12 @@ std::optional<Outcome> measure_between(const std::vector<MeasureTarget>& targets
 
 Outcome measure_entities(Context& context) {
   const DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   static const json none = json::array();
   const auto given = context.args.find("entities");
   const json* entities = given != context.args.end() && given->is_array() ? &*given : &none;
   if (entities->size() > kMeasureEntityCap) {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", too_many_measured, too_many_measured_hint,
-                                       {{"maximum", kMeasureEntityCap}, {"count", entities->size()}}));
+    return Outcome::failure(
+        make_error(too_many_measured, {{"maximum", kMeasureEntityCap}, {"count", entities->size()}}));
   }
 
   std::vector<MeasureTarget> targets;
@@ -460,6 +456,7 @@ CommandDef query_measure() {
       .readOnly = true,
       .handler = measure_entities,
       .command_class = CommandClass::other,
+      .needs_document = true,
       .representations = Representations::mesh,
   };
 }

@@ -36,16 +36,14 @@ constexpr MessageTemplate configuration_name_too_long{
     "A configuration's name is at most 64 characters, and this one is {length}."};
 constexpr MessageTemplate configuration_name_too_long_hint{
     "configuration_refusal.name_too_long.hint", "Give it a shorter name - it is what a person picks from a list."};
-constexpr MessageTemplate configuration_name_taken{"configuration_refusal.name_taken",
-                                                   "There is already a configuration called ''{name}'' ({id})."};
-constexpr MessageTemplate configuration_name_taken_hint{
-    "configuration_refusal.name_taken.hint",
+constexpr Refusal configuration_name_taken{
+    ErrorCode::invalid_argument, "configuration_refusal.name_taken",
+    "There is already a configuration called ''{name}'' ({id}).",
     "Configuration names are unique within a document, so a person picking from the list can tell them apart. Pick "
     "another name, or change that one with feature.edit."};
 
 Outcome record_configuration(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const json& args = context.args;
   const std::string name = args.value("name", std::string());
   const json inputs = args.value("inputs", json::array());
@@ -60,8 +58,7 @@ Outcome record_configuration(Context& context) {
     if (feature.command != "feature.configuration" || !feature.arguments.is_object()) continue;
     if (feature.arguments.value("name", json("")) != name) continue;
     const std::string id = naming::feature_id_of(feature.number);
-    return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", configuration_name_taken,
-                                                     configuration_name_taken_hint, {{"name", name}, {"id", id}},
+    return Outcome::failure(make_error_with_entities(configuration_name_taken, {{"name", name}, {"id", id}},
                                                      {id}));
   }
   // A replay does not ask whether the named parameters exist: a rename recorded later has already
@@ -85,9 +82,7 @@ Outcome record_configuration(Context& context) {
   feature.label_args = {{"name", name}};
   json row = configuration_row(feature, records);
   std::string label = feature.label;
-  document.append_feature_record(std::move(feature),
-                                 doc::StepTexts{"feature.configuration", std::move(label),
-                                                context.connection ? context.connection->client_id() : std::string()},
+  document.append_feature_record(std::move(feature), context.step<doc::StepTexts>(std::move(label)),
                                  group_argument(args));
   return Outcome::success(std::move(row), {Event{"geometry.changed", {{"bodyIds", json::array()}}}});
 }
@@ -112,6 +107,7 @@ CommandDef feature_configuration() {
       .schema = std::move(schema),
       .handler = record_configuration,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

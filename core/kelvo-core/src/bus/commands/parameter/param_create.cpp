@@ -27,7 +27,6 @@ constexpr MessageTemplate create_label{"history.label.create_parameter", "Create
 
 Outcome create_parameter(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const json& args = context.args;
   const std::string name = args.value("name", std::string());
   const std::string expression = args.value("expression", std::string());
@@ -39,7 +38,7 @@ Outcome create_parameter(Context& context) {
   if (std::optional<Outcome> refusal = check_parameter_table(candidate, name)) return std::move(*refusal);
   Event changed = record_parameters(
       context, std::move(candidate),
-      {"param.create", render_message(create_label.text, {{"name", name}}), "", group_argument(args), "", ""});
+      context.step<doc::ParameterStep>(render_message(create_label.text, {{"name", name}})));
   const ParameterRecords stored = parameter_records(*slot.document);
   return Outcome::success(parameter_json(stored, parameter_values(stored), stored.size() - 1), {std::move(changed)});
 }
@@ -59,6 +58,7 @@ CommandDef param_create() {
       .schema = std::move(schema),
       .handler = create_parameter,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -26,7 +26,6 @@ constexpr MessageTemplate delete_referred_hint{
 
 Outcome delete_parameter(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const std::string name = context.args.value("name", std::string());
   if (!slot.document->find_parameter(name)) return unknown_parameter_refusal(name);
   const ParameterRecords records = parameter_records(*slot.document);
@@ -47,7 +46,7 @@ Outcome delete_parameter(Context& context) {
   }
   Event changed =
       record_parameters(context, std::move(candidate),
-                        {"param.delete", "Delete parameter " + name, "", group_argument(context.args), "", ""});
+                        context.step<doc::ParameterStep>("Delete parameter " + name));
   return Outcome::success({{"name", name}}, {std::move(changed)});
 }
 
@@ -66,6 +65,7 @@ CommandDef param_delete() {
       .schema = std::move(schema),
       .handler = delete_parameter,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

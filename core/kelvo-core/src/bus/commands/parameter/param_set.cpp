@@ -45,7 +45,6 @@ json row_named(const ParameterRecords& records, std::string_view name, bool chan
 Outcome set_parameter(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const json& args = context.args;
   const std::string name = args.value("name", std::string());
   const doc::DocumentParameter* found = slot.document->find_parameter(name);
@@ -77,12 +76,12 @@ Outcome set_parameter(Context& context) {
   }
   if (std::optional<Outcome> refusal = check_parameter_table(candidate, target)) return std::move(*refusal);
 
-  doc::ParameterStep step{"param.set",
-                          renames ? "Rename parameter " + name + " to " + target : "Set parameter " + name,
-                          "",
-                          group_argument(args),
-                          renames ? name : std::string(),
-                          renames ? target : std::string()};
+  doc::ParameterStep step = context.step<doc::ParameterStep>(renames ? "Rename parameter " + name + " to " + target
+                                                                     : "Set parameter " + name);
+  if (renames) {
+    step.rename_from = name;
+    step.rename_to = target;
+  }
   ParameterCommit commit = commit_parameters(context, registry, std::move(candidate), std::move(step),
                                              {set_rebuild_failed, set_rebuild_failed_hint, {{"name", name}}});
   if (commit.refusal) return std::move(*commit.refusal);
@@ -109,6 +108,7 @@ CommandDef param_set() {
       .schema = std::move(schema),
       .handler = set_parameter,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

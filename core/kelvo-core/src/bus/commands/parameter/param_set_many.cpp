@@ -29,14 +29,13 @@ constexpr MessageTemplate set_many_rebuild_failed_hint{
 Outcome set_many_parameters(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const json rows = context.args.value("inputs", json::array());
   const doc::Document& document = *slot.document;
   const auto known = [&document](std::string_view name) { return document.find_parameter(name) != nullptr; };
   if (std::optional<Outcome> refusal = check_parameter_rows(rows, known)) return std::move(*refusal);
   ParameterRecords candidate = install_row_expressions(parameter_records(*slot.document), rows);
   if (std::optional<Outcome> refusal = check_parameter_table(candidate, "")) return std::move(*refusal);
-  doc::ParameterStep step{"param.set_many", set_parameters_label(rows), "", group_argument(context.args), "", ""};
+  doc::ParameterStep step = context.step<doc::ParameterStep>(set_parameters_label(rows));
   ParameterCommit commit = commit_parameters(context, registry, std::move(candidate), std::move(step),
                                              {set_many_rebuild_failed, set_many_rebuild_failed_hint});
   if (commit.refusal) return std::move(*commit.refusal);
@@ -65,6 +64,7 @@ CommandDef param_set_many() {
       .schema = std::move(schema),
       .handler = set_many_parameters,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

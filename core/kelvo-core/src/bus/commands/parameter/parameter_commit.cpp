@@ -13,7 +13,6 @@ namespace kelvo::bus {
 
 Event record_parameters(Context& context, ParameterRecords candidate, doc::ParameterStep step) {
   doc::Document& document = *context.document_slot().document;
-  step.client = context.connection ? context.connection->client_id() : std::string();
   document.set_parameters(std::move(candidate), std::move(step));
   return parameters_changed_event(document.parameters());
 }

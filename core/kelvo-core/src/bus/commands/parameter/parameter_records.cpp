@@ -153,7 +153,7 @@ json operations_json(const std::vector<OperationReference>& operations) {
 
 Outcome refuse_invalid_argument(const MessageTemplate& message, const MessageTemplate& hint, json args, json details) {
   return Outcome::failure(
-      with_details(make_error("INVALID_ARGUMENT", message, hint, std::move(args)), std::move(details)));
+      with_details(make_error(ErrorCode::invalid_argument, message, hint, std::move(args)), std::move(details)));
 }
 
 Outcome unknown_parameter_refusal(std::string_view name) {

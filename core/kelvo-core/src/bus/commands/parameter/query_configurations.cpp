@@ -10,7 +10,6 @@ namespace query_configurations_detail {
 
 Outcome list_configurations(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const ParameterRecords records = parameter_records(*slot.document);
   json rows = json::array();
   for (const doc::Feature& feature : slot.document->features()) {
@@ -38,6 +37,7 @@ CommandDef query_configurations() {
       .readOnly = true,
       .handler = list_configurations,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

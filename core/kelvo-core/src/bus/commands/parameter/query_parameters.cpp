@@ -11,7 +11,6 @@ namespace query_parameters_detail {
 
 Outcome list_parameters(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const ParameterRecords records = parameter_records(*slot.document);
   std::vector<std::string> names;
   for (const doc::DocumentParameter& record : records) names.push_back(record.name);
@@ -39,6 +38,7 @@ CommandDef query_parameters() {
       .readOnly = true,
       .handler = list_parameters,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

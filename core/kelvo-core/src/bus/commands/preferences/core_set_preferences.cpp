@@ -11,14 +11,14 @@
 namespace kelvo::bus {
 namespace core_set_preferences_detail {
 
-constexpr MessageTemplate preferences_not_object{
-    "session.preferences_not_object", "`preferences` must be an object mapping a key to its new value."};
-constexpr MessageTemplate preferences_not_object_hint{"session.preferences_not_object.hint",
-                                                      "For example {example}. query.preferences lists every key."};
-constexpr MessageTemplate preferences_empty{"session.preferences_empty",
-                                            "`preferences` names no keys, so there is nothing to set."};
-constexpr MessageTemplate preferences_empty_hint{
-    "session.preferences_empty.hint", "Name at least one key. query.preferences lists every key with its default."};
+constexpr Refusal preferences_not_object{
+    ErrorCode::invalid_argument, "session.preferences_not_object",
+    "`preferences` must be an object mapping a key to its new value.",
+    "For example {example}. query.preferences lists every key."};
+constexpr Refusal preferences_empty{
+    ErrorCode::invalid_argument, "session.preferences_empty",
+    "`preferences` names no keys, so there is nothing to set.",
+    "Name at least one key. query.preferences lists every key with its default."};
 
 struct SetPreferencesArguments {
   ObjectField preferences{"preferences",
@@ -30,11 +30,10 @@ struct SetPreferencesArguments {
 Outcome set_preferences(Context& context) {
   const json* given = argument_fields<SetPreferencesArguments>().preferences.find(context.args);
   if (given == nullptr || !given->is_object()) {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", preferences_not_object, preferences_not_object_hint,
-                                       {{"example", "{\"camera.durationMs\": 0}"}}));
+    return Outcome::failure(make_error(preferences_not_object, {{"example", "{\"camera.durationMs\": 0}"}}));
   }
   if (given->empty()) {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", preferences_empty, preferences_empty_hint, json::object()));
+    return Outcome::failure(make_error(preferences_empty, json::object()));
   }
   // Every value is checked before the first is stored, so a refusal changes nothing. The members
   // come in ascending byte order of their keys, which is the order refusals and `changed` follow.
@@ -42,7 +41,7 @@ Outcome set_preferences(Context& context) {
   for (const auto& [key, value] : given->items()) {
     MessageWithHint check = check_preference(key, value);
     if (!check.ok) {
-      return Outcome::failure(make_error("INVALID_ARGUMENT", {check.message_id, check.message_template},
+      return Outcome::failure(make_error(ErrorCode::invalid_argument, {check.message_id, check.message_template},
                                          {check.hint_id, check.hint_template}, std::move(check.message_args)));
     }
     checked.emplace_back(key, std::move(check.value));

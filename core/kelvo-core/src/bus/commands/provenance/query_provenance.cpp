@@ -16,24 +16,22 @@
 namespace kelvo::bus {
 namespace query_provenance_detail {
 
-constexpr MessageTemplate not_an_entity_id{"provenance.entity_id", "\"{id}\" is not an entity ID."};
-constexpr MessageTemplate not_an_entity_id_hint{"provenance.entity_id.hint",
-                                                "Name a face, an edge or a vertex, e.g. \"fc:1.3\"."};
+constexpr Refusal not_an_entity_id{
+    ErrorCode::invalid_argument, "provenance.entity_id",
+    "\"{id}\" is not an entity ID.",
+    "Name a face, an edge or a vertex, e.g. \"fc:1.3\"."};
 constexpr MessageTemplate none_called{"entity.none_called", "This document holds no entity called {id}."};
 constexpr MessageTemplate none_called_hint{
     "entity.none_called.hint_provenance",
     "query.provenance answers for a face, an edge or a vertex. A body's maker is query.tree's featureId."};
-constexpr MessageTemplate no_derivation{"provenance_query.kind_has_no_derivation",
-                                        "{id} is {kind}, which has no derivation."};
-constexpr MessageTemplate no_derivation_hint{
-    "provenance_query.kind_has_no_derivation.hint",
+constexpr Refusal no_derivation{
+    ErrorCode::invalid_argument, "provenance_query.kind_has_no_derivation",
+    "{id} is {kind}, which has no derivation.",
     "query.provenance answers for a face, an edge or a vertex. A body's maker is query.tree's featureId."};
-constexpr MessageTemplate never_had_element{
-    "provenance_query.never_had_element",
+constexpr Refusal never_had_element{
+    ErrorCode::unknown_entity, "provenance_query.never_had_element",
     "{kind, select, face {Body {body} has no face {id}, and never had one.} edge {Body {body} has no edge {id}, and "
-    "never had one.} other {Body {body} has no vertex {id}, and never had one.}}"};
-constexpr MessageTemplate never_had_element_hint{
-    "provenance_query.never_had_element.hint",
+    "never had one.} other {Body {body} has no vertex {id}, and never had one.}}",
     "Call query.tessellate, query.edges or query.vertices for the ones it does have."};
 
 struct QueryProvenanceArguments {
@@ -71,21 +69,20 @@ json dependents_of(const DocumentSlot& slot, const std::string& key) {
 
 Outcome trace_provenance(Context& context) {
   const DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const doc::Document& document = *slot.document;
   const std::string text = argument_fields<QueryProvenanceArguments>().entity.find(context.args).value_or("");
 
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id) {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", not_an_entity_id, not_an_entity_id_hint, {{"id", text}}));
+    return Outcome::failure(make_error(not_an_entity_id, {{"id", text}}));
   }
   if (!has_derivation(id->kind)) {
     if (id->kind != doc::EntityKind::document && !document.has_entity(text)) {
       return Outcome::failure(
-          make_error_with_entities("UNKNOWN_ENTITY", none_called, none_called_hint, {{"id", text}}, {text}));
+          make_error_with_entities(ErrorCode::unknown_entity, none_called, none_called_hint, {{"id", text}}, {text}));
     }
-    return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", no_derivation, no_derivation_hint,
-                                                     {{"id", text}, {"kind", kind_noun_payload(id->kind)}}, {text}));
+    return Outcome::failure(
+        make_error_with_entities(no_derivation, {{"id", text}, {"kind", kind_noun_payload(id->kind)}}, {text}));
   }
 
   const std::string body_id = doc::format_entity_id(*id->owner_id());
@@ -94,8 +91,8 @@ Outcome trace_provenance(Context& context) {
   const std::string kind(doc::entity_kind_name(id->kind));
   const doc::BodyElementTable& table = *doc::element_table(*body, id->kind);
   if (id->index >= table.entries.size()) {
-    return Outcome::failure(make_error_with_entities("UNKNOWN_ENTITY", never_had_element, never_had_element_hint,
-                                                     {{"kind", kind}, {"body", body_id}, {"id", text}}, {text}));
+    return Outcome::failure(
+        make_error_with_entities(never_had_element, {{"kind", kind}, {"body", body_id}, {"id", text}}, {text}));
   }
 
   const doc::ElementRecord& record = table.entries[id->index];
@@ -141,6 +138,7 @@ CommandDef query_provenance() {
       .readOnly = true,
       .handler = trace_provenance,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

@@ -29,10 +29,9 @@ constexpr MessageTemplate export_recipe_both_arms{"export.recipe_both_arms",
                                                   "export.recipe was given both steps and source."};
 constexpr MessageTemplate export_recipe_no_arm{"export.recipe_no_arm",
                                                "export.recipe needs steps or source, and was given neither."};
-constexpr MessageTemplate recipe_no_history{"recipe.no_history",
-                                            "This document has no recorded history to file as a recipe."};
-constexpr MessageTemplate recipe_no_history_hint{
-    "recipe.no_history.hint",
+constexpr Refusal recipe_no_history{
+    ErrorCode::invalid_argument, "recipe.no_history",
+    "This document has no recorded history to file as a recipe.",
     "A recipe is the commands that built a document, and nothing has been recorded for this one. Build something "
     "first, or pass steps to file a list of your own."};
 constexpr MessageTemplate history_does_not_replay{
@@ -79,7 +78,8 @@ Outcome write_recipe(Context& context) {
   }
   const bool has_steps = args.contains("steps");
   if (has_steps == args.contains("source")) {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", has_steps ? export_recipe_both_arms : export_recipe_no_arm,
+    return Outcome::failure(make_error(ErrorCode::invalid_argument,
+                                       has_steps ? export_recipe_both_arms : export_recipe_no_arm,
                                        export_recipe_one_arm_hint, json::object()));
   }
 
@@ -170,8 +170,7 @@ HistoryRecipe recipe_steps_from_history(const Registry& registry, const Context&
   const DocumentSlot& slot = context.document_slot();
   const std::vector<journal::Record> timeline = plain_records(slot.timeline);
   if (timeline.empty()) {
-    recipe.refusal = Outcome::failure(make_error("INVALID_ARGUMENT", recipe_no_history, recipe_no_history_hint,
-                                                 json::object()));
+    recipe.refusal = Outcome::failure(make_error(recipe_no_history, json::object()));
     return recipe;
   }
   for (std::size_t index = 0; index < timeline.size(); ++index) {

@@ -41,7 +41,7 @@ constexpr MessageTemplate recipe_input_blank_hint{
 Outcome recipe_input_refusal(const MessageTemplate& message, const MessageTemplate& hint, std::string_view name,
                              json arguments = json::object()) {
   arguments["name"] = std::string(name);
-  return Outcome::failure(with_details(make_error("INVALID_ARGUMENT", message, hint, std::move(arguments)),
+  return Outcome::failure(with_details(make_error(ErrorCode::invalid_argument, message, hint, std::move(arguments)),
                                        {{"input", std::string(name)}}));
 }
 

@@ -114,7 +114,7 @@ std::variant<std::int32_t, Outcome> read_recipe_version(const json& file, std::s
 }  // namespace recipe_file_detail
 
 Outcome recipe_file_refusal(const MessageTemplate& message, const MessageTemplate& hint, json arguments) {
-  return Outcome::failure(make_error("DOCUMENT_UNREADABLE", message, hint, std::move(arguments)));
+  return Outcome::failure(make_error(ErrorCode::document_unreadable, message, hint, std::move(arguments)));
 }
 
 std::string recipe_text(std::string_view name, json steps, json inputs) {

@@ -157,7 +157,7 @@ std::optional<Outcome> check_recipe_step(const Registry& registry, RecipeUse use
 
 Outcome recipe_step_refusal(std::uint64_t index, std::string_view command, const MessageTemplate& message,
                             const MessageTemplate& hint, json arguments) {
-  return Outcome::failure(with_details(make_error("INVALID_ARGUMENT", message, hint, std::move(arguments)),
+  return Outcome::failure(with_details(make_error(ErrorCode::invalid_argument, message, hint, std::move(arguments)),
                                        {{"step", {{"index", index}, {"command", std::string(command)}}}}));
 }
 

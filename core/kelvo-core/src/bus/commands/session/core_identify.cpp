@@ -12,15 +12,13 @@ namespace core_identify_detail {
 
 constexpr std::size_t longest_client_name = 120;  // bytes of UTF-8
 
-constexpr MessageTemplate name_length{"session.name_must_characters", "name must be 1 to 120 characters."};
-constexpr MessageTemplate name_length_hint{
-    "session.name_must_characters.hint",
+constexpr Refusal name_length{
+    ErrorCode::invalid_argument, "session.name_must_characters",
+    "name must be 1 to 120 characters.",
     "Send a short label like \"Claude (MCP)\", or omit name to be attributed by kind alone."};
-constexpr MessageTemplate already_identified{
-    "session.already_identified",
-    "This connection has already identified as {kind}, {named, select, yes {named \"{name}\"} other {unnamed}}."};
-constexpr MessageTemplate already_identified_hint{
-    "session.already_identified.hint",
+constexpr Refusal already_identified{
+    ErrorCode::invalid_argument, "session.already_identified",
+    "This connection has already identified as {kind}, {named, select, yes {named \"{name}\"} other {unnamed}}.",
     "Identity is declared once per connection, because steps already attributed must not change author. A client "
     "reaching this bus over MCP was declared for it when the socket opened, from the MCP handshake's own client "
     "title, and the name above is the one a person sees. Open a new connection to identify differently."};
@@ -40,15 +38,14 @@ Outcome identify_client(Context& context) {
   const std::string kind = arguments.kind.read(context.args);
   const std::optional<std::string> name = arguments.name.find(context.args);
   if (name && (name->empty() || name->size() > longest_client_name)) {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", name_length, name_length_hint, json::object()));
+    return Outcome::failure(make_error(name_length, json::object()));
   }
   Session& session = *context.session;
   const std::string& client_id = context.connection->client_id();
   // A step already attributed keeps its author: the first declaration stands.
   if (auto known = session.identities.find(client_id); known != session.identities.end()) {
     const ClientIdentity& first = known->second;
-    return Outcome::failure(make_error("INVALID_ARGUMENT", already_identified, already_identified_hint,
-                                       {{"kind", first.kind},
+    return Outcome::failure(make_error(already_identified, {{"kind", first.kind},
                                         {"named", first.name.empty() ? "no" : "yes"},
                                         {"name", first.name}}));
   }

@@ -25,7 +25,7 @@ Outcome resume_ai_control(Context& context) {
   if (pause.pausedBy != context.connection->client_id() &&
       !argument_fields<ResumeArguments>().confirm.read(context.args)) {
     return Outcome::failure(
-        make_error("PAUSE_NOT_YOURS", pause_not_yours, pause_not_yours_hint, {{"client", pause.pausedBy}}));
+        make_error(ErrorCode::pause_not_yours, pause_not_yours, pause_not_yours_hint, {{"client", pause.pausedBy}}));
   }
   // The held commands run after this reply, when the bus sees the pause gone.
   const std::uint64_t released = pause.held;

@@ -9,13 +9,14 @@
 namespace kelvo::bus {
 namespace select_set_detail {
 
-constexpr MessageTemplate not_array{"session.selection_not_array", "`entityIds` must be an array of entity IDs."};
-constexpr MessageTemplate not_array_hint{"session.selection_not_array.hint",
-                                         "For example [\"bd:1\", \"cu:2.3\"]. Send [] to clear the selection."};
-constexpr MessageTemplate not_strings{"session.selection_not_strings",
-                                      "`entityIds` must contain strings, and one entry is not."};
-constexpr MessageTemplate not_strings_hint{"session.selection_not_strings.hint",
-                                           "Each entry is an entity ID such as \"bd:1\" or \"cu:2.3\"."};
+constexpr Refusal not_array{
+    ErrorCode::invalid_argument, "session.selection_not_array",
+    "`entityIds` must be an array of entity IDs.",
+    "For example [\"bd:1\", \"cu:2.3\"]. Send [] to clear the selection."};
+constexpr Refusal not_strings{
+    ErrorCode::invalid_argument, "session.selection_not_strings",
+    "`entityIds` must contain strings, and one entry is not.",
+    "Each entry is an entity ID such as \"bd:1\" or \"cu:2.3\"."};
 constexpr MessageTemplate canvas_selected{"session.canvas_selected", "{id} is a canvas, which cannot be selected."};
 constexpr MessageTemplate canvas_selected_hint{
     "session.canvas_selected.hint",
@@ -49,14 +50,14 @@ struct SelectArguments {
 };
 
 Outcome refuse_selected_kind(const MessageTemplate& message, const MessageTemplate& hint, const std::string& id) {
-  return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", message, hint, {{"id", id}}, {id}));
+  return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, message, hint, {{"id", id}}, {id}));
 }
 
 Outcome set_selection(Context& context) {
   const SelectArguments& arguments = argument_fields<SelectArguments>();
   const json* given = arguments.entity_ids.find(context.args);
   if (!given || !given->is_array()) {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", not_array, not_array_hint, json::object()));
+    return Outcome::failure(make_error(not_array, json::object()));
   }
   DocumentSlot& slot = context.document_slot();
   const std::optional<doc::Document>& document = slot.document;
@@ -65,7 +66,7 @@ Outcome set_selection(Context& context) {
   named.reserve(given->size());
   for (const json& entry : *given) {
     if (!entry.is_string()) {
-      return Outcome::failure(make_error("INVALID_ARGUMENT", not_strings, not_strings_hint, json::object()));
+      return Outcome::failure(make_error(not_strings, json::object()));
     }
     const std::string& id = entry.get_ref<const std::string&>();
     const bool exists = document && document->has_entity(id);
@@ -88,11 +89,11 @@ Outcome set_selection(Context& context) {
       listed += listed.empty() ? id : ", " + id;
     }
     if (!document) {
-      return Outcome::failure(
-          make_error_with_entities("UNKNOWN_ENTITY", nothing_open, nothing_open_hint, json::object(), entities));
+      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, nothing_open, nothing_open_hint,
+                                                       json::object(), entities));
     }
     return Outcome::failure(
-        make_error_with_entities("UNKNOWN_ENTITY", selection_none_called, selection_none_called_hint,
+        make_error_with_entities(ErrorCode::unknown_entity, selection_none_called, selection_none_called_hint,
                                  {{"id", listed}}, entities));
   }
   std::vector<std::string> selection = merge_selection(slot.selection, named, arguments.mode.read(context.args));

@@ -92,7 +92,7 @@ std::string fields_given(const json& args, std::initializer_list<std::reference_
 }
 
 Outcome refuse_camera(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object()) {
-  return Outcome::failure(make_error("INVALID_ARGUMENT", message, hint, std::move(args)));
+  return Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, std::move(args)));
 }
 
 // Stores the camera; camera.changed only when it moved, so repeating a call tells nobody anything.

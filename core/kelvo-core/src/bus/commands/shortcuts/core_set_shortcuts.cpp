@@ -45,7 +45,7 @@ struct SetShortcutsArguments {
 };
 
 Error shortcut_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object()) {
-  return make_error("INVALID_ARGUMENT", message, hint, std::move(args));
+  return make_error(ErrorCode::invalid_argument, message, hint, std::move(args));
 }
 
 std::string_view shortcut_value_kind(const json& value) {

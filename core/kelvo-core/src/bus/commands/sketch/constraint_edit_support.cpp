@@ -10,24 +10,25 @@ namespace kelvo::bus {
 
 namespace constraint_edit_support_detail {
 
-constexpr MessageTemplate not_constraint_id{"sketch.sketch_constraint_id", "\"{text}\" is not a sketch constraint ID."};
-constexpr MessageTemplate not_constraint_id_hint{
-    "sketch.sketch_constraint_id.hint",
+constexpr Refusal not_constraint_id{
+    ErrorCode::invalid_argument, "sketch.sketch_constraint_id",
+    "\"{text}\" is not a sketch constraint ID.",
     "A sketch constraint ID looks like \"cn:1.0\" \u2014 constraint 0 of sketch 1. query.sketch returns them, and so "
     "does sketch.constrain in `constraintIds`."};
-constexpr MessageTemplate other_sketch_constraint{"sketch.constraint_belongs_different_sketch",
-                                                  "Constraint {text} belongs to a different sketch than {id}."};
-constexpr MessageTemplate other_sketch_constraint_hint{
-    "sketch.constraint_belongs_different_sketch.hint",
+constexpr Refusal other_sketch_constraint{
+    ErrorCode::invalid_argument, "sketch.constraint_belongs_different_sketch",
+    "Constraint {text} belongs to a different sketch than {id}.",
     "A sketch's constraints only ever belong to that same sketch. Pass the constraints query.sketch reports for this "
     "one."};
-constexpr MessageTemplate no_such_constraint{"sketch.sketch_constraint", "This sketch has no constraint {text}."};
-constexpr MessageTemplate no_such_constraint_hint{
-    "sketch.sketch_constraint.hint",
+constexpr Refusal no_such_constraint{
+    ErrorCode::invalid_argument, "sketch.sketch_constraint",
+    "This sketch has no constraint {text}.",
     "Call query.sketch for the constraints it actually holds; constraint IDs are never reused, so an ID from a removed "
     "constraint stays gone."};
-constexpr MessageTemplate constraint_named_twice{"sketch.constraints_names_twice", "`constraints` names {text} twice."};
-constexpr MessageTemplate constraint_named_twice_hint{"sketch.constraints_names_twice.hint", "Name each constraint at most once."};
+constexpr Refusal constraint_named_twice{
+    ErrorCode::invalid_argument, "sketch.constraints_names_twice",
+    "`constraints` names {text} twice.",
+    "Name each constraint at most once."};
 
 json constraint_id_list(const sketch::Sketch& sketch, const std::vector<std::uint64_t>& numbers) {
   json ids = json::array();
@@ -77,21 +78,18 @@ bool read_constraint_id(const sketch::Sketch& sketch, std::string_view text, std
   const std::string sent(text);
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::sketch_constraint) {
-    refusal = Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", not_constraint_id, not_constraint_id_hint,
-                                                        {{"text", sent}}, {sent}));
+    refusal = Outcome::failure(make_error_with_entities(not_constraint_id, {{"text", sent}}, {sent}));
     return false;
   }
   if (id->owner.value_or(0) != sketch.number) {
-    refusal = Outcome::failure(
-        make_error_with_entities("INVALID_ARGUMENT", other_sketch_constraint, other_sketch_constraint_hint,
-                                 {{"text", sent}, {"id", sketch::sketch_id_text(sketch)}}, {sent}));
+    refusal = Outcome::failure(make_error_with_entities(
+        other_sketch_constraint, {{"text", sent}, {"id", sketch::sketch_id_text(sketch)}}, {sent}));
     return false;
   }
   const bool held = std::any_of(sketch.constraints.begin(), sketch.constraints.end(),
                                 [&](const sketch::SketchConstraint& c) { return c.number == id->index; });
   if (!held) {
-    refusal = Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", no_such_constraint, no_such_constraint_hint,
-                                                        {{"text", sent}}, {sent}));
+    refusal = Outcome::failure(make_error_with_entities(no_such_constraint, {{"text", sent}}, {sent}));
     return false;
   }
   number = id->index;
@@ -105,17 +103,16 @@ std::optional<Outcome> name_constraint(const sketch::Sketch& sketch, const std::
   if (!read_constraint_id(sketch, text, number, refusal)) return refusal;
   if (std::find(named.numbers.begin(), named.numbers.end(), number) != named.numbers.end()) {
     return Outcome::failure(
-        make_error_with_entities("INVALID_ARGUMENT", constraint_named_twice, constraint_named_twice_hint, {{"text", text}}, {text}));
+        make_error_with_entities(constraint_named_twice, {{"text", text}}, {text}));
   }
   named.numbers.push_back(number);
   named.texts.push_back(text);
   return std::nullopt;
 }
 
-Outcome store_constraint_edit(Context& context, SketchEdit& edit, std::string_view command, std::string label,
-                              json result) {
+Outcome store_constraint_edit(Context& context, SketchEdit& edit, std::string label, json result) {
   Event changed = sketch_changed_event(*edit.copy);
-  if (!store_sketch_edit(context, edit, command, std::move(label))) return lookup_sketch(edit.sketch_id);
+  if (!store_sketch_edit(context, edit, std::move(label))) return lookup_sketch(edit.sketch_id);
   return Outcome::success(std::move(result), {std::move(changed)});
 }
 

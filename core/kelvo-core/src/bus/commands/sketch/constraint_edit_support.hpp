@@ -46,7 +46,6 @@ std::optional<Outcome> name_constraint(const sketch::Sketch& sketch, const std::
 
 // Stores the edited copy as one undo step (store_sketch_edit) and answers `result` with the
 // sketch's change event; the unknown-sketch refusal when the sketch has gone meanwhile.
-Outcome store_constraint_edit(Context& context, SketchEdit& edit, std::string_view command, std::string label,
-                              json result);
+Outcome store_constraint_edit(Context& context, SketchEdit& edit, std::string label, json result);
 
 }  // namespace kelvo::bus

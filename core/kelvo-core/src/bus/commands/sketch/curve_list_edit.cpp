@@ -29,8 +29,8 @@ Outcome edit_curve_list(Context& context, const CurveListCommand& command) {
     if (!read_curve_id(sketch, text, number, refusal)) return refusal;
     for (const NamedCurve& earlier : accepted) {
       if (earlier.number == number) {
-        return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", curve_named_twice, command.repeat_hint,
-                                                         {{"text", text}}, {text}));
+        return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, curve_named_twice,
+                                                         command.repeat_hint, {{"text", text}}, {text}));
       }
     }
     if (command.check) {
@@ -49,7 +49,7 @@ Outcome edit_curve_list(Context& context, const CurveListCommand& command) {
     return unchanged;
   }
   Event changed = sketch_changed_event(sketch);
-  if (!store_sketch_edit(context, edit, command.name, *label)) return lookup_sketch(edit.sketch_id);
+  if (!store_sketch_edit(context, edit, *label)) return lookup_sketch(edit.sketch_id);
   return Outcome::success(std::move(result), {std::move(changed)});
 }
 

@@ -23,7 +23,6 @@ struct NamedCurve {
 };
 
 struct CurveListCommand {
-  std::string_view name;
   std::string_view flag;  // the boolean argument; empty when the command takes none
   MessageTemplate repeat_hint;
   // A refusal for a curve the command does not take; none by default.

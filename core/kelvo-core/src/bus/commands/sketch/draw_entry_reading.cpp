@@ -6,6 +6,7 @@
 
 #include "commands/sketch/constraint_forms.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
+#include "pipeline/refusals.hpp"
 #include "kelvo/messages.hpp"
 #include "modelling/point_arguments.hpp"
 #include "sketch/curve_views.hpp"
@@ -21,13 +22,11 @@ struct FieldList {
   const char* text;
 };
 
-constexpr MessageTemplate missing_field{
-    "sketch.curve_missing_field",
+constexpr Refusal missing_field{
+    ErrorCode::invalid_argument, "sketch.curve_missing_field",
     "curves[{at}] is {kind, select, point {a point} line {a line} circle {a circle} arc {an arc} ellipse {an ellipse} "
     "spline {a spline} conic {a conic} rectangle {a rectangle} polygon {a polygon} slot {a slot} text {a text} other "
-    "{a {kind}}} and has no `{field}`."};
-constexpr MessageTemplate missing_field_hint{
-    "sketch.curve_missing_field.hint",
+    "{a {kind}}} and has no `{field}`.",
     "{kind, select, point {A point} line {A line} circle {A circle} arc {An arc} ellipse {An ellipse} spline {A "
     "spline} conic {A conic} rectangle {A rectangle} polygon {A polygon} slot {A slot} text {A text} other {A "
     "{kind}}} takes {fields}."};
@@ -37,16 +36,16 @@ Outcome missing_field_refusal(const char* field, const char* kind, const FieldLi
                      {"kind", kind},
                      {"field", field},
                      {"fields", message_payload(fields.text, fields.id, json::object())}};
-  return Outcome::failure(make_error("INVALID_ARGUMENT", missing_field, missing_field_hint, args));
+  return Outcome::failure(make_error(missing_field, args));
 }
 
 Outcome entry_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args) {
-  return Outcome::failure(make_error("INVALID_ARGUMENT", message, hint, std::move(args)));
+  return Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, std::move(args)));
 }
 
 Outcome entry_refusal_naming(const MessageTemplate& message, const MessageTemplate& hint, json args,
                              const std::string& id) {
-  return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", message, hint, std::move(args), {id}));
+  return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, message, hint, std::move(args), {id}));
 }
 
 Outcome mode_refusal(const char* kind, const std::string& mode, std::uint64_t at, const char* hint_text) {
@@ -65,11 +64,12 @@ Outcome curve_rejected_refusal(const sketch::SketchError& r, std::uint64_t at) {
     args["reason"] = message_payload(r.message, r.messageId, r.messageArgs);
     const std::string hint_id(r.hintId);
     const std::string hint_template(r.hintTemplate);
-    return Outcome::failure(make_error(r.code, {"sketch.draw.curve_rejected", "curves[{index}]: {reason}"},
+    return Outcome::failure(make_error(sketch_refusal_code(r),
+                                       {"sketch.draw.curve_rejected", "curves[{index}]: {reason}"},
                                        {hint_id.c_str(), hint_template.c_str()}, std::move(args)));
   }
   Error error;
-  error.code = r.code;
+  error.code = sketch_refusal_code(r);
   error.message = "curves[" + std::to_string(at) + "]: " + r.message;
   error.hint = r.hint;
   return Outcome::failure(std::move(error));

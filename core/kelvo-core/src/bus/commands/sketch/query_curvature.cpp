@@ -79,6 +79,7 @@ CommandDef query_curvature() {
       .readOnly = true,
       .handler = list_curvature,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

@@ -58,6 +58,7 @@ CommandDef query_polyline() {
       .readOnly = true,
       .handler = list_polylines,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

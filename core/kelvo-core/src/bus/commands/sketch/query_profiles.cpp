@@ -87,6 +87,7 @@ CommandDef query_profiles() {
       .readOnly = true,
       .handler = list_profiles,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

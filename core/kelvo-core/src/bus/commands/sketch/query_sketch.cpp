@@ -86,6 +86,7 @@ CommandDef query_sketch() {
       .readOnly = true,
       .handler = describe_sketch,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

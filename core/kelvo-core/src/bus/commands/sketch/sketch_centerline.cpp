@@ -6,19 +6,16 @@
 namespace kelvo::bus {
 namespace sketch_centerline_detail {
 
-constexpr MessageTemplate centerline_needs_line{
-    "sketch.centerline_needs_line",
+constexpr Refusal centerline_needs_line{
+    ErrorCode::invalid_argument, "sketch.centerline_needs_line",
     "{id} is {kind, select, point {a point} line {a line} circle {a circle} arc {an arc} ellipse {an ellipse} spline "
-    "{a spline} other {a {kind}}}, and only a line can be a centerline."};
-constexpr MessageTemplate centerline_needs_line_hint{
-    "sketch.centerline_needs_line.hint",
+    "{a spline} other {a {kind}}}, and only a line can be a centerline.",
     "Draw a line where the axis runs — sketch.draw with shape \"line\" — and name that instead."};
 
 std::optional<Outcome> refuse_centerline_of_non_line(const sketch::SketchCurve& curve, const std::string& text, bool) {
   if (curve.kind == sketch::CurveKind::line) return std::nullopt;
-  return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", centerline_needs_line, centerline_needs_line_hint,
-                                                   {{"id", text}, {"kind", sketch::curve_kind_name(curve.kind)}},
-                                                   {text}));
+  return Outcome::failure(make_error_with_entities(
+      centerline_needs_line, {{"id", text}, {"kind", sketch::curve_kind_name(curve.kind)}}, {text}));
 }
 
 std::optional<std::string> set_centerline_marks(sketch::Sketch& sketch, const std::vector<NamedCurve>& lines,
@@ -41,7 +38,6 @@ std::optional<std::string> set_centerline_marks(sketch::Sketch& sketch, const st
 CommandDef sketch_centerline() {
   using namespace sketch_centerline_detail;
   static const CurveListCommand command{
-      .name = "sketch.centerline",
       .flag = "centerline",
       .repeat_hint = {"sketch.curves_names_twice.hint_sketch_2",
                       "Name each curve at most once. Setting a curve's centerline flag twice in one call cannot mean "
@@ -63,6 +59,7 @@ CommandDef sketch_centerline() {
           "the construction flag alone."),
       .handler = [](Context& context) { return edit_curve_list(context, command); },
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -17,17 +17,14 @@
 namespace kelvo::bus {
 namespace sketch_constrain_detail {
 
-constexpr MessageTemplate constrain_unknown_type{"sketch.constraints_unknown_type",
-                                                 "constraints[{i}] has an unknown type \"{type}\"."};
-constexpr MessageTemplate constrain_unknown_type_hint{
-    "sketch.constraints_unknown_type.hint",
+constexpr Refusal constrain_unknown_type{
+    ErrorCode::invalid_argument, "sketch.constraints_unknown_type",
+    "constraints[{i}] has an unknown type \"{type}\".",
     "Call query.commands for the kinds this core accepts; the enum is published in the schema."};
-constexpr MessageTemplate constrain_geometric_value{
-    "sketch.constraint_geometric_has_value",
+constexpr Refusal constrain_geometric_value{
+    ErrorCode::invalid_argument, "sketch.constraint_geometric_has_value",
     "constraints[{index}] is {type, select, equalLength {an equalLength} equalRadius {an equalRadius} angle {an angle} "
-    "offset {an offset} other {a {type}}} constraint and carries a `value`; a geometric constraint has no number."};
-constexpr MessageTemplate constrain_geometric_value_hint{
-    "sketch.constraint_geometric_has_value.hint",
+    "offset {an offset} other {a {type}}} constraint and carries a `value`; a geometric constraint has no number.",
     "Leave `value` off a geometric constraint, or send a dimension - distance, radius, diameter, angle, lockX, lockY, "
     "offset, minorRadius - if a number is what you meant."};
 constexpr MessageTemplate constrain_no_value{
@@ -61,8 +58,7 @@ std::optional<Outcome> read_constraint_entry(const sketch::Sketch& sketch, const
   const std::string type = entry.value("type", std::string());
   const std::optional<sketch::ConstraintKind> kind = read_constraint_kind(type);
   if (!kind) {
-    return Outcome::failure(make_error("INVALID_ARGUMENT", constrain_unknown_type, constrain_unknown_type_hint,
-                                       {{"i", i}, {"type", type}}));
+    return Outcome::failure(make_error(constrain_unknown_type, {{"i", i}, {"type", type}}));
   }
   constraint.kind = *kind;
   Outcome refusal;
@@ -83,13 +79,13 @@ std::optional<Outcome> read_constraint_entry(const sketch::Sketch& sketch, const
   const bool has_value = entry.contains("value");
   if (!sketch::is_dimensional_constraint(*kind)) {
     if (has_value) {
-      return Outcome::failure(make_error("INVALID_ARGUMENT", constrain_geometric_value, constrain_geometric_value_hint,
-                                         {{"index", i}, {"type", type}}));
+      return Outcome::failure(make_error(constrain_geometric_value, {{"index", i}, {"type", type}}));
     }
   } else {
     if (!has_value && constraint.driving) {
       const MessageTemplate& hint = sketch::is_angular(*kind) ? constrain_no_angle_hint : constrain_no_number_hint;
-      return Outcome::failure(make_error("INVALID_ARGUMENT", constrain_no_value, hint, {{"index", i}, {"type", type}}));
+      return Outcome::failure(
+          make_error(ErrorCode::invalid_argument, constrain_no_value, hint, {{"index", i}, {"type", type}}));
     }
     const json value = entry.value("value", json(0.0));
     constraint.value = value.is_number() ? value.get<double>() : 0.0;
@@ -137,7 +133,7 @@ Outcome constrain_sketch(Context& context) {
   result["sketchId"] = sketch::sketch_id_text(sketch);
   result["constraintIds"] = std::move(constraint_ids);
   std::string label = "Constrain " + sketch.name;
-  return store_constraint_edit(context, edit, "sketch.constrain", std::move(label), std::move(result));
+  return store_constraint_edit(context, edit, std::move(label), std::move(result));
 }
 
 }  // namespace sketch_constrain_detail
@@ -158,6 +154,7 @@ CommandDef sketch_constrain() {
       .schema = object_schema({fields.sketch_id, fields.constraints, fields.group}),
       .handler = constrain_sketch,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -6,18 +6,15 @@
 namespace kelvo::bus {
 namespace sketch_construction_detail {
 
-constexpr MessageTemplate centerline_stays_construction{
-    "sketch.centerline_centerline_always_construction",
-    "{text} is a centerline, and a centerline is always construction geometry."};
-constexpr MessageTemplate centerline_stays_construction_hint{
-    "sketch.centerline_centerline_always_construction.hint",
+constexpr Refusal centerline_stays_construction{
+    ErrorCode::invalid_argument, "sketch.centerline_centerline_always_construction",
+    "{text} is a centerline, and a centerline is always construction geometry.",
     "Call sketch.centerline with centerline:false on {text} first, which makes it an ordinary construction line, then "
     "make it normal with this command."};
 
 std::optional<Outcome> refuse_normal_centerline(const sketch::SketchCurve& curve, const std::string& text, bool flag) {
   if (flag || !curve.centerline) return std::nullopt;
-  return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", centerline_stays_construction,
-                                                   centerline_stays_construction_hint, {{"text", text}}, {text}));
+  return Outcome::failure(make_error_with_entities(centerline_stays_construction, {{"text", text}}, {text}));
 }
 
 std::optional<std::string> set_construction_flags(sketch::Sketch& sketch, const std::vector<NamedCurve>& curves,
@@ -39,7 +36,6 @@ std::optional<std::string> set_construction_flags(sketch::Sketch& sketch, const 
 CommandDef sketch_construction() {
   using namespace sketch_construction_detail;
   static const CurveListCommand command{
-      .name = "sketch.construction",
       .flag = "construction",
       .repeat_hint = {"sketch.curves_names_twice.hint",
                       "Name each curve at most once. Setting a curve's construction flag twice in one call cannot mean "
@@ -61,6 +57,7 @@ CommandDef sketch_construction() {
           "True to make these curves construction geometry, false to make them normal."),
       .handler = [](Context& context) { return edit_curve_list(context, command); },
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -26,7 +26,6 @@ std::optional<std::string> delete_named_curves(sketch::Sketch& sketch, const std
 CommandDef sketch_delete() {
   using namespace sketch_delete_detail;
   static const CurveListCommand command{
-      .name = "sketch.delete",
       .repeat_hint = {"sketch.curves_names_twice.hint_sketch", "Name each curve at most once."},
       .apply = delete_named_curves,
   };
@@ -42,6 +41,7 @@ CommandDef sketch_delete() {
           "Sketch curve entity ID, e.g. \"cu:1.0\".", "", ""),
       .handler = [](Context& context) { return edit_curve_list(context, command); },
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

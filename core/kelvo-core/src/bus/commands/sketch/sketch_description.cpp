@@ -133,8 +133,7 @@ PageRequest read_page_request(const json& args, const IntegerField& start, const
 
 std::optional<Outcome> find_queried_sketch(const Context& context, const TextField& sketch_id, QueriedSketch& found) {
   const DocumentSlot& slot = context.document_slot();
-  found.document = slot.document ? &*slot.document : nullptr;
-  if (!found.document) return refuse_no_document();
+  found.document = &*slot.document;
   const std::string id = sketch_id.find(context.args).value_or("");
   found.sketch = found.document->find_sketch(id);
   if (!found.sketch) return lookup_sketch(id);

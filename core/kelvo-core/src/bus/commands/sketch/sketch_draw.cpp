@@ -96,7 +96,7 @@ Outcome draw_into_sketch(Context& context) {
   const std::string id = sketch::sketch_id_text(sketch);
   const std::string label = "Draw " + std::to_string(entries.size()) + (entries.size() == 1 ? " shape in " : " shapes in ") +
                             sketch.name;
-  if (!store_sketch_edit(context, edit, "sketch.draw", label)) return lookup_sketch(edit.sketch_id);
+  if (!store_sketch_edit(context, edit, label)) return lookup_sketch(edit.sketch_id);
   const sketch::Sketch* stored = edit.document->find_sketch(id);
   json result = {{"sketchId", id},
                  {"curveIds", std::move(curve_ids)},
@@ -120,6 +120,7 @@ CommandDef sketch_draw() {
       .schema = object_schema({fields.sketch_id, fields.curves, fields.group}),
       .handler = draw_into_sketch,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -49,7 +49,8 @@ constexpr MessageTemplate closed_spline_hint{
 
 Outcome refuse_spline_edit(const MessageTemplate& message, const MessageTemplate& hint, json args,
                            const std::string& curve) {
-  return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", message, hint, std::move(args), {curve}));
+  return Outcome::failure(
+      make_error_with_entities(ErrorCode::invalid_argument, message, hint, std::move(args), {curve}));
 }
 
 // The same handles as stored, whatever order the request lists them in. Equal indices keep their
@@ -178,7 +179,7 @@ Outcome edit_spline(Context& context) {
     return unchanged;
   }
   Event event = sketch_changed_event(sketch);
-  if (!store_sketch_edit(context, edit, "sketch.edit_spline", "Edit a spline in " + sketch.name)) {
+  if (!store_sketch_edit(context, edit, "Edit a spline in " + sketch.name)) {
     return lookup_sketch(edit.sketch_id);
   }
   return Outcome::success(std::move(result), {std::move(event)});
@@ -203,6 +204,7 @@ CommandDef sketch_edit_spline() {
                                fields.group}),
       .handler = edit_spline,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -15,19 +15,18 @@ namespace kelvo::bus {
 
 namespace sketch_edit_support_detail {
 
-constexpr MessageTemplate not_curve_id{"sketch.not_curve_id", "\"{id}\" is not a sketch curve ID."};
-constexpr MessageTemplate not_curve_id_hint{
-    "sketch.not_curve_id.hint",
+constexpr Refusal not_curve_id{
+    ErrorCode::invalid_argument, "sketch.not_curve_id",
+    "\"{id}\" is not a sketch curve ID.",
     "A sketch curve ID looks like \"cu:1.0\" \u2014 curve 0 of sketch 1. sketch.draw returns them in `curveIds`."};
-constexpr MessageTemplate other_sketch_curve{"sketch.curve_belongs_different_sketch",
-                                             "Curve {text} belongs to a different sketch than {id}."};
-constexpr MessageTemplate other_sketch_curve_hint{
-    "sketch.curve_belongs_different_sketch.hint",
+constexpr Refusal other_sketch_curve{
+    ErrorCode::invalid_argument, "sketch.curve_belongs_different_sketch",
+    "Curve {text} belongs to a different sketch than {id}.",
     "A sketch's curves and constraints only ever name curves in that same sketch. Pass the curves this sketch returned "
     "from sketch.draw."};
-constexpr MessageTemplate no_such_curve{"sketch.sketch_curve", "This sketch has no curve {text}."};
-constexpr MessageTemplate no_such_curve_hint{
-    "sketch.sketch_curve.hint",
+constexpr Refusal no_such_curve{
+    ErrorCode::invalid_argument, "sketch.sketch_curve",
+    "This sketch has no curve {text}.",
     "Call query.sketch for the curves it actually holds; curve indices are never reused, so an ID from a deleted curve "
     "stays gone."};
 constexpr MessageTemplate curve_projected{
@@ -54,7 +53,6 @@ ElementNames sweep_names(std::size_t count) {
 
 std::optional<Outcome> begin_sketch_edit(Context& context, SketchEdit& edit) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   edit.document = &*slot.document;
   edit.sketch_id = context.args.value("sketchId", std::string());
   edit.copy = edit.document->copy_sketch(edit.sketch_id);
@@ -62,12 +60,8 @@ std::optional<Outcome> begin_sketch_edit(Context& context, SketchEdit& edit) {
   return std::nullopt;
 }
 
-bool store_sketch_edit(Context& context, SketchEdit& edit, std::string_view command, std::string label) {
-  doc::SketchEditStep step{.command = std::string(command),
-                           .label = std::move(label),
-                           .client_id = context.connection ? context.connection->client_id() : std::string(),
-                           .group = group_argument(context.args)};
-  return edit.document->edit_sketch(std::move(*edit.copy), std::move(step));
+bool store_sketch_edit(Context& context, SketchEdit& edit, std::string label) {
+  return edit.document->edit_sketch(std::move(*edit.copy), context.step<doc::SketchEditStep>(std::move(label)));
 }
 
 bool read_curve_id(const sketch::Sketch& sketch, std::string_view text, std::uint64_t& curve, Outcome& refusal) {
@@ -76,18 +70,18 @@ bool read_curve_id(const sketch::Sketch& sketch, std::string_view text, std::uin
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::sketch_curve) {
     refusal = Outcome::failure(
-        make_error_with_entities("INVALID_ARGUMENT", not_curve_id, not_curve_id_hint, {{"id", sent}}, {sent}));
+        make_error_with_entities(not_curve_id, {{"id", sent}}, {sent}));
     return false;
   }
   if (*id->owner != sketch.number) {
     const std::string sketch_id = sketch::sketch_id_text(sketch);
-    refusal = Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", other_sketch_curve, other_sketch_curve_hint,
-                                                        {{"text", sent}, {"id", sketch_id}}, {sent, sketch_id}));
+    refusal = Outcome::failure(
+        make_error_with_entities(other_sketch_curve, {{"text", sent}, {"id", sketch_id}}, {sent, sketch_id}));
     return false;
   }
   if (!sketch.find_curve(id->index)) {
     refusal = Outcome::failure(
-        make_error_with_entities("INVALID_ARGUMENT", no_such_curve, no_such_curve_hint, {{"text", sent}}, {sent}));
+        make_error_with_entities(no_such_curve, {{"text", sent}}, {sent}));
     return false;
   }
   curve = id->index;
@@ -99,7 +93,7 @@ std::optional<Outcome> refuse_projected_curve(const sketch::Sketch& sketch, std:
   const sketch::SketchCurve* found = sketch.find_curve(curve);
   if (!found || found->projected_from.empty()) return std::nullopt;
   return Outcome::failure(make_error_with_entities(
-      "INVALID_ARGUMENT", curve_projected, curve_projected_hint,
+      ErrorCode::invalid_argument, curve_projected, curve_projected_hint,
       {{"text", std::string(text)}, {"projection", found->projected_from}},
       {std::string(text), sketch::sketch_id_text(sketch)}));
 }
@@ -136,7 +130,7 @@ bool split_spline_parameters(const sketch::ShapeCurve& curve, std::vector<Vec2>&
 }
 
 Outcome tolerance_without_preview_refusal(const MessageTemplate& hint) {
-  return Outcome::failure(make_error("INVALID_ARGUMENT",
+  return Outcome::failure(make_error(ErrorCode::invalid_argument,
                                      {"sketch.tolerance_given_without_preview", "`tolerance` was given without `preview`."},
                                      hint, json::object()));
 }

@@ -31,7 +31,7 @@ std::optional<Outcome> begin_sketch_edit(Context& context, SketchEdit& edit);
 // The copy replaces the stored sketch as one undo step of `command`, labelled `label`, for the
 // calling client and the `group` argument. False when the sketch is no longer stored: the caller
 // answers lookup_sketch(edit.sketch_id).
-bool store_sketch_edit(Context& context, SketchEdit& edit, std::string_view command, std::string label);
+bool store_sketch_edit(Context& context, SketchEdit& edit, std::string label);
 
 // The curve of `sketch` that the id text names. False with the refusal in `refusal`.
 bool read_curve_id(const sketch::Sketch& sketch, std::string_view text, std::uint64_t& curve, Outcome& refusal);

@@ -23,18 +23,14 @@ json sketch_new_schema() {
 
 Outcome create_sketch(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
-  doc::SketchDraft draft;
+  doc::SketchDraft draft = context.step<doc::SketchDraft>();
   Outcome refusal;
   if (!resolve_support(document, context.args, "A sketch", sketch_on_curved_face_hint, draft.support, refusal)) {
     return refusal;
   }
   const auto name = context.args.find("name");
   if (name != context.args.end() && name->is_string()) draft.name = name->get<std::string>();
-  draft.command = "sketch.new";
-  draft.client_id = context.connection ? context.connection->client_id() : std::string();
-  draft.group = group_argument(context.args);
   const std::uint64_t number = document.add_sketch(std::move(draft));
   const sketch::Sketch& sketch = *document.find_sketch("sk:" + std::to_string(number));
   json result = {{"sketchId", sketch::sketch_id_text(sketch)}, {"name", sketch.name}};
@@ -54,6 +50,7 @@ CommandDef sketch_new() {
       .schema = sketch_new_schema(),
       .handler = create_sketch,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -18,10 +18,10 @@
 namespace kelvo::bus {
 namespace sketch_set_constraint_detail {
 
-constexpr MessageTemplate set_nothing_to_change{"sketch.constraints_names_nothing_change",
-                                                "constraints[{i}] names {text} and nothing to change."};
-constexpr MessageTemplate set_nothing_to_change_hint{"sketch.constraints_names_nothing_change.hint",
-                                                     "Give the entry a `value`, a `driving`, or both."};
+constexpr Refusal set_nothing_to_change{
+    ErrorCode::invalid_argument, "sketch.constraints_names_nothing_change",
+    "constraints[{i}] names {text} and nothing to change.",
+    "Give the entry a `value`, a `driving`, or both."};
 
 const sketch::SketchConstraint& stored_constraint(const sketch::Sketch& sketch, std::uint64_t number) {
   return *std::find_if(sketch.constraints.begin(), sketch.constraints.end(),
@@ -67,8 +67,7 @@ Outcome set_dimensions(Context& context) {
     const std::string text = entry.value("constraint", std::string());
     if (std::optional<Outcome> refusal = name_constraint(sketch, text, named)) return std::move(*refusal);
     if (!entry.contains("value") && !entry.contains("driving")) {
-      return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", set_nothing_to_change,
-                                                       set_nothing_to_change_hint, {{"i", i}, {"text", text}}, {text}));
+      return Outcome::failure(make_error_with_entities(set_nothing_to_change, {{"i", i}, {"text", text}}, {text}));
     }
   }
   const std::vector<std::uint64_t>& numbers = named.numbers;
@@ -96,7 +95,7 @@ Outcome set_dimensions(Context& context) {
   result["constraintIds"] = named.texts;
   std::string label = "Change " + std::to_string(entries.size()) +
                       (entries.size() == 1 ? " dimension in " : " dimensions in ") + sketch.name;
-  return store_constraint_edit(context, edit, "sketch.set_constraint", std::move(label), std::move(result));
+  return store_constraint_edit(context, edit, std::move(label), std::move(result));
 }
 
 }  // namespace sketch_set_constraint_detail
@@ -116,6 +115,7 @@ CommandDef sketch_set_constraint() {
       .schema = object_schema({fields.sketch_id, fields.constraints, fields.group}),
       .handler = set_dimensions,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

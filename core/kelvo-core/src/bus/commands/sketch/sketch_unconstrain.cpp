@@ -38,7 +38,7 @@ Outcome remove_constraints(Context& context) {
                  {"constraintCount", removed}};
   std::string label =
       "Remove " + std::to_string(removed) + (removed == 1 ? " constraint from " : " constraints from ") + sketch.name;
-  return store_constraint_edit(context, edit, "sketch.unconstrain", std::move(label), std::move(result));
+  return store_constraint_edit(context, edit, std::move(label), std::move(result));
 }
 
 }  // namespace sketch_unconstrain_detail
@@ -59,6 +59,7 @@ CommandDef sketch_unconstrain() {
       .schema = object_schema({fields.sketch_id, fields.constraints, fields.group}),
       .handler = remove_constraints,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

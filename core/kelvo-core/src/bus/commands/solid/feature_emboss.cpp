@@ -71,10 +71,9 @@ constexpr MessageTemplate emboss_through_axis{
     "the wrapped wall through the cylinder's axis."};
 constexpr MessageTemplate emboss_through_axis_hint{"sketch.wrap_through_axis.hint",
                                                    "Use a depth smaller than the face's radius."};
-constexpr MessageTemplate emboss_fuse_empty{"sketch.profiles_pictures_combined_into",
-                                            "The profiles' pictures could not be combined into one tool solid."};
-constexpr MessageTemplate emboss_fuse_empty_hint{
-    "sketch.profiles_pictures_combined_into.hint",
+constexpr Refusal emboss_fuse_empty{
+    ErrorCode::result_invalid, "sketch.profiles_pictures_combined_into",
+    "The profiles' pictures could not be combined into one tool solid.",
     "Send one feature.emboss per profile with a shared `group`, or move the profiles apart — regions that lie almost "
     "exactly on top of each other can defeat the kernel's tolerances."};
 constexpr MessageTemplate emboss_meets_nothing_hint{
@@ -199,7 +198,7 @@ std::optional<Outcome> build_emboss_tool(const doc::Body& body, std::uint64_t fa
     kernel::Solid fused = kernel::combine(tool.solid, piece, kernel::combine_fuse, error, &history);
     if (error.reports_failure()) return refuse_kernel_error(error);
     if (fused.empty()) {
-      return Outcome::failure(make_error("RESULT_INVALID", emboss_fuse_empty, emboss_fuse_empty_hint, json::object()));
+      return Outcome::failure(make_error(emboss_fuse_empty, json::object()));
     }
     tool.origins = feature::map_history_names(tool.origins, origins, history);
     tool.solid = std::move(fused);
@@ -209,7 +208,6 @@ std::optional<Outcome> build_emboss_tool(const doc::Body& body, std::uint64_t fa
 
 Outcome run_feature_emboss(Context& context) {
   std::optional<doc::Document>& slot = context.document_slot().document;
-  if (!slot) return refuse_no_document();
   doc::Document& document = *slot;
   const json& args = context.args;
   const FeatureEmbossArguments& fields = argument_fields<FeatureEmbossArguments>();
@@ -275,6 +273,7 @@ CommandDef feature_emboss() {
       .schema = object_schema({fields.profiles, fields.face, fields.depth, fields.mode, fields.group}),
       .handler = run_feature_emboss,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -175,10 +175,9 @@ constexpr MessageTemplate extrude_taper_too_steep{"sketch.extent_taper_too_steep
                                                   "The extent's taper is too steep: {reason}."};
 constexpr MessageTemplate extrude_taper_too_steep_hint{"sketch.extent_taper_too_steep.hint",
                                                        "Reduce the taper, shorten the sweep, or widen the profile."};
-constexpr MessageTemplate extrude_fuse_empty{"sketch.profiles_sweeps_combined_into",
-                                             "The profiles' sweeps could not be combined into one tool solid."};
-constexpr MessageTemplate extrude_fuse_empty_hint{
-    "sketch.profiles_sweeps_combined_into.hint",
+constexpr Refusal extrude_fuse_empty{
+    ErrorCode::result_invalid, "sketch.profiles_sweeps_combined_into",
+    "The profiles' sweeps could not be combined into one tool solid.",
     "Send one feature.extrude per profile, or move the profiles apart — regions that lie almost exactly on top of each "
     "other can defeat the kernel's tolerances."};
 constexpr MessageTemplate extrude_apart{
@@ -280,7 +279,7 @@ std::optional<Outcome> refuse_conformal_failure(const kernel::KernelError& error
   if (error.kind == kernel::KernelError::Kind::stop_missed) {
     const MessageTemplate& hint =
         conformal.follow.empty() ? extrude_conformal_unmet_surface_hint : extrude_conformal_unmet_material_hint;
-    return feature_refusal(extrude_conformal_unmet, hint, args, std::move(entities), "NOTHING_TO_MEET");
+    return feature_refusal(extrude_conformal_unmet, hint, args, std::move(entities), ErrorCode::nothing_to_meet);
   }
   if (error.kind == kernel::KernelError::Kind::stop_partial) {
     return feature_refusal(extrude_conformal_partial, extrude_conformal_partial_hint, args, std::move(entities));
@@ -362,14 +361,14 @@ std::optional<Outcome> extrude_one_operand(const doc::Document& document, const 
                                         end.position, error, &record);
       if (tool.solid.empty() && error.kind == kernel::KernelError::Kind::result_invalid) {
         return feature_refusal(extrude_wall_too_thick, extrude_wall_too_thick_hint,
-                               {{"reason", kernel::kernel_error_message(error)}}, {}, "RESULT_INVALID");
+                               {{"reason", kernel::kernel_error_message(error)}}, {}, ErrorCode::result_invalid);
       }
     } else if (tapered) {
       tool.solid = kernel::make_drafted_prism(operand.region, start.position, end.position, start.taper, end.taper,
                                               error, &record);
       if (tool.solid.empty() && error.kind == kernel::KernelError::Kind::result_invalid) {
         return feature_refusal(extrude_taper_too_steep, extrude_taper_too_steep_hint,
-                               {{"reason", kernel::kernel_error_message(error)}}, {}, "RESULT_INVALID");
+                               {{"reason", kernel::kernel_error_message(error)}}, {}, ErrorCode::result_invalid);
       }
     } else {
       tool.solid = kernel::make_prism_with_history(operand.region, start.position, end.position, error, record);
@@ -439,8 +438,7 @@ std::optional<Outcome> build_extrude_tool(const doc::Document& document, const s
     kernel::Solid fused = kernel::combine(tool.solid, piece.solid, kernel::combine_fuse, error, &history);
     if (error.reports_failure()) return refuse_kernel_error(error);
     if (fused.empty()) {
-      return Outcome::failure(make_error_with_entities("RESULT_INVALID", extrude_fuse_empty, extrude_fuse_empty_hint,
-                                                       json::object(), {}));
+      return Outcome::failure(make_error_with_entities(extrude_fuse_empty, json::object(), {}));
     }
     tool.origins = feature::map_history_names(tool.origins, piece.origins, history);
     tool.solid = std::move(fused);
@@ -450,7 +448,6 @@ std::optional<Outcome> build_extrude_tool(const doc::Document& document, const s
 
 Outcome run_feature_extrude(Context& context) {
   std::optional<doc::Document>& slot = context.document_slot().document;
-  if (!slot) return refuse_no_document();
   doc::Document* document = &*slot;
   const json& args = context.args;
   const FeatureExtrudeArguments& fields = argument_fields<FeatureExtrudeArguments>();
@@ -575,6 +572,7 @@ CommandDef feature_extrude() {
                                fields.preview}),
       .handler = run_feature_extrude,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -160,7 +160,8 @@ std::optional<Outcome> resolve_hole_points(const doc::Document& document, const 
     if (!sketch) {
       sketch = document.find_sketch(owner);
       if (!sketch) {
-        return feature_refusal(hole_unknown_sketch, hole_unknown_sketch_hint, {{"id", owner}}, {owner}, "UNKNOWN_ENTITY");
+        return feature_refusal(hole_unknown_sketch, hole_unknown_sketch_hint, {{"id", owner}}, {owner},
+                               ErrorCode::unknown_entity);
       }
       call_sketch = owner;
     } else if (owner != call_sketch) {
@@ -173,7 +174,7 @@ std::optional<Outcome> resolve_hole_points(const doc::Document& document, const 
     const sketch::SketchCurve* curve = sketch->find_curve(id->index);
     if (!curve) {
       return feature_refusal(hole_no_curve, hole_no_curve_hint, {{"text", text}, {"sketch", call_sketch}}, {text},
-                          "UNKNOWN_ENTITY");
+                          ErrorCode::unknown_entity);
     }
     if (curve->kind != sketch::CurveKind::point || curve->params.size() < 2) {
       return feature_refusal(hole_not_point, hole_not_point_hint,
@@ -356,7 +357,7 @@ std::optional<Outcome> build_hole_tool(const feature::HoleSpec& hole_shape, cons
       into.solid = kernel::combine(pieces[i].solid, pieces[i + 1].solid, kernel::combine_fuse, error, &history);
       if (error.reports_failure()) return refuse_kernel_error(error);
       if (into.solid.empty()) {
-        return feature_refusal(hole_union_empty, hole_union_empty_hint, json::object(), {}, "RESULT_INVALID");
+        return feature_refusal(hole_union_empty, hole_union_empty_hint, json::object(), {}, ErrorCode::result_invalid);
       }
       into.origins = feature::map_history_names(pieces[i].origins, pieces[i + 1].origins, history);
     }
@@ -369,7 +370,6 @@ std::optional<Outcome> build_hole_tool(const feature::HoleSpec& hole_shape, cons
 
 Outcome run_feature_hole(Context& context) {
   std::optional<doc::Document>& slot = context.document_slot().document;
-  if (!slot) return refuse_no_document();
   doc::Document& document = *slot;
   const json& args = context.args;
   const FeatureHoleArguments& fields = argument_fields<FeatureHoleArguments>();
@@ -431,6 +431,7 @@ CommandDef feature_hole() {
                                fields.preview}),
       .handler = run_feature_hole,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

@@ -432,7 +432,7 @@ std::optional<Outcome> resolve_loft_regions(const doc::Document& document, const
     if (found) continue;
     if (auto never = profile_never_held_refusal(*profiles.sketch, profiles.current, text, id->index)) return never;
     return feature_refusal(loft_region_lapsed, loft_region_lapsed_hint, {{"text", text}, {"sketch", sketch_id}},
-                           {text, sketch_id}, "PROFILE_OPEN");
+                           {text, sketch_id}, ErrorCode::profile_open);
   }
   return std::nullopt;
 }
@@ -496,7 +496,6 @@ kernel::Solid build_loft(const std::vector<SketchRegion>& sections, const kernel
 
 Outcome run_feature_loft(Context& context) {
   std::optional<doc::Document>& slot = context.document_slot().document;
-  if (!slot) return refuse_no_document();
   doc::Document& document = *slot;
   const json& args = context.args;
   const FeatureLoftArguments& fields = argument_fields<FeatureLoftArguments>();
@@ -568,7 +567,7 @@ Outcome run_feature_loft(Context& context) {
   if (built.empty() || error.reports_failure()) {
     if (error.kind == kernel::KernelError::Kind::result_invalid) {
       return feature_refusal(loft_empty_result, loft_empty_result_hint,
-                             {{"reason", kernel::kernel_error_message(error)}}, {}, "RESULT_INVALID");
+                             {{"reason", kernel::kernel_error_message(error)}}, {}, ErrorCode::result_invalid);
     }
     return refuse_kernel_error(error);
   }
@@ -612,6 +611,7 @@ CommandDef feature_loft() {
                                fields.group}),
       .handler = run_feature_loft,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

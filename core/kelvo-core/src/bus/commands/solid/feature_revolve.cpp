@@ -417,14 +417,13 @@ std::optional<Outcome> build_revolve_solid(const RevolveOperand& operand, const 
   }
   if (build.thin && error.kind == kernel::KernelError::Kind::result_invalid) {
     return feature_refusal(revolve_wall_too_thick, revolve_wall_too_thick_hint,
-                           {{"reason", kernel::kernel_error_message(error)}}, {}, "RESULT_INVALID");
+                           {{"reason", kernel::kernel_error_message(error)}}, {}, ErrorCode::result_invalid);
   }
   return refuse_kernel_error(error);
 }
 
 Outcome run_feature_revolve(Context& context) {
   std::optional<doc::Document>& slot = context.document_slot().document;
-  if (!slot) return refuse_no_document();
   doc::Document& document = *slot;
   const json& args = context.args;
   const FeatureRevolveArguments& fields = argument_fields<FeatureRevolveArguments>();
@@ -526,6 +525,7 @@ CommandDef feature_revolve() {
                                fields.group, fields.preview}),
       .handler = run_feature_revolve,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

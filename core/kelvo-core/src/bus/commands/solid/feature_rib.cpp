@@ -84,10 +84,11 @@ const ChainRole& rib_spine_role() {
 Outcome refuse_rib_failure(const kernel::KernelError& failure, const std::vector<std::string>& spine_ids) {
   if (failure.kind == kernel::KernelError::Kind::result_invalid) {
     return feature_refusal(rib_cannot_be_built, rib_cannot_be_built_hint,
-                           {{"reason", kernel::kernel_error_message(failure)}}, spine_ids, "RESULT_INVALID");
+                           {{"reason", kernel::kernel_error_message(failure)}}, spine_ids, ErrorCode::result_invalid);
   }
   Error error;
-  error.code = failure.kind == kernel::KernelError::Kind::invalid_argument ? "INVALID_ARGUMENT" : "KERNEL_OP_FAILED";
+  error.code = failure.kind == kernel::KernelError::Kind::invalid_argument ? ErrorCode::invalid_argument
+                                                                           : ErrorCode::kernel_op_failed;
   error.message = capitalise_first(failure.message) + '.';
   error.hint = rib_kernel_hint;
   error.entities = spine_ids;
@@ -121,7 +122,8 @@ std::optional<Outcome> find_rib_reaches(const ExtentScene& scene, double& start,
     met = true;
     (slot->direction > 0 ? end : start) = slot->direction * feature::reach_into_stop(stop);
   }
-  if (!met) return feature_refusal(rib_meets_nothing, rib_meets_nothing_hint, json::object(), {}, "NOTHING_TO_MEET");
+  if (!met)
+    return feature_refusal(rib_meets_nothing, rib_meets_nothing_hint, json::object(), {}, ErrorCode::nothing_to_meet);
   return std::nullopt;
 }
 
@@ -157,7 +159,6 @@ struct FeatureRibArguments {
 
 Outcome run_feature_rib(Context& context) {
   std::optional<doc::Document>& slot = context.document_slot().document;
-  if (!slot) return refuse_no_document();
   doc::Document& document = *slot;
   const json& args = context.args;
   const FeatureRibArguments& fields = argument_fields<FeatureRibArguments>();
@@ -228,6 +229,7 @@ CommandDef feature_rib() {
       .schema = object_schema({fields.spine, fields.thickness, fields.targets, fields.group}),
       .handler = run_feature_rib,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

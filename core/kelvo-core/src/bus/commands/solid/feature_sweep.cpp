@@ -244,7 +244,6 @@ kernel::Solid build_sweep(const SketchRegion& region, const SweepCourse& course,
 
 Outcome run_feature_sweep(Context& context) {
   std::optional<doc::Document>& slot = context.document_slot().document;
-  if (!slot) return refuse_no_document();
   doc::Document* document = &*slot;
   const json& args = context.args;
   const FeatureSweepArguments& fields = argument_fields<FeatureSweepArguments>();
@@ -321,6 +320,7 @@ CommandDef feature_sweep() {
                                fields.group}),
       .handler = run_feature_sweep,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
   };
 }
 

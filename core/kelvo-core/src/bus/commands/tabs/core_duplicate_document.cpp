@@ -21,15 +21,15 @@
 namespace kelvo::bus {
 namespace core_duplicate_document_detail {
 
-constexpr MessageTemplate copy_not_made{"tab_copy.not_made", "The copy could not be made: {reason}"};
-constexpr MessageTemplate copy_not_made_hint{
-    "tab_copy.not_made.hint", "Nothing was opened. Save the document and open the file instead to see what fails."};
-constexpr MessageTemplate copy_produced_nothing{
-    "core.duplicate_document.produced_nothing",
+constexpr Refusal copy_not_made{
+    ErrorCode::document_unreadable, "tab_copy.not_made",
+    "The copy could not be made: {reason}",
+    "Nothing was opened. Save the document and open the file instead to see what fails."};
+constexpr Refusal copy_produced_nothing{
+    ErrorCode::document_unreadable, "core.duplicate_document.produced_nothing",
     "The copy could not be made: this document's own recorded steps produced nothing{hasFailure, select, yes {: "
-    "{failure}.} other {.}}"};
-constexpr MessageTemplate copy_produced_nothing_hint{"core.duplicate_document.produced_nothing.hint",
-                                                     "Nothing was opened, and the document you are on is unchanged."};
+    "{failure}.} other {.}}",
+    "Nothing was opened, and the document you are on is unchanged."};
 
 struct DuplicateDocumentArguments {
   TextField name{"name", "Name of the copy. Defaults to the original's name followed by \" (copy)\"."};
@@ -46,7 +46,6 @@ Outcome duplicate_document(Context& context) {
   Session& session = *context.session;
   const std::size_t source_index = session.slot_index_for(context.connection->client_id());
   const DocumentSlot& source = session.documents[source_index];
-  if (!source.document) return refuse_no_document();
   const std::string source_id = source.document->id();
   const std::optional<std::string> given_name = argument_fields<DuplicateDocumentArguments>().name.find(context.args);
   const std::string name = given_name ? *given_name : source.document->name() + " (copy)";
@@ -58,7 +57,7 @@ Outcome duplicate_document(Context& context) {
   DocumentFileContents file = parse_document_file(text);
   if (file.failed()) {
     return Outcome::failure(
-        make_error("DOCUMENT_UNREADABLE", copy_not_made, copy_not_made_hint, {{"reason", document_file_error_payload(file)}}));
+        make_error(copy_not_made, {{"reason", document_file_error_payload(file)}}));
   }
   if (!file.operations.empty() && file.operations.front().command == "doc.new") file.operations.front().args["name"] = name;
 
@@ -66,8 +65,7 @@ Outcome duplicate_document(Context& context) {
   const journal::ReplayResult& replay = loaded.replay;
   std::optional<doc::Document>& replayed = loaded.scratch->documents.front().document;
   if (!replayed) {
-    return Outcome::failure(make_error("DOCUMENT_UNREADABLE", copy_produced_nothing, copy_produced_nothing_hint,
-                                       replay_failure_arguments(replay)));
+    return Outcome::failure(make_error(copy_produced_nothing, replay_failure_arguments(replay)));
   }
 
   DocumentSlot& slot = session.documents.emplace_back();
@@ -115,6 +113,7 @@ CommandDef core_duplicate_document() {
       .readOnly = false,
       .handler = duplicate_document,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

@@ -11,13 +11,13 @@
 namespace kelvo::bus {
 namespace core_take_lock_detail {
 
-constexpr MessageTemplate lock_unsaved{"tab.lock_unsaved",
-                                       "This document has never been saved, so there is no file to lock."};
-constexpr MessageTemplate lock_unsaved_hint{"tab.lock_unsaved.hint",
-                                            "Save it first - a document with no file cannot be open in another Kelvo."};
-constexpr MessageTemplate already_open{"tab_open.already_open", "{path} is already open in another tab of this Kelvo."};
-constexpr MessageTemplate already_open_hint{
-    "tab_open.already_open.hint",
+constexpr Refusal lock_unsaved{
+    ErrorCode::invalid_argument, "tab.lock_unsaved",
+    "This document has never been saved, so there is no file to lock.",
+    "Save it first - a document with no file cannot be open in another Kelvo."};
+constexpr Refusal already_open{
+    ErrorCode::invalid_argument, "tab_open.already_open",
+    "{path} is already open in another tab of this Kelvo.",
     "Switch to that tab to edit it, or close it - taking the lock here would leave two tabs of one window both saving "
     "over each other."};
 
@@ -31,15 +31,14 @@ struct TakeLockArguments {
 
 Outcome take_lock(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const std::filesystem::path path = slot.lock.document_path();
-  if (path.empty()) return Outcome::failure(make_error("INVALID_ARGUMENT", lock_unsaved, lock_unsaved_hint, json::object()));
+  if (path.empty()) return Outcome::failure(make_error(lock_unsaved, json::object()));
   if (slot.lock.held()) {
     return Outcome::success({{"taken", false}, {"readOnly", false}, {"lockedBy", nullptr}, {"displaced", nullptr}});
   }
   if (slot_holding(*context.session, slot, path)) {
     return Outcome::failure(
-        make_error("INVALID_ARGUMENT", already_open, already_open_hint, {{"path", path_to_utf8(path)}}));
+        make_error(already_open, {{"path", path_to_utf8(path)}}));
   }
   const LockStatus status = slot.lock.acquire(path, argument_fields<TakeLockArguments>().force.read(context.args));
   const LockOwner& owner = slot.lock.owner();
@@ -74,6 +73,7 @@ CommandDef core_take_lock() {
       .readOnly = false,
       .handler = take_lock,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

@@ -53,7 +53,7 @@ json lock_holder_json(const std::string& host, const std::string& user, const st
 
 Outcome refuse_not_open_document(std::string_view id, bool hint_names_doc_open) {
   using namespace tabs_shared_detail;
-  return Outcome::failure(make_error("INVALID_ARGUMENT", not_open_document,
+  return Outcome::failure(make_error(ErrorCode::invalid_argument, not_open_document,
                                      hint_names_doc_open ? not_open_document_hint : not_open_document_hint_tab,
                                      {{"id", id}}));
 }

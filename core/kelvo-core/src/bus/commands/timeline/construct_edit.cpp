@@ -58,9 +58,9 @@ std::string plane_kind_phrase(std::string_view kind) {
 }
 
 // These refusals carry their sentences as plain text, without ids.
-Outcome text_refusal(std::string code, std::string message, std::string hint, std::vector<std::string> entities) {
+Outcome text_refusal(ErrorCode code, std::string message, std::string hint, std::vector<std::string> entities) {
   Error error;
-  error.code = std::move(code);
+  error.code = code;
   error.message = std::move(message);
   error.hint = std::move(hint);
   error.entities = std::move(entities);
@@ -82,7 +82,7 @@ Outcome edit_plane(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) {
-    return text_refusal("NO_DOCUMENT", "There is no open document to act on.",
+    return text_refusal(ErrorCode::no_document, "There is no open document to act on.",
                         "Create one with doc.new, or open one with doc.open.", {});
   }
   const json& args = context.args;
@@ -93,7 +93,7 @@ Outcome edit_plane(Context& context) {
           ? slot.document->find_plane(sent)
           : nullptr;
   if (!plane) {
-    return text_refusal("UNKNOWN_ENTITY", "There is no construction plane " + sent + " in this document.",
+    return text_refusal(ErrorCode::unknown_entity, "There is no construction plane " + sent + " in this document.",
                         "Call query.tree for the construction planes this document holds - they are \"pl:<n>\". The "
                         "three base planes (XY, XZ, YZ) are fixed and have no distance to change.",
                         {sent});
@@ -103,7 +103,7 @@ Outcome edit_plane(Context& context) {
   const std::uint64_t number = plane->number;
   const std::string phrase = plane_kind_phrase(kind);
   if (kind == "coordinates") {
-    return text_refusal("INVALID_ARGUMENT",
+    return text_refusal(ErrorCode::invalid_argument,
                         name + " is placed by numbers - an origin and a direction - and has no distance or angle to "
                                "change.",
                         "Make the plane you want with construct.plane type coordinates, then move what stands on this "
@@ -112,7 +112,7 @@ Outcome edit_plane(Context& context) {
   }
   const std::string wanted = plane_edit_argument(kind);
   if (wanted.empty()) {
-    return text_refusal("INVALID_ARGUMENT",
+    return text_refusal(ErrorCode::invalid_argument,
                         name + " is " + phrase + ", which is built from what it touches and has no distance or angle "
                                                  "to change.",
                         "Re-point what it is built from with construct.reattach, or delete it and build it again with "
@@ -128,24 +128,27 @@ Outcome edit_plane(Context& context) {
     const std::string message = given.empty() ? "Nothing to change: no distance, angle or fraction was given."
                                 : fraction    ? "Send one of distance, angle or fraction, not several."
                                               : "Send distance or angle, not both.";
-    return text_refusal("INVALID_ARGUMENT", message, name + " is " + phrase + ", so send " + wanted + ".", {sent});
+    return text_refusal(ErrorCode::invalid_argument, message, name + " is " + phrase + ", so send " + wanted + ".",
+                        {sent});
   }
   const std::string& argument = given.front();
   if (argument != wanted) {
-    return text_refusal("INVALID_ARGUMENT", argument + " does not belong to " + name + ", which is " + phrase + ".",
+    return text_refusal(ErrorCode::invalid_argument,
+                        argument + " does not belong to " + name + ", which is " + phrase + ".",
                         "Send " + wanted + " instead - it is the one number " + phrase + " is built with.", {sent});
   }
   const json& sent_value = args[argument];
   const double value = sent_value.is_number() ? sent_value.get<double>() : std::nan("");
   if (!std::isfinite(value)) {
-    return text_refusal("INVALID_ARGUMENT", argument + " must be a finite number.", "Send a number, e.g. 25.", {sent});
+    return text_refusal(ErrorCode::invalid_argument, argument + " must be a finite number.", "Send a number, e.g. 25.",
+                        {sent});
   }
   if (argument == "fraction" && (value < 0.0 || value > 1.0)) {
-    return text_refusal("INVALID_ARGUMENT", "fraction is a share of the curve's length and runs from 0 to 1.",
+    return text_refusal(ErrorCode::invalid_argument, "fraction is a share of the curve's length and runs from 0 to 1.",
                         "Send 0 for the curve's start, 1 for its end, 0.5 for its middle.", {sent});
   }
   if (argument == "distance" && value == 0.0) {
-    return text_refusal("INVALID_ARGUMENT", "An offset of 0 mm would put the plane on top of its base.",
+    return text_refusal(ErrorCode::invalid_argument, "An offset of 0 mm would put the plane on top of its base.",
                         "Send a non-zero distance in millimetres. Negative offsets against the base plane's normal.",
                         {sent});
   }
@@ -154,7 +157,7 @@ Outcome edit_plane(Context& context) {
   const EditTarget maker =
       find_plane_maker(plain_records(slot.timeline), registry, parameters, slot.file_path, number);
   if (!maker.found) {
-    return text_refusal("INVALID_ARGUMENT",
+    return text_refusal(ErrorCode::invalid_argument,
                         "This document's recipe does not contain the command that made " + sent + ".",
                         "Delete the plane and build it again with construct.plane - that puts it in the recipe, where "
                         "it can be edited.",
@@ -180,7 +183,7 @@ Outcome edit_plane(Context& context) {
   }
   doc::Document& document = *slot.document;
   document.record_plane_edit(number, previous, arguments,
-                             doc::StepTexts{"construct.edit", "Edit " + name, context.connection->client_id()});
+                             context.step<doc::StepTexts>("Edit " + name));
   return rebuilt_document_answer({{"planeId", sent},
                                   {"changed", true},
                                   {"previousArguments", std::move(previous)},

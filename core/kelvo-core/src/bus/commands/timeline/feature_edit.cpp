@@ -16,20 +16,18 @@
 namespace kelvo::bus {
 namespace feature_edit_detail {
 
-constexpr MessageTemplate no_such_feature{"feature_edit.no_such_feature", "There is no feature {id} in this document."};
-constexpr MessageTemplate no_such_feature_hint{
-    "feature_edit.no_such_feature.hint",
+constexpr Refusal no_such_feature{
+    ErrorCode::unknown_entity, "feature_edit.no_such_feature",
+    "There is no feature {id} in this document.",
     "Call query.features for the ft: ids this document holds - primitives (body.box, body.cylinder) are listed "
     "there too, and are editable."};
-constexpr MessageTemplate suppressed_feature{"feature_edit.suppressed_arguments_changed",
-                                             "{id} is suppressed, so its arguments cannot be changed."};
-constexpr MessageTemplate suppressed_feature_hint{
-    "feature_edit.suppressed_arguments_changed.hint",
+constexpr Refusal suppressed_feature{
+    ErrorCode::invalid_argument, "feature_edit.suppressed_arguments_changed",
+    "{id} is suppressed, so its arguments cannot be changed.",
     "Unsuppress it with feature.suppress (suppressed: false), edit it, then suppress it again."};
-constexpr MessageTemplate command_missing{"feature_edit.command_missing",
-                                          "This build does not have {command}, so it cannot rebuild {id}."};
-constexpr MessageTemplate command_missing_hint{
-    "feature_edit.command_missing.hint",
+constexpr Refusal command_missing{
+    ErrorCode::unknown_command, "feature_edit.command_missing",
+    "This build does not have {command}, so it cannot rebuild {id}.",
     "Open the document in a build that has that command. query.commands lists what this one registers."};
 constexpr MessageTemplate feature_rebuild_failed{
     "feature.edit.rebuild_failed",
@@ -62,22 +60,20 @@ json edit_arguments_schema() {
 Outcome edit_feature(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const std::string sent = argument_fields<FeatureEditArguments>().feature.read(context.args);
   const std::uint64_t number = doc::parse_feature_id(sent);
   const doc::Feature* feature = number == 0 ? nullptr : slot.document->find_feature(number);
   if (!feature) {
     return Outcome::failure(
-        make_error_with_entities("UNKNOWN_ENTITY", no_such_feature, no_such_feature_hint, {{"id", sent}}, {sent}));
+        make_error_with_entities(no_such_feature, {{"id", sent}}, {sent}));
   }
   if (feature->suppressed) {
-    return Outcome::failure(make_error_with_entities("INVALID_ARGUMENT", suppressed_feature, suppressed_feature_hint,
-                                                     {{"id", sent}}, {sent}));
+    return Outcome::failure(make_error_with_entities(suppressed_feature, {{"id", sent}}, {sent}));
   }
   const CommandDef* maker = registry.find(feature->command);
   if (!maker) {
-    return Outcome::failure(make_error_with_entities("UNKNOWN_COMMAND", command_missing, command_missing_hint,
-                                                     {{"command", feature->command}, {"id", sent}}, {sent}));
+    return Outcome::failure(
+        make_error_with_entities(command_missing, {{"command", feature->command}, {"id", sent}}, {sent}));
   }
   json arguments = schema::with_defaults(context.args.value("arguments", json::object()), maker->schema);
   const ViolationList violations = schema::validate(arguments, maker->schema);
@@ -105,7 +101,7 @@ Outcome edit_feature(Context& context) {
   }
   doc::Document& document = *slot.document;
   document.record_rebuild_step(number, previous, arguments, "", "",
-                               doc::StepTexts{"feature.edit", "Edit " + label, context.connection->client_id()});
+                               context.step<doc::StepTexts>("Edit " + label));
   return rebuilt_document_answer({{"featureId", sent},
                                   {"command", command},
                                   {"changed", true},
@@ -134,6 +130,7 @@ CommandDef feature_edit() {
       .schema = std::move(schema),
       .handler = edit_feature,
       .command_class = CommandClass::journaled,
+      .needs_document = true,
   };
 }
 

@@ -4,7 +4,7 @@ namespace kelvo::bus {
 
 Outcome refuse_unknown_feature(const std::string& sent, const MessageTemplate& hint) {
   return Outcome::failure(
-      make_error_with_entities("UNKNOWN_ENTITY", feature_not_found, hint, {{"id", sent}}, {sent}));
+      make_error_with_entities(ErrorCode::unknown_entity, feature_not_found, hint, {{"id", sent}}, {sent}));
 }
 
 }  // namespace kelvo::bus

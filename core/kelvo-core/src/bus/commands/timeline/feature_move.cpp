@@ -185,7 +185,7 @@ bool add_body_snapshot(WorkList& work, const std::string& id, const doc::Body& b
   return true;
 }
 
-Outcome refuse(const char* code, const MessageTemplate& message, const MessageTemplate& hint, json args,
+Outcome refuse(ErrorCode code, const MessageTemplate& message, const MessageTemplate& hint, json args,
                std::vector<std::string> entities) {
   return Outcome::failure(make_error_with_entities(code, message, hint, std::move(args), std::move(entities)));
 }
@@ -208,17 +208,19 @@ std::optional<Outcome> collect_bodies(const doc::Document& document, const json&
     const std::string text = text_of(entry);
     const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
     if (!parsed || parsed->kind != doc::EntityKind::body) {
-      return refuse("INVALID_ARGUMENT", not_a_body, not_a_body_hint, {{"text", text}}, entities_if_id(text, parsed));
+      return refuse(ErrorCode::invalid_argument, not_a_body, not_a_body_hint, {{"text", text}},
+                    entities_if_id(text, parsed));
     }
     const doc::Body* body = document.find_body(text);
-    if (!body) return refuse("UNKNOWN_ENTITY", unknown_body_message, unknown_body_held_hint, {{"id", text}}, {text});
+    if (!body)
+      return refuse(ErrorCode::unknown_entity, unknown_body_message, unknown_body_held_hint, {{"id", text}}, {text});
     if (const doc::Occurrence* holder = document.grounded_ancestor(body->occurrence)) {
-      return refuse("INVALID_ARGUMENT", body_grounded, body_grounded_hint,
+      return refuse(ErrorCode::invalid_argument, body_grounded, body_grounded_hint,
                     {{"body", text}, {"placement", holder->id}, {"example", unground_example(holder->id)}},
                     {text, holder->id});
     }
     if (!add_body_snapshot(work, text, *body)) {
-      return refuse("INVALID_ARGUMENT", body_twice, body_twice_hint, {{"text", text}}, {text});
+      return refuse(ErrorCode::invalid_argument, body_twice, body_twice_hint, {{"text", text}}, {text});
     }
   }
   return std::nullopt;
@@ -240,7 +242,7 @@ std::optional<Outcome> collect_placements(const doc::Document& document, const j
     const std::string text = text_of(entry);
     const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
     if (!parsed || parsed->kind != doc::EntityKind::occurrence) {
-      return refuse("INVALID_ARGUMENT", move_not_a_placement, move_not_a_placement_hint, {{"text", text}},
+      return refuse(ErrorCode::invalid_argument, move_not_a_placement, move_not_a_placement_hint, {{"text", text}},
                     entities_if_id(text, parsed));
     }
     const doc::Occurrence* placement = document.find_occurrence(text);
@@ -252,12 +254,12 @@ std::optional<Outcome> collect_placements(const doc::Document& document, const j
       const std::string how = grounded_how(document, placement->number, member, *holder);
       std::vector<std::string> entities{text};
       if (how != "itself") entities.push_back(holder->id);
-      return refuse("INVALID_ARGUMENT", placement_grounded, placement_grounded_hint,
+      return refuse(ErrorCode::invalid_argument, placement_grounded, placement_grounded_hint,
                     {{"placement", text}, {"how", how}, {"holder", holder->id}, {"example", unground_example(holder->id)}},
                     std::move(entities));
     }
     if (!named.insert(placement->number).second) {
-      return refuse("INVALID_ARGUMENT", placement_twice, placement_twice_hint, {{"text", text}}, {text});
+      return refuse(ErrorCode::invalid_argument, placement_twice, placement_twice_hint, {{"text", text}}, {text});
     }
     std::vector<std::uint64_t> bodies;
     std::set<std::uint64_t> found;
@@ -267,7 +269,7 @@ std::optional<Outcome> collect_placements(const doc::Document& document, const j
       }
     }
     if (bodies.empty()) {
-      return refuse("RESULT_INVALID", placement_empty, placement_empty_hint, {{"text", text}}, {text});
+      return refuse(ErrorCode::result_invalid, placement_empty, placement_empty_hint, {{"text", text}}, {text});
     }
     for (std::uint64_t number : bodies) {
       const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, number));
@@ -337,7 +339,7 @@ kernel::Box moved_bounds(const doc::Body& body) {
 
 Outcome refuse_outside_volume(const std::string& body_id, MoveKind kind) {
   const char* word = kind == MoveKind::rotate ? "rotate" : kind == MoveKind::scale ? "scale" : "translate";
-  return refuse("INVALID_ARGUMENT", move_outside, move_outside_hint,
+  return refuse(ErrorCode::invalid_argument, move_outside, move_outside_hint,
                 {{"id", body_id}, {"kind", word}, {"maximum", modelling_limit_text()}}, {body_id});
 }
 
@@ -371,15 +373,15 @@ std::optional<Outcome> refuse_turned_outside(const std::vector<BodySnapshot>& wo
 
 Outcome move_bodies(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   doc::Document& document = *slot.document;
   const json& args = context.args;
   const bool bodies_given = args.contains("bodies");
   const bool placements_given = args.contains("occurrences");
   if (bodies_given && placements_given) {
-    return refuse("INVALID_ARGUMENT", both_lists, one_list_hint, json::object(), {});
+    return refuse(ErrorCode::invalid_argument, both_lists, one_list_hint, json::object(), {});
   }
-  if (!bodies_given && !placements_given) return refuse("INVALID_ARGUMENT", no_list, one_list_hint, json::object(), {});
+  if (!bodies_given && !placements_given)
+    return refuse(ErrorCode::invalid_argument, no_list, one_list_hint, json::object(), {});
   const json& names = args.at(bodies_given ? "bodies" : "occurrences");
   const json listed = names.is_array() ? names : json::array();
 
@@ -407,15 +409,12 @@ Outcome move_bodies(Context& context) {
   replacements.reserve(work.size());
   for (std::size_t i = 0; i < work.size(); ++i) replacements.push_back(replacement_of(work[i], moved[i], motion, feature));
 
-  doc::EditStep step;
-  step.command = "feature.move";
-  step.label = move_label(motion.kind, bodies_given ? work.size() : listed.size(), placements_given);
+  doc::EditStep step = context.step<doc::EditStep>(
+      move_label(motion.kind, bodies_given ? work.size() : listed.size(), placements_given));
   step.feature_number = feature;
   step.args = args;
-  step.client_id = context.connection->client_id();
-  step.group = group_argument(args);
   if (!document.replace_bodies(std::move(replacements), std::move(step))) {
-    return refuse("KERNEL_OP_FAILED", move_record_refused, record_refused_hint, json::object(), {});
+    return refuse(ErrorCode::kernel_op_failed, move_record_refused, record_refused_hint, json::object(), {});
   }
 
   json body_ids = json::array();
@@ -452,6 +451,7 @@ CommandDef feature_move() {
                                fields.factor, fields.center, fields.group}),
       .handler = move_bodies,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
       .representations = Representations::mesh,
   };
 }

@@ -19,10 +19,9 @@
 namespace kelvo::bus {
 namespace feature_reorder_detail {
 
-constexpr MessageTemplate behind_itself{"feature_reorder.feature_placed_immediately_behind",
-                                        "A feature cannot be placed immediately behind itself."};
-constexpr MessageTemplate behind_itself_hint{
-    "feature_reorder.feature_placed_immediately_behind.hint",
+constexpr Refusal behind_itself{
+    ErrorCode::invalid_argument, "feature_reorder.feature_placed_immediately_behind",
+    "A feature cannot be placed immediately behind itself.",
     "Name a different feature in after, or omit after to make {id} the first feature in the timeline."};
 constexpr MessageTemplate unknown_after_hint{
     "feature_lookup.not_found.hint_feature_reorder",
@@ -86,7 +85,6 @@ std::optional<BrokenRun> first_broken_group_run(const doc::Document& document, c
 Outcome reorder_feature(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const ReorderArguments& fields = argument_fields<ReorderArguments>();
   const std::string sent = fields.feature.read(context.args);
   const std::uint64_t moved = doc::parse_feature_id(sent);
@@ -99,7 +97,7 @@ Outcome reorder_feature(Context& context) {
     after = doc::parse_feature_id(*after_text);
     if (after == moved) {
       return Outcome::failure(
-          make_error_with_entities("INVALID_ARGUMENT", behind_itself, behind_itself_hint, {{"id", sent}}, {sent}));
+          make_error_with_entities(behind_itself, {{"id", sent}}, {sent}));
     }
     if (after == 0 || !document.find_feature(after)) return refuse_unknown_feature(*after_text, unknown_after_hint);
   }
@@ -117,7 +115,7 @@ Outcome reorder_feature(Context& context) {
   if (const std::optional<BrokenRun> broken = first_broken_group_run(document, order, moved)) {
     const std::string group = "tg:" + std::to_string(broken->group);
     return Outcome::failure(make_error_with_entities(
-        "INVALID_ARGUMENT", broken->moved_is_member ? leaves_group : enters_group,
+        ErrorCode::invalid_argument, broken->moved_is_member ? leaves_group : enters_group,
         broken->moved_is_member ? leaves_group_hint : enters_group_hint, {{"feature", sent}, {"group", group}},
         {sent, group}));
   }
@@ -143,8 +141,7 @@ Outcome reorder_feature(Context& context) {
     return refuse_failed_rebuild(slot, report, std::move(refusal));
   }
   doc::Document& rebuilt = *slot.document;
-  rebuilt.record_feature_move(moved, former, behind, after,
-                              doc::StepTexts{"feature.reorder", label, context.connection->client_id()});
+  rebuilt.record_feature_move(moved, former, behind, after, context.step<doc::StepTexts>(label));
   result["changed"] = true;
   return rebuilt_document_answer(std::move(result), rebuilt, report);
 }
@@ -171,6 +168,7 @@ CommandDef feature_reorder() {
       .schema = object_schema({fields.feature, fields.after}),
       .handler = reorder_feature,
       .command_class = CommandClass::journaled,
+      .needs_document = true,
   };
 }
 

@@ -19,10 +19,10 @@
 namespace kelvo::bus {
 namespace feature_set_rollback_detail {
 
-constexpr MessageTemplate not_a_place{"timeline_rollback.place_timeline",
-                                      "to is \"{to}\", which is not a place in the timeline."};
-constexpr MessageTemplate not_a_place_hint{"timeline_rollback.place_timeline.hint",
-                                           "Send an ft: id from query.features, \"start\" or \"end\"."};
+constexpr Refusal not_a_place{
+    ErrorCode::invalid_argument, "timeline_rollback.place_timeline",
+    "to is \"{to}\", which is not a place in the timeline.",
+    "Send an ft: id from query.features, \"start\" or \"end\"."};
 constexpr MessageTemplate rollback_rebuild_failed{
     "timeline.rollback.rebuild_failed",
     "Rolling to {id} failed to rebuild: {failure}{hasIntent, select, yes { {intent}} other {}}"};
@@ -57,7 +57,6 @@ std::string marker_place(const DocumentSlot& slot) {
 Outcome set_rollback(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const std::string to = argument_fields<SetRollbackArguments>().to.read(context.args);
   // A replayed recipe carries its marker as a record of its own; only a recovered journal, which
   // holds the command and no marker, moves it again.
@@ -71,7 +70,7 @@ Outcome set_rollback(Context& context) {
   if (to != "end" && to != "start") {
     const std::uint64_t number = doc::parse_feature_id(to);
     if (number == 0) {
-      return Outcome::failure(make_error("INVALID_ARGUMENT", not_a_place, not_a_place_hint, {{"to", to}}));
+      return Outcome::failure(make_error(not_a_place, {{"to", to}}));
     }
     if (!holds_feature(slot, number)) return refuse_unknown_feature(to);
   }
@@ -111,6 +110,7 @@ CommandDef feature_set_rollback() {
       .schema = object_schema({argument_fields<SetRollbackArguments>().to}),
       .handler = set_rollback,
       .command_class = CommandClass::journaled,
+      .needs_document = true,
   };
 }
 

@@ -25,12 +25,11 @@ constexpr MessageTemplate suppress_rebuild_failed_hint{
     "feature.suppress.rebuild_failed.hint",
     "The document has not changed. Suppress or delete whatever the message names first, or leave this feature where "
     "it is."};
-constexpr MessageTemplate suppressed_record_own{
-    "feature_suppress.feature_suppressed_recipe_own",
+constexpr Refusal suppressed_record_own{
+    ErrorCode::invalid_argument, "feature_suppress.feature_suppressed_recipe_own",
     "feature.suppressed is the recipe's own record of a suppressed feature, and only a replay of a document may send "
-    "it."};
-constexpr MessageTemplate suppressed_record_own_hint{"feature_suppress.feature_suppressed_recipe_own.hint",
-                                                     "To suppress or unsuppress a feature, send feature.suppress."};
+    "it.",
+    "To suppress or unsuppress a feature, send feature.suppress."};
 
 constexpr const char* suppressed_command = "feature.suppressed";
 
@@ -86,7 +85,6 @@ const json& active_record_args(const doc::Feature& feature) {
 Outcome suppress_feature(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const SuppressArguments& fields = argument_fields<SuppressArguments>();
   const std::string sent = fields.feature.read(context.args);
   const bool suppress = fields.suppressed.read(context.args);
@@ -133,17 +131,16 @@ Outcome suppress_feature(Context& context) {
   }
   doc::Document& document = *slot.document;
   document.record_rebuild_step(number, current_args, std::move(new_args), current_command, new_command,
-                               doc::StepTexts{"feature.suppress", label, context.connection->client_id()});
+                               context.step<doc::StepTexts>(label));
   result["changed"] = true;
   return rebuilt_document_answer(std::move(result), document, report);
 }
 
 Outcome append_suppressed_feature(Context& context) {
   DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   if (!context.replay) {
     return Outcome::failure(
-        make_error("INVALID_ARGUMENT", suppressed_record_own, suppressed_record_own_hint, json::object()));
+        make_error(suppressed_record_own, json::object()));
   }
   const SuppressedRecordArguments& fields = argument_fields<SuppressedRecordArguments>();
   doc::Document& document = *slot.document;
@@ -192,6 +189,7 @@ CommandDef feature_suppress() {
       .schema = std::move(schema),
       .handler = suppress_feature,
       .command_class = CommandClass::journaled,
+      .needs_document = true,
   };
 }
 
@@ -208,6 +206,7 @@ CommandDef feature_suppressed() {
       .schema = object_schema({fields.command, fields.label, fields.arguments, fields.recipe}),
       .handler = append_suppressed_feature,
       .command_class = CommandClass::recorded,
+      .needs_document = true,
       // The carried arguments name what the suppressed command named, as it named it.
       .replay_references = ReplayReferences::kept,
   };

@@ -92,7 +92,7 @@ bool member_given(const json& args, const char* name) { return args.is_object() 
 // `args` null: the message arguments are written as none at all rather than as an empty object.
 MoveMotion refused_motion(const MessageTemplate& message, const MessageTemplate& hint, json args) {
   MoveMotion refused;
-  refused.refusal = Outcome::failure(make_error("INVALID_ARGUMENT", message, hint, std::move(args)));
+  refused.refusal = Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, std::move(args)));
   return refused;
 }
 

@@ -11,7 +11,6 @@ namespace query_features_detail {
 
 Outcome list_features(Context& context) {
   const DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document();
   const doc::Document& document = *slot.document;
   json features = json::array();
   for (const doc::Feature& feature : document.features()) features.push_back(feature_row(context, feature));
@@ -47,6 +46,7 @@ CommandDef query_features() {
       .readOnly = true,
       .handler = list_features,
       .command_class = CommandClass::other,
+      .needs_document = true,
   };
 }
 

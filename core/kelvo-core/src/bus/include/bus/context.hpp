@@ -57,6 +57,22 @@ struct Context {
   // session ran them, so a command neither rebuilds the recipe nor moves through the history by
   // rebuilding. A recovered journal runs each command as it first ran.
   bool replaying_recipe() const { return replay && !replay->recovering_journal; }
+
+  // A step of the document as the running command records it: the command's name, the label,
+  // the calling client and the `group` argument that joins commands into one undo step, each
+  // where the step has a place for it.
+  template <class Step>
+  Step step(std::string label = {}) const {
+    Step step{};
+    step.command = running_command_name();
+    if constexpr (requires { step.label; }) step.label = std::move(label);
+    step.client_id = caller_id();
+    if constexpr (requires { step.group; }) step.group = group_argument(args);
+    return step;
+  }
+  const std::string& running_command_name() const;
+  // Empty for a handler called without a connection.
+  std::string caller_id() const;
 };
 
 }  // namespace kelvo::bus

@@ -27,13 +27,13 @@ TEST_F(BranchSwitch, ABranchThatBuildsNoDocumentLeavesTheOpenOneAsItWas) {
   const std::uint64_t generation = slot().generation;
 
   const Outcome empty = run("doc.switch_branch", {{"name", "empty"}});
-  EXPECT_EQ(empty.error.code, "DOCUMENT_UNREADABLE");
+  EXPECT_EQ(wire_code(empty.error.code), "DOCUMENT_UNREADABLE");
   EXPECT_EQ(empty.error.message, "Branch 'empty' produced nothing this core could open - it records no operations.");
   EXPECT_EQ(empty.error.messageArgs["hasFailure"], "no");
   EXPECT_EQ(empty.error.details, json({{"operations", 0}, {"replayed", 0}}));
 
   const Outcome headless = run("doc.switch_branch", {{"name", "headless"}});
-  EXPECT_EQ(headless.error.code, "DOCUMENT_UNREADABLE");
+  EXPECT_EQ(wire_code(headless.error.code), "DOCUMENT_UNREADABLE");
   EXPECT_EQ(headless.error.messageArgs["hasFailure"], "yes");
   EXPECT_TRUE(headless.error.message.starts_with("Branch 'headless' produced nothing this core could open: "))
       << headless.error.message;

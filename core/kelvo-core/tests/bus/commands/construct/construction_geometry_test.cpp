@@ -91,7 +91,7 @@ bool lies_on_x_axis(const kernel::EdgeMeasure& edge) {
 void expect_construction_refusal(const Outcome& outcome, const std::string& code, const std::string& message_id,
                     const std::string& message, const std::vector<std::string>& entities) {
   ASSERT_FALSE(outcome.ok);
-  EXPECT_EQ(outcome.error.code, code);
+  EXPECT_EQ(wire_code(outcome.error.code), code);
   ASSERT_TRUE(outcome.error.messageMark);
   EXPECT_EQ(outcome.error.messageMark->id, message_id);
   EXPECT_EQ(outcome.error.message, message);
@@ -114,7 +114,7 @@ TEST_F(ConstructionGeometry, AlongAnEdgeTheFractionRunsTheCurvesParameterAndOnly
     SCOPED_TRACE(fraction);
     Vec3 place, tangent;
     ASSERT_FALSE(point_along_curve(document(), edge, fraction, place, tangent, refusal));
-    EXPECT_EQ(refusal.error.code, "INVALID_ARGUMENT");
+    EXPECT_EQ(wire_code(refusal.error.code), "INVALID_ARGUMENT");
     EXPECT_EQ(refusal.error.messageMark->id, "sketch.along_curve_edge_unwalkable");
     EXPECT_EQ(refusal.error.messageArgs["reason"]["messageId"], "kernel.edge_fraction_outside");
     EXPECT_EQ(refusal.error.entities, std::vector<std::string>{edge});
@@ -349,7 +349,7 @@ TEST_F(ConstructionGeometry, TheHandlersHoldTheirOwnChecksWithoutTheSchema) {
     Context direct = context(c.args);
     const Outcome outcome = registry.find(c.command)->handler(direct);
     ASSERT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.error.code, c.code);
+    EXPECT_EQ(wire_code(outcome.error.code), c.code);
     EXPECT_EQ(outcome.error.messageMark->id, c.message_id);
     EXPECT_EQ(outcome.error.message, c.message);
   }

@@ -31,7 +31,7 @@ TEST_F(DocumentFamily, RegistersItsCommandsAndTheHistoryCommandsWithTheirFlagsAn
 TEST_F(DocumentFamily, UnitsAndTreeNeedADocument) {
   for (const char* command : {"doc.set_units", "query.tree"}) {
     Outcome refused = run(command, {{"units", "in"}});
-    EXPECT_EQ(refused.error.code, "NO_DOCUMENT") << command;
+    EXPECT_EQ(wire_code(refused.error.code), "NO_DOCUMENT") << command;
   }
   run("doc.new", {{"name", "Part"}, {"units", "mm"}});
   Outcome same = run("doc.set_units", {{"units", "mm"}});

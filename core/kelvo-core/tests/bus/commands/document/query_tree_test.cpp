@@ -62,7 +62,7 @@ TEST_F(DocumentFamily, TreeCursorsAreBoundToTheDocumentAndItsRevision) {
   EXPECT_EQ(past.result["truncated"], false);
 
   Outcome forged_depth = tree({{"cursor", forged(R"({"v":1,"d":")" + document.id() + R"(","r":0,"p":9,"l":5,"i":0})")}});
-  EXPECT_EQ(forged_depth.error.code, "INVALID_CURSOR");
+  EXPECT_EQ(wire_code(forged_depth.error.code), "INVALID_CURSOR");
   EXPECT_EQ(message_of(forged_depth), "page_cursor.not_issued");
   EXPECT_EQ(forged_depth.error.hintMark->id, "page_cursor.tree.hint");
 

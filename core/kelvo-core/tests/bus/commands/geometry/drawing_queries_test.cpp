@@ -66,7 +66,7 @@ TEST_F(GeometryFamily, CagesAndFieldsAreRefusedAsUndrawn) {
            {"bd:1", "query.tessellate.cage_undrawn"}, {"bd:2", "query.tessellate.field_undrawn"}}) {
     const Outcome refused = run("query.tessellate", {{"bodyId", body}});
     ASSERT_FALSE(refused.ok) << body;
-    EXPECT_EQ(refused.error.code, "KERNEL_OP_FAILED");
+    EXPECT_EQ(wire_code(refused.error.code), "KERNEL_OP_FAILED");
     EXPECT_EQ(refused.error.messageMark->id, message_id);
     EXPECT_EQ(refused.error.entities, std::vector<std::string>{body});
     EXPECT_EQ(refused.error.message, std::string(body == "bd:1" ? "The cage" : "The field") + " of " + body +

@@ -109,7 +109,7 @@ TEST_F(GeometryFamily, RefusalsChangeNothingAndUseNoNumber) {
     const DocumentMarks before = DocumentMarks::of(document());
     const Outcome outcome = run(c.command, c.args);
     EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.error.code, c.code);
+    EXPECT_EQ(wire_code(outcome.error.code), c.code);
     if (*c.message_id) {
       ASSERT_TRUE(outcome.error.messageMark) << outcome.error.message;
       EXPECT_EQ(outcome.error.messageMark->id, c.message_id);

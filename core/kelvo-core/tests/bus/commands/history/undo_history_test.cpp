@@ -130,7 +130,7 @@ TEST_F(UndoHistory, AnUndoRefusedForOwnershipChangesNothing) {
   test::FakeConnection stranger{"cl:9"};
   const std::uint64_t revision = document().revision();
   Outcome refused = run("doc.undo", json::object(), stranger);
-  EXPECT_EQ(refused.error.code, "UNDO_NOT_YOURS");
+  EXPECT_EQ(wire_code(refused.error.code), "UNDO_NOT_YOURS");
   EXPECT_EQ(document().undo_position(), 1u);
   EXPECT_EQ(document().revision(), revision);
   Outcome confirmed = run("doc.undo", {{"confirm", true}}, stranger);

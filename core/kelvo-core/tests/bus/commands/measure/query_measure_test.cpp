@@ -237,7 +237,8 @@ TEST_F(Measure, BodiesWithoutASolidAreMeasuredByWhatTheyHave) {
   const json with_mesh = measure({"bd:3", "bd:1"});
   EXPECT_TRUE(with_mesh["between"].is_null());
   EXPECT_EQ(with_mesh["totals"]["count"], 2);
-  EXPECT_EQ(run_definition(query_measure(), {{"entities", {"bd:5", "bd:1"}}}).error.code, "KERNEL_OP_FAILED");
+  EXPECT_EQ(wire_code(run_definition(query_measure(), {{"entities", {"bd:5", "bd:1"}}}).error.code),
+            "KERNEL_OP_FAILED");
 }
 
 TEST_F(Measure, EntriesThatNameNothingMeasurableAreRefusedInOrder) {
@@ -280,7 +281,7 @@ TEST_F(Measure, EntriesThatNameNothingMeasurableAreRefusedInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(json(c.entities).dump());
     const Error error = refusal(c.entities);
-    EXPECT_EQ(error.code, c.code);
+    EXPECT_EQ(wire_code(error.code), c.code);
     ASSERT_TRUE(error.messageMark);
     EXPECT_EQ(error.messageMark->id, c.message_id);
     EXPECT_EQ(error.messageArgs, c.args);
@@ -288,14 +289,14 @@ TEST_F(Measure, EntriesThatNameNothingMeasurableAreRefusedInOrder) {
   }
   EXPECT_EQ(refusal({"bd:1", "bd:1"}).message, "bd:1 is named twice.");
   EXPECT_EQ(refusal({"fc:1.0", "fc:1.7"}).message, "fc:1.7 and fc:1.0 are the same thing, named twice.");
-  EXPECT_EQ(run("query.measure", {{"entities", json::array()}}).error.code, "SCHEMA_VALIDATION_FAILED");
+  EXPECT_EQ(wire_code(run("query.measure", {{"entities", json::array()}}).error.code), "SCHEMA_VALIDATION_FAILED");
   EXPECT_EQ(run("query.measure", {{"entities", std::vector<std::string>(10001, "bd:1")}}).error.messageMark->id,
             "measure.too_many_entities");
 }
 
 TEST_F(Measure, WithoutADocumentNothingIsMeasured) {
   slot().document.reset();
-  EXPECT_EQ(run("query.measure", {{"entities", {"bd:1"}}}).error.code, "NO_DOCUMENT");
+  EXPECT_EQ(wire_code(run("query.measure", {{"entities", {"bd:1"}}}).error.code), "NO_DOCUMENT");
 }
 
 TEST(FaceSurfaceKind, KernelSurfaceNamesBecomeOneWord) {

@@ -44,7 +44,7 @@ TEST(ParameterChecks, NamesAreRefusedByLengthFirstThenReservedWordsThenCharacter
     const std::optional<Outcome> refusal = check_parameter_name(c.name, "newName");
     ASSERT_EQ(refusal.has_value(), c.id != nullptr);
     if (!refusal) continue;
-    EXPECT_EQ(refusal->error.code, "INVALID_ARGUMENT");
+    EXPECT_EQ(wire_code(refusal->error.code), "INVALID_ARGUMENT");
     EXPECT_EQ(refusal->error.messageMark->id, c.id);
     EXPECT_TRUE(refusal->error.details.is_null());
   }

@@ -63,7 +63,7 @@ TEST_F(QueryParameters, OnlyRecordsInForceStandOnAParameter) {
   EXPECT_EQ(users(), std::vector<std::string>{"ft:1"});
   ASSERT_TRUE(run("feature.set_rollback", {{"to", "start"}}).ok);
   EXPECT_EQ(users(), std::vector<std::string>{"ft:1"});
-  EXPECT_EQ(run("param.delete", {{"name", "w"}}).error.code, "INVALID_ARGUMENT");
+  EXPECT_EQ(wire_code(run("param.delete", {{"name", "w"}}).error.code), "INVALID_ARGUMENT");
   ASSERT_TRUE(run("feature.set_rollback", {{"to", "end"}}).ok);
   EXPECT_EQ(users(), std::vector<std::string>{"ft:1"});
 }

@@ -114,7 +114,7 @@ TEST_F(Provenance, IdsThatAreNoElementAreRefused) {
     SCOPED_TRACE(c.entity);
     const Outcome outcome = trace(c.entity);
     ASSERT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.error.code, c.code);
+    EXPECT_EQ(wire_code(outcome.error.code), c.code);
     ASSERT_TRUE(outcome.error.messageMark && outcome.error.hintMark);
     EXPECT_EQ(outcome.error.messageMark->id, c.message_id);
     EXPECT_EQ(outcome.error.hintMark->id, c.hint_id);
@@ -124,7 +124,7 @@ TEST_F(Provenance, IdsThatAreNoElementAreRefused) {
   EXPECT_EQ(trace("bd:1").error.message, "bd:1 is a body, which has no derivation.");
   EXPECT_EQ(trace("eg:1.40").error.message, "Body bd:1 has no edge eg:1.40, and never had one.");
   slot().document.reset();
-  EXPECT_EQ(trace("fc:1.0").error.code, "NO_DOCUMENT");
+  EXPECT_EQ(wire_code(trace("fc:1.0").error.code), "NO_DOCUMENT");
 }
 
 TEST(EntityKindPhrases, EveryKindIsANounWithItsArticle) {

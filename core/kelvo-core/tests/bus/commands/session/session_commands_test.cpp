@@ -106,7 +106,7 @@ TEST_F(SessionFamily, SelectionRefusesTheDocumentAndCanvasesAndNamesEveryUnknown
     SCOPED_TRACE(c.message);
     const Outcome outcome = run("select.set", {{"entityIds", c.ids}});
     ASSERT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.error.code, c.code);
+    EXPECT_EQ(wire_code(outcome.error.code), c.code);
     EXPECT_EQ(outcome.error.messageMark->id, c.message_id);
     EXPECT_EQ(outcome.error.message, c.message);
     EXPECT_EQ(outcome.error.entities, c.entities);

@@ -15,7 +15,7 @@ TEST(DrawEntryReading, AnUnknownOrMissingTypeNamesTheKindsThereAre) {
     if (*type) entry["type"] = type;
     const std::optional<Outcome> refusal = read_draw_entry(sketch, entry, 4, shape);
     ASSERT_TRUE(refusal.has_value()) << type;
-    EXPECT_EQ(refusal->error.code, "INVALID_ARGUMENT");
+    EXPECT_EQ(wire_code(refusal->error.code), "INVALID_ARGUMENT");
     EXPECT_EQ(refusal->error.messageMark->id, "sketch.curve_unknown_type");
     EXPECT_EQ(refusal->error.message, std::string("curves[4] has an unknown type \"") + type + "\".");
     EXPECT_EQ(refusal->error.hint,

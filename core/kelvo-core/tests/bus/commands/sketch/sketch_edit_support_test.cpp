@@ -39,7 +39,7 @@ TEST(SketchCurveArguments, OnlyALiveCurveOfThisSketchResolves) {
     curve = 99;
     ASSERT_FALSE(read_curve_id(sketch, c.text, curve, refusal));
     EXPECT_EQ(curve, 99u);
-    EXPECT_EQ(refusal.error.code, "INVALID_ARGUMENT");
+    EXPECT_EQ(wire_code(refusal.error.code), "INVALID_ARGUMENT");
     EXPECT_EQ(refusal.error.messageMark->id, c.message_id);
     EXPECT_EQ(refusal.error.entities, c.entities);
   }

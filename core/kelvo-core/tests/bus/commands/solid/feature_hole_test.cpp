@@ -21,7 +21,7 @@ TEST_F(HoleOnBrokenPlane, ASketchPlaneWithoutANormalNamesNoAxis) {
 
   const Outcome refused = run("feature.hole", {{"points", {"cu:1.0"}}, {"diameter", 5}, {"depth", -4}});
   ASSERT_FALSE(refused.ok);
-  EXPECT_EQ(refused.error.code, "INVALID_ARGUMENT");
+  EXPECT_EQ(wire_code(refused.error.code), "INVALID_ARGUMENT");
   EXPECT_EQ(refused.error.messageMark->id, "sketch.sketch_plane_names_axis");
   EXPECT_EQ(refused.error.message, "The sketch's plane names no axis to drill along.");
   EXPECT_EQ(document().revision(), revision);

@@ -31,19 +31,19 @@ TEST_F(TimelineEdits, TheHandlerRefusesWhatItCannotEditBeforeItLooksAtTheArgumen
   };
 
   const Outcome body = edit("bd:1");
-  EXPECT_EQ(body.error.code, "UNKNOWN_ENTITY");
+  EXPECT_EQ(wire_code(body.error.code), "UNKNOWN_ENTITY");
   EXPECT_EQ(body.error.messageMark->id, "feature_edit.no_such_feature");
   EXPECT_EQ(body.error.entities, std::vector<std::string>{"bd:1"});
 
   const Outcome suppressed = edit("ft:2");
-  EXPECT_EQ(suppressed.error.code, "INVALID_ARGUMENT");
+  EXPECT_EQ(wire_code(suppressed.error.code), "INVALID_ARGUMENT");
   EXPECT_EQ(suppressed.error.message, "ft:2 is suppressed, so its arguments cannot be changed.");
   EXPECT_EQ(suppressed.error.hint,
             "Unsuppress it with feature.suppress (suppressed: false), edit it, then suppress it again.");
   EXPECT_EQ(suppressed.error.entities, std::vector<std::string>{"ft:2"});
 
   const Outcome missing = edit("ft:3");
-  EXPECT_EQ(missing.error.code, "UNKNOWN_COMMAND");
+  EXPECT_EQ(wire_code(missing.error.code), "UNKNOWN_COMMAND");
   EXPECT_EQ(missing.error.message, "This build does not have feature.extrude_retired, so it cannot rebuild ft:3.");
   EXPECT_EQ(missing.error.messageArgs, json({{"command", "feature.extrude_retired"}, {"id", "ft:3"}}));
   EXPECT_EQ(runs.total(), 0u);
@@ -75,7 +75,7 @@ TEST_F(TimelineEdits, APlaneWhoseMakingRecordIsNotInTheRecipeCannotBeEdited) {
   draft.distance = 4;
   document().add_construction_plane(std::move(draft));
   const Outcome refused = run("construct.edit", {{"planeId", "pl:2"}, {"distance", 5}});
-  EXPECT_EQ(refused.error.code, "INVALID_ARGUMENT");
+  EXPECT_EQ(wire_code(refused.error.code), "INVALID_ARGUMENT");
   EXPECT_EQ(refused.error.message, "This document's recipe does not contain the command that made pl:2.");
   EXPECT_EQ(refused.error.hint,
             "Delete the plane and build it again with construct.plane - that puts it in the recipe, where it can be "

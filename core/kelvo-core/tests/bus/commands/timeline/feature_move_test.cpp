@@ -138,7 +138,7 @@ TEST_F(MovePlacements, WhatIsHeldInSpaceIsRefusedWithWhatHoldsIt) {
     SCOPED_TRACE(c.args.dump());
     const Outcome refused = run("feature.move", c.args);
     ASSERT_FALSE(refused.ok);
-    EXPECT_EQ(refused.error.code, c.code);
+    EXPECT_EQ(wire_code(refused.error.code), c.code);
     ASSERT_TRUE(refused.error.messageMark);
     EXPECT_EQ(refused.error.messageMark->id, c.id);
     EXPECT_EQ(refused.error.message, c.message);
