@@ -125,6 +125,10 @@ int make_directories(const std::filesystem::path& folder, unsigned mode) {
   return error;
 }
 
+int make_directory(const std::filesystem::path& folder, unsigned mode) {
+  return ::mkdir(folder.c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+}
+
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();

@@ -71,6 +71,8 @@ inline TopoDS_Compound compound_of(std::initializer_list<TopoDS_Shape> shapes) {
 }
 
 Solid wrapped(TopoDS_Shape shape);
+// The shape of a body, as the exchange functions take one.
+inline Shape body(TopoDS_Shape shape) { return wrapped(std::move(shape)).shape; }
 
 // Cubes of the given sides along x, `gap` apart, as one body.
 inline Solid cubes_in_a_row(double first, double second, double gap) {

@@ -9,119 +9,29 @@
 
 #include "exchange/three_mf_walk.hpp"
 #include "kernel/kernel_error.hpp"
-#include "test_meshes.hpp"
 #include "test_shapes.hpp"
+#include "three_mf_files.hpp"
 
 namespace kelvo::kernel {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using test::kIdentity;
+using test::kQuarterTurn;
+using test::ThreeMfFile;
+using test::translation;
 
-NMR::MODELTRANSFORM translation(float x, float y, float z) { return {{{1, 0, 0, x}, {0, 1, 0, y}, {0, 0, 1, z}}}; }
-// A quarter turn about Z: x goes to y.
-const NMR::MODELTRANSFORM kQuarterTurn{{{0, -1, 0, 0}, {1, 0, 0, 0}, {0, 0, 1, 0}}};
-const NMR::MODELTRANSFORM kIdentity = translation(0, 0, 0);
-
-// A model written by lib3mf itself and read back the way the file reader reads one.
-class ThreeMfFile {
-public:
-  ThreeMfFile() { check_lib3mf(NMR::lib3mf_createmodel(model_.slot()), nullptr); }
-
-  Lib3mfInstance mesh(const std::vector<float>& points, const std::vector<DWORD>& corners) {
-    Lib3mfHandle& mesh = kept(NMR::lib3mf_model_addmeshobject);
-    std::vector<NMR::MODELMESHVERTEX> vertices(points.size() / 3);
-    for (std::size_t i = 0; i < vertices.size(); ++i) {
-      for (std::size_t axis = 0; axis < 3; ++axis) vertices[i].m_fPosition[axis] = points[3 * i + axis];
-    }
-    std::vector<NMR::MODELMESHTRIANGLE> triangles(corners.size() / 3);
-    for (std::size_t t = 0; t < triangles.size(); ++t) {
-      for (std::size_t c = 0; c < 3; ++c) triangles[t].m_nIndices[c] = corners[3 * t + c];
-    }
-    if (triangles.empty()) {
-      // The whole-geometry call takes no empty list.
-      for (NMR::MODELMESHVERTEX& vertex : vertices) {
-        check_lib3mf(NMR::lib3mf_meshobject_addvertex(mesh.get(), &vertex, nullptr), mesh.get());
-      }
-      return mesh.get();
-    }
-    check_lib3mf(NMR::lib3mf_meshobject_setgeometry(mesh.get(), vertices.data(), static_cast<DWORD>(vertices.size()),
-                                                    triangles.data(), static_cast<DWORD>(triangles.size())),
-                 mesh.get());
-    return mesh.get();
-  }
-
-  Lib3mfInstance cube() {
-    const test::TestMesh cube = test::cube_mesh(1.0);
-    return mesh(std::vector<float>(cube.positions.begin(), cube.positions.end()),
-                std::vector<DWORD>(cube.triangles.begin(), cube.triangles.end()));
-  }
-  Lib3mfInstance square() { return mesh({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {0, 1, 2, 0, 2, 3}); }
-
-  Lib3mfInstance components(const std::vector<std::pair<Lib3mfInstance, NMR::MODELTRANSFORM>>& parts) {
-    Lib3mfHandle& group = kept(NMR::lib3mf_model_addcomponentsobject);
-    for (auto [object, transform] : parts) {
-      Lib3mfHandle component;
-      // The transform is not optional, whatever lib3mf's header says.
-      check_lib3mf(NMR::lib3mf_componentsobject_addcomponent(group.get(), object, &transform, component.slot()),
-                   group.get());
-    }
-    return group.get();
-  }
-
-  // Components objects one inside the next, `levels` of them above the object.
-  Lib3mfInstance chain(Lib3mfInstance object, int levels, int copies_per_level = 1) {
-    for (int level = 0; level < levels; ++level) {
-      object = components(std::vector<std::pair<Lib3mfInstance, NMR::MODELTRANSFORM>>(
-          static_cast<std::size_t>(copies_per_level), {object, kIdentity}));
-    }
-    return object;
-  }
-
-  void item(Lib3mfInstance object, NMR::MODELTRANSFORM transform = kIdentity) {
-    Lib3mfHandle item;
-    check_lib3mf(NMR::lib3mf_model_addbuilditem(model_.get(), object, &transform, item.slot()), model_.get());
-  }
-
-  BuildTriangles read_back() {
-    Lib3mfHandle writer;
-    check_lib3mf(NMR::lib3mf_model_querywriter(model_.get(), "3mf", writer.slot()), model_.get());
-    ULONG64 size = 0;
-    check_lib3mf(NMR::lib3mf_writer_getstreamsize(writer.get(), &size), writer.get());
-    std::vector<BYTE> bytes(size);
-    check_lib3mf(NMR::lib3mf_writer_writetobuffer(writer.get(), bytes.data(), size), writer.get());
-
-    Lib3mfHandle model, reader, items;
-    check_lib3mf(NMR::lib3mf_createmodel(model.slot()), nullptr);
-    check_lib3mf(NMR::lib3mf_model_queryreader(model.get(), "3mf", reader.slot()), model.get());
-    check_lib3mf(NMR::lib3mf_reader_readfrombuffer(reader.get(), bytes.data(), bytes.size()), reader.get());
-    check_lib3mf(NMR::lib3mf_model_getbuilditems(model.get(), items.slot()), model.get());
-    BuildTriangles build;
-    for (;;) {
-      BOOL more = 0;
-      check_lib3mf(NMR::lib3mf_builditemiterator_movenext(items.get(), &more), items.get());
-      if (more == 0) return build;
-      Lib3mfHandle item, object;
-      check_lib3mf(NMR::lib3mf_builditemiterator_getcurrent(items.get(), item.slot()), items.get());
-      BOOL placed = 0;
-      check_lib3mf(NMR::lib3mf_builditem_hasobjecttransform(item.get(), &placed), item.get());
-      NMR::MODELTRANSFORM transform = kIdentity;
-      if (placed != 0) check_lib3mf(NMR::lib3mf_builditem_getobjecttransform(item.get(), &transform), item.get());
-      check_lib3mf(NMR::lib3mf_builditem_getobjectresource(item.get(), object.slot()), item.get());
-      append_3mf_object(object.get(), lib3mf_transform(transform), 0, build);
-    }
-  }
-
-private:
-  Lib3mfHandle& kept(LIB3MFRESULT (*add)(NMR::PLib3MFModel*, Lib3mfInstance*)) {
-    objects_.emplace_back();
-    check_lib3mf(add(model_.get(), objects_.back().slot()), model_.get());
-    return objects_.back();
-  }
-
-  Lib3mfHandle model_;
-  std::vector<Lib3mfHandle> objects_;
-};
+// A model written by lib3mf and gathered the way the file reader gathers one.
+BuildTriangles read_back(ThreeMfFile& file) {
+  std::string bytes = file.bytes();
+  Lib3mfHandle model, reader;
+  check_lib3mf(NMR::lib3mf_createmodel(model.slot()), nullptr);
+  check_lib3mf(NMR::lib3mf_model_queryreader(model.get(), "3mf", reader.slot()), model.get());
+  check_lib3mf(NMR::lib3mf_reader_readfrombuffer(reader.get(), reinterpret_cast<BYTE*>(bytes.data()), bytes.size()),
+               reader.get());
+  return gather_3mf_build(model.get());
+}
 
 std::vector<double> vertex(const BuildTriangles& build, std::size_t i) {
   const std::vector<double>& p = build.triangles.positions;
@@ -132,7 +42,7 @@ TEST(Append3mfObject, OffsetsEachItemsTrianglesPastTheVerticesBefore) {
   ThreeMfFile file;
   file.item(file.cube());
   file.item(file.square(), translation(0, 0, 5));
-  const BuildTriangles build = file.read_back();
+  const BuildTriangles build = read_back(file);
   ASSERT_EQ(build.triangles.positions.size(), 3u * 12u);
   ASSERT_EQ(build.triangles.triangles.size(), 3u * 14u);
   EXPECT_THAT(std::vector<std::uint32_t>(build.triangles.triangles.begin() + 36, build.triangles.triangles.end()),
@@ -146,7 +56,7 @@ TEST(Append3mfObject, PlacesComponentsByTheirOwnTransformFirst) {
   const Lib3mfInstance square = file.square();
   file.item(file.components({{square, translation(0, 0, 10)}, {square, translation(0, 0, 20)}}));
   file.item(file.components({{square, kQuarterTurn}}), translation(10, 0, 0));
-  const BuildTriangles build = file.read_back();
+  const BuildTriangles build = read_back(file);
   ASSERT_EQ(build.triangles.positions.size(), 3u * 12u);
   EXPECT_EQ(vertex(build, 1), (std::vector<double>{1, 0, 10}));
   EXPECT_EQ(vertex(build, 5), (std::vector<double>{1, 0, 20}));
@@ -166,7 +76,7 @@ TEST(Append3mfObject, StopsBelowThirtyTwoLevelsKeepingWhatCameBefore) {
     const Lib3mfInstance square = file.square();
     file.item(square);
     file.item(file.chain(square, c.levels));
-    const BuildTriangles build = file.read_back();
+    const BuildTriangles build = read_back(file);
     EXPECT_EQ(build.too_deep, c.too_deep) << c.levels;
     EXPECT_EQ(build.triangles.positions.size(), 3 * c.vertices) << c.levels;
   }
@@ -183,7 +93,7 @@ TEST(Append3mfObject, CountsWhatNamingOneObjectTwicePerLevelPlacesBeforeCopyingI
     ThreeMfFile file;
     file.item(file.square());
     file.item(file.chain(file.cube(), c.levels, 2));
-    const BuildTriangles build = file.read_back();
+    const BuildTriangles build = read_back(file);
     EXPECT_EQ(build.too_many, c.too_many) << c.levels;
     EXPECT_EQ(build.triangles.triangles.size(), 3 * c.triangles) << c.levels;
   }
@@ -196,7 +106,7 @@ TEST(Append3mfObject, AnObjectWithoutTrianglesAddsNothing) {
   ThreeMfFile file;
   file.item(file.square());
   file.item(file.mesh({0, 0, 0, 1, 0, 0, 0, 1, 0}, {}));
-  const BuildTriangles build = file.read_back();
+  const BuildTriangles build = read_back(file);
   EXPECT_EQ(build.triangles.positions.size(), 3u * 4u);
 }
 

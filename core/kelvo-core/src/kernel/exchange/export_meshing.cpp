@@ -15,7 +15,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "exchange/exchange_guard.hpp"
 #include "exchange/export_meshing.hpp"
+#include "exchange/mesh_import.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_impl.hpp"
 
@@ -39,15 +41,10 @@ constexpr MessageTemplate kNoFaceToTriangulate{"kernel.body_no_face_triangulate"
                                                "That body has no face to triangulate"};
 constexpr MessageTemplate kTriangulationFailed{"kernel.not_triangulate_body_2",
                                                "The geometry kernel could not triangulate that body{because}"};
-constexpr MessageTemplate kNothingToExport{
-    "kernel.nothing_export_select_create_least_body",
-    "There is nothing to export — select or create at least one body and try again"};
 constexpr MessageTemplate kExportTolerance{
     "kernel.export_tolerance_must_greater_zero_largest",
     "The export tolerance must be greater than zero — it is the largest distance, in millimetres, the exported "
     "surface may differ from the model"};
-constexpr MessageTemplate kExportBodyNoGeometry{"kernel.bodies_export_no_behind",
-                                                "One of the bodies to export has no geometry behind it"};
 constexpr MessageTemplate kExportBodyInvalid{
     "kernel.bodies_not_valid_solid_not_print",
     "One of the bodies is not a valid solid and would not print or open correctly elsewhere — check the model "
@@ -224,30 +221,49 @@ void drop_degenerate_triangles(const TopoDS_Shape& shape) {
   }
 }
 
-ImportedMesh triangulation_to_triangles(const Handle(Poly_Triangulation)& triangulation) {
-  ImportedMesh mesh;
-  if (triangulation.IsNull() || triangulation->NbNodes() == 0) return mesh;
+void append_triangulation(const Handle(Poly_Triangulation)& triangulation, const TopLoc_Location& location,
+                          ImportedMesh& mesh) {
+  if (triangulation.IsNull() || triangulation->NbNodes() == 0) return;
+  const auto first = static_cast<std::uint32_t>(mesh.positions.size() / 3);
+  const bool located = !location.IsIdentity();
+  const gp_Trsf& placement = location.Transformation();
   const Standard_Integer nodes = triangulation->NbNodes();
-  mesh.positions.reserve(3 * static_cast<std::size_t>(nodes));
-  const gp_Pnt first = triangulation->Node(1);
-  mesh.min = mesh.max = {first.X(), first.Y(), first.Z()};
+  mesh.positions.reserve(mesh.positions.size() + 3 * static_cast<std::size_t>(nodes));
   for (Standard_Integer node = 1; node <= nodes; ++node) {
-    const gp_Pnt point = triangulation->Node(node);
-    const double xyz[3] = {point.X(), point.Y(), point.Z()};
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-      mesh.positions.push_back(xyz[axis]);
-      mesh.min[axis] = std::min(mesh.min[axis], xyz[axis]);
-      mesh.max[axis] = std::max(mesh.max[axis], xyz[axis]);
-    }
+    gp_Pnt point = triangulation->Node(node);
+    if (located) point.Transform(placement);
+    mesh.positions.insert(mesh.positions.end(), {point.X(), point.Y(), point.Z()});
   }
   const Standard_Integer triangles = triangulation->NbTriangles();
-  mesh.indices.reserve(3 * static_cast<std::size_t>(triangles));
+  mesh.indices.reserve(mesh.indices.size() + 3 * static_cast<std::size_t>(triangles));
   for (Standard_Integer t = 1; t <= triangles; ++t) {
     Standard_Integer a = 0, b = 0, c = 0;
     triangulation->Triangle(t).Get(a, b, c);
-    mesh.indices.insert(mesh.indices.end(), {static_cast<std::uint32_t>(a - 1), static_cast<std::uint32_t>(b - 1),
-                                             static_cast<std::uint32_t>(c - 1)});
+    mesh.indices.insert(mesh.indices.end(), {first + static_cast<std::uint32_t>(a - 1), first + static_cast<std::uint32_t>(b - 1),
+                                             first + static_cast<std::uint32_t>(c - 1)});
   }
+}
+
+bool bound_positions(ImportedMesh& mesh) {
+  mesh.min = mesh.max = Vec3{};
+  if (mesh.positions.size() < 3) return true;
+  mesh.min = mesh.max = {mesh.positions[0], mesh.positions[1], mesh.positions[2]};
+  bool finite = true;
+  for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
+    const double value = mesh.positions[i];
+    finite = finite && std::isfinite(value);
+    double& low = mesh.min[i % 3];
+    double& high = mesh.max[i % 3];
+    low = std::min(low, value);
+    high = std::max(high, value);
+  }
+  return finite;
+}
+
+ImportedMesh triangulation_to_triangles(const Handle(Poly_Triangulation)& triangulation) {
+  ImportedMesh mesh;
+  append_triangulation(triangulation, TopLoc_Location(), mesh);
+  bound_positions(mesh);
   return mesh;
 }
 

@@ -3,6 +3,7 @@
 // triangles at the export tolerance, and the triangles of a triangulated shape read back, welded or
 // as a file gave them.
 #include <Poly_Triangulation.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopoDS_Shape.hxx>
 
 #include <cstdint>
@@ -27,6 +28,12 @@ bool every_edge_joins_two_faces(const TopoDS_Shape& shape);
 // Drops, in place, every triangle naming one node twice or having two corners at exactly the same
 // point; the survivors keep their order, and a face left without triangles keeps its nodes.
 void drop_degenerate_triangles(const TopoDS_Shape& shape);
+
+// Appends the triangulation's nodes, placed by the location, and its triangles as they stand (no
+// welding, no turning), moved past the vertices already there. Nothing for a triangulation
+// without nodes; the box is left alone.
+void append_triangulation(const Handle(Poly_Triangulation)& triangulation, const TopLoc_Location& location,
+                          ImportedMesh& mesh);
 
 // The triangulation's nodes and triangles as they stand (no welding, no turning), from 0, with
 // their box. Empty for a triangulation without nodes.

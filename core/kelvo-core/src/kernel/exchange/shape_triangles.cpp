@@ -6,12 +6,10 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 
-#include <bit>
 #include <climits>
-#include <cstring>
-#include <unordered_map>
 
 #include "exchange/export_meshing.hpp"
+#include "exchange/point_weld.hpp"
 #include "kernel/mesh_measures.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_impl.hpp"
@@ -29,30 +27,6 @@ constexpr MessageTemplate kNamesMissingCorner{"kernel.mesh_body_names_corner_not
 constexpr MessageTemplate kNotHoldTriangles{"kernel.not_hold_mesh_body_triangles",
                                             "The geometry kernel could not hold the mesh body's triangles{because}"};
 
-// A point compared bit for bit once each coordinate has had 0 added, which turns -0 into 0: exact
-// equality for every number, and a point with a NaN still equals itself.
-struct PointKey {
-  std::uint64_t bits[3];
-
-  explicit PointKey(const gp_XYZ& point)
-      : bits{std::bit_cast<std::uint64_t>(point.X() + 0.0), std::bit_cast<std::uint64_t>(point.Y() + 0.0),
-             std::bit_cast<std::uint64_t>(point.Z() + 0.0)} {}
-  bool operator==(const PointKey& other) const { return std::memcmp(bits, other.bits, sizeof bits) == 0; }
-};
-
-struct PointKeyHash {
-  static std::uint64_t mix(std::uint64_t value) {
-    value ^= value >> 30;
-    value *= 0xBF58476D1CE4E5B9ULL;
-    value ^= value >> 27;
-    value *= 0x94D049BB133111EBULL;
-    return value ^ (value >> 31);
-  }
-  std::size_t operator()(const PointKey& key) const {
-    return static_cast<std::size_t>(mix(key.bits[0] ^ mix(key.bits[1] ^ mix(key.bits[2]))));
-  }
-};
-
 }  // namespace
 
 TriangulatedShape shape_triangles(const TopoDS_Shape& shape) {
@@ -65,9 +39,8 @@ TriangulatedShape shape_triangles(const TopoDS_Shape& shape) {
     node_total += static_cast<std::size_t>(triangulation->NbNodes());
     triangle_total += static_cast<std::size_t>(triangulation->NbTriangles());
   }
-  // The lookup only answers whether a point was met; its order never reaches the result.
-  std::unordered_map<PointKey, std::uint32_t, PointKeyHash> vertex_at;
-  vertex_at.reserve(node_total);
+  PointWeld weld;
+  weld.reserve(node_total, result.mesh.positions);
   result.mesh.positions.reserve(3 * node_total);
   result.mesh.triangles.reserve(3 * triangle_total);
   std::vector<std::uint32_t> vertex_of_node;
@@ -86,10 +59,7 @@ TriangulatedShape shape_triangles(const TopoDS_Shape& shape) {
     for (Standard_Integer node = 1; node <= nodes; ++node) {
       gp_Pnt point = triangulation->Node(node);
       if (located) point.Transform(placement);
-      const auto next = static_cast<std::uint32_t>(result.mesh.positions.size() / 3);
-      const auto [entry, added] = vertex_at.try_emplace(PointKey(point.XYZ()), next);
-      if (added) result.mesh.positions.insert(result.mesh.positions.end(), {point.X(), point.Y(), point.Z()});
-      vertex_of_node[static_cast<std::size_t>(node)] = entry->second;
+      vertex_of_node[static_cast<std::size_t>(node)] = weld.vertex(point.X(), point.Y(), point.Z(), result.mesh.positions);
     }
     const bool reversed = face.Orientation() == TopAbs_REVERSED;
     const Standard_Integer triangles = triangulation->NbTriangles();

@@ -203,6 +203,30 @@ void append_3mf_object(Lib3mfInstance object, const AffineTransform& transform, 
   walk(object, transform, depth, build);
 }
 
+BuildTriangles gather_3mf_build(Lib3mfInstance model) {
+  Lib3mfHandle items;
+  check_lib3mf(NMR::lib3mf_model_getbuilditems(model, items.slot()), model);
+  BuildTriangles build;
+  for (;;) {
+    BOOL more = 0;
+    check_lib3mf(NMR::lib3mf_builditemiterator_movenext(items.get(), &more), items.get());
+    if (more == 0 || build.too_deep || build.too_many) return build;
+    Lib3mfHandle item, object;
+    check_lib3mf(NMR::lib3mf_builditemiterator_getcurrent(items.get(), item.slot()), items.get());
+    BOOL placed = 0;
+    check_lib3mf(NMR::lib3mf_builditem_hasobjecttransform(item.get(), &placed), item.get());
+    AffineTransform transform;
+    if (placed != 0) {
+      NMR::MODELTRANSFORM own{};
+      check_lib3mf(NMR::lib3mf_builditem_getobjecttransform(item.get(), &own), item.get());
+      transform = lib3mf_transform(own);
+    }
+    check_lib3mf(NMR::lib3mf_builditem_getobjectresource(item.get(), object.slot()), item.get());
+    if (!object) check_lib3mf(LIB3MF_POINTER, item.get());
+    append_3mf_object(object.get(), transform, 0, build);
+  }
+}
+
 Lib3mfMesh shape_to_3mf_mesh(const TopoDS_Shape& shape) {
   const TriangulatedShape welded = shape_triangles(shape);
   Lib3mfMesh mesh;

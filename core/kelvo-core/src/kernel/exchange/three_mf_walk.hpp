@@ -51,6 +51,11 @@ struct BuildTriangles {
 void append_3mf_object(Lib3mfInstance object, const AffineTransform& transform, std::uint32_t depth,
                        BuildTriangles& build);
 
+// Every build item's object, placed by the item's transform, through append_3mf_object; the items
+// after one that went too deep or past the limits are left alone. lib3mf's failures throw
+// Lib3mfError.
+BuildTriangles gather_3mf_build(Lib3mfInstance model);
+
 // The shape's welded triangles (shape_triangles) in single precision.
 struct Lib3mfMesh {
   std::vector<NMR::MODELMESHVERTEX> vertices;

@@ -10,6 +10,8 @@
 
 #include <utility>
 
+#include "exchange/exchange_guard.hpp"
+
 namespace kelvo::kernel {
 
 namespace {
@@ -25,7 +27,6 @@ constexpr MessageTemplate kBodyNotAdded{
     "The {format} file could not be produced — one of the bodies could not be added to the writer's document"};
 
 constexpr double kHealingPrecision = 1e-7;
-constexpr const char* kUnnamedBody = "Kelvo";
 
 }  // namespace
 
@@ -55,16 +56,23 @@ XdeDocumentGuard make_xcaf_document(const std::vector<TopoDS_Shape>& bodies, con
     return guard;
   }
   for (std::size_t i = 0; i < bodies.size(); ++i) {
-    const TDF_Label label = shapes->AddShape(bodies[i], Standard_False, Standard_True);
-    if (label.IsNull()) {
-      error.set(kBodyNotAdded, arguments);
+    if (add_named_shape(guard, bodies[i], i < names.size() ? names[i] : std::string(), format, error).IsNull()) {
       return guard;
     }
-    const bool named = i < names.size() && !names[i].empty();
-    TDataStd_Name::Set(label, TCollection_ExtendedString(named ? names[i].c_str() : kUnnamedBody, Standard_True));
   }
   guard.ok = true;
   return guard;
+}
+
+TDF_Label add_named_shape(const XdeDocumentGuard& guard, const TopoDS_Shape& body, const std::string& name,
+                          std::string_view format, KernelError& error) {
+  const TDF_Label label = XCAFDoc_DocumentTool::ShapeTool(guard.document->Main())->AddShape(body, Standard_False, Standard_True);
+  if (label.IsNull()) {
+    error.set(kBodyNotAdded, {{"format", std::string(format)}});
+    return label;
+  }
+  TDataStd_Name::Set(label, TCollection_ExtendedString(name.empty() ? kUnnamedBody : name.c_str(), Standard_True));
+  return label;
 }
 
 void top_level_shapes(const TopoDS_Shape& shape, std::vector<TopoDS_Shape>& out) {

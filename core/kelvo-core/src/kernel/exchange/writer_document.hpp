@@ -2,6 +2,7 @@
 // What the file writers and readers share around Open CASCADE: the exchange document the mesh
 // writers take, and a shape's pieces, its solids and its healing.
 #include <TDocStd_Application.hxx>
+#include <TDF_Label.hxx>
 #include <TDocStd_Document.hxx>
 #include <TopoDS_Shape.hxx>
 
@@ -35,6 +36,11 @@ struct XdeDocumentGuard {
 // whatever was opened is closed. Open CASCADE failures reach the caller.
 XdeDocumentGuard make_xcaf_document(const std::vector<TopoDS_Shape>& bodies, const std::vector<std::string>& names,
                                     std::string_view format, KernelError& error);
+
+// Adds one more top-level shape to the document of a guard that make_xcaf_document filled, named
+// as it names them; the null label, with the refusal set, when the document does not take it.
+TDF_Label add_named_shape(const XdeDocumentGuard& guard, const TopoDS_Shape& body, const std::string& name,
+                          std::string_view format, KernelError& error);
 
 // A compound's direct children, its orientation and location carried into each (nested compounds
 // stay whole); any other shape itself. A null shape adds nothing.

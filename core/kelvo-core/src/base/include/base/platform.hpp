@@ -43,6 +43,9 @@ std::string handled_exception_type_name();
 // Creates the folder and its missing parents with the given mode; returns 0 or an errno value.
 // An error while the folder exists after all (a race with another creator) counts as success.
 int make_directories(const std::filesystem::path& folder, unsigned mode);
+// Creates exactly this folder with the given mode; returns 0 or an errno value: EEXIST whenever
+// anything lies at the path already, a symbolic link included, which is never followed.
+int make_directory(const std::filesystem::path& folder, unsigned mode);
 
 // An owned file descriptor.
 class File {

@@ -1,0 +1,325 @@
+// The exchange readers and writers beside the bare library calls they wrap, on 100 bodies of 10
+// faces each (a block with four drilled holes): the STEP writer (its geometry check, the document
+// that names products, the copy to memory) beside Open CASCADE's plain writer to a file and beside
+// its document writer, which names the products the same way, to a file; the STEP
+// reader (its check of every solid) beside the plain reader; the 3MF writer and reader beside lib3mf
+// given the same triangles; and the STL reader beside Open CASCADE's binary reader on 1 M triangles.
+#include <benchmark/benchmark.h>
+
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRep_Tool.hxx>
+#include <Interface_Static.hxx>
+#include <OSD_Path.hxx>
+#include <RWStl.hxx>
+#include <STEPControl_Controller.hxx>
+#include <STEPControl_Reader.hxx>
+#include <STEPCAFControl_Writer.hxx>
+#include <STEPControl_Writer.hxx>
+#include <TDataStd_Name.hxx>
+#include <TDocStd_Document.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <gp_Ax2.hxx>
+
+#include <bit>
+#include <filesystem>
+#include <numbers>
+#include <sstream>
+#include <stdexcept>
+
+#include "exchange/exchange_guard.hpp"
+#include "exchange/three_mf_walk.hpp"
+#include "kernel/exact_exchange.hpp"
+#include "kernel/exchange_scratch.hpp"
+#include "kernel/mesh_exchange.hpp"
+#include "shape/shape_impl.hpp"
+
+namespace {
+
+namespace kernel = kelvo::kernel;
+namespace fs = std::filesystem;
+
+using kernel::check_lib3mf;
+using kernel::Lib3mfHandle;
+
+constexpr double kTolerance = 0.05;
+
+const std::vector<kernel::Shape>& hundred_bodies() {
+  static const std::vector<kernel::Shape> bodies = [] {
+    std::vector<kernel::Shape> made;
+    for (int i = 0; i < 100; ++i) {
+      const gp_Pnt corner(30.0 * (i % 10), 30.0 * (i / 10), 0.0);
+      TopoDS_Shape block = BRepPrimAPI_MakeBox(corner, 20, 20, 10).Shape();
+      for (int hole = 0; hole < 4; ++hole) {
+        const gp_Pnt centre(corner.X() + 5 + 10 * (hole % 2), corner.Y() + 5 + 10 * (hole / 2), -1);
+        block = BRepAlgoAPI_Cut(block, BRepPrimAPI_MakeCylinder(gp_Ax2(centre, gp_Dir(0, 0, 1)), 2, 12).Shape()).Shape();
+      }
+      made.push_back(kernel::wrap_shape(block).shape);
+      if (made.back().face_count() != 10) throw std::logic_error("a benchmark block lost its 10 faces");
+    }
+    return made;
+  }();
+  return bodies;
+}
+
+const std::string& hundred_bodies_step() {
+  static const std::string bytes = [] {
+    kernel::KernelError error;
+    std::string written = kernel::write_step(hundred_bodies(), std::vector<std::string>(100), kernel::StepSchema::ap242, error);
+    if (error.reports_failure()) throw std::runtime_error(error.message);
+    return written;
+  }();
+  return bytes;
+}
+
+void BM_BareStepWrite(benchmark::State& state) {
+  kernel::quiet_translators();
+  const kernel::ExchangeTempFile file = kernel::write_exchange_temp_file({}, ".step");
+  const fs::path& path = file.path();
+  for (auto _ : state) {
+    STEPControl_Controller::Init();
+    Interface_Static::SetIVal("write.step.schema", 5);
+    Interface_Static::SetCVal("write.step.unit", "MM");
+    STEPControl_Writer writer;
+    for (const kernel::Shape& body : hundred_bodies()) writer.Transfer(kernel::occt_shape(body), STEPControl_AsIs);
+    if (writer.Write(path.c_str()) != IFSelect_RetDone) state.SkipWithError("the plain writer failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(path)));
+}
+
+// The route that names products: one document label per body, named, and the document writer.
+void BM_BareStepDocumentWrite(benchmark::State& state) {
+  kernel::quiet_translators();
+  const kernel::ExchangeTempFile file = kernel::write_exchange_temp_file({}, ".step");
+  const Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
+  for (auto _ : state) {
+    Handle(TDocStd_Document) document;
+    application->NewDocument("MDTV-XCAF", document);
+    const Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(document->Main());
+    for (const kernel::Shape& body : hundred_bodies()) {
+      TDataStd_Name::Set(shapes->AddShape(kernel::occt_shape(body), Standard_False), "Block");
+    }
+    STEPControl_Controller::Init();
+    Interface_Static::SetIVal("write.step.schema", 5);
+    Interface_Static::SetCVal("write.step.unit", "MM");
+    STEPCAFControl_Writer writer;
+    writer.SetNameMode(Standard_True);
+    if (!writer.Transfer(document, STEPControl_AsIs) || writer.Write(file.path().c_str()) != IFSelect_RetDone) {
+      state.SkipWithError("the document writer failed");
+    }
+    application->Close(document);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(file.path())));
+}
+
+void BM_WriteStep(benchmark::State& state) {
+  const std::vector<std::string> names(100, "Block");
+  std::size_t size = 0;
+  for (auto _ : state) {
+    kernel::KernelError error;
+    size = kernel::write_step(hundred_bodies(), names, kernel::StepSchema::ap242, error).size();
+    if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+void BM_BareStepRead(benchmark::State& state) {
+  kernel::quiet_translators();
+  const std::string& bytes = hundred_bodies_step();
+  for (auto _ : state) {
+    STEPControl_Controller::Init();
+    STEPControl_Reader reader;
+    std::istringstream in(bytes);
+    if (reader.ReadStream("bench.step", in) != IFSelect_RetDone || reader.TransferRoots() < 1) {
+      state.SkipWithError("the plain reader failed");
+    }
+    benchmark::DoNotOptimize(reader.NbShapes());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_ReadStep(benchmark::State& state) {
+  const std::string& bytes = hundred_bodies_step();
+  for (auto _ : state) {
+    kernel::KernelError error;
+    const kernel::ImportedSolids read = kernel::read_step(bytes, {0.01, false}, error);
+    if (read.solids.size() != 100) state.SkipWithError("the reader lost bodies");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+// The bodies meshed on copies and handed to lib3mf as they are: no check, no welding, no closure
+// test.
+void BM_Bare3mfWrite(benchmark::State& state) {
+  std::size_t size = 0;
+  for (auto _ : state) {
+    Lib3mfHandle model, writer;
+    check_lib3mf(NMR::lib3mf_createmodel(model.slot()), nullptr);
+    for (const kernel::Shape& body : hundred_bodies()) {
+      const TopoDS_Shape copy = BRepBuilderAPI_Copy(kernel::occt_shape(body), Standard_False, Standard_False).Shape();
+      BRepMesh_IncrementalMesh(copy, kTolerance, Standard_False, std::numbers::pi / 12, Standard_False);
+      std::vector<NMR::MODELMESHVERTEX> vertices;
+      std::vector<NMR::MODELMESHTRIANGLE> triangles;
+      for (TopExp_Explorer faces(copy, TopAbs_FACE); faces.More(); faces.Next()) {
+        TopLoc_Location location;
+        const Handle(Poly_Triangulation)& mesh = BRep_Tool::Triangulation(TopoDS::Face(faces.Current()), location);
+        const auto first = static_cast<DWORD>(vertices.size());
+        for (Standard_Integer n = 1; n <= mesh->NbNodes(); ++n) {
+          const gp_Pnt p = mesh->Node(n);
+          vertices.push_back({{static_cast<float>(p.X()), static_cast<float>(p.Y()), static_cast<float>(p.Z())}});
+        }
+        for (Standard_Integer t = 1; t <= mesh->NbTriangles(); ++t) {
+          Standard_Integer a = 0, b = 0, c = 0;
+          mesh->Triangle(t).Get(a, b, c);
+          triangles.push_back({{first + DWORD(a - 1), first + DWORD(b - 1), first + DWORD(c - 1)}});
+        }
+      }
+      Lib3mfHandle object, item;
+      check_lib3mf(NMR::lib3mf_model_addmeshobject(model.get(), object.slot()), model.get());
+      check_lib3mf(NMR::lib3mf_meshobject_setgeometry(object.get(), vertices.data(), DWORD(vertices.size()),
+                                                      triangles.data(), DWORD(triangles.size())),
+                   object.get());
+      check_lib3mf(NMR::lib3mf_model_addbuilditem(model.get(), object.get(), nullptr, item.slot()), model.get());
+    }
+    check_lib3mf(NMR::lib3mf_model_querywriter(model.get(), "3mf", writer.slot()), model.get());
+    ULONG64 bytes = 0;
+    check_lib3mf(NMR::lib3mf_writer_getstreamsize(writer.get(), &bytes), writer.get());
+    std::vector<BYTE> buffer(bytes);
+    check_lib3mf(NMR::lib3mf_writer_writetobuffer(writer.get(), buffer.data(), bytes), writer.get());
+    size = buffer.size();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+void BM_Write3mf(benchmark::State& state) {
+  std::size_t size = 0;
+  for (auto _ : state) {
+    kernel::KernelError error;
+    size = kernel::write_3mf(hundred_bodies(), {}, {}, {}, kTolerance, error).bytes.size();
+    if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+const std::string& hundred_bodies_3mf() {
+  static const std::string bytes = [] {
+    kernel::KernelError error;
+    std::string written = kernel::write_3mf(hundred_bodies(), {}, {}, {}, kTolerance, error).bytes;
+    if (error.reports_failure()) throw std::runtime_error(error.message);
+    return written;
+  }();
+  return bytes;
+}
+
+// lib3mf's read and its copies of each build item's vertices and triangles.
+void BM_Bare3mfRead(benchmark::State& state) {
+  std::vector<BYTE> bytes(hundred_bodies_3mf().begin(), hundred_bodies_3mf().end());
+  for (auto _ : state) {
+    Lib3mfHandle model, reader, items;
+    check_lib3mf(NMR::lib3mf_createmodel(model.slot()), nullptr);
+    check_lib3mf(NMR::lib3mf_model_queryreader(model.get(), "3mf", reader.slot()), model.get());
+    check_lib3mf(NMR::lib3mf_reader_readfrombuffer(reader.get(), bytes.data(), bytes.size()), reader.get());
+    check_lib3mf(NMR::lib3mf_model_getbuilditems(model.get(), items.slot()), model.get());
+    std::size_t read = 0;
+    for (BOOL more = 0; check_lib3mf(NMR::lib3mf_builditemiterator_movenext(items.get(), &more), items.get()), more;) {
+      Lib3mfHandle item, object;
+      check_lib3mf(NMR::lib3mf_builditemiterator_getcurrent(items.get(), item.slot()), items.get());
+      check_lib3mf(NMR::lib3mf_builditem_getobjectresource(item.get(), object.slot()), item.get());
+      DWORD vertex_count = 0, triangle_count = 0;
+      check_lib3mf(NMR::lib3mf_meshobject_getvertexcount(object.get(), &vertex_count), object.get());
+      check_lib3mf(NMR::lib3mf_meshobject_gettrianglecount(object.get(), &triangle_count), object.get());
+      std::vector<NMR::MODELMESHVERTEX> vertices(vertex_count);
+      std::vector<NMR::MODELMESHTRIANGLE> triangles(triangle_count);
+      check_lib3mf(NMR::lib3mf_meshobject_getvertices(object.get(), vertices.data(), vertex_count, nullptr), object.get());
+      check_lib3mf(NMR::lib3mf_meshobject_gettriangleindices(object.get(), triangles.data(), triangle_count, nullptr),
+                   object.get());
+      read += triangles.size();
+    }
+    benchmark::DoNotOptimize(read);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_Read3mf(benchmark::State& state) {
+  for (auto _ : state) {
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(kernel::read_3mf(hundred_bodies_3mf(), error));
+    if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * hundred_bodies_3mf().size()));
+}
+
+// A wavy 708 x 708 grid of points, two triangles a cell (1,000,000 give or take), as a binary STL.
+const std::string& million_triangle_stl() {
+  static const std::string bytes = [] {
+    constexpr int kGrid = 708;
+    const auto point = [](int row, int column) {
+      return gp_Pnt(0.1 * column, 0.1 * row, 0.01 * ((row * column) % 7));
+    };
+    std::string out(80, ' ');
+    const auto put = [&out](std::uint32_t value) {
+      for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+    };
+    put(2 * (kGrid - 1) * (kGrid - 1));
+    const auto facet = [&](const gp_Pnt& a, const gp_Pnt& b, const gp_Pnt& c) {
+      for (int k = 0; k < 3; ++k) put(0);
+      for (const gp_Pnt* p : {&a, &b, &c}) {
+        for (int k = 1; k <= 3; ++k) put(std::bit_cast<std::uint32_t>(static_cast<float>(p->Coord(k))));
+      }
+      out.append(2, '\0');
+    };
+    for (int row = 0; row + 1 < kGrid; ++row) {
+      for (int column = 0; column + 1 < kGrid; ++column) {
+        facet(point(row, column), point(row, column + 1), point(row + 1, column + 1));
+        facet(point(row, column), point(row + 1, column + 1), point(row + 1, column));
+      }
+    }
+    return out;
+  }();
+  return bytes;
+}
+
+void BM_BareStlReadBinary(benchmark::State& state) {
+  kernel::quiet_translators();
+  const kernel::ExchangeTempFile file = kernel::write_exchange_temp_file(million_triangle_stl(), ".stl");
+  for (auto _ : state) {
+    const Handle(Poly_Triangulation) mesh = RWStl::ReadBinary(OSD_Path(file.path().c_str()));
+    if (mesh.IsNull()) state.SkipWithError("the plain reader failed");
+    benchmark::DoNotOptimize(mesh->NbTriangles());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * million_triangle_stl().size()));
+}
+
+void BM_ReadStl(benchmark::State& state) {
+  for (auto _ : state) {
+    kernel::KernelError error;
+    const kernel::ImportedMesh mesh = kernel::read_stl(million_triangle_stl(), error);
+    if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+    benchmark::DoNotOptimize(mesh.indices.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * million_triangle_stl().size()));
+}
+
+const bool exchange_registered = [] {
+  benchmark::RegisterBenchmark("BM_BareStepWrite", BM_BareStepWrite)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_BareStepDocumentWrite", BM_BareStepDocumentWrite)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_WriteStep", BM_WriteStep)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_BareStepRead", BM_BareStepRead)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_ReadStep", BM_ReadStep)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_Bare3mfWrite", BM_Bare3mfWrite)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_Write3mf", BM_Write3mf)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_Bare3mfRead", BM_Bare3mfRead)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_Read3mf", BM_Read3mf)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_BareStlReadBinary", BM_BareStlReadBinary)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_ReadStl", BM_ReadStl)->Unit(benchmark::kMillisecond);
+  return true;
+}();
+
+}  // namespace

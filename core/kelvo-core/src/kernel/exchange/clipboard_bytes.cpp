@@ -1,0 +1,136 @@
+#include <BRepCheck_Analyzer.hxx>
+#include <BRep_Builder.hxx>
+#include <BinTools.hxx>
+#include <TopoDS_Compound.hxx>
+
+#include <istream>
+#include <sstream>
+
+#include "exchange/exchange_guard.hpp"
+#include "exchange/face_health.hpp"
+#include "exchange/writer_document.hpp"
+#include "kernel/exact_exchange.hpp"
+#include "shape/shape_impl.hpp"
+
+namespace kelvo::kernel {
+
+namespace {
+
+constexpr MessageTemplate kNothingToCopy{"kernel.nothing_copy_select_least_body_try",
+                                         "There is nothing to copy — select at least one body and try again"};
+constexpr MessageTemplate kCopyNoGeometry{"kernel.bodies_copy_no_behind",
+                                          "One of the bodies to copy has no geometry behind it"};
+constexpr MessageTemplate kCopyNotValid{
+    "kernel.bodies_not_valid_copying_give_you",
+    "One of the bodies is not valid geometry, so copying it would give you a part that later operations refuse — "
+    "check the model for self-intersections"};
+constexpr MessageTemplate kCopyNoData{"kernel.not_copied_writer_produced_no_data",
+                                      "The geometry could not be copied — the writer produced no data"};
+constexpr MessageTemplate kRefusedCopy{"kernel.refused_copy", "The geometry kernel refused that copy{because}"};
+constexpr MessageTemplate kNothingToPaste{"kernel.nothing_paste_clipboard_holds_no",
+                                          "There is nothing to paste — the clipboard holds no geometry"};
+constexpr MessageTemplate kPasteUnreadable{
+    "kernel.bytes_not_kelvo_read_clipboard_data",
+    "Those bytes are not geometry Kelvo can read — the clipboard data is damaged"};
+constexpr MessageTemplate kPasteNoBodies{
+    "kernel.bytes_hold_no_bodies_all_clipboard",
+    "Those bytes hold no bodies at all — the clipboard data is damaged or was written by a different program"};
+constexpr MessageTemplate kPasteNotValid{
+    "kernel.paste_body_not_valid_geometry",
+    "Body {index} of {total} is not valid geometry ({affected, plural, one {# of its {faces, plural, one {# face} "
+    "other {# faces}} fails the geometry check} other {# of its {faces, plural, one {# face} other {# faces}} fail "
+    "the geometry check}}{others, select, none {} fine {, and {others_fine, plural, one {the other body is fine} "
+    "other {the other # bodies are fine}}} other {, and {more, plural, one {# more of the {total} bodies fails the "
+    "same check} other {# more of the {total} bodies fail the same check}}}}), so pasting it would give you a part "
+    "that later operations refuse — copy it again from the document it came from"};
+constexpr MessageTemplate kRefusedPaste{"kernel.refused_paste", "The geometry kernel refused that paste{because}"};
+
+// The first line the shape writer puts down; Open CASCADE's reader prints to standard output when
+// it meets anything else, so only bytes starting with it are handed over.
+constexpr std::string_view kFormatLine = "Open CASCADE Topology V";
+
+bool looks_like_shape_bytes(std::string_view bytes) {
+  const std::size_t start = bytes.find_first_not_of("\r\n");
+  return start != std::string_view::npos && bytes.substr(start, kFormatLine.size()) == kFormatLine;
+}
+
+}  // namespace
+
+std::string copy_bodies(const std::vector<Shape>& bodies, KernelError& error) {
+  if (bodies.empty()) {
+    error.set(kNothingToCopy);
+    return {};
+  }
+  return guarded_exchange(kRefusedCopy, error, [&] {
+    BRep_Builder builder;
+    TopoDS_Compound compound;
+    builder.MakeCompound(compound);
+    for (const Shape& body : bodies) {
+      if (!body || occt_shape(body).IsNull()) {
+        error.set(kCopyNoGeometry);
+        return std::string();
+      }
+      if (!BRepCheck_Analyzer(occt_shape(body), Standard_True, Standard_False).IsValid()) {
+        error.kind = KernelError::Kind::result_invalid;
+        error.set(kCopyNotValid);
+        return std::string();
+      }
+      builder.Add(compound, occt_shape(body));
+    }
+    std::ostringstream out(std::ios::binary);
+    BinTools::Write(compound, out, Standard_False, Standard_False, BinTools_FormatVersion_VERSION_4);
+    std::string bytes = std::move(out).str();
+    if (bytes.empty()) error.set(kCopyNoData);
+    return bytes;
+  });
+}
+
+std::vector<Solid> paste_bodies(std::string_view bytes, KernelError& error) {
+  if (bytes.empty()) {
+    error.set(kNothingToPaste);
+    return {};
+  }
+  if (!looks_like_shape_bytes(bytes)) {
+    error.set(kPasteUnreadable);
+    return {};
+  }
+  return guarded_exchange(kRefusedPaste, error, [&] {
+    MemoryBuffer buffer(bytes);
+    std::istream in(&buffer);
+    TopoDS_Shape shape;
+    BinTools::Read(shape, in);
+    if (shape.IsNull()) {
+      error.set(kPasteUnreadable);
+      return std::vector<Solid>();
+    }
+    std::vector<TopoDS_Shape> pieces;
+    top_level_shapes(shape, pieces);
+    if (pieces.empty()) {
+      error.set(kPasteNoBodies);
+      return std::vector<Solid>();
+    }
+    std::vector<Solid> solids;
+    FaceCheckCount first_failure;
+    std::uint64_t failing = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const BRepCheck_Analyzer analyzer(pieces[i], Standard_True, Standard_False);
+      if (analyzer.IsValid()) {
+        if (failing == 0) solids.push_back(wrap_shape(pieces[i]));
+        continue;
+      }
+      if (failing++ == 0) {
+        count_invalid_faces(first_failure, analyzer, pieces[i]);
+        first_failure.index = i;
+        first_failure.total = pieces.size();
+      }
+    }
+    if (failing == 0) return solids;
+    first_failure.failing = failing;
+    error.kind = KernelError::Kind::result_invalid;
+    error.invalid_body = first_failure;
+    error.set(kPasteNotValid, face_check_args(first_failure));
+    return std::vector<Solid>();
+  });
+}
+
+}  // namespace kelvo::kernel

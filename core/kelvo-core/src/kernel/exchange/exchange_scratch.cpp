@@ -1,0 +1,78 @@
+#include <fcntl.h>
+
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "base/platform.hpp"
+#include "exchange/scratch_draws.hpp"
+
+namespace kelvo::kernel {
+
+namespace {
+
+constexpr std::string_view kScratchPrefix = "kelvo-exchange-";
+
+std::uint64_t random_draw() {
+  std::uint64_t number = 0;
+  platform::fill_random(&number, sizeof number);
+  return number;
+}
+
+// Created, never opened: O_EXCL refuses whatever lies at the name, a link included.
+bool write_new_file(const std::filesystem::path& path, std::string_view bytes) {
+  platform::File file =
+      platform::open_file(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  if (!file.is_open()) return false;
+  const bool written = platform::write_all(file.fd(), bytes) == 0;
+  return file.close() == 0 && written;
+}
+
+}  // namespace
+
+ExchangeTempFile::ExchangeTempFile(ExchangeTempFile&& other) noexcept
+    : folder_(std::exchange(other.folder_, {})), path_(std::exchange(other.path_, {})) {}
+
+ExchangeTempFile& ExchangeTempFile::operator=(ExchangeTempFile&& other) noexcept {
+  if (this != &other) {
+    remove_temp_file();
+    folder_ = std::exchange(other.folder_, {});
+    path_ = std::exchange(other.path_, {});
+  }
+  return *this;
+}
+
+void ExchangeTempFile::remove_temp_file() noexcept {
+  if (!folder_.empty()) {
+    // The folder is ours alone (0700), so everything in it is ours to remove.
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  folder_.clear();
+  path_.clear();
+}
+
+ExchangeTempFile write_exchange_temp_file(std::string_view bytes, std::string_view extension,
+                                          const std::function<std::uint64_t()>& draw) {
+  try {
+    std::error_code failed;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(failed);
+    if (failed || temporary.empty()) return {};
+    for (int attempt = 0; attempt < kScratchAttempts; ++attempt) {
+      const std::string name = std::string(kScratchPrefix) + std::to_string(draw());
+      std::filesystem::path folder = temporary / name;
+      if (platform::make_directory(folder, 0700) != 0) continue;
+      ExchangeTempFile file(folder, folder / (name + std::string(extension)));
+      if (write_new_file(file.path(), bytes)) return file;
+    }
+  } catch (const std::exception&) {
+    // No random number, or no memory for a path: no file, as with a full disk.
+  }
+  return {};
+}
+
+ExchangeTempFile write_exchange_temp_file(std::string_view bytes, std::string_view extension) {
+  return write_exchange_temp_file(bytes, extension, random_draw);
+}
+
+}  // namespace kelvo::kernel

@@ -1,0 +1,34 @@
+#pragma once
+// The STEP and IGES imports' own steps: a look at a STEP file's labels before the translator sees
+// them, and the healing that decides which of a file's shapes become bodies.
+#include <TopoDS_Shape.hxx>
+
+#include <string_view>
+#include <vector>
+
+#include "kernel/exact_exchange.hpp"
+
+namespace kelvo::kernel {
+
+// Every entity instance of the STEP text is labelled once, and every label and reference fits the
+// translator's integers: it reads memory it never wrote over a label given twice (and may loop for
+// ever), and faults over a number past its range. Strings and comments are passed over.
+bool step_labels_sound(std::string_view bytes);
+
+// The solids of the roots, sewn from their surfaces when there are none and healing is on, each
+// checked and, with healing on, repaired at the tolerance. One body still failing the check
+// refuses the whole import, naming the first and counting the rest. `format` ("STEP", "IGES") is
+// the {format} of the refusals. Open CASCADE failures reach the caller.
+ImportedSolids heal_imported_shapes(const std::vector<TopoDS_Shape>& roots, HealOptions options,
+                                    std::string_view format, KernelError& error);
+
+// The shape's faces sewn at `tolerance` mm: each closed shell made a solid turned to enclose its
+// volume, each open shell (and a closed one that makes no solid) kept as a shell, all in one
+// compound; the sewn shape itself when it has no shell, the input when sewing gives nothing.
+TopoDS_Shape sew_into_solids(const TopoDS_Shape& shape, double tolerance);
+
+// The word for an exchange status (Open CASCADE's IFSelect_ReturnStatus): "void", "done",
+// "error", "fail", "stop", or "unnamed" for any other value.
+const char* status_name(int status);
+
+}  // namespace kelvo::kernel

@@ -1,0 +1,316 @@
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <IGESControl_Controller.hxx>
+#include <IGESControl_Reader.hxx>
+#include <STEPControl_Controller.hxx>
+#include <STEPControl_Reader.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Shell.hxx>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <istream>
+
+#include "exchange/exchange_guard.hpp"
+#include "exchange/face_health.hpp"
+#include "exchange/import_healing.hpp"
+#include "exchange/writer_document.hpp"
+#include "kernel/exchange_scratch.hpp"
+#include "shape/shape_impl.hpp"
+
+namespace kelvo::kernel {
+
+namespace {
+
+constexpr MessageTemplate kFileEmpty{"kernel.nothing_import_file_empty",
+                                     "There is nothing to import — the file is empty"};
+constexpr MessageTemplate kHealingTolerance{
+    "kernel.healing_tolerance_must_greater_zero",
+    "The healing tolerance must be a number greater than zero — it is the largest gap, in millimetres, that "
+    "healing may close"};
+constexpr MessageTemplate kNotReadAsFormat{
+    "kernel.file_not_read_as_format",
+    "That file could not be read as {format} — {status, select, void {the file is empty or contains no {format} "
+    "data} error {the file is not {format}, or its syntax is damaged} fail {the {format} reader failed while "
+    "parsing the file} stop {the {format} reader stopped before it finished reading the file} done {} other {the "
+    "{format} reader refused for a reason it did not name}}"};
+constexpr MessageTemplate kStepNoGeometry{
+    "kernel.step_file_contains_no_kelvo_import",
+    "That STEP file contains no geometry Kelvo can import — it may hold only annotations or assembly structure"};
+constexpr MessageTemplate kIgesNoGeometry{
+    "kernel.iges_file_contains_no_kelvo_import",
+    "That IGES file contains no geometry Kelvo can import — it may hold only annotations, dimensions or drawing "
+    "views"};
+constexpr MessageTemplate kIgesNotStaged{
+    "kernel.kelvo_not_stage_iges_file_reading",
+    "Kelvo could not stage that IGES file for reading — the system temporary folder is full or not writable"};
+constexpr MessageTemplate kSurfacesOnly{
+    "kernel.format_file_no_solid_bodies_surfaces_only",
+    "That {format} file has no solid bodies in it — it contains surfaces only, so import it again with healing "
+    "switched on to sew the surfaces into a solid"};
+constexpr MessageTemplate kNotSewn{
+    "kernel.format_file_surfaces_not_sewn_healing_tolerance",
+    "That {format} file's surfaces could not be sewn into a solid at the healing tolerance you sent — try a "
+    "larger one, or check the file for missing faces"};
+constexpr MessageTemplate kImportBodyNotValid{
+    "kernel.import_body_not_valid_solid",
+    "Body {index} of {total} in that {format} file is not a valid solid ({affected, plural, one {# of its {faces, "
+    "plural, one {# face} other {# faces}} fails the geometry check} other {# of its {faces, plural, one {# face} "
+    "other {# faces}} fail the geometry check}}{others, select, none {} fine {, and {others_fine, plural, one {the "
+    "other body is fine} other {the other # bodies are fine}}} other {, and {more, plural, one {# more of the "
+    "{total} bodies fails the same check} other {# more of the {total} bodies fail the same check}}}}), so "
+    "importing it would give you a part that later operations refuse — import it again with healing switched "
+    "on, or repair that body in the application that produced it"};
+constexpr MessageTemplate kImportBodyNotRepaired{
+    "kernel.import_body_not_repaired_healing_tolerance",
+    "Body {index} of {total} in that {format} file could not be repaired at the healing tolerance you sent "
+    "({affected, plural, one {# of its {faces, plural, one {# face} other {# faces}} still fails the geometry "
+    "check} other {# of its {faces, plural, one {# face} other {# faces}} still fail the geometry check}}{others, "
+    "select, none {} fine {, and {others_fine, plural, one {the other body is fine} other {the other # bodies are "
+    "fine}}} other {, and {more, plural, one {# more of the {total} bodies still fails the same check} other {# "
+    "more of the {total} bodies still fail the same check}}}}) — try a larger one, or repair that body in the "
+    "application that produced it"};
+
+constexpr double kInsideOutTolerance = 1e-7;
+
+// The checks every reader makes before its translator sees the bytes.
+bool refuse_before_reading(std::string_view bytes, const HealOptions& options, KernelError& error) {
+  if (bytes.empty()) {
+    error.set(kFileEmpty);
+    return true;
+  }
+  if (options.heal && !(std::isfinite(options.tolerance) && options.tolerance > 0.0)) {
+    error.kind = KernelError::Kind::invalid_argument;
+    error.set(kHealingTolerance);
+    return true;
+  }
+  return false;
+}
+
+void refuse_status(IFSelect_ReturnStatus status, std::string_view format, KernelError& error) {
+  error.set(kNotReadAsFormat, {{"format", std::string(format)}, {"status", std::string(status_name(status))}});
+}
+
+// The reader's transferred roots in order, after it has read a file; empty when none came out.
+template <class Reader>
+std::vector<TopoDS_Shape> transferred_roots(Reader& reader) {
+  std::vector<TopoDS_Shape> roots;
+  if (reader.TransferRoots() < 1 || reader.NbShapes() < 1) return roots;
+  for (Standard_Integer i = 1; i <= reader.NbShapes(); ++i) roots.push_back(reader.Shape(i));
+  return roots;
+}
+
+// What both readers do once the file is read: its roots transferred and healed into bodies.
+template <class Reader>
+ImportedSolids bodies_read(Reader& reader, IFSelect_ReturnStatus status, std::string_view format,
+                           const MessageTemplate& no_geometry, HealOptions options, KernelError& error) {
+  if (status != IFSelect_RetDone) {
+    refuse_status(status, format, error);
+    return {};
+  }
+  const std::vector<TopoDS_Shape> roots = transferred_roots(reader);
+  if (roots.empty()) {
+    error.set(no_geometry);
+    return {};
+  }
+  return heal_imported_shapes(roots, options, format, error);
+}
+
+std::vector<TopoDS_Shape> solids_of_roots(const std::vector<TopoDS_Shape>& roots, double sewing_tolerance) {
+  std::vector<TopoDS_Shape> solids;
+  for (const TopoDS_Shape& root : roots) solids_of(sewing_tolerance > 0.0 ? sew_into_solids(root, sewing_tolerance) : root, solids);
+  return solids;
+}
+
+bool step_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// The index just past the string opening at `at` ('' is a quote inside it); the end when unclosed.
+std::size_t past_step_string(std::string_view bytes, std::size_t at) {
+  for (++at; at < bytes.size(); ++at) {
+    if (bytes[at] != '\'') continue;
+    if (at + 1 < bytes.size() && bytes[at + 1] == '\'') {
+      ++at;
+      continue;
+    }
+    return at + 1;
+  }
+  return bytes.size();
+}
+
+}  // namespace
+
+bool step_labels_sound(std::string_view bytes) {
+  std::vector<std::uint32_t> labels;
+  bool statement_start = true;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const char c = bytes[at];
+    if (step_space(c)) {
+      ++at;
+    } else if (c == '/' && at + 1 < bytes.size() && bytes[at + 1] == '*') {
+      const std::size_t end = bytes.find("*/", at + 2);
+      at = end == std::string_view::npos ? bytes.size() : end + 2;
+    } else if (c == '\'') {
+      at = past_step_string(bytes, at);
+      statement_start = false;
+    } else if (c == ';') {
+      ++at;
+      statement_start = true;
+    } else if (c == '#') {
+      const std::size_t digits = ++at;
+      std::uint64_t number = 0;
+      for (; at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9'; ++at) {
+        number = 10 * number + static_cast<std::uint64_t>(bytes[at] - '0');
+        if (number > static_cast<std::uint64_t>(INT_MAX)) return false;
+      }
+      std::size_t next = at;
+      while (next < bytes.size() && step_space(bytes[next])) ++next;
+      if (statement_start && at > digits && next < bytes.size() && bytes[next] == '=') {
+        labels.push_back(static_cast<std::uint32_t>(number));
+      }
+      statement_start = false;
+    } else {
+      ++at;
+      statement_start = false;
+    }
+  }
+  std::sort(labels.begin(), labels.end());
+  return std::adjacent_find(labels.begin(), labels.end()) == labels.end();
+}
+
+const char* status_name(int status) {
+  switch (status) {
+    case IFSelect_RetVoid: return "void";
+    case IFSelect_RetDone: return "done";
+    case IFSelect_RetError: return "error";
+    case IFSelect_RetFail: return "fail";
+    case IFSelect_RetStop: return "stop";
+    default: return "unnamed";
+  }
+}
+
+TopoDS_Shape sew_into_solids(const TopoDS_Shape& shape, double tolerance) {
+  BRepBuilderAPI_Sewing sewing(tolerance, Standard_True, Standard_True, Standard_True, Standard_False);
+  sewing.Add(shape);
+  sewing.Perform();
+  const TopoDS_Shape sewn = sewing.SewedShape();
+  if (sewn.IsNull()) return shape;
+  BRep_Builder builder;
+  TopoDS_Compound gathered;
+  builder.MakeCompound(gathered);
+  bool any_shell = false;
+  for (TopExp_Explorer shells(sewn, TopAbs_SHELL); shells.More(); shells.Next()) {
+    any_shell = true;
+    const TopoDS_Shell& shell = TopoDS::Shell(shells.Current());
+    if (!BRep_Tool::IsClosed(shell)) {
+      builder.Add(gathered, shell);
+      continue;
+    }
+    BRepBuilderAPI_MakeSolid maker(shell);
+    if (!maker.IsDone()) {
+      builder.Add(gathered, shell);
+      continue;
+    }
+    TopoDS_Shape solid = maker.Solid();
+    BRepClass3d_SolidClassifier classifier(solid);
+    classifier.PerformInfinitePoint(kInsideOutTolerance);
+    // Far away is inside: the shell's faces point in.
+    if (classifier.State() == TopAbs_IN) solid.Reverse();
+    builder.Add(gathered, solid);
+  }
+  return any_shell ? TopoDS_Shape(gathered) : sewn;
+}
+
+ImportedSolids heal_imported_shapes(const std::vector<TopoDS_Shape>& roots, HealOptions options,
+                                    std::string_view format, KernelError& error) {
+  const MessageArgument format_argument{"format", std::string(format)};
+  ImportedSolids result;
+  std::vector<TopoDS_Shape> solids = solids_of_roots(roots, 0.0);
+  if (solids.empty()) {
+    if (!options.heal) {
+      error.healing = KernelError::healing_untried;
+      error.set(kSurfacesOnly, {format_argument});
+      return {};
+    }
+    solids = solids_of_roots(roots, options.tolerance);
+    if (solids.empty()) {
+      error.healing = KernelError::healing_insufficient;
+      error.set(kNotSewn, {format_argument});
+      return {};
+    }
+    result.healed = true;
+  }
+  FaceCheckCount first_failure;
+  std::uint64_t failing = 0;
+  for (std::size_t i = 0; i < solids.size(); ++i) {
+    TopoDS_Shape solid = solids[i];
+    BRepCheck_Analyzer analyzer(solid, Standard_True, Standard_False);
+    bool valid = analyzer.IsValid();
+    if (!valid && options.heal) {
+      solid = heal_shape(solid, options.tolerance);
+      analyzer.Init(solid, Standard_True, Standard_False);
+      valid = analyzer.IsValid();
+      if (valid) result.healed = true;
+    }
+    if (!valid) {
+      if (failing++ == 0) {
+        count_invalid_faces(first_failure, analyzer, solid);
+        first_failure.index = i;
+        first_failure.total = solids.size();
+      }
+      continue;
+    }
+    // Still checked after a failure, so that the count of failing bodies is whole; never kept.
+    if (failing == 0) result.solids.push_back(wrap_shape(solid));
+  }
+  if (failing == 0) return result;
+  first_failure.failing = failing;
+  error.healing = options.heal ? KernelError::healing_insufficient : KernelError::healing_untried;
+  error.kind = KernelError::Kind::result_invalid;
+  error.invalid_body = first_failure;
+  MessageArguments arguments = face_check_args(first_failure);
+  arguments.push_back(format_argument);
+  error.set(options.heal ? kImportBodyNotRepaired : kImportBodyNotValid, std::move(arguments));
+  return {};
+}
+
+ImportedSolids read_step(std::string_view bytes, HealOptions options, KernelError& error) {
+  if (refuse_before_reading(bytes, options, error)) return {};
+  if (!step_labels_sound(bytes)) {
+    refuse_status(IFSelect_RetError, "STEP", error);
+    return {};
+  }
+  return guarded_exchange(kRefusedImport, error, [&] {
+    STEPControl_Controller::Init();
+    STEPControl_Reader reader;
+    MemoryBuffer buffer(bytes);
+    std::istream stream(&buffer);
+    const IFSelect_ReturnStatus status = reader.ReadStream("kelvo-import.step", stream);
+    return bodies_read(reader, status, "STEP", kStepNoGeometry, options, error);
+  });
+}
+
+ImportedSolids read_iges(std::string_view bytes, HealOptions options, KernelError& error) {
+  if (refuse_before_reading(bytes, options, error)) return {};
+  // Made outside the guard, so that it is removed on every way out, a fault inside included.
+  const ExchangeTempFile staged = write_exchange_temp_file(bytes, ".igs");
+  if (!staged) {
+    error.set(kIgesNotStaged);
+    return {};
+  }
+  return guarded_exchange(kRefusedImport, error, [&] {
+    IGESControl_Controller::Init();
+    IGESControl_Reader reader;
+    const IFSelect_ReturnStatus status = reader.ReadFile(staged.path().c_str());
+    return bodies_read(reader, status, "IGES", kIgesNoGeometry, options, error);
+  });
+}
+
+}  // namespace kelvo::kernel

@@ -1,0 +1,423 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BinTools.hxx>
+#include <Bnd_Box.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
+#include <TopoDS_Wire.hxx>
+#include <gp_Trsf.hxx>
+
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "exchange/import_healing.hpp"
+#include "kernel/exact_exchange.hpp"
+#include "kernel/kernel_error_json.hpp"
+#include "shape/shape_impl.hpp"
+#include "shape_probes.hpp"
+#include "test_shapes.hpp"
+#include "test_support.hpp"
+
+namespace kelvo::kernel {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using test::body;
+using test::box_shape;
+using test::compound_of;
+
+constexpr HealOptions kNoHealing{0.01, false};
+constexpr HealOptions kHealing{0.01, true};
+
+double volume(const Solid& solid) { return solid.measure(measure_kind_of(Solidity::solid)); }
+
+std::vector<double> volumes(const std::vector<Solid>& solids) {
+  std::vector<double> values;
+  // Whole cubic millimetres: sewing moves faces by up to its tolerance.
+  for (const Solid& solid : solids) values.push_back(std::round(volume(solid)));
+  return values;
+}
+
+// A shell of the box's faces, one of them (by explorer order) altered.
+TopoDS_Shell box_shell(double side, int altered, const std::function<TopoDS_Shape(const TopoDS_Shape&)>& alter) {
+  BRep_Builder builder;
+  TopoDS_Shell shell;
+  builder.MakeShell(shell);
+  int i = 0;
+  for (TopExp_Explorer faces(box_shape(side, side, side), TopAbs_FACE); faces.More(); faces.Next(), ++i) {
+    builder.Add(shell, i == altered ? alter(faces.Current()) : faces.Current());
+  }
+  return shell;
+}
+
+TopoDS_Shape solid_of(const TopoDS_Shell& shell) {
+  BRep_Builder builder;
+  TopoDS_Solid solid;
+  builder.MakeSolid(solid);
+  builder.Add(solid, shell);
+  return solid;
+}
+
+// The box's faces apart, its top face lifted by `gap`: surfaces only.
+TopoDS_Shape loose_faces(double side, double gap) {
+  BRep_Builder builder;
+  TopoDS_Compound faces;
+  builder.MakeCompound(faces);
+  gp_Trsf lift;
+  lift.SetTranslation(gp_Vec(0, 0, gap));
+  for (TopExp_Explorer face(box_shape(side, side, side), TopAbs_FACE); face.More(); face.Next()) {
+    Bnd_Box box;
+    BRepBndLib::Add(face.Current(), box);
+    const bool top = box.CornerMin().Z() > side / 2;
+    builder.Add(faces, top ? BRepBuilderAPI_Transform(face.Current(), lift, Standard_True).Shape() : face.Current());
+  }
+  return faces;
+}
+
+// A solid with one face turned inside, which the fixer turns back.
+TopoDS_Shape mendable_solid(double side) {
+  return solid_of(box_shell(side, 2, [](const TopoDS_Shape& face) { return face.Reversed(); }));
+}
+
+// A solid with a face whose boundary does not close (a gap of a tenth of the side), which no fixer
+// mends.
+TopoDS_Shape broken_solid(double side) {
+  return solid_of(box_shell(side, 0, [side](const TopoDS_Shape&) -> TopoDS_Shape {
+    BRep_Builder builder;
+    TopoDS_Wire open;
+    builder.MakeWire(open);
+    const gp_Pnt corners[] = {{0, 0, 0}, {side, 0, 0}, {side, side, 0}, {0, side, 0}, {0, side / 10, 0}};
+    for (int i = 0; i < 4; ++i) builder.Add(open, BRepBuilderAPI_MakeEdge(corners[i], corners[i + 1]).Edge());
+    return BRepBuilderAPI_MakeFace(gp_Pln(), open, Standard_True).Face();
+  }));
+}
+
+std::string step_of(const std::vector<TopoDS_Shape>& shapes) {
+  std::vector<Shape> bodies;
+  for (const TopoDS_Shape& shape : shapes) bodies.push_back(body(shape));
+  KernelError error;
+  std::string bytes = write_step(bodies, std::vector<std::string>(bodies.size()), StepSchema::ap214, error);
+  EXPECT_FALSE(error.reports_failure()) << error.message;
+  return bytes;
+}
+
+std::vector<std::string> exchange_files(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  return names;
+}
+
+TEST(WriteStep, NamesEachProductAsGivenInTheChosenSchemaAndReadsBack) {
+  const std::vector<Shape> cubes{body(box_shape(10, 10, 10)), body(box_shape(5, 5, 5, gp_Pnt(20, 0, 0)))};
+  struct Case {
+    StepSchema schema;
+    const char* file_schema;
+  };
+  for (const Case& c : {Case{StepSchema::ap203, "'CONFIG_CONTROL_DESIGN'"},
+                        Case{StepSchema::ap214, "'AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'"},
+                        Case{StepSchema::ap242, "'AP242_MANAGED_MODEL_BASED_3D_ENGINEERING_MIM_LF."}}) {
+    KernelError error;
+    const std::string bytes = write_step(cubes, {"Alpha", ""}, c.schema, error);
+    ASSERT_FALSE(error.reports_failure()) << error.message;
+    EXPECT_THAT(bytes, HasSubstr(std::string("FILE_SCHEMA((") + (c.schema == StepSchema::ap242 ? "\n" : "") +
+                                 c.file_schema));
+    EXPECT_THAT(bytes, HasSubstr("PRODUCT('Alpha','Alpha'"));
+    EXPECT_THAT(bytes, HasSubstr("PRODUCT('Kelvo','Kelvo'"));
+    EXPECT_THAT(bytes, Not(HasSubstr("Alpha 1")));
+
+    KernelError read_error;
+    const ImportedSolids read = read_step(bytes, kNoHealing, read_error);
+    ASSERT_FALSE(read_error.reports_failure()) << read_error.message;
+    EXPECT_EQ(volumes(read.solids), (std::vector<double>{1000, 125}));
+    EXPECT_FALSE(read.healed);
+  }
+}
+
+TEST(ExactWriters, RefuseTheWholeExportAtTheFirstBodyThatCannotLeave) {
+  struct Case {
+    const char* name;
+    std::vector<Shape> bodies;
+    std::vector<std::string> names;
+    const char* key;
+    json arguments;
+  };
+  const Shape cube = body(box_shape(1, 1, 1));
+  const Case cases[] = {
+      {"no body", {}, {}, "kernel.nothing_export_select_create_least_body", json::object()},
+      {"a body without geometry", {cube, Shape()}, {"", ""}, "kernel.bodies_export_no_behind", json::object()},
+      {"a body failing the check", {cube, body(mendable_solid(2))}, {"", ""}, "kernel.bodies_not_valid_solid_not_open",
+       json::object()},
+  };
+  for (const Case& c : cases) {
+    for (const bool step : {true, false}) {
+      KernelError error;
+      const std::string bytes = step ? write_step(c.bodies, c.names, StepSchema::ap242, error) : write_iges(c.bodies, error);
+      EXPECT_TRUE(bytes.empty()) << c.name;
+      EXPECT_EQ(error.key, c.key) << c.name << (step ? " as STEP" : " as IGES");
+      EXPECT_EQ(message_arguments_json(error.arguments), c.arguments) << c.name;
+      EXPECT_EQ(error.kind == KernelError::Kind::result_invalid, std::string(c.key).find("not_valid") != std::string::npos)
+          << c.name;
+    }
+  }
+  KernelError error;
+  EXPECT_TRUE(write_step({cube, cube}, {"Alpha"}, StepSchema::ap242, error).empty());
+  EXPECT_EQ(error.message, "the export was given 1 name for 2 bodies");
+}
+
+TEST(ReadStep, RefusesWhatIsNoStepFile) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    HealOptions options;
+    const char* key;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"no bytes", "", kNoHealing, "kernel.nothing_import_file_empty", nullptr},
+      {"junk", "\x7f" "ELF not a model at all;\n#1=#1;", kNoHealing, "kernel.file_not_read_as_format", nullptr},
+      {"a header only", "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n", kNoHealing, nullptr,
+       nullptr},
+      {"an instance labelled twice", [] {
+         std::string bytes = step_of({box_shape(1, 1, 1)});
+         const std::size_t tenth = bytes.find("\n#10 =");
+         return bytes.insert(bytes.find("ENDSEC", tenth), bytes.substr(tenth + 1, bytes.find('\n', tenth + 1) - tenth));
+       }(), kNoHealing, "kernel.file_not_read_as_format", nullptr},
+      {"healing at no tolerance", step_of({box_shape(1, 1, 1)}), {0.0, true}, "kernel.healing_tolerance_must_greater_zero",
+       nullptr},
+      {"healing at no number", step_of({box_shape(1, 1, 1)}), {std::nan(""), true},
+       "kernel.healing_tolerance_must_greater_zero", nullptr},
+  };
+  for (const Case& c : cases) {
+    KernelError error;
+    const ImportedSolids read = read_step(c.bytes, c.options, error);
+    EXPECT_TRUE(read.solids.empty() && !read.healed) << c.name;
+    ASSERT_TRUE(error.reports_failure()) << c.name;
+    if (c.key != nullptr) {
+      EXPECT_EQ(error.key, c.key) << c.name << ": " << error.message;
+    }
+    if (error.key == "kernel.file_not_read_as_format") {
+      EXPECT_EQ(test::argument_text(error, "format"), "STEP") << c.name;
+    }
+  }
+}
+
+TEST(StepLabelsSound, WantsEachInstanceLabelledOnceWithinTheTranslatorsIntegers) {
+  const std::pair<const char*, bool> cases[] = {
+      {"#1=A(#2);#2=B('#1=x;''#2=y;');", true},
+      {"/* #1=A(); */ #1 = A();\n#2\t=B(#1);", true},
+      {"#2147483647=A();", true},
+      {"#1=A();#2=B();#1  =C();", false},
+      {"#1=A(#3000000000);", false},
+      {"#00000000000000000001=A();", true},
+      {"#99999999999999999999999=A();", false},
+  };
+  for (const auto& [text, sound] : cases) EXPECT_EQ(step_labels_sound(text), sound) << text;
+}
+
+TEST(StatusName, NamesTheFiveStatusesAndNoOther) {
+  const std::pair<int, std::string> cases[] = {{0, "void"},     {1, "done"},     {2, "error"},   {3, "fail"},
+                                               {4, "stop"},     {5, "unnamed"},  {-1, "unnamed"}};
+  for (const auto& [status, name] : cases) EXPECT_EQ(status_name(status), name) << status;
+}
+
+TEST(Iges, WritesToMemoryAndReadsThroughAScratchFileItAlwaysRemoves) {
+  const kelvo::test::TempDir temporary;
+  const kelvo::test::ScopedEnv tmpdir{"TMPDIR", temporary.path().string()};
+  KernelError error;
+  const std::string bytes = write_iges({body(box_shape(10, 10, 10))}, error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+
+  const ImportedSolids read = read_iges(bytes, kNoHealing, error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  EXPECT_EQ(volumes(read.solids), std::vector<double>{1000});
+  EXPECT_TRUE(exchange_files(temporary.path()).empty());
+
+  KernelError junk;
+  EXPECT_TRUE(read_iges("not an IGES file\n", kNoHealing, junk).solids.empty());
+  EXPECT_TRUE(junk.reports_failure());
+  EXPECT_TRUE(exchange_files(temporary.path()).empty());
+
+  const kelvo::test::ScopedEnv missing{"TMPDIR", (temporary / "missing").string()};
+  KernelError unstaged;
+  EXPECT_TRUE(read_iges(bytes, kNoHealing, unstaged).solids.empty());
+  EXPECT_EQ(unstaged.key, "kernel.kelvo_not_stage_iges_file_reading");
+}
+
+TEST(HealImportedShapes, KeepsValidSolidsSewsSurfacesAndRefusesWhatHealingCannotCure) {
+  const auto inside_out = [] {
+    TopoDS_Shape faces = loose_faces(10, 0);
+    BRep_Builder builder;
+    TopoDS_Compound turned;
+    builder.MakeCompound(turned);
+    for (TopExp_Explorer face(faces, TopAbs_FACE); face.More(); face.Next()) builder.Add(turned, face.Current().Reversed());
+    return TopoDS_Shape(turned);
+  };
+  struct Case {
+    const char* name;
+    std::vector<TopoDS_Shape> roots;
+    HealOptions options;
+    const char* key;
+    std::uint8_t healing;
+    std::vector<double> volumes;
+    bool healed;
+  };
+  const Case cases[] = {
+      {"valid solids, healing asked", {box_shape(10, 10, 10), box_shape(5, 5, 5)}, kHealing, nullptr, 0, {1000, 125}, false},
+      {"surfaces only, healing off", {loose_faces(10, 0)}, kNoHealing,
+       "kernel.format_file_no_solid_bodies_surfaces_only", KernelError::healing_untried, {}, false},
+      {"a gap below the tolerance", {loose_faces(10, 0.001)}, kHealing, nullptr, 0, {1000}, true},
+      {"a gap above the tolerance", {loose_faces(10, 0.1)}, kHealing,
+       "kernel.format_file_surfaces_not_sewn_healing_tolerance", KernelError::healing_insufficient, {}, false},
+      {"faces all turned inside", {inside_out()}, kHealing, nullptr, 0, {1000}, true},
+      {"a mendable solid, healing off", {box_shape(1, 1, 1), mendable_solid(2), box_shape(3, 3, 3)}, kNoHealing,
+       "kernel.import_body_not_valid_solid", KernelError::healing_untried, {}, false},
+      {"a mendable solid, healing on", {box_shape(1, 1, 1), mendable_solid(2), box_shape(3, 3, 3)}, kHealing, nullptr, 0,
+       {1, 8, 27}, true},
+      {"a broken solid, healing on", {broken_solid(2)}, kHealing, "kernel.import_body_not_repaired_healing_tolerance",
+       KernelError::healing_insufficient, {}, false},
+  };
+  for (const Case& c : cases) {
+    KernelError error;
+    const ImportedSolids result = heal_imported_shapes(c.roots, c.options, "STEP", error);
+    EXPECT_EQ(error.key, c.key == nullptr ? "" : c.key) << c.name << ": " << error.message;
+    EXPECT_EQ(error.healing, c.healing) << c.name;
+    EXPECT_EQ(volumes(result.solids), c.volumes) << c.name;
+    EXPECT_EQ(result.healed, c.healed) << c.name;
+    if (c.key != nullptr) {
+      EXPECT_EQ(test::argument_text(error, "format"), "STEP") << c.name;
+    }
+  }
+}
+
+TEST(HealImportedShapes, NamesTheFirstFailingBodyAndCountsTheRest) {
+  struct Case {
+    const char* name;
+    std::vector<TopoDS_Shape> roots;
+    FaceCheckCount invalid;
+    const char* sentence;
+  };
+  const TopoDS_Shape good = box_shape(1, 1, 1), bad = broken_solid(2);
+  const Case cases[] = {
+      {"the second of three", {good, bad, good}, {1, 3, 6, 1, 1},
+       "body 2 of 3 in that STEP file is not a valid solid (1 of its 6 faces fails the geometry check, and the other 2 "
+       "bodies are fine), so importing it"},
+      {"the second and third of three", {good, bad, bad}, {1, 3, 6, 1, 2},
+       "body 2 of 3 in that STEP file is not a valid solid (1 of its 6 faces fails the geometry check, and 1 more of "
+       "the 3 bodies fails the same check), so importing it"},
+  };
+  for (const Case& c : cases) {
+    KernelError error;
+    EXPECT_TRUE(heal_imported_shapes(c.roots, kNoHealing, "STEP", error).solids.empty()) << c.name;
+    EXPECT_EQ(error.kind, KernelError::Kind::result_invalid) << c.name;
+    EXPECT_EQ(error.invalid_body, c.invalid) << c.name;
+    EXPECT_THAT(error.message, HasSubstr(c.sentence)) << c.name;
+  }
+}
+
+TEST(ReadStep, SewsAFileOfSurfacesOnlyWhenAsked) {
+  const std::string bytes = step_of({loose_faces(10, 0.001)});
+  KernelError refused;
+  EXPECT_TRUE(read_step(bytes, kNoHealing, refused).solids.empty());
+  EXPECT_EQ(refused.healing, KernelError::healing_untried);
+  KernelError error;
+  const ImportedSolids read = read_step(bytes, kHealing, error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  EXPECT_EQ(volumes(read.solids), std::vector<double>{1000});
+  EXPECT_TRUE(read.healed);
+}
+
+// The clipboard bytes of whatever shape, written as the copy writes them.
+std::string clipboard_bytes(const TopoDS_Shape& shape) {
+  std::ostringstream out;
+  BinTools::Write(shape, out, Standard_False, Standard_False, BinTools_FormatVersion_VERSION_4);
+  return out.str();
+}
+
+TEST(Clipboard, CopiesAndPastesBodiesAsTheyWere) {
+  gp_Trsf shift;
+  shift.SetTranslation(gp_Vec(30, 0, 0));
+  const std::vector<Shape> bodies{body(box_shape(10, 10, 10)), body(test::sphere_shape(2).Moved(shift)),
+                                  body(test::sheet_shape(3)), body(test::closed_polygon({gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0), gp_Pnt(0, 1, 0)}))};
+  KernelError error;
+  const std::string bytes = copy_bodies(bodies, error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  const std::vector<Solid> pasted = paste_bodies(bytes, error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  ASSERT_EQ(pasted.size(), bodies.size());
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    test::expect_near_box(pasted[i].bounds(), wrap_shape(occt_shape(bodies[i])).bounds(), 1e-9);
+    EXPECT_EQ(pasted[i].shape.solidity(), bodies[i].solidity()) << i;
+  }
+
+  struct Case {
+    const char* name;
+    TopoDS_Shape shape;
+    std::size_t pieces;
+  };
+  const Case cases[] = {
+      {"a lone solid", box_shape(1, 1, 1), 1},
+      {"a compound inside the compound", compound_of({compound_of({box_shape(1, 1, 1), box_shape(2, 2, 2)}), box_shape(3, 3, 3)}), 2},
+  };
+  for (const Case& c : cases) {
+    KernelError paste_error;
+    EXPECT_EQ(paste_bodies(clipboard_bytes(c.shape), paste_error).size(), c.pieces) << c.name;
+    EXPECT_FALSE(paste_error.reports_failure()) << c.name << ": " << paste_error.message;
+  }
+}
+
+TEST(Clipboard, RefusesAllOrNothing) {
+  const Shape cube = body(box_shape(1, 1, 1));
+  struct CopyCase {
+    const char* name;
+    std::vector<Shape> bodies;
+    const char* key;
+  };
+  for (const CopyCase& c : {CopyCase{"nothing", {}, "kernel.nothing_copy_select_least_body_try"},
+                            CopyCase{"a body without geometry", {cube, Shape()}, "kernel.bodies_copy_no_behind"},
+                            CopyCase{"an invalid body", {cube, body(broken_solid(1))}, "kernel.bodies_not_valid_copying_give_you"}}) {
+    KernelError error;
+    EXPECT_TRUE(copy_bodies(c.bodies, error).empty()) << c.name;
+    EXPECT_EQ(error.key, c.key) << c.name;
+  }
+
+  std::mt19937 random(7);
+  std::string noise(1024, '\0');
+  for (char& byte : noise) byte = static_cast<char>(random());
+  const TopoDS_Shape good = box_shape(1, 1, 1), bad = broken_solid(1);
+  struct PasteCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> keys;
+  };
+  const PasteCase cases[] = {
+      {"nothing", "", {"kernel.nothing_paste_clipboard_holds_no"}},
+      {"noise", noise, {"kernel.bytes_not_kelvo_read_clipboard_data", "kernel.refused_paste"}},
+      {"a truncated copy", clipboard_bytes(good).substr(0, 300), {"kernel.bytes_not_kelvo_read_clipboard_data", "kernel.refused_paste"}},
+      {"an empty compound", clipboard_bytes(compound_of({})), {"kernel.bytes_hold_no_bodies_all_clipboard"}},
+      {"two invalid of three", clipboard_bytes(compound_of({good, bad, bad})), {"kernel.paste_body_not_valid_geometry"}},
+  };
+  for (const PasteCase& c : cases) {
+    KernelError error;
+    EXPECT_TRUE(paste_bodies(c.bytes, error).empty()) << c.name;
+    EXPECT_THAT(c.keys, ::testing::Contains(std::string(error.key))) << c.name << ": " << error.message;
+  }
+  KernelError error;
+  paste_bodies(clipboard_bytes(compound_of({good, bad, bad})), error);
+  EXPECT_EQ(error.kind, KernelError::Kind::result_invalid);
+  EXPECT_EQ(error.invalid_body, (FaceCheckCount{1, 3, 6, 1, 2}));
+  EXPECT_EQ(message_arguments_json(error.arguments).at("others"), "at_fault");
+  EXPECT_EQ(message_arguments_json(error.arguments).at("more"), 1);
+  EXPECT_THAT(error.message, HasSubstr("body 2 of 3 is not valid geometry"));
+}
+
+}  // namespace
+}  // namespace kelvo::kernel

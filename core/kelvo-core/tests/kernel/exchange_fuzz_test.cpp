@@ -1,0 +1,238 @@
+// Random and mutated files from a fixed seed through every reader of outside bytes: each is read
+// or refused with a sentence, never a crash, a partial result or a scratch file left behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <regex>
+
+#include "kernel/exact_exchange.hpp"
+#include "kernel/kernel.hpp"
+#include "kernel/mesh_exchange.hpp"
+#include "test_shapes.hpp"
+#include "test_support.hpp"
+
+namespace kelvo::kernel {
+namespace {
+
+using test::body;
+// What a reader gave: whether it refused, and whether it gave anything.
+struct Outcome {
+  bool refused;
+  bool gave;
+};
+
+struct Reader {
+  const char* name;
+  std::function<Outcome(std::string_view)> read;
+  std::vector<std::string> seeds;
+  // Packs a mutated seed as the file the reader takes; the seed itself by default.
+  std::function<std::string(std::string)> wrap = [](std::string bytes) { return bytes; };
+};
+
+std::uint32_t crc32(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char byte : bytes) {
+    crc ^= static_cast<unsigned char>(byte);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void put_le(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+// A zip archive of the files, stored uncompressed, so that a mutated model part still arrives
+// whole at the XML reader.
+std::string stored_zip(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::string archive, directory;
+  for (const auto& [name, content] : files) {
+    const auto offset = static_cast<std::uint32_t>(archive.size());
+    const auto size = static_cast<std::uint32_t>(content.size());
+    const std::uint32_t crc = crc32(content);
+    // version 20, no flags, stored, no time or date
+    const auto header_fields = [&](std::string& out) {
+      put_le(out, 20, 2);
+      put_le(out, 0, 2);
+      put_le(out, 0, 2);
+      put_le(out, 0, 4);
+      put_le(out, crc, 4);
+      put_le(out, size, 4);
+      put_le(out, size, 4);
+      put_le(out, static_cast<std::uint32_t>(name.size()), 2);
+      put_le(out, 0, 2);
+    };
+    put_le(archive, 0x04034B50u, 4);
+    header_fields(archive);
+    archive += name + content;
+    put_le(directory, 0x02014B50u, 4);
+    put_le(directory, 20, 2);
+    header_fields(directory);
+    put_le(directory, 0, 2);   // comment
+    put_le(directory, 0, 2);   // disk
+    put_le(directory, 0, 2);   // internal attributes
+    put_le(directory, 0, 4);   // external attributes
+    put_le(directory, offset, 4);
+    directory += name;
+  }
+  const auto directory_offset = static_cast<std::uint32_t>(archive.size());
+  archive += directory;
+  put_le(archive, 0x06054B50u, 4);
+  put_le(archive, 0, 4);
+  put_le(archive, static_cast<std::uint32_t>(files.size()), 2);
+  put_le(archive, static_cast<std::uint32_t>(files.size()), 2);
+  put_le(archive, static_cast<std::uint32_t>(directory.size()), 4);
+  put_le(archive, directory_offset, 4);
+  put_le(archive, 0, 2);
+  return archive;
+}
+
+// A 3MF package around the model part's text.
+std::string three_mf_package(std::string model) {
+  return stored_zip(
+      {{"[Content_Types].xml",
+        R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+        R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+        R"(<Default Extension="model" ContentType="application/vnd.ms-package.3dmanufacturing-3dmodel+xml"/></Types>)"},
+       {"_rels/.rels",
+        R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Target="/3D/3dmodel.model" Id="rel0" Type="http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel"/>)"
+        R"(</Relationships>)"},
+       {"3D/3dmodel.model", std::move(model)}});
+}
+
+// A tetrahedron, a components object placing it twice, and build items for both.
+constexpr const char* kThreeMfModel =
+    R"(<?xml version="1.0" encoding="UTF-8"?>)"
+    R"(<model unit="inch" xml:lang="en-US" xmlns="http://schemas.microsoft.com/3dmanufacturing/core/2015/02">)"
+    R"(<resources><object id="1" type="model"><mesh><vertices><vertex x="0" y="0" z="0"/><vertex x="1" y="0" z="0"/>)"
+    R"(<vertex x="0" y="1" z="0"/><vertex x="0" y="0" z="1"/></vertices><triangles><triangle v1="0" v2="2" v3="1"/>)"
+    R"(<triangle v1="0" v2="1" v3="3"/><triangle v1="0" v2="3" v3="2"/><triangle v1="1" v2="2" v3="3"/></triangles>)"
+    R"(</mesh></object><object id="2" type="model"><components><component objectid="1"/>)"
+    R"(<component objectid="1" transform="1 0 0 0 1 0 0 0 1 5 0 0"/></components></object></resources>)"
+    R"(<build><item objectid="2"/><item objectid="1" transform="0 1 0 -1 0 0 0 0 1 0 0 9"/></build></model>)";
+
+Outcome mesh_outcome(ImportedMesh (*read)(std::string_view, KernelError&), std::string_view bytes) {
+  KernelError error;
+  const ImportedMesh mesh = read(bytes, error);
+  bool whole = mesh.indices.size() % 3 == 0;
+  for (const std::uint32_t index : mesh.indices) whole = whole && index < mesh.positions.size() / 3;
+  EXPECT_TRUE(whole) << "every triangle names vertices the mesh has";
+  return {error.reports_failure(), !mesh.indices.empty() || !mesh.positions.empty()};
+}
+
+Outcome solids_outcome(const std::vector<Solid>& solids, const KernelError& error) {
+  return {error.reports_failure(), !solids.empty()};
+}
+
+std::vector<Shape> seed_bodies() {
+  return {body(test::box_shape(10, 10, 10)), body(test::cylinder_shape(3, 8)), body(test::sphere_shape(4))};
+}
+
+// A few bytes overwritten in place: a binary file keeps the size its counts promise.
+std::string flipped(std::string bytes, kelvo::test::SeededChoices& choices) {
+  for (std::uint64_t n = 1 + choices.below(8); n > 0 && !bytes.empty(); --n) {
+    bytes[choices.below(bytes.size())] = static_cast<char>(choices.below(256));
+  }
+  return bytes;
+}
+
+// The seeds the same on every run: the writers' dates of writing become one fixed date.
+std::string without_time_stamps(std::string bytes) {
+  static const std::regex step_date(R"('\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d')");
+  static const std::regex iges_date(R"(15H\d{8}\.\d{6})");
+  bytes = std::regex_replace(bytes, step_date, "'2000-01-01T00:00:00'");
+  return std::regex_replace(bytes, iges_date, "15H20000101.000000");
+}
+
+std::string mutated(std::string bytes, kelvo::test::SeededChoices& choices) {
+  static const char inserts[] = {'\0', '\n', ' ', '-', '.', 'e', '9', '#', '(', ')', '\'', ';', ',', '\xff'};
+  for (std::uint64_t n = 1 + choices.below(6); n > 0 && !bytes.empty(); --n) {
+    const std::size_t at = choices.below(bytes.size());
+    switch (choices.below(5)) {
+      case 0: bytes.erase(at, 1 + choices.below(16)); break;
+      case 1: bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), inserts[choices.below(sizeof inserts)]); break;
+      case 2: bytes.resize(at); break;
+      case 3: bytes.insert(at, bytes.substr(choices.below(bytes.size()), 1 + choices.below(64))); break;
+      default: bytes[at] = static_cast<char>(choices.below(256)); break;
+    }
+  }
+  return bytes;
+}
+
+std::string noise(kelvo::test::SeededChoices& choices) {
+  std::string bytes(choices.below(2048), '\0');
+  for (char& byte : bytes) byte = static_cast<char>(choices.below(256));
+  return bytes;
+}
+
+TEST(ExchangeFuzz, EveryReaderReadsOrRefusesCleanly) {
+  // As in the core: a fault inside Open CASCADE ends the call, not the process.
+  install_fault_handlers();
+  const kelvo::test::TempDir temporary;
+  const kelvo::test::ScopedEnv tmpdir{"TMPDIR", temporary.path().string()};
+
+  KernelError made;
+  const std::vector<Shape> bodies = seed_bodies();
+  const std::string step = without_time_stamps(write_step(bodies, {"a", "b", "c"}, StepSchema::ap214, made));
+  const std::string iges = without_time_stamps(write_iges(bodies, made));
+  const std::string stl = write_stl(bodies, 0.5, StlEncoding::binary, made).bytes;
+  const std::string stl_text = write_stl({bodies[0]}, 0.5, StlEncoding::text, made).bytes;
+  const std::string obj = write_obj({bodies[0], bodies[1]}, {}, 0.5, made).bytes;
+  const std::string clipboard = copy_bodies(bodies, made);
+  ASSERT_FALSE(made.reports_failure()) << made.message;
+
+  const auto step_reader = [](HealOptions options) {
+    return [options](std::string_view bytes) {
+      KernelError error;
+      return solids_outcome(read_step(bytes, options, error).solids, error);
+    };
+  };
+  const Reader readers[] = {
+      {"STEP", step_reader({0.01, false}), {step}},
+      {"STEP healed", step_reader({0.5, true}), {step}},
+      {"IGES",
+       [](std::string_view bytes) {
+         KernelError error;
+         return solids_outcome(read_iges(bytes, {0.01, true}, error).solids, error);
+       },
+       {iges}},
+      {"STL", [](std::string_view bytes) { return mesh_outcome(read_stl, bytes); }, {stl, stl_text}},
+      {"OBJ", [](std::string_view bytes) { return mesh_outcome(read_obj, bytes); }, {obj}},
+      {"3MF", [](std::string_view bytes) { return mesh_outcome(read_3mf, bytes); }, {three_mf_package(kThreeMfModel)}},
+      {"3MF model", [](std::string_view bytes) { return mesh_outcome(read_3mf, bytes); }, {kThreeMfModel},
+       three_mf_package},
+      {"clipboard",
+       [](std::string_view bytes) {
+         KernelError error;
+         return solids_outcome(paste_bodies(bytes, error), error);
+       },
+       {clipboard}},
+  };
+  // KELVO_FUZZ_INPUTS asks for a longer run by hand; anything but a larger count keeps the usual one.
+  const char* asked = std::getenv("KELVO_FUZZ_INPUTS");
+  const int kInputs = std::max(300, asked != nullptr ? std::atoi(asked) : 0);
+  for (const Reader& reader : readers) {
+    for (const std::string& seed : reader.seeds) {
+      EXPECT_FALSE(reader.read(reader.wrap(seed)).refused) << reader.name << ": its seed reads";
+    }
+    kelvo::test::SeededChoices choices(0x5eed0000u + reader.seeds.front().size());
+    int refused = 0;
+    for (int i = 0; i < kInputs; ++i) {
+      const std::string& seed = reader.seeds[choices.below(reader.seeds.size())];
+      const std::string input =
+          i % 10 == 0 ? noise(choices) : reader.wrap(i % 3 == 0 ? flipped(seed, choices) : mutated(seed, choices));
+      const Outcome result = reader.read(input);
+      EXPECT_NE(result.refused, result.gave) << reader.name << " input " << i << ": a refusal gives nothing, a read gives something";
+      refused += result.refused ? 1 : 0;
+    }
+    EXPECT_GT(refused, 0) << reader.name << ": the mutations reach the refusals";
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path())) << reader.name;
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::kernel

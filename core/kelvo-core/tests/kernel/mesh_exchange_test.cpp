@@ -1,0 +1,407 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <BRepAlgoAPI_Fuse.hxx>
+
+#include <bit>
+#include <filesystem>
+#include <sstream>
+
+#include "exchange/lib3mf.hpp"
+#include "exchange/mesh_import.hpp"
+#include "kelvo/json.hpp"
+#include "kernel/mesh_exchange.hpp"
+#include "shape/shape_impl.hpp"
+#include "test_meshes.hpp"
+#include "test_shapes.hpp"
+#include "test_support.hpp"
+#include "three_mf_files.hpp"
+
+namespace kelvo::kernel {
+namespace {
+
+using ::testing::HasSubstr;
+using test::body;
+using test::box_shape;
+using test::TestMesh;
+
+std::vector<std::filesystem::path> files_in(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) found.push_back(entry.path());
+  return found;
+}
+
+void put_u32(std::string& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+std::string binary_stl(const TestMesh& mesh, std::string header = "") {
+  header.resize(80, ' ');
+  std::string out = header;
+  put_u32(out, static_cast<std::uint32_t>(mesh.triangles.size() / 3));
+  for (std::size_t t = 0; t < mesh.triangles.size(); t += 3) {
+    for (int k = 0; k < 3; ++k) put_u32(out, 0);
+    for (std::size_t c = 0; c < 3; ++c) {
+      for (std::size_t k = 0; k < 3; ++k) {
+        put_u32(out, std::bit_cast<std::uint32_t>(static_cast<float>(mesh.positions[3 * mesh.triangles[t + c] + k])));
+      }
+    }
+    out.append(2, '\0');
+  }
+  return out;
+}
+
+// One solid per mesh, each line ended by `newline`, a blank line between facets when asked.
+std::string text_stl(const std::vector<TestMesh>& meshes, const std::string& newline = "\n", bool blank_lines = false) {
+  std::ostringstream out;
+  for (const TestMesh& mesh : meshes) {
+    out << "solid part one" << newline;
+    for (std::size_t t = 0; t < mesh.triangles.size(); t += 3) {
+      out << "  facet normal 0 0 1" << newline << "    outer loop" << newline;
+      for (std::size_t c = 0; c < 3; ++c) {
+        const double* p = &mesh.positions[3 * mesh.triangles[t + c]];
+        out << "      vertex " << p[0] << ' ' << p[1] << ' ' << p[2] << newline;
+      }
+      out << "    endloop" << newline << "  endfacet" << newline << (blank_lines ? newline : "");
+    }
+    out << "endsolid part one" << newline;
+  }
+  return out.str();
+}
+
+struct MeshCounts {
+  std::size_t vertices;
+  std::size_t triangles;
+  Vec3 max;
+  bool operator==(const MeshCounts&) const = default;
+};
+
+MeshCounts counts(const ImportedMesh& mesh) { return {mesh.positions.size() / 3, mesh.indices.size() / 3, mesh.max}; }
+
+std::ostream& operator<<(std::ostream& out, const MeshCounts& c) {
+  return out << c.vertices << " vertices, " << c.triangles << " triangles, up to " << c.max[0] << " " << c.max[1] << " "
+             << c.max[2];
+}
+
+TEST(ReadStl, ReadsBinaryAndTextAlikeWeldingEachSolid) {
+  const TestMesh cube = test::cube_mesh(10);
+  const TestMesh far = test::cube_mesh(10, {20, 0, 0});
+  KernelError error;
+  const ImportedMesh binary = read_stl(binary_stl(cube), error);
+  const ImportedMesh text = read_stl(text_stl({cube}), error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  EXPECT_EQ(binary, text);
+  EXPECT_EQ(counts(binary), (MeshCounts{8, 12, {10, 10, 10}}));
+
+  TestMesh flat = cube;
+  flat.positions[0] = -0.0;            // welds with 0
+  flat.triangles[1] = flat.triangles[0];  // a triangle naming one corner twice
+  struct Case {
+    const char* name;
+    std::string bytes;
+    MeshCounts expected;
+  };
+  const Case cases[] = {
+      {"two solids, blank lines, CRLF", text_stl({cube, far}, "\r\n", true), {16, 24, {30, 10, 10}}},
+      {"two solids sharing corners stay apart", text_stl({cube, cube}), {16, 24, {10, 10, 10}}},
+      {"keywords in capitals", "SOLID A\nFACET NORMAL 0 0 1\nOUTER LOOP\nVERTEX 0 0 0\nVERTEX +1 0 0\nVERTEX 0 1e0 0\n"
+                               "ENDLOOP\nENDFACET\nENDSOLID A", {3, 1, {1, 1, 0}}},
+      {"a binary header starting with solid", binary_stl(cube, "solid but binary"), {8, 12, {10, 10, 10}}},
+      {"a collapsed triangle and a signed zero", binary_stl(flat), {8, 11, {10, 10, 10}}},
+  };
+  for (const Case& c : cases) {
+    KernelError case_error;
+    EXPECT_EQ(counts(read_stl(c.bytes, case_error)), c.expected) << c.name;
+    EXPECT_FALSE(case_error.reports_failure()) << c.name << ": " << case_error.message;
+  }
+}
+
+TEST(ReadStl, RefusesWhatHoldsNoWholeTriangles) {
+  const std::string binary = binary_stl(test::cube_mesh(1));
+  const std::string text = text_stl({test::cube_mesh(1)});
+  TestMesh unreal = test::cube_mesh(1);
+  unreal.positions[4] = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"nothing", "", "kernel.stl_file_empty"},
+      {"a solid without facets", "solid x\nendsolid x\n", "kernel.stl_file_holds_no_triangles"},
+      {"a binary file of no triangles", binary_stl({}), "kernel.stl_file_holds_no_triangles"},
+      {"a binary file cut short", binary.substr(0, binary.size() - 1), "kernel.stl_file_not_read"},
+      {"a text file cut in a facet", text.substr(0, text.size() / 2), "kernel.stl_file_not_read"},
+      {"a text file without its end", text.substr(0, text.rfind("endsolid")), "kernel.stl_file_not_read"},
+      {"a facet of two corners", "solid\nfacet\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nendloop\nendfacet\nendsolid\n",
+       "kernel.stl_file_not_read"},
+      {"a corner at infinity", binary_stl(unreal), "kernel.stl_file_not_read"},
+      {"not a mesh", "PK\x03\x04 surely not", "kernel.stl_file_not_read"},
+  };
+  for (const Case& c : cases) {
+    KernelError error;
+    EXPECT_EQ(read_stl(c.bytes, error), ImportedMesh{}) << c.name;
+    EXPECT_EQ(error.key, c.key) << c.name;
+  }
+}
+
+TEST(StageObjText, LeavesOutMaterialLibrariesAndCountsWhatTheFileAsksFor) {
+  const StagedObj staged = stage_obj_text(
+      "mtllib ../../etc/hostname\nv 0 0 0\r\n  MTLLIB\tother.mtl\nvn 0 0 1\nvt 0 0\nf 1 2 3 4 5\nf 1 2\nusemtl a\n"
+      "mtllib");
+  EXPECT_EQ(staged.text, "v 0 0 0\r\nvn 0 0 1\nvt 0 0\nf 1 2 3 4 5\nf 1 2\nusemtl a\n");
+  EXPECT_EQ(stage_obj_text("v 0 0 0\nf 1 1 1").text, "v 0 0 0\nf 1 1 1\n") << "the last line ended too";
+  EXPECT_EQ(staged.vertex_records, 3u);
+  EXPECT_EQ(staged.triangles, 3u);
+}
+
+TEST(ReadObj, ReadsEveryGroupsTrianglesThroughAScratchFileItRemoves) {
+  const kelvo::test::TempDir temporary;
+  const kelvo::test::ScopedEnv tmpdir{"TMPDIR", temporary.path().string()};
+  struct Case {
+    const char* name;
+    std::string bytes;
+    MeshCounts expected;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"a quad", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n", {4, 2, {1, 1, 0}}, ""},
+      {"a material library it must not open", "mtllib ../../etc/hostname\nv 0 0 0\nv 2 0 0\nv 0 2 0\nusemtl a\nf 1 2 3\n",
+       {3, 1, {2, 2, 0}}, ""},
+      {"two groups, one counting back", "o a\nv 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\ng b\nv 0 0 1\nv 1 0 1\nv 1 1 1\nf -3 -2 -1\n",
+       {6, 2, {1, 1, 1}}, ""},
+      {"points and lines only", "v 0 0 0\nv 1 0 0\nl 1 2\np 1\n", {0, 0, {}}, "kernel.obj_file_holds_no_triangles"},
+      {"nothing", "", {0, 0, {}}, "kernel.obj_file_empty"},
+  };
+  for (const Case& c : cases) {
+    KernelError error;
+    EXPECT_EQ(counts(read_obj(c.bytes, error)), c.expected) << c.name;
+    EXPECT_EQ(error.key, c.key) << c.name << ": " << error.message;
+    EXPECT_TRUE(files_in(temporary.path()).empty()) << c.name;
+  }
+}
+
+TEST(Read3mf, GathersEveryBuildItemInMillimetres) {
+  struct Case {
+    const char* name;
+    DWORD unit;
+    int items;
+    MeshCounts expected;
+  };
+  const Case cases[] = {
+      {"microns", 0, 1, {8, 12, {0.001, 0.001, 0.001}}},  {"millimetres", 1, 1, {8, 12, {1, 1, 1}}},
+      {"centimetres", 2, 1, {8, 12, {10, 10, 10}}},       {"inches", 3, 1, {8, 12, {25.4, 25.4, 25.4}}},
+      {"feet", 4, 1, {8, 12, {304.8, 304.8, 304.8}}},     {"metres", 5, 1, {8, 12, {1000, 1000, 1000}}},
+      {"one object placed twice", 1, 2, {16, 24, {11, 1, 1}}},
+  };
+  for (const Case& c : cases) {
+    test::ThreeMfFile file;
+    file.unit(c.unit);
+    const Lib3mfInstance cube = file.cube();
+    for (int i = 0; i < c.items; ++i) file.item(cube, test::translation(10.0f * i, 0, 0));
+    KernelError error;
+    const ImportedMesh mesh = read_3mf(file.bytes(), error);
+    EXPECT_FALSE(error.reports_failure()) << c.name << ": " << error.message;
+    const MeshCounts got = counts(mesh);
+    EXPECT_EQ(got.vertices, c.expected.vertices) << c.name;
+    EXPECT_EQ(got.triangles, c.expected.triangles) << c.name;
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(got.max[k], c.expected.max[k], 1e-9 * c.expected.max[k]) << c.name;
+    EXPECT_EQ(mesh.min, (Vec3{0, 0, 0})) << c.name;
+  }
+}
+
+TEST(Read3mf, RefusesFilesItCannotReadWhole) {
+  const auto file_with = [](const std::function<void(test::ThreeMfFile&)>& build) {
+    test::ThreeMfFile file;
+    build(file);
+    return file.bytes();
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"nothing", "", "kernel.3mf_file_empty"},
+      {"no package", "solid x\nendsolid x\n", "kernel.3mf_file_not_read"},
+      {"no build item", file_with([](test::ThreeMfFile& f) { f.cube(); }), "kernel.3mf_file_holds_no_triangles"},
+      {"a chain 33 deep",
+       file_with([](test::ThreeMfFile& f) { f.item(f.chain(f.square(), 33)); }),
+       "kernel.3mf_file_nests_components_too_deeply"},
+      {"24 levels each naming the one below twice",
+       file_with([](test::ThreeMfFile& f) { f.item(f.chain(f.cube(), 24, 2)); }), "kernel.3mf_file_too_many_triangles"},
+  };
+  for (const Case& c : cases) {
+    KernelError error;
+    EXPECT_EQ(read_3mf(c.bytes, error), ImportedMesh{}) << c.name;
+    EXPECT_EQ(error.key, c.key) << c.name << ": " << error.message;
+  }
+  KernelError error;
+  read_3mf("no package", error);
+  EXPECT_THAT(error.message, ::testing::StartsWith("that 3MF file could not be read: "));
+  EXPECT_GT(error.message.size(), std::string("that 3MF file could not be read: ").size()) << "lib3mf's own text";
+}
+
+// Two cubes of one body meeting along one edge: that edge borders four faces.
+Shape cubes_sharing_an_edge() {
+  BRepAlgoAPI_Fuse fuse(box_shape(1, 1, 1), box_shape(1, 1, 1, gp_Pnt(1, 1, 0)));
+  return body(fuse.Shape());
+}
+
+TEST(WriteStl, WritesEveryBodyIntoOneTriangleListInEitherEncoding) {
+  KernelError error;
+  const TestMesh tetrahedron = test::tetrahedron_mesh();
+  const Shape triangles = mesh_body_shape({tetrahedron.positions, tetrahedron.triangles}, error);
+  const std::vector<Shape> bodies{body(box_shape(10, 10, 10)), cubes_sharing_an_edge(), triangles};
+  const MeshFile binary = write_stl(bodies, 0.1, StlEncoding::binary, error);
+  const MeshFile text = write_stl(bodies, 0.1, StlEncoding::text, error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  EXPECT_EQ(binary.bytes.size(), 84 + 50 * binary.triangles);
+  EXPECT_EQ(binary.triangles, 12u + 24u + 4u);
+  EXPECT_EQ(text.triangles, binary.triangles);
+  EXPECT_EQ(binary.not_watertight, std::vector<std::uint64_t>{1});
+  EXPECT_THAT(text.bytes, ::testing::StartsWith("solid Kelvo\n  facet normal "));
+
+  const ImportedMesh from_binary = read_stl(binary.bytes, error);
+  const ImportedMesh from_text = read_stl(text.bytes, error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  EXPECT_EQ(from_binary, from_text) << "the coordinates are exact in single precision";
+  EXPECT_EQ(from_binary.indices.size() / 3, binary.triangles);
+  EXPECT_EQ(from_binary.max, (Vec3{10, 10, 10}));
+}
+
+TEST(WriteObj, WritesOneNamedGroupPerBodyLeavingNoFileBehind) {
+  const kelvo::test::TempDir temporary;
+  const kelvo::test::ScopedEnv tmpdir{"TMPDIR", temporary.path().string()};
+  const std::vector<Shape> bodies{body(box_shape(1, 1, 1)), body(box_shape(1, 1, 1, gp_Pnt(5, 0, 0)))};
+  KernelError error;
+  const MeshFile file = write_obj(bodies, {"Bracket", ""}, 0.1, error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  EXPECT_EQ(file.triangles, 24u);
+  EXPECT_THAT(file.bytes, HasSubstr("\ng Bracket\n"));
+  EXPECT_THAT(file.bytes, HasSubstr("\ng Kelvo\n"));
+  EXPECT_TRUE(files_in(temporary.path()).empty());
+
+  const ImportedMesh back = read_obj(file.bytes, error);
+  EXPECT_EQ(back.indices.size() / 3, 24u);
+  EXPECT_EQ(back.max, (Vec3{6, 1, 1}));
+
+  KernelError refused;
+  EXPECT_TRUE(write_obj(bodies, {"one"}, 0.1, refused).bytes.empty());
+  EXPECT_EQ(refused.key, "kernel.list_body_names_must_entry_per");
+  const kelvo::test::ScopedEnv missing{"TMPDIR", (temporary / "missing").string()};
+  KernelError unstaged;
+  EXPECT_TRUE(write_gltf(bodies, {}, 0.1, unstaged).bytes.empty());
+  EXPECT_EQ(unstaged.key, "kernel.gltf_file_not_produced_no_temporary");
+}
+
+// The JSON chunk of a binary glTF file.
+json gltf_json(const std::string& bytes) {
+  const auto u32 = [&](std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value |= std::uint32_t(static_cast<unsigned char>(bytes.at(at + i))) << (8 * i);
+    return value;
+  };
+  EXPECT_EQ(bytes.substr(0, 4), "glTF");
+  EXPECT_EQ(u32(16), 0x4E4F534Au) << "JSON";
+  return json::parse(bytes.substr(20, u32(12)));
+}
+
+TEST(WriteGltf, WritesMetresWithTheModelsTopTowardsPlusY) {
+  KernelError error;
+  const MeshFile file = write_gltf({body(box_shape(10, 20, 30))}, {"Tall"}, 0.1, error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  EXPECT_EQ(file.triangles, 12u);
+  const json document = gltf_json(file.bytes);
+  EXPECT_THAT(document.dump(), HasSubstr("\"Tall\""));
+  // Each face is a primitive of its own: the box is the union of their positions' boxes.
+  const json& accessors = document.at("accessors");
+  std::vector<double> min(3, 1e9), max(3, -1e9);
+  for (const json& mesh : document.at("meshes")) {
+    for (const json& primitive : mesh.at("primitives")) {
+      const json& accessor = accessors.at(primitive.at("attributes").at("POSITION").get<std::size_t>());
+      for (std::size_t k = 0; k < 3; ++k) {
+        min[k] = std::min(min[k], accessor.at("min")[k].get<double>());
+        max[k] = std::max(max[k], accessor.at("max")[k].get<double>());
+      }
+    }
+  }
+  const double expected_span[] = {0.01, 0.03, 0.02};
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(max[k] - min[k], expected_span[k], 1e-7) << k;
+  EXPECT_NEAR(max[1], 0.03, 1e-7) << "up is +Y";
+}
+
+// Each build item's object name and its material's colour ("" without one), read back through lib3mf.
+std::vector<std::string> objects_and_colours(std::string bytes) {
+  Lib3mfHandle model, reader, items;
+  check_lib3mf(NMR::lib3mf_createmodel(model.slot()), nullptr);
+  check_lib3mf(NMR::lib3mf_model_queryreader(model.get(), "3mf", reader.slot()), model.get());
+  check_lib3mf(NMR::lib3mf_reader_readfrombuffer(reader.get(), reinterpret_cast<BYTE*>(bytes.data()), bytes.size()),
+               reader.get());
+  check_lib3mf(NMR::lib3mf_model_getbuilditems(model.get(), items.slot()), model.get());
+  std::vector<std::string> found;
+  for (BOOL more = 0; check_lib3mf(NMR::lib3mf_builditemiterator_movenext(items.get(), &more), items.get()), more;) {
+    Lib3mfHandle item, object, property;
+    check_lib3mf(NMR::lib3mf_builditemiterator_getcurrent(items.get(), item.slot()), items.get());
+    check_lib3mf(NMR::lib3mf_builditem_getobjectresource(item.get(), object.slot()), item.get());
+    char name[64] = {};
+    ULONG needed = 0;
+    check_lib3mf(NMR::lib3mf_object_getnameutf8(object.get(), name, sizeof name, &needed), object.get());
+    std::string entry = name;
+    check_lib3mf(NMR::lib3mf_object_createdefaultpropertyhandler(object.get(), property.slot()), object.get());
+    NMR::eModelPropertyType type = NMR::MODELPROPERTYTYPE_NONE;
+    check_lib3mf(NMR::lib3mf_defaultpropertyhandler_getpropertytype(property.get(), &type), property.get());
+    if (type == NMR::MODELPROPERTYTYPE_BASEMATERIALS) {
+      DWORD group_id = 0, index = 0;
+      check_lib3mf(NMR::lib3mf_defaultpropertyhandler_getbasematerial(property.get(), &group_id, &index), property.get());
+      Lib3mfHandle group;
+      check_lib3mf(NMR::lib3mf_model_getbasematerialbyid(model.get(), group_id, group.slot()), model.get());
+      BYTE rgba[4] = {};
+      check_lib3mf(NMR::lib3mf_basematerial_getdisplaycolor(group.get(), index, &rgba[0], &rgba[1], &rgba[2], &rgba[3]),
+                   group.get());
+      entry += " " + std::to_string(rgba[0]) + "," + std::to_string(rgba[1]) + "," + std::to_string(rgba[2]);
+    }
+    found.push_back(entry);
+  }
+  return found;
+}
+
+TEST(Write3mf, WritesOneNamedColouredObjectPerBodyOrRefusesTheWholeFile) {
+  const std::vector<BaseMaterial> materials{{"Red", 255, 0, 0}, {"Blue", 0, 0, 255}};
+  const std::vector<Shape> two{body(box_shape(1, 1, 1)), body(box_shape(1, 1, 1, gp_Pnt(5, 0, 0)))};
+  KernelError error;
+  const MeshFile file = write_3mf(two, {"", "Lid"}, materials, {std::nullopt, 1}, 0.1, error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  EXPECT_EQ(file.triangles, 24u);
+  EXPECT_EQ(objects_and_colours(file.bytes), (std::vector<std::string>{"Kelvo", "Lid 0,0,255"}));
+  const ImportedMesh back = read_3mf(file.bytes, error);
+  EXPECT_EQ(back.max, (Vec3{6, 1, 1}));
+
+  struct Case {
+    const char* name;
+    std::vector<Shape> bodies;
+    std::vector<std::string> names;
+    std::vector<std::optional<std::uint32_t>> looks;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"three names for two bodies, before any meshing", {Shape(), Shape()}, {"a", "b", "c"}, {},
+       "kernel.list_body_names_must_entry_per"},
+      {"one look for two bodies", two, {}, {0}, "kernel.list_body_looks_must_entry_per"},
+      {"a look past the materials", two, {}, {0, 2}, "kernel.body_names_base_material_list_not"},
+      {"two cubes meeting along an edge", {two[0], cubes_sharing_an_edge()}, {}, {},
+       "kernel.bodies_not_come_out_closed_correctly"},
+  };
+  for (const Case& c : cases) {
+    KernelError refused;
+    const MeshFile none = write_3mf(c.bodies, c.names, materials, c.looks, 0.1, refused);
+    EXPECT_TRUE(none.bytes.empty() && none.triangles == 0 && none.not_watertight.empty()) << c.name;
+    EXPECT_EQ(refused.key, c.key) << c.name;
+  }
+  KernelError open;
+  write_3mf({cubes_sharing_an_edge()}, {}, {}, {}, 0.1, open);
+  EXPECT_EQ(open.kind, KernelError::Kind::result_invalid);
+}
+
+}  // namespace
+}  // namespace kelvo::kernel
