@@ -7,6 +7,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 
+#include "shape/face_indices.hpp"
 #include "split/split_support.hpp"
 
 namespace kelvo::kernel {
@@ -26,10 +27,6 @@ constexpr MessageTemplate kFaceSplitOnSheet{
     "kernel.face_split_imprints_solid_bodies_operand",
     "A face split imprints SOLID bodies — this operand is a sheet, and feature.project_curve "
     "imprints a sheet while feature.trim divides one"};
-constexpr MessageTemplate kFaceSplitIndexPastEnd{
-    "kernel.body_only_faces_no_face_index",
-    "That body has only {faces, plural, one {# face} other {# faces}}, so there is no face at "
-    "index {index}"};
 constexpr MessageTemplate kFaceSplitNotImprinted{
     "kernel.not_imprint_tool_onto_faces",
     "The geometry kernel could not imprint that tool onto those faces"};
@@ -98,13 +95,7 @@ Solid split_faces_impl(const Shape& body, const std::vector<std::uint64_t>& face
                          error)) {
     return {};
   }
-  const std::uint64_t face_count = body.face_count();
-  for (const std::uint64_t index : faces) {
-    if (index >= face_count) {
-      error.set(kFaceSplitIndexPastEnd, {{"faces", face_count}, {"index", index}});
-      return {};
-    }
-  }
+  if (!check_face_indices(body, faces, error)) return {};
   return run_division(kFaceSplitRefused, error, history,
                       [&] { return imprint_on_faces(body, faces, tool, error, history); });
 }
