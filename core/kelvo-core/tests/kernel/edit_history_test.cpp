@@ -19,14 +19,10 @@ using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 using test::edge_near;
 using test::face_near;
+using test::face_origins;
+using test::images_and_generated;
 
 using test::ten_mm_cube;
-
-IndexList both_lists(const IndexLists& images, const IndexLists& generated, std::uint64_t at) {
-  IndexList all = images[at];
-  all.insert(all.end(), generated[at].begin(), generated[at].end());
-  return all;
-}
 
 TEST(CaptureHollowHistory, TracesBothSkinsThroughTheCut) {
   // The cube hollowed inward by 1 mm: the outer skin is the cube itself, the inner its offset.
@@ -57,11 +53,11 @@ TEST(CaptureHollowHistory, TracesBothSkinsThroughTheCut) {
   EXPECT_THAT(history.faces_generated[face_near(result, {0, 5, 5})], IsEmpty());
   // The void's wall facing the left wall comes from it through the offset, whichever way the
   // offset reports it.
-  EXPECT_THAT(both_lists(history.faces, history.faces_generated, face_near(result, {1, 5, 5})), ElementsAre(left));
+  EXPECT_THAT(face_origins(history, face_near(result, {1, 5, 5})), ElementsAre(left));
   const std::uint64_t inner_corner_edge = edge_near(result, {1, 5, 1});
-  EXPECT_FALSE(both_lists(history.edges, history.edges_generated, inner_corner_edge).empty());
+  EXPECT_FALSE(images_and_generated(history.edges, history.edges_generated, inner_corner_edge).empty());
   for (std::uint64_t f = 0; f < 12; ++f) {
-    EXPECT_EQ(both_lists(history.faces, history.faces_generated, f).size(), 1u) << f;
+    EXPECT_EQ(face_origins(history, f).size(), 1u) << f;
   }
 }
 

@@ -13,13 +13,8 @@ namespace {
 
 using ::testing::ElementsAre;
 using test::face_near;
+using test::face_origins;
 using test::wrapped;
-
-IndexList images_and_generated(const HollowHistory& history, std::uint64_t face) {
-  IndexList all = history.faces[face];
-  all.insert(all.end(), history.faces_generated[face].begin(), history.faces_generated[face].end());
-  return all;
-}
 
 TEST(HollowBody, WallsTheCubeOnEachSideOfItsSkin) {
   const Solid& cube = test::ten_mm_cube();
@@ -53,8 +48,8 @@ TEST(HollowBody, WallsTheCubeOnEachSideOfItsSkin) {
     ASSERT_EQ(history.vertices.size(), hollow.shape.vertex_count());
     // Both the outside wall and the void's wall facing it come from the cube's left face.
     const double outside = c.box.min.x;
-    EXPECT_THAT(images_and_generated(history, face_near(hollow, {outside, 5, 5})), ElementsAre(left));
-    EXPECT_THAT(images_and_generated(history, face_near(hollow, {c.void_side, 5, 5})), ElementsAre(left));
+    EXPECT_THAT(face_origins(history, face_near(hollow, {outside, 5, 5})), ElementsAre(left));
+    EXPECT_THAT(face_origins(history, face_near(hollow, {c.void_side, 5, 5})), ElementsAre(left));
     for (std::uint64_t e = 0; e < hollow.shape.edge_count(); ++e) {
       EXPECT_FALSE(history.edges[e].empty() && history.edges_generated[e].empty()) << "edge " << e;
     }
@@ -81,7 +76,7 @@ TEST(HollowBody, ClosesTheOffsetSkinOfADrilledPlate) {
     EXPECT_NEAR(volume_of(occt_shape(hollow.shape)), c.volume, 1e-6 * c.volume);
     EXPECT_EQ(hollow.shape.face_count(), 2 * plate.shape.face_count());
     for (std::uint64_t f = 0; f < hollow.shape.face_count(); ++f) {
-      EXPECT_EQ(images_and_generated(history, f).size(), 1u) << "face " << f;
+      EXPECT_EQ(face_origins(history, f).size(), 1u) << "face " << f;
     }
   }
 }
@@ -96,7 +91,7 @@ TEST(HollowBody, WallsEachSeparatePieceAndNamesItsElementsInTheWholeBody) {
   EXPECT_NEAR(volume_of(occt_shape(hollow.shape)), 2 * 488, 1e-6);
   ASSERT_EQ(history.faces.size(), 24u);
   EXPECT_THAT(history.faces[face_near(hollow, {11, 5, 5})], ElementsAre(face_near(body, {11, 5, 5})));
-  EXPECT_THAT(images_and_generated(history, face_near(hollow, {20, 5, 5})), ElementsAre(face_near(body, {21, 5, 5})));
+  EXPECT_THAT(face_origins(history, face_near(hollow, {20, 5, 5})), ElementsAre(face_near(body, {21, 5, 5})));
   EXPECT_THAT(history.faces[face_near(hollow, {0, 5, 5})], ElementsAre(face_near(body, {0, 5, 5})));
 }
 

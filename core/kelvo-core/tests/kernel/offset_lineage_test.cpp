@@ -72,8 +72,7 @@ TEST(CaptureThickenHistory, TracesEveryFaceOfAThickenedSheetToTheFaceBesideIt) {
     ASSERT_EQ(history.vertices.size(), result.shape.vertex_count());
     for (std::size_t f = 0; f < 14; ++f) {
       // A kept face is an image of itself; its offset copy was generated from it.
-      IndexList origins = history.faces[f];
-      origins.insert(origins.end(), history.faces_generated[f].begin(), history.faces_generated[f].end());
+      const IndexList origins = test::face_origins(history, f);
       KernelError error;
       EXPECT_EQ(origins, wall_beside(face_at(result.shape, f, error).centroid, sheet)) << "face " << f;
     }

@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "kernel/lineage.hpp"
 #include "kernel/solid.hpp"
 #include "shape/occt_values.hpp"
 #include "shape/shape_checks.hpp"
@@ -73,6 +74,20 @@ inline std::vector<Handle(Poly_Triangulation)> face_triangulations(const Shape& 
     meshes.push_back(BRep_Tool::Triangulation(face, location));
   }
   return meshes;
+}
+
+// Where a result's element came from, in one list: what it is an image of, then what it was
+// generated from.
+inline IndexList images_and_generated(const IndexLists& images, const IndexLists& generated, std::uint64_t at) {
+  IndexList all = images[at];
+  all.insert(all.end(), generated[at].begin(), generated[at].end());
+  return all;
+}
+
+// The same for a face, of a history that keeps both lists for faces.
+template <class History>
+IndexList face_origins(const History& history, std::uint64_t face) {
+  return images_and_generated(history.faces, history.faces_generated, face);
 }
 
 // The face whose centre of mass lies at the point; fails the test when there is none.

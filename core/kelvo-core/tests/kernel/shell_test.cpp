@@ -11,17 +11,12 @@ namespace {
 
 using ::testing::ElementsAre;
 using test::face_near;
+using test::face_origins;
 using test::wrapped;
 
 const Solid& twenty_mm_cube() {
   static const Solid cube = wrapped(test::box_shape(20, 20, 20));
   return cube;
-}
-
-IndexList images_and_generated(const ElementHistory& history, std::uint64_t face) {
-  IndexList all = history.faces[face];
-  all.insert(all.end(), history.faces_generated[face].begin(), history.faces_generated[face].end());
-  return all;
 }
 
 TEST(ShellFaces, WallsTheCubeOpenAtItsTop) {
@@ -56,9 +51,9 @@ TEST(ShellFaces, WallsTheCubeOpenAtItsTop) {
     ASSERT_EQ(history.edges.size(), shell.shape.edge_count());
     ASSERT_EQ(history.vertices_generated.size(), shell.shape.vertex_count());
     // The hollow's wall facing the left face comes from that face.
-    EXPECT_THAT(images_and_generated(history, face_near(shell, c.hollow_left)), ElementsAre(left));
+    EXPECT_THAT(face_origins(history, face_near(shell, c.hollow_left)), ElementsAre(left));
     for (std::uint64_t f = 0; f < shell.shape.face_count(); ++f) {
-      EXPECT_FALSE(images_and_generated(history, f).empty()) << "face " << f;
+      EXPECT_FALSE(face_origins(history, f).empty()) << "face " << f;
     }
   }
 }
@@ -171,7 +166,7 @@ TEST(ShellFaces, ShellsEachPieceOfABodyOnItsOwn) {
     ASSERT_EQ(history.faces.size(), shell.shape.face_count());
     // Names come back in the whole body's numbering, whichever piece they are on.
     EXPECT_THAT(history.faces[face_near(shell, {21, 5, 5})], ElementsAre(second_right));
-    EXPECT_THAT(images_and_generated(history, face_near(shell, {1, 5, 5.5})),
+    EXPECT_THAT(face_origins(history, face_near(shell, {1, 5, 5.5})),
                 ElementsAre(face_near(body, {0, 5, 5})));
   }
   // A body of one solid has no pieces to leave.
