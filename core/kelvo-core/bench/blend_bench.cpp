@@ -2,14 +2,9 @@
 // checks, the wrapping of the result and the naming history add to the builder's own work.
 #include <benchmark/benchmark.h>
 
-#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepOffsetAPI_DraftAngle.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
-#include <BRepPrimAPI_MakeCylinder.hxx>
-#include <BRep_Builder.hxx>
-#include <TopoDS_Compound.hxx>
-#include <gp_Ax2.hxx>
 #include <gp_Pln.hxx>
 
 #include <cmath>
@@ -17,6 +12,7 @@
 #include <vector>
 
 #include "blends/draft.hpp"
+#include "drilled_plate.hpp"
 #include "blends/fillet.hpp"
 #include "kernel/solid.hpp"
 #include "shape/shape_impl.hpp"
@@ -48,16 +44,8 @@ const FilletCase& rimmed_plate(int holes) {
   static std::map<int, FilletCase> made;
   auto found = made.find(holes);
   if (found != made.end()) return found->second;
-  BRep_Builder builder;
-  TopoDS_Compound drills;
-  builder.MakeCompound(drills);
-  for (int i = 0; i < holes; ++i) {
-    const gp_Ax2 axis(gp_Pnt(10.0 + 10.0 * (i % 9), 10.0 + 10.0 * (i / 9), -1.0), gp_Dir(0, 0, 1));
-    builder.Add(drills, BRepPrimAPI_MakeCylinder(axis, 3.0, 12.0).Shape());
-  }
-  FilletCase plate{
-      kernel::wrap_shape(BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(100.0, 100.0, 10.0).Shape(), drills).Shape()), {},
-      1.0};
+  const kelvo::bench::HoleGrid grid{.count = holes, .per_row = 9, .radius = 3.0, .first_x = 10.0, .first_y = 10.0};
+  FilletCase plate{kernel::wrap_shape(kelvo::bench::drilled_plate_shape(100.0, 100.0, 10.0, grid)), {}, 1.0};
   for (std::uint64_t e = 0; e < plate.body.shape.edge_count(); ++e) {
     kernel::KernelError error;
     if (kernel::measure_edge(plate.body.shape, e, error).curve == "circle") plate.edges.push_back(e);

@@ -2,17 +2,12 @@
 // restoring the validity marks, and the hash itself, add to serialising the body.
 #include <benchmark/benchmark.h>
 
-#include <BRepAlgoAPI_Cut.hxx>
-#include <BRepPrimAPI_MakeBox.hxx>
-#include <BRepPrimAPI_MakeCylinder.hxx>
-#include <BRep_Builder.hxx>
 #include <BinTools.hxx>
-#include <TopoDS_Compound.hxx>
-#include <gp_Ax2.hxx>
 
 #include <map>
 #include <sstream>
 
+#include "drilled_plate.hpp"
 #include "kernel/geometry_digest.hpp"
 #include "shape/shape_impl.hpp"
 
@@ -23,18 +18,7 @@ const kelvo::kernel::Solid& digested_plate(int side) {
   static std::map<int, kelvo::kernel::Solid> plates;
   auto found = plates.find(side);
   if (found != plates.end()) return found->second;
-  BRep_Builder builder;
-  TopoDS_Compound drills;
-  builder.MakeCompound(drills);
-  for (int i = 0; i < side; ++i) {
-    for (int j = 0; j < side; ++j) {
-      builder.Add(drills, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5.0 + 10.0 * i, 5.0 + 10.0 * j, -1.0), gp_Dir(0, 0, 1)),
-                                                   2.0, 4.0)
-                              .Shape());
-    }
-  }
-  const TopoDS_Shape plate = BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(10.0 * side, 10.0 * side, 2.0).Shape(), drills).Shape();
-  return plates.emplace(side, kelvo::kernel::wrap_shape(plate)).first->second;
+  return plates.emplace(side, kelvo::kernel::wrap_shape(kelvo::bench::drilled_plate_shape(side, side))).first->second;
 }
 
 void BM_BareBinaryWrite(benchmark::State& state) {

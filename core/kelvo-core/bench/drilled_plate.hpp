@@ -1,6 +1,6 @@
 #pragma once
-// The kernel's benchmarks' many-faced body: a plate 2 mm thick drilled with a grid of holes of
-// radius 2 on a 10 mm pitch, one face and three edges each (two rims and a seam).
+// The kernel's benchmarks' many-faced bodies: plates drilled through with a grid of round holes,
+// one face and three edges each (two rims and a seam).
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -10,19 +10,36 @@
 
 namespace kelvo::bench {
 
-// `columns` holes along X by `rows` along Y, the plate 10 mm per hole each way.
-inline TopoDS_Shape drilled_plate_shape(int columns, int rows) {
+// `count` holes of `radius`, `per_row` to a row along X and the rows along Y, `pitch` apart both
+// ways, the first centred at (`first_x`, `first_y`).
+struct HoleGrid {
+  int count = 0;
+  int per_row = 1;
+  double pitch = 10.0;
+  double radius = 2.0;
+  double first_x = 5.0;
+  double first_y = 5.0;
+};
+
+// A `width` x `depth` x `thickness` plate with its corner at the origin, drilled at every hole of
+// the grid.
+inline TopoDS_Shape drilled_plate_shape(double width, double depth, double thickness, const HoleGrid& holes) {
   BRep_Builder builder;
   TopoDS_Compound drills;
   builder.MakeCompound(drills);
-  for (int i = 0; i < columns; ++i) {
-    for (int j = 0; j < rows; ++j) {
-      const gp_Ax2 axis(gp_Pnt(5.0 + 10.0 * i, 5.0 + 10.0 * j, -1.0), gp_Dir(0, 0, 1));
-      builder.Add(drills, BRepPrimAPI_MakeCylinder(axis, 2.0, 4.0).Shape());
-    }
+  for (int i = 0; i < holes.count; ++i) {
+    const gp_Ax2 axis(gp_Pnt(holes.first_x + holes.pitch * (i % holes.per_row),
+                             holes.first_y + holes.pitch * (i / holes.per_row), -1.0),
+                      gp_Dir(0, 0, 1));
+    builder.Add(drills, BRepPrimAPI_MakeCylinder(axis, holes.radius, thickness + 2.0).Shape());
   }
-  const TopoDS_Shape plate = BRepPrimAPI_MakeBox(10.0 * columns, 10.0 * rows, 2.0).Shape();
-  return BRepAlgoAPI_Cut(plate, drills).Shape();
+  return BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(width, depth, thickness).Shape(), drills).Shape();
+}
+
+// `columns` holes along X by `rows` along Y, of radius 2 on a 10 mm pitch, through a plate 2 mm
+// thick and 10 mm per hole each way.
+inline TopoDS_Shape drilled_plate_shape(int columns, int rows) {
+  return drilled_plate_shape(10.0 * columns, 10.0 * rows, 2.0, {.count = columns * rows, .per_row = columns});
 }
 
 }  // namespace kelvo::bench

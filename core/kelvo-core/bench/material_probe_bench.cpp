@@ -6,20 +6,17 @@
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Common.hxx>
-#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepGProp.hxx>
-#include <BRepPrimAPI_MakeBox.hxx>
-#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <GProp_GProps.hxx>
 #include <IntCurvesFace_ShapeIntersector.hxx>
-#include <TopTools_ListOfShape.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Lin.hxx>
 
 #include <stdexcept>
 #include <vector>
 
+#include "drilled_plate.hpp"
 #include "kernel/cross_section.hpp"
 #include "kernel/probe.hpp"
 #include "kernel/wall_thickness.hpp"
@@ -37,20 +34,9 @@ constexpr int kRows = 14;
 // A 720 x 150 x 5 mm plate with 71 x 14 = 994 holes of radius 3 on a 10 mm grid: 1,000 faces. Made once.
 const kernel::Solid& thousand_face_plate() {
   static const kernel::Solid plate = [] {
-    TopTools_ListOfShape arguments;
-    arguments.Append(BRepPrimAPI_MakeBox(720.0, 150.0, 5.0).Shape());
-    TopTools_ListOfShape holes;
-    for (int i = 0; i < kColumns; ++i) {
-      for (int j = 0; j < kRows; ++j) {
-        holes.Append(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10.0 + 10.0 * i, 12.0 + 10.0 * j, -1.0), gp_Dir(0, 0, 1)), 3.0, 7.0)
-                         .Shape());
-      }
-    }
-    BRepAlgoAPI_Cut cut;
-    cut.SetArguments(arguments);
-    cut.SetTools(holes);
-    cut.Build();
-    kernel::Solid solid = kernel::wrap_shape(cut.Shape());
+    kernel::Solid solid = kernel::wrap_shape(kelvo::bench::drilled_plate_shape(
+        720.0, 150.0, 5.0,
+        {.count = kColumns * kRows, .per_row = kColumns, .radius = 3.0, .first_x = 10.0, .first_y = 12.0}));
     if (solid.shape.face_count() != 1000) throw std::logic_error("the benchmark plate lost its 1,000 faces");
     return solid;
   }();

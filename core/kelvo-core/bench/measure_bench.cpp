@@ -2,19 +2,17 @@
 // wrap: what checking, wrapping (canonical order, box) and the result checks add.
 #include <benchmark/benchmark.h>
 
-#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
-#include <BRep_Builder.hxx>
 #include <GProp_GProps.hxx>
-#include <TopoDS_Compound.hxx>
 #include <gp_Ax2.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Trsf.hxx>
 
+#include "drilled_plate.hpp"
 #include "kernel/distance.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/motion.hpp"
@@ -29,17 +27,8 @@ namespace kernel = kelvo::kernel;
 const kernel::Solid& measured_body(std::int64_t which) {
   static const kernel::Solid box =
       kernel::wrap_shape(BRepPrimAPI_MakeBox(10.0, 20.0, 30.0).Shape());
-  static const kernel::Solid plate = [] {
-    BRep_Builder builder;
-    TopoDS_Compound drills;
-    builder.MakeCompound(drills);
-    for (int i = 0; i < 16; ++i) {
-      const gp_Ax2 axis(gp_Pnt(5.0 + 10.0 * (i % 4), 5.0 + 10.0 * (i / 4), -1.0), gp_Dir(0, 0, 1));
-      builder.Add(drills, BRepPrimAPI_MakeCylinder(axis, 2.0, 4.0).Shape());
-    }
-    return kernel::wrap_shape(
-        BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(40.0, 40.0, 2.0).Shape(), drills).Shape());
-  }();
+  static const kernel::Solid plate =
+      kernel::wrap_shape(kelvo::bench::drilled_plate_shape(40.0, 40.0, 2.0, {.count = 16, .per_row = 4}));
   return which == 0 ? box : plate;
 }
 

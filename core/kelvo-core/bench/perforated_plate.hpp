@@ -1,28 +1,15 @@
 #pragma once
 // The plate the offset benchmarks work on: 100 x 100 x 10 with 64 through holes of radius 3 on a
 // 12.5 mm grid, made once.
-#include <BRepAlgoAPI_Cut.hxx>
-#include <BRepPrimAPI_MakeBox.hxx>
-#include <BRepPrimAPI_MakeCylinder.hxx>
-#include <BRep_Builder.hxx>
-#include <TopoDS_Compound.hxx>
-
+#include "drilled_plate.hpp"
 #include "kernel/solid.hpp"
 #include "shape/shape_impl.hpp"
 
 namespace kelvo::bench {
 
 inline const kernel::Solid& perforated_plate() {
-  static const kernel::Solid plate = [] {
-    BRep_Builder builder;
-    TopoDS_Compound drills;
-    builder.MakeCompound(drills);
-    for (int i = 0; i < 64; ++i) {
-      const gp_Ax2 axis(gp_Pnt(6.25 + 12.5 * (i % 8), 6.25 + 12.5 * (i / 8), -1.0), gp_Dir(0, 0, 1));
-      builder.Add(drills, BRepPrimAPI_MakeCylinder(axis, 3.0, 12.0).Shape());
-    }
-    return kernel::wrap_shape(BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(100.0, 100.0, 10.0).Shape(), drills).Shape());
-  }();
+  static const kernel::Solid plate = kernel::wrap_shape(drilled_plate_shape(
+      100.0, 100.0, 10.0, {.count = 64, .per_row = 8, .pitch = 12.5, .radius = 3.0, .first_x = 6.25, .first_y = 6.25}));
   return plate;
 }
 

@@ -6,7 +6,6 @@
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Common.hxx>
-#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
@@ -17,7 +16,6 @@
 #include <BRepFeat_SplitShape.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
-#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
@@ -26,11 +24,11 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Shell.hxx>
-#include <gp_Ax2.hxx>
 #include <gp_Pln.hxx>
 
 #include <vector>
 
+#include "drilled_plate.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/split.hpp"
 #include "kernel/stitch.hpp"
@@ -44,17 +42,8 @@ constexpr int kHoles = 994;
 
 // Holes of radius 0.8 on a 3 mm grid, 32 to a row, from (2, 2).
 const kernel::Solid& holed_plate() {
-  static const kernel::Solid plate = [] {
-    BRep_Builder builder;
-    TopoDS_Compound pins;
-    builder.MakeCompound(pins);
-    for (int i = 0; i < kHoles; ++i) {
-      const gp_Ax2 axis(gp_Pnt(2.0 + 3.0 * (i % 32), 2.0 + 3.0 * (i / 32), -1.0), gp_Dir(0, 0, 1));
-      builder.Add(pins, BRepPrimAPI_MakeCylinder(axis, 0.8, 4.0).Shape());
-    }
-    return kernel::wrap_shape(
-        BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(100.0, 100.0, 2.0).Shape(), pins).Shape());
-  }();
+  static const kernel::Solid plate = kernel::wrap_shape(kelvo::bench::drilled_plate_shape(
+      100.0, 100.0, 2.0, {.count = kHoles, .per_row = 32, .pitch = 3.0, .radius = 0.8, .first_x = 2.0, .first_y = 2.0}));
   return plate;
 }
 
