@@ -42,7 +42,9 @@ TEST(Common, KeepsOnlyTheSharedMaterial) {
     const Solid shared = common(cube, wrapped(c.other).shape, error);
     EXPECT_FALSE(error.reports_failure()) << c.name << ": " << error.message;
     EXPECT_EQ(shared.empty(), c.volume == 0.0) << c.name;
-    if (!shared.empty()) EXPECT_NEAR(volume_of(occt_shape(shared.shape)), c.volume, 1e-6) << c.name;
+    if (!shared.empty()) {
+      EXPECT_NEAR(volume_of(occt_shape(shared.shape)), c.volume, 1e-6) << c.name;
+    }
   }
   for (const auto& [first, second] : {std::pair{cube, Shape{}}, std::pair{Shape{}, cube}}) {
     KernelError error;
@@ -124,7 +126,9 @@ TEST(SheetBends, PairsOnlyCoaxialFacesOfDifferentRadii) {
     ASSERT_EQ(bends.size(), c.inner_radii.size()) << c.name;
     std::vector<double> radii;
     for (std::size_t b = 0; b < bends.size(); ++b) {
-      if (b > 0) EXPECT_LT(bends[b - 1].inner_face, bends[b].inner_face) << c.name;
+      if (b > 0) {
+        EXPECT_LT(bends[b - 1].inner_face, bends[b].inner_face) << c.name;
+      }
       EXPECT_NEAR(bends[b].thickness, 2.0, 1e-9) << c.name;
       radii.push_back(bends[b].radius);
     }
