@@ -481,7 +481,6 @@ Outcome run_feature_revolve(Context& context) {
   if (operation == BodyOperation::new_body) {
     if (fields.preview.read(args)) return preview_reply(build.solid);
     return add_built_body(context, {.base_name = "revolve",
-                                    .command = "feature.revolve",
                                     .built = std::move(build.solid),
                                     .segments = kRevolveSegments,
                                     .feature = doc::FeatureNumber{document.next_entity_number()},
@@ -493,7 +492,6 @@ Outcome run_feature_revolve(Context& context) {
   application.origins = feature::name_cap_faces(build.solid, &build.record, operand.side_names);
   application.tool = std::move(build.solid);
   application.shape_word = "revolve";
-  application.command = "feature.revolve";
   return apply_extrude_operation(context, document, application);
 }
 
