@@ -328,9 +328,9 @@ std::optional<Outcome> resolve_revolve_axis(const doc::Document& document, const
       Outcome refusal;
       if (!resolve_edge_axis(document, text, axis.point, axis.direction, refusal)) return refusal;
     }
-    const int relation = sketch::axis_in_plane(frame, axis.point, axis.direction);
-    if (relation == sketch::kFrameMade) return std::nullopt;
-    const bool crosses = relation == sketch::kFrameImpossible;
+    const sketch::FrameStatus relation = sketch::axis_in_plane(frame, axis.point, axis.direction);
+    if (relation == sketch::FrameStatus::made) return std::nullopt;
+    const bool crosses = relation == sketch::FrameStatus::impossible;
     return feature_refusal(crosses ? revolve_axis_crosses_plane : revolve_axis_off_plane,
                            crosses ? revolve_axis_crosses_plane_hint : revolve_axis_off_plane_hint,
                            {{"axis", text}, {"id", operand.sketch_id}}, {text, operand.sketch_id});
