@@ -91,8 +91,9 @@ struct ListenerOptions {
   int backlog = 4096;
   // Open connections: only a request that passed the gate takes one of these.
   std::size_t max_connections = 64;
-  // Requests still being read. A new connection that finds this many waiting closes the oldest,
-  // so stalled handshakes cannot keep a client that sends its request out.
+  // Requests still being read. A new connection that finds this many waiting closes the oldest
+  // that has sent part of its request, else the oldest, so stalled handshakes cannot keep a client
+  // that sends its request out.
   std::size_t max_pending_handshakes = 64;
   // For the request, for the WebSocket handshake, and for a close the client does not answer.
   std::chrono::milliseconds handshake_timeout{3000};
