@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus/document_slot.hpp"
 #include "kelvo/entity_id.hpp"
@@ -94,7 +93,7 @@ Outcome add_built_body(Context& context, NewBody body) {
   DocumentSlot& slot = context.document_slot();
   const kernel::Box box = body.built.bounds();
 
-  doc::BodyDraft draft;
+  doc::BodyDraft draft = context.step<doc::BodyDraft>();
   draft.shape_text = std::move(body.base_name);
   draft.face_names = body.built.face_labels;
   draft.name = name_argument(context.args);
@@ -105,9 +104,6 @@ Outcome add_built_body(Context& context, NewBody body) {
   draft.occurrence = body.placement.value;
   draft.sheet_metal_rule = std::move(body.rule);
   draft.args = context.args;
-  draft.command = std::move(body.command);
-  draft.client_id = context.connection->client_id();
-  draft.group = group_argument(context.args);
   const doc::Body& added = slot.document->create_body(std::move(draft));
 
   return Outcome::success(new_body_result(added, box, body.feature),

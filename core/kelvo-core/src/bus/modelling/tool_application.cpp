@@ -4,7 +4,6 @@
 #include <memory>
 #include <utility>
 
-#include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
@@ -242,11 +241,7 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
       changes.new_bodies.push_back(split_off_body(*m.body, std::move(m.pieces[k]), k + 1, application.shape_word, feature));
     }
   }
-  doc::EditStep step;
-  step.command = application.command;
-  step.label = combine_label(code, met);
-  if (context.connection) step.client_id = context.connection->client_id();
-  step.group = group_argument(context.args);
+  doc::EditStep step = context.step<doc::EditStep>(combine_label(code, met));
   step.feature_number = feature;
   step.args = context.args;
   step.transform = application.transform;
@@ -279,10 +274,8 @@ Outcome commit_feature_solid(Context& context, doc::Document& document, BodyOper
                              std::vector<const doc::Body*> candidates, kernel::Solid built,
                              const kernel::NamingHistory& record, const std::vector<std::string>& curve_names,
                              const std::string& word, std::uint32_t segments, doc::PlacementNumber placement) {
-  const std::string command = "feature." + word;
   if (operation == BodyOperation::new_body) {
     return add_built_body(context, {.base_name = word,
-                                    .command = command,
                                     .built = std::move(built),
                                     .segments = segments,
                                     .feature = doc::FeatureNumber{document.next_entity_number()},
@@ -294,7 +287,6 @@ Outcome commit_feature_solid(Context& context, doc::Document& document, BodyOper
   application.origins = feature::name_cap_faces(built, &record, curve_names);
   application.tool = std::move(built);
   application.shape_word = word;
-  application.command = command;
   return apply_extrude_operation(context, document, application);
 }
 

@@ -438,9 +438,9 @@ std::optional<Outcome> build_midplane(const doc::Document& document, const Plane
     return plane_refusal(midplane_needs_two, midplane_needs_two_hint, {{"count", draft.bases.size()}});
   }
   switch (sketch::midplane(draft.bases[0].frame, draft.bases[1].frame, draft.frame)) {
-    case sketch::kFrameImpossible:
+    case sketch::FrameStatus::impossible:
       return plane_refusal(midplane_not_parallel, midplane_not_parallel_hint);
-    case sketch::kFrameDegenerate:
+    case sketch::FrameStatus::degenerate:
       return plane_refusal(midplane_same_plane, midplane_same_plane_hint);
     default:
       return std::nullopt;
@@ -464,9 +464,9 @@ std::optional<Outcome> build_tangent(const doc::Document& document, const PlaneA
   const double angle = in.given("angle") ? in.number("angle") : 0.0;
   if (!std::isfinite(angle)) return plane_refusal(tangent_angle_not_finite, tangent_angle_not_finite_hint);
   switch (sketch::tangent_plane(draft.bases.front().frame, face.axis_point, face.axis, face.radius, angle, draft.frame)) {
-    case sketch::kFrameImpossible:
+    case sketch::FrameStatus::impossible:
       return plane_refusal_naming(tangent_axis_crosses, tangent_axis_crosses_hint, {{"cylinder", cylinder}}, {cylinder});
-    case sketch::kFrameDegenerate:
+    case sketch::FrameStatus::degenerate:
       return plane_refusal_naming(tangent_on_base, tangent_on_base_hint, {{"cylinder", cylinder}}, {cylinder});
     default:
       break;
@@ -491,9 +491,9 @@ std::optional<Outcome> build_angle(const doc::Document& document, const PlaneArg
   const double angle = in.number("angle");
   if (!std::isfinite(angle)) return plane_refusal(angled_angle_not_finite, angled_angle_not_finite_hint);
   switch (sketch::angle_plane(draft.bases.front().frame, start, direction, angle, draft.frame)) {
-    case sketch::kFrameImpossible:
+    case sketch::FrameStatus::impossible:
       return plane_refusal_naming(angled_edge_crosses, angled_edge_crosses_hint, {{"edge", edge}}, {edge});
-    case sketch::kFrameDegenerate:
+    case sketch::FrameStatus::degenerate:
       return plane_refusal(angled_on_base, angled_on_base_hint);
     default:
       break;
@@ -580,9 +580,9 @@ std::optional<Outcome> build_three_point(const doc::Document& document, const Pl
     if (!plane_point_position(document, points[i], at[i], refusal)) return refusal;
   }
   switch (sketch::three_point_plane(at[0], at[1], at[2], draft.frame)) {
-    case sketch::kFrameImpossible:
+    case sketch::FrameStatus::impossible:
       return plane_refusal_naming(three_coincide, three_coincide_hint, json::object(), points);
-    case sketch::kFrameDegenerate:
+    case sketch::FrameStatus::degenerate:
       return plane_refusal_naming(three_collinear, three_collinear_hint, json::object(), points);
     default:
       break;

@@ -143,9 +143,9 @@ Outcome reattach_refusal(const MessageTemplate& message, const MessageTemplate& 
 // A frame construction's answer as the call's answer: nothing when it made the frame, else the
 // refusal for the way it could not.
 template <class Impossible, class Degenerate>
-std::optional<Outcome> unless_frame_made(int answer, Impossible impossible, Degenerate degenerate) {
-  if (answer == sketch::kFrameImpossible) return impossible();
-  if (answer == sketch::kFrameDegenerate) return degenerate();
+std::optional<Outcome> unless_frame_made(sketch::FrameStatus answer, Impossible impossible, Degenerate degenerate) {
+  if (answer == sketch::FrameStatus::impossible) return impossible();
+  if (answer == sketch::FrameStatus::degenerate) return degenerate();
   return std::nullopt;
 }
 
@@ -279,8 +279,8 @@ std::optional<Outcome> rebuild_plane_frame(const doc::Document& document, doc::C
       return reattach_refusal(tangent_not_cylinder, tangent_not_cylinder_hint,
                               {{"face", plane.cylinder}, {"surface", surface_kind_message(face)}}, {plane.cylinder});
     }
-    const int answer = sketch::tangent_plane(plane.bases[0].frame, face.axis_point, face.axis, face.radius,
-                                             plane.angle.value_or(0.0), plane.frame);
+    const sketch::FrameStatus answer = sketch::tangent_plane(plane.bases[0].frame, face.axis_point, face.axis,
+                                                             face.radius, plane.angle.value_or(0.0), plane.frame);
     const json named = {{"cylinder", plane.cylinder}};
     return unless_frame_made(
         answer, [&] { return reattach_refusal(tangent_axis_crosses, reattach_axis_crosses_hint, named, {plane.cylinder}); },

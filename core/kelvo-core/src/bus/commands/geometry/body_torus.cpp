@@ -41,7 +41,7 @@ Outcome make_torus_body(Context& context) {
   if (placement.refusal) return std::move(*placement.refusal);
   kernel::KernelError error;
   kernel::Solid built = kernel::make_torus(fields.origin.read(args), major_radius, minor_radius, error);
-  return add_primitive_body(context, "torus", "body.torus", std::move(built), error,
+  return add_primitive_body(context, "torus", std::move(built), error,
                             read_segments(fields.segments, args), placement.handle);
 }
 

@@ -76,7 +76,7 @@ Outcome record_configuration(Context& context) {
   }
   doc::Feature feature;
   feature.number = document.next_entity_number();
-  feature.command = "feature.configuration";
+  feature.command = context.running_command_name();
   feature.label = "Configuration: " + name;
   feature.arguments = args;
   feature.label_args = {{"name", name}};

@@ -2,7 +2,7 @@
 // all or nothing.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "kelvo/entity_id.hpp"
 #include "pipeline/arguments.hpp"
 

@@ -2,7 +2,7 @@
 // the caller spells out, or at the whole of what is selected or visible.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "document/camera.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "pipeline/arguments.hpp"

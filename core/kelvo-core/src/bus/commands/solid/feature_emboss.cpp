@@ -245,7 +245,6 @@ Outcome run_feature_emboss(Context& context) {
   application.tool = std::move(tool.solid);
   application.origins = std::move(tool.origins);
   application.shape_word = "emboss";
-  application.command = "feature.emboss";
   application.meets_nothing_hint = deboss ? deboss_meets_nothing_hint : emboss_meets_nothing_hint;
   application.leaves_nothing_hint = emboss_leaves_nothing_hint;
   return apply_extrude_operation(context, document, application);

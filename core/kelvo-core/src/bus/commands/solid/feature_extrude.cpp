@@ -526,7 +526,6 @@ Outcome run_feature_extrude(Context& context) {
   if (new_body) {
     if (fields.preview.read(args)) return preview_reply(tool.solid);
     return add_built_body(context, {.base_name = "extrude",
-                                    .command = "feature.extrude",
                                     .built = std::move(tool.solid),
                                     .segments = kExtrudeSegments,
                                     .feature = doc::FeatureNumber{document->next_entity_number()},
@@ -538,7 +537,6 @@ Outcome run_feature_extrude(Context& context) {
   application.tool = std::move(tool.solid);
   application.origins = std::move(tool.origins);
   application.shape_word = "extrude";
-  application.command = "feature.extrude";
   return apply_extrude_operation(context, *document, application);
 }
 

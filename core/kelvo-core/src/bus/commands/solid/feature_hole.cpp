@@ -407,7 +407,6 @@ Outcome run_feature_hole(Context& context) {
   application.tool = std::move(tool.solid);
   application.origins = std::move(tool.origins);
   application.shape_word = "hole";
-  application.command = "feature.hole";
   application.meets_nothing_hint = hole_meets_nothing_hint;
   application.leaves_nothing_hint = hole_leaves_nothing_hint;
   return apply_extrude_operation(context, document, application);

@@ -328,9 +328,9 @@ std::optional<Outcome> resolve_revolve_axis(const doc::Document& document, const
       Outcome refusal;
       if (!resolve_edge_axis(document, text, axis.point, axis.direction, refusal)) return refusal;
     }
-    const int relation = sketch::axis_in_plane(frame, axis.point, axis.direction);
-    if (relation == sketch::kFrameMade) return std::nullopt;
-    const bool crosses = relation == sketch::kFrameImpossible;
+    const sketch::FrameStatus relation = sketch::axis_in_plane(frame, axis.point, axis.direction);
+    if (relation == sketch::FrameStatus::made) return std::nullopt;
+    const bool crosses = relation == sketch::FrameStatus::impossible;
     return feature_refusal(crosses ? revolve_axis_crosses_plane : revolve_axis_off_plane,
                            crosses ? revolve_axis_crosses_plane_hint : revolve_axis_off_plane_hint,
                            {{"axis", text}, {"id", operand.sketch_id}}, {text, operand.sketch_id});
@@ -481,7 +481,6 @@ Outcome run_feature_revolve(Context& context) {
   if (operation == BodyOperation::new_body) {
     if (fields.preview.read(args)) return preview_reply(build.solid);
     return add_built_body(context, {.base_name = "revolve",
-                                    .command = "feature.revolve",
                                     .built = std::move(build.solid),
                                     .segments = kRevolveSegments,
                                     .feature = doc::FeatureNumber{document.next_entity_number()},
@@ -493,7 +492,6 @@ Outcome run_feature_revolve(Context& context) {
   application.origins = feature::name_cap_faces(build.solid, &build.record, operand.side_names);
   application.tool = std::move(build.solid);
   application.shape_word = "revolve";
-  application.command = "feature.revolve";
   return apply_extrude_operation(context, document, application);
 }
 

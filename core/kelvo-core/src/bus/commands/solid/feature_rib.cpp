@@ -204,7 +204,6 @@ Outcome run_feature_rib(Context& context) {
   application.origins = feature::name_cap_faces(wall, &record, spine_ids);
   application.tool = std::move(wall);
   application.shape_word = "rib";
-  application.command = "feature.rib";
   application.meets_nothing_hint = rib_joins_nothing_hint;
   return apply_extrude_operation(context, document, application);
 }
