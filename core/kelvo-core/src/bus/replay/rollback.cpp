@@ -189,20 +189,11 @@ HistorySplit split_history(const doc::Document& old, const std::optional<Rollbac
 // the history holds, applied or held, every one of them applied, and no moves. What the dropped
 // records made keeps its numbers: the document's marks stand above them.
 std::vector<journal::Record> settled_recipe(const SlotState& slot, const doc::Document& old, const Registry& registry) {
-  std::set<std::uint64_t> kept;
-  for (std::size_t i = 0; i < old.undo_position(); ++i) kept.insert(old.undo_steps()[i].operation_number);
+  std::set<std::uint64_t> kept = applied_operations(old);
   if (slot.rolled_back) {
     for (const doc::UndoStep& step : slot.rolled_back->held_steps) kept.insert(step.operation_number);
   }
-  std::vector<journal::Record> settled;
-  for (journal::Record& record : full_recipe(slot)) {
-    const CommandDef* command = registry.find(record.command);
-    if (command && command->moves_through_history) continue;
-    if (record.replayNumber != 0 && kept.count(record.replayNumber) == 0) continue;
-    settled.push_back(std::move(record));
-  }
-  renumber_records(settled);
-  return settled;
+  return settle_records(full_recipe(slot), kept, registry);
 }
 
 }  // namespace rollback_detail
