@@ -14,6 +14,7 @@
 #include "document/naming.hpp"
 #include "kelvo/entity_id.hpp"
 #include "pipeline/arg_expressions.hpp"
+#include "replay/branch_replay.hpp"
 #include "replay/journal_replay.hpp"
 
 namespace kelvo::bus {
@@ -87,23 +88,33 @@ struct PositionRebuild {
   std::unique_ptr<Session> scratch;
 };
 
-// The built records replayed in a scratch session; a recipe driven by expressions is rebuilt once
-// more against the parameters the first rebuild produced.
+// The built records replayed in a scratch session. A recipe driven by expressions is rebuilt once
+// more against the parameters the part before the marker reads (rolled_back_parameters), as
+// opening its file rebuilds it; when that fails, so does the move: the part would not stand with
+// its own parameters.
 PositionRebuild rebuild_built_records(const Session& live, const DocumentSlot& slot, const Registry& registry,
-                                      const std::vector<journal::Record>& built) {
-  PositionRebuild rebuild;
-  rebuild.scratch = make_scratch_session(live);
-  rebuild.result = rebuild_with_edits(built, registry, *rebuild.scratch, {}, {}, {}, slot.file_path, {},
-                                      parameters_of(*slot.document));
-  if (!rebuild.result.ok || !timeline_uses_expressions(shared_records(built))) return rebuild;
-  std::unique_ptr<Session> second = make_scratch_session(live);
-  RebuildResult again = rebuild_with_edits(built, registry, *second, {}, {}, {}, slot.file_path, {},
-                                           parameters_of(*rebuild.scratch->documents.front().document));
-  if (again.ok) {
-    rebuild.result = std::move(again);
-    rebuild.scratch = std::move(second);
+                                      const std::vector<journal::Record>& built,
+                                      const std::vector<journal::Record>& held) {
+  const auto rebuild_against = [&](const std::vector<doc::DocumentParameter>& parameters) {
+    PositionRebuild rebuild;
+    rebuild.scratch = make_scratch_session(live);
+    rebuild.result =
+        rebuild_with_edits(built, registry, *rebuild.scratch, {}, {}, {}, slot.file_path, {}, parameters);
+    return rebuild;
+  };
+  PositionRebuild first = rebuild_against(parameters_of(*slot.document));
+  if (!first.result.ok || !timeline_uses_expressions(shared_records(built))) return first;
+  std::vector<doc::DocumentParameter> own = parameters_of(*first.scratch->documents.front().document);
+  PositionRebuild again = rebuild_against(own);
+  // A record that reads a parameter none of the built records makes reads it as the whole recipe
+  // leaves it; only then is the whole recipe replayed for its parameters.
+  if (!again.result.ok && !held.empty()) {
+    std::vector<journal::Record> whole = built;
+    whole.insert(whole.end(), held.begin(), held.end());
+    again = rebuild_against(rolled_back_parameters(std::move(own),
+                                                   journal::resolve_recipe_paths(whole, slot.file_path), registry, live));
   }
-  return rebuild;
+  return again;
 }
 
 // The history as it stands after a marker move: what the rebuilt document carries, and what is
@@ -264,7 +275,7 @@ void rebuild_to_position(RebuildReport& report, Context& context, const Registry
   const std::vector<journal::Record> built(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(*split));
   std::vector<journal::Record> held(full.begin() + static_cast<std::ptrdiff_t>(*split), full.end());
 
-  PositionRebuild rebuild = rebuild_built_records(*context.session, slot, registry, built);
+  PositionRebuild rebuild = rebuild_built_records(*context.session, slot, registry, built, held);
   if (!rebuild.result.ok) {
     report.take_failure(rebuild.result);
     return;
