@@ -1,14 +1,13 @@
 #include "replay/branch_replay.hpp"
 
+#include <algorithm>
+
 #include "base/journal_reader.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "pipeline/ai_control.hpp"
 #include "pipeline/arg_expressions.hpp"
-#include <algorithm>
-#include "pipeline/ai_control.hpp"
-#include "pipeline/arg_expressions.hpp"
-#include "rollback.hpp"
+#include "replay/rollback.hpp"
 
 namespace kelvo::bus {
 
