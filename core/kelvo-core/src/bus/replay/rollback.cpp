@@ -230,12 +230,9 @@ std::optional<std::size_t> split_position(const std::vector<journal::Record>& re
     if (last == records.rend()) return std::nullopt;
     index = static_cast<std::size_t>(records.rend() - last);
   }
-  // A record that joined the step of the one before it, one gesture under a group token, stays
-  // with it too: held apart, half a step would leave the history moves after it meaning another.
-  const auto joins_step_before = [&records](std::size_t i) {
-    return i > 0 && records[i].replayNumber != 0 && records[i].replayNumber == records[i - 1].replayNumber;
-  };
-  while (index < records.size() && (records[index].feature == 0 || joins_step_before(index))) ++index;
+  // A record that joined the step of the one before it stays with it too: held apart, half a step
+  // would leave the history moves after it meaning another.
+  while (index < records.size() && (records[index].feature == 0 || joins_step_before(records, index))) ++index;
   return index;
 }
 
