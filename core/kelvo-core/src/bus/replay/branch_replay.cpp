@@ -1,14 +1,13 @@
 #include "replay/branch_replay.hpp"
 
+#include <algorithm>
+
 #include "base/journal_reader.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "pipeline/ai_control.hpp"
 #include "pipeline/arg_expressions.hpp"
-#include <algorithm>
-#include "pipeline/ai_control.hpp"
-#include "pipeline/arg_expressions.hpp"
-#include "rollback.hpp"
+#include "replay/rollback.hpp"
 
 namespace kelvo::bus {
 
@@ -48,32 +47,35 @@ LoadedRecipe load_recipe(const std::vector<journal::Record>& records, const Regi
   const std::optional<doc::Document>& made = first.scratch->documents.front().document;
   if (!made || !timeline_uses_expressions(shared_records(records))) return first;
   std::vector<doc::DocumentParameter> parameters(made->parameters().begin(), made->parameters().end());
-  // A replay stops at the rollback marker. A parameter the records before it set up has the value
-  // they give it; one that only a held record sets up, which a reorder may have put before the
-  // marker's record that reads it, has the value the whole recipe gives it, as while the document
-  // stood rolled back.
+  // A replay stops at the rollback marker.
   const auto marker = std::find_if(resolved.begin(), resolved.end(), [](const journal::Record& record) {
     return record.command == rollback_marker_command;
   });
   if (marker != resolved.end()) {
     std::vector<journal::Record> rolled_to_end(resolved.begin(), marker);
     rolled_to_end.insert(rolled_to_end.end(), marker + 1, resolved.end());
-    std::unique_ptr<Session> whole = make_scratch_session(live);
-    journal::replay(rolled_to_end, registry, *whole, parameters);
-    if (const std::optional<doc::Document>& all = whole->documents.front().document) {
-      for (const doc::DocumentParameter& parameter : all->parameters()) {
-        const bool set_before_marker = std::any_of(parameters.begin(), parameters.end(), [&](const auto& before) {
-          return before.name == parameter.name;
-        });
-        if (!set_before_marker) parameters.push_back(parameter);
-      }
-    }
+    parameters = rolled_back_parameters(std::move(parameters), rolled_to_end, registry, live);
   }
   LoadedRecipe second = replay_once(parameters);
   if (!second.scratch->documents.front().document) return first;
   if (second.replay.refused == 0 || first.replay.refused != 0) return second;
   first.rebuild_failure = second.replay.firstFailure;
   return first;
+}
+
+std::vector<doc::DocumentParameter> rolled_back_parameters(std::vector<doc::DocumentParameter> own,
+                                                           const std::vector<journal::Record>& whole,
+                                                           const Registry& registry, const Session& live) {
+  std::unique_ptr<Session> scratch = make_scratch_session(live);
+  journal::replay(whole, registry, *scratch, own);
+  if (const std::optional<doc::Document>& all = scratch->documents.front().document) {
+    for (const doc::DocumentParameter& parameter : all->parameters()) {
+      const bool set_up_before = std::any_of(own.begin(), own.end(),
+                                             [&](const doc::DocumentParameter& mine) { return mine.name == parameter.name; });
+      if (!set_up_before) own.push_back(parameter);
+    }
+  }
+  return own;
 }
 
 ReplayCounts replay_journal(const std::vector<journal::Record>& records, const Registry& registry, Session& session) {

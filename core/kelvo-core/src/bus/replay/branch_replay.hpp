@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/journal.hpp"
+#include "document/timeline.hpp"
 #include "kelvo/json.hpp"
 #include "replay/journal_replay.hpp"
 
@@ -40,6 +41,14 @@ struct LoadedRecipe {
 };
 LoadedRecipe load_recipe(const std::vector<journal::Record>& records, const Registry& registry, const Session& live,
                          const std::filesystem::path& document_path);
+
+// The parameters the part of a recipe before its rollback marker reads: `own`, those its records
+// set up, as they set them up; then those only the records after the marker set up, with the
+// values the whole recipe (`whole`, marker left out) gives them, as rolling forward reads them. A
+// reorder may have put a record before the marker that reads a parameter only a held record makes.
+std::vector<doc::DocumentParameter> rolled_back_parameters(std::vector<doc::DocumentParameter> own,
+                                                           const std::vector<journal::Record>& whole,
+                                                           const Registry& registry, const Session& live);
 
 // Replays a command journal into the session's first slot the way its commands first ran: one
 // record at a time, each recorded operation entering that slot's timeline once it has run, so that

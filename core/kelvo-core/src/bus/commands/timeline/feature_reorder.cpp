@@ -121,17 +121,17 @@ Outcome reorder_feature(Context& context) {
   }
 
   const std::string label = "Move " + feature->label;
-  // The records that make no feature between the moved one's and its predecessor's: moving it back
-  // puts it behind exactly as many.
+  // The records that make no feature between the moved one's and its predecessor's, in the recipe
+  // the move rebuilds: moving it back puts it behind exactly as many.
+  const std::vector<journal::Record> recipe = applied_recipe(slot, registry);
   std::uint64_t behind = 0;
-  const auto maker = std::find_if(slot.timeline.begin(), slot.timeline.end(),
+  const auto maker = std::find_if(recipe.begin(), recipe.end(),
                                   [moved](const journal::Record& record) { return record.feature == moved; });
-  for (auto record = maker; maker != slot.timeline.end() && record != slot.timeline.begin() && (record - 1)->feature == 0;
-       --record) {
+  for (auto record = maker; maker != recipe.end() && record != recipe.begin() && (record - 1)->feature == 0; --record) {
     ++behind;
   }
   RebuildReport report;
-  rebuild_with_reorder(report, context, registry, moved, after);
+  rebuild_with_reorder(report, context, registry, moved, after, std::nullopt, RedoTail::discarded);
   if (!report.ok) {
     RebuildRefusal refusal{reorder_rebuild_failed, reorder_rebuild_failed_hint};
     refusal.args = {{"id", sent}};
