@@ -104,8 +104,7 @@ bool resolve_support(const doc::Document& document, const json& args, const std:
     const std::string text = text_member(args, "constructionPlane");
     const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
     if (!id || id->kind != doc::EntityKind::construction_plane) {
-      refusal = Outcome::failure(
-          make_error_with_entities(not_plane_id, {{"plane", text}}, {text}));
+      refusal = Outcome::failure(not_plane_id, {{"plane", text}}, {text});
       return false;
     }
     const doc::ConstructionPlane* plane = document.find_plane(text);
@@ -121,7 +120,7 @@ bool resolve_support(const doc::Document& document, const json& args, const std:
   const std::string name = text_member(args, "plane");
   const std::optional<sketch::Plane> base = sketch::parse_base_plane_name(name);
   if (!base) {
-    refusal = Outcome::failure(make_error(not_base_plane, {{"name", name}}));
+    refusal = Outcome::failure(not_base_plane, {{"name", name}});
     return false;
   }
   support.kind = 0;

@@ -30,11 +30,9 @@ constexpr MessageTemplate meets_nothing_hint{
     "direction, the spacing, the axis or the path so a copy lands on a body, } other {Move the sketch, lengthen the "
     "extent, }}widen `targets` \u2014 it defaults to every body in the document \u2014 or use operation \"new_body\" to "
     "make a body of its own."};
-constexpr MessageTemplate join_meets_bodies{
-    "sketch.join_meets_bodies_joining",
-    "This join meets {count} bodies, and joining them would merge bodies that already existed."};
-constexpr MessageTemplate join_meets_bodies_hint{
-    "sketch.join_meets_bodies_joining.hint",
+constexpr Refusal join_meets_bodies{
+    ErrorCode::invalid_argument, "sketch.join_meets_bodies_joining",
+    "This join meets {count} bodies, and joining them would merge bodies that already existed.",
     "Name one of them in `targets`. Merging two existing bodies into one is a separate operation, and which of the "
     "two keeps its identity is its question rather than this one's."};
 constexpr MessageTemplate leaves_nothing{
@@ -49,11 +47,9 @@ constexpr MessageTemplate leaves_nothing_hint{
     "sweep_operation.leaves_nothing.hint",
     "Make the sweep smaller, or use operation \"new_body\" \u2014 a body reduced to nothing is refused rather than "
     "deleted, because deletion is a decision and not an arithmetic outcome."};
-constexpr MessageTemplate combine_record_refused{
-    "body_edit.document_refused_record_combine",
-    "The document refused to record that {operation, select, join {join} cut {cut} other {intersect}}."};
-constexpr MessageTemplate combine_record_refused_hint{
-    "body_edit.document_refused_record_combine.hint",
+constexpr Refusal combine_record_refused{
+    ErrorCode::kernel_op_failed, "body_edit.document_refused_record_combine",
+    "The document refused to record that {operation, select, join {join} cut {cut} other {intersect}}.",
     "Call query.tree and try again \u2014 a body this feature was about is no longer in the document."};
 
 // One met body on its way to the document.
@@ -212,8 +208,7 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
   std::vector<std::string> met_ids;
   for (const MetBody& m : met) met_ids.push_back(m.body->id);
   if (code == kernel::combine_fuse && met.size() >= 2) {
-    return refuse_application(ErrorCode::invalid_argument, join_meets_bodies, join_meets_bodies_hint,
-                              {{"count", met.size()}}, met_ids);
+    return Outcome::failure(join_meets_bodies, {{"count", met.size()}}, met_ids);
   }
   const feature::ToolOriginLists origins = combined_origins(application);
 
@@ -247,8 +242,7 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
   step.transform = application.transform;
   const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
   if (!applied.ok) {
-    return refuse_application(ErrorCode::kernel_op_failed, combine_record_refused, combine_record_refused_hint, words,
-                              met_ids);
+    return Outcome::failure(combine_record_refused, words, met_ids);
   }
 
   json body_ids = met_ids;

@@ -29,203 +29,162 @@ namespace construct_plane_detail {
 
 // --- Refusals of arguments that belong to another construction ---------------------------------
 
-constexpr MessageTemplate key_point_normal{"sketch.plane_key_point_normal",
-                                           "`{key}` belongs to type point_normal, and type {type} was asked for."};
-constexpr MessageTemplate key_point_normal_hint{
-    "sketch.plane_key_point_normal.hint",
+constexpr Refusal key_point_normal{
+    ErrorCode::invalid_argument, "sketch.plane_key_point_normal",
+    "`{key}` belongs to type point_normal, and type {type} was asked for.",
     "Pass type point_normal with both point and normal to stand a plane on a sketch point, or drop the argument."};
-constexpr MessageTemplate key_three_point{"sketch.plane_key_three_point",
-                                          "`points` belongs to type three_point, and type {type} was asked for."};
-constexpr MessageTemplate key_three_point_hint{
-    "sketch.plane_key_three_point.hint",
+constexpr Refusal key_three_point{
+    ErrorCode::invalid_argument, "sketch.plane_key_three_point",
+    "`points` belongs to type three_point, and type {type} was asked for.",
     "Pass type three_point with points: three corners or sketch points, or drop the argument."};
-constexpr MessageTemplate key_coordinates{"sketch.plane_key_coordinates",
-                                          "`{key}` belongs to type coordinates, and type {type} was asked for."};
-constexpr MessageTemplate key_coordinates_hint{
-    "sketch.plane_key_coordinates.hint",
+constexpr Refusal key_coordinates{
+    ErrorCode::invalid_argument, "sketch.plane_key_coordinates",
+    "`{key}` belongs to type coordinates, and type {type} was asked for.",
     "Pass type coordinates with both origin and direction to place a plane by numbers, or drop the argument."};
-constexpr MessageTemplate key_along_curve{"sketch.plane_key_along_curve",
-                                          "`{key}` belongs to type along_curve, and type {type} was asked for."};
-constexpr MessageTemplate key_along_curve_hint{
-    "sketch.plane_key_along_curve.hint",
+constexpr Refusal key_along_curve{
+    ErrorCode::invalid_argument, "sketch.plane_key_along_curve",
+    "`{key}` belongs to type along_curve, and type {type} was asked for.",
     "Pass type along_curve with curve (and fraction, if not its start) to stand a plane square to a curve, or drop "
     "the argument."};
 
 // --- offset -------------------------------------------------------------------------------------
 
-constexpr MessageTemplate offset_given_bases{"sketch.offset_plane_measured_from",
-                                             "An offset plane is measured from one base, and a bases list was given."};
-constexpr MessageTemplate offset_given_bases_hint{
-    "sketch.offset_plane_measured_from.hint",
+constexpr Refusal offset_given_bases{
+    ErrorCode::invalid_argument, "sketch.offset_plane_measured_from",
+    "An offset plane is measured from one base, and a bases list was given.",
     "Name the base with plane, face or constructionPlane, and pass a distance. bases belongs to type midplane."};
-constexpr MessageTemplate offset_given_angle{
-    "sketch.offset_plane_measured_millimetres",
-    "An offset plane is measured in millimetres, and an angled plane's arguments were given."};
-constexpr MessageTemplate offset_given_angle_hint{"sketch.offset_plane_measured_millimetres.hint",
-                                                  "Pass distance in millimetres. angle and edge belong to type angle."};
-constexpr MessageTemplate offset_given_cylinder{
-    "sketch.offset_plane_measured_millimetres_2",
-    "An offset plane is measured in millimetres, and a cylinder to touch was given."};
-constexpr MessageTemplate offset_given_cylinder_hint{
-    "sketch.offset_plane_measured_millimetres_2.hint",
+constexpr Refusal offset_given_angle{
+    ErrorCode::invalid_argument, "sketch.offset_plane_measured_millimetres",
+    "An offset plane is measured in millimetres, and an angled plane's arguments were given.",
+    "Pass distance in millimetres. angle and edge belong to type angle."};
+constexpr Refusal offset_given_cylinder{
+    ErrorCode::invalid_argument, "sketch.offset_plane_measured_millimetres_2",
+    "An offset plane is measured in millimetres, and a cylinder to touch was given.",
     "Pass distance in millimetres. cylinder belongs to type tangent, which measures the distance off the cylinder "
     "itself."};
 constexpr MessageTemplate offset_curved_hint{
     "support_curved_face.offset_plane",
     "A construction plane is offset from a flat surface; pick a planar face, or offset from a base plane."};
-constexpr MessageTemplate offset_needs_distance{"sketch.offset_plane_needs_distance",
-                                                "An offset plane needs a distance, and none was given."};
-constexpr MessageTemplate offset_needs_distance_hint{"sketch.offset_plane_needs_distance.hint",
-                                                     "Pass distance in millimetres, e.g. 25."};
-constexpr MessageTemplate offset_distance_not_finite{"sketch.distance_must_finite_number",
-                                                     "distance must be a finite number."};
-constexpr MessageTemplate offset_distance_not_finite_hint{"sketch.distance_must_finite_number.hint",
-                                                          "Pass a distance in millimetres, e.g. 25."};
-constexpr MessageTemplate offset_distance_zero{"sketch.offset_mm_would_put",
-                                               "An offset of 0 mm would put the plane on top of its base."};
-constexpr MessageTemplate offset_distance_zero_hint{
-    "sketch.offset_mm_would_put.hint",
+constexpr Refusal offset_needs_distance{ErrorCode::invalid_argument, "sketch.offset_plane_needs_distance",
+                                        "An offset plane needs a distance, and none was given.",
+                                        "Pass distance in millimetres, e.g. 25."};
+constexpr Refusal offset_distance_not_finite{ErrorCode::invalid_argument, "sketch.distance_must_finite_number",
+                                             "distance must be a finite number.",
+                                             "Pass a distance in millimetres, e.g. 25."};
+constexpr Refusal offset_distance_zero{
+    ErrorCode::invalid_argument, "sketch.offset_mm_would_put",
+    "An offset of 0 mm would put the plane on top of its base.",
     "Pass a non-zero distance in millimetres. Negative offsets against the base plane's normal."};
 
 // --- midplane -----------------------------------------------------------------------------------
 
-constexpr MessageTemplate midplane_given_distance{"sketch.midplane_offset_distance_given",
-                                                  "A midplane is not offset by a distance, and one was given."};
-constexpr MessageTemplate midplane_given_distance_hint{
-    "sketch.midplane_offset_distance_given.hint",
+constexpr Refusal midplane_given_distance{
+    ErrorCode::invalid_argument, "sketch.midplane_offset_distance_given",
+    "A midplane is not offset by a distance, and one was given.",
     "Pass bases with the two planes to sit between, and no distance. distance belongs to type offset."};
-constexpr MessageTemplate midplane_given_angle{
-    "sketch.midplane_swung_about_edge",
-    "A midplane is not swung about an edge, and an angled plane's arguments were given."};
-constexpr MessageTemplate midplane_given_angle_hint{
-    "sketch.midplane_swung_about_edge.hint",
+constexpr Refusal midplane_given_angle{
+    ErrorCode::invalid_argument, "sketch.midplane_swung_about_edge",
+    "A midplane is not swung about an edge, and an angled plane's arguments were given.",
     "Pass bases with the two planes to sit between. angle and edge belong to type angle."};
-constexpr MessageTemplate midplane_given_cylinder{"sketch.midplane_sits_between_two",
-                                                  "A midplane sits between two planes, and a cylinder to touch was given."};
-constexpr MessageTemplate midplane_given_cylinder_hint{
-    "sketch.midplane_sits_between_two.hint",
+constexpr Refusal midplane_given_cylinder{
+    ErrorCode::invalid_argument, "sketch.midplane_sits_between_two",
+    "A midplane sits between two planes, and a cylinder to touch was given.",
     "Pass bases with the two planes to sit between. cylinder belongs to type tangent."};
-constexpr MessageTemplate midplane_needs_bases{"sketch.midplane_needs_two_planes",
-                                               "A midplane needs two planes to sit between, and none were given."};
-constexpr MessageTemplate midplane_bases_hint{
-    "sketch.midplane_needs_two_planes.hint",
+constexpr Refusal midplane_needs_bases{
+    ErrorCode::invalid_argument, "sketch.midplane_needs_two_planes",
+    "A midplane needs two planes to sit between, and none were given.",
     "Pass bases: two entries, each naming a plane, a planar face or a construction plane."};
 constexpr MessageTemplate midplane_curved_hint{
     "support_curved_face.midplane", "A midplane sits between flat surfaces; pick a planar face, or a base plane."};
-constexpr MessageTemplate midplane_needs_two{
-    "sketch.midplane_needs_exactly_two", "A midplane needs exactly two planes to sit between, and {count} were given."};
-constexpr MessageTemplate midplane_needs_two_hint{
-    "sketch.midplane_needs_exactly_two.hint",
+constexpr Refusal midplane_needs_two{
+    ErrorCode::invalid_argument, "sketch.midplane_needs_exactly_two",
+    "A midplane needs exactly two planes to sit between, and {count} were given.",
     "Pass bases: two entries, each naming a plane, a planar face or a construction plane."};
 
 // --- angle --------------------------------------------------------------------------------------
 
-constexpr MessageTemplate angled_given_distance{"sketch.angled_plane_measured_degrees",
-                                                "An angled plane is measured in degrees, and a distance was given."};
-constexpr MessageTemplate angled_given_distance_hint{
-    "sketch.angled_plane_measured_degrees.hint",
+constexpr Refusal angled_given_distance{
+    ErrorCode::invalid_argument, "sketch.angled_plane_measured_degrees",
+    "An angled plane is measured in degrees, and a distance was given.",
     "Pass angle in degrees and edge naming the edge to swing about. distance belongs to type offset."};
-constexpr MessageTemplate angled_given_bases{"sketch.angled_plane_swings_from",
-                                             "An angled plane swings from one base, and a bases list was given."};
-constexpr MessageTemplate angled_given_bases_hint{
-    "sketch.angled_plane_swings_from.hint",
+constexpr Refusal angled_given_bases{
+    ErrorCode::invalid_argument, "sketch.angled_plane_swings_from",
+    "An angled plane swings from one base, and a bases list was given.",
     "Name the base with plane, face or constructionPlane, and pass edge and angle. bases belongs to type midplane."};
-constexpr MessageTemplate angled_given_cylinder{"sketch.angled_plane_swings_about",
-                                                "An angled plane swings about an edge, and a cylinder to touch was given."};
-constexpr MessageTemplate angled_given_cylinder_hint{
-    "sketch.angled_plane_swings_about.hint",
+constexpr Refusal angled_given_cylinder{
+    ErrorCode::invalid_argument, "sketch.angled_plane_swings_about",
+    "An angled plane swings about an edge, and a cylinder to touch was given.",
     "Pass edge naming the straight edge to swing about. cylinder belongs to type tangent, which touches a cylinder "
     "rather than passing through it."};
 constexpr MessageTemplate angled_curved_hint{
     "support_curved_face.angled_plane",
     "An angled plane swings from a flat surface; pick a planar face, or swing from a base plane."};
-constexpr MessageTemplate angled_needs_edge{"sketch.angled_plane_needs_edge",
-                                            "An angled plane needs an edge to swing about, and none was given."};
-constexpr MessageTemplate angled_needs_edge_hint{
-    "sketch.angled_plane_needs_edge.hint",
+constexpr Refusal angled_needs_edge{
+    ErrorCode::invalid_argument, "sketch.angled_plane_needs_edge",
+    "An angled plane needs an edge to swing about, and none was given.",
     "Pass edge, e.g. \"eg:1.3\". query.edges lists a body's edges and says which of them are lines."};
-constexpr MessageTemplate angled_needs_angle{"sketch.angled_plane_needs_angle",
-                                             "An angled plane needs an angle, and none was given."};
-constexpr MessageTemplate angled_needs_angle_hint{
-    "sketch.angled_plane_needs_angle.hint",
+constexpr Refusal angled_needs_angle{
+    ErrorCode::invalid_argument, "sketch.angled_plane_needs_angle",
+    "An angled plane needs an angle, and none was given.",
     "Pass angle in degrees, e.g. 30. Positive swings the plane by the right-hand rule about the edge's direction."};
-constexpr MessageTemplate angled_angle_not_finite{"sketch.angle_must_finite_number", "angle must be a finite number."};
-constexpr MessageTemplate angled_angle_not_finite_hint{"sketch.angle_must_finite_number.hint",
-                                                       "Pass an angle in degrees, e.g. 30."};
+constexpr Refusal angled_angle_not_finite{ErrorCode::invalid_argument, "sketch.angle_must_finite_number",
+                                          "angle must be a finite number.", "Pass an angle in degrees, e.g. 30."};
 constexpr MessageTemplate angled_edge_crosses_hint{
     "sketch.edge_crosses_plane_would.hint",
     "Pick an edge that runs along that plane \u2014 one of its own edges, or an edge parallel to it."};
-constexpr MessageTemplate angled_on_base{"sketch.angle_would_put_plane",
-                                         "That angle would put the plane on top of its base."};
-constexpr MessageTemplate angled_on_base_hint{
-    "sketch.angle_would_put_plane.hint",
+constexpr Refusal angled_on_base{
+    ErrorCode::invalid_argument, "sketch.angle_would_put_plane", "That angle would put the plane on top of its base.",
     "Pass an angle that swings the plane off its base \u2014 30, say, rather than 0 or 180."};
 
 // --- point_normal -------------------------------------------------------------------------------
 
-constexpr MessageTemplate normal_given_distance{
-    "sketch.point_normal_plane_placed_point",
-    "A point_normal plane is placed by the point it passes through, and a distance was given."};
-constexpr MessageTemplate normal_given_distance_hint{
-    "sketch.point_normal_plane_placed_point.hint",
+constexpr Refusal normal_given_distance{
+    ErrorCode::invalid_argument, "sketch.point_normal_plane_placed_point",
+    "A point_normal plane is placed by the point it passes through, and a distance was given.",
     "Pass point and normal. distance belongs to type offset \u2014 this construction measures nothing."};
-constexpr MessageTemplate normal_given_angle{"sketch.point_normal_plane_swung_angle",
-                                             "A point_normal plane is not swung by an angle, and one was given."};
-constexpr MessageTemplate normal_given_angle_hint{
-    "sketch.point_normal_plane_swung_angle.hint",
+constexpr Refusal normal_given_angle{
+    ErrorCode::invalid_argument, "sketch.point_normal_plane_swung_angle",
+    "A point_normal plane is not swung by an angle, and one was given.",
     "Pass point and normal. angle belongs to types angle and tangent, both of which swing from a base \u2014 this "
     "construction has none."};
-constexpr MessageTemplate normal_given_edge{"sketch.point_normal_plane_takes_normal",
-                                            "A point_normal plane takes its normal from `normal`, and `{field}` was given."};
-constexpr MessageTemplate normal_given_edge_hint{
-    "sketch.point_normal_plane_takes_normal.hint",
+constexpr Refusal normal_given_edge{
+    ErrorCode::invalid_argument, "sketch.point_normal_plane_takes_normal",
+    "A point_normal plane takes its normal from `normal`, and `{field}` was given.",
     "Pass normal naming the straight edge to stand along. edge belongs to type angle and cylinder to type tangent."};
-constexpr MessageTemplate normal_given_base{
-    "sketch.point_normal_plane_built_from",
-    "A point_normal plane is built from a point and a direction, and a base was given."};
-constexpr MessageTemplate normal_given_base_hint{
-    "sketch.point_normal_plane_built_from.hint",
+constexpr Refusal normal_given_base{
+    ErrorCode::invalid_argument, "sketch.point_normal_plane_built_from",
+    "A point_normal plane is built from a point and a direction, and a base was given.",
     "Pass point and normal on their own. This is the one construction here that reads no base: the point places the "
     "plane and the normal aims it, so there is nothing left for a base to decide."};
-constexpr MessageTemplate normal_needs_point{"sketch.point_normal_plane_needs_point",
-                                             "A point_normal plane needs a point to pass through, and none was given."};
-constexpr MessageTemplate normal_needs_point_hint{
-    "sketch.point_normal_plane_needs_point.hint",
-    "Pass point, e.g. \"cu:1.0\". Draw one with sketch.draw type \"point\"."};
-constexpr MessageTemplate normal_needs_normal{"sketch.point_normal_plane_needs_direction",
-                                              "A point_normal plane needs a direction to face, and none was given."};
-constexpr MessageTemplate normal_needs_normal_hint{
-    "sketch.point_normal_plane_needs_direction.hint",
+constexpr Refusal normal_needs_point{ErrorCode::invalid_argument, "sketch.point_normal_plane_needs_point",
+                                     "A point_normal plane needs a point to pass through, and none was given.",
+                                     "Pass point, e.g. \"cu:1.0\". Draw one with sketch.draw type \"point\"."};
+constexpr Refusal normal_needs_normal{
+    ErrorCode::invalid_argument, "sketch.point_normal_plane_needs_direction",
+    "A point_normal plane needs a direction to face, and none was given.",
     "Pass normal, e.g. \"eg:1.3\" \u2014 a straight edge whose direction is the plane's normal. query.edges says "
     "which of a body's edges are lines."};
 
 // --- tangent ------------------------------------------------------------------------------------
 
-constexpr MessageTemplate tangent_given_distance{
-    "sketch.tangent_plane_placed_cylinder",
-    "A tangent plane is placed by the cylinder it touches, and a distance was given."};
-constexpr MessageTemplate tangent_given_distance_hint{
-    "sketch.tangent_plane_placed_cylinder.hint",
+constexpr Refusal tangent_given_distance{
+    ErrorCode::invalid_argument, "sketch.tangent_plane_placed_cylinder",
+    "A tangent plane is placed by the cylinder it touches, and a distance was given.",
     "Pass cylinder naming the cylindrical face to touch. distance belongs to type offset \u2014 a tangent plane's "
     "distance from the axis is the radius, and this command reads it off the face."};
-constexpr MessageTemplate tangent_given_bases{"sketch.tangent_plane_swung_from",
-                                              "A tangent plane is swung from one base, and a bases list was given."};
-constexpr MessageTemplate tangent_given_bases_hint{
-    "sketch.tangent_plane_swung_from.hint",
+constexpr Refusal tangent_given_bases{
+    ErrorCode::invalid_argument, "sketch.tangent_plane_swung_from",
+    "A tangent plane is swung from one base, and a bases list was given.",
     "Name the base with plane, face or constructionPlane, and pass cylinder. bases belongs to type midplane."};
-constexpr MessageTemplate tangent_given_edge{"sketch.tangent_plane_swings_about",
-                                             "A tangent plane swings about a cylinder's own axis, and an edge was given."};
-constexpr MessageTemplate tangent_given_edge_hint{
-    "sketch.tangent_plane_swings_about.hint",
-    "Pass cylinder naming the cylindrical face to touch. edge belongs to type angle."};
+constexpr Refusal tangent_given_edge{ErrorCode::invalid_argument, "sketch.tangent_plane_swings_about",
+                                     "A tangent plane swings about a cylinder's own axis, and an edge was given.",
+                                     "Pass cylinder naming the cylindrical face to touch. edge belongs to type angle."};
 constexpr MessageTemplate tangent_curved_hint{
     "support_curved_face.tangent_plane",
     "A tangent plane is swung from a flat surface; pick a planar face, or swing from a base plane."};
-constexpr MessageTemplate tangent_needs_cylinder{"sketch.tangent_plane_needs_cylinder",
-                                                 "A tangent plane needs a cylinder to touch, and none was given."};
-constexpr MessageTemplate tangent_needs_cylinder_hint{
-    "sketch.tangent_plane_needs_cylinder.hint",
-    "Pass cylinder, e.g. \"fc:1.2\". query.tree at depth 3 lists a body's faces."};
+constexpr Refusal tangent_needs_cylinder{ErrorCode::invalid_argument, "sketch.tangent_plane_needs_cylinder",
+                                         "A tangent plane needs a cylinder to touch, and none was given.",
+                                         "Pass cylinder, e.g. \"fc:1.2\". query.tree at depth 3 lists a body's faces."};
 constexpr MessageTemplate tangent_angle_not_finite{"sketch.angle_must_finite_number", "angle must be a finite number."};
 constexpr MessageTemplate tangent_angle_not_finite_hint{
     "sketch.angle_must_finite_number.hint_2",
@@ -240,110 +199,86 @@ constexpr MessageTemplate tangent_on_base_hint{
 
 // --- three_point --------------------------------------------------------------------------------
 
-constexpr MessageTemplate three_given_distance{
-    "sketch.three_point_plane_placed_points",
-    "A three_point plane is placed by the points it passes through, and a distance was given."};
-constexpr MessageTemplate three_given_distance_hint{
-    "sketch.three_point_plane_placed_points.hint",
+constexpr Refusal three_given_distance{
+    ErrorCode::invalid_argument, "sketch.three_point_plane_placed_points",
+    "A three_point plane is placed by the points it passes through, and a distance was given.",
     "Pass points with three corners or sketch points. distance belongs to type offset \u2014 this construction "
     "measures nothing."};
-constexpr MessageTemplate three_given_angle{"sketch.three_point_plane_swung_angle",
-                                            "A three_point plane is not swung by an angle, and one was given."};
-constexpr MessageTemplate three_given_angle_hint{
-    "sketch.three_point_plane_swung_angle.hint",
+constexpr Refusal three_given_angle{
+    ErrorCode::invalid_argument, "sketch.three_point_plane_swung_angle",
+    "A three_point plane is not swung by an angle, and one was given.",
     "Pass points with three corners or sketch points. angle belongs to types angle and tangent, both of which swing "
     "from a base \u2014 this construction has none."};
-constexpr MessageTemplate three_given_edge{"sketch.three_point_plane_fixed_three",
-                                           "A three_point plane is fixed by its three points, and `{field}` was given."};
-constexpr MessageTemplate three_given_edge_hint{
-    "sketch.three_point_plane_fixed_three.hint",
-    "Pass points on its own. edge belongs to type angle and cylinder to type tangent."};
-constexpr MessageTemplate three_given_base{"sketch.three_point_plane_built_from",
-                                           "A three_point plane is built from three points, and a base was given."};
-constexpr MessageTemplate three_given_base_hint{
-    "sketch.three_point_plane_built_from.hint",
+constexpr Refusal three_given_edge{ErrorCode::invalid_argument, "sketch.three_point_plane_fixed_three",
+                                   "A three_point plane is fixed by its three points, and `{field}` was given.",
+                                   "Pass points on its own. edge belongs to type angle and cylinder to type tangent."};
+constexpr Refusal three_given_base{
+    ErrorCode::invalid_argument, "sketch.three_point_plane_built_from",
+    "A three_point plane is built from three points, and a base was given.",
     "Pass points on its own. Three points fix a plane completely \u2014 where it sits, which way it faces and which "
     "way its X axis runs \u2014 so there is nothing left for a base to decide."};
-constexpr MessageTemplate three_needs_points{
-    "sketch.three_point_plane_needs_three",
-    "A three_point plane needs three points to pass through, and none were given."};
-constexpr MessageTemplate three_needs_points_hint{
-    "sketch.three_point_plane_needs_three.hint",
+constexpr Refusal three_needs_points{
+    ErrorCode::invalid_argument, "sketch.three_point_plane_needs_three",
+    "A three_point plane needs three points to pass through, and none were given.",
     "Pass points: three entries, each a corner (\"vx:1.4\", from query.vertices) or a sketch point (\"cu:1.0\", "
     "drawn with sketch.draw type \"point\")."};
-constexpr MessageTemplate three_needs_three{"sketch.three_point_plane_needs_exactly",
-                                            "A three_point plane needs exactly three points, and {count} were given."};
-constexpr MessageTemplate three_needs_three_hint{"sketch.three_point_plane_needs_exactly.hint",
-                                                 "Pass points: three entries, each a corner or a sketch point."};
-constexpr MessageTemplate three_coincide{"sketch.two_those_three_points",
-                                         "Two of those three points are in the same place, so they span no plane."};
-constexpr MessageTemplate three_coincide_hint{
-    "sketch.two_those_three_points.hint",
+constexpr Refusal three_needs_three{ErrorCode::invalid_argument, "sketch.three_point_plane_needs_exactly",
+                                    "A three_point plane needs exactly three points, and {count} were given.",
+                                    "Pass points: three entries, each a corner or a sketch point."};
+constexpr Refusal three_coincide{
+    ErrorCode::invalid_argument, "sketch.two_those_three_points",
+    "Two of those three points are in the same place, so they span no plane.",
     "Pick three points that are genuinely apart \u2014 they have different IDs but sit on top of each other."};
-constexpr MessageTemplate three_collinear{
-    "sketch.those_three_points_lie",
-    "Those three points lie on one straight line, so infinitely many planes pass through them."};
-constexpr MessageTemplate three_collinear_hint{"sketch.those_three_points_lie.hint",
-                                               "Pick one point off the line \u2014 a corner on another face, say."};
+constexpr Refusal three_collinear{
+    ErrorCode::invalid_argument, "sketch.those_three_points_lie",
+    "Those three points lie on one straight line, so infinitely many planes pass through them.",
+    "Pick one point off the line \u2014 a corner on another face, say."};
 
 // --- coordinates --------------------------------------------------------------------------------
 
-constexpr MessageTemplate numbers_given_distance{
-    "sketch.coordinates_plane_placed_numbers",
-    "A coordinates plane is placed by the numbers it is given, and a distance was given."};
-constexpr MessageTemplate numbers_given_distance_hint{
-    "sketch.coordinates_plane_placed_numbers.hint",
+constexpr Refusal numbers_given_distance{
+    ErrorCode::invalid_argument, "sketch.coordinates_plane_placed_numbers",
+    "A coordinates plane is placed by the numbers it is given, and a distance was given.",
     "Pass origin and direction. distance belongs to type offset - to place a plane further along, move origin "
     "instead."};
-constexpr MessageTemplate numbers_given_angle{"sketch.coordinates_plane_swung_angle",
-                                              "A coordinates plane is not swung by an angle, and one was given."};
-constexpr MessageTemplate numbers_given_angle_hint{
-    "sketch.coordinates_plane_swung_angle.hint",
+constexpr Refusal numbers_given_angle{
+    ErrorCode::invalid_argument, "sketch.coordinates_plane_swung_angle",
+    "A coordinates plane is not swung by an angle, and one was given.",
     "Pass origin and direction. angle belongs to types angle and tangent, both of which swing from a base - this "
     "construction has none."};
-constexpr MessageTemplate numbers_given_edge{"sketch.coordinates_plane_faces_direction",
-                                             "A coordinates plane faces `direction`, and `{field}` was given."};
-constexpr MessageTemplate numbers_given_edge_hint{
-    "sketch.coordinates_plane_faces_direction.hint",
+constexpr Refusal numbers_given_edge{
+    ErrorCode::invalid_argument, "sketch.coordinates_plane_faces_direction",
+    "A coordinates plane faces `direction`, and `{field}` was given.",
     "Pass origin and direction on their own. edge belongs to type angle and cylinder to type tangent."};
-constexpr MessageTemplate numbers_given_base{"sketch.coordinates_plane_built_from",
-                                             "A coordinates plane is built from numbers, and a base was given."};
-constexpr MessageTemplate numbers_given_base_hint{
-    "sketch.coordinates_plane_built_from.hint",
+constexpr Refusal numbers_given_base{
+    ErrorCode::invalid_argument, "sketch.coordinates_plane_built_from",
+    "A coordinates plane is built from numbers, and a base was given.",
     "Pass origin and direction on their own - the origin places the plane and the direction aims it, so there is "
     "nothing left for a base to decide."};
-constexpr MessageTemplate numbers_needs_origin{"sketch.coordinates_plane_needs_point",
-                                               "A coordinates plane needs a point to pass through, and none was given."};
-constexpr MessageTemplate numbers_needs_origin_hint{"sketch.coordinates_plane_needs_point.hint",
-                                                    "Pass origin in millimetres, e.g. {example}."};
-constexpr MessageTemplate numbers_needs_direction{
-    "sketch.coordinates_plane_needs_direction", "A coordinates plane needs a direction to face, and none was given."};
-constexpr MessageTemplate numbers_needs_direction_hint{"sketch.coordinates_plane_needs_direction.hint",
-                                                       "Pass direction - the plane's normal - e.g. {example}."};
-constexpr MessageTemplate numbers_direction_short{"sketch.direction_sent_length", "The direction sent has no length."};
-constexpr MessageTemplate numbers_direction_short_hint{
-    "sketch.direction_sent_length.hint",
+constexpr Refusal numbers_needs_origin{ErrorCode::invalid_argument, "sketch.coordinates_plane_needs_point",
+                                       "A coordinates plane needs a point to pass through, and none was given.",
+                                       "Pass origin in millimetres, e.g. {example}."};
+constexpr Refusal numbers_needs_direction{ErrorCode::invalid_argument, "sketch.coordinates_plane_needs_direction",
+                                          "A coordinates plane needs a direction to face, and none was given.",
+                                          "Pass direction - the plane's normal - e.g. {example}."};
+constexpr Refusal numbers_direction_short{
+    ErrorCode::invalid_argument, "sketch.direction_sent_length", "The direction sent has no length.",
     "A direction needs some length - only the direction is kept, so any comfortably nonzero vector works."};
 
 // --- along_curve --------------------------------------------------------------------------------
 
-constexpr MessageTemplate along_takes_curve{
-    "sketch.along_curve_plane_takes_curve",
+constexpr Refusal along_takes_curve{
+    ErrorCode::invalid_argument, "sketch.along_curve_plane_takes_curve",
     "An along_curve plane is placed by its curve and fraction alone, and {field, select, base {a base} other "
-    "{`{field}`}} was given."};
-constexpr MessageTemplate along_takes_curve_hint{
-    "sketch.along_curve_plane_takes_curve.hint",
+    "{`{field}`}} was given.",
     "Pass curve, and fraction for how far along it. The curve places the plane and aims it, so there is nothing left "
     "for a base, a distance or an angle to decide."};
-constexpr MessageTemplate along_needs_curve{"sketch.along_curve_plane_needs_curve",
-                                            "An along_curve plane needs a curve to stand square to, and none was given."};
-constexpr MessageTemplate along_needs_curve_hint{
-    "sketch.along_curve_plane_needs_curve.hint",
-    "Pass curve - an edge, e.g. \"eg:1.3\", or a sketch curve, e.g. \"cu:2.0\"."};
-constexpr MessageTemplate along_fraction_range{"sketch.along_curve_fraction_range",
-                                               "fraction is a share of the curve's length and runs from 0 to 1."};
-constexpr MessageTemplate along_fraction_range_hint{"sketch.along_curve_fraction_range.hint",
-                                                    "Pass 0 for the curve's start, 1 for its end, 0.5 for its middle."};
+constexpr Refusal along_needs_curve{ErrorCode::invalid_argument, "sketch.along_curve_plane_needs_curve",
+                                    "An along_curve plane needs a curve to stand square to, and none was given.",
+                                    "Pass curve - an edge, e.g. \"eg:1.3\", or a sketch curve, e.g. \"cu:2.0\"."};
+constexpr Refusal along_fraction_range{ErrorCode::invalid_argument, "sketch.along_curve_fraction_range",
+                                       "fraction is a share of the curve's length and runs from 0 to 1.",
+                                       "Pass 0 for the curve's start, 1 for its end, 0.5 for its middle."};
 
 Outcome plane_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object()) {
   return Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, std::move(args)));
@@ -377,19 +312,16 @@ struct PlaneArguments {
 // Arguments that only one construction takes, refused under any other type.
 std::optional<Outcome> foreign_argument_refusal(const PlaneArguments& in, const std::string& type) {
   if ((in.given("point") || in.given("normal")) && type != "point_normal") {
-    return plane_refusal(key_point_normal, key_point_normal_hint,
-                         {{"key", in.given("point") ? "point" : "normal"}, {"type", type}});
+    return Outcome::failure(key_point_normal, {{"key", in.given("point") ? "point" : "normal"}, {"type", type}});
   }
   if (in.given("points") && type != "three_point") {
-    return plane_refusal(key_three_point, key_three_point_hint, {{"type", type}});
+    return Outcome::failure(key_three_point, {{"type", type}});
   }
   if ((in.given("origin") || in.given("direction")) && type != "coordinates") {
-    return plane_refusal(key_coordinates, key_coordinates_hint,
-                         {{"key", in.given("origin") ? "origin" : "direction"}, {"type", type}});
+    return Outcome::failure(key_coordinates, {{"key", in.given("origin") ? "origin" : "direction"}, {"type", type}});
   }
   if ((in.given("curve") || in.given("fraction")) && type != "along_curve") {
-    return plane_refusal(key_along_curve, key_along_curve_hint,
-                         {{"key", in.given("curve") ? "curve" : "fraction"}, {"type", type}});
+    return Outcome::failure(key_along_curve, {{"key", in.given("curve") ? "curve" : "fraction"}, {"type", type}});
   }
   return std::nullopt;
 }
@@ -403,25 +335,25 @@ bool resolve_single_base(const doc::Document& document, const PlaneArguments& in
 }
 
 std::optional<Outcome> build_offset(const doc::Document& document, const PlaneArguments& in, doc::PlaneDraft& draft) {
-  if (in.given("bases")) return plane_refusal(offset_given_bases, offset_given_bases_hint);
-  if (in.given("angle") || in.given("edge")) return plane_refusal(offset_given_angle, offset_given_angle_hint);
-  if (in.given("cylinder")) return plane_refusal(offset_given_cylinder, offset_given_cylinder_hint);
+  if (in.given("bases")) return Outcome::failure(offset_given_bases);
+  if (in.given("angle") || in.given("edge")) return Outcome::failure(offset_given_angle);
+  if (in.given("cylinder")) return Outcome::failure(offset_given_cylinder);
   Outcome refusal;
   if (!resolve_single_base(document, in, offset_curved_hint, draft, refusal)) return refusal;
-  if (!in.given("distance")) return plane_refusal(offset_needs_distance, offset_needs_distance_hint);
+  if (!in.given("distance")) return Outcome::failure(offset_needs_distance);
   const double distance = in.number("distance");
-  if (!std::isfinite(distance)) return plane_refusal(offset_distance_not_finite, offset_distance_not_finite_hint);
-  if (distance == 0.0) return plane_refusal(offset_distance_zero, offset_distance_zero_hint);
+  if (!std::isfinite(distance)) return Outcome::failure(offset_distance_not_finite);
+  if (distance == 0.0) return Outcome::failure(offset_distance_zero);
   draft.frame = sketch::offset_plane(draft.bases.front().frame, distance);
   draft.distance = distance;
   return std::nullopt;
 }
 
 std::optional<Outcome> build_midplane(const doc::Document& document, const PlaneArguments& in, doc::PlaneDraft& draft) {
-  if (in.given("distance")) return plane_refusal(midplane_given_distance, midplane_given_distance_hint);
-  if (in.given("angle") || in.given("edge")) return plane_refusal(midplane_given_angle, midplane_given_angle_hint);
-  if (in.given("cylinder")) return plane_refusal(midplane_given_cylinder, midplane_given_cylinder_hint);
-  if (!in.given("bases")) return plane_refusal(midplane_needs_bases, midplane_bases_hint);
+  if (in.given("distance")) return Outcome::failure(midplane_given_distance);
+  if (in.given("angle") || in.given("edge")) return Outcome::failure(midplane_given_angle);
+  if (in.given("cylinder")) return Outcome::failure(midplane_given_cylinder);
+  if (!in.given("bases")) return Outcome::failure(midplane_needs_bases);
   const json& entries = in.args.at("bases");
   if (entries.is_array()) {
     for (const json& entry : entries) {
@@ -435,31 +367,31 @@ std::optional<Outcome> build_midplane(const doc::Document& document, const Plane
     }
   }
   if (draft.bases.size() != 2) {
-    return plane_refusal(midplane_needs_two, midplane_needs_two_hint, {{"count", draft.bases.size()}});
+    return Outcome::failure(midplane_needs_two, {{"count", draft.bases.size()}});
   }
   switch (sketch::midplane(draft.bases[0].frame, draft.bases[1].frame, draft.frame)) {
     case sketch::FrameStatus::impossible:
-      return plane_refusal(midplane_not_parallel, midplane_not_parallel_hint);
+      return Outcome::failure(midplane_not_parallel);
     case sketch::FrameStatus::degenerate:
-      return plane_refusal(midplane_same_plane, midplane_same_plane_hint);
+      return Outcome::failure(midplane_same_plane);
     default:
       return std::nullopt;
   }
 }
 
 std::optional<Outcome> build_tangent(const doc::Document& document, const PlaneArguments& in, doc::PlaneDraft& draft) {
-  if (in.given("distance")) return plane_refusal(tangent_given_distance, tangent_given_distance_hint);
-  if (in.given("bases")) return plane_refusal(tangent_given_bases, tangent_given_bases_hint);
-  if (in.given("edge")) return plane_refusal(tangent_given_edge, tangent_given_edge_hint);
+  if (in.given("distance")) return Outcome::failure(tangent_given_distance);
+  if (in.given("bases")) return Outcome::failure(tangent_given_bases);
+  if (in.given("edge")) return Outcome::failure(tangent_given_edge);
   Outcome refusal;
   if (!resolve_single_base(document, in, tangent_curved_hint, draft, refusal)) return refusal;
-  if (!in.given("cylinder")) return plane_refusal(tangent_needs_cylinder, tangent_needs_cylinder_hint);
+  if (!in.given("cylinder")) return Outcome::failure(tangent_needs_cylinder);
   const std::string cylinder = in.text("cylinder");
   kernel::Face face;
   if (!read_face_argument(document, cylinder, face, refusal)) return refusal;
   if (face.surface != "cylinder" || !face.has_axis) {
-    return plane_refusal_naming(tangent_not_cylinder, tangent_not_cylinder_hint,
-                                {{"face", cylinder}, {"surface", surface_kind_message(face)}}, {cylinder});
+    return Outcome::failure(tangent_not_cylinder, {{"face", cylinder}, {"surface", surface_kind_message(face)}},
+                            {cylinder});
   }
   const double angle = in.given("angle") ? in.number("angle") : 0.0;
   if (!std::isfinite(angle)) return plane_refusal(tangent_angle_not_finite, tangent_angle_not_finite_hint);
@@ -477,24 +409,24 @@ std::optional<Outcome> build_tangent(const doc::Document& document, const PlaneA
 }
 
 std::optional<Outcome> build_angle(const doc::Document& document, const PlaneArguments& in, doc::PlaneDraft& draft) {
-  if (in.given("distance")) return plane_refusal(angled_given_distance, angled_given_distance_hint);
-  if (in.given("bases")) return plane_refusal(angled_given_bases, angled_given_bases_hint);
-  if (in.given("cylinder")) return plane_refusal(angled_given_cylinder, angled_given_cylinder_hint);
+  if (in.given("distance")) return Outcome::failure(angled_given_distance);
+  if (in.given("bases")) return Outcome::failure(angled_given_bases);
+  if (in.given("cylinder")) return Outcome::failure(angled_given_cylinder);
   Outcome refusal;
   if (!resolve_single_base(document, in, angled_curved_hint, draft, refusal)) return refusal;
-  if (!in.given("edge")) return plane_refusal(angled_needs_edge, angled_needs_edge_hint);
+  if (!in.given("edge")) return Outcome::failure(angled_needs_edge);
   const std::string edge = in.text("edge");
   Vec3 start;
   Vec3 direction;
   if (!resolve_edge_axis(document, edge, start, direction, refusal)) return refusal;
-  if (!in.given("angle")) return plane_refusal(angled_needs_angle, angled_needs_angle_hint);
+  if (!in.given("angle")) return Outcome::failure(angled_needs_angle);
   const double angle = in.number("angle");
-  if (!std::isfinite(angle)) return plane_refusal(angled_angle_not_finite, angled_angle_not_finite_hint);
+  if (!std::isfinite(angle)) return Outcome::failure(angled_angle_not_finite);
   switch (sketch::angle_plane(draft.bases.front().frame, start, direction, angle, draft.frame)) {
     case sketch::FrameStatus::impossible:
       return plane_refusal_naming(angled_edge_crosses, angled_edge_crosses_hint, {{"edge", edge}}, {edge});
     case sketch::FrameStatus::degenerate:
-      return plane_refusal(angled_on_base, angled_on_base_hint);
+      return Outcome::failure(angled_on_base);
     default:
       break;
   }
@@ -505,14 +437,14 @@ std::optional<Outcome> build_angle(const doc::Document& document, const PlaneArg
 
 std::optional<Outcome> build_point_normal(const doc::Document& document, const PlaneArguments& in,
                                           doc::PlaneDraft& draft) {
-  if (in.given("distance")) return plane_refusal(normal_given_distance, normal_given_distance_hint);
-  if (in.given("angle")) return plane_refusal(normal_given_angle, normal_given_angle_hint);
+  if (in.given("distance")) return Outcome::failure(normal_given_distance);
+  if (in.given("angle")) return Outcome::failure(normal_given_angle);
   if (in.given("edge") || in.given("cylinder")) {
-    return plane_refusal(normal_given_edge, normal_given_edge_hint, {{"field", in.given("edge") ? "edge" : "cylinder"}});
+    return Outcome::failure(normal_given_edge, {{"field", in.given("edge") ? "edge" : "cylinder"}});
   }
-  if (in.base_given()) return plane_refusal(normal_given_base, normal_given_base_hint);
-  if (!in.given("point")) return plane_refusal(normal_needs_point, normal_needs_point_hint);
-  if (!in.given("normal")) return plane_refusal(normal_needs_normal, normal_needs_normal_hint);
+  if (in.base_given()) return Outcome::failure(normal_given_base);
+  if (!in.given("point")) return Outcome::failure(normal_needs_point);
+  if (!in.given("normal")) return Outcome::failure(normal_needs_normal);
   const std::string point = in.text("point");
   const std::string normal = in.text("normal");
   Vec3 at;
@@ -536,12 +468,12 @@ bool read_fraction(const PlaneArguments& in, double& fraction) {
 std::optional<Outcome> build_along_curve(const doc::Document& document, const PlaneArguments& in,
                                          doc::PlaneDraft& draft) {
   for (const char* field : {"distance", "angle", "edge", "cylinder"}) {
-    if (in.given(field)) return plane_refusal(along_takes_curve, along_takes_curve_hint, {{"field", field}});
+    if (in.given(field)) return Outcome::failure(along_takes_curve, {{"field", field}});
   }
-  if (in.base_given()) return plane_refusal(along_takes_curve, along_takes_curve_hint, {{"field", "base"}});
-  if (!in.given("curve")) return plane_refusal(along_needs_curve, along_needs_curve_hint);
+  if (in.base_given()) return Outcome::failure(along_takes_curve, {{"field", "base"}});
+  if (!in.given("curve")) return Outcome::failure(along_needs_curve);
   double fraction = 0.0;
-  if (!read_fraction(in, fraction)) return plane_refusal(along_fraction_range, along_fraction_range_hint);
+  if (!read_fraction(in, fraction)) return Outcome::failure(along_fraction_range);
   const std::string curve = in.text("curve");
   Vec3 place;
   Vec3 tangent;
@@ -555,23 +487,22 @@ std::optional<Outcome> build_along_curve(const doc::Document& document, const Pl
 
 std::optional<Outcome> build_three_point(const doc::Document& document, const PlaneArguments& in,
                                          doc::PlaneDraft& draft) {
-  if (in.given("distance")) return plane_refusal(three_given_distance, three_given_distance_hint);
-  if (in.given("angle")) return plane_refusal(three_given_angle, three_given_angle_hint);
+  if (in.given("distance")) return Outcome::failure(three_given_distance);
+  if (in.given("angle")) return Outcome::failure(three_given_angle);
   if (in.given("edge") || in.given("cylinder")) {
-    return plane_refusal(three_given_edge, three_given_edge_hint, {{"field", in.given("edge") ? "edge" : "cylinder"}});
+    return Outcome::failure(three_given_edge, {{"field", in.given("edge") ? "edge" : "cylinder"}});
   }
-  if (in.base_given()) return plane_refusal(three_given_base, three_given_base_hint);
-  if (!in.given("points")) return plane_refusal(three_needs_points, three_needs_points_hint);
+  if (in.base_given()) return Outcome::failure(three_given_base);
+  if (!in.given("points")) return Outcome::failure(three_needs_points);
   std::vector<std::string> points;
   const json& entries = in.args.at("points");
   if (entries.is_array()) {
     for (const json& entry : entries) points.push_back(entry.is_string() ? entry.get<std::string>() : std::string());
   }
-  if (points.size() != 3) return plane_refusal(three_needs_three, three_needs_three_hint, {{"count", points.size()}});
+  if (points.size() != 3) return Outcome::failure(three_needs_three, {{"count", points.size()}});
   for (const auto& [a, b] : {std::pair{0, 1}, std::pair{0, 2}, std::pair{1, 2}}) {
     if (points[a] == points[b]) {
-      return plane_refusal_naming(plane_point_named_twice, plane_point_named_twice_hint, {{"point", points[a]}},
-                                  {points[a]});
+      return Outcome::failure(plane_point_named_twice, {{"point", points[a]}}, {points[a]});
     }
   }
   std::array<Vec3, 3> at;
@@ -581,9 +512,9 @@ std::optional<Outcome> build_three_point(const doc::Document& document, const Pl
   }
   switch (sketch::three_point_plane(at[0], at[1], at[2], draft.frame)) {
     case sketch::FrameStatus::impossible:
-      return plane_refusal_naming(three_coincide, three_coincide_hint, json::object(), points);
+      return Outcome::failure(three_coincide, json::object(), points);
     case sketch::FrameStatus::degenerate:
-      return plane_refusal_naming(three_collinear, three_collinear_hint, json::object(), points);
+      return Outcome::failure(three_collinear, json::object(), points);
     default:
       break;
   }
@@ -592,18 +523,17 @@ std::optional<Outcome> build_three_point(const doc::Document& document, const Pl
 }
 
 std::optional<Outcome> build_coordinates(const Context& context, const PlaneArguments& in, doc::PlaneDraft& draft) {
-  if (in.given("distance")) return plane_refusal(numbers_given_distance, numbers_given_distance_hint);
-  if (in.given("angle")) return plane_refusal(numbers_given_angle, numbers_given_angle_hint);
+  if (in.given("distance")) return Outcome::failure(numbers_given_distance);
+  if (in.given("angle")) return Outcome::failure(numbers_given_angle);
   if (in.given("edge") || in.given("cylinder")) {
-    return plane_refusal(numbers_given_edge, numbers_given_edge_hint, {{"field", in.given("edge") ? "edge" : "cylinder"}});
+    return Outcome::failure(numbers_given_edge, {{"field", in.given("edge") ? "edge" : "cylinder"}});
   }
-  if (in.base_given()) return plane_refusal(numbers_given_base, numbers_given_base_hint);
+  if (in.base_given()) return Outcome::failure(numbers_given_base);
   if (!in.given("origin")) {
-    return plane_refusal(numbers_needs_origin, numbers_needs_origin_hint, {{"example", "{\"x\": 0, \"y\": 0, \"z\": 10}"}});
+    return Outcome::failure(numbers_needs_origin, {{"example", "{\"x\": 0, \"y\": 0, \"z\": 10}"}});
   }
   if (!in.given("direction")) {
-    return plane_refusal(numbers_needs_direction, numbers_needs_direction_hint,
-                         {{"example", "{\"x\": 0, \"y\": 0, \"z\": 1}"}});
+    return Outcome::failure(numbers_needs_direction, {{"example", "{\"x\": 0, \"y\": 0, \"z\": 1}"}});
   }
   Vec3 origin;
   Vec3 direction;
@@ -611,7 +541,7 @@ std::optional<Outcome> build_coordinates(const Context& context, const PlaneArgu
   if (!read_vector_argument(context, "origin", origin, refusal)) return refusal;
   if (!read_vector_argument(context, "direction", direction, refusal)) return refusal;
   if (std::sqrt(dot3(direction, direction)) < 1e-7) {
-    return plane_refusal(numbers_direction_short, numbers_direction_short_hint);
+    return Outcome::failure(numbers_direction_short);
   }
   draft.frame = sketch::point_normal_plane(origin, direction);
   return std::nullopt;

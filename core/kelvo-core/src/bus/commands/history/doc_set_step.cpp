@@ -149,8 +149,8 @@ Outcome set_step(Context& context) {
     });
     if (found == steps.end()) {
       const std::uint64_t highest = steps.size() == 0 ? 0 : steps[steps.size() - 1].step;
-      return Outcome::failure(make_error(step_not_on_timeline,
-                                         {{"step", std::to_string(requested)}, {"highest", std::to_string(highest)}}));
+      return Outcome::failure(step_not_on_timeline,
+                              {{"step", std::to_string(requested)}, {"highest", std::to_string(highest)}});
     }
     target = static_cast<std::uint64_t>(found - steps.begin()) + 1;
   }

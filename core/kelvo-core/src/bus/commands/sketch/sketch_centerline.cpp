@@ -14,8 +14,7 @@ constexpr Refusal centerline_needs_line{
 
 std::optional<Outcome> refuse_centerline_of_non_line(const sketch::SketchCurve& curve, const std::string& text, bool) {
   if (curve.kind == sketch::CurveKind::line) return std::nullopt;
-  return Outcome::failure(make_error_with_entities(
-      centerline_needs_line, {{"id", text}, {"kind", sketch::curve_kind_name(curve.kind)}}, {text}));
+  return Outcome::failure(centerline_needs_line, {{"id", text}, {"kind", sketch::curve_kind_name(curve.kind)}}, {text});
 }
 
 std::optional<std::string> set_centerline_marks(sketch::Sketch& sketch, const std::vector<NamedCurve>& lines,

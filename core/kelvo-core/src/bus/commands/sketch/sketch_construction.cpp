@@ -14,7 +14,7 @@ constexpr Refusal centerline_stays_construction{
 
 std::optional<Outcome> refuse_normal_centerline(const sketch::SketchCurve& curve, const std::string& text, bool flag) {
   if (flag || !curve.centerline) return std::nullopt;
-  return Outcome::failure(make_error_with_entities(centerline_stays_construction, {{"text", text}}, {text}));
+  return Outcome::failure(centerline_stays_construction, {{"text", text}}, {text});
 }
 
 std::optional<std::string> set_construction_flags(sketch::Sketch& sketch, const std::vector<NamedCurve>& curves,
