@@ -290,38 +290,134 @@ Outcome plane_refusal_naming(const MessageTemplate& message, const MessageTempla
       make_error_with_entities(ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities)));
 }
 
-// The arguments as the constructions see them: an argument is given when its key is present,
-// whatever its value.
+// What the call may send. Each member counts as sent when its key is present, whatever it holds.
+struct ConstructPlaneArguments {
+  TextField type{
+      "type",
+      "Which construction to perform. offset: a plane parallel to the one given, `distance` millimetres along its "
+      "normal. midplane: the plane midway between the two parallel planes in `bases`. angle: a plane through the "
+      "straight edge in `edge`, swung `angle` degrees from the plane given. tangent: a plane touching the "
+      "cylindrical face in `cylinder`, parallel to the plane given and swung `angle` degrees about the cylinder's "
+      "own axis. point_normal: the plane through the sketch point in `point` with the straight edge in `normal` as "
+      "its normal - the one construction here that reads no base at all. three_point: the plane through the three "
+      "corners or sketch points in `points` - it reads no base either, and the order decides the frame. "
+      "coordinates: the plane given directly as numbers - through the point `origin`, facing `direction` - which "
+      "reads nothing in the document at all. along_curve: the plane square to the edge or sketch curve in `curve`, "
+      "`fraction` of its length along it, facing the way the curve runs there - the plane a sweep's profile is "
+      "drawn on.",
+      {.choices = {"offset", "midplane", "angle", "tangent", "point_normal", "three_point", "along_curve",
+                   "coordinates"},
+       .required = true}};
+  SupportFields support{"offset from"};
+  SchemaField origin{
+      "origin",
+      point3_schema_described(
+          "For type coordinates: a point the plane passes through, in millimetres in the document's own axes. It is "
+          "also where the plane's own origin sits, so a sketch drawn on it measures from here.")};
+  SchemaField direction{
+      "direction",
+      point3_schema_described(
+          "For type coordinates: which way the plane faces - its normal - in the document's own axes. Only the "
+          "direction is kept: the length carries no meaning, and a vector too short to have a direction is refused. "
+          "The plane's in-plane axes are derived from it exactly as a sketch on a flat face derives them.")};
+  TextField edge{
+      "edge",
+      "For type angle: the straight edge to swing about, e.g. \"eg:1.3\". query.edges lists a body's edges and says "
+      "which are lines. The new plane passes through it, so the edge need only be parallel to the base rather than "
+      "lying on it."};
+  TextField cylinder{
+      "cylinder",
+      "For type tangent: the cylindrical face to touch, e.g. \"fc:1.2\". query.tree at depth 3 lists a body's faces. "
+      "The plane's axes are the base's, so a sketch on it lines up with a sketch on the base; the base need only be "
+      "parallel to the cylinder's axis rather than containing it."};
+  TextField point{
+      "point",
+      "For type point_normal: the sketch point the plane passes through, e.g. \"cu:1.0\". Draw one with sketch.draw "
+      "type \"point\"; query.sketch lists what a sketch holds. It is also where the new plane's own origin sits, so a "
+      "sketch drawn on it measures from the point you named."};
+  TextField normal{
+      "normal",
+      "For type point_normal: a straight edge whose direction is the new plane's normal, e.g. \"eg:1.3\". "
+      "query.edges says which of a body's edges are lines. This is not type angle's `edge`, which lies IN the plane "
+      "it swings - this one is perpendicular to the plane, which is why it is a different argument rather than the "
+      "same one reused."};
+  ListField points{
+      "points",
+      "For type three_point: the three points the plane passes through, in order. Each entry is a corner of a body - "
+      "\"vx:<body>.<vertex>\", e.g. \"vx:1.4\", from query.vertices - or a sketch point - "
+      "\"cu:<sketch>.<curve>\", drawn with sketch.draw type \"point\". The two kinds may be mixed freely. The ORDER "
+      "decides the frame, so these are not three interchangeable picks: the first point is the new plane's origin, "
+      "the first and second give its X axis, and the third only says how far out of line it is and which side the "
+      "normal comes out of - swap the last two and you get the same plane facing the other way. Three points in a "
+      "straight line, or two in the same place, are refused.",
+      {{"type", "string"}},
+      {.least = 3, .most = 3}};
+  TextField curve{
+      "curve",
+      "For type along_curve: the curve to stand square to - a body's edge of any kind, \"eg:<body>.<edge>\" "
+      "(query.edges), or a sketch curve with a length, \"cu:<sketch>.<curve>\" (query.sketch). An edge runs from the "
+      "first of its query.edges points to the last; a sketch curve runs from its own start."};
+  NumberField fraction{
+      "fraction",
+      "For type along_curve: how far along the curve the plane stands, as a share of its length - 0 its start, 1 its "
+      "end, 0.5 its middle. Absent means 0. The plane's origin is that point and its normal is the way the curve runs "
+      "there."};
+  NumberField angle{
+      "angle",
+      "For type angle: degrees to swing the base plane about the edge. A right-hand rotation about the edge's "
+      "direction \u2014 from the first of its query.edges points towards the last. An angle that would leave the "
+      "plane on top of its base is refused, for the reason a 0 mm offset is. For type tangent: degrees to swing the "
+      "tangent point about the cylinder's axis, right-hand about that axis, and it may be omitted \u2014 absent means "
+      "0, the plane parallel to the base and touching on the side its normal points. It is the handler that supplies "
+      "that 0 rather than a schema default, because this one property serves two types and type angle refuses 0."};
+  NumberField distance{
+      "distance",
+      coordinate_schema(
+          "For type offset: millimetres along the base plane's normal. Negative offsets the other way; zero is "
+          "refused, because a plane on top of its own base is a mistake rather than a construction."),
+      false};
+  ListField bases{
+      "bases",
+      "For type midplane: the two parallel planes to sit midway between. Each entry names one thing the same way "
+      "this command's own arguments do. The first entry decides which way the new plane's axes point.",
+      support_object_schema("sit midway between"),
+      {.least = 2, .most = 2}};
+  TextField name{"name", "Optional plane name. Defaults to Plane<n>."};
+  FlagField preview{
+      "preview",
+      "Answer with the frame this call would produce, and create nothing. Every argument is validated and every "
+      "refusal is written exactly as it would be for a real call - only the last step differs. The reply carries "
+      "planeId: null and name: null, no plane.changed event is emitted and the document is unchanged. For showing "
+      "the result of a pick before it is committed."};
+  SchemaField group{"group", group_schema()};
+};
+
+// The arguments as the constructions see them.
 struct PlaneArguments {
   const json& args;
-  bool given(const char* key) const { return args.contains(key); }
+  const ConstructPlaneArguments& f = argument_fields<ConstructPlaneArguments>();
+  bool given(const ArgumentField& field) const { return field.present(args); }
   bool base_given() const {
-    return given("bases") || given("plane") || given("face") || given("constructionPlane");
+    return given(f.bases) || given(f.support.plane) || given(f.support.face) || given(f.support.construction_plane);
   }
-  std::string text(const char* key) const {
-    const auto found = args.find(key);
-    return found != args.end() && found->is_string() ? found->get<std::string>() : std::string();
-  }
-  // The member as a double; NaN for a value that is not a JSON number.
-  double number(const char* key) const {
-    const json& value = args.at(key);
-    return value.is_number() ? value.get<double>() : std::nan("");
-  }
+  std::string text(const TextField& field) const { return field.find(args).value_or(std::string()); }
+  // NaN for a value that is not a JSON number.
+  double number(const NumberField& field) const { return field.find(args).value_or(std::nan("")); }
 };
 
 // Arguments that only one construction takes, refused under any other type.
 std::optional<Outcome> foreign_argument_refusal(const PlaneArguments& in, const std::string& type) {
-  if ((in.given("point") || in.given("normal")) && type != "point_normal") {
-    return Outcome::failure(key_point_normal, {{"key", in.given("point") ? "point" : "normal"}, {"type", type}});
+  if ((in.given(in.f.point) || in.given(in.f.normal)) && type != "point_normal") {
+    return Outcome::failure(key_point_normal, {{"key", in.given(in.f.point) ? "point" : "normal"}, {"type", type}});
   }
-  if (in.given("points") && type != "three_point") {
+  if (in.given(in.f.points) && type != "three_point") {
     return Outcome::failure(key_three_point, {{"type", type}});
   }
-  if ((in.given("origin") || in.given("direction")) && type != "coordinates") {
-    return Outcome::failure(key_coordinates, {{"key", in.given("origin") ? "origin" : "direction"}, {"type", type}});
+  if ((in.given(in.f.origin) || in.given(in.f.direction)) && type != "coordinates") {
+    return Outcome::failure(key_coordinates, {{"key", in.given(in.f.origin) ? "origin" : "direction"}, {"type", type}});
   }
-  if ((in.given("curve") || in.given("fraction")) && type != "along_curve") {
-    return Outcome::failure(key_along_curve, {{"key", in.given("curve") ? "curve" : "fraction"}, {"type", type}});
+  if ((in.given(in.f.curve) || in.given(in.f.fraction)) && type != "along_curve") {
+    return Outcome::failure(key_along_curve, {{"key", in.given(in.f.curve) ? "curve" : "fraction"}, {"type", type}});
   }
   return std::nullopt;
 }
@@ -335,13 +431,13 @@ bool resolve_single_base(const doc::Document& document, const PlaneArguments& in
 }
 
 std::optional<Outcome> build_offset(const doc::Document& document, const PlaneArguments& in, doc::PlaneDraft& draft) {
-  if (in.given("bases")) return Outcome::failure(offset_given_bases);
-  if (in.given("angle") || in.given("edge")) return Outcome::failure(offset_given_angle);
-  if (in.given("cylinder")) return Outcome::failure(offset_given_cylinder);
+  if (in.given(in.f.bases)) return Outcome::failure(offset_given_bases);
+  if (in.given(in.f.angle) || in.given(in.f.edge)) return Outcome::failure(offset_given_angle);
+  if (in.given(in.f.cylinder)) return Outcome::failure(offset_given_cylinder);
   Outcome refusal;
   if (!resolve_single_base(document, in, offset_curved_hint, draft, refusal)) return refusal;
-  if (!in.given("distance")) return Outcome::failure(offset_needs_distance);
-  const double distance = in.number("distance");
+  if (!in.given(in.f.distance)) return Outcome::failure(offset_needs_distance);
+  const double distance = in.number(in.f.distance);
   if (!std::isfinite(distance)) return Outcome::failure(offset_distance_not_finite);
   if (distance == 0.0) return Outcome::failure(offset_distance_zero);
   draft.frame = sketch::offset_plane(draft.bases.front().frame, distance);
@@ -350,11 +446,11 @@ std::optional<Outcome> build_offset(const doc::Document& document, const PlaneAr
 }
 
 std::optional<Outcome> build_midplane(const doc::Document& document, const PlaneArguments& in, doc::PlaneDraft& draft) {
-  if (in.given("distance")) return Outcome::failure(midplane_given_distance);
-  if (in.given("angle") || in.given("edge")) return Outcome::failure(midplane_given_angle);
-  if (in.given("cylinder")) return Outcome::failure(midplane_given_cylinder);
-  if (!in.given("bases")) return Outcome::failure(midplane_needs_bases);
-  const json& entries = in.args.at("bases");
+  if (in.given(in.f.distance)) return Outcome::failure(midplane_given_distance);
+  if (in.given(in.f.angle) || in.given(in.f.edge)) return Outcome::failure(midplane_given_angle);
+  if (in.given(in.f.cylinder)) return Outcome::failure(midplane_given_cylinder);
+  if (!in.given(in.f.bases)) return Outcome::failure(midplane_needs_bases);
+  const json& entries = in.f.bases.list(in.args);
   if (entries.is_array()) {
     for (const json& entry : entries) {
       sketch::Support base;
@@ -380,20 +476,20 @@ std::optional<Outcome> build_midplane(const doc::Document& document, const Plane
 }
 
 std::optional<Outcome> build_tangent(const doc::Document& document, const PlaneArguments& in, doc::PlaneDraft& draft) {
-  if (in.given("distance")) return Outcome::failure(tangent_given_distance);
-  if (in.given("bases")) return Outcome::failure(tangent_given_bases);
-  if (in.given("edge")) return Outcome::failure(tangent_given_edge);
+  if (in.given(in.f.distance)) return Outcome::failure(tangent_given_distance);
+  if (in.given(in.f.bases)) return Outcome::failure(tangent_given_bases);
+  if (in.given(in.f.edge)) return Outcome::failure(tangent_given_edge);
   Outcome refusal;
   if (!resolve_single_base(document, in, tangent_curved_hint, draft, refusal)) return refusal;
-  if (!in.given("cylinder")) return Outcome::failure(tangent_needs_cylinder);
-  const std::string cylinder = in.text("cylinder");
+  if (!in.given(in.f.cylinder)) return Outcome::failure(tangent_needs_cylinder);
+  const std::string cylinder = in.text(in.f.cylinder);
   kernel::Face face;
   if (!read_face_argument(document, cylinder, face, refusal)) return refusal;
   if (face.surface != "cylinder" || !face.has_axis) {
     return Outcome::failure(tangent_not_cylinder, {{"face", cylinder}, {"surface", surface_kind_message(face)}},
                             {cylinder});
   }
-  const double angle = in.given("angle") ? in.number("angle") : 0.0;
+  const double angle = in.given(in.f.angle) ? in.number(in.f.angle) : 0.0;
   if (!std::isfinite(angle)) return plane_refusal(tangent_angle_not_finite, tangent_angle_not_finite_hint);
   switch (sketch::tangent_plane(draft.bases.front().frame, face.axis_point, face.axis, face.radius, angle, draft.frame)) {
     case sketch::FrameStatus::impossible:
@@ -409,18 +505,18 @@ std::optional<Outcome> build_tangent(const doc::Document& document, const PlaneA
 }
 
 std::optional<Outcome> build_angle(const doc::Document& document, const PlaneArguments& in, doc::PlaneDraft& draft) {
-  if (in.given("distance")) return Outcome::failure(angled_given_distance);
-  if (in.given("bases")) return Outcome::failure(angled_given_bases);
-  if (in.given("cylinder")) return Outcome::failure(angled_given_cylinder);
+  if (in.given(in.f.distance)) return Outcome::failure(angled_given_distance);
+  if (in.given(in.f.bases)) return Outcome::failure(angled_given_bases);
+  if (in.given(in.f.cylinder)) return Outcome::failure(angled_given_cylinder);
   Outcome refusal;
   if (!resolve_single_base(document, in, angled_curved_hint, draft, refusal)) return refusal;
-  if (!in.given("edge")) return Outcome::failure(angled_needs_edge);
-  const std::string edge = in.text("edge");
+  if (!in.given(in.f.edge)) return Outcome::failure(angled_needs_edge);
+  const std::string edge = in.text(in.f.edge);
   Vec3 start;
   Vec3 direction;
   if (!resolve_edge_axis(document, edge, start, direction, refusal)) return refusal;
-  if (!in.given("angle")) return Outcome::failure(angled_needs_angle);
-  const double angle = in.number("angle");
+  if (!in.given(in.f.angle)) return Outcome::failure(angled_needs_angle);
+  const double angle = in.number(in.f.angle);
   if (!std::isfinite(angle)) return Outcome::failure(angled_angle_not_finite);
   switch (sketch::angle_plane(draft.bases.front().frame, start, direction, angle, draft.frame)) {
     case sketch::FrameStatus::impossible:
@@ -437,16 +533,16 @@ std::optional<Outcome> build_angle(const doc::Document& document, const PlaneArg
 
 std::optional<Outcome> build_point_normal(const doc::Document& document, const PlaneArguments& in,
                                           doc::PlaneDraft& draft) {
-  if (in.given("distance")) return Outcome::failure(normal_given_distance);
-  if (in.given("angle")) return Outcome::failure(normal_given_angle);
-  if (in.given("edge") || in.given("cylinder")) {
-    return Outcome::failure(normal_given_edge, {{"field", in.given("edge") ? "edge" : "cylinder"}});
+  if (in.given(in.f.distance)) return Outcome::failure(normal_given_distance);
+  if (in.given(in.f.angle)) return Outcome::failure(normal_given_angle);
+  if (in.given(in.f.edge) || in.given(in.f.cylinder)) {
+    return Outcome::failure(normal_given_edge, {{"field", in.given(in.f.edge) ? "edge" : "cylinder"}});
   }
   if (in.base_given()) return Outcome::failure(normal_given_base);
-  if (!in.given("point")) return Outcome::failure(normal_needs_point);
-  if (!in.given("normal")) return Outcome::failure(normal_needs_normal);
-  const std::string point = in.text("point");
-  const std::string normal = in.text("normal");
+  if (!in.given(in.f.point)) return Outcome::failure(normal_needs_point);
+  if (!in.given(in.f.normal)) return Outcome::failure(normal_needs_normal);
+  const std::string point = in.text(in.f.point);
+  const std::string normal = in.text(in.f.normal);
   Vec3 at;
   Vec3 start;
   Vec3 direction;
@@ -461,20 +557,22 @@ std::optional<Outcome> build_point_normal(const doc::Document& document, const P
 
 // 0 when `fraction` is absent; false when a given one is not a finite share from 0 to 1.
 bool read_fraction(const PlaneArguments& in, double& fraction) {
-  fraction = in.given("fraction") ? in.number("fraction") : 0.0;
+  fraction = in.given(in.f.fraction) ? in.number(in.f.fraction) : 0.0;
   return std::isfinite(fraction) && fraction >= 0.0 && fraction <= 1.0;
 }
 
 std::optional<Outcome> build_along_curve(const doc::Document& document, const PlaneArguments& in,
                                          doc::PlaneDraft& draft) {
-  for (const char* field : {"distance", "angle", "edge", "cylinder"}) {
-    if (in.given(field)) return Outcome::failure(along_takes_curve, {{"field", field}});
+  const std::initializer_list<const ArgumentField*> other_types = {&in.f.distance, &in.f.angle, &in.f.edge,
+                                                                   &in.f.cylinder};
+  for (const ArgumentField* field : other_types) {
+    if (in.given(*field)) return Outcome::failure(along_takes_curve, {{"field", field->name()}});
   }
   if (in.base_given()) return Outcome::failure(along_takes_curve, {{"field", "base"}});
-  if (!in.given("curve")) return Outcome::failure(along_needs_curve);
+  if (!in.given(in.f.curve)) return Outcome::failure(along_needs_curve);
   double fraction = 0.0;
   if (!read_fraction(in, fraction)) return Outcome::failure(along_fraction_range);
-  const std::string curve = in.text("curve");
+  const std::string curve = in.text(in.f.curve);
   Vec3 place;
   Vec3 tangent;
   Outcome refusal;
@@ -487,15 +585,15 @@ std::optional<Outcome> build_along_curve(const doc::Document& document, const Pl
 
 std::optional<Outcome> build_three_point(const doc::Document& document, const PlaneArguments& in,
                                          doc::PlaneDraft& draft) {
-  if (in.given("distance")) return Outcome::failure(three_given_distance);
-  if (in.given("angle")) return Outcome::failure(three_given_angle);
-  if (in.given("edge") || in.given("cylinder")) {
-    return Outcome::failure(three_given_edge, {{"field", in.given("edge") ? "edge" : "cylinder"}});
+  if (in.given(in.f.distance)) return Outcome::failure(three_given_distance);
+  if (in.given(in.f.angle)) return Outcome::failure(three_given_angle);
+  if (in.given(in.f.edge) || in.given(in.f.cylinder)) {
+    return Outcome::failure(three_given_edge, {{"field", in.given(in.f.edge) ? "edge" : "cylinder"}});
   }
   if (in.base_given()) return Outcome::failure(three_given_base);
-  if (!in.given("points")) return Outcome::failure(three_needs_points);
+  if (!in.given(in.f.points)) return Outcome::failure(three_needs_points);
   std::vector<std::string> points;
-  const json& entries = in.args.at("points");
+  const json& entries = in.f.points.list(in.args);
   if (entries.is_array()) {
     for (const json& entry : entries) points.push_back(entry.is_string() ? entry.get<std::string>() : std::string());
   }
@@ -523,23 +621,23 @@ std::optional<Outcome> build_three_point(const doc::Document& document, const Pl
 }
 
 std::optional<Outcome> build_coordinates(const Context& context, const PlaneArguments& in, doc::PlaneDraft& draft) {
-  if (in.given("distance")) return Outcome::failure(numbers_given_distance);
-  if (in.given("angle")) return Outcome::failure(numbers_given_angle);
-  if (in.given("edge") || in.given("cylinder")) {
-    return Outcome::failure(numbers_given_edge, {{"field", in.given("edge") ? "edge" : "cylinder"}});
+  if (in.given(in.f.distance)) return Outcome::failure(numbers_given_distance);
+  if (in.given(in.f.angle)) return Outcome::failure(numbers_given_angle);
+  if (in.given(in.f.edge) || in.given(in.f.cylinder)) {
+    return Outcome::failure(numbers_given_edge, {{"field", in.given(in.f.edge) ? "edge" : "cylinder"}});
   }
   if (in.base_given()) return Outcome::failure(numbers_given_base);
-  if (!in.given("origin")) {
+  if (!in.given(in.f.origin)) {
     return Outcome::failure(numbers_needs_origin, {{"example", "{\"x\": 0, \"y\": 0, \"z\": 10}"}});
   }
-  if (!in.given("direction")) {
+  if (!in.given(in.f.direction)) {
     return Outcome::failure(numbers_needs_direction, {{"example", "{\"x\": 0, \"y\": 0, \"z\": 1}"}});
   }
   Vec3 origin;
   Vec3 direction;
   Outcome refusal;
-  if (!read_vector_argument(context, "origin", origin, refusal)) return refusal;
-  if (!read_vector_argument(context, "direction", direction, refusal)) return refusal;
+  if (!read_vector_argument(context, in.f.origin.name(), origin, refusal)) return refusal;
+  if (!read_vector_argument(context, in.f.direction.name(), direction, refusal)) return refusal;
   if (std::sqrt(dot3(direction, direction)) < 1e-7) {
     return Outcome::failure(numbers_direction_short);
   }
@@ -585,12 +683,12 @@ Outcome create_plane(Context& context) {
   doc::Document& document = *slot.document;
   const PlaneArguments in{context.args};
   doc::PlaneDraft draft;
-  draft.type = in.text("type");
+  draft.type = in.text(in.f.type);
   if (std::optional<Outcome> refusal = foreign_argument_refusal(in, draft.type)) return std::move(*refusal);
   if (std::optional<Outcome> refusal = run_plane_construction(context, document, in, draft)) return std::move(*refusal);
   if (std::optional<Outcome> refusal = refuse_plane_outside_volume(draft.frame)) return std::move(*refusal);
 
-  if (in.args.value("preview", false)) {
+  if (in.f.preview.read(in.args)) {
     return preview_reply(describe_construction_plane(document, previewed_plane(draft)), "planeId");
   }
   const std::uint64_t number =
@@ -601,103 +699,10 @@ Outcome create_plane(Context& context) {
 }
 
 json construct_plane_schema() {
-  json properties = support_schema("offset from");
-  json base_entry = {{"type", "object"},
-                     {"properties", support_schema("sit midway between")},
-                     {"additionalProperties", false}};
-  const auto text = [](const char* description) { return json{{"type", "string"}, {"description", description}}; };
-  const auto number = [](const char* description) { return json{{"type", "number"}, {"description", description}}; };
-  properties["type"] = {
-      {"type", "string"},
-      {"enum", {"offset", "midplane", "angle", "tangent", "point_normal", "three_point", "along_curve", "coordinates"}},
-      {"description",
-       "Which construction to perform. offset: a plane parallel to the one given, `distance` millimetres along its "
-       "normal. midplane: the plane midway between the two parallel planes in `bases`. angle: a plane through the "
-       "straight edge in `edge`, swung `angle` degrees from the plane given. tangent: a plane touching the "
-       "cylindrical face in `cylinder`, parallel to the plane given and swung `angle` degrees about the cylinder's "
-       "own axis. point_normal: the plane through the sketch point in `point` with the straight edge in `normal` as "
-       "its normal - the one construction here that reads no base at all. three_point: the plane through the three "
-       "corners or sketch points in `points` - it reads no base either, and the order decides the frame. "
-       "coordinates: the plane given directly as numbers - through the point `origin`, facing `direction` - which "
-       "reads nothing in the document at all. along_curve: the plane square to the edge or sketch curve in `curve`, "
-       "`fraction` of its length along it, facing the way the curve runs there - the plane a sweep's profile is "
-       "drawn on."}};
-  properties["origin"] = point3_schema_described(
-      "For type coordinates: a point the plane passes through, in millimetres in the document's own axes. It is also "
-      "where the plane's own origin sits, so a sketch drawn on it measures from here.");
-  properties["direction"] = point3_schema_described(
-      "For type coordinates: which way the plane faces - its normal - in the document's own axes. Only the direction "
-      "is kept: the length carries no meaning, and a vector too short to have a direction is refused. The plane's "
-      "in-plane axes are derived from it exactly as a sketch on a flat face derives them.");
-  properties["edge"] = text(
-      "For type angle: the straight edge to swing about, e.g. \"eg:1.3\". query.edges lists a body's edges and says "
-      "which are lines. The new plane passes through it, so the edge need only be parallel to the base rather than "
-      "lying on it.");
-  properties["cylinder"] = text(
-      "For type tangent: the cylindrical face to touch, e.g. \"fc:1.2\". query.tree at depth 3 lists a body's faces. "
-      "The plane's axes are the base's, so a sketch on it lines up with a sketch on the base; the base need only be "
-      "parallel to the cylinder's axis rather than containing it.");
-  properties["point"] = text(
-      "For type point_normal: the sketch point the plane passes through, e.g. \"cu:1.0\". Draw one with sketch.draw "
-      "type \"point\"; query.sketch lists what a sketch holds. It is also where the new plane's own origin sits, so a "
-      "sketch drawn on it measures from the point you named.");
-  properties["normal"] = text(
-      "For type point_normal: a straight edge whose direction is the new plane's normal, e.g. \"eg:1.3\". "
-      "query.edges says which of a body's edges are lines. This is not type angle's `edge`, which lies IN the plane "
-      "it swings - this one is perpendicular to the plane, which is why it is a different argument rather than the "
-      "same one reused.");
-  properties["points"] = {
-      {"type", "array"},
-      {"items", {{"type", "string"}}},
-      {"minItems", 3},
-      {"maxItems", 3},
-      {"description",
-       "For type three_point: the three points the plane passes through, in order. Each entry is a corner of a body - "
-       "\"vx:<body>.<vertex>\", e.g. \"vx:1.4\", from query.vertices - or a sketch point - "
-       "\"cu:<sketch>.<curve>\", drawn with sketch.draw type \"point\". The two kinds may be mixed freely. The ORDER "
-       "decides the frame, so these are not three interchangeable picks: the first point is the new plane's origin, "
-       "the first and second give its X axis, and the third only says how far out of line it is and which side the "
-       "normal comes out of - swap the last two and you get the same plane facing the other way. Three points in a "
-       "straight line, or two in the same place, are refused."}};
-  properties["curve"] = text(
-      "For type along_curve: the curve to stand square to - a body's edge of any kind, \"eg:<body>.<edge>\" "
-      "(query.edges), or a sketch curve with a length, \"cu:<sketch>.<curve>\" (query.sketch). An edge runs from the "
-      "first of its query.edges points to the last; a sketch curve runs from its own start.");
-  properties["fraction"] = number(
-      "For type along_curve: how far along the curve the plane stands, as a share of its length - 0 its start, 1 its "
-      "end, 0.5 its middle. Absent means 0. The plane's origin is that point and its normal is the way the curve runs "
-      "there.");
-  properties["angle"] = number(
-      "For type angle: degrees to swing the base plane about the edge. A right-hand rotation about the edge's "
-      "direction \u2014 from the first of its query.edges points towards the last. An angle that would leave the "
-      "plane on top of its base is refused, for the reason a 0 mm offset is. For type tangent: degrees to swing the "
-      "tangent point about the cylinder's axis, right-hand about that axis, and it may be omitted \u2014 absent means "
-      "0, the plane parallel to the base and touching on the side its normal points. It is the handler that supplies "
-      "that 0 rather than a schema default, because this one property serves two types and type angle refuses 0.");
-  properties["distance"] = coordinate_schema(
-      "For type offset: millimetres along the base plane's normal. Negative offsets the other way; zero is refused, "
-      "because a plane on top of its own base is a mistake rather than a construction.");
-  properties["bases"] = {
-      {"type", "array"},
-      {"items", std::move(base_entry)},
-      {"minItems", 2},
-      {"maxItems", 2},
-      {"description",
-       "For type midplane: the two parallel planes to sit midway between. Each entry names one thing the same way "
-       "this command's own arguments do. The first entry decides which way the new plane's axes point."}};
-  properties["name"] = text("Optional plane name. Defaults to Plane<n>.");
-  properties["preview"] = {
-      {"type", "boolean"},
-      {"description",
-       "Answer with the frame this call would produce, and create nothing. Every argument is validated and every "
-       "refusal is written exactly as it would be for a real call - only the last step differs. The reply carries "
-       "planeId: null and name: null, no plane.changed event is emitted and the document is unchanged. For showing "
-       "the result of a pick before it is committed."}};
-  properties["group"] = group_schema();
-  return {{"type", "object"},
-          {"properties", std::move(properties)},
-          {"required", {"type"}},
-          {"additionalProperties", false}};
+  const auto& f = argument_fields<ConstructPlaneArguments>();
+  return object_schema({f.type, f.support.plane, f.support.face, f.support.construction_plane, f.origin, f.direction,
+                        f.edge, f.cylinder, f.point, f.normal, f.points, f.curve, f.fraction, f.angle, f.distance,
+                        f.bases, f.name, f.preview, f.group});
 }
 
 }  // namespace construct_plane_detail

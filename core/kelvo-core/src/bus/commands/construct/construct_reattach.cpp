@@ -137,7 +137,55 @@ std::optional<Outcome> unless_frame_made(sketch::FrameStatus answer, Impossible 
   return std::nullopt;
 }
 
-// What the call sends, read once: a member counts as sent when its key is present.
+// What the call may send. Each member counts as sent when its key is present, whatever it holds.
+struct ConstructReattachArguments {
+  TextField plane_id{"planeId", "Construction plane entity ID, e.g. \"pl:1\".", {.required = true}};
+  SupportFields support{"re-point the plane at"};
+  IntegerField base_index{
+      "baseIndex",
+      "Which base to re-point, 0-based, for a plane built from more than one. A midplane reports its two as bases, "
+      "and this indexes that list; a plane that reports a single base takes no index at all.",
+      {.minimum = 0}};
+  TextField edge{
+      "edge",
+      "For a plane of type angle: the straight edge to swing about instead, e.g. \"eg:1.3\". The angle is unchanged. "
+      "May be sent with a new base in the same call, which recomputes the frame once."};
+  TextField cylinder{
+      "cylinder",
+      "For a plane of type tangent: the cylindrical face to touch instead, e.g. \"fc:1.2\". The angle is unchanged, "
+      "and the new cylinder's own radius places the plane. May be sent with a new base in the same call, which "
+      "recomputes the frame once."};
+  TextField point{
+      "point",
+      "For a plane of type point_normal: the sketch point to stand on instead, e.g. \"cu:1.0\". The plane's origin "
+      "follows it."};
+  TextField normal{
+      "normal",
+      "For a plane of type point_normal: the straight edge to take the normal from instead, e.g. \"eg:1.3\". May be "
+      "sent with a new point in the same call, which recomputes the frame once."};
+  ListField points{
+      "points",
+      "For a plane of type three_point: the three points to stand on instead, in order - corners (\"vx:1.4\") or "
+      "sketch points (\"cu:1.0\"). All three are replaced at once, because the order is what fixes the frame and a "
+      "single-entry repair would leave the caller unable to say which position they meant. Re-send the two that "
+      "are still good beside the replacement for the one that broke; query.plane reports the current three as "
+      "points, and pointIssues says which of them is the problem.",
+      {{"type", "string"}},
+      {.least = 3, .most = 3}};
+  TextField curve{
+      "curve",
+      "For a plane of type along_curve: the edge or sketch curve to stand square to instead, e.g. \"eg:1.3\" or "
+      "\"cu:2.0\". The fraction is unchanged, so the plane stands the same share of the way along the new curve."};
+  SchemaField group{"group", group_schema()};
+};
+
+json construct_reattach_schema() {
+  const auto& f = argument_fields<ConstructReattachArguments>();
+  return object_schema({f.plane_id, f.support.plane, f.support.face, f.support.construction_plane, f.base_index, f.edge,
+                        f.cylinder, f.point, f.normal, f.points, f.curve, f.group});
+}
+
+// What the call sends, read once.
 struct ReattachRequest {
   bool base = false;
   bool index = false;
@@ -146,30 +194,26 @@ struct ReattachRequest {
   ReattachTargets targets;  // the texts of what was sent, empty otherwise
 
   explicit ReattachRequest(const json& args) {
-    const auto sent = [&args](const char* key) { return args.contains(key); };
-    const auto text = [&args](const char* key) {
-      const auto found = args.find(key);
-      return found != args.end() && found->is_string() ? found->get<std::string>() : std::string();
-    };
-    base = sent("plane") || sent("face") || sent("constructionPlane");
-    index = sent("baseIndex");
-    if (index && args.at("baseIndex").is_number_integer()) base_index = args.at("baseIndex").get<std::int64_t>();
-    edge = sent("edge");
-    cylinder = sent("cylinder");
-    point = sent("point");
-    normal = sent("normal");
-    points = sent("points");
-    curve = sent("curve");
+    const auto& f = argument_fields<ConstructReattachArguments>();
+    const auto text = [&args](const TextField& field) { return field.find(args).value_or(std::string()); };
+    base = f.support.plane.present(args) || f.support.face.present(args) || f.support.construction_plane.present(args);
+    index = f.base_index.present(args);
+    base_index = f.base_index.find(args).value_or(0);
+    edge = f.edge.present(args);
+    cylinder = f.cylinder.present(args);
+    point = f.point.present(args);
+    normal = f.normal.present(args);
+    points = f.points.present(args);
+    curve = f.curve.present(args);
     targets.base_sent = base;
-    targets.edge = text("edge");
-    targets.cylinder = text("cylinder");
-    targets.point = text("point");
-    targets.normal = text("normal");
-    targets.curve = text("curve");
-    if (points && args.at("points").is_array()) {
-      for (const json& entry : args.at("points")) {
+    targets.edge = text(f.edge);
+    targets.cylinder = text(f.cylinder);
+    targets.point = text(f.point);
+    targets.normal = text(f.normal);
+    targets.curve = text(f.curve);
+    if (const json& sent = f.points.list(args); sent.is_array()) {
+      for (const json& entry : sent)
         targets.points.push_back(entry.is_string() ? entry.get<std::string>() : std::string());
-      }
     }
   }
 };
@@ -308,9 +352,7 @@ std::optional<Outcome> rebuild_plane_frame(const doc::Document& document, doc::C
 Outcome reattach_plane(Context& context) {
   DocumentSlot& slot = context.document_slot();
   doc::Document& document = *slot.document;
-  const auto sent_id = context.args.find("planeId");
-  const std::string plane_id =
-      sent_id != context.args.end() && sent_id->is_string() ? sent_id->get<std::string>() : std::string();
+  const std::string plane_id = argument_fields<ConstructReattachArguments>().plane_id.find(context.args).value_or("");
   std::optional<doc::ConstructionPlane> copy = document.copy_construction_plane(plane_id);
   if (!copy) return unknown_construction_plane_refusal(plane_id);
   doc::ConstructionPlane& plane = *copy;
@@ -359,49 +401,6 @@ Outcome reattach_plane(Context& context) {
                           {Event{"plane.changed", {{"planeId", plane_id}}}});
 }
 
-json construct_reattach_schema() {
-  json properties = support_schema("re-point the plane at");
-  const auto text = [](const char* description) { return json{{"type", "string"}, {"description", description}}; };
-  properties["planeId"] = text("Construction plane entity ID, e.g. \"pl:1\".");
-  properties["baseIndex"] = {
-      {"type", "integer"},
-      {"minimum", 0},
-      {"description",
-       "Which base to re-point, 0-based, for a plane built from more than one. A midplane reports its two as bases, "
-       "and this indexes that list; a plane that reports a single base takes no index at all."}};
-  properties["edge"] = text(
-      "For a plane of type angle: the straight edge to swing about instead, e.g. \"eg:1.3\". The angle is unchanged. "
-      "May be sent with a new base in the same call, which recomputes the frame once.");
-  properties["cylinder"] = text(
-      "For a plane of type tangent: the cylindrical face to touch instead, e.g. \"fc:1.2\". The angle is unchanged, "
-      "and the new cylinder's own radius places the plane. May be sent with a new base in the same call, which "
-      "recomputes the frame once.");
-  properties["point"] = text(
-      "For a plane of type point_normal: the sketch point to stand on instead, e.g. \"cu:1.0\". The plane's origin "
-      "follows it.");
-  properties["normal"] = text(
-      "For a plane of type point_normal: the straight edge to take the normal from instead, e.g. \"eg:1.3\". May be "
-      "sent with a new point in the same call, which recomputes the frame once.");
-  properties["points"] = {
-      {"type", "array"},
-      {"items", {{"type", "string"}}},
-      {"minItems", 3},
-      {"maxItems", 3},
-      {"description",
-       "For a plane of type three_point: the three points to stand on instead, in order - corners (\"vx:1.4\") or "
-       "sketch points (\"cu:1.0\"). All three are replaced at once, because the order is what fixes the frame and a "
-       "single-entry repair would leave the caller unable to say which position they meant. Re-send the two that "
-       "are still good beside the replacement for the one that broke; query.plane reports the current three as "
-       "points, and pointIssues says which of them is the problem."}};
-  properties["curve"] = text(
-      "For a plane of type along_curve: the edge or sketch curve to stand square to instead, e.g. \"eg:1.3\" or "
-      "\"cu:2.0\". The fraction is unchanged, so the plane stands the same share of the way along the new curve.");
-  properties["group"] = group_schema();
-  return {{"type", "object"},
-          {"properties", std::move(properties)},
-          {"required", {"planeId"}},
-          {"additionalProperties", false}};
-}
 
 }  // namespace construct_reattach_detail
 
