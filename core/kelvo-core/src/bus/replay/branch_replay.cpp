@@ -13,6 +13,9 @@ namespace kelvo::bus {
 
 namespace branch_replay_detail {
 
+// The replays against a table of parameters a recipe's loading makes at the most.
+constexpr int max_parameter_passes = 3;
+
 void add_replay_counts(ReplayCounts& counts, const journal::ReplayResult& replay) {
   counts.replayed += replay.replayed;
   counts.failed += replay.refused;
@@ -36,6 +39,7 @@ void backfill_from_replay(std::vector<journal::Record>& records, const journal::
 
 LoadedRecipe load_recipe(const std::vector<journal::Record>& records, const Registry& registry, const Session& live,
                          const std::filesystem::path& document_path) {
+  using namespace branch_replay_detail;
   const std::vector<journal::Record> resolved = journal::resolve_recipe_paths(records, document_path);
   const auto replay_once = [&](const std::vector<doc::DocumentParameter>& parameters) {
     LoadedRecipe loaded;
@@ -44,22 +48,41 @@ LoadedRecipe load_recipe(const std::vector<journal::Record>& records, const Regi
     return loaded;
   };
   LoadedRecipe first = replay_once({});
-  const std::optional<doc::Document>& made = first.scratch->documents.front().document;
-  if (!made || !timeline_uses_expressions(shared_records(records))) return first;
-  std::vector<doc::DocumentParameter> parameters(made->parameters().begin(), made->parameters().end());
+  if (!first.scratch->documents.front().document || !timeline_uses_expressions(shared_records(records))) {
+    return first;
+  }
   // A replay stops at the rollback marker.
   const auto marker = std::find_if(resolved.begin(), resolved.end(), [](const journal::Record& record) {
     return record.command == rollback_marker_command;
   });
+  std::vector<journal::Record> rolled_to_end;
   if (marker != resolved.end()) {
-    std::vector<journal::Record> rolled_to_end(resolved.begin(), marker);
+    rolled_to_end.assign(resolved.begin(), marker);
     rolled_to_end.insert(rolled_to_end.end(), marker + 1, resolved.end());
-    parameters = rolled_back_parameters(std::move(parameters), rolled_to_end, registry, live);
   }
-  LoadedRecipe second = replay_once(parameters);
-  if (!second.scratch->documents.front().document) return first;
-  if (second.replay.refused == 0 || first.replay.refused != 0) return second;
-  first.rebuild_failure = second.replay.firstFailure;
+  const auto parameters_left = [](const LoadedRecipe& loaded) {
+    const doc::ParameterList& list = loaded.scratch->documents.front().document->parameters();
+    return std::vector<doc::DocumentParameter>(list.begin(), list.end());
+  };
+  // Every expression reads the parameters the recipe leaves. A replay against another table may
+  // leave others (the first, against none, refuses a record that reads a parameter made later, and
+  // a recorded undo after it then takes back another step), so the replay is repeated against what
+  // the last one left until the two agree, a few times at the most.
+  std::vector<doc::DocumentParameter> left = parameters_left(first);
+  LoadedRecipe last;
+  for (int pass = 0; pass < max_parameter_passes; ++pass) {
+    LoadedRecipe next = replay_once(marker == resolved.end()
+                                        ? left
+                                        : rolled_back_parameters(left, rolled_to_end, registry, live));
+    if (!next.scratch->documents.front().document) break;
+    std::vector<doc::DocumentParameter> now = parameters_left(next);
+    last = std::move(next);
+    if (now == left) break;
+    left = std::move(now);
+  }
+  if (!last.scratch) return first;
+  if (last.replay.refused == 0 || first.replay.refused != 0) return last;
+  first.rebuild_failure = last.replay.firstFailure;
   return first;
 }
 

@@ -31,13 +31,14 @@ struct ReplayCounts {
 void backfill_from_replay(std::vector<journal::Record>& records, const journal::ReplayResult& replay);
 
 // A recipe read from a file or kept by a branch, replayed the way opening it builds the document:
-// once, and when its records use expressions once more against the parameters the whole recipe
-// sets up, which is what every rebuild of it reads (a reorder may have put a record before the
-// parameter it reads). The second replay is kept unless it refused a record the first did not.
+// once, and when its records use expressions again against the parameters the whole recipe sets
+// up, which is what every rebuild of it reads (a reorder may have put a record before the
+// parameter it reads), until a replay leaves the parameters it read. That replay is kept unless it
+// refused a record the first did not.
 struct LoadedRecipe {
   std::unique_ptr<Session> scratch;  // the document, when one was made, in its first slot
   journal::ReplayResult replay;      // of the replay kept
-  std::string rebuild_failure;       // the second replay's first failure, when the first was kept
+  std::string rebuild_failure;       // the last replay's first failure, when the first was kept
 };
 LoadedRecipe load_recipe(const std::vector<journal::Record>& records, const Registry& registry, const Session& live,
                          const std::filesystem::path& document_path);

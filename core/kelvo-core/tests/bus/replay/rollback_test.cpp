@@ -132,9 +132,10 @@ TEST(RollbackSplit, APositionSplitsTheRecipeAfterTheLastRecordOfItsFeature) {
   EXPECT_EQ(split_position(gesture, "ft:1"), 2u);
 }
 
-// A marker move rebuilds the part before the marker against the parameters it reads as opening the
-// saved recipe reads them: those its own records make, and those only held records make as the
-// whole recipe leaves them.
+// Opening a recipe driven by expressions builds it against the parameters it leaves, and a marker
+// move rebuilds the part before the marker against the parameters it reads as opening the saved
+// recipe reads them: those its own records make, and those only held records make as the whole
+// recipe leaves them.
 struct RollbackParameters : TimelineFixture {
   static journal::Record parameter(const std::string& command, const std::string& name, const char* expression) {
     json args = {{"name", name}};
@@ -168,6 +169,27 @@ TEST_F(RollbackParameters, APartRolledBackBeforeAParameterItReadsBuildsAsItsSave
   EXPECT_EQ(opened.replay.refused, 0u) << opened.replay.firstFailure;
   EXPECT_EQ(opened.rebuild_failure, "");
   EXPECT_EQ(bodies_of(opened.scratch->documents.front()), bodies_of(slot()));
+}
+
+TEST_F(RollbackParameters, ARecipeOpensAgainstTheParametersItLeaves) {
+  // ft:1 reads p1, which is made after it (a reorder put it first). Replayed against no table it is
+  // refused, so is the move of its body, and the recorded undo takes back p1's change in place of
+  // the move: that replay leaves p1 at 1, while the recipe leaves it at 5.
+  const std::vector<journal::Record> recipe = {
+      record("doc.new", {{"name", "Part"}}),
+      real_box(0, "p1"),
+      parameter("param.create", "p1", "1"),
+      parameter("param.set", "p1", "5"),
+      record("feature.move", {{"type", "translate"}, {"bodies", {"bd:1"}}, {"delta", {{"x", 0}, {"y", 1}, {"z", 0}}}}),
+      record("doc.undo")};
+  const LoadedRecipe opened = load_recipe(recipe, registry, session, {});
+  EXPECT_EQ(opened.replay.refused, 0u) << opened.replay.firstFailure;
+  const DocumentSlot& built = opened.scratch->documents.front();
+  ASSERT_EQ(built.document->parameters().size(), 1u);
+  EXPECT_EQ(built.document->parameters()[0].expression, "5");
+  const json bodies = kelvo::test::model_summary(built)["bodies"];
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_EQ(bodies[0]["max"][0].get<double>() - bodies[0]["min"][0].get<double>(), 5.0);
 }
 
 TEST_F(RollbackParameters, RollingForwardOverTheDeletionOfAParameterAPartReadsIsRefused) {
