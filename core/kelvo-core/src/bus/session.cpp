@@ -4,6 +4,7 @@
 
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
+#include "rebuild_cache.hpp"
 
 namespace kelvo::bus {
 
@@ -71,12 +72,13 @@ std::unique_ptr<Session> make_scratch_session(const Session& live) {
   auto scratch = std::make_unique<Session>();
   scratch->preferences = live.preferences;
   scratch->catalogs = live.catalogs;
+  scratch->rebuild_cache = live.rebuild_cache;
   return scratch;
 }
 
 DocumentSlot& Context::document_slot() const { return session->slot_for(connection->client_id()); }
 
-Session::Session() { documents.emplace_back(); }
+Session::Session() : rebuild_cache(std::make_shared<RebuildCache>()) { documents.emplace_back(); }
 
 std::size_t Session::first_unheld_slot() const {
   for (std::size_t i = 0; i < documents.size(); ++i) {

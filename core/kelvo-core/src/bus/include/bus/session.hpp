@@ -25,6 +25,8 @@
 
 namespace kelvo::bus {
 
+class RebuildCache;
+
 // Recorded commands as a slot keeps them. Every command copies its caller's slot before the
 // handler runs: the copy shares the lists, and only a list that is then changed is copied, its
 // records still shared.
@@ -176,13 +178,15 @@ public:
   std::function<RenderWorkerStart()> render_worker_start;
   // The shipped rows until start-up lays the user's overlay files over them; read-only afterwards.
   catalog::Catalogs catalogs;
+  // The states recipe replays passed through; the scratch sessions of this one share it.
+  std::shared_ptr<RebuildCache> rebuild_cache;
 };
 
 // Who a client said it is (core.identify), by exact client id; none for a client that never said.
 std::optional<ClientIdentity> lookup_author(const Session& session, std::string_view client_id);
 
 // A session to replay into beside the live one: the live preference values and catalogs (what a
-// replayed command reads of the session), one empty slot, nothing else.
+// replayed command reads of the session), its rebuild cache, one empty slot, nothing else.
 std::unique_ptr<Session> make_scratch_session(const Session& live);
 
 }  // namespace kelvo::bus
