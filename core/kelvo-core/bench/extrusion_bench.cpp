@@ -10,7 +10,7 @@
 
 #include "bench_curves.hpp"
 #include "kernel/extrusion.hpp"
-#include "region_face.hpp"
+#include "region/region_face.hpp"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "base/journal.hpp"
-#include "branch_replay.hpp"
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "fake_connection.hpp"
 #include "kelvo/json.hpp"
+#include "replay/branch_replay.hpp"
 #include "timeline_commands.hpp"
 
 namespace kelvo::bench {
@@ -40,6 +40,7 @@ struct ReplayedRecipe {
     bus::replay_journal(records, registry, session);
     context.session = &session;
     context.connection = &connection;
+    context.registry = &registry;
   }
 
   bus::Registry registry;

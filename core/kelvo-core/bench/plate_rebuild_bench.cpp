@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "grown_boxes_recipe.hpp"
-#include "rebuild_with_edits.hpp"
+#include "replay/rebuild_with_edits.hpp"
 
 namespace {
 

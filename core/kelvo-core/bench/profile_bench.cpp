@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "region_face.hpp"
+#include "region/region_face.hpp"
 #include "sketch/plane_frames.hpp"
 #include "sketch/profiles.hpp"
 #include "sketch/region_geometry.hpp"

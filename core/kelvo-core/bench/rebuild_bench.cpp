@@ -7,14 +7,14 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <TopoDS_Shape.hxx>
 
-#include "branch_replay.hpp"
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "fake_connection.hpp"
 #include "grown_boxes_recipe.hpp"
 #include "kernel/primitives.hpp"
-#include "rebuild_with_edits.hpp"
+#include "replay/branch_replay.hpp"
+#include "replay/rebuild_with_edits.hpp"
 #include "timeline_commands.hpp"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <signal.h>
 
 #include "base/journal_reader.hpp"
-#include "branch_replay.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "core_runner.hpp"
-#include "journal_replay.hpp"
+#include "replay/branch_replay.hpp"
+#include "replay/journal_replay.hpp"
 #include "timeline_commands.hpp"
 
 namespace kelvo {

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "boundary_wire.hpp"
+#include "curves/boundary_wire.hpp"
 #include "test_regions.hpp"
 
 namespace kelvo::kernel {

@@ -14,7 +14,7 @@
 
 #include <cmath>
 
-#include "region_face.hpp"
+#include "region/region_face.hpp"
 #include "test_regions.hpp"
 
 namespace kelvo::kernel {

@@ -4,7 +4,7 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 
 #include "kernel/separation.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {
