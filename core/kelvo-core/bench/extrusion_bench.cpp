@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_curves.hpp"
+#include "fresh_input.hpp"
 #include "kernel/extrusion.hpp"
 #include "region_face.hpp"
 
@@ -48,7 +49,8 @@ void BM_BarePrism(benchmark::State& state) {
   const TopoDS_Face face = kernel::make_region_face(profile(state.range(0)), 0, point, normal, error, nullptr);
   if (face.IsNull()) state.SkipWithError("no face");
   for (auto _ : state) {
-    BRepPrimAPI_MakePrism prism(face, gp_Vec(normal) * 10.0, Standard_False, Standard_True);
+    BRepPrimAPI_MakePrism prism(kelvo::bench::fresh_copy(state, face), gp_Vec(normal) * 10.0,
+                                Standard_False, Standard_True);
     prism.Build();
     benchmark::DoNotOptimize(prism.Shape());
   }

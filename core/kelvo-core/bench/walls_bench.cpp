@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench_curves.hpp"
+#include "fresh_input.hpp"
 #include "boundary_wire.hpp"
 #include "region_face.hpp"
 #include "kernel/region_walls.hpp"
@@ -90,7 +91,7 @@ void BM_BareRevol(benchmark::State& state) {
   const TopoDS_Face face = face_of(holed_plate());
   const gp_Ax1 axis(gp::Origin(), gp::DY());
   for (auto _ : state) {
-    BRepPrimAPI_MakeRevol revol(face, axis, kHalfTurn, Standard_False);
+    BRepPrimAPI_MakeRevol revol(kelvo::bench::fresh_copy(state, face), axis, kHalfTurn, Standard_False);
     revol.Build();
     benchmark::DoNotOptimize(revol.Shape());
   }
@@ -102,7 +103,7 @@ void BM_BareRevolWrapped(benchmark::State& state) {
   const TopoDS_Face face = face_of(holed_plate());
   const gp_Ax1 axis(gp::Origin(), gp::DY());
   for (auto _ : state) {
-    BRepPrimAPI_MakeRevol revol(face, axis, kHalfTurn, Standard_False);
+    BRepPrimAPI_MakeRevol revol(kelvo::bench::fresh_copy(state, face), axis, kHalfTurn, Standard_False);
     revol.Build();
     benchmark::DoNotOptimize(kernel::wrap_shape(revol.Shape()));
   }
@@ -124,7 +125,8 @@ void BM_BareRibPrism(benchmark::State& state) {
   kernel::KernelError error;
   const TopoDS_Face face = face_of(kernel::rib_region(kPlaneXY, zigzag(), -1, 1, error));
   for (auto _ : state) {
-    BRepPrimAPI_MakePrism prism(face, gp_Vec(0, 0, 10), Standard_False, Standard_True);
+    BRepPrimAPI_MakePrism prism(kelvo::bench::fresh_copy(state, face), gp_Vec(0, 0, 10), Standard_False,
+                                Standard_True);
     prism.Build();
     benchmark::DoNotOptimize(prism.Shape());
   }
@@ -189,7 +191,9 @@ void BM_BareThinRevolve(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<TopoDS_Shape> turned;
     for (const TopoDS_Face& face : faces) {
-      turned.push_back(BRepPrimAPI_MakeRevol(face, axis, kHalfTurn, Standard_False).Shape());
+      turned.push_back(
+          BRepPrimAPI_MakeRevol(kelvo::bench::fresh_copy(state, face), axis, kHalfTurn, Standard_False)
+              .Shape());
     }
     benchmark::DoNotOptimize(fuse_all(turned));
   }
