@@ -417,10 +417,10 @@ void BM_PingInProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_PingInProcess);
 
-// query.commands answers with a whole command schema: mostly the cost of writing JSON text.
-// The binary tessellation answer without the socket: the frame encoded (the mesh is cached) and the
-// reply written, what the core adds to carrying the bytes.
-void BM_TessellateBinaryInProcess(benchmark::State& state) {
+// The tessellation answer without the socket (the mesh is cached): the binary frame encoded and a
+// short reply written, or the reply with every number written as JSON text. What the core adds to
+// carrying the bytes.
+void tessellate_in_process(benchmark::State& state, const char* encoding) {
   bus::Registry registry;
   bus::register_command_families(registry);
   bus::Session session;
@@ -435,15 +435,21 @@ void BM_TessellateBinaryInProcess(benchmark::State& state) {
   };
   run("doc.new", json::object());
   run("body.sphere", {{"radius", 50}});
-  const json args = {{"bodyId", "bd:1"}, {"segments", kDenseSegments}, {"encoding", "binary"}};
+  const json args = {{"bodyId", "bd:1"}, {"segments", kDenseSegments}, {"encoding", encoding}};
   run("query.tessellate", args);
   for (auto _ : state) {
     bus::Outcome outcome = run("query.tessellate", args);
     bus::send_reply(session, channel, nullptr, "b", outcome);
   }
 }
+
+void BM_TessellateBinaryInProcess(benchmark::State& state) { tessellate_in_process(state, "binary"); }
 BENCHMARK(BM_TessellateBinaryInProcess)->Unit(benchmark::kMillisecond);
 
+void BM_TessellateJsonInProcess(benchmark::State& state) { tessellate_in_process(state, "json"); }
+BENCHMARK(BM_TessellateJsonInProcess)->Unit(benchmark::kMillisecond);
+
+// query.commands answers with a whole command schema: mostly the cost of writing JSON text.
 void BM_QueryCommandsInProcess(benchmark::State& state) {
   run_in_process(state, R"({"id":"b","cmd":"query.commands","args":{"limit":1}})");
 }
