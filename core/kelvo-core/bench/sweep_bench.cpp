@@ -187,10 +187,9 @@ BENCHMARK(BM_RegionSpans)->Unit(benchmark::kMicrosecond);
 // The region's face, its prism and the common with the body alone.
 void BM_BarePrismCommon(benchmark::State& state) {
   const TopoDS_Shape slab = BRepPrimAPI_MakeBox(gp_Pnt(-5, -5, 5), 10, 10, 10).Shape();
-  const TopoDS_Wire square = sweep_bench_square_wire();
   for (auto _ : state) {
-    const TopoDS_Face face =
-        BRepBuilderAPI_MakeFace(kelvo::bench::fresh_copy(state, square), Standard_True).Face();
+    const TopoDS_Wire square = kelvo::bench::made_untimed(state, [] { return sweep_bench_square_wire(); });
+    const TopoDS_Face face = BRepBuilderAPI_MakeFace(square, Standard_True).Face();
     BRepPrimAPI_MakePrism prism(face, gp_Vec(0, 0, 20), Standard_False, Standard_True);
     BRepAlgoAPI_Common common(prism.Shape(), slab);
     benchmark::DoNotOptimize(common.Shape());
