@@ -4,12 +4,19 @@
 // the sweep.
 #include <benchmark/benchmark.h>
 
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepLib.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <Geom_Plane.hxx>
+#include <TopoDS.hxx>
 
 #include <cmath>
 #include <vector>
 
 #include "bench_curves.hpp"
+#include "curves.hpp"
 #include "fresh_input.hpp"
 #include "kernel/extrusion.hpp"
 #include "region_face.hpp"
@@ -64,6 +71,29 @@ void BM_BarePrism(benchmark::State& state) {
   }
 }
 
+// The library's own road from the same curves to the solid: an edge per curve, the wire, the
+// face, its curves in space, the prism. The floor for an extrusion that starts from sketch curves.
+void BM_BarePrismFromCurves(benchmark::State& state) {
+  const kernel::Region& region = profile(state.range(0));
+  const Handle(Geom_Plane) plane = new Geom_Plane(gp::XOY());
+  const auto wire_of = [&](const std::vector<kernel::Curve2d>& loop) {
+    BRepBuilderAPI_MakeWire wire;
+    for (const kernel::Curve2d& curve : loop) {
+      const Handle(Geom2d_Curve) pcurve = kernel::spline_to_geom2d(curve);
+      wire.Add(BRepBuilderAPI_MakeEdge(pcurve, plane, pcurve->FirstParameter(), pcurve->LastParameter()).Edge());
+    }
+    return wire.Wire();
+  };
+  for (auto _ : state) {
+    BRepBuilderAPI_MakeFace face(plane, wire_of(region.outer), Standard_True);
+    for (const std::vector<kernel::Curve2d>& hole : region.holes) face.Add(TopoDS::Wire(wire_of(hole).Reversed()));
+    TopoDS_Face made = face.Face();
+    BRepLib::BuildCurves3d(made);
+    BRepPrimAPI_MakePrism prism(made, gp_Vec(0, 0, 10.0), Standard_False, Standard_True);
+    benchmark::DoNotOptimize(prism.Shape());
+  }
+}
+
 void run_extrusion(benchmark::State& state, bool with_history) {
   const kernel::Region& region = profile(state.range(0));
   std::size_t faces = 0;
@@ -86,6 +116,7 @@ void profiles(benchmark::internal::Benchmark* bench) {
 }
 
 BENCHMARK(BM_BarePrism)->Apply(profiles);
+BENCHMARK(BM_BarePrismFromCurves)->Apply(profiles);
 BENCHMARK(BM_MakePrism)->Apply(profiles);
 BENCHMARK(BM_MakePrismWithHistory)->Apply(profiles);
 
