@@ -166,13 +166,7 @@ std::vector<Curve2d> reversed_loop(std::vector<Curve2d> loop) {
 // Lines, arcs, a spline and an ellipse, each way round, closed and open, with ends that meet only
 // within a vertex's tolerance, pinched and on a cylinder: the boundary wire is the library's.
 TEST(BoundaryWire, IsTheLibrarysWireByteForByte) {
-  Curve2d spline;
-  spline.kind = Curve2dKind::spline;
-  spline.degree = 3;
-  spline.poles = {4, 0, 5, 1, 5, 2, 4, 3};
-  spline.weights = {1, 1, 1, 1};
-  spline.knots = {0, 1};
-  spline.multiplicities = {4, 4};
+  const Curve2d spline = test::cubic_curve({4, 0, 5, 1, 5, 2, 4, 3});
   const std::vector<Curve2d> slot = {line_curve(0, 0, 4, 0), arc_curve(4, 1, 1, -1.5707963267948966, 1.5707963267948966),
                                      line_curve(4, 2, 0, 2), arc_curve(0, 1, 1, 1.5707963267948966, 4.71238898038469)};
   std::vector<Curve2d> gapped = polygon_loop(30, 20, 3, -2);
