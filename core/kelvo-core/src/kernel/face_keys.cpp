@@ -8,10 +8,10 @@
 #include <numbers>
 #include <optional>
 
+#include "closed_form_measures.hpp"
 #include "kernel/kernel.hpp"
 #include "occt_values.hpp"
 #include "shape_checks.hpp"
-#include "closed_form_measures.hpp"
 #include "topology.hpp"
 
 namespace kelvo::kernel {

@@ -16,9 +16,9 @@
 #include <numeric>
 #include <string_view>
 
+#include "closed_form_measures.hpp"
 #include "curves.hpp"
 #include "occt_values.hpp"
-#include "closed_form_measures.hpp"
 
 namespace kelvo::kernel {
 
