@@ -1,6 +1,7 @@
 #include "kelvo/json.hpp"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -109,6 +110,13 @@ void append_float(std::string& out, double number) {
   out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
 }
 
+template <class Integer>
+void append_integer(std::string& out, Integer number) {
+  std::array<char, 24> digits;
+  const std::to_chars_result end = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+  out.append(digits.data(), static_cast<std::size_t>(end.ptr - digits.data()));
+}
+
 void append_value(std::string& out, const json& value) {
   switch (value.type()) {
     case json::value_t::object: {
@@ -138,8 +146,8 @@ void append_value(std::string& out, const json& value) {
     case json::value_t::string: append_string(out, value.get_ref<const std::string&>()); return;
     case json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
     case json::value_t::null: out += "null"; return;
-    case json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); return;
-    case json::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); return;
+    case json::value_t::number_integer: append_integer(out, value.get<std::int64_t>()); return;
+    case json::value_t::number_unsigned: append_integer(out, value.get<std::uint64_t>()); return;
     case json::value_t::number_float: append_float(out, value.get<double>()); return;
     default: out += library_dump(value, -1);  // binary: the library's own form
   }
