@@ -5,6 +5,13 @@ set(KELVO_PCH_HEADERS
   <algorithm> <cstdint> <functional> <map> <memory> <optional> <string> <string_view>
   <vector> <nlohmann/json.hpp>)
 
+# The programs a person runs (kelvo-core, kelvo_app) land together in one folder of the build, as
+# they do in an install: the shell finds its core beside itself, and the scripts know one place.
+set(KELVO_PROGRAM_DIR ${CMAKE_BINARY_DIR}/bin)
+function(kelvo_program target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KELVO_PROGRAM_DIR})
+endfunction()
+
 # A library is a folder. The headers other targets may include sit in <folder>/include, under the
 # library's own prefix (document/include/document/body.hpp is "document/body.hpp"): that is the
 # library's public root. Every other header of the folder is private: the library, and its own

@@ -25,7 +25,10 @@ void record_core(BusState& state, core_process::CoreProcess core) {
 std::optional<BusError> bus_connect(BusState& state, bool safe_mode, std::uint32_t meshes) {
   std::variant<core_process::CoreProcess, BusError> ensured =
       core_process::ensure_core(state.runtime, safe_mode, state.timings.start);
-  if (auto* error = std::get_if<BusError>(&ensured)) return *error;
+  if (auto* error = std::get_if<BusError>(&ensured)) {
+    host_log::log_message(LogLevel::error, {}, error->message);
+    return *error;
+  }
   const discovery::CoreDiscovery record = std::get<core_process::CoreProcess>(ensured).discovery;
   record_core(state, std::move(std::get<core_process::CoreProcess>(ensured)));
 

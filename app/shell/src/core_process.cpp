@@ -20,8 +20,20 @@ constexpr std::size_t output_buffer_bytes = 8192;
 // A core that writes without line ends still reaches the log, in pieces of this size.
 constexpr std::size_t output_line_bytes = 64 * 1024;
 
+// The page shows the hint right after the message, so a detail of ours ends its own sentence;
+// one that ends in the core's own output is left as the core wrote it.
+std::string sentence(std::string text) {
+  if (!text.empty() && text.back() != '.') text += '.';
+  return text;
+}
+
 bus::BusError start_failure(const std::string& detail) {
   return {std::string(start_failure_prefix) + detail, start_failure_hint()};
+}
+
+// No core ran, so it left no log: the fix is to name the program.
+bus::BusError program_failure(const std::string& detail) {
+  return {std::string(start_failure_prefix) + sentence(detail), missing_program_hint()};
 }
 
 }  // namespace
@@ -105,13 +117,18 @@ std::string start_failure_hint() {
          "viewport and the core without its journal.";
 }
 
+std::string missing_program_hint() {
+  return "Kelvo starts the kelvo-core program beside its own (a build puts both in its bin folder). Set "
+         "KELVO_CORE_PATH to the kelvo-core program to start, then restart Kelvo.";
+}
+
 std::variant<CoreProcess, bus::BusError> ensure_core(net::Runtime& runtime, bool safe_mode,
                                                      const StartTimings& timings) {
   std::optional<fs::path> path = discovery::discovery_path();
   if (!path) {
     return start_failure(
         "none of APPDATA, XDG_CONFIG_HOME and HOME is set, so Kelvo cannot tell where the geometry core publishes "
-        "its address");
+        "its address.");
   }
   std::optional<fs::path> executable = core_executable();
   const std::vector<std::string> arguments = core_arguments(safe_mode);
@@ -120,7 +137,9 @@ std::variant<CoreProcess, bus::BusError> ensure_core(net::Runtime& runtime, bool
     if (discovery::probe_core(runtime, *published, timings.probe)) return CoreProcess{*published, *path, nullptr};
     discovery::delete_discovery(*path);
   }
-  if (!executable) return start_failure("no kelvo-core executable was found next to the app and KELVO_CORE_PATH is not set");
+  if (!executable) {
+    return program_failure("no kelvo-core executable was found next to the app and KELVO_CORE_PATH is not set");
+  }
 
   // The core watches this process itself (--parent-pid) and keeps its journal when we are gone; a
   // death signal would end it under its other clients.
@@ -129,7 +148,7 @@ std::variant<CoreProcess, bus::BusError> ensure_core(net::Runtime& runtime, bool
   options.die_with_parent = false;
   std::string error;
   std::unique_ptr<platform::ChildProcess> child = platform::ChildProcess::start(*executable, arguments, options, error);
-  if (!child) return start_failure("could not start " + executable->string() + ": " + error);
+  if (!child) return program_failure("could not start " + executable->string() + ": " + error);
   const std::uint32_t pid = child->pid();
   std::shared_ptr<RecentOutput> output = capture_core_output(runtime, *child);
 
@@ -144,8 +163,8 @@ std::variant<CoreProcess, bus::BusError> ensure_core(net::Runtime& runtime, bool
     platform::ChildProcess::Status status = child->try_wait();
     if (status.error != 0) {
       child->kill();
-      return start_failure("could not tell whether " + executable->string() +
-                           " is still running: " + platform::error_text(status.error));
+      return start_failure(sentence("could not tell whether " + executable->string() +
+                                    " is still running: " + platform::error_text(status.error)));
     }
     if (status.exited) {
       output->wait_ended(timings.output_drain);

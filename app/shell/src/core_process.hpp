@@ -65,8 +65,11 @@ std::string last_output_suffix(std::string_view text);
 // "<path> exited during startup with code <code>.<suffix>"
 std::string startup_exit_message(const std::filesystem::path& executable, int exit_code, std::string_view output);
 
-// The hint of every start failure: where the core's log is, and the safe mode.
+// The hint of a core that started and failed: where its log is, and the safe mode.
 std::string start_failure_hint();
+// The hint of a core program that could not be started at all: where it is looked for, and
+// KELVO_CORE_PATH.
+std::string missing_program_hint();
 
 // Adopts the published core when it answers, else starts one and waits for its record; every
 // failure comes back as the error the page shows.

@@ -320,8 +320,9 @@ protected:
 
 using test::process_exists;
 
-TEST_F(AppWithCore, StartsTheCoreRelaysThePagesFirstCommandAndStopsTheCoreAtExit) {
-  app.set("KELVO_CORE_PATH", KELVO_CORE_BINARY);
+// Nothing names the core: the window program finds the one its build put beside it.
+TEST_F(AppWithCore, StartsTheCoreBesideItRelaysThePagesFirstCommandAndStopsTheCoreAtExit) {
+  ASSERT_EQ(fs::path(KELVO_APP_BINARY).parent_path(), fs::path(KELVO_CORE_BINARY).parent_path());
   app.set("KELVO_LOG", "debug");
   app.start();
   const std::uint32_t core = connected_core();

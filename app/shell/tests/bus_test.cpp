@@ -193,13 +193,15 @@ TEST_F(Relay, ARefusedHandshakeIsLoggedAndTheCoreRecordKept) {
   EXPECT_FALSE(bus().connection);
 }
 
-TEST_F(Relay, AnEnsureCoreFailureComesBackUnchanged) {
+TEST_F(Relay, AnEnsureCoreFailureComesBackUnchangedAndIsLogged) {
   fs::remove(discovery_file);
   test::EnvOverride program("KELVO_CORE_PATH", "/nonexistent/kelvo-core");
   std::optional<bus::BusError> error = bus::bus_connect(bus(), false, meshes);
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->message,
-            "Kelvo could not start its geometry core: could not start /nonexistent/kelvo-core: No such file or directory");
+  const std::string message =
+      "Kelvo could not start its geometry core: could not start /nonexistent/kelvo-core: No such file or directory.";
+  EXPECT_EQ(error->message, message);
+  EXPECT_THAT(host_log_text(), HasSubstr("ERROR host[" + std::to_string(own_pid) + "] id=- " + message + "\n"));
   std::lock_guard lock(bus().core_mutex);
   EXPECT_FALSE(bus().core);
 }

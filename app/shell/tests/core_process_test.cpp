@@ -103,16 +103,19 @@ protected:
     return path;
   }
 
-  // The failure's detail after the common prefix, with the common hint checked.
+  // The failure's detail after the common prefix, with the hint of a core that ran checked.
   std::string failure(const Ensured& outcome) {
+    return failure(outcome, "Check " + (fs::path(std::getenv("APPDATA")) / "Kelvo" / "logs").string() +
+                                " for the core log, then restart Kelvo. Starting with --safe-mode starts the window "
+                                "without its 3D viewport and the core without its journal.");
+  }
+  std::string failure(const Ensured& outcome, const std::string& hint) {
     const auto* error = std::get_if<bus::BusError>(&outcome);
     if (!error) {
       ADD_FAILURE() << "the core was found";
       return {};
     }
-    EXPECT_EQ(error->hint, "Check " + (fs::path(std::getenv("APPDATA")) / "Kelvo" / "logs").string() +
-                               " for the core log, then restart Kelvo. Starting with --safe-mode starts the window "
-                               "without its 3D viewport and the core without its journal.");
+    EXPECT_EQ(error->hint, hint);
     const std::string prefix(core_process::start_failure_prefix);
     EXPECT_EQ(error->message.substr(0, prefix.size()), prefix);
     return error->message.substr(prefix.size());
@@ -251,13 +254,18 @@ TEST_F(EnsureCore, FailsBeforeStartingAnythingWithoutAPlaceOrAProgram) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message,
               "Kelvo could not start its geometry core: none of APPDATA, XDG_CONFIG_HOME and HOME is set, so Kelvo "
-              "cannot tell where the geometry core publishes its address");
+              "cannot tell where the geometry core publishes its address.");
     EXPECT_THAT(error->hint, testing::StartsWith("Check ~/.config/Kelvo/logs for the core log, then restart Kelvo."));
   }
   EXPECT_FALSE(fs::exists(marker));
 
+  // No core ran, so the hint names the variable that points at one rather than a log it never wrote.
+  const std::string program_hint =
+      "Kelvo starts the kelvo-core program beside its own (a build puts both in its bin folder). Set "
+      "KELVO_CORE_PATH to the kelvo-core program to start, then restart Kelvo.";
   test::EnvOverride missing("KELVO_CORE_PATH", (dir / "no-such-core").string());
-  EXPECT_EQ(failure(ensure()), "could not start " + (dir / "no-such-core").string() + ": No such file or directory");
+  EXPECT_EQ(failure(ensure(), program_hint),
+            "could not start " + (dir / "no-such-core").string() + ": No such file or directory.");
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ void BM_EvaluateLongSum(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_EvaluateLongSum)->Range(1000, 100'000)->Complexity();
+// Up to the longest text an expression may be: 2000 terms are 3999 bytes.
+BENCHMARK(BM_EvaluateLongSum)->Range(100, 2'000)->Complexity();
 
 }  // namespace

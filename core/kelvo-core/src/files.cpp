@@ -1,11 +1,16 @@
 #include "base/files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
+#include <optional>
 #include <thread>
 
 #include "base/build_info.hpp"
@@ -91,6 +96,48 @@ bool path_exists(const std::filesystem::path& path) {
 
 void remove_quietly(const std::filesystem::path& path) { ::unlink(path.c_str()); }
 
+// The process id in "<...>.kelvo-tmp-<pid>" or "<...>.kelvo-tmp-<pid>-<n>"; nothing for any other name.
+std::optional<std::int64_t> temporary_owner(std::string_view name) {
+  const std::size_t marker = name.rfind(temporary_marker);
+  if (marker == std::string_view::npos) return std::nullopt;
+  std::string_view rest = name.substr(marker + temporary_marker.size());
+  const std::size_t dash = rest.find('-');
+  const std::string_view sequence = dash == std::string_view::npos ? std::string_view() : rest.substr(dash + 1);
+  rest = rest.substr(0, dash);
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && text.size() <= 18 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(rest) || (dash != std::string_view::npos && !digits(sequence))) return std::nullopt;
+  return std::stoll(std::string(rest));
+}
+
+void clear_dead_temporaries(const std::filesystem::path& target) {
+  constexpr std::int64_t kQuietSeconds = 3600;
+  const std::string prefix = target.filename().string() + ".";
+  const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  // Read with the bare calls: a document's folder may hold thousands of files, and only names that
+  // begin with the target's are looked at twice.
+  platform::File handle = platform::open_file(folder, O_RDONLY | O_DIRECTORY);
+  if (!handle.is_open()) return;
+  DIR* entries = ::fdopendir(handle.fd());
+  if (!entries) return;
+  handle.release();
+  const std::int64_t now = static_cast<std::int64_t>(::time(nullptr));
+  const std::int64_t own = platform::current_pid();
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix)) continue;
+    const std::optional<std::int64_t> owner = temporary_owner(name);
+    if (!owner || *owner == own || platform::process_alive(*owner)) continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(entries), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (now - static_cast<std::int64_t>(info.st_mtime) < kQuietSeconds) continue;
+    ::unlinkat(::dirfd(entries), entry->d_name, 0);
+  }
+  ::closedir(entries);
+}
+
 }  // namespace
 
 std::filesystem::path stamped_sibling_path(const std::filesystem::path& target, const std::string& stamp,
@@ -124,6 +171,8 @@ AtomicWriteResult atomic_write(const std::filesystem::path& target, std::string_
       return result;
     }
   }
+
+  clear_dead_temporaries(target);
 
   std::filesystem::path temporary = target;
   temporary += std::string(temporary_marker) + std::to_string(platform::current_pid()) + "-" +

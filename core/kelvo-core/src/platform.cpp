@@ -216,6 +216,26 @@ void sync_folder_of(const std::filesystem::path& file) {
 
 }  // namespace
 
+std::filesystem::path follow_links(const std::filesystem::path& path) {
+  constexpr int kMostLinks = 40;  // the kernel's own limit on a path's links
+  std::filesystem::path current = path;
+  for (int followed = 0; followed <= kMostLinks; ++followed) {
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      if (followed == 0) return path;
+      // The folders on the way may be links too; the file itself is not one.
+      std::error_code error;
+      std::filesystem::path clean = std::filesystem::weakly_canonical(current, error);
+      return error ? current : clean;
+    }
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(current, error);
+    if (error) return path;
+    current = target.is_absolute() ? target : current.parent_path() / target;
+  }
+  return path;
+}
+
 int replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return errno;
   sync_folder_of(to);

@@ -43,13 +43,35 @@ std::string text_id_or_unknown(const json& value) {
   return "unknown";
 }
 
-bool is_well_formed_envelope(const json& value) {
-  if (!value.is_object()) return false;
-  auto id = value.find("id");
-  auto cmd = value.find("cmd");
-  auto args = value.find("args");
-  return id != value.end() && id->is_string() && !id->get_ref<const std::string&>().empty() &&
-         cmd != value.end() && cmd->is_string() && args != value.end() && args->is_object();
+// What a member holds, in the words of a JSON type.
+std::string held_kind(const json& envelope, const char* member) {
+  const auto found = envelope.find(member);
+  if (found == envelope.end()) return "missing";
+  if (found->is_string() && found->get_ref<const std::string&>().empty()) return "empty string";
+  return found->type_name();
+}
+
+// Why the value is no command envelope, as the refusal's details: the first member at fault in
+// the order id, cmd, args, what it must hold and what it held. Nothing when it is one.
+std::optional<json> envelope_fault(const json& value) {
+  if (!value.is_object()) return json{{"expected", "object"}, {"got", value.type_name()}};
+  struct Member {
+    const char* name;
+    const char* expected;
+    bool (*holds)(const json&);
+  };
+  static constexpr Member members[] = {
+      {"id", "non-empty string", [](const json& v) { return v.is_string() && !v.get_ref<const std::string&>().empty(); }},
+      {"cmd", "string", [](const json& v) { return v.is_string(); }},
+      {"args", "object", [](const json& v) { return v.is_object(); }},
+  };
+  for (const Member& member : members) {
+    const auto found = value.find(member.name);
+    if (found == value.end() || !member.holds(*found)) {
+      return json{{"member", member.name}, {"expected", member.expected}, {"got", held_kind(value, member.name)}};
+    }
+  }
+  return std::nullopt;
 }
 
 bool is_dry_run(const json& args) {
@@ -165,10 +187,11 @@ void Server::Impl::handle_frame(const ClientPtr& client, const std::string& text
     refuse(client, id, make_error("BAD_REQUEST", retired_confirm, retired_confirm_hint, json::object()));
     return;
   }
-  if (!is_well_formed_envelope(envelope)) {
+  if (std::optional<json> fault = envelope_fault(envelope)) {
     const std::string id = text_id_or_unknown(envelope);
     if (refuse_if_rate_limited(client, id, nullptr)) return;
-    refuse(client, id, make_error("BAD_REQUEST", malformed, envelope_hint, json::object()));
+    refuse(client, id,
+           with_details(make_error("BAD_REQUEST", malformed, envelope_hint, json::object()), std::move(*fault)));
     return;
   }
   const std::string id = envelope["id"].get<std::string>();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kelvo/number_text.hpp"
 #include "point_arguments.hpp"
 
 namespace kelvo::bus {
@@ -65,6 +66,16 @@ json positive_length_schema(std::string description) {
           {"minimum", kSmallestPositiveLength},
           {"maximum", kCoordinateLimit}};
 }
+
+bool within_modelling_volume(const Vec3& point) {
+  // Written so that a number that is not finite lies outside.
+  const auto within = [](double value) { return value >= -kCoordinateLimit && value <= kCoordinateLimit; };
+  return within(point.x) && within(point.y) && within(point.z);
+}
+
+bool within_modelling_volume(const Box& box) { return within_modelling_volume(box.min) && within_modelling_volume(box.max); }
+
+std::string modelling_limit_text() { return format_double_f(kCoordinateLimit); }
 
 json point3_schema() {
   return {{"type", "object"},

@@ -24,6 +24,14 @@ json coordinate_default_schema();
 json length_schema(std::string description);
 // A length that may not: {"type": "number", "description", "minimum": 1e-6, "maximum": 1e7}
 json positive_length_schema(std::string description);
+// The modelling volume: every coordinate within kCoordinateLimit of the document's origin. Each
+// number an argument gives is held to it by its schema; what several of them add up to (an offset
+// of an offset, a move of a moved body) is checked against it where it is made.
+bool within_modelling_volume(const Vec3& point);
+bool within_modelling_volume(const Box& box);
+// The limit as the modelling-volume refusals show it: "10000000.000000".
+std::string modelling_limit_text();
+
 // A point whose omitted coordinates are 0: no member is required, none but x, y and z allowed.
 json point3_schema();
 // A point or direction given whole: x, y and z required, each described by its axis.

@@ -23,6 +23,8 @@
 #include "session/session_commands.hpp"
 #include "sketch/sketch_commands.hpp"
 #include "shortcuts/shortcuts_commands.hpp"
+#include "sketch/fonts.hpp"
+#include "sketch/solver/system.hpp"
 
 namespace kelvo::bus {
 
@@ -79,9 +81,12 @@ const CommandDef* Registry::find(std::string_view name) const {
 }
 
 std::vector<ComponentVersion> component_versions() {
-  // The sketch solver is built but no command links it into the core yet, and the build carries no
-  // font or DXF library: each says so until the commands that need it arrive with it.
-  return {{"kernel", kernel::available()}, {"solver", false}, {"fonts", false}, {"dxf", false}};
+  // Each flag is asked of the library that provides it, so a program that links it says so and one
+  // that did not would not build. No DXF reader is built yet.
+  return {{"kernel", kernel::available()},
+          {"solver", sketch::gcs::available()},
+          {"fonts", sketch::fonts_available()},
+          {"dxf", false}};
 }
 
 void register_command_families(Registry& registry) {

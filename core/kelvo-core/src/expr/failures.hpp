@@ -29,6 +29,10 @@ inline constexpr MessageTemplate too_deep{
     "expression.too_deep",
     "This expression is nested more than {depth} levels deep - split it across several "
     "parameters"};
+inline constexpr MessageTemplate too_long{
+    "expression.too_long",
+    "This expression is {length} bytes long, more than the {maximum} an expression may hold - split it across "
+    "several parameters"};
 inline constexpr MessageTemplate unknown_parameter{
     "expression.unknown_parameter",
     "There is no parameter called ''{name}'' - check the spelling, or create it first"};
@@ -93,6 +97,9 @@ inline constexpr MessageTemplate circular{
 
 // The nesting limit of the grammar, in parser levels.
 inline constexpr std::size_t kMaxDepth = 64;
+// The longest text read as an expression, in bytes: ten times a long formula a person would write.
+// Every parameter is evaluated again on every change, so a longer one would slow every edit.
+inline constexpr std::size_t kMaxLength = 4000;
 
 ExpressionError make(const MessageTemplate& message, json args, FailureKind kind,
                      std::size_t position, std::string_view name = {});

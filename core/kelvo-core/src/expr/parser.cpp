@@ -220,6 +220,12 @@ private:
 bool parse(std::string_view text, std::vector<ExpressionNode>& nodes, std::size_t& root,
            ExpressionError& error) {
   nodes.clear();
+  root = 0;
+  if (text.size() > failures::kMaxLength) {
+    error = failures::make(failures::too_long, {{"length", text.size()}, {"maximum", failures::kMaxLength}},
+                           FailureKind::syntax, failures::kMaxLength);
+    return false;
+  }
   Parser parser(text, nodes, error);
   const std::size_t parsed = parser.parse_all();
   if (parsed == kFailed) {

@@ -5,6 +5,8 @@
 // adds unchecked to a checked table start, so such reads land on zeros, not outside the buffer.
 #include "font_face.hpp"
 
+#include "sketch/fonts.hpp"
+
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -226,6 +228,8 @@ struct FontFace::Impl {
 
 FontFace::FontFace() : impl_(std::make_unique<Impl>()) {}
 FontFace::~FontFace() = default;
+
+bool fonts_available() { return true; }
 
 bool FontFace::open(std::vector<unsigned char> bytes) {
   Impl& m = *impl_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+
 #include "base/files.hpp"
 #include "base/platform.hpp"
 #include "test_support.hpp"
@@ -75,6 +77,36 @@ TEST(AtomicWrite, NeverWritesThroughWhatLiesAtTheTemporaryName) {
   ASSERT_EQ(atomic_write(target, "new").status, AtomicWriteResult::replaced);
   EXPECT_EQ(read_text(target), "new");
   EXPECT_EQ(read_text(dir / "elsewhere"), "untouched");
+}
+
+// What a process killed in the middle of a write leaves beside a target goes with the next write of
+// that target; anything that may still be someone's work stays.
+TEST(AtomicWrite, ClearsTheTemporariesOfDeadWritersOfTheSameTarget) {
+  TempDir dir;
+  const auto target = dir / "model.kelvo";
+  const std::string dead = "2147483646";  // above any pid the kernel hands out
+  const std::string own = std::to_string(platform::current_pid());
+  struct Case {
+    std::string name;
+    bool old;
+    bool cleared;
+  } cases[] = {
+      {"model.kelvo.kelvo-tmp-" + dead + "-0", true, true},
+      {"model.kelvo.20260101-000000.bak.kelvo-tmp-" + dead, true, true},
+      {"model.kelvo.kelvo-tmp-" + dead + "-1", false, false},  // written lately: a writer elsewhere may own it
+      {"model.kelvo.kelvo-tmp-1-0", true, false},               // its process runs
+      {"model.kelvo.kelvo-tmp-" + own + "-900", true, false},   // this process's own
+      {"other.kelvo.kelvo-tmp-" + dead + "-0", true, false},    // another target's
+      {"model.kelvo.kelvo-tmp-" + dead + "-x", true, false},    // no temporary's name
+      {"model.kelvo.20260101-000000.bak", true, false},
+  };
+  const auto two_hours_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+  for (const Case& c : cases) {
+    write_text(dir / c.name, "left");
+    if (c.old) std::filesystem::last_write_time(dir / c.name, two_hours_ago);
+  }
+  ASSERT_EQ(atomic_write(target, "new").status, AtomicWriteResult::replaced);
+  for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(dir / c.name), !c.cleared) << c.name;
 }
 
 TEST(AtomicWrite, UnreplaceableTargetWithoutRescueFailsAfterRetries) {

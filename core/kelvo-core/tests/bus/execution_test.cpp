@@ -79,19 +79,32 @@ struct Execution : ::testing::Test {
   }
 };
 
+// A malformed envelope's details name the first member at fault, what it must hold and what it held.
 TEST_F(Execution, EnvelopeRefusals) {
   ASSERT_TRUE(bus.start());
   auto client = bus.connect();
+  const auto fault = [](const char* member, const char* expected, const char* got) {
+    return json{{"member", member}, {"expected", expected}, {"got", got}};
+  };
   struct Case {
     std::string frame;
     std::string id;
     std::string message_id;
+    json details = nullptr;  // null: the refusal carries none
   } cases[] = {
       {"not json", "unknown", "bus.envelope.not_json"},
-      {"[1,2]", "unknown", "bus.envelope.malformed"},
-      {R"({"id":5,"cmd":"query.test_echo","args":{}})", "unknown", "bus.envelope.malformed"},
-      {R"({"id":"","cmd":"query.test_echo","args":{}})", "", "bus.envelope.malformed"},
-      {R"({"id":"e1","cmd":"query.test_echo","args":[]})", "e1", "bus.envelope.malformed"},
+      {"[1,2]", "unknown", "bus.envelope.malformed", {{"expected", "object"}, {"got", "array"}}},
+      {R"({"id":5,"cmd":"query.test_echo","args":{}})", "unknown", "bus.envelope.malformed",
+       fault("id", "non-empty string", "number")},
+      {R"({"id":"","cmd":"query.test_echo","args":{}})", "", "bus.envelope.malformed",
+       fault("id", "non-empty string", "empty string")},
+      {R"({"cmd":"query.test_echo","args":{}})", "unknown", "bus.envelope.malformed",
+       fault("id", "non-empty string", "missing")},
+      {R"({"id":"e0","command":"query.test_echo","args":{}})", "e0", "bus.envelope.malformed",
+       fault("cmd", "string", "missing")},
+      {R"({"id":"e1","cmd":"query.test_echo","args":[]})", "e1", "bus.envelope.malformed",
+       fault("args", "object", "array")},
+      {R"({"id":"e1","cmd":"query.test_echo"})", "e1", "bus.envelope.malformed", fault("args", "object", "missing")},
       {R"({"id":"e2","cmd":"query.test_echo","args":{},"confirm":false})", "e2", "bus.envelope.retired_confirm"},
       {R"({"confirm":true})", "unknown", "bus.envelope.retired_confirm"},
       {R"({"id":"e3","cmd":"nope.nothing","args":{}})", "e3", "bus.command.unknown"},
@@ -99,12 +112,19 @@ TEST_F(Execution, EnvelopeRefusals) {
       {std::string(100000, '[') + std::string(100000, ']'), "unknown", "bus.envelope.not_json"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame.substr(0, 80));
     client->send_text(c.frame);
     std::optional<json> reply = client->next_json();
-    ASSERT_TRUE(reply) << c.frame.substr(0, 80);
-    EXPECT_EQ((*reply)["id"], c.id) << c.frame.substr(0, 80);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["id"], c.id);
     EXPECT_EQ((*reply)["ok"], false);
-    EXPECT_EQ((*reply)["error"]["messageId"], c.message_id) << c.frame.substr(0, 80);
+    const json& error = (*reply)["error"];
+    EXPECT_EQ(error["messageId"], c.message_id);
+    EXPECT_EQ(error.value("details", json()), c.details) << error;
+    if (c.message_id == "bus.envelope.malformed") {
+      EXPECT_EQ(error["message"], "The request was not a well-formed command envelope.");
+      EXPECT_EQ(error["code"], "BAD_REQUEST");
+    }
   }
   json unknown = call(*client, "e5", "Nope.x");
   EXPECT_EQ(unknown["error"]["code"], "UNKNOWN_COMMAND");

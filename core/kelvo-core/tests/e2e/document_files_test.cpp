@@ -1,6 +1,6 @@
 // Saving and opening documents on the real kelvo-core: the file written and read back, backups,
-// the recent list, path refusals, damaged and hostile files, locks of another running core, and a
-// core killed in the middle of a save.
+// the recent list, path refusals, links, damaged and hostile files, locks of another running core,
+// and a core killed in the middle of a save and what it left behind.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -141,6 +141,45 @@ TEST_F(DocumentFiles, BackupsFollowTheKeptCount) {
   EXPECT_EQ(json::parse(test::read_text(recent_file()))["recent"], json::array());
 }
 
+// A path the user names follows its links: the file the link names is read, locked, backed up and
+// written in place, beside itself, and the link stays a link.
+TEST_F(DocumentFiles, ADocumentReachedThroughALinkIsTheFileTheLinkNames) {
+  make_part();
+  fs::create_directories(files / "real");
+  const fs::path real = files / "real" / "good.kelvo";
+  result_of("doc.save", {{"path", real.string()}});
+  const fs::path link = files / "link.kelvo";
+  fs::create_symlink(fs::path("real") / "good.kelvo", link);
+  fs::create_directory_symlink(files / "real", files / "shelf");
+  const std::string target = fs::canonical(real).string();
+
+  result_of("body.box", {{"width", 1}, {"depth", 2}, {"height", 3}});
+  const json saved = result_of("doc.save", {{"path", link.string()}});
+  EXPECT_EQ(saved["path"], target);
+  EXPECT_EQ(saved["name"], "good");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), fs::path("real") / "good.kelvo");
+  EXPECT_EQ(json::parse(test::read_text(real))["operations"].size(), 3u);
+  ASSERT_TRUE(saved["backup"].is_string()) << saved;
+  EXPECT_EQ(fs::path(saved["backup"].get<std::string>()).parent_path(), fs::path(target).parent_path());
+  EXPECT_EQ(result_of("query.backups", {{"path", link.string()}})["backups"][0]["path"], saved["backup"]);
+  for (const auto& entry : fs::directory_iterator(files.path())) {
+    EXPECT_TRUE(entry.path() == link || entry.path().filename() == "real" || entry.path().filename() == "shelf")
+        << "written beside the link: " << entry.path();
+  }
+
+  for (const fs::path& named : {link, files / "shelf" / "good.kelvo"}) {
+    SCOPED_TRACE(named.string());
+    result_of("doc.new");
+    const json opened = result_of("doc.open", {{"path", named.string()}});
+    EXPECT_EQ(opened["name"], "good");
+    EXPECT_EQ(opened["operations"], 3);
+    EXPECT_EQ(opened["readOnly"], false);
+    EXPECT_TRUE(fs::exists(files / "real" / "good.kelvo.lock"));
+    EXPECT_FALSE(fs::exists(files / "link.kelvo.lock"));
+  }
+}
+
 TEST_F(DocumentFiles, BadPathsAreRefusedBeforeAnyFileIsTouched) {
   struct Case {
     std::string command;
@@ -164,14 +203,15 @@ TEST_F(DocumentFiles, BadPathsAreRefusedBeforeAnyFileIsTouched) {
        "file_format.dwg.remedy"},
       {"doc.open", (files / "missing.kelvo").string(), "INVALID_PATH", "diff.file", "doc_open.no_file.hint"},
       {"doc.open", files.path().string(), "INVALID_PATH", "diff.file", "doc_open.no_file.hint"},
-      {"doc.open", (files / "link.kelvo").string(), "INVALID_PATH", "diff.file", "doc_open.no_file.hint"},
+      {"doc.open", (files / "dangling.kelvo").string(), "INVALID_PATH", "diff.file", "doc_open.no_file.hint"},
+      {"doc.open", (files / "loop.kelvo").string(), "INVALID_PATH", "diff.file", "doc_open.no_file.hint"},
       {"query.backups", "x.kelvo", "INVALID_ARGUMENT", "path_argument.relative", "path_argument.relative.hint"},
   };
   EXPECT_EQ(error_of("doc.save", {{"path", (files / "a.kelvo").string()}})["code"], "NO_DOCUMENT");
   make_part();
   const std::string document = open_document_id();
-  test::write_text(files / "real.kelvo", "{}");
-  fs::create_symlink(files / "real.kelvo", files / "link.kelvo");
+  fs::create_symlink(files / "gone.kelvo", files / "dangling.kelvo");
+  fs::create_symlink(files / "loop.kelvo", files / "loop.kelvo");
   for (const Case& one : cases) {
     SCOPED_TRACE(one.command + " " + one.path);
     const json error = error_of(one.command, {{"path", one.path}});
@@ -447,6 +487,27 @@ TEST(DocumentSaveCrash, AKilledSaveNeverTearsTheFile) {
       }
     }
   }
+
+  // Whatever temporaries the kills left (and one such a kill can leave), once nothing has written
+  // them for an hour, go with the next save of the document.
+  test::write_text(files / "part.kelvo.20260101-000000.bak.kelvo-tmp-2147483646", "half a copy");
+  const auto temporaries = [&files] {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(files.path())) {
+      if (entry.path().filename().string().find(".kelvo-tmp-") != std::string::npos) found.push_back(entry.path());
+    }
+    return found;
+  };
+  for (const fs::path& left : temporaries()) {
+    fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  }
+  Core core;
+  core.start();
+  ASSERT_NE(core.listening(), 0);
+  auto client = core.connect();
+  ASSERT_EQ(call(*client, "a", "doc.open", {{"path", path.string()}})["ok"], true);
+  ASSERT_EQ(call(*client, "b", "doc.save", {{"path", path.string()}})["ok"], true);
+  EXPECT_EQ(temporaries(), std::vector<fs::path>{});
 }
 
 }  // namespace

@@ -182,9 +182,10 @@ TEST_F(MoveCommands, RefusalsNameWhatIsWrongAndMoveNothing) {
        "sketch.move.factor_not_positive", "", json::array()},
       {{{"bodies", {"bd:1"}}, {"type", "scale"}, {"center", yz}, {"factor", 1}}, "INVALID_ARGUMENT",
        "sketch.move.factor_one", "`factor` is 1.", json::array()},
-      // Past what the kernel can resize: its own refusal, and still nothing moved.
-      {{{"bodies", {"bd:1"}}, {"type", "scale"}, {"center", yz}, {"factor", 1e300}}, "KERNEL_OP_FAILED",
-       "kernel.refused_that_motion", "", json::array()},
+      // Past the modelling volume: refused before the kernel is asked, and still nothing moved.
+      {{{"bodies", {"bd:1"}}, {"type", "scale"}, {"center", yz}, {"factor", 1e300}}, "INVALID_ARGUMENT",
+       "feature_move.outside_modelling_volume", "That resize would carry bd:1 outside the modelling volume.",
+       json::array({"bd:1"})},
       {slide({}, 1), "SCHEMA_VALIDATION_FAILED", "", "", json::array()},
       {{{"bodies", {"bd:1"}}, {"type", "rotate"}, {"axis", z_axis}, {"angle", 361}}, "SCHEMA_VALIDATION_FAILED", "",
        "", json::array()},

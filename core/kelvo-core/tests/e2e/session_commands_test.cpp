@@ -490,14 +490,11 @@ TEST_F(SessionCommands, TheVersionIsTheBuildsIdentity) {
   EXPECT_TRUE(result["commits"].is_number_integer());
   EXPECT_TRUE(std::regex_match(result["builtAt"].get<std::string>(), std::regex(R"(\d{4}-\d{2}-\d{2})")));
   EXPECT_EQ(result["build"], build.build);
-  std::vector<std::string> names;
-  for (const json& capability : result["capabilities"]) {
-    EXPECT_EQ(capability.size(), 2u) << capability;
-    EXPECT_TRUE(capability["enabled"].is_boolean()) << capability;
-    names.push_back(capability["name"]);
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"kernel", "solver", "fonts", "dxf"}));
-  EXPECT_EQ(result["capabilities"][0]["enabled"], true);
+  // What this program links: the kernel, the sketch solver and the font reader; no DXF reader yet.
+  EXPECT_EQ(result["capabilities"], json::parse(R"([{"enabled": true, "name": "kernel"},
+                                                    {"enabled": true, "name": "solver"},
+                                                    {"enabled": true, "name": "fonts"},
+                                                    {"enabled": false, "name": "dxf"}])"));
   // The start line of the log tells the same.
   std::string facts;
   for (const json& capability : result["capabilities"]) {

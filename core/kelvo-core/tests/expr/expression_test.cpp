@@ -350,24 +350,37 @@ TEST(Parse, BuildsTheTreeOfTheGrammar) {
   }
 }
 
-TEST(Parse, LongChainsAndDeepInputStayOffTheNativeStack) {
+TEST(Parse, LongChainsAndDeepInputStayOffTheNativeStackAndTheLengthIsCapped) {
   // A chain of operators builds a tree as deep as it is long; evaluation must not recurse on it.
-  const std::string sum = "1" + repeated("+1", 99'999);
+  const std::string sum = "1" + repeated("+1", 1'999);
+  ASSERT_EQ(sum.size(), 3'999u);
   const Evaluation total = evaluate(sum, Lookup());
   ASSERT_TRUE(total.ok) << total.error.reason.text;
-  EXPECT_EQ(total.value, 100'000.0);
+  EXPECT_EQ(total.value, 2'000.0);
 
-  const std::string mixed = "width" + repeated(" * 1 - -1 / 1", 50'000);
+  const std::string mixed = "width" + repeated(" * 1 - -1 / 1", 307);
+  ASSERT_LE(mixed.size(), 4'000u);
   const Evaluation chained = evaluate(mixed, test_lookup());
   ASSERT_TRUE(chained.ok) << chained.error.reason.text;
-  EXPECT_EQ(chained.value, 10.0 + 50'000.0);
+  EXPECT_EQ(chained.value, 10.0 + 307.0);
 
   // Everything that recurses meets the nesting limit long before the stack could run out.
-  for (const std::string& deep : {repeated("(", 100'000), repeated("-", 100'000) + "1",
-                                  "2" + repeated("^2", 100'000), repeated("max(", 100'000)}) {
+  for (const std::string& deep : {repeated("(", 4'000), repeated("-", 3'999) + "1", "2" + repeated("^2", 1'999),
+                                  repeated("max(", 1'000)}) {
     const Evaluation evaluation = evaluate(deep, Lookup());
     EXPECT_EQ(evaluation.error.reason.key, "expression.too_deep");
   }
+
+  // One byte past the cap is refused before a token is read, whatever the text holds, and says by how much.
+  for (const std::string& long_text : {sum + "+1", repeated("(", 200'000), std::string(4'001, ' ')}) {
+    const Evaluation evaluation = evaluate(long_text, Lookup());
+    EXPECT_EQ(evaluation.error.reason.key, "expression.too_long");
+    EXPECT_EQ(evaluation.error.kind, FailureKind::syntax);
+    EXPECT_EQ(evaluation.error.reason.args, json({{"length", long_text.size()}, {"maximum", 4'000}}));
+  }
+  EXPECT_EQ(evaluate(sum + "+1", Lookup()).error.reason.text,
+            "this expression is 4001 bytes long, more than the 4000 an expression may hold - split it across several "
+            "parameters");
 }
 
 TEST(Parse, RejectsNodeListsItDidNotMake) {

@@ -8,6 +8,7 @@
 #include "base/build_info.hpp"
 #include "base/document_lock.hpp"
 #include "base/journal_reader.hpp"
+#include "base/platform.hpp"
 #include "branch/branch_file.hpp"
 #include "branch_replay.hpp"
 #include "bus/command_def.hpp"
@@ -59,9 +60,11 @@ Outcome open_document(Context& context, const Registry& registry) {
   if (std::optional<Outcome> refused = refuse_other_door(path_text, {"kelvo"}, "Kelvo documents")) {
     return std::move(*refused);
   }
-  const fs::path path(path_text);
+  // A document reached through a link is the file the link names: that file is read, locked and
+  // saved back, and the link stays as it is.
+  const fs::path path = platform::follow_links(fs::path(path_text));
   std::variant<DocumentFileContents, Outcome> read =
-      read_document_file_or_refuse(path, path_to_utf8(path), {no_file_hint, not_read_hint, too_large});
+      read_document_file_or_refuse(path, path_text, {no_file_hint, not_read_hint, too_large});
   if (Outcome* refused = std::get_if<Outcome>(&read)) return std::move(*refused);
   DocumentFileContents& file = std::get<DocumentFileContents>(read);
 
@@ -155,7 +158,8 @@ CommandDef doc_open(const Registry& registry) {
           "nobody could be named, which includes a lock file Kelvo did not write). A read-only document can still "
           "be measured, exported and copied from, and saving it writes beside the original rather than over it. The "
           "lock is given up when the document is closed or replaced, or when this core exits; one left behind by a "
-          "crash on this machine is taken silently by the next open.",
+          "crash on this machine is taken silently by the next open. A path that is a symbolic link opens the file the "
+          "link names: that file is the document's from then on.",
       .schema = object_schema({argument_fields<DocOpenArguments>().path}),
       .handler = [&registry](Context& context) { return open_document(context, registry); },
       .command_class = CommandClass::journaled,

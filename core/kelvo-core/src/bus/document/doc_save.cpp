@@ -6,6 +6,7 @@
 #include "base/build_info.hpp"
 #include "base/document_lock.hpp"
 #include "base/files.hpp"
+#include "base/platform.hpp"
 #include "branch/branch_file.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
@@ -64,7 +65,11 @@ Outcome save_document(Context& context) {
   const DocSaveArguments& arguments = argument_fields<DocSaveArguments>();
   const std::string path_text = arguments.path.read(context.args);
   if (std::optional<Outcome> refused = refuse_bad_path(path_text, "kelvo")) return std::move(*refused);
-  if (std::optional<Outcome> refused = refuse_missing_output_folder(path_text, "save")) return std::move(*refused);
+  // Saving through a link writes the file it names, beside that file, and leaves the link a link.
+  const fs::path requested = platform::follow_links(fs::path(path_text));
+  if (std::optional<Outcome> refused = refuse_missing_output_folder(path_to_utf8(requested), "save")) {
+    return std::move(*refused);
+  }
 
   const json branches = has_branch_data(slot) ? write_branches(slot) : json(nullptr);
   const std::string digest = geometry_digest(*slot.document);
@@ -72,7 +77,7 @@ Outcome save_document(Context& context) {
   const std::string text =
       serialise_document_file(recipe_with_rollback_marker(slot), utc_timestamp_now(), generator, digest, branches);
 
-  const Destination destination = choose_destination(fs::path(path_text));
+  const Destination destination = choose_destination(requested);
   const json& backup_count = context.session->preferences.entry("files.backupCount");
   const BackupResult backup =
       back_up_before_save(destination.path, backup_count.is_number_integer() ? backup_count.get<std::int64_t>() : 0);
@@ -131,7 +136,8 @@ CommandDef doc_save() {
           "new geometry as canonical. Saving over a document another Kelvo has open writes your work beside it under "
           "a stamped name rather than over theirs, and says so in message; a save is never refused because somebody "
           "else has the file, so read path back for where the bytes actually landed. A document is named by its "
-          "file: after a save it is called the file's name without its extension, and name in the reply says so.",
+          "file: after a save it is called the file's name without its extension, and name in the reply says so. A "
+          "path that is a symbolic link saves the file the link names, where it lies, and leaves the link as it was.",
       .schema = object_schema({arguments.path, arguments.keep_name}),
       .readOnly = true,
       .handler = save_document,

@@ -8,6 +8,8 @@ namespace kelvo::bus {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr MessageTemplate unreadable_hint{
     "doc.unreadable.hint",
     "Check the file opens in a text editor and starts with a \"kelvo\" version number; otherwise restore an earlier "
@@ -34,9 +36,8 @@ std::variant<DocumentFileContents, Outcome> read_document_file_or_refuse(const s
                                                                          const std::string& path_text,
                                                                          const DocumentFileReadWords& words) {
   const json path_argument = {{"path", path_text}};
-  if (!is_plain_file(path)) {
-    return refuse_missing_file(path_text, words.no_file_hint);
-  }
+  std::error_code error;
+  if (!fs::is_regular_file(fs::status(path, error))) return refuse_missing_file(path_text, words.no_file_hint);
   platform::RegularFileRead read = platform::read_regular_file(path, kMaxDocumentFileBytes);
   if (read.status == platform::RegularFileRead::too_large) {
     return refuse_document_unreadable(words.too_large, {{"limit", std::to_string(kMaxDocumentFileBytes)}}, nullptr);

@@ -1,6 +1,7 @@
 // query.backups: the kept previous versions of a document file, newest first.
 #include "arguments.hpp"
 #include "base/build_info.hpp"
+#include "base/platform.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "document/backups.hpp"
@@ -20,7 +21,8 @@ Outcome read_backups(Context& context) {
   const std::string path = argument_fields<QueryBackupsArguments>().path.read(context.args);
   if (std::optional<Outcome> refused = refuse_bad_path(path, "kelvo")) return std::move(*refused);
   json backups = json::array();
-  for (const BackupEntry& entry : list_backups(std::filesystem::path(path))) {
+  // A document saved through a link keeps its backups beside the file the link names.
+  for (const BackupEntry& entry : list_backups(platform::follow_links(std::filesystem::path(path)))) {
     backups.push_back({{"bytes", entry.bytes}, {"path", path_to_utf8(entry.path)}, {"savedAt", entry.saved_at}});
   }
   return Outcome::success({{"backups", std::move(backups)}});

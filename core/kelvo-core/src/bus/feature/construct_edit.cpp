@@ -8,6 +8,7 @@
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
+#include "geometry_arguments.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "feature/feature_commands.hpp"
@@ -191,7 +192,7 @@ Outcome edit_plane(Context& context, const Registry& registry) {
 CommandDef construct_edit(const Registry& registry) {
   json schema = object_schema({argument_fields<ConstructEditArguments>().planeId});
   json& properties = schema["properties"];
-  properties["distance"] = plane_number_schema(
+  properties["distance"] = coordinate_schema(
       "For a plane of type offset: the new distance in millimetres along its base plane's normal. Negative offsets "
       "the other way; zero is refused, as construct.plane refuses it.");
   properties["angle"] = plane_number_schema(

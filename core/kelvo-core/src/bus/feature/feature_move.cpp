@@ -68,6 +68,13 @@ constexpr MessageTemplate placement_empty{"feature_move.holds_geometry_nothing_m
 constexpr MessageTemplate placement_empty_hint{
     "feature_move.holds_geometry_nothing_move.hint",
     "Move a placement that has bodies in it -- query.tree shows what each one holds."};
+constexpr MessageTemplate move_outside{
+    "feature_move.outside_modelling_volume",
+    "That {kind, select, scale {resize} rotate {turn} other {move}} would carry {id} outside the modelling volume."};
+constexpr MessageTemplate move_outside_hint{
+    "feature_move.outside_modelling_volume.hint",
+    "Keep every body within {maximum} mm of the document's origin on every axis; beyond that the kernel can no "
+    "longer tell two points a tolerance apart."};
 constexpr MessageTemplate move_record_refused{"feature_move.document_refused_record_move",
                                          "The document refused to record that move."};
 constexpr MessageTemplate record_refused_hint{
@@ -313,14 +320,53 @@ doc::BodyReplacement replacement_of(const BodySnapshot& body, MovedSolid& moved,
   return replacement;
 }
 
-kernel::Box moved_bounds(const doc::Body& body) {
-  if (body.representation != "mesh") return kernel::bounding_box_or_zero(body.brep_solid().shape);
+// The box of the mesh's vertices, carried by the motion first when one is given.
+Box mesh_bounds(const mesh::Triangles& mesh, const RigidMotion& motion = {}) {
   std::vector<Vec3> corners;
-  corners.reserve(body.mesh.positions.size() / 3);
-  for (std::size_t i = 0; i + 2 < body.mesh.positions.size(); i += 3) {
-    corners.push_back({body.mesh.positions[i], body.mesh.positions[i + 1], body.mesh.positions[i + 2]});
+  corners.reserve(mesh.positions.size() / 3);
+  for (std::size_t i = 0; i + 2 < mesh.positions.size(); i += 3) {
+    corners.push_back(RigidMotion::apply(motion, {mesh.positions[i], mesh.positions[i + 1], mesh.positions[i + 2]}));
   }
   return points_bounds(corners);
+}
+
+kernel::Box moved_bounds(const doc::Body& body) {
+  if (body.representation != "mesh") return kernel::bounding_box_or_zero(body.brep_solid().shape);
+  return mesh_bounds(body.mesh);
+}
+
+Outcome refuse_outside_volume(const std::string& body_id, MoveKind kind) {
+  const char* word = kind == MoveKind::rotate ? "rotate" : kind == MoveKind::scale ? "scale" : "translate";
+  return refuse("INVALID_ARGUMENT", move_outside, move_outside_hint,
+                {{"id", body_id}, {"kind", word}, {"maximum", modelling_limit_text()}}, {body_id});
+}
+
+// A slide or a resize carries a box onto a box, so the moved corners bound the moved body exactly,
+// and a body that would leave the modelling volume is refused before the kernel is asked.
+std::optional<Outcome> refuse_carried_outside(const std::vector<BodySnapshot>& work, const MoveMotion& motion) {
+  if (motion.kind == MoveKind::rotate) return std::nullopt;
+  for (const BodySnapshot& body : work) {
+    const Box now = body.mesh ? mesh_bounds(*body.mesh)
+                    : body.solid ? kernel::bounding_box_or_zero(body.solid->shape)
+                                 : Box{};
+    if (!within_modelling_volume(points_bounds({RigidMotion::apply(motion.motion, now.min),
+                                                RigidMotion::apply(motion.motion, now.max)}))) {
+      return refuse_outside_volume(body.id, motion.kind);
+    }
+  }
+  return std::nullopt;
+}
+
+// A turn does not keep a box a box: the turned bodies themselves are measured.
+std::optional<Outcome> refuse_turned_outside(const std::vector<BodySnapshot>& work, const std::vector<MovedSolid>& moved,
+                                             const MoveMotion& motion) {
+  if (motion.kind != MoveKind::rotate) return std::nullopt;
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    const Box box = work[i].mesh ? mesh_bounds(*work[i].mesh, motion.motion)
+                                 : kernel::bounding_box_or_zero(moved[i].solid.shape);
+    if (!within_modelling_volume(box)) return refuse_outside_volume(work[i].id, motion.kind);
+  }
+  return std::nullopt;
 }
 
 Outcome move_bodies(Context& context) {
@@ -346,6 +392,7 @@ Outcome move_bodies(Context& context) {
   if (motion.refusal) return std::move(*motion.refusal);
 
   const std::vector<BodySnapshot>& work = listed_bodies.bodies;
+  if (std::optional<Outcome> outside = refuse_carried_outside(work, motion)) return std::move(*outside);
   std::vector<MovedSolid> moved(work.size());
   for (std::size_t i = 0; i < work.size(); ++i) {
     if (work[i].mesh) continue;
@@ -353,6 +400,7 @@ Outcome move_bodies(Context& context) {
     moved[i].solid = move_exact(work[i], motion, error, moved[i].history);
     if (error.reports_failure()) return refuse_kernel_error(error);
   }
+  if (std::optional<Outcome> outside = refuse_turned_outside(work, moved, motion)) return std::move(*outside);
 
   const std::uint64_t feature = document.next_entity_number();
   std::vector<doc::BodyReplacement> replacements;

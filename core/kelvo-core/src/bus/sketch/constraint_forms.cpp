@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "geometry_arguments.hpp"
 #include "kelvo/entity_id.hpp"
 
 namespace kelvo::bus {
@@ -69,8 +70,7 @@ json constraint_schema() {
           {"maxItems", 2},
           {"description", "Curve operands, in order. Sketch curve entity IDs."}}},
         {"value",
-         {{"type", "number"},
-          {"description",
+         coordinate_schema(
            "The dimension's value: millimetres for distance, radius, diameter (the whole diameter in both of its "
            "forms, not the half-distance the axis form measures), minorRadius, majorRadius, lockX and lockY, and "
            "**degrees** for angle \u2014 measured from the first line's direction to the second's, counter-clockwise, "
@@ -78,7 +78,7 @@ json constraint_schema() {
            "anything that is not a dimension. majorRadius is driven only, because an ellipse's major radius is derived "
            "from what is stored. offset is the one signed dimension, sketch.offset's own distance: positive to the "
            "left of the source curve's direction of travel, so a positive offset of a circle or an arc names a smaller "
-           "one; zero is refused on a driving offset."}}},
+           "one; zero is refused on a driving offset.")},
         {"driving",
          {{"type", "boolean"},
           {"default", true},

@@ -658,6 +658,7 @@ Outcome create_plane(Context& context) {
   draft.type = in.text("type");
   if (std::optional<Outcome> refusal = foreign_argument_refusal(in, draft.type)) return std::move(*refusal);
   if (std::optional<Outcome> refusal = run_plane_construction(context, document, in, draft)) return std::move(*refusal);
+  if (std::optional<Outcome> refusal = refuse_plane_outside_volume(draft.frame)) return std::move(*refusal);
 
   if (in.args.value("preview", false)) {
     return preview_reply(describe_construction_plane(document, previewed_plane(draft)), "planeId");
@@ -743,7 +744,7 @@ json construct_plane_schema() {
       "tangent point about the cylinder's axis, right-hand about that axis, and it may be omitted \u2014 absent means "
       "0, the plane parallel to the base and touching on the side its normal points. It is the handler that supplies "
       "that 0 rather than a schema default, because this one property serves two types and type angle refuses 0.");
-  properties["distance"] = number(
+  properties["distance"] = coordinate_schema(
       "For type offset: millimetres along the base plane's normal. Negative offsets the other way; zero is refused, "
       "because a plane on top of its own base is a mistake rather than a construction.");
   properties["bases"] = {

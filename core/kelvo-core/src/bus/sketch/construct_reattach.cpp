@@ -20,6 +20,7 @@
 #include "plane_reporting.hpp"
 #include "point_references.hpp"
 #include "refusals.hpp"
+#include "sketch/construction_geometry.hpp"
 #include "sketch/plane_frames.hpp"
 #include "sketch/plane_reattachment.hpp"
 #include "sketch/plane_rebuild_messages.hpp"
@@ -365,6 +366,7 @@ Outcome reattach_plane(Context& context) {
   if (in.points) plane.points = in.targets.points;
   if (in.curve) plane.curve = in.targets.curve;
   if (std::optional<Outcome> refusal = rebuild_plane_frame(document, plane)) return std::move(*refusal);
+  if (std::optional<Outcome> refusal = refuse_plane_outside_volume(plane.frame)) return std::move(*refusal);
 
   doc::StepOptions step{.command = "construct.reattach",
                         .label = reattach_label(plane, in.targets),

@@ -5,6 +5,7 @@
 
 #include "edge_positions.hpp"
 #include "entity_lookups.hpp"
+#include "geometry_arguments.hpp"
 #include "kelvo/entity_id.hpp"
 
 namespace kelvo::bus {
@@ -126,6 +127,17 @@ bool midpoint_of_edge(const doc::Document& document, std::string_view text, Vec3
   }
   position = edge->midpoint;
   return true;
+}
+
+std::optional<Outcome> refuse_plane_outside_volume(const PlaneFrame& frame) {
+  static constexpr MessageTemplate message{"construction.plane_outside_modelling_volume",
+                                           "A plane that far out is outside the modelling volume."};
+  static constexpr MessageTemplate hint{
+      "construction.plane_outside_modelling_volume.hint",
+      "Keep its origin within {maximum} mm of the document's origin on every axis; an offset counts from its base "
+      "plane, so offsets of offsets add up."};
+  if (within_modelling_volume(frame.origin)) return std::nullopt;
+  return Outcome::failure(make_error("INVALID_ARGUMENT", message, hint, {{"maximum", modelling_limit_text()}}));
 }
 
 Outcome preview_reply(json written, const char* id_field) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the commands that make construction geometry share: where a point stands on the element
 // it is taken from, and the reply of a preview or a committed call.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,6 +30,10 @@ Draft with_creation_texts(Draft draft, const Context& context, std::string comma
   draft.group = group_argument(context.args);
   return draft;
 }
+
+// A construction plane's origin must lie in the modelling volume: each offset is bounded, but an
+// offset from an offset adds up. The refusal, when it does not.
+std::optional<Outcome> refuse_plane_outside_volume(const PlaneFrame& frame);
 
 // A preview shows the would-be entity without an identity: its id field and name are null and no
 // event follows.

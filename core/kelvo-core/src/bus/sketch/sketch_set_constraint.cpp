@@ -8,6 +8,7 @@
 
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
+#include "geometry_arguments.hpp"
 #include "refusals.hpp"
 #include "sketch/constraint_edit_support.hpp"
 #include "sketch/constraint_forms.hpp"
@@ -77,10 +78,9 @@ json set_constraint_entry_schema() {
        {{"constraint",
          {{"type", "string"}, {"description", "Sketch constraint entity ID, e.g. \"cn:1.0\". Must name a dimension."}}},
         {"value",
-         {{"type", "number"},
-          {"description",
-           "The new number the drawing should demand \u2014 millimetres for lengths, degrees for angles; signed for "
-           "angle, offset, lockX and lockY. Refused when the dimension is (or is becoming) driven."}}},
+         coordinate_schema(
+             "The new number the drawing should demand \u2014 millimetres for lengths, degrees for angles; signed for "
+             "angle, offset, lockX and lockY. Refused when the dimension is (or is becoming) driven.")},
         {"driving",
          {{"type", "boolean"},
           {"description",

@@ -86,6 +86,12 @@ struct RegularFileRead {
 };
 RegularFileRead read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
 
+// The file a path a person named designates: while its last component is a symbolic link, the
+// link's target (a relative one read from the link's own folder), at most 40 links deep. The path
+// as given when it names no link, or when the links loop or cannot be read; a link that was
+// followed gives a path without "." or ".." parts. The core's own files are never reached this way.
+std::filesystem::path follow_links(const std::filesystem::path& path);
+
 // Renames over an existing target and makes the move durable (fsync of the folder); 0 or errno.
 int replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 // Renames only when the target does not exist (EEXIST otherwise), durably; 0 or errno.

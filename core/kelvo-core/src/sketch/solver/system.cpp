@@ -282,4 +282,6 @@ const Constraint& System::constraint(std::size_t index) const {
   return *impl_->constraints.at(index);
 }
 
+bool available() { return true; }
+
 }  // namespace kelvo::sketch::gcs

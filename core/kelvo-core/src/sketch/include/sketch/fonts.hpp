@@ -14,6 +14,9 @@ inline constexpr std::uint64_t kMaxFontFileBytes = 64ULL * 1024 * 1024;
 inline constexpr std::size_t kMaxScannedFonts = 8192;
 inline constexpr int kMaxFontFolderDepth = 8;
 
+// True: a program that can call this links the font reader text is drawn with.
+bool fonts_available();
+
 struct FontEntry {
   std::string path;
   std::string family;

@@ -15,6 +15,9 @@
 
 namespace kelvo::sketch::gcs {
 
+// True: a program that can call this links the solver.
+bool available();
+
 enum class Status : int {
   success = 0,    // every row within tolerance::kSolved
   converged = 1,  // every row within tolerance::kConverged
