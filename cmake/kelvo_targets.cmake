@@ -16,9 +16,6 @@ endfunction()
 # library's own prefix (document/include/document/body.hpp is "document/body.hpp"): that is the
 # library's public root. Every other header of the folder is private: the library, and its own
 # white-box tests, find it by its path in the folder (the private root), and no other target can.
-# A folder that holds other libraries' folders (src itself, sketch with its solver) gives its own
-# sources no private root, which would reach into theirs: its private headers are found beside the
-# sources that include them. Its white-box tests still read the folder, and so what lies under it.
 # DEPS are the libraries the public headers need, PRIVATE_DEPS those only the sources need.
 function(kelvo_library name)
   cmake_parse_arguments(ARG "OWN_PCH" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
@@ -27,10 +24,7 @@ function(kelvo_library name)
   if(EXISTS ${folder}/include)
     target_include_directories(${name} PUBLIC ${folder}/include)
   endif()
-  file(GLOB_RECURSE nested_libraries ${folder}/*/CMakeLists.txt)
-  if(NOT nested_libraries)
-    target_include_directories(${name} PRIVATE ${folder})
-  endif()
+  target_include_directories(${name} PRIVATE ${folder})
   set_target_properties(${name} PROPERTIES KELVO_PRIVATE_ROOT ${folder})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   if(TARGET kelvo_pch AND NOT ARG_OWN_PCH)

@@ -16,10 +16,10 @@
 #include <map>
 #include <vector>
 
-#include "draft.hpp"
-#include "fillet.hpp"
+#include "blends/draft.hpp"
+#include "blends/fillet.hpp"
 #include "kernel/solid.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace {
 

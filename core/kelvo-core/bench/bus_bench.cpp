@@ -23,8 +23,8 @@
 #include "bus/session.hpp"
 #include "kernel/primitives.hpp"
 #include "kernel/tessellation.hpp"
-#include "reply.hpp"
-#include "schema.hpp"
+#include "pipeline/reply.hpp"
+#include "pipeline/schema.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -433,6 +433,7 @@ void run_in_process(benchmark::State& state, const std::string& frame) {
     context.args = std::move(args);
     context.session = &session;
     context.connection = &connection;
+    context.registry = &registry;
     bus::Outcome outcome = command->handler(context);
     bus::send_reply(session, channel, nullptr, "b", outcome);
   }
@@ -458,6 +459,7 @@ void tessellate_in_process(benchmark::State& state, const char* encoding) {
     context.args = bus::schema::with_defaults(args, registry.find(command)->schema);
     context.session = &session;
     context.connection = &connection;
+    context.registry = &registry;
     return registry.find(command)->handler(context);
   };
   run("doc.new", json::object());

@@ -5,7 +5,7 @@
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
-#include "catalogs/catalogs_commands.hpp"
+#include "commands/catalogs/catalogs_commands.hpp"
 #include "drawing/hole_standard_catalog.hpp"
 #include "fake_connection.hpp"
 
@@ -17,7 +17,7 @@ namespace {
 const std::string& hole_overlay_text() {
   static const std::string text = [] {
     bus::Registry registry;
-    bus::register_hole_standards_command(registry);
+    bus::register_catalogs_commands(registry);
     bus::Session session;
     bus::test::FakeConnection connection;
     bus::Context context;
@@ -55,7 +55,7 @@ BENCHMARK(BM_ApplyHoleStandardsOverlay);
 
 void BM_QueryHoleStandards(benchmark::State& state) {
   bus::Registry registry;
-  bus::register_hole_standards_command(registry);
+  bus::register_catalogs_commands(registry);
   bus::Session session;
   bus::test::FakeConnection connection;
   const bus::CommandDef* command = registry.find("query.hole_standards");

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "kernel/combine.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
-#include "command_pipeline.hpp"
 #include "fake_connection.hpp"
+#include "pipeline/command_pipeline.hpp"
 
 namespace kelvo::bench {
 
@@ -32,6 +32,7 @@ struct CommandPath {
     context.args = std::move(prepared.args);
     context.session = &session;
     context.connection = &connection;
+    context.registry = &registry;
     return bus::run_handler(command, context).outcome;
   }
 

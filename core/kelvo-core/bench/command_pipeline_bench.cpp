@@ -4,9 +4,9 @@
 
 #include "bus/context.hpp"
 #include "bus/session.hpp"
-#include "command_pipeline.hpp"
 #include "document/body_creation.hpp"
 #include "fake_connection.hpp"
+#include "pipeline/command_pipeline.hpp"
 
 namespace {
 

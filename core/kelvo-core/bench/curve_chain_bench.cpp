@@ -6,9 +6,9 @@
 #include <string>
 
 #include "command_path.hpp"
-#include "curve_chains.hpp"
 #include "kernel/solid.hpp"
 #include "kernel/tessellation.hpp"
+#include "modelling/curve_chains.hpp"
 
 namespace {
 

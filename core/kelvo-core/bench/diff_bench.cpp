@@ -3,14 +3,14 @@
 // of the recipe plus the comparison itself, which never touches the kernel.
 #include <benchmark/benchmark.h>
 
-#include "branch_replay.hpp"
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
-#include "diff/model_comparison.hpp"
+#include "commands/diff/model_comparison.hpp"
 #include "fake_connection.hpp"
 #include "grown_boxes_recipe.hpp"
-#include "journal_replay.hpp"
+#include "replay/branch_replay.hpp"
+#include "replay/journal_replay.hpp"
 #include "timeline_commands.hpp"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "kernel/geometry_digest.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/document.hpp"
+#include "document/drawing_steps.hpp"
 #include "document/naming.hpp"
 #include "kelvo/entity_id.hpp"
 
@@ -97,7 +98,7 @@ std::unique_ptr<Document> large_model() {
   Document& d = *document;
   for (std::uint64_t number = 1; number <= kBodies; ++number) d.bodies().put(bench_body(number));
   for (std::uint64_t number = 1; number <= kFeatures; ++number) d.features().push_back(bench_feature(number));
-  d.raise_number_marks(kFeatures, kBodies);
+  d.raise_number_marks(FeatureNumber{kFeatures}, BodyNumber{kBodies});
   Counters counters;
   for (std::uint64_t number = 1; number <= kDrawings; ++number) d.drawings().put(bench_drawing(number, counters));
   return document;
@@ -162,13 +163,13 @@ BENCHMARK(BM_FindFeature);
 
 void BM_FindDrawingView(benchmark::State& state) {
   run_lookups(state, EntityKind::drawing_view, kDrawings * kSheetsPerDrawing * kViewsPerSheet,
-              [](const Document& d, const std::string& id) { return d.find_drawing_view(id); });
+              [](const Document& d, const std::string& id) { return find_drawing_view(d, id); });
 }
 BENCHMARK(BM_FindDrawingView);
 
 void BM_FindAnnotation(benchmark::State& state) {
   run_lookups(state, EntityKind::annotation, kDrawings * kSheetsPerDrawing * kViewsPerSheet * kNotesPerView,
-              [](const Document& d, const std::string& id) { return d.find_drawing_annotation(id); });
+              [](const Document& d, const std::string& id) { return find_drawing_annotation(d, id); });
 }
 BENCHMARK(BM_FindAnnotation);
 
@@ -190,8 +191,8 @@ void BM_DrawingEditWithUndo(benchmark::State& state) {
   const std::uint64_t view = kDrawings / 2 * kSheetsPerDrawing * kViewsPerSheet + 1;
   double x = 0.0;
   for (auto _ : state) {
-    d.set_view(view, std::nullopt, std::nullopt, x += 1.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-               std::nullopt, bench_options(), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    set_view(d, view, std::nullopt, std::nullopt, x += 1.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+             std::nullopt, bench_options(), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     benchmark::DoNotOptimize(d.undo_step());
   }
 }
@@ -245,9 +246,9 @@ void run_history_memory(benchmark::State& state, Edit edit) {
 void BM_HistoryMemoryDrawingEdits(benchmark::State& state) {
   run_history_memory(state, [](Document& d, std::uint64_t i) {
     const std::uint64_t view = 1 + (i * 37) % (kDrawings * kSheetsPerDrawing * kViewsPerSheet);
-    d.set_view(view, std::nullopt, std::nullopt, static_cast<double>(i), std::nullopt, std::nullopt, std::nullopt,
-               std::nullopt, std::nullopt, bench_options(), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-               std::nullopt);
+    set_view(d, view, std::nullopt, std::nullopt, static_cast<double>(i), std::nullopt, std::nullopt, std::nullopt,
+             std::nullopt, std::nullopt, bench_options(), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+             std::nullopt);
   });
 }
 BENCHMARK(BM_HistoryMemoryDrawingEdits)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "document/document_file.hpp"
+#include "commands/document/document_file.hpp"
 #include "kelvo/json.hpp"
 
 namespace {

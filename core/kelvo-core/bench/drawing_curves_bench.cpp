@@ -36,14 +36,14 @@
 #include <map>
 #include <vector>
 
-#include "curve_chain.hpp"
-#include "curves.hpp"
+#include "curves/curve_chain.hpp"
+#include "curves/curves.hpp"
+#include "curves/offset_wire.hpp"
 #include "kernel/composite_curve.hpp"
 #include "kernel/hidden_lines.hpp"
 #include "kernel/kerf.hpp"
 #include "kernel/projection.hpp"
-#include "offset_wire.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include "command_path.hpp"
-#include "entity_lookups.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/emboss.hpp"
+#include "modelling/entity_lookups.hpp"
 #include "sketch/profiles.hpp"
 #include "sketch/region_geometry.hpp"
 

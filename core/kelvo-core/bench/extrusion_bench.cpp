@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "bench_curves.hpp"
-#include "curves.hpp"
+#include "curves/curves.hpp"
 #include "fresh_input.hpp"
 #include "kernel/extrusion.hpp"
-#include "region_face.hpp"
+#include "region/region_face.hpp"
 
 namespace {
 

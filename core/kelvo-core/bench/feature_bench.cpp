@@ -16,7 +16,7 @@
 #include "feature/message_words.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/primitives.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include "command_path.hpp"
-#include "edge_positions.hpp"
-#include "entity_lookups.hpp"
-#include "point_references.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/naming_capture.hpp"
 #include "kernel/primitives.hpp"
+#include "modelling/edge_positions.hpp"
+#include "modelling/entity_lookups.hpp"
+#include "modelling/point_references.hpp"
 #include "sketch/shape.hpp"
 
 namespace {

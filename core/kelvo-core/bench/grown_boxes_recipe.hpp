@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "base/journal.hpp"
-#include "branch_replay.hpp"
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "fake_connection.hpp"
 #include "kelvo/json.hpp"
+#include "replay/branch_replay.hpp"
 #include "timeline_commands.hpp"
 
 namespace kelvo::bench {
@@ -37,9 +37,10 @@ struct ReplayedRecipe {
   explicit ReplayedRecipe(const std::vector<journal::Record>& records) {
     bus::register_command_families(registry);
     test::register_timeline_test_commands(registry);
-    bus::replay_with_branch_commands(records, registry, session);
+    bus::replay_journal(records, registry, session);
     context.session = &session;
     context.connection = &connection;
+    context.registry = &registry;
   }
 
   bus::Registry registry;

@@ -13,7 +13,7 @@
 
 #include "kernel/motion.hpp"
 #include "kernel/solid.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace {
 

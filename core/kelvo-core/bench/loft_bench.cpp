@@ -17,7 +17,7 @@
 
 #include "kernel/loft.hpp"
 #include "kernel/patch.hpp"
-#include "loft_support.hpp"
+#include "loft/loft_support.hpp"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "kernel/mass_properties.hpp"
 #include "kernel/motion.hpp"
 #include "kernel/primitives.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // for the operations that stand on them.
 #include <benchmark/benchmark.h>
 
+#include "commands/parameter/parameter_commands.hpp"
 #include "expr/parameters.hpp"
-#include "parameter/parameter_commands.hpp"
 
 namespace kelvo {
 namespace {

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "command_pipeline.hpp"
 #include "document/document.hpp"
 #include "grown_boxes_recipe.hpp"
 #include "kernel/solid.hpp"
-#include "rebuild_with_edits.hpp"
-#include "shape_impl.hpp"
+#include "pipeline/command_pipeline.hpp"
+#include "replay/rebuild_with_edits.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "region_face.hpp"
+#include "region/region_face.hpp"
 #include "sketch/plane_frames.hpp"
 #include "sketch/profiles.hpp"
 #include "sketch/region_geometry.hpp"

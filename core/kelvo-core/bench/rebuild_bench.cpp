@@ -7,14 +7,14 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <TopoDS_Shape.hxx>
 
-#include "branch_replay.hpp"
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "fake_connection.hpp"
 #include "grown_boxes_recipe.hpp"
 #include "kernel/primitives.hpp"
-#include "rebuild_with_edits.hpp"
+#include "replay/branch_replay.hpp"
+#include "replay/rebuild_with_edits.hpp"
 #include "timeline_commands.hpp"
 
 namespace {
@@ -65,6 +65,34 @@ void BM_RebuildFiftyFeatureRecipe(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2 * kBoxes);
 }
 BENCHMARK(BM_RebuildFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
+
+// The same fifty features as a crashed session's journal, recovered one record at a time as they
+// first ran, beside the one replay of the recipe above; then with an edit of the first box and its
+// undo, each of which rebuilds the recipe again as it did live.
+void recover_journal(benchmark::State& state, const std::vector<kelvo::journal::Record>& journal) {
+  FiftyFeatures recipe;
+  for (auto _ : state) {
+    bus::Session session;
+    const bus::ReplayCounts counts = bus::replay_journal(journal, recipe.registry, session);
+    if (counts.failed != 0) state.SkipWithError(counts.first_failure.c_str());
+    benchmark::DoNotOptimize(session);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(journal.size()));
+}
+
+void BM_RecoverFiftyFeatureJournal(benchmark::State& state) {
+  recover_journal(state, kelvo::bench::grown_boxes_recipe(kBoxes));
+}
+BENCHMARK(BM_RecoverFiftyFeatureJournal)->Unit(benchmark::kMillisecond);
+
+void BM_RecoverFiftyFeatureJournalWithAnEditAndItsUndo(benchmark::State& state) {
+  std::vector<kelvo::journal::Record> journal = kelvo::bench::grown_boxes_recipe(kBoxes);
+  journal.push_back(kelvo::bench::bench_record(
+      "feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", 12}, {"height", 10}}}}));
+  journal.push_back(kelvo::bench::bench_record("doc.undo", json::object()));
+  recover_journal(state, journal);
+}
+BENCHMARK(BM_RecoverFiftyFeatureJournalWithAnEditAndItsUndo)->Unit(benchmark::kMillisecond);
 
 // The first box edited back and forth: one search for its record and one rebuild, each a replay.
 void BM_FeatureEditOfFiftyFeatureRecipe(benchmark::State& state) {

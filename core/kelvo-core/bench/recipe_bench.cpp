@@ -7,7 +7,7 @@
 
 #include "base/platform.hpp"
 #include "bus/registry.hpp"
-#include "recipe/recipe_file.hpp"
+#include "commands/recipe/recipe_file.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::bus {

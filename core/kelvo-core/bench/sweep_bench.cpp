@@ -18,14 +18,14 @@
 #include <GeomFill_CurveAndTrihedron.hxx>
 #include <Geom_Circle.hxx>
 
+#include "fresh_input.hpp"
 #include "kernel/path_frames.hpp"
+#include "kernel/region.hpp"
 #include "kernel/region_spans.hpp"
 #include "kernel/sweep.hpp"
-#include "fresh_input.hpp"
-#include "location_law_frame.hpp"
-#include "path_twist.hpp"
-#include "kernel/region.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
+#include "sweep/location_law_frame.hpp"
+#include "sweep/path_twist.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "command_path.hpp"
-#include "curve_chains.hpp"
 #include "kernel/sweep.hpp"
+#include "modelling/curve_chains.hpp"
 #include "sketch/profiles.hpp"
 #include "sketch/region_geometry.hpp"
 #include "sketch/sketch.hpp"

@@ -21,8 +21,8 @@
 
 #include "base/platform.hpp"
 #include "document/display_mesh_cache.hpp"
-#include "mesh_lending.hpp"
 #include "kernel/tessellation.hpp"
+#include "mesh/mesh_lending.hpp"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "kernel/combine.hpp"
 #include "kernel/primitives.hpp"
 #include "kernel/separation.hpp"
+#include "modelling/tool_application.hpp"
 #include "part_document.hpp"
-#include "shape_impl.hpp"
-#include "tool_application.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace {
 
@@ -45,7 +45,7 @@ void BM_ApplyExtrudeOperation(benchmark::State& state) {
   const auto operation = static_cast<std::uint8_t>(state.range(0));
   const auto others = static_cast<int>(state.range(1));
   bus::ToolApplication application;
-  application.operation = operation == kernel::combine_fuse ? "join" : "cut";
+  application.operation = operation == kernel::combine_fuse ? bus::BodyOperation::join : bus::BodyOperation::cut;
   application.tool = bench_tool(operation);
   application.shape_word = "extrude";
   application.command = "feature.extrude";

@@ -17,15 +17,15 @@
 #include <vector>
 
 #include "bench_curves.hpp"
+#include "curves/boundary_wire.hpp"
+#include "extrusion/rib_outline.hpp"
 #include "fresh_input.hpp"
-#include "boundary_wire.hpp"
-#include "region_face.hpp"
 #include "kernel/region_walls.hpp"
 #include "kernel/revolve.hpp"
 #include "kernel/rib.hpp"
-#include "rib_outline.hpp"
-#include "shape_impl.hpp"
-#include "thin_walls.hpp"
+#include "region/region_face.hpp"
+#include "region/thin_walls.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace {
 

@@ -4,6 +4,7 @@
 // and mints them; everything else holds the parsed `EntityId` and writes it back through
 // `format_entity_id`.
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -123,6 +124,25 @@ struct EntityId {
 
   bool operator==(const EntityId&) const = default;
 };
+
+// The number of a record of one kind. A function that takes numbers of several kinds takes these,
+// so that a body's number passed where a feature's belongs, or two numbers swapped, do not compile.
+// A bare number becomes one only by name (`FeatureNumber{n}`), where it is read from its record.
+template <EntityKind Kind>
+struct RecordNumber {
+  std::uint64_t value = 0;  // 0, which no record of a table holds, names none
+
+  constexpr RecordNumber() = default;
+  constexpr explicit RecordNumber(std::uint64_t number) : value(number) {}
+
+  constexpr explicit operator bool() const { return value != 0; }
+  constexpr auto operator<=>(const RecordNumber&) const = default;
+};
+
+using BodyNumber = RecordNumber<EntityKind::body>;
+using FeatureNumber = RecordNumber<EntityKind::feature>;
+using ComponentNumber = RecordNumber<EntityKind::component>;
+using PlacementNumber = RecordNumber<EntityKind::occurrence>;
 
 // Never throws: a malformed text gives nothing.
 std::optional<EntityId> parse_entity_id(std::string_view text);

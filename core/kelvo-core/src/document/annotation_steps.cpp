@@ -12,10 +12,9 @@ namespace {
 // Resolves every entry (`resolve` gives a target, `found` tests it) before anything changes; then
 // keeps what each target holds now (`snapshot`) and applies every entry (`apply`). The record of
 // the step, or nothing when an entry names nothing.
-template <typename Payload, typename Change, typename Resolve, typename Found, typename Snapshot, typename Apply>
-std::optional<Payload> apply_change_list(std::vector<Change> changes, std::vector<Change> Payload::*before,
-                                         std::vector<Change> Payload::*after, Resolve resolve, Found found,
-                                         Snapshot snapshot, Apply apply) {
+template <typename Change, typename Resolve, typename Found, typename Snapshot, typename Apply>
+std::optional<undo::BeforeAfter<Change>> apply_change_list(std::vector<Change> changes, Resolve resolve, Found found,
+                                                           Snapshot snapshot, Apply apply) {
   if (changes.empty()) return std::nullopt;
   using Target = decltype(resolve(changes.front()));
   std::vector<Target> targets;
@@ -24,21 +23,20 @@ std::optional<Payload> apply_change_list(std::vector<Change> changes, std::vecto
     targets.push_back(resolve(change));
     if (!found(targets.back())) return std::nullopt;
   }
-  Payload record;
-  for (std::size_t i = 0; i < changes.size(); ++i) (record.*before).push_back(snapshot(changes[i], targets[i]));
+  undo::BeforeAfter<Change> record;
+  for (std::size_t i = 0; i < changes.size(); ++i) record.before.push_back(snapshot(changes[i], targets[i]));
   for (std::size_t i = 0; i < changes.size(); ++i) apply(targets[i], changes[i]);
-  record.*after = std::move(changes);
+  record.after = std::move(changes);
   return record;
 }
 
 // Notes of intent on the records of a keyed list: features by number, parameters by name.
-template <typename Payload, typename List, typename Change, typename Key>
-std::optional<Payload> apply_intent_changes(List& list, std::vector<Change> changes, Key Change::*key,
-                                            std::vector<Change> Payload::*before,
-                                            std::vector<Change> Payload::*after) {
+template <typename List, typename Change, typename Key>
+std::optional<undo::BeforeAfter<Change>> apply_intent_changes(List& list, std::vector<Change> changes,
+                                                              Key Change::*key) {
   using Place = std::optional<std::size_t>;
   return apply_change_list(
-      std::move(changes), before, after, [&](const Change& change) { return list.position_of(change.*key); },
+      std::move(changes), [&](const Change& change) { return list.position_of(change.*key); },
       [](const Place& at) { return at.has_value(); },
       [&](const Change& change, const Place& at) { return Change{change.*key, list[*at].intent}; },
       [&](const Place& at, const Change& change) {
@@ -48,12 +46,12 @@ std::optional<Payload> apply_intent_changes(List& list, std::vector<Change> chan
 
 // A fact a body holds of its own (its material, its sheet-metal rule), set or cleared body by
 // body; the bodies are found by id and kept by number.
-template <typename Payload, typename Change, typename Value>
-std::optional<Payload> apply_body_changes(BodyTable& bodies, std::vector<Change> changes,
-                                          std::optional<Value> Body::*field, std::optional<Value> Change::*value,
-                                          std::vector<Change> Payload::*before, std::vector<Change> Payload::*after) {
+template <typename Change, typename Value>
+std::optional<undo::BeforeAfter<Change>> apply_body_changes(BodyTable& bodies, std::vector<Change> changes,
+                                                            std::optional<Value> Body::*field,
+                                                            std::optional<Value> Change::*value) {
   return apply_change_list(
-      std::move(changes), before, after,
+      std::move(changes),
       [&](const Change& change) {
         const Body* body = bodies.find(change.body_id);
         return body ? body->number : 0;
@@ -77,8 +75,7 @@ std::optional<Colour> colour_of(const Document& document, const AppearanceTarget
 
 bool Document::set_appearance(std::vector<AppearanceChange> changes, StepOptions options) {
   std::optional<undo::Appearances> record = apply_change_list(
-      std::move(changes), &undo::Appearances::appearances_before, &undo::Appearances::appearances_after,
-      [this](const AppearanceChange& change) { return resolve_appearance_target(change.entity_id); },
+      std::move(changes), [this](const AppearanceChange& change) { return resolve_appearance_target(change.entity_id); },
       [](const AppearanceTarget& target) { return !target.empty(); },
       [this](const AppearanceChange& change, const AppearanceTarget& target) {
         return AppearanceChange{change.entity_id, colour_of(*this, target)};
@@ -93,17 +90,15 @@ bool Document::set_appearance(std::vector<AppearanceChange> changes, StepOptions
 
 bool Document::set_material(std::vector<MaterialChange> changes, StepOptions options) {
   std::optional<undo::Materials> record =
-      apply_body_changes(bodies_, std::move(changes), &Body::material, &MaterialChange::material,
-                         &undo::Materials::materials_before, &undo::Materials::materials_after);
+      apply_body_changes(bodies_, std::move(changes), &Body::material, &MaterialChange::material);
   if (!record) return false;
   record_model_step(std::move(*record), std::move(options), "Set material");
   return true;
 }
 
 bool Document::set_sheet_metal_rule(std::vector<SheetMetalRuleChange> changes, StepOptions options) {
-  std::optional<undo::SheetMetalRules> record = apply_body_changes(
-      bodies_, std::move(changes), &Body::sheet_metal_rule, &SheetMetalRuleChange::rule,
-      &undo::SheetMetalRules::sheet_metal_rules_before, &undo::SheetMetalRules::sheet_metal_rules_after);
+  std::optional<undo::SheetMetalRules> record =
+      apply_body_changes(bodies_, std::move(changes), &Body::sheet_metal_rule, &SheetMetalRuleChange::rule);
   if (!record) return false;
   record_model_step(std::move(*record), std::move(options), "Set sheet-metal rule");
   return true;
@@ -111,8 +106,7 @@ bool Document::set_sheet_metal_rule(std::vector<SheetMetalRuleChange> changes, S
 
 bool Document::set_feature_intent(std::vector<FeatureIntentChange> changes, StepOptions options) {
   std::optional<undo::FeatureIntents> record =
-      apply_intent_changes(features_, std::move(changes), &FeatureIntentChange::feature,
-                           &undo::FeatureIntents::feature_intents_before, &undo::FeatureIntents::feature_intents_after);
+      apply_intent_changes(features_, std::move(changes), &FeatureIntentChange::feature);
   if (!record) return false;
   // An intent note changes no geometry: the revision stays.
   record_model_step(std::move(*record), std::move(options), "Set intent", false);
@@ -120,9 +114,8 @@ bool Document::set_feature_intent(std::vector<FeatureIntentChange> changes, Step
 }
 
 bool Document::set_parameter_intent(std::vector<ParameterIntentChange> changes, StepOptions options) {
-  std::optional<undo::ParameterIntents> record = apply_intent_changes(
-      parameters_, std::move(changes), &ParameterIntentChange::parameter,
-      &undo::ParameterIntents::parameter_intents_before, &undo::ParameterIntents::parameter_intents_after);
+  std::optional<undo::ParameterIntents> record =
+      apply_intent_changes(parameters_, std::move(changes), &ParameterIntentChange::parameter);
   if (!record) return false;
   record_model_step(std::move(*record), std::move(options), "Set intent", false);
   return true;

@@ -10,6 +10,7 @@
 #include "document/document.hpp"
 #include "document/step_labels.hpp"
 #include "kelvo/entity_id.hpp"
+#include "step_access.hpp"
 
 namespace kelvo::doc {
 namespace {
@@ -65,14 +66,14 @@ void record_texts(Document& document, std::vector<UndoRecord> records, StepOptio
 
 }  // namespace
 
-PatternedPlacements Document::pattern_occurrence(PatternDraft draft) {
-  const std::vector<std::uint64_t> subtree = occurrence_subtree(draft.occurrence);
+PatternedPlacements pattern_occurrence(Document& document, PatternDraft draft) {
+  const std::vector<std::uint64_t> subtree = document.occurrence_subtree(draft.occurrence);
   if (subtree.empty() || draft.instances.empty()) return {};
-  const std::vector<std::uint64_t> subtree_bodies = occurrence_subtree_bodies(draft.occurrence);
-  const std::vector<PlacementTemplate> templates = placement_templates(*this, subtree);
-  const std::vector<std::uint64_t> positions = body_positions(*this, subtree, subtree_bodies);
-  const std::uint64_t top_parent = occurrences_.find(draft.occurrence)->parent;
-  const std::uint64_t at_revision = ++revision_;
+  const std::vector<std::uint64_t> subtree_bodies = document.occurrence_subtree_bodies(draft.occurrence);
+  const std::vector<PlacementTemplate> templates = placement_templates(document, subtree);
+  const std::vector<std::uint64_t> positions = body_positions(document, subtree, subtree_bodies);
+  const std::uint64_t top_parent = document.occurrences().find(draft.occurrence)->parent;
+  const std::uint64_t at_revision = StepAccess::raise_revision(document);
 
   std::vector<UndoRecord> records;
   records.reserve((subtree_bodies.size() + subtree.size()) * draft.instances.size());
@@ -81,7 +82,7 @@ PatternedPlacements Document::pattern_occurrence(PatternDraft draft) {
     // Numbered before they are linked, so a nested placement listed before its parent still
     // finds its parent's copy.
     std::vector<std::uint64_t> copies(subtree.size());
-    for (std::uint64_t& copy : copies) copy = occurrences_.take_number();
+    for (std::uint64_t& copy : copies) copy = document.occurrences().take_number();
     for (std::uint64_t i = 0; i < subtree.size(); ++i) {
       const PlacementTemplate& from = templates[i];
       Occurrence copy;
@@ -92,125 +93,128 @@ PatternedPlacements Document::pattern_occurrence(PatternDraft draft) {
       copy.feature = draft.feature;
       copy.grounded = from.grounded;
       copy.appearance = from.appearance;
-      occurrences_.put(std::move(copy));
-      records.emplace_back(undo::AddPlacement{occurrences_.share(copies[i])});
+      document.occurrences().put(std::move(copy));
+      records.emplace_back(undo::AddPlacement{document.occurrences().share(copies[i])});
     }
     result.occurrences.push_back(copies.front());
     const std::size_t count = std::min(instance.size(), subtree_bodies.size());
     for (std::size_t j = 0; j < count; ++j) {
       result.body_ids.push_back(
-          add_body_from_shape(std::move(instance[j]), copies[positions[j]], at_revision, records));
+          document.add_body_from_shape(std::move(instance[j]), PlacementNumber{copies[positions[j]]}, at_revision, records));
     }
   }
 
   std::string label = draft.options.label;
   std::optional<Feature> feature =
       step_feature(draft.feature, draft.options.command, label, std::move(draft.arguments));
-  record_texts(*this, std::move(records), draft.options, std::move(label), std::move(feature));
+  record_texts(document, std::move(records), draft.options, std::move(label), std::move(feature));
   return result;
 }
 
-bool Document::drive_joint(std::uint64_t joint_number, std::array<double, 3> values,
-                           std::vector<BodyReplacement> replacements, DriveStep step) {
-  if (!joints_.find(joint_number) || replacements.empty()) return false;
-  std::optional<undo::ModifyBodies> moved = apply_body_replacements(replacements);
+bool drive_joint(Document& document, std::uint64_t joint_number, std::array<double, 3> values,
+                 std::vector<BodyReplacement> replacements, DriveStep step) {
+  if (!document.joints().find(joint_number) || replacements.empty()) return false;
+  std::optional<undo::ModifyBodies> moved = StepAccess::apply_body_replacements(document, replacements);
   if (!moved) return false;
 
   std::vector<UndoRecord> records;
-  records.emplace_back(undo::DriveJoint{joint_number, joints_.find(joint_number)->values, values});
-  joints_.edit(joint_number, [&values](Joint& joint) { joint.values = values; });
+  records.emplace_back(undo::DriveJoint{joint_number, document.joints().find(joint_number)->values, values});
+  document.joints().edit(joint_number, [&values](Joint& joint) { joint.values = values; });
   records.emplace_back(std::move(*moved));
-  const std::string& name = joints_.find(joint_number)->name;
+  const std::string& name = document.joints().find(joint_number)->name;
   std::string label = step.label.empty() ? "Drive " + name : step.label;
-  record_texts(*this, std::move(records), step, std::move(label));
+  record_texts(document, std::move(records), step, std::move(label));
   return true;
 }
 
-std::uint64_t Document::create_rigid_group(RigidGroupDraft draft) {
+std::uint64_t create_rigid_group(Document& document, RigidGroupDraft draft) {
   for (std::uint64_t number : draft.occurrences) {
-    if (!occurrences_.find(number)) return 0;
+    if (!document.occurrences().find(number)) return 0;
   }
   if (draft.occurrences.empty()) return 0;
-  const std::uint64_t number = rigid_groups_.take_number();
+  const std::uint64_t number = document.rigid_groups().take_number();
   RigidGroup group;
   group.id = format_entity_id(make_entity_id(EntityKind::rigid_group, number));
   group.number = number;
   group.name = draft.group.name.empty() ? "Group" + std::to_string(number) : std::move(draft.group.name);
   group.feature = draft.feature;
   for (std::uint64_t member : draft.occurrences) {
-    occurrences_.edit(member, [number](Occurrence& occurrence) { occurrence.rigid_group = number; });
+    document.occurrences().edit(member, [number](Occurrence& occurrence) { occurrence.rigid_group = number; });
   }
-  rigid_groups_.put(std::move(group));
+  document.rigid_groups().put(std::move(group));
 
   std::vector<UndoRecord> records;
-  records.emplace_back(undo::AddRigidGroup{rigid_groups_.share(number), draft.occurrences});
-  const std::string& group_name = rigid_groups_.find(number)->name;
+  records.emplace_back(undo::AddRigidGroup{document.rigid_groups().share(number), draft.occurrences});
+  const std::string& group_name = document.rigid_groups().find(number)->name;
 
   std::string label = draft.options.label.empty() ? label_with_name(step_label("history.label.create"), group_name)
                                                   : draft.options.label;
   std::optional<Feature> feature =
       step_feature(draft.feature, draft.options.command, label, std::move(draft.arguments));
-  record_texts(*this, std::move(records), draft.options, std::move(label), std::move(feature));
+  record_texts(document, std::move(records), draft.options, std::move(label), std::move(feature));
   return number;
 }
 
-const RigidGroup* Document::find_rigid_group_of_occurrence(std::uint64_t number) const {
-  const Occurrence* occurrence = occurrences_.find(number);
+const RigidGroup* find_rigid_group_of_occurrence(const Document& document, std::uint64_t number) {
+  const Occurrence* occurrence = document.occurrences().find(number);
   if (!occurrence || occurrence->rigid_group == 0) return nullptr;
-  return rigid_groups_.find(format_entity_id(make_entity_id(EntityKind::rigid_group, occurrence->rigid_group)));
+  return document.rigid_groups().find(
+      format_entity_id(make_entity_id(EntityKind::rigid_group, occurrence->rigid_group)));
 }
 
-std::uint64_t Document::set_grounded(std::vector<std::uint64_t> numbers, bool grounded, StepOptions options) {
+std::uint64_t set_grounded(Document& document, std::vector<std::uint64_t> numbers, bool grounded, StepOptions options) {
   std::vector<std::uint64_t> changed;
   for (std::uint64_t number : numbers) {
-    const Occurrence* occurrence = occurrences_.find(number);
+    const Occurrence* occurrence = document.occurrences().find(number);
     if (!occurrence || occurrence->grounded == grounded) continue;
-    occurrences_.edit(number, [grounded](Occurrence& placement) { placement.grounded = grounded; });
+    document.occurrences().edit(number, [grounded](Occurrence& placement) { placement.grounded = grounded; });
     changed.push_back(number);
   }
   if (changed.empty()) return 0;
-  ++revision_;
+  StepAccess::raise_revision(document);
   const std::uint64_t count = changed.size();
   std::vector<UndoRecord> records;
   records.emplace_back(undo::Grounded{std::move(changed), grounded});
   std::string label = options.label;
-  record_texts(*this, std::move(records), options, std::move(label));
+  record_texts(document, std::move(records), options, std::move(label));
   return count;
 }
 
-bool Document::set_interference_ignored(std::uint64_t first, std::uint64_t second, bool ignored, StepOptions options) {
+bool set_interference_ignored(Document& document, std::uint64_t first, std::uint64_t second, bool ignored,
+                              StepOptions options) {
   const std::pair<std::uint64_t, std::uint64_t> pair{std::min(first, second), std::max(first, second)};
-  auto held = std::find(ignored_interference_pairs_.begin(), ignored_interference_pairs_.end(), pair);
-  if ((held != ignored_interference_pairs_.end()) == ignored) return false;
+  auto held =
+      std::find(document.ignored_interference_pairs().begin(), document.ignored_interference_pairs().end(), pair);
+  if ((held != document.ignored_interference_pairs().end()) == ignored) return false;
   if (ignored) {
-    ignored_interference_pairs_.push_back(pair);
+    document.ignored_interference_pairs().push_back(pair);
   } else {
-    ignored_interference_pairs_.erase(held);
+    document.ignored_interference_pairs().erase(held);
   }
-  ++revision_;
+  StepAccess::raise_revision(document);
   std::vector<UndoRecord> records;
   records.emplace_back(undo::InterferencePair{pair.first, pair.second, ignored});
   std::string label = options.label;
-  record_texts(*this, std::move(records), options, std::move(label));
+  record_texts(document, std::move(records), options, std::move(label));
   return true;
 }
 
-const ExplodeState& Document::add_explode_state(std::string name, std::vector<ExplodeOffset> offsets) {
-  const std::uint64_t number = explode_states_.take_number();
+const ExplodeState& add_explode_state(Document& document, std::string name, std::vector<ExplodeOffset> offsets) {
+  const std::uint64_t number = document.explode_states().take_number();
   ExplodeState state;
   state.id = format_entity_id(make_entity_id(EntityKind::explode_state, number));
   state.number = number;
   state.name = name.empty() ? "Explode" + std::to_string(number) : std::move(name);
   state.offsets = std::move(offsets);
-  ++revision_;
-  return explode_states_.put(std::move(state));
+  StepAccess::raise_revision(document);
+  return document.explode_states().put(std::move(state));
 }
 
-std::uint64_t Document::set_explode_offset(std::uint64_t state_number, std::vector<std::uint64_t> body_numbers,
-                                           std::optional<Vec3> offset) {
-  if (!explode_states_.find(state_number) || body_numbers.empty()) return 0;
+std::uint64_t set_explode_offset(Document& document, std::uint64_t state_number,
+                                 std::vector<std::uint64_t> body_numbers, std::optional<Vec3> offset) {
+  if (!document.explode_states().find(state_number) || body_numbers.empty()) return 0;
   std::uint64_t count = 0;
-  explode_states_.edit(state_number, [&](ExplodeState& state) {
+  document.explode_states().edit(state_number, [&](ExplodeState& state) {
     std::vector<ExplodeOffset>& rows = state.offsets;
     for (std::uint64_t body : body_numbers) {
       auto row = std::find_if(rows.begin(), rows.end(), [body](const ExplodeOffset& r) { return r.body == body; });
@@ -227,7 +231,7 @@ std::uint64_t Document::set_explode_offset(std::uint64_t state_number, std::vect
       ++count;
     }
   });
-  if (count > 0) ++revision_;
+  if (count > 0) StepAccess::raise_revision(document);
   return count;
 }
 

@@ -100,8 +100,8 @@ Body numbered_body(Document& document, std::string shape_text, std::string name,
   return body;
 }
 
-std::uint64_t placement_of_new_body(const BodyTable& bodies, std::uint64_t occurrence, std::uint64_t source) {
-  if (occurrence != 0) return occurrence;
+std::uint64_t placement_of_new_body(const BodyTable& bodies, PlacementNumber occurrence, BodyNumber source) {
+  if (occurrence) return occurrence.value;
   const Body* from = bodies.find(source);
   return from ? from->occurrence : 0;
 }
@@ -131,7 +131,7 @@ const Body& Document::create_body(BodyDraft draft) {
                       std::move(draft.shape));
   body.segments = draft.segments;
   body.feature_number = draft.feature_number;
-  body.occurrence = placement_of_new_body(bodies_, draft.occurrence, draft.source_body);
+  body.occurrence = placement_of_new_body(bodies_, PlacementNumber{draft.occurrence}, BodyNumber{draft.source_body});
   inherit_from_source(bodies_, draft.source_body, body);
   if (draft.sheet_metal_rule) body.sheet_metal_rule = std::move(draft.sheet_metal_rule);
   body.changed_at_revision = ++revision_;
@@ -146,14 +146,14 @@ const Body& Document::create_body(BodyDraft draft) {
   return *bodies_.find(number);
 }
 
-std::string Document::add_body_from_shape(ResultBody result, std::uint64_t occurrence, std::uint64_t at_revision,
+std::string Document::add_body_from_shape(ResultBody result, PlacementNumber occurrence, std::uint64_t at_revision,
                                           std::vector<UndoRecord>& records) {
   Body body = numbered_body(*this, std::move(result.shape_text), std::move(result.name), std::move(result.face_names));
   body.set_brep(std::move(result.shape));
   body.segments = result.segments;
   body.feature_number = result.feature_number;
   body.changed_at_revision = at_revision;
-  body.occurrence = occurrence;
+  body.occurrence = occurrence.value;
   name_fresh_elements(body);
   const Body& added = bodies_.put(std::move(body));
   records.emplace_back(undo::AddBody{bodies_.share(added.number)});

@@ -16,7 +16,7 @@ class Document;
 Body numbered_body(Document& document, std::string shape_text, std::string name, std::vector<std::string> face_names);
 
 // The placement asked for when not 0, else the body numbered `source`'s, else 0.
-std::uint64_t placement_of_new_body(const BodyTable& bodies, std::uint64_t occurrence, std::uint64_t source);
+std::uint64_t placement_of_new_body(const BodyTable& bodies, PlacementNumber occurrence, BodyNumber source);
 
 // Material, colour and sheet-metal rule of the body numbered `source`; nothing when there is none.
 void inherit_from_source(const BodyTable& bodies, std::uint64_t source, Body& body);

@@ -80,7 +80,8 @@ Body body_from_result(Document& document, ResultBody result, std::uint64_t at_re
   }
   body.segments = result.segments;
   body.feature_number = result.feature_number;
-  body.occurrence = placement_of_new_body(bodies, result.occurrence, result.source_body);
+  body.occurrence =
+      placement_of_new_body(bodies, PlacementNumber{result.occurrence}, BodyNumber{result.source_body});
   inherit_from_source(bodies, result.source_body, body);
   body.changed_at_revision = at_revision;
   name_fresh_elements(body);

@@ -5,6 +5,7 @@
 
 #include "document/document.hpp"
 #include "kernel/solid.hpp"
+#include "sketch/curve_views.hpp"
 #include "sketch/spline.hpp"
 
 namespace kelvo::doc {
@@ -132,30 +133,34 @@ void Bounds2::add(const Vec2& point) {
 
 Bounds2 sketch_curve_bounds(sketch::CurveKind kind, const std::vector<double>& params, std::size_t spline_poles) {
   const auto at = [&params](std::size_t i) { return curve_param_or_zero(params, i); };
+  const sketch::PaddedParams padded{params};
   Bounds2 box;
   switch (kind) {
     case sketch::CurveKind::point:
-      box.add({at(0), at(1)});
+      box.add(sketch::PointView{padded}.at());
       break;
     case sketch::CurveKind::line:
-      box.add({at(0), at(1)});
-      box.add({at(2), at(3)});
+      box.add(sketch::LineView{padded}.start());
+      box.add(sketch::LineView{padded}.end());
       break;
     case sketch::CurveKind::circle:
     case sketch::CurveKind::arc: {
       // An arc counts as its whole circle: a box that is never too small.
-      const double r = at(2);
-      box.add({at(0) - r, at(1) - r});
-      box.add({at(0) + r, at(1) + r});
+      const Vec2 centre = sketch::CircleView{padded}.center();
+      const double r = sketch::CircleView{padded}.radius();
+      box.add({centre.x - r, centre.y - r});
+      box.add({centre.x + r, centre.y + r});
       break;
     }
     case sketch::CurveKind::ellipse: {
-      const double dx = at(2) - at(0);
-      const double dy = at(3) - at(1);
-      const double b = at(4);
+      const sketch::EllipseView ellipse{padded};
+      const Vec2 centre = ellipse.center();
+      const double dx = ellipse.focus().x - centre.x;
+      const double dy = ellipse.focus().y - centre.y;
+      const double b = ellipse.minor_radius();
       const double major = std::sqrt(dx * dx + dy * dy + b * b);
-      box.add({at(0) - major, at(1) - major});
-      box.add({at(0) + major, at(1) + major});
+      box.add({centre.x - major, centre.y - major});
+      box.add({centre.x + major, centre.y + major});
       break;
     }
     case sketch::CurveKind::spline:

@@ -12,6 +12,7 @@
 #include "document/naming_builders.hpp"
 #include "document/step_labels.hpp"
 #include "kelvo/entity_id.hpp"
+#include "step_access.hpp"
 
 namespace kelvo::doc {
 namespace {
@@ -26,14 +27,14 @@ Component new_component(std::uint64_t number, std::string name, json source, Par
   return component;
 }
 
-Occurrence new_occurrence(std::uint64_t number, std::uint64_t component, std::uint64_t parent, std::uint64_t feature,
-                          bool grounded) {
+Occurrence new_occurrence(PlacementNumber number, ComponentNumber component, PlacementNumber parent,
+                          FeatureNumber feature, bool grounded) {
   Occurrence occurrence;
-  occurrence.id = format_entity_id(make_entity_id(EntityKind::occurrence, number));
-  occurrence.number = number;
-  occurrence.component = component;
-  occurrence.parent = parent;
-  occurrence.feature = feature;
+  occurrence.id = format_entity_id(make_entity_id(EntityKind::occurrence, number.value));
+  occurrence.number = number.value;
+  occurrence.component = component.value;
+  occurrence.parent = parent.value;
+  occurrence.feature = feature.value;
   occurrence.grounded = grounded;
   return occurrence;
 }
@@ -46,14 +47,14 @@ void record_with_options(Document& document, std::vector<UndoRecord> records, St
 
 // The placement the i-th new body is filed in: the step's own for 0 or past the list, else the
 // k-th imported one (the import's indexes have been checked).
-std::uint64_t placement_of_body(const ComponentImport& import, std::size_t i, std::uint64_t top,
-                                const std::vector<std::uint64_t>& imported) {
+PlacementNumber placement_of_body(const ComponentImport& import, std::size_t i, PlacementNumber top,
+                                  const std::vector<std::uint64_t>& imported) {
   const std::uint64_t k = i < import.body_occurrences.size() ? import.body_occurrences[i] : 0;
-  return k == 0 || k > imported.size() ? top : imported[k - 1];
+  return k == 0 || k > imported.size() ? top : PlacementNumber{imported[k - 1]};
 }
 
 std::vector<std::string> add_bodies(Document& document, std::vector<ResultBody>& bodies, const ComponentImport& import,
-                                    std::uint64_t top, const std::vector<std::uint64_t>& imported,
+                                    PlacementNumber top, const std::vector<std::uint64_t>& imported,
                                     std::uint64_t at_revision, std::vector<UndoRecord>& records) {
   std::vector<std::string> ids;
   ids.reserve(bodies.size());
@@ -158,167 +159,175 @@ bool import_indexes_valid(const ComponentImport& import, bool definitions_requir
   return true;
 }
 
-CreatedComponent Document::create_component(ComponentDraft draft) {
-  const std::uint64_t c = components_.take_number();
-  const std::uint64_t o = occurrences_.take_number();
+CreatedComponent create_component(Document& document, ComponentDraft draft) {
+  const std::uint64_t c = document.components().take_number();
+  const std::uint64_t o = document.occurrences().take_number();
   std::vector<std::uint64_t> bodies_before;
   for (std::uint64_t number : draft.bodies) {
-    const Body* body = bodies_.find(number);
+    const Body* body = document.bodies().find(number);
     bodies_before.push_back(body ? body->occurrence : 0);
-    bodies_.edit(number, [o](Body& attached) { attached.occurrence = o; });
+    document.bodies().edit(number, [o](Body& attached) { attached.occurrence = o; });
   }
   std::vector<std::uint64_t> occurrences_before;
   for (std::uint64_t number : draft.occurrences) {
-    const Occurrence* nested = occurrences_.find(number);
+    const Occurrence* nested = document.occurrences().find(number);
     occurrences_before.push_back(nested ? nested->parent : 0);
-    occurrences_.edit(number, [o](Occurrence& attached) { attached.parent = o; });
+    document.occurrences().edit(number, [o](Occurrence& attached) { attached.parent = o; });
   }
   const Component& component =
-      components_.put(new_component(c, std::move(draft.name), std::move(draft.source), PartMetadata{}));
-  occurrences_.put(new_occurrence(o, c, 0, draft.feature, false));
-  ++revision_;
+      document.components().put(new_component(c, std::move(draft.name), std::move(draft.source), PartMetadata{}));
+  document.occurrences().put(new_occurrence(PlacementNumber{o}, ComponentNumber{c}, PlacementNumber{}, FeatureNumber{draft.feature}, false));
+  StepAccess::raise_revision(document);
 
   std::string label = label_with_name(step_label("history.label.create_component"), component.name);
   std::vector<UndoRecord> records;
-  records.emplace_back(undo::InsertComponent{components_.share(c), occurrences_.share(o), draft.bodies,
-                                             draft.occurrences, std::move(bodies_before),
+  records.emplace_back(undo::InsertComponent{document.components().share(c), document.occurrences().share(o),
+                                             draft.bodies, draft.occurrences, std::move(bodies_before),
                                              std::move(occurrences_before)});
   std::optional<Feature> feature =
       step_feature(draft.feature, draft.options.command, label, std::move(draft.arguments));
-  record_with_options(*this, std::move(records), draft.options, std::move(label), std::move(feature));
+  record_with_options(document, std::move(records), draft.options, std::move(label), std::move(feature));
   return {c, o};
 }
 
-std::vector<std::uint64_t> Document::add_imported_components(ComponentImport& import, std::uint64_t top,
-                                                             std::uint64_t feature, std::vector<UndoRecord>& records) {
+std::vector<std::uint64_t> add_imported_components(Document& document, ComponentImport& import, PlacementNumber top,
+                                                   FeatureNumber feature, std::vector<UndoRecord>& records) {
   std::vector<std::uint64_t> definitions;
   for (ComponentDefinition& definition : import.definitions) {
-    const std::uint64_t number = components_.take_number();
-    components_.put(new_component(number, std::move(definition.name), std::move(definition.source),
-                                  std::move(definition.metadata)));
+    const std::uint64_t number = document.components().take_number();
+    document.components().put(new_component(number, std::move(definition.name), std::move(definition.source),
+                                            std::move(definition.metadata)));
     definitions.push_back(number);
   }
   std::vector<std::uint64_t> made;
   for (const ImportedOccurrence& entry : import.occurrences) {
-    const std::uint64_t component = entry.component_index < definitions.size() ? definitions[entry.component_index] : 0;
+    const ComponentNumber component{entry.component_index < definitions.size() ? definitions[entry.component_index] : 0};
     // Only a placement made earlier in this list can be a parent; anything else nests at the top.
-    const std::uint64_t parent =
-        entry.parent_index == 0 || entry.parent_index > made.size() ? top : made[entry.parent_index - 1];
-    const std::uint64_t number = occurrences_.take_number();
-    occurrences_.put(new_occurrence(number, component, parent, feature, entry.grounded));
+    const PlacementNumber parent =
+        entry.parent_index == 0 || entry.parent_index > made.size() ? top : PlacementNumber{made[entry.parent_index - 1]};
+    const std::uint64_t number = document.occurrences().take_number();
+    document.occurrences().put(new_occurrence(PlacementNumber{number}, component, parent, feature, entry.grounded));
     made.push_back(number);
-    records.emplace_back(undo::AddPlacement{occurrences_.share(number)});
+    records.emplace_back(undo::AddPlacement{document.occurrences().share(number)});
   }
-  for (std::uint64_t number : definitions) records.emplace_back(undo::AddComponent{components_.share(number)});
+  for (std::uint64_t number : definitions) {
+    records.emplace_back(undo::AddComponent{document.components().share(number)});
+  }
   return made;
 }
 
-InsertedComponent Document::insert_component(ComponentDraft draft, std::vector<ResultBody> new_bodies,
-                                             ComponentImport import) {
+InsertedComponent insert_component(Document& document, ComponentDraft draft, std::vector<ResultBody> new_bodies,
+                                   ComponentImport import) {
   if (!import_indexes_valid(import, false)) return {};
-  const std::uint64_t c = components_.take_number();
-  const std::uint64_t o = occurrences_.take_number();
-  const Component& component =
-      components_.put(new_component(c, std::move(draft.name), std::move(draft.source), std::move(draft.metadata)));
-  occurrences_.put(new_occurrence(o, c, 0, draft.feature, false));
-  const std::uint64_t at_revision = ++revision_;
+  const std::uint64_t c = document.components().take_number();
+  const std::uint64_t o = document.occurrences().take_number();
+  const Component& component = document.components().put(
+      new_component(c, std::move(draft.name), std::move(draft.source), std::move(draft.metadata)));
+  document.occurrences().put(new_occurrence(PlacementNumber{o}, ComponentNumber{c}, PlacementNumber{}, FeatureNumber{draft.feature}, false));
+  const std::uint64_t at_revision = StepAccess::raise_revision(document);
   std::string label = draft.options.label.empty() ? "Insert " + component.name : draft.options.label;
 
   std::vector<UndoRecord> records;
   records.reserve(import_record_room(import, new_bodies.size()));
-  records.emplace_back(undo::InsertComponent{components_.share(c), occurrences_.share(o), {}, {}, {}, {}});
-  const std::vector<std::uint64_t> imported = add_imported_components(import, o, draft.feature, records);
-  std::vector<std::string> ids = add_bodies(*this, new_bodies, import, o, imported, at_revision, records);
+  records.emplace_back(
+      undo::InsertComponent{document.components().share(c), document.occurrences().share(o), {}, {}, {}, {}});
+  const std::vector<std::uint64_t> imported = add_imported_components(document, import, PlacementNumber{o}, FeatureNumber{draft.feature}, records);
+  std::vector<std::string> ids = add_bodies(document, new_bodies, import, PlacementNumber{o}, imported, at_revision, records);
   std::optional<Feature> feature =
       step_feature(draft.feature, draft.options.command, label, std::move(draft.arguments));
-  record_with_options(*this, std::move(records), draft.options, std::move(label), std::move(feature));
+  record_with_options(document, std::move(records), draft.options, std::move(label), std::move(feature));
   return {c, o, std::move(ids)};
 }
 
-PlacedComponent Document::place_component(PlacementDraft draft) {
+PlacedComponent place_component(Document& document, PlacementDraft draft) {
   if (!import_indexes_valid(draft.import, false)) return {};
-  const std::uint64_t o = occurrences_.take_number();
-  occurrences_.put(new_occurrence(o, draft.component, 0, draft.feature, false));
-  const std::uint64_t at_revision = ++revision_;
+  const std::uint64_t o = document.occurrences().take_number();
+  document.occurrences().put(new_occurrence(PlacementNumber{o}, ComponentNumber{draft.component}, PlacementNumber{}, FeatureNumber{draft.feature}, false));
+  const std::uint64_t at_revision = StepAccess::raise_revision(document);
 
   std::vector<UndoRecord> records;
   records.reserve(import_record_room(draft.import, draft.bodies.size()));
-  records.emplace_back(undo::AddPlacement{occurrences_.share(o)});
+  records.emplace_back(undo::AddPlacement{document.occurrences().share(o)});
 
-  const std::vector<std::uint64_t> imported = add_imported_components(draft.import, o, draft.feature, records);
-  std::vector<std::string> ids = add_bodies(*this, draft.bodies, draft.import, o, imported, at_revision, records);
+  const std::vector<std::uint64_t> imported =
+      add_imported_components(document, draft.import, PlacementNumber{o}, FeatureNumber{draft.feature}, records);
+  std::vector<std::string> ids = add_bodies(document, draft.bodies, draft.import, PlacementNumber{o}, imported, at_revision, records);
   std::string label = draft.options.label;
   std::optional<Feature> feature =
       step_feature(draft.feature, draft.options.command, label, std::move(draft.arguments));
-  record_with_options(*this, std::move(records), draft.options, std::move(label), std::move(feature));
+  record_with_options(document, std::move(records), draft.options, std::move(label), std::move(feature));
   return {o, std::move(ids)};
 }
 
-std::vector<std::string> Document::replace_component(ComponentReplacement r) {
-  const std::vector<std::uint64_t> subtree_list = occurrence_subtree(r.occurrence);
+std::vector<std::string> replace_component(Document& document, ComponentReplacement r) {
+  const std::vector<std::uint64_t> subtree_list = document.occurrence_subtree(r.occurrence);
   const std::set<std::uint64_t> subtree(subtree_list.begin(), subtree_list.end());
-  if (!replacement_fits(*this, r, subtree)) return {};
+  if (!replacement_fits(document, r, subtree)) return {};
 
-  const std::uint64_t at_revision = ++revision_;
+  const std::uint64_t at_revision = StepAccess::raise_revision(document);
   std::vector<UndoRecord> records;
   records.reserve(2 * r.bodies.size() + 3);
   if (r.new_component) {
     Component added = std::move(*r.new_component);
-    added.number = components_.take_number();
+    added.number = document.components().take_number();
     added.id = format_entity_id(make_entity_id(EntityKind::component, added.number));
     if (added.name.empty()) added.name = "Component" + std::to_string(added.number);
     r.component = added.number;
-    components_.put(std::move(added));
-    records.emplace_back(undo::AddComponent{components_.share(r.component)});
+    document.components().put(std::move(added));
+    records.emplace_back(undo::AddComponent{document.components().share(r.component)});
   }
 
   std::vector<std::uint64_t> doomed_bodies;
-  for (const Body& body : bodies_) {
+  for (const Body& body : document.bodies()) {
     if (subtree.contains(body.occurrence)) doomed_bodies.push_back(body.number);
   }
-  for (std::uint64_t number : doomed_bodies) records.emplace_back(undo::DeleteBody{bodies_.erase(number)});
+  for (std::uint64_t number : doomed_bodies) records.emplace_back(undo::DeleteBody{document.bodies().erase(number)});
 
   undo::ReplaceComponent replaced;
   replaced.replaced_occurrence = r.occurrence;
-  replaced.component_before = occurrences_.find(r.occurrence)->component;
+  replaced.component_before = document.occurrences().find(r.occurrence)->component;
   replaced.component_after = r.component;
-  occurrences_.edit(r.occurrence, [&r](Occurrence& kept) { kept.component = r.component; });
+  document.occurrences().edit(r.occurrence, [&r](Occurrence& kept) { kept.component = r.component; });
   std::vector<std::uint64_t> doomed_placements;
-  for (const Occurrence& occurrence : occurrences_) {
+  for (const Occurrence& occurrence : document.occurrences()) {
     if (occurrence.number != r.occurrence && subtree.contains(occurrence.number)) {
       doomed_placements.push_back(occurrence.number);
     }
   }
-  for (std::uint64_t number : doomed_placements) replaced.removed_occurrences.push_back(occurrences_.erase(number));
+  for (std::uint64_t number : doomed_placements) {
+    replaced.removed_occurrences.push_back(document.occurrences().erase(number));
+  }
 
   std::vector<UndoRecord> added;
-  const std::vector<std::uint64_t> imported = add_imported_components(r.import, r.occurrence, r.feature, added);
+  const std::vector<std::uint64_t> imported =
+      add_imported_components(document, r.import, PlacementNumber{r.occurrence}, FeatureNumber{r.feature}, added);
   const std::vector<std::string> ids =
-      add_bodies(*this, r.bodies, r.import, r.occurrence, imported, at_revision, added);
+      add_bodies(document, r.bodies, r.import, PlacementNumber{r.occurrence}, imported, at_revision, added);
 
-  std::vector<BodyReplacement> poses = posed_bodies(*this, r, ids);
+  std::vector<BodyReplacement> poses = posed_bodies(document, r, ids);
   if (!poses.empty()) {
-    if (std::optional<undo::ModifyBodies> posed = apply_body_replacements(poses)) added.emplace_back(std::move(*posed));
+    std::optional<undo::ModifyBodies> posed = StepAccess::apply_body_replacements(document, poses);
+    if (posed) added.emplace_back(std::move(*posed));
   }
 
   for (const JointResolution& resolution : r.joint_resolutions) {
-    const Joint* joint = joints_.find(resolution.joint);
+    const Joint* joint = document.joints().find(resolution.joint);
     if (!joint) continue;
     replaced.joint_refs_before.push_back(references_of(*joint));
-    joints_.edit(resolution.joint, [&](Joint& moved) {
+    document.joints().edit(resolution.joint, [&](Joint& moved) {
       if (resolution.has_parent_origin) {
-        reattach(*this, ids, resolution.parent_body, resolution.parent_face, moved.parent_origin, moved.parent,
+        reattach(document, ids, resolution.parent_body, resolution.parent_face, moved.parent_origin, moved.parent,
                  r.occurrence, subtree);
       }
       if (resolution.has_child_origin) {
-        reattach(*this, ids, resolution.child_body, resolution.child_face, moved.child_origin, moved.child,
+        reattach(document, ids, resolution.child_body, resolution.child_face, moved.child_origin, moved.child,
                  r.occurrence, subtree);
       }
     });
-    replaced.joint_refs_after.push_back(references_of(*joints_.find(resolution.joint)));
+    replaced.joint_refs_after.push_back(references_of(*document.joints().find(resolution.joint)));
   }
   for (std::uint64_t number : r.dropped_joints) {
-    if (Shared<Joint> dropped = joints_.erase(number)) replaced.removed_joints.push_back(std::move(dropped));
+    if (Shared<Joint> dropped = document.joints().erase(number)) replaced.removed_joints.push_back(std::move(dropped));
   }
 
   // The replacement's own record stands after the deleted bodies and before what the step added.
@@ -326,19 +335,19 @@ std::vector<std::string> Document::replace_component(ComponentReplacement r) {
   std::move(added.begin(), added.end(), std::back_inserter(records));
   std::string label = r.options.label;
   std::optional<Feature> feature = step_feature(r.feature, r.options.command, label, std::move(r.arguments));
-  record_with_options(*this, std::move(records), r.options, std::move(label), std::move(feature));
+  record_with_options(document, std::move(records), r.options, std::move(label), std::move(feature));
   return ids;
 }
 
-void Document::record_relink(std::string from, std::string to, std::string command, std::string label,
-                             std::string client_id) {
+void record_relink(Document& document, std::string from, std::string to, std::string command, std::string label,
+                   std::string client_id) {
   undo::Rebuild record;
   record.relinks = true;
   record.link_before = std::move(from);
   record.link_after = std::move(to);
-  ++revision_;
+  StepAccess::raise_revision(document);
   if (label.empty()) label = "Relink";
-  record_step(std::move(record), std::move(command), std::move(label), std::move(client_id), std::string());
+  document.record_step(std::move(record), std::move(command), std::move(label), std::move(client_id), std::string());
 }
 
 }  // namespace kelvo::doc

@@ -71,18 +71,23 @@ std::uint64_t Document::next_body_number() {
   return number;
 }
 
-void Document::raise_number_marks(std::uint64_t feature_mark, std::uint64_t body_mark) {
-  feature_number_mark_ = std::max(feature_number_mark_, feature_mark);
-  bodies_.raise_counter(body_mark);
+void Document::raise_number_marks(FeatureNumber feature_mark, BodyNumber body_mark) {
+  feature_number_mark_ = std::max(feature_number_mark_, feature_mark.value);
+  bodies_.raise_counter(body_mark.value);
 }
 
-void Document::reserve_numbers(std::uint64_t feature, std::vector<std::uint64_t> bodies, bool unnumbered_derivation) {
-  reserved_feature_number_ = feature;
+void Document::reserve_numbers(FeatureNumber feature, std::vector<std::uint64_t> bodies, bool unnumbered_derivation) {
+  reserved_feature_number_ = feature.value;
   reserved_body_numbers_ = std::move(bodies);
   replay_unnumbered_derivation_ = unnumbered_derivation;
 }
 
-void Document::clear_reserved_numbers() { reserve_numbers(0, {}, false); }
+void Document::reserve_operation_number(std::uint64_t operation) { reserved_operation_number_ = operation; }
+
+void Document::clear_reserved_numbers() {
+  reserve_numbers(FeatureNumber{}, {}, false);
+  reserved_operation_number_ = 0;
+}
 
 std::uint64_t Document::counter(EntityKind kind) const {
   std::uint64_t value = 0;

@@ -11,9 +11,9 @@ auto gdt_label(std::string_view verb) {
 
 }  // namespace
 
-const Annotation* Document::add_annotation(std::uint64_t view, AnnotationKind kind, std::string text,
-                                           std::vector<std::string> entities, double x, double y,
-                                           StepOptions options, std::vector<std::string> entity_keys) {
+const Annotation* add_annotation(Document& document, std::uint64_t view, AnnotationKind kind, std::string text,
+                                 std::vector<std::string> entities, double x, double y, StepOptions options,
+                                 std::vector<std::string> entity_keys) {
   Annotation note;
   note.kind = kind;
   note.text = std::move(text);
@@ -21,33 +21,32 @@ const Annotation* Document::add_annotation(std::uint64_t view, AnnotationKind ki
   note.x = x;
   note.y = y;
   note.unresolved = std::move(entity_keys);
-  return DrawingSteps::append<View>(*this, view, std::move(note), DrawingSteps::fixed_label("Add note"),
+  return DrawingSteps::append<View>(document, view, std::move(note), DrawingSteps::fixed_label("Add note"),
                                     std::move(options));
 }
 
-std::vector<std::string> Document::add_balloons(std::uint64_t view_number, std::vector<Annotation> balloons,
-                                                StepOptions options) {
+std::vector<std::string> add_balloons(Document& document, std::uint64_t view_number, std::vector<Annotation> balloons,
+                                      StepOptions options) {
   std::vector<std::string> ids;
   if (balloons.empty()) return ids;
-  const DrawingPlace<View> place = drawings_.locate<View>(view_number);
+  const DrawingPlace<View> place = document.drawings().locate<View>(view_number);
   if (!place) return ids;
   ids.reserve(balloons.size());
   for (Annotation& balloon : balloons) {
-    DrawingSteps::number_record(*this, balloon, EntityKind::annotation);
+    DrawingSteps::number_record(document, balloon, EntityKind::annotation);
     ids.push_back(balloon.id);
   }
-  change_drawing(place.drawing->number, "Add balloons", std::move(options), [&](Drawing& changed) {
+  DrawingSteps::change(document, place.drawing->number, "Add balloons", std::move(options), [&](Drawing& changed) {
     std::vector<Annotation>& annotations = drawing_item_at(changed, place).annotations;
     std::move(balloons.begin(), balloons.end(), std::back_inserter(annotations));
   });
   return ids;
 }
 
-const DrawingDimension* Document::add_dimension(std::uint64_t view, DimensionKind kind,
-                                                std::vector<std::string> entities, double x, double y,
-                                                StepOptions options, DimensionTolerance tolerance,
-                                                std::optional<std::int32_t> precision, bool dualUnits,
-                                                std::vector<std::string> entity_keys) {
+const DrawingDimension* add_dimension(Document& document, std::uint64_t view, DimensionKind kind,
+                                      std::vector<std::string> entities, double x, double y, StepOptions options,
+                                      DimensionTolerance tolerance, std::optional<std::int32_t> precision,
+                                      bool dualUnits, std::vector<std::string> entity_keys) {
   DrawingDimension dimension;
   dimension.kind = kind;
   dimension.entities = std::move(entities);
@@ -57,18 +56,18 @@ const DrawingDimension* Document::add_dimension(std::uint64_t view, DimensionKin
   dimension.precision = precision;
   dimension.dualUnits = dualUnits;
   dimension.unresolved = std::move(entity_keys);
-  return DrawingSteps::append<View>(*this, view, std::move(dimension), DrawingSteps::fixed_label("Add dimension"),
-                                   std::move(options));
+  return DrawingSteps::append<View>(document, view, std::move(dimension), DrawingSteps::fixed_label("Add dimension"),
+                                    std::move(options));
 }
 
-const GdtSymbol* Document::add_gdt_symbol(std::uint64_t view, GdtSymbol symbol, StepOptions options) {
-  return DrawingSteps::append<View>(*this, view, std::move(symbol), gdt_label("Add"), std::move(options));
+const GdtSymbol* add_gdt_symbol(Document& document, std::uint64_t view, GdtSymbol symbol, StepOptions options) {
+  return DrawingSteps::append<View>(document, view, std::move(symbol), gdt_label("Add"), std::move(options));
 }
 
-bool Document::set_annotation(std::uint64_t annotation, std::optional<AnnotationKind> kind,
-                              std::optional<std::string> text, std::optional<std::vector<std::string>> entities,
-                              std::optional<double> x, std::optional<double> y, StepOptions options,
-                              std::vector<std::string> entity_keys) {
+bool set_annotation(Document& document, std::uint64_t annotation, std::optional<AnnotationKind> kind,
+                    std::optional<std::string> text, std::optional<std::vector<std::string>> entities,
+                    std::optional<double> x, std::optional<double> y, StepOptions options,
+                    std::vector<std::string> entity_keys) {
   const auto edit = [&](Annotation& note) {
     if (kind) note.kind = *kind;
     if (text) note.text = std::move(*text);
@@ -80,16 +79,15 @@ bool Document::set_annotation(std::uint64_t annotation, std::optional<Annotation
     if (x) note.x = *x;
     if (y) note.y = *y;
   };
-  return DrawingSteps::edit_item<Annotation>(*this, annotation, edit, DrawingSteps::fixed_label("Set note"),
+  return DrawingSteps::edit_item<Annotation>(document, annotation, edit, DrawingSteps::fixed_label("Set note"),
                                              std::move(options));
 }
 
-bool Document::set_dimension(std::uint64_t dimension, std::optional<DimensionKind> kind,
-                             std::optional<std::vector<std::string>> entities, std::optional<double> x,
-                             std::optional<double> y, StepOptions options,
-                             std::optional<DimensionTolerance> tolerance,
-                             std::optional<std::optional<std::int32_t>> precision, std::optional<bool> dualUnits,
-                             std::vector<std::string> entity_keys) {
+bool set_dimension(Document& document, std::uint64_t dimension, std::optional<DimensionKind> kind,
+                   std::optional<std::vector<std::string>> entities, std::optional<double> x, std::optional<double> y,
+                   StepOptions options, std::optional<DimensionTolerance> tolerance,
+                   std::optional<std::optional<std::int32_t>> precision, std::optional<bool> dualUnits,
+                   std::vector<std::string> entity_keys) {
   const auto edit = [&](DrawingDimension& stored) {
     if (kind) stored.kind = *kind;
     if (entities) {
@@ -102,57 +100,57 @@ bool Document::set_dimension(std::uint64_t dimension, std::optional<DimensionKin
     if (precision) stored.precision = *precision;
     if (dualUnits) stored.dualUnits = *dualUnits;
   };
-  return DrawingSteps::edit_item<DrawingDimension>(*this, dimension, edit, DrawingSteps::fixed_label("Set dimension"),
-                                                  std::move(options));
+  return DrawingSteps::edit_item<DrawingDimension>(document, dimension, edit,
+                                                   DrawingSteps::fixed_label("Set dimension"), std::move(options));
 }
 
-bool Document::set_gdt_symbol(std::uint64_t symbol, GdtSymbol value, StepOptions options) {
-  const DrawingPlace<GdtSymbol> place = drawings_.locate<GdtSymbol>(symbol);
+bool set_gdt_symbol(Document& document, std::uint64_t symbol, GdtSymbol value, StepOptions options) {
+  const DrawingPlace<GdtSymbol> place = document.drawings().locate<GdtSymbol>(symbol);
   if (!place) return false;
   value.id = place.item->id;
   value.number = place.item->number;
   if (value == *place.item) return true;
   std::string label = gdt_step_label("Set", value.kind);
-  return change_drawing(place.drawing->number, std::move(label), std::move(options),
-                        [&](Drawing& changed) { drawing_item_at(changed, place) = std::move(value); });
+  return DrawingSteps::change(document, place.drawing->number, std::move(label), std::move(options),
+                              [&](Drawing& changed) { drawing_item_at(changed, place) = std::move(value); });
 }
 
-bool Document::remove_annotation(std::uint64_t annotation, StepOptions options) {
-  return DrawingSteps::erase_item<Annotation>(*this, annotation, DrawingSteps::fixed_label("Remove note"),
+bool remove_annotation(Document& document, std::uint64_t annotation, StepOptions options) {
+  return DrawingSteps::erase_item<Annotation>(document, annotation, DrawingSteps::fixed_label("Remove note"),
                                               std::move(options));
 }
 
-bool Document::remove_dimension(std::uint64_t dimension, StepOptions options) {
-  return DrawingSteps::erase_item<DrawingDimension>(*this, dimension, DrawingSteps::fixed_label("Remove dimension"),
-                                                   std::move(options));
+bool remove_dimension(Document& document, std::uint64_t dimension, StepOptions options) {
+  return DrawingSteps::erase_item<DrawingDimension>(document, dimension, DrawingSteps::fixed_label("Remove dimension"),
+                                                    std::move(options));
 }
 
-bool Document::remove_gdt_symbol(std::uint64_t symbol, StepOptions options) {
-  return DrawingSteps::erase_item<GdtSymbol>(*this, symbol, gdt_label("Remove"), std::move(options));
+bool remove_gdt_symbol(Document& document, std::uint64_t symbol, StepOptions options) {
+  return DrawingSteps::erase_item<GdtSymbol>(document, symbol, gdt_label("Remove"), std::move(options));
 }
 
-const Annotation* Document::find_drawing_annotation(std::string_view id) const {
-  return drawings_.locate<Annotation>(id).item;
+const Annotation* find_drawing_annotation(const Document& document, std::string_view id) {
+  return document.drawings().locate<Annotation>(id).item;
 }
 
-const View* Document::find_view_of_annotation(std::string_view id) const {
-  return drawings_.locate<Annotation>(id).view;
+const View* find_view_of_annotation(const Document& document, std::string_view id) {
+  return document.drawings().locate<Annotation>(id).view;
 }
 
-const DrawingDimension* Document::find_drawing_dimension(std::string_view id) const {
-  return drawings_.locate<DrawingDimension>(id).item;
+const DrawingDimension* find_drawing_dimension(const Document& document, std::string_view id) {
+  return document.drawings().locate<DrawingDimension>(id).item;
 }
 
-const View* Document::find_view_of_dimension(std::string_view id) const {
-  return drawings_.locate<DrawingDimension>(id).view;
+const View* find_view_of_dimension(const Document& document, std::string_view id) {
+  return document.drawings().locate<DrawingDimension>(id).view;
 }
 
-const GdtSymbol* Document::find_gdt_frame(std::string_view id) const {
-  return drawings_.locate<GdtSymbol>(id).item;
+const GdtSymbol* find_gdt_frame(const Document& document, std::string_view id) {
+  return document.drawings().locate<GdtSymbol>(id).item;
 }
 
-const View* Document::find_view_of_gdt_symbol(std::string_view id) const {
-  return drawings_.locate<GdtSymbol>(id).view;
+const View* find_view_of_gdt_symbol(const Document& document, std::string_view id) {
+  return document.drawings().locate<GdtSymbol>(id).view;
 }
 
 }  // namespace kelvo::doc

@@ -9,19 +9,11 @@
 #include <vector>
 
 #include "document/document.hpp"
+#include "document/drawing_steps.hpp"
 #include "kelvo/entity_id.hpp"
+#include "step_access.hpp"
 
 namespace kelvo::doc {
-
-template <typename Change>
-bool Document::change_drawing(std::uint64_t number, std::string default_label, StepOptions options,
-                              Change&& change) {
-  Shared<Drawing> before = drawings_.share(number);
-  if (!before) return false;
-  drawings_.edit(number, std::forward<Change>(change));
-  record_drawing_change(number, std::move(before), std::move(default_label), std::move(options));
-  return true;
-}
 
 // The shapes of the table and annotation steps. A `label(sheet, item)` is called with the sheet
 // that holds (or receives) the item and the item itself.
@@ -34,20 +26,30 @@ struct DrawingSteps {
   // Gives a new record the next number of its kind and the id made from it.
   template <typename T>
   static void number_record(Document& document, T& record, EntityKind kind) {
-    const std::uint64_t number = document.take_number(kind);
+    const std::uint64_t number = StepAccess::take_number(document, kind);
     record.id = format_entity_id(make_entity_id(kind, number));
     record.number = number;
   }
 
   template <typename T>
   static DrawingPlace<T> locate(const Document& document, std::uint64_t number) {
-    return document.drawings_.template locate<T>(number);
+    return document.drawings().template locate<T>(number);
   }
 
+  // The steps' common ending: the one drawing before and after, a revision and a step.
+  static void record_change(Document& document, std::uint64_t drawing, Shared<Drawing> before,
+                            std::string default_label, StepOptions options);
+
+  // Changes one drawing through `change(Drawing&)` and records the step; false when no drawing
+  // has the number.
   template <typename Change>
   static bool change(Document& document, std::uint64_t drawing, std::string label, StepOptions options,
                      Change&& change) {
-    return document.change_drawing(drawing, std::move(label), std::move(options), std::forward<Change>(change));
+    Shared<Drawing> before = document.drawings().share(drawing);
+    if (!before) return false;
+    document.drawings().edit(drawing, std::forward<Change>(change));
+    record_change(document, drawing, std::move(before), std::move(label), std::move(options));
+    return true;
   }
 
   // Appends the record to the list of the view (of the sheet) with the number; null, taking no
@@ -65,7 +67,7 @@ struct DrawingSteps {
     const std::uint64_t drawing = place.drawing->number;
     change(document, drawing, std::move(default_label), std::move(options),
            [&](Drawing& changed) { list_of(drawing_item_at(changed, place)).push_back(std::move(record)); });
-    return &list_of(drawing_item_at(*document.drawings_.find(drawing), place)).back();
+    return &list_of(drawing_item_at(*document.drawings().find(drawing), place)).back();
   }
 
   // Changes the item with the number through `edit(T&)`; false, changing nothing, when there is

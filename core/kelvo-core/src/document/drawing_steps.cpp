@@ -38,95 +38,103 @@ std::string gdt_step_label(std::string_view verb, GdtKind kind) {
   return std::string(verb) + (kind == GdtKind::datum ? " datum" : " feature control frame");
 }
 
-void Document::record_drawing_change(std::uint64_t drawing, Shared<Drawing> before, std::string default_label,
-                                     StepOptions options) {
-  undo::Drawings record{drawing, std::move(before), drawings_.share(drawing)};
-  ++revision_;
+void DrawingSteps::record_change(Document& document, std::uint64_t drawing, Shared<Drawing> before,
+                                 std::string default_label, StepOptions options) {
+  undo::Drawings record{drawing, std::move(before), document.drawings().share(drawing)};
+  StepAccess::raise_revision(document);
   std::string label = options.label.empty() ? std::move(default_label) : std::move(options.label);
-  record_step(std::move(record), std::move(options.command), std::move(label), std::move(options.client_id),
-              std::move(options.group));
+  document.record_step(std::move(record), std::move(options.command), std::move(label), std::move(options.client_id),
+                       std::move(options.group));
 }
 
-const Drawing* Document::add_drawing(std::string name, DraftingStandard standard, ProjectionAngle projection,
-                                     StepOptions options) {
+const Drawing* add_drawing(Document& document, std::string name, DraftingStandard standard, ProjectionAngle projection,
+                           StepOptions options) {
   Drawing drawing;
-  DrawingSteps::number_record(*this, drawing, EntityKind::drawing);
+  DrawingSteps::number_record(document, drawing, EntityKind::drawing);
   drawing.name = name.empty() ? "Drawing" + std::to_string(drawing.number) : std::move(name);
   drawing.standard = standard;
   drawing.projection = projection;
   std::string label = label_with_name(step_label("history.label.create_drawing"), drawing.name);
-  const Drawing& added = drawings_.put(std::move(drawing));
-  record_drawing_change(added.number, nullptr, std::move(label), std::move(options));
+  const Drawing& added = document.drawings().put(std::move(drawing));
+  DrawingSteps::record_change(document, added.number, nullptr, std::move(label), std::move(options));
   return &added;
 }
 
-const Sheet* Document::add_sheet(std::uint64_t drawing_number, std::string name, double width, double height,
-                                 double scale, StepOptions options) {
-  const Drawing* drawing = drawings_.find(drawing_number);
+const Sheet* add_sheet(Document& document, std::uint64_t drawing_number, std::string name, double width, double height,
+                       double scale, StepOptions options) {
+  const Drawing* drawing = document.drawings().find(drawing_number);
   if (!drawing) return nullptr;
   Sheet sheet;
-  DrawingSteps::number_record(*this, sheet, EntityKind::sheet);
+  DrawingSteps::number_record(document, sheet, EntityKind::sheet);
   // The position it is added at, never renumbered: names may repeat after a removal.
   sheet.name = name.empty() ? "Sheet" + std::to_string(drawing->sheets.size() + 1) : std::move(name);
   sheet.width = width;
   sheet.height = height;
   sheet.scale = scale;
   std::string label = "Add sheet " + sheet.name;
-  change_drawing(drawing_number, std::move(label), std::move(options),
-                 [&sheet](Drawing& changed) { changed.sheets.push_back(std::move(sheet)); });
-  return &drawings_.find(drawing_number)->sheets.back();
+  DrawingSteps::change(document, drawing_number, std::move(label), std::move(options),
+                       [&sheet](Drawing& changed) { changed.sheets.push_back(std::move(sheet)); });
+  return &document.drawings().find(drawing_number)->sheets.back();
 }
 
-bool Document::delete_drawing(std::uint64_t drawing_number, StepOptions options) {
-  const Drawing* drawing = drawings_.find(drawing_number);
+bool delete_drawing(Document& document, std::uint64_t drawing_number, StepOptions options) {
+  const Drawing* drawing = document.drawings().find(drawing_number);
   if (!drawing) return false;
   std::string label = "Delete drawing " + drawing->name;
-  Shared<Drawing> before = drawings_.erase(drawing_number);
-  record_drawing_change(drawing_number, std::move(before), std::move(label), std::move(options));
+  Shared<Drawing> before = document.drawings().erase(drawing_number);
+  DrawingSteps::record_change(document, drawing_number, std::move(before), std::move(label), std::move(options));
   return true;
 }
 
-bool Document::remove_sheet(std::uint64_t sheet_number, StepOptions options) {
-  const DrawingPlace<Sheet> place = drawings_.locate<Sheet>(sheet_number);
+bool remove_sheet(Document& document, std::uint64_t sheet_number, StepOptions options) {
+  const DrawingPlace<Sheet> place = document.drawings().locate<Sheet>(sheet_number);
   if (!place) return false;
   std::string label = "Remove sheet " + place.sheet->name;
-  return change_drawing(place.drawing->number, std::move(label), std::move(options), [&place](Drawing& changed) {
-    changed.sheets.erase(changed.sheets.begin() + static_cast<std::ptrdiff_t>(place.sheet_index));
-  });
+  return DrawingSteps::change(
+      document, place.drawing->number, std::move(label), std::move(options), [&place](Drawing& changed) {
+        changed.sheets.erase(changed.sheets.begin() + static_cast<std::ptrdiff_t>(place.sheet_index));
+      });
 }
 
-bool Document::set_sheet(std::uint64_t sheet_number, std::optional<double> width, std::optional<double> height,
-                         std::optional<double> scale, std::optional<std::uint64_t> position,
-                         std::vector<SheetItemMove> moves, StepOptions options) {
-  const DrawingPlace<Sheet> place = drawings_.locate<Sheet>(sheet_number);
+bool set_sheet(Document& document, std::uint64_t sheet_number, std::optional<double> width,
+               std::optional<double> height, std::optional<double> scale, std::optional<std::uint64_t> position,
+               std::vector<SheetItemMove> moves, StepOptions options) {
+  const DrawingPlace<Sheet> place = document.drawings().locate<Sheet>(sheet_number);
   if (!place) return false;
   // The command checks the position first; one that slipped past must not index outside the list.
   if (position && (*position < 1 || *position > place.drawing->sheets.size())) return false;
   std::string label = "Set sheet " + place.sheet->name;
-  return change_drawing(place.drawing->number, std::move(label), std::move(options), [&](Drawing& changed) {
-    Sheet& sheet = changed.sheets[place.sheet_index];
-    if (width) sheet.width = *width;
-    if (height) sheet.height = *height;
-    if (scale) sheet.scale = *scale;
-    for (const SheetItemMove& move : moves) move_sheet_items(sheet, move);
-    if (position) move_sheet_to(changed.sheets, place.sheet_index, static_cast<std::size_t>(*position - 1));
-  });
+  return DrawingSteps::change(
+      document, place.drawing->number, std::move(label), std::move(options), [&](Drawing& changed) {
+        Sheet& sheet = changed.sheets[place.sheet_index];
+        if (width) sheet.width = *width;
+        if (height) sheet.height = *height;
+        if (scale) sheet.scale = *scale;
+        for (const SheetItemMove& move : moves) move_sheet_items(sheet, move);
+        if (position) move_sheet_to(changed.sheets, place.sheet_index, static_cast<std::size_t>(*position - 1));
+      });
 }
 
-const Drawing* Document::find_drawing(std::string_view id) const { return drawings_.find(id); }
+const Drawing* find_drawing(const Document& document, std::string_view id) { return document.drawings().find(id); }
 
-const Sheet* Document::find_sheet(std::string_view id) const { return drawings_.locate<Sheet>(id).item; }
-
-const Drawing* Document::find_drawing_of_sheet(std::string_view id) const {
-  return drawings_.locate<Sheet>(id).drawing;
+const Sheet* find_sheet(const Document& document, std::string_view id) {
+  return document.drawings().locate<Sheet>(id).item;
 }
 
-const View* Document::find_drawing_view(std::string_view id) const { return drawings_.locate<View>(id).item; }
+const Drawing* find_drawing_of_sheet(const Document& document, std::string_view id) {
+  return document.drawings().locate<Sheet>(id).drawing;
+}
 
-const Sheet* Document::find_sheet_of_view(std::string_view id) const { return drawings_.locate<View>(id).sheet; }
+const View* find_drawing_view(const Document& document, std::string_view id) {
+  return document.drawings().locate<View>(id).item;
+}
 
-const Drawing* Document::find_drawing_of_view(std::string_view id) const {
-  return drawings_.locate<View>(id).drawing;
+const Sheet* find_sheet_of_view(const Document& document, std::string_view id) {
+  return document.drawings().locate<View>(id).sheet;
+}
+
+const Drawing* find_drawing_of_view(const Document& document, std::string_view id) {
+  return document.drawings().locate<View>(id).drawing;
 }
 
 }  // namespace kelvo::doc

@@ -18,60 +18,58 @@ void assign_if(std::optional<Value>& value, Value& field) {
 
 }  // namespace
 
-const BendTable* Document::insert_bend_table(std::uint64_t view, double x, double y, TableGrowth direction,
-                                             StepOptions options) {
+const BendTable* insert_bend_table(Document& document, std::uint64_t view, double x, double y, TableGrowth direction,
+                                   StepOptions options) {
   BendTable table;
   table.x = x;
   table.y = y;
   table.direction = direction;
-  return DrawingSteps::append<View>(*this, view, std::move(table), DrawingSteps::fixed_label("Insert bend table"),
+  return DrawingSteps::append<View>(document, view, std::move(table), DrawingSteps::fixed_label("Insert bend table"),
                                     std::move(options));
 }
 
-const HoleTable* Document::insert_hole_table(std::uint64_t view, std::string origin, double x, double y,
-                                             TableGrowth direction, StepOptions options) {
+const HoleTable* insert_hole_table(Document& document, std::uint64_t view, std::string origin, double x, double y,
+                                   TableGrowth direction, StepOptions options) {
   HoleTable table;
   table.origin = std::move(origin);
   table.x = x;
   table.y = y;
   table.direction = direction;
-  return DrawingSteps::append<View>(*this, view, std::move(table), DrawingSteps::fixed_label("Insert hole table"),
+  return DrawingSteps::append<View>(document, view, std::move(table), DrawingSteps::fixed_label("Insert hole table"),
                                     std::move(options));
 }
 
-const BomTable* Document::insert_bom_table(std::uint64_t sheet, double x, double y, BomMode mode,
-                                           TableGrowth direction, std::vector<std::string> columns,
-                                           StepOptions options) {
+const BomTable* insert_bom_table(Document& document, std::uint64_t sheet, double x, double y, BomMode mode,
+                                 TableGrowth direction, std::vector<std::string> columns, StepOptions options) {
   BomTable table;
   table.x = x;
   table.y = y;
   table.mode = mode;
   table.direction = direction;
   table.columns = std::move(columns);
-  return DrawingSteps::append<Sheet>(*this, sheet, std::move(table), sheet_label("Insert parts list on "),
+  return DrawingSteps::append<Sheet>(document, sheet, std::move(table), sheet_label("Insert parts list on "),
                                      std::move(options));
 }
 
-const RevisionTable* Document::insert_revision_table(std::uint64_t sheet, double x, double y,
-                                                     TableGrowth direction, std::vector<RevisionRow> rows,
-                                                     StepOptions options) {
+const RevisionTable* insert_revision_table(Document& document, std::uint64_t sheet, double x, double y,
+                                           TableGrowth direction, std::vector<RevisionRow> rows, StepOptions options) {
   RevisionTable table;
   table.x = x;
   table.y = y;
   table.direction = direction;
   table.rows = std::move(rows);
-  return DrawingSteps::append<Sheet>(*this, sheet, std::move(table),
-                               sheet_label("Insert revision table on "), std::move(options));
+  return DrawingSteps::append<Sheet>(document, sheet, std::move(table), sheet_label("Insert revision table on "),
+                                     std::move(options));
 }
 
-const TitleBlock* Document::insert_title_block(std::uint64_t sheet_number, double x, double y, std::string company,
-                                               std::string drawn, std::string checked, std::string approved,
-                                               std::string date, StepOptions options) {
-  const DrawingPlace<Sheet> place = drawings_.locate<Sheet>(sheet_number);
+const TitleBlock* insert_title_block(Document& document, std::uint64_t sheet_number, double x, double y,
+                                     std::string company, std::string drawn, std::string checked, std::string approved,
+                                     std::string date, StepOptions options) {
+  const DrawingPlace<Sheet> place = document.drawings().locate<Sheet>(sheet_number);
   // A second block is refused before the counter moves, so its number is not spent.
   if (!place || place.sheet->titleBlock) return nullptr;
   TitleBlock block;
-  DrawingSteps::number_record(*this, block, EntityKind::title_block);
+  DrawingSteps::number_record(document, block, EntityKind::title_block);
   block.x = x;
   block.y = y;
   block.company = std::move(company);
@@ -81,37 +79,37 @@ const TitleBlock* Document::insert_title_block(std::uint64_t sheet_number, doubl
   block.date = std::move(date);
   std::string label = "Insert title block on " + place.sheet->name;
   const std::uint64_t drawing = place.drawing->number;
-  change_drawing(drawing, std::move(label), std::move(options),
-                 [&](Drawing& changed) { drawing_item_at(changed, place).titleBlock = std::move(block); });
-  return &*drawing_item_at(*drawings_.find(drawing), place).titleBlock;
+  DrawingSteps::change(document, drawing, std::move(label), std::move(options),
+                       [&](Drawing& changed) { drawing_item_at(changed, place).titleBlock = std::move(block); });
+  return &*drawing_item_at(*document.drawings().find(drawing), place).titleBlock;
 }
 
-bool Document::set_bend_table(std::uint64_t table, std::optional<double> x, std::optional<double> y,
-                              std::optional<TableGrowth> direction, StepOptions options) {
+bool set_bend_table(Document& document, std::uint64_t table, std::optional<double> x, std::optional<double> y,
+                    std::optional<TableGrowth> direction, StepOptions options) {
   const auto edit = [&](BendTable& stored) {
     assign_if(x, stored.x);
     assign_if(y, stored.y);
     assign_if(direction, stored.direction);
   };
-  return DrawingSteps::edit_item<BendTable>(*this, table, edit, DrawingSteps::fixed_label("Set bend table"),
-                         std::move(options));
+  return DrawingSteps::edit_item<BendTable>(document, table, edit, DrawingSteps::fixed_label("Set bend table"),
+                                            std::move(options));
 }
 
-bool Document::set_hole_table(std::uint64_t table, std::optional<std::string> origin, std::optional<double> x,
-                              std::optional<double> y, std::optional<TableGrowth> direction, StepOptions options) {
+bool set_hole_table(Document& document, std::uint64_t table, std::optional<std::string> origin, std::optional<double> x,
+                    std::optional<double> y, std::optional<TableGrowth> direction, StepOptions options) {
   const auto edit = [&](HoleTable& stored) {
     assign_if(origin, stored.origin);
     assign_if(x, stored.x);
     assign_if(y, stored.y);
     assign_if(direction, stored.direction);
   };
-  return DrawingSteps::edit_item<HoleTable>(*this, table, edit, DrawingSteps::fixed_label("Set hole table"),
-                         std::move(options));
+  return DrawingSteps::edit_item<HoleTable>(document, table, edit, DrawingSteps::fixed_label("Set hole table"),
+                                            std::move(options));
 }
 
-bool Document::set_bom_table(std::uint64_t table, std::optional<double> x, std::optional<double> y,
-                             std::optional<BomMode> mode, std::optional<TableGrowth> direction,
-                             std::optional<std::vector<std::string>> columns, StepOptions options) {
+bool set_bom_table(Document& document, std::uint64_t table, std::optional<double> x, std::optional<double> y,
+                   std::optional<BomMode> mode, std::optional<TableGrowth> direction,
+                   std::optional<std::vector<std::string>> columns, StepOptions options) {
   const auto edit = [&](BomTable& stored) {
     assign_if(x, stored.x);
     assign_if(y, stored.y);
@@ -119,27 +117,27 @@ bool Document::set_bom_table(std::uint64_t table, std::optional<double> x, std::
     assign_if(direction, stored.direction);
     assign_if(columns, stored.columns);
   };
-  return DrawingSteps::edit_item<BomTable>(*this, table, edit, sheet_label("Set parts list on "),
-                         std::move(options));
+  return DrawingSteps::edit_item<BomTable>(document, table, edit, sheet_label("Set parts list on "),
+                                           std::move(options));
 }
 
-bool Document::set_revision_table(std::uint64_t table, std::optional<double> x, std::optional<double> y,
-                                  std::optional<TableGrowth> direction, std::optional<std::vector<RevisionRow>> rows,
-                                  StepOptions options) {
+bool set_revision_table(Document& document, std::uint64_t table, std::optional<double> x, std::optional<double> y,
+                        std::optional<TableGrowth> direction, std::optional<std::vector<RevisionRow>> rows,
+                        StepOptions options) {
   const auto edit = [&](RevisionTable& stored) {
     assign_if(x, stored.x);
     assign_if(y, stored.y);
     assign_if(direction, stored.direction);
     assign_if(rows, stored.rows);
   };
-  return DrawingSteps::edit_item<RevisionTable>(*this, table, edit,
-                         sheet_label("Set revision table on "), std::move(options));
+  return DrawingSteps::edit_item<RevisionTable>(document, table, edit, sheet_label("Set revision table on "),
+                                                std::move(options));
 }
 
-bool Document::set_title_block(std::uint64_t block, std::optional<double> x, std::optional<double> y,
-                               std::optional<std::string> company, std::optional<std::string> drawn,
-                               std::optional<std::string> checked, std::optional<std::string> approved,
-                               std::optional<std::string> date, StepOptions options) {
+bool set_title_block(Document& document, std::uint64_t block, std::optional<double> x, std::optional<double> y,
+                     std::optional<std::string> company, std::optional<std::string> drawn,
+                     std::optional<std::string> checked, std::optional<std::string> approved,
+                     std::optional<std::string> date, StepOptions options) {
   const auto edit = [&](TitleBlock& stored) {
     assign_if(x, stored.x);
     assign_if(y, stored.y);
@@ -149,73 +147,73 @@ bool Document::set_title_block(std::uint64_t block, std::optional<double> x, std
     assign_if(approved, stored.approved);
     assign_if(date, stored.date);
   };
-  return DrawingSteps::edit_item<TitleBlock>(*this, block, edit, sheet_label("Set title block on "),
-                         std::move(options));
-}
-
-bool Document::remove_bend_table(std::uint64_t table, StepOptions options) {
-  return DrawingSteps::erase_item<BendTable>(*this, table,
-                          DrawingSteps::fixed_label("Remove bend table"), std::move(options));
-}
-
-bool Document::remove_hole_table(std::uint64_t table, StepOptions options) {
-  return DrawingSteps::erase_item<HoleTable>(*this, table,
-                          DrawingSteps::fixed_label("Remove hole table"), std::move(options));
-}
-
-bool Document::remove_bom_table(std::uint64_t table, StepOptions options) {
-  return DrawingSteps::erase_item<BomTable>(*this, table,
-                          sheet_label("Remove parts list from "), std::move(options));
-}
-
-bool Document::remove_revision_table(std::uint64_t table, StepOptions options) {
-  return DrawingSteps::erase_item<RevisionTable>(*this, table,
-                          sheet_label("Remove revision table from "), std::move(options));
-}
-
-bool Document::remove_title_block(std::uint64_t block, StepOptions options) {
-  return DrawingSteps::erase_item<TitleBlock>(*this, block, sheet_label("Remove title block from "),
+  return DrawingSteps::edit_item<TitleBlock>(document, block, edit, sheet_label("Set title block on "),
                                              std::move(options));
 }
 
-const BendTable* Document::find_bend_table(std::string_view id) const {
-  return drawings_.locate<BendTable>(id).item;
+bool remove_bend_table(Document& document, std::uint64_t table, StepOptions options) {
+  return DrawingSteps::erase_item<BendTable>(document, table, DrawingSteps::fixed_label("Remove bend table"),
+                                             std::move(options));
 }
 
-const View* Document::find_view_of_bend_table(std::string_view id) const {
-  return drawings_.locate<BendTable>(id).view;
+bool remove_hole_table(Document& document, std::uint64_t table, StepOptions options) {
+  return DrawingSteps::erase_item<HoleTable>(document, table, DrawingSteps::fixed_label("Remove hole table"),
+                                             std::move(options));
 }
 
-const HoleTable* Document::find_hole_table(std::string_view id) const {
-  return drawings_.locate<HoleTable>(id).item;
+bool remove_bom_table(Document& document, std::uint64_t table, StepOptions options) {
+  return DrawingSteps::erase_item<BomTable>(document, table, sheet_label("Remove parts list from "),
+                                            std::move(options));
 }
 
-const View* Document::find_view_of_hole_table(std::string_view id) const {
-  return drawings_.locate<HoleTable>(id).view;
+bool remove_revision_table(Document& document, std::uint64_t table, StepOptions options) {
+  return DrawingSteps::erase_item<RevisionTable>(document, table, sheet_label("Remove revision table from "),
+                                                 std::move(options));
 }
 
-const BomTable* Document::find_bom_table(std::string_view id) const {
-  return drawings_.locate<BomTable>(id).item;
+bool remove_title_block(Document& document, std::uint64_t block, StepOptions options) {
+  return DrawingSteps::erase_item<TitleBlock>(document, block, sheet_label("Remove title block from "),
+                                              std::move(options));
 }
 
-const Sheet* Document::find_sheet_of_bom_table(std::string_view id) const {
-  return drawings_.locate<BomTable>(id).sheet;
+const BendTable* find_bend_table(const Document& document, std::string_view id) {
+  return document.drawings().locate<BendTable>(id).item;
 }
 
-const RevisionTable* Document::find_revision_table(std::string_view id) const {
-  return drawings_.locate<RevisionTable>(id).item;
+const View* find_view_of_bend_table(const Document& document, std::string_view id) {
+  return document.drawings().locate<BendTable>(id).view;
 }
 
-const Sheet* Document::find_sheet_of_revision_table(std::string_view id) const {
-  return drawings_.locate<RevisionTable>(id).sheet;
+const HoleTable* find_hole_table(const Document& document, std::string_view id) {
+  return document.drawings().locate<HoleTable>(id).item;
 }
 
-const TitleBlock* Document::find_title_block(std::string_view id) const {
-  return drawings_.locate<TitleBlock>(id).item;
+const View* find_view_of_hole_table(const Document& document, std::string_view id) {
+  return document.drawings().locate<HoleTable>(id).view;
 }
 
-const Sheet* Document::find_sheet_of_title_block(std::string_view id) const {
-  return drawings_.locate<TitleBlock>(id).sheet;
+const BomTable* find_bom_table(const Document& document, std::string_view id) {
+  return document.drawings().locate<BomTable>(id).item;
+}
+
+const Sheet* find_sheet_of_bom_table(const Document& document, std::string_view id) {
+  return document.drawings().locate<BomTable>(id).sheet;
+}
+
+const RevisionTable* find_revision_table(const Document& document, std::string_view id) {
+  return document.drawings().locate<RevisionTable>(id).item;
+}
+
+const Sheet* find_sheet_of_revision_table(const Document& document, std::string_view id) {
+  return document.drawings().locate<RevisionTable>(id).sheet;
+}
+
+const TitleBlock* find_title_block(const Document& document, std::string_view id) {
+  return document.drawings().locate<TitleBlock>(id).item;
+}
+
+const Sheet* find_sheet_of_title_block(const Document& document, std::string_view id) {
+  return document.drawings().locate<TitleBlock>(id).sheet;
 }
 
 }  // namespace kelvo::doc

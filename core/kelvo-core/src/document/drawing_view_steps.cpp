@@ -90,12 +90,12 @@ std::vector<bool> view_family(const std::vector<View>& views, std::size_t root) 
 
 }  // namespace
 
-const View* Document::place_view(std::uint64_t sheet_number, std::string name, std::vector<std::string> bodies,
-                                 ViewDirection direction, double x, double y, std::optional<double> scale,
-                                 bool hiddenLines, bool tangentEdges, StepOptions options) {
-  const DrawingPlace<Sheet> place = drawings_.locate<Sheet>(sheet_number);
+const View* place_view(Document& document, std::uint64_t sheet_number, std::string name,
+                       std::vector<std::string> bodies, ViewDirection direction, double x, double y,
+                       std::optional<double> scale, bool hiddenLines, bool tangentEdges, StepOptions options) {
+  const DrawingPlace<Sheet> place = document.drawings().locate<Sheet>(sheet_number);
   if (!place) return nullptr;
-  View view = start_view(*this, *place.sheet, std::move(name));
+  View view = start_view(document, *place.sheet, std::move(name));
   view.bodies = std::move(bodies);
   view.direction = direction;
   view.x = x;
@@ -103,52 +103,52 @@ const View* Document::place_view(std::uint64_t sheet_number, std::string name, s
   view.scale = scale;
   view.hiddenLines = hiddenLines;
   view.tangentEdges = tangentEdges;
-  return append_view(*this, place, std::move(view), "Place view ", std::move(options));
+  return append_view(document, place, std::move(view), "Place view ", std::move(options));
 }
 
-const View* Document::flat_pattern_view(std::uint64_t sheet_number, std::string name, std::string body, double x,
-                                        double y, std::optional<double> scale, StepOptions options) {
-  const DrawingPlace<Sheet> place = drawings_.locate<Sheet>(sheet_number);
+const View* flat_pattern_view(Document& document, std::uint64_t sheet_number, std::string name, std::string body,
+                              double x, double y, std::optional<double> scale, StepOptions options) {
+  const DrawingPlace<Sheet> place = document.drawings().locate<Sheet>(sheet_number);
   if (!place) return nullptr;
-  View view = start_view(*this, *place.sheet, std::move(name));
+  View view = start_view(document, *place.sheet, std::move(name));
   view.bodies.push_back(std::move(body));
   view.x = x;
   view.y = y;
   view.scale = scale;
   view.flatPattern = true;
-  return append_view(*this, place, std::move(view), "Flat pattern view ", std::move(options));
+  return append_view(document, place, std::move(view), "Flat pattern view ", std::move(options));
 }
 
-const View* Document::project_view(std::uint64_t parent, std::string name, std::vector<std::string> bodies,
-                                   ProjectionSide side, double offset, std::optional<double> scale,
-                                   bool hiddenLines, bool tangentEdges, StepOptions options) {
+const View* project_view(Document& document, std::uint64_t parent, std::string name, std::vector<std::string> bodies,
+                         ProjectionSide side, double offset, std::optional<double> scale, bool hiddenLines,
+                         bool tangentEdges, StepOptions options) {
   ChildView child{std::move(name), std::move(bodies), side, offset, std::nullopt, scale, hiddenLines, tangentEdges,
                   std::nullopt};
-  return add_child_view(*this, parent, std::move(child), "Project view ", std::move(options));
+  return add_child_view(document, parent, std::move(child), "Project view ", std::move(options));
 }
 
-const View* Document::section_view(std::uint64_t parent, std::string name, std::vector<std::string> bodies,
-                                   ProjectionSide side, double offset, double section, std::optional<double> scale,
-                                   bool hiddenLines, bool tangentEdges, StepOptions options) {
+const View* section_view(Document& document, std::uint64_t parent, std::string name, std::vector<std::string> bodies,
+                         ProjectionSide side, double offset, double section, std::optional<double> scale,
+                         bool hiddenLines, bool tangentEdges, StepOptions options) {
   ChildView child{std::move(name), std::move(bodies), side, offset, section, scale, hiddenLines, tangentEdges,
                   std::nullopt};
-  return add_child_view(*this, parent, std::move(child), "Section view ", std::move(options));
+  return add_child_view(document, parent, std::move(child), "Section view ", std::move(options));
 }
 
-const View* Document::auxiliary_view(std::uint64_t parent, std::string name, std::vector<std::string> bodies,
-                                     AuxiliaryHinge hinge, double offset, std::optional<double> scale,
-                                     bool hiddenLines, bool tangentEdges, StepOptions options) {
+const View* auxiliary_view(Document& document, std::uint64_t parent, std::string name, std::vector<std::string> bodies,
+                           AuxiliaryHinge hinge, double offset, std::optional<double> scale, bool hiddenLines,
+                           bool tangentEdges, StepOptions options) {
   ChildView child{std::move(name), std::move(bodies), ProjectionSide::right, offset, std::nullopt, scale,
                   hiddenLines, tangentEdges, std::move(hinge)};
-  return add_child_view(*this, parent, std::move(child), "Auxiliary view ", std::move(options));
+  return add_child_view(document, parent, std::move(child), "Auxiliary view ", std::move(options));
 }
 
-const View* Document::detail_view(std::uint64_t parent_number, std::string name, std::vector<std::string> bodies,
-                                  DetailWindow window, double x, double y, std::optional<double> scale,
-                                  bool hiddenLines, bool tangentEdges, StepOptions options) {
-  const DrawingPlace<View> parent = drawings_.locate<View>(parent_number);
+const View* detail_view(Document& document, std::uint64_t parent_number, std::string name,
+                        std::vector<std::string> bodies, DetailWindow window, double x, double y,
+                        std::optional<double> scale, bool hiddenLines, bool tangentEdges, StepOptions options) {
+  const DrawingPlace<View> parent = document.drawings().locate<View>(parent_number);
   if (!parent) return nullptr;
-  View view = start_view(*this, *parent.sheet, std::move(name));
+  View view = start_view(document, *parent.sheet, std::move(name));
   view.bodies = std::move(bodies);
   view.parent = parent.view->id;
   view.x = x;
@@ -157,52 +157,53 @@ const View* Document::detail_view(std::uint64_t parent_number, std::string name,
   view.scale = scale;
   view.hiddenLines = hiddenLines;
   view.tangentEdges = tangentEdges;
-  return append_view(*this, parent, std::move(view), "Detail view ", std::move(options));
+  return append_view(document, parent, std::move(view), "Detail view ", std::move(options));
 }
 
-bool Document::remove_view(std::uint64_t view_number, StepOptions options) {
-  const DrawingPlace<View> place = drawings_.locate<View>(view_number);
+bool remove_view(Document& document, std::uint64_t view_number, StepOptions options) {
+  const DrawingPlace<View> place = document.drawings().locate<View>(view_number);
   if (!place) return false;
   std::string label = "Remove view " + place.view->name;
   const std::vector<bool> doomed = view_family(place.sheet->views, place.view_index);
-  return change_drawing(place.drawing->number, std::move(label), std::move(options), [&](Drawing& changed) {
-    std::vector<View>& views = changed.sheets[place.sheet_index].views;
-    std::vector<View> kept;
-    kept.reserve(views.size());
-    for (std::size_t i = 0; i < views.size(); ++i) {
-      if (!doomed[i]) kept.push_back(std::move(views[i]));
-    }
-    views = std::move(kept);
-  });
+  return DrawingSteps::change(document, place.drawing->number, std::move(label), std::move(options),
+                              [&](Drawing& changed) {
+                                std::vector<View>& views = changed.sheets[place.sheet_index].views;
+                                std::vector<View> kept;
+                                kept.reserve(views.size());
+                                for (std::size_t i = 0; i < views.size(); ++i) {
+                                  if (!doomed[i]) kept.push_back(std::move(views[i]));
+                                }
+                                views = std::move(kept);
+                              });
 }
 
-bool Document::set_view(std::uint64_t view_number, std::optional<std::vector<std::string>> bodies,
-                        std::optional<ViewDirection> direction, std::optional<double> x, std::optional<double> y,
-                        std::optional<std::optional<double>> scale, std::optional<bool> hiddenLines,
-                        std::optional<double> offset, std::optional<std::optional<double>> section,
-                        StepOptions options, std::optional<DetailWindow> detail,
-                        std::optional<AuxiliaryHinge> auxiliary, std::optional<std::optional<ViewBreak>> broken,
-                        std::optional<std::optional<ViewBreakout>> breakout, std::optional<bool> tangentEdges) {
-  const DrawingPlace<View> place = drawings_.locate<View>(view_number);
+bool set_view(Document& document, std::uint64_t view_number, std::optional<std::vector<std::string>> bodies,
+              std::optional<ViewDirection> direction, std::optional<double> x, std::optional<double> y,
+              std::optional<std::optional<double>> scale, std::optional<bool> hiddenLines, std::optional<double> offset,
+              std::optional<std::optional<double>> section, StepOptions options, std::optional<DetailWindow> detail,
+              std::optional<AuxiliaryHinge> auxiliary, std::optional<std::optional<ViewBreak>> broken,
+              std::optional<std::optional<ViewBreakout>> breakout, std::optional<bool> tangentEdges) {
+  const DrawingPlace<View> place = document.drawings().locate<View>(view_number);
   if (!place) return false;
   std::string label = "Set view " + place.view->name;
-  return change_drawing(place.drawing->number, std::move(label), std::move(options), [&](Drawing& changed) {
-    View& view = drawing_item_at(changed, place);
-    if (bodies) view.bodies = std::move(*bodies);
-    if (direction) view.direction = *direction;
-    if (x) view.x = *x;
-    if (y) view.y = *y;
-    if (scale) view.scale = *scale;
-    if (hiddenLines) view.hiddenLines = *hiddenLines;
-    if (offset) view.offset = *offset;
-    if (section) view.section = *section;
-    if (broken) view.broken = *broken;
-    if (breakout) view.breakout = *breakout;
-    if (tangentEdges) view.tangentEdges = *tangentEdges;
-    // A window or hinge never turns a view into another kind.
-    if (detail && view.detail) view.detail = *detail;
-    if (auxiliary && view.auxiliary) view.auxiliary = std::move(*auxiliary);
-  });
+  return DrawingSteps::change(document, place.drawing->number, std::move(label), std::move(options),
+                              [&](Drawing& changed) {
+                                View& view = drawing_item_at(changed, place);
+                                if (bodies) view.bodies = std::move(*bodies);
+                                if (direction) view.direction = *direction;
+                                if (x) view.x = *x;
+                                if (y) view.y = *y;
+                                if (scale) view.scale = *scale;
+                                if (hiddenLines) view.hiddenLines = *hiddenLines;
+                                if (offset) view.offset = *offset;
+                                if (section) view.section = *section;
+                                if (broken) view.broken = *broken;
+                                if (breakout) view.breakout = *breakout;
+                                if (tangentEdges) view.tangentEdges = *tangentEdges;
+                                // A window or hinge never turns a view into another kind.
+                                if (detail && view.detail) view.detail = *detail;
+                                if (auxiliary && view.auxiliary) view.auxiliary = std::move(*auxiliary);
+                              });
 }
 
 }  // namespace kelvo::doc

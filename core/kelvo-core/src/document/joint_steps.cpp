@@ -8,6 +8,7 @@
 #include "document/document.hpp"
 #include "document/step_labels.hpp"
 #include "kelvo/entity_id.hpp"
+#include "step_access.hpp"
 
 namespace kelvo::doc {
 namespace {
@@ -45,42 +46,42 @@ std::string_view joint_freedom_phrase(JointFreedom freedom) {
   return kFreedomPhrases[std::min<std::size_t>(static_cast<std::uint8_t>(freedom), kFreedomPhrases.size() - 1)];
 }
 
-std::uint64_t Document::create_joint(JointDraft draft) {
+std::uint64_t create_joint(Document& document, JointDraft draft) {
   std::optional<undo::ModifyBodies> moved;
   const bool moves_bodies = !draft.body_changes.empty();
-  if (moves_bodies && !(moved = apply_body_replacements(draft.body_changes))) return 0;
+  if (moves_bodies && !(moved = StepAccess::apply_body_replacements(document, draft.body_changes))) return 0;
 
-  const std::uint64_t number = joints_.take_number();
+  const std::uint64_t number = document.joints().take_number();
   Joint joint = std::move(draft.joint);
   joint.id = format_entity_id(make_entity_id(EntityKind::joint, number));
   joint.number = number;
   joint.feature = draft.feature;
   if (joint.name.empty()) joint.name = std::string(joint_kind_display_name(joint.kind)) + std::to_string(number);
 
-  const Joint& added = joints_.put(std::move(joint));
+  const Joint& added = document.joints().put(std::move(joint));
   std::vector<UndoRecord> records;
-  records.emplace_back(undo::AddJoint{joints_.share(number)});
+  records.emplace_back(undo::AddJoint{document.joints().share(number)});
   if (moves_bodies) {
     records.emplace_back(std::move(*moved));
-    carry_attached_geometry(draft.body_changes, records);
+    StepAccess::carry_attached_geometry(document, draft.body_changes, records);
   }
 
   StepOptions& options = draft.options;
   std::string label =
       options.label.empty() ? label_with_name(step_label("history.label.create"), added.name) : options.label;
   std::optional<Feature> feature = step_feature(draft.feature, options.command, label, std::move(draft.arguments));
-  record_step(std::move(records), std::move(options.command), std::move(label), std::move(options.client_id),
-              std::move(options.group), std::move(feature));
+  document.record_step(std::move(records), std::move(options.command), std::move(label), std::move(options.client_id),
+                       std::move(options.group), std::move(feature));
   return number;
 }
 
-const Joint* Document::find_joint(std::string_view id) const { return joints_.find(id); }
+const Joint* find_joint(const Document& document, std::string_view id) { return document.joints().find(id); }
 
-const Joint* Document::find_joint_of_occurrence(std::uint64_t occurrence) const {
+const Joint* find_joint_of_occurrence(const Document& document, std::uint64_t occurrence) {
   if (occurrence == 0) return nullptr;
-  auto found = std::find_if(joints_.begin(), joints_.end(),
+  auto found = std::find_if(document.joints().begin(), document.joints().end(),
                             [occurrence](const Joint& joint) { return joint.child == occurrence; });
-  return found == joints_.end() ? nullptr : &*found;
+  return found == document.joints().end() ? nullptr : &*found;
 }
 
 }  // namespace kelvo::doc

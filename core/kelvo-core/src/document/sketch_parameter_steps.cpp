@@ -63,7 +63,7 @@ void Document::set_parameters(std::vector<DocumentParameter> list, ParameterStep
   record.parameters_after = parameters_;
   ++revision_;
   std::string label = step.label.empty() ? std::string("Set parameters") : std::move(step.label);
-  record_step(std::move(record), std::move(step.command), std::move(label), std::move(step.client),
+  record_step(std::move(record), std::move(step.command), std::move(label), std::move(step.client_id),
               std::move(step.group));
 }
 

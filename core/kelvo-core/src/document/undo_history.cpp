@@ -1,6 +1,8 @@
 // The undo history of a document: recording a step, moving back and forward over steps, carrying
 // the history across a rebuild, and the steps of changes to the timeline itself.
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "base/build_info.hpp"
 #include "document/document.hpp"
@@ -13,17 +15,6 @@ bool is_rebuild_only(const std::vector<UndoRecord>& records) {
 }
 
 std::string label_or(std::string label, const char* fallback) { return label.empty() ? std::string(fallback) : label; }
-
-Shared<UndoStep> step_from_saved(SavedRebuildStep saved) {
-  UndoStep step;
-  step.command = std::move(saved.command);
-  step.label = std::move(saved.label);
-  step.client_id = std::move(saved.client_id);
-  step.at = std::move(saved.at);
-  step.records.emplace_back(std::move(saved.record));
-  step.commands = 1;
-  return share_record(std::move(step));
-}
 
 }  // namespace
 
@@ -47,7 +38,7 @@ void Document::record_step(std::vector<UndoRecord> records, std::string command,
   }
   UndoStep step;
   step.step = ++step_counter_;
-  step.operation_number = is_rebuild_only(records) ? 0 : ++operation_counter_;
+  step.operation_number = is_rebuild_only(records) ? 0 : take_operation_number();
   step.command = std::move(command);
   step.label = std::move(label);
   step.client_id = std::move(client_id);
@@ -113,95 +104,68 @@ const UndoStep* Document::redo_step() {
   return &step;
 }
 
-std::vector<SavedRebuildStep> Document::save_rebuild_steps() const {
-  std::vector<SavedRebuildStep> saved;
-  std::uint64_t edit_steps = 0;
+std::uint64_t Document::take_operation_number() {
+  const std::uint64_t reserved = std::exchange(reserved_operation_number_, 0);
+  const bool held = std::any_of(undo_steps_.begin(), undo_steps_.end(),
+                                [reserved](const UndoStep& step) { return step.operation_number == reserved; });
+  if (reserved == 0 || held) return ++operation_counter_;
+  operation_counter_ = std::max(operation_counter_, reserved);
+  return reserved;
+}
+
+bool Document::carry_history(const HistoryCarry& carry) {
+  const std::size_t new_at = carry.new_steps_at.value_or(carry.applied);
+  if (new_at > carry.applied || carry.applied > carry.steps.size()) return false;
+  std::map<std::uint64_t, std::size_t> replayed;  // replay number to place in this history
   for (std::size_t i = 0; i < undo_steps_.size(); ++i) {
-    const UndoStep& step = undo_steps_[i];
-    const undo::Rebuild* rebuild = step.rebuild_record();
-    if (!rebuild) {
-      ++edit_steps;
+    if (undo_steps_[i].operation_number != 0) replayed.emplace(undo_steps_[i].operation_number, i);
+  }
+  // Each carried step's replayed counterpart, or none for a timeline edit's step.
+  std::vector<std::optional<std::size_t>> counterpart(carry.steps.size());
+  std::vector<bool> taken(undo_steps_.size(), false);
+  for (std::size_t k = 0; k < carry.steps.size(); ++k) {
+    const std::uint64_t operation = carry.steps[k]->operation_number;
+    if (operation == 0) continue;
+    const auto found = replayed.find(operation);
+    if (found == replayed.end() || taken[found->second]) return false;
+    if ((found->second < undo_position_) != (k < carry.applied)) return false;
+    taken[found->second] = true;
+    counterpart[k] = found->second;
+  }
+  std::vector<std::size_t> new_steps;
+  for (std::size_t i = 0; i < undo_position_; ++i) {
+    if (!taken[i]) new_steps.push_back(i);
+  }
+  if (!new_steps.empty() && !carry.new_steps_at) return false;
+
+  SharedList<UndoStep> history;
+  std::uint64_t step_counter = carry.step_counter;
+  for (std::size_t k = 0; k <= carry.steps.size(); ++k) {
+    if (k == new_at) {
+      for (std::size_t i : new_steps) {
+        UndoStep step = undo_steps_[i];
+        step.step = ++step_counter;
+        history.push_back(std::move(step));
+      }
+    }
+    if (k == carry.steps.size()) break;
+    if (!counterpart[k]) {
+      history.push_back(carry.steps[k]);
       continue;
     }
-    saved.push_back({edit_steps, i < undo_position_, *rebuild, step.command, step.label, step.client_id, step.at});
+    UndoStep step = *carry.steps[k];
+    step.records = undo_steps_[*counterpart[k]].records;
+    step.features = undo_steps_[*counterpart[k]].features;
+    history.push_back(std::move(step));
   }
-  return saved;
-}
-
-std::vector<SavedStepText> Document::save_undo_step_texts() const {
-  std::vector<SavedStepText> texts;
-  for (const UndoStep& step : undo_steps_) {
-    if (step.rebuild_record()) continue;
-    texts.push_back({step.command, step.at, step.features.empty() ? 0 : step.features.front()->number});
-  }
-  return texts;
-}
-
-void Document::restore_undo_step_texts(std::vector<SavedStepText> texts) {
-  if (texts.empty()) return;
-  std::vector<std::size_t> edit_steps;  // positions in the history
-  for (std::size_t i = 0; i < undo_steps_.size(); ++i) {
-    if (!undo_steps_[i].rebuild_record()) edit_steps.push_back(i);
-  }
-  const auto stamp = [this](std::size_t step, const std::string& at) { undo_steps_.edit(step).at = at; };
-  std::vector<bool> used(texts.size(), false);
-  std::vector<bool> matched(edit_steps.size(), false);
-  // First the entry at the step's own place, when it is plainly the same command or feature.
-  for (std::size_t i = 0; i < std::min(edit_steps.size(), texts.size()); ++i) {
-    const UndoStep& step = undo_steps_[edit_steps[i]];
-    const SavedStepText& text = texts[i];
-    const bool same_feature =
-        text.feature != 0 && !step.features.empty() && step.features.front()->number == text.feature;
-    if (step.command == text.command || same_feature) {
-      stamp(edit_steps[i], text.at);
-      used[i] = true;
-      matched[i] = true;
-    }
-  }
-  // Then, for the steps left, the first unused entry of the same command.
-  for (std::size_t i = 0; i < edit_steps.size(); ++i) {
-    if (matched[i]) continue;
-    for (std::size_t j = 0; j < texts.size(); ++j) {
-      if (used[j] || texts[j].command != undo_steps_[edit_steps[i]].command) continue;
-      stamp(edit_steps[i], texts[j].at);
-      used[j] = true;
-      break;
-    }
-  }
-}
-
-void Document::reinsert_rebuild_steps(std::vector<SavedRebuildStep> saved) {
-  if (saved.empty()) return;
-  SharedList<UndoStep> history;
-  std::uint64_t applied_inserted = 0;
-  std::size_t next = 0;
-  const auto insert_saved = [&](SavedRebuildStep& entry) {
-    if (entry.before_current) ++applied_inserted;
-    history.push_back(step_from_saved(std::move(entry)));
-  };
-  for (std::size_t j = 0; j <= undo_steps_.size(); ++j) {
-    while (next < saved.size() && saved[next].position == j) insert_saved(saved[next++]);
-    if (j < undo_steps_.size()) history.push_back(undo_steps_.share(j));
-  }
-  // Entries out of order, or past the last step, go at the end in list order.
-  while (next < saved.size()) insert_saved(saved[next++]);
   undo_steps_ = std::move(history);
-  for (std::size_t i = 0; i < undo_steps_.size(); ++i) {
-    if (undo_steps_[i].step != i + 1) undo_steps_.edit(i).step = i + 1;
-  }
-  step_counter_ = undo_steps_.size();
-  undo_position_ += applied_inserted;
+  undo_position_ = carry.applied + new_steps.size();
+  step_counter_ = step_counter;
+  operation_counter_ = std::max(operation_counter_, carry.operation_counter);
+  return true;
 }
 
 void Document::drop_redo_steps() { undo_steps_.truncate(undo_position_); }
-
-std::uint64_t Document::applied_edit_steps() const {
-  std::uint64_t count = 0;
-  for (std::size_t i = 0; i < undo_position_ && i < undo_steps_.size(); ++i) {
-    if (!undo_steps_[i].rebuild_record()) ++count;
-  }
-  return count;
-}
 
 void Document::record_rebuild_step(std::uint64_t feature, json arguments_before, json arguments_after,
                                    std::string command_before, std::string command_after, StepTexts texts) {
@@ -226,12 +190,14 @@ void Document::record_roll_back(std::string marker_before, std::string marker_af
               std::move(texts.client_id), {});
 }
 
-void Document::record_feature_move(std::uint64_t feature, std::uint64_t position_before, std::uint64_t position_after,
+void Document::record_feature_move(std::uint64_t feature, std::uint64_t position_before,
+                                   std::uint64_t records_behind_before, std::uint64_t position_after,
                                    StepTexts texts) {
   undo::Rebuild record;
   record.rebuild_feature = feature;
   record.moves_feature = true;
   record.position_before = position_before;
+  record.records_behind_before = records_behind_before;
   record.position_after = position_after;
   ++revision_;
   record_step(std::move(record), std::move(texts.command), label_or(std::move(texts.label), "Move feature"),

@@ -211,27 +211,27 @@ struct RecordRestore {
     }
   }
   void operator()(const undo::Materials& r) const {
-    for (const MaterialChange& change : undo ? r.materials_before : r.materials_after) {
+    for (const MaterialChange& change : undo ? r.before : r.after) {
       document.bodies().edit(change.body_id, [&change](Body& body) { body.material = change.material; });
     }
   }
   void operator()(const undo::SheetMetalRules& r) const {
-    for (const SheetMetalRuleChange& change : undo ? r.sheet_metal_rules_before : r.sheet_metal_rules_after) {
+    for (const SheetMetalRuleChange& change : undo ? r.before : r.after) {
       document.bodies().edit(change.body_id, [&change](Body& body) { body.sheet_metal_rule = change.rule; });
     }
   }
   void operator()(const undo::Appearances& r) const {
-    for (const AppearanceChange& change : undo ? r.appearances_before : r.appearances_after) {
+    for (const AppearanceChange& change : undo ? r.before : r.after) {
       document.apply_appearance(document.resolve_appearance_target(change.entity_id), change.colour);
     }
   }
   void operator()(const undo::FeatureIntents& r) const {
-    for (const FeatureIntentChange& change : undo ? r.feature_intents_before : r.feature_intents_after) {
+    for (const FeatureIntentChange& change : undo ? r.before : r.after) {
       document.features().edit(change.feature, [&change](Feature& feature) { feature.intent = change.note; });
     }
   }
   void operator()(const undo::ParameterIntents& r) const {
-    for (const ParameterIntentChange& change : undo ? r.parameter_intents_before : r.parameter_intents_after) {
+    for (const ParameterIntentChange& change : undo ? r.before : r.after) {
       document.parameters().edit(change.parameter,
                                  [&change](DocumentParameter& parameter) { parameter.intent = change.note; });
     }

@@ -37,6 +37,13 @@ bool holds_kind(const std::vector<UndoRecord>& records, UndoKind kind) {
 
 }  // namespace
 
+UndoRecord::UndoRecord(UndoChange change)
+    : held_(std::visit(
+          [](auto& payload) -> Held {
+            return std::make_shared<const std::decay_t<decltype(payload)>>(std::move(payload));
+          },
+          change)) {}
+
 std::vector<std::string> UndoStep::body_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
     if (const auto* added = r.as<undo::AddBody>()) out.add(added->body->id);
@@ -133,7 +140,7 @@ std::vector<std::string> UndoStep::metadata_change_ids() const {
 std::vector<std::string> UndoStep::material_change_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
     if (const auto* changed = r.as<undo::Materials>()) {
-      for (const MaterialChange& change : changed->materials_after) out.add(change.body_id);
+      for (const MaterialChange& change : changed->after) out.add(change.body_id);
     }
   });
 }
@@ -141,7 +148,7 @@ std::vector<std::string> UndoStep::material_change_ids() const {
 std::vector<std::string> UndoStep::sheet_metal_rule_change_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
     if (const auto* changed = r.as<undo::SheetMetalRules>()) {
-      for (const SheetMetalRuleChange& change : changed->sheet_metal_rules_after) out.add(change.body_id);
+      for (const SheetMetalRuleChange& change : changed->after) out.add(change.body_id);
     }
   });
 }
@@ -149,7 +156,7 @@ std::vector<std::string> UndoStep::sheet_metal_rule_change_ids() const {
 std::vector<std::string> UndoStep::appearance_change_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
     if (const auto* changed = r.as<undo::Appearances>()) {
-      for (const AppearanceChange& change : changed->appearances_after) out.add(change.entity_id);
+      for (const AppearanceChange& change : changed->after) out.add(change.entity_id);
     }
   });
 }
@@ -157,7 +164,7 @@ std::vector<std::string> UndoStep::appearance_change_ids() const {
 std::vector<std::string> UndoStep::intent_feature_ids() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
     if (const auto* changed = r.as<undo::FeatureIntents>()) {
-      for (const FeatureIntentChange& change : changed->feature_intents_after) {
+      for (const FeatureIntentChange& change : changed->after) {
         out.add(id_text(EntityKind::feature, change.feature));
       }
     }
@@ -167,7 +174,7 @@ std::vector<std::string> UndoStep::intent_feature_ids() const {
 std::vector<std::string> UndoStep::intent_parameter_names() const {
   return collect_texts(records, [](const UndoRecord& r, DistinctTexts& out) {
     if (const auto* changed = r.as<undo::ParameterIntents>()) {
-      for (const ParameterIntentChange& change : changed->parameter_intents_after) out.add(change.parameter);
+      for (const ParameterIntentChange& change : changed->after) out.add(change.parameter);
     }
   });
 }

@@ -112,6 +112,7 @@ public:
     open_journal();
     holder_ = std::make_shared<process::Background>();
     session_.render_worker_start = render_worker_hook(holder_, logger_);
+    session_.stop_core = [] { console::stop_requested.store(true); };
     if (!start_bus()) return exit_bus_failed;
     const int exit_code = main_loop();
     shut_down(exit_code);
@@ -122,9 +123,7 @@ private:
   void build_registry() {
     bus::register_command_families(registry_);
     if (more_commands_) more_commands_(registry_);
-    if (options_.allow_remote_shutdown) {
-      bus::register_shutdown_command(registry_, [] { console::stop_requested.store(true); });
-    }
+    if (options_.allow_remote_shutdown) bus::register_shutdown_command(registry_);
   }
 
   bool log_is_usable() const { return logger_ && logger_->last_error().empty(); }

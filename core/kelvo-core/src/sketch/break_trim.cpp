@@ -17,8 +17,11 @@ CurvePiece line_piece(Vec2 from, Vec2 to) {
   return {CurveKind::line, {positive_zero(from.x), positive_zero(from.y), positive_zero(to.x), positive_zero(to.y)}};
 }
 
+// Of a circle or an arc.
 CurvePiece arc_piece(const SketchCurve& curve, double from, double to) {
-  return {CurveKind::arc, {curve.params[0], curve.params[1], curve.params[2], positive_zero(from), positive_zero(to)}};
+  const CircleView circle{curve};
+  return {CurveKind::arc,
+          {circle.center().x, circle.center().y, circle.radius(), positive_zero(from), positive_zero(to)}};
 }
 
 // A line or arc split at the given parameters (ascending) and points, from its start to its end.
@@ -35,12 +38,13 @@ std::vector<CurvePiece> split_pieces(const SketchCurve& curve, const std::vector
     pieces.push_back(line_piece(from, tools::line_end(curve)));
     return pieces;
   }
-  double from = curve.params[3];
+  const ArcView arc{curve};
+  double from = arc.start_angle();
   for (const double param : params) {
     pieces.push_back(arc_piece(curve, from, param));
     from = param;
   }
-  pieces.push_back(arc_piece(curve, from, curve.params[4]));
+  pieces.push_back(arc_piece(curve, from, arc.end_angle()));
   return pieces;
 }
 
@@ -128,9 +132,10 @@ bool Sketch::plan_trim(std::uint64_t curve, Vec2 pick, TrimPlan& plan) const {
     if (next) plan.kept.push_back(line_piece(next->point, tools::line_end(cut)));
     return true;
   }
-  plan.removed = arc_piece(cut, prev ? prev->param : cut.params[3], next ? next->param : cut.params[4]);
-  if (prev) plan.kept.push_back(arc_piece(cut, cut.params[3], prev->param));
-  if (next) plan.kept.push_back(arc_piece(cut, next->param, cut.params[4]));
+  const ArcView arc{cut};
+  plan.removed = arc_piece(cut, prev ? prev->param : arc.start_angle(), next ? next->param : arc.end_angle());
+  if (prev) plan.kept.push_back(arc_piece(cut, arc.start_angle(), prev->param));
+  if (next) plan.kept.push_back(arc_piece(cut, next->param, arc.end_angle()));
   return true;
 }
 

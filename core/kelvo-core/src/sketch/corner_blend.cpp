@@ -32,14 +32,11 @@ void cut_back_to(const SketchCurve& curve, double tau, bool at_end, CornerTrim& 
   trim.params = curve.params;
   const Vec2 point = point_at_param(curve, tau);
   if (curve.kind == CurveKind::line) {
-    trim.params[at_end ? 2 : 0] = point.x;
-    trim.params[at_end ? 3 : 1] = point.y;
+    LineView{trim.params}.set_point(at_end, point);
   } else {
-    trim.params[at_end ? 4 : 3] = positive_zero(tau);
-    if (trim.params.size() >= 9) {
-      trim.params[at_end ? 7 : 5] = point.x;
-      trim.params[at_end ? 8 : 6] = point.y;
-    }
+    const ArcView arc{trim.params};
+    arc.angle(at_end) = positive_zero(tau);
+    if (trim.params.size() >= 9) arc.set_point(at_end, point);
   }
   trim.point = point;
 }
@@ -60,7 +57,7 @@ bool read_picks(const SketchCurve* operands[2], const Vec2 picks[2], Picks& read
     const SketchCurve* curve = operands[i];
     std::optional<double> u = is_corner_operand(curve) ? param_on_curve(*curve, picks[i]) : std::nullopt;
     const bool off = !u || (curve->kind == CurveKind::line && (*u < 0.0 || *u > 1.0)) ||
-                     (curve->kind == CurveKind::arc && *u > curve->params[4]);
+                     (curve->kind == CurveKind::arc && *u > ArcView{*curve}.end_angle());
     if (off) {
       refused = i;
       return false;
@@ -75,9 +72,9 @@ bool read_picks(const SketchCurve* operands[2], const Vec2 picks[2], Picks& read
 Vec2 into_kept_part(const SketchCurve& curve, const CornerTrim& trim) {
   const double m = trim.at_end ? -1.0 : 1.0;
   if (curve.kind == CurveKind::line) {
-    const double dx = curve.params[2] - curve.params[0], dy = curve.params[3] - curve.params[1];
-    const double length = std::hypot(dx, dy);
-    return {m * dx / length, m * dy / length};
+    const Vec2 along = LineView{curve}.direction();
+    const double length = std::hypot(along.x, along.y);
+    return {m * along.x / length, m * along.y / length};
   }
   return {m * -std::sin(trim.param), m * std::cos(trim.param)};
 }
@@ -175,8 +172,8 @@ CornerStatus plan_fillet(const Sketch& sketch, std::uint64_t first, std::uint64_
     for (const double x : {radius, -radius}) {
       const SketchCurve offset_a = offset_copy(a, w);
       const SketchCurve offset_b = offset_copy(b, x);
-      if ((a.kind == CurveKind::arc && offset_a.params[2] <= 0.0) ||
-          (b.kind == CurveKind::arc && offset_b.params[2] <= 0.0)) {
+      if ((a.kind == CurveKind::arc && ArcView{offset_a}.radius() <= 0.0) ||
+          (b.kind == CurveKind::arc && ArcView{offset_b}.radius() <= 0.0)) {
         continue;
       }
       centres.clear();

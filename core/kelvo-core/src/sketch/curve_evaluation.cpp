@@ -24,14 +24,15 @@ Vec2 param_pair_or_zero(const SketchCurve& curve, std::size_t i) {
 }  // namespace
 
 Vec2 curve_end_point(const SketchCurve& curve, PointSelector which) {
+  const PaddedParams padded{curve.params};
   switch (curve.kind) {
-    case CurveKind::point:
-    case CurveKind::circle:
-    case CurveKind::ellipse: return param_pair_or_zero(curve, 0);
-    case CurveKind::line: return param_pair_or_zero(curve, which == PointSelector::start ? 0 : 2);
+    case CurveKind::point: return PointView{padded}.at();
+    case CurveKind::circle: return CircleView{padded}.center();
+    case CurveKind::ellipse: return EllipseView{padded}.center();
+    case CurveKind::line: return LineView{padded}.point(which != PointSelector::start);
     case CurveKind::arc:
-      if (which == PointSelector::center) return param_pair_or_zero(curve, 0);
-      return param_pair_or_zero(curve, which == PointSelector::end ? 7 : 5);
+      if (which == PointSelector::center) return ArcView{padded}.center();
+      return ArcView{padded}.point(which == PointSelector::end);
     case CurveKind::spline: {
       const std::size_t ends = 3 * spline_pole_count(curve) + spline_knot_count(curve);
       return param_pair_or_zero(curve, which == PointSelector::end ? ends + 2 : ends);
@@ -42,15 +43,18 @@ Vec2 curve_end_point(const SketchCurve& curve, PointSelector which) {
 
 double curve_radius(const SketchCurve& curve) {
   if (curve.kind != CurveKind::circle && curve.kind != CurveKind::arc) return 0.0;
-  return param_or_zero(curve, 2);
+  const PaddedParams padded{curve.params};
+  return CircleView{padded}.radius();
 }
 
 EllipseParams ellipse_params(const SketchCurve& curve) {
-  const double cx = param_or_zero(curve, 0);
-  const double cy = param_or_zero(curve, 1);
-  const double fx = param_or_zero(curve, 2);
-  const double fy = param_or_zero(curve, 3);
-  const double b = param_or_zero(curve, 4);
+  const PaddedParams padded{curve.params};
+  const EllipseView ellipse{padded};
+  const double cx = ellipse.center().x;
+  const double cy = ellipse.center().y;
+  const double fx = ellipse.focus().x;
+  const double fy = ellipse.focus().y;
+  const double b = ellipse.minor_radius();
   const double focal = std::hypot(fx - cx, fy - cy);
   double rotation = focal != 0.0 ? std::atan2(fy - cy, fx - cx) : 0.0;
   while (rotation < 0.0) rotation += std::numbers::pi;
@@ -84,29 +88,32 @@ void add_point(Bounds2& bounds, double x, double y) {
 }
 
 void add_curve_bounds(const SketchCurve& curve, Bounds2& bounds) {
+  const PaddedParams padded{curve.params};
   switch (curve.kind) {
     case CurveKind::point: {
-      const Vec2 p = param_pair_or_zero(curve, 0);
+      const Vec2 p = PointView{padded}.at();
       add_point(bounds, p.x, p.y);
       return;
     }
     case CurveKind::line: {
-      const Vec2 a = param_pair_or_zero(curve, 0);
-      const Vec2 b = param_pair_or_zero(curve, 2);
+      const Vec2 a = LineView{padded}.start();
+      const Vec2 b = LineView{padded}.end();
       add_point(bounds, a.x, a.y);
       add_point(bounds, b.x, b.y);
       return;
     }
     case CurveKind::circle: {
-      const double cx = param_or_zero(curve, 0), cy = param_or_zero(curve, 1), r = param_or_zero(curve, 2);
+      const double cx = CircleView{padded}.center().x, cy = CircleView{padded}.center().y;
+      const double r = CircleView{padded}.radius();
       add_point(bounds, cx - r, cy - r);
       add_point(bounds, cx + r, cy + r);
       return;
     }
     case CurveKind::arc: {
-      const double cx = param_or_zero(curve, 0), cy = param_or_zero(curve, 1), r = param_or_zero(curve, 2);
-      const double a0 = param_or_zero(curve, 3);
-      const double sweep = tools::arc_sweep(a0, param_or_zero(curve, 4));
+      const ArcView arc{padded};
+      const double cx = arc.center().x, cy = arc.center().y, r = arc.radius();
+      const double a0 = arc.start_angle();
+      const double sweep = tools::arc_sweep(a0, arc.end_angle());
       // From the angles rather than the stored ends, which a caller may not have kept in step.
       add_point(bounds, cx + r * std::cos(a0), cy + r * std::sin(a0));
       add_point(bounds, cx + r * std::cos(a0 + sweep), cy + r * std::sin(a0 + sweep));
@@ -127,7 +134,8 @@ void add_curve_bounds(const SketchCurve& curve, Bounds2& bounds) {
     }
     case CurveKind::spline: {
       const std::size_t n = spline_pole_count(curve);
-      for (std::size_t i = 0; i < n; ++i) add_point(bounds, curve.params[2 * i], curve.params[2 * i + 1]);
+      const SplineView spline{curve};
+      for (std::size_t i = 0; i < n; ++i) add_point(bounds, spline.pole(i).x, spline.pole(i).y);
       return;
     }
   }

@@ -26,6 +26,7 @@ double normalised_tolerance(double tolerance) {
 }
 
 Vec2 flattened_point(double x, double y) { return tools::clean_point(x, y); }
+Vec2 flattened_point(Vec2 point) { return flattened_point(point.x, point.y); }
 
 // The 38-point Gauss-Legendre rule, worked out once by Newton's method on P38: stored tables of
 // 76 digits are easy to mistype and hard to check by eye.
@@ -144,14 +145,16 @@ public:
 
   // The exact point and first two derivatives at t.
   SecondOrder at(double t) const {
-    const auto& p = curve_.params;
     switch (curve_.kind) {
-      case CurveKind::line:
-        return {{p[0] + t * (p[2] - p[0]), p[1] + t * (p[3] - p[1])}, {p[2] - p[0], p[3] - p[1]}, {}};
+      case CurveKind::line: {
+        const Vec2 from = LineView{curve_}.start(), along = LineView{curve_}.direction();
+        return {{from.x + t * along.x, from.y + t * along.y}, along, {}};
+      }
       case CurveKind::circle:
       case CurveKind::arc: {
-        const double r = p[2], c = std::cos(t), s = std::sin(t);
-        return {{p[0] + r * c, p[1] + r * s}, {-r * s, r * c}, {-r * c, -r * s}};
+        const Vec2 centre = CircleView{curve_}.center();
+        const double r = CircleView{curve_}.radius(), c = std::cos(t), s = std::sin(t);
+        return {{centre.x + r * c, centre.y + r * s}, {-r * s, r * c}, {-r * c, -r * s}};
       }
       case CurveKind::ellipse: {
         const EllipseParams& e = ellipse_;
@@ -164,7 +167,7 @@ public:
         const SplineEvaluation e = spline_evaluate(curve_, flat_knots_, t);
         return {e.point, e.first, e.second};
       }
-      case CurveKind::point: return {{p[0], p[1]}, {}, {}};
+      case CurveKind::point: return {PointView{curve_}.at(), {}, {}};
     }
     return {};
   }
@@ -243,9 +246,12 @@ bool closed_form_length(const SketchCurve& curve) {
 
 double length_over_range(const SketchCurve& curve, const ParamRange& range) {
   switch (curve.kind) {
-    case CurveKind::line: return std::hypot(curve.params[2] - curve.params[0], curve.params[3] - curve.params[1]);
+    case CurveKind::line: {
+      const Vec2 along = LineView{curve}.direction();
+      return std::hypot(along.x, along.y);
+    }
     case CurveKind::circle:
-    case CurveKind::arc: return curve.params[2] * (range.t1 - range.t0);
+    case CurveKind::arc: return CircleView{curve}.radius() * (range.t1 - range.t0);
     default: {
       const ArcLengthTable table = prepared_length_table(PreparedCurve(curve), range);
       return table.lengths.empty() ? 0.0 : table.lengths.back();
@@ -279,39 +285,42 @@ CurvePolyline curve_polyline(const SketchCurve& curve, double tolerance) {
   const double tol = normalised_tolerance(tolerance);
   CurvePolyline polyline;
   if (!tools::has_layout(curve)) return polyline;
-  const auto& p = curve.params;
+  // The point at `angle` of a circle or an arc.
+  const auto round_point = [&curve](double angle) {
+    const Vec2 centre = CircleView{curve}.center();
+    const double r = CircleView{curve}.radius();
+    return flattened_point(centre.x + r * std::cos(angle), centre.y + r * std::sin(angle));
+  };
   switch (curve.kind) {
-    case CurveKind::point: polyline.points.push_back(flattened_point(p[0], p[1])); break;
-    case CurveKind::line: polyline.points = {flattened_point(p[0], p[1]), flattened_point(p[2], p[3])}; break;
+    case CurveKind::point: polyline.points.push_back(flattened_point(PointView{curve}.at())); break;
+    case CurveKind::line:
+      polyline.points = {flattened_point(LineView{curve}.start()), flattened_point(LineView{curve}.end())};
+      break;
     case CurveKind::circle: {
-      const ChordCount n = chord_segment_count(p[2], tools::kFullTurn, tol);
+      const ChordCount n = chord_segment_count(CircleView{curve}.radius(), tools::kFullTurn, tol);
       polyline.points.reserve(n.count);
       for (std::size_t i = 0; i < n.count; ++i) {
-        const double angle = tools::kFullTurn * static_cast<double>(i) / static_cast<double>(n.count);
-        polyline.points.push_back(flattened_point(p[0] + p[2] * std::cos(angle), p[1] + p[2] * std::sin(angle)));
+        polyline.points.push_back(round_point(tools::kFullTurn * static_cast<double>(i) / static_cast<double>(n.count)));
       }
       polyline.closed = true;
       polyline.within_tolerance = !n.capped;
       break;
     }
     case CurveKind::arc: {
-      const double sweep = tools::arc_sweep(p[3], p[4]);
-      const ChordCount n = chord_segment_count(p[2], sweep, tol);
+      const ArcView arc{curve};
+      const double sweep = tools::arc_sweep(arc.start_angle(), arc.end_angle());
+      const ChordCount n = chord_segment_count(arc.radius(), sweep, tol);
       polyline.points.reserve(n.count + 1);
       // The stored ends are what the arc meets its neighbours at: recomputing them could open a
       // hairline gap in a drawn outline.
-      const bool stores_ends = p.size() >= 9;
-      polyline.points.push_back(stores_ends
-                                    ? flattened_point(p[5], p[6])
-                                    : flattened_point(p[0] + p[2] * std::cos(p[3]), p[1] + p[2] * std::sin(p[3])));
+      const bool stores_ends = curve.params.size() >= 9;
+      polyline.points.push_back(stores_ends ? flattened_point(arc.start()) : round_point(arc.start_angle()));
       for (std::size_t i = 1; i < n.count; ++i) {
-        const double angle = p[3] + static_cast<double>(i) * sweep / static_cast<double>(n.count);
-        polyline.points.push_back(flattened_point(p[0] + p[2] * std::cos(angle), p[1] + p[2] * std::sin(angle)));
+        polyline.points.push_back(
+            round_point(arc.start_angle() + static_cast<double>(i) * sweep / static_cast<double>(n.count)));
       }
-      const double end = p[3] + sweep;
-      polyline.points.push_back(stores_ends
-                                    ? flattened_point(p[7], p[8])
-                                    : flattened_point(p[0] + p[2] * std::cos(end), p[1] + p[2] * std::sin(end)));
+      const double end = arc.start_angle() + sweep;
+      polyline.points.push_back(stores_ends ? flattened_point(arc.end()) : round_point(end));
       polyline.within_tolerance = !n.capped;
       break;
     }
@@ -353,8 +362,8 @@ CurvatureComb curve_curvature_stations(const SketchCurve& curve, std::size_t cou
         push_station(comb, prepared, tools::kFullTurn * static_cast<double>(i) / steps);
       break;
     case CurveKind::arc: {
-      const double a0 = curve.params[3];
-      const double sweep = tools::arc_sweep(a0, curve.params[4]);
+      const double a0 = ArcView{curve}.start_angle();
+      const double sweep = tools::arc_sweep(a0, ArcView{curve}.end_angle());
       for (std::size_t i = 0; i < n; ++i) {
         push_station(comb, prepared, i + 1 == n ? a0 + sweep : a0 + static_cast<double>(i) * sweep / open_steps);
       }
@@ -377,17 +386,20 @@ CurvatureComb curve_curvature_stations(const SketchCurve& curve, std::size_t cou
 
 ParamRange curve_param_range(const SketchCurve& curve) {
   if (!tools::has_layout(curve)) return {};
-  const auto& p = curve.params;
   switch (curve.kind) {
-    case CurveKind::line:
-      if (std::hypot(p[2] - p[0], p[3] - p[1]) < tolerance::kMinimumFeature) return {};
+    case CurveKind::line: {
+      const Vec2 along = LineView{curve}.direction();
+      if (std::hypot(along.x, along.y) < tolerance::kMinimumFeature) return {};
       return {0.0, 1.0, false, true};
+    }
     case CurveKind::circle:
-      if (!(p[2] > 0.0)) return {};
+      if (!(CircleView{curve}.radius() > 0.0)) return {};
       return {0.0, tools::kFullTurn, true, true};
-    case CurveKind::arc:
-      if (!(p[2] > 0.0)) return {};
-      return {p[3], p[3] + tools::arc_sweep(p[3], p[4]), false, true};
+    case CurveKind::arc: {
+      const ArcView arc{curve};
+      if (!(arc.radius() > 0.0)) return {};
+      return {arc.start_angle(), arc.start_angle() + tools::arc_sweep(arc.start_angle(), arc.end_angle()), false, true};
+    }
     case CurveKind::ellipse:
       if (!(ellipse_params(curve).minor > 0.0)) return {};
       return {0.0, tools::kFullTurn, true, true};

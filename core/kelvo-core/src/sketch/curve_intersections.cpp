@@ -23,35 +23,39 @@ bool is_line_or_arc(const SketchCurve& curve) {
   return (curve.kind == CurveKind::line || curve.kind == CurveKind::arc) && is_line_or_round(curve);
 }
 
-double line_or_arc_lower(const SketchCurve& curve) { return curve.kind == CurveKind::line ? 0.0 : curve.params[3]; }
-double line_or_arc_upper(const SketchCurve& curve) { return curve.kind == CurveKind::line ? 1.0 : curve.params[4]; }
+double line_or_arc_lower(const SketchCurve& curve) {
+  return curve.kind == CurveKind::line ? 0.0 : ArcView{curve}.start_angle();
+}
+double line_or_arc_upper(const SketchCurve& curve) {
+  return curve.kind == CurveKind::line ? 1.0 : ArcView{curve}.end_angle();
+}
 
 void intersect_line_line(const SketchCurve& a, const SketchCurve& b, bool bound_a, bool bound_b,
                          std::vector<Vec2>& points) {
-  const auto& p = a.params;
-  const auto& q = b.params;
-  const double dax = p[2] - p[0], day = p[3] - p[1];
-  const double dbx = q[2] - q[0], dby = q[3] - q[1];
+  const Vec2 pa = LineView{a}.start(), da = LineView{a}.direction();
+  const Vec2 pb = LineView{b}.start(), db = LineView{b}.direction();
+  const double dax = da.x, day = da.y;
+  const double dbx = db.x, dby = db.y;
   const double c = dax * dby - day * dbx;
   if (c == 0.0) return;
-  const double wx = q[0] - p[0], wy = q[1] - p[1];
+  const double wx = pb.x - pa.x, wy = pb.y - pa.y;
   const double t = (wx * dby - wy * dbx) / c;
   if (bound_a && (t < 0.0 || t > 1.0)) return;
   if (bound_b) {
     const double s = (wx * day - wy * dax) / c;
     if (s < 0.0 || s > 1.0) return;
   }
-  points.push_back({p[0] + t * dax, p[1] + t * day});
+  points.push_back({pa.x + t * dax, pa.y + t * day});
 }
 
 void intersect_line_circle(const SketchCurve& line, const SketchCurve& circle, bool bound_line, bool bound_arc,
                            std::vector<Vec2>& points) {
-  const auto& p = line.params;
-  const double cx = circle.params[0], cy = circle.params[1], r = circle.params[2];
-  const double dx = p[2] - p[0], dy = p[3] - p[1];
+  const Vec2 from = LineView{line}.start(), along = LineView{line}.direction();
+  const double cx = CircleView{circle}.center().x, cy = CircleView{circle}.center().y, r = CircleView{circle}.radius();
+  const double dx = along.x, dy = along.y;
   const double a = dx * dx + dy * dy;
   if (a == 0.0) return;
-  const double wx = p[0] - cx, wy = p[1] - cy;
+  const double wx = from.x - cx, wy = from.y - cy;
   const double b = 2.0 * (wx * dx + wy * dy);
   const double c = wx * wx + wy * wy - r * r;
   const double disc = b * b - 4.0 * a * c;
@@ -59,7 +63,7 @@ void intersect_line_circle(const SketchCurve& line, const SketchCurve& circle, b
   const double root = std::sqrt(disc);
   for (const double t : {(-b - root) / (2.0 * a), (root - b) / (2.0 * a)}) {
     if (bound_line && (t < 0.0 || t > 1.0)) continue;
-    const Vec2 point{p[0] + t * dx, p[1] + t * dy};
+    const Vec2 point{from.x + t * dx, from.y + t * dy};
     if (!angle_on_arc(circle, std::atan2(point.y - cy, point.x - cx), bound_arc)) continue;
     points.push_back(point);
     if (disc == 0.0) return;
@@ -68,8 +72,8 @@ void intersect_line_circle(const SketchCurve& line, const SketchCurve& circle, b
 
 void intersect_circle_circle(const SketchCurve& a, const SketchCurve& b, bool bound_a, bool bound_b,
                              std::vector<Vec2>& points) {
-  const double ax = a.params[0], ay = a.params[1], ra = a.params[2];
-  const double bx = b.params[0], by = b.params[1], rb = b.params[2];
+  const double ax = CircleView{a}.center().x, ay = CircleView{a}.center().y, ra = CircleView{a}.radius();
+  const double bx = CircleView{b}.center().x, by = CircleView{b}.center().y, rb = CircleView{b}.radius();
   const double dx = bx - ax, dy = by - ay;
   const double d2 = dx * dx + dy * dy;
   if (d2 == 0.0) return;
@@ -104,7 +108,8 @@ void intersect_curves(const SketchCurve& first, const SketchCurve& second, bool 
 
 bool angle_on_arc(const SketchCurve& curve, double angle, bool bound) {
   if (!bound || curve.kind != CurveKind::arc) return true;
-  return curve.params[4] >= wrap_angle_from(angle, curve.params[3]);
+  const ArcView arc{curve};
+  return arc.end_angle() >= wrap_angle_from(angle, arc.start_angle());
 }
 
 double wrap_angle_from(double angle, double base) { return tools::angle_from_zero(angle - base) + base; }
@@ -112,17 +117,17 @@ double wrap_angle_from(double angle, double base) { return tools::angle_from_zer
 std::optional<double> param_on_curve(const SketchCurve& curve, Vec2 point) {
   if (!std::isfinite(point.x) || !std::isfinite(point.y)) return std::nullopt;
   if (is_line_record(curve)) {
-    const auto& p = curve.params;
-    const double dx = p[2] - p[0], dy = p[3] - p[1];
-    const double a = dx * dx + dy * dy;
+    const Vec2 from = LineView{curve}.start(), along = LineView{curve}.direction();
+    const double a = along.x * along.x + along.y * along.y;
     if (a < kNoDirectionSquared) return std::nullopt;
-    return ((point.x - p[0]) * dx + (point.y - p[1]) * dy) / a;
+    return ((point.x - from.x) * along.x + (point.y - from.y) * along.y) / a;
   }
   if (is_round_record(curve)) {
-    const double vx = point.x - curve.params[0], vy = point.y - curve.params[1];
+    const Vec2 centre = CircleView{curve}.center();
+    const double vx = point.x - centre.x, vy = point.y - centre.y;
     if (vx * vx + vy * vy < kNoDirectionSquared) return std::nullopt;
     const double theta = std::atan2(vy, vx);
-    return wrap_angle_from(theta, curve.kind == CurveKind::circle ? 0.0 : curve.params[3]);
+    return wrap_angle_from(theta, curve.kind == CurveKind::circle ? 0.0 : ArcView{curve}.start_angle());
   }
   return std::nullopt;
 }
@@ -131,25 +136,29 @@ std::optional<double> param_within_curve(const SketchCurve& curve, Vec2 point) {
   const std::optional<double> t = param_on_curve(curve, point);
   if (!t) return t;
   if (curve.kind == CurveKind::line && (*t < 0.0 || *t > 1.0)) return std::nullopt;
-  if (curve.kind == CurveKind::arc && *t > curve.params[4]) return std::nullopt;
+  if (curve.kind == CurveKind::arc && *t > ArcView{curve}.end_angle()) return std::nullopt;
   return t;
 }
 
 Vec2 point_at_param(const SketchCurve& curve, double param) {
   if (is_line_record(curve)) {
-    const auto& p = curve.params;
-    return tools::clean_point(p[0] + param * (p[2] - p[0]), p[1] + param * (p[3] - p[1]));
+    const Vec2 from = LineView{curve}.start(), along = LineView{curve}.direction();
+    return tools::clean_point(from.x + param * along.x, from.y + param * along.y);
   }
   if (is_round_record(curve)) {
-    const auto& p = curve.params;
-    return tools::clean_point(p[0] + p[2] * std::cos(param), p[1] + p[2] * std::sin(param));
+    const Vec2 centre = CircleView{curve}.center();
+    const double r = CircleView{curve}.radius();
+    return tools::clean_point(centre.x + r * std::cos(param), centre.y + r * std::sin(param));
   }
   return {};
 }
 
 double curve_scale(const SketchCurve& curve) {
-  if (is_line_record(curve)) return std::hypot(curve.params[2] - curve.params[0], curve.params[3] - curve.params[1]);
-  if (is_round_record(curve)) return curve.params[2];
+  if (is_line_record(curve)) {
+    const Vec2 along = LineView{curve}.direction();
+    return std::hypot(along.x, along.y);
+  }
+  if (is_round_record(curve)) return CircleView{curve}.radius();
   return 0.0;
 }
 

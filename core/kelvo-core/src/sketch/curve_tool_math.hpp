@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "signed_zero.hpp"
+#include "sketch/curve_views.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::sketch::tools {
@@ -63,7 +64,7 @@ inline bool has_layout(const SketchCurve& curve) {
   return false;
 }
 
-inline Vec2 line_start(const SketchCurve& line) { return {line.params[0], line.params[1]}; }
-inline Vec2 line_end(const SketchCurve& line) { return {line.params[2], line.params[3]}; }
+inline Vec2 line_start(const SketchCurve& line) { return LineView{line}.start(); }
+inline Vec2 line_end(const SketchCurve& line) { return LineView{line}.end(); }
 
 }  // namespace kelvo::sketch::tools

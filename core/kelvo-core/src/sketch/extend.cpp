@@ -37,8 +37,8 @@ ExtendStatus Sketch::plan_extend(std::uint64_t curve, Vec2 pick, ExtendPlan& pla
   const bool arc = extended.kind == CurveKind::arc;
   const std::optional<double> t = param_on_curve(extended, pick);
   if (!t) return ExtendStatus::off_curve;
-  const double lo = arc ? extended.params[3] : 0.0;
-  const double hi = arc ? extended.params[4] : 1.0;
+  const double lo = arc ? ArcView{extended}.start_angle() : 0.0;
+  const double hi = arc ? ArcView{extended}.end_angle() : 1.0;
   if ((!arc && (*t < 0.0 || *t > 1.0)) || (arc && *t > hi)) return ExtendStatus::off_curve;
 
   plan = ExtendPlan{};
@@ -70,20 +70,16 @@ ExtendStatus Sketch::plan_extend(std::uint64_t curve, Vec2 pick, ExtendPlan& pla
 
   plan.met = nearest->curve;
   plan.params = extended.params;
-  auto& p = plan.params;
   if (!arc) {
     plan.to = tools::clean_point(nearest->point.x, nearest->point.y);
-    p[plan.at_end ? 2 : 0] = plan.to.x;
-    p[plan.at_end ? 3 : 1] = plan.to.y;
+    LineView{plan.params}.set_point(plan.at_end, plan.to);
   } else {
     // Past angle 0 at the start the angle goes negative, so the start stays below the end.
     const double angle = positive_zero(nearest->param);
     plan.to = point_at_param(extended, angle);
-    p[plan.at_end ? 4 : 3] = angle;
-    if (p.size() >= 9) {
-      p[plan.at_end ? 7 : 5] = plan.to.x;
-      p[plan.at_end ? 8 : 6] = plan.to.y;
-    }
+    const ArcView moved{plan.params};
+    moved.angle(plan.at_end) = angle;
+    if (plan.params.size() >= 9) moved.set_point(plan.at_end, plan.to);
   }
   return ExtendStatus::planned;
 }

@@ -18,10 +18,6 @@ constexpr double kClosedArcSweep = 6.283185307178586;  // a full turn less 1e-12
 constexpr std::size_t kLoopSegmentsPerTurn = 64;
 constexpr std::size_t kLoopSamplesPerSpan = 16;
 
-double loop_param(const SketchCurve& curve, std::size_t i) {
-  return i < curve.params.size() ? curve.params[i] : 0.0;
-}
-
 LoopMoments line_moments(Vec2 p0, Vec2 p1) {
   const double dx = p1.x - p0.x;
   const double dy = p1.y - p0.y;
@@ -65,8 +61,9 @@ struct AngularRun {
 };
 AngularRun angular_run(const SketchCurve& curve, bool forward) {
   if (curve.kind == CurveKind::circle) return forward ? AngularRun{0.0, kMeasureTurn} : AngularRun{kMeasureTurn, -kMeasureTurn};
-  const double a0 = loop_param(curve, 3);
-  const double sweep = arc_sweep(a0, loop_param(curve, 4));
+  const PaddedParams padded{curve.params};
+  const double a0 = ArcView{padded}.start_angle();
+  const double sweep = arc_sweep(a0, ArcView{padded}.end_angle());
   return forward ? AngularRun{a0, sweep} : AngularRun{a0 + sweep, -sweep};
 }
 
@@ -90,17 +87,18 @@ double arc_sweep(double start_angle, double end_angle) {
 bool arc_is_full_turn(double start_angle, double end_angle) { return end_angle - start_angle >= kClosedArcSweep; }
 
 LoopMoments step_moments(const SketchCurve& curve, bool forward) {
+  const PaddedParams padded{curve.params};
   switch (curve.kind) {
     case CurveKind::line: {
-      const Vec2 start{loop_param(curve, 0), loop_param(curve, 1)};
-      const Vec2 end{loop_param(curve, 2), loop_param(curve, 3)};
+      const Vec2 start = LineView{padded}.start();
+      const Vec2 end = LineView{padded}.end();
       return forward ? line_moments(start, end) : line_moments(end, start);
     }
     case CurveKind::circle:
     case CurveKind::arc: {
       const AngularRun run = angular_run(curve, forward);
-      return circular_moments(loop_param(curve, 0), loop_param(curve, 1), loop_param(curve, 2), run.from,
-                              run.from + run.sweep);
+      const CircleView circle{padded};
+      return circular_moments(circle.center().x, circle.center().y, circle.radius(), run.from, run.from + run.sweep);
     }
     case CurveKind::ellipse: {
       const EllipseParams e = ellipse_params(curve);
@@ -116,14 +114,14 @@ LoopMoments step_moments(const SketchCurve& curve, bool forward) {
 }
 
 void append_step_polygon(const SketchCurve& curve, bool forward, std::vector<Vec2>& polygon) {
+  const PaddedParams padded{curve.params};
   switch (curve.kind) {
     case CurveKind::line:
-      polygon.push_back(forward ? Vec2{loop_param(curve, 0), loop_param(curve, 1)}
-                                : Vec2{loop_param(curve, 2), loop_param(curve, 3)});
+      polygon.push_back(LineView{padded}.point(!forward));
       return;
     case CurveKind::circle:
     case CurveKind::arc:
-      append_circular(loop_param(curve, 0), loop_param(curve, 1), loop_param(curve, 2),
+      append_circular(CircleView{padded}.center().x, CircleView{padded}.center().y, CircleView{padded}.radius(),
                       angular_run(curve, forward), polygon);
       return;
     case CurveKind::ellipse: {

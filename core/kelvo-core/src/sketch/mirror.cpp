@@ -55,9 +55,11 @@ std::optional<std::uint64_t> mirror_curve(Sketch& sketch, std::uint64_t curve, V
       // runs from the image of the old end to the image of the old start.
       reflect_pairs(p, 1, a, b);
       const double axis = std::atan2(b.y - a.y, b.x - a.x);
-      const double start = tools::angle_from_zero(2.0 * axis - source.params[4]);
-      p[4] = start + (source.params[4] - source.params[3]);
-      p[3] = start;
+      const ArcView before{source};
+      const ArcView after{p};
+      const double start = tools::angle_from_zero(2.0 * axis - before.end_angle());
+      after.end_angle() = start + (before.end_angle() - before.start_angle());
+      after.start_angle() = start;
       break;
     }
     case CurveKind::spline: {

@@ -29,12 +29,12 @@ bool is_offset_record(const SketchCurve* curve) {
 
 Vec2 copy_end_point(const SketchCurve& copy, std::uint8_t end) {
   if (copy.kind == CurveKind::line) return end == 0 ? tools::line_start(copy) : tools::line_end(copy);
-  return point_at_param(copy, copy.params[end == 0 ? 3 : 4]);
+  return point_at_param(copy, ArcView{copy}.angle(end != 0));
 }
 
 double end_param(const SketchCurve& copy, std::uint8_t end) {
   if (copy.kind == CurveKind::line) return end == 0 ? 0.0 : 1.0;
-  return copy.params[end == 0 ? 3 : 4];
+  return ArcView{copy}.angle(end != 0);
 }
 
 // The parameter where the copy's end moves to reach `point`; of an arc's two readings the one
@@ -78,13 +78,13 @@ OffsetCorner corner_arc(Vec2 corner, double radius, const ChainEnd& j, Vec2 j_po
 
 bool copy_collapsed(const SketchCurve& copy, const SketchCurve& plain) {
   if (copy.kind == CurveKind::line) {
-    const double dx = copy.params[2] - copy.params[0], dy = copy.params[3] - copy.params[1];
-    const double px = plain.params[2] - plain.params[0], py = plain.params[3] - plain.params[1];
-    return !(dx * px + dy * py > 0.0) || dx * dx + dy * dy < kNoDirectionSquaredLength;
+    const Vec2 d = LineView{copy}.direction(), p = LineView{plain}.direction();
+    return !(d.x * p.x + d.y * p.y > 0.0) || d.x * d.x + d.y * d.y < kNoDirectionSquaredLength;
   }
   if (copy.kind == CurveKind::arc) {
-    const double sweep = copy.params[4] - copy.params[3];
-    return sweep * copy.params[2] < tolerance::kMinimumFeature || sweep >= tools::kFullTurn;
+    const ArcView arc{copy};
+    const double sweep = arc.end_angle() - arc.start_angle();
+    return sweep * arc.radius() < tolerance::kMinimumFeature || sweep >= tools::kFullTurn;
   }
   return false;
 }
@@ -148,8 +148,8 @@ bool can_offset_kind(CurveKind kind) {
 
 bool has_offset_direction(const SketchCurve& curve) {
   if (curve.kind != CurveKind::line || !tools::has_layout(curve)) return true;
-  const double dx = curve.params[2] - curve.params[0], dy = curve.params[3] - curve.params[1];
-  return dx * dx + dy * dy >= kNoDirectionSquaredLength;
+  const Vec2 along = LineView{curve}.direction();
+  return along.x * along.x + along.y * along.y >= kNoDirectionSquaredLength;
 }
 
 double remaining_radius(const SketchCurve& curve, double d) { return curve_scale(curve) - d; }
@@ -165,28 +165,23 @@ SketchCurve offset_copy(const SketchCurve& curve, double d) {
     p = {positive_zero(p[0] + nx), positive_zero(p[1] + ny), positive_zero(p[2] + nx), positive_zero(p[3] + ny)};
     return copy;
   }
-  p[2] = positive_zero(p[2] - d);
+  CircleView{copy}.radius() = positive_zero(CircleView{copy}.radius() - d);
   if (curve.kind == CurveKind::arc && p.size() >= 9) {
-    const Vec2 start = point_at_param(copy, p[3]), end = point_at_param(copy, p[4]);
-    p[5] = start.x;
-    p[6] = start.y;
-    p[7] = end.x;
-    p[8] = end.y;
+    const ArcView arc{copy};
+    const Vec2 start = point_at_param(copy, arc.start_angle()), end = point_at_param(copy, arc.end_angle());
+    arc.set_point(false, start);
+    arc.set_point(true, end);
   }
   return copy;
 }
 
 void set_curve_end(SketchCurve& curve, std::uint8_t end, double angle, Vec2 point) {
   if (curve.kind == CurveKind::line && tools::has_layout(curve)) {
-    curve.params[end == 0 ? 0 : 2] = positive_zero(point.x);
-    curve.params[end == 0 ? 1 : 3] = positive_zero(point.y);
+    LineView{curve}.set_point(end != 0, {positive_zero(point.x), positive_zero(point.y)});
   } else if (curve.kind == CurveKind::arc && tools::has_layout(curve)) {
-    curve.params[end == 0 ? 3 : 4] = positive_zero(angle);
-    if (curve.params.size() >= 9) {
-      const Vec2 moved = point_at_param(curve, angle);
-      curve.params[end == 0 ? 5 : 7] = moved.x;
-      curve.params[end == 0 ? 6 : 8] = moved.y;
-    }
+    const ArcView arc{curve};
+    arc.angle(end != 0) = positive_zero(angle);
+    if (curve.params.size() >= 9) arc.set_point(end != 0, point_at_param(curve, angle));
   }
 }
 
@@ -219,18 +214,16 @@ ChainOffset chain_offset(const Sketch& sketch, const std::vector<std::uint64_t>&
     result.copies.push_back(offset_copy(*source, d));
     plain.push_back(result.copies.back());
     if (source->kind == CurveKind::circle) continue;
-    const Vec2 start =
-        source->kind == CurveKind::line ? tools::line_start(*source) : point_at_param(*source, source->params[3]);
-    const Vec2 end =
-        source->kind == CurveKind::line ? tools::line_end(*source) : point_at_param(*source, source->params[4]);
-    ends.push_back({i, 0,
-                    source->kind == CurveKind::arc && source->params.size() >= 9
-                        ? Vec2{source->params[5], source->params[6]}
-                        : start});
-    ends.push_back({i, 1,
-                    source->kind == CurveKind::arc && source->params.size() >= 9
-                        ? Vec2{source->params[7], source->params[8]}
-                        : end});
+    const ArcView arc{*source};
+    const bool stored_ends = source->kind == CurveKind::arc && source->params.size() >= 9;
+    const Vec2 start = source->kind == CurveKind::line ? tools::line_start(*source)
+                       : stored_ends                   ? arc.start()
+                                                       : point_at_param(*source, arc.start_angle());
+    const Vec2 end = source->kind == CurveKind::line ? tools::line_end(*source)
+                     : stored_ends                   ? arc.end()
+                                                     : point_at_param(*source, arc.end_angle());
+    ends.push_back({i, 0, start});
+    ends.push_back({i, 1, end});
   }
   const std::vector<ChainEnd> joinable = joinable_ends(ends);
   std::vector<Vec2> scratch;
@@ -245,9 +238,10 @@ ChainOffset chain_offset(const Sketch& sketch, const std::vector<std::uint64_t>&
   }
   for (SketchCurve& copy : result.copies) {
     if (copy.kind != CurveKind::arc || !tools::has_layout(copy)) continue;
-    const double start = tools::angle_from_zero(copy.params[3]);
-    copy.params[4] = positive_zero(copy.params[4] + (start - copy.params[3]));
-    copy.params[3] = start;
+    const ArcView arc{copy};
+    const double start = tools::angle_from_zero(arc.start_angle());
+    arc.end_angle() = positive_zero(arc.end_angle() + (start - arc.start_angle()));
+    arc.start_angle() = start;
   }
   for (std::size_t i = 0; i < result.copies.size(); ++i) {
     if ((result.start_moved[i] || result.end_moved[i]) && copy_collapsed(result.copies[i], plain[i])) {

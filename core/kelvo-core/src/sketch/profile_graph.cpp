@@ -60,8 +60,9 @@ Departure departure(const SketchCurve& curve, bool forward) {
     case CurveKind::arc: {
       const double r = curve_radius(curve);
       const double bend = r > 0.0 ? 1.0 / r : 0.0;
-      const double a0 = curve.params.size() > 4 ? curve.params[3] : 0.0;
-      const double a1 = curve.params.size() > 4 ? curve.params[4] : 0.0;
+      const bool angled = curve.params.size() > 4;
+      const double a0 = angled ? ArcView{curve}.start_angle() : 0.0;
+      const double a1 = angled ? ArcView{curve}.end_angle() : 0.0;
       leaving = forward ? Departure{a0 + std::numbers::pi / 2.0, bend} : Departure{a1 - std::numbers::pi / 2.0, -bend};
       break;
     }

@@ -10,6 +10,7 @@
 #include "kelvo/entity_id.hpp"
 #include "kelvo/tolerance.hpp"
 #include "sketch/curve_evaluation.hpp"
+#include "sketch/curve_views.hpp"
 #include "loop_measures.hpp"
 #include "profile_graph.hpp"
 #include "signed_zero.hpp"
@@ -188,7 +189,7 @@ bool curve_is_closed(const SketchCurve& curve) {
     case CurveKind::circle:
     case CurveKind::ellipse: return true;
     case CurveKind::arc:
-      return curve.params.size() > 4 && arc_is_full_turn(curve.params[3], curve.params[4]);
+      return curve.params.size() > 4 && arc_is_full_turn(ArcView{curve}.start_angle(), ArcView{curve}.end_angle());
     case CurveKind::spline: {
       const Vec2 a = curve_end_point(curve, PointSelector::start);
       const Vec2 b = curve_end_point(curve, PointSelector::end);

@@ -29,19 +29,19 @@ bool all_image_finite(const std::vector<double>& values) {
 }
 bool finite_image_point(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-int project_line(const CurveGeometry& line, const PlaneFrame& source, const PlaneFrame& target,
-                 ProjectedGeometry& piece) {
+ProjectionStatus project_line(const CurveGeometry& line, const PlaneFrame& source, const PlaneFrame& target,
+                              ProjectedGeometry& piece) {
   const Vec2 a = map_plane_point(line.start, source, target);
   const Vec2 b = map_plane_point(line.end, source, target);
-  if (std::hypot(b.x - a.x, b.y - a.y) < kCollapsedImage) return kProjectionCollapsed;
+  if (std::hypot(b.x - a.x, b.y - a.y) < kCollapsedImage) return ProjectionStatus::collapsed;
   piece.geometry.kind = CurveGeometryKind::line;
   piece.geometry.start = a;
   piece.geometry.end = b;
-  return kProjected;
+  return ProjectionStatus::projected;
 }
 
-int project_spline(const CurveGeometry& spline, const PlaneFrame& source, const PlaneFrame& target,
-                   ProjectedGeometry& piece) {
+ProjectionStatus project_spline(const CurveGeometry& spline, const PlaneFrame& source, const PlaneFrame& target,
+                                ProjectedGeometry& piece) {
   CurveGeometry& image = piece.geometry;
   image = spline;
   for (std::size_t i = 0; i + 1 < image.poles.size(); i += 2) {
@@ -49,7 +49,7 @@ int project_spline(const CurveGeometry& spline, const PlaneFrame& source, const 
     image.poles[i] = pole.x;
     image.poles[i + 1] = pole.y;
   }
-  return kProjected;
+  return ProjectionStatus::projected;
 }
 
 }  // namespace
@@ -67,32 +67,32 @@ Vec2 map_plane_vector(Vec2 vector, const PlaneFrame& from, const PlaneFrame& to)
   return {positive_zero(image_dot(v, to.x_axis)), positive_zero(image_dot(v, to.y_axis))};
 }
 
-int project_circle(const CurveGeometry& conic, Vec2 u, Vec2 v, const PlaneFrame& source, const PlaneFrame& target,
-                   ProjectedGeometry& piece) {
+ProjectionStatus project_circle(const CurveGeometry& conic, Vec2 u, Vec2 v, const PlaneFrame& source,
+                                const PlaneFrame& target, ProjectedGeometry& piece) {
   const Vec2 center = map_plane_point(conic.center, source, target);
   const EllipseAxes axes =
       ellipse_from_conjugate_radii(map_plane_vector(u, source, target), map_plane_vector(v, source, target));
-  if (axes.minor < kCollapsedImage) return kProjectionCollapsed;
+  if (axes.minor < kCollapsedImage) return ProjectionStatus::collapsed;
   CurveGeometry& image = piece.geometry;
   image.center = center;
   image.radius = axes.major;
   if (std::max(axes.major, 1.0) * kImageRoundness >= std::abs(axes.major - axes.minor)) {
     image.kind = CurveGeometryKind::circle;
-    return kProjected;
+    return ProjectionStatus::projected;
   }
   image.kind = CurveGeometryKind::ellipse;
   image.minor_radius = axes.minor;
   image.rotation = axes.rotation;
-  return kProjected;
+  return ProjectionStatus::projected;
 }
 
-int project_arc(const CurveGeometry& arc, const PlaneFrame& source, const PlaneFrame& target,
-                ProjectedGeometry& piece) {
+ProjectionStatus project_arc(const CurveGeometry& arc, const PlaneFrame& source, const PlaneFrame& target,
+                             ProjectedGeometry& piece) {
   const double r = arc.radius;
   const Vec2 u = map_plane_vector({r, 0.0}, source, target);
   const Vec2 v = map_plane_vector({0.0, r}, source, target);
   const EllipseAxes axes = ellipse_from_conjugate_radii(u, v);
-  if (axes.minor < kCollapsedImage) return kProjectionCollapsed;
+  if (axes.minor < kCollapsedImage) return ProjectionStatus::collapsed;
   CurveGeometry& image = piece.geometry;
   if (std::max(axes.major, 1.0) * kImageRoundness < std::abs(axes.major - axes.minor)) {
     // Seen obliquely the arc is a piece of an ellipse, which a sketch has no curve for; its
@@ -109,7 +109,7 @@ int project_arc(const CurveGeometry& arc, const PlaneFrame& source, const PlaneF
     image.weights = std::move(exact.weights);
     image.knots = std::move(exact.knots);
     image.multiplicities = std::move(exact.multiplicities);
-    return kProjected;
+    return ProjectionStatus::projected;
   }
   const Vec2 center = map_plane_point(arc.center, source, target);
   const auto angle_of = [&](double a) {
@@ -126,7 +126,7 @@ int project_arc(const CurveGeometry& arc, const PlaneFrame& source, const PlaneF
   image.start_angle = tools::angle_from_zero(facing ? first : second);
   image.end_angle = tools::angle_from_zero(facing ? second : first);
   image.forward = facing;
-  return kProjected;
+  return ProjectionStatus::projected;
 }
 
 RationalArc arc_to_rational_bspline(Vec2 center, double radius, double start_angle, double end_angle) {
@@ -165,19 +165,22 @@ RationalArc arc_to_rational_bspline(Vec2 center, double radius, double start_ang
   return out;
 }
 
-int SketchCurve::project_onto(const PlaneFrame& source, const PlaneFrame& target, ProjectedGeometry& piece) const {
+ProjectionStatus SketchCurve::project_onto(const PlaneFrame& source, const PlaneFrame& target,
+                                           ProjectedGeometry& piece) const {
   piece = ProjectedGeometry{};
   // Nothing that is not a number goes further: the image would carry it into the target sketch.
-  if (!finite_image_frame(source) || !finite_image_frame(target) || !all_image_finite(params)) return kProjectionUndescribable;
+  if (!finite_image_frame(source) || !finite_image_frame(target) || !all_image_finite(params)) {
+    return ProjectionStatus::undescribable;
+  }
   if (kind == CurveKind::point) {
-    if (params.size() < 2) return kProjectionUndescribable;
+    if (params.size() < 2) return ProjectionStatus::undescribable;
     piece.is_point = true;
-    piece.point = map_plane_point({params[0], params[1]}, source, target);
-    return finite_image_point(piece.point) ? kProjected : kProjectionUndescribable;
+    piece.point = map_plane_point(PointView{params}.at(), source, target);
+    return finite_image_point(piece.point) ? ProjectionStatus::projected : ProjectionStatus::undescribable;
   }
   CurveGeometry record;
-  if (!curve_geometry(*this, true, record)) return kProjectionUndescribable;
-  int status = kProjectionUndescribable;
+  if (!curve_geometry(*this, true, record)) return ProjectionStatus::undescribable;
+  ProjectionStatus status = ProjectionStatus::undescribable;
   switch (record.kind) {
     case CurveGeometryKind::line: status = project_line(record, source, target, piece); break;
     case CurveGeometryKind::circle:
@@ -192,9 +195,9 @@ int SketchCurve::project_onto(const PlaneFrame& source, const PlaneFrame& target
     }
     case CurveGeometryKind::spline: status = project_spline(record, source, target, piece); break;
   }
-  if (status == kProjected && !curve_geometry_finite(piece.geometry)) {
+  if (status == ProjectionStatus::projected && !curve_geometry_finite(piece.geometry)) {
     piece = ProjectedGeometry{};
-    return kProjectionUndescribable;
+    return ProjectionStatus::undescribable;
   }
   return status;
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "sketch/spline.hpp"
+#include "sketch/curve_views.hpp"
 
 namespace kelvo::sketch {
 namespace {
@@ -25,15 +26,19 @@ const AuxiliarySlot* auxiliary_slot(const SolverModel& model, std::uint64_t cons
 }  // namespace
 
 double curve_size(CurveKind kind, const std::vector<double>& params) {
-  const auto at = [&params](std::size_t i) { return i < params.size() ? params[i] : 0.0; };
+  const PaddedParams padded{params};
   switch (kind) {
-    case CurveKind::line: return std::hypot(at(2) - at(0), at(3) - at(1));
-    case CurveKind::circle: return std::abs(at(2));
-    case CurveKind::arc: {
-      const double r = std::abs(at(2));
-      return std::min(r, std::abs(at(4) - at(3)) * r);
+    case CurveKind::line: {
+      const Vec2 along = LineView{padded}.direction();
+      return std::hypot(along.x, along.y);
     }
-    case CurveKind::ellipse: return std::abs(at(4));
+    case CurveKind::circle: return std::abs(CircleView{padded}.radius());
+    case CurveKind::arc: {
+      const ArcView arc{padded};
+      const double r = std::abs(arc.radius());
+      return std::min(r, std::abs(arc.end_angle() - arc.start_angle()) * r);
+    }
+    case CurveKind::ellipse: return std::abs(EllipseView{padded}.minor_radius());
     default: return std::numeric_limits<double>::infinity();
   }
 }

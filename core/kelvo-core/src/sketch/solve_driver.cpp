@@ -6,6 +6,7 @@
 
 #include "param_block.hpp"
 #include "solve_attempt.hpp"
+#include "sketch/curve_views.hpp"
 
 namespace kelvo::sketch {
 namespace {
@@ -206,19 +207,20 @@ Sketch nudged_copy(const Sketch& sketch, const std::vector<std::uint64_t>& degen
     const double delta = std::max(0.001 * size, 0.001);
     std::vector<double> params = curve.params;
     switch (curve.kind) {
-      case CurveKind::line:
+      case CurveKind::line: {
         if (params.size() < 4) continue;
-        params[2] += delta;
-        params[3] += delta;
+        const LineView line{params};
+        line.set_point(true, {line.end().x + delta, line.end().y + delta});
         break;
+      }
       case CurveKind::circle:
       case CurveKind::arc:
         if (params.size() < 3) continue;
-        params[2] += delta;
+        CircleView{params}.radius() += delta;
         break;
       case CurveKind::ellipse:
         if (params.size() < 5) continue;
-        params[4] += delta;
+        EllipseView{params}.minor_radius() += delta;
         break;
       default: continue;
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "spline_rules.hpp"
+#include "sketch/curve_views.hpp"
 
 namespace kelvo::sketch {
 namespace {
@@ -135,10 +136,11 @@ SplineEvaluation spline_evaluate(const SketchCurve& curve, std::span<const doubl
   // Only the control points of the span u falls in take part, in each of the three nets: the
   // others are never built, which keeps a sample's cost independent of the pole count. Each point
   // is the one the whole net would hold, worked out the same way.
+  const SplineView spline{curve};
   const auto control = [&](std::size_t i) {
     const std::size_t j = i % n;
-    const double w = curve.params[2 * n + j];
-    return HomogeneousPoint{w * curve.params[2 * j], w * curve.params[2 * j + 1], w};
+    const double w = spline.weight(j);
+    return HomogeneousPoint{w * spline.pole(j).x, w * spline.pole(j).y, w};
   };
   const std::span<const double> all = knots;
   const std::span<const double> inner = all.subspan(1, all.size() - 2);

@@ -202,7 +202,7 @@ TEST_F(McpInstall, RefusesRatherThanGuessingAndLeavesTheFileAsItWas) {
     const McpInstallResult result = install();
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.action, "");
-    EXPECT_EQ(result.code, "CONFIG_UNREADABLE");
+    EXPECT_EQ(wire_code(result.code), "CONFIG_UNREADABLE");
     EXPECT_EQ(result.message_id, c.id);
     EXPECT_EQ(result.hint_id, std::string(c.id) + ".hint");
     EXPECT_EQ(result.message_args, json({{"path", path}}));
@@ -215,7 +215,7 @@ TEST_F(McpInstall, RefusesRatherThanGuessingAndLeavesTheFileAsItWas) {
 
   // Nothing to launch, or nowhere to write: refused before anything is looked at.
   const McpInstallResult nothing = install_mcp_entry(file, HelperLaunch{});
-  EXPECT_EQ(nothing.code, "INVALID_ARGUMENT");
+  EXPECT_EQ(wire_code(nothing.code), "INVALID_ARGUMENT");
   EXPECT_EQ(nothing.message_id, "mcp_install.nothing_to_install");
   EXPECT_EQ(nothing.message, "There is no MCP server to install, or nowhere to install it.");
   EXPECT_EQ(nothing.hint, "Call query.mcp_setup first and install only a client it reports a configPath for.");
@@ -228,7 +228,7 @@ TEST_F(McpInstall, SomethingThatIsNoFileCannotBeRead) {
   fs::create_directories(file.parent_path());
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   McpInstallResult result = install();
-  EXPECT_EQ(result.code, "CONFIG_UNREADABLE");
+  EXPECT_EQ(wire_code(result.code), "CONFIG_UNREADABLE");
   EXPECT_EQ(result.message_id, "mcp_install.not_opened");
   EXPECT_EQ(result.message, "Kelvo could not open " + file.string() + " to read it.");
   EXPECT_EQ(result.hint,
@@ -243,7 +243,7 @@ TEST_F(McpInstall, ABackupThatCannotBeWrittenStopsTheInstall) {
   put(file, "{}");
   fs::create_directories(backup / "inside");
   const McpInstallResult result = install();
-  EXPECT_EQ(result.code, "FILE_LOCKED");
+  EXPECT_EQ(wire_code(result.code), "FILE_LOCKED");
   EXPECT_EQ(result.message_id, "mcp_install.no_backup");
   EXPECT_EQ(result.message,
             "Kelvo could not write a backup of " + file.string() + " beside it, so it has not changed the file.");
@@ -261,7 +261,7 @@ TEST_F(McpInstall, AFileThatCannotBeWrittenIsLeftWithItsBackup) {
     SCOPED_TRACE(existed ? "a file" : "no file");
     if (existed) write_text(file, "{}");
     const McpInstallResult result = install();
-    EXPECT_EQ(result.code, "FILE_LOCKED");
+    EXPECT_EQ(wire_code(result.code), "FILE_LOCKED");
     EXPECT_EQ(result.message_id, "mcp_install.not_written");
     EXPECT_EQ(result.message, "Kelvo could not write " + file.string() + ".");
     EXPECT_EQ(result.message_args, json({{"path", file.string()},

@@ -8,8 +8,8 @@
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
-#include "command_pipeline.hpp"
 #include "fake_connection.hpp"
+#include "pipeline/command_pipeline.hpp"
 
 namespace kelvo::bus::test {
 
@@ -42,6 +42,7 @@ struct GeometryFamily : ::testing::Test {
     made.args = std::move(args);
     made.session = &session;
     made.connection = &client;
+    made.registry = &registry;
     return made;
   }
 

@@ -9,7 +9,7 @@
 #include "bus/context.hpp"
 #include "bus/session.hpp"
 #include "fake_connection.hpp"
-#include "new_body_reply.hpp"
+#include "modelling/new_body_reply.hpp"
 
 namespace kelvo::bus::test {
 
@@ -29,7 +29,7 @@ struct PartDocument {
   // Adds the solid as a body named `name` (the default name when empty) and answers its id.
   std::string add(const std::string& name, kernel::Solid solid) {
     Context made = context(name.empty() ? json::object() : json{{"name", name}});
-    const Outcome added = add_built_body(made, "box", "primitive.box", std::move(solid), 64, 0, 0, 0, std::nullopt);
+    const Outcome added = add_built_body(made, {.base_name = "box", .command = "primitive.box", .built = std::move(solid)});
     return added.ok ? added.result.value("bodyId", "") : "";
   }
 

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "document/assembly_steps.hpp"
 #include "model_fixture.hpp"
 
 namespace kelvo::doc {
@@ -45,7 +46,7 @@ TEST(PatternOccurrence, CopiesNestedPlacementsWithTheirGrounding) {
                      {copy_of("box"), copy_of("cylinder"), copy_of("extra")}};  // one too many
   draft.feature = 12;
   draft.options = options("Pattern Wheel");
-  const PatternedPlacements made = d.pattern_occurrence(std::move(draft));
+  const PatternedPlacements made = pattern_occurrence(d, std::move(draft));
 
   EXPECT_EQ(made.occurrences, (std::vector<std::uint64_t>{8, 10}));
   EXPECT_EQ(made.body_ids, (std::vector<std::string>{"bd:6", "bd:7", "bd:8", "bd:9"}));
@@ -82,7 +83,7 @@ TEST(PatternOccurrence, ANestedPlacementListedBeforeItsParentFindsItsParentsCopy
   PatternDraft draft;
   draft.occurrence = 1;
   draft.instances = {{}};
-  const PatternedPlacements made = d.pattern_occurrence(std::move(draft));
+  const PatternedPlacements made = pattern_occurrence(d, std::move(draft));
   ASSERT_EQ(made.occurrences, std::vector<std::uint64_t>{8});
   EXPECT_EQ(d.find_occurrence("oc:9")->parent, 10u);  // the copy of oc:3 is in the copy of oc:5
   EXPECT_EQ(d.find_occurrence("oc:10")->parent, 8u);
@@ -93,10 +94,10 @@ TEST(PatternOccurrence, NothingToRepeatChangesNothing) {
   PatternDraft missing;
   missing.occurrence = 4;
   missing.instances = {{copy_of("box")}};
-  EXPECT_EQ(d.pattern_occurrence(std::move(missing)), PatternedPlacements{});
+  EXPECT_EQ(pattern_occurrence(d, std::move(missing)), PatternedPlacements{});
   PatternDraft none;
   none.occurrence = 1;
-  EXPECT_EQ(d.pattern_occurrence(std::move(none)), PatternedPlacements{});
+  EXPECT_EQ(pattern_occurrence(d, std::move(none)), PatternedPlacements{});
   EXPECT_EQ(d.counter(EntityKind::occurrence), 7u);
   EXPECT_EQ(d.revision(), 0u);
   EXPECT_TRUE(d.undo_steps().empty());
@@ -108,7 +109,7 @@ TEST(DriveJoint, StoresTheValuesAndMovesTheBodies) {
   BodyReplacement moved;
   moved.body_number = 3;
   moved.face_names = {"a"};
-  EXPECT_TRUE(d.drive_joint(1, {30, 0, 0}, {moved}, DriveStep{"assembly.set_joint_value", "", "cl:1", ""}));
+  EXPECT_TRUE(drive_joint(d, 1, {30, 0, 0}, {moved}, DriveStep{"assembly.set_joint_value", "", "cl:1", ""}));
   EXPECT_EQ(d.joints()[0].values, (std::array<double, 3>{30, 0, 0}));
   EXPECT_EQ(d.find_body("bd:3")->face_names, std::vector<std::string>{"a"});
   const UndoStep& step = d.undo_steps().back();
@@ -122,9 +123,9 @@ TEST(DriveJoint, StoresTheValuesAndMovesTheBodies) {
   const std::uint64_t revision = d.revision();
   BodyReplacement missing;
   missing.body_number = 2;
-  EXPECT_FALSE(d.drive_joint(1, {45, 0, 0}, {}, DriveStep{}));
-  EXPECT_FALSE(d.drive_joint(1, {45, 0, 0}, {missing}, DriveStep{}));
-  EXPECT_FALSE(d.drive_joint(2, {45, 0, 0}, {moved}, DriveStep{}));
+  EXPECT_FALSE(drive_joint(d, 1, {45, 0, 0}, {}, DriveStep{}));
+  EXPECT_FALSE(drive_joint(d, 1, {45, 0, 0}, {missing}, DriveStep{}));
+  EXPECT_FALSE(drive_joint(d, 2, {45, 0, 0}, {moved}, DriveStep{}));
   EXPECT_EQ(d.joints()[0].values[0], 30);
   EXPECT_EQ(d.revision(), revision);
   EXPECT_EQ(d.undo_steps().size(), 1u);
@@ -136,35 +137,35 @@ TEST(RigidGroups, DefaultNameRevisionAndMissingMembers) {
   draft.occurrences = {1, 3};
   draft.feature = 14;
   draft.options = options();
-  EXPECT_EQ(d.create_rigid_group(std::move(draft)), 3u);
+  EXPECT_EQ(create_rigid_group(d, std::move(draft)), 3u);
   EXPECT_EQ(d.rigid_groups().back().name, "Group3");
   EXPECT_EQ(d.revision(), 0u);
   EXPECT_EQ(d.undo_steps().back().label, "Create Group3");
-  EXPECT_EQ(d.find_rigid_group_of_occurrence(3)->name, "Group3");
-  EXPECT_EQ(d.find_rigid_group_of_occurrence(5)->id, "rg:2");
-  EXPECT_EQ(d.find_rigid_group_of_occurrence(0), nullptr);
-  EXPECT_EQ(d.find_rigid_group_of_occurrence(4), nullptr);
+  EXPECT_EQ(find_rigid_group_of_occurrence(d, 3)->name, "Group3");
+  EXPECT_EQ(find_rigid_group_of_occurrence(d, 5)->id, "rg:2");
+  EXPECT_EQ(find_rigid_group_of_occurrence(d, 0), nullptr);
+  EXPECT_EQ(find_rigid_group_of_occurrence(d, 4), nullptr);
 
   RigidGroupDraft gone;
   gone.occurrences = {1, 4};
-  EXPECT_EQ(d.create_rigid_group(std::move(gone)), 0u);
-  EXPECT_EQ(d.create_rigid_group(RigidGroupDraft{}), 0u);
+  EXPECT_EQ(create_rigid_group(d, std::move(gone)), 0u);
+  EXPECT_EQ(create_rigid_group(d, RigidGroupDraft{}), 0u);
   EXPECT_EQ(d.counter(EntityKind::rigid_group), 3u);
   EXPECT_EQ(d.find_occurrence("oc:1")->rigid_group, 3u);
   ASSERT_TRUE(d.undo_step());
   EXPECT_EQ(d.find_occurrence("oc:1")->rigid_group, 0u);
-  EXPECT_EQ(d.find_rigid_group_of_occurrence(1), nullptr);
+  EXPECT_EQ(find_rigid_group_of_occurrence(d, 1), nullptr);
 }
 
 TEST(Grounding, RecordsOnlyThePlacementsThatChanged) {
   Document d = make_model();
   d.occurrences().edit(3, [](Occurrence& placement) { placement.grounded = true; });
-  EXPECT_EQ(d.set_grounded({1, 3, 5, 9}, true, options("Ground")), 2u);
+  EXPECT_EQ(set_grounded(d, {1, 3, 5, 9}, true, options("Ground")), 2u);
   EXPECT_EQ(d.undo_steps().back().records[0].as<undo::Grounded>()->grounded_occurrences,
             (std::vector<std::uint64_t>{1, 5}));
   EXPECT_EQ(d.undo_steps().back().label, "Ground");
   EXPECT_EQ(d.revision(), 1u);
-  EXPECT_EQ(d.set_grounded({1, 3}, true, options("Ground")), 0u);
+  EXPECT_EQ(set_grounded(d, {1, 3}, true, options("Ground")), 0u);
   EXPECT_EQ(d.undo_steps().size(), 1u);
   ASSERT_TRUE(d.undo_step());
   EXPECT_FALSE(d.occurrences()[0].grounded);
@@ -173,35 +174,35 @@ TEST(Grounding, RecordsOnlyThePlacementsThatChanged) {
 
 TEST(InterferencePairs, StoredSmallerFirstAndOnlyWhenTheyChange) {
   Document d("Assembly", "mm");
-  EXPECT_TRUE(d.set_interference_ignored(9, 4, true, options("Ignore interference")));
+  EXPECT_TRUE(set_interference_ignored(d, 9, 4, true, options("Ignore interference")));
   EXPECT_EQ(d.ignored_interference_pairs(), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 9}}));
   EXPECT_EQ(d.undo_steps().back().records[0].as<undo::InterferencePair>()->pair_first, 4u);
-  EXPECT_FALSE(d.set_interference_ignored(4, 9, true, options()));
+  EXPECT_FALSE(set_interference_ignored(d, 4, 9, true, options()));
   EXPECT_EQ(d.undo_steps().size(), 1u);
-  EXPECT_TRUE(d.set_interference_ignored(4, 9, false, options("Report interference")));
+  EXPECT_TRUE(set_interference_ignored(d, 4, 9, false, options("Report interference")));
   EXPECT_TRUE(d.ignored_interference_pairs().empty());
-  EXPECT_FALSE(d.set_interference_ignored(4, 9, false, options()));
+  EXPECT_FALSE(set_interference_ignored(d, 4, 9, false, options()));
   EXPECT_EQ(d.revision(), 2u);
 }
 
 TEST(ExplodeStates, OffsetsCountOnlyWhatChangedAndAreNotUndoable) {
   Document d("Assembly", "mm");
-  d.add_explode_state("", {});
-  const ExplodeState& state = d.add_explode_state("", {{3, {1, 1, 1}}});
+  add_explode_state(d, "", {});
+  const ExplodeState& state = add_explode_state(d, "", {{3, {1, 1, 1}}});
   EXPECT_EQ(state.name, "Explode2");
   EXPECT_EQ(state.id, "ex:2");
   EXPECT_EQ(d.revision(), 2u);
 
-  EXPECT_EQ(d.set_explode_offset(2, {3, 4}, Vec3{0, 0, 5}), 2u);
-  EXPECT_EQ(d.set_explode_offset(2, {3, 4}, Vec3{0, 0, 5}), 0u);
+  EXPECT_EQ(set_explode_offset(d, 2, {3, 4}, Vec3{0, 0, 5}), 2u);
+  EXPECT_EQ(set_explode_offset(d, 2, {3, 4}, Vec3{0, 0, 5}), 0u);
   EXPECT_EQ(d.revision(), 3u);
-  EXPECT_EQ(d.set_explode_offset(2, {4, 7}, std::nullopt), 1u);
-  EXPECT_EQ(d.set_explode_offset(2, {7}, std::nullopt), 0u);
+  EXPECT_EQ(set_explode_offset(d, 2, {4, 7}, std::nullopt), 1u);
+  EXPECT_EQ(set_explode_offset(d, 2, {7}, std::nullopt), 0u);
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(d.set_explode_offset(2, {3}, Vec3{nan, 0, 5}), 1u);
-  EXPECT_EQ(d.set_explode_offset(2, {3}, Vec3{nan, 0, 5}), 1u);  // NaN never equals itself
-  EXPECT_EQ(d.set_explode_offset(9, {3}, Vec3{}), 0u);
-  EXPECT_EQ(d.set_explode_offset(2, {}, Vec3{}), 0u);
+  EXPECT_EQ(set_explode_offset(d, 2, {3}, Vec3{nan, 0, 5}), 1u);
+  EXPECT_EQ(set_explode_offset(d, 2, {3}, Vec3{nan, 0, 5}), 1u);  // NaN never equals itself
+  EXPECT_EQ(set_explode_offset(d, 9, {3}, Vec3{}), 0u);
+  EXPECT_EQ(set_explode_offset(d, 2, {}, Vec3{}), 0u);
   ASSERT_EQ(d.explode_states()[1].offsets.size(), 1u);
   EXPECT_EQ(d.explode_states()[1].offsets[0].body, 3u);
   EXPECT_EQ(d.undo_step(), nullptr);

@@ -1,6 +1,7 @@
 // How a body is born: its number, name, representation and what it inherits.
 #include <gtest/gtest.h>
 
+#include "kernel/solid.hpp"
 #include "model_fixture.hpp"
 
 namespace kelvo::doc {
@@ -30,7 +31,7 @@ TEST(BodyNames, DefaultNamesRaiseOnlyAnAsciiFirstLetter) {
 
 TEST(CreateBody, NamesNumbersAndOneCreateStep) {
   Document d("Part", "mm");
-  d.raise_number_marks(0, 2);
+  d.raise_number_marks(FeatureNumber{0}, BodyNumber{2});
   const Body& box = d.create_body(draft("box"));
   EXPECT_EQ(box.id, "bd:3");
   EXPECT_EQ(box.name, "Box3");
@@ -42,7 +43,7 @@ TEST(CreateBody, NamesNumbersAndOneCreateStep) {
   EXPECT_EQ(d.undo_steps().back().label, "Create Box3");
   EXPECT_TRUE(d.undo_steps().back().features.empty());
 
-  d.raise_number_marks(0, 11);
+  d.raise_number_marks(FeatureNumber{0}, BodyNumber{11});
   BodyDraft unnamed = draft("");
   unnamed.feature_number = 9;
   EXPECT_EQ(d.create_body(std::move(unnamed)).name, "Body12");
@@ -156,7 +157,7 @@ TEST(AddBodyFromShape, AddsAnExactBodyInsideTheCallersStep) {
   result.occurrence = 3;
   result.feature_number = 7;
   std::vector<UndoRecord> records{undo::FeatureOnly{}};
-  EXPECT_EQ(d.add_body_from_shape(std::move(result), 5, 42, records), "bd:6");
+  EXPECT_EQ(d.add_body_from_shape(std::move(result), PlacementNumber{5}, 42, records), "bd:6");
 
   const Body& added = d.bodies().back();
   EXPECT_EQ(added.name, "Wheel6");

@@ -84,7 +84,7 @@ TEST(ApplyStepChanges, RefusedRequestsChangeNothingAtAll) {
 
 TEST(ApplyStepChanges, AddingWhileRemovingNeverReusesTheRemovedNumber) {
   Document d = four_bodies();
-  d.reserve_numbers(0, {3}, false);  // a replay may ask for a number that was issued before
+  d.reserve_numbers(FeatureNumber{0}, {3}, false);  // a replay may ask for a number that was issued before
   const std::uint64_t revision = d.revision();
   StepChanges changes;
   changes.new_bodies.push_back(result_body("gusset"));
@@ -208,7 +208,7 @@ TEST(ApplyStepChanges, RecordDefaultsGiveDefaultNamesAndNoFeature) {
   EXPECT_EQ(step.args, json::object());
   EXPECT_EQ(step.feature_number, 0u);
   Document d = four_bodies();
-  d.raise_number_marks(0, 11);
+  d.raise_number_marks(FeatureNumber{0}, BodyNumber{11});
   StepChanges changes;
   changes.new_bodies.emplace_back().shape_text = "box";
   EditStep unnumbered;

@@ -1,6 +1,8 @@
 // Making components and placements, replacing the component a placement shows, and relinks.
 #include <gtest/gtest.h>
 
+#include "document/component_steps.hpp"
+#include "document/joint_steps.hpp"
 #include "model_fixture.hpp"
 
 namespace kelvo::doc {
@@ -31,7 +33,7 @@ TEST(CreateComponent, DefaultNamesAndNumbersThatUndoNeverGivesBack) {
   draft.bodies = {1, 99};  // 99 names no body and is skipped
   draft.occurrences = {5};
   draft.metadata.partNumber = "ignored";
-  const CreatedComponent made = d.create_component(std::move(draft));
+  const CreatedComponent made = create_component(d, std::move(draft));
   EXPECT_EQ(made, (CreatedComponent{4, 6}));  // past the model's cp:3 and oc:5
   EXPECT_EQ(d.components().back().name, "Component4");
   EXPECT_EQ(d.components().back().metadata, PartMetadata{});
@@ -45,7 +47,7 @@ TEST(CreateComponent, DefaultNamesAndNumbersThatUndoNeverGivesBack) {
 
   ASSERT_TRUE(d.undo_step());
   EXPECT_EQ(d.bodies()[0].occurrence, 0u);
-  EXPECT_EQ(d.create_component(component_draft("Wheel")), (CreatedComponent{5, 7}));
+  EXPECT_EQ(create_component(d, component_draft("Wheel")), (CreatedComponent{5, 7}));
   EXPECT_EQ(d.undo_steps().back().label, "Create component Wheel");
 }
 
@@ -56,7 +58,7 @@ TEST(CreateComponent, UndoPutsBodiesAndPlacementsBackWhereTheyWere) {
   ComponentDraft draft = component_draft("Sub");
   draft.bodies = {1, 1};
   draft.occurrences = {5};
-  const CreatedComponent made = d.create_component(std::move(draft));
+  const CreatedComponent made = create_component(d, std::move(draft));
   EXPECT_EQ(d.bodies()[0].occurrence, made.occurrence);
   ASSERT_TRUE(d.undo_step());
   EXPECT_EQ(d.bodies()[0].occurrence, 3u);
@@ -73,7 +75,7 @@ TEST(InsertComponent, LabelsNestedPlacementsAndWhereBodiesAreFiled) {
   import.occurrences = {{0, 0, true}, { 5, 1, false }};  // the second names a definition past the end
   import.body_occurrences = {0, 2};
   const InsertedComponent inserted =
-      d.insert_component(component_draft("Bracket"), {part("plate"), part("bolt"), part("nut")}, std::move(import));
+      insert_component(d, component_draft("Bracket"), {part("plate"), part("bolt"), part("nut")}, std::move(import));
 
   EXPECT_EQ(inserted.component, 1u);
   EXPECT_EQ(inserted.occurrence, 1u);
@@ -98,7 +100,7 @@ TEST(InsertComponent, LabelsNestedPlacementsAndWhereBodiesAreFiled) {
   EXPECT_TRUE(d.bodies().empty() && d.occurrences().empty() && d.components().empty());
   ComponentDraft labelled = component_draft();
   labelled.options.label = "Add a bracket";
-  d.insert_component(std::move(labelled), {}, {});
+  insert_component(d, std::move(labelled), {}, {});
   EXPECT_EQ(d.undo_steps().back().label, "Add a bracket");
   EXPECT_EQ(d.components().back().name, "Component3");
 }
@@ -117,12 +119,12 @@ TEST(InsertComponent, IndexesPastTheImportsOwnListsAreRefusedNotRead) {
     Document d = make_model();
     const ModelSnapshot before = snapshot(d);
     const std::uint64_t counter = d.counter(EntityKind::occurrence);
-    EXPECT_EQ(d.insert_component(component_draft(), {part("a"), part("b")}, c.import), InsertedComponent{}) << c.what;
+    EXPECT_EQ(insert_component(d, component_draft(), {part("a"), part("b")}, c.import), InsertedComponent{}) << c.what;
     PlacementDraft placement;
     placement.component = 1;
     placement.bodies = {part("a"), part("b")};
     placement.import = c.import;
-    EXPECT_EQ(d.place_component(std::move(placement)), PlacedComponent{}) << c.what;
+    EXPECT_EQ(place_component(d, std::move(placement)), PlacedComponent{}) << c.what;
     EXPECT_EQ(differences(snapshot(d), before), "") << c.what;
     EXPECT_EQ(d.counter(EntityKind::occurrence), counter) << c.what;
     EXPECT_TRUE(d.undo_steps().empty()) << c.what;
@@ -137,7 +139,7 @@ TEST(PlaceComponent, PlacesAgainWithTheCallersLabel) {
   draft.feature = 0;
   draft.options = options("Place Axle");
   d.occurrences().raise_counter(8);
-  const PlacedComponent placed = d.place_component(std::move(draft));
+  const PlacedComponent placed = place_component(d, std::move(draft));
   EXPECT_EQ(placed.occurrence, 9u);  // the counter, not the highest number in the list
   EXPECT_EQ(placed.body_ids, std::vector<std::string>{"bd:6"});
   EXPECT_EQ(d.find_body("bd:6")->occurrence, 9u);
@@ -192,7 +194,7 @@ TEST_F(Replacement, RefusedRequestsChangeNothing) {
   refused[4].occurrence = 4;
   refused[5].dropped_joints = {1, 3, 2};  // joint 2 does not exist
   for (std::size_t i = 0; i < refused.size(); ++i) {
-    EXPECT_TRUE(d.replace_component(std::move(refused[i])).empty()) << i;
+    EXPECT_TRUE(replace_component(d, std::move(refused[i])).empty()) << i;
     EXPECT_EQ(differences(snapshot(d), before), "") << i;
     EXPECT_EQ(d.revision(), revision) << i;
     EXPECT_EQ(d.counter(EntityKind::component), 3u) << i;
@@ -206,16 +208,16 @@ TEST_F(Replacement, KeepsThePlacementAndReattachesItsJoints) {
   r.new_component = Component{};
   r.dropped_joints = {1};
   r.joint_resolutions = {{3, true, 1, 1, false, 0, 0}};
-  const std::vector<std::string> ids = d.replace_component(std::move(r));
+  const std::vector<std::string> ids = replace_component(d, std::move(r));
 
   EXPECT_EQ(ids, (std::vector<std::string>{"bd:6", "bd:7"}));
   EXPECT_EQ(d.find_body("bd:1"), nullptr);
   EXPECT_EQ(d.find_body("bd:3"), nullptr);
   EXPECT_EQ(d.find_occurrence("oc:3"), nullptr);
-  EXPECT_EQ(d.find_joint("jt:1"), nullptr);
+  EXPECT_EQ(find_joint(d, "jt:1"), nullptr);
   EXPECT_EQ(d.find_occurrence("oc:1")->component, 4u);
   EXPECT_EQ(d.components().back().name, "Component4");
-  const Joint& resolved = *d.find_joint("jt:3");
+  const Joint& resolved = *find_joint(d, "jt:3");
   EXPECT_EQ(resolved.parent, 1u);  // moved from the nested oc:3 onto the kept placement
   EXPECT_EQ(resolved.child, 5u);
   const Body& spoke = *d.find_body("bd:7");
@@ -238,16 +240,16 @@ TEST_F(Replacement, JointsOnTheKeptPlacementItselfStayAttached) {
   // oc:3 is no longer nested: only bd:1 is replaced.
   d.occurrences().edit(3, [](Occurrence& loose) { loose.parent = 0; });
   ComponentReplacement r = request();
-  const std::vector<std::string> ids = d.replace_component(std::move(r));
+  const std::vector<std::string> ids = replace_component(d, std::move(r));
   ASSERT_EQ(ids.size(), 2u);
-  EXPECT_EQ(d.find_joint("jt:1")->parent, 1u);
-  EXPECT_EQ(d.find_joint("jt:1")->parent_origin, "fc:1.0");
+  EXPECT_EQ(find_joint(d, "jt:1")->parent, 1u);
+  EXPECT_EQ(find_joint(d, "jt:1")->parent_origin, "fc:1.0");
   EXPECT_NE(d.find_body("bd:3"), nullptr);
 }
 
 TEST(RecordRelink, IsARebuildStepWithADefaultLabel) {
   Document d("Assembly", "mm");
-  d.record_relink("old.kelvo", "new.kelvo", "assembly.relink", "", "cl:2");
+  record_relink(d, "old.kelvo", "new.kelvo", "assembly.relink", "", "cl:2");
   const UndoStep& step = d.undo_steps().back();
   EXPECT_EQ(step.label, "Relink");
   EXPECT_EQ(step.client_id, "cl:2");

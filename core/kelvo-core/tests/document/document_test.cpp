@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/document.hpp"
+#include "document/drawing_steps.hpp"
 #include "kelvo/entity_id.hpp"
 #include "model_fixture.hpp"
 
@@ -82,8 +83,8 @@ TEST(Document, EntityNumbersFollowTheMarkAndTheReservation) {
   };
   for (const Case& c : cases) {
     Document d("d", "mm");
-    d.raise_number_marks(c.mark, 0);
-    d.reserve_numbers(c.reserved, {}, false);
+    d.raise_number_marks(FeatureNumber{c.mark}, BodyNumber{0});
+    d.reserve_numbers(FeatureNumber{c.reserved}, {}, false);
     EXPECT_EQ(d.next_entity_number(), c.expected) << c.reserved;
     EXPECT_EQ(d.feature_number_mark(), c.mark_after) << c.reserved;
     EXPECT_EQ(d.reserved_feature_number(), 0u);
@@ -98,15 +99,15 @@ TEST(Document, EntityNumbersFollowTheMarkAndTheReservation) {
 // entities one id.
 TEST(Document, AReservedNumberAFeatureHoldsIsNotIssuedAgain) {
   Document d("d", "mm");
-  d.raise_number_marks(7, 0);
+  d.raise_number_marks(FeatureNumber{7}, BodyNumber{0});
   d.features().push_back(testing::make_feature(3));
-  d.reserve_numbers(3, {}, false);
+  d.reserve_numbers(FeatureNumber{3}, {}, false);
   EXPECT_EQ(d.next_entity_number(), 8u);
   EXPECT_EQ(d.declined_reserved_numbers(), std::vector<std::uint64_t>{3});
   EXPECT_EQ(d.last_feature_number(), 8u);
   EXPECT_EQ(d.feature_numbers_issued(), 1u);
   // A number no feature holds is still issued as the journal asks, even below the mark.
-  d.reserve_numbers(5, {}, false);
+  d.reserve_numbers(FeatureNumber{5}, {}, false);
   EXPECT_EQ(d.next_entity_number(), 5u);
   EXPECT_EQ(d.feature_number_mark(), 8u);
   EXPECT_EQ(d.declined_reserved_numbers().size(), 1u);
@@ -116,9 +117,9 @@ TEST(Document, BodyNumbersTakeReservedNumbersThenContinueFromTheMark) {
   Document document("d", "mm");
   EXPECT_EQ(document.next_body_number(), 1u);
   EXPECT_EQ(document.next_body_number(), 2u);
-  document.raise_number_marks(0, 5);
+  document.raise_number_marks(FeatureNumber{0}, BodyNumber{5});
   // 0 and an issued number are dropped; 7 is taken and raises the mark.
-  document.reserve_numbers(0, {0, 2, 7, 4}, false);
+  document.reserve_numbers(FeatureNumber{0}, {0, 2, 7, 4}, false);
   EXPECT_EQ(document.next_body_number(), 7u);
   EXPECT_EQ(document.body_number_mark(), 7u);
   EXPECT_EQ(document.reserved_body_numbers(), (std::vector<std::uint64_t>{4}));
@@ -127,7 +128,7 @@ TEST(Document, BodyNumbersTakeReservedNumbersThenContinueFromTheMark) {
   EXPECT_EQ(document.body_number_mark(), 7u);
   EXPECT_EQ(document.next_body_number(), 8u);
   // Reserved numbers that were all issued before are skipped without being issued twice.
-  document.reserve_numbers(0, {7, 7, 0}, false);
+  document.reserve_numbers(FeatureNumber{0}, {7, 7, 0}, false);
   EXPECT_EQ(document.next_body_number(), 9u);
   EXPECT_TRUE(document.reserved_body_numbers().empty());
   EXPECT_EQ(document.issued_body_numbers(), (std::vector<std::uint64_t>{1, 2, 7, 4, 8, 9}));
@@ -135,8 +136,8 @@ TEST(Document, BodyNumbersTakeReservedNumbersThenContinueFromTheMark) {
 
 TEST(Document, RaisingMarksNeverLowersThem) {
   Document document("d", "mm");
-  document.raise_number_marks(10, 4);
-  document.raise_number_marks(3, 9);
+  document.raise_number_marks(FeatureNumber{10}, BodyNumber{4});
+  document.raise_number_marks(FeatureNumber{3}, BodyNumber{9});
   EXPECT_EQ(document.feature_number_mark(), 10u);
   EXPECT_EQ(document.body_number_mark(), 9u);
   EXPECT_EQ(document.next_entity_number(), 11u);
@@ -148,7 +149,7 @@ TEST(Document, RaisingMarksNeverLowersThem) {
 TEST(Document, ACopyStaysAsItWasWhateverTheOriginalGoesThrough) {
   Document d = testing::make_model();
   const StepOptions options{"test.step", "", "cl:1", ""};
-  d.add_sheet(1, "", 297, 210, 1, options);
+  add_sheet(d, 1, "", 297, 210, 1, options);
   const Document copy = d;
   const testing::ModelSnapshot before = testing::snapshot(copy);
   const std::uint64_t revision = copy.revision();
@@ -157,9 +158,9 @@ TEST(Document, ACopyStaysAsItWasWhateverTheOriginalGoesThrough) {
   box.shape_text = "box";
   box.command = "body.box";
   d.create_body(std::move(box));
-  d.set_view(1, std::nullopt, std::nullopt, 40.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-             std::nullopt, options, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-  d.remove_sheet(2, options);
+  set_view(d, 1, std::nullopt, std::nullopt, 40.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+           options, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+  remove_sheet(d, 2, options);
   d.rename("cp:3", "Shaft", options);
   d.delete_entities({"bd:1", "sk:2"}, options);
   d.set_parameters({}, ParameterStep{"param.set", "", "cl:1", "", "", ""});
@@ -171,12 +172,12 @@ TEST(Document, ACopyStaysAsItWasWhateverTheOriginalGoesThrough) {
   EXPECT_EQ(copy.revision(), revision);
   EXPECT_EQ(copy.undo_steps().size(), 1u);
   EXPECT_EQ(copy.feature_number_mark(), 4u);
-  EXPECT_EQ(copy.find_sheet("sh:2")->id, "sh:2");
+  EXPECT_EQ(find_sheet(copy, "sh:2")->id, "sh:2");
 
   d = copy;
   EXPECT_EQ(testing::differences(testing::snapshot(d), before), "");
   EXPECT_EQ(d.revision(), revision);
-  EXPECT_EQ(d.find_drawing_of_sheet("sh:2")->id, "dw:1");
+  EXPECT_EQ(find_drawing_of_sheet(d, "sh:2")->id, "dw:1");
   EXPECT_EQ(d.body_number_mark(), 5u);
 }
 

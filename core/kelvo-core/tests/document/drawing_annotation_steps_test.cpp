@@ -14,7 +14,7 @@ std::vector<std::string> annotation_ids(const View& view) {
 }
 
 const Annotation* add_note(Document& d, std::uint64_t view, std::string text) {
-  return d.add_annotation(view, AnnotationKind::note, std::move(text), {}, 0, 0, step_options(), {});
+  return add_annotation(d, view, AnnotationKind::note, std::move(text), {}, 0, 0, step_options(), {});
 }
 
 Annotation balloon(double x) {
@@ -29,10 +29,10 @@ Annotation balloon(double x) {
 
 TEST(DrawingAnnotationSteps, OneCounterNumbersNotesOnEveryViewOfEveryDrawing) {
   Document d = drawing_model();  // holds nt:1 on vw:1
-  d.add_sheet(2, "", 297, 210, 1, step_options());
-  d.place_view(3, "", {}, ViewDirection::front, 0, 0, {}, false, false, step_options());  // vw:4, on dw:2
-  const Annotation* on_side = d.add_annotation(3, AnnotationKind::weld, "Weld all round", {"vx:1.4"}, 1.5, -2,
-                                               step_options(), {"vx:1.4"});
+  add_sheet(d, 2, "", 297, 210, 1, step_options());
+  place_view(d, 3, "", {}, ViewDirection::front, 0, 0, {}, false, false, step_options());  // vw:4, on dw:2
+  const Annotation* on_side =
+      add_annotation(d, 3, AnnotationKind::weld, "Weld all round", {"vx:1.4"}, 1.5, -2, step_options(), {"vx:1.4"});
   EXPECT_EQ(on_side->id, "nt:2");
   EXPECT_EQ(on_side->kind, AnnotationKind::weld);
   EXPECT_EQ(on_side->text, "Weld all round");
@@ -50,11 +50,11 @@ TEST(DrawingAnnotationSteps, BalloonsAreNumberedFromTheLastNumberInOneStep) {
   add_note(d, 1, "four");
   const DrawingTable before = d.drawings();
   const std::uint64_t revision = d.revision();
-  const std::vector<std::string> ids = d.add_balloons(2, {balloon(1), balloon(2), balloon(3)}, step_options());
+  const std::vector<std::string> ids = add_balloons(d, 2, {balloon(1), balloon(2), balloon(3)}, step_options());
   EXPECT_EQ(ids, (std::vector<std::string>{"nt:5", "nt:6", "nt:7"}));
   EXPECT_EQ(d.revision(), revision + 1);
   EXPECT_EQ(d.undo_steps().back().label, "Add balloons");
-  const View& view = *d.find_drawing_view("vw:2");
+  const View& view = *find_drawing_view(d, "vw:2");
   EXPECT_EQ(annotation_ids(view), ids);
   EXPECT_EQ(view.annotations[1].number, 6u);
   EXPECT_EQ(view.annotations[1].kind, AnnotationKind::balloon);
@@ -66,7 +66,7 @@ TEST(DrawingAnnotationSteps, BalloonsAreNumberedFromTheLastNumberInOneStep) {
 TEST(DrawingAnnotationSteps, AnEmptyBalloonListRecordsNothing) {
   Document d = drawing_model();
   const DrawingState before = drawing_state(d);
-  EXPECT_TRUE(d.add_balloons(1, {}, step_options()).empty());
+  EXPECT_TRUE(add_balloons(d, 1, {}, step_options()).empty());
   EXPECT_EQ(drawing_state(d), before);
 }
 
@@ -74,26 +74,26 @@ TEST(DrawingAnnotationSteps, RemovingKeepsTheOthersInOrderAndNeverReusesANumber)
   Document d = drawing_model();
   add_note(d, 1, "two");
   add_note(d, 1, "three");
-  ASSERT_TRUE(d.remove_annotation(2, step_options()));
+  ASSERT_TRUE(remove_annotation(d, 2, step_options()));
   EXPECT_EQ(d.undo_steps().back().label, "Remove note");
-  EXPECT_EQ(annotation_ids(*d.find_drawing_view("vw:1")), (std::vector<std::string>{"nt:1", "nt:3"}));
+  EXPECT_EQ(annotation_ids(*find_drawing_view(d, "vw:1")), (std::vector<std::string>{"nt:1", "nt:3"}));
   EXPECT_EQ(add_note(d, 1, "four")->id, "nt:4");
 }
 
 TEST(DrawingAnnotationSteps, SetAnnotationReplacesEntityKeysOnlyWithEntities) {
   Document d = drawing_model();
-  d.add_annotation(1, AnnotationKind::note, "Leader", {"vx:1.1"}, 0, 0, step_options(), {"vx:1.1"});  // nt:2
-  ASSERT_TRUE(d.set_annotation(2, {}, "Moved", {}, 4.0, {}, step_options(), {"vx:9.9"}));
-  const Annotation* note = d.find_drawing_annotation("nt:2");
+  add_annotation(d, 1, AnnotationKind::note, "Leader", {"vx:1.1"}, 0, 0, step_options(), {"vx:1.1"});  // nt:2
+  ASSERT_TRUE(set_annotation(d, 2, {}, "Moved", {}, 4.0, {}, step_options(), {"vx:9.9"}));
+  const Annotation* note = find_drawing_annotation(d, "nt:2");
   EXPECT_EQ(note->text, "Moved");
   EXPECT_EQ(note->x, 4);
   EXPECT_EQ(note->entities, (std::vector<std::string>{"vx:1.1"}));
   EXPECT_EQ(note->unresolved, (std::vector<std::string>{"vx:1.1"}));
   EXPECT_EQ(d.undo_steps().back().label, "Set note");
 
-  ASSERT_TRUE(d.set_annotation(2, AnnotationKind::callout, {}, std::vector<std::string>{"ft:3"}, {}, 6.0,
-                               step_options(), {}));
-  note = d.find_drawing_annotation("nt:2");
+  ASSERT_TRUE(
+      set_annotation(d, 2, AnnotationKind::callout, {}, std::vector<std::string>{"ft:3"}, {}, 6.0, step_options(), {}));
+  note = find_drawing_annotation(d, "nt:2");
   EXPECT_EQ(note->kind, AnnotationKind::callout);
   EXPECT_EQ(note->entities, (std::vector<std::string>{"ft:3"}));
   EXPECT_TRUE(note->unresolved.empty());
@@ -103,22 +103,22 @@ TEST(DrawingAnnotationSteps, SetAnnotationReplacesEntityKeysOnlyWithEntities) {
 TEST(DrawingAnnotationSteps, SetDimensionPrecisionAbsentKeepsPresentEmptyRestoresTheDefault) {
   Document d = drawing_model();
   const DimensionTolerance fit{ToleranceKind::fit, 0, 0, "H7"};
-  const DrawingDimension* dimension = d.add_dimension(2, DimensionKind::diameter, {"eg:1.4"}, 5, 6, step_options(),
-                                                      fit, 3, true, {});  // dm:2
+  const DrawingDimension* dimension =
+      add_dimension(d, 2, DimensionKind::diameter, {"eg:1.4"}, 5, 6, step_options(), fit, 3, true, {});  // dm:2
   EXPECT_EQ(dimension->id, "dm:2");
   EXPECT_EQ(dimension->tolerance, fit);
   EXPECT_EQ(dimension->precision, 3);
   EXPECT_TRUE(dimension->dualUnits);
   EXPECT_EQ(d.undo_steps().back().label, "Add dimension");
 
-  ASSERT_TRUE(d.set_dimension(2, {}, {}, 7.0, {}, step_options(), {}, {}, {}, {}));
-  EXPECT_EQ(d.find_drawing_dimension("dm:2")->precision, 3);
+  ASSERT_TRUE(set_dimension(d, 2, {}, {}, 7.0, {}, step_options(), {}, {}, {}, {}));
+  EXPECT_EQ(find_drawing_dimension(d, "dm:2")->precision, 3);
   EXPECT_EQ(d.undo_steps().back().label, "Set dimension");
 
   const DimensionTolerance symmetric{ToleranceKind::symmetric, 0.1, 0, ""};
-  ASSERT_TRUE(d.set_dimension(2, DimensionKind::radial, {}, {}, {}, step_options(), symmetric,
-                              std::optional<std::int32_t>{}, false, {}));
-  dimension = d.find_drawing_dimension("dm:2");
+  ASSERT_TRUE(set_dimension(d, 2, DimensionKind::radial, {}, {}, {}, step_options(), symmetric,
+                            std::optional<std::int32_t>{}, false, {}));
+  dimension = find_drawing_dimension(d, "dm:2");
   EXPECT_FALSE(dimension->precision);
   EXPECT_EQ(dimension->tolerance, symmetric);
   EXPECT_EQ(dimension->kind, DimensionKind::radial);
@@ -128,17 +128,17 @@ TEST(DrawingAnnotationSteps, SetDimensionPrecisionAbsentKeepsPresentEmptyRestore
 
 TEST(DrawingAnnotationSteps, AnEqualGdtValueAddsNoStep) {
   Document d = drawing_model();
-  GdtSymbol same = *d.find_gdt_frame("gt:1");
+  GdtSymbol same = *find_gdt_frame(d, "gt:1");
   same.id = "gt:42";  // the stored id and number win
   same.number = 42;
   const DrawingState before = drawing_state(d);
-  EXPECT_TRUE(d.set_gdt_symbol(1, same, step_options()));
+  EXPECT_TRUE(set_gdt_symbol(d, 1, same, step_options()));
   EXPECT_EQ(drawing_state(d), before);
 }
 
 TEST(DrawingAnnotationSteps, GdtLabelsFollowTheKindOfTheSymbol) {
   Document d = drawing_model();
-  const GdtSymbol* datum = d.add_gdt_symbol(2, GdtSymbol{}, step_options());
+  const GdtSymbol* datum = add_gdt_symbol(d, 2, GdtSymbol{}, step_options());
   EXPECT_EQ(datum->id, "gt:2");
   EXPECT_EQ(d.undo_steps().back().label, "Add datum");
 
@@ -148,44 +148,44 @@ TEST(DrawingAnnotationSteps, GdtLabelsFollowTheKindOfTheSymbol) {
   frame.tolerance = 0.05;
   frame.diameter = true;
   frame.datums = {{"A", MaterialModifier::mmc}};
-  ASSERT_TRUE(d.set_gdt_symbol(2, frame, step_options()));
+  ASSERT_TRUE(set_gdt_symbol(d, 2, frame, step_options()));
   EXPECT_EQ(d.undo_steps().back().label, "Set feature control frame");
-  const GdtSymbol* stored = d.find_gdt_frame("gt:2");
+  const GdtSymbol* stored = find_gdt_frame(d, "gt:2");
   EXPECT_EQ(stored->number, 2u);
   EXPECT_EQ(stored->datums, frame.datums);
 
   // A datum reference that differs only in its modifier is a change.
   frame.datums[0].modifier = MaterialModifier::lmc;
   const std::size_t steps = d.undo_steps().size();
-  ASSERT_TRUE(d.set_gdt_symbol(2, frame, step_options()));
+  ASSERT_TRUE(set_gdt_symbol(d, 2, frame, step_options()));
   EXPECT_EQ(d.undo_steps().size(), steps + 1);
 
-  ASSERT_TRUE(d.remove_gdt_symbol(2, step_options()));
+  ASSERT_TRUE(remove_gdt_symbol(d, 2, step_options()));
   EXPECT_EQ(d.undo_steps().back().label, "Remove feature control frame");
-  ASSERT_TRUE(d.remove_gdt_symbol(1, step_options()));
+  ASSERT_TRUE(remove_gdt_symbol(d, 1, step_options()));
   EXPECT_EQ(d.undo_steps().back().label, "Remove datum");
 }
 
 TEST(DrawingAnnotationSteps, FindersMatchWholeCanonicalIdsOfTheirOwnKind) {
   const Document d = drawing_model();
-  const View* front = d.find_drawing_view("vw:1");
-  EXPECT_EQ(d.find_drawing_annotation("nt:1"), &front->annotations[0]);
-  EXPECT_EQ(d.find_view_of_annotation("nt:1"), front);
-  EXPECT_EQ(d.find_drawing_dimension("dm:1"), &front->dimensions[0]);
-  EXPECT_EQ(d.find_view_of_dimension("dm:1"), front);
-  EXPECT_EQ(d.find_gdt_frame("gt:1"), &front->gdt[0]);
-  EXPECT_EQ(d.find_view_of_gdt_symbol("gt:1"), front);
+  const View* front = find_drawing_view(d, "vw:1");
+  EXPECT_EQ(find_drawing_annotation(d, "nt:1"), &front->annotations[0]);
+  EXPECT_EQ(find_view_of_annotation(d, "nt:1"), front);
+  EXPECT_EQ(find_drawing_dimension(d, "dm:1"), &front->dimensions[0]);
+  EXPECT_EQ(find_view_of_dimension(d, "dm:1"), front);
+  EXPECT_EQ(find_gdt_frame(d, "gt:1"), &front->gdt[0]);
+  EXPECT_EQ(find_view_of_gdt_symbol(d, "gt:1"), front);
   for (const char* id : {"dm:01", "nt:1", "dm:2", "dm:1.0"}) {
-    EXPECT_EQ(d.find_drawing_dimension(id), nullptr) << id;
-    EXPECT_EQ(d.find_view_of_dimension(id), nullptr) << id;
+    EXPECT_EQ(find_drawing_dimension(d, id), nullptr) << id;
+    EXPECT_EQ(find_view_of_dimension(d, id), nullptr) << id;
   }
   for (const char* id : {"nt:01", "dm:1", "gt:1"}) {
-    EXPECT_EQ(d.find_drawing_annotation(id), nullptr) << id;
-    EXPECT_EQ(d.find_view_of_annotation(id), nullptr) << id;
+    EXPECT_EQ(find_drawing_annotation(d, id), nullptr) << id;
+    EXPECT_EQ(find_view_of_annotation(d, id), nullptr) << id;
   }
   for (const char* id : {"gt:01", "nt:1"}) {
-    EXPECT_EQ(d.find_gdt_frame(id), nullptr) << id;
-    EXPECT_EQ(d.find_view_of_gdt_symbol(id), nullptr) << id;
+    EXPECT_EQ(find_gdt_frame(d, id), nullptr) << id;
+    EXPECT_EQ(find_view_of_gdt_symbol(d, id), nullptr) << id;
   }
 }
 

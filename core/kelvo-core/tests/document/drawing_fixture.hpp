@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/document.hpp"
+#include "document/drawing_steps.hpp"
 
 namespace kelvo::doc::testing {
 
@@ -54,28 +55,28 @@ inline std::vector<std::string> sheet_ids(const Drawing& drawing) {
 // and an empty dw:2 "Drawing2".
 inline Document drawing_model() {
   Document d("Model", "mm");
-  d.add_drawing("", DraftingStandard::iso, ProjectionAngle::first, step_options());
-  d.add_sheet(1, "", 297, 210, 1, step_options());
-  d.add_sheet(1, "", 420, 297, 0.5, step_options());
-  d.place_view(1, "Front", {"bd:1"}, ViewDirection::front, 100, 100, std::nullopt, false, false, step_options());
-  d.project_view(1, "", {"bd:1"}, ProjectionSide::right, 80, std::nullopt, false, false, step_options());
-  d.place_view(2, "Side", {}, ViewDirection::left, 50, 50, 2.0, true, false, step_options());
-  d.add_annotation(1, AnnotationKind::note, "Break sharp edges", {}, 10, 20, step_options(), {});
-  d.add_dimension(1, DimensionKind::horizontal, {"vx:1.1", "vx:1.2"}, 0, 30, step_options(), {}, std::nullopt, false,
-                  {});
+  add_drawing(d, "", DraftingStandard::iso, ProjectionAngle::first, step_options());
+  add_sheet(d, 1, "", 297, 210, 1, step_options());
+  add_sheet(d, 1, "", 420, 297, 0.5, step_options());
+  place_view(d, 1, "Front", {"bd:1"}, ViewDirection::front, 100, 100, std::nullopt, false, false, step_options());
+  project_view(d, 1, "", {"bd:1"}, ProjectionSide::right, 80, std::nullopt, false, false, step_options());
+  place_view(d, 2, "Side", {}, ViewDirection::left, 50, 50, 2.0, true, false, step_options());
+  add_annotation(d, 1, AnnotationKind::note, "Break sharp edges", {}, 10, 20, step_options(), {});
+  add_dimension(d, 1, DimensionKind::horizontal, {"vx:1.1", "vx:1.2"}, 0, 30, step_options(), {}, std::nullopt, false,
+                {});
   GdtSymbol datum;
   datum.label = "A";
   datum.entities = {"vx:1.3"};
-  d.add_gdt_symbol(1, datum, step_options());
-  d.insert_hole_table(1, "vx:1.1", 200, 20, TableGrowth::up, step_options());
-  d.insert_bend_table(1, 200, 60, TableGrowth::down, step_options());
-  d.insert_bom_table(1, 10, 10, BomMode::parts_only, TableGrowth::up, {"item", "qty"}, step_options());
-  d.insert_revision_table(1, 10, 180, TableGrowth::down, {RevisionRow{"A1", "A", "First issue", "", ""}},
-                          step_options());
-  d.insert_title_block(1, 217, 0, "Acme", "JD", "", "", "2026-01-02", step_options());
-  d.insert_hole_table(3, "vx:1.2", 300, 20, TableGrowth::up, step_options());
-  d.insert_bom_table(2, 10, 10, BomMode::structured, TableGrowth::up, {"item"}, step_options());
-  d.add_drawing("", DraftingStandard::asme, ProjectionAngle::third, step_options());
+  add_gdt_symbol(d, 1, datum, step_options());
+  insert_hole_table(d, 1, "vx:1.1", 200, 20, TableGrowth::up, step_options());
+  insert_bend_table(d, 1, 200, 60, TableGrowth::down, step_options());
+  insert_bom_table(d, 1, 10, 10, BomMode::parts_only, TableGrowth::up, {"item", "qty"}, step_options());
+  insert_revision_table(d, 1, 10, 180, TableGrowth::down, {RevisionRow{"A1", "A", "First issue", "", ""}},
+                        step_options());
+  insert_title_block(d, 1, 217, 0, "Acme", "JD", "", "", "2026-01-02", step_options());
+  insert_hole_table(d, 3, "vx:1.2", 300, 20, TableGrowth::up, step_options());
+  insert_bom_table(d, 2, 10, 10, BomMode::structured, TableGrowth::up, {"item"}, step_options());
+  add_drawing(d, "", DraftingStandard::asme, ProjectionAngle::third, step_options());
   return d;
 }
 

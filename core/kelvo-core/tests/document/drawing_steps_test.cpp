@@ -17,88 +17,90 @@ struct StepCase {
 // One successful call of every drawing step on the fixture.
 std::vector<StepCase> every_step() {
   return {
-      {"add_drawing", [](Document& d, StepOptions o) { return d.add_drawing("Plan", {}, {}, o) != nullptr; }},
-      {"add_sheet", [](Document& d, StepOptions o) { return d.add_sheet(2, "", 210, 297, 1, o) != nullptr; }},
-      {"delete_drawing", [](Document& d, StepOptions o) { return d.delete_drawing(1, o); }},
-      {"remove_sheet", [](Document& d, StepOptions o) { return d.remove_sheet(1, o); }},
-      {"set_sheet", [](Document& d, StepOptions o) { return d.set_sheet(2, 500, {}, {}, 1, {}, o); }},
+      {"add_drawing", [](Document& d, StepOptions o) { return add_drawing(d, "Plan", {}, {}, o) != nullptr; }},
+      {"add_sheet", [](Document& d, StepOptions o) { return add_sheet(d, 2, "", 210, 297, 1, o) != nullptr; }},
+      {"delete_drawing", [](Document& d, StepOptions o) { return delete_drawing(d, 1, o); }},
+      {"remove_sheet", [](Document& d, StepOptions o) { return remove_sheet(d, 1, o); }},
+      {"set_sheet", [](Document& d, StepOptions o) { return set_sheet(d, 2, 500, {}, {}, 1, {}, o); }},
       {"place_view",
        [](Document& d, StepOptions o) {
-         return d.place_view(2, "", {}, ViewDirection::top, 1, 2, {}, false, false, o) != nullptr;
+         return place_view(d, 2, "", {}, ViewDirection::top, 1, 2, {}, false, false, o) != nullptr;
        }},
       {"flat_pattern_view",
-       [](Document& d, StepOptions o) { return d.flat_pattern_view(1, "", "bd:2", 5, 5, {}, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return flat_pattern_view(d, 1, "", "bd:2", 5, 5, {}, o) != nullptr; }},
       {"project_view",
        [](Document& d, StepOptions o) {
-         return d.project_view(3, "", {}, ProjectionSide::above, 40, {}, false, false, o) != nullptr;
+         return project_view(d, 3, "", {}, ProjectionSide::above, 40, {}, false, false, o) != nullptr;
        }},
       {"section_view",
        [](Document& d, StepOptions o) {
-         return d.section_view(1, "", {}, ProjectionSide::left, 40, 3.5, {}, false, false, o) != nullptr;
+         return section_view(d, 1, "", {}, ProjectionSide::left, 40, 3.5, {}, false, false, o) != nullptr;
        }},
       {"detail_view",
        [](Document& d, StepOptions o) {
-         return d.detail_view(1, "", {}, DetailWindow{1, 2, 3}, 9, 9, {}, false, false, o) != nullptr;
+         return detail_view(d, 1, "", {}, DetailWindow{1, 2, 3}, 9, 9, {}, false, false, o) != nullptr;
        }},
       {"auxiliary_view",
        [](Document& d, StepOptions o) {
-         return d.auxiliary_view(1, "", {}, AuxiliaryHinge{"fc:1.4", 30}, 60, {}, false, false, o) != nullptr;
+         return auxiliary_view(d, 1, "", {}, AuxiliaryHinge{"fc:1.4", 30}, 60, {}, false, false, o) != nullptr;
        }},
-      {"remove_view", [](Document& d, StepOptions o) { return d.remove_view(1, o); }},
+      {"remove_view", [](Document& d, StepOptions o) { return remove_view(d, 1, o); }},
       {"set_view",
        [](Document& d, StepOptions o) {
-         return d.set_view(1, {}, {}, 5.0, {}, {}, {}, {}, {}, o, {}, {}, {}, {}, {});
+         return set_view(d, 1, {}, {}, 5.0, {}, {}, {}, {}, {}, o, {}, {}, {}, {}, {});
        }},
       {"add_annotation",
        [](Document& d, StepOptions o) {
-         return d.add_annotation(2, AnnotationKind::centre_mark, "", {"vx:1.1"}, 0, 0, o, {}) != nullptr;
+         return add_annotation(d, 2, AnnotationKind::centre_mark, "", {"vx:1.1"}, 0, 0, o, {}) != nullptr;
        }},
-      {"add_balloons", [](Document& d, StepOptions o) { return !d.add_balloons(1, {Annotation{}}, o).empty(); }},
+      {"add_balloons", [](Document& d, StepOptions o) { return !add_balloons(d, 1, {Annotation{}}, o).empty(); }},
       {"add_dimension",
        [](Document& d, StepOptions o) {
-         return d.add_dimension(3, DimensionKind::radial, {"eg:1.1"}, 0, 0, o, {}, 2, true, {}) != nullptr;
+         return add_dimension(d, 3, DimensionKind::radial, {"eg:1.1"}, 0, 0, o, {}, 2, true, {}) != nullptr;
        }},
-      {"add_gdt_symbol", [](Document& d, StepOptions o) { return d.add_gdt_symbol(2, GdtSymbol{}, o) != nullptr; }},
-      {"set_annotation", [](Document& d, StepOptions o) { return d.set_annotation(1, {}, "Deburr", {}, {}, {}, o, {}); }},
+      {"add_gdt_symbol", [](Document& d, StepOptions o) { return add_gdt_symbol(d, 2, GdtSymbol{}, o) != nullptr; }},
+      {"set_annotation",
+       [](Document& d, StepOptions o) { return set_annotation(d, 1, {}, "Deburr", {}, {}, {}, o, {}); }},
       {"set_dimension",
-       [](Document& d, StepOptions o) { return d.set_dimension(1, {}, {}, 4.0, {}, o, {}, {}, {}, {}); }},
+       [](Document& d, StepOptions o) { return set_dimension(d, 1, {}, {}, 4.0, {}, o, {}, {}, {}, {}); }},
       {"set_gdt_symbol",
        [](Document& d, StepOptions o) {
          GdtSymbol frame;
          frame.kind = GdtKind::frame;
-         return d.set_gdt_symbol(1, frame, o);
+         return set_gdt_symbol(d, 1, frame, o);
        }},
-      {"remove_annotation", [](Document& d, StepOptions o) { return d.remove_annotation(1, o); }},
-      {"remove_dimension", [](Document& d, StepOptions o) { return d.remove_dimension(1, o); }},
-      {"remove_gdt_symbol", [](Document& d, StepOptions o) { return d.remove_gdt_symbol(1, o); }},
+      {"remove_annotation", [](Document& d, StepOptions o) { return remove_annotation(d, 1, o); }},
+      {"remove_dimension", [](Document& d, StepOptions o) { return remove_dimension(d, 1, o); }},
+      {"remove_gdt_symbol", [](Document& d, StepOptions o) { return remove_gdt_symbol(d, 1, o); }},
       {"insert_bend_table",
-       [](Document& d, StepOptions o) { return d.insert_bend_table(3, 1, 1, TableGrowth::up, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return insert_bend_table(d, 3, 1, 1, TableGrowth::up, o) != nullptr; }},
       {"insert_hole_table",
        [](Document& d, StepOptions o) {
-         return d.insert_hole_table(2, "vx:1.1", 1, 1, TableGrowth::up, o) != nullptr;
+         return insert_hole_table(d, 2, "vx:1.1", 1, 1, TableGrowth::up, o) != nullptr;
        }},
       {"insert_bom_table",
        [](Document& d, StepOptions o) {
-         return d.insert_bom_table(2, 1, 1, BomMode::parts_only, TableGrowth::up, {}, o) != nullptr;
+         return insert_bom_table(d, 2, 1, 1, BomMode::parts_only, TableGrowth::up, {}, o) != nullptr;
        }},
       {"insert_revision_table",
-       [](Document& d, StepOptions o) {
-         return d.insert_revision_table(2, 1, 1, TableGrowth::up, {}, o) != nullptr;
-       }},
+       [](Document& d, StepOptions o) { return insert_revision_table(d, 2, 1, 1, TableGrowth::up, {}, o) != nullptr; }},
       {"insert_title_block",
-       [](Document& d, StepOptions o) { return d.insert_title_block(2, 1, 1, "", "", "", "", "", o) != nullptr; }},
-      {"set_bend_table", [](Document& d, StepOptions o) { return d.set_bend_table(1, 3.0, {}, {}, o); }},
-      {"set_hole_table", [](Document& d, StepOptions o) { return d.set_hole_table(1, {}, 3.0, {}, {}, o); }},
-      {"set_bom_table", [](Document& d, StepOptions o) { return d.set_bom_table(1, {}, {}, {}, {}, std::vector<std::string>{"qty"}, o); }},
+       [](Document& d, StepOptions o) { return insert_title_block(d, 2, 1, 1, "", "", "", "", "", o) != nullptr; }},
+      {"set_bend_table", [](Document& d, StepOptions o) { return set_bend_table(d, 1, 3.0, {}, {}, o); }},
+      {"set_hole_table", [](Document& d, StepOptions o) { return set_hole_table(d, 1, {}, 3.0, {}, {}, o); }},
+      {"set_bom_table",
+       [](Document& d, StepOptions o) {
+         return set_bom_table(d, 1, {}, {}, {}, {}, std::vector<std::string>{"qty"}, o);
+       }},
       {"set_revision_table",
-       [](Document& d, StepOptions o) { return d.set_revision_table(1, {}, {}, TableGrowth::up, {}, o); }},
+       [](Document& d, StepOptions o) { return set_revision_table(d, 1, {}, {}, TableGrowth::up, {}, o); }},
       {"set_title_block",
-       [](Document& d, StepOptions o) { return d.set_title_block(1, {}, {}, {}, {}, "RS", {}, {}, o); }},
-      {"remove_bend_table", [](Document& d, StepOptions o) { return d.remove_bend_table(1, o); }},
-      {"remove_hole_table", [](Document& d, StepOptions o) { return d.remove_hole_table(1, o); }},
-      {"remove_bom_table", [](Document& d, StepOptions o) { return d.remove_bom_table(1, o); }},
-      {"remove_revision_table", [](Document& d, StepOptions o) { return d.remove_revision_table(1, o); }},
-      {"remove_title_block", [](Document& d, StepOptions o) { return d.remove_title_block(1, o); }},
+       [](Document& d, StepOptions o) { return set_title_block(d, 1, {}, {}, {}, {}, "RS", {}, {}, o); }},
+      {"remove_bend_table", [](Document& d, StepOptions o) { return remove_bend_table(d, 1, o); }},
+      {"remove_hole_table", [](Document& d, StepOptions o) { return remove_hole_table(d, 1, o); }},
+      {"remove_bom_table", [](Document& d, StepOptions o) { return remove_bom_table(d, 1, o); }},
+      {"remove_revision_table", [](Document& d, StepOptions o) { return remove_revision_table(d, 1, o); }},
+      {"remove_title_block", [](Document& d, StepOptions o) { return remove_title_block(d, 1, o); }},
   };
 }
 
@@ -156,72 +158,69 @@ TEST(DrawingSteps, AGivenLabelReplacesEveryDefaultWordForWord) {
 TEST(DrawingSteps, ANumberThatNamesNothingChangesNothing) {
   // Numbers of records that never existed, and of records the fixture removed first.
   const std::vector<StepCase> misses = {
-      {"add_sheet", [](Document& d, StepOptions o) { return d.add_sheet(9, "", 1, 1, 1, o) != nullptr; }},
-      {"delete_drawing", [](Document& d, StepOptions o) { return d.delete_drawing(9, o); }},
-      {"remove_sheet", [](Document& d, StepOptions o) { return d.remove_sheet(9, o); }},
-      {"set_sheet", [](Document& d, StepOptions o) { return d.set_sheet(9, 1.0, {}, {}, {}, {}, o); }},
+      {"add_sheet", [](Document& d, StepOptions o) { return add_sheet(d, 9, "", 1, 1, 1, o) != nullptr; }},
+      {"delete_drawing", [](Document& d, StepOptions o) { return delete_drawing(d, 9, o); }},
+      {"remove_sheet", [](Document& d, StepOptions o) { return remove_sheet(d, 9, o); }},
+      {"set_sheet", [](Document& d, StepOptions o) { return set_sheet(d, 9, 1.0, {}, {}, {}, {}, o); }},
       {"place_view",
-       [](Document& d, StepOptions o) {
-         return d.place_view(9, "", {}, {}, 0, 0, {}, false, false, o) != nullptr;
-       }},
+       [](Document& d, StepOptions o) { return place_view(d, 9, "", {}, {}, 0, 0, {}, false, false, o) != nullptr; }},
       {"flat_pattern_view",
-       [](Document& d, StepOptions o) { return d.flat_pattern_view(9, "", "bd:1", 0, 0, {}, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return flat_pattern_view(d, 9, "", "bd:1", 0, 0, {}, o) != nullptr; }},
       {"project_view",
-       [](Document& d, StepOptions o) { return d.project_view(9, "", {}, {}, 1, {}, false, false, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return project_view(d, 9, "", {}, {}, 1, {}, false, false, o) != nullptr; }},
       {"section_view",
-       [](Document& d, StepOptions o) {
-         return d.section_view(9, "", {}, {}, 1, 0, {}, false, false, o) != nullptr;
-       }},
+       [](Document& d, StepOptions o) { return section_view(d, 9, "", {}, {}, 1, 0, {}, false, false, o) != nullptr; }},
       {"detail_view",
-       [](Document& d, StepOptions o) { return d.detail_view(9, "", {}, {}, 0, 0, {}, false, false, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return detail_view(d, 9, "", {}, {}, 0, 0, {}, false, false, o) != nullptr; }},
       {"auxiliary_view",
-       [](Document& d, StepOptions o) {
-         return d.auxiliary_view(9, "", {}, {}, 1, {}, false, false, o) != nullptr;
-       }},
-      {"remove_view", [](Document& d, StepOptions o) { return d.remove_view(9, o); }},
+       [](Document& d, StepOptions o) { return auxiliary_view(d, 9, "", {}, {}, 1, {}, false, false, o) != nullptr; }},
+      {"remove_view", [](Document& d, StepOptions o) { return remove_view(d, 9, o); }},
       {"set_view",
-       [](Document& d, StepOptions o) { return d.set_view(9, {}, {}, 1.0, {}, {}, {}, {}, {}, o, {}, {}, {}, {}, {}); }},
+       [](Document& d, StepOptions o) {
+         return set_view(d, 9, {}, {}, 1.0, {}, {}, {}, {}, {}, o, {}, {}, {}, {}, {});
+       }},
       {"add_annotation",
        [](Document& d, StepOptions o) {
-         return d.add_annotation(9, AnnotationKind::note, "x", {}, 0, 0, o, {}) != nullptr;
+         return add_annotation(d, 9, AnnotationKind::note, "x", {}, 0, 0, o, {}) != nullptr;
        }},
-      {"add_balloons", [](Document& d, StepOptions o) { return !d.add_balloons(9, {Annotation{}}, o).empty(); }},
+      {"add_balloons", [](Document& d, StepOptions o) { return !add_balloons(d, 9, {Annotation{}}, o).empty(); }},
       {"add_dimension",
-       [](Document& d, StepOptions o) { return d.add_dimension(9, {}, {}, 0, 0, o, {}, {}, false, {}) != nullptr; }},
-      {"add_gdt_symbol", [](Document& d, StepOptions o) { return d.add_gdt_symbol(9, {}, o) != nullptr; }},
-      {"set_annotation", [](Document& d, StepOptions o) { return d.set_annotation(9, {}, "x", {}, {}, {}, o, {}); }},
-      {"set_dimension", [](Document& d, StepOptions o) { return d.set_dimension(9, {}, {}, 1.0, {}, o, {}, {}, {}, {}); }},
-      {"set_gdt_symbol", [](Document& d, StepOptions o) { return d.set_gdt_symbol(9, {}, o); }},
-      {"remove_annotation", [](Document& d, StepOptions o) { return d.remove_annotation(9, o); }},
-      {"remove_dimension", [](Document& d, StepOptions o) { return d.remove_dimension(9, o); }},
-      {"remove_gdt_symbol", [](Document& d, StepOptions o) { return d.remove_gdt_symbol(9, o); }},
-      {"insert_bend_table",
-       [](Document& d, StepOptions o) { return d.insert_bend_table(9, 0, 0, {}, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return add_dimension(d, 9, {}, {}, 0, 0, o, {}, {}, false, {}) != nullptr; }},
+      {"add_gdt_symbol", [](Document& d, StepOptions o) { return add_gdt_symbol(d, 9, {}, o) != nullptr; }},
+      {"set_annotation", [](Document& d, StepOptions o) { return set_annotation(d, 9, {}, "x", {}, {}, {}, o, {}); }},
+      {"set_dimension",
+       [](Document& d, StepOptions o) { return set_dimension(d, 9, {}, {}, 1.0, {}, o, {}, {}, {}, {}); }},
+      {"set_gdt_symbol", [](Document& d, StepOptions o) { return set_gdt_symbol(d, 9, {}, o); }},
+      {"remove_annotation", [](Document& d, StepOptions o) { return remove_annotation(d, 9, o); }},
+      {"remove_dimension", [](Document& d, StepOptions o) { return remove_dimension(d, 9, o); }},
+      {"remove_gdt_symbol", [](Document& d, StepOptions o) { return remove_gdt_symbol(d, 9, o); }},
+      {"insert_bend_table", [](Document& d, StepOptions o) { return insert_bend_table(d, 9, 0, 0, {}, o) != nullptr; }},
       {"insert_hole_table",
-       [](Document& d, StepOptions o) { return d.insert_hole_table(9, "", 0, 0, {}, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return insert_hole_table(d, 9, "", 0, 0, {}, o) != nullptr; }},
       {"insert_bom_table",
-       [](Document& d, StepOptions o) { return d.insert_bom_table(9, 0, 0, {}, {}, {}, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return insert_bom_table(d, 9, 0, 0, {}, {}, {}, o) != nullptr; }},
       {"insert_revision_table",
-       [](Document& d, StepOptions o) { return d.insert_revision_table(9, 0, 0, {}, {}, o) != nullptr; }},
+       [](Document& d, StepOptions o) { return insert_revision_table(d, 9, 0, 0, {}, {}, o) != nullptr; }},
       {"insert_title_block",
-       [](Document& d, StepOptions o) { return d.insert_title_block(9, 0, 0, "", "", "", "", "", o) != nullptr; }},
-      {"set_bend_table", [](Document& d, StepOptions o) { return d.set_bend_table(9, 1.0, {}, {}, o); }},
-      {"set_hole_table", [](Document& d, StepOptions o) { return d.set_hole_table(9, {}, 1.0, {}, {}, o); }},
-      {"set_bom_table", [](Document& d, StepOptions o) { return d.set_bom_table(9, 1.0, {}, {}, {}, {}, o); }},
-      {"set_revision_table", [](Document& d, StepOptions o) { return d.set_revision_table(9, 1.0, {}, {}, {}, o); }},
-      {"set_title_block", [](Document& d, StepOptions o) { return d.set_title_block(9, 1.0, {}, {}, {}, {}, {}, {}, o); }},
-      {"remove_bend_table", [](Document& d, StepOptions o) { return d.remove_bend_table(9, o); }},
-      {"remove_hole_table", [](Document& d, StepOptions o) { return d.remove_hole_table(9, o); }},
-      {"remove_bom_table", [](Document& d, StepOptions o) { return d.remove_bom_table(9, o); }},
-      {"remove_revision_table", [](Document& d, StepOptions o) { return d.remove_revision_table(9, o); }},
-      {"remove_title_block", [](Document& d, StepOptions o) { return d.remove_title_block(9, o); }},
+       [](Document& d, StepOptions o) { return insert_title_block(d, 9, 0, 0, "", "", "", "", "", o) != nullptr; }},
+      {"set_bend_table", [](Document& d, StepOptions o) { return set_bend_table(d, 9, 1.0, {}, {}, o); }},
+      {"set_hole_table", [](Document& d, StepOptions o) { return set_hole_table(d, 9, {}, 1.0, {}, {}, o); }},
+      {"set_bom_table", [](Document& d, StepOptions o) { return set_bom_table(d, 9, 1.0, {}, {}, {}, {}, o); }},
+      {"set_revision_table", [](Document& d, StepOptions o) { return set_revision_table(d, 9, 1.0, {}, {}, {}, o); }},
+      {"set_title_block",
+       [](Document& d, StepOptions o) { return set_title_block(d, 9, 1.0, {}, {}, {}, {}, {}, {}, o); }},
+      {"remove_bend_table", [](Document& d, StepOptions o) { return remove_bend_table(d, 9, o); }},
+      {"remove_hole_table", [](Document& d, StepOptions o) { return remove_hole_table(d, 9, o); }},
+      {"remove_bom_table", [](Document& d, StepOptions o) { return remove_bom_table(d, 9, o); }},
+      {"remove_revision_table", [](Document& d, StepOptions o) { return remove_revision_table(d, 9, o); }},
+      {"remove_title_block", [](Document& d, StepOptions o) { return remove_title_block(d, 9, o); }},
       // The title block a sheet carried until it was removed.
       {"set_title_block of a removed block",
-       [](Document& d, StepOptions o) { return d.set_title_block(1, 1.0, {}, {}, {}, {}, {}, {}, o); }},
+       [](Document& d, StepOptions o) { return set_title_block(d, 1, 1.0, {}, {}, {}, {}, {}, {}, o); }},
   };
   for (const StepCase& miss : misses) {
     Document d = drawing_model();
-    ASSERT_TRUE(d.remove_title_block(1, step_options()));
+    ASSERT_TRUE(remove_title_block(d, 1, step_options()));
     const DrawingState before = drawing_state(d);
     EXPECT_FALSE(miss.run(d, step_options())) << miss.name;
     EXPECT_EQ(drawing_state(d), before) << miss.name;
@@ -230,7 +229,7 @@ TEST(DrawingSteps, ANumberThatNamesNothingChangesNothing) {
 
 TEST(DrawingAndSheetSteps, FirstDrawingOfADocumentIsDw1WithItsRenderedLabel) {
   Document d("Model", "mm");
-  const Drawing* drawing = d.add_drawing("", DraftingStandard::asme, ProjectionAngle::third, step_options());
+  const Drawing* drawing = add_drawing(d, "", DraftingStandard::asme, ProjectionAngle::third, step_options());
   ASSERT_NE(drawing, nullptr);
   EXPECT_EQ(drawing->id, "dw:1");
   EXPECT_EQ(drawing->number, 1u);
@@ -239,31 +238,31 @@ TEST(DrawingAndSheetSteps, FirstDrawingOfADocumentIsDw1WithItsRenderedLabel) {
   EXPECT_EQ(drawing->projection, ProjectionAngle::third);
   EXPECT_TRUE(drawing->sheets.empty());
   EXPECT_EQ(d.undo_steps().back().label, "Create drawing Drawing1");
-  EXPECT_EQ(d.add_drawing("Assembly prints", {}, {}, step_options())->name, "Assembly prints");
+  EXPECT_EQ(add_drawing(d, "Assembly prints", {}, {}, step_options())->name, "Assembly prints");
   EXPECT_EQ(d.undo_steps().back().label, "Create drawing Assembly prints");
 }
 
 TEST(DrawingAndSheetSteps, DrawingNumbersAreNeverHandedOutTwice) {
   Document d("Model", "mm");
-  d.add_drawing("", {}, {}, step_options());
-  ASSERT_TRUE(d.delete_drawing(1, step_options()));
+  add_drawing(d, "", {}, {}, step_options());
+  ASSERT_TRUE(delete_drawing(d, 1, step_options()));
   EXPECT_EQ(d.undo_steps().back().label, "Delete drawing Drawing1");
-  EXPECT_EQ(d.add_drawing("", {}, {}, step_options())->id, "dw:2");
+  EXPECT_EQ(add_drawing(d, "", {}, {}, step_options())->id, "dw:2");
   // Not even a number given back by undo.
   d.undo_step();
-  const Drawing* third = d.add_drawing("", {}, {}, step_options());
+  const Drawing* third = add_drawing(d, "", {}, {}, step_options());
   EXPECT_EQ(third->id, "dw:3");
   EXPECT_EQ(third->name, "Drawing3");
 }
 
 TEST(DrawingAndSheetSteps, DefaultSheetNamesCountThePlaceTheSheetWasAddedAt) {
   Document d("Model", "mm");
-  d.add_drawing("", {}, {}, step_options());
-  d.add_sheet(1, "", 297, 210, 1, step_options());
-  d.add_sheet(1, "", 297, 210, 1, step_options());
-  ASSERT_TRUE(d.remove_sheet(1, step_options()));
+  add_drawing(d, "", {}, {}, step_options());
+  add_sheet(d, 1, "", 297, 210, 1, step_options());
+  add_sheet(d, 1, "", 297, 210, 1, step_options());
+  ASSERT_TRUE(remove_sheet(d, 1, step_options()));
   EXPECT_EQ(d.undo_steps().back().label, "Remove sheet Sheet1");
-  const Sheet* added = d.add_sheet(1, "", 420, 297, 0.5, step_options());
+  const Sheet* added = add_sheet(d, 1, "", 420, 297, 0.5, step_options());
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(added->id, "sh:3");
   EXPECT_EQ(added->name, "Sheet2");  // beside the other Sheet2, with its own id
@@ -288,9 +287,9 @@ TEST(DrawingAndSheetSteps, SetSheetMovesTheSheetToThePositionGiven) {
   };
   for (const Case& c : cases) {
     Document d("Model", "mm");
-    d.add_drawing("", {}, {}, step_options());
-    for (int i = 0; i < 3; ++i) d.add_sheet(1, "", 297, 210, 1, step_options());
-    ASSERT_TRUE(d.set_sheet(c.sheet, {}, {}, {}, c.position, {}, step_options()));
+    add_drawing(d, "", {}, {}, step_options());
+    for (int i = 0; i < 3; ++i) add_sheet(d, 1, "", 297, 210, 1, step_options());
+    ASSERT_TRUE(set_sheet(d, c.sheet, {}, {}, {}, c.position, {}, step_options()));
     EXPECT_EQ(sheet_ids(d.drawings()[0]), c.order) << c.sheet << " to " << c.position;
     EXPECT_EQ(d.undo_steps().back().label, "Set sheet Sheet" + std::to_string(c.sheet));
   }
@@ -300,7 +299,7 @@ TEST(DrawingAndSheetSteps, SetSheetRefusesAPositionOutsideTheDrawingsSheets) {
   for (std::uint64_t position : {std::uint64_t{0}, std::uint64_t{3}, ~std::uint64_t{0}}) {
     Document d = drawing_model();
     const DrawingState before = drawing_state(d);
-    EXPECT_FALSE(d.set_sheet(1, 500, {}, {}, position, {{"tb:1", 1, 1}}, step_options())) << position;
+    EXPECT_FALSE(set_sheet(d, 1, 500, {}, {}, position, {{"tb:1", 1, 1}}, step_options())) << position;
     EXPECT_EQ(drawing_state(d), before) << position;
   }
 }
@@ -308,11 +307,18 @@ TEST(DrawingAndSheetSteps, SetSheetRefusesAPositionOutsideTheDrawingsSheets) {
 TEST(DrawingAndSheetSteps, SetSheetWritesSizeAndMovesOnlyItsOwnTables) {
   Document d = drawing_model();
   const Sheet other = d.drawings()[0].sheets[1];
-  ASSERT_TRUE(d.set_sheet(1, 420, 297, 0.25, {},
-                          {{"tb:1", 300, 5}, {"ht:1", 1, 2}, {"bn:1", 3, 4}, {"bt:1", 5, 6}, {"rt:1", 7, 8},
-                           // On the other sheet, and matching nothing: skipped.
-                           {"ht:2", 99, 99}, {"bt:2", 99, 99}, {"vw:1", 99, 99}, {"bt:7", 99, 99}},
-                          step_options()));
+  ASSERT_TRUE(set_sheet(d, 1, 420, 297, 0.25, {},
+                        {{"tb:1", 300, 5},
+                         {"ht:1", 1, 2},
+                         {"bn:1", 3, 4},
+                         {"bt:1", 5, 6},
+                         {"rt:1", 7, 8},
+                         // On the other sheet, and matching nothing: skipped.
+                         {"ht:2", 99, 99},
+                         {"bt:2", 99, 99},
+                         {"vw:1", 99, 99},
+                         {"bt:7", 99, 99}},
+                        step_options()));
   const Sheet& sheet = d.drawings()[0].sheets[0];
   EXPECT_EQ(sheet.width, 420);
   EXPECT_EQ(sheet.height, 297);
@@ -328,38 +334,38 @@ TEST(DrawingAndSheetSteps, SetSheetWritesSizeAndMovesOnlyItsOwnTables) {
 
 TEST(DrawingAndSheetSteps, UndoOfRemoveSheetBringsItBackInPlaceWithEverythingOnIt) {
   Document d = drawing_model();
-  d.add_sheet(1, "Notes", 297, 210, 1, step_options());
+  add_sheet(d, 1, "Notes", 297, 210, 1, step_options());
   const DrawingTable before = d.drawings();
-  ASSERT_TRUE(d.remove_sheet(2, step_options()));
+  ASSERT_TRUE(remove_sheet(d, 2, step_options()));
   EXPECT_EQ(sheet_ids(d.drawings()[0]), (std::vector<std::string>{"sh:1", "sh:3"}));
-  EXPECT_EQ(d.find_drawing_view("vw:3"), nullptr);
+  EXPECT_EQ(find_drawing_view(d, "vw:3"), nullptr);
   d.undo_step();
   EXPECT_EQ(d.drawings(), before);
   d.redo_step();
   EXPECT_EQ(sheet_ids(d.drawings()[0]), (std::vector<std::string>{"sh:1", "sh:3"}));
   // A drawing may be left with no sheets at all.
-  ASSERT_TRUE(d.remove_sheet(1, step_options()));
-  ASSERT_TRUE(d.remove_sheet(3, step_options()));
+  ASSERT_TRUE(remove_sheet(d, 1, step_options()));
+  ASSERT_TRUE(remove_sheet(d, 3, step_options()));
   EXPECT_TRUE(d.drawings()[0].sheets.empty());
 }
 
 TEST(DrawingAndSheetSteps, FindersMatchWholeCanonicalIdsOfTheirOwnKind) {
   const Document d = drawing_model();
-  EXPECT_EQ(d.find_drawing("dw:2"), &d.drawings()[1]);
-  EXPECT_EQ(d.find_sheet("sh:2"), &d.drawings()[0].sheets[1]);
-  EXPECT_EQ(d.find_drawing_of_sheet("sh:2"), &d.drawings()[0]);
-  EXPECT_EQ(d.find_drawing_view("vw:3"), &d.drawings()[0].sheets[1].views[0]);
-  EXPECT_EQ(d.find_sheet_of_view("vw:3"), &d.drawings()[0].sheets[1]);
-  EXPECT_EQ(d.find_drawing_of_view("vw:3"), &d.drawings()[0]);
-  for (const char* id : {"dw:01", "sh:1", "dw:1 ", "dw:", "", "dw:3"}) EXPECT_EQ(d.find_drawing(id), nullptr) << id;
+  EXPECT_EQ(find_drawing(d, "dw:2"), &d.drawings()[1]);
+  EXPECT_EQ(find_sheet(d, "sh:2"), &d.drawings()[0].sheets[1]);
+  EXPECT_EQ(find_drawing_of_sheet(d, "sh:2"), &d.drawings()[0]);
+  EXPECT_EQ(find_drawing_view(d, "vw:3"), &d.drawings()[0].sheets[1].views[0]);
+  EXPECT_EQ(find_sheet_of_view(d, "vw:3"), &d.drawings()[0].sheets[1]);
+  EXPECT_EQ(find_drawing_of_view(d, "vw:3"), &d.drawings()[0]);
+  for (const char* id : {"dw:01", "sh:1", "dw:1 ", "dw:", "", "dw:3"}) EXPECT_EQ(find_drawing(d, id), nullptr) << id;
   for (const char* id : {"sh:01", "dw:1", "vw:1", "sh:9"}) {
-    EXPECT_EQ(d.find_sheet(id), nullptr) << id;
-    EXPECT_EQ(d.find_drawing_of_sheet(id), nullptr) << id;
+    EXPECT_EQ(find_sheet(d, id), nullptr) << id;
+    EXPECT_EQ(find_drawing_of_sheet(d, id), nullptr) << id;
   }
   for (const char* id : {"vw:03", "sh:1", "nt:1", "vw:9"}) {
-    EXPECT_EQ(d.find_drawing_view(id), nullptr) << id;
-    EXPECT_EQ(d.find_sheet_of_view(id), nullptr) << id;
-    EXPECT_EQ(d.find_drawing_of_view(id), nullptr) << id;
+    EXPECT_EQ(find_drawing_view(d, id), nullptr) << id;
+    EXPECT_EQ(find_sheet_of_view(d, id), nullptr) << id;
+    EXPECT_EQ(find_drawing_of_view(d, id), nullptr) << id;
   }
 }
 

@@ -10,23 +10,23 @@ using namespace kelvo::doc::testing;
 // One drawing with one empty sheet, sh:1.
 Document one_sheet() {
   Document d("Model", "mm");
-  d.add_drawing("", {}, {}, step_options());
-  d.add_sheet(1, "", 297, 210, 1, step_options());
+  add_drawing(d, "", {}, {}, step_options());
+  add_sheet(d, 1, "", 297, 210, 1, step_options());
   return d;
 }
 
 const View* place(Document& d, std::uint64_t sheet, std::string name = "") {
-  return d.place_view(sheet, std::move(name), {}, ViewDirection::front, 10, 10, std::nullopt, false, false,
-                      step_options());
+  return place_view(d, sheet, std::move(name), {}, ViewDirection::front, 10, 10, std::nullopt, false, false,
+                    step_options());
 }
 
 const View* project(Document& d, std::uint64_t parent, std::string name = "") {
-  return d.project_view(parent, std::move(name), {}, ProjectionSide::right, 50, std::nullopt, false, false,
-                        step_options());
+  return project_view(d, parent, std::move(name), {}, ProjectionSide::right, 50, std::nullopt, false, false,
+                      step_options());
 }
 
 bool set_section(Document& d, std::uint64_t view, std::optional<double> section) {
-  return d.set_view(view, {}, {}, {}, {}, {}, {}, {}, section, step_options(), {}, {}, {}, {}, {});
+  return set_view(d, view, {}, {}, {}, {}, {}, {}, {}, section, step_options(), {}, {}, {}, {}, {});
 }
 
 TEST(DrawingViewSteps, DefaultNamesCountTheViewsOnTheTargetSheetNow) {
@@ -36,7 +36,7 @@ TEST(DrawingViewSteps, DefaultNamesCountTheViewsOnTheTargetSheetNow) {
   const View* third = place(d, 1);
   EXPECT_EQ(third->name, "View3");
   EXPECT_EQ(d.undo_steps().back().label, "Place view View3");
-  ASSERT_TRUE(d.remove_view(1, step_options()));
+  ASSERT_TRUE(remove_view(d, 1, step_options()));
   EXPECT_EQ(d.undo_steps().back().label, "Remove view View1");
   const View* again = place(d, 1);
   EXPECT_EQ(again->name, "View3");
@@ -46,14 +46,14 @@ TEST(DrawingViewSteps, DefaultNamesCountTheViewsOnTheTargetSheetNow) {
 
 TEST(DrawingViewSteps, AChildLandsOnItsParentsSheetAndCountsItsViews) {
   Document d = one_sheet();
-  d.add_sheet(1, "", 297, 210, 1, step_options());
+  add_sheet(d, 1, "", 297, 210, 1, step_options());
   place(d, 1);
   place(d, 2);
   place(d, 2);
   // vw:2 lies on sh:2, which holds two views.
-  const View* child = d.project_view(2, "", {"bd:4"}, ProjectionSide::below, 75, 0.5, true, true, step_options());
+  const View* child = project_view(d, 2, "", {"bd:4"}, ProjectionSide::below, 75, 0.5, true, true, step_options());
   ASSERT_NE(child, nullptr);
-  EXPECT_EQ(d.find_sheet_of_view(child->id), &d.drawings()[0].sheets[1]);
+  EXPECT_EQ(find_sheet_of_view(d, child->id), &d.drawings()[0].sheets[1]);
   EXPECT_EQ(child->id, "vw:4");
   EXPECT_EQ(child->name, "View3");
   EXPECT_EQ(child->parent, "vw:2");
@@ -72,14 +72,14 @@ TEST(DrawingViewSteps, EachChildKindStoresItsOwnFields) {
   Document d = one_sheet();
   place(d, 1, "Front");
 
-  const View* section = d.section_view(1, "A-A", {}, ProjectionSide::left, 40, -2.5, {}, false, false, step_options());
+  const View* section = section_view(d, 1, "A-A", {}, ProjectionSide::left, 40, -2.5, {}, false, false, step_options());
   EXPECT_EQ(section->section, -2.5);
   EXPECT_EQ(section->side, ProjectionSide::left);
   EXPECT_EQ(section->offset, 40);
   EXPECT_EQ(d.undo_steps().back().label, "Section view A-A");
 
   const View* detail =
-      d.detail_view(1, "", {}, DetailWindow{3, 4, 5}, 200, 150, std::nullopt, false, true, step_options());
+      detail_view(d, 1, "", {}, DetailWindow{3, 4, 5}, 200, 150, std::nullopt, false, true, step_options());
   EXPECT_EQ(detail->detail, (DetailWindow{3, 4, 5}));
   EXPECT_EQ(std::pair(detail->x, detail->y), std::pair(200.0, 150.0));
   EXPECT_EQ(detail->parent, "vw:1");
@@ -89,8 +89,8 @@ TEST(DrawingViewSteps, EachChildKindStoresItsOwnFields) {
   EXPECT_EQ(detail->name, "View3");
   EXPECT_EQ(d.undo_steps().back().label, "Detail view View3");
 
-  const View* auxiliary = d.auxiliary_view(1, "", {}, AuxiliaryHinge{"fc:1.7", 35}, 60, 1.5, false, false,
-                                           step_options());
+  const View* auxiliary =
+      auxiliary_view(d, 1, "", {}, AuxiliaryHinge{"fc:1.7", 35}, 60, 1.5, false, false, step_options());
   EXPECT_EQ(auxiliary->auxiliary, (AuxiliaryHinge{"fc:1.7", 35}));
   EXPECT_EQ(auxiliary->side, ProjectionSide::right);
   EXPECT_EQ(auxiliary->offset, 60);
@@ -101,7 +101,7 @@ TEST(DrawingViewSteps, EachChildKindStoresItsOwnFields) {
 
 TEST(DrawingViewSteps, AFlatPatternViewNamesOneBodyAndDrawsNoLines) {
   Document d = one_sheet();
-  const View* flat = d.flat_pattern_view(1, "", "bd:3", 120, 80, 0.5, step_options());
+  const View* flat = flat_pattern_view(d, 1, "", "bd:3", 120, 80, 0.5, step_options());
   ASSERT_NE(flat, nullptr);
   EXPECT_EQ(flat->bodies, (std::vector<std::string>{"bd:3"}));
   EXPECT_TRUE(flat->flatPattern);
@@ -119,20 +119,20 @@ TEST(DrawingViewSteps, RemovingABaseViewTakesItsWholeFamilyInOneStep) {
   place(d, 1, "Base");                   // vw:2
   project(d, 2, "Child");                // vw:3
   place(d, 1, "Between");                // vw:4
-  d.section_view(3, "Cut", {}, ProjectionSide::above, 30, 1, {}, false, false, step_options());  // vw:5
-  d.detail_view(2, "Zoom", {}, DetailWindow{0, 0, 5}, 1, 1, {}, false, false, step_options());   // vw:6
+  section_view(d, 3, "Cut", {}, ProjectionSide::above, 30, 1, {}, false, false, step_options());  // vw:5
+  detail_view(d, 2, "Zoom", {}, DetailWindow{0, 0, 5}, 1, 1, {}, false, false, step_options());   // vw:6
   project(d, 1, "Kept child");           // vw:7
-  d.add_dimension(3, DimensionKind::horizontal, {"vx:1.1", "vx:1.2"}, 0, 0, step_options(), {}, {}, false, {});
-  d.add_annotation(5, AnnotationKind::note, "See A", {}, 0, 0, step_options(), {});
+  add_dimension(d, 3, DimensionKind::horizontal, {"vx:1.1", "vx:1.2"}, 0, 0, step_options(), {}, {}, false, {});
+  add_annotation(d, 5, AnnotationKind::note, "See A", {}, 0, 0, step_options(), {});
   const DrawingTable before = d.drawings();
   const std::size_t steps = d.undo_steps().size();
 
-  ASSERT_TRUE(d.remove_view(2, step_options()));
+  ASSERT_TRUE(remove_view(d, 2, step_options()));
   EXPECT_EQ(d.undo_steps().size(), steps + 1);
   EXPECT_EQ(d.undo_steps().back().label, "Remove view Base");
   EXPECT_EQ(view_ids(d.drawings()[0].sheets[0]), (std::vector<std::string>{"vw:1", "vw:4", "vw:7"}));
-  EXPECT_EQ(d.find_drawing_dimension("dm:1"), nullptr);
-  EXPECT_EQ(d.find_drawing_annotation("nt:1"), nullptr);
+  EXPECT_EQ(find_drawing_dimension(d, "dm:1"), nullptr);
+  EXPECT_EQ(find_drawing_annotation(d, "nt:1"), nullptr);
 
   d.undo_step();
   EXPECT_EQ(d.drawings(), before);
@@ -144,7 +144,7 @@ TEST(DrawingViewSteps, RemovingAChildKeepsItsParentAndSiblings) {
   project(d, 1);                                // vw:2
   project(d, 1);                                // vw:3, sibling
   project(d, 2);                                // vw:4, grandchild
-  ASSERT_TRUE(d.remove_view(2, step_options()));
+  ASSERT_TRUE(remove_view(d, 2, step_options()));
   EXPECT_EQ(view_ids(d.drawings()[0].sheets[0]), (std::vector<std::string>{"vw:1", "vw:3"}));
 }
 
@@ -161,20 +161,20 @@ TEST(DrawingViewSteps, RemovingAViewEndsOnAParentChainThatLoops) {
     views[3].parent = "vw:4";
     views[4].parent = "vw:2";
   });
-  ASSERT_TRUE(d.remove_view(1, step_options()));
+  ASSERT_TRUE(remove_view(d, 1, step_options()));
   EXPECT_EQ(view_ids(d.drawings()[0].sheets[0]), (std::vector<std::string>{"vw:4", "vw:6"}));
-  ASSERT_TRUE(d.remove_view(4, step_options()));
+  ASSERT_TRUE(remove_view(d, 4, step_options()));
   EXPECT_EQ(view_ids(d.drawings()[0].sheets[0]), (std::vector<std::string>{"vw:6"}));
 }
 
 TEST(DrawingViewSteps, AFamilyIsLookedForOnTheViewsOwnSheetOnly) {
   Document d = one_sheet();
-  d.add_sheet(1, "", 297, 210, 1, step_options());
+  add_sheet(d, 1, "", 297, 210, 1, step_options());
   place(d, 1);
   place(d, 2);
   // A parent on another sheet names nothing.
   d.drawings().edit(1, [](Drawing& drawing) { drawing.sheets[1].views[0].parent = "vw:1"; });
-  ASSERT_TRUE(d.remove_view(1, step_options()));
+  ASSERT_TRUE(remove_view(d, 1, step_options()));
   EXPECT_EQ(view_ids(d.drawings()[0].sheets[1]), (std::vector<std::string>{"vw:2"}));
 }
 
@@ -182,27 +182,27 @@ TEST(DrawingViewSteps, SetViewSectionTurnsAProjectedViewIntoASectionAndBack) {
   Document d = one_sheet();
   place(d, 1);
   const View* child =
-      d.section_view(1, "", {}, ProjectionSide::above, 45, 7, std::nullopt, false, false, step_options());
+      section_view(d, 1, "", {}, ProjectionSide::above, 45, 7, std::nullopt, false, false, step_options());
   const std::string id = child->id;
   ASSERT_TRUE(set_section(d, 2, std::optional<double>{}));
-  const View* cleared = d.find_drawing_view(id);
+  const View* cleared = find_drawing_view(d, id);
   EXPECT_FALSE(cleared->section);
   EXPECT_EQ(cleared->side, ProjectionSide::above);
   EXPECT_EQ(cleared->offset, 45);
   EXPECT_EQ(cleared->parent, "vw:1");
   EXPECT_EQ(d.undo_steps().back().label, "Set view View2");
   ASSERT_TRUE(set_section(d, 2, 12.0));
-  EXPECT_EQ(d.find_drawing_view(id)->section, 12.0);
+  EXPECT_EQ(find_drawing_view(d, id)->section, 12.0);
 }
 
 TEST(DrawingViewSteps, SetViewWritesPresentFieldsAndClearsWithEmptyInnerValues) {
   Document d = one_sheet();
-  d.place_view(1, "", {"bd:1"}, ViewDirection::top, 10, 20, 2.0, true, false, step_options());
+  place_view(d, 1, "", {"bd:1"}, ViewDirection::top, 10, 20, 2.0, true, false, step_options());
   d.drawings().edit(1, [](Drawing& drawing) { drawing.sheets[0].views[0].broken = ViewBreak{false, 1, 2, 3}; });
   const ViewBreakout pocket{1, 2, 3, 4};
-  ASSERT_TRUE(d.set_view(1, std::vector<std::string>{"bd:2", "bd:3"}, ViewDirection::isometric, {}, 25.0,
-                         std::optional<double>{}, false, 9.0, {}, step_options(), {}, {},
-                         std::optional<ViewBreak>{}, pocket, true));
+  ASSERT_TRUE(set_view(d, 1, std::vector<std::string>{"bd:2", "bd:3"}, ViewDirection::isometric, {}, 25.0,
+                       std::optional<double>{}, false, 9.0, {}, step_options(), {}, {}, std::optional<ViewBreak>{},
+                       pocket, true));
   const View* view = &d.drawings()[0].sheets[0].views[0];
   EXPECT_EQ(view->bodies, (std::vector<std::string>{"bd:2", "bd:3"}));
   EXPECT_EQ(view->direction, ViewDirection::isometric);
@@ -218,19 +218,19 @@ TEST(DrawingViewSteps, SetViewWritesPresentFieldsAndClearsWithEmptyInnerValues) 
 TEST(DrawingViewSteps, AWindowOrHingeReachesOnlyAViewOfItsOwnKind) {
   Document d = one_sheet();
   place(d, 1, "Base");
-  d.detail_view(1, "", {}, DetailWindow{1, 1, 1}, 0, 0, {}, false, false, step_options());
-  d.auxiliary_view(1, "", {}, AuxiliaryHinge{"fc:1.1", 10}, 50, {}, false, false, step_options());
+  detail_view(d, 1, "", {}, DetailWindow{1, 1, 1}, 0, 0, {}, false, false, step_options());
+  auxiliary_view(d, 1, "", {}, AuxiliaryHinge{"fc:1.1", 10}, 50, {}, false, false, step_options());
   const View base = d.drawings()[0].sheets[0].views[0];
   const std::size_t steps = d.undo_steps().size();
-  ASSERT_TRUE(d.set_view(1, {}, {}, {}, {}, {}, {}, {}, {}, step_options(), DetailWindow{9, 9, 9},
-                         AuxiliaryHinge{"fc:1.2", 20}, {}, {}, {}));
+  ASSERT_TRUE(set_view(d, 1, {}, {}, {}, {}, {}, {}, {}, {}, step_options(), DetailWindow{9, 9, 9},
+                       AuxiliaryHinge{"fc:1.2", 20}, {}, {}, {}));
   EXPECT_EQ(d.drawings()[0].sheets[0].views[0], base);
   EXPECT_EQ(d.undo_steps().size(), steps + 1) << "a step is recorded all the same";
   EXPECT_EQ(d.undo_steps().back().label, "Set view Base");
 
   for (std::uint64_t view : {2, 3}) {
-    ASSERT_TRUE(d.set_view(view, {}, {}, {}, {}, {}, {}, {}, {}, step_options(), DetailWindow{9, 9, 9},
-                           AuxiliaryHinge{"fc:1.2", 20}, {}, {}, {}));
+    ASSERT_TRUE(set_view(d, view, {}, {}, {}, {}, {}, {}, {}, {}, step_options(), DetailWindow{9, 9, 9},
+                         AuxiliaryHinge{"fc:1.2", 20}, {}, {}, {}));
   }
   const std::vector<View>& views = d.drawings()[0].sheets[0].views;
   EXPECT_EQ(views[1].detail, (DetailWindow{9, 9, 9}));

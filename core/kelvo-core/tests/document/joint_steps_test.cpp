@@ -1,6 +1,7 @@
 // Joint kinds, their freedoms and phrases, and adding a joint to a document.
 #include <gtest/gtest.h>
 
+#include "document/joint_steps.hpp"
 #include "model_fixture.hpp"
 
 namespace kelvo::doc {
@@ -56,8 +57,8 @@ TEST(CreateJoint, DefaultNamesAndAStepWithoutBodyChanges) {
   Document d = make_model();
   d.joints().raise_counter(6);
   const std::uint64_t revision = d.revision();
-  EXPECT_EQ(d.create_joint(draft(JointKind::pin_slot)), 7u);
-  const Joint& joint = *d.find_joint("jt:7");
+  EXPECT_EQ(create_joint(d, draft(JointKind::pin_slot)), 7u);
+  const Joint& joint = *find_joint(d, "jt:7");
   EXPECT_EQ(joint.name, "PinSlot7");
   EXPECT_EQ(joint.number, 7u);
   EXPECT_EQ(joint.feature, 11u);
@@ -71,16 +72,16 @@ TEST(CreateJoint, DefaultNamesAndAStepWithoutBodyChanges) {
 
   JointDraft labelled = draft(JointKind::rigid, "Hinge");
   labelled.options.label = "Rigid joint Wheel to Axle";
-  EXPECT_EQ(d.create_joint(std::move(labelled)), 8u);
-  EXPECT_EQ(d.find_joint("jt:8")->name, "Hinge");
+  EXPECT_EQ(create_joint(d, std::move(labelled)), 8u);
+  EXPECT_EQ(find_joint(d, "jt:8")->name, "Hinge");
   EXPECT_EQ(d.undo_steps().back().label, "Rigid joint Wheel to Axle");
-  EXPECT_EQ(d.create_joint(draft(JointKind::rigid)), 9u);
+  EXPECT_EQ(create_joint(d, draft(JointKind::rigid)), 9u);
   EXPECT_EQ(d.joints().back().name, "Rigid9");
 
   ASSERT_TRUE(d.undo_step());
   ASSERT_TRUE(d.undo_step());
   ASSERT_TRUE(d.undo_step());
-  EXPECT_EQ(d.find_joint("jt:7"), nullptr);
+  EXPECT_EQ(find_joint(d, "jt:7"), nullptr);
   EXPECT_EQ(d.joints().size(), 2u);
 }
 
@@ -94,7 +95,7 @@ TEST(CreateJoint, MovesTheChildsBodiesWithWhatLiesOnThem) {
   moved.motion = RigidMotion::translation({0, 0, 4});
   made.body_changes.push_back(std::move(moved));
   const std::uint64_t revision = d.revision();
-  EXPECT_EQ(d.create_joint(std::move(made)), 4u);
+  EXPECT_EQ(create_joint(d, std::move(made)), 4u);
   EXPECT_EQ(d.revision(), revision + 1);
   EXPECT_EQ(d.sketches()[0].support.frame.origin.z, 4);
   std::vector<UndoKind> kinds;
@@ -110,7 +111,7 @@ TEST(CreateJoint, RefusedBodyChangesLeaveEverythingAlone) {
   made.body_changes.resize(2);
   made.body_changes[0].body_number = 3;
   made.body_changes[1].body_number = 3;
-  EXPECT_EQ(d.create_joint(std::move(made)), 0u);
+  EXPECT_EQ(create_joint(d, std::move(made)), 0u);
   EXPECT_EQ(differences(snapshot(d), before), "");
   EXPECT_EQ(d.counter(EntityKind::joint), counter);
   EXPECT_EQ(d.revision(), 0u);
@@ -119,12 +120,12 @@ TEST(CreateJoint, RefusedBodyChangesLeaveEverythingAlone) {
 
 TEST(JointLookups, ByWholeIdAndByChildOnly) {
   Document d = make_model();
-  EXPECT_EQ(d.find_joint("jt:3")->name, "Slider3");
-  EXPECT_EQ(d.find_joint("jt:03"), nullptr);
-  EXPECT_EQ(d.find_joint_of_occurrence(5)->number, 3u);
-  EXPECT_EQ(d.find_joint_of_occurrence(1), nullptr);  // only a parent there
+  EXPECT_EQ(find_joint(d, "jt:3")->name, "Slider3");
+  EXPECT_EQ(find_joint(d, "jt:03"), nullptr);
+  EXPECT_EQ(find_joint_of_occurrence(d, 5)->number, 3u);
+  EXPECT_EQ(find_joint_of_occurrence(d, 1), nullptr);  // only a parent there
   d.joints().edit(1, [](Joint& joint) { joint.child = 0; });
-  EXPECT_EQ(d.find_joint_of_occurrence(0), nullptr);
+  EXPECT_EQ(find_joint_of_occurrence(d, 0), nullptr);
 }
 
 }  // namespace

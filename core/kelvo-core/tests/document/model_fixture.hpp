@@ -122,7 +122,7 @@ inline Document make_model() {
   d.ignored_interference_pairs() = {{1, 5}};
   d.metadata().partNumber = "P-100";
   d.features() = {make_feature(1), make_feature(2), make_feature(4)};
-  d.raise_number_marks(4, 0);
+  d.raise_number_marks(FeatureNumber{4}, BodyNumber{0});
   d.parameters() = {DocumentParameter{"width", "10 mm", ParameterKind::length, std::nullopt},
                     DocumentParameter{"count", "4", ParameterKind::count, std::nullopt}};
   Drawing drawing = make_record<Drawing>(EntityKind::drawing, 1, "Drawing");

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "model_fixture.hpp"
@@ -7,11 +9,14 @@ namespace {
 
 using namespace kelvo::doc::testing;
 
-// An edit step as a replayed command records it: one feature, its own command.
-void edit_step(Document& d, const std::string& command, std::uint64_t feature = 0) {
+// An edit step as a recorded command leaves it: one feature, its own command; `operation`, when
+// not 0, is the replay number a replayed record asks for.
+void edit_step(Document& d, const std::string& command, std::uint64_t feature = 0, std::uint64_t operation = 0) {
   std::optional<Feature> made;
   if (feature != 0) made = make_feature(feature, command);
+  d.reserve_operation_number(operation);
   d.record_step(undo::FeatureOnly{}, command, command, "cl:1", "", std::move(made));
+  d.clear_reserved_numbers();
 }
 
 void rebuild_step(Document& d, const std::string& label) {
@@ -24,126 +29,127 @@ std::vector<std::string> labels(const Document& d) {
   return out;
 }
 
-SavedRebuildStep saved_rebuild(std::uint64_t position, bool applied, const std::string& label) {
-  SavedRebuildStep saved;
-  saved.position = position;
-  saved.before_current = applied;
-  saved.command = "feature.edit";
-  saved.label = label;
-  saved.client_id = "cl:1";
-  saved.at = "2026-01-01T00:00:00.000Z";
-  return saved;
+HistoryCarry whole(const Document& d) {
+  HistoryCarry carry;
+  for (std::size_t i = 0; i < d.undo_steps().size(); ++i) carry.steps.push_back(d.undo_steps().share(i));
+  carry.applied = d.undo_position();
+  carry.step_counter = d.step_counter();
+  carry.operation_counter = d.operation_counter();
+  return carry;
 }
 
-TEST(RebuildBookkeeping, ARebuildStepSurvivesBetweenTheStepsAroundIt) {
+// A, B and C made, C undone, then an edit of the timeline, which discards C for good.
+Document live_history() {
   Document live("d", "mm");
-  edit_step(live, "A");
-  rebuild_step(live, "B");
-  edit_step(live, "C");
-  const std::vector<SavedRebuildStep> saved = live.save_rebuild_steps();
-  ASSERT_EQ(saved.size(), 1u);
-  EXPECT_EQ(saved[0].position, 1u);
-  EXPECT_TRUE(saved[0].before_current);
-  EXPECT_EQ(saved[0].label, "B");
-  EXPECT_EQ(saved[0].at, live.undo_steps()[1].at);
-  EXPECT_EQ(saved[0].record, *live.undo_steps()[1].rebuild_record());
-
-  Document rebuilt("d", "mm");
-  edit_step(rebuilt, "A");
-  edit_step(rebuilt, "C");
-  rebuilt.reinsert_rebuild_steps(saved);
-  EXPECT_EQ(labels(rebuilt), (std::vector<std::string>{"A", "B", "C"}));
-  EXPECT_EQ(step_numbers(rebuilt), (std::vector<std::uint64_t>{1, 2, 3}));
-  EXPECT_EQ(rebuilt.step_counter(), 3u);
-  EXPECT_EQ(rebuilt.undo_position(), 3u);
-  const UndoStep& b = rebuilt.undo_steps()[1];
-  EXPECT_EQ(b.operation_number, 0u);
-  EXPECT_EQ(b.group, "");
-  EXPECT_EQ(b.commands, 1u);
-  EXPECT_TRUE(b.features.empty());
-  EXPECT_EQ(b.at, saved[0].at);
-  ASSERT_NE(b.rebuild_record(), nullptr);
-  // A new step on the rebuilt history continues the numbering.
-  edit_step(rebuilt, "D");
-  EXPECT_EQ(rebuilt.undo_steps().back().step, 4u);
+  edit_step(live, "A", 1);
+  edit_step(live, "B", 2);
+  edit_step(live, "C", 3);
+  EXPECT_NE(live.undo_step(), nullptr);
+  rebuild_step(live, "Edit A");
+  return live;
 }
 
-TEST(RebuildBookkeeping, ReinsertionPlacesEntriesByPositionAndCountsOnlyAppliedOnes) {
+TEST(CarriedHistory, EveryStepKeepsItsNumberAndTextsAndTheReplayLendsOnlyItsRecords) {
+  const Document live = live_history();
+  ASSERT_EQ(step_numbers(live), (std::vector<std::uint64_t>{1, 2, 4}));
+
+  // The replay of the recipe, B's record moved first: it makes C again, undone, as the recipe says.
+  Document rebuilt("d", "mm");
+  edit_step(rebuilt, "B", 2, 2);
+  edit_step(rebuilt, "A", 1, 1);
+  edit_step(rebuilt, "C", 3, 3);
+  ASSERT_NE(rebuilt.undo_step(), nullptr);
+  const Shared<Feature> replayed_a = rebuilt.undo_steps()[1].features.front();
+
+  ASSERT_TRUE(rebuilt.carry_history(whole(live)));
+  EXPECT_EQ(labels(rebuilt), (std::vector<std::string>{"A", "B", "Edit A"}));
+  EXPECT_EQ(step_numbers(rebuilt), (std::vector<std::uint64_t>{1, 2, 4}));
+  EXPECT_EQ(rebuilt.undo_position(), 3u);
+  EXPECT_EQ(rebuilt.undo_steps()[0].at, live.undo_steps()[0].at);
+  EXPECT_EQ(rebuilt.undo_steps()[0].features.front(), replayed_a);
+  EXPECT_NE(rebuilt.undo_steps()[2].rebuild_record(), nullptr);
+  // C is gone: nothing to redo, and the next step is numbered after every number handed out.
+  EXPECT_EQ(rebuilt.redo_step(), nullptr);
+  edit_step(rebuilt, "D");
+  EXPECT_EQ(rebuilt.undo_steps().back().step, 5u);
+  EXPECT_EQ(rebuilt.undo_steps().back().operation_number, 4u);
+}
+
+TEST(CarriedHistory, AHistoryTheReplayDisagreesWithIsRefusedAndChangesNothing) {
+  const Document live = live_history();
   struct Case {
-    const char* name;
-    std::vector<SavedRebuildStep> saved;
-    std::vector<std::string> labels;
-    std::uint64_t position;
+    const char* what;
+    std::function<void(Document&)> replay;
+    std::optional<std::size_t> new_steps_at;
   };
-  const Case cases[] = {
-      {"an undone entry at the end stays undone", {saved_rebuild(2, false, "R")}, {"A", "C", "R"}, 2},
-      {"two entries of one position keep list order",
-       {saved_rebuild(1, true, "R1"), saved_rebuild(1, true, "R2")},
-       {"A", "R1", "R2", "C"},
-       4},
-      {"a position past the end goes last", {saved_rebuild(9, true, "R")}, {"A", "C", "R"}, 3},
-      {"an entry out of order is appended", {saved_rebuild(2, true, "R2"), saved_rebuild(0, true, "R0")},
-       {"A", "C", "R2", "R0"},
-       4},
-      {"an entry before the first step", {saved_rebuild(0, true, "R")}, {"R", "A", "C"}, 3},
-      {"nothing saved changes nothing", {}, {"A", "C"}, 2},
+  const std::vector<Case> cases = {
+      {"a carried step the replay did not make", [](Document& d) { edit_step(d, "A", 1, 1); }, std::nullopt},
+      {"a step applied in the history and undone by the replay",
+       [](Document& d) {
+         edit_step(d, "A", 1, 1);
+         edit_step(d, "B", 2, 2);
+         d.undo_step();
+       },
+       std::nullopt},
+      {"an applied replayed step the history lacks",
+       [](Document& d) {
+         edit_step(d, "A", 1, 1);
+         edit_step(d, "B", 2, 2);
+         edit_step(d, "X", 9, 9);
+       },
+       std::nullopt},
+      {"new steps placed after the applied ones",
+       [](Document& d) {
+         edit_step(d, "A", 1, 1);
+         edit_step(d, "B", 2, 2);
+       },
+       std::size_t{4}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Document rebuilt("d", "mm");
-    edit_step(rebuilt, "A");
-    edit_step(rebuilt, "C");
-    rebuilt.reinsert_rebuild_steps(c.saved);
-    EXPECT_EQ(labels(rebuilt), c.labels) << c.name;
-    EXPECT_EQ(rebuilt.undo_position(), c.position) << c.name;
-    EXPECT_EQ(rebuilt.step_counter(), rebuilt.undo_steps().size()) << c.name;
+    c.replay(rebuilt);
+    HistoryCarry carry = whole(live);
+    carry.new_steps_at = c.new_steps_at;
+    const std::vector<std::uint64_t> before = step_numbers(rebuilt);
+    const std::uint64_t position = rebuilt.undo_position();
+    EXPECT_FALSE(rebuilt.carry_history(carry));
+    EXPECT_EQ(step_numbers(rebuilt), before);
+    EXPECT_EQ(rebuilt.undo_position(), position);
   }
 }
 
-TEST(RebuildBookkeeping, SavingCountsPositionsAndWhetherApplied) {
-  Document live("d", "mm");
-  rebuild_step(live, "R0");
-  edit_step(live, "A", 1);
-  edit_step(live, "B");
-  rebuild_step(live, "R2");
-  ASSERT_NE(live.undo_step(), nullptr);  // R2 is undone
-  const std::vector<SavedRebuildStep> saved = live.save_rebuild_steps();
-  ASSERT_EQ(saved.size(), 2u);
-  EXPECT_EQ(saved[0].position, 0u);
-  EXPECT_TRUE(saved[0].before_current);
-  EXPECT_EQ(saved[1].position, 2u);
-  EXPECT_FALSE(saved[1].before_current);
-  const std::vector<SavedStepText> texts = live.save_undo_step_texts();
-  ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0].command, "A");
-  EXPECT_EQ(texts[0].feature, 1u);
-  EXPECT_EQ(texts[1].command, "B");
-  EXPECT_EQ(texts[1].feature, 0u);
-  EXPECT_EQ(texts[1].at, live.undo_steps()[2].at);
+TEST(CarriedHistory, AppliedStepsNoHistoryKnewComeInUnderNewNumbersWhereTheCarrySays) {
+  const Document live = live_history();
+  Document rebuilt("d", "mm");
+  edit_step(rebuilt, "A", 1, 1);
+  edit_step(rebuilt, "B", 2, 2);
+  edit_step(rebuilt, "Held1", 7, 7);
+  edit_step(rebuilt, "Held2", 8, 8);
+  HistoryCarry carry = whole(live);
+  carry.new_steps_at = 2;
+  ASSERT_TRUE(rebuilt.carry_history(carry));
+  EXPECT_EQ(labels(rebuilt), (std::vector<std::string>{"A", "B", "Held1", "Held2", "Edit A"}));
+  EXPECT_EQ(step_numbers(rebuilt), (std::vector<std::uint64_t>{1, 2, 5, 6, 4}));
+  EXPECT_EQ(rebuilt.undo_position(), 5u);
+  EXPECT_EQ(rebuilt.step_counter(), 6u);
 }
 
-TEST(RebuildBookkeeping, RestoredTimesMatchByPlaceThenByCommand) {
-  Document rebuilt("d", "mm");
-  rebuild_step(rebuilt, "R");   // not an edit step: never given a time
-  edit_step(rebuilt, "a", 3);   // C[0]: same feature as entry 0, other command
-  edit_step(rebuilt, "b");      // C[1]: entry 1 is "c"; found later as entry 3
-  edit_step(rebuilt, "c");      // C[2]: entry 2 is "c"
-  edit_step(rebuilt, "x");      // C[3]: entry 3 is "b", no other "x": keeps the replay's time
-  std::vector<std::string> replayed;
-  for (const UndoStep& step : rebuilt.undo_steps()) replayed.push_back(step.at);
-  rebuilt.restore_undo_step_texts({{"renamed", "t0", 3}, {"c", "t1", 0}, {"c", "t2", 0}, {"b", "t3", 0}});
-  std::vector<std::string> times;
-  for (const UndoStep& step : rebuilt.undo_steps()) times.push_back(step.at);
-  EXPECT_EQ(times, (std::vector<std::string>{replayed[0], "t0", "t3", "t2", replayed[4]}));
-
-  // The search takes the first entry of the command not used yet, in list order.
-  Document twice("d", "mm");
-  edit_step(twice, "p");
-  edit_step(twice, "p");
-  edit_step(twice, "q");
-  twice.restore_undo_step_texts({{"q", "t0", 0}, {"q", "t1", 0}, {"p", "t2", 0}, {"p", "t3", 0}});
-  EXPECT_EQ(twice.undo_steps()[0].at, "t2");
-  EXPECT_EQ(twice.undo_steps()[1].at, "t3");
-  EXPECT_EQ(twice.undo_steps()[2].at, "t0");
+TEST(CarriedHistory, AReplayedRecordTakesTheReplayNumberItCarriesUnlessAStepHoldsIt) {
+  Document d("d", "mm");
+  edit_step(d, "A", 0, 5);
+  edit_step(d, "B", 0, 2);
+  edit_step(d, "C", 0, 5);  // already held: a fresh number above every one issued
+  edit_step(d, "D");
+  // A step joined under a group token opens nothing, so the number it asks for stays unused.
+  d.record_step(undo::FeatureOnly{}, "g", "G", "cl:1", "gesture");
+  d.reserve_operation_number(3);
+  d.record_step(undo::FeatureOnly{}, "g", "G", "cl:1", "gesture");
+  d.clear_reserved_numbers();
+  std::vector<std::uint64_t> operations;
+  for (const UndoStep& step : d.undo_steps()) operations.push_back(step.operation_number);
+  EXPECT_EQ(operations, (std::vector<std::uint64_t>{5, 2, 6, 7, 8}));
+  EXPECT_EQ(d.operation_counter(), 8u);
 }
 
 TEST(RebuildBookkeeping, DroppingRedoStepsKeepsTheAppliedOnes) {

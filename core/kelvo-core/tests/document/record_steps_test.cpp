@@ -251,7 +251,7 @@ TEST(AnnotationSteps, OneAppearanceStepOverSeveralTargetsIsAllOrNothing) {
   EXPECT_EQ(*d.face_colour("fc:5.4"), red);
   EXPECT_EQ(*d.placement_colour("oc:3"), red);
   const auto& record = *d.undo_steps()[0].records[0].as<undo::Appearances>();
-  EXPECT_EQ(record.appearances_before,
+  EXPECT_EQ(record.before,
             (std::vector<AppearanceChange>{{"bd:1", std::nullopt}, {"fc:5.4", std::nullopt}, {"oc:3", std::nullopt},
                                            {"fc:5.7", std::nullopt}}));
   ASSERT_TRUE(d.undo_step());

@@ -230,7 +230,7 @@ TEST(TimelineSteps, RecordOneRebuildRecordUnderTheirDefaultLabels) {
   Document d("d", "mm");
   d.record_roll_back("end", "ft:3", {"feature.set_rollback", "", "cl:1"});
   d.record_roll_back("ft:3", "end", {"feature.set_rollback", "Roll to end", "cl:1"});
-  d.record_feature_move(4, 0, 2, {"feature.reorder", "", "cl:2"});
+  d.record_feature_move(4, 0, 1, 2, {"feature.reorder", "", "cl:2"});
   d.record_plane_edit(3, json{{"distance", 1}}, json{{"distance", 2}}, {"construct.edit", "", "cl:1"});
   d.record_rebuild_step(2, json{{"a", 1}}, json{{"a", 2}}, "feature.extrude", "feature.suppressed",
                         {"feature.suppress", "", "cl:1"});
@@ -255,6 +255,7 @@ TEST(TimelineSteps, RecordOneRebuildRecordUnderTheirDefaultLabels) {
   EXPECT_TRUE(move.moves_feature);
   EXPECT_EQ(move.rebuild_feature, 4u);
   EXPECT_EQ(move.position_before, 0u);
+  EXPECT_EQ(move.records_behind_before, 1u);
   EXPECT_EQ(move.position_after, 2u);
   EXPECT_EQ(d.undo_steps()[2].client_id, "cl:2");
   const undo::Rebuild& plane = *d.undo_steps()[3].rebuild_record();

@@ -3,6 +3,8 @@
 #include <signal.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,11 @@ protected:
     ASSERT_EQ(ask(*on_lost, "body.box", {{"width", 7}, {"depth", 7}, {"height", 7}})["ok"], true);
     lost_digest = saved_digest(*on_lost, files / "before.kelvo");
     lost_history = ask(*on_lost, "query.history")["result"];
+    kill_keeping_its_recording(lost);
+  }
+
+  // Kills the core as a crash would and puts its recording where the next core looks for it.
+  void kill_keeping_its_recording(Core& lost) {
     ASSERT_EQ(lost.journals().size(), 1u);
     ASSERT_EQ(::kill(lost.pid(), SIGKILL), 0);
     lost.finish();
@@ -75,7 +82,7 @@ TEST_F(RecoveryCommands, AKilledSessionComesBackWithItsGeometryAndHistory) {
   EXPECT_EQ(saved_digest(*client, files / "after.kelvo"), lost_digest);
   json history = ask("query.history")["result"];
   EXPECT_EQ(history["steps"].size(), lost_history["steps"].size()) << history << lost_history;
-  EXPECT_EQ(history["position"], lost_history["position"]);
+  EXPECT_EQ(history["undoCount"], lost_history["undoCount"]);
   EXPECT_TRUE(fs::exists(recording));
 
   const json discarded = ask("core.discard_recovery", {{"path", recording.string()}});
@@ -156,6 +163,238 @@ TEST_F(RecoveryCommands, OnlyLostRecordingsOfThisInstallationAreTaken) {
   EXPECT_TRUE(fs::exists(files / "elsewhere.jsonl"));
   EXPECT_TRUE(fs::exists(theirs));
 }
+
+// ---- Sessions that edit their own timeline, killed and recovered ---------------------------------
+
+// What a person sees of a document: its features, where the rollback marker stands, the undo
+// history by number and label, the branches, and every body's volume with the geometry's digest.
+json seen_state(test::WsClient& on, int& requests) {
+  const auto result = [&](const std::string& command, json args = json::object()) {
+    json reply = call(on, "s" + std::to_string(++requests), command, std::move(args));
+    EXPECT_EQ(reply["ok"], true) << command << ": " << reply;
+    return reply["result"];
+  };
+  const json listed = result("query.features");
+  json features = json::array();
+  for (const json& row : listed["features"]) {
+    features.push_back({{"featureId", row["featureId"]},
+                        {"command", row["command"]},
+                        {"arguments", row["arguments"]},
+                        {"suppressed", row["suppressed"]},
+                        {"rolledBack", row.value("rolledBack", false)}});
+  }
+  const json history = result("query.history", {{"limit", 200}});
+  json steps = json::array();
+  for (const json& step : history["steps"]) {
+    steps.push_back({{"step", step["step"]}, {"command", step["command"]}, {"label", step["label"]},
+                     {"undone", step["undone"]}});
+  }
+  const json branches = result("query.branches");
+  json bodies = json::array();
+  const json tree = result("query.tree", {{"depth", 3}, {"limit", 200}});
+  for (const json& folder : tree["tree"]["children"]) {
+    for (const json& node : folder.value("children", json::array())) {
+      if (node["kind"] != "body") continue;
+      const json measured = result("query.measure", {{"entities", {node["id"]}}})["entities"][0];
+      bodies.push_back({{"id", node["id"]}, {"volume", measured["volume"]}});
+    }
+  }
+  return {{"features", std::move(features)},
+          {"rollback", listed.value("rollback", json(nullptr))},
+          {"steps", std::move(steps)},
+          {"undoCount", history["undoCount"]},
+          {"branch", branches["current"]},
+          {"branches", branches["branches"].size()},
+          {"bodies", std::move(bodies)},
+          {"digest", result("query.diff", {{"beforeBranch", branches["current"]}})["geometry"]["after"]}};
+}
+
+// The lost core as a session drives it: `ok` expects success and gives the result, `ask` the reply.
+struct Drive {
+  std::function<json(const std::string&, json)> ok;
+  std::function<json(const std::string&, json)> ask;
+};
+
+// One session a person worked through before the core was killed: each `ok` command must succeed,
+// and what the session asserts of the live core must hold before recovery is compared with it.
+struct LostSession {
+  const char* name;
+  std::function<void(const Drive& drive)> run;
+};
+
+void PrintTo(const LostSession& session, std::ostream* out) { *out << session.name; }
+
+json box(double width, double depth = 4, double height = 3) {
+  return {{"width", width}, {"depth", depth}, {"height", height}, {"origin", xyz(width, 0, 0)}};
+}
+
+// The number of the history's step at `index`, oldest first.
+std::uint64_t step_at(const Drive& drive, std::size_t index) {
+  return drive.ok("query.history", {{"limit", 200}})["steps"][index]["step"];
+}
+
+// The history as step number -> label.
+std::map<std::uint64_t, std::string> labels_by_step(const Drive& drive) {
+  std::map<std::uint64_t, std::string> labels;
+  for (const json& step : drive.ok("query.history", {{"limit", 200}})["steps"]) labels[step["step"]] = step["label"];
+  return labels;
+}
+
+const std::vector<LostSession>& lost_sessions() {
+  static const std::vector<LostSession> sessions = {
+      {"EditAndSuppress",
+       [](const Drive& drive) {
+         const auto& ok = drive.ok;
+         ok("body.box", box(10, 10, 10));
+         ok("body.box", box(5, 5, 5));
+         ok("feature.edit", {{"feature", "ft:1"}, {"arguments", box(20, 10, 10)}});
+         ok("feature.suppress", {{"feature", "ft:2"}, {"suppressed", true}});
+       }},
+      {"RolledBack",
+       [](const Drive& drive) {
+         const auto& ok = drive.ok;
+         ok("body.box", box(10));
+         ok("body.box", box(5));
+         ok("feature.set_rollback", {{"to", "ft:1"}});
+       }},
+      {"ReorderEditAndUndo",
+       [](const Drive& drive) {
+         const auto& ok = drive.ok;
+         ok("body.box", box(10));
+         ok("body.box", box(5));
+         ok("feature.reorder", {{"feature", "ft:2"}});
+         ok("feature.edit", {{"feature", "ft:1"}, {"arguments", box(30)}});
+         ok("doc.undo", json::object());
+       }},
+      {"RedoTailDiscardedByASuppression",
+       [](const Drive& drive) {
+         const auto& ok = drive.ok;
+         ok("body.box", box(10));
+         ok("sketch.new", {{"plane", "XY"}, {"name", "Scrap"}});
+         ok("doc.undo", json::object());
+         ok("feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}});
+         ok("doc.undo", json::object());
+         ok("doc.redo", json::object());
+         // The suppression discarded the sketch's step for good.
+         EXPECT_EQ(drive.ask("doc.redo", json::object())["error"]["code"], "NOTHING_TO_REDO");
+         for (const auto& [step, label] : labels_by_step(drive)) EXPECT_EQ(label.find("Scrap"), std::string::npos);
+       }},
+      {"StepNumbersThroughRebuilds",
+       [](const Drive& drive) {
+         const auto& ok = drive.ok;
+         for (double width : {10, 5, 3}) ok("body.box", box(width));
+         const std::map<std::uint64_t, std::string> boxes = labels_by_step(drive);
+         ok("feature.suppress", {{"feature", "ft:2"}, {"suppressed", true}});
+         ok("feature.set_rollback", {{"to", "ft:1"}});
+         ok("feature.set_rollback", {{"to", "end"}});
+         ok("feature.edit", {{"feature", "ft:3"}, {"arguments", box(4)}});
+         const std::map<std::uint64_t, std::string> edited = labels_by_step(drive);
+         ok("doc.undo", json::object());
+         // Every step keeps the number it was first shown with, through each rebuild.
+         std::map<std::uint64_t, std::string> now = labels_by_step(drive);
+         for (const auto& [step, label] : boxes) EXPECT_EQ(now[step], label) << step;
+         for (const auto& [step, label] : edited) EXPECT_EQ(now[step], label) << step;
+         EXPECT_EQ(now.size(), edited.size());
+       }},
+      {"ParameterChanges",
+       [](const Drive& drive) {
+         const auto& ok = drive.ok;
+         ok("param.create", {{"name", "w"}, {"expression", "4"}});
+         json driven = box(1);
+         driven["expressions"] = {{"width", "w"}, {"height", "w / 2"}};
+         ok("body.box", driven);
+         ok("param.set", {{"name", "w"}, {"expression", "6"}});
+         ok("doc.undo", json::object());
+         ok("param.set", {{"name", "w"}, {"expression", "8"}});
+         ok("param.create", {{"name", "q"}, {"expression", "3"}});
+         ok("feature.configuration", {{"name", "cfgq"}, {"inputs", {{{"name", "q"}, {"expression", "4"}}}}});
+         ok("doc.undo", json::object());
+         // The undone configuration does not hold on to q: only applied steps use a parameter.
+         ok("param.delete", {{"name", "q"}});
+       }},
+      {"UndoRedoMix",
+       [](const Drive& drive) {
+         const auto& ok = drive.ok;
+         for (double width : {6, 7, 8}) ok("body.box", box(width));
+         ok("doc.undo", json::object());
+         ok("doc.undo", json::object());
+         ok("doc.redo", json::object());
+         ok("body.box", box(9));
+         ok("feature.edit", {{"feature", "ft:1"}, {"arguments", box(12)}});
+         ok("doc.undo", json::object());
+         ok("doc.redo", json::object());
+         ok("doc.undo", json::object());
+         ok("doc.undo", json::object());
+       }},
+      {"BranchSwitch",
+       [](const Drive& drive) {
+         const auto& ok = drive.ok;
+         ok("body.box", box(10));
+         ok("doc.branch", {{"name", "thin"}});
+         ok("body.box", box(4));
+         ok("doc.switch_branch", {{"name", "thin"}});
+         ok("body.box", box(2));
+         ok("feature.edit", {{"feature", "ft:1"}, {"arguments", box(11)}});
+       }},
+      {"RolledBackBehindAReorder",
+       [](const Drive& drive) {
+         const auto& ok = drive.ok;
+         for (double width : {2, 3, 4}) ok("body.box", box(width));
+         ok("feature.reorder", {{"feature", "ft:3"}});
+         ok("feature.set_rollback", {{"to", "ft:3"}});
+         ok("feature.set_rollback", {{"to", "end"}});
+         ok("doc.undo", json::object());
+         ok("doc.undo", json::object());
+         // The steps the marker held come back among the others, where they were made.
+         ok("doc.set_step", {{"step", step_at(drive, 2)}});
+       }},
+      {"JumpToAStep",
+       [](const Drive& drive) {
+         const auto& ok = drive.ok;
+         for (double width : {2, 3, 4, 5}) ok("body.box", box(width));
+         ok("feature.edit", {{"feature", "ft:1"}, {"arguments", box(6)}});
+         ok("doc.set_step", {{"step", step_at(drive, 1)}});
+         ok("body.box", box(7));
+         ok("doc.set_step", {{"step", step_at(drive, 0)}});
+         ok("doc.set_step", {{"step", step_at(drive, 2)}});
+       }},
+  };
+  return sessions;
+}
+
+class RecoveredSessions : public RecoveryCommands, public ::testing::WithParamInterface<LostSession> {};
+
+TEST_P(RecoveredSessions, ComeBackAsTheyStoodWhenTheCoreWasKilled) {
+  Core lost;
+  lost.start();
+  ASSERT_NE(lost.listening(), 0) << lost.err();
+  auto on_lost = lost.connect();
+  Drive drive;
+  drive.ask = [&](const std::string& command, json args) { return ask(*on_lost, command, std::move(args)); };
+  drive.ok = [&](const std::string& command, json args) {
+    json reply = ask(*on_lost, command, std::move(args));
+    EXPECT_EQ(reply["ok"], true) << command << ": " << reply;
+    return reply["result"];
+  };
+  drive.ok("doc.new", {{"name", "Lost"}});
+  GetParam().run(drive);
+  const json before = seen_state(*on_lost, requests);
+  // The history lists its steps in the order they were made: by their numbers.
+  for (std::size_t i = 1; i < before["steps"].size(); ++i) {
+    EXPECT_LT(before["steps"][i - 1]["step"], before["steps"][i]["step"]) << before["steps"];
+  }
+  kill_keeping_its_recording(lost);
+
+  start_next_core();
+  const json recovered = ask("doc.recover", {{"path", recording.string()}});
+  ASSERT_EQ(recovered["ok"], true) << recovered;
+  EXPECT_FALSE(recovered["result"].contains("firstFailure")) << recovered;
+  EXPECT_EQ(recovered["result"]["replayed"], recovered["result"]["commands"]);
+  EXPECT_EQ(seen_state(*client, requests), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, RecoveredSessions, ::testing::ValuesIn(lost_sessions()),
+                         [](const ::testing::TestParamInfo<LostSession>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace kelvo

@@ -7,11 +7,11 @@
 #include <signal.h>
 
 #include "base/journal_reader.hpp"
-#include "branch_replay.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "core_runner.hpp"
-#include "journal_replay.hpp"
+#include "replay/branch_replay.hpp"
+#include "replay/journal_replay.hpp"
 #include "timeline_commands.hpp"
 
 namespace kelvo {
@@ -302,7 +302,7 @@ TEST_F(TimelineCommands, ASessionKilledAfterEditsIsRecoveredFromItsJournalAsItWa
   expected.erase("documentId");
 
   bus::Session recovered;
-  const bus::ReplayCounts counts = bus::replay_with_branch_commands(journal.records, registry, recovered);
+  const bus::ReplayCounts counts = bus::replay_journal(journal.records, registry, recovered);
   EXPECT_EQ(counts.failed, 0u) << counts.first_failure;
   EXPECT_EQ(counts.replayed, journal.records.size());
   bus::DocumentSlot& slot = recovered.documents.front();

@@ -16,8 +16,8 @@
 #include <sstream>
 #include <string>
 
-#include "boundary_wire.hpp"
-#include "curves.hpp"
+#include "curves/boundary_wire.hpp"
+#include "curves/curves.hpp"
 #include "test_regions.hpp"
 
 namespace kelvo::kernel {

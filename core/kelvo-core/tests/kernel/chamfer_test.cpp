@@ -3,8 +3,8 @@
 
 #include <BRepCheck_Analyzer.hxx>
 
-#include "chamfer.hpp"
-#include "shape_checks.hpp"
+#include "blends/chamfer.hpp"
+#include "shape/shape_checks.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 

@@ -13,12 +13,12 @@
 #include <random>
 #include <vector>
 
-#include "face_keys.hpp"
 #include "kernel/extrusion.hpp"
-#include "shape_impl.hpp"
-#include "closed_form_measures.hpp"
+#include "measure/closed_form_measures.hpp"
+#include "naming/face_keys.hpp"
+#include "shape/shape_impl.hpp"
+#include "shape/topology.hpp"
 #include "test_regions.hpp"
-#include "topology.hpp"
 
 namespace kelvo::kernel {
 namespace {

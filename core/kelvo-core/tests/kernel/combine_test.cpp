@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "kernel/combine.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 

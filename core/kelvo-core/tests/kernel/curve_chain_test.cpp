@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "curve_chain.hpp"
+#include "curves/curve_chain.hpp"
 #include "kernel/composite_curve.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_regions.hpp"
 #include "test_shapes.hpp"

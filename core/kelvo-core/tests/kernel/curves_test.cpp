@@ -14,7 +14,7 @@
 #include <cmath>
 #include <limits>
 
-#include "curves.hpp"
+#include "curves/curves.hpp"
 #include "shape_probes.hpp"
 #include "test_regions.hpp"
 

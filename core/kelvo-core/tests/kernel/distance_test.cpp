@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "kernel/distance.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
+#include "shape/sub_shape.hpp"
 #include "shape_probes.hpp"
-#include "sub_shape.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {

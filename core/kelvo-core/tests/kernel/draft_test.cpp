@@ -5,11 +5,11 @@
 
 #include <limits>
 
-#include "draft.hpp"
-#include "draft_angles.hpp"
-#include "fillet.hpp"
+#include "blends/draft.hpp"
+#include "blends/draft_angles.hpp"
+#include "blends/fillet.hpp"
 #include "kernel/kernel_error_json.hpp"
-#include "shape_checks.hpp"
+#include "shape/shape_checks.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 

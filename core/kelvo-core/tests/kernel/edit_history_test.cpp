@@ -6,9 +6,9 @@
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 
-#include "edit_history.hpp"
+#include "naming/edit_history.hpp"
+#include "naming/sweep_side_history.hpp"
 #include "shape_probes.hpp"
-#include "sweep_side_history.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {

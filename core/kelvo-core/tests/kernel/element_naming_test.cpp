@@ -11,7 +11,7 @@
 #include "document/document.hpp"
 #include "document/naming_builders.hpp"
 #include "kernel/naming_capture.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::naming {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "kernel/emboss.hpp"
-#include "shape_checks.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_checks.hpp"
+#include "shape/shape_impl.hpp"
 #include "test_regions.hpp"
 #include "test_shapes.hpp"
 

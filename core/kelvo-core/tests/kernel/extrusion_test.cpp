@@ -8,8 +8,8 @@
 #include <string>
 
 #include "kernel/extrusion.hpp"
-#include "shape_checks.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_checks.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_regions.hpp"
 

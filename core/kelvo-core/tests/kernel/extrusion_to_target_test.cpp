@@ -7,7 +7,7 @@
 #include <string>
 
 #include "kernel/extrusion_to_target.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_regions.hpp"
 #include "test_shapes.hpp"

@@ -7,11 +7,11 @@
 #include <gp_Ax1.hxx>
 #include <gp_Ax2.hxx>
 
-#include "face_keys.hpp"
-#include "shape_impl.hpp"
+#include "naming/face_keys.hpp"
+#include "shape/shape_impl.hpp"
+#include "shape/topology.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
-#include "topology.hpp"
 
 namespace kelvo::kernel {
 namespace {

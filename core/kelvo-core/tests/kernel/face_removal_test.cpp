@@ -6,9 +6,9 @@
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <gp_Ax2.hxx>
 
-#include "face_removal.hpp"
+#include "blends/face_removal.hpp"
 #include "kernel/kernel_error_json.hpp"
-#include "shape_checks.hpp"
+#include "shape/shape_checks.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 

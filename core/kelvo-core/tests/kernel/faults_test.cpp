@@ -7,8 +7,8 @@
 #include <csignal>
 
 #include "kernel/kernel.hpp"
-#include "occt_guard.hpp"
-#include "shape_impl.hpp"
+#include "shape/occt_guard.hpp"
+#include "shape/shape_impl.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {

@@ -4,10 +4,10 @@
 #include <BRepCheck_Analyzer.hxx>
 #include <Standard_Failure.hxx>
 
-#include "blend_failure.hpp"
-#include "fillet.hpp"
+#include "blends/blend_failure.hpp"
+#include "blends/fillet.hpp"
 #include "kernel/kernel_error_json.hpp"
-#include "shape_checks.hpp"
+#include "shape/shape_checks.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 

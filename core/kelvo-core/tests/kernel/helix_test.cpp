@@ -13,7 +13,7 @@
 #include <limits>
 
 #include "kernel/helix.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
 
 namespace kelvo::kernel {

@@ -8,7 +8,7 @@
 
 #include "kernel/hidden_lines.hpp"
 #include "kernel/planar_curves.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_regions.hpp"
 #include "test_shapes.hpp"

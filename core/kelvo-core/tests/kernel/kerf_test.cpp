@@ -9,9 +9,9 @@
 #include <initializer_list>
 #include <vector>
 
+#include "curves/offset_wire.hpp"
 #include "kernel/kerf.hpp"
-#include "offset_wire.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 

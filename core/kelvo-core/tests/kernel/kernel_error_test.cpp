@@ -9,7 +9,7 @@
 #include "kernel/kernel.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/kernel_error_json.hpp"
-#include "occt_guard.hpp"
+#include "shape/occt_guard.hpp"
 
 namespace kelvo::kernel {
 namespace {

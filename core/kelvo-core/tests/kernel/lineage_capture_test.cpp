@@ -16,9 +16,9 @@
 #include <TopTools_DataMapOfShapeListOfShape.hxx>
 #include <gp_Trsf.hxx>
 
-#include "lineage_capture.hpp"
-#include "occt_guard.hpp"
-#include "shape_impl.hpp"
+#include "naming/lineage_capture.hpp"
+#include "shape/occt_guard.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 

@@ -21,10 +21,10 @@
 
 #include <cmath>
 
-#include "curve_chain.hpp"
-#include "loft_support.hpp"
-#include "occt_values.hpp"
-#include "shape_checks.hpp"
+#include "curves/curve_chain.hpp"
+#include "loft/loft_support.hpp"
+#include "shape/occt_values.hpp"
+#include "shape/shape_checks.hpp"
 
 namespace kelvo::kernel {
 namespace {

@@ -7,10 +7,10 @@
 #include <limits>
 
 #include "kernel/loft.hpp"
-#include "loft_runs.hpp"
-#include "region_face.hpp"
-#include "shape_checks.hpp"
-#include "shape_impl.hpp"
+#include "loft/loft_runs.hpp"
+#include "region/region_face.hpp"
+#include "shape/shape_checks.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_regions.hpp"
 #include "test_shapes.hpp"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "kernel/mass_properties.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_meshes.hpp"
 #include "test_shapes.hpp"

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "kernel/mass_rollup.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 #include "test_meshes.hpp"
 #include "test_shapes.hpp"
 

@@ -11,9 +11,9 @@
 
 #include "kernel/combine.hpp"
 #include "kernel/motion.hpp"
-#include "mesh_lending.hpp"
-#include "shape_probes.hpp"
 #include "kernel/tessellation.hpp"
+#include "mesh/mesh_lending.hpp"
+#include "shape_probes.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {

@@ -12,8 +12,8 @@
 
 #include "kernel/helix.hpp"
 #include "kernel/motion.hpp"
-#include "motion_engine.hpp"
-#include "shape_impl.hpp"
+#include "shape/motion_engine.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 

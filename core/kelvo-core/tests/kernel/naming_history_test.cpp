@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "naming_history.hpp"
-#include "shape_impl.hpp"
+#include "naming/naming_history.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 

@@ -11,8 +11,8 @@
 
 #include <algorithm>
 
-#include "origin_capture.hpp"
-#include "region_face.hpp"
+#include "naming/origin_capture.hpp"
+#include "region/region_face.hpp"
 #include "test_regions.hpp"
 #include "test_shapes.hpp"
 

@@ -13,10 +13,10 @@
 #include <gp_Circ.hxx>
 
 #include "kernel/patch.hpp"
-#include "patch_boundary.hpp"
-#include "shape_checks.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_checks.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
+#include "surface/patch_boundary.hpp"
 #include "test_regions.hpp"
 #include "test_shapes.hpp"
 

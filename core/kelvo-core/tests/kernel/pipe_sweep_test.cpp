@@ -9,11 +9,11 @@
 #include <cmath>
 #include <limits>
 
-#include "curve_chain.hpp"
+#include "curves/curve_chain.hpp"
 #include "kernel/region_spans.hpp"
-#include "pipe_sweep.hpp"
-#include "shape_checks.hpp"
+#include "shape/shape_checks.hpp"
 #include "shape_probes.hpp"
+#include "sweep/pipe_sweep.hpp"
 #include "test_regions.hpp"
 #include "test_shapes.hpp"
 

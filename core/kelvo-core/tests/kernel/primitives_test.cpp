@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "kernel/primitives.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
 
 namespace kelvo::kernel {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "occt_values.hpp"
-#include "profile_extent.hpp"
+#include "revolve/profile_extent.hpp"
+#include "shape/occt_values.hpp"
 #include "test_regions.hpp"
 
 namespace kelvo::kernel {

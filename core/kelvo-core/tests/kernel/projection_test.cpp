@@ -14,9 +14,9 @@
 #include <optional>
 #include <vector>
 
-#include "edge_projection.hpp"
+#include "hidden_lines/edge_projection.hpp"
 #include "kernel/projection.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_regions.hpp"
 #include "test_shapes.hpp"

@@ -17,8 +17,8 @@
 #include <numbers>
 
 #include "kernel/kernel_error_json.hpp"
-#include "shape_checks.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_checks.hpp"
+#include "shape/shape_impl.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {

@@ -19,8 +19,8 @@
 #include <sstream>
 #include <string>
 
-#include "boundary_wire.hpp"
-#include "region_face.hpp"
+#include "curves/boundary_wire.hpp"
+#include "region/region_face.hpp"
 #include "test_regions.hpp"
 
 namespace kelvo::kernel {

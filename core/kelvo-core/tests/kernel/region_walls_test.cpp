@@ -11,12 +11,12 @@
 #include <cmath>
 #include <string>
 
-#include "boundary_wire.hpp"
+#include "curves/boundary_wire.hpp"
 #include "kernel/region_walls.hpp"
-#include "shape_checks.hpp"
-#include "shape_impl.hpp"
+#include "region/thin_walls.hpp"
+#include "shape/shape_checks.hpp"
+#include "shape/shape_impl.hpp"
 #include "test_regions.hpp"
-#include "thin_walls.hpp"
 
 namespace kelvo::kernel {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "kernel/revolve.hpp"
-#include "shape_checks.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_checks.hpp"
+#include "shape/shape_impl.hpp"
 #include "test_regions.hpp"
 
 namespace kelvo::kernel {

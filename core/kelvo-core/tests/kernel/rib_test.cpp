@@ -6,10 +6,10 @@
 #include <cmath>
 #include <string>
 
+#include "extrusion/rib_outline.hpp"
 #include "kernel/rib.hpp"
-#include "rib_outline.hpp"
-#include "shape_checks.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_checks.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_regions.hpp"
 

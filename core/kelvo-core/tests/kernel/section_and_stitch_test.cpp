@@ -12,12 +12,12 @@
 
 #include <vector>
 
-#include "edge_junctions.hpp"
-#include "location_law_frame.hpp"
-#include "loft_sections.hpp"
-#include "shape_impl.hpp"
+#include "curves/edge_junctions.hpp"
+#include "loft/loft_sections.hpp"
+#include "naming/stitch_lineage.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
-#include "stitch_lineage.hpp"
+#include "sweep/location_law_frame.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {

@@ -3,10 +3,10 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 
-#include "curve_chain.hpp"
-#include "section_placement.hpp"
-#include "shape_checks.hpp"
-#include "shape_impl.hpp"
+#include "curves/curve_chain.hpp"
+#include "loft/section_placement.hpp"
+#include "shape/shape_checks.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_regions.hpp"
 #include "test_shapes.hpp"

@@ -5,7 +5,7 @@
 
 #include "kernel/combine.hpp"
 #include "kernel/separation.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {

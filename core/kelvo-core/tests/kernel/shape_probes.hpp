@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "kernel/solid.hpp"
-#include "occt_values.hpp"
-#include "shape_checks.hpp"
-#include "shape_impl.hpp"
+#include "shape/occt_values.hpp"
+#include "shape/shape_checks.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace kelvo::kernel::test {
 

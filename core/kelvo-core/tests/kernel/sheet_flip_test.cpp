@@ -6,7 +6,7 @@
 #include <TopoDS_Shell.hxx>
 
 #include "kernel/sheet_flip.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {

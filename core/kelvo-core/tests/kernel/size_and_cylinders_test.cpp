@@ -10,9 +10,9 @@
 #include <cmath>
 
 #include "kernel/cylindrical_faces.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
+#include "shape/size_measure.hpp"
 #include "shape_probes.hpp"
-#include "size_measure.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {

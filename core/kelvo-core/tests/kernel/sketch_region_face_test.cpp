@@ -10,11 +10,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "region_face.hpp"
 #include "geometry_adders.hpp"
+#include "projection.hpp"
+#include "region/region_face.hpp"
 #include "sketch/plane_frames.hpp"
 #include "sketch/profiles.hpp"
-#include "projection.hpp"
 #include "sketch/region_geometry.hpp"
 
 namespace kelvo::kernel {

@@ -19,11 +19,11 @@
 
 #include <sstream>
 
-#include "curves.hpp"
-#include "shape_checks.hpp"
-#include "shape_impl.hpp"
+#include "curves/curves.hpp"
+#include "shape/shape_checks.hpp"
+#include "shape/shape_impl.hpp"
+#include "shape/topology.hpp"
 #include "test_shapes.hpp"
-#include "topology.hpp"
 
 namespace kelvo::kernel {
 namespace {

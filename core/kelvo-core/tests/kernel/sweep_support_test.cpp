@@ -9,10 +9,10 @@
 
 #include <cmath>
 
-#include "curve_chain.hpp"
-#include "path_twist.hpp"
+#include "curves/curve_chain.hpp"
 #include "shape_probes.hpp"
-#include "sweep_support.hpp"
+#include "sweep/path_twist.hpp"
+#include "sweep/sweep_support.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {

@@ -9,8 +9,8 @@
 #include <set>
 
 #include "kernel/sweep.hpp"
-#include "shape_checks.hpp"
-#include "shape_impl.hpp"
+#include "shape/shape_checks.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
 #include "test_regions.hpp"
 #include "test_shapes.hpp"

@@ -7,10 +7,10 @@
 
 #include <cmath>
 
-#include "cutting_tools.hpp"
-#include "shape_checks.hpp"
-#include "shape_impl.hpp"
-#include "tapered_prism.hpp"
+#include "boolean/cutting_tools.hpp"
+#include "extrusion/tapered_prism.hpp"
+#include "shape/shape_checks.hpp"
+#include "shape/shape_impl.hpp"
 #include "test_regions.hpp"
 
 namespace kelvo::kernel {

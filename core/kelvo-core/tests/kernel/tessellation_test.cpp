@@ -11,12 +11,12 @@
 
 #include <cmath>
 
-#include "kernel/edge_record_json.hpp"
 #include "kernel/combine.hpp"
+#include "kernel/edge_record_json.hpp"
 #include "kernel/mesh_measures.hpp"
-#include "mesh_lending.hpp"
-#include "shape_probes.hpp"
 #include "kernel/tessellation.hpp"
+#include "mesh/mesh_lending.hpp"
+#include "shape_probes.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {

@@ -1,6 +1,6 @@
 #include "test_shapes.hpp"
 
-#include "shape_impl.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace kelvo::kernel::test {
 

@@ -9,9 +9,9 @@
 
 #include <cmath>
 
-#include "shape_impl.hpp"
+#include "curves/wire_measures.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
-#include "wire_measures.hpp"
 
 namespace kelvo::kernel {
 namespace {

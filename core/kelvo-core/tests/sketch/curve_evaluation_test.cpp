@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "sketch/curve_evaluation.hpp"
+#include "sketch/curve_views.hpp"
 #include "sketch_fixture.hpp"
 
 namespace kelvo::sketch {
@@ -42,6 +43,54 @@ TEST(CurvePoints, EachKindAnswersEverySelector) {
 
   EXPECT_EQ(curve_param_point(spline, 2), (Vec2{5, 2}));
   EXPECT_THROW(curve_param_point(curve_of(CurveKind::line, {1, 2, 3}), 1), std::out_of_range);
+}
+
+// The views must read back what the adders wrote, and a view made from a changeable curve must
+// write the places it reads.
+TEST(CurveViews, ReadWhatTheAddersWroteAndWriteWhereTheyRead) {
+  Sketch sketch(1, "Views", Support{});
+  sketch.add_point(7, 8, false);
+  sketch.add_line(1, 2, 4, 6, false);
+  sketch.add_circle(1, 2, 5, false);
+  sketch.add_arc(1, 2, 5, 0, kPi / 2, false);
+  sketch.add_ellipse(1, 2, 4, 2, 3, false);
+  sketch.add_spline({{1, 2}, {3, 4}, {5, 2}}, {1, 0.5, 1}, {0, 1}, {3, 3}, 2, false, false, {}, {}, {});
+  const std::vector<SketchCurve>& c = sketch.curves;
+
+  EXPECT_EQ(PointView{c[0]}.at(), (Vec2{7, 8}));
+  EXPECT_EQ(LineView{c[1]}.start(), (Vec2{1, 2}));
+  EXPECT_EQ(LineView{c[1]}.end(), (Vec2{4, 6}));
+  EXPECT_EQ(LineView{c[1]}.direction(), (Vec2{3, 4}));
+  EXPECT_EQ(CircleView{c[2]}.center(), (Vec2{1, 2}));
+  EXPECT_EQ(CircleView{c[2]}.radius(), 5.0);
+  const ArcView arc{c[3]};
+  EXPECT_EQ(arc.center(), (Vec2{1, 2}));
+  EXPECT_EQ(arc.radius(), 5.0);
+  EXPECT_EQ(arc.angle(false), 0.0);
+  EXPECT_EQ(arc.angle(true), kPi / 2);
+  EXPECT_EQ(arc.start(), curve_end_point(c[3], PointSelector::start));
+  EXPECT_EQ(arc.end(), curve_end_point(c[3], PointSelector::end));
+  EXPECT_EQ(CircleView{c[3]}.radius(), 5.0);  // an arc's list begins as its circle's
+  EXPECT_EQ(EllipseView{c[4]}.center(), (Vec2{1, 2}));
+  EXPECT_EQ(EllipseView{c[4]}.focus(), (Vec2{4, 2}));
+  EXPECT_EQ(EllipseView{c[4]}.minor_radius(), 3.0);
+  const SplineView spline{c[5]};
+  ASSERT_EQ(spline.pole_count(), 3u);
+  ASSERT_EQ(spline.knot_count(), 2u);
+  EXPECT_EQ(spline.pole(1), (Vec2{3, 4}));
+  EXPECT_EQ(spline.weight(1), 0.5);
+  EXPECT_EQ(spline.knot(1), 1.0);
+  EXPECT_EQ(spline.start(), (Vec2{1, 2}));
+  EXPECT_EQ(spline.end(), (Vec2{5, 2}));
+
+  SketchCurve moved = c[3];
+  const ArcView edit{moved};
+  edit.angle(true) = kPi;
+  edit.set_point(true, {-4, 2});
+  EXPECT_EQ(moved.params, (std::vector<double>{1, 2, 5, 0, kPi, 6, 2, -4, 2}));
+  std::vector<double> line = c[1].params;
+  LineView{line}.set_point(false, {0, 0});
+  EXPECT_EQ(line, (std::vector<double>{0, 0, 4, 6}));
 }
 
 TEST(CurveEllipses, AxesFromTheFocusAndBack) {

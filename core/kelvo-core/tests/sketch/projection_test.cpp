@@ -30,7 +30,7 @@ const PlaneFrame kXYFromBehind{{0, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, 0, -1}};
 
 SketchCurve only_curve(const Sketch& sketch) { return sketch.curves.back(); }
 
-int project(const Sketch& sketch, const PlaneFrame& target, ProjectedGeometry& piece) {
+ProjectionStatus project(const Sketch& sketch, const PlaneFrame& target, ProjectedGeometry& piece) {
   return only_curve(sketch).project_onto(kFlatXY, target, piece);
 }
 
@@ -40,18 +40,18 @@ TEST(Projection, LinesKeepTheirLengthOnParallelPlanesAndCollapseEndOn) {
   ProjectedGeometry piece;
   PlaneFrame raised = kFlatXY;
   raised.origin = {10, 0, 7};
-  ASSERT_EQ(project(sketch, raised, piece), kProjected);
+  ASSERT_EQ(project(sketch, raised, piece), ProjectionStatus::projected);
   EXPECT_EQ(piece.geometry.kind, CurveGeometryKind::line);
   EXPECT_EQ(piece.geometry.start, (Vec2{-9, 2}));
   EXPECT_EQ(piece.geometry.end, (Vec2{-6, 6}));
 
   Sketch along_x(1, "S", Support{});
   along_x.add_line(0, 3, 5, 3, false);
-  EXPECT_EQ(project(along_x, base_plane_frame(Plane::yz), piece), kProjectionCollapsed);
+  EXPECT_EQ(project(along_x, base_plane_frame(Plane::yz), piece), ProjectionStatus::collapsed);
 
   Sketch point(1, "S", Support{});
   point.add_point(2, 3, false);
-  ASSERT_EQ(project(point, tilted(60), piece), kProjected);
+  ASSERT_EQ(project(point, tilted(60), piece), ProjectionStatus::projected);
   EXPECT_TRUE(piece.is_point);
   EXPECT_NEAR(piece.point.x, 2.0, 1e-15);
   EXPECT_NEAR(piece.point.y, 1.5, 1e-15);
@@ -61,25 +61,25 @@ TEST(Projection, CirclesBecomeEllipsesUnlessSeenSquareOnOrEdgeOn) {
   Sketch sketch(1, "S", Support{});
   sketch.add_circle(1, 2, 4, false);
   ProjectedGeometry piece;
-  ASSERT_EQ(project(sketch, tilted(60), piece), kProjected);
+  ASSERT_EQ(project(sketch, tilted(60), piece), ProjectionStatus::projected);
   EXPECT_EQ(piece.geometry.kind, CurveGeometryKind::ellipse);
   EXPECT_NEAR(piece.geometry.radius, 4.0, 1e-14);
   EXPECT_NEAR(piece.geometry.minor_radius, 2.0, 1e-14);
   EXPECT_EQ(piece.geometry.rotation, 0.0);
   EXPECT_NEAR(piece.geometry.center.y, 1.0, 1e-15);
 
-  ASSERT_EQ(project(sketch, kXYFromBehind, piece), kProjected);
+  ASSERT_EQ(project(sketch, kXYFromBehind, piece), ProjectionStatus::projected);
   EXPECT_EQ(piece.geometry.kind, CurveGeometryKind::circle);
   EXPECT_EQ(piece.geometry.radius, 4.0);
   EXPECT_EQ(piece.geometry.center, (Vec2{-1, 2}));
 
-  EXPECT_EQ(project(sketch, tilted(90), piece), kProjectionCollapsed);
+  EXPECT_EQ(project(sketch, tilted(90), piece), ProjectionStatus::collapsed);
 
   // An ellipse turned a quarter turn with the plane: its rotation stays in (-pi/2, pi/2].
   Sketch ellipse(1, "S", Support{});
   ellipse.add_ellipse(0, 0, 3, 0, 4, false);
   const PlaneFrame quarter{{0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
-  ASSERT_EQ(project(ellipse, quarter, piece), kProjected);
+  ASSERT_EQ(project(ellipse, quarter, piece), ProjectionStatus::projected);
   EXPECT_EQ(piece.geometry.kind, CurveGeometryKind::ellipse);
   EXPECT_EQ(piece.geometry.radius, 5.0);
   EXPECT_EQ(piece.geometry.minor_radius, 4.0);
@@ -90,7 +90,7 @@ TEST(Projection, ArcsOnParallelPlanesStayArcsRunningCounterClockwise) {
   Sketch sketch(1, "S", Support{});
   sketch.add_arc(0, 0, 1, 0, kProjectionPi / 2.0, false);
   ProjectedGeometry piece;
-  ASSERT_EQ(project(sketch, kXYFromBehind, piece), kProjected);
+  ASSERT_EQ(project(sketch, kXYFromBehind, piece), ProjectionStatus::projected);
   EXPECT_EQ(piece.geometry.kind, CurveGeometryKind::arc);
   EXPECT_FALSE(piece.geometry.forward);
   EXPECT_NEAR(piece.geometry.start_angle, kProjectionPi / 2.0, 1e-15) << "the ends swap, the points stay";
@@ -98,12 +98,12 @@ TEST(Projection, ArcsOnParallelPlanesStayArcsRunningCounterClockwise) {
 
   Sketch across_zero(1, "S", Support{});
   across_zero.add_arc(0, 0, 2, -kProjectionPi / 4.0, kProjectionPi / 4.0, false);
-  ASSERT_EQ(project(across_zero, kFlatXY, piece), kProjected);
+  ASSERT_EQ(project(across_zero, kFlatXY, piece), ProjectionStatus::projected);
   EXPECT_TRUE(piece.geometry.forward);
   EXPECT_NEAR(piece.geometry.start_angle, 7.0 * kProjectionPi / 4.0, 1e-15);
   EXPECT_NEAR(piece.geometry.end_angle, kProjectionPi / 4.0, 1e-15);
 
-  EXPECT_EQ(project(sketch, tilted(90), piece), kProjectionCollapsed);
+  EXPECT_EQ(project(sketch, tilted(90), piece), ProjectionStatus::collapsed);
 }
 
 TEST(Projection, ArcsSeenObliquelyBecomeExactRationalSplines) {
@@ -111,7 +111,7 @@ TEST(Projection, ArcsSeenObliquelyBecomeExactRationalSplines) {
   Sketch sketch(1, "S", Support{});
   sketch.add_arc(1, 2, 3, start, start + sweep, false);
   ProjectedGeometry piece;
-  ASSERT_EQ(project(sketch, tilted(60), piece), kProjected);
+  ASSERT_EQ(project(sketch, tilted(60), piece), ProjectionStatus::projected);
   const CurveGeometry& g = piece.geometry;
   ASSERT_EQ(g.kind, CurveGeometryKind::spline);
   EXPECT_EQ(g.degree, 2u);
@@ -139,7 +139,7 @@ TEST(Projection, ArcsSeenObliquelyBecomeExactRationalSplines) {
   // A whole circle is never a spline.
   Sketch circle(1, "S", Support{});
   circle.add_circle(0, 0, 1, false);
-  ASSERT_EQ(project(circle, tilted(30), piece), kProjected);
+  ASSERT_EQ(project(circle, tilted(30), piece), ProjectionStatus::projected);
   EXPECT_EQ(piece.geometry.kind, CurveGeometryKind::ellipse);
 }
 
@@ -164,7 +164,7 @@ TEST(Projection, SplinesMapPoleByPoleAndBadInputIsNoCurve) {
   Sketch sketch(1, "S", Support{});
   sketch.add_spline({{0, 0}, {1, 2}, {3, 2}, {4, 0}}, {1, 2, 2, 1}, {0, 1}, {4, 4}, 3, false, false, {}, {}, {});
   ProjectedGeometry piece;
-  ASSERT_EQ(project(sketch, tilted(60), piece), kProjected);
+  ASSERT_EQ(project(sketch, tilted(60), piece), ProjectionStatus::projected);
   EXPECT_EQ(piece.geometry.kind, CurveGeometryKind::spline);
   EXPECT_EQ(piece.geometry.weights, (std::vector<double>{1, 2, 2, 1}));
   ASSERT_EQ(piece.geometry.poles.size(), 8u);
@@ -173,7 +173,7 @@ TEST(Projection, SplinesMapPoleByPoleAndBadInputIsNoCurve) {
   // What comes out goes into the target sketch as it stands, open or periodic, and lies where the
   // source curve's points land.
   for (const SketchCurve& source : {test::rational_open_cubic(), test::periodic_cubic()}) {
-    ASSERT_EQ(source.project_onto(kFlatXY, tilted(60), piece), kProjected);
+    ASSERT_EQ(source.project_onto(kFlatXY, tilted(60), piece), ProjectionStatus::projected);
     Sketch target(2, "T", Support{});
     ASSERT_TRUE(add_projected_geometry(target, piece, "cu:1.0")) << source.spline->periodic;
     for (const double u : {0.3, 1.7}) {
@@ -186,16 +186,16 @@ TEST(Projection, SplinesMapPoleByPoleAndBadInputIsNoCurve) {
 
   PlaneFrame broken = kFlatXY;
   broken.origin.z = kProjectionNaN;
-  EXPECT_EQ(project(sketch, broken, piece), kProjectionUndescribable);
+  EXPECT_EQ(project(sketch, broken, piece), ProjectionStatus::undescribable);
   EXPECT_EQ(piece, ProjectedGeometry{});
   Sketch huge(1, "S", Support{});
   huge.add_line(0, 0, 1e308, 0, false);
   PlaneFrame stretched = kFlatXY;
   stretched.x_axis = {10, 0, 0};
-  EXPECT_EQ(project(huge, stretched, piece), kProjectionUndescribable) << "an image past the largest double";
+  EXPECT_EQ(project(huge, stretched, piece), ProjectionStatus::undescribable) << "an image past the largest double";
   Sketch no_data(1, "S", Support{});
   no_data.add_curve(CurveKind::spline, {0, 0, 1, 1, 1, 1, 0, 1, 0, 0, 1, 1}, false, std::nullopt);
-  EXPECT_EQ(project(no_data, kFlatXY, piece), kProjectionUndescribable);
+  EXPECT_EQ(project(no_data, kFlatXY, piece), ProjectionStatus::undescribable);
 }
 
 CurveGeometry spline_record(std::vector<double> poles, std::vector<double> weights, std::vector<double> knots,

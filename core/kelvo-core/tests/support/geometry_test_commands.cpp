@@ -4,19 +4,19 @@
 #include <memory>
 #include <numbers>
 
+#include "blends/blend_operands.hpp"
+#include "blends/fillet.hpp"
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "document/document.hpp"
-#include "blend_operands.hpp"
-#include "fillet.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/motion.hpp"
 #include "kernel/primitives.hpp"
-#include "entity_lookups.hpp"
-#include "refusals.hpp"
+#include "modelling/entity_lookups.hpp"
+#include "pipeline/refusals.hpp"
 
 namespace kelvo::test {
 

@@ -12,7 +12,7 @@
 #include "kernel/geometry_digest.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/primitives.hpp"
-#include "refusals.hpp"
+#include "pipeline/refusals.hpp"
 
 namespace kelvo::test {
 
@@ -102,7 +102,7 @@ Outcome grow(Context& context) {
   const double by = context.args["by"].get<double>();
   const double width = bounds.max.x - bounds.min.x + by;
   if (!(width > 0.0)) {
-    return Outcome::failure(bus::make_error_with_entities("INVALID_ARGUMENT", would_vanish, would_vanish_hint,
+    return Outcome::failure(bus::make_error_with_entities(ErrorCode::invalid_argument, would_vanish, would_vanish_hint,
                                                           {{"body", body_id}}, {body_id}));
   }
   kernel::KernelError error;
@@ -152,13 +152,13 @@ Outcome pad(Context& context) {
   const std::string plane_id = context.args["plane"];
   const doc::ConstructionPlane* plane = slot.document->find_plane(plane_id);
   if (!plane) {
-    return Outcome::failure(bus::make_error_with_entities("UNKNOWN_ENTITY", no_plane, no_plane_hint,
+    return Outcome::failure(bus::make_error_with_entities(ErrorCode::unknown_entity, no_plane, no_plane_hint,
                                                           {{"plane", plane_id}}, {plane_id}));
   }
   const double distance = plane->distance.value_or(0.0);
   if (std::abs(distance) > 100.0) {
-    return Outcome::failure(bus::make_error_with_entities(
-        "INVALID_ARGUMENT", off_stock, off_stock_hint, {{"plane", plane_id}, {"distance", distance}}, {plane_id}));
+    return Outcome::failure(bus::make_error_with_entities(ErrorCode::invalid_argument, off_stock, off_stock_hint,
+                                                          {{"plane", plane_id}, {"distance", distance}}, {plane_id}));
   }
   const double size = context.args["size"].get<double>();
   kernel::KernelError error;

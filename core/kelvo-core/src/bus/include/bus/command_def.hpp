@@ -55,6 +55,9 @@ struct CommandDef {
   Handler handler;
 
   CommandClass command_class = CommandClass::undeclared;
+  // Acts on the caller's open document. Without one the registry answers NO_DOCUMENT and the
+  // handler never runs, so the handler, and what it calls, may take the document as given.
+  bool needs_document = false;
   Representations representations = Representations::exact;
   // A journaled command a replay may run again; false for the ones that write files or recover
   // other journals, which are no model operations.

@@ -1,6 +1,7 @@
 #pragma once
-// What a handler receives: its validated arguments, the session, the calling connection, a way to
-// answer later, and, when a replay runs it, what the replay knows.
+// What a handler receives: its validated arguments, the session, the calling connection, the
+// command it runs as and every command of the core, a way to answer later, and, when a replay runs
+// it, what the replay knows.
 #include <functional>
 #include <string>
 #include <utility>
@@ -13,7 +14,9 @@
 namespace kelvo::bus {
 
 class Connection;
+class Registry;
 class Session;
+struct CommandDef;
 struct DocumentSlot;
 
 // A command that a replay runs again (crash recovery, and every rebuild of a document from its
@@ -29,8 +32,9 @@ struct ReplayContext {
   json attribution;
   // Of the record being run: the ids that a lenient re-resolution could not find.
   std::vector<std::string> unresolved;
-  // A command journal being recovered rather than a recipe being rebuilt: a command that moved
-  // the rollback marker live, which no recipe records, moves it again.
+  // A command journal being recovered rather than a recipe being rebuilt: each command does again
+  // what it did live, its rebuilds included (a move of the rollback marker, which no recipe
+  // records; a parameter change under expressions; an undo or a jump across a timeline edit).
   bool recovering_journal = false;
 };
 
@@ -38,12 +42,37 @@ struct Context {
   json args = json::object();
   Session* session = nullptr;
   Connection* connection = nullptr;
+  // The commands of this core, for those that list them or run others by name (a replay, a
+  // rebuild); whoever runs the handler sets it.
+  const Registry* registry = nullptr;
+  // The command being run; run_handler sets it.
+  const CommandDef* command = nullptr;
   std::function<void(const Outcome&)> complete;
   std::string requestId;
   const ReplayContext* replay = nullptr;
 
   // The slot the calling client works on.
   DocumentSlot& document_slot() const;
+  // A recipe is being rebuilt: its records stand for the document as it is, not for commands as a
+  // session ran them, so a command neither rebuilds the recipe nor moves through the history by
+  // rebuilding. A recovered journal runs each command as it first ran.
+  bool replaying_recipe() const { return replay && !replay->recovering_journal; }
+
+  // A step of the document as the running command records it: the command's name, the label,
+  // the calling client and the `group` argument that joins commands into one undo step, each
+  // where the step has a place for it.
+  template <class Step>
+  Step step(std::string label = {}) const {
+    Step step{};
+    step.command = running_command_name();
+    if constexpr (requires { step.label; }) step.label = std::move(label);
+    step.client_id = caller_id();
+    if constexpr (requires { step.group; }) step.group = group_argument(args);
+    return step;
+  }
+  const std::string& running_command_name() const;
+  // Empty for a handler called without a connection.
+  std::string caller_id() const;
 };
 
 }  // namespace kelvo::bus

@@ -6,9 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "kelvo/error_code.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/messages.hpp"
 #include "kelvo/reason.hpp"
+
+namespace kelvo {
+// A code goes into JSON as its wire spelling.
+inline void to_json(json& out, ErrorCode code) { out = std::string(wire_code(code)); }
+}  // namespace kelvo
 
 namespace kelvo::bus {
 
@@ -30,7 +36,7 @@ struct TemplateMark {
 };
 
 struct Error {
-  std::string code;
+  ErrorCode code = ErrorCode::invalid_argument;
   std::string message;
   std::string hint;
   std::vector<std::string> entities;
@@ -60,8 +66,21 @@ struct Outcome {
   static Outcome failure(Error error);
 };
 
-Error make_error(std::string code, const MessageTemplate& message, const MessageTemplate& hint, json args);
-Error make_error_with_entities(std::string code, const MessageTemplate& message, const MessageTemplate& hint,
+// A refusal declared once, beside the command that answers it: its code, its message's id and
+// text, and its hint's text, whose id is the message's followed by ".hint".
+struct Refusal {
+  ErrorCode code;
+  std::string_view id;
+  std::string_view text;
+  std::string_view hint;
+};
+
+Error make_error(const Refusal& refusal, json args);
+Error make_error_with_entities(const Refusal& refusal, json args, std::vector<std::string> entities);
+// For a message and a hint declared apart: a hint shared by several messages, or one whose id is
+// not the message's followed by ".hint".
+Error make_error(ErrorCode code, const MessageTemplate& message, const MessageTemplate& hint, json args);
+Error make_error_with_entities(ErrorCode code, const MessageTemplate& message, const MessageTemplate& hint,
                                json args, std::vector<std::string> entities);
 Error with_details(Error error, json details);
 

@@ -1,5 +1,6 @@
 #pragma once
-// The table of commands, keyed by name in byte order, and the registration of every family.
+// The table of commands, keyed by name in byte order (the order query.commands lists them in), and
+// the registration of every family.
 #include <map>
 #include <string>
 #include <string_view>
@@ -26,8 +27,8 @@ private:
   Map commands_;
 };
 
-// Every command family in its fixed order, the registry's own listing first; core.shutdown is
-// not among them (register_shutdown_command).
+// Every command family; core.shutdown is not among them (register_shutdown_command, in
+// bus/registry/registry_commands.hpp).
 void register_command_families(Registry& registry);
 
 // One optional library of the core program and whether this build links it.

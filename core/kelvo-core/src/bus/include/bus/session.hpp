@@ -1,6 +1,7 @@
 #pragma once
-// The process-wide session: every open document in its slot, which slot each client works on, and
-// the hooks through which commands reach the connected clients.
+// The process-wide session: every open document in its slot (document_slot.hpp), which slot each
+// client works on, the hooks through which commands reach the connected clients, and what start-up
+// gives the session.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,104 +13,16 @@
 #include <vector>
 
 #include "base/build_info.hpp"
-#include "base/document_lock.hpp"
-#include "base/journal.hpp"
 #include "bus/ai_pause.hpp"
+#include "bus/document_slot.hpp"
 #include "bus/outcome.hpp"
 #include "bus/render_router.hpp"
 #include "bus/session_startup.hpp"
 #include "document/document.hpp"
-#include "document/shared_list.hpp"
 #include "drawing/catalogs.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {
-
-// Recorded commands as a slot keeps them. Every command copies its caller's slot before the
-// handler runs: the copy shares the lists, and only a list that is then changed is copied, its
-// records still shared.
-using RecordList = doc::SharedList<journal::Record>;
-
-// The records as a plain list of their own, and back: the rebuild edits and replays a recipe
-// apart from the slot's.
-std::vector<journal::Record> plain_records(const RecordList& records);
-RecordList shared_records(std::vector<journal::Record> records);
-
-// A feature after the rollback marker: kept as it was last built, with who recorded it and when.
-struct HeldFeature {
-  doc::Feature feature;
-  std::string author;  // the recording client's id; "file:<id>" for a record read from a file
-  std::string at;
-};
-
-// What a rolled-back timeline holds back: the records after the marker and what belongs to them.
-struct RollbackState {
-  RecordList held_records;                      // in recipe order
-  doc::SharedList<HeldFeature> held_features;  // one per held record that made a feature
-  // Rebuild steps that belong after the marker, positioned among the edit steps after it.
-  doc::SharedList<doc::SavedRebuildStep> held_rebuild_steps;
-  doc::SharedList<doc::SavedStepText> held_step_texts;  // of the edit steps of the held records
-};
-
-// The branch that is open. Its operations are the slot's timeline.
-struct CurrentBranch {
-  std::string name = "main";
-  std::string forkedFrom;             // empty for a line that was never forked
-  RecordList base;          // the recipe it was taken from, when it was taken
-};
-
-struct Branch {
-  std::string name;
-  std::string forkedFrom;
-  RecordList base;
-  RecordList operations;  // its whole recipe, from sequence number 1
-};
-
-// The geometry digest an opened file recorded and the one its replay gave; the next save reports it.
-struct DigestMismatch {
-  std::string saved;
-  std::string computed;  // empty when it could not be computed
-};
-
-// What a slot holds besides its lock: everything a command may change in it. A command copies it
-// before its handler runs, so that a handler that throws leaves the slot as it found it.
-struct SlotState {
-  std::optional<doc::Document> document;
-  // Raised whenever the slot gets another document, so a command can tell it was replaced.
-  std::uint64_t generation = 0;
-  RecordList timeline;  // the recorded commands that built the document
-  std::optional<RollbackState> rolled_back;  // engaged exactly while the timeline is rolled back
-  CurrentBranch branch;
-  std::vector<Branch> other_branches;
-  std::vector<std::string> selection;
-  doc::ViewCamera camera{{0.0, 0.0, 0.0}, 250.0, -90.0, 30.0, "perspective"};
-  // The file the document was opened from or saved to; relative linked-file paths of the recipe
-  // resolve against it. Empty for a document that was never saved.
-  std::filesystem::path file_path;
-  std::optional<DigestMismatch> digest_mismatch;
-  // A model kept only while a video is drawn: read-only for every client.
-  bool held = false;
-};
-
-// One open document as the command layer sees it. Slots move but are never copied: the lock on
-// the document's file has one owner.
-struct DocumentSlot : SlotState {
-  // Destroyed before the state it derives from: a slot that goes away gives up its lock first.
-  DocumentLock lock;
-
-  const std::string* document_id() const;
-  // Makes `document` the slot's new document: the old one's timeline, rollback state, branches,
-  // file, digest report and lock go with it; camera and selection stay. Raises `generation`. The
-  // session totals of the old document's mesh cache are the caller's to add.
-  void put_document(doc::Document document);
-  // Raises the document's feature and body marks over every number a record of this slot made,
-  // held and other branches included, so that no number is ever handed out twice.
-  void raise_counters_over_branches();
-};
-
-// The highest feature number and the highest body number any record of the slot made: the live
-// records, the held ones, the open branch's base, every other branch's base and operations.
-std::pair<std::uint64_t, std::uint64_t> highest_numbers_over_branches(const SlotState& slot);
 
 class Session {
 public:
@@ -174,6 +87,8 @@ public:
   std::filesystem::path journal_file;
   // Starts a headless renderer for a document no window shows; empty until start-up installs it.
   std::function<RenderWorkerStart()> render_worker_start;
+  // Asks the core to stop, as core.shutdown does; empty until start-up installs it.
+  std::function<void()> stop_core;
   // The shipped rows until start-up lays the user's overlay files over them; read-only afterwards.
   catalog::Catalogs catalogs;
 };

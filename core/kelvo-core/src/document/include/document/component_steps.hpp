@@ -1,7 +1,7 @@
 #pragma once
-// What the assembly commands hand to the document when they make components and placements or
-// change the component a placement shows. The commands validate and build everything; the steps
-// number, file and record it.
+// The steps of a document that make components and placements or change the component a placement
+// shows, and what the assembly commands hand to them. The commands validate and build everything;
+// the steps number, file and record it.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -16,6 +16,8 @@
 #include "sketch/sketch.hpp"
 
 namespace kelvo::doc {
+
+class Document;
 
 // Input of component creation (which turns loose bodies and placements into a component) and of
 // insertion.
@@ -123,5 +125,18 @@ struct PlacedComponent {
 // earlier imported placement, each body's placement one of the imported ones, and, when
 // `definitions_required`, each component one of the import's definitions.
 bool import_indexes_valid(const ComponentImport& import, bool definitions_required);
+
+// Components and placements. Creation, insertion and placement never refuse what they are
+// told, except an import whose indexes point past its own lists (all zero and empty then).
+CreatedComponent create_component(Document& document, ComponentDraft draft);
+std::vector<std::uint64_t> add_imported_components(Document& document, ComponentImport& import, PlacementNumber top,
+                                                   FeatureNumber feature, std::vector<UndoRecord>& records);
+InsertedComponent insert_component(Document& document, ComponentDraft draft, std::vector<ResultBody> bodies,
+                                   ComponentImport import);
+PlacedComponent place_component(Document& document, PlacementDraft draft);
+// The new bodies' ids; empty when refused, with nothing changed.
+std::vector<std::string> replace_component(Document& document, ComponentReplacement replacement);
+void record_relink(Document& document, std::string from, std::string to, std::string command, std::string label,
+                   std::string client_id);
 
 }  // namespace kelvo::doc

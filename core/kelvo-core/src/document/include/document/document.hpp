@@ -9,6 +9,10 @@
 // before-image. Counters hold the highest number issued for their kind: a new record takes the
 // counter plus one. Counters only grow and only the document's own operations move them, so a
 // number is never handed out twice in one document; undo restores records, never counters.
+//
+// The steps of drawings, components, joints and assemblies are free functions declared beside what
+// they take (drawing_steps.hpp, component_steps.hpp, joint_steps.hpp, assembly_steps.hpp), so that
+// a new one recompiles its own domain's commands rather than everything that sees a document.
 #include <array>
 #include <optional>
 #include <string_view>
@@ -18,18 +22,14 @@
 #include <vector>
 
 #include "document/assembly.hpp"
-#include "document/assembly_steps.hpp"
 #include "document/body.hpp"
 #include "document/body_creation.hpp"
 #include "document/body_steps.hpp"
-#include "document/component_steps.hpp"
 #include "document/construction.hpp"
 #include "document/construction_steps.hpp"
 #include "document/display_mesh_cache.hpp"
 #include "document/drawing.hpp"
-#include "document/drawing_steps.hpp"
 #include "document/drawing_table.hpp"
-#include "document/joint_steps.hpp"
 #include "document/organisation.hpp"
 #include "document/record_tables.hpp"
 #include "document/shared_list.hpp"
@@ -70,11 +70,14 @@ public:
   // mark; recorded as issued.
   std::uint64_t next_body_number();
   // Raises each mark to the given value when that is higher; never lowers one.
-  void raise_number_marks(std::uint64_t feature_mark, std::uint64_t body_mark);
+  void raise_number_marks(FeatureNumber feature_mark, BodyNumber body_mark);
   // What a replayed record asks for: the feature number and the body numbers it was issued when
   // it was recorded, and whether it is a curve-deriving sketch command recorded without a
   // feature number. Cleared after the record ran.
-  void reserve_numbers(std::uint64_t feature, std::vector<std::uint64_t> bodies, bool unnumbered_derivation);
+  void reserve_numbers(FeatureNumber feature, std::vector<std::uint64_t> bodies, bool unnumbered_derivation);
+  // The replay number a replayed record's step had: the next step opened takes it, unless a step
+  // of this history already holds it. Cleared with the other reserved numbers.
+  void reserve_operation_number(std::uint64_t operation);
   void clear_reserved_numbers();
 
   // Lookups by id: binary searches by the id's number, then the stored id text compared byte for
@@ -147,159 +150,24 @@ public:
   const UndoStep* last_done_step() const;
   const UndoStep* next_redo_step() const;
 
-  // Carrying the history across a rebuild: a replay reproduces the steps of recorded commands but
-  // neither the rebuild steps nor the original time stamps. Save both from the live document,
-  // then give them to the rebuilt one: texts first, then the rebuild steps.
-  std::vector<SavedRebuildStep> save_rebuild_steps() const;
-  std::vector<SavedStepText> save_undo_step_texts() const;
-  void restore_undo_step_texts(std::vector<SavedStepText> texts);
-  void reinsert_rebuild_steps(std::vector<SavedRebuildStep> saved);
+  // A rebuilt document, whose history is what the replay of the recipe made, takes over the
+  // history of the document it replaces (see HistoryCarry). False, changing nothing, when the two
+  // disagree: a carried step the replay did not make again, or one applied on one side only.
+  bool carry_history(const HistoryCarry& carry);
   void drop_redo_steps();
-  // Applied steps that hold no rebuild record: the steps a replay of the recipe reproduces.
-  std::uint64_t applied_edit_steps() const;
 
   // The steps of changes to the timeline itself. Each raises the revision by one and records one
   // step under the texts' label or its own default label; the rebuild steps never join another.
   void record_rebuild_step(std::uint64_t feature, json arguments_before, json arguments_after,
                            std::string command_before, std::string command_after, StepTexts texts);
   void record_roll_back(std::string marker_before, std::string marker_after, StepTexts texts);
-  // The places are the numbers of the features the moved one followed (0 = first).
-  void record_feature_move(std::uint64_t feature, std::uint64_t position_before, std::uint64_t position_after,
-                           StepTexts texts);
+  // The places are the numbers of the features the moved one followed (0 = first); see
+  // undo::Rebuild for the records that stood behind the first.
+  void record_feature_move(std::uint64_t feature, std::uint64_t position_before, std::uint64_t records_behind_before,
+                           std::uint64_t position_after, StepTexts texts);
   void record_plane_edit(std::uint64_t plane, json arguments_before, json arguments_after, StepTexts texts);
   // Appends a feature that makes no geometry; under a group token it can join a gesture's step.
   void append_feature_record(Feature feature, StepTexts texts, std::string group);
-
-  // --- Drawing steps -------------------------------------------------------------------------
-  // Each change is one labelled undo step holding the one drawing it changed, before and after,
-  // and one revision. Drawings, sheets and views are addressed by number (the n of their id); a
-  // number that names nothing gives null or false and changes nothing: no counter, no revision,
-  // no step. The options' label, when not empty, replaces the default label word for word. A
-  // returned pointer points into the drawings and is valid until they next change. The finders
-  // compare the whole id text, so only an id's canonical spelling finds its record.
-  const Drawing* add_drawing(std::string name, DraftingStandard standard, ProjectionAngle projection,
-                             StepOptions options);
-  const Sheet* add_sheet(std::uint64_t drawing, std::string name, double width, double height, double scale,
-                         StepOptions options);
-  bool delete_drawing(std::uint64_t drawing, StepOptions options);
-  bool remove_sheet(std::uint64_t sheet, StepOptions options);
-  // `position` is 1-based within the sheet's drawing; outside 1..count nothing changes (false).
-  bool set_sheet(std::uint64_t sheet, std::optional<double> width, std::optional<double> height,
-                 std::optional<double> scale, std::optional<std::uint64_t> position, std::vector<SheetItemMove> moves,
-                 StepOptions options);
-  const Drawing* find_drawing(std::string_view id) const;
-  const Sheet* find_sheet(std::string_view id) const;
-  const Drawing* find_drawing_of_sheet(std::string_view id) const;
-  const View* find_drawing_view(std::string_view id) const;
-  const Sheet* find_sheet_of_view(std::string_view id) const;
-  const Drawing* find_drawing_of_view(std::string_view id) const;
-
-  const View* place_view(std::uint64_t sheet, std::string name, std::vector<std::string> bodies,
-                         ViewDirection direction, double x, double y, std::optional<double> scale, bool hiddenLines,
-                         bool tangentEdges, StepOptions options);
-  const View* flat_pattern_view(std::uint64_t sheet, std::string name, std::string body, double x, double y,
-                                std::optional<double> scale, StepOptions options);
-  // Children go on their parent's sheet.
-  const View* project_view(std::uint64_t parent, std::string name, std::vector<std::string> bodies,
-                           ProjectionSide side, double offset, std::optional<double> scale, bool hiddenLines,
-                           bool tangentEdges, StepOptions options);
-  const View* section_view(std::uint64_t parent, std::string name, std::vector<std::string> bodies,
-                           ProjectionSide side, double offset, double section, std::optional<double> scale,
-                           bool hiddenLines, bool tangentEdges, StepOptions options);
-  const View* detail_view(std::uint64_t parent, std::string name, std::vector<std::string> bodies,
-                          DetailWindow window, double x, double y, std::optional<double> scale, bool hiddenLines,
-                          bool tangentEdges, StepOptions options);
-  const View* auxiliary_view(std::uint64_t parent, std::string name, std::vector<std::string> bodies,
-                             AuxiliaryHinge hinge, double offset, std::optional<double> scale, bool hiddenLines,
-                             bool tangentEdges, StepOptions options);
-  // Removes the view and every view made from it, at any depth, on its sheet.
-  bool remove_view(std::uint64_t view, StepOptions options);
-  // Present arguments are written; a present-and-empty inner optional clears the field. `detail`
-  // is written only on a detail view and `auxiliary` only on an auxiliary view.
-  bool set_view(std::uint64_t view, std::optional<std::vector<std::string>> bodies,
-                std::optional<ViewDirection> direction, std::optional<double> x, std::optional<double> y,
-                std::optional<std::optional<double>> scale, std::optional<bool> hiddenLines,
-                std::optional<double> offset, std::optional<std::optional<double>> section, StepOptions options,
-                std::optional<DetailWindow> detail, std::optional<AuxiliaryHinge> auxiliary,
-                std::optional<std::optional<ViewBreak>> broken, std::optional<std::optional<ViewBreakout>> breakout,
-                std::optional<bool> tangentEdges);
-
-  // `entity_keys` are the operands accepted unfound during a replay (the records' `unresolved`).
-  const Annotation* add_annotation(std::uint64_t view, AnnotationKind kind, std::string text,
-                                   std::vector<std::string> entities, double x, double y, StepOptions options,
-                                   std::vector<std::string> entity_keys);
-  // One step for the whole list; the ids in input order. Empty, recording nothing, when the view
-  // is missing or the list is empty.
-  std::vector<std::string> add_balloons(std::uint64_t view, std::vector<Annotation> balloons, StepOptions options);
-  const DrawingDimension* add_dimension(std::uint64_t view, DimensionKind kind, std::vector<std::string> entities,
-                                        double x, double y, StepOptions options, DimensionTolerance tolerance,
-                                        std::optional<std::int32_t> precision, bool dualUnits,
-                                        std::vector<std::string> entity_keys);
-  const GdtSymbol* add_gdt_symbol(std::uint64_t view, GdtSymbol symbol, StepOptions options);
-  // Entity keys are written only together with present entities.
-  bool set_annotation(std::uint64_t annotation, std::optional<AnnotationKind> kind, std::optional<std::string> text,
-                      std::optional<std::vector<std::string>> entities, std::optional<double> x,
-                      std::optional<double> y, StepOptions options, std::vector<std::string> entity_keys);
-  bool set_dimension(std::uint64_t dimension, std::optional<DimensionKind> kind,
-                     std::optional<std::vector<std::string>> entities, std::optional<double> x,
-                     std::optional<double> y, StepOptions options, std::optional<DimensionTolerance> tolerance,
-                     std::optional<std::optional<std::int32_t>> precision, std::optional<bool> dualUnits,
-                     std::vector<std::string> entity_keys);
-  // A value equal to the stored one is success without a step.
-  bool set_gdt_symbol(std::uint64_t symbol, GdtSymbol value, StepOptions options);
-  bool remove_annotation(std::uint64_t annotation, StepOptions options);
-  bool remove_dimension(std::uint64_t dimension, StepOptions options);
-  bool remove_gdt_symbol(std::uint64_t symbol, StepOptions options);
-  const Annotation* find_drawing_annotation(std::string_view id) const;
-  const View* find_view_of_annotation(std::string_view id) const;
-  const DrawingDimension* find_drawing_dimension(std::string_view id) const;
-  const View* find_view_of_dimension(std::string_view id) const;
-  const GdtSymbol* find_gdt_frame(std::string_view id) const;
-  const View* find_view_of_gdt_symbol(std::string_view id) const;
-
-  // Bend and hole tables belong to a view, the others to a sheet; a sheet has one title block at
-  // most, so a second insert gives null.
-  const BendTable* insert_bend_table(std::uint64_t view, double x, double y, TableGrowth direction,
-                                     StepOptions options);
-  const HoleTable* insert_hole_table(std::uint64_t view, std::string origin, double x, double y,
-                                     TableGrowth direction, StepOptions options);
-  const BomTable* insert_bom_table(std::uint64_t sheet, double x, double y, BomMode mode, TableGrowth direction,
-                                   std::vector<std::string> columns, StepOptions options);
-  const RevisionTable* insert_revision_table(std::uint64_t sheet, double x, double y, TableGrowth direction,
-                                             std::vector<RevisionRow> rows, StepOptions options);
-  const TitleBlock* insert_title_block(std::uint64_t sheet, double x, double y, std::string company,
-                                       std::string drawn, std::string checked, std::string approved,
-                                       std::string date, StepOptions options);
-  bool set_bend_table(std::uint64_t table, std::optional<double> x, std::optional<double> y,
-                      std::optional<TableGrowth> direction, StepOptions options);
-  bool set_hole_table(std::uint64_t table, std::optional<std::string> origin, std::optional<double> x,
-                      std::optional<double> y, std::optional<TableGrowth> direction, StepOptions options);
-  bool set_bom_table(std::uint64_t table, std::optional<double> x, std::optional<double> y,
-                     std::optional<BomMode> mode, std::optional<TableGrowth> direction,
-                     std::optional<std::vector<std::string>> columns, StepOptions options);
-  bool set_revision_table(std::uint64_t table, std::optional<double> x, std::optional<double> y,
-                          std::optional<TableGrowth> direction, std::optional<std::vector<RevisionRow>> rows,
-                          StepOptions options);
-  bool set_title_block(std::uint64_t block, std::optional<double> x, std::optional<double> y,
-                       std::optional<std::string> company, std::optional<std::string> drawn,
-                       std::optional<std::string> checked, std::optional<std::string> approved,
-                       std::optional<std::string> date, StepOptions options);
-  bool remove_bend_table(std::uint64_t table, StepOptions options);
-  bool remove_hole_table(std::uint64_t table, StepOptions options);
-  bool remove_bom_table(std::uint64_t table, StepOptions options);
-  bool remove_revision_table(std::uint64_t table, StepOptions options);
-  bool remove_title_block(std::uint64_t block, StepOptions options);
-  const BendTable* find_bend_table(std::string_view id) const;
-  const View* find_view_of_bend_table(std::string_view id) const;
-  const HoleTable* find_hole_table(std::string_view id) const;
-  const View* find_view_of_hole_table(std::string_view id) const;
-  const BomTable* find_bom_table(std::string_view id) const;
-  const Sheet* find_sheet_of_bom_table(std::string_view id) const;
-  const RevisionTable* find_revision_table(std::string_view id) const;
-  const Sheet* find_sheet_of_revision_table(std::string_view id) const;
-  const TitleBlock* find_title_block(std::string_view id) const;
-  const Sheet* find_sheet_of_title_block(std::string_view id) const;
-  // --- End of drawing steps ------------------------------------------------------------------
 
   // --- Tree, record-editing and organisation steps -------------------------------------------
   // A step reports a missing target by its result (null, false, 0) and then changes nothing. One
@@ -413,13 +281,13 @@ public:
   bool delete_entities(std::vector<std::string> ids, StepOptions options);
   // --- End of tree, record-editing and organisation steps -------------------------------------
 
-  // --- Body, component, joint and assembly steps ---------------------------------------------
+  // --- Body steps -----------------------------------------------------------------------------
   // Every body is born here: the next body number, the name, the representation, what it takes
   // over from its source body and fresh element names. `create_body` is one "Create <name>" step;
   // the returned body is valid until the body list next changes. `add_body_from_shape` adds an
   // exact body inside a step its caller records, at the caller's revision.
   const Body& create_body(BodyDraft draft);
-  std::string add_body_from_shape(ResultBody result, std::uint64_t occurrence, std::uint64_t at_revision,
+  std::string add_body_from_shape(ResultBody result, PlacementNumber occurrence, std::uint64_t at_revision,
                                   std::vector<UndoRecord>& records);
   // Replaces, adds and removes bodies as one step, or refuses the whole request (`ok` false) with
   // nothing changed: an empty request, a missing body, a body replaced or removed twice, or a
@@ -428,37 +296,7 @@ public:
   // Replaces geometry only; planes and sketches on rigidly moved bodies go along.
   bool replace_bodies(std::vector<BodyReplacement> replacements, EditStep step);
 
-  // Components and placements. Creation, insertion and placement never refuse what they are
-  // told, except an import whose indexes point past its own lists (all zero and empty then).
-  CreatedComponent create_component(ComponentDraft draft);
-  std::vector<std::uint64_t> add_imported_components(ComponentImport& import, std::uint64_t top,
-                                                     std::uint64_t feature, std::vector<UndoRecord>& records);
-  InsertedComponent insert_component(ComponentDraft draft, std::vector<ResultBody> bodies, ComponentImport import);
-  PlacedComponent place_component(PlacementDraft draft);
-  // The new bodies' ids; empty when refused, with nothing changed.
-  std::vector<std::string> replace_component(ComponentReplacement replacement);
-  void record_relink(std::string from, std::string to, std::string command, std::string label,
-                     std::string client_id);
-
-  // Joints: 0 when the body changes were refused. The lookups compare whole id texts; a joint is
-  // found by its child only.
-  std::uint64_t create_joint(JointDraft draft);
-  const Joint* find_joint(std::string_view id) const;
-  const Joint* find_joint_of_occurrence(std::uint64_t occurrence) const;
-
-  // Patterns, drives, rigid groups, grounding, interference pairs and explode states. A miss
-  // gives 0, false or empty results with nothing changed. Explode states are not undoable.
-  PatternedPlacements pattern_occurrence(PatternDraft draft);
-  bool drive_joint(std::uint64_t joint, std::array<double, 3> values, std::vector<BodyReplacement> replacements,
-                   DriveStep step);
-  std::uint64_t create_rigid_group(RigidGroupDraft draft);
-  const RigidGroup* find_rigid_group_of_occurrence(std::uint64_t occurrence) const;
-  std::uint64_t set_grounded(std::vector<std::uint64_t> occurrences, bool grounded, StepOptions options);
-  bool set_interference_ignored(std::uint64_t first, std::uint64_t second, bool ignored, StepOptions options);
-  const ExplodeState& add_explode_state(std::string name, std::vector<ExplodeOffset> offsets);
-  std::uint64_t set_explode_offset(std::uint64_t state, std::vector<std::uint64_t> bodies,
-                                   std::optional<Vec3> offset);
-  // --- End of body, component, joint and assembly steps --------------------------------------
+  // --- End of body steps ----------------------------------------------------------------------
 
   // --- The document's state, read only --------------------------------------------------------
   const std::string& id() const { return id_; }
@@ -562,13 +400,8 @@ private:
   void carry_attached_geometry(const std::vector<BodyReplacement>& replacements, std::vector<UndoRecord>& records);
   // The number a new record of a numbered kind takes.
   std::uint64_t take_number(EntityKind kind);
-  // The drawing steps' common ending: the one drawing before and after, a revision and a step.
-  void record_drawing_change(std::uint64_t drawing, Shared<Drawing> before, std::string default_label,
-                             StepOptions options);
-  // Changes one drawing through `change(Drawing&)` and records the step; false when no drawing
-  // has the number.
-  template <typename Change>
-  bool change_drawing(std::uint64_t drawing, std::string default_label, StepOptions options, Change&& change);
+  // The replay number of a step being opened: the reserved one when no step holds it yet.
+  std::uint64_t take_operation_number();
 
   // The ending of most steps: one revision (unless the step leaves the revision alone), the
   // options' label or the default one, and one undo step of the one record with no feature.
@@ -580,7 +413,7 @@ private:
   std::uint64_t add_new_record(Table& table, Record record, const char* default_stem, bool imported,
                                NewRecordTexts texts);
 
-  friend struct DrawingSteps;
+  friend struct StepAccess;
 
   std::string id_;
   std::string name_;
@@ -621,6 +454,7 @@ private:
   std::uint64_t undo_position_ = 0;
   std::uint64_t step_counter_ = 0;
   std::uint64_t operation_counter_ = 0;
+  std::uint64_t reserved_operation_number_ = 0;  // set by a replay: the replay number to take next
   DisplayMeshCache mesh_cache_;
 };
 

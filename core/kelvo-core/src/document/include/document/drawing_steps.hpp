@@ -1,18 +1,25 @@
 #pragma once
-// What the drawing steps of `Document` take beside the drawing records themselves. The steps
-// (making and changing drawings, sheets, views, annotations and tables, each one labelled undo
-// step) are members of `Document`; their callers have already checked every argument, so a step
-// only reports a drawing, sheet, view or item that is no longer there, by a null or false result
-// with nothing changed.
+// The drawing steps of a document (making and changing drawings, sheets, views, annotations and
+// tables, each one labelled undo step) and the finders of what they make, with what they take
+// beside the drawing records themselves. They stand apart from the document's own header, so that
+// a new drawing step recompiles the drawing commands only. Their callers have already checked
+// every argument, so a step only reports a drawing, sheet, view or item that is no longer there,
+// by a null or false result with nothing changed.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/drawing.hpp"
+#include "document/undo_step.hpp"
 
 namespace kelvo::doc {
 
-// One entry of the reposition list of `Document::set_sheet`: a title block or table on the sheet
-// and its new page position.
+class Document;
+
+// One entry of the reposition list of `set_sheet`: a title block or table on the sheet and its new
+// page position.
 struct SheetItemMove {
   std::string id;
   double x = 0.0;  // millimetres from the sheet's lower-left corner
@@ -24,5 +31,135 @@ struct SheetItemMove {
 // The verb followed by " datum" for a datum symbol and by " feature control frame" for any
 // other kind: "Add datum", "Remove feature control frame".
 std::string gdt_step_label(std::string_view verb, GdtKind kind);
+
+// Each change is one labelled undo step holding the one drawing it changed, before and after,
+// and one revision. Drawings, sheets and views are addressed by number (the n of their id); a
+// number that names nothing gives null or false and changes nothing: no counter, no revision,
+// no step. The options' label, when not empty, replaces the default label word for word. A
+// returned pointer points into the drawings and is valid until they next change. The finders
+// compare the whole id text, so only an id's canonical spelling finds its record.
+const Drawing* add_drawing(Document& document, std::string name, DraftingStandard standard, ProjectionAngle projection,
+                           StepOptions options);
+const Sheet* add_sheet(Document& document, std::uint64_t drawing, std::string name, double width, double height,
+                       double scale, StepOptions options);
+bool delete_drawing(Document& document, std::uint64_t drawing, StepOptions options);
+bool remove_sheet(Document& document, std::uint64_t sheet, StepOptions options);
+// `position` is 1-based within the sheet's drawing; outside 1..count nothing changes (false).
+bool set_sheet(Document& document, std::uint64_t sheet, std::optional<double> width, std::optional<double> height,
+               std::optional<double> scale, std::optional<std::uint64_t> position, std::vector<SheetItemMove> moves,
+               StepOptions options);
+const Drawing* find_drawing(const Document& document, std::string_view id);
+const Sheet* find_sheet(const Document& document, std::string_view id);
+const Drawing* find_drawing_of_sheet(const Document& document, std::string_view id);
+const View* find_drawing_view(const Document& document, std::string_view id);
+const Sheet* find_sheet_of_view(const Document& document, std::string_view id);
+const Drawing* find_drawing_of_view(const Document& document, std::string_view id);
+
+const View* place_view(Document& document, std::uint64_t sheet, std::string name, std::vector<std::string> bodies,
+                       ViewDirection direction, double x, double y, std::optional<double> scale, bool hiddenLines,
+                       bool tangentEdges, StepOptions options);
+const View* flat_pattern_view(Document& document, std::uint64_t sheet, std::string name, std::string body, double x,
+                              double y, std::optional<double> scale, StepOptions options);
+// Children go on their parent's sheet.
+const View* project_view(Document& document, std::uint64_t parent, std::string name, std::vector<std::string> bodies,
+                         ProjectionSide side, double offset, std::optional<double> scale, bool hiddenLines,
+                         bool tangentEdges, StepOptions options);
+const View* section_view(Document& document, std::uint64_t parent, std::string name, std::vector<std::string> bodies,
+                         ProjectionSide side, double offset, double section, std::optional<double> scale,
+                         bool hiddenLines, bool tangentEdges, StepOptions options);
+const View* detail_view(Document& document, std::uint64_t parent, std::string name, std::vector<std::string> bodies,
+                        DetailWindow window, double x, double y, std::optional<double> scale, bool hiddenLines,
+                        bool tangentEdges, StepOptions options);
+const View* auxiliary_view(Document& document, std::uint64_t parent, std::string name, std::vector<std::string> bodies,
+                           AuxiliaryHinge hinge, double offset, std::optional<double> scale, bool hiddenLines,
+                           bool tangentEdges, StepOptions options);
+// Removes the view and every view made from it, at any depth, on its sheet.
+bool remove_view(Document& document, std::uint64_t view, StepOptions options);
+// Present arguments are written; a present-and-empty inner optional clears the field. `detail`
+// is written only on a detail view and `auxiliary` only on an auxiliary view.
+bool set_view(Document& document, std::uint64_t view, std::optional<std::vector<std::string>> bodies,
+              std::optional<ViewDirection> direction, std::optional<double> x, std::optional<double> y,
+              std::optional<std::optional<double>> scale, std::optional<bool> hiddenLines, std::optional<double> offset,
+              std::optional<std::optional<double>> section, StepOptions options, std::optional<DetailWindow> detail,
+              std::optional<AuxiliaryHinge> auxiliary, std::optional<std::optional<ViewBreak>> broken,
+              std::optional<std::optional<ViewBreakout>> breakout, std::optional<bool> tangentEdges);
+
+// `entity_keys` are the operands accepted unfound during a replay (the records' `unresolved`).
+const Annotation* add_annotation(Document& document, std::uint64_t view, AnnotationKind kind, std::string text,
+                                 std::vector<std::string> entities, double x, double y, StepOptions options,
+                                 std::vector<std::string> entity_keys);
+// One step for the whole list; the ids in input order. Empty, recording nothing, when the view
+// is missing or the list is empty.
+std::vector<std::string> add_balloons(Document& document, std::uint64_t view, std::vector<Annotation> balloons,
+                                      StepOptions options);
+const DrawingDimension* add_dimension(Document& document, std::uint64_t view, DimensionKind kind,
+                                      std::vector<std::string> entities, double x, double y, StepOptions options,
+                                      DimensionTolerance tolerance, std::optional<std::int32_t> precision,
+                                      bool dualUnits, std::vector<std::string> entity_keys);
+const GdtSymbol* add_gdt_symbol(Document& document, std::uint64_t view, GdtSymbol symbol, StepOptions options);
+// Entity keys are written only together with present entities.
+bool set_annotation(Document& document, std::uint64_t annotation, std::optional<AnnotationKind> kind,
+                    std::optional<std::string> text, std::optional<std::vector<std::string>> entities,
+                    std::optional<double> x, std::optional<double> y, StepOptions options,
+                    std::vector<std::string> entity_keys);
+bool set_dimension(Document& document, std::uint64_t dimension, std::optional<DimensionKind> kind,
+                   std::optional<std::vector<std::string>> entities, std::optional<double> x, std::optional<double> y,
+                   StepOptions options, std::optional<DimensionTolerance> tolerance,
+                   std::optional<std::optional<std::int32_t>> precision, std::optional<bool> dualUnits,
+                   std::vector<std::string> entity_keys);
+// A value equal to the stored one is success without a step.
+bool set_gdt_symbol(Document& document, std::uint64_t symbol, GdtSymbol value, StepOptions options);
+bool remove_annotation(Document& document, std::uint64_t annotation, StepOptions options);
+bool remove_dimension(Document& document, std::uint64_t dimension, StepOptions options);
+bool remove_gdt_symbol(Document& document, std::uint64_t symbol, StepOptions options);
+const Annotation* find_drawing_annotation(const Document& document, std::string_view id);
+const View* find_view_of_annotation(const Document& document, std::string_view id);
+const DrawingDimension* find_drawing_dimension(const Document& document, std::string_view id);
+const View* find_view_of_dimension(const Document& document, std::string_view id);
+const GdtSymbol* find_gdt_frame(const Document& document, std::string_view id);
+const View* find_view_of_gdt_symbol(const Document& document, std::string_view id);
+
+// Bend and hole tables belong to a view, the others to a sheet; a sheet has one title block at
+// most, so a second insert gives null.
+const BendTable* insert_bend_table(Document& document, std::uint64_t view, double x, double y, TableGrowth direction,
+                                   StepOptions options);
+const HoleTable* insert_hole_table(Document& document, std::uint64_t view, std::string origin, double x, double y,
+                                   TableGrowth direction, StepOptions options);
+const BomTable* insert_bom_table(Document& document, std::uint64_t sheet, double x, double y, BomMode mode,
+                                 TableGrowth direction, std::vector<std::string> columns, StepOptions options);
+const RevisionTable* insert_revision_table(Document& document, std::uint64_t sheet, double x, double y,
+                                           TableGrowth direction, std::vector<RevisionRow> rows, StepOptions options);
+const TitleBlock* insert_title_block(Document& document, std::uint64_t sheet, double x, double y, std::string company,
+                                     std::string drawn, std::string checked, std::string approved, std::string date,
+                                     StepOptions options);
+bool set_bend_table(Document& document, std::uint64_t table, std::optional<double> x, std::optional<double> y,
+                    std::optional<TableGrowth> direction, StepOptions options);
+bool set_hole_table(Document& document, std::uint64_t table, std::optional<std::string> origin, std::optional<double> x,
+                    std::optional<double> y, std::optional<TableGrowth> direction, StepOptions options);
+bool set_bom_table(Document& document, std::uint64_t table, std::optional<double> x, std::optional<double> y,
+                   std::optional<BomMode> mode, std::optional<TableGrowth> direction,
+                   std::optional<std::vector<std::string>> columns, StepOptions options);
+bool set_revision_table(Document& document, std::uint64_t table, std::optional<double> x, std::optional<double> y,
+                        std::optional<TableGrowth> direction, std::optional<std::vector<RevisionRow>> rows,
+                        StepOptions options);
+bool set_title_block(Document& document, std::uint64_t block, std::optional<double> x, std::optional<double> y,
+                     std::optional<std::string> company, std::optional<std::string> drawn,
+                     std::optional<std::string> checked, std::optional<std::string> approved,
+                     std::optional<std::string> date, StepOptions options);
+bool remove_bend_table(Document& document, std::uint64_t table, StepOptions options);
+bool remove_hole_table(Document& document, std::uint64_t table, StepOptions options);
+bool remove_bom_table(Document& document, std::uint64_t table, StepOptions options);
+bool remove_revision_table(Document& document, std::uint64_t table, StepOptions options);
+bool remove_title_block(Document& document, std::uint64_t block, StepOptions options);
+const BendTable* find_bend_table(const Document& document, std::string_view id);
+const View* find_view_of_bend_table(const Document& document, std::string_view id);
+const HoleTable* find_hole_table(const Document& document, std::string_view id);
+const View* find_view_of_hole_table(const Document& document, std::string_view id);
+const BomTable* find_bom_table(const Document& document, std::string_view id);
+const Sheet* find_sheet_of_bom_table(const Document& document, std::string_view id);
+const RevisionTable* find_revision_table(const Document& document, std::string_view id);
+const Sheet* find_sheet_of_revision_table(const Document& document, std::string_view id);
+const TitleBlock* find_title_block(const Document& document, std::string_view id);
+const Sheet* find_sheet_of_title_block(const Document& document, std::string_view id);
 
 }  // namespace kelvo::doc

@@ -1,6 +1,6 @@
 #pragma once
-// The freedoms each joint kind leaves its child, the phrases messages use for them, and what the
-// joint command hands to the document.
+// The freedoms each joint kind leaves its child, the phrases messages use for them, and the joint
+// steps of a document with what the joint command hands to them.
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -12,6 +12,8 @@
 #include "kelvo/json.hpp"
 
 namespace kelvo::doc {
+
+class Document;
 
 // A turn (degrees) or a travel (millimetres) in the axes of the parent's joint origin, whose Z is
 // the joint axis.
@@ -40,5 +42,11 @@ struct JointDraft {
   json arguments;
   StepOptions options;
 };
+
+// Joints: 0 when the body changes were refused. The lookups compare whole id texts; a joint is
+// found by its child only.
+std::uint64_t create_joint(Document& document, JointDraft draft);
+const Joint* find_joint(const Document& document, std::string_view id);
+const Joint* find_joint_of_occurrence(const Document& document, std::uint64_t occurrence);
 
 }  // namespace kelvo::doc

@@ -36,6 +36,7 @@ public:
     const std::size_t at = place_of(number);
     return at < size() && records_[at].number == number ? &records_[at] : nullptr;
   }
+  const T* find(RecordNumber<Kind> number) const { return find(number.value); }
   const T* find(std::string_view id) const {
     const std::optional<EntityId> parsed = parse_entity_id(id);
     if (!parsed || parsed->kind != Kind) return nullptr;

@@ -32,7 +32,7 @@ struct SketchEditStep {
 struct ParameterStep {
   std::string command;
   std::string label;  // empty: "Set parameters"
-  std::string client;
+  std::string client_id;
   std::string group;
   std::string rename_from;  // a renamed parameter's former name; empty when none was renamed
   std::string rename_to;

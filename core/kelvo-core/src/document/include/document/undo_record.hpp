@@ -193,6 +193,9 @@ struct Rebuild {
   // not an index: a replay finds it by number whatever else moved.
   std::uint64_t position_before = 0;
   std::uint64_t position_after = 0;
+  // How many records that make no feature stood between the record of the feature it followed and
+  // its own: moving it back puts it exactly where it was, so the records around it keep their order.
+  std::uint64_t records_behind_before = 0;
   bool relinks = false;
   std::string link_before;
   std::string link_after;
@@ -298,30 +301,19 @@ struct TimelineGroups {
   std::vector<GroupLink> group_links_after;
 };
 
-struct Materials {
-  std::vector<MaterialChange> materials_before;
-  std::vector<MaterialChange> materials_after;
+// A list step's entries as the targets held them before the step and as the step set them, in
+// the same order.
+template <typename Change>
+struct BeforeAfter {
+  std::vector<Change> before;
+  std::vector<Change> after;
 };
 
-struct SheetMetalRules {
-  std::vector<SheetMetalRuleChange> sheet_metal_rules_before;
-  std::vector<SheetMetalRuleChange> sheet_metal_rules_after;
-};
-
-struct Appearances {
-  std::vector<AppearanceChange> appearances_before;
-  std::vector<AppearanceChange> appearances_after;
-};
-
-struct FeatureIntents {
-  std::vector<FeatureIntentChange> feature_intents_before;
-  std::vector<FeatureIntentChange> feature_intents_after;
-};
-
-struct ParameterIntents {
-  std::vector<ParameterIntentChange> parameter_intents_before;
-  std::vector<ParameterIntentChange> parameter_intents_after;
-};
+using Materials = BeforeAfter<MaterialChange>;
+using SheetMetalRules = BeforeAfter<SheetMetalRuleChange>;
+using Appearances = BeforeAfter<AppearanceChange>;
+using FeatureIntents = BeforeAfter<FeatureIntentChange>;
+using ParameterIntents = BeforeAfter<ParameterIntentChange>;
 
 // The one drawing a drawing step changed; every drawing step changes exactly one.
 struct Drawings {
@@ -396,12 +388,9 @@ public:
     requires undo::IsChange<std::remove_cvref_t<Change>, UndoChange>::value
   UndoRecord(Change&& change)  // NOLINT(google-explicit-constructor)
       : held_(std::make_shared<const std::remove_cvref_t<Change>>(std::forward<Change>(change))) {}
-  UndoRecord(UndoChange change)  // NOLINT(google-explicit-constructor)
-      : held_(std::visit(
-            [](auto& payload) -> Held {
-              return std::make_shared<const std::decay_t<decltype(payload)>>(std::move(payload));
-            },
-            change)) {}
+  // Defined out of line: its body instantiates every payload, which in each source that included
+  // it cost more than half of a typical command's compile.
+  UndoRecord(UndoChange change);  // NOLINT(google-explicit-constructor)
 
   UndoKind kind() const { return static_cast<UndoKind>(held_.index()); }
   // The payload when the record is of that kind, else null.

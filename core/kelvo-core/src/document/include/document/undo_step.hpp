@@ -3,7 +3,9 @@
 // commands sharing a group token) changed, who made it, when, under which command and label, and
 // the timeline features it added; plus the texts a command hands to the recorder and what a
 // rebuild carries of the old history across.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,24 +72,25 @@ struct UndoStep {
   const undo::Rebuild* rebuild_record() const;
 };
 
-// A rebuild step kept across a rebuild of its document.
-struct SavedRebuildStep {
-  std::uint64_t position = 0;   // how many steps without a rebuild record came before it
-  bool before_current = false;  // it was applied
-  undo::Rebuild record;          // its first rebuild record
-  std::string command;
-  std::string label;
-  std::string client_id;
-  std::string at;
-};
-
-// The time stamp of a step that a replay reproduces, with what identifies the step.
-struct SavedStepText {
-  std::string command;
-  std::string at;
-  std::uint64_t feature = 0;  // the first feature the step added; 0 = none
-
-  bool operator==(const SavedStepText&) const = default;
+// What a document rebuilt from its recipe keeps of the history of the document it replaces. The
+// replay made again the steps of the recorded commands, each under the replay number its record
+// carries, and no others: not the steps of edits of the timeline itself, and among its own steps
+// are some the history no longer holds (a redo tail that such an edit discarded). So the history
+// is the replaced one's, step for step, under the same numbers, texts and authors, and only the
+// records and features of a step come from the replay.
+struct HistoryCarry {
+  // The replaced document's steps, in the order the history is to hold them. A step with a replay
+  // number takes the records and features of the replayed step of that number; a step of a
+  // timeline edit, which restores nothing by itself, is kept as it is.
+  std::vector<Shared<UndoStep>> steps;
+  std::size_t applied = 0;  // the first `applied` of them are applied
+  // Where the replayed steps go that are applied but not among `steps` (a recipe's held records
+  // whose steps no history knew), under new numbers; none when every applied step must be carried.
+  // The replayed steps that are neither applied nor carried went with the redo tail that held them.
+  std::optional<std::size_t> new_steps_at;
+  // The replaced document's counters: a number it handed out is never handed out again.
+  std::uint64_t step_counter = 0;
+  std::uint64_t operation_counter = 0;
 };
 
 }  // namespace kelvo::doc

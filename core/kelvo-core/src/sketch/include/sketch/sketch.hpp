@@ -11,6 +11,12 @@
 // only grow and a removal leaves a gap. `curves` and `constraints` stay in creation order through
 // every removal. Any change of geometry or constraints drops the recorded solve results, so a
 // sketch that holds them has not changed since it was solved.
+//
+// How operations answer: a check of input answers a SketchError (accepted, or the first rule it
+// broke), never a throw; an edit that applies or finds nothing to apply to answers false, changing
+// nothing; a curve tool's plan or a projection answers its status enum. A throw means the caller
+// broke a contract written here (fit data its interpolation did not produce, a parameter block
+// built for another sketch), never that input was wrong.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -37,6 +43,7 @@ enum class BreakStatus : std::int32_t;
 struct ExtendPlan;
 enum class ExtendStatus : std::int32_t;
 struct CornerTrim;
+enum class ProjectionStatus : std::int32_t;
 
 // The parameter list of each kind, in order (any other value has none):
 //   point   x, y
@@ -91,9 +98,8 @@ struct SketchCurve {
   bool trim_to_setback(double u, Vec2 corner, double setback, CornerTrim& trim) const;
 
   // This curve of a sketch on `source` carried along the normal of `target` into a sketch there
-  // (projection.hpp): kProjected with `piece` filled, kProjectionCollapsed or
-  // kProjectionUndescribable.
-  int project_onto(const PlaneFrame& source, const PlaneFrame& target, ProjectedGeometry& piece) const;
+  // (projection.hpp): projected with `piece` filled, collapsed or undescribable.
+  ProjectionStatus project_onto(const PlaneFrame& source, const PlaneFrame& target, ProjectedGeometry& piece) const;
 
   bool operator==(const SketchCurve&) const = default;
 };

@@ -2,7 +2,6 @@
 // The registry's own commands: the self-describing listing of every command, and the remote
 // shutdown.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,13 +12,11 @@ namespace kelvo::bus {
 
 class Registry;
 
-// query.commands, which lists `registry` itself.
+// query.commands, which lists the registry it runs in.
 void register_registry_commands(Registry& registry);
-// core.shutdown, only with --allow-remote-shutdown; `stop` asks the core to stop.
-void register_shutdown_command(Registry& registry, std::function<void()> stop);
-
-CommandDef query_commands(const Registry& registry);
-CommandDef core_shutdown(std::function<void()> stop);
+// core.shutdown, only with --allow-remote-shutdown: it stops the core through the session's
+// stop_core.
+void register_shutdown_command(Registry& registry);
 
 struct CommandsCursor {
   std::string filter;

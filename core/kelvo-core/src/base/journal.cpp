@@ -1,0 +1,142 @@
+#include "base/journal.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace kelvo::journal {
+
+std::string ascii_lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool enabled(const EnvSnapshot& env) {
+  const std::string* value = env.find("KELVO_JOURNAL");
+  if (!value) return true;
+  std::string lowered = ascii_lower(*value);
+  return !(lowered == "off" || lowered == "0" || lowered == "false" || lowered == "no");
+}
+
+std::filesystem::path folder(const EnvSnapshot& env) {
+  if (const std::string* dir = env.find("KELVO_JOURNAL_DIR")) return std::filesystem::path(*dir);
+  return user_data_folder(env) / "journal";
+}
+
+std::string session_file_name(const std::string& stamp, std::int64_t pid) {
+  return "session-" + stamp + "-" + std::to_string(pid) + ".jsonl";
+}
+
+std::string header_line(const std::string& started_at, const std::string& core_version, std::int64_t pid) {
+  json header = {{"coreVersion", core_version}, {"journal", 1}, {"pid", pid}, {"startedAt", started_at}};
+  return dump_json(header);
+}
+
+void write_extras(json& object, const Record& record) {
+  if (!record.bodies.empty()) object["bodies"] = record.bodies;
+  if (!record.refs.empty()) {
+    json refs = json::object();
+    for (const auto& [key, value] : record.refs) refs[key] = value;
+    object["refs"] = std::move(refs);
+  }
+  if (record.stamp.is_object()) object["stamp"] = record.stamp;
+}
+
+json operation_to_json(const Record& record) {
+  json entry = {{"args", record.args}, {"clientId", record.clientId}, {"command", record.command}};
+  if (record.feature != 0) entry["feature"] = record.feature;
+  if (record.replayNumber != 0) entry["replayNumber"] = record.replayNumber;
+  write_extras(entry, record);
+  return entry;
+}
+
+std::string record_line(const Record& record) {
+  json line = {{"seq", record.seq},         {"at", record.at},       {"clientId", record.clientId},
+               {"command", record.command}, {"args", record.args}, {"revision", record.revision}};
+  if (record.feature != 0) line["feature"] = record.feature;
+  write_extras(line, record);
+  return dump_json(line);
+}
+
+namespace {
+
+bool lock_exclusively(int fd) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Writer> open(const Options& options) {
+  std::unique_ptr<Writer> writer(new Writer());
+  writer->pid_ = options.pid != 0 ? options.pid : platform::current_pid();
+  writer->core_version_ = options.coreVersion;
+  writer->folder_ = options.dir.empty() ? folder(environment_snapshot()) : options.dir;
+  writer->file_name_ =
+      options.fileName.empty() ? session_file_name(backup_stamp_now(), writer->pid_) : options.fileName;
+  writer->path_ = writer->folder_ / writer->file_name_;
+
+  if (int error = platform::make_directories(writer->folder_, 0700)) {
+    writer->failure_ = "could not create the journal directory " + path_to_utf8(writer->folder_) + ": " +
+                       platform::error_text(error);
+    return writer;
+  }
+  // Locked before truncating: a reader checking whether the file is in use holds a shared lock
+  // for a moment, and must neither lose the journal for this session nor see it emptied early.
+  platform::File file = platform::open_file(writer->path_, O_WRONLY | O_CREAT, 0600);
+  if (!file.is_open() || !lock_exclusively(file.fd()) || ::ftruncate(file.fd(), 0) != 0) {
+    writer->failure_ = "could not open the journal file " + path_to_utf8(writer->path_) +
+                       "; Kelvo will run without crash recovery for this session";
+    return writer;
+  }
+  writer->file_ = std::move(file);
+  platform::write_all(writer->file_.fd(), header_line(utc_timestamp_now(), writer->core_version_, writer->pid_) + "\n");
+  return writer;
+}
+
+Writer::~Writer() = default;
+
+void Writer::append(Record record) {
+  std::lock_guard lock(mutex_);
+  if (!file_.is_open()) return;
+  record.seq = ++count_;
+  // Written straight to the file: a crash loses at most the command in progress.
+  platform::write_all(file_.fd(), record_line(record) + "\n");
+}
+
+std::uint64_t Writer::recorded_count() const {
+  std::lock_guard lock(mutex_);
+  return count_;
+}
+
+std::string Writer::failure() const {
+  std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+std::filesystem::path Writer::path() const {
+  std::lock_guard lock(mutex_);
+  return path_;
+}
+
+void Writer::discard() {
+  std::lock_guard lock(mutex_);
+  if (discarded_) return;
+  discarded_ = true;
+  // Removed before the descriptor (and its lock) goes, so no other process sees it unlocked.
+  ::unlink(path_.c_str());
+  file_.close();
+}
+
+void Writer::close(std::unique_ptr<Writer> writer) { writer.reset(); }
+
+}  // namespace kelvo::journal

@@ -1,0 +1,313 @@
+#include "base/journal_reader.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <optional>
+
+#include "base/build_info.hpp"
+#include "base/platform.hpp"
+#include "kelvo/entity_id.hpp"
+
+namespace kelvo::journal {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> list_journals(const fs::path& folder) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return {};
+  std::vector<fs::path> paths;
+  for (fs::directory_iterator it(folder), end; it != end; ++it) {
+    std::error_code type_error;
+    if (it->is_regular_file(type_error) && it->path().extension() == ".jsonl") paths.push_back(it->path());
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+bool file_in_use(const fs::path& path) {
+  // Non-blocking so that a FIFO under the name cannot hang the caller.
+  platform::File file = platform::open_file(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (!file.is_open()) return false;
+  // A shared lock conflicts only with the writer's exclusive one, so two cores asking at once do
+  // not see each other; closing the descriptor drops it again.
+  if (::flock(file.fd(), LOCK_SH | LOCK_NB) == 0) return false;
+  return errno == EWOULDBLOCK;
+}
+
+namespace {
+
+// Reads a descriptor line by line (split at LF) in large pieces, dropping lines longer than the cap
+// without holding them.
+class LineReader {
+public:
+  explicit LineReader(int fd) : fd_(fd) {}
+
+  // The next line without its LF, or nothing at the end of the file or on a read error.
+  std::optional<std::string_view> next() {
+    while (true) {
+      std::size_t newline = buffer_.find('\n', scan_from_);
+      if (newline != std::string::npos) return take(newline, newline + 1);
+      scan_from_ = buffer_.size();
+      if (buffer_.size() - start_ > max_line_bytes) skipping_ = true;
+      if (skipping_) drop_pending();
+      if (!fill()) {
+        if (start_ == buffer_.size() && !skipping_) return std::nullopt;
+        return take(buffer_.size(), buffer_.size());
+      }
+    }
+  }
+
+  // Whether a line was dropped for its length or the file could not be read to its end.
+  bool lost_data() const { return lost_data_; }
+
+private:
+  std::optional<std::string_view> take(std::size_t line_end, std::size_t next_start) {
+    std::string_view line(buffer_.data() + start_, line_end - start_);
+    if (skipping_) {
+      skipping_ = false;
+      lost_data_ = true;
+      line = {};
+    }
+    start_ = next_start;
+    scan_from_ = next_start;
+    return line;
+  }
+
+  void drop_pending() {
+    buffer_.clear();
+    start_ = 0;
+    scan_from_ = 0;
+  }
+
+  bool fill() {
+    if (start_ > 0) {
+      buffer_.erase(0, start_);
+      scan_from_ -= start_;
+      start_ = 0;
+    }
+    char chunk[65536];
+    while (true) {
+      ssize_t got = ::read(fd_, chunk, sizeof chunk);
+      if (got > 0) {
+        buffer_.append(chunk, static_cast<std::size_t>(got));
+        return true;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) lost_data_ = true;
+      return false;
+    }
+  }
+
+  int fd_;
+  std::string buffer_;
+  std::size_t start_ = 0;
+  std::size_t scan_from_ = 0;
+  bool skipping_ = false;
+  bool lost_data_ = false;
+};
+
+json path_argument(const fs::path& path) { return {{"path", path_to_utf8(path)}}; }
+
+std::int32_t clamp_to_int32(const json& value) {
+  constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t high = std::numeric_limits<std::int32_t>::max();
+  if (value.is_number_unsigned()) {
+    return static_cast<std::int32_t>(std::min<std::uint64_t>(value.get<std::uint64_t>(), high));
+  }
+  return static_cast<std::int32_t>(std::clamp(value.get<std::int64_t>(), low, high));
+}
+
+// The member when it exists and has the wanted type; null otherwise.
+const json* member(const json& object, const char* name) {
+  auto it = object.find(name);
+  return it == object.end() ? nullptr : &*it;
+}
+
+void take_unsigned(const json& object, const char* name, std::uint64_t& into) {
+  if (const json* value = member(object, name); value && value->is_number_unsigned()) {
+    into = value->get<std::uint64_t>();
+  }
+}
+
+// A feature or body number a record reserves. One past what an id can carry is no number at all: the
+// numbering after it would run out of ids or wrap round to numbers already used.
+bool is_entity_number(const json& value) {
+  return value.is_number_unsigned() && value.get<std::uint64_t>() <= doc::kMaxEntityIndex;
+}
+
+void take_entity_number(const json& object, const char* name, std::uint64_t& into) {
+  if (const json* value = member(object, name); value && is_entity_number(*value)) into = value->get<std::uint64_t>();
+}
+
+void take_string(const json& object, const char* name, std::string& into) {
+  if (const json* value = member(object, name); value && value->is_string()) into = value->get<std::string>();
+}
+
+json non_empty_string_or_null(const json& object, const char* name) {
+  const json* value = member(object, name);
+  if (value && value->is_string() && !value->get_ref<const std::string&>().empty()) return *value;
+  return nullptr;
+}
+
+bool read_header(const json& line, JournalFile& file) {
+  const json* version = member(line, "journal");
+  if (!version || !version->is_number_integer()) return false;
+  file.version = clamp_to_int32(*version);
+  take_string(line, "startedAt", file.startedAt);
+  take_unsigned(line, "pid", file.pid);
+  return true;
+}
+
+Record read_record(const json& line) {
+  Record record;
+  record.fromFile = true;
+  take_unsigned(line, "seq", record.seq);
+  take_string(line, "at", record.at);
+  take_string(line, "clientId", record.clientId);
+  take_string(line, "command", record.command);
+  if (const json* args = member(line, "args"); args && args->is_object()) record.args = *args;
+  take_unsigned(line, "revision", record.revision);
+  take_entity_number(line, "feature", record.feature);
+  read_extras(line, record);
+  return record;
+}
+
+platform::File open_regular_file(const fs::path& path) {
+  // Non-blocking open and a type check: a FIFO or device under a journal's name must not hang the
+  // command thread.
+  platform::File file = platform::open_file(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  struct stat info{};
+  if (!file.is_open() || ::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  return file;
+}
+
+}  // namespace
+
+JournalFile read(const fs::path& path) {
+  JournalFile result;
+  platform::File file = open_regular_file(path);
+  if (!file.is_open()) {
+    result.failure.set("journal_read.not_opened",
+                       "Could not open the journal {path}; check that the file exists and is readable",
+                       path_argument(path));
+    return result;
+  }
+
+  LineReader lines(file.fd());
+  bool header_found = false;
+  while (std::optional<std::string_view> line = lines.next()) {
+    if (line->ends_with('\r')) line->remove_suffix(1);
+    if (line->empty()) continue;
+    std::optional<json> parsed = parse_json_capped(*line);
+    if (!parsed || !parsed->is_object()) {
+      result.truncated = true;
+      continue;
+    }
+    if (!header_found) {
+      if (!read_header(*parsed, result)) {
+        result.failure.set("journal_read.no_header",
+                           "The journal {path} does not begin with a version header; it may not be a Kelvo "
+                           "journal. Move it aside and start Kelvo again.",
+                           path_argument(path));
+        return result;
+      }
+      header_found = true;
+      continue;
+    }
+    Record record = read_record(*parsed);
+    if (record.command.empty()) {
+      result.truncated = true;
+      continue;
+    }
+    result.records.push_back(std::move(record));
+  }
+  if (lines.lost_data()) result.truncated = true;
+  if (!header_found) {
+    result.failure.set("journal_read.empty", "The journal {path} is empty; there is nothing to recover from it.",
+                       path_argument(path));
+  }
+  return result;
+}
+
+void read_extras(const json& object, Record& record) {
+  if (const json* bodies = member(object, "bodies"); bodies && bodies->is_array()) {
+    for (const json& body : *bodies) {
+      if (is_entity_number(body)) record.bodies.push_back(body.get<std::uint64_t>());
+    }
+  }
+  if (const json* refs = member(object, "refs"); refs && refs->is_object()) {
+    for (const auto& [name, value] : refs->items()) {
+      if (value.is_string()) record.refs[name] = value.get<std::string>();
+    }
+  }
+  if (const json* stamp = member(object, "stamp"); stamp && stamp->is_object()) {
+    json at = non_empty_string_or_null(*stamp, "at");
+    if (!at.is_null()) {
+      record.stamp = {{"at", std::move(at)},
+                      {"authorKind", non_empty_string_or_null(*stamp, "authorKind")},
+                      {"authorName", non_empty_string_or_null(*stamp, "authorName")}};
+    }
+  }
+}
+
+std::optional<Record> operation_from_json(const json& value, std::uint64_t seq) {
+  if (!value.is_object()) return std::nullopt;
+  const json* command = member(value, "command");
+  if (!command || !command->is_string() || command->get_ref<const std::string&>().empty()) return std::nullopt;
+  Record record;
+  record.seq = seq;
+  record.fromFile = true;
+  record.command = command->get<std::string>();
+  take_string(value, "clientId", record.clientId);
+  if (const json* args = member(value, "args"); args && args->is_object()) record.args = *args;
+  take_entity_number(value, "feature", record.feature);
+  take_entity_number(value, "replayNumber", record.replayNumber);
+  read_extras(value, record);
+  return record;
+}
+
+std::vector<std::pair<std::string, std::string>> parameter_renames(const std::vector<Record>& records) {
+  std::vector<std::pair<std::string, std::string>> renames;
+  for (const Record& record : records) {
+    if (record.command != "param.set" || !record.args.is_object()) continue;
+    const json* name = member(record.args, "name");
+    const json* new_name = member(record.args, "newName");
+    if (name && new_name && name->is_string() && new_name->is_string() && *name != *new_name) {
+      renames.emplace_back(name->get<std::string>(), new_name->get<std::string>());
+    }
+  }
+  return renames;
+}
+
+bool is_link_record(const Record& record) {
+  if (!record.args.is_object()) return false;
+  const json* link = member(record.args, "link");
+  const json* path = member(record.args, "path");
+  return link && link->is_boolean() && link->get<bool>() && path && path->is_string() &&
+         !path->get_ref<const std::string&>().empty();
+}
+
+std::string record_link_path(const Record& record) {
+  return is_link_record(record) ? member(record.args, "path")->get<std::string>() : std::string();
+}
+
+std::vector<Record> resolve_recipe_paths(const std::vector<Record>& records, const fs::path& document_file) {
+  std::vector<Record> resolved = records;
+  for (Record& record : resolved) {
+    std::string text = record_link_path(record);
+    if (text.empty() || is_absolute_path_text(text)) continue;
+    fs::path absolute = resolve_path_text(document_file, text);
+    if (!absolute.empty()) record.args["path"] = path_to_utf8(absolute);
+  }
+  return resolved;
+}
+
+std::string file_client_id(std::string_view client_id) { return "file:" + std::string(client_id); }
+
+}  // namespace kelvo::journal

@@ -1,0 +1,28 @@
+#pragma once
+// Named branches of a document's timeline: each other branch is a whole recipe kept inside the
+// document, and opening one replays it in place of the open one. None of this is a step of the
+// timeline: it changes which recipes the document holds, not the part.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bus/document_slot.hpp"
+#include "bus/outcome.hpp"
+
+namespace kelvo::bus {
+
+class Registry;
+struct Context;
+
+// doc.branch, doc.switch_branch, doc.delete_branch and query.branches.
+void register_branch_commands(Registry& registry);
+
+// The other branch of exactly that name; null when there is none.
+const Branch* find_branch(const SlotState& slot, std::string_view name);
+// Every branch's name, the open one's too, in byte order, joined by ", ".
+std::string branch_names_text(const SlotState& slot);
+Outcome refuse_no_such_branch(const SlotState& slot, const std::string& name);
+Event branches_changed_event(const Context& context);
+
+}  // namespace kelvo::bus

@@ -1,0 +1,23 @@
+#include "commands/catalogs/catalogs_commands.hpp"
+
+#include "bus/command_def.hpp"
+#include "bus/registry.hpp"
+
+// The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
+// name beside this one.
+#define KELVO_CATALOGS_COMMANDS(command) \
+  command(query_hole_standards)          \
+  command(query_sheet_sizes)             \
+  command(query_design_rules)
+
+namespace kelvo::bus {
+
+KELVO_CATALOGS_COMMANDS(KELVO_DECLARE_COMMAND)
+
+void register_catalogs_commands(Registry& registry) {
+  for (CommandDef (*define)() : {KELVO_CATALOGS_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
+}
+
+}  // namespace kelvo::bus
+
+#undef KELVO_CATALOGS_COMMANDS

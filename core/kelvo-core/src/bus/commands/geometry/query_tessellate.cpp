@@ -1,0 +1,117 @@
+// query.tessellate: one body's display triangles, face by face, whole or by reference to the shared
+// mesh of a rigid copy, as JSON numbers or one binary frame.
+#include "bus/command_def.hpp"
+#include "bus/context.hpp"
+#include "commands/geometry/geometry_commands.hpp"
+#include "document/document.hpp"
+#include "modelling/tessellation_reply.hpp"
+#include "pipeline/refusals.hpp"
+
+namespace kelvo::bus {
+namespace query_tessellate_detail {
+
+constexpr MessageTemplate cage_undrawn{"query.tessellate.cage_undrawn", "The cage of {id} cannot be drawn: {reason}."};
+constexpr MessageTemplate cage_undrawn_hint{
+    "query.tessellate.cage_undrawn.hint",
+    "The cage is not one closed or open surface of faces. Undo the step that made it, or report it with Help > Copy "
+    "diagnostics."};
+constexpr MessageTemplate field_undrawn{"query.tessellate.field_undrawn",
+                                        "The field of {id} cannot be drawn: {reason}."};
+constexpr MessageTemplate field_undrawn_hint{"query.tessellate.field_undrawn.hint",
+                                             "Edit its list with feature.edit, or undo the step that made it."};
+constexpr MessageTemplate display_not_built{"query.tessellate.display_not_built",
+                                            "This core does not draw {representation} bodies yet"};
+
+std::vector<std::string> encoding_choices() { return mesh_encodings().get<std::vector<std::string>>(); }
+
+struct QueryTessellateArguments {
+  TextField body = drawn_body_field();
+  IntegerField segments = drawing_segments_field();
+  TextField encoding{
+      "encoding",
+      "How the mesh arrives. \"json\" puts positions, normals and indices in this response. \"binary\" sends a KMSH "
+      "mesh frame on the socket first and answers with metadata plus a binary descriptor; the frame is a WebSocket "
+      "binary frame, so a stdio client (kelvo-mcp) can never receive one and should not ask.",
+      {.fallback = "json", .choices = encoding_choices()}};
+  SchemaField known_meshes = known_meshes_field(
+      "Ask for a body that is a rigid copy (a placement, a pattern or move copy) BY REFERENCE: send the "
+      "instance.meshKey of every shared mesh you already hold - an empty list the first time. The reply then "
+      "carries instance: {meshKey, matrix, included}: the mesh it describes is the SHARED one, in its own frame "
+      "and face order, and matrix (16 numbers, column-major) carries it onto this body; faceTriangleCounts, "
+      "faceIds and faceEnclosed follow that shared order. The buffers (or the binary frame) are sent only when "
+      "meshKey is not in this list (included: true). instance is null for a body that is answered whole. Omit "
+      "to receive every body whole, as before. A meshKey is good for the life of this core process only.");
+};
+
+// Cages and fields are drawn by their own subsystems, which this core does not have yet; until then
+// such a body is refused in the words its drawing failure will use.
+Outcome refuse_undrawable(const doc::Body& body) {
+  const bool cage = body.representation == "subdiv";
+  Reason reason;
+  reason.set(display_not_built.id, display_not_built.text, {{"representation", body.representation}});
+  return Outcome::failure(make_error_with_entities(ErrorCode::kernel_op_failed, cage ? cage_undrawn : field_undrawn,
+                                                   cage ? cage_undrawn_hint : field_undrawn_hint,
+                                                   {{"id", body.id}, {"reason", reason.to_message()}}, {body.id}));
+}
+
+// The shared mesh of a rigid copy, when the client asked by reference and the body is one.
+std::optional<Outcome> by_reference(Context& context, const DrawnBody& drawn) {
+  const doc::Body& body = *drawn.body;
+  const kernel::Solid* solid = solid_asked_by_reference(context, body);
+  if (!solid) return std::nullopt;
+  const auto level = static_cast<std::int32_t>(drawn.segments);
+  kernel::LoanedFaceMesh key_only = kernel::loaned_face_mesh(solid->shape, level, false);
+  if (!key_only.ok) return std::nullopt;
+  if (known_meshes_contain(context.args, key_only.key)) {
+    return instanced_tessellation_reply(context, *drawn.document, body, drawn.segments, std::move(key_only), false);
+  }
+  kernel::LoanedFaceMesh full = kernel::loaned_face_mesh(solid->shape, level, true);
+  if (!full.ok) return std::nullopt;
+  return instanced_tessellation_reply(context, *drawn.document, body, drawn.segments, std::move(full), true);
+}
+
+Outcome tessellate_body(Context& context) {
+  const QueryTessellateArguments& fields = argument_fields<QueryTessellateArguments>();
+  DrawnBody drawn;
+  if (std::optional<Outcome> refusal = find_drawn_body(context, fields.body, &fields.segments, drawn)) {
+    return std::move(*refusal);
+  }
+  const doc::Body& body = *drawn.body;
+  if (std::optional<Outcome> shared = by_reference(context, drawn)) return std::move(*shared);
+
+  // A mesh body's triangles are its own; drawing them costs a copy, so they are not cached.
+  if (const mesh::Triangles* triangles = body.mesh_triangles()) {
+    return whole_tessellation_reply(context, *drawn.document, body, drawn.segments,
+                                    kernel::mesh_display_mesh(*triangles));
+  }
+  if (body.representation != "brep") return refuse_undrawable(body);
+  doc::DisplayMeshCache& cache = drawn.document->mesh_cache();
+  const doc::DisplayMeshKey key{body.id, body.changed_at_revision, drawn.segments};
+  std::shared_ptr<const DisplayMesh> mesh = cache.get(key);
+  if (!mesh) {
+    kernel::KernelError error;
+    DisplayMesh built = kernel::tessellate(body.brep_solid().shape, static_cast<std::int32_t>(drawn.segments), error);
+    if (error.reports_failure()) return refuse_kernel_error(error);
+    mesh = cache.put(key, std::move(built));
+  }
+  return whole_tessellation_reply(context, *drawn.document, body, drawn.segments, *mesh);
+}
+
+}  // namespace query_tessellate_detail
+
+CommandDef query_tessellate() {
+  using namespace query_tessellate_detail;
+  const QueryTessellateArguments& fields = argument_fields<QueryTessellateArguments>();
+  return {
+      .name = "query.tessellate",
+      .summary = "Triangle mesh for a body, in millimetres, Z-up. Deterministic for equal inputs.",
+      .schema = object_schema({fields.body, fields.segments, fields.encoding, fields.known_meshes}),
+      .readOnly = true,
+      .handler = tessellate_body,
+      .command_class = CommandClass::other,
+      .needs_document = true,
+      .representations = Representations::any,
+  };
+}
+
+}  // namespace kelvo::bus

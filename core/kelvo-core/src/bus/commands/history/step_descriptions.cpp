@@ -1,0 +1,102 @@
+#include "commands/history/step_descriptions.hpp"
+
+#include <algorithm>
+
+#include "kelvo/entity_id.hpp"
+#include "pipeline/arg_expressions.hpp"
+
+namespace kelvo::bus {
+
+void append_missing(std::vector<std::string>& into, const std::vector<std::string>& more) {
+  for (const std::string& id : more) {
+    if (std::find(into.begin(), into.end(), id) == into.end()) into.push_back(id);
+  }
+}
+
+json step_summary(const doc::UndoStep& step) {
+  return {{"step", step.step},
+          {"command", step.command},
+          {"label", step.label},
+          {"clientId", step.client_id},
+          {"at", step.at}};
+}
+
+std::vector<std::string> step_entities(const doc::UndoStep& step) {
+  std::vector<std::string> ids;
+  for (const std::vector<std::string>& part :
+       {step.body_ids(), step.sketch_ids(), step.plane_ids(), step.axis_ids(), step.point_ids(), step.joint_ids(),
+        step.group_ids(), step.canvas_ids(), step.coordinate_system_ids(), step.renamed_entity_ids()}) {
+    append_missing(ids, part);
+  }
+  return ids;
+}
+
+std::vector<std::string> step_feature_ids(const doc::UndoStep& step) {
+  std::vector<std::string> ids;
+  ids.reserve(step.features.size());
+  for (const auto& feature : step.features) {
+    ids.push_back(doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature->number)));
+  }
+  return ids;
+}
+
+void StepIdLists::append(const doc::UndoStep& step) {
+  append_missing(bodies, step.body_ids());
+  append_missing(sketches, step.sketch_ids());
+  append_missing(planes, step.plane_ids());
+  append_missing(axes, step.axis_ids());
+  append_missing(points, step.point_ids());
+  append_missing(joints, step.joint_ids());
+  append_missing(groups, step.group_ids());
+  append_missing(canvases, step.canvas_ids());
+  append_missing(coordinate_systems, step.coordinate_system_ids());
+}
+
+void StepIdLists::write(json& result) const {
+  result["bodyIds"] = bodies;
+  result["sketchIds"] = sketches;
+  result["planeIds"] = planes;
+  result["axisIds"] = axes;
+  result["pointIds"] = points;
+  result["jointIds"] = joints;
+  result["groupIds"] = groups;
+  result["canvasIds"] = canvases;
+  result["coordinateSystemIds"] = coordinate_systems;
+}
+
+json undo_result(const doc::UndoStep& step, const doc::Document& document, std::string_view moved) {
+  json result = {{std::string(moved), true},
+                 {"step", step.step},
+                 {"command", step.command},
+                 {"label", step.label},
+                 {"clientId", step.client_id}};
+  StepIdLists ids;
+  ids.append(step);
+  ids.write(result);
+  result["canUndo"] = document.undo_position() > 0;
+  result["canRedo"] = document.undo_position() < document.undo_steps().size();
+  return result;
+}
+
+std::vector<ParameterRename> parameter_renames(const doc::UndoStep& step, HistoryDirection direction) {
+  std::vector<ParameterRename> renames;
+  for (const doc::UndoRecord& record : step.records) {
+    const auto* parameters = record.as<doc::undo::Parameters>();
+    if (!parameters || parameters->old_parameter_name.empty()) continue;
+    if (direction == HistoryDirection::redo) {
+      renames.push_back({parameters->old_parameter_name, parameters->new_parameter_name});
+    } else {
+      renames.push_back({parameters->new_parameter_name, parameters->old_parameter_name});
+    }
+  }
+  if (direction == HistoryDirection::undo) std::reverse(renames.begin(), renames.end());
+  return renames;
+}
+
+bool needs_parameter_rebuild(const DocumentSlot& slot, const doc::UndoStep& step, bool replaying) {
+  if (!step.touches_parameters() || replaying) return false;
+  if (timeline_uses_expressions(slot.timeline)) return true;
+  return !parameter_renames(step, HistoryDirection::redo).empty() && timeline_uses_parameters(slot.timeline);
+}
+
+}  // namespace kelvo::bus

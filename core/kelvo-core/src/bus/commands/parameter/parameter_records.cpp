@@ -1,0 +1,185 @@
+// The parameter list as the wire sees it: rows with values, references and where-used, the event
+// of a changed list, the operations that stand on a parameter, and the labels of the steps.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "commands/parameter/parameter_commands.hpp"
+#include "document/naming.hpp"
+#include "kelvo/messages.hpp"
+#include "pipeline/arg_expressions.hpp"
+
+namespace kelvo::bus {
+namespace parameter_records_detail {
+
+// The names each parameter's expression refers to (none for one that does not parse), and, for
+// each parameter, those that refer to it in list order: one pass each, however long the list.
+struct ParameterReferences {
+  std::vector<std::vector<std::string>> references;
+  std::vector<std::vector<std::string>> used_by;
+};
+
+ParameterReferences references_both_ways(const ParameterRecords& records) {
+  ParameterReferences found;
+  found.references.reserve(records.size());
+  found.used_by.resize(records.size());
+  // Every place of each name: a candidate list may hold a name twice until it is refused.
+  std::map<std::string_view, std::vector<std::size_t>> places;
+  for (std::size_t i = 0; i < records.size(); ++i) places[records[i].name].push_back(i);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    expr::NameReferences read = expr::referenced_names(records[i].expression);
+    found.references.push_back(read.ok ? std::move(read.names) : std::vector<std::string>{});
+    for (const std::string& name : found.references.back()) {
+      auto place = places.find(name);
+      if (place == places.end()) continue;
+      for (std::size_t at : place->second) found.used_by[at].push_back(records[i].name);
+    }
+  }
+  return found;
+}
+
+json parameter_row_from(const doc::DocumentParameter& record, double value, const ParameterReferences& found,
+                        std::size_t index) {
+  return {
+      {"name", record.name}, {"expression", record.expression},       {"kind", doc::parameter_kind_name(record.kind)},
+      {"value", value},      {"references", found.references[index]}, {"usedBy", found.used_by[index]}};
+}
+
+}  // namespace parameter_records_detail
+
+ParameterRecords parameter_records(const doc::Document& document) {
+  return {document.parameters().begin(), document.parameters().end()};
+}
+
+std::vector<expr::Parameter> parameter_table(const ParameterRecords& records) {
+  std::vector<expr::Parameter> table;
+  table.reserve(records.size());
+  for (const doc::DocumentParameter& record : records) table.push_back({record.name, record.expression});
+  return table;
+}
+
+std::vector<double> parameter_values(const ParameterRecords& records) {
+  expr::TableEvaluation evaluation = expr::evaluate_all(parameter_table(records));
+  if (!evaluation.ok) return std::vector<double>(records.size(), 0.0);
+  return std::move(evaluation.values);
+}
+
+json parameter_json(const ParameterRecords& records, const std::vector<double>& values, std::size_t index) {
+  using namespace parameter_records_detail;
+  return parameter_row_from(records[index], values[index], references_both_ways(records), index);
+}
+
+json parameter_list_json(const ParameterRecords& records) {
+  using namespace parameter_records_detail;
+  const std::vector<double> values = parameter_values(records);
+  const ParameterReferences found = references_both_ways(records);
+  json list = json::array();
+  for (std::size_t i = 0; i < records.size(); ++i) list.push_back(parameter_row_from(records[i], values[i], found, i));
+  return list;
+}
+
+std::optional<std::vector<std::string>> parameters_read_by(const journal::Record& record) {
+  if (const json* inputs = configuration_inputs(record)) {
+    std::vector<std::string> names;
+    const auto add = [&names](std::string name) {
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+    };
+    for (const json& input : *inputs) {
+      if (!input.is_object()) continue;
+      add(parameter_row_text(input, "name"));
+      const json expression = input.value("expression", json(""));
+      if (!expression.is_string()) continue;
+      expr::NameReferences read = expr::referenced_names(expression.get_ref<const std::string&>());
+      if (read.ok) std::for_each(read.names.begin(), read.names.end(), add);
+    }
+    return names;
+  }
+  if (!record.args.is_object()) return std::vector<std::string>{};
+  auto expressions = record.args.find("expressions");
+  if (expressions == record.args.end()) return std::vector<std::string>{};
+  ExpressionNames read = expression_names(*expressions);
+  if (!read.ok) return std::nullopt;
+  return std::move(read.names);
+}
+
+std::vector<std::vector<OperationReference>> operations_using_parameters(const RecordList& timeline,
+                                                                         const std::vector<std::string>& names) {
+  std::vector<std::vector<OperationReference>> operations(names.size());
+  std::map<std::string_view, std::vector<std::size_t>> places;
+  for (std::size_t i = 0; i < names.size(); ++i) places[names[i]].push_back(i);
+  for (const journal::Record& record : timeline) {
+    const auto read = parameters_read_by(record);
+    if (!read) continue;
+    // Each name read is listed once, so a record joins each parameter's list at most once.
+    for (const std::string& name : *read) {
+      auto place = places.find(name);
+      if (place == places.end()) continue;
+      for (std::size_t at : place->second) operations[at].push_back({record.seq, record.command, record.feature});
+    }
+  }
+  return operations;
+}
+
+RecordList records_in_force(const SlotState& slot) {
+  RecordList records;
+  if (!slot.document) return records;
+  const doc::Document& document = *slot.document;
+  std::set<std::uint64_t> applied;
+  for (std::size_t i = 0; i < document.undo_position(); ++i) applied.insert(document.undo_steps()[i].operation_number);
+  const RecordList& timeline = slot.timeline;
+  for (std::size_t i = 0; i < timeline.size(); ++i) {
+    if (timeline[i].replayNumber == 0 || applied.count(timeline[i].replayNumber) != 0) records.push_back(timeline.share(i));
+  }
+  if (slot.rolled_back) {
+    const RecordList& held = slot.rolled_back->held_records;
+    for (std::size_t i = 0; i < held.size(); ++i) records.push_back(held.share(i));
+  }
+  return records;
+}
+
+std::vector<OperationReference> operations_using_parameter(const RecordList& timeline, std::string_view name) {
+  return std::move(operations_using_parameters(timeline, {std::string(name)}).front());
+}
+
+json operations_json(const std::vector<OperationReference>& operations) {
+  json list = json::array();
+  for (const OperationReference& operation : operations) {
+    json row = {{"seq", operation.seq}, {"command", operation.command}};
+    if (operation.feature != 0) row["featureId"] = naming::feature_id_of(operation.feature);
+    list.push_back(std::move(row));
+  }
+  return list;
+}
+
+Outcome refuse_invalid_argument(const MessageTemplate& message, const MessageTemplate& hint, json args, json details) {
+  return Outcome::failure(
+      with_details(make_error(ErrorCode::invalid_argument, message, hint, std::move(args)), std::move(details)));
+}
+
+Outcome unknown_parameter_refusal(std::string_view name) {
+  static constexpr MessageTemplate message{"parameter_refusal.unknown",
+                                           "There is no parameter called ''{name}'' in this document."};
+  static constexpr MessageTemplate hint{
+      "parameter_refusal.unknown.hint",
+      "Call query.parameters to list the parameters this document holds, or param.create to make one."};
+  return refuse_invalid_argument(message, hint, {{"name", name}}, nullptr);
+}
+
+std::string set_parameters_label(const json& rows) {
+  std::vector<std::string> names;
+  for (const json& row : rows) {
+    names.push_back(parameter_row_text(row, "name"));
+  }
+  if (names.size() == 1) return "Set parameter " + names[0];
+  std::string label = "Set parameters ";
+  if (names.size() > 3) {
+    return label + names[0] + ", " + names[1] + ", " + names[2] + " and " + std::to_string(names.size() - 3) + " more";
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) label += i + 1 == names.size() ? " and " : ", ";
+    label += names[i];
+  }
+  return label;
+}
+
+}  // namespace kelvo::bus

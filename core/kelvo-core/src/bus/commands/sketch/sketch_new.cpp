@@ -1,0 +1,57 @@
+// sketch.new: an empty, named sketch on a base plane, a planar face or a construction plane.
+#include "bus/command_def.hpp"
+#include "bus/connection.hpp"
+#include "bus/context.hpp"
+#include "bus/document_slot.hpp"
+#include "commands/sketch/sketch_edit_support.hpp"
+#include "modelling/planar_support.hpp"
+#include "pipeline/arguments.hpp"
+#include "pipeline/refusals.hpp"
+
+namespace kelvo::bus {
+namespace sketch_new_detail {
+
+constexpr MessageTemplate sketch_on_curved_face_hint{
+    "support_curved_face.sketch_new", "A sketch needs a planar face; pick a flat one, or sketch on a base plane."};
+
+json sketch_new_schema() {
+  json properties = support_schema("sketch on");
+  properties["name"] = {{"type", "string"}, {"description", "Optional sketch name. Defaults to Sketch<n>."}};
+  properties["group"] = group_schema();
+  return {{"type", "object"}, {"properties", std::move(properties)}, {"additionalProperties", false}};
+}
+
+Outcome create_sketch(Context& context) {
+  DocumentSlot& slot = context.document_slot();
+  doc::Document& document = *slot.document;
+  doc::SketchDraft draft = context.step<doc::SketchDraft>();
+  Outcome refusal;
+  if (!resolve_support(document, context.args, "A sketch", sketch_on_curved_face_hint, draft.support, refusal)) {
+    return refusal;
+  }
+  const auto name = context.args.find("name");
+  if (name != context.args.end() && name->is_string()) draft.name = name->get<std::string>();
+  const std::uint64_t number = document.add_sketch(std::move(draft));
+  const sketch::Sketch& sketch = *document.find_sketch("sk:" + std::to_string(number));
+  json result = {{"sketchId", sketch::sketch_id_text(sketch)}, {"name", sketch.name}};
+  support_to_json(result, sketch.support);
+  add_support_issue(result, document, sketch.support);
+  return Outcome::success(std::move(result), {sketch_changed_event(sketch)});
+}
+
+}  // namespace sketch_new_detail
+
+CommandDef sketch_new() {
+  using namespace sketch_new_detail;
+  return {
+      .name = "sketch.new",
+      .summary = "Create an empty sketch on a base plane, a planar face or a construction plane. Returns its ID; draw "
+                 "into it with sketch.draw.",
+      .schema = sketch_new_schema(),
+      .handler = create_sketch,
+      .command_class = CommandClass::recorded,
+      .needs_document = true,
+  };
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,11 @@
+#pragma once
+// The solid features: extrude, revolve, sweep, loft, rib, emboss and hole, each building a tool from
+// sketch profiles or curves and applying it to the part.
+
+namespace kelvo::bus {
+
+class Registry;
+
+void register_solid_commands(Registry& registry);
+
+}  // namespace kelvo::bus

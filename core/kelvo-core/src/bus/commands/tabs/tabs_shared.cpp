@@ -1,0 +1,61 @@
+#include "commands/tabs/tabs_commands.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "bus/connection.hpp"
+#include "bus/session.hpp"
+#include "kelvo/messages.hpp"
+
+namespace kelvo::bus {
+
+namespace tabs_shared_detail {
+
+constexpr MessageTemplate not_open_document{"tab.not_open_document", "{id} is not an open document."};
+constexpr MessageTemplate not_open_document_hint{
+    "tab.not_open_document.hint", "Call query.documents for the doc: IDs that are open, or doc.open to open a file."};
+constexpr MessageTemplate not_open_document_hint_tab{"tab.not_open_document.hint_tab",
+                                                     "Call query.documents for the doc: IDs that are open."};
+
+bool is_headless_provider(const Session& session, const std::string& client_id) {
+  const auto& providers = session.render_router.providers();
+  return std::any_of(providers.begin(), providers.end(), [&client_id](const RenderProvider& provider) {
+    return provider.id == client_id && provider.kind == "headless";
+  });
+}
+
+}  // namespace tabs_shared_detail
+
+std::optional<std::size_t> find_visible_slot(const Session& session, const Connection& caller, std::string_view id) {
+  using namespace tabs_shared_detail;
+  const bool sees_held = is_headless_provider(session, caller.client_id());
+  for (std::size_t i = 0; i < session.documents.size(); ++i) {
+    const DocumentSlot& slot = session.documents[i];
+    if (slot.document && slot.document->id() == id && (!slot.held || sees_held)) return i;
+  }
+  return std::nullopt;
+}
+
+const DocumentSlot* slot_holding(const Session& session, const DocumentSlot& caller, const std::filesystem::path& path) {
+  for (const DocumentSlot& slot : session.documents) {
+    if (&slot == &caller || !slot.lock.held()) continue;
+    std::error_code error;
+    if (slot.lock.document_path() == path || std::filesystem::equivalent(slot.lock.document_path(), path, error)) {
+      return &slot;
+    }
+  }
+  return nullptr;
+}
+
+json lock_holder_json(const std::string& host, const std::string& user, const std::string& opened_at) {
+  return host.empty() ? json(nullptr) : json{{"host", host}, {"user", user}, {"openedAt", opened_at}};
+}
+
+Outcome refuse_not_open_document(std::string_view id, bool hint_names_doc_open) {
+  using namespace tabs_shared_detail;
+  return Outcome::failure(make_error(ErrorCode::invalid_argument, not_open_document,
+                                     hint_names_doc_open ? not_open_document_hint : not_open_document_hint_tab,
+                                     {{"id", id}}));
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,106 @@
+#pragma once
+// One open document as the command layer sees it: the document, the recorded commands that built
+// it, its rollback state and branches, its selection, camera and file. A command reaches its slot
+// through this header alone, so that what the session holds besides (clients, settings, catalogs)
+// recompiles none of the commands that only read or change a document.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/document_lock.hpp"
+#include "base/journal.hpp"
+#include "document/document.hpp"
+#include "document/shared_list.hpp"
+
+namespace kelvo::bus {
+
+// Recorded commands as a slot keeps them. Every command copies its caller's slot before the
+// handler runs: the copy shares the lists, and only a list that is then changed is copied, its
+// records still shared.
+using RecordList = doc::SharedList<journal::Record>;
+
+// The records as a plain list of their own, and back: the rebuild edits and replays a recipe
+// apart from the slot's.
+std::vector<journal::Record> plain_records(const RecordList& records);
+RecordList shared_records(std::vector<journal::Record> records);
+
+// A feature after the rollback marker: kept as it was last built, with who recorded it and when.
+struct HeldFeature {
+  doc::Feature feature;
+  std::string author;  // the recording client's id; "file:<id>" for a record read from a file
+  std::string at;
+};
+
+// What a rolled-back timeline holds back: the records after the marker and what belongs to them.
+struct RollbackState {
+  RecordList held_records;                      // in recipe order
+  doc::SharedList<HeldFeature> held_features;  // one per held record that made a feature
+  // The undo steps that belong after the marker, in history order, as the history last held them:
+  // the steps of the held records and the timeline edits made after the first of those.
+  doc::SharedList<doc::UndoStep> held_steps;
+};
+
+// The branch that is open. Its operations are the slot's timeline.
+struct CurrentBranch {
+  std::string name = "main";
+  std::string forkedFrom;             // empty for a line that was never forked
+  RecordList base;          // the recipe it was taken from, when it was taken
+};
+
+struct Branch {
+  std::string name;
+  std::string forkedFrom;
+  RecordList base;
+  RecordList operations;  // its whole recipe, from sequence number 1
+};
+
+// The geometry digest an opened file recorded and the one its replay gave; the next save reports it.
+struct DigestMismatch {
+  std::string saved;
+  std::string computed;  // empty when it could not be computed
+};
+
+// What a slot holds besides its lock: everything a command may change in it. A command copies it
+// before its handler runs, so that a handler that throws leaves the slot as it found it.
+struct SlotState {
+  std::optional<doc::Document> document;
+  // Raised whenever the slot gets another document, so a command can tell it was replaced.
+  std::uint64_t generation = 0;
+  RecordList timeline;  // the recorded commands that built the document
+  std::optional<RollbackState> rolled_back;  // engaged exactly while the timeline is rolled back
+  CurrentBranch branch;
+  std::vector<Branch> other_branches;
+  std::vector<std::string> selection;
+  doc::ViewCamera camera{{0.0, 0.0, 0.0}, 250.0, -90.0, 30.0, "perspective"};
+  // The file the document was opened from or saved to; relative linked-file paths of the recipe
+  // resolve against it. Empty for a document that was never saved.
+  std::filesystem::path file_path;
+  std::optional<DigestMismatch> digest_mismatch;
+  // A model kept only while a video is drawn: read-only for every client.
+  bool held = false;
+};
+
+// One open document as the command layer sees it. Slots move but are never copied: the lock on
+// the document's file has one owner.
+struct DocumentSlot : SlotState {
+  // Destroyed before the state it derives from: a slot that goes away gives up its lock first.
+  DocumentLock lock;
+
+  const std::string* document_id() const;
+  // Makes `document` the slot's new document: the old one's timeline, rollback state, branches,
+  // file, digest report and lock go with it; camera and selection stay. Raises `generation`. The
+  // session totals of the old document's mesh cache are the caller's to add.
+  void put_document(doc::Document document);
+  // Raises the document's feature and body marks over every number a record of this slot made,
+  // held and other branches included, so that no number is ever handed out twice.
+  void raise_counters_over_branches();
+};
+
+// The highest feature number and the highest body number any record of the slot made: the live
+// records, the held ones, the open branch's base, every other branch's base and operations.
+std::pair<std::uint64_t, std::uint64_t> highest_numbers_over_branches(const SlotState& slot);
+
+}  // namespace kelvo::bus

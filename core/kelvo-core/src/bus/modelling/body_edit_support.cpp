@@ -1,0 +1,70 @@
+#include "modelling/body_edit_support.hpp"
+
+#include <algorithm>
+
+#include "document/body.hpp"
+#include "kernel/solid.hpp"
+#include "pipeline/refusals.hpp"
+
+namespace kelvo::bus {
+
+namespace body_edit_support_detail {
+
+constexpr MessageTemplate missing_body_hint{"entity.unknown_body.hint", "Call query.tree for the bodies that do."};
+
+}  // namespace body_edit_support_detail
+
+Outcome invalid_argument_for_entity(std::string_view id, const MessageTemplate& message, const MessageTemplate& hint,
+                                    json args) {
+  if (!args.is_object()) args = json::object();
+  args["id"] = std::string(id);
+  return Outcome::failure(
+      make_error_with_entities(ErrorCode::invalid_argument, message, hint, std::move(args), {std::string(id)}));
+}
+
+Outcome refuse_missing_body(std::string_view body_id, std::vector<std::string> entities) {
+  using namespace body_edit_support_detail;
+  return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message, missing_body_hint,
+                                                   {{"id", std::string(body_id)}}, std::move(entities)));
+}
+
+Box points_bounds(const std::vector<Vec3>& points) {
+  if (points.empty()) return {};
+  Box box{points.front(), points.front()};
+  for (const Vec3& point : points) {
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      box.min[axis] = std::min(box.min[axis], point[axis]);
+      box.max[axis] = std::max(box.max[axis], point[axis]);
+    }
+  }
+  return box;
+}
+
+std::vector<std::vector<std::string>> per_edge_id_lists(const doc::Body& body) {
+  const kernel::Solid* solid = body.find_brep_solid();
+  if (!solid) return {};
+  const std::size_t count = solid->shape.edge_count();
+  std::vector<std::vector<std::string>> lists;
+  lists.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) lists.push_back({body.edge_id(i)});
+  return lists;
+}
+
+std::string phrase_select_key(std::string_view phrase) {
+  if (phrase.size() > 1 && phrase.starts_with("a ")) {
+    phrase.remove_prefix(2);
+  } else if (phrase.size() > 2 && phrase.starts_with("an ")) {
+    phrase.remove_prefix(3);
+  }
+  std::string key(phrase);
+  std::replace_if(key.begin(), key.end(), [](char c) { return c == ' ' || c == '-'; }, '_');
+  return key;
+}
+
+ReasonAndRemedy split_reason_remedy(std::string_view sentence) {
+  const std::size_t use = sentence.size() > 5 ? sentence.find(". Use ") : std::string_view::npos;
+  if (use == std::string_view::npos) return {std::string(sentence), {}};
+  return {std::string(sentence.substr(0, use + 1)), std::string(sentence.substr(use + 2))};
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,427 @@
+#include "modelling/entity_lookups.hpp"
+
+#include <array>
+#include <utility>
+
+#include "document/drawing_steps.hpp"
+#include "document/joint_steps.hpp"
+#include "kelvo/entity_id.hpp"
+#include "kelvo/messages.hpp"
+#include "kernel/kernel_error_json.hpp"
+#include "modelling/topology_reference.hpp"
+#include "pipeline/refusals.hpp"
+#include "sketch/plane_frames.hpp"
+
+namespace kelvo::bus {
+
+namespace entity_lookups_detail {
+
+Outcome unknown_entity_of(const MessageTemplate& message, const MessageTemplate& hint, std::string_view id) {
+  return Outcome::failure(
+      make_error_with_entities(ErrorCode::unknown_entity, message, hint, {{"id", std::string(id)}}, {std::string(id)}));
+}
+
+Outcome invalid_naming(const MessageTemplate& message, const MessageTemplate& hint, json args, std::string_view text) {
+  return Outcome::failure(
+      make_error_with_entities(ErrorCode::invalid_argument, message, hint, std::move(args), {std::string(text)}));
+}
+
+constexpr MessageTemplate not_face{"id_text.not_face", "\"{text}\" is not a face ID."};
+constexpr MessageTemplate not_face_hint{
+    "id_text.not_face.hint_sketch",
+    "A face is \"fc:<body>.<face>\", e.g. \"fc:1.5\". query.tree lists the bodies this document holds."};
+constexpr MessageTemplate lookup_unknown_body_hint{"entity.unknown_body.hint_list",
+                                                   "Call query.tree to list the bodies this document holds."};
+constexpr MessageTemplate face_missing{"body_face.missing", "Body {body} has no face {face}."};
+constexpr MessageTemplate face_missing_hint{"body_face.missing_count.hint",
+                                            "It has {count} faces \u2014 call query.tree at depth 3 for their IDs."};
+constexpr MessageTemplate unreadable_face{"entity.unreadable_face", "Could not read face {face}: {reason}"};
+constexpr MessageTemplate unreadable_face_hint{"entity.unreadable.hint",
+                                               "Call query.tree to check the body is still there."};
+constexpr MessageTemplate face_not_flat{"sketch.support_face_not_flat", "Face {face} is {surface}."};
+constexpr MessageTemplate target_not_id{"provenance.entity_id", "\"{id}\" is not an entity ID."};
+constexpr MessageTemplate target_not_id_hint{"provenance.entity_id.hint_4",
+                                             "A to_object target is a base plane (\"dp:1\"), a construction plane "
+                                             "(\"pl:2\") or a planar face (\"fc:1.5\")."};
+constexpr MessageTemplate target_wrong_kind{"sketch.something_extrude_stop_level",
+                                            "\"{target}\" is not something an extrude can stop level with."};
+constexpr MessageTemplate target_wrong_kind_hint{"sketch.something_extrude_stop_level.hint", target_not_id_hint.text};
+constexpr MessageTemplate extent_end_curved_hint{
+    "support_curved_face.extent_end",
+    "An extrude can only stop level with a flat target. Pick a planar face, or give this end a distance instead."};
+
+constexpr std::array<MessageTemplate, 10> kSurfaceKindSentences{{
+    {"surface_kind.plane", "A plane"},
+    {"surface_kind.cylinder", "A cylinder"},
+    {"surface_kind.cone", "A cone"},
+    {"surface_kind.sphere", "A sphere"},
+    {"surface_kind.torus", "A torus"},
+    {"surface_kind.spline_surface", "A spline surface"},
+    {"surface_kind.surface_of_revolution", "A surface of revolution"},
+    {"surface_kind.surface_of_extrusion", "A surface of extrusion"},
+    {"surface_kind.offset_surface", "An offset surface"},
+    {"surface_kind.other", "Neither flat nor cylindrical"},
+}};
+// The words of the sentences above, in the same order.
+constexpr std::array<std::string_view, 10> kSurfaceKindWords{
+    "plane", "cylinder", "cone", "sphere", "torus", "spline surface", "surface of revolution",
+    "surface of extrusion", "offset surface", "other"};
+
+bool has_finer_kind(const kernel::Face& face) { return !face.surface_kind.empty() && face.surface_kind != "other"; }
+
+// The body that owns a face or edge id, by its formatted id.
+std::string owner_body_id(const doc::EntityId& id) {
+  return doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *id.owner));
+}
+
+// Steps shared by the face and edge lookups: the id's kind, its body and the stable number
+// resolved to a position. `count` is the element count of the body's exact shape.
+enum class ElementLookup { found, refused, missing };
+ElementLookup lookup_element(const doc::Document& document, std::string_view text, doc::EntityKind kind,
+                             const MessageTemplate& wrong_kind, const MessageTemplate& wrong_kind_hint,
+                             const doc::Body*& body, std::string& body_id, std::uint64_t& index, Outcome& refusal) {
+  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
+  if (!id || id->kind != kind) {
+    refusal = invalid_naming(wrong_kind, wrong_kind_hint, {{"text", std::string(text)}}, text);
+    return ElementLookup::refused;
+  }
+  body_id = owner_body_id(*id);
+  const doc::Body* found = document.find_body(body_id);
+  if (!found) {
+    refusal = unknown_owner_body_refusal(text, body_id);
+    return ElementLookup::refused;
+  }
+  const naming::ElementKind element = kind == doc::EntityKind::edge ? naming::ElementKind::edge : naming::ElementKind::face;
+  std::uint64_t position = 0;
+  switch (resolve_topology_reference(*found, element, text, body_id, id->index, position, refusal)) {
+    case ReferenceResolution::refused:
+      return ElementLookup::refused;
+    case ReferenceResolution::not_found:
+      body = found;
+      return ElementLookup::missing;
+    case ReferenceResolution::resolved:
+      break;
+  }
+  body = found;
+  index = position;
+  return ElementLookup::found;
+}
+
+}  // namespace entity_lookups_detail
+
+Outcome unknown_construction_axis_refusal(std::string_view id) {
+  using namespace entity_lookups_detail;
+  return unknown_entity_of({"entity.unknown_construction_axis", "No construction axis {id} exists in this document."},
+                           {"entity.unknown_construction_axis.hint",
+                            "Call query.tree to list the construction geometry this document holds, or construct.axis "
+                            "to make one."},
+                           id);
+}
+
+Outcome unknown_coordinate_system_refusal(std::string_view id) {
+  using namespace entity_lookups_detail;
+  return unknown_entity_of({"entity.unknown_coordinate_system", "No coordinate system {id} exists in this document."},
+                           {"entity.unknown_coordinate_system.hint_2",
+                            "Call query.tree to list the construction geometry this document holds, or "
+                            "construct.coordinate_system to make one."},
+                           id);
+}
+
+Outcome unknown_base_plane_refusal(std::string_view id) {
+  using namespace entity_lookups_detail;
+  return unknown_entity_of({"sketch.base_plane", "There is no base plane {id}."},
+                           {"sketch.base_plane.hint",
+                            "The three base planes are dp:1 (XY), dp:2 (XZ) and dp:3 (YZ), and every document has all "
+                            "three."},
+                           id);
+}
+
+Outcome unknown_construction_plane_refusal(std::string_view id) {
+  using namespace entity_lookups_detail;
+  return unknown_entity_of({"entity.unknown_construction_plane", "No construction plane {id} exists in this document."},
+                           {"entity.unknown_construction_plane.hint",
+                            "Call query.tree to list the construction planes this document holds, or construct.plane "
+                            "to make one."},
+                           id);
+}
+
+Outcome unknown_construction_point_refusal(std::string_view id) {
+  using namespace entity_lookups_detail;
+  return unknown_entity_of({"entity.unknown_construction_point", "No construction point {id} exists in this document."},
+                           {"entity.unknown_construction_point.hint",
+                            "Call query.tree to list the construction geometry this document holds, or construct.point "
+                            "to make one."},
+                           id);
+}
+
+Outcome lookup_sketch(std::string_view id) {
+  using namespace entity_lookups_detail;
+  return unknown_entity_of(
+      {"entity.unknown_sketch", "No sketch {id} exists in this document."},
+      {"entity.unknown_sketch.hint", "Call query.tree to list the sketches this document holds, or sketch.new to create one."},
+      id);
+}
+
+Outcome unknown_owner_body_refusal(std::string_view text, const std::string& owner_id) {
+  using namespace entity_lookups_detail;
+  return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
+                                                   lookup_unknown_body_hint, {{"id", owner_id}},
+                                                   {std::string(text), owner_id}));
+}
+
+Outcome unknown_owner_sketch_refusal(std::string_view text, const std::string& owner_id) {
+  return Outcome::failure(make_error_with_entities(
+      ErrorCode::unknown_entity, {"entity.unknown_sketch", "No sketch {id} exists in this document."},
+      {"entity.unknown_sketch.hint_2", "Call query.tree for the sketches this document holds."}, {{"id", owner_id}},
+      {std::string(text), owner_id}));
+}
+
+Outcome unknown_body_requery_refusal(std::string_view id) {
+  using namespace entity_lookups_detail;
+  return unknown_entity_of(
+      unknown_body_message,
+      {"entity.unknown_body.hint_requery", "Re-query the tree (query.tree) - IDs change when a feature is deleted."}, id);
+}
+
+std::optional<Outcome> missing_entity_refusal(const doc::Document& document, doc::EntityKind kind, std::string_view text) {
+  using namespace entity_lookups_detail;
+  using K = doc::EntityKind;
+  const auto missing = [&](const MessageTemplate& message, const MessageTemplate& hint) {
+    return std::optional<Outcome>(unknown_entity_of(message, hint, text));
+  };
+  switch (kind) {
+    case K::body:
+      if (!document.find_body(text)) return unknown_body_requery_refusal(text);
+      return std::nullopt;
+    case K::sketch:
+      if (!document.find_sketch(text)) return lookup_sketch(text);
+      return std::nullopt;
+    case K::construction_plane:
+      if (!document.find_plane(text)) return unknown_construction_plane_refusal(text);
+      return std::nullopt;
+    case K::origin_plane:
+      if (!sketch::parse_base_plane_id(text)) return unknown_base_plane_refusal(text);
+      return std::nullopt;
+    case K::construction_axis:
+      if (!document.find_axis(text)) return unknown_construction_axis_refusal(text);
+      return std::nullopt;
+    case K::construction_point:
+      if (!document.find_point(text)) return unknown_construction_point_refusal(text);
+      return std::nullopt;
+    case K::coordinate_system:
+      if (!document.find_coordinate_system(text)) return unknown_coordinate_system_refusal(text);
+      return std::nullopt;
+    case K::reference_mesh:
+      if (document.find_reference_mesh(text)) return std::nullopt;
+      return missing({"entity.unknown_reference_mesh", "No reference mesh {id} exists in this document."},
+                     {"entity.unknown_reference_mesh.hint_3",
+                      "Re-query the tree (query.tree) - the Reference folder lists every mesh this document holds."});
+    case K::canvas:
+      if (document.find_canvas(text)) return std::nullopt;
+      return missing({"entity.unknown_canvas", "No canvas {id} exists in this document."},
+                     {"entity.unknown_canvas.hint",
+                      "Re-query the tree (query.tree) - the Reference folder lists every canvas this document holds."});
+    case K::component:
+      if (document.find_component(text)) return std::nullopt;
+      return missing({"entity.unknown_component", "No component {id} exists in this document."},
+                     {"entity.unknown_component.hint",
+                      "Re-query the tree (query.tree) - the Placements folder lists every placement, each naming the "
+                      "component it is of."});
+    case K::joint:
+      if (doc::find_joint(document, text)) return std::nullopt;
+      return missing({"entity.unknown_joint", "No joint {id} exists in this document."},
+                     {"entity.unknown_joint.hint_2",
+                      "query.joints lists every joint this document holds, each naming the two placements it is "
+                      "between."});
+    case K::rigid_group:
+      if (document.find_rigid_group(text)) return std::nullopt;
+      return missing({"entity.unknown_rigid_group", "No rigid group {id} exists in this document."},
+                     {"entity.unknown_rigid_group.hint",
+                      "query.rigid_groups lists every group this document holds, each naming the placements it welds."});
+    case K::explode_state:
+      if (document.find_explode_state(text)) return std::nullopt;
+      return missing({"entity.unknown_explode_state", "No explode state {id} exists in this document."},
+                     {"entity.unknown_explode_state.hint",
+                      "query.explode_states lists every one this document holds, each naming the bodies it offsets."});
+    case K::section_state:
+      if (document.find_section_state(text)) return std::nullopt;
+      return missing({"entity.unknown_section_state", "No section state {id} exists in this document."},
+                     {"entity.unknown_section_state.hint",
+                      "query.section_states lists every one this document holds, each giving its cutting plane."});
+    case K::folder:
+      if (document.find_folder(text)) return std::nullopt;
+      return missing({"entity.unknown_folder", "No folder {id} exists in this document."},
+                     {"entity.unknown_folder.hint",
+                      "query.tree lists every folder this document holds, after the six it always has; "
+                      "doc.create_folder makes one."});
+    case K::named_view:
+      if (document.find_named_view(text)) return std::nullopt;
+      return missing({"entity.unknown_named_view", "No named view {id} exists in this document."},
+                     {"entity.unknown_named_view.hint",
+                      "query.named_views lists every one this document holds, each giving its camera and what it "
+                      "shows."});
+    case K::timeline_group:
+      if (document.find_timeline_group(text)) return std::nullopt;
+      return missing({"entity.unknown_timeline_group", "No timeline group {id} exists in this document."},
+                     {"entity.unknown_timeline_group.hint",
+                      "query.features lists every group this document holds in its groups array; "
+                      "doc.create_timeline_group makes one."});
+    case K::drawing:
+      if (doc::find_drawing(document, text)) return std::nullopt;
+      return missing({"entity.unknown_drawing", "No drawing {id} exists in this document."},
+                     {"entity.unknown_drawing.hint",
+                      "query.drawings lists every one this document holds; drawing.create makes one."});
+    case K::sheet:
+      if (doc::find_sheet(document, text)) return std::nullopt;
+      return missing({"entity.unknown_sheet", "No sheet {id} exists in this document."},
+                     {"entity.unknown_sheet.hint",
+                      "query.drawings lists every sheet this document holds, on the drawing that owns it; "
+                      "drawing.add_sheet makes one."});
+    case K::drawing_view:
+      if (doc::find_drawing_view(document, text)) return std::nullopt;
+      return missing({"entity.unknown_view", "No view {id} exists in this document."},
+                     {"entity.unknown_view.hint",
+                      "query.drawings lists every view this document holds, on the sheet it is placed on; "
+                      "drawing.place_view makes one."});
+    default:
+      return std::nullopt;
+  }
+}
+
+bool lookup_body_edge(const doc::Document& document, std::string_view text, const doc::Body*& body,
+                      std::uint64_t& edge_index, Outcome& refusal) {
+  using namespace entity_lookups_detail;
+  const doc::Body* found = nullptr;
+  std::string body_id;
+  std::uint64_t index = 0;
+  const ElementLookup result =
+      lookup_element(document, text, doc::EntityKind::edge, not_edge_id, not_edge_id_hint, found, body_id, index, refusal);
+  if (result == ElementLookup::refused) return false;
+  // The edge translation does not bound the number by the shape's edges; the count does.
+  if (result == ElementLookup::missing || index >= found->brep_solid().shape.edge_count()) {
+    refusal = Outcome::failure(
+        make_error_with_entities(ErrorCode::unknown_entity, body_edge_missing, body_edge_missing_hint,
+                                 {{"body", body_id}, {"edge", std::string(text)}}, {std::string(text), body_id}));
+    return false;
+  }
+  body = found;
+  edge_index = index;
+  return true;
+}
+
+bool lookup_body_of_entity(const doc::Document& document, std::string_view text, const doc::Body*& body,
+                           std::uint64_t& face_index, Outcome& refusal) {
+  using namespace entity_lookups_detail;
+  const doc::Body* found = nullptr;
+  std::string body_id;
+  std::uint64_t index = 0;
+  const ElementLookup result =
+      lookup_element(document, text, doc::EntityKind::face, not_face, not_face_hint, found, body_id, index, refusal);
+  if (result == ElementLookup::refused) return false;
+  if (result == ElementLookup::missing) {
+    refusal = Outcome::failure(make_error_with_entities(
+        ErrorCode::unknown_entity, face_missing, face_missing_hint,
+        {{"body", body_id}, {"face", std::string(text)}, {"count", found->brep_solid().shape.face_count()}},
+        {std::string(text), body_id}));
+    return false;
+  }
+  body = found;
+  face_index = index;
+  return true;
+}
+
+bool read_face_argument(const doc::Document& document, std::string_view text, kernel::Face& face, Outcome& refusal) {
+  using namespace entity_lookups_detail;
+  const doc::Body* body = nullptr;
+  std::uint64_t index = 0;
+  if (!lookup_body_of_entity(document, text, body, index, refusal)) return false;
+  kernel::KernelError error;
+  face = kernel::face_at(body->brep_solid().shape, index, error);
+  if (!error.reports_failure()) return true;
+  const bool identified = !error.key.empty() && error.message == error.rendering;
+  const json reason = message_payload(error.message, identified ? error.key : std::string_view{},
+                                      identified ? kernel::message_arguments_json(error.arguments) : json::object());
+  refusal = invalid_naming(unreadable_face, unreadable_face_hint, {{"face", std::string(text)}, {"reason", reason}}, text);
+  return false;
+}
+
+bool resolve_face_support(const doc::Document& document, std::string_view text, const MessageTemplate& not_flat_hint,
+                          sketch::Support& support, Outcome& refusal) {
+  using namespace entity_lookups_detail;
+  kernel::Face face;
+  if (!read_face_argument(document, text, face, refusal)) return false;
+  if (face.surface != "plane") {
+    refusal = invalid_naming(face_not_flat, not_flat_hint,
+                             {{"face", std::string(text)}, {"surface", surface_kind_message(face)}}, text);
+    return false;
+  }
+  support.kind = 1;
+  support.face = std::string(text);
+  support.frame = sketch::frame_from_plane(face.normal, face.centroid);
+  return true;
+}
+
+bool read_to_object_target(const doc::Document& document, std::string_view text, Vec3& origin, Vec3& normal,
+                           Outcome& refusal) {
+  using namespace entity_lookups_detail;
+  if (const std::optional<sketch::Plane> base = sketch::parse_base_plane_id(text)) {
+    origin = {};
+    normal = sketch::base_plane_frame(*base).normal;
+    return true;
+  }
+  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
+  if (!id) {
+    refusal = invalid_naming(target_not_id, target_not_id_hint, {{"id", std::string(text)}}, text);
+    return false;
+  }
+  if (id->kind == doc::EntityKind::construction_plane) {
+    const doc::ConstructionPlane* plane = document.find_plane(text);
+    if (!plane) {
+      refusal = unknown_construction_plane_refusal(text);
+      return false;
+    }
+    origin = plane->frame.origin;
+    normal = plane->frame.normal;
+    return true;
+  }
+  if (id->kind == doc::EntityKind::face) {
+    sketch::Support support;
+    if (!resolve_face_support(document, text, extent_end_curved_hint, support, refusal)) return false;
+    origin = support.frame.origin;
+    normal = support.frame.normal;
+    return true;
+  }
+  refusal = invalid_naming(target_wrong_kind, target_wrong_kind_hint, {{"target", std::string(text)}}, text);
+  return false;
+}
+
+std::string surface_kind_text(const kernel::Face& face) {
+  using namespace entity_lookups_detail;
+  if (has_finer_kind(face)) return doc::with_article(face.surface_kind, false);
+  if (face.surface == "plane") return "a plane";
+  if (face.surface == "cylinder") return "a cylinder";
+  return "neither flat nor cylindrical";
+}
+
+std::optional<MessageTemplate> surface_kind_sentence(std::string_view word) {
+  using namespace entity_lookups_detail;
+  for (std::size_t i = 0; i < kSurfaceKindWords.size(); ++i) {
+    if (kSurfaceKindWords[i] == word) return kSurfaceKindSentences[i];
+  }
+  return std::nullopt;
+}
+
+json surface_kind_message(const kernel::Face& face) {
+  using namespace entity_lookups_detail;
+  const std::string key = has_finer_kind(face)                                  ? face.surface_kind
+                          : face.surface == "plane" || face.surface == "cylinder" ? face.surface
+                                                                                  : std::string("other");
+  const std::string text = surface_kind_text(face);
+  std::string_view message_id;
+  if (const std::optional<MessageTemplate> sentence = surface_kind_sentence(key)) {
+    if (lower_first_letter(std::string(sentence->text)) == text) message_id = sentence->id;
+  }
+  return message_payload(text, message_id, json::object());
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,141 @@
+#include "modelling/geometry_arguments.hpp"
+
+#include <cmath>
+
+#include "kelvo/number_text.hpp"
+#include "modelling/point_arguments.hpp"
+
+namespace kelvo::bus {
+
+namespace geometry_arguments_detail {
+
+constexpr MessageTemplate helix_axis_zero{"body.helix_axis_zero",
+                                          "`axis` has no length, so it names no direction for the helix to climb."};
+constexpr MessageTemplate helix_axis_zero_hint{
+    "body.helix_axis_zero.hint",
+    "Give axis a direction, e.g. {example} for a helix about the document's Z axis, which is also what you get by "
+    "leaving axis out."};
+constexpr MessageTemplate start_along_axis{
+    "body.startdirection_points_along_axis",
+    "`startDirection` points along `axis`, so it names no direction ACROSS the helix for the curve to start in."};
+constexpr MessageTemplate start_along_axis_hint{
+    "body.startdirection_points_along_axis.hint",
+    "startDirection is measured out from the axis, so it has to be at an angle to it - only the part perpendicular "
+    "to axis is used. Leave it out for the document's +X (or +Y when the axis is X)."};
+
+json coordinate_described(const char* axis) {
+  return coordinate_schema(std::string("Millimetres along the document's ") + axis + " axis.");
+}
+
+double frame_length(const Vec3& v) { return std::hypot(std::hypot(v.x, v.y), v.z); }
+
+Vec3 helix_scaled(const Vec3& v, double factor) { return {v.x * factor, v.y * factor, v.z * factor}; }
+
+// The part of `v` at right angles to the unit `axis`.
+Vec3 across_axis(const Vec3& v, const Vec3& axis) {
+  const double along = dot3(v, axis);
+  return {v.x - along * axis.x, v.y - along * axis.y, v.z - along * axis.z};
+}
+
+HelixFrame refused_frame(const MessageTemplate& message, const MessageTemplate& hint, json args) {
+  HelixFrame frame;
+  frame.refusal = Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, std::move(args)));
+  return frame;
+}
+
+}  // namespace geometry_arguments_detail
+
+json coordinate_schema(std::string description) {
+  return {{"type", "number"},
+          {"description", std::move(description)},
+          {"minimum", -kCoordinateLimit},
+          {"maximum", kCoordinateLimit}};
+}
+
+json coordinate_default_schema() {
+  return {{"type", "number"}, {"default", 0}, {"minimum", -kCoordinateLimit}, {"maximum", kCoordinateLimit}};
+}
+
+json length_schema(std::string description) {
+  return {{"type", "number"}, {"description", std::move(description)}, {"minimum", 0.0}, {"maximum", kCoordinateLimit}};
+}
+
+json positive_length_schema(std::string description) {
+  return {{"type", "number"},
+          {"description", std::move(description)},
+          {"minimum", kSmallestPositiveLength},
+          {"maximum", kCoordinateLimit}};
+}
+
+bool within_modelling_volume(const Vec3& point) {
+  // Written so that a number that is not finite lies outside.
+  const auto within = [](double value) { return value >= -kCoordinateLimit && value <= kCoordinateLimit; };
+  return within(point.x) && within(point.y) && within(point.z);
+}
+
+bool within_modelling_volume(const Box& box) { return within_modelling_volume(box.min) && within_modelling_volume(box.max); }
+
+std::string modelling_limit_text() { return format_double_f(kCoordinateLimit); }
+
+json point3_schema() {
+  return {{"type", "object"},
+          {"description", "A point in document space, millimetres, Z-up."},
+          {"properties",
+           {{"x", coordinate_default_schema()}, {"y", coordinate_default_schema()}, {"z", coordinate_default_schema()}}},
+          {"additionalProperties", false}};
+}
+
+json point3_schema_described(std::string description) {
+  using namespace geometry_arguments_detail;
+  return {{"type", "object"},
+          {"description", std::move(description)},
+          {"properties", {{"x", coordinate_described("X")}, {"y", coordinate_described("Y")}, {"z", coordinate_described("Z")}}},
+          {"required", {"x", "y", "z"}},
+          {"additionalProperties", false}};
+}
+
+Vec3 read_point_member(const json& args, std::string_view member) {
+  if (!args.is_object()) return {};
+  const auto found = args.find(member);
+  if (found == args.end() || !found->is_object()) return {};
+  return point3_from_json(*found);
+}
+
+Vec3 unit_vector(double x, double y, double z) {
+  const double length = std::sqrt(x * x + y * y + z * z);
+  if (!(length > 0.0)) return {};
+  return {x / length, y / length, z / length};
+}
+
+Vec3 lerp_point(const Vec3& a, const Vec3& b, double t) {
+  return {(1.0 - t) * a.x + t * b.x, (1.0 - t) * a.y + t * b.y, (1.0 - t) * a.z + t * b.z};
+}
+
+HelixFrame read_helix_frame(const json& args) {
+  using namespace geometry_arguments_detail;
+  const bool has_axis = args.is_object() && args.contains("axis");
+  Vec3 axis = has_axis ? read_point_member(args, "axis") : Vec3{0.0, 0.0, 1.0};
+  const double axis_length = frame_length(axis);
+  if (!std::isfinite(axis_length) || axis_length < kSmallestPositiveLength) {
+    return refused_frame(helix_axis_zero, helix_axis_zero_hint, {{"example", "{\"x\": 0, \"y\": 0, \"z\": 1}"}});
+  }
+  axis = helix_scaled(axis, 1.0 / axis_length);
+
+  const bool has_start = args.is_object() && args.contains("startDirection");
+  Vec3 start = across_axis(has_start ? read_point_member(args, "startDirection") : Vec3{1.0, 0.0, 0.0}, axis);
+  if (frame_length(start) < kSmallestPositiveLength) {
+    if (has_start) return refused_frame(start_along_axis, start_along_axis_hint, json::object());
+    start = across_axis(Vec3{0.0, 1.0, 0.0}, axis);
+  }
+  HelixFrame frame;
+  frame.x_direction = helix_scaled(start, 1.0 / frame_length(start));
+  frame.y_direction = cross3(axis, frame.x_direction);
+  frame.axis = axis;
+  frame.origin = read_point_member(args, "origin");
+  return frame;
+}
+
+PointField::PointField(std::string name, json fragment, bool required)
+    : ArgumentField(std::move(name), std::move(fragment), required) {}
+
+}  // namespace kelvo::bus

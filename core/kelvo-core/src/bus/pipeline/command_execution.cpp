@@ -1,0 +1,341 @@
+// The road of one command from its text frame to its answer: envelope checks, rate limit, registry,
+// the arguments' preparation, then hold or run, and what a run records in the timeline and the
+// journal.
+#include <algorithm>
+#include <chrono>
+
+#include "base/redaction.hpp"
+#include "bus/context.hpp"
+#include "kelvo/json.hpp"
+#include "pipeline/ai_control.hpp"
+#include "pipeline/command_pipeline.hpp"
+#include "pipeline/held_documents.hpp"
+#include "pipeline/schema.hpp"
+#include "replay/journal_replay.hpp"
+#include "replay/reference_rewrite.hpp"
+#include "transport/bus_server_impl.hpp"
+
+namespace kelvo::bus {
+
+namespace command_execution_detail {
+
+constexpr MessageTemplate envelope_hint{"bus.envelope.hint",
+                                        "Send '{ id, cmd, args }'. Call query.commands to see the available commands."};
+constexpr MessageTemplate not_json{"bus.envelope.not_json", "The frame was not valid JSON."};
+constexpr MessageTemplate malformed{"bus.envelope.malformed", "The request was not a well-formed command envelope."};
+constexpr Refusal retired_confirm{
+    ErrorCode::bad_request, "bus.envelope.retired_confirm",
+    "The envelope carries a top-level \"confirm\", which no command reads.",
+    "Confirmation is a command argument \u2014 send it inside args, e.g. '{ id, cmd: \"doc.undo\", args: { "
+    "confirm: true } }'. Call query.commands to see which commands take one."};
+constexpr MessageTemplate unknown_command{"bus.command.unknown",
+                                          "No command is registered under the name \"{command}\"."};
+constexpr MessageTemplate unknown_command_hint{"bus.command.unknown.hint",
+                                               "Call query.commands (or the MCP list_commands tool) for the current "
+                                               "registry."};
+constexpr std::size_t max_logged_args = 2000;
+
+std::string text_id_or_unknown(const json& value) {
+  if (value.is_object()) {
+    auto id = value.find("id");
+    if (id != value.end() && id->is_string()) return id->get<std::string>();
+  }
+  return "unknown";
+}
+
+// What a member holds, in the words of a JSON type.
+std::string held_kind(const json& envelope, const char* member) {
+  const auto found = envelope.find(member);
+  if (found == envelope.end()) return "missing";
+  if (found->is_string() && found->get_ref<const std::string&>().empty()) return "empty string";
+  return found->type_name();
+}
+
+// Why the value is no command envelope, as the refusal's details: the first member at fault in
+// the order id, cmd, args, what it must hold and what it held. Nothing when it is one.
+std::optional<json> envelope_fault(const json& value) {
+  if (!value.is_object()) return json{{"expected", "object"}, {"got", value.type_name()}};
+  struct Member {
+    const char* name;
+    const char* expected;
+    bool (*holds)(const json&);
+  };
+  static constexpr Member members[] = {
+      {"id", "non-empty string", [](const json& v) { return v.is_string() && !v.get_ref<const std::string&>().empty(); }},
+      {"cmd", "string", [](const json& v) { return v.is_string(); }},
+      {"args", "object", [](const json& v) { return v.is_object(); }},
+  };
+  for (const Member& member : members) {
+    const auto found = value.find(member.name);
+    if (found == value.end() || !member.holds(*found)) {
+      return json{{"member", member.name}, {"expected", member.expected}, {"got", held_kind(value, member.name)}};
+    }
+  }
+  return std::nullopt;
+}
+
+bool is_dry_run(const json& args) {
+  auto preview = args.find("preview");
+  return preview != args.end() && preview->is_boolean() && preview->get<bool>();
+}
+
+std::string logged_arguments(const CommandDef& command, const json& args) {
+  std::string text = dump_json(redact_secrets(args, command.secret_members));
+  if (text.size() > max_logged_args) {
+    text.resize(max_logged_args);
+    text += "...(truncated)";
+  }
+  return text;
+}
+
+std::int64_t elapsed_ms(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+}
+
+// What execute_command notes of the caller's document before the handler runs.
+struct DocumentBefore {
+  std::size_t slot_index = 0;
+  std::size_t slot_count = 0;
+  std::uint64_t generation = 0;
+  std::string document_id;
+  std::uint64_t entity_numbers = 0;
+  std::size_t body_count = 0;
+  std::size_t declined_numbers = 0;
+  std::optional<journal::TopStep> top_step;
+  // A recorded command's element ids with their reference keys, read before the handler can
+  // renumber anything.
+  ReferenceKeyMap refs;
+};
+
+// After a successful command: prune the selection, then record it in the timeline and journal.
+void record_success(Server::Impl& server, const ClientPtr& client, const CommandDef& command, const json& record_args,
+                    const DocumentBefore& before, bool journaled, bool recorded, Outcome& outcome) {
+  Session& session = server.session;
+  const std::string& client_id = client->client_id();
+  const std::size_t slot_index = session.slot_index_for(client_id);
+  DocumentSlot& slot = session.documents[slot_index];
+  const std::string* now_id = slot.document_id();
+  const bool replaced = slot_index == before.slot_index && session.documents.size() == before.slot_count &&
+                        slot.generation != before.generation && (!now_id || *now_id != before.document_id);
+  if (!command.readOnly && !command.sets_selection && session.prune_selection(client_id, replaced)) {
+    outcome.events.push_back(selection_changed_event(slot.selection));
+  }
+  if (!journaled && !recorded) return;
+
+  journal::Record record;
+  record.at = utc_timestamp_now();
+  record.clientId = client_id;
+  record.command = command.name;
+  record.args = record_args;
+  record.revision = slot.document ? slot.document->revision() : 0;
+  if (recorded && slot.document && slot.document->id() == before.document_id) {
+    const auto& numbers = slot.document->issued_body_numbers();
+    if (numbers.size() > before.body_count) record.bodies.assign(numbers.begin() + before.body_count, numbers.end());
+  }
+  record.refs = before.refs;
+  for (const auto& [key, value] : outcome.labels) record.refs.emplace(key, value);
+  if (outcome.recordExtra) record.stamp = *outcome.recordExtra;
+
+  if (recorded && !outcome.unrecorded) {
+    journal::Record entry = record;
+    entry.seq = slot.timeline.size() + 1;
+    if (outcome.recordedArgs) entry.args = *outcome.recordedArgs;
+    if (slot.document && slot.document->feature_numbers_issued() != before.entity_numbers) {
+      entry.feature = slot.document->last_feature_number();
+    }
+    if (slot.document) {
+      const bool same_document = slot.document->id() == before.document_id;
+      const auto made =
+          journal::step_made(same_document ? before.top_step : std::nullopt, journal::top_done_step(*slot.document));
+      if (made && !command.moves_through_history) entry.replayNumber = made->operation;
+    }
+    slot.timeline.push_back(std::move(entry));
+  }
+  if (journaled) {
+    // The journal is a file on disk: secrets in the arguments stay out of it.
+    record.args = redact_secrets(record.args, command.secret_members);
+    server.options.journal_sink(record);
+  }
+}
+
+// Clients whose slot now holds another document than before the command learn it.
+void tell_switched_clients(Server::Impl& server, const std::string& client_id,
+                           const std::vector<std::pair<std::string, std::optional<std::string>>>& others,
+                           const Outcome& outcome) {
+  if (others.empty()) return;
+  const std::optional<std::string> caller_document = server.client_document(client_id);
+  const bool announces_change = std::any_of(outcome.events.begin(), outcome.events.end(),
+                                            [](const Event& event) { return event.type == "document.changed"; });
+  for (const auto& [other_id, noted] : others) {
+    const std::optional<std::string> now = server.client_document(other_id);
+    if (now == noted) continue;
+    if (announces_change && now == caller_document) continue;
+    server.send_to(other_id, Event{"document.changed", json{{"documentId", now ? json(*now) : json(nullptr)}}});
+  }
+}
+
+}  // namespace command_execution_detail
+
+void Server::Impl::refuse(const ClientPtr& client, const std::string& request_id, const Error& error) {
+  client->send_json(refusal_reply(request_id, error));
+}
+
+void Server::Impl::handle_frame(const ClientPtr& client, const std::string& text) {
+  using namespace command_execution_detail;
+  std::optional<json> parsed = parse_json_capped(text);
+  if (!parsed) {
+    if (refuse_if_rate_limited(client, "unknown", nullptr)) return;
+    refuse(client, "unknown", make_error(ErrorCode::bad_request, not_json, envelope_hint, json::object()));
+    return;
+  }
+  json& envelope = *parsed;
+  if (envelope.is_object() && envelope.contains("confirm")) {
+    const std::string id = text_id_or_unknown(envelope);
+    if (refuse_if_rate_limited(client, id, nullptr)) return;
+    refuse(client, id, make_error(retired_confirm, json::object()));
+    return;
+  }
+  if (std::optional<json> fault = envelope_fault(envelope)) {
+    const std::string id = text_id_or_unknown(envelope);
+    if (refuse_if_rate_limited(client, id, nullptr)) return;
+    refuse(
+        client, id,
+        with_details(make_error(ErrorCode::bad_request, malformed, envelope_hint, json::object()), std::move(*fault)));
+    return;
+  }
+  const std::string id = envelope["id"].get<std::string>();
+  const std::string name = envelope["cmd"].get<std::string>();
+  const CommandDef* command = registry.find(name);
+  if (!command) {
+    if (refuse_if_rate_limited(client, id, nullptr)) return;
+    log(log::warning, id, name + " refused: UNKNOWN_COMMAND (from " + client->client_id() + ")");
+    refuse(client, id,
+           make_error(ErrorCode::unknown_command, unknown_command, unknown_command_hint, {{"command", name}}));
+    return;
+  }
+  if (refuse_if_rate_limited(client, id, &name)) return;
+
+  json& args = envelope["args"];
+  // What the timeline and the journal keep: the arguments as sent, with their expressions.
+  json recorded = schema::with_defaults(args, command->schema);
+  PreparedArguments prepared =
+      prepare_arguments(*command, std::move(args), session.slot_for(client->client_id()), nullptr);
+  if (!prepared.ok) {
+    log(log::warning, id, name + " refused: " + prepared.failure_log);
+    refuse(client, id, prepared.error);
+    return;
+  }
+  if (session.pause.holds(client->client_id(), *command)) {
+    hold_command(client, id, *command, std::move(prepared.args), std::move(recorded));
+  } else {
+    execute_command(client, id, *command, std::move(prepared.args), std::move(recorded));
+  }
+}
+
+void Server::Impl::execute_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command,
+                                   json args, json record_args) {
+  using namespace command_execution_detail;
+  const auto started_at = std::chrono::steady_clock::now();
+  const std::string name = command.name;
+  const std::string& client_id = client->client_id();
+  if (options.log_sink && options.min_log_level <= log::debug) {
+    log(log::debug, request_id, name + " args=" + logged_arguments(command, args));
+  }
+  auto completion = [this, client, request_id, name, started_at](const Outcome& outcome) {
+    if (outcome.ok) {
+      log(log::info, request_id, name + " ok in " + std::to_string(elapsed_ms(started_at)) + " ms (deferred)");
+    } else {
+      log(log::warning, request_id,
+          name + " failed: " + std::string(wire_code(outcome.error.code)) + " - " + outcome.error.message);
+    }
+    send_reply(session, *client, reply_channels(), request_id, outcome);
+  };
+
+  const bool dry_run = is_dry_run(args);
+  const bool journaled = options.journal_sink && !command.readOnly && is_journaled_command(command) && !dry_run;
+  const bool recorded = is_recorded_command(command) && !dry_run;
+  if (!journaled && !recorded) record_args = nullptr;
+
+  if (std::optional<Error> refusal = held_document_guard(session, client_id, command)) {
+    log(log::warning, request_id,
+        name + " refused: " + std::string(wire_code(refusal->code)) + " - " + refusal->message);
+    refuse(client, request_id, *refusal);
+    return;
+  }
+
+  DocumentBefore before;
+  before.slot_index = session.slot_index_for(client_id);
+  before.slot_count = session.documents.size();
+  {
+    const DocumentSlot& slot = session.documents[before.slot_index];
+    before.generation = slot.generation;
+    if (slot.document) {
+      before.document_id = slot.document->id();
+      before.entity_numbers = slot.document->feature_numbers_issued();
+      before.body_count = slot.document->issued_body_numbers().size();
+      before.declined_numbers = slot.document->declined_reserved_numbers().size();
+      before.top_step = journal::top_done_step(*slot.document);
+      if (recorded) before.refs = reference_keys_of_args(record_args, *slot.document);
+    }
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> others;
+  if (!command.readOnly) {
+    for (const auto& other : clients_snapshot()) {
+      if (other->client_id() != client_id) others.emplace_back(other->client_id(), client_document(other->client_id()));
+    }
+  }
+
+  struct ActivityScope {
+    Impl* server = nullptr;
+    std::string client_id;
+    ~ActivityScope() {
+      if (server) server->end_activity(client_id);
+    }
+  } activity;
+  if (recorded) {
+    begin_activity(client_id, name, before.document_id);
+    activity = ActivityScope{this, client_id};
+  }
+
+  Context context;
+  context.args = std::move(args);
+  context.session = &session;
+  context.connection = client.get();
+  context.registry = &registry;
+  context.complete = completion;
+  context.requestId = request_id;
+  HandlerRun run = run_handler(command, context);
+  if (run.thrown) {
+    log(log::error, request_id, run.outcome.error.message);
+    refuse(client, request_id, run.outcome.error);
+    return;
+  }
+  Outcome& outcome = run.outcome;
+
+  if (outcome.deferred) {
+    log(log::info, request_id,
+        outcome.deferredAs.empty() ? name + " deferred, awaiting a provider"
+                                   : name + " deferred as " + outcome.deferredAs + ", awaiting a provider");
+    return;
+  }
+  // The line is written once the reply is on its way: the client does not wait for the log.
+  const std::string line =
+      outcome.ok ? name + " ok in " + std::to_string(elapsed_ms(started_at)) + " ms"
+                 : name + " failed: " + std::string(wire_code(outcome.error.code)) + " - " + outcome.error.message;
+  if (outcome.ok) record_success(*this, client, command, record_args, before, journaled, recorded, outcome);
+  send_reply(session, *client, reply_channels(), request_id, outcome);
+  log(outcome.ok ? log::info : log::warning, request_id, line);
+  if (const std::optional<doc::Document>& document = session.documents[session.slot_index_for(client_id)].document) {
+    // A replayed record asked for a number a feature already held; it got a fresh one instead.
+    const std::vector<std::uint64_t>& declined = document->declined_reserved_numbers();
+    const std::size_t seen = document->id() == before.document_id ? before.declined_numbers : 0;
+    for (std::size_t i = seen; i < declined.size(); ++i) {
+      log(log::warning, request_id,
+          "feature number " + std::to_string(declined[i]) + " was asked for again while a feature held it; issued a fresh number");
+    }
+  }
+  if (outcome.ok) tell_switched_clients(*this, client_id, others, outcome);
+  if (!session.pause.paused && !held.empty()) release_held();
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,155 @@
+#include "pipeline/command_pipeline.hpp"
+
+#include <map>
+#include <new>
+
+#include "base/platform.hpp"
+#include "bus/connection.hpp"
+#include "bus/context.hpp"
+#include "bus/session.hpp"
+#include "kernel/kernel.hpp"
+#include "pipeline/ai_control.hpp"
+#include "pipeline/arg_expressions.hpp"
+#include "pipeline/schema.hpp"
+
+namespace kelvo::bus {
+
+namespace command_pipeline_detail {
+
+constexpr const char* thrown_hint = "Try smaller values or simpler inputs; the details field names the inputs involved.";
+constexpr const char* out_of_memory_hint =
+    "The core ran out of memory while running it, and nothing was changed. Close documents you no longer need, or "
+    "ask for less at once, then send it again.";
+
+// The caller's slot as a handler found it, and enough of the session to put it back. A command
+// acts on its caller's slot: it may also open slots after the last one (a document kept beside
+// another), move its caller to one, or close its own slot.
+class SlotRollback {
+public:
+  SlotRollback(const Session& session, std::string_view client_id)
+      : index_(session.slot_index_for(client_id)),
+        count_(session.documents.size()),
+        slot_index_(session.slot_index),
+        state_(session.documents[index_]),
+        lock_path_(session.documents[index_].lock.document_path()),
+        lock_held_(session.documents[index_].lock.held()),
+        lock_owner_(session.documents[index_].lock.owner()) {}
+
+  void restore(Session& session) noexcept {
+    std::vector<DocumentSlot>& slots = session.documents;
+    while (slots.size() > count_) slots.pop_back();
+    if (slots.size() < count_) slots.emplace(slots.begin() + static_cast<std::ptrdiff_t>(index_));
+    DocumentSlot& slot = slots[index_];
+    static_cast<SlotState&>(slot) = std::move(state_);
+    session.slot_index = std::move(slot_index_);
+    restore_lock(slot.lock);
+  }
+
+private:
+  // The lock goes with the document: a handler that let the file go, or locked another, must not
+  // leave the file open to a second core's saves, nor another file locked for nothing.
+  void restore_lock(DocumentLock& lock) noexcept {
+    if (lock.document_path() == lock_path_ && lock.held() == lock_held_) return;
+    try {
+      if (lock_held_) {
+        lock.acquire(lock_path_, false);
+      } else if (!lock_path_.empty()) {
+        lock.remember_holder(lock_path_, lock_owner_);
+      } else {
+        lock.release();
+      }
+    } catch (...) {
+      // The file system refused; the document itself is back, which is what matters most.
+    }
+  }
+
+  std::size_t index_;
+  std::size_t count_;
+  std::map<std::string, std::uint64_t, std::less<>> slot_index_;
+  SlotState state_;
+  std::filesystem::path lock_path_;
+  bool lock_held_;
+  LockOwner lock_owner_;
+};
+
+Error thrown_refusal(const std::string& command, const ThrownDescription& thrown) {
+  Error error;
+  error.code = ErrorCode::kernel_op_failed;
+  error.message = command + " threw: " + thrown.text;
+  error.hint = thrown.out_of_memory ? out_of_memory_hint : thrown_hint;
+  return error;
+}
+
+}  // namespace command_pipeline_detail
+
+PreparedArguments prepare_arguments(const CommandDef& command, json args, const DocumentSlot& slot,
+                                    const ReplayContext* replay, const ArgumentStep& between) {
+  PreparedArguments prepared;
+  const auto refuse = [&prepared](Error error, std::string log) {
+    prepared.ok = false;
+    prepared.error = std::move(error);
+    prepared.failure_log = std::move(log);
+    return std::move(prepared);
+  };
+  if (is_recorded_command(command)) {
+    ArgsResolution resolution = resolve_argument_expressions(args, slot, command.name, replay);
+    if (!resolution.ok) {
+      std::string log = std::string(wire_code(resolution.error.code)) + " - " + resolution.error.message;
+      return refuse(std::move(resolution.error), std::move(log));
+    }
+    args = std::move(resolution.args);
+  }
+  if (between) {
+    if (std::optional<Error> refusal = between(args)) {
+      std::string log = std::string(wire_code(refusal->code)) + " - " + refusal->message;
+      return refuse(std::move(*refusal), std::move(log));
+    }
+  }
+  prepared.args = schema::with_defaults(args, command.schema);
+  ViolationList violations = schema::validate(prepared.args, command.schema);
+  if (!violations.empty()) {
+    return refuse(schema_refusal(command.name, violations, command.schema),
+                  "SCHEMA_VALIDATION_FAILED (" + violations_text(violations) + ")");
+  }
+  return prepared;
+}
+
+HandlerRun run_handler(const CommandDef& command, Context& context) {
+  using namespace command_pipeline_detail;
+  HandlerRun run;
+  if (!command.handler) return run;
+  context.command = &command;
+  std::optional<SlotRollback> rollback;
+  try {
+    if (!command.readOnly) rollback.emplace(*context.session, context.connection->client_id());
+    run.outcome = command.handler(context);
+  } catch (...) {
+    const std::exception_ptr caught = std::current_exception();
+    // Undone first: what the handler built goes, so that describing the failure has memory again
+    // after running out of it.
+    if (rollback) rollback->restore(*context.session);
+    rollback.reset();
+    ThrownDescription thrown = describe_thrown(caught);
+    run.outcome = Outcome::failure(thrown_refusal(command.name, thrown));
+    run.thrown = std::move(thrown.text);
+  }
+  return run;
+}
+
+ThrownDescription describe_thrown(const std::exception_ptr& thrown) {
+  if (!thrown) return {false, "nothing"};
+  try {
+    std::rethrow_exception(thrown);
+  } catch (const std::bad_alloc&) {
+    return {true, "out of memory"};
+  } catch (const std::exception& failure) {
+    return {false, failure.what()};
+  } catch (...) {
+    if (std::optional<std::string> kernel_failure = kernel::describe_kernel_failure(thrown)) {
+      return {false, std::move(*kernel_failure)};
+    }
+    return {false, "an exception of type " + platform::handled_exception_type_name()};
+  }
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,56 @@
+#pragma once
+// The one road of every command, whether a client sent it or a replay runs it again: argument
+// expressions, defaults and the schema check, then the handler, which changes the caller's slot
+// completely or not at all. What a run records (timeline and journal, or a replay's report) is
+// its caller's.
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "bus/command_def.hpp"
+#include "bus/outcome.hpp"
+
+namespace kelvo::bus {
+
+struct Context;
+struct DocumentSlot;
+struct ReplayContext;
+
+struct PreparedArguments {
+  bool ok = true;
+  json args;  // what the handler gets
+  Error error;
+  // How a log line names the refusal: "CODE - message", or "SCHEMA_VALIDATION_FAILED (...)".
+  std::string failure_log;
+};
+
+// A step between the expressions and the defaults (a replay re-resolves recorded element ids
+// there): nothing when the arguments may go on, the refusal otherwise.
+using ArgumentStep = std::function<std::optional<Error>(json& args)>;
+
+// Resolves the argument expressions of a recorded command against the slot's parameters (or the
+// replay's), runs `between`, fills the schema's defaults and checks the result against it.
+PreparedArguments prepare_arguments(const CommandDef& command, json args, const DocumentSlot& slot,
+                                    const ReplayContext* replay, const ArgumentStep& between = {});
+
+struct HandlerRun {
+  Outcome outcome;
+  // What the handler threw, when it threw: the outcome is then a KERNEL_OP_FAILED refusal and the
+  // caller's slot is as it was before the handler ran.
+  std::optional<std::string> thrown;
+};
+
+// Runs the handler as `command` (the context's command from then on). Whatever it throws (a standard exception, a kernel failure, anything) is
+// caught; a command that is not read-only then gets the caller's slot back as it was: its
+// document with its revision and undo history, its timeline, branches, selection, view and file
+// lock, with the slots it opened closed and its caller back on its slot.
+HandlerRun run_handler(const CommandDef& command, Context& context);
+
+struct ThrownDescription {
+  bool out_of_memory = false;
+  std::string text;  // "out of memory", a standard exception's text, a kernel failure's, or its type
+};
+ThrownDescription describe_thrown(const std::exception_ptr& thrown);
+
+}  // namespace kelvo::bus

@@ -1,0 +1,52 @@
+#pragma once
+// Replaying what a document was made from into a session: a recipe the way opening it builds the
+// document, a command journal the way its commands first ran; and what a replay tells of the
+// records it ran.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/journal.hpp"
+#include "kelvo/json.hpp"
+#include "replay/journal_replay.hpp"
+
+namespace kelvo::bus {
+
+class Registry;
+class Session;
+
+struct ReplayCounts {
+  std::uint64_t replayed = 0;
+  std::uint64_t failed = 0;
+  std::string first_failure;  // empty when none
+  json first_failure_payload;
+};
+
+// Fills what the records did not carry from what the replay saw them do: a feature number of 0,
+// an empty reference map, an empty list of made bodies. Filled values stay, but for the replay
+// number of the step a record made, which is the replay's own.
+void backfill_from_replay(std::vector<journal::Record>& records, const journal::ReplayResult& replay);
+
+// A recipe read from a file or kept by a branch, replayed the way opening it builds the document:
+// once, and when its records use expressions once more against the parameters the whole recipe
+// sets up, which is what every rebuild of it reads (a reorder may have put a record before the
+// parameter it reads). The second replay is kept unless it refused a record the first did not.
+struct LoadedRecipe {
+  std::unique_ptr<Session> scratch;  // the document, when one was made, in its first slot
+  journal::ReplayResult replay;      // of the replay kept
+  std::string rebuild_failure;       // the second replay's first failure, when the first was kept
+};
+LoadedRecipe load_recipe(const std::vector<journal::Record>& records, const Registry& registry, const Session& live,
+                         const std::filesystem::path& document_path);
+
+// Replays a command journal into the session's first slot the way its commands first ran: one
+// record at a time, each recorded operation entering that slot's timeline once it has run, so that
+// a command which reads or rewrites the recipe (a branch made or switched, a feature edited,
+// suppressed, moved or rolled back to, a parameter change that rebuilds, a move through the
+// history) finds the recipe, the rollback state and the history exactly as they were when it first
+// ran, and does again what it did then.
+ReplayCounts replay_journal(const std::vector<journal::Record>& records, const Registry& registry, Session& session);
+
+}  // namespace kelvo::bus

@@ -1,0 +1,284 @@
+#include "replay/journal_replay.hpp"
+
+#include <optional>
+
+#include "base/journal_reader.hpp"
+#include "bus/connection.hpp"
+#include "bus/context.hpp"
+#include "bus/registry.hpp"
+#include "bus/session.hpp"
+#include "kelvo/messages.hpp"
+#include "pipeline/ai_control.hpp"
+#include "pipeline/command_pipeline.hpp"
+#include "replay/reference_rewrite.hpp"
+
+namespace kelvo::journal {
+
+namespace journal_replay_detail {
+
+using bus::DocumentSlot;
+
+// The connection of a replayed command: it has no client to answer, so whatever the handler sends
+// is swallowed.
+class ReplayConnection final : public bus::Connection {
+public:
+  explicit ReplayConnection(std::string client_id) : client_id_(std::move(client_id)) {}
+  const std::string& client_id() const override { return client_id_; }
+  void send_event(const bus::Event&) override {}
+  std::uint64_t send_binary(std::string) override { return 0; }
+
+private:
+  std::string client_id_;
+};
+
+// ---- Per-record bookkeeping --------------------------------------------------------------------
+
+// What the document looked like before a record's handler ran.
+struct Before {
+  std::string document_id;  // empty: the slot held no document
+  std::uint64_t entity_numbers = 0;
+  std::size_t body_numbers = 0;
+  std::optional<TopStep> top_step;
+};
+
+Before note_before(const DocumentSlot& slot) {
+  Before before;
+  if (!slot.document) return before;
+  before.document_id = slot.document->id();
+  before.entity_numbers = slot.document->feature_numbers_issued();
+  before.body_numbers = slot.document->issued_body_numbers().size();
+  before.top_step = top_done_step(*slot.document);
+  return before;
+}
+
+// Makes the handler hand out the numbers the command got when it first ran.
+void reserve_numbers(DocumentSlot& slot, const Record& record, const bus::CommandDef& command) {
+  if (!slot.document) return;
+  slot.document->reserve_numbers(doc::FeatureNumber{record.feature}, record.bodies,
+                                 record.feature == 0 && command.derives_curves);
+  slot.document->reserve_operation_number(record.replayNumber);
+}
+
+void clear_record_settings(DocumentSlot& slot) {
+  if (!slot.document) return;
+  slot.document->clear_reserved_numbers();
+}
+
+// Handlers may add slots (and so move them in memory): the first slot is looked up afresh each time.
+DocumentSlot& first_slot(bus::Session& session) { return session.documents.front(); }
+
+// Clears the per-record settings however the handler ends.
+class RecordScope {
+public:
+  explicit RecordScope(bus::Session& session) : session_(session) {}
+  ~RecordScope() { clear_record_settings(first_slot(session_)); }
+  RecordScope(const RecordScope&) = delete;
+  RecordScope& operator=(const RecordScope&) = delete;
+
+private:
+  bus::Session& session_;
+};
+
+// Counts the replays running inside one another on this thread, this one included.
+class NestingScope {
+public:
+  NestingScope() { ++depth; }
+  ~NestingScope() { --depth; }
+  NestingScope(const NestingScope&) = delete;
+  NestingScope& operator=(const NestingScope&) = delete;
+
+  static thread_local int depth;
+};
+
+thread_local int NestingScope::depth = 0;
+
+// ---- Refusals ----------------------------------------------------------------------------------
+
+class Refusals {
+public:
+  explicit Refusals(ReplayResult& result) : result_(result) {}
+
+  void refuse(const Record& record, std::string_view message_id, std::string_view message_template, json args) {
+    ++result_.refused;
+    if (!result_.firstFailure.empty()) return;
+    result_.firstFailureSeq = record.seq;
+    result_.firstFailure = render_message(message_template, args);
+    result_.firstFailurePayload = message_payload(result_.firstFailure, message_id, args);
+  }
+
+  void refuse_with(const Record& record, const bus::Error& error, const DocumentSlot& slot) {
+    const bool first = result_.firstFailure.empty();
+    const std::string message_id = error.message_still_identified() ? error.messageMark->id : std::string();
+    json reason = message_payload(error.message, message_id, error.messageArgs);
+    refuse(record, "journal.replay.record_refused", "{code} - {reason}",
+           json{{"code", error.code}, {"reason", std::move(reason)}});
+    if (!first) return;
+    result_.failureEntities = error.entities;
+    for (const std::string& id : error.entities) {
+      if (!slot.document || !slot.document->has_entity(id)) result_.goneEntities.push_back(id);
+    }
+  }
+
+private:
+  ReplayResult& result_;
+};
+
+// ---- One record --------------------------------------------------------------------------------
+
+// Re-resolves the element ids a record names through the reference keys it kept, so that it acts
+// on the same faces, edges and vertices of a model whose numbers came out differently.
+bus::ArgumentStep reference_step(const Record& record, const bus::CommandDef& command, const DocumentSlot& slot,
+                                 RefsItem& references, bus::ReplayContext& replay_context) {
+  if (!slot.document || command.replay_references == bus::ReplayReferences::kept) return {};
+  return [&record, &command, &slot, &references, &replay_context](json& args) -> std::optional<bus::Error> {
+    if (record.refs.empty()) {
+      references.refs = bus::reference_keys_of_args(args, slot);
+      return std::nullopt;
+    }
+    const bool lenient = command.replay_references == bus::ReplayReferences::lenient;
+    bus::ReresolveResult remapped =
+        bus::reresolve_reference_keys(args, record.refs, slot, record.feature, record.command, lenient);
+    if (!remapped.ok) return std::move(remapped.refusal);
+    replay_context.unresolved = std::move(remapped.unresolved);
+    references.changed = remapped.changed;
+    if (remapped.changed) references.args = remapped.rewritten_args;
+    references.refs = std::move(remapped.reference_keys);
+    args = std::move(remapped.rewritten_args);
+    return std::nullopt;
+  };
+}
+
+void note_after(const bus::CommandDef& command, const Before& before, const DocumentSlot& slot,
+                const bus::Outcome& outcome, std::size_t index, ReplayResult& result) {
+  if (!slot.document) return;
+  const doc::Document& document = *slot.document;
+  // A handler that put another document into the slot (a new document) started from nothing.
+  const bool same_document = document.id() == before.document_id;
+  const std::uint64_t entity_numbers_before = same_document ? before.entity_numbers : 0;
+  const std::size_t body_numbers_before = same_document ? before.body_numbers : 0;
+  if (document.feature_numbers_issued() > entity_numbers_before) {
+    result.features[index] = document.last_feature_number();
+  }
+  const auto& issued = document.issued_body_numbers();
+  if (issued.size() > body_numbers_before) {
+    result.createdBodies[index].assign(issued.begin() + static_cast<std::ptrdiff_t>(body_numbers_before), issued.end());
+  }
+  if (!outcome.ok || outcome.deferred || command.moves_through_history) return;
+  if (const std::optional<TopStep> made =
+          step_made(same_document ? before.top_step : std::nullopt, top_done_step(document))) {
+    result.undoSteps[index] = made->number;
+    result.operations[index] = made->operation;
+  }
+}
+
+}  // namespace journal_replay_detail
+
+std::optional<TopStep> top_done_step(const doc::Document& document) {
+  const doc::UndoStep* step = document.last_done_step();
+  if (!step) return std::nullopt;
+  return TopStep{step->step, step->operation_number, step->commands};
+}
+
+std::optional<TopStep> step_made(const std::optional<TopStep>& before, const std::optional<TopStep>& after) {
+  if (!after) return std::nullopt;
+  if (before && before->number == after->number && after->commands <= before->commands) return std::nullopt;
+  return after;
+}
+
+ReplayResult replay(const std::vector<Record>& records, const bus::Registry& registry, bus::Session& session,
+                    const std::vector<doc::DocumentParameter>& parameters, bool recovering_journal) {
+  using namespace journal_replay_detail;
+  ReplayResult result;
+  result.features.assign(records.size(), 0);
+  result.createdBodies.assign(records.size(), {});
+  result.references.assign(records.size(), RefsItem{});
+  result.undoSteps.assign(records.size(), 0);
+  result.operations.assign(records.size(), 0);
+  result.recordedArgs.assign(records.size(), std::nullopt);
+  result.unrecorded.assign(records.size(), false);
+  Refusals refusals(result);
+  NestingScope nesting;
+  bus::ReplayContext replay_context;
+  replay_context.renames = parameter_renames(records);
+  replay_context.parameters = parameters;
+  replay_context.recovering_journal = recovering_journal;
+
+  for (std::size_t index = 0; index < records.size(); ++index) {
+    const Record& record = records[index];
+    if (record.command == "feature.rollback_marker") break;
+    const std::string& name = record.command;
+
+    if (NestingScope::depth > max_replay_nesting) {
+      refusals.refuse(record, "journal.replay.too_deep",
+                      "NESTING_TOO_DEEP - {command} was not run: replays nest more than {limit} deep, so a file "
+                      "probably reaches itself through its links",
+                      json{{"command", name}, {"limit", max_replay_nesting}});
+      continue;
+    }
+    const bus::CommandDef* command = registry.find(name);
+    if (!command) {
+      refusals.refuse(record, "journal.replay.unknown_command",
+                      "UNKNOWN_COMMAND - {command} is not registered in this core", json{{"command", name}});
+      continue;
+    }
+    // A recipe read from a file holds only the operations of a document; anything else in it (a
+    // file opened or written, a branch switched) came from somewhere other than a timeline.
+    const bool runs_here =
+        recovering_journal ? bus::is_replayable_command(*command) : bus::is_recorded_command(*command);
+    if (!runs_here) {
+      refusals.refuse(record, "journal.replay.not_replayable",
+                      "NOT_REPLAYABLE - {command} is not a model operation, so a replay does not run it",
+                      json{{"command", name}});
+      continue;
+    }
+    replay_context.attribution = nullptr;
+    replay_context.unresolved.clear();
+    DocumentSlot& slot = first_slot(session);
+    bus::PreparedArguments prepared = bus::prepare_arguments(
+        *command, record.args, slot, &replay_context,
+        reference_step(record, *command, slot, result.references[index], replay_context));
+    if (!prepared.ok) {
+      refusals.refuse_with(record, prepared.error, slot);
+      continue;
+    }
+
+    ReplayConnection connection(record.fromFile ? file_client_id(record.clientId) : record.clientId);
+    bus::Context context;
+    context.args = std::move(prepared.args);
+    context.session = &session;
+    context.connection = &connection;
+    context.registry = &registry;
+    context.replay = &replay_context;
+
+    RecordScope record_scope(session);
+    const Before before = note_before(first_slot(session));
+    reserve_numbers(first_slot(session), record, *command);
+    // What the handler records carries the author and time of the first run.
+    replay_context.attribution = record.stamp;
+
+    bus::HandlerRun run = bus::run_handler(*command, context);
+    if (run.thrown) {
+      refusals.refuse(record, "journal.replay.threw", "KERNEL_OP_FAILED - {command} threw: {what}",
+                      json{{"command", name}, {"what", *run.thrown}});
+      continue;
+    }
+    const bus::Outcome& outcome = run.outcome;
+    note_after(*command, before, first_slot(session), outcome, index, result);
+    if (outcome.deferred) {
+      refusals.refuse(record, "journal.replay.pending",
+                      "PENDING - {command} asked to answer later, which replay cannot wait for",
+                      json{{"command", name}});
+    } else if (outcome.ok) {
+      ++result.replayed;
+      result.recordedArgs[index] = outcome.recordedArgs;
+      result.unrecorded[index] = outcome.unrecorded;
+      // The labels a handler names join the reference keys, as they do when the command runs live.
+      for (const auto& [key, value] : outcome.labels) result.references[index].refs.emplace(key, value);
+    } else {
+      refusals.refuse_with(record, outcome.error, first_slot(session));
+    }
+  }
+  return result;
+}
+
+}  // namespace kelvo::journal

@@ -1,0 +1,133 @@
+#include "replay/rebuild_document.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "bus/context.hpp"
+#include "bus/registry.hpp"
+#include "bus/session.hpp"
+#include "document/naming.hpp"
+#include "kelvo/messages.hpp"
+
+namespace kelvo::bus {
+
+namespace rebuild_document_detail {
+
+void append_entity_once(std::vector<std::string>& list, const std::string& id) {
+  if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
+}
+
+// The whole history, as a document rebuilt in this one's place takes it over.
+doc::HistoryCarry whole_history(const doc::Document& document) {
+  doc::HistoryCarry carry;
+  for (std::size_t i = 0; i < document.undo_steps().size(); ++i) carry.steps.push_back(document.undo_steps().share(i));
+  carry.applied = document.undo_position();
+  carry.step_counter = document.step_counter();
+  carry.operation_counter = document.operation_counter();
+  return carry;
+}
+
+}  // namespace rebuild_document_detail
+
+void RebuildReport::take_failure(RebuildResult& result) {
+  message = std::move(result.message);
+  payload = std::move(result.details);
+  first_failure_index = result.failedSeq;
+  failed_command = std::move(result.failedCommand);
+  failed_feature = result.failedFeature;
+  failure_ids = std::move(result.entities);
+  missing_ids = std::move(result.missingEntities);
+}
+
+void RebuildReport::set_message(const MessageTemplate& failure, json args) {
+  message = render_message(failure.text, args);
+  payload = message_payload(message, failure.id, args);
+}
+
+void rebuild_current_document(RebuildReport& report, Context& context, const Registry& registry,
+                              std::vector<FeatureEdit> edits, std::vector<FeatureMove> reorders,
+                              std::vector<doc::DocumentParameter> parameters, std::vector<LinkRetarget> link_paths,
+                              std::vector<ParameterRename> renames) {
+  using namespace rebuild_document_detail;
+  report = RebuildReport{};
+  DocumentSlot& slot = context.document_slot();
+  if (!slot.document) {
+    report.set_message(rebuild_no_open_document, json::object());
+    return;
+  }
+  doc::Document& old = *slot.document;
+  if (parameters.empty()) parameters.assign(old.parameters().begin(), old.parameters().end());
+
+  // The scratch session, and the second document in it, live only for this call.
+  std::unique_ptr<Session> scratch = make_scratch_session(*context.session);
+  RebuildResult result =
+      rebuild_with_edits(plain_records(slot.timeline), registry, *scratch, std::move(edits), std::move(reorders),
+                         std::move(link_paths), slot.file_path, std::move(renames), parameters);
+  if (!result.ok) {
+    report.take_failure(result);
+    return;
+  }
+  doc::Document rebuilt = std::move(*scratch->documents.front().document);
+  if (!rebuilt.carry_history(whole_history(old))) {
+    report.set_message(rebuild_lost_history, json::object());
+    return;
+  }
+  context.session->add_mesh_cache_totals(old);
+  // The recipe may no longer hold every record that made a number (a held record settled away).
+  rebuilt.raise_number_marks(doc::FeatureNumber{old.feature_number_mark()}, doc::BodyNumber{old.body_number_mark()});
+  // The client knows the document by its id and name, so replies and events after the rebuild
+  // must name the same one.
+  rebuilt.take_identity_of(old);
+  slot.document.reset();
+  slot.document.emplace(std::move(rebuilt));
+  slot.timeline = shared_records(std::move(result.timeline));
+  ++slot.generation;
+  slot.raise_counters_over_branches();
+  report.ok = true;
+  report.replayed = result.replay.replayed;
+}
+
+void rebuild_with_feature_edit(RebuildReport& report, Context& context, const Registry& registry,
+                               std::uint64_t feature, json arguments, std::string command) {
+  std::vector<FeatureEdit> edits;
+  edits.push_back(FeatureEdit{feature, std::move(arguments), std::move(command), 0});
+  rebuild_with_edits_list(report, context, registry, std::move(edits));
+}
+
+void rebuild_with_edits_list(RebuildReport& report, Context& context, const Registry& registry,
+                             std::vector<FeatureEdit> edits) {
+  rebuild_current_document(report, context, registry, std::move(edits), {}, {}, {}, {});
+}
+
+void rebuild_with_reorder(RebuildReport& report, Context& context, const Registry& registry, std::uint64_t feature,
+                          std::uint64_t after, std::optional<std::uint64_t> behind) {
+  rebuild_current_document(report, context, registry, {}, {FeatureMove{feature, after, behind}}, {}, {}, {});
+}
+
+void rebuild_with_link_path(RebuildReport& report, Context& context, const Registry& registry, std::string old_path,
+                            std::string new_path) {
+  std::vector<LinkRetarget> link_paths{LinkRetarget{std::move(old_path), std::move(new_path)}};
+  rebuild_current_document(report, context, registry, {}, {}, {}, std::move(link_paths), {});
+}
+
+Outcome rebuilt_document_answer(json result, const doc::Document& document, const RebuildReport& report) {
+  result["documentId"] = document.id();
+  result["replayed"] = report.replayed;
+  result["step"] = document.undo_steps()[document.undo_steps().size() - 1].step;
+  return Outcome::success(std::move(result), {Event{"document.changed", {{"documentId", document.id()}}}});
+}
+
+void write_rebuild_failure(const RebuildReport& report, json& details, std::vector<std::string>& entities) {
+  using namespace rebuild_document_detail;
+  if (report.first_failure_index == 0) return;
+  details["firstFailureIndex"] = report.first_failure_index;
+  if (!report.failed_command.empty()) details["failedCommand"] = report.failed_command;
+  for (const std::string& id : report.failure_ids) append_entity_once(entities, id);
+  if (report.failed_feature != 0) {
+    const std::string feature = naming::feature_id_of(report.failed_feature);
+    details["failedFeature"] = feature;
+    append_entity_once(entities, feature);
+  }
+}
+
+}  // namespace kelvo::bus

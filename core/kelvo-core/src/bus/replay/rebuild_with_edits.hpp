@@ -1,0 +1,112 @@
+#pragma once
+// Rebuilding a document from its recipe with edits applied: the recipe is copied, the copy edited,
+// and the copy replayed through the command handlers (the journal replay, the one road every
+// command takes) into a scratch session. Nothing of the live session is read or written; the
+// caller decides what to keep of the result.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/journal.hpp"
+#include "document/timeline.hpp"
+#include "kelvo/json.hpp"
+#include "kelvo/message_template.hpp"
+#include "replay/journal_replay.hpp"
+
+namespace kelvo::bus {
+
+class Registry;
+class Session;
+
+// One edit of the recipe: the record that made a feature, or the one that made a construction
+// plane, gets new arguments (and, when `command` is not empty, another command). Exactly one of
+// `feature` and `plane` is not 0.
+struct FeatureEdit {
+  std::uint64_t feature = 0;
+  json arguments;
+  std::string command;  // empty: the record keeps its command
+  std::uint64_t plane = 0;
+  // The making record's place in the recipe when the caller has already found it, which spares
+  // the search (a whole replay). Not for a rebuild that also moves records.
+  std::optional<std::uint64_t> record;
+};
+
+// The making record of `feature` goes after the making record of `after` (0: first of the records
+// that make features) and the records after that one that make no feature or joined its step; or,
+// with `behind`, after exactly that many records that make no feature: where a move taken back
+// found it.
+struct FeatureMove {
+  std::uint64_t feature = 0;
+  std::uint64_t after = 0;
+  std::optional<std::uint64_t> behind;
+};
+
+// Every record that links the file `from` links `to` instead.
+struct LinkRetarget {
+  std::string from;
+  std::string to;
+};
+
+struct ParameterRename {
+  std::string from;
+  std::string to;
+};
+
+// Where an edit was applied.
+struct EditTarget {
+  bool found = false;
+  std::uint64_t index = 0;  // the making record's place in the recipe, from 0
+  std::string command;
+};
+
+struct RebuildResult {
+  bool ok = false;
+  std::string message;  // empty when ok
+  json details;         // the failure's message object; null when ok
+  std::uint64_t failedSeq = 0;
+  std::string failedCommand;
+  std::uint64_t failedFeature = 0;
+  std::vector<std::string> entities;         // the ids the failing record's refusal named
+  std::vector<std::string> missingEntities;  // those the document did not hold when it failed
+  std::vector<journal::Record> timeline;     // the edited recipe, completed from the replay
+  std::vector<EditTarget> targets;           // one per edit, in the edits' order
+  journal::ReplayResult replay;
+
+  // Renders the failure; `ok` stays false.
+  void fail(const MessageTemplate& message, json args);
+  // Names the record of `failedSeq` (its command and feature) and, unless the replay's sentence
+  // already leads with that record, rewrites the failure to lead with it.
+  void name_failed_record();
+};
+
+// Renames, retargets, moves and edits, in that order, then one replay of the whole edited recipe
+// into the scratch session's first slot, where the rebuilt document is left. A failure in a move
+// or an edit ends the call before anything is replayed; a record that fails in the replay does
+// not stop it, but the result is not ok. Relative link paths are resolved against the document's
+// file for the replay only. `parameters`, when not empty, is the table every recorded expression
+// is evaluated against.
+RebuildResult rebuild_with_edits(const std::vector<journal::Record>& recipe, const Registry& registry,
+                                 Session& scratch, std::vector<FeatureEdit> edits, std::vector<FeatureMove> moves,
+                                 std::vector<LinkRetarget> retargets, const std::filesystem::path& document_path,
+                                 std::vector<ParameterRename> renames,
+                                 const std::vector<doc::DocumentParameter>& parameters = {});
+
+// The last record of the recipe after which the feature (the plane) exists when it did not just
+// before, never a "doc." record: one replay of the recipe, record by record, into a scratch
+// session of its own. Not found for the number 0.
+EditTarget find_feature_maker(const std::vector<journal::Record>& recipe, const Registry& registry,
+                              const std::vector<doc::DocumentParameter>& parameters,
+                              const std::filesystem::path& document_path, std::uint64_t feature);
+EditTarget find_plane_maker(const std::vector<journal::Record>& recipe, const Registry& registry,
+                            const std::vector<doc::DocumentParameter>& parameters,
+                            const std::filesystem::path& document_path, std::uint64_t plane);
+
+// Per record, the number of the feature it makes when the recipe is replayed (0 for none).
+std::vector<std::uint64_t> recipe_feature_numbers(const std::vector<journal::Record>& recipe,
+                                                  const Registry& registry,
+                                                  const std::vector<doc::DocumentParameter>& parameters,
+                                                  const std::filesystem::path& document_path);
+
+}  // namespace kelvo::bus

@@ -1,0 +1,437 @@
+#include "replay/rollback.hpp"
+
+#include <algorithm>
+#include <set>
+#include <memory>
+#include <utility>
+
+#include "base/build_info.hpp"
+#include "base/journal_reader.hpp"
+#include "bus/connection.hpp"
+#include "bus/context.hpp"
+#include "bus/registry.hpp"
+#include "bus/session.hpp"
+#include "document/naming.hpp"
+#include "kelvo/entity_id.hpp"
+#include "pipeline/arg_expressions.hpp"
+#include "replay/journal_replay.hpp"
+
+namespace kelvo::bus {
+
+namespace rollback_detail {
+
+constexpr MessageTemplate no_record_made{"rebuild.no_record_made", "No record in this document's recipe made {id}."};
+
+void renumber_records(std::vector<journal::Record>& records) {
+  for (std::size_t i = 0; i < records.size(); ++i) records[i].seq = i + 1;
+}
+
+template <typename T>
+doc::SharedList<T> shared_list_of(std::vector<T> values) {
+  doc::SharedList<T> list;
+  for (T& value : values) list.push_back(std::move(value));
+  return list;
+}
+
+std::vector<doc::DocumentParameter> parameters_of(const doc::Document& document) {
+  return {document.parameters().begin(), document.parameters().end()};
+}
+
+// The highest feature number and body number the records made.
+std::pair<std::uint64_t, std::uint64_t> highest_made(const std::vector<journal::Record>& records) {
+  std::pair<std::uint64_t, std::uint64_t> highest{0, 0};
+  for (const journal::Record& record : records) {
+    highest.first = std::max(highest.first, record.feature);
+    for (std::uint64_t body : record.bodies) highest.second = std::max(highest.second, body);
+  }
+  return highest;
+}
+
+// The time of the last applied step that added the feature; empty when none did.
+std::string minting_time(const doc::Document& document, std::uint64_t feature) {
+  std::string at;
+  const auto& steps = document.undo_steps();
+  for (std::size_t i = 0; i < document.undo_position() && i < steps.size(); ++i) {
+    for (const auto& added : steps[i].features) {
+      if (added->number == feature) at = steps[i].at;
+    }
+  }
+  return at;
+}
+
+// The held features after a marker move, from the live document and the held ones before it.
+std::vector<HeldFeature> held_features_after_move(const std::vector<journal::Record>& held,
+                                                  const doc::Document& live,
+                                                  const std::optional<RollbackState>& old_state) {
+  std::vector<HeldFeature> features;
+  for (const journal::Record& record : held) {
+    if (record.feature == 0) continue;
+    if (const doc::Feature* built = live.find_feature(record.feature)) {
+      std::string at = minting_time(live, record.feature);
+      features.push_back({*built, record.clientId, at.empty() ? record.at : std::move(at)});
+      continue;
+    }
+    if (!old_state) continue;
+    for (const HeldFeature& kept : old_state->held_features) {
+      if (kept.feature.number == record.feature) {
+        features.push_back(kept);
+        break;
+      }
+    }
+  }
+  return features;
+}
+
+struct PositionRebuild {
+  RebuildResult result;
+  std::unique_ptr<Session> scratch;
+};
+
+// The built records replayed in a scratch session; a recipe driven by expressions is rebuilt once
+// more against the parameters the first rebuild produced.
+PositionRebuild rebuild_built_records(const Session& live, const DocumentSlot& slot, const Registry& registry,
+                                      const std::vector<journal::Record>& built) {
+  PositionRebuild rebuild;
+  rebuild.scratch = make_scratch_session(live);
+  rebuild.result = rebuild_with_edits(built, registry, *rebuild.scratch, {}, {}, {}, slot.file_path, {},
+                                      parameters_of(*slot.document));
+  if (!rebuild.result.ok || !timeline_uses_expressions(shared_records(built))) return rebuild;
+  std::unique_ptr<Session> second = make_scratch_session(live);
+  RebuildResult again = rebuild_with_edits(built, registry, *second, {}, {}, {}, slot.file_path, {},
+                                           parameters_of(*rebuild.scratch->documents.front().document));
+  if (again.ok) {
+    rebuild.result = std::move(again);
+    rebuild.scratch = std::move(second);
+  }
+  return rebuild;
+}
+
+// The history as it stands after a marker move: what the rebuilt document carries, and what is
+// held with the records after the marker.
+struct HistorySplit {
+  doc::HistoryCarry carry;
+  doc::SharedList<doc::UndoStep> held;
+};
+
+// The steps go in the order they were made, applied and held alike, as they stand with the
+// timeline rolled to its end. A step with a replay number is built when the rebuilt document
+// made it again, held when a held record carries its number. A timeline edit is held when it names
+// a feature a held record makes (the one it edits, moves or moved it behind), since undoing it
+// while rolled back would find no record to change; a marker move never is; any other (a plane
+// edit, a relink) is held once a held step came before it, since it may name what that step made.
+// The redo tail goes: its steps were made on the timeline this move leaves. The step an undo or a
+// redo crosses comes last.
+HistorySplit split_history(const doc::Document& old, const std::optional<RollbackState>& state, RollbackMove move,
+                           const doc::UndoStep* step, const std::vector<journal::Record>& held_records,
+                           const doc::Document& rebuilt) {
+  std::vector<doc::Shared<doc::UndoStep>> order;
+  doc::Shared<doc::UndoStep> crossed;
+  for (std::size_t i = 0; i < old.undo_steps().size(); ++i) {
+    if (&old.undo_steps()[i] == step && move != RollbackMove::set) {
+      crossed = old.undo_steps().share(i);
+    } else if (i < old.undo_position()) {
+      order.push_back(old.undo_steps().share(i));
+    }
+  }
+  if (state) {
+    for (std::size_t i = 0; i < state->held_steps.size(); ++i) order.push_back(state->held_steps.share(i));
+  }
+  // A history is in the order its steps were made, which is the order of their numbers; a reorder
+  // may have left held steps older than applied ones, and they go back among them, not after.
+  std::stable_sort(order.begin(), order.end(),
+                   [](const doc::Shared<doc::UndoStep>& a, const doc::Shared<doc::UndoStep>& b) { return a->step < b->step; });
+  std::set<std::uint64_t> built_operations;
+  for (const doc::UndoStep& step : rebuilt.undo_steps()) built_operations.insert(step.operation_number);
+  std::set<std::uint64_t> held_operations;
+  for (const journal::Record& record : held_records) held_operations.insert(record.replayNumber);
+
+  std::set<std::uint64_t> held_features;
+  for (const journal::Record& record : held_records) {
+    if (record.feature != 0) held_features.insert(record.feature);
+  }
+  bool behind_held = false;
+  const auto edit_is_held = [&](const doc::UndoStep& edit) {
+    const doc::undo::Rebuild* record = edit.rebuild_record();
+    if (record && record->moves_rollback) return false;
+    if (!record || (!record->moves_feature && record->rebuild_feature == 0)) return behind_held;
+    const auto held = [&](std::uint64_t feature) { return held_features.count(feature) != 0; };
+    return held(record->rebuild_feature) ||
+           (record->moves_feature && (held(record->position_before) || held(record->position_after)));
+  };
+
+  HistorySplit split;
+  for (doc::Shared<doc::UndoStep>& step : order) {
+    const std::uint64_t operation = step->operation_number;
+    if (operation != 0 && built_operations.count(operation) != 0) {
+      split.carry.steps.push_back(std::move(step));
+    } else if (operation != 0 ? held_operations.count(operation) != 0 : edit_is_held(*step)) {
+      behind_held = true;
+      split.held.push_back(std::move(step));
+    } else if (operation == 0) {
+      split.carry.steps.push_back(std::move(step));
+    }
+  }
+  split.carry.applied = split.carry.steps.size();
+  split.carry.new_steps_at = split.carry.steps.size();
+  if (crossed) {
+    split.carry.steps.push_back(std::move(crossed));
+    if (move == RollbackMove::undo) ++split.carry.applied;
+  }
+  split.carry.step_counter = old.step_counter();
+  split.carry.operation_counter = old.operation_counter();
+  return split;
+}
+
+// A marker move rebuilds the recipe in two parts, what stands before the marker and what it holds,
+// so a move through the history in either part would cross steps of the other, and a record whose
+// step went with a redo tail would come back in the part before the marker as a new step, or be
+// held against a model it was never made on. The recipe is settled first: the records of the steps
+// the history holds, applied or held, every one of them applied, and no moves. What the dropped
+// records made keeps its numbers: the document's marks stand above them.
+std::vector<journal::Record> settled_recipe(const SlotState& slot, const doc::Document& old, const Registry& registry) {
+  std::set<std::uint64_t> kept;
+  for (std::size_t i = 0; i < old.undo_position(); ++i) kept.insert(old.undo_steps()[i].operation_number);
+  if (slot.rolled_back) {
+    for (const doc::UndoStep& step : slot.rolled_back->held_steps) kept.insert(step.operation_number);
+  }
+  std::vector<journal::Record> settled;
+  for (journal::Record& record : full_recipe(slot)) {
+    const CommandDef* command = registry.find(record.command);
+    if (command && command->moves_through_history) continue;
+    if (record.replayNumber != 0 && kept.count(record.replayNumber) == 0) continue;
+    settled.push_back(std::move(record));
+  }
+  renumber_records(settled);
+  return settled;
+}
+
+}  // namespace rollback_detail
+
+std::vector<journal::Record> full_recipe(const SlotState& slot) {
+  using namespace rollback_detail;
+  std::vector<journal::Record> records = plain_records(slot.timeline);
+  if (slot.rolled_back) {
+    for (const journal::Record& held : slot.rolled_back->held_records) records.push_back(held);
+  }
+  renumber_records(records);
+  return records;
+}
+
+std::optional<std::size_t> split_position(const std::vector<journal::Record>& records, std::string_view position) {
+  if (position == "end") return records.size();
+  std::size_t index = 0;
+  if (position != "start") {
+    const std::uint64_t feature = doc::parse_feature_id(position);
+    if (feature == 0 || records.empty()) return std::nullopt;
+    const auto last = std::find_if(records.rbegin(), records.rend(),
+                                   [feature](const journal::Record& r) { return r.feature == feature; });
+    if (last == records.rend()) return std::nullopt;
+    index = static_cast<std::size_t>(records.rend() - last);
+  }
+  // A record that joined the step of the one before it, one gesture under a group token, stays
+  // with it too: held apart, half a step would leave the history moves after it meaning another.
+  const auto joins_step_before = [&records](std::size_t i) {
+    return i > 0 && records[i].replayNumber != 0 && records[i].replayNumber == records[i - 1].replayNumber;
+  };
+  while (index < records.size() && (records[index].feature == 0 || joins_step_before(index))) ++index;
+  return index;
+}
+
+std::string rollback_label(std::string_view position, const doc::Document& document,
+                           const std::optional<RollbackState>& state) {
+  if (position == "end") return "Roll to end";
+  if (position == "start") return "Roll back to start";
+  const std::uint64_t number = doc::parse_feature_id(position);
+  if (const doc::Feature* feature = number == 0 ? nullptr : document.find_feature(number)) {
+    return "Roll back to " + feature->label;
+  }
+  if (state && number != 0) {
+    for (const HeldFeature& held : state->held_features) {
+      if (held.feature.number == number) return "Roll back to " + held.feature.label;
+    }
+  }
+  return "Roll back to " + std::string(position);
+}
+
+void rebuild_to_position(RebuildReport& report, Context& context, const Registry& registry,
+                         const std::string& position, RollbackMove move, const doc::UndoStep* step,
+                         const std::string& from) {
+  using namespace rollback_detail;
+  report = RebuildReport{};
+  DocumentSlot& slot = context.document_slot();
+  if (!slot.document) {
+    report.set_message(rebuild_no_open_document, json::object());
+    return;
+  }
+  doc::Document& old = *slot.document;
+  const std::vector<journal::Record> full = settled_recipe(slot, old, registry);
+  const std::optional<std::size_t> split = split_position(full, position);
+  if (!split) {
+    report.set_message(no_record_made, {{"id", position}});
+    return;
+  }
+  const std::vector<journal::Record> built(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(*split));
+  std::vector<journal::Record> held(full.begin() + static_cast<std::ptrdiff_t>(*split), full.end());
+
+  PositionRebuild rebuild = rebuild_built_records(*context.session, slot, registry, built);
+  if (!rebuild.result.ok) {
+    report.take_failure(rebuild.result);
+    return;
+  }
+  doc::Document rebuilt = std::move(*rebuild.scratch->documents.front().document);
+  HistorySplit history = split_history(old, slot.rolled_back, move, step, held, rebuilt);
+  if (!rebuilt.carry_history(history.carry)) {
+    report.set_message(rebuild_lost_history, json::object());
+    return;
+  }
+  const auto [feature_mark, body_mark] = highest_made(full);
+  rebuilt.raise_number_marks(doc::FeatureNumber{std::max(feature_mark, old.feature_number_mark())},
+                             doc::BodyNumber{std::max(body_mark, old.body_number_mark())});
+  std::vector<HeldFeature> held_features = held_features_after_move(held, old, slot.rolled_back);
+  // Before the marker move's own step, which must raise the revision past the old document's.
+  rebuilt.take_identity_of(old);
+  if (move == RollbackMove::set) {
+    rebuilt.record_roll_back(from, position,
+                             doc::StepTexts{"feature.set_rollback", rollback_label(position, old, slot.rolled_back),
+                                            context.connection->client_id()});
+  }
+  context.session->add_mesh_cache_totals(old);
+  slot.document.reset();
+  slot.document.emplace(std::move(rebuilt));
+  slot.timeline = shared_records(std::move(rebuild.result.timeline));
+  if (held.empty()) {
+    slot.rolled_back.reset();
+  } else {
+    slot.rolled_back = RollbackState{shared_records(std::move(held)), shared_list_of(std::move(held_features)),
+                                     std::move(history.held)};
+  }
+  ++slot.generation;
+  slot.raise_counters_over_branches();
+  report.ok = true;
+  report.replayed = rebuild.result.replay.replayed;
+}
+
+json write_rollback_result(const DocumentSlot& slot, bool changed) {
+  json after = nullptr;
+  std::uint64_t held = 0;
+  if (slot.rolled_back) {
+    const auto& features = slot.document->features();
+    if (features.size() != 0) after = naming::feature_id_of(features[features.size() - 1].number);
+    held = slot.rolled_back->held_features.size();
+  }
+  return {{"rolledBack", slot.rolled_back.has_value()},
+          {"after", std::move(after)},
+          {"held", held},
+          {"changed", changed},
+          {"documentId", *slot.document_id()}};
+}
+
+journal::Record rollback_marker_record() {
+  journal::Record marker;
+  marker.command = std::string(rollback_marker_command);
+  marker.args = json::object();
+  return marker;
+}
+
+std::vector<journal::Record> recipe_with_rollback_marker(const SlotState& slot) {
+  using namespace rollback_detail;
+  std::vector<journal::Record> records = plain_records(slot.timeline);
+  if (slot.rolled_back) {
+    records.push_back(rollback_marker_record());
+    for (const journal::Record& held : slot.rolled_back->held_records) records.push_back(held);
+  }
+  renumber_records(records);
+  return records;
+}
+
+void apply_rollback_marker(const Session& live, DocumentSlot& slot, const Registry& registry) {
+  using namespace rollback_detail;
+  slot.rolled_back.reset();
+  std::size_t marker = 0;
+  while (marker < slot.timeline.size() && slot.timeline[marker].command != rollback_marker_command) ++marker;
+  if (marker == slot.timeline.size() || !slot.document) return;
+  std::vector<journal::Record> everything = plain_records(slot.timeline);
+  std::vector<journal::Record> held(everything.begin() + static_cast<std::ptrdiff_t>(marker) + 1, everything.end());
+  everything.erase(everything.begin() + static_cast<std::ptrdiff_t>(marker), everything.end());
+  slot.timeline.truncate(marker);
+  if (held.empty()) return;
+  const std::vector<journal::Record> live_records = everything;
+  everything.insert(everything.end(), held.begin(), held.end());
+  std::vector<doc::DocumentParameter> parameters = parameters_of(*slot.document);
+  journal::ReplayResult whole_replay;
+  const auto replay_apart = [&](const std::vector<journal::Record>& records, journal::ReplayResult* result) {
+    std::unique_ptr<Session> scratch = make_scratch_session(live);
+    journal::ReplayResult replay =
+        journal::replay(journal::resolve_recipe_paths(records, slot.file_path), registry, *scratch, parameters);
+    if (result) *result = std::move(replay);
+    return scratch;
+  };
+  std::unique_ptr<Session> whole = replay_apart(everything, &whole_replay);
+  // A recipe driven by expressions reads the parameters the whole of it sets up, as rolling forward
+  // reads them: a held record may stand before a parameter it reads (a reorder moved it there).
+  if (whole->documents.front().document && timeline_uses_expressions(shared_records(everything))) {
+    parameters = parameters_of(*whole->documents.front().document);
+    whole = replay_apart(everything, &whole_replay);
+  }
+  // The held records' steps follow the live ones' in that replay, as they will when rolled forward.
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const std::size_t at = live_records.size() + i;
+    if (held[i].replayNumber == 0 && at < whole_replay.operations.size()) held[i].replayNumber = whole_replay.operations[at];
+  }
+  const std::optional<doc::Document>& replayed = whole->documents.front().document;
+  std::uint64_t highest_held = 0;
+  bool missing = false;
+  // A held record the replay ran, whose feature a later record undid, holds no feature: its step
+  // went with a redo tail.
+  const auto made_then_undone = [&](std::size_t i) {
+    const std::size_t at = live_records.size() + i;
+    return replayed && !replayed->find_feature(held[i].feature) && at < whole_replay.features.size() &&
+           whole_replay.features[at] == held[i].feature;
+  };
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const journal::Record& record = held[i];
+    highest_held = std::max(highest_held, record.feature);
+    if (record.feature == 0 || made_then_undone(i)) continue;
+    if (!replayed || !replayed->find_feature(record.feature)) missing = true;
+  }
+  // A feature made while rolled back can take the place of a held one it came after; replaying
+  // without it brings the held one back.
+  std::unique_ptr<Session> older;
+  const auto newer = std::find_if(live_records.begin(), live_records.end(),
+                                  [&](const journal::Record& r) { return r.feature > highest_held; });
+  if (missing && newer != live_records.end()) {
+    std::vector<journal::Record> before_newer(live_records.begin(), newer);
+    before_newer.insert(before_newer.end(), held.begin(), held.end());
+    older = replay_apart(before_newer, nullptr);
+  }
+
+  const auto& steps = slot.document->undo_steps();
+  std::string default_time = steps.size() != 0 ? steps[steps.size() - 1].at : std::string();
+  if (default_time.empty()) default_time = utc_timestamp_now();
+  std::vector<HeldFeature> features;
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const journal::Record& record = held[i];
+    if (record.feature == 0 || made_then_undone(i)) continue;
+    HeldFeature entry;
+    entry.author = record.fromFile ? journal::file_client_id(record.clientId) : record.clientId;
+    entry.at = record.fromFile || record.at.empty() ? default_time : record.at;
+    const doc::Feature* found = replayed ? replayed->find_feature(record.feature) : nullptr;
+    if (!found && older && older->documents.front().document) {
+      found = older->documents.front().document->find_feature(record.feature);
+    }
+    if (found) {
+      entry.feature = *found;
+    } else {
+      entry.feature.number = record.feature;
+      entry.feature.command = record.command;
+      entry.feature.label = record.command;
+      entry.feature.arguments = record.args.is_object() ? record.args : json::object();
+    }
+    features.push_back(std::move(entry));
+  }
+  const auto [feature_mark, body_mark] = highest_made(everything);
+  slot.document->raise_number_marks(doc::FeatureNumber{feature_mark}, doc::BodyNumber{body_mark});
+  slot.rolled_back = RollbackState{shared_records(std::move(held)), shared_list_of(std::move(features)), {}};
+}
+
+}  // namespace kelvo::bus

@@ -1,0 +1,186 @@
+// The AI pause queue, the rate limit and the activity announcements of the bus server.
+#include <chrono>
+
+#include "kelvo/messages.hpp"
+#include "transport/bus_server_impl.hpp"
+
+namespace kelvo::bus {
+
+namespace server_pause_detail {
+
+std::string revision_text(const std::optional<std::uint64_t>& revision) {
+  return revision ? std::to_string(*revision) : std::string("none");
+}
+
+json revision_json(const std::optional<std::uint64_t>& revision) {
+  return revision ? json(*revision) : json(nullptr);
+}
+
+Error plain_error(ErrorCode code, std::string message, std::string hint, json details = nullptr) {
+  Error error;
+  error.code = code;
+  error.message = std::move(message);
+  error.hint = std::move(hint);
+  error.details = std::move(details);
+  return error;
+}
+
+}  // namespace server_pause_detail
+
+void Server::Impl::hold_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command_def,
+                                json args, json record_args) {
+  using namespace server_pause_detail;
+  const std::uint64_t count = static_cast<std::uint64_t>(
+      std::count_if(held.begin(), held.end(), [&](const HeldCommand& command) { return command.client == client; }));
+  if (count >= held_command_limit) {
+    ++refused_paused;
+    log(log::warning, request_id,
+        command_def.name + " refused: PAUSED_BY_USER (" + client->client_id() + " already has " + std::to_string(count) +
+            " queued)");
+    refuse(client, request_id,
+           plain_error(ErrorCode::paused_by_user,
+                       "AI control is paused and this client already has " + std::to_string(count) +
+                           " commands queued.",
+                       "Stop sending and wait for the ai.pause_changed event; the queued work still runs when the "
+                       "human resumes."));
+    return;
+  }
+  ++held_total;
+  const std::uint64_t queued = count + 1;
+  log(log::info, request_id,
+      command_def.name + " held: AI control is paused (" + std::to_string(queued) + " queued for " + client->client_id() + ")");
+  held.push_back(HeldCommand{client, request_id, &command_def, std::move(args), std::move(record_args), steady_ns(),
+                             document_stamp(client->client_id())});
+  session.pause.held = held.size();
+  json payload = {{"commandId", request_id}, {"cmd", command_def.name}, {"queued", queued}, {"queueLimit", held_command_limit}};
+  if (!session.pause.pausedBy.empty()) payload["pausedBy"] = session.pause.pausedBy;
+  if (!session.pause.reason.empty()) payload["reason"] = session.pause.reason;
+  client->send_event(Event{"ai.command_queued", std::move(payload)});
+}
+
+void Server::Impl::release_held() {
+  if (releasing) return;
+  releasing = true;
+  std::map<std::string, DocumentStamp, std::less<>> baselines;
+  for (const HeldCommand& command : held) {
+    const std::string& id = command.client->client_id();
+    if (!baselines.contains(id)) baselines.emplace(id, document_stamp(id));
+  }
+  while (!session.pause.paused && !held.empty()) {
+    HeldCommand command = std::move(held.front());
+    held.pop_front();
+    session.pause.held = held.size();
+    auto baseline = baselines.find(command.client->client_id());
+    const DocumentStamp current = baseline != baselines.end() ? baseline->second : DocumentStamp{};
+    if (command.stamp == current) {
+      log(log::info, command.requestId,
+          command.command->name + " released after " + std::to_string((steady_ns() - command.heldAt) / 1'000'000) +
+              " ms paused");
+      execute_command(command.client, command.requestId, *command.command, std::move(command.args),
+                      std::move(command.recordArgs));
+    } else {
+      refuse_model_changed(command, current);
+    }
+  }
+  releasing = false;
+}
+
+void Server::Impl::refuse_model_changed(const HeldCommand& command, const DocumentStamp& current) {
+  using namespace server_pause_detail;
+  ++refused_model_changed;
+  const std::string& name = command.command->name;
+  Error error = plain_error(
+      ErrorCode::model_changed, "The document changed while AI control was paused, so " + name + " was not run.",
+      "Re-read the model (query.tree) and decide again \u2014 the plan this command was part of may no longer apply.",
+      json{{"heldAtRevision", revision_json(command.stamp.revision)},
+           {"currentRevision", revision_json(current.revision)},
+           {"documentReplaced", command.stamp.generation != current.generation}});
+  log(log::warning, command.requestId,
+      name + " refused: MODEL_CHANGED (held at revision " + revision_text(command.stamp.revision) +
+          ", document now at " + revision_text(current.revision) + ")");
+  refuse(command.client, command.requestId, error);
+}
+
+void Server::Impl::cancel_held() {
+  for (const HeldCommand& command : held) {
+    log(log::warning, command.requestId,
+        command.command->name + " cancelled: the core shut down while AI control was paused");
+    refuse(command.client, command.requestId,
+           make_error(ErrorCode::cancelled,
+                      {"bus_server.shut_down_while_paused",
+                       "The core shut down while AI control was paused, so this command never ran."},
+                      {"bus_server.shut_down_while_paused.hint",
+                       "Re-send it once Kelvo is running again; the document is unchanged."},
+                      json::object()));
+  }
+  held.clear();
+  session.pause.held = 0;
+}
+
+std::int64_t Server::Impl::retry_after_ms(const std::string& client_id, const std::string* command) {
+  if (!options.rate_limit) return 0;
+  if (command && command->starts_with("core.")) return 0;
+  const std::int64_t now = options.clock_ms ? options.clock_ms()
+                                            : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now().time_since_epoch())
+                                                  .count();
+  auto bucket = buckets.find(client_id);
+  if (bucket == buckets.end()) {
+    bucket = buckets.emplace(client_id, TokenBucket{options.bucket_capacity, options.refill_per_second,
+                                                    options.bucket_capacity, now})
+                 .first;
+  }
+  return bucket->second.take(now);
+}
+
+bool Server::Impl::refuse_if_rate_limited(const ClientPtr& client, const std::string& request_id,
+                                          const std::string* command) {
+  using namespace server_pause_detail;
+  const std::int64_t retry = retry_after_ms(client->client_id(), command);
+  if (retry < 1) return false;
+  const std::string what = command ? *command + " was not run" : std::string("the frame was not processed");
+  ++refused_rate_limited;
+  log(log::warning, request_id,
+      (command ? *command : std::string("(unparsed frame)")) + " refused: RATE_LIMITED (" + client->client_id() +
+          ", retry after " + std::to_string(retry) + " ms)");
+  refuse(client, request_id,
+         plain_error(ErrorCode::rate_limited, "Too many commands in too short a window; " + what + ".",
+                     "Wait " + std::to_string(retry) + " ms, then resume. A sustained rate under " +
+                         plain_number_text(options.refill_per_second) + " commands a second is never limited.",
+                     json{{"retryAfterMs", retry}}));
+  return true;
+}
+
+void Server::Impl::announce_activity() {
+  for (const auto& client : clients_snapshot()) {
+    const std::string& id = client->client_id();
+    const ActivityView view = activity_view(session.activity, id, session.identities);
+    auto last = announced.find(id);
+    const std::uint64_t before = last == announced.end() ? 0 : last->second;
+    if (view.active == before) continue;
+    announced[id] = view.active;
+    client->send_event(Event{"ai.activity_changed", activity_payload(view)});
+  }
+}
+
+void Server::Impl::begin_activity(const std::string& client_id, const std::string& command,
+                                  const std::string& document_id) {
+  ++session.activity.running[client_id];
+  session.activity.current = CurrentActivity{client_id, command, document_id};
+  announce_activity();
+}
+
+void Server::Impl::end_activity(const std::string& client_id) {
+  auto running = session.activity.running.find(client_id);
+  if (running != session.activity.running.end() && --running->second == 0) session.activity.running.erase(running);
+  if (session.activity.running.empty()) session.activity.current.reset();
+  announce_activity();
+}
+
+void Server::Impl::forget_client(const std::string& client_id) {
+  session.activity.running.erase(client_id);
+  if (session.activity.running.empty()) session.activity.current.reset();
+  announced.erase(client_id);
+}
+
+}  // namespace kelvo::bus

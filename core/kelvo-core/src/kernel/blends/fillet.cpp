@@ -1,0 +1,72 @@
+#include "blends/fillet.hpp"
+
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <TColgp_Array1OfPnt2d.hxx>
+
+#include "blends/blend_failure.hpp"
+#include "blends/local_operation.hpp"
+#include "naming/lineage_capture.hpp"
+#include "shape/occt_guard.hpp"
+#include "shape/shape_impl.hpp"
+
+namespace kelvo::kernel {
+
+namespace {
+
+constexpr MessageTemplate kRadiusTooLarge{
+    "kernel.radius_too_large_around_edges_round",
+    "That radius is too large for the geometry around one of those edges — the round would "
+    "consume a face it has to sit on. Use a smaller radius, or round fewer edges at once."};
+constexpr MessageTemplate kFilletRefused{"kernel.refused_fillet",
+                                         "The geometry kernel refused that fillet{because}"};
+
+void add_round(BRepFilletAPI_MakeFillet& fillet, const FilletEdge& entry, const TopoDS_Edge& edge) {
+  if (entry.stops.empty()) {
+    fillet.Add(*entry.radius, edge);
+    return;
+  }
+  TColgp_Array1OfPnt2d law(1, static_cast<int>(entry.stops.size()));
+  for (std::size_t i = 0; i < entry.stops.size(); ++i) {
+    law.SetValue(static_cast<int>(i) + 1,
+                 gp_Pnt2d(entry.stops[i].position, entry.stops[i].radius));
+  }
+  fillet.Add(law, edge);
+}
+
+Solid fillet_edges_impl(const Solid& solid, const std::vector<FilletEdge>& edges,
+                        KernelError& error, BlendHistory* history) {
+  if (history != nullptr) *history = BlendHistory{};
+  if (!check_fillet_operands(solid.shape, edges, kFilletBlend, error)) return {};
+  if (!validate_radius_laws(edges, error)) return {};
+  return run_guarded(
+      [&] {
+        const Shape::Impl& body = *solid.shape.impl();
+        BRepFilletAPI_MakeFillet fillet(body.shape, ChFi3d_Rational);
+        for (const FilletEdge& entry : edges) add_round(fillet, entry, body.edges[entry.edge]);
+        Solid result = build_local_operation(fillet, kRadiusTooLarge, error);
+        if (!result.empty() && history != nullptr) {
+          capture_blend_history(fillet, solid.shape, result.shape, *history);
+        }
+        return result;
+      },
+      [&](const Standard_Failure& failure) {
+        if (history != nullptr) *history = BlendHistory{};
+        if (!explain_blend_failure(failure, "round", edges.size(), edges.front().edge, error)) {
+          error.set(kFilletRefused, {{"because", failure_reason(failure)}});
+        }
+        return Solid{};
+      });
+}
+
+}  // namespace
+
+Solid fillet_edges(const Solid& solid, const std::vector<FilletEdge>& edges, KernelError& error) {
+  return fillet_edges_impl(solid, edges, error, nullptr);
+}
+
+Solid fillet_edges(const Solid& solid, const std::vector<FilletEdge>& edges, KernelError& error,
+                   BlendHistory& history) {
+  return fillet_edges_impl(solid, edges, error, &history);
+}
+
+}  // namespace kelvo::kernel

@@ -1,0 +1,74 @@
+#include "boolean/assembly.hpp"
+
+#include <BRep_Builder.hxx>
+#include <TopoDS_Compound.hxx>
+
+#include "naming/lineage_capture.hpp"
+#include "shape/occt_guard.hpp"
+#include "shape/shape_impl.hpp"
+
+namespace kelvo::kernel {
+
+namespace {
+
+constexpr MessageTemplate kAssemblyNeedsTwoBodies{
+    "kernel.assembly_needs_two_bodies_them_no",
+    "An assembly needs two bodies and one of them has no geometry"};
+constexpr MessageTemplate kNotAssembled{"kernel.two_bodies_not_assembled",
+                                        "The two bodies could not be assembled into one"};
+constexpr MessageTemplate kAssemblyRefused{"kernel.refused_assembly",
+                                           "The geometry kernel refused that assembly{because}"};
+
+// Each result element lists the operand elements that are it (same shape and location). The
+// operands' lists hold each sub-shape once, so every list ends with at most one index.
+void match_same_entities(SubShapeList first, SubShapeList second, SubShapeList result,
+                         std::vector<CombineOrigins>& aspect) {
+  aspect.assign(result.size(), {});
+  const ShapePositionIndex in_first(first);
+  const ShapePositionIndex in_second(second);
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    const std::size_t k = in_first.position_of(result[i]);
+    if (k != in_first.none()) aspect[i].first.push_back(k);
+    const std::size_t m = in_second.position_of(result[i]);
+    if (m != in_second.none()) aspect[i].second.push_back(m);
+  }
+}
+
+}  // namespace
+
+Solid assemble_bodies(const Solid& first, const Solid& second, KernelError& error,
+                      CombineHistory& history) {
+  if (first.empty() || second.empty()) {
+    error.set(kAssemblyNeedsTwoBodies);
+    return {};
+  }
+  return run_guarded(
+      [&] {
+        BRep_Builder builder;
+        TopoDS_Compound compound;
+        builder.MakeCompound(compound);
+        builder.Add(compound, occt_shape(first.shape));
+        builder.Add(compound, occt_shape(second.shape));
+        Solid result = wrap_shape(compound);
+        if (!result.shape) {
+          error.kind = KernelError::Kind::result_invalid;
+          error.set(kNotAssembled);
+          return Solid{};
+        }
+        match_same_entities(faces_of(first.shape), faces_of(second.shape),
+                            faces_of(result.shape), history.faces);
+        match_same_entities(edges_of(first.shape), edges_of(second.shape),
+                            edges_of(result.shape), history.edges);
+        // A compound makes nothing new, and its vertices are not traced.
+        history.edges_from_faces.assign(result.shape.edge_count(), {});
+        history.vertices.assign(result.shape.vertex_count(), {});
+        history.vertices_from_edges.assign(result.shape.vertex_count(), {});
+        return result;
+      },
+      [&](const Standard_Failure& failure) {
+        error.set(kAssemblyRefused, {{"because", failure_reason(failure)}});
+        return Solid{};
+      });
+}
+
+}  // namespace kelvo::kernel

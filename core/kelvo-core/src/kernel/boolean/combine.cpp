@@ -1,0 +1,114 @@
+#include "kernel/combine.hpp"
+
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <TopTools_ListOfShape.hxx>
+
+#include <memory>
+
+#include "boolean/boolean_builder.hpp"
+#include "naming/lineage_capture.hpp"
+#include "shape/occt_guard.hpp"
+#include "shape/shape_checks.hpp"
+#include "shape/shape_impl.hpp"
+
+namespace kelvo::kernel {
+
+namespace {
+
+constexpr MessageTemplate kNeedsTwoSolids{
+    "kernel.boolean_needs_two_solids_them_no",
+    "A boolean needs two solids and one of them has no geometry"};
+constexpr MessageTemplate kNotCombined{"kernel.not_combine_two_solids",
+                                       "The geometry kernel could not combine those two solids"};
+constexpr MessageTemplate kCombineRefused{"kernel.refused_combination",
+                                          "The geometry kernel refused that combination{because}"};
+
+// Sized to the result, the first operand's origins into `first`, the second's into `second`, every
+// list normalised.
+void capture_combine_history(BuilderHistory builder, const Shape& first, const Shape& second,
+                             const Shape& result, CombineHistory& history) {
+  size_history_to(history, result);
+  capture_operand_history(builder, first, result, history, Operand::first);
+  capture_operand_history(builder, second, result, history, Operand::second);
+  normalize_combine_history(history);
+}
+
+// Default-constructed, so that setting the operands does not run the boolean before the options
+// are in place.
+std::unique_ptr<BRepAlgoAPI_BooleanOperation> combine_builder_for(std::uint8_t operation) {
+  switch (operation) {
+    case combine_fuse: return std::make_unique<BRepAlgoAPI_Fuse>();
+    case combine_cut: return std::make_unique<BRepAlgoAPI_Cut>();
+    case combine_common: return std::make_unique<BRepAlgoAPI_Common>();
+    default: return nullptr;
+  }
+}
+
+TopTools_ListOfShape combine_operand_list(const Solid& operand) {
+  TopTools_ListOfShape list;
+  list.Append(occt_shape(operand.shape));
+  return list;
+}
+
+}  // namespace
+
+Solid run_boolean_builder(BRepAlgoAPI_BuilderAlgo& builder, const Solid& first,
+                          const Solid& second, bool is_union, KernelError& error,
+                          CombineHistory* history) {
+  builder.Build();
+  if (!builder.IsDone()) {
+    error.set(kNotCombined);
+    return {};
+  }
+  builder.SimplifyResult(Standard_True, Standard_True, 1e-12);
+  const TopoDS_Shape& shape = builder.Shape();
+  // A union of solids holds all of each, so only a result without any solid can lack material:
+  // measuring the volume of a detailed result costs a good part of the boolean itself.
+  const bool holds_material = is_union && count_solids(occt_shape(first.shape)) > 0 &&
+                              count_solids(occt_shape(second.shape)) > 0 && count_solids(shape) > 0;
+  if (!holds_material && !has_positive_volume(shape)) {
+    if (history != nullptr) *history = CombineHistory{};
+    return {};
+  }
+  Solid result = wrap_shape(shape);
+  if (history != nullptr) {
+    capture_combine_history(builder, first.shape, second.shape, result.shape, *history);
+  }
+  return result;
+}
+
+Solid combine(const Solid& first, const Solid& second, std::uint8_t operation, KernelError& error,
+              CombineHistory* history) {
+  if (first.empty() || second.empty()) {
+    error.set(kNeedsTwoSolids);
+    return {};
+  }
+  return run_guarded(
+      [&] {
+        std::unique_ptr<BRepAlgoAPI_BooleanOperation> builder = combine_builder_for(operation);
+        if (!builder) {
+          error.set(kNotCombined);
+          return Solid{};
+        }
+        builder->SetArguments(combine_operand_list(first));
+        builder->SetTools(combine_operand_list(second));
+        // Operands are live bodies and undo images: the boolean must copy a sub-shape whose
+        // tolerance it needs to raise rather than change it in place.
+        builder->SetNonDestructive(Standard_True);
+        return run_boolean_builder(*builder, first, second, operation == combine_fuse, error,
+                                   history);
+      },
+      [&](const Standard_Failure& failure) {
+        error.set(kCombineRefused, {{"because", failure_reason(failure)}});
+        return Solid{};
+      });
+}
+
+Solid combine_without_history(const Solid& first, const Solid& second, std::uint8_t operation,
+                              KernelError& error) {
+  return combine(first, second, operation, error, nullptr);
+}
+
+}  // namespace kelvo::kernel

@@ -1,0 +1,105 @@
+#include "kernel/separation.hpp"
+
+#include <BRepAlgoAPI_Common.hxx>
+#include <TopExp_Explorer.hxx>
+
+#include <algorithm>
+
+#include "naming/lineage_capture.hpp"
+#include "shape/occt_guard.hpp"
+#include "shape/shape_checks.hpp"
+#include "shape/shape_impl.hpp"
+
+namespace kelvo::kernel {
+
+namespace {
+
+constexpr MessageTemplate kNotTakenApart{
+    "kernel.not_take_shape_apart", "The geometry kernel could not take that shape apart{because}"};
+constexpr MessageTemplate kMeetUnknown{"kernel.not_work_out_whether_two_solids",
+                                       "The geometry kernel could not work out whether those two "
+                                       "solids meet"};
+constexpr MessageTemplate kMeetRefused{"kernel.refused_intersection",
+                                       "The geometry kernel refused that intersection{because}"};
+
+std::vector<std::uint64_t> lump_positions(SubShapeList lump, const ShapePositionIndex& index) {
+  std::vector<std::uint64_t> positions;
+  positions.reserve(lump.size());
+  for (std::size_t i = 0; i < lump.size(); ++i) positions.push_back(index.position_of(lump[i]));
+  return positions;
+}
+
+std::vector<Solid> separate(const Shape& source, KernelError& error,
+                            std::vector<LumpOrigins>* origins) {
+  if (origins != nullptr) origins->clear();
+  if (!source) return {};
+  return run_guarded(
+      [&] {
+        std::vector<LumpCandidate> candidates;
+        for (TopExp_Explorer explorer(occt_shape(source), TopAbs_SOLID); explorer.More();
+             explorer.Next()) {
+          const double volume = volume_of(explorer.Current());
+          if (volume > kSmallestSolidVolume) {
+            candidates.push_back({explorer.Current(), volume, bounding_box(explorer.Current())});
+          }
+        }
+        // Stable, so that lumps the order cannot tell apart keep the explorer's order.
+        std::stable_sort(candidates.begin(), candidates.end(), &lump_before);
+        std::vector<Solid> lumps;
+        lumps.reserve(candidates.size());
+        for (const LumpCandidate& candidate : candidates)
+          lumps.push_back(wrap_shape(candidate.solid));
+        if (origins != nullptr && !lumps.empty()) {
+          const ShapePositionIndex source_faces(faces_of(source));
+          const ShapePositionIndex source_edges(edges_of(source));
+          const ShapePositionIndex source_vertices(vertices_of(source));
+          for (const Solid& lump : lumps) {
+            origins->push_back({lump_positions(faces_of(lump.shape), source_faces),
+                                lump_positions(edges_of(lump.shape), source_edges),
+                                lump_positions(vertices_of(lump.shape), source_vertices)});
+          }
+        }
+        return lumps;
+      },
+      [&](const Standard_Failure& failure) {
+        if (origins != nullptr) origins->clear();
+        error.set(kNotTakenApart, {{"because", failure_reason(failure)}});
+        return std::vector<Solid>{};
+      });
+}
+
+}  // namespace
+
+std::vector<Solid> separate_solids(const Shape& source, KernelError& error,
+                                   std::vector<LumpOrigins>& origins) {
+  return separate(source, error, &origins);
+}
+
+std::vector<Solid> separate_solids_without_origins(const Shape& source, KernelError& error) {
+  return separate(source, error, nullptr);
+}
+
+bool solids_meet(const Shape& first, const Solid& second, KernelError& error) {
+  if (!first || !second.shape) return false;
+  return run_guarded(
+      [&] {
+        BRepAlgoAPI_Common common;
+        if (!run_common(common, occt_shape(first), occt_shape(second.shape))) {
+          error.set(kMeetUnknown);
+          return false;
+        }
+        return has_positive_volume(common.Shape());
+      },
+      [&](const Standard_Failure& failure) {
+        error.set(kMeetRefused, {{"because", failure_reason(failure)}});
+        return false;
+      });
+}
+
+bool fuse_joined(const Shape& first, const Shape& second, const Shape& fused) {
+  if (!first || !second || !fused) return false;
+  return count_solids(occt_shape(fused)) <
+         count_solids(occt_shape(first)) + count_solids(occt_shape(second));
+}
+
+}  // namespace kelvo::kernel

@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "bus/connection.hpp"
+#include "bus/context.hpp"
+#include "bus/registry/registry_commands.hpp"
+#include "bus_fixture.hpp"
+#include "document/naming.hpp"
+
+namespace kelvo::bus {
+namespace {
+
+using test::BusFixture;
+using test::call;
+
+const json open_schema = {{"type", "object"}, {"properties", {{"preview", {{"type", "boolean"}}}}}};
+
+CommandDef test_command(std::string name, CommandClass command_class, Handler handler, json schema = open_schema) {
+  return {.name = std::move(name), .schema = std::move(schema), .handler = std::move(handler),
+          .command_class = command_class};
+}
+
+// Test-only commands: a document edit, a save, a pause switch and handlers that misbehave.
+void add_test_commands(Registry& registry) {
+  registry.add(test_command("doc.test_new", CommandClass::recorded, [](Context& context) {
+    DocumentSlot& slot = context.document_slot();
+    slot.document.emplace("Part", "mm");
+    ++slot.generation;
+    return Outcome::success({{"documentId", slot.document->id()}}, {Event{"document.changed", json::object()}});
+  }));
+  registry.add(test_command("doc.test_edit", CommandClass::recorded, [](Context& context) {
+    DocumentSlot& slot = context.document_slot();
+    if (!slot.document) return Outcome::failure(Error{ErrorCode::no_document, "none", "", {}, {}, {}, {}, {}});
+    slot.document->set_units(slot.document->units() == "mm" ? "in" : "mm");
+    return Outcome::success({{"revision", slot.document->revision()}}, {Event{"geometry.changed", json::object()}});
+  }));
+  // Renames face 0 of body 1 out of existence, and labels two ids of its own.
+  registry.add(test_command("doc.test_rename_face", CommandClass::recorded, [](Context& context) {
+    context.document_slot().document->bodies().edit_at(
+        0, [](doc::Body& body) { body.face_table.entries.at(0).name = "ft:9/f#0"; });
+    Outcome outcome = Outcome::success(json::object());
+    outcome.labels = {{"fc:1.0", "from the handler"}, {"x:1", "label"}};
+    return outcome;
+  }));
+  registry.add(test_command("doc.test_save", CommandClass::journaled, [](Context&) { return Outcome::success({{"saved", true}}); }));
+  registry.add(test_command(
+      "core.test_pause", CommandClass::other,
+      [](Context& context) {
+        context.session->pause.pause(context.connection->client_id(), "lunch", "");
+        return Outcome::success({}, {pause_changed_event(context.session->pause, 0)});
+      },
+      json::object()));
+  registry.add(test_command(
+      "core.test_resume", CommandClass::other,
+      [](Context& context) {
+        const std::uint64_t released = context.session->pause.held;
+        context.session->pause.clear();
+        return Outcome::success({}, {pause_changed_event(context.session->pause, released)});
+      },
+      json::object()));
+  registry.add(test::reading_command("query.test_throw", [](Context&) -> Outcome { throw std::runtime_error("boom"); }));
+  registry.add(
+      test::reading_command("query.test_echo", [](Context& context) { return Outcome::success({{"args", context.args}}); }));
+  registry.add(test::reading_command("core.test_self", [](Context& context) {
+    return Outcome::success({{"runsAs", context.command->name}, {"echoFound", context.registry->find("query.test_echo") != nullptr}});
+  }));
+}
+
+// Frames to one client leave in order, so once the reply to a read-only query has come, every
+// frame the server sent that client before it is in hand, and goes.
+void drain_after_round_trip(kelvo::test::WsClient& client) {
+  call(client, "round-trip", "query.test_echo");
+  client.drain();
+}
+
+struct Execution : ::testing::Test {
+  BusFixture bus;
+  void SetUp() override {
+    register_command_families(bus.registry);
+    add_test_commands(bus.registry);
+  }
+};
+
+// A malformed envelope's details name the first member at fault, what it must hold and what it held.
+TEST_F(Execution, EnvelopeRefusals) {
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  const auto fault = [](const char* member, const char* expected, const char* got) {
+    return json{{"member", member}, {"expected", expected}, {"got", got}};
+  };
+  struct Case {
+    std::string frame;
+    std::string id;
+    std::string message_id;
+    json details = nullptr;  // null: the refusal carries none
+  } cases[] = {
+      {"not json", "unknown", "bus.envelope.not_json"},
+      {"[1,2]", "unknown", "bus.envelope.malformed", {{"expected", "object"}, {"got", "array"}}},
+      {R"({"id":5,"cmd":"query.test_echo","args":{}})", "unknown", "bus.envelope.malformed",
+       fault("id", "non-empty string", "number")},
+      {R"({"id":"","cmd":"query.test_echo","args":{}})", "", "bus.envelope.malformed",
+       fault("id", "non-empty string", "empty string")},
+      {R"({"cmd":"query.test_echo","args":{}})", "unknown", "bus.envelope.malformed",
+       fault("id", "non-empty string", "missing")},
+      {R"({"id":"e0","command":"query.test_echo","args":{}})", "e0", "bus.envelope.malformed",
+       fault("cmd", "string", "missing")},
+      {R"({"id":"e1","cmd":"query.test_echo","args":[]})", "e1", "bus.envelope.malformed",
+       fault("args", "object", "array")},
+      {R"({"id":"e1","cmd":"query.test_echo"})", "e1", "bus.envelope.malformed", fault("args", "object", "missing")},
+      {R"({"id":"e2","cmd":"query.test_echo","args":{},"confirm":false})", "e2", "bus.envelope.retired_confirm"},
+      {R"({"confirm":true})", "unknown", "bus.envelope.retired_confirm"},
+      {R"({"id":"e3","cmd":"nope.nothing","args":{}})", "e3", "bus.command.unknown"},
+      {R"({"id":"e4","cmd":"","args":{}})", "e4", "bus.command.unknown"},
+      {std::string(100000, '[') + std::string(100000, ']'), "unknown", "bus.envelope.not_json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame.substr(0, 80));
+    client->send_text(c.frame);
+    std::optional<json> reply = client->next_json();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["id"], c.id);
+    EXPECT_EQ((*reply)["ok"], false);
+    const json& error = (*reply)["error"];
+    EXPECT_EQ(error["messageId"], c.message_id);
+    EXPECT_EQ(error.value("details", json()), c.details) << error;
+    if (c.message_id == "bus.envelope.malformed") {
+      EXPECT_EQ(error["message"], "The request was not a well-formed command envelope.");
+      EXPECT_EQ(error["code"], "BAD_REQUEST");
+    }
+  }
+  json unknown = call(*client, "e5", "Nope.x");
+  EXPECT_EQ(unknown["error"]["code"], "UNKNOWN_COMMAND");
+  EXPECT_EQ(unknown["error"]["messageArgs"], json({{"command", "Nope.x"}}));
+  EXPECT_EQ(call(*client, "ok", "query.test_echo", {{"x", 1}})["result"]["args"], json({{"x", 1}}));
+  client->send_text(R"({"id":"m","cmd":"query.test_echo","args":{},"meta":1})");
+  EXPECT_EQ((*client->reply_to("m"))["ok"], true);
+}
+
+TEST_F(Execution, RateLimitCountsEveryFrameButCoreCommands) {
+  std::atomic<std::int64_t> now{1000};
+  bus.options.clock_ms = [&] { return now.load(); };
+  bus.options.bucket_capacity = 3;
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(call(*client, "c" + std::to_string(i), "core.test_resume")["ok"]);
+  client->send_text("not json");
+  client->send_text("[]");
+  client->send(json{{"id", "u"}, {"cmd", "core.unknown"}, {"args", json::object()}});
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(client->next_json());
+  json limited = call(*client, "x", "query.test_echo");
+  EXPECT_EQ(limited["error"]["code"], "RATE_LIMITED");
+  EXPECT_EQ(limited["error"]["details"], json({{"retryAfterMs", 10}}));
+  EXPECT_EQ(limited["error"]["message"], "Too many commands in too short a window; query.test_echo was not run.");
+  EXPECT_EQ(limited["error"]["hint"], "Wait 10 ms, then resume. A sustained rate under 100 commands a second is never limited.");
+  client->send_text("junk");
+  EXPECT_EQ((*client->next_json())["error"]["message"], "Too many commands in too short a window; the frame was not processed.");
+  now += 10;
+  EXPECT_TRUE(call(*client, "y", "query.test_echo")["ok"]);
+}
+
+TEST_F(Execution, ThreeHundredPassThenTheNextWaits) {
+  std::atomic<std::int64_t> now{0};
+  bus.options.clock_ms = [&] { return now.load(); };
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  for (int i = 0; i < 301; ++i) client->send(json{{"id", std::to_string(i)}, {"cmd", "query.test_echo"}, {"args", json::object()}});
+  for (int i = 0; i < 300; ++i) ASSERT_EQ((*client->reply_to(std::to_string(i)))["ok"], true) << i;
+  EXPECT_EQ((*client->reply_to("300"))["error"]["details"]["retryAfterMs"], 10);
+}
+
+TEST_F(Execution, QueryCommandsPagesTheRegistry) {
+  while (bus.registry.size() < 120) {
+    bus.registry.add(test_command("body.filler_" + std::to_string(bus.registry.size()), CommandClass::recorded, nullptr,
+                                  json::object()));
+  }
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  json page = call(*client, "p1", "query.commands")["result"];
+  EXPECT_EQ(page["commandCount"], 50);
+  EXPECT_EQ(page["total"], 120);
+  EXPECT_EQ(page["truncated"], true);
+  std::vector<std::string> names;
+  for (int n = 2; page["truncated"] == true; ++n) {
+    for (const json& row : page["commands"]) names.push_back(row["name"]);
+    page = call(*client, "p" + std::to_string(n), "query.commands", {{"cursor", page["nextCursor"]}, {"limit", 1}})["result"];
+  }
+  for (const json& row : page["commands"]) names.push_back(row["name"]);
+  EXPECT_EQ(names.size(), 120u);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+
+  EXPECT_EQ(call(*client, "f1", "query.commands", {{"filter", "QUERY.TEST"}})["result"]["matched"], 2);
+  json quoted = call(*client, "f2", "query.commands", {{"filter", "\"\\"}, {"limit", 1}})["result"];
+  EXPECT_EQ(quoted["matched"], 0);
+  const std::string cursor = encode_commands_cursor({"\"\\", 120, 1, 0});
+  EXPECT_EQ(call(*client, "f3", "query.commands", {{"cursor", cursor}})["result"]["matched"], 0);
+  EXPECT_EQ(call(*client, "f4", "query.commands", {{"cursor", "forged!"}})["error"]["messageId"], "page_cursor.not_issued");
+  // A page of none would name itself as the next page: a client following cursors would never stop.
+  const std::string empty_pages = encode_commands_cursor({"", 120, 0, 0});
+  EXPECT_EQ(call(*client, "f4b", "query.commands", {{"cursor", empty_pages}})["error"]["messageId"],
+            "page_cursor.not_issued");
+  json changed = call(*client, "f5", "query.commands", {{"cursor", encode_commands_cursor({"", 7, 50, 0})}})["error"];
+  EXPECT_EQ(changed["messageId"], "page_cursor.command_set_changed");
+  EXPECT_EQ(changed["messageArgs"], json({{"issued", 7}, {"now", 120}}));
+  EXPECT_EQ(call(*client, "f6", "query.commands", {{"limit", 201}})["error"]["code"], "SCHEMA_VALIDATION_FAILED");
+}
+
+TEST_F(Execution, RecordsJournalsAndRoutesByDocument) {
+  // cl:1 and cl:2 share the first slot; cl:3 works on a second slot without a document.
+  bus.session.documents.emplace_back();
+  bus.session.slot_index["cl:3"] = 1;
+  ASSERT_TRUE(bus.start());
+  auto editor = bus.connect();
+  auto watcher = bus.connect();
+  auto elsewhere = bus.connect();
+  // A client joins the roster only after its handshake has answered it: until the first has heard of
+  // the third, the roster's news could still reach it after its drain below.
+  for (std::optional<json> roster = editor->next_event("connections.changed");
+       roster && (*roster)["payload"]["clients"].size() < 3; roster = editor->next_event("connections.changed")) {
+  }
+  const std::string document_id = call(*editor, "n", "doc.test_new")["result"]["documentId"];
+  for (auto* client : {editor.get(), watcher.get(), elsewhere.get()}) drain_after_round_trip(*client);
+
+  json edited = call(*editor, "e1", "doc.test_edit", {{"expressions", json::object()}});
+  EXPECT_EQ(edited["events"][0]["payload"]["documentId"], document_id);
+  std::vector<std::string> watcher_saw, elsewhere_saw;
+  for (int i = 0; i < 3; ++i) watcher_saw.push_back((*watcher->next_json())["type"]);
+  for (int i = 0; i < 2; ++i) elsewhere_saw.push_back((*elsewhere->next_json())["type"]);
+  EXPECT_EQ(watcher_saw, (std::vector<std::string>{"ai.activity_changed", "ai.activity_changed", "geometry.changed"}));
+  EXPECT_EQ(elsewhere_saw, (std::vector<std::string>{"ai.activity_changed", "ai.activity_changed"}));
+  EXPECT_EQ(editor->drain(), std::vector<std::string>{});
+
+  call(*editor, "e2", "doc.test_edit", {{"preview", true}});
+  call(*editor, "e3", "doc.test_save");
+  bus.stop();
+
+  const auto& timeline = bus.session.documents[0].timeline;
+  ASSERT_EQ(timeline.size(), 2u);
+  EXPECT_EQ(timeline[1].command, "doc.test_edit");
+  EXPECT_EQ(timeline[1].seq, 2u);
+  EXPECT_EQ(timeline[1].clientId, "cl:1");
+  EXPECT_EQ(timeline[1].revision, 1u);
+  EXPECT_EQ(timeline[1].args, json({{"expressions", json::object()}}));
+  std::vector<std::string> commands;
+  for (const auto& record : bus.journaled()) commands.push_back(record.command);
+  EXPECT_EQ(commands, (std::vector<std::string>{"doc.test_new", "doc.test_edit", "doc.test_save"}));
+}
+
+TEST_F(Execution, RecordsTheReferenceKeysOfItsArgumentsBeforeTheHandlerRuns) {
+  doc::Document& document = bus.session.documents[0].document.emplace("Part", "mm");
+  doc::Body body;
+  body.number = 1;
+  body.id = "bd:1";
+  body.face_names = {"Top"};
+  body.apply_face_step(naming::new_body_step(5, 1, naming::ElementKind::face));
+  document.bodies().put(std::move(body));
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  EXPECT_TRUE(call(*client, "r", "doc.test_rename_face", {{"faces", {"fc:1.0", "fc:7.0"}}})["ok"]);
+  EXPECT_TRUE(call(*client, "p", "doc.test_rename_face", {{"faces", {"fc:1.0"}}, {"preview", true}})["ok"]);
+  bus.stop();
+
+  const auto& timeline = bus.session.documents[0].timeline;
+  ASSERT_EQ(timeline.size(), 1u);
+  const std::map<std::string, std::string> expected = {{"fc:1.0", "ft:5/f:a30331a0f8db7e69"}, {"x:1", "label"}};
+  EXPECT_EQ(timeline[0].refs, expected);
+  ASSERT_EQ(bus.journaled().size(), 1u);
+  EXPECT_EQ(bus.journaled()[0].refs, expected);
+}
+
+TEST_F(Execution, LongArgumentsAreCutInTheDebugLog) {
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  call(*client, "long", "query.test_echo", {{"x", std::string(3000, 'a')}});
+  bus.stop();
+  bool found = false;
+  for (const std::string& line : bus.log_lines()) {
+    if (!line.starts_with("query.test_echo args=")) continue;
+    found = true;
+    EXPECT_EQ(line.size(), std::string("query.test_echo args=").size() + 2000 + std::string("...(truncated)").size());
+    EXPECT_TRUE(line.ends_with("...(truncated)"));
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(Execution, AThrowingHandlerIsAnsweredAndNothingIsRecorded) {
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  json reply = call(*client, "t", "query.test_throw");
+  EXPECT_EQ(reply["error"], json({{"code", "KERNEL_OP_FAILED"},
+                                  {"hint", "Try smaller values or simpler inputs; the details field names the inputs involved."},
+                                  {"message", "query.test_throw threw: boom"}}));
+  EXPECT_TRUE(call(*client, "after", "query.test_echo")["ok"]);
+}
+
+TEST_F(Execution, PauseHoldsOthersReleasesInOrderAndChecksTheModel) {
+  ASSERT_TRUE(bus.start());
+  auto person = bus.connect();
+  auto ai = bus.connect();
+  call(*person, "n", "doc.test_new");
+  person->drain();
+  ai->drain();
+  EXPECT_TRUE(call(*person, "p", "core.test_pause")["ok"]);
+  ai->drain();
+
+  ai->send(json{{"id", "h1"}, {"cmd", "doc.test_edit"}, {"args", json::object()}});
+  std::optional<json> queued = ai->next_event("ai.command_queued");
+  ASSERT_TRUE(queued);
+  EXPECT_EQ((*queued)["payload"]["queued"], 1);
+  EXPECT_EQ((*queued)["payload"]["queueLimit"], 64);
+  EXPECT_EQ((*queued)["payload"]["pausedBy"], "cl:1");
+  EXPECT_TRUE(call(*ai, "q", "query.test_echo")["ok"]);  // queries still run
+
+  // The person edits meanwhile: commands held before the edit must not run on the changed model.
+  EXPECT_TRUE(call(*person, "pe", "doc.test_edit")["ok"]);
+  for (int i = 2; i <= 64; ++i) ai->send(json{{"id", "h" + std::to_string(i)}, {"cmd", "doc.test_edit"}, {"args", json::object()}});
+  json refused = call(*ai, "h65", "doc.test_edit");
+  EXPECT_EQ(refused["error"]["code"], "PAUSED_BY_USER");
+  EXPECT_EQ(refused["error"]["message"], "AI control is paused and this client already has 64 commands queued.");
+
+  call(*person, "r", "core.test_resume");
+  json first = *ai->reply_to("h1");
+  EXPECT_EQ(first["error"]["code"], "MODEL_CHANGED");
+  EXPECT_EQ(first["error"]["details"], json({{"currentRevision", 1}, {"documentReplaced", false}, {"heldAtRevision", 0}}));
+  for (int i = 2; i <= 64; ++i) {
+    json reply = *ai->reply_to("h" + std::to_string(i));
+    ASSERT_EQ(reply["ok"], true) << i;
+    EXPECT_EQ(reply["result"]["revision"], i) << i;  // in arrival order, each on the last one's model
+  }
+}
+
+TEST_F(Execution, PausingClientsDisconnectReleasesAndShutdownCancels) {
+  ASSERT_TRUE(bus.start());
+  auto person = bus.connect();
+  auto ai = bus.connect();
+  call(*ai, "n", "doc.test_new");
+  call(*person, "p", "core.test_pause");
+  ASSERT_TRUE(ai->next_event("ai.pause_changed"));
+  ai->send(json{{"id", "h1"}, {"cmd", "doc.test_edit"}, {"args", json::object()}});
+  ASSERT_TRUE(ai->next_event("ai.command_queued"));
+  person->close();
+  std::optional<json> lifted = ai->next_event("ai.pause_changed");
+  ASSERT_TRUE(lifted);
+  EXPECT_EQ(*lifted, json({{"payload", {{"paused", false}, {"released", 1}}}, {"type", "ai.pause_changed"}}));
+  EXPECT_EQ((*ai->reply_to("h1"))["ok"], true);
+
+  auto person2 = bus.connect();
+  call(*person2, "p2", "core.test_pause");
+  ai->send(json{{"id", "h2"}, {"cmd", "doc.test_edit"}, {"args", json::object()}});
+  std::optional<json> queued = ai->next_event("ai.command_queued");
+  ASSERT_TRUE(queued);
+  EXPECT_EQ((*queued)["payload"]["commandId"], "h2");
+  bus.stop();
+  std::optional<json> cancelled = ai->reply_to("h2");
+  ASSERT_TRUE(cancelled);
+  EXPECT_EQ((*cancelled)["error"]["code"], "CANCELLED");
+  EXPECT_EQ((*cancelled)["error"]["messageId"], "bus_server.shut_down_while_paused");
+}
+
+// A handler knows the command it runs as and every command of the core, for those that run others.
+TEST_F(Execution, AHandlerSeesItsCommandAndTheRegistry) {
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  EXPECT_EQ(call(*client, "s", "core.test_self")["result"], json({{"runsAs", "core.test_self"}, {"echoFound", true}}));
+}
+
+TEST_F(Execution, RemoteShutdownAnswersThenStops) {
+  std::atomic<bool> stop{false};
+  bus.session.stop_core = [&] { stop = true; };
+  register_shutdown_command(bus.registry);
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  EXPECT_EQ(call(*client, "s", "core.shutdown")["result"], json({{"stopping", true}}));
+  EXPECT_TRUE(stop);
+}
+
+}  // namespace
+}  // namespace kelvo::bus

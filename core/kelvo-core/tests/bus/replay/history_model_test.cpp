@@ -1,0 +1,468 @@
+// The safety net of the history: seeded random sessions of modelling commands, timeline edits,
+// parameter changes and moves through the history, sent over a real bus, with the document checked
+// after every step
+//   (a) against a copy rebuilt from its recipe as saving and opening it would rebuild it,
+//   (b) against the numbers its steps were first shown under, which never change meaning,
+//   (c) for the redo a new step must have discarded, and
+//   (d) against the journal the session wrote, replayed as crash recovery replays it.
+// A refused command must leave everything as it was. New commands join by a row in `generators()`.
+// KELVO_HISTORY_SEQUENCES, KELVO_HISTORY_STEPS and KELVO_HISTORY_SEED run more, longer or other
+// sessions; a failure names the seed of its session, which KELVO_HISTORY_SEED with
+// KELVO_HISTORY_SEQUENCES=1 runs again alone.
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bus/bus_server.hpp"
+#include "bus/command_def.hpp"
+#include "bus/context.hpp"
+#include "bus/registry.hpp"
+#include "bus/session.hpp"
+#include "kernel/geometry_digest.hpp"
+#include "replay/branch_replay.hpp"
+#include "test_support.hpp"
+#include "ws_client.hpp"
+
+namespace kelvo::bus {
+namespace {
+
+std::uint64_t setting(const char* name, std::uint64_t fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::strtoull(value, nullptr, 10) : fallback;
+}
+
+// One command as the session sends it.
+struct Sent {
+  std::string command;
+  json args;
+};
+
+// The document as the checks compare it. Nothing is measured: the digest of the exact geometry
+// tells every body's shape apart.
+json document_state(const DocumentSlot& slot) {
+  if (!slot.document) return nullptr;
+  const doc::Document& document = *slot.document;
+  json features = json::array();
+  for (const doc::Feature& feature : document.features()) {
+    features.push_back({feature.number, feature.command, feature.label, feature.arguments, feature.suppressed});
+  }
+  json bodies = json::array();
+  std::vector<kernel::Shape> exact;
+  for (const doc::Body& body : document.bodies()) {
+    bodies.push_back({{"id", body.id}, {"name", body.name}, {"feature", body.feature_number}});
+    if (const kernel::Solid* solid = body.find_brep_solid()) exact.push_back(solid->shape);
+  }
+  json steps = json::array();
+  for (const doc::UndoStep& step : document.undo_steps()) {
+    steps.push_back({{"step", step.step}, {"command", step.command}, {"label", step.label}});
+  }
+  kernel::KernelError failure;
+  std::string digest = kernel::brep_digest(exact, failure);
+  return {{"features", std::move(features)},
+          {"bodies", std::move(bodies)},
+          {"digest", failure.reports_failure() ? failure.message : std::move(digest)},
+          {"steps", std::move(steps)},
+          {"undoPosition", document.undo_position()},
+          {"revision", document.revision()},
+          {"recipe", slot.timeline.size()}};
+}
+
+// The same over the bus, for the documents the test holds no reference to.
+CommandDef document_state_command() {
+  return {.name = "query.test_document_state",
+          .summary = "Test only.",
+          .schema = json::object(),
+          .readOnly = true,
+          .handler = [](Context& context) { return Outcome::success(document_state(context.document_slot())); },
+          .command_class = CommandClass::other};
+}
+
+// What the generators see of the document before each step.
+struct View {
+  json features;    // query.features
+  json parameters;  // query.parameters
+  json model;       // document_state
+  std::uint64_t names = 0;  // for fresh parameter and configuration names
+};
+
+using Rng = std::mt19937_64;
+
+std::uint64_t pick(Rng& rng, std::uint64_t count) { return std::uniform_int_distribution<std::uint64_t>(0, count - 1)(rng); }
+double size(Rng& rng) { return static_cast<double>(1 + pick(rng, 4)); }
+json origin(Rng& rng) { return {{"x", 6.0 * static_cast<double>(pick(rng, 8))}, {"y", 0}, {"z", 0}}; }
+
+// The rows of the features a command may name: live ones, and with `held` the rolled-back ones.
+std::vector<json> feature_rows(const View& view, bool held) {
+  std::vector<json> rows;
+  for (const json& row : view.features["features"]) {
+    if (held || !row.value("rolledBack", false)) rows.push_back(row);
+  }
+  return rows;
+}
+
+std::optional<json> any_of(const std::vector<json>& rows, Rng& rng) {
+  if (rows.empty()) return std::nullopt;
+  return rows[pick(rng, rows.size())];
+}
+
+std::optional<std::string> any_parameter(const View& view, Rng& rng) {
+  const std::optional<json> row = any_of(view.parameters["parameters"].get<std::vector<json>>(), rng);
+  return row ? std::optional<std::string>((*row)["name"]) : std::nullopt;
+}
+
+json box_args(Rng& rng) {
+  return {{"width", size(rng)}, {"depth", size(rng)}, {"height", size(rng)}, {"origin", origin(rng)}};
+}
+
+// A generator makes the commands of one step, or nothing when the document offers nothing for it.
+struct Generator {
+  const char* name;
+  std::uint64_t weight;
+  std::function<std::vector<Sent>(View&, Rng&)> make;
+};
+
+const std::vector<Generator>& generators() {
+  static const std::vector<Generator> table = {
+      {"box", 4, [](View&, Rng& rng) { return std::vector<Sent>{{"body.box", box_args(rng)}}; }},
+      {"cylinder", 1,
+       [](View&, Rng& rng) {
+         return std::vector<Sent>{{"body.cylinder", {{"radius", size(rng)}, {"height", size(rng)}, {"origin", origin(rng)}}}};
+       }},
+      {"box on a parameter", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<std::string> name = any_parameter(view, rng);
+         if (!name) return std::vector<Sent>{};
+         json args = box_args(rng);
+         args["expressions"] = {{"width", *name}, {"height", *name + " / 2 + 1"}};
+         return std::vector<Sent>{{"body.box", args}};
+       }},
+      {"two boxes as one step", 1,
+       [](View& view, Rng& rng) {
+         const std::string group = "g" + std::to_string(++view.names);
+         json first = box_args(rng);
+         json second = box_args(rng);
+         first["group"] = group;
+         second["group"] = group;
+         return std::vector<Sent>{{"body.box", first}, {"body.box", second}};
+       }},
+      {"move a body", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+         if (!body) return std::vector<Sent>{};
+         return std::vector<Sent>{{"feature.move",
+                                   {{"type", "translate"},
+                                    {"bodies", {(*body)["id"]}},
+                                    {"delta", {{"x", 0}, {"y", size(rng)}, {"z", 0}}}}}};
+       }},
+      {"create a parameter", 2,
+       [](View& view, Rng& rng) {
+         return std::vector<Sent>{
+             {"param.create", {{"name", "p" + std::to_string(++view.names)}, {"expression", std::to_string(1 + pick(rng, 5))}}}};
+       }},
+      {"set a parameter", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<std::string> name = any_parameter(view, rng);
+         if (!name) return std::vector<Sent>{};
+         return std::vector<Sent>{{"param.set", {{"name", *name}, {"expression", std::to_string(1 + pick(rng, 5))}}}};
+       }},
+      {"delete a parameter", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<std::string> name = any_parameter(view, rng);
+         if (!name) return std::vector<Sent>{};
+         return std::vector<Sent>{{"param.delete", {{"name", *name}}}};
+       }},
+      {"configuration", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<std::string> name = any_parameter(view, rng);
+         if (!name) return std::vector<Sent>{};
+         return std::vector<Sent>{{"feature.configuration",
+                                   {{"name", "c" + std::to_string(++view.names)},
+                                    {"inputs", {{{"name", *name}, {"expression", std::to_string(1 + pick(rng, 5))}}}}}}};
+       }},
+      {"edit a feature", 3,
+       [](View& view, Rng& rng) {
+         std::vector<json> boxes;
+         for (const json& row : feature_rows(view, false)) {
+           if (row["command"] == "body.box" && !row["suppressed"].get<bool>()) boxes.push_back(row);
+         }
+         const std::optional<json> row = any_of(boxes, rng);
+         if (!row) return std::vector<Sent>{};
+         json arguments = (*row)["arguments"];
+         arguments["depth"] = size(rng);
+         return std::vector<Sent>{{"feature.edit", {{"feature", (*row)["featureId"]}, {"arguments", arguments}}}};
+       }},
+      {"suppress or unsuppress", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<json> row = any_of(feature_rows(view, false), rng);
+         if (!row) return std::vector<Sent>{};
+         return std::vector<Sent>{
+             {"feature.suppress", {{"feature", (*row)["featureId"]}, {"suppressed", !(*row)["suppressed"].get<bool>()}}}};
+       }},
+      {"reorder", 2,
+       [](View& view, Rng& rng) {
+         const std::vector<json> rows = feature_rows(view, false);
+         const std::optional<json> moved = any_of(rows, rng);
+         if (!moved) return std::vector<Sent>{};
+         json args = {{"feature", (*moved)["featureId"]}};
+         if (const std::optional<json> after = any_of(rows, rng); after && pick(rng, 4) != 0) {
+           args["after"] = (*after)["featureId"];
+         }
+         return std::vector<Sent>{{"feature.reorder", args}};
+       }},
+      {"roll back or forward", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<json> row = any_of(feature_rows(view, true), rng);
+         const std::uint64_t place = pick(rng, 4);
+         const json to = place == 0 ? json("start") : place == 1 || !row ? json("end") : (*row)["featureId"];
+         return std::vector<Sent>{{"feature.set_rollback", {{"to", to}}}};
+       }},
+      {"undo", 4, [](View&, Rng&) { return std::vector<Sent>{{"doc.undo", json::object()}}; }},
+      {"redo", 3, [](View&, Rng&) { return std::vector<Sent>{{"doc.redo", json::object()}}; }},
+      {"jump to a step", 2,
+       [](View& view, Rng& rng) {
+         const json& steps = view.model["steps"];
+         const std::uint64_t at = pick(rng, steps.size() + 1);
+         return std::vector<Sent>{{"doc.set_step", {{"step", at == steps.size() ? json(0) : steps[at]["step"]}}}};
+       }},
+  };
+  return table;
+}
+
+const Generator& choose(Rng& rng) {
+  std::uint64_t total = 0;
+  for (const Generator& generator : generators()) total += generator.weight;
+  std::uint64_t at = pick(rng, total);
+  for (const Generator& generator : generators()) {
+    if (at < generator.weight) return generator;
+    at -= generator.weight;
+  }
+  return generators().front();
+}
+
+// What must be the same in two documents built from one recipe: their features and the marker,
+// their bodies and the digest of their geometry. A feature held by the marker is listed as it was
+// last built, which a document opened from its file never saw: it builds the feature again against
+// what stands before it now (and lists it by its command when it no longer builds), so only which
+// features are held, and how, is compared.
+json built_state(const json& model, const json& features) {
+  json rows = json::array();
+  for (const json& row : features["features"]) {
+    const bool held = row.value("rolledBack", false);
+    rows.push_back({row["featureId"], row["command"], held ? json() : row["label"], held ? json() : row["arguments"],
+                    row["suppressed"], held});
+  }
+  return {{"features", std::move(rows)},
+          {"rollback", features.value("rollback", json(nullptr))},
+          {"bodies", model["bodies"]},
+          {"digest", model["digest"]}};
+}
+
+// The features the rollback marker holds, by number: of a slot in process, and as listed.
+std::vector<std::uint64_t> held_numbers(const DocumentSlot& slot) {
+  std::vector<std::uint64_t> numbers;
+  if (slot.rolled_back) {
+    for (const HeldFeature& held : slot.rolled_back->held_features) numbers.push_back(held.feature.number);
+  }
+  return numbers;
+}
+std::vector<std::uint64_t> held_numbers(const json& features) {
+  std::vector<std::uint64_t> numbers;
+  for (const json& row : features["features"]) {
+    if (row.value("rolledBack", false)) numbers.push_back(std::stoull(row["featureId"].get<std::string>().substr(3)));
+  }
+  return numbers;
+}
+
+class HistoryModel : public ::testing::Test {
+protected:
+  HistoryModel() {
+    register_command_families(registry);
+    registry.add(document_state_command());
+    options.discovery_path = dir / "core.json";
+    options.rate_limit = false;
+    options.journal_sink = [this](const journal::Record& record) {
+      std::lock_guard lock(journal_mutex);
+      journal.push_back(record);
+    };
+  }
+
+  void SetUp() override {
+    server = std::make_unique<Server>(registry, session, options);
+    std::string failure;
+    ASSERT_TRUE(server->start(failure)) << failure;
+    polling = true;
+    poller = std::thread([this] {
+      std::string ignored;
+      while (polling) server->poll(10, ignored);
+    });
+    for (auto* client : {&person, &checker}) {
+      *client = std::make_unique<kelvo::test::WsClient>();
+      std::string error;
+      ASSERT_TRUE((*client)->connect(server->discovery().port, server->discovery().token, &error)) << error;
+    }
+  }
+
+  void TearDown() override {
+    polling = false;
+    if (poller.joinable()) poller.join();
+    server.reset();
+  }
+
+  json ask(kelvo::test::WsClient& on, const std::string& command, json args = json::object()) {
+    const std::string id = "r" + std::to_string(++requests);
+    on.send(json{{"id", id}, {"cmd", command}, {"args", std::move(args)}});
+    std::optional<json> reply = on.reply_to(id, std::chrono::seconds(60));
+    on.drain();
+    return reply ? *reply : json{{"ok", false}, {"missing", id}};
+  }
+  json result(kelvo::test::WsClient& on, const std::string& command, json args = json::object()) {
+    json reply = ask(on, command, std::move(args));
+    EXPECT_EQ(reply["ok"], true) << command << ": " << reply;
+    return reply["result"];
+  }
+
+  View look() {
+    View view;
+    view.features = result(*person, "query.features");
+    view.parameters = result(*person, "query.parameters");
+    view.model = result(*person, "query.test_document_state");
+    return view;
+  }
+
+  // The person's document as saving and opening it would rebuild it: a copy in a tab of the
+  // checker's, looked at, then closed.
+  json rebuilt_copy() {
+    const json copy = ask(*checker, "core.duplicate_document");
+    EXPECT_EQ(copy["ok"], true) << copy;
+    EXPECT_FALSE(copy["result"].contains("firstFailure")) << copy;
+    json state = built_state(result(*checker, "query.test_document_state"), result(*checker, "query.features"));
+    result(*checker, "doc.close", {{"document", copy["result"]["documentId"]}});
+    return state;
+  }
+
+  // The person's commands the journal holds since `from`, replayed into the shadow session as a
+  // recovery replays them; the checker's tabs are no part of the session being checked.
+  void replay_journal_since(std::size_t& from, const std::string& person_id) {
+    std::vector<journal::Record> records;
+    {
+      std::lock_guard lock(journal_mutex);
+      for (; from < journal.size(); ++from) {
+        if (journal[from].clientId == person_id) records.push_back(journal[from]);
+      }
+    }
+    const ReplayCounts counts = replay_journal(records, registry, *shadow);
+    EXPECT_EQ(counts.failed, 0u) << counts.first_failure;
+  }
+
+  // Runs one seeded session; a failure names the seed and the commands sent.
+  void run_session(std::uint64_t seed, std::uint64_t steps) {
+    Rng rng(seed);
+    std::ostringstream sent_log;
+    SCOPED_TRACE(::testing::Message() << "KELVO_HISTORY_SEED=" << seed << " KELVO_HISTORY_SEQUENCES=1");
+    ASSERT_EQ(ask(*person, "doc.new", {{"name", "Model"}})["ok"], true);
+    shadow = make_scratch_session(session);
+    std::size_t journal_from = 0;
+    std::string person_client;
+    {
+      std::lock_guard lock(journal_mutex);
+      person_client = journal.back().clientId;
+      journal_from = journal.size() - 1;
+    }
+    replay_journal_since(journal_from, person_client);
+
+    std::map<std::uint64_t, std::pair<std::string, std::string>> meanings;  // step number -> command, label
+    std::uint64_t newest = 0;
+    View view = look();
+    for (std::uint64_t step = 0; step < steps; ++step) {
+      const Generator& generator = choose(rng);
+      std::vector<Sent> commands = generator.make(view, rng);
+      if (commands.empty()) continue;
+      const json before = view.model;
+      bool refused = false;
+      for (const Sent& one : commands) {
+        const json reply = ask(*person, one.command, one.args);
+        sent_log << "  " << one.command << " " << one.args.dump() << (reply["ok"] == true ? "" : "  (refused)") << "\n";
+        refused = refused || reply["ok"] != true;
+      }
+      SCOPED_TRACE(::testing::Message() << "after step " << step << " (" << generator.name << "); sent:\n"
+                                        << sent_log.str());
+      const View now = look();
+      if (refused && commands.size() == 1) {
+        // Nothing of a refused command stays: not the model, not the history, not the revision.
+        ASSERT_EQ(now.model, before);
+      }
+      // (b) A step number keeps the command and label it was first shown with; the history lists
+      // its steps in the order they were made, which is the order of their numbers.
+      std::uint64_t listed = 0;
+      for (const json& entry : now.model["steps"]) {
+        const std::uint64_t number = entry["step"];
+        ASSERT_GT(number, listed) << "steps out of order: " << now.model["steps"];
+        listed = number;
+        const auto meaning = std::make_pair(entry["command"].get<std::string>(), entry["label"].get<std::string>());
+        const auto [known, fresh] = meanings.emplace(number, meaning);
+        ASSERT_EQ(known->second, meaning) << "step " << number << " changed meaning: " << now.model["steps"];
+      }
+      // (c) A step newer than every one before discarded the redo tail.
+      std::uint64_t top = newest;
+      for (const json& entry : now.model["steps"]) top = std::max<std::uint64_t>(top, entry["step"]);
+      if (top > newest) {
+        const json& steps_now = now.model["steps"];
+        ASSERT_EQ(now.model["undoPosition"], steps_now.size()) << "a redo tail outlived a new step: " << steps_now;
+        ASSERT_EQ(ask(*person, "doc.redo")["error"]["code"], "NOTHING_TO_REDO");
+        newest = top;
+      }
+      // (a) The document is what its own recipe rebuilds.
+      const json live = built_state(now.model, now.features);
+      ASSERT_EQ(rebuilt_copy(), live);
+      // (d) The journal replayed as a recovery replays it gives the same document and history.
+      replay_journal_since(journal_from, person_client);
+      const DocumentSlot& recovered = shadow->documents.front();
+      ASSERT_TRUE(recovered.document.has_value());
+      const json recovered_model = document_state(recovered);
+      for (const char* part : {"digest", "features", "bodies", "steps", "undoPosition"}) {
+        ASSERT_EQ(recovered_model[part], now.model[part]) << part;
+      }
+      ASSERT_EQ(held_numbers(recovered), held_numbers(now.features));
+      if (HasFailure()) return;
+      view.features = now.features;
+      view.parameters = now.parameters;
+      view.model = now.model;
+    }
+  }
+
+  Registry registry;
+  Session session;
+  ServerOptions options;
+  kelvo::test::TempDir dir;
+  std::unique_ptr<Server> server;
+  std::atomic<bool> polling{false};
+  std::thread poller;
+  std::unique_ptr<kelvo::test::WsClient> person;
+  std::unique_ptr<kelvo::test::WsClient> checker;
+  std::uint64_t requests = 0;
+  std::mutex journal_mutex;
+  std::vector<journal::Record> journal;
+  std::unique_ptr<Session> shadow;
+};
+
+TEST_F(HistoryModel, RandomSessionsKeepTheDocumentItsRecipeItsHistoryAndItsJournalAgreeing) {
+  const std::uint64_t sequences = setting("KELVO_HISTORY_SEQUENCES", 300);
+  const std::uint64_t steps = setting("KELVO_HISTORY_STEPS", 25);
+  const std::uint64_t seed = setting("KELVO_HISTORY_SEED", 20260711);
+  for (std::uint64_t sequence = 0; sequence < sequences && !HasFatalFailure() && !HasFailure(); ++sequence) {
+    run_session(seed + sequence, steps);
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::bus

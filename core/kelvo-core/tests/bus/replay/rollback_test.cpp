@@ -1,0 +1,156 @@
+// The rollback marker and suppression as a saved recipe carries them: the recipe a save writes,
+// replayed as an open replays it, comes back rolled back at the same place with the same held
+// rows, and a suppressed feature under the same id.
+#include "commands/timeline/timeline_commands.hpp"
+#include "replay/journal_replay.hpp"
+#include "replay/rollback.hpp"
+#include "timeline_fixture.hpp"
+
+namespace kelvo::bus {
+namespace {
+
+using test::box;
+using test::grow;
+using test::TimelineFixture;
+
+struct RollbackRecipes : TimelineFixture {
+  // ft:1 box bd:1, ft:2 grows it, ft:3 and ft:4 two more boxes.
+  void SetUp() override { build({box(20), grow("bd:1", -8), box(3), box(4)}); }
+
+  // What opening a file of these records does: replay, keep every record, restore the marker.
+  DocumentSlot& open(Session& into, std::vector<journal::Record> records) {
+    for (journal::Record& record : records) record.fromFile = true;
+    const journal::ReplayResult replay = journal::replay(records, registry, into);
+    DocumentSlot& opened = into.documents.front();
+    backfill_from_replay(records, replay);
+    opened.timeline = shared_records(std::move(records));
+    apply_rollback_marker(into, opened, registry);
+    return opened;
+  }
+};
+
+TEST_F(RollbackRecipes, ASavedRolledBackRecipeOpensRolledBackAtTheSamePlace) {
+  ASSERT_TRUE(run("feature.suppress", {{"feature", "ft:3"}, {"suppressed", true}}).ok);
+  ASSERT_TRUE(run("feature.set_rollback", {{"to", "ft:2"}}).ok);
+  const std::vector<journal::Record> saved = recipe_with_rollback_marker(slot());
+  ASSERT_EQ(saved.size(), 6u);
+  EXPECT_EQ(saved[3].command, "feature.rollback_marker");
+  EXPECT_EQ(saved[3].args, json::object());
+  EXPECT_EQ(saved[3].feature, 0u);
+  EXPECT_EQ(saved[4].command, "feature.suppressed");
+  for (std::size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(saved[i].seq, i + 1);
+
+  Session reopened;
+  DocumentSlot& opened = open(reopened, saved);
+  json expected = write_rollback_result(slot(), false);
+  json got = write_rollback_result(opened, false);
+  expected.erase("documentId");
+  got.erase("documentId");
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(opened.timeline.size(), 3u);
+  ASSERT_TRUE(opened.rolled_back);
+  ASSERT_EQ(opened.rolled_back->held_features.size(), 2u);
+  // The suppressed feature comes back suppressed, under its own id.
+  const doc::Feature& held = opened.rolled_back->held_features[0].feature;
+  EXPECT_EQ(held.number, 3u);
+  EXPECT_TRUE(held.suppressed);
+  EXPECT_EQ(held.command, "body.test_box");
+  EXPECT_EQ(opened.rolled_back->held_features[0].author, "file:cl:1");
+  // No number a held record made is handed out again.
+  EXPECT_EQ(opened.document->feature_number_mark(), 4u);
+
+  // Rolled to the end after opening, it is the part that was saved.
+  ASSERT_TRUE(run("feature.set_rollback", {{"to", "end"}}).ok);
+  Session whole;
+  DocumentSlot& all = open(whole, recipe_with_rollback_marker(slot()));
+  EXPECT_FALSE(all.rolled_back);
+  EXPECT_EQ(kelvo::test::model_summary(all)["bodies"], model()["bodies"]);
+}
+
+TEST_F(RollbackRecipes, AMarkerWithNothingAfterItIsDroppedAndAnUnbuildableHeldFeatureIsStillListed) {
+  std::vector<journal::Record> records = plain_records(slot().timeline);
+  records.push_back(rollback_marker_record());
+  Session ending;
+  DocumentSlot& opened = open(ending, records);
+  EXPECT_FALSE(opened.rolled_back);
+  EXPECT_EQ(opened.timeline.size(), records.size() - 1);
+
+  // The grow cannot be replayed without its box: its row is made from its record.
+  std::vector<journal::Record> broken = plain_records(slot().timeline);
+  broken.insert(broken.begin() + 1, rollback_marker_record());
+  broken.erase(broken.begin() + 2);  // the box the grow needs
+  Session unbuildable;
+  DocumentSlot& partial = open(unbuildable, broken);
+  ASSERT_TRUE(partial.rolled_back);
+  ASSERT_EQ(partial.rolled_back->held_features.size(), 3u);
+  const doc::Feature& placeholder = partial.rolled_back->held_features[0].feature;
+  EXPECT_EQ(placeholder.number, 2u);
+  EXPECT_EQ(placeholder.command, "feature.test_grow");
+  EXPECT_EQ(placeholder.label, "feature.test_grow");
+  EXPECT_EQ(placeholder.arguments, json({{"body", "bd:1"}, {"by", -8}}));
+  EXPECT_FALSE(partial.rolled_back->held_features[0].at.empty());
+}
+
+// The journal holds the marker move and no marker record: recovered, the document is rolled back
+// where it was, and what was made while rolled back stands before what is held.
+TEST_F(RollbackRecipes, ARecoveredJournalMovesTheMarkerAsTheSessionDid) {
+  const std::vector<journal::Record> journal = {
+      record("doc.new", {{"name", "Part"}}), box(20), box(3), box(4), record("feature.set_rollback", {{"to", "ft:1"}}),
+      box(6)};
+  Session recovered;
+  const ReplayCounts counts = replay_journal(journal, registry, recovered);
+  EXPECT_EQ(counts.failed, 0u) << counts.first_failure;
+  const DocumentSlot& slot = recovered.documents.front();
+  ASSERT_TRUE(slot.rolled_back);
+  EXPECT_EQ(write_rollback_result(slot, false)["after"], "ft:4");
+  ASSERT_EQ(slot.rolled_back->held_features.size(), 2u);
+  EXPECT_EQ(slot.rolled_back->held_features[0].feature.number, 2u);
+  ASSERT_EQ(slot.timeline.size(), 3u);
+  EXPECT_EQ(slot.timeline[2].feature, 4u);
+  EXPECT_EQ(slot.document->undo_steps()[slot.document->undo_steps().size() - 2].label, "Roll back to Create Box1");
+}
+
+TEST(RollbackSplit, APositionSplitsTheRecipeAfterTheLastRecordOfItsFeature) {
+  const auto made = [](std::uint64_t feature, std::uint64_t step = 0) {
+    journal::Record record;
+    record.feature = feature;
+    record.replayNumber = step;
+    return record;
+  };
+  // doc.new, ft:1, a record making nothing, ft:2, ft:1 again (an undo brought it back), ft:3.
+  const std::vector<journal::Record> records = {made(0), made(1), made(0), made(2), made(1), made(3)};
+  const std::vector<std::pair<std::string, std::optional<std::size_t>>> cases = {
+      {"end", 6}, {"start", 1}, {"ft:2", 4}, {"ft:1", 5}, {"ft:3", 6}, {"ft:9", std::nullopt}, {"ft:0", std::nullopt},
+      {"bd:1", std::nullopt}};
+  for (const auto& [position, split] : cases) EXPECT_EQ(split_position(records, position), split) << position;
+  EXPECT_EQ(split_position({}, "ft:1"), std::nullopt);
+  EXPECT_EQ(split_position({}, "start"), 0u);
+  // ft:2 and ft:3 made in one gesture, one step: the marker never falls between them.
+  const std::vector<journal::Record> gesture = {made(0), made(1, 1), made(2, 2), made(3, 2), made(4, 3)};
+  EXPECT_EQ(split_position(gesture, "ft:2"), 4u);
+  EXPECT_EQ(split_position(gesture, "ft:1"), 2u);
+}
+
+struct RecipeRewrites : TimelineFixture {
+  void SetUp() override { build({box(20), box(3), box(4)}); }
+};
+
+// Suppressing looks for the record that made the feature, then rebuilds: two passes over the
+// recipe; unsuppressing rebuilds only; a request for the state it is in replays nothing.
+TEST_F(RecipeRewrites, EachRequestReplaysTheRecipeAsOftenAsItMustAndNoMore) {
+  const std::uint64_t records = 3;
+  ASSERT_TRUE(run("feature.suppress", {{"feature", "ft:2"}, {"suppressed", true}}).ok);
+  EXPECT_EQ(runs.total(), 2 * records - 1);  // the suppressed box runs no handler of its own
+  runs.by_command.clear();
+  ASSERT_TRUE(run("feature.suppress", {{"feature", "ft:2"}, {"suppressed", true}}).ok);
+  EXPECT_EQ(runs.total(), 0u);
+  ASSERT_TRUE(run("feature.suppress", {{"feature", "ft:2"}, {"suppressed", false}}).ok);
+  EXPECT_EQ(runs.total(), records);
+  // A move numbers the recipe's features (one pass), then replays it in the new order.
+  runs.by_command.clear();
+  ASSERT_TRUE(run("feature.reorder", {{"feature", "ft:3"}}).ok);
+  EXPECT_EQ(runs.total(), 2 * records);
+}
+
+}  // namespace
+}  // namespace kelvo::bus
