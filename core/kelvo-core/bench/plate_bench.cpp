@@ -1,15 +1,21 @@
 // The detailed part rebuilds are judged on: a 220 x 220 x 8 plate, one hole feature of 10 x 10
-// counterbored M6 holes and 20 joined 8 mm bosses, each boss a sketch and an extrusion of its own.
-// One more boss joined through the command path beside the bare Open CASCADE union of the same
-// two solids, and the whole recipe rebuilt.
+// counterbored M6 holes and 20 joined 8 mm bosses, each boss a sketch and an extrusion of its own,
+// the last boss's height the parameter "boss_height". One more boss joined through the command
+// path beside the bare Open CASCADE union of the same two solids; the whole recipe rebuilt beside
+// the bare calls that build the same model; and the changes to its end that a rebuild must answer
+// at the cost of what changed.
 #include <benchmark/benchmark.h>
 
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepPrimAPI_MakeRevol.hxx>
 #include <TopTools_ListOfShape.hxx>
+#include <gp_Ax1.hxx>
 #include <gp_Ax2.hxx>
 #include <gp_Circ.hxx>
 
@@ -20,7 +26,6 @@
 #include "document/document.hpp"
 #include "grown_boxes_recipe.hpp"
 #include "kernel/solid.hpp"
-#include "pipeline/command_pipeline.hpp"
 #include "replay/rebuild_with_edits.hpp"
 #include "shape/shape_impl.hpp"
 
@@ -35,6 +40,10 @@ constexpr double kPlateSide = 220.0;
 constexpr double kPlateThickness = 8.0;
 constexpr int kHoleRows = 10;
 constexpr double kHolePitch = 20.0;
+constexpr double kHoleDiameter = 6.6;
+constexpr double kHoleDepth = kPlateThickness + 2.0;
+constexpr double kHeadDiameter = 11.0;
+constexpr double kHeadDepth = 6.4;
 constexpr int kBosses = 20;
 constexpr double kBossRadius = 4.0;
 constexpr double kBossHeight = 6.0;
@@ -59,10 +68,12 @@ std::vector<Record> boss_records(int k, int sketch) {
                                            {"extent", {{"end", {{"type", "distance"}, {"distance", kBossHeight}}}}}})};
 }
 
-// The plate with its holes and the first `bosses` bosses.
+// The plate with its holes and the first `bosses` bosses; the last of all 20 reads its height from
+// the parameter "boss_height".
 std::vector<Record> plate_recipe(int bosses) {
   std::vector<Record> records{
       bench_record("doc.new", json::object()),
+      bench_record("param.create", {{"name", "boss_height"}, {"expression", std::to_string(kBossHeight)}}),
       bench_record("sketch.new", {{"plane", "XY"}}),
       bench_record("sketch.draw", {{"sketchId", "sk:1"},
                                    {"curves", {{{"type", "rectangle"},
@@ -82,34 +93,89 @@ std::vector<Record> plate_recipe(int bosses) {
   }
   records.push_back(bench_record("sketch.draw", {{"sketchId", "sk:2"}, {"curves", points}}));
   records.push_back(bench_record("feature.hole", {{"points", ids},
-                                                  {"diameter", 6.6},
-                                                  {"depth", -kPlateThickness - 2},
+                                                  {"diameter", kHoleDiameter},
+                                                  {"depth", -kHoleDepth},
                                                   {"head", "counterbore"},
-                                                  {"headDiameter", 11},
-                                                  {"headDepth", 6.4}}));
+                                                  {"headDiameter", kHeadDiameter},
+                                                  {"headDepth", kHeadDepth}}));
   for (int k = 0; k < bosses; ++k) {
     for (Record& record : boss_records(k, 3 + k)) records.push_back(std::move(record));
   }
+  if (bosses == kBosses) records.back().args["expressions"] = {{"extent.end.distance", "boss_height"}};
   return records;
 }
+
+// ---- The bare calls ----------------------------------------------------------------------------
+
+TopoDS_Shape bare_prism(const TopoDS_Wire& outline, double height) {
+  const TopoDS_Face face = BRepBuilderAPI_MakeFace(outline, Standard_True).Face();
+  return BRepPrimAPI_MakePrism(face, gp_Vec(0, 0, height)).Shape();
+}
+
+TopoDS_Shape bare_boss(int k, double height) {
+  const gp_Pnt centre(boss_x(k), boss_y(k), kPlateThickness);
+  const TopoDS_Edge circle = BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(centre, gp::DZ()), kBossRadius)).Edge();
+  return bare_prism(BRepBuilderAPI_MakeWire(circle).Wire(), height);
+}
+
+// One drilled hole: its stepped half cross-section turned about its axis.
+TopoDS_Shape bare_hole(double x, double y) {
+  const double top = kPlateThickness;
+  BRepBuilderAPI_MakePolygon section;
+  section.Add(gp_Pnt(x, y, top));
+  section.Add(gp_Pnt(x + kHeadDiameter / 2, y, top));
+  section.Add(gp_Pnt(x + kHeadDiameter / 2, y, top - kHeadDepth));
+  section.Add(gp_Pnt(x + kHoleDiameter / 2, y, top - kHeadDepth));
+  section.Add(gp_Pnt(x + kHoleDiameter / 2, y, top - kHoleDepth));
+  section.Add(gp_Pnt(x, y, top - kHoleDepth));
+  section.Close();
+  const TopoDS_Face face = BRepBuilderAPI_MakeFace(section.Wire(), Standard_True).Face();
+  return BRepPrimAPI_MakeRevol(face, gp_Ax1(gp_Pnt(x, y, 0), gp::DZ())).Shape();
+}
+
+TopoDS_Shape bare_plate_with_holes() {
+  BRepBuilderAPI_MakePolygon outline(gp_Pnt(0, 0, 0), gp_Pnt(kPlateSide, 0, 0), gp_Pnt(kPlateSide, kPlateSide, 0),
+                                     gp_Pnt(0, kPlateSide, 0), Standard_True);
+  const TopoDS_Shape plate = bare_prism(outline.Wire(), kPlateThickness);
+  TopTools_ListOfShape arguments;
+  arguments.Append(bare_hole(kHolePitch, kHolePitch));
+  TopTools_ListOfShape holes;
+  for (int i = 1; i < kHoleRows * kHoleRows; ++i) {
+    holes.Append(bare_hole(kHolePitch * (1 + i % kHoleRows), kHolePitch * (1 + i / kHoleRows)));
+  }
+  BRepAlgoAPI_Fuse drills;
+  drills.SetArguments(arguments);
+  drills.SetTools(holes);
+  drills.Build();
+  return BRepAlgoAPI_Cut(plate, drills.Shape()).Shape();
+}
+
+TopoDS_Shape bare_plate_with_bosses(int bosses) {
+  TopoDS_Shape part = bare_plate_with_holes();
+  for (int k = 0; k < bosses; ++k) part = BRepAlgoAPI_Fuse(part, bare_boss(k, kBossHeight)).Shape();
+  return part;
+}
+
 
 struct Plate : kelvo::bench::ReplayedRecipe {
   explicit Plate(int bosses) : ReplayedRecipe(plate_recipe(bosses)) {
     if (session.documents.front().document->find_body("bd:1") == nullptr) throw std::runtime_error("no plate");
   }
 
-  // The command as the bus runs it once its frame is read; a refusal throws.
+  const kelvo::doc::Document& document() const { return *session.documents.front().document; }
+  std::string last_boss() const { return "ft:" + std::to_string(document().features().back().number); }
+
+  // The record's command as the bus runs it; a refusal throws.
   json run(const Record& record) {
-    const bus::CommandDef& command = *registry.find(record.command);
-    bus::PreparedArguments prepared =
-        bus::prepare_arguments(command, record.args, session.slot_for(connection.client_id()), nullptr);
-    bus::Context call;
-    call.args = std::move(prepared.args);
-    call.session = &session;
-    call.connection = &connection;
-    bus::Outcome outcome = bus::run_handler(command, call).outcome;
+    bus::Outcome outcome = ReplayedRecipe::run(record.command, record.args);
     if (!outcome.ok) throw std::runtime_error(record.command + ": " + outcome.error.message);
     return std::move(outcome.result);
+  }
+
+  // A refusal ends the benchmark with its message.
+  void run(const std::string& command, json args, benchmark::State& state) {
+    const bus::Outcome outcome = ReplayedRecipe::run(command, std::move(args));
+    if (!outcome.ok) state.SkipWithError((command + ": " + outcome.error.message).c_str());
   }
 
   const TopoDS_Shape& plate_shape() const {
@@ -141,12 +207,9 @@ BENCHMARK(BM_PlateBossJoinCommand)->Unit(benchmark::kMillisecond);
 // and faces of one surface merged, as the command's result is.
 void BM_BarePlateBossFuse(benchmark::State& state) {
   const Plate plate(kBosses - 1);
-  const gp_Pnt centre(boss_x(kBosses - 1), boss_y(kBosses - 1), kPlateThickness);
   for (auto _ : state) {
     state.PauseTiming();
-    const TopoDS_Edge circle = BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(centre, gp::DZ()), kBossRadius)).Edge();
-    const TopoDS_Face disc = BRepBuilderAPI_MakeFace(BRepBuilderAPI_MakeWire(circle).Wire(), Standard_True).Face();
-    const TopoDS_Shape boss = BRepPrimAPI_MakePrism(disc, gp_Vec(0, 0, kBossHeight)).Shape();
+    const TopoDS_Shape boss = bare_boss(kBosses - 1, kBossHeight);
     TopTools_ListOfShape arguments;
     arguments.Append(plate.plate_shape());
     TopTools_ListOfShape tools;
@@ -163,7 +226,25 @@ void BM_BarePlateBossFuse(benchmark::State& state) {
 }
 BENCHMARK(BM_BarePlateBossFuse)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// The whole recipe replayed into a scratch session.
+// The whole model by the bare calls: what a rebuild of the recipe must come near.
+void BM_BarePlate(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(bare_plate_with_bosses(kBosses));
+}
+BENCHMARK(BM_BarePlate)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The last boss alone, made and joined onto the plate and the 19 others: what an edit of it must
+// at least cost.
+void BM_BarePlateLastBoss(benchmark::State& state) {
+  const TopoDS_Shape part = bare_plate_with_bosses(kBosses - 1);
+  double height = kBossHeight;
+  for (auto _ : state) {
+    height = height == kBossHeight ? kBossHeight + 1 : kBossHeight;
+    benchmark::DoNotOptimize(BRepAlgoAPI_Fuse(part, bare_boss(kBosses - 1, height)).Shape());
+  }
+}
+BENCHMARK(BM_BarePlateLastBoss)->Unit(benchmark::kMillisecond);
+
+// The whole recipe replayed into a scratch session of its own, so that nothing kept helps.
 void BM_PlateRebuild(benchmark::State& state) {
   const Plate plate(kBosses);
   const std::vector<Record> timeline = bus::plain_records(plate.session.documents.front().timeline);
@@ -175,5 +256,58 @@ void BM_PlateRebuild(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlateRebuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The last boss's height edited to a value it never had: every iteration a new state to make. The
+// part was rebuilt once before, as any part that has been edited was; that first rebuild replays
+// every record (BM_PlateRebuild).
+void BM_PlateEditLastBoss(benchmark::State& state) {
+  Plate plate(kBosses);
+  const std::string boss = plate.last_boss();
+  json arguments = plate.document().features().back().arguments;
+  arguments.erase("expressions");
+  double height = kBossHeight;
+  plate.run("feature.edit", {{"feature", boss}, {"arguments", arguments}}, state);
+  for (auto _ : state) {
+    height += 0.125;
+    arguments["extent"]["end"]["distance"] = height;
+    plate.run("feature.edit", {{"feature", boss}, {"arguments", arguments}}, state);
+  }
+}
+BENCHMARK(BM_PlateEditLastBoss)->Unit(benchmark::kMillisecond);
+
+// Each iteration sends both commands, so every one changes the part; one round goes first, off the
+// clock, so that the part has been rebuilt before.
+void there_and_back(benchmark::State& state, Plate& plate, const std::string& there, const json& there_args,
+                    const std::string& back, const json& back_args) {
+  plate.run(there, there_args, state);
+  plate.run(back, back_args, state);
+  for (auto _ : state) {
+    plate.run(there, there_args, state);
+    plate.run(back, back_args, state);
+  }
+}
+
+// The last boss's height parameter set to a new value and back.
+void BM_PlateParameterSetTwice(benchmark::State& state) {
+  Plate plate(kBosses);
+  there_and_back(state, plate, "param.set", {{"name", "boss_height"}, {"expression", "7"}}, "param.set",
+                 {{"name", "boss_height"}, {"expression", std::to_string(kBossHeight)}});
+}
+BENCHMARK(BM_PlateParameterSetTwice)->Unit(benchmark::kMillisecond);
+
+void BM_PlateParameterUndoRedo(benchmark::State& state) {
+  Plate plate(kBosses);
+  plate.run("param.set", {{"name", "boss_height"}, {"expression", "7"}}, state);
+  there_and_back(state, plate, "doc.undo", json::object(), "doc.redo", json::object());
+}
+BENCHMARK(BM_PlateParameterUndoRedo)->Unit(benchmark::kMillisecond);
+
+void BM_PlateSuppressLastBoss(benchmark::State& state) {
+  Plate plate(kBosses);
+  const std::string boss = plate.last_boss();
+  there_and_back(state, plate, "feature.suppress", {{"feature", boss}, {"suppressed", true}}, "feature.suppress",
+                 {{"feature", boss}, {"suppressed", false}});
+}
+BENCHMARK(BM_PlateSuppressLastBoss)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Rebuilds that start from the states earlier replays kept: they run only the records after the
 // longest prefix whose keys still hold, and leave the document, its recipe and its history exactly
 // as a replay of every record leaves them.
+#include "pipeline/timeline_entry.hpp"
 #include "replay/rebuild_cache.hpp"
 #include "replay/rebuild_with_edits.hpp"
 #include "timeline_fixture.hpp"
@@ -39,13 +40,9 @@ struct KeptRebuilds : TimelineFixture {
     for (const Step& step : steps) {
       SCOPED_TRACE(step.command + " " + step.args.dump());
       const std::uint64_t before = runs.total();
-      const Outcome kept = run(step.command, step.args);
+      const Outcome kept = run_in_process(session, registry, first, step.command, step.args);
       const std::uint64_t ran = runs.total() - before;
-      Context context = context_of(first);
-      context.session = &full;
-      context.args = step.args;
-      context.command = registry.find(step.command);
-      const Outcome replayed = context.command->handler(context);
+      const Outcome replayed = run_in_process(full, registry, first, step.command, step.args);
       ASSERT_TRUE(kept.ok) << kept.error.message;
       ASSERT_TRUE(replayed.ok) << replayed.error.message;
       EXPECT_EQ(ran, step.runs);
@@ -75,6 +72,22 @@ TEST_F(KeptRebuilds, ARebuildRunsOnlyTheRecordsAfterTheLongestPrefixItHasSeen) {
       {"feature.set_rollback", {{"to", "end"}}, 0},
       {"feature.reorder", {{"feature", "ft:2"}, {"after", "ft:3"}}, 4},
       {"doc.undo", json::object(), 0},
+  });
+}
+
+// Each parameter change adds its record to the recipe and its step to the history: the next
+// rebuild makes that step again from the record.
+TEST_F(KeptRebuilds, ParameterChangesRebuildFromTheStatesKeptForTheValuesTheyRead) {
+  build_both({record("param.create", {{"name", "wide"}, {"expression", "10"}}), box(5),
+              record("body.test_box", {{"size", 10}, {"expressions", {{"size", "wide"}}}}), grow("bd:2", 1)});
+  run_steps({
+      {"param.set", {{"name", "wide"}, {"expression", "12"}}, 3},
+      // The first box reads no parameter: only the box of width wide and the grow after it run.
+      {"param.set", {{"name", "wide"}, {"expression", "10"}}, 2},
+      // Every modelling record finds the state the first change kept for width 12.
+      {"param.set", {{"name", "wide"}, {"expression", "12"}}, 0},
+      {"doc.undo", json::object(), 0},
+      {"doc.redo", json::object(), 0},
   });
 }
 
