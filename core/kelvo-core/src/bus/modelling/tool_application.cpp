@@ -55,6 +55,7 @@ constexpr Refusal combine_record_refused{
 // One met body on its way to the document.
 struct MetBody {
   const doc::Body* body = nullptr;
+  bool combined = false;  // `result` and `history` already hold the body combined with the tool
   kernel::Solid result;
   kernel::CombineHistory history;
   std::vector<kernel::Solid> pieces;  // two or more when the result fell apart
@@ -78,10 +79,16 @@ bool boxes_within_margin(const Box& a, const Box& b) {
          a.min.z <= b.max.z + kMeetingMargin && b.min.z <= a.max.z + kMeetingMargin;
 }
 
-bool tool_meets(const doc::Body& body, const kernel::Solid& tool, std::uint8_t code, kernel::KernelError& error) {
-  if (!boxes_within_margin(body.brep_solid().bounds(), tool.bounds())) return false;
-  const kernel::Shape& shape = body.brep_solid().shape;
-  return code == kernel::combine_fuse ? kernel::solids_join(shape, tool, error) : kernel::solids_meet(shape, tool, error);
+// Whether the tool meets the body. A join asks the union it needs anyway, which `met` then keeps;
+// a cut or an intersection asks whether the two share volume.
+bool tool_meets(MetBody& met, const kernel::Solid& tool, std::uint8_t code, kernel::KernelError& error) {
+  const kernel::Solid& body = met.body->brep_solid();
+  if (!boxes_within_margin(body.bounds(), tool.bounds())) return false;
+  if (code != kernel::combine_fuse) return kernel::solids_meet(body.shape, tool, error);
+  met.result = kernel::combine(body, tool, code, error, &met.history);
+  if (error.reports_failure() || !kernel::fuse_joined(body.shape, tool.shape, met.result.shape)) return false;
+  met.combined = true;
+  return true;
 }
 
 void widen_box(std::optional<Box>& whole, const Box& box) {
@@ -153,7 +160,7 @@ std::optional<Outcome> combine_met_body(MetBody& met, const ToolApplication& app
   args["name"] = body.name;
   args["id"] = body.id;
   kernel::KernelError error;
-  met.result = kernel::combine(body.brep_solid(), application.tool, code, error, &met.history);
+  if (!met.combined) met.result = kernel::combine(body.brep_solid(), application.tool, code, error, &met.history);
   if (error.reports_failure()) return refuse_kernel_error(error);
   if (met.result.empty()) return refuse_application(ErrorCode::result_invalid, leaves_nothing, hint, args, {body.id});
   if (application.second_tool) {
@@ -195,9 +202,10 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
   for (const doc::Body* body : application.candidates) {
     if (body == nullptr || !body->is_exact_solid()) continue;
     kernel::KernelError error;
-    const bool meets = tool_meets(*body, application.tool, code, error);
+    MetBody candidate{body};
+    const bool meets = tool_meets(candidate, application.tool, code, error);
     if (error.reports_failure()) return refuse_kernel_error(error);
-    if (meets) met.push_back({body});
+    if (meets) met.push_back(std::move(candidate));
   }
   if (met.empty()) {
     json args = words;

@@ -209,21 +209,23 @@ struct RecipeRewrites : TimelineFixture {
   void SetUp() override { build({box(20), box(3), box(4)}); }
 };
 
-// Suppressing looks for the record that made the feature, then rebuilds: two passes over the
-// recipe; unsuppressing rebuilds only; a request for the state it is in replays nothing.
+// Suppressing finds the record that made the feature by its number and rebuilds from there; the
+// states a replay passed through stand in for the records before the first it changed; a request
+// for the state it is in replays nothing.
 TEST_F(RecipeRewrites, EachRequestReplaysTheRecipeAsOftenAsItMustAndNoMore) {
   const std::uint64_t records = 3;
   ASSERT_TRUE(run("feature.suppress", {{"feature", "ft:2"}, {"suppressed", true}}).ok);
-  EXPECT_EQ(runs.total(), 2 * records - 1);  // the suppressed box runs no handler of its own
+  EXPECT_EQ(runs.total(), records - 1);  // nothing kept yet; the suppressed box runs no handler of its own
   runs.by_command.clear();
   ASSERT_TRUE(run("feature.suppress", {{"feature", "ft:2"}, {"suppressed", true}}).ok);
   EXPECT_EQ(runs.total(), 0u);
   ASSERT_TRUE(run("feature.suppress", {{"feature", "ft:2"}, {"suppressed", false}}).ok);
-  EXPECT_EQ(runs.total(), records);
-  // A move numbers the recipe's features (one pass), then replays it in the new order.
+  EXPECT_EQ(runs.total(), records - 1);  // the box put back and the one after it
+  // A move numbers the recipe's features (a replay the kept states answer), then replays it in the
+  // new order from the moved record on.
   runs.by_command.clear();
   ASSERT_TRUE(run("feature.reorder", {{"feature", "ft:3"}}).ok);
-  EXPECT_EQ(runs.total(), 2 * records);
+  EXPECT_EQ(runs.total(), records);
 }
 
 }  // namespace
