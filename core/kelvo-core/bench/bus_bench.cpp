@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -188,42 +189,68 @@ LiveBus& silent_bus() {
 }
 
 const std::string query_frame = R"({"id":"b","cmd":"query.commands","args":{"limit":1}})";
+// A trivial command with a short reply: the list of open documents.
+const std::string documents_frame = R"({"id":"b","cmd":"query.documents","args":{}})";
 
-void round_trips(benchmark::State& state, LiveBus& live) {
+void round_trips(benchmark::State& state, LiveBus& live, const std::string& frame) {
   SyncClient client(live.port(), live.token());
   for (auto _ : state) {
-    client.send(query_frame);
+    client.send(frame);
     if (client.receive_containing("\"ok\"").empty()) state.SkipWithError("no reply");
   }
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_QueryCommandsRoundTrip(benchmark::State& state) { round_trips(state, shared_bus()); }
+void BM_QueryCommandsRoundTrip(benchmark::State& state) { round_trips(state, shared_bus(), query_frame); }
 BENCHMARK(BM_QueryCommandsRoundTrip)->UseRealTime();
 BENCHMARK(BM_QueryCommandsRoundTrip)->Threads(8)->UseRealTime();
 
+void BM_QueryDocumentsRoundTrip(benchmark::State& state) { round_trips(state, shared_bus(), documents_frame); }
+BENCHMARK(BM_QueryDocumentsRoundTrip)->UseRealTime();
+
 // The same without the log line each command writes to the file and the console: what that costs.
-void BM_QueryCommandsRoundTripUnlogged(benchmark::State& state) { round_trips(state, silent_bus()); }
+void BM_QueryCommandsRoundTripUnlogged(benchmark::State& state) { round_trips(state, silent_bus(), query_frame); }
 BENCHMARK(BM_QueryCommandsRoundTripUnlogged)->UseRealTime();
 
+void BM_QueryDocumentsRoundTripUnlogged(benchmark::State& state) {
+  round_trips(state, silent_bus(), documents_frame);
+}
+BENCHMARK(BM_QueryDocumentsRoundTripUnlogged)->UseRealTime();
+
 // The same request and the same reply bytes through a bare Beast echo on the same loopback.
-void BM_BareEchoRoundTrip(benchmark::State& state) {
-  static const std::string reply = [] {
-    LiveBus& live = shared_bus();
-    SyncClient client(live.port(), live.token());
-    client.send(query_frame);
-    return client.receive_containing("\"ok\"");
+void bare_echoes(benchmark::State& state, const std::string& frame) {
+  static std::mutex mutex;
+  static std::map<std::string, EchoServer*> echoes;
+  EchoServer* echo = nullptr;
+  {
+    std::lock_guard lock(mutex);
+    EchoServer*& made = echoes[frame];
+    if (made == nullptr) {
+      LiveBus& live = shared_bus();
+      SyncClient client(live.port(), live.token());
+      client.send(frame);
+      made = new EchoServer(client.receive_containing("\"ok\""));
+    }
+    echo = made;
+  }
+  SyncClient client(echo->port(), "");
+  const std::size_t size = [&] {
+    client.send(frame);
+    return client.receive().size();
   }();
-  static EchoServer& echo = *new EchoServer(reply);
-  SyncClient client(echo.port(), "");
   for (auto _ : state) {
-    client.send(query_frame);
-    if (client.receive().size() != reply.size()) state.SkipWithError("no echo");
+    client.send(frame);
+    if (client.receive().size() != size) state.SkipWithError("no echo");
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_BareEchoRoundTrip(benchmark::State& state) { bare_echoes(state, query_frame); }
 BENCHMARK(BM_BareEchoRoundTrip)->UseRealTime();
 BENCHMARK(BM_BareEchoRoundTrip)->Threads(8)->UseRealTime();
+
+void BM_BareEchoOfDocumentsRoundTrip(benchmark::State& state) { bare_echoes(state, documents_frame); }
+BENCHMARK(BM_BareEchoOfDocumentsRoundTrip)->UseRealTime();
 
 // One client sends commands that each announce four events; every other client reads them.
 // Items are events delivered.
@@ -418,10 +445,10 @@ void BM_PingInProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_PingInProcess);
 
-// query.commands answers with a whole command schema: mostly the cost of writing JSON text.
-// The binary tessellation answer without the socket: the frame encoded (the mesh is cached) and the
-// reply written, what the core adds to carrying the bytes.
-void BM_TessellateBinaryInProcess(benchmark::State& state) {
+// The tessellation answer without the socket (the mesh is cached): the binary frame encoded and a
+// short reply written, or the reply with every number written as JSON text. What the core adds to
+// carrying the bytes.
+void tessellate_in_process(benchmark::State& state, const char* encoding) {
   bus::Registry registry;
   bus::register_command_families(registry);
   bus::Session session;
@@ -437,14 +464,23 @@ void BM_TessellateBinaryInProcess(benchmark::State& state) {
   };
   run("doc.new", json::object());
   run("body.sphere", {{"radius", 50}});
-  const json args = {{"bodyId", "bd:1"}, {"segments", kDenseSegments}, {"encoding", "binary"}};
+  const json args = {{"bodyId", "bd:1"}, {"segments", kDenseSegments}, {"encoding", encoding}};
   run("query.tessellate", args);
   for (auto _ : state) {
     bus::Outcome outcome = run("query.tessellate", args);
     bus::send_reply(session, channel, nullptr, "b", outcome);
   }
 }
+
+void BM_TessellateBinaryInProcess(benchmark::State& state) { tessellate_in_process(state, "binary"); }
 BENCHMARK(BM_TessellateBinaryInProcess)->Unit(benchmark::kMillisecond);
+
+void BM_TessellateJsonInProcess(benchmark::State& state) { tessellate_in_process(state, "json"); }
+BENCHMARK(BM_TessellateJsonInProcess)->Unit(benchmark::kMillisecond);
+
+// query.commands answers with a whole command schema: mostly the cost of writing JSON text.
+void BM_QueryDocumentsInProcess(benchmark::State& state) { run_in_process(state, documents_frame); }
+BENCHMARK(BM_QueryDocumentsInProcess);
 
 void BM_QueryCommandsInProcess(benchmark::State& state) {
   run_in_process(state, R"({"id":"b","cmd":"query.commands","args":{"limit":1}})");

@@ -44,10 +44,8 @@ BENCHMARK(BM_BareReplayOfTheRecipe)->Unit(benchmark::kMillisecond);
 
 void BM_DiffBranchAgainstOpenDocument(benchmark::State& state) {
   TwoVersions versions;
-  const bus::CommandDef* diff = versions.registry.find("query.diff");
   for (auto _ : state) {
-    versions.context.args = {{"beforeBranch", "plain"}};
-    const bus::Outcome outcome = diff->handler(versions.context);
+    const bus::Outcome outcome = versions.run("query.diff", {{"beforeBranch", "plain"}});
     if (!outcome.ok) state.SkipWithError("query.diff refused");
     benchmark::DoNotOptimize(outcome);
   }

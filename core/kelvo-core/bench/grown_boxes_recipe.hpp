@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "base/journal.hpp"
-#include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "fake_connection.hpp"
 #include "kelvo/json.hpp"
+#include "pipeline/timeline_entry.hpp"
 #include "replay/branch_replay.hpp"
 #include "timeline_commands.hpp"
 
@@ -38,15 +38,16 @@ struct ReplayedRecipe {
     bus::register_command_families(registry);
     test::register_timeline_test_commands(registry);
     bus::replay_journal(records, registry, session);
-    context.session = &session;
-    context.connection = &connection;
-    context.registry = &registry;
+  }
+
+  // The command as the bus runs it once its frame is read, a recorded one added to the timeline.
+  bus::Outcome run(const std::string& name, json args) {
+    return bus::run_in_process(session, registry, connection, name, std::move(args));
   }
 
   bus::Registry registry;
   bus::Session session;
   bus::test::FakeConnection connection{"cl:1"};
-  bus::Context context;
 };
 
 }  // namespace kelvo::bench

@@ -10,6 +10,7 @@
 #include <TopoDS_Wire.hxx>
 #include <gp_Pln.hxx>
 
+#include <string>
 #include <vector>
 
 #include "region/region_face.hpp"
@@ -43,8 +44,8 @@ void add_square(sk::Sketch& sketch, const Square& s) {
   sketch.add_line(s.x, s.y + s.size, s.x, s.y, false);
 }
 
-sk::Sketch plate(int n) {
-  sk::Sketch sketch(1, "Plate", {});
+sk::Sketch plate(int n, const std::string& name = "Plate") {
+  sk::Sketch sketch(1, name, {});
   sketch.support.frame = sk::base_plane_frame(sk::Plane::xy);
   add_square(sketch, {0, 0, n * kCell + 2.0});
   for (const Square& s : grid_squares(n)) {
@@ -54,11 +55,16 @@ sk::Sketch plate(int n) {
   return sketch;
 }
 
+// The profiles are remembered for the last few sketches asked about: each iteration asks about
+// another of more sketches than that, so every one is found afresh.
 void BM_SketchProfiles(benchmark::State& state) {
-  const sk::Sketch sketch = plate(static_cast<int>(state.range(0)));
+  std::vector<sk::Sketch> sketches;
+  for (int i = 0; i < 8; ++i) sketches.push_back(plate(static_cast<int>(state.range(0)), "Plate " + std::to_string(i)));
+  const sk::Sketch& sketch = sketches.front();
   std::size_t profiles = 0;
+  std::size_t next = 0;
   for (auto _ : state) {
-    const sk::ProfileSet set = sk::sketch_profiles(sketch);
+    const sk::ProfileSet set = sk::sketch_profiles(sketches[next++ % sketches.size()]);
     profiles = set.profiles.size();
     benchmark::DoNotOptimize(set);
   }

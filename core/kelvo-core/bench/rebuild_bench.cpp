@@ -97,12 +97,11 @@ BENCHMARK(BM_RecoverFiftyFeatureJournalWithAnEditAndItsUndo)->Unit(benchmark::kM
 // The first box edited back and forth: one search for its record and one rebuild, each a replay.
 void BM_FeatureEditOfFiftyFeatureRecipe(benchmark::State& state) {
   FiftyFeatures recipe;
-  const bus::CommandDef& edit = *recipe.registry.find("feature.edit");
   bool wide = false;
   for (auto _ : state) {
     wide = !wide;
-    recipe.context.args = {{"feature", "ft:1"}, {"arguments", {{"size", wide ? 12 : 11}, {"height", 10}}}};
-    bus::Outcome outcome = edit.handler(recipe.context);
+    bus::Outcome outcome =
+        recipe.run("feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", wide ? 12 : 11}, {"height", 10}}}});
     if (!outcome.ok) state.SkipWithError(outcome.error.message.c_str());
     benchmark::DoNotOptimize(outcome);
   }
@@ -112,11 +111,9 @@ BENCHMARK(BM_FeatureEditOfFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
 // Each iteration sends the command twice, there and back, so that every one changes the part.
 void run_both_ways(benchmark::State& state, FiftyFeatures& recipe, const std::string& command, const json& there,
                    const json& back) {
-  const bus::CommandDef& def = *recipe.registry.find(command);
   for (auto _ : state) {
     for (const json* args : {&there, &back}) {
-      recipe.context.args = *args;
-      bus::Outcome outcome = def.handler(recipe.context);
+      bus::Outcome outcome = recipe.run(command, *args);
       if (!outcome.ok) state.SkipWithError(outcome.error.message.c_str());
       benchmark::DoNotOptimize(outcome);
     }
@@ -152,19 +149,15 @@ BENCHMARK(BM_RollBackAndForwardInFiftyFeatureRecipe)->Unit(benchmark::kMilliseco
 // Two branches of the same recipe, switched between: each switch one replay of a whole recipe.
 void BM_SwitchBranchesOfFiftyFeatureRecipe(benchmark::State& state) {
   FiftyFeatures recipe;
-  recipe.context.args = {{"name", "other"}};
-  recipe.registry.find("doc.branch")->handler(recipe.context);
+  if (!recipe.run("doc.branch", {{"name", "other"}}).ok) state.SkipWithError("the branch failed");
   run_both_ways(state, recipe, "doc.switch_branch", {{"name", "other"}}, {{"name", "main"}});
 }
 BENCHMARK(BM_SwitchBranchesOfFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
 
 void undo_then_redo(benchmark::State& state, FiftyFeatures& recipe) {
-  const bus::CommandDef& undo = *recipe.registry.find("doc.undo");
-  const bus::CommandDef& redo = *recipe.registry.find("doc.redo");
   for (auto _ : state) {
-    for (const bus::CommandDef* def : {&undo, &redo}) {
-      recipe.context.args = json::object();
-      bus::Outcome outcome = def->handler(recipe.context);
+    for (const char* command : {"doc.undo", "doc.redo"}) {
+      bus::Outcome outcome = recipe.run(command, json::object());
       if (!outcome.ok) state.SkipWithError(outcome.error.message.c_str());
       benchmark::DoNotOptimize(outcome);
     }
@@ -175,8 +168,9 @@ void undo_then_redo(benchmark::State& state, FiftyFeatures& recipe) {
 // bare rebuild above.
 void BM_UndoAndRedoFeatureEditInFiftyFeatureRecipe(benchmark::State& state) {
   FiftyFeatures recipe;
-  recipe.context.args = {{"feature", "ft:1"}, {"arguments", {{"size", 12}, {"height", 10}}}};
-  if (!recipe.registry.find("feature.edit")->handler(recipe.context).ok) state.SkipWithError("the edit failed");
+  if (!recipe.run("feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", 12}, {"height", 10}}}}).ok) {
+    state.SkipWithError("the edit failed");
+  }
   undo_then_redo(state, recipe);
 }
 BENCHMARK(BM_UndoAndRedoFeatureEditInFiftyFeatureRecipe)->Unit(benchmark::kMillisecond);
@@ -184,8 +178,9 @@ BENCHMARK(BM_UndoAndRedoFeatureEditInFiftyFeatureRecipe)->Unit(benchmark::kMilli
 // The same walk as one jump back and one jump forward; the steps are the edit and the one before.
 void BM_JumpAcrossFeatureEditInFiftyFeatureRecipe(benchmark::State& state) {
   FiftyFeatures recipe;
-  recipe.context.args = {{"feature", "ft:1"}, {"arguments", {{"size", 12}, {"height", 10}}}};
-  if (!recipe.registry.find("feature.edit")->handler(recipe.context).ok) state.SkipWithError("the edit failed");
+  if (!recipe.run("feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", 12}, {"height", 10}}}}).ok) {
+    state.SkipWithError("the edit failed");
+  }
   const auto& steps = recipe.session.documents.front().document->undo_steps();
   const std::uint64_t before = steps[steps.size() - 2].step;
   const std::uint64_t edited = steps[steps.size() - 1].step;
@@ -199,5 +194,19 @@ void BM_UndoAndRedoGrowInFiftyFeatureRecipe(benchmark::State& state) {
   undo_then_redo(state, recipe);
 }
 BENCHMARK(BM_UndoAndRedoGrowInFiftyFeatureRecipe)->Unit(benchmark::kMicrosecond);
+
+// 100 boxes each grown once: the last grow edited to a value it never had, so that every iteration
+// makes a new state after the 199 features before it.
+void BM_EditLastOfTwoHundredFeatures(benchmark::State& state) {
+  kelvo::bench::ReplayedRecipe recipe(kelvo::bench::grown_boxes_recipe(100));
+  double by = 1.0;
+  for (auto _ : state) {
+    by += 0.125;
+    const bus::Outcome outcome =
+        recipe.run("feature.edit", {{"feature", "ft:200"}, {"arguments", {{"body", "bd:100"}, {"by", by}}}});
+    if (!outcome.ok) state.SkipWithError(outcome.error.message.c_str());
+  }
+}
+BENCHMARK(BM_EditLastOfTwoHundredFeatures)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -18,9 +18,9 @@ using kelvo::json;
 using kelvo::bench::CommandPath;
 namespace sketch = kelvo::sketch;
 
-// Sketch1 holding `rectangles` rectangles side by side, each with its width and height given; the
-// id of the first width.
-std::string dimensioned_rectangles(CommandPath& path, std::int64_t rectangles) {
+// Sketch1 holding `rectangles` rectangles side by side; the batch that gives each its width and
+// height.
+json rectangles_to_dimension(CommandPath& path, std::int64_t rectangles) {
   path.fresh_document();
   path.run("sketch.new", {{"plane", "XY"}});
   json shapes = json::array();
@@ -36,8 +36,12 @@ std::string dimensioned_rectangles(CommandPath& path, std::int64_t rectangles) {
     }
   }
   path.run("sketch.draw", {{"sketchId", "sk:1"}, {"curves", shapes}});
-  const kelvo::bus::Outcome constrained =
-      path.run("sketch.constrain", {{"sketchId", "sk:1"}, {"constraints", dimensions}});
+  return {{"sketchId", "sk:1"}, {"constraints", dimensions}};
+}
+
+// The same, dimensioned; the id of the first width.
+std::string dimensioned_rectangles(CommandPath& path, std::int64_t rectangles) {
+  const kelvo::bus::Outcome constrained = path.run("sketch.constrain", rectangles_to_dimension(path, rectangles));
   if (!constrained.ok) std::abort();
   return constrained.result["constraintIds"][0];
 }
@@ -75,5 +79,32 @@ void BM_SetConstraintBareSolve(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SetConstraintBareSolve)->Arg(1)->Arg(16);
+
+// One batch of dimensions, two per rectangle, on the command path, beside a solve of the sketch it
+// leaves with nothing new: what bringing a batch in costs beyond the solve itself. The argument is
+// the number of dimensions.
+void BM_ConstrainBatchCommand(benchmark::State& state) {
+  CommandPath path;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const json batch = rectangles_to_dimension(path, state.range(0) / 2);
+    state.ResumeTiming();
+    const kelvo::bus::Outcome outcome = path.run("sketch.constrain", batch);
+    if (!outcome.ok || outcome.result["status"] != "success") std::abort();
+    benchmark::DoNotOptimize(outcome);
+  }
+}
+BENCHMARK(BM_ConstrainBatchCommand)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_ConstrainedSketchResolve(benchmark::State& state) {
+  CommandPath path;
+  dimensioned_rectangles(path, state.range(0) / 2);
+  const sketch::Sketch solved = *path.session.documents[0].document->find_sketch("sk:1");
+  for (auto _ : state) {
+    sketch::Sketch again = solved;
+    benchmark::DoNotOptimize(sketch::solve_sketch(again, {}));
+  }
+}
+BENCHMARK(BM_ConstrainedSketchResolve)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

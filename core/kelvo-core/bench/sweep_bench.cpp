@@ -18,6 +18,7 @@
 #include <GeomFill_CurveAndTrihedron.hxx>
 #include <Geom_Circle.hxx>
 
+#include "fresh_input.hpp"
 #include "kernel/path_frames.hpp"
 #include "kernel/region.hpp"
 #include "kernel/region_spans.hpp"
@@ -186,8 +187,8 @@ BENCHMARK(BM_RegionSpans)->Unit(benchmark::kMicrosecond);
 // The region's face, its prism and the common with the body alone.
 void BM_BarePrismCommon(benchmark::State& state) {
   const TopoDS_Shape slab = BRepPrimAPI_MakeBox(gp_Pnt(-5, -5, 5), 10, 10, 10).Shape();
-  const TopoDS_Wire square = sweep_bench_square_wire();
   for (auto _ : state) {
+    const TopoDS_Wire square = kelvo::bench::made_untimed(state, [] { return sweep_bench_square_wire(); });
     const TopoDS_Face face = BRepBuilderAPI_MakeFace(square, Standard_True).Face();
     BRepPrimAPI_MakePrism prism(face, gp_Vec(0, 0, 20), Standard_False, Standard_True);
     BRepAlgoAPI_Common common(prism.Shape(), slab);

@@ -78,15 +78,13 @@ void BM_KernelCombine(benchmark::State& state) {
   }
 }
 
-// The question asked first of every candidate: does the tool meet it at all.
+// The question a cut asks first of every candidate: does the tool share volume with it at all. A
+// join asks the union it makes anyway.
 void BM_MeetingTest(benchmark::State& state) {
-  const auto operation = static_cast<std::uint8_t>(state.range(0));
-  const kernel::Solid tool = bench_tool(operation);
+  const kernel::Solid tool = bench_tool(kernel::combine_cut);
   for (auto _ : state) {
     kernel::KernelError error;
-    const kernel::Shape& plate = drilled_plate().shape;
-    benchmark::DoNotOptimize(operation == kernel::combine_fuse ? kernel::solids_join(plate, tool, error)
-                                                                : kernel::solids_meet(plate, tool, error));
+    benchmark::DoNotOptimize(kernel::solids_meet(drilled_plate().shape, tool, error));
   }
 }
 
@@ -116,7 +114,7 @@ void BM_BareBoolean(benchmark::State& state) {
 // 0 join, 1 cut; with 0 or 30 other bodies in the document.
 BENCHMARK(BM_ApplyExtrudeOperation)->Args({0, 0})->Args({1, 0})->Args({0, 30})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelCombine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MeetingTest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeetingTest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareBoolean)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "bench_curves.hpp"
 #include "curves/boundary_wire.hpp"
 #include "extrusion/rib_outline.hpp"
+#include "fresh_input.hpp"
 #include "kernel/region_walls.hpp"
 #include "kernel/revolve.hpp"
 #include "kernel/rib.hpp"
@@ -87,9 +88,9 @@ TopoDS_Shape fuse_all(const std::vector<TopoDS_Shape>& pieces) {
 }
 
 void BM_BareRevol(benchmark::State& state) {
-  const TopoDS_Face face = face_of(holed_plate());
   const gp_Ax1 axis(gp::Origin(), gp::DY());
   for (auto _ : state) {
+    const TopoDS_Face face = kelvo::bench::made_untimed(state, [] { return face_of(holed_plate()); });
     BRepPrimAPI_MakeRevol revol(face, axis, kHalfTurn, Standard_False);
     revol.Build();
     benchmark::DoNotOptimize(revol.Shape());
@@ -99,9 +100,9 @@ void BM_BareRevol(benchmark::State& state) {
 // The bare turn wrapped as every kernel result is: the share of the revolve's cost that is the
 // wrapping's (its exact bounding box of the tori) rather than the revolve's own.
 void BM_BareRevolWrapped(benchmark::State& state) {
-  const TopoDS_Face face = face_of(holed_plate());
   const gp_Ax1 axis(gp::Origin(), gp::DY());
   for (auto _ : state) {
+    const TopoDS_Face face = kelvo::bench::made_untimed(state, [] { return face_of(holed_plate()); });
     BRepPrimAPI_MakeRevol revol(face, axis, kHalfTurn, Standard_False);
     revol.Build();
     benchmark::DoNotOptimize(kernel::wrap_shape(revol.Shape()));
@@ -121,9 +122,11 @@ void BM_Revolve(benchmark::State& state) {
 }
 
 void BM_BareRibPrism(benchmark::State& state) {
-  kernel::KernelError error;
-  const TopoDS_Face face = face_of(kernel::rib_region(kPlaneXY, zigzag(), -1, 1, error));
   for (auto _ : state) {
+    const TopoDS_Face face = kelvo::bench::made_untimed(state, [] {
+      kernel::KernelError error;
+      return face_of(kernel::rib_region(kPlaneXY, zigzag(), -1, 1, error));
+    });
     BRepPrimAPI_MakePrism prism(face, gp_Vec(0, 0, 10), Standard_False, Standard_True);
     prism.Build();
     benchmark::DoNotOptimize(prism.Shape());
@@ -183,10 +186,13 @@ void BM_BareThinRevolve(benchmark::State& state) {
   kernel::KernelError error;
   const std::vector<kernel::WallRegion> walls =
       kernel::thin_wall_regions(holed_plate(), -1, 1, false, error);
-  std::vector<TopoDS_Face> faces;
-  for (const kernel::WallRegion& wall : walls) faces.push_back(face_of(wall.region));
   const gp_Ax1 axis(gp::Origin(), gp::DY());
   for (auto _ : state) {
+    const std::vector<TopoDS_Face> faces = kelvo::bench::made_untimed(state, [&] {
+      std::vector<TopoDS_Face> made;
+      for (const kernel::WallRegion& wall : walls) made.push_back(face_of(wall.region));
+      return made;
+    });
     std::vector<TopoDS_Shape> turned;
     for (const TopoDS_Face& face : faces) {
       turned.push_back(BRepPrimAPI_MakeRevol(face, axis, kHalfTurn, Standard_False).Shape());

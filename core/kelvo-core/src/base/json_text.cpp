@@ -1,5 +1,8 @@
 #include "kelvo/json.hpp"
 
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -94,6 +97,26 @@ void append_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
+// A floating-point number exactly as the library writes one: "null" when it is not finite, else the
+// library's own shortest round-trip digits. Those are asked for directly: the library's writer
+// built for each number cost several times the digits themselves, and a mesh is mostly numbers.
+void append_float(std::string& out, double number) {
+  if (!std::isfinite(number)) {
+    out += "null";
+    return;
+  }
+  std::array<char, 64> digits;
+  const char* end = nlohmann::detail::to_chars(digits.data(), digits.data() + digits.size(), number);
+  out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+}
+
+template <class Integer>
+void append_integer(std::string& out, Integer number) {
+  std::array<char, 24> digits;
+  const std::to_chars_result end = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+  out.append(digits.data(), static_cast<std::size_t>(end.ptr - digits.data()));
+}
+
 void append_value(std::string& out, const json& value) {
   switch (value.type()) {
     case json::value_t::object: {
@@ -123,9 +146,10 @@ void append_value(std::string& out, const json& value) {
     case json::value_t::string: append_string(out, value.get_ref<const std::string&>()); return;
     case json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
     case json::value_t::null: out += "null"; return;
-    case json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); return;
-    case json::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); return;
-    default: out += library_dump(value, -1);  // floating point, binary: the library's own forms
+    case json::value_t::number_integer: append_integer(out, value.get<std::int64_t>()); return;
+    case json::value_t::number_unsigned: append_integer(out, value.get<std::uint64_t>()); return;
+    case json::value_t::number_float: append_float(out, value.get<double>()); return;
+    default: out += library_dump(value, -1);  // binary: the library's own form
   }
 }
 

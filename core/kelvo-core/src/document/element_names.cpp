@@ -34,11 +34,8 @@ naming::Step fallback_step(const Body& body, const BodyElementTable& table, nami
   step.feature_id = "ft:0";
   step.kind = kind;
   step.entries.resize(count);
-  const auto signature = naming::signature_measure(body.brep_solid(), kind);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    step.entries[i].origins = live;
-    step.entries[i].key = signature(i);
-  }
+  for (std::uint64_t i = 0; i < count; ++i) step.entries[i].origins = live;
+  step.order_key = naming::signature_measure(body.brep_solid(), kind);
   return step;
 }
 

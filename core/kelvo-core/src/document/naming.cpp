@@ -303,11 +303,18 @@ std::vector<NamedElement> apply_naming_step(doc::BodyElementTable& table, Step s
   const std::vector<std::uint64_t> no_origins;
   for (Working& element : working) {
     if (keeps_old_number(element.category)) continue;
-    if (step.order_key) element.key = step.order_key(element.index);
     const std::vector<std::uint64_t>& naming_origins =
         element.category == Category::fresh ? no_origins : by_root[element.group].origins;
     element.stem = name_stem(step.feature_id, table.kind, naming_origins, element.seeds);
     name_groups[with_counter(element.stem, 0)].push_back(&element);
+  }
+  // A key only orders the members of one name group, and measuring costs far more than naming:
+  // an element alone under its stem is never measured.
+  if (step.order_key) {
+    for (auto& [base_name, members] : name_groups) {
+      if (members.size() < 2) continue;
+      for (Working* member : members) member->key = step.order_key(member->index);
+    }
   }
   std::set<std::string> given;
   for (auto& [base_name, members] : name_groups) name_group(members, table, given);

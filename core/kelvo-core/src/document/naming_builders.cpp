@@ -195,7 +195,7 @@ Step name_sub_shapes(std::uint64_t feature, const kernel::Solid& solid, ElementK
                      const std::vector<std::uint64_t>& old_numbers,
                      const std::vector<std::string>& seed_texts) {
   Step step = empty_step(feature, kind);
-  const auto signature = signature_measure(solid, kind);
+  step.order_key = signature_measure(solid, kind);
   step.entries.reserve(origin_lists.size());
   for (std::size_t i = 0; i < origin_lists.size(); ++i) {
     StepEntry& entry = step.entries.emplace_back();
@@ -205,7 +205,6 @@ Step name_sub_shapes(std::uint64_t feature, const kernel::Solid& solid, ElementK
         if (position < seed_texts.size()) add_seed(entry.seeds, seed_texts[position]);
       }
     }
-    entry.key = signature(i);
   }
   return step;
 }
@@ -268,8 +267,8 @@ Step name_faces(std::uint64_t feature, const kernel::Solid& solid, const kernel:
     StepEntry& entry = step.entries.emplace_back();
     entry.origins = numbers_at(history.faces[i].first, old_numbers);
     add_seeds_from(entry.seeds, history.faces[i].second, face_seeds);
-    entry.key = face_signature(solid, i);
   }
+  step.order_key = signature_measure(solid, ElementKind::face);
   return step;
 }
 
@@ -286,8 +285,8 @@ Step name_edges(std::uint64_t feature, const kernel::Solid& solid, const kernel:
       add_seeds_from(entry.seeds, history.edges_from_faces[i].first, first_faces);
       add_seeds_from(entry.seeds, history.edges_from_faces[i].second, second_faces);
     }
-    entry.key = edge_signature(solid, i);
   }
+  step.order_key = signature_measure(solid, ElementKind::edge);
   return step;
 }
 
@@ -295,7 +294,6 @@ Step name_vertices(std::uint64_t feature, const kernel::Solid& solid, const kern
                    const std::vector<std::uint64_t>& old_numbers, const SeedTable& vertex_seeds,
                    const SeedTable& first_edges, const SeedTable& second_edges) {
   Step step = empty_step(feature, ElementKind::vertex);
-  const std::vector<OrderKey> keys = vertex_order_keys(solid);
   step.entries.reserve(history.vertices.size());
   for (std::size_t i = 0; i < history.vertices.size(); ++i) {
     StepEntry& entry = step.entries.emplace_back();
@@ -305,8 +303,8 @@ Step name_vertices(std::uint64_t feature, const kernel::Solid& solid, const kern
       add_seeds_from(entry.seeds, history.vertices_from_edges[i].first, first_edges);
       add_seeds_from(entry.seeds, history.vertices_from_edges[i].second, second_edges);
     }
-    entry.key = key_at(keys, i);
   }
+  step.order_key = signature_measure(solid, ElementKind::vertex);
   return step;
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <iterator>
 #include <limits>
 
 #include "kelvo/entity_id.hpp"
@@ -129,9 +131,7 @@ Nesting nest_loops(const std::vector<CandidateLoop>& loops) {
   return nesting;
 }
 
-}  // namespace
-
-ProfileSet sketch_profiles(const Sketch& sketch) {
+ProfileSet find_profiles(const Sketch& sketch) {
   ProfileSet set;
   std::vector<CandidateLoop> loops;
   std::vector<const SketchCurve*> open_curves;
@@ -178,6 +178,31 @@ ProfileSet sketch_profiles(const Sketch& sketch) {
   }
   set.open_chains = open_chains(graph);
   return set;
+}
+
+// The profiles of the last few sketches asked about. A rebuild runs every feature that reads a
+// sketch against the same unchanged sketch, and finding them costs more than the comparison.
+constexpr std::size_t kRecentSketches = 4;
+
+struct RecentProfiles {
+  Sketch sketch;
+  ProfileSet profiles;
+};
+
+}  // namespace
+
+ProfileSet sketch_profiles(const Sketch& sketch) {
+  thread_local std::deque<RecentProfiles> recent;
+  for (auto entry = recent.begin(); entry != recent.end(); ++entry) {
+    if (entry->sketch != sketch) continue;
+    ProfileSet found = entry->profiles;
+    if (entry != recent.begin()) std::rotate(recent.begin(), entry, std::next(entry));
+    return found;
+  }
+  ProfileSet found = find_profiles(sketch);
+  recent.push_front({sketch, found});
+  if (recent.size() > kRecentSketches) recent.pop_back();
+  return found;
 }
 
 void remember_profiles(Sketch& sketch) {

@@ -75,6 +75,85 @@ void take_measurements(Sketch& sketch, SolveReport& report) {
   }
 }
 
+// The recent constraints brought back together, each operand held that its own constraint would
+// hold, inside the groups they touch. Nothing when some curve would be both held for one of them
+// and moved for another: one at a time, the later constraint could then move what the earlier
+// one held, and together they would not.
+std::optional<SolveAttempt> batch_attempt(const Sketch& working, const std::vector<std::uint64_t>& recent,
+                                          const std::vector<double>& sizes,
+                                          const std::unordered_map<std::uint64_t, std::uint64_t>& components,
+                                          const std::unordered_map<std::uint64_t, CurveNumbers>& groups) {
+  CurveNumbers held;
+  CurveNumbers moving;
+  std::optional<CurveNumbers> within = CurveNumbers{};
+  for (std::uint64_t w : recent) {
+    const SketchConstraint* added = last_numbered(working, w);
+    if (added == nullptr) return std::nullopt;
+    const std::vector<std::uint64_t> frozen = frozen_operands(*added);
+    held.insert(frozen.begin(), frozen.end());
+    for (std::uint64_t curve : constraint_curves(*added)) {
+      if (!lists_number(frozen, curve)) moving.insert(curve);
+    }
+    const std::optional<CurveNumbers> group = group_of(*added, components, groups);
+    if (!group) {
+      within.reset();
+    } else if (within) {
+      within->insert(group->begin(), group->end());
+    }
+  }
+  if (std::any_of(moving.begin(), moving.end(), [&](std::uint64_t curve) { return held.contains(curve); })) {
+    return std::nullopt;
+  }
+  return solve_attempt(working, {}, sizes, held, within);
+}
+
+// The recent constraints brought back one at a time from the base solution in `working`, each held
+// still but for its moving operand when that solves, else free, inside its group. Nothing when one
+// does not go in: `conflict` then names it first.
+std::optional<Answer> one_at_a_time(const Sketch& sketch, Sketch working, Answer progress,
+                                    const std::vector<std::uint64_t>& recent, const std::vector<double>& sizes,
+                                    const std::unordered_map<std::uint64_t, std::uint64_t>& components,
+                                    const std::unordered_map<std::uint64_t, CurveNumbers>& groups,
+                                    std::vector<std::uint64_t>& conflict) {
+  ConstraintNumbers excluded(recent.begin(), recent.end());
+  for (std::uint64_t w : recent) {
+    excluded.erase(w);
+    const SketchConstraint* added = last_numbered(working, w);
+    std::optional<CurveNumbers> within;
+    std::vector<std::uint64_t> frozen;
+    if (added != nullptr) {
+      within = group_of(*added, components, groups);
+      frozen = frozen_operands(*added);
+    }
+    const auto accept = [&](const SolveAttempt& attempt) {
+      progress.solution = attempt.solution;
+      progress.status = std::max(progress.status, attempt.status);
+      write_solution(working, progress.solution);
+    };
+    if (!frozen.empty()) {
+      const SolveAttempt held =
+          solve_attempt(working, excluded, sizes, CurveNumbers(frozen.begin(), frozen.end()), within);
+      if (held.status == 0 && held.clean) {
+        accept(held);
+        continue;
+      }
+    }
+    const SolveAttempt moved = solve_attempt(working, excluded, sizes, {}, within);
+    if (moved.clean) {
+      accept(moved);
+      continue;
+    }
+    std::vector<std::uint64_t> culprits = moved.conflicting;
+    if (moved.solved && !moved.degenerate.empty()) {
+      const CollapseRecovery recovery = recover_from_collapse(working, moved.degenerate, sizes, excluded);
+      culprits.insert(culprits.end(), recovery.culprits.begin(), recovery.culprits.end());
+    }
+    conflict = order_conflict(sketch, {w}, culprits);
+    return std::nullopt;
+  }
+  return progress;
+}
+
 }  // namespace
 
 std::unordered_map<std::uint64_t, std::uint64_t> coupled_components(const Sketch& sketch) {
@@ -283,52 +362,26 @@ SolveReport solve_sketch(Sketch& sketch, const std::vector<std::uint64_t>& chang
     const std::vector<double> sizes = curve_sizes(sketch);
     bool incremental_ran = false;
     if (!recent.empty()) {
-      ConstraintNumbers excluded(recent.begin(), recent.end());
-      const SolveAttempt base = solve_attempt(sketch, excluded, sizes, {}, std::nullopt);
+      const SolveAttempt base =
+          solve_attempt(sketch, ConstraintNumbers(recent.begin(), recent.end()), sizes, {}, std::nullopt);
       if (base.clean) {
         incremental_ran = true;
         Sketch working = copy_with_solution(sketch, base.solution);
         Answer progress{base.solution, base.status};
         const auto components = coupled_components(sketch);
         const auto groups = components_by_root(components);
-        bool failed = false;
-        for (std::uint64_t w : recent) {
-          excluded.erase(w);
-          const SketchConstraint* added = last_numbered(working, w);
-          std::optional<CurveNumbers> within;
-          std::vector<std::uint64_t> frozen;
-          if (added != nullptr) {
-            within = group_of(*added, components, groups);
-            frozen = frozen_operands(*added);
+        // A batch is tried whole first: an attempt per constraint costs a solve of the whole model
+        // each, and most batches solve together exactly as they would one by one.
+        if (recent.size() > 1) {
+          const std::optional<SolveAttempt> together = batch_attempt(working, recent, sizes, components, groups);
+          if (together && together->status == 0 && together->clean) {
+            answer = Answer{together->solution, progress.status};
           }
-          const auto accept = [&](const SolveAttempt& attempt) {
-            progress.solution = attempt.solution;
-            progress.status = std::max(progress.status, attempt.status);
-            write_solution(working, progress.solution);
-          };
-          if (!frozen.empty()) {
-            const SolveAttempt held =
-                solve_attempt(working, excluded, sizes, CurveNumbers(frozen.begin(), frozen.end()), within);
-            if (held.status == 0 && held.clean) {
-              accept(held);
-              continue;
-            }
-          }
-          const SolveAttempt moved = solve_attempt(working, excluded, sizes, {}, within);
-          if (moved.clean) {
-            accept(moved);
-            continue;
-          }
-          std::vector<std::uint64_t> culprits = moved.conflicting;
-          if (moved.solved && !moved.degenerate.empty()) {
-            const CollapseRecovery recovery = recover_from_collapse(working, moved.degenerate, sizes, excluded);
-            culprits.insert(culprits.end(), recovery.culprits.begin(), recovery.culprits.end());
-          }
-          conflict = order_conflict(sketch, {w}, culprits);
-          failed = true;
-          break;
         }
-        if (!failed) answer = std::move(progress);
+        if (!answer) {
+          answer = one_at_a_time(sketch, std::move(working), std::move(progress), recent, sizes, components, groups,
+                                 conflict);
+        }
       }
     }
     if (!answer) {

@@ -4,9 +4,10 @@
 // leaves the geometry as it was and names the constraints that conflict, the new ones first.
 //
 // The strategy is incremental: solve the sketch as it was before the edit, then bring the new
-// constraints back one at a time, each inside the coupled group of curves it touches and, where
-// possible, with all its operands but one held still, so that the rest of the sketch stays where
-// the user left it. Only when that fails is the whole sketch solved at once. A solution in which a
+// constraints back inside the coupled groups of curves they touch, with all the operands of each
+// but one held still, so that the rest of the sketch stays where the user left it: all together
+// first, then, when that does not solve cleanly, one at a time, each held where possible. Only when
+// that fails is the whole sketch solved at once. A solution in which a
 // curve collapses is never accepted; the driver then looks for the constraint responsible.
 #include <cstdint>
 #include <optional>

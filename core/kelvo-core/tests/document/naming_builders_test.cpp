@@ -33,7 +33,8 @@ TEST(NamingBuilders, PlainIndexListsDropWhatLiesPastTheirTables) {
   EXPECT_THAT(step.entries[0].seeds, ElementsAre("eg:2.4", "eg:2.3"));  // first place kept, once
   EXPECT_TRUE(step.entries[1].origins.empty());
   EXPECT_TRUE(step.entries[1].seeds.empty());
-  EXPECT_FALSE(step.order_key);
+  ASSERT_TRUE(step.order_key);
+  EXPECT_EQ(step.order_key(2), OrderKey{});  // measured when asked, and nothing to measure
 }
 
 TEST(NamingBuilders, TheWrappersPickTheirSlots) {

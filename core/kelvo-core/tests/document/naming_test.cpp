@@ -244,16 +244,22 @@ TEST(ApplyNamingStep, AnEmptyStepRetiresEverythingWithoutSuccessors) {
   expect_consistent(table);
 }
 
-TEST(ApplyNamingStep, SignaturesAreMeasuredOnlyForFreshNames) {
+// Continuing elements keep their names and a fresh element alone under its stem needs no order:
+// only elements sharing a stem are measured, and their order is still the measured one.
+TEST(ApplyNamingStep, SignaturesAreMeasuredOnlyForFreshNamesThatShareAStem) {
   doc::BodyElementTable table = named_table(ElementKind::face, 2);
-  Step step = step_of(5, ElementKind::face, {entry({0}), entry({1}), entry({})});
+  Step step = step_of(5, ElementKind::face, {entry({0}), entry({1}), entry({}), entry({}), entry({}, {"fc:9.1"})});
   std::vector<std::uint64_t> asked;
   step.order_key = [&](std::uint64_t index) {
     asked.push_back(index);
-    return OrderKey{};
+    OrderKey key;
+    key.x = -static_cast<double>(index);
+    return key;
   };
-  apply_naming_step(table, std::move(step));
-  EXPECT_THAT(asked, ElementsAre(2));
+  const auto rows = apply_naming_step(table, std::move(step));
+  EXPECT_THAT(asked, ElementsAre(2, 3));
+  EXPECT_THAT(names_by_index(rows), ElementsAre("ft:1/f[face:000000]#0", "ft:1/f[face:000001]#0", "ft:5/f#1",
+                                                "ft:5/f#0", "ft:5/f[fc:9.1]#0"));
 }
 
 // ---- The body's numbering --------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 #include "curves/curves.hpp"
 #include "shape_probes.hpp"
+#include "test_regions.hpp"
 
 namespace kelvo::kernel {
 namespace {
@@ -51,17 +52,7 @@ Curve2d ellipse(double major, double minor) {
   return curve;
 }
 
-// A cubic Bezier-like B-spline: four poles, knots 0 and 1 with multiplicity 4.
-Curve2d cubic() {
-  Curve2d curve;
-  curve.kind = Curve2dKind::spline;
-  curve.degree = 3;
-  curve.poles = {0, 0, 1, 2, 3, 2, 4, 0};
-  curve.weights = {1, 1, 1, 1};
-  curve.knots = {0, 1};
-  curve.multiplicities = {4, 4};
-  return curve;
-}
+Curve2d cubic() { return test::cubic_curve({0, 0, 1, 2, 3, 2, 4, 0}); }
 
 double sweep_of(const Handle(Geom2d_Curve)& curve) {
   return curve->LastParameter() - curve->FirstParameter();

@@ -199,7 +199,7 @@ TEST_F(NamedBox, AMovedBodyKeepsEverythingAndMeasuresNothing) {
   EXPECT_EQ(body()->face_table, before.face_table);
   EXPECT_EQ(body()->edge_table, before.edge_table);
   change([&](doc::Body& box) { box.apply_vertex_step(std::move(vertices)); });
-  EXPECT_EQ(measured, 1);
+  EXPECT_EQ(measured, 0);  // the new corner is alone under its name: nothing to order it against
   EXPECT_EQ(body()->vertex_table.entries[8].name, "ft:3/v#0");
   EXPECT_THAT(retired_numbers(body()->vertex_table), ElementsAre(7));
 }

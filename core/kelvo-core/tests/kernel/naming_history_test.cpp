@@ -78,16 +78,20 @@ TEST(TrackedShapes, SeedsAndEntriesAreFoundBySameness) {
   EXPECT_THAT(seeds[2].origins, ElementsAre(2));
   EXPECT_TRUE(seeds[2].shape.IsEqual(faces[2]));
 
-  std::vector<TrackedShape> list;
-  find_or_add_shape_entry(list, faces[0]).origins.push_back(7);
-  find_or_add_shape_entry(list, faces[1]).at_end = true;
-  TrackedShape& again = find_or_add_shape_entry(list, faces[0].Reversed());
+  std::vector<TrackedShape> list{{faces[2], {1}}, {faces[2], {2}}};
+  TrackedShapeIndex index(list);
+  index.find_or_add(faces[2]).origins.push_back(3);  // the first of the two the list held
+  index.find_or_add(faces[0]).origins.push_back(7);
+  index.find_or_add(faces[1]).at_end = true;
+  TrackedShape& again = index.find_or_add(faces[0].Reversed());
   again.origins.push_back(7);
-  ASSERT_EQ(list.size(), 2u);
-  EXPECT_THAT(list[0].origins, ElementsAre(7, 7));  // repeats stay until the history is applied
-  EXPECT_EQ(list[0].shape.Orientation(), faces[0].Orientation());
-  EXPECT_FALSE(list[1].at_start);
-  EXPECT_TRUE(list[1].at_end);
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_THAT(list[0].origins, ElementsAre(1, 3));
+  EXPECT_THAT(list[1].origins, ElementsAre(2));
+  EXPECT_THAT(list[2].origins, ElementsAre(7, 7));  // repeats stay until the history is applied
+  EXPECT_EQ(list[2].shape.Orientation(), faces[0].Orientation());
+  EXPECT_FALSE(list[3].at_start);
+  EXPECT_TRUE(list[3].at_end);
 }
 
 TEST(TrackedShapes, FollowACutThatSplitsOneFaceAndRemovesAnEdge) {
@@ -183,7 +187,7 @@ TEST(TrackedShapes, ApplyingToAResultWithoutFacesListsNone) {
                                BRepBuilderAPI_MakeEdge(gp_Pnt(1, 0, 0), gp_Pnt(1, 1, 0)).Edge());
   const Solid result = wrapped(wire.Wire());
   TrackedShapes tracked;
-  find_or_add_shape_entry(tracked.edges, result.shape.impl()->edges[1]).origins = {4, 2, 4};
+  tracked.edges.push_back({result.shape.impl()->edges[1], {4, 2, 4}});
   tracked.faces.push_back({occt_shape(wrapped(box_shape(1, 1, 1)).shape), {9}});
   NamingHistory history;
   history.faces.resize(3);

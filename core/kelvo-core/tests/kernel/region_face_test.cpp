@@ -3,6 +3,8 @@
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepLib.hxx>
+#include <BinTools.hxx>
 #include <BRepGProp.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
@@ -12,8 +14,12 @@
 #include <gp_Ax3.hxx>
 #include <gp_Trsf.hxx>
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
+#include <string>
 
+#include "curves/boundary_wire.hpp"
 #include "region/region_face.hpp"
 #include "test_regions.hpp"
 
@@ -129,6 +135,54 @@ TEST(RegionFace, TrackedShapesMoveByTheLocation) {
   EXPECT_LT(BRep_Tool::Pnt(TopoDS::Vertex(tracked.vertices[0].shape)).Distance(gp_Pnt(1, 0, 4)), 1e-12);
   EXPECT_THAT(tracked.vertices[0].origins, ElementsAre(3));
   EXPECT_TRUE(tracked.vertices[0].at_start);
+}
+
+// The face as the library makes it from the boundary wires: its test of the point at infinity
+// left to decide which side of the outer wire is the face. What every region face was, and must
+// still be, byte for byte, whichever way the outer loop runs.
+TopoDS_Face library_region_face(const Region& region) {
+  const gp_Dir normal(region.frame.normal[0], region.frame.normal[1], region.frame.normal[2]);
+  const Handle(Geom_Plane) plane = new Geom_Plane(
+      gp_Ax3(gp_Pnt(region.frame.origin[0], region.frame.origin[1], region.frame.origin[2]), normal,
+             gp_Dir(region.frame.x_axis[0], region.frame.x_axis[1], region.frame.x_axis[2])));
+  KernelError error;
+  BRepBuilderAPI_MakeFace face(plane, make_boundary_wire(region.outer, plane, error, nullptr), Standard_True);
+  for (const std::vector<Curve2d>& hole : region.holes) {
+    face.Add(TopoDS::Wire(make_boundary_wire(hole, plane, error, nullptr).Reversed()));
+  }
+  TopoDS_Face made = face.Face();
+  BRepLib::BuildCurves3d(made);
+  return made;
+}
+
+std::string face_bytes(const TopoDS_Shape& shape) {
+  std::ostringstream stream;
+  BinTools::Write(shape, stream, Standard_False, Standard_False, BinTools_FormatVersion_VERSION_4);
+  return stream.str();
+}
+
+TEST(RegionFace, IsTheLibrarysFaceByteForByte) {
+  std::vector<Curve2d> clockwise = test::polygon_loop(100, 40);
+  std::reverse(clockwise.begin(), clockwise.end());
+  for (Curve2d& curve : clockwise) curve.forward = false;
+  const std::vector<Curve2d> slot = {line_curve(0, 0, 4, 0), test::arc_curve(4, 1, 1, -1.5707963267948966, 1.5707963267948966),
+                                     line_curve(4, 2, 0, 2), test::arc_curve(0, 1, 1, 1.5707963267948966, 4.71238898038469)};
+  const std::vector<Region> regions = {
+      region_on(kWorld, test::polygon_loop(100, 40)),
+      region_on(kWorld, clockwise),
+      region_on(kWorld, {circle_curve(0, 0, 10)}, {{circle_curve(3, 0, 1)}, test::polygon_loop(6, 1, -3, 0)}),
+      region_on(kWorld, slot),
+      region_on(kWorld, {test::ellipse_curve(0, 0, 5, 2, 0.4)}),
+      region_on(kWorld, rectangle_loop(0, 0, 1000, 0.01)),
+  };
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    KernelError error;
+    gp_Pnt point;
+    gp_Dir normal;
+    const TopoDS_Face face = make_region_face(regions[i], 0.0, point, normal, error, nullptr);
+    ASSERT_FALSE(face.IsNull()) << i << ": " << error.message;
+    EXPECT_EQ(face_bytes(face), face_bytes(library_region_face(regions[i]))) << i;
+  }
 }
 
 }  // namespace

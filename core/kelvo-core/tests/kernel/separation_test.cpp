@@ -3,6 +3,7 @@
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 
+#include "kernel/combine.hpp"
 #include "kernel/separation.hpp"
 #include "shape/shape_impl.hpp"
 #include "test_shapes.hpp"
@@ -103,13 +104,10 @@ TEST(SolidsMeetAndJoin, TellOverlapFromTouchingAndFromApart) {
   for (const Case& c : cases) {
     KernelError error;
     EXPECT_EQ(solids_meet(cube.shape, c.other, error), c.meet) << c.name;
-    EXPECT_EQ(solids_join(cube.shape, c.other, error), c.join) << c.name;
+    const Solid fused = c.other.empty() ? Solid{} : combine(cube, c.other, combine_fuse, error, nullptr);
+    EXPECT_EQ(fuse_joined(cube.shape, c.other.shape, fused.shape), c.join) << c.name;
     EXPECT_FALSE(error.reports_failure()) << c.name << ": " << error.message;
   }
-  // A message the caller's record already held does not pass for a failure of the test.
-  KernelError earlier;
-  earlier.set("test.earlier", "Earlier");
-  EXPECT_TRUE(solids_join(cube.shape, cases[1].other, earlier));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <TopoDS_Compound.hxx>
 #include <gp_Ax2.hxx>
 #include <gp_Circ.hxx>
+#include <gp_Trsf.hxx>
 
 #include <sstream>
 
@@ -158,6 +159,36 @@ TEST(CanonicalOrder, EqualKeysKeepTheirOrderAndLinesComeBeforeArcs) {
   EXPECT_TRUE(vertices[0].IsSame(low));
   EXPECT_TRUE(vertices[1].IsSame(b));
   EXPECT_TRUE(vertices[2].IsSame(a));
+}
+
+TopoDS_Shape moved_by(const TopoDS_Shape& shape, const gp_Vec& by) {
+  gp_Trsf shift;
+  shift.SetTranslation(by);
+  return shape.Moved(TopLoc_Location(shift));
+}
+
+// The vertex list is taken from the edges when every vertex lies on one: the same vertices in the
+// same order as the explorer's walk gives them, on solids, sheets, a cut with holes, and on
+// shapes with vertices of their own outside every face.
+TEST(CanonicalOrder, VerticesComeAsTheExplorerMeetsThem) {
+  BRep_Builder builder;
+  TopoDS_Face dotted = TopoDS::Face(sheet_shape(4));
+  TopoDS_Vertex inside = BRepBuilderAPI_MakeVertex(gp_Pnt(1, 1, 0));
+  inside.Orientation(TopAbs_INTERNAL);
+  builder.Add(dotted, inside);
+  const TopoDS_Shape drilled =
+      BRepAlgoAPI_Cut(box_shape(10, 10, 10), moved_by(cylinder_shape(2, 20), gp_Vec(5, 5, -5))).Shape();
+  const TopoDS_Shape loose_edge = BRepBuilderAPI_MakeEdge(gp_Pnt(20, 0, 0), gp_Pnt(21, 0, 0)).Edge();
+  const TopoDS_Shape shapes[] = {box_shape(1, 2, 3), sphere_shape(2), drilled, sheet_shape(2), dotted,
+                                 compound_of({box_shape(1, 1, 1), loose_edge}),
+                                 compound_of({BRepBuilderAPI_MakeVertex(gp_Pnt(-3, 0, 0)), box_shape(1, 1, 1)})};
+  for (const TopoDS_Shape& shape : shapes) {
+    std::vector<TopoDS_Vertex> expected = distinct_vertices(shape);
+    sort_vertices_canonically(expected);
+    const std::vector<TopoDS_Vertex> vertices = shape_edge_and_vertex_lists(shape).vertices;
+    ASSERT_EQ(vertices.size(), expected.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) EXPECT_TRUE(vertices[i].IsEqual(expected[i])) << i;
+  }
 }
 
 TEST(Solidity, TellsSolidsSheetsAndBodiesWithoutFaces) {

@@ -50,6 +50,18 @@ inline Curve2d ellipse_curve(double cx, double cy, double major, double minor, d
   return curve;
 }
 
+// A cubic B-spline on four poles (x, y pairs), knots 0 and 1 each four times: a Bezier segment.
+inline Curve2d cubic_curve(std::vector<double> poles) {
+  Curve2d curve;
+  curve.kind = Curve2dKind::spline;
+  curve.degree = 3;
+  curve.poles = std::move(poles);
+  curve.weights = {1, 1, 1, 1};
+  curve.knots = {0, 1};
+  curve.multiplicities = {4, 4};
+  return curve;
+}
+
 // Four lines counter-clockwise from the corner (x, y): bottom, right, top, left.
 inline std::vector<Curve2d> rectangle_loop(double x, double y, double width, double height) {
   return {line_curve(x, y, x + width, y), line_curve(x + width, y, x + width, y + height),

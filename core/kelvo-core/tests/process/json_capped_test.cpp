@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <set>
 
 #include "kelvo/json.hpp"
@@ -141,6 +145,26 @@ TEST(DumpJson, WritesTheLibrarysBytes) {
                         0.1, 1e300, -0.0, 1.0, json::object(), json::array(), json::array({json::object()})};
   EXPECT_EQ(dump_json(numbers), numbers.dump(-1, ' ', false, json::error_handler_t::replace));
   EXPECT_EQ(dump_json(numbers, 2), numbers.dump(2, ' ', false, json::error_handler_t::replace));
+}
+
+// Numbers are written with the library's digits, not merely digits that read back the same: the
+// shortest round-trip digits of another algorithm differ for a few in a hundred of the doubles a
+// float widens to, and a mesh is mostly such numbers.
+TEST(DumpJson, WritesTheLibrarysDigitsForEveryDouble) {
+  json values = {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                 std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(), 1e21, 1e-5, 1e15,
+                 1e16, 123456789012345678.0, static_cast<double>(0.1f), -2.5e-7};
+  std::mt19937_64 random(20261217);
+  std::uniform_real_distribution<double> coordinate(-500.0, 500.0);
+  for (int i = 0; i < 20000; ++i) {
+    std::uint64_t bits = random();
+    double any = 0.0;
+    std::memcpy(&any, &bits, sizeof any);
+    values.push_back(any);
+    values.push_back(coordinate(random));
+    values.push_back(static_cast<double>(static_cast<float>(coordinate(random))));
+  }
+  EXPECT_EQ(dump_json(values), values.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 }  // namespace

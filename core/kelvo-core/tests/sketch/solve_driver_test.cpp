@@ -144,6 +144,53 @@ TEST(SolveDriver, NumbersTheSolverCannotTakeFailWithoutTouchingTheSketch) {
   EXPECT_EQ(sketch.curves[0].params[3], 1.0);
 }
 
+// A batch goes in whole when each of its constraints holds still what it would hold alone, and
+// leaves the sketch as the same constraints added and solved one call at a time do; a batch in
+// which one joint would move what another holds is brought back one constraint at a time.
+TEST(SolveDriver, ABatchSolvesAsItsConstraintsDoOneByOne) {
+  struct Entry {
+    ConstraintKind kind;
+    std::vector<PointRef> points;
+    std::vector<std::uint64_t> curves;
+    double value = 0.0;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Entry> batch;
+  };
+  const std::vector<Case> cases = {
+      {"dimensions of unconnected lines",
+       {{ConstraintKind::distance, {start_of(0), end_of(0)}, {}, 12},
+        {ConstraintKind::distance, {start_of(1), end_of(1)}, {}, 8},
+        {ConstraintKind::horizontal, {}, {2}}}},
+      {"a line joined at both ends to lines held still",
+       {{ConstraintKind::coincident, {end_of(0), start_of(1)}, {}}, {ConstraintKind::coincident, {start_of(2), end_of(1)}, {}}}},
+      {"a chain, each joint moving what the one before held",
+       {{ConstraintKind::coincident, {end_of(0), start_of(1)}, {}}, {ConstraintKind::coincident, {end_of(1), start_of(2)}, {}}}},
+  };
+  for (const Case& c : cases) {
+    Sketch together = two_lines();
+    together.add_line(40, 0, 50, 3, false);
+    Sketch one_by_one = together;
+    std::vector<std::uint64_t> batch;
+    SolveReport last;
+    for (const Entry& e : c.batch) {
+      batch.push_back(constrain(together, e.kind, e.points, e.curves, e.value));
+      last = solve_sketch(one_by_one, {constrain(one_by_one, e.kind, e.points, e.curves, e.value)});
+    }
+    const SolveReport report = solve_sketch(together, batch);
+    EXPECT_EQ(report.status, last.status) << c.name;
+    EXPECT_EQ(report.dof, last.dof) << c.name;
+    EXPECT_EQ(report.fully_constrained, last.fully_constrained) << c.name;
+    EXPECT_TRUE(report.conflicting.empty()) << c.name;
+    for (std::size_t i = 0; i < together.curves.size(); ++i) {
+      for (std::size_t k = 0; k < together.curves[i].params.size(); ++k) {
+        EXPECT_NEAR(together.curves[i].params[k], one_by_one.curves[i].params[k], 1e-9) << c.name << " curve " << i;
+      }
+    }
+  }
+}
+
 TEST(SolveDriver, CoupledGroupsFollowDrivingConstraintsOnly) {
   Sketch sketch(1, "Groups", {});
   for (int i = 0; i < 4; ++i) sketch.add_line(i, 0, i, 1, false);

@@ -73,7 +73,7 @@ Resolved resolve_occurrence_argument(const Context& context) {
   if (!id || id->kind != doc::EntityKind::occurrence) {
     std::vector<std::string> entities;
     if (id) entities.push_back(text);
-    return {{}, Outcome::failure(make_error_with_entities(not_a_placement, json{{"id", text}}, std::move(entities)))};
+    return {{}, Outcome::failure(not_a_placement, json{{"id", text}}, std::move(entities))};
   }
   const DocumentSlot& slot = context.document_slot();
   const doc::Occurrence* placement = slot.document ? slot.document->find_occurrence(text) : nullptr;
@@ -85,7 +85,7 @@ Resolved resolve_occurrence_argument(const Context& context) {
 
 Outcome refuse_unknown_placement(const std::string& text) {
   using namespace new_body_reply_detail;
-  return Outcome::failure(make_error_with_entities(placement_not_found, json{{"id", text}}, {text}));
+  return Outcome::failure(placement_not_found, json{{"id", text}}, {text});
 }
 
 Outcome add_built_body(Context& context, NewBody body) {

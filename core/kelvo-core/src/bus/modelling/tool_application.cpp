@@ -30,11 +30,9 @@ constexpr MessageTemplate meets_nothing_hint{
     "direction, the spacing, the axis or the path so a copy lands on a body, } other {Move the sketch, lengthen the "
     "extent, }}widen `targets` \u2014 it defaults to every body in the document \u2014 or use operation \"new_body\" to "
     "make a body of its own."};
-constexpr MessageTemplate join_meets_bodies{
-    "sketch.join_meets_bodies_joining",
-    "This join meets {count} bodies, and joining them would merge bodies that already existed."};
-constexpr MessageTemplate join_meets_bodies_hint{
-    "sketch.join_meets_bodies_joining.hint",
+constexpr Refusal join_meets_bodies{
+    ErrorCode::invalid_argument, "sketch.join_meets_bodies_joining",
+    "This join meets {count} bodies, and joining them would merge bodies that already existed.",
     "Name one of them in `targets`. Merging two existing bodies into one is a separate operation, and which of the "
     "two keeps its identity is its question rather than this one's."};
 constexpr MessageTemplate leaves_nothing{
@@ -49,16 +47,15 @@ constexpr MessageTemplate leaves_nothing_hint{
     "sweep_operation.leaves_nothing.hint",
     "Make the sweep smaller, or use operation \"new_body\" \u2014 a body reduced to nothing is refused rather than "
     "deleted, because deletion is a decision and not an arithmetic outcome."};
-constexpr MessageTemplate combine_record_refused{
-    "body_edit.document_refused_record_combine",
-    "The document refused to record that {operation, select, join {join} cut {cut} other {intersect}}."};
-constexpr MessageTemplate combine_record_refused_hint{
-    "body_edit.document_refused_record_combine.hint",
+constexpr Refusal combine_record_refused{
+    ErrorCode::kernel_op_failed, "body_edit.document_refused_record_combine",
+    "The document refused to record that {operation, select, join {join} cut {cut} other {intersect}}.",
     "Call query.tree and try again \u2014 a body this feature was about is no longer in the document."};
 
 // One met body on its way to the document.
 struct MetBody {
   const doc::Body* body = nullptr;
+  bool combined = false;  // `result` and `history` already hold the body combined with the tool
   kernel::Solid result;
   kernel::CombineHistory history;
   std::vector<kernel::Solid> pieces;  // two or more when the result fell apart
@@ -82,10 +79,16 @@ bool boxes_within_margin(const Box& a, const Box& b) {
          a.min.z <= b.max.z + kMeetingMargin && b.min.z <= a.max.z + kMeetingMargin;
 }
 
-bool tool_meets(const doc::Body& body, const kernel::Solid& tool, std::uint8_t code, kernel::KernelError& error) {
-  if (!boxes_within_margin(body.brep_solid().bounds(), tool.bounds())) return false;
-  const kernel::Shape& shape = body.brep_solid().shape;
-  return code == kernel::combine_fuse ? kernel::solids_join(shape, tool, error) : kernel::solids_meet(shape, tool, error);
+// Whether the tool meets the body. A join asks the union it needs anyway, which `met` then keeps;
+// a cut or an intersection asks whether the two share volume.
+bool tool_meets(MetBody& met, const kernel::Solid& tool, std::uint8_t code, kernel::KernelError& error) {
+  const kernel::Solid& body = met.body->brep_solid();
+  if (!boxes_within_margin(body.bounds(), tool.bounds())) return false;
+  if (code != kernel::combine_fuse) return kernel::solids_meet(body.shape, tool, error);
+  met.result = kernel::combine(body, tool, code, error, &met.history);
+  if (error.reports_failure() || !kernel::fuse_joined(body.shape, tool.shape, met.result.shape)) return false;
+  met.combined = true;
+  return true;
 }
 
 void widen_box(std::optional<Box>& whole, const Box& box) {
@@ -157,7 +160,7 @@ std::optional<Outcome> combine_met_body(MetBody& met, const ToolApplication& app
   args["name"] = body.name;
   args["id"] = body.id;
   kernel::KernelError error;
-  met.result = kernel::combine(body.brep_solid(), application.tool, code, error, &met.history);
+  if (!met.combined) met.result = kernel::combine(body.brep_solid(), application.tool, code, error, &met.history);
   if (error.reports_failure()) return refuse_kernel_error(error);
   if (met.result.empty()) return refuse_application(ErrorCode::result_invalid, leaves_nothing, hint, args, {body.id});
   if (application.second_tool) {
@@ -199,9 +202,10 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
   for (const doc::Body* body : application.candidates) {
     if (body == nullptr || !body->is_exact_solid()) continue;
     kernel::KernelError error;
-    const bool meets = tool_meets(*body, application.tool, code, error);
+    MetBody candidate{body};
+    const bool meets = tool_meets(candidate, application.tool, code, error);
     if (error.reports_failure()) return refuse_kernel_error(error);
-    if (meets) met.push_back({body});
+    if (meets) met.push_back(std::move(candidate));
   }
   if (met.empty()) {
     json args = words;
@@ -212,8 +216,7 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
   std::vector<std::string> met_ids;
   for (const MetBody& m : met) met_ids.push_back(m.body->id);
   if (code == kernel::combine_fuse && met.size() >= 2) {
-    return refuse_application(ErrorCode::invalid_argument, join_meets_bodies, join_meets_bodies_hint,
-                              {{"count", met.size()}}, met_ids);
+    return Outcome::failure(join_meets_bodies, {{"count", met.size()}}, met_ids);
   }
   const feature::ToolOriginLists origins = combined_origins(application);
 
@@ -247,8 +250,7 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
   step.transform = application.transform;
   const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
   if (!applied.ok) {
-    return refuse_application(ErrorCode::kernel_op_failed, combine_record_refused, combine_record_refused_hint, words,
-                              met_ids);
+    return Outcome::failure(combine_record_refused, words, met_ids);
   }
 
   json body_ids = met_ids;

@@ -228,19 +228,26 @@ expr::Lookup following_renames(expr::Lookup inner, const std::vector<std::pair<s
 
 }  // namespace
 
+expr::Lookup replay_table_lookup(const ReplayContext& replay) {
+  if (replay.parameters.empty()) return [](std::string_view) -> std::optional<double> { return std::nullopt; };
+  return following_renames(expr::table_lookup(expression_table(replay.parameters)), replay.renames);
+}
+
 expr::Lookup expression_lookup(const DocumentSlot& slot, const ReplayContext* replay) {
   static const std::vector<std::pair<std::string, std::string>> no_renames;
   const auto& renames = replay ? replay->renames : no_renames;
   expr::Lookup own = following_renames(
       expr::table_lookup(slot.document ? expression_table(slot.document->parameters()) : std::vector<expr::Parameter>{}),
       renames);
-  if (!replay || replay->parameters.empty()) return own;
-  expr::Lookup seeded = following_renames(expr::table_lookup(expression_table(replay->parameters)), renames);
+  if (!replay || (replay->parameters.empty() && !replay->reads)) return own;
   // The table a replay is seeded with decides. Only a record whose step was undone, then
   // discarded for good, can name a parameter it lacks (one deleted since): that record reads the
   // one the document held at its place in the recipe.
-  return [seeded = std::move(seeded), own = std::move(own)](std::string_view name) -> std::optional<double> {
-    if (std::optional<double> value = seeded(name)) return value;
+  return [seeded = replay_table_lookup(*replay), own = std::move(own),
+          reads = replay->reads](std::string_view name) -> std::optional<double> {
+    std::optional<double> value = seeded(name);
+    if (reads) reads->push_back({std::string(name), value});
+    if (value) return value;
     return own(name);
   };
 }

@@ -41,6 +41,8 @@ struct ArgsResolution {
 // The parameter lookup of a slot: its document's parameters; in a replay, the replay's table when
 // it has one, with the replay's renames followed.
 expr::Lookup expression_lookup(const DocumentSlot& slot, const ReplayContext* replay = nullptr);
+// A replay's own table alone, renames followed: nothing for a replay without one.
+expr::Lookup replay_table_lookup(const ReplayContext& replay);
 
 ArgsResolution resolve_argument_expressions(const json& args, const DocumentSlot& slot, std::string_view command,
                                             const ReplayContext* replay = nullptr);

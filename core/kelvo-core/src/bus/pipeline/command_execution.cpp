@@ -11,6 +11,7 @@
 #include "pipeline/command_pipeline.hpp"
 #include "pipeline/held_documents.hpp"
 #include "pipeline/schema.hpp"
+#include "pipeline/timeline_entry.hpp"
 #include "replay/journal_replay.hpp"
 #include "replay/reference_rewrite.hpp"
 #include "transport/bus_server_impl.hpp"
@@ -28,11 +29,10 @@ constexpr Refusal retired_confirm{
     "The envelope carries a top-level \"confirm\", which no command reads.",
     "Confirmation is a command argument \u2014 send it inside args, e.g. '{ id, cmd: \"doc.undo\", args: { "
     "confirm: true } }'. Call query.commands to see which commands take one."};
-constexpr MessageTemplate unknown_command{"bus.command.unknown",
-                                          "No command is registered under the name \"{command}\"."};
-constexpr MessageTemplate unknown_command_hint{"bus.command.unknown.hint",
-                                               "Call query.commands (or the MCP list_commands tool) for the current "
-                                               "registry."};
+constexpr Refusal unknown_command{ErrorCode::unknown_command, "bus.command.unknown",
+                                  "No command is registered under the name \"{command}\".",
+                                  "Call query.commands (or the MCP list_commands tool) for the current "
+                                  "registry."};
 constexpr std::size_t max_logged_args = 2000;
 
 std::string text_id_or_unknown(const json& value) {
@@ -74,11 +74,6 @@ std::optional<json> envelope_fault(const json& value) {
   return std::nullopt;
 }
 
-bool is_dry_run(const json& args) {
-  auto preview = args.find("preview");
-  return preview != args.end() && preview->is_boolean() && preview->get<bool>();
-}
-
 std::string logged_arguments(const CommandDef& command, const json& args) {
   std::string text = dump_json(redact_secrets(args, command.secret_members));
   if (text.size() > max_logged_args) {
@@ -97,14 +92,8 @@ struct DocumentBefore {
   std::size_t slot_index = 0;
   std::size_t slot_count = 0;
   std::uint64_t generation = 0;
-  std::string document_id;
-  std::uint64_t entity_numbers = 0;
-  std::size_t body_count = 0;
   std::size_t declined_numbers = 0;
-  std::optional<journal::TopStep> top_step;
-  // A recorded command's element ids with their reference keys, read before the handler can
-  // renumber anything.
-  ReferenceKeyMap refs;
+  RecordBase record;
 };
 
 // After a successful command: prune the selection, then record it in the timeline and journal.
@@ -116,41 +105,14 @@ void record_success(Server::Impl& server, const ClientPtr& client, const Command
   DocumentSlot& slot = session.documents[slot_index];
   const std::string* now_id = slot.document_id();
   const bool replaced = slot_index == before.slot_index && session.documents.size() == before.slot_count &&
-                        slot.generation != before.generation && (!now_id || *now_id != before.document_id);
+                        slot.generation != before.generation && (!now_id || *now_id != before.record.document_id);
   if (!command.readOnly && !command.sets_selection && session.prune_selection(client_id, replaced)) {
     outcome.events.push_back(selection_changed_event(slot.selection));
   }
   if (!journaled && !recorded) return;
 
-  journal::Record record;
-  record.at = utc_timestamp_now();
-  record.clientId = client_id;
-  record.command = command.name;
-  record.args = record_args;
-  record.revision = slot.document ? slot.document->revision() : 0;
-  if (recorded && slot.document && slot.document->id() == before.document_id) {
-    const auto& numbers = slot.document->issued_body_numbers();
-    if (numbers.size() > before.body_count) record.bodies.assign(numbers.begin() + before.body_count, numbers.end());
-  }
-  record.refs = before.refs;
-  for (const auto& [key, value] : outcome.labels) record.refs.emplace(key, value);
-  if (outcome.recordExtra) record.stamp = *outcome.recordExtra;
-
-  if (recorded && !outcome.unrecorded) {
-    journal::Record entry = record;
-    entry.seq = slot.timeline.size() + 1;
-    if (outcome.recordedArgs) entry.args = *outcome.recordedArgs;
-    if (slot.document && slot.document->feature_numbers_issued() != before.entity_numbers) {
-      entry.feature = slot.document->last_feature_number();
-    }
-    if (slot.document) {
-      const bool same_document = slot.document->id() == before.document_id;
-      const auto made =
-          journal::step_made(same_document ? before.top_step : std::nullopt, journal::top_done_step(*slot.document));
-      if (made && !command.moves_through_history) entry.replayNumber = made->operation;
-    }
-    slot.timeline.push_back(std::move(entry));
-  }
+  journal::Record record = command_record(slot, client_id, command, record_args, before.record, recorded, outcome);
+  if (recorded) append_to_timeline(slot, command, record, before.record, outcome);
   if (journaled) {
     // The journal is a file on disk: secrets in the arguments stay out of it.
     record.args = redact_secrets(record.args, command.secret_members);
@@ -209,8 +171,7 @@ void Server::Impl::handle_frame(const ClientPtr& client, const std::string& text
   if (!command) {
     if (refuse_if_rate_limited(client, id, nullptr)) return;
     log(log::warning, id, name + " refused: UNKNOWN_COMMAND (from " + client->client_id() + ")");
-    refuse(client, id,
-           make_error(ErrorCode::unknown_command, unknown_command, unknown_command_hint, {{"command", name}}));
+    refuse(client, id, make_error(unknown_command, {{"command", name}}));
     return;
   }
   if (refuse_if_rate_limited(client, id, &name)) return;
@@ -269,14 +230,8 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
   {
     const DocumentSlot& slot = session.documents[before.slot_index];
     before.generation = slot.generation;
-    if (slot.document) {
-      before.document_id = slot.document->id();
-      before.entity_numbers = slot.document->feature_numbers_issued();
-      before.body_count = slot.document->issued_body_numbers().size();
-      before.declined_numbers = slot.document->declined_reserved_numbers().size();
-      before.top_step = journal::top_done_step(*slot.document);
-      if (recorded) before.refs = reference_keys_of_args(record_args, *slot.document);
-    }
+    before.record = note_record_base(slot, recorded ? record_args : json());
+    if (slot.document) before.declined_numbers = slot.document->declined_reserved_numbers().size();
   }
   std::vector<std::pair<std::string, std::optional<std::string>>> others;
   if (!command.readOnly) {
@@ -293,7 +248,7 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
     }
   } activity;
   if (recorded) {
-    begin_activity(client_id, name, before.document_id);
+    begin_activity(client_id, name, before.record.document_id);
     activity = ActivityScope{this, client_id};
   }
 
@@ -328,7 +283,7 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
   if (const std::optional<doc::Document>& document = session.documents[session.slot_index_for(client_id)].document) {
     // A replayed record asked for a number a feature already held; it got a fresh one instead.
     const std::vector<std::uint64_t>& declined = document->declined_reserved_numbers();
-    const std::size_t seen = document->id() == before.document_id ? before.declined_numbers : 0;
+    const std::size_t seen = document->id() == before.record.document_id ? before.declined_numbers : 0;
     for (std::size_t i = seen; i < declined.size(); ++i) {
       log(log::warning, request_id,
           "feature number " + std::to_string(declined[i]) + " was asked for again while a feature held it; issued a fresh number");

@@ -6,6 +6,7 @@
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
+#include "replay/rebuild_cache.hpp"
 
 namespace kelvo::bus {
 
@@ -19,6 +20,7 @@ std::unique_ptr<Session> make_scratch_session(const Session& live) {
   auto scratch = std::make_unique<Session>();
   scratch->preferences = live.preferences;
   scratch->catalogs = live.catalogs;
+  scratch->rebuild_cache = live.rebuild_cache;
   return scratch;
 }
 
@@ -31,7 +33,7 @@ const std::string& Context::running_command_name() const {
 
 std::string Context::caller_id() const { return connection ? connection->client_id() : std::string(); }
 
-Session::Session() { documents.emplace_back(); }
+Session::Session() : rebuild_cache(std::make_shared<RebuildCache>()) { documents.emplace_back(); }
 
 std::size_t Session::first_unheld_slot() const {
   for (std::size_t i = 0; i < documents.size(); ++i) {

@@ -8,8 +8,11 @@
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "kelvo/messages.hpp"
+#include "bus/preferences/preference_registry.hpp"
 #include "pipeline/ai_control.hpp"
+#include "pipeline/arg_expressions.hpp"
 #include "pipeline/command_pipeline.hpp"
+#include "replay/rebuild_cache.hpp"
 #include "replay/reference_rewrite.hpp"
 
 namespace kelvo::journal {
@@ -82,15 +85,21 @@ private:
 // Counts the replays running inside one another on this thread, this one included.
 class NestingScope {
 public:
-  NestingScope() { ++depth; }
+  NestingScope() {
+    ++depth;
+    ++started;
+  }
   ~NestingScope() { --depth; }
   NestingScope(const NestingScope&) = delete;
   NestingScope& operator=(const NestingScope&) = delete;
 
   static thread_local int depth;
+  // Every replay ever started on this thread: a record that started one read another recipe.
+  static thread_local std::uint64_t started;
 };
 
 thread_local int NestingScope::depth = 0;
+thread_local std::uint64_t NestingScope::started = 0;
 
 // ---- Refusals ----------------------------------------------------------------------------------
 
@@ -171,6 +180,181 @@ void note_after(const bus::CommandDef& command, const Before& before, const Docu
   }
 }
 
+
+// Runs one record through its handler; true when it ran and changed the document as it first did.
+bool run_record(const Record& record, std::size_t index, const bus::Registry& registry, bus::Session& session,
+                bus::ReplayContext& replay_context, ReplayResult& result, Refusals& refusals) {
+  const std::string& name = record.command;
+  if (NestingScope::depth > max_replay_nesting) {
+    refusals.refuse(record, "journal.replay.too_deep",
+                    "NESTING_TOO_DEEP - {command} was not run: replays nest more than {limit} deep, so a file "
+                    "probably reaches itself through its links",
+                    json{{"command", name}, {"limit", max_replay_nesting}});
+    return false;
+  }
+  const bus::CommandDef* command = registry.find(name);
+  if (!command) {
+    refusals.refuse(record, "journal.replay.unknown_command",
+                    "UNKNOWN_COMMAND - {command} is not registered in this core", json{{"command", name}});
+    return false;
+  }
+  // A recipe read from a file holds only the operations of a document; anything else in it (a
+  // file opened or written, a branch switched) came from somewhere other than a timeline.
+  const bool runs_here = replay_context.recovering_journal ? bus::is_replayable_command(*command)
+                                                           : bus::is_recorded_command(*command);
+  if (!runs_here) {
+    refusals.refuse(record, "journal.replay.not_replayable",
+                    "NOT_REPLAYABLE - {command} is not a model operation, so a replay does not run it",
+                    json{{"command", name}});
+    return false;
+  }
+  replay_context.attribution = nullptr;
+  replay_context.unresolved.clear();
+  DocumentSlot& slot = first_slot(session);
+  bus::PreparedArguments prepared = bus::prepare_arguments(
+      *command, record.args, slot, &replay_context,
+      reference_step(record, *command, slot, result.references[index], replay_context));
+  if (!prepared.ok) {
+    refusals.refuse_with(record, prepared.error, slot);
+    return false;
+  }
+
+  ReplayConnection connection(record.fromFile ? file_client_id(record.clientId) : record.clientId);
+  bus::Context context;
+  context.args = std::move(prepared.args);
+  context.session = &session;
+  context.connection = &connection;
+  context.registry = &registry;
+  context.replay = &replay_context;
+
+  RecordScope record_scope(session);
+  const Before before = note_before(first_slot(session));
+  reserve_numbers(first_slot(session), record, *command);
+  // What the handler records carries the author and time of the first run.
+  replay_context.attribution = record.stamp;
+
+  bus::HandlerRun run = bus::run_handler(*command, context);
+  if (run.thrown) {
+    refusals.refuse(record, "journal.replay.threw", "KERNEL_OP_FAILED - {command} threw: {what}",
+                    json{{"command", name}, {"what", *run.thrown}});
+    return false;
+  }
+  const bus::Outcome& outcome = run.outcome;
+  note_after(*command, before, first_slot(session), outcome, index, result);
+  if (outcome.deferred) {
+    refusals.refuse(record, "journal.replay.pending",
+                    "PENDING - {command} asked to answer later, which replay cannot wait for",
+                    json{{"command", name}});
+    return false;
+  }
+  if (!outcome.ok) {
+    refusals.refuse_with(record, outcome.error, first_slot(session));
+    return false;
+  }
+  ++result.replayed;
+  result.recordedArgs[index] = outcome.recordedArgs;
+  result.unrecorded[index] = outcome.unrecorded;
+  // The labels a handler names join the reference keys, as they do when the command runs live.
+  for (const auto& [key, value] : outcome.labels) result.references[index].refs.emplace(key, value);
+  return true;
+}
+
+// ---- Kept states -------------------------------------------------------------------------------
+
+// What a recorded command reads of a scratch session besides its slot, and of the replay besides
+// the record and the parameter values: kept states are used only where these are the same.
+std::string replay_setting(const bus::Session& session, const bus::Registry& registry,
+                           const bus::ReplayContext& replay_context) {
+  json setting = {{"registry", reinterpret_cast<std::uintptr_t>(&registry)},
+                  {"preferences", bus::preference_values_json(session.preferences.values)},
+                  {"renames", replay_context.renames}};
+  return setting.dump();
+}
+
+// A recipe replay that starts on an empty slot: it walks the session's rebuild cache, taking the
+// kept states that match and keeping those it makes.
+class KeptRoad {
+public:
+  KeptRoad() = default;
+  KeptRoad(bus::RebuildCache& cache, bus::RebuildCache::Place place) : cache_(&cache), place_(place) {}
+
+  bool taken() const { return place_ != nullptr; }
+  bus::RebuildCache& cache() const { return *cache_; }
+  bus::RebuildCache::Place place() const { return place_; }
+  void go_to(bus::RebuildCache::Place place) { place_ = place; }
+
+  // Keeps the state a record left; a record that refused, opened another slot, read a file or
+  // replayed another recipe ends the road, as the state after it depends on more than its key.
+  void keep(const Record& record, bool ran, std::vector<bus::ParameterRead> reads, const bus::Session& session,
+            const ReplayResult& result, std::size_t index) {
+    if (!ran || session.documents.size() != 1 || is_link_record(record)) {
+      place_ = nullptr;
+      return;
+    }
+    bus::KeptRecordResult kept;
+    kept.feature = result.features[index];
+    kept.created_bodies = result.createdBodies[index];
+    kept.references = result.references[index];
+    kept.undo_step = result.undoSteps[index];
+    kept.operation = result.operations[index];
+    kept.recorded_args = result.recordedArgs[index];
+    kept.unrecorded = result.unrecorded[index];
+    place_ = cache_->keep(place_, record, std::move(reads), session.documents.front(), std::move(kept));
+  }
+
+private:
+  bus::RebuildCache* cache_ = nullptr;
+  bus::RebuildCache::Place place_ = nullptr;
+};
+
+bool starts_empty(const bus::Session& session) {
+  if (session.documents.size() != 1) return false;
+  const DocumentSlot& slot = session.documents.front();
+  return !slot.document && slot.timeline.size() == 0 && !slot.rolled_back && slot.other_branches.empty() &&
+         slot.file_path.empty() && slot.selection.empty() && !slot.held;
+}
+
+KeptRoad start_road(bus::Session& session, const bus::Registry& registry, const bus::ReplayContext& replay_context) {
+  bus::RebuildCache* cache = session.rebuild_cache.get();
+  // A journal runs commands on whatever the session holds, and a nested replay belongs to a record
+  // whose own key covers it.
+  if (!cache || !cache->enabled || replay_context.recovering_journal || NestingScope::depth != 1 ||
+      !starts_empty(session)) {
+    return {};
+  }
+  return KeptRoad(*cache, cache->start(replay_setting(session, registry, replay_context)));
+}
+
+// Takes the longest run of records from the first whose kept states match, puts the last of those
+// states into the slot and fills the records' entries; the index of the first record still to run.
+std::size_t take_kept_prefix(KeptRoad& road, const std::vector<Record>& records, bus::Session& session,
+                             const bus::ReplayContext& replay_context, ReplayResult& result) {
+  const expr::Lookup table = bus::replay_table_lookup(replay_context);
+  std::size_t index = 0;
+  for (; index < records.size() && records[index].command != "feature.rollback_marker"; ++index) {
+    const bus::RebuildCache::Place next = road.cache().find(road.place(), records[index], table);
+    if (!next) break;
+    const bus::KeptRecordResult& kept = bus::RebuildCache::result(next);
+    result.features[index] = kept.feature;
+    result.createdBodies[index] = kept.created_bodies;
+    result.references[index] = kept.references;
+    result.undoSteps[index] = kept.undo_step;
+    result.operations[index] = kept.operation;
+    result.recordedArgs[index] = kept.recorded_args;
+    result.unrecorded[index] = kept.unrecorded;
+    ++result.replayed;
+    ++result.reused;
+    road.go_to(next);
+  }
+  if (index == 0) return 0;
+  DocumentSlot& slot = first_slot(session);
+  static_cast<bus::SlotState&>(slot) = bus::RebuildCache::state(road.place());
+  // The replay that kept the state made its document under an id of its own; this replay's is
+  // new, as the document the first record makes is.
+  if (slot.document) slot.document->take_identity_of(doc::Document(slot.document->name(), slot.document->units()));
+  return index;
+}
+
 }  // namespace journal_replay_detail
 
 std::optional<TopStep> top_done_step(const doc::Document& document) {
@@ -203,80 +387,19 @@ ReplayResult replay(const std::vector<Record>& records, const bus::Registry& reg
   replay_context.parameters = parameters;
   replay_context.recovering_journal = recovering_journal;
 
-  for (std::size_t index = 0; index < records.size(); ++index) {
+  KeptRoad road = start_road(session, registry, replay_context);
+  std::size_t index = road.taken() ? take_kept_prefix(road, records, session, replay_context, result) : 0;
+  for (; index < records.size(); ++index) {
     const Record& record = records[index];
     if (record.command == "feature.rollback_marker") break;
-    const std::string& name = record.command;
-
-    if (NestingScope::depth > max_replay_nesting) {
-      refusals.refuse(record, "journal.replay.too_deep",
-                      "NESTING_TOO_DEEP - {command} was not run: replays nest more than {limit} deep, so a file "
-                      "probably reaches itself through its links",
-                      json{{"command", name}, {"limit", max_replay_nesting}});
-      continue;
-    }
-    const bus::CommandDef* command = registry.find(name);
-    if (!command) {
-      refusals.refuse(record, "journal.replay.unknown_command",
-                      "UNKNOWN_COMMAND - {command} is not registered in this core", json{{"command", name}});
-      continue;
-    }
-    // A recipe read from a file holds only the operations of a document; anything else in it (a
-    // file opened or written, a branch switched) came from somewhere other than a timeline.
-    const bool runs_here =
-        recovering_journal ? bus::is_replayable_command(*command) : bus::is_recorded_command(*command);
-    if (!runs_here) {
-      refusals.refuse(record, "journal.replay.not_replayable",
-                      "NOT_REPLAYABLE - {command} is not a model operation, so a replay does not run it",
-                      json{{"command", name}});
-      continue;
-    }
-    replay_context.attribution = nullptr;
-    replay_context.unresolved.clear();
-    DocumentSlot& slot = first_slot(session);
-    bus::PreparedArguments prepared = bus::prepare_arguments(
-        *command, record.args, slot, &replay_context,
-        reference_step(record, *command, slot, result.references[index], replay_context));
-    if (!prepared.ok) {
-      refusals.refuse_with(record, prepared.error, slot);
-      continue;
-    }
-
-    ReplayConnection connection(record.fromFile ? file_client_id(record.clientId) : record.clientId);
-    bus::Context context;
-    context.args = std::move(prepared.args);
-    context.session = &session;
-    context.connection = &connection;
-    context.registry = &registry;
-    context.replay = &replay_context;
-
-    RecordScope record_scope(session);
-    const Before before = note_before(first_slot(session));
-    reserve_numbers(first_slot(session), record, *command);
-    // What the handler records carries the author and time of the first run.
-    replay_context.attribution = record.stamp;
-
-    bus::HandlerRun run = bus::run_handler(*command, context);
-    if (run.thrown) {
-      refusals.refuse(record, "journal.replay.threw", "KERNEL_OP_FAILED - {command} threw: {what}",
-                      json{{"command", name}, {"what", *run.thrown}});
-      continue;
-    }
-    const bus::Outcome& outcome = run.outcome;
-    note_after(*command, before, first_slot(session), outcome, index, result);
-    if (outcome.deferred) {
-      refusals.refuse(record, "journal.replay.pending",
-                      "PENDING - {command} asked to answer later, which replay cannot wait for",
-                      json{{"command", name}});
-    } else if (outcome.ok) {
-      ++result.replayed;
-      result.recordedArgs[index] = outcome.recordedArgs;
-      result.unrecorded[index] = outcome.unrecorded;
-      // The labels a handler names join the reference keys, as they do when the command runs live.
-      for (const auto& [key, value] : outcome.labels) result.references[index].refs.emplace(key, value);
-    } else {
-      refusals.refuse_with(record, outcome.error, first_slot(session));
-    }
+    std::vector<bus::ParameterRead> reads;
+    replay_context.reads = road.taken() ? &reads : nullptr;
+    const std::uint64_t replays_before = NestingScope::started;
+    const bool ran = run_record(record, index, registry, session, replay_context, result, refusals);
+    replay_context.reads = nullptr;
+    // What a nested replay read (a linked file, say) is no part of the record's key.
+    const bool self_contained = NestingScope::started == replays_before;
+    if (road.taken()) road.keep(record, ran && self_contained, std::move(reads), session, result, index);
   }
   return result;
 }

@@ -30,7 +30,9 @@ struct RefsItem {
 };
 
 struct ReplayResult {
+  // The records that ran, and of those the ones whose state came from a kept one.
   std::uint64_t replayed = 0;
+  std::uint64_t reused = 0;
   std::uint64_t refused = 0;
   std::uint64_t firstFailureSeq = 0;
   std::string firstFailure;  // empty while nothing was refused

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 
 #include "base/journal_reader.hpp"
@@ -85,11 +86,7 @@ bool apply_moves(RebuildResult& result, const std::vector<FeatureMove>& moves, s
     // Records that make no feature stay with the feature before them, and so do those that joined
     // its step under a group token.
     const auto stays_with = [&](std::size_t from) {
-      while (from < numbers.size() &&
-             (numbers[from] == 0 || (result.timeline[from].replayNumber != 0 &&
-                                     result.timeline[from].replayNumber == result.timeline[from - 1].replayNumber))) {
-        ++from;
-      }
+      while (from < numbers.size() && (numbers[from] == 0 || joins_step_before(result.timeline, from))) ++from;
       return from;
     };
     journal::Record record = std::move(result.timeline[*moved]);
@@ -233,7 +230,8 @@ RebuildResult rebuild_with_edits(const std::vector<journal::Record>& recipe, con
     }
   }
   if (!moves.empty()) {
-    std::vector<std::uint64_t> numbers = recipe_feature_numbers(result.timeline, registry, parameters, document_path);
+    std::vector<std::uint64_t> numbers =
+        recipe_feature_numbers(result.timeline, registry, parameters, document_path, &scratch);
     if (!apply_moves(result, moves, std::move(numbers))) return result;
   }
   if (!apply_edits(result, edits, registry, parameters)) return result;
@@ -267,6 +265,10 @@ EditTarget find_feature_maker(const std::vector<journal::Record>& recipe, const 
                               const std::filesystem::path& document_path, std::uint64_t feature) {
   using namespace rebuild_with_edits_detail;
   if (feature == 0) return {};
+  // The recipe holds the number each record made; only a recipe that never learnt them is replayed.
+  for (std::size_t i = recipe.size(); i-- > 0;) {
+    if (recipe[i].feature == feature && !recipe[i].command.starts_with("doc.")) return {true, i, recipe[i].command};
+  }
   return find_maker(recipe, registry, parameters, document_path,
                     [feature](const doc::Document& document) { return document.find_feature(feature) != nullptr; });
 }
@@ -281,13 +283,18 @@ EditTarget find_plane_maker(const std::vector<journal::Record>& recipe, const Re
                     [&id](const doc::Document& document) { return document.find_plane(id) != nullptr; });
 }
 
+bool joins_step_before(const std::vector<journal::Record>& records, std::size_t index) {
+  return index > 0 && index < records.size() && records[index].replayNumber != 0 &&
+         records[index].replayNumber == records[index - 1].replayNumber;
+}
+
 std::vector<std::uint64_t> recipe_feature_numbers(const std::vector<journal::Record>& recipe,
                                                   const Registry& registry,
                                                   const std::vector<doc::DocumentParameter>& parameters,
-                                                  const std::filesystem::path& document_path) {
-  Session scratch;
+                                                  const std::filesystem::path& document_path, const Session* live) {
+  std::unique_ptr<Session> scratch = live ? make_scratch_session(*live) : std::make_unique<Session>();
   std::vector<std::uint64_t> numbers =
-      journal::replay(journal::resolve_recipe_paths(recipe, document_path), registry, scratch, parameters).features;
+      journal::replay(journal::resolve_recipe_paths(recipe, document_path), registry, *scratch, parameters).features;
   numbers.resize(recipe.size(), 0);
   return numbers;
 }

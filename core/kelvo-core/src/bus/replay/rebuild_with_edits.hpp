@@ -94,8 +94,9 @@ RebuildResult rebuild_with_edits(const std::vector<journal::Record>& recipe, con
                                  const std::vector<doc::DocumentParameter>& parameters = {});
 
 // The last record of the recipe after which the feature (the plane) exists when it did not just
-// before, never a "doc." record: one replay of the recipe, record by record, into a scratch
-// session of its own. Not found for the number 0.
+// before, never a "doc." record. A feature's is the last record that carries its number; without
+// one, and for a plane, one replay of the recipe, record by record, into a scratch session of its
+// own finds it. Not found for the number 0.
 EditTarget find_feature_maker(const std::vector<journal::Record>& recipe, const Registry& registry,
                               const std::vector<doc::DocumentParameter>& parameters,
                               const std::filesystem::path& document_path, std::uint64_t feature);
@@ -103,10 +104,16 @@ EditTarget find_plane_maker(const std::vector<journal::Record>& recipe, const Re
                             const std::vector<doc::DocumentParameter>& parameters,
                             const std::filesystem::path& document_path, std::uint64_t plane);
 
-// Per record, the number of the feature it makes when the recipe is replayed (0 for none).
+// Whether the record at `index` joined the step of the record before it: one gesture under a group
+// token, which neither a move nor the rollback marker splits.
+bool joins_step_before(const std::vector<journal::Record>& records, std::size_t index);
+
+// Per record, the number of the feature it makes when the recipe is replayed (0 for none); the
+// replay shares the rebuild cache of `live` when given.
 std::vector<std::uint64_t> recipe_feature_numbers(const std::vector<journal::Record>& recipe,
                                                   const Registry& registry,
                                                   const std::vector<doc::DocumentParameter>& parameters,
-                                                  const std::filesystem::path& document_path);
+                                                  const std::filesystem::path& document_path,
+                                                  const Session* live = nullptr);
 
 }  // namespace kelvo::bus

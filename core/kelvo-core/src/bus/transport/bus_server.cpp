@@ -276,6 +276,17 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
     return false;
   }
   std::deque<InboxItem> batch;
+  // A client that sends its next command the moment it has an answer finds this thread still up:
+  // woken from the wait below instead, each of its commands would cost another thread's wake-up,
+  // as much as the rest of a short command's round trip. Only right after work, only briefly, and
+  // offering the processor to other threads all the while: on a busy machine a thread that kept
+  // it would hold off the very connection thread that brings the next frame.
+  if (awake_after_work && period_ms != 0) {
+    const auto until = std::chrono::steady_clock::now() + stay_awake_after_work;
+    while (!inbox_ready.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
+      std::this_thread::yield();
+    }
+  }
   {
     std::unique_lock lock(inbox_mutex);
     auto ready = [this] { return inbox_closed || !inbox.empty(); };
@@ -298,6 +309,7 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
     net::WriteBatch writes(sender.get());
     run_item(batch[i]);
   }
+  awake_after_work = !batch.empty();
   session.render_router.expire_requests(steady_ns());
   return true;
 }

@@ -111,6 +111,10 @@ struct Server::Impl {
   static constexpr std::size_t inbox_capacity = 256;
   // Set with every push, so the poll can look without the lock.
   std::atomic<bool> inbox_ready{false};
+  // How long the poll looks for the next frame itself after a batch that did work, before it
+  // waits to be woken (main thread only).
+  static constexpr std::chrono::microseconds stay_awake_after_work{250};
+  bool awake_after_work = false;
 
   void log(int level, const std::string& source, std::string message) const;
 

@@ -12,8 +12,11 @@ namespace kelvo::kernel {
 // Runs the builder (already given both operands' shapes, first and second in that order), merges
 // faces and edges that lie on one surface or curve, and wraps the result. Not done: a failure in
 // `error` and an empty Solid, the history untouched. No solid material left: an empty Solid with no
-// failure, the history emptied. Catches nothing: the caller's guard reports Open CASCADE failures.
+// failure, the history emptied; a union (`is_union`) of two operands holding solids is not measured
+// for that, since it keeps all of both. Catches nothing: the caller's guard reports Open CASCADE
+// failures.
 Solid run_boolean_builder(BRepAlgoAPI_BuilderAlgo& builder, const Solid& first,
-                          const Solid& second, KernelError& error, CombineHistory* history);
+                          const Solid& second, bool is_union, KernelError& error,
+                          CombineHistory* history);
 
 }  // namespace kelvo::kernel

@@ -55,7 +55,8 @@ TopTools_ListOfShape combine_operand_list(const Solid& operand) {
 }  // namespace
 
 Solid run_boolean_builder(BRepAlgoAPI_BuilderAlgo& builder, const Solid& first,
-                          const Solid& second, KernelError& error, CombineHistory* history) {
+                          const Solid& second, bool is_union, KernelError& error,
+                          CombineHistory* history) {
   builder.Build();
   if (!builder.IsDone()) {
     error.set(kNotCombined);
@@ -63,7 +64,11 @@ Solid run_boolean_builder(BRepAlgoAPI_BuilderAlgo& builder, const Solid& first,
   }
   builder.SimplifyResult(Standard_True, Standard_True, 1e-12);
   const TopoDS_Shape& shape = builder.Shape();
-  if (!has_positive_volume(shape)) {
+  // A union of solids holds all of each, so only a result without any solid can lack material:
+  // measuring the volume of a detailed result costs a good part of the boolean itself.
+  const bool holds_material = is_union && count_solids(occt_shape(first.shape)) > 0 &&
+                              count_solids(occt_shape(second.shape)) > 0 && count_solids(shape) > 0;
+  if (!holds_material && !has_positive_volume(shape)) {
     if (history != nullptr) *history = CombineHistory{};
     return {};
   }
@@ -92,7 +97,8 @@ Solid combine(const Solid& first, const Solid& second, std::uint8_t operation, K
         // Operands are live bodies and undo images: the boolean must copy a sub-shape whose
         // tolerance it needs to raise rather than change it in place.
         builder->SetNonDestructive(Standard_True);
-        return run_boolean_builder(*builder, first, second, error, history);
+        return run_boolean_builder(*builder, first, second, operation == combine_fuse, error,
+                                   history);
       },
       [&](const Standard_Failure& failure) {
         error.set(kCombineRefused, {{"because", failure_reason(failure)}});

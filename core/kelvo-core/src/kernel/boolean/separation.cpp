@@ -1,7 +1,6 @@
 #include "kernel/separation.hpp"
 
 #include <BRepAlgoAPI_Common.hxx>
-#include <BRepAlgoAPI_Fuse.hxx>
 #include <TopExp_Explorer.hxx>
 
 #include <algorithm>
@@ -22,11 +21,6 @@ constexpr MessageTemplate kMeetUnknown{"kernel.not_work_out_whether_two_solids",
                                        "solids meet"};
 constexpr MessageTemplate kMeetRefused{"kernel.refused_intersection",
                                        "The geometry kernel refused that intersection{because}"};
-constexpr MessageTemplate kJoinUnknown{"kernel.not_work_out_whether_two_solids_2",
-                                       "The geometry kernel could not work out whether those two "
-                                       "solids join"};
-constexpr MessageTemplate kJoinRefused{"kernel.refused_fuse",
-                                       "The geometry kernel refused that fuse{because}"};
 
 std::vector<std::uint64_t> lump_positions(SubShapeList lump, const ShapePositionIndex& index) {
   std::vector<std::uint64_t> positions;
@@ -108,30 +102,10 @@ bool solids_meet(const Shape& first, const Solid& second, KernelError& error) {
       });
 }
 
-bool solids_join(const Shape& first, const Solid& second, KernelError& error) {
-  if (!first || !second.shape) return false;
-  // Its own record, so that a message the caller's record already held is not taken for one.
-  KernelError meet_error;
-  meet_error.kind = error.kind;
-  if (solids_meet(first, second, meet_error)) return true;
-  if (meet_error.reports_failure()) {
-    error = std::move(meet_error);
-    return false;
-  }
-  return run_guarded(
-      [&] {
-        BRepAlgoAPI_Fuse fuse;
-        if (!run_common(fuse, occt_shape(first), occt_shape(second.shape))) {
-          error.set(kJoinUnknown);
-          return false;
-        }
-        return count_solids(fuse.Shape()) <
-               count_solids(occt_shape(first)) + count_solids(occt_shape(second.shape));
-      },
-      [&](const Standard_Failure& failure) {
-        error.set(kJoinRefused, {{"because", failure_reason(failure)}});
-        return false;
-      });
+bool fuse_joined(const Shape& first, const Shape& second, const Shape& fused) {
+  if (!first || !second || !fused) return false;
+  return count_solids(occt_shape(fused)) <
+         count_solids(occt_shape(first)) + count_solids(occt_shape(second));
 }
 
 }  // namespace kelvo::kernel

@@ -86,7 +86,7 @@ const char* thru_sections_status(const std::vector<PreparedSection>& sections, s
 void add_cap_origins(std::vector<TrackedShape>& faces, const TopoDS_Shape& cap,
                      const IndexList& origins) {
   if (cap.IsNull()) return;
-  IndexList& list = find_or_add_shape_entry(faces, cap).origins;
+  IndexList& list = TrackedShapeIndex(faces).find_or_add(cap).origins;
   list.insert(list.end(), origins.begin(), origins.end());
 }
 

@@ -206,19 +206,13 @@ bool cap_pipe_ends(const TopoDS_Shape& shell, const TopoDS_Shape& first_wire,
 
 void capture_loft_history(BRepBuilderAPI_MakeShape& builder,
                           const std::vector<LoftSection>& sections, OriginHistory& history) {
-  std::vector<TopoDS_Vertex> vertices;
-  std::vector<IndexList> collected;
+  // Each section vertex once, in the order first met, with the origins of the edges at it.
+  std::vector<TrackedShape> vertices;
+  TrackedShapeIndex vertex_index(vertices);
   const auto collect = [&](const TopoDS_Vertex& vertex, std::uint64_t origin) {
-    if (vertex.IsNull()) return;
-    const auto known = std::find_if(vertices.begin(), vertices.end(),
-                                    [&](const TopoDS_Vertex& seen) { return seen.IsSame(vertex); });
-    if (known == vertices.end()) {
-      vertices.push_back(vertex);
-      collected.push_back({origin});
-    } else {
-      collected[static_cast<std::size_t>(known - vertices.begin())].push_back(origin);
-    }
+    if (!vertex.IsNull()) vertex_index.find_or_add(vertex).origins.push_back(origin);
   };
+  TrackedShapeIndex faces(history.faces), edges(history.edges);
   for (const LoftSection& section : sections) {
     for (std::size_t k = 0; k < section.edges.size(); ++k) {
       IndexList origins;
@@ -231,18 +225,18 @@ void capture_loft_history(BRepBuilderAPI_MakeShape& builder,
       for (const std::uint64_t origin : origins) {
         for (const TopoDS_Shape& shape : generated) {
           if (shape.ShapeType() != TopAbs_FACE) continue;
-          find_or_add_shape_entry(history.faces, shape).origins.push_back(origin);
+          faces.find_or_add(shape).origins.push_back(origin);
         }
         collect(from, origin);
         collect(to, origin);
       }
     }
   }
-  for (std::size_t v = 0; v < vertices.size(); ++v) {
-    for (const TopoDS_Shape& shape : builder.Generated(vertices[v])) {
+  for (const TrackedShape& vertex : vertices) {
+    for (const TopoDS_Shape& shape : builder.Generated(vertex.shape)) {
       if (shape.ShapeType() != TopAbs_EDGE) continue;
-      IndexList& origins = find_or_add_shape_entry(history.edges, shape).origins;
-      origins.insert(origins.end(), collected[v].begin(), collected[v].end());
+      IndexList& origins = edges.find_or_add(shape).origins;
+      origins.insert(origins.end(), vertex.origins.begin(), vertex.origins.end());
     }
   }
 }

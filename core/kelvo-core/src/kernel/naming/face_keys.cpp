@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "kernel/kernel.hpp"
+#include "measure/closed_form_measures.hpp"
 #include "shape/occt_values.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/topology.hpp"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr double kKeyAngularTolerance = 1e-12;
 constexpr double kAxisOnCapPlane = 1e-7;
+constexpr double kCapHalfwayMargin = 1e-6;
 constexpr double kKeyHalfTurn = std::numbers::pi;
 constexpr double kKeyFullTurn = 2.0 * std::numbers::pi;
 
@@ -28,13 +30,28 @@ struct FaceSurvey {
   std::optional<gp_Pln> plane;
 };
 
+// The face's centre of area and area as its key reads them. A flat face bounded by lines and the
+// side of an extruded arc are measured in closed form, unless the key could then read other units
+// than the integration gives: the integration was most of the cost of building an extrusion.
 FaceSurvey survey_face(const TopoDS_Face& face) {
+  const BRepAdaptor_Surface surface(face, Standard_False);
+  std::optional<gp_Pln> plane;
+  std::optional<ClosedFormMeasure> closed;
+  if (surface.GetType() == GeomAbs_Plane) {
+    plane = surface.Plane();
+    closed = straight_face_measure(face, *plane);
+  } else if (surface.GetType() == GeomAbs_Cylinder) {
+    closed = cylinder_face_measure(face, surface.Cylinder());
+  }
+  if (closed && order_key_settled(closed->size, closed->size_error) &&
+      order_key_settled(closed->centre.X(), closed->centre_error) &&
+      order_key_settled(closed->centre.Y(), closed->centre_error) &&
+      order_key_settled(closed->centre.Z(), closed->centre_error)) {
+    return {closed->centre, closed->size, plane};
+  }
   GProp_GProps properties;
   BRepGProp::SurfaceProperties(face, properties, Standard_False, Standard_False);
-  FaceSurvey survey{properties.CentreOfMass(), properties.Mass(), std::nullopt};
-  const BRepAdaptor_Surface surface(face, Standard_False);
-  if (surface.GetType() == GeomAbs_Plane) survey.plane = surface.Plane();
-  return survey;
+  return {properties.CentreOfMass(), properties.Mass(), plane};
 }
 
 FaceKey keyed(std::int32_t role, const FaceSurvey& survey) {
@@ -59,6 +76,19 @@ double angular_distance(double angle) {
 bool face_on_plane(const gp_Pln& face_plane, const gp_Pnt& centre, const gp_Pln& reference) {
   return planes_coincide(centre, face_plane.Axis().Direction(), reference.Location(),
                          reference.Axis().Direction());
+}
+
+std::optional<std::int32_t> prism_cap_role(const TopoDS_Face& face, const gp_Pnt& start,
+                                           const gp_Dir& direction, double travel) {
+  const BRepAdaptor_Surface surface(face, Standard_False);
+  if (surface.GetType() != GeomAbs_Plane) return 2;
+  const gp_Pln plane = surface.Plane();
+  if (!parallel_or_opposite(plane.Axis().Direction(), direction)) return 2;
+  // Any point of a plane square to the travel stands where its centre does along it; halfway is
+  // where the two points could answer apart.
+  const double h = gp_Vec(start, plane.Location()).Dot(gp_Vec(direction));
+  if (!(std::fabs(h - travel / 2.0) > kCapHalfwayMargin * (1.0 + std::fabs(travel)))) return std::nullopt;
+  return std::fabs(h - travel) < std::fabs(h) ? 1 : 0;
 }
 
 FaceKey prism_face_key(const TopoDS_Face& face, const gp_Pnt& start, const gp_Dir& direction,

@@ -10,6 +10,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 
 #include "kernel/types.hpp"
 
@@ -43,6 +44,10 @@ bool face_on_plane(const gp_Pln& face_plane, const gp_Pnt& centre, const gp_Pln&
 // 1, the near one role 0, a tie near.
 FaceKey prism_face_key(const TopoDS_Face& face, const gp_Pnt& start, const gp_Dir& direction,
                        double travel);
+// The role prism_face_key gives the face, found without measuring it; nothing for a cap so near
+// halfway along the travel that only its centre can tell.
+std::optional<std::int32_t> prism_cap_role(const TopoDS_Face& face, const gp_Pnt& start,
+                                           const gp_Dir& direction, double travel);
 // Planes through the revolve axis are caps: role 0 for the one angularly nearer the start angle
 // (a tie included), else 1. Angles in radians, measured as frame_angle_of reads the frame.
 FaceKey revolve_face_key(const TopoDS_Face& face, const AxisFrame& frame, double reference_angle,

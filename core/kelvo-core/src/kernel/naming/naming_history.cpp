@@ -82,11 +82,16 @@ std::vector<OriginSeed> seed_shape_origins(const std::vector<TopoDS_Shape>& shap
   return seeds;
 }
 
-TrackedShape& find_or_add_shape_entry(std::vector<TrackedShape>& list, const TopoDS_Shape& shape) {
-  for (TrackedShape& entry : list) {
-    if (entry.shape.IsSame(shape)) return entry;
+TrackedShapeIndex::TrackedShapeIndex(std::vector<TrackedShape>& list) : list_(list) {
+  for (std::size_t i = 0; i < list_.size(); ++i) {
+    if (!positions_.IsBound(list_[i].shape)) positions_.Bind(list_[i].shape, i);
   }
-  TrackedShape& added = list.emplace_back();
+}
+
+TrackedShape& TrackedShapeIndex::find_or_add(const TopoDS_Shape& shape) {
+  if (const std::size_t* at = positions_.Seek(shape)) return list_[*at];
+  positions_.Bind(shape, list_.size());
+  TrackedShape& added = list_.emplace_back();
   added.shape = shape;
   return added;
 }

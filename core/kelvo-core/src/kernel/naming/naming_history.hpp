@@ -6,6 +6,8 @@
 //
 // Sameness is same underlying shape and location, orientation ignored. These routines report and
 // catch nothing: Open CASCADE failures reach the calling operation's guard.
+#include <NCollection_DataMap.hxx>
+#include <TopTools_ShapeMapHasher.hxx>
 #include <TopoDS_Shape.hxx>
 
 #include <cstdint>
@@ -47,9 +49,22 @@ using OriginHistory = TrackedShapes;
 // Seed k holds shape k and the single origin k.
 std::vector<OriginSeed> seed_shape_origins(const std::vector<TopoDS_Shape>& shapes);
 
-// The entry of `list` for `shape` (first match), appended empty when there is none. The reference
-// stays valid until the list next grows.
-TrackedShape& find_or_add_shape_entry(std::vector<TrackedShape>& list, const TopoDS_Shape& shape);
+// A list of tracked shapes whose entries are found by shape in constant time: a capture that looks
+// up every image of a long profile would otherwise walk the whole list for each. The list grows
+// only through the index while the index lives, and only by appending, so a shape's first entry
+// stays the one found.
+class TrackedShapeIndex {
+public:
+  explicit TrackedShapeIndex(std::vector<TrackedShape>& list);
+
+  // The entry for `shape` (the first that is the same shape), appended empty when there is none.
+  // The reference stays valid until the list next grows.
+  TrackedShape& find_or_add(const TopoDS_Shape& shape);
+
+private:
+  std::vector<TrackedShape>& list_;
+  NCollection_DataMap<TopoDS_Shape, std::size_t, TopTools_ShapeMapHasher> positions_;
+};
 
 // Replaces each list by its images through a finished builder: an entry becomes one entry per
 // modified, then per generated image (same origins and flags); it stays as it is when it has no

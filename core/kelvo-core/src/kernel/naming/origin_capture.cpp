@@ -3,7 +3,9 @@
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
 #include <TopExp.hxx>
+#include <NCollection_DataMap.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_ShapeMapHasher.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Vertex.hxx>
 
@@ -27,42 +29,38 @@ void or_flags(TrackedShape& entry, CapFlags flags) {
   entry.at_end = entry.at_end || flags.at_end;
 }
 
-void mark_whole_cap(const TopoDS_Shape& cap, CapFlags flags, OriginHistory& history) {
+void mark_whole_cap(const TopoDS_Shape& cap, CapFlags flags, TrackedShapeIndex& faces) {
   if (!flags.at_start && !flags.at_end) return;
   if (cap.IsNull()) return;
-  or_flags(find_or_add_shape_entry(history.faces, cap), flags);
+  or_flags(faces.find_or_add(cap), flags);
 }
 
-void record_end_image(const TopoDS_Shape& image, const IndexList& numbers, CapFlags flags,
-                      std::vector<TrackedShape>& list) {
+void record_end_image(const TopoDS_Shape& image, const IndexList& numbers, CapFlags flags, TrackedShapeIndex& list) {
   if (image.IsNull()) return;
-  TrackedShape& entry = find_or_add_shape_entry(list, image);
+  TrackedShape& entry = list.find_or_add(image);
   append_numbers(entry.origins, numbers);
   or_flags(entry, flags);
 }
 
-void record_generated(const TopTools_ListOfShape& images, const IndexList& numbers,
-                      std::vector<TrackedShape>& list) {
-  for (const TopoDS_Shape& image : images) {
-    append_numbers(find_or_add_shape_entry(list, image).origins, numbers);
-  }
+void record_generated(const TopTools_ListOfShape& images, const IndexList& numbers, TrackedShapeIndex& list) {
+  for (const TopoDS_Shape& image : images) append_numbers(list.find_or_add(image).origins, numbers);
 }
 
 // Each end vertex of every profile edge once, with the numbers of the edges meeting there in
 // profile order (a closed edge adds its numbers twice).
 std::vector<ProfileVertex> profile_vertices(const std::vector<ProfileEdge>& profile) {
   std::vector<ProfileVertex> vertices;
+  NCollection_DataMap<TopoDS_Shape, std::size_t, TopTools_ShapeMapHasher> positions;
   for (const ProfileEdge& edge : profile) {
     if (edge.shape.IsNull() || edge.shape.ShapeType() != TopAbs_EDGE) continue;
     TopoDS_Vertex first, last;
     TopExp::Vertices(TopoDS::Edge(edge.shape), first, last);
     for (const TopoDS_Vertex& vertex : {first, last}) {
       if (vertex.IsNull()) continue;
-      auto same = std::find_if(vertices.begin(), vertices.end(),
-                               [&](const ProfileVertex& known) { return known.vertex.IsSame(vertex); });
-      if (same != vertices.end()) {
-        append_numbers(same->origins, edge.origins);
+      if (const std::size_t* at = positions.Seek(vertex)) {
+        append_numbers(vertices[*at].origins, edge.origins);
       } else {
+        positions.Bind(vertex, vertices.size());
         vertices.push_back({vertex, edge.origins});
       }
     }
@@ -74,18 +72,19 @@ std::vector<ProfileVertex> profile_vertices(const std::vector<ProfileEdge>& prof
 template <class Sweep>
 void capture_sweep_history(Sweep& builder, const std::vector<ProfileEdge>& profile,
                            CapFlags first, CapFlags last, OriginHistory& history) {
-  mark_whole_cap(builder.FirstShape(), first, history);
-  mark_whole_cap(builder.LastShape(), last, history);
-  const std::vector<ProfileVertex> vertices = profile_vertices(profile);
+  TrackedShapeIndex faces(history.faces), edges(history.edges), vertices(history.vertices);
+  mark_whole_cap(builder.FirstShape(), first, faces);
+  mark_whole_cap(builder.LastShape(), last, faces);
+  const std::vector<ProfileVertex> profile_ends = profile_vertices(profile);
   for (const ProfileEdge& edge : profile) {
-    record_generated(builder.Generated(edge.shape), edge.origins, history.faces);
-    record_end_image(builder.FirstShape(edge.shape), edge.origins, first, history.edges);
-    record_end_image(builder.LastShape(edge.shape), edge.origins, last, history.edges);
+    record_generated(builder.Generated(edge.shape), edge.origins, faces);
+    record_end_image(builder.FirstShape(edge.shape), edge.origins, first, edges);
+    record_end_image(builder.LastShape(edge.shape), edge.origins, last, edges);
   }
-  for (const ProfileVertex& vertex : vertices) {
-    record_generated(builder.Generated(vertex.vertex), vertex.origins, history.edges);
-    record_end_image(builder.FirstShape(vertex.vertex), vertex.origins, first, history.vertices);
-    record_end_image(builder.LastShape(vertex.vertex), vertex.origins, last, history.vertices);
+  for (const ProfileVertex& vertex : profile_ends) {
+    record_generated(builder.Generated(vertex.vertex), vertex.origins, edges);
+    record_end_image(builder.FirstShape(vertex.vertex), vertex.origins, first, vertices);
+    record_end_image(builder.LastShape(vertex.vertex), vertex.origins, last, vertices);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <TopoDS.hxx>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <string>
 
@@ -58,10 +59,29 @@ Solid wrap_prism(TopoDS_Shape shape, const gp_Pnt& start_point, const gp_Dir& no
     error.set(no_volume != nullptr ? *no_volume : kSweptWithoutVolume);
     return {};
   }
+  // A cap alone in its role is ordered by the role alone: measuring it (the largest faces, with
+  // every edge of the profile) would decide nothing.
+  std::vector<std::optional<std::int32_t>> roles;
+  roles.reserve(faces.size());
+  std::array<std::size_t, 3> holding{};
+  bool all_known = true;
+  for (const TopoDS_Face& face : faces) {
+    roles.push_back(prism_cap_role(face, start_point, normal, travel));
+    if (roles.back()) {
+      ++holding[static_cast<std::size_t>(*roles.back())];
+    } else {
+      all_known = false;
+    }
+  }
   std::vector<FaceKey> keys;
   keys.reserve(faces.size());
-  for (const TopoDS_Face& face : faces) {
-    keys.push_back(prism_face_key(face, start_point, normal, travel));
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    const std::optional<std::int32_t> role = roles[i];
+    if (all_known && *role != 2 && holding[static_cast<std::size_t>(*role)] == 1) {
+      keys.push_back({.role = *role});
+    } else {
+      keys.push_back(prism_face_key(faces[i], start_point, normal, travel));
+    }
   }
   return wrap_faces_by_key(std::move(shape), std::move(faces), keys);
 }

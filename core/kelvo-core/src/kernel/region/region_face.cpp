@@ -2,9 +2,15 @@
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepLib.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom2dAdaptor_Curve.hxx>
+#include <Geom2d_Curve.hxx>
 #include <Geom_Plane.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Iterator.hxx>
+
+#include <cmath>
 
 #include "curves/boundary_wire.hpp"
 #include "shape/occt_values.hpp"
@@ -18,6 +24,42 @@ constexpr MessageTemplate kFaceNotBuilt{"kernel.not_build_face_region",
 constexpr MessageTemplate kFrameNotFinite{
     "kernel.region_plane_needs_finite_frame",
     "That region's plane needs an origin and axes of finite numbers"};
+
+// Loops whose area is below this share of their perimeter squared are thin enough that chords
+// could turn the sign the loop's area is judged by.
+constexpr double kCurvedLoopShare = 1e-3;
+constexpr double kStraightLoopShare = 1e-9;
+constexpr int kChordsPerCurve = 64;
+
+// Whether the wire, laid on the plane from its parameters, runs counter-clockwise there beyond
+// doubt: its area by the shoelace over its edges' curves (lines exactly, any other curve through
+// chords) is positive and not so small beside its perimeter that the chords could have turned it.
+// Such a wire already bounds the finite side of a plane face, and the library's test of the
+// point at infinity, a classification over every edge, has nothing to turn.
+bool runs_counter_clockwise(const TopoDS_Wire& wire, const Handle(Geom_Surface)& plane) {
+  double twice_area = 0.0, perimeter = 0.0;
+  bool curved = false;
+  for (TopoDS_Iterator edges(wire); edges.More(); edges.Next()) {
+    const TopoDS_Edge& edge = TopoDS::Edge(edges.Value());
+    double first = 0.0, last = 0.0;
+    const Handle(Geom2d_Curve) curve = BRep_Tool::CurveOnSurface(edge, plane, TopLoc_Location(), first, last);
+    if (curve.IsNull()) return false;
+    const bool straight = Geom2dAdaptor_Curve(curve).GetType() == GeomAbs_Line;
+    curved = curved || !straight;
+    const int chords = straight ? 1 : kChordsPerCurve;
+    const bool reversed = edge.Orientation() == TopAbs_REVERSED;
+    gp_Pnt2d from = curve->Value(reversed ? last : first);
+    for (int k = 1; k <= chords; ++k) {
+      const double t = first + (last - first) * k / chords;
+      const gp_Pnt2d to = curve->Value(reversed ? first + last - t : t);
+      twice_area += from.X() * to.Y() - to.X() * from.Y();
+      perimeter += from.Distance(to);
+      from = to;
+    }
+  }
+  const double share = curved ? kCurvedLoopShare : kStraightLoopShare;
+  return std::isfinite(twice_area) && twice_area / 2.0 > share * perimeter * perimeter;
+}
 
 }  // namespace
 
@@ -37,7 +79,7 @@ TopoDS_Face make_region_face(const Region& region, double offset, gp_Pnt& point,
       new Geom_Plane(gp_Ax3(point, normal, to_dir(region.frame.x_axis)));
   const TopoDS_Wire outer = make_boundary_wire(region.outer, plane, error, edges);
   if (outer.IsNull()) return {};
-  BRepBuilderAPI_MakeFace face(plane, outer, Standard_True);
+  BRepBuilderAPI_MakeFace face(plane, outer, !runs_counter_clockwise(outer, plane));
   for (const std::vector<Curve2d>& hole : region.holes) {
     const TopoDS_Wire wire = make_boundary_wire(hole, plane, error, edges);
     if (wire.IsNull()) return {};

@@ -147,6 +147,7 @@ bool vertex_image_on_face(BRepPrimAPI_MakeRevol& builder, const TopoDS_Face& fac
 void name_faces_along_axis(BRepPrimAPI_MakeRevol& builder, const std::vector<TopoDS_Shape>& edges,
                            const Solid& solid, TrackedShapes& tracked) {
   const std::vector<TopoDS_Face>& faces = solid.shape.impl()->faces;
+  TrackedShapeIndex named(tracked.faces);
   for (std::size_t i = 0; i < edges.size(); ++i) {
     if (!builder.Generated(edges[i]).IsEmpty()) continue;
     TopoDS_Vertex first, last;
@@ -154,7 +155,7 @@ void name_faces_along_axis(BRepPrimAPI_MakeRevol& builder, const std::vector<Top
     if (first.IsNull() || last.IsNull()) continue;
     for (const TopoDS_Face& face : faces) {
       if (vertex_image_on_face(builder, face, first) && vertex_image_on_face(builder, face, last)) {
-        find_or_add_shape_entry(tracked.faces, face).origins.push_back(i);
+        named.find_or_add(face).origins.push_back(i);
       }
     }
   }

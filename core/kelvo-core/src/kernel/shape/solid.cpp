@@ -60,8 +60,9 @@ Solid wrap_shape_with_faces(TopoDS_Shape shape, std::vector<TopoDS_Face> faces,
   Solid solid;
   solid.face_labels = std::move(labels);
   auto impl = std::make_shared<Shape::Impl>();
-  impl->edges = shape_edge_list(shape);
-  impl->vertices = shape_vertex_list(shape);
+  EdgeAndVertexLists lists = shape_edge_and_vertex_lists(shape, faces.size());
+  impl->edges = std::move(lists.edges);
+  impl->vertices = std::move(lists.vertices);
   impl->shape = std::move(shape);
   impl->faces = std::move(faces);
   impl->face_labels = solid.face_labels;

@@ -5,8 +5,9 @@
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
 #include <TopExp_Explorer.hxx>
-#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Iterator.hxx>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +17,7 @@
 #include <string_view>
 
 #include "curves/curves.hpp"
+#include "measure/closed_form_measures.hpp"
 #include "shape/occt_values.hpp"
 
 namespace kelvo::kernel {
@@ -50,7 +52,7 @@ VertexSortKey vertex_sort_key(const TopoDS_Vertex& vertex) {
   return {order_key_units(point.Z()), order_key_units(point.Y()), order_key_units(point.X())};
 }
 
-// Keys are computed once, in list order; the sort moves positions and copies the shapes once.
+// Keys are computed once, in list order; the sort moves positions, then each shape once.
 template <class Element, class KeyOf>
 void stable_sort_by_key(std::vector<Element>& elements, KeyOf key_of) {
   if (elements.size() < 2) return;
@@ -64,22 +66,35 @@ void stable_sort_by_key(std::vector<Element>& elements, KeyOf key_of) {
                    [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
   std::vector<Element> sorted;
   sorted.reserve(elements.size());
-  for (std::size_t position : order) sorted.push_back(elements[position]);
+  for (std::size_t position : order) sorted.push_back(std::move(elements[position]));
   elements = std::move(sorted);
 }
 
+// `expected`, how many there may be, sizes the list and the map once: a shape copied into a list
+// that grows is copied again at every growth.
 template <class Element>
 std::vector<Element> distinct_sub_shapes(const TopoDS_Shape& shape, TopAbs_ShapeEnum kind,
-                                         Element (*cast)(const TopoDS_Shape&)) {
+                                         Element (*cast)(const TopoDS_Shape&), std::size_t expected = 0) {
   std::vector<Element> result;
-  TopTools_IndexedMapOfShape seen;
+  result.reserve(expected);
+  TopTools_MapOfShape seen(static_cast<Standard_Integer>(std::min<std::size_t>(expected, 1u << 20)) + 1);
   for (TopExp_Explorer explorer(shape, kind); explorer.More(); explorer.Next()) {
     const TopoDS_Shape& current = explorer.Current();
-    if (seen.Contains(current)) continue;
-    seen.Add(current);
-    result.push_back(cast(current));
+    if (seen.Add(current)) result.push_back(cast(current));
   }
   return result;
+}
+
+// Whether the explorer meets a vertex outside every face: loose in a face, a solid or a compound,
+// or on an edge outside the faces. Such shapes keep the explorer's own walk for their vertices.
+bool holds_loose_vertices(const TopoDS_Shape& shape) {
+  if (TopExp_Explorer(shape, TopAbs_VERTEX, TopAbs_FACE).More()) return true;
+  for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+    for (TopoDS_Iterator parts(faces.Current()); parts.More(); parts.Next()) {
+      if (parts.Value().ShapeType() == TopAbs_VERTEX) return true;
+    }
+  }
+  return false;
 }
 
 TopoDS_Edge as_edge(const TopoDS_Shape& shape) { return TopoDS::Edge(shape); }
@@ -135,6 +150,15 @@ std::string surface_type_name(GeomAbs_SurfaceType type) {
 }
 
 EdgeKey edge_order_key(const TopoDS_Edge& edge) {
+  // A line in closed form, unless its key could then read other units than the integration gives.
+  if (const std::optional<ClosedFormMeasure> line = straight_edge_measure(edge)) {
+    const gp_Pnt& centre = line->centre;
+    if (order_key_settled(line->size, line->size_error) && order_key_settled(centre.X(), line->centre_error) &&
+        order_key_settled(centre.Y(), line->centre_error) && order_key_settled(centre.Z(), line->centre_error)) {
+      return {order_key_units(centre.Z()), order_key_units(centre.Y()), order_key_units(centre.X()),
+              order_key_units(line->size), curve_kind_rank("line")};
+    }
+  }
   GProp_GProps properties;
   BRepGProp::LinearProperties(edge, properties, Standard_False, Standard_False);
   const gp_Pnt centre = properties.CentreOfMass();
@@ -195,16 +219,30 @@ NamedFaces shape_faces_with_side_names(const TopoDS_Shape& shape) {
   return result;
 }
 
-std::vector<TopoDS_Edge> shape_edge_list(const TopoDS_Shape& shape) {
-  std::vector<TopoDS_Edge> edges = distinct_edges(shape);
-  sort_edges_canonically(edges);
-  return edges;
-}
-
-std::vector<TopoDS_Vertex> shape_vertex_list(const TopoDS_Shape& shape) {
-  std::vector<TopoDS_Vertex> vertices = distinct_vertices(shape);
-  sort_vertices_canonically(vertices);
-  return vertices;
+EdgeAndVertexLists shape_edge_and_vertex_lists(const TopoDS_Shape& shape, std::size_t faces) {
+  EdgeAndVertexLists lists;
+  // A prism of a long profile has nearly three edges a face, a box two, a mesh one and a half: room
+  // for three a face holds most shapes without growing.
+  lists.edges = distinct_sub_shapes<TopoDS_Edge>(shape, TopAbs_EDGE, &as_edge, 3 * faces + 4);
+  // When every vertex lies on an edge of a face, the distinct edges meet every vertex, each first
+  // under the edge the explorer first meets it under: the explorer's own order, at a fraction of
+  // its walk, which passes each vertex once for every face around it.
+  if (holds_loose_vertices(shape)) {
+    lists.vertices = distinct_vertices(shape);
+  } else {
+    TopTools_MapOfShape seen(static_cast<Standard_Integer>(lists.edges.size()) + 1);
+    lists.vertices.reserve(lists.edges.size());
+    for (const TopoDS_Edge& edge : lists.edges) {
+      for (TopoDS_Iterator ends(edge); ends.More(); ends.Next()) {
+        if (ends.Value().ShapeType() == TopAbs_VERTEX && seen.Add(ends.Value())) {
+          lists.vertices.push_back(TopoDS::Vertex(ends.Value()));
+        }
+      }
+    }
+  }
+  sort_edges_canonically(lists.edges);
+  sort_vertices_canonically(lists.vertices);
+  return lists;
 }
 
 }  // namespace kelvo::kernel

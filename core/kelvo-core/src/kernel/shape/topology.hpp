@@ -61,7 +61,12 @@ struct NamedFaces {
   std::vector<std::string> names;
 };
 NamedFaces shape_faces_with_side_names(const TopoDS_Shape& shape);
-std::vector<TopoDS_Edge> shape_edge_list(const TopoDS_Shape& shape);
-std::vector<TopoDS_Vertex> shape_vertex_list(const TopoDS_Shape& shape);
+// The edge and vertex lists a wrapped shape keeps: distinct sub-shapes in canonical order. `faces`,
+// the shape's face count when known, only sizes the lists.
+struct EdgeAndVertexLists {
+  std::vector<TopoDS_Edge> edges;
+  std::vector<TopoDS_Vertex> vertices;
+};
+EdgeAndVertexLists shape_edge_and_vertex_lists(const TopoDS_Shape& shape, std::size_t faces = 0);
 
 }  // namespace kelvo::kernel

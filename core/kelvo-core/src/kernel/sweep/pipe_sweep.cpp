@@ -105,12 +105,13 @@ void record_pipe_history(BRepOffsetAPI_MakePipeShell& pipe, const PipeSweepInput
                          TrackedShapes& history) {
   const std::size_t count = std::min(inputs.profile_edges.size(), inputs.edge_origins.size());
   std::vector<TrackedShape> vertices;
+  TrackedShapeIndex vertex_index(vertices), faces(history.faces), edges(history.edges);
   for (std::size_t i = 0; i < count; ++i) {
     const TopoDS_Shape& edge = inputs.profile_edges[i];
     const std::uint64_t origin = inputs.edge_origins[i];
     for (const TopoDS_Shape& face : pipe.Generated(edge)) {
       if (face.ShapeType() == TopAbs_FACE) {
-        find_or_add_shape_entry(history.faces, face).origins.push_back(origin);
+        faces.find_or_add(face).origins.push_back(origin);
       }
     }
     TopoDS_Vertex first;
@@ -118,7 +119,7 @@ void record_pipe_history(BRepOffsetAPI_MakePipeShell& pipe, const PipeSweepInput
     TopExp::Vertices(TopoDS::Edge(edge), first, last);
     for (const TopoDS_Vertex& vertex : {first, last}) {
       if (vertex.IsNull()) continue;
-      IndexList& origins = find_or_add_shape_entry(vertices, vertex).origins;
+      IndexList& origins = vertex_index.find_or_add(vertex).origins;
       // An edge closed on one vertex touches it once.
       if (origins.empty() || origins.back() != origin) origins.push_back(origin);
     }
@@ -126,7 +127,7 @@ void record_pipe_history(BRepOffsetAPI_MakePipeShell& pipe, const PipeSweepInput
   for (const TrackedShape& vertex : vertices) {
     for (const TopoDS_Shape& edge : pipe.Generated(vertex.shape)) {
       if (edge.ShapeType() != TopAbs_EDGE) continue;
-      IndexList& origins = find_or_add_shape_entry(history.edges, edge).origins;
+      IndexList& origins = edges.find_or_add(edge).origins;
       origins.insert(origins.end(), vertex.origins.begin(), vertex.origins.end());
     }
   }

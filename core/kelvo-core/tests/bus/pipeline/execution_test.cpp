@@ -213,6 +213,11 @@ TEST_F(Execution, RecordsJournalsAndRoutesByDocument) {
   auto editor = bus.connect();
   auto watcher = bus.connect();
   auto elsewhere = bus.connect();
+  // A client joins the roster only after its handshake has answered it: until the first has heard of
+  // the third, the roster's news could still reach it after its drain below.
+  for (std::optional<json> roster = editor->next_event("connections.changed");
+       roster && (*roster)["payload"]["clients"].size() < 3; roster = editor->next_event("connections.changed")) {
+  }
   const std::string document_id = call(*editor, "n", "doc.test_new")["result"]["documentId"];
   for (auto* client : {editor.get(), watcher.get(), elsewhere.get()}) drain_after_round_trip(*client);
 
@@ -223,7 +228,7 @@ TEST_F(Execution, RecordsJournalsAndRoutesByDocument) {
   for (int i = 0; i < 2; ++i) elsewhere_saw.push_back((*elsewhere->next_json())["type"]);
   EXPECT_EQ(watcher_saw, (std::vector<std::string>{"ai.activity_changed", "ai.activity_changed", "geometry.changed"}));
   EXPECT_EQ(elsewhere_saw, (std::vector<std::string>{"ai.activity_changed", "ai.activity_changed"}));
-  EXPECT_TRUE(editor->drain().empty());
+  EXPECT_EQ(editor->drain(), std::vector<std::string>{});
 
   call(*editor, "e2", "doc.test_edit", {{"preview", true}});
   call(*editor, "e3", "doc.test_save");

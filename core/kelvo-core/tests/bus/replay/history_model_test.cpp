@@ -4,7 +4,9 @@
 //   (a) against a copy rebuilt from its recipe as saving and opening it would rebuild it,
 //   (b) against the numbers its steps were first shown under, which never change meaning,
 //   (c) for the redo a new step must have discarded, and
-//   (d) against the journal the session wrote, replayed as crash recovery replays it.
+//   (d) against the journal the session wrote, replayed as crash recovery replays it, and
+//   (e) against a twin document that gets every command too, with every rebuild of it replaying
+//       the whole recipe: the states kept of earlier rebuilds change no reply and no document.
 // A refused command must leave everything as it was. New commands join by a row in `generators()`.
 // KELVO_HISTORY_SEQUENCES, KELVO_HISTORY_STEPS and KELVO_HISTORY_SEED run more, longer or other
 // sessions; a failure names the seed of its session, which KELVO_HISTORY_SEED with
@@ -30,6 +32,7 @@
 #include "bus/session.hpp"
 #include "kernel/geometry_digest.hpp"
 #include "replay/branch_replay.hpp"
+#include "replay/rebuild_cache.hpp"
 #include "test_support.hpp"
 #include "ws_client.hpp"
 
@@ -85,6 +88,38 @@ CommandDef document_state_command() {
           .readOnly = true,
           .handler = [](Context& context) { return Outcome::success(document_state(context.document_slot())); },
           .command_class = CommandClass::other};
+}
+
+// Turns the session's rebuild cache off and on, so that the twin's rebuilds replay every record.
+CommandDef rebuild_cache_command() {
+  return {.name = "test.set_rebuild_cache",
+          .summary = "Test only.",
+          .schema = json::object(),
+          .readOnly = true,
+          .handler =
+              [](Context& context) {
+                context.session->rebuild_cache->enabled = context.args.value("enabled", true);
+                return Outcome::success(json::object());
+              },
+          .command_class = CommandClass::other};
+}
+
+// Drops what names the document, the client or the moment rather than the model, at every depth.
+void drop_own_names(json& value) {
+  if (value.is_object()) {
+    for (const char* key : {"documentId", "clientId", "author", "at"}) value.erase(key);
+  }
+  if (value.is_structured()) {
+    for (json& item : value) drop_own_names(item);
+  }
+}
+
+// A reply as the twin's must match it: the request id, the document's and the client's own names
+// apart.
+json comparable(json reply) {
+  reply.erase("id");
+  drop_own_names(reply);
+  return reply;
 }
 
 // What the generators see of the document before each step.
@@ -288,6 +323,7 @@ protected:
   HistoryModel() {
     register_command_families(registry);
     registry.add(document_state_command());
+    registry.add(rebuild_cache_command());
     options.discovery_path = dir / "core.json";
     options.rate_limit = false;
     options.journal_sink = [this](const journal::Record& record) {
@@ -305,7 +341,7 @@ protected:
       std::string ignored;
       while (polling) server->poll(10, ignored);
     });
-    for (auto* client : {&person, &checker}) {
+    for (auto* client : {&person, &checker, &twin}) {
       *client = std::make_unique<kelvo::test::WsClient>();
       std::string error;
       ASSERT_TRUE((*client)->connect(server->discovery().port, server->discovery().token, &error)) << error;
@@ -337,6 +373,14 @@ protected:
     view.parameters = result(*person, "query.parameters");
     view.model = result(*person, "query.test_document_state");
     return view;
+  }
+
+  // The command sent to the twin, with the session's kept states out of its rebuilds' reach.
+  json ask_twin(const std::string& command, json args) {
+    result(*twin, "test.set_rebuild_cache", {{"enabled", false}});
+    json reply = ask(*twin, command, std::move(args));
+    result(*twin, "test.set_rebuild_cache", {{"enabled", true}});
+    return reply;
   }
 
   // The person's document as saving and opening it would rebuild it: a copy in a tab of the
@@ -379,6 +423,9 @@ protected:
       journal_from = journal.size() - 1;
     }
     replay_journal_since(journal_from, person_client);
+    // The twin starts on the person's tab, then keeps a tab of its own.
+    ASSERT_EQ(ask_twin("doc.new", {{"name", "Model"}, {"keepCurrent", !twin_has_tab}})["ok"], true);
+    twin_has_tab = true;
 
     std::map<std::uint64_t, std::pair<std::string, std::string>> meanings;  // step number -> command, label
     std::uint64_t newest = 0;
@@ -393,6 +440,8 @@ protected:
         const json reply = ask(*person, one.command, one.args);
         sent_log << "  " << one.command << " " << one.args.dump() << (reply["ok"] == true ? "" : "  (refused)") << "\n";
         refused = refused || reply["ok"] != true;
+        // (e) The twin answers the same without any kept state.
+        EXPECT_EQ(comparable(ask_twin(one.command, one.args)), comparable(reply)) << one.command << " " << one.args;
       }
       SCOPED_TRACE(::testing::Message() << "after step " << step << " (" << generator.name << "); sent:\n"
                                         << sent_log.str());
@@ -433,6 +482,9 @@ protected:
         ASSERT_EQ(recovered_model[part], now.model[part]) << part;
       }
       ASSERT_EQ(held_numbers(recovered), held_numbers(now.features));
+      // (e) The twin, rebuilt the long way, is the same document with the same history.
+      ASSERT_EQ(result(*twin, "query.test_document_state"), now.model);
+      ASSERT_EQ(comparable(result(*twin, "query.features")), comparable(now.features));
       if (HasFailure()) return;
       view.features = now.features;
       view.parameters = now.parameters;
@@ -449,6 +501,8 @@ protected:
   std::thread poller;
   std::unique_ptr<kelvo::test::WsClient> person;
   std::unique_ptr<kelvo::test::WsClient> checker;
+  std::unique_ptr<kelvo::test::WsClient> twin;
+  bool twin_has_tab = false;
   std::uint64_t requests = 0;
   std::mutex journal_mutex;
   std::vector<journal::Record> journal;

@@ -173,7 +173,7 @@ Outcome edit_plane(Context& context) {
   }
 
   RebuildReport report;
-  rebuild_with_edits_list(report, context, registry, {FeatureEdit{0, arguments, "", number}});
+  rebuild_with_edits_list(report, context, registry, {FeatureEdit{0, arguments, "", number, maker.index}});
   if (!report.ok) {
     RebuildRefusal refusal{plane_rebuild_failed, plane_rebuild_failed_hint, std::nullopt};
     refusal.args = {{"argument", argument}};

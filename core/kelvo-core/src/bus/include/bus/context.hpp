@@ -3,6 +3,7 @@
 // command it runs as and every command of the core, a way to answer later, and, when a replay runs
 // it, what the replay knows.
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,15 @@ class Registry;
 class Session;
 struct CommandDef;
 struct DocumentSlot;
+
+// A name a record's expressions looked up in a replay's table, and what the table gave (none when
+// it lacked the name, so the document's own parameters answered).
+struct ParameterRead {
+  std::string name;
+  std::optional<double> value;
+
+  bool operator==(const ParameterRead&) const = default;
+};
 
 // A command that a replay runs again (crash recovery, and every rebuild of a document from its
 // recorded operations) sees the replay through this; a live command has none.
@@ -36,6 +46,9 @@ struct ReplayContext {
   // what it did live, its rebuilds included (a move of the rollback marker, which no recipe
   // records; a parameter change under expressions; an undo or a jump across a timeline edit).
   bool recovering_journal = false;
+  // When not null, every name the record's expressions look up is added here: what its kept state
+  // is keyed by.
+  std::vector<ParameterRead>* reads = nullptr;
 };
 
 struct Context {

@@ -24,6 +24,8 @@
 
 namespace kelvo::bus {
 
+class RebuildCache;
+
 class Session {
 public:
   Session();
@@ -91,13 +93,15 @@ public:
   std::function<void()> stop_core;
   // The shipped rows until start-up lays the user's overlay files over them; read-only afterwards.
   catalog::Catalogs catalogs;
+  // The states recipe replays passed through; the scratch sessions of this one share it.
+  std::shared_ptr<RebuildCache> rebuild_cache;
 };
 
 // Who a client said it is (core.identify), by exact client id; none for a client that never said.
 std::optional<ClientIdentity> lookup_author(const Session& session, std::string_view client_id);
 
 // A session to replay into beside the live one: the live preference values and catalogs (what a
-// replayed command reads of the session), one empty slot, nothing else.
+// replayed command reads of the session), its rebuild cache, one empty slot, nothing else.
 std::unique_ptr<Session> make_scratch_session(const Session& live);
 
 }  // namespace kelvo::bus

@@ -46,7 +46,8 @@ struct Step {
   std::string feature_id = "ft:0";
   ElementKind kind = ElementKind::face;
   std::vector<StepEntry> entries;
-  // When set, the signature of an element is measured on demand instead of read from `key`.
+  // When set, the signature of an element is measured on demand instead of read from `key`, and
+  // only for elements that share their name's stem with another: a lone one needs no order.
   std::function<OrderKey(std::uint64_t)> order_key;
 };
 

@@ -31,8 +31,9 @@ std::vector<LumpOrigins> lump_origins(const Shape& source, const std::vector<Sol
 
 // Whether the two share volume. False both for "no" and for a failure: a failure fills `error`.
 bool solids_meet(const Shape& first, const Solid& second, KernelError& error);
-// Whether the two share volume or, fused, leave fewer solids than they hold together (touching
-// over a face). False both for "no" and for a failure, as above.
-bool solids_join(const Shape& first, const Solid& second, KernelError& error);
+// Whether `fused`, the union of the two, holds fewer solids than they hold together: they share
+// volume or touch over a face. The union a join makes anyway answers it, so no boolean of its own
+// is run for the question.
+bool fuse_joined(const Shape& first, const Shape& second, const Shape& fused);
 
 }  // namespace kelvo::kernel

@@ -49,16 +49,17 @@ TEST_F(TimelineEdits, TheHandlerRefusesWhatItCannotEditBeforeItLooksAtTheArgumen
   EXPECT_EQ(runs.total(), 0u);
 }
 
-// A feature edit finds the record that made the feature (one pass over the recipe) and replays the
-// edited recipe (a second); a plane edit looks for its record before it rebuilds too (a third).
+// A feature edit finds the record that made the feature by the numbers the recipe holds and
+// replays the edited recipe from that record on: the states a replay passed through stand in for
+// the records before. A plane edit looks for its record by replaying the recipe first.
 TEST_F(TimelineEdits, EachEditReplaysTheRecipeAsOftenAsItMustAndNoMore) {
   const std::uint64_t records = 4;  // the test commands of the recipe; doc.new is not counted
   ASSERT_TRUE(run("feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", 30}, {"height", 10}}}}).ok);
-  EXPECT_EQ(runs.total(), 2 * records);
+  EXPECT_EQ(runs.total(), records);  // the box is the first record
 
   runs.by_command.clear();
   ASSERT_TRUE(run("construct.edit", {{"planeId", "pl:1"}, {"distance", 20}}).ok);
-  EXPECT_EQ(runs.total(), 3 * records);
+  EXPECT_EQ(runs.total(), records + 2);  // the search, then the plane and the pad on it
 
   // Refused before the rebuild: no replay at all; unchanged: the plane's search alone.
   runs.by_command.clear();

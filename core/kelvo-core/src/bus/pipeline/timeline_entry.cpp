@@ -1,0 +1,98 @@
+#include "pipeline/timeline_entry.hpp"
+
+#include <stdexcept>
+#include <utility>
+
+#include "base/build_info.hpp"
+#include "bus/connection.hpp"
+#include "bus/context.hpp"
+#include "bus/registry.hpp"
+#include "bus/session.hpp"
+#include "pipeline/ai_control.hpp"
+#include "pipeline/command_pipeline.hpp"
+#include "pipeline/held_documents.hpp"
+#include "pipeline/schema.hpp"
+
+namespace kelvo::bus {
+
+bool is_dry_run(const json& args) {
+  auto preview = args.find("preview");
+  return preview != args.end() && preview->is_boolean() && preview->get<bool>();
+}
+
+RecordBase note_record_base(const DocumentSlot& slot, const json& record_args) {
+  RecordBase before;
+  if (!slot.document) return before;
+  before.document_id = slot.document->id();
+  before.feature_numbers = slot.document->feature_numbers_issued();
+  before.body_count = slot.document->issued_body_numbers().size();
+  before.top_step = journal::top_done_step(*slot.document);
+  if (!record_args.is_null()) before.refs = reference_keys_of_args(record_args, *slot.document);
+  return before;
+}
+
+journal::Record command_record(const DocumentSlot& slot, const std::string& client_id, const CommandDef& command,
+                               const json& record_args, const RecordBase& before, bool recorded,
+                               const Outcome& outcome) {
+  journal::Record record;
+  record.at = utc_timestamp_now();
+  record.clientId = client_id;
+  record.command = command.name;
+  record.args = record_args;
+  record.revision = slot.document ? slot.document->revision() : 0;
+  if (recorded && slot.document && slot.document->id() == before.document_id) {
+    const auto& numbers = slot.document->issued_body_numbers();
+    if (numbers.size() > before.body_count) record.bodies.assign(numbers.begin() + before.body_count, numbers.end());
+  }
+  record.refs = before.refs;
+  for (const auto& [key, value] : outcome.labels) record.refs.emplace(key, value);
+  if (outcome.recordExtra) record.stamp = *outcome.recordExtra;
+  return record;
+}
+
+void append_to_timeline(DocumentSlot& slot, const CommandDef& command, journal::Record record,
+                        const RecordBase& before, const Outcome& outcome) {
+  if (outcome.unrecorded) return;
+  record.seq = slot.timeline.size() + 1;
+  if (outcome.recordedArgs) record.args = *outcome.recordedArgs;
+  if (slot.document && slot.document->feature_numbers_issued() != before.feature_numbers) {
+    record.feature = slot.document->last_feature_number();
+  }
+  if (slot.document) {
+    const bool same_document = slot.document->id() == before.document_id;
+    const auto made =
+        journal::step_made(same_document ? before.top_step : std::nullopt, journal::top_done_step(*slot.document));
+    if (made && !command.moves_through_history) record.replayNumber = made->operation;
+  }
+  slot.timeline.push_back(std::move(record));
+}
+
+Outcome run_in_process(Session& session, const Registry& registry, Connection& caller, const std::string& name,
+                       json args) {
+  const CommandDef* command = registry.find(name);
+  if (!command) throw std::logic_error("no command is registered as " + name);
+  const std::string& client_id = caller.client_id();
+  const bool recorded = is_recorded_command(*command) && !is_dry_run(args);
+  const json record_args = recorded ? schema::with_defaults(args, command->schema) : json();
+  PreparedArguments prepared = prepare_arguments(*command, std::move(args), session.slot_for(client_id), nullptr);
+  if (!prepared.ok) return Outcome::failure(std::move(prepared.error));
+  if (std::optional<Error> refusal = held_document_guard(session, client_id, *command)) {
+    return Outcome::failure(std::move(*refusal));
+  }
+  const RecordBase before = note_record_base(session.slot_for(client_id), record_args);
+
+  Context context;
+  context.args = std::move(prepared.args);
+  context.session = &session;
+  context.connection = &caller;
+  context.registry = &registry;
+  Outcome outcome = run_handler(*command, context).outcome;
+  if (outcome.ok && !outcome.deferred && recorded) {
+    DocumentSlot& slot = session.slot_for(client_id);
+    append_to_timeline(slot, *command, command_record(slot, client_id, *command, record_args, before, true, outcome),
+                       before, outcome);
+  }
+  return outcome;
+}
+
+}  // namespace kelvo::bus
