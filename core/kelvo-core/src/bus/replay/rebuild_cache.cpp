@@ -39,9 +39,7 @@ RebuildCache::Place RebuildCache::keep(Place place, const journal::Record& recor
                                        const SlotState& state, KeptRecordResult result) {
   touch(place);
   while (kept_ >= capacity_) {
-    const std::size_t before = kept_;
-    drop_least_recent();
-    if (kept_ == before) return nullptr;
+    if (!drop_least_recent(place)) return nullptr;
   }
   auto node = std::make_unique<Node>();
   node->parent = place;
@@ -50,6 +48,7 @@ RebuildCache::Place RebuildCache::keep(Place place, const journal::Record& recor
   node->state = state;
   node->result = std::move(result);
   Node* kept = node.get();
+  if (place->parent && place->children.empty()) tips_.erase(place->last_use);
   place->children.push_back(std::move(node));
   ++kept_;
   touch(kept);
@@ -60,32 +59,34 @@ const SlotState& RebuildCache::state(Place place) { return place->state; }
 const KeptRecordResult& RebuildCache::result(Place place) { return place->result; }
 
 void RebuildCache::clear() {
+  tips_.clear();
   starts_.clear();
   kept_ = 0;
 }
 
+// A replay reaches a state only through the states before it, each used on the way, so only a
+// tip's use is worth a place among the tips.
 void RebuildCache::touch(Place place) {
-  const std::uint64_t now = ++clock_;
-  for (Node* node = place; node; node = node->parent) node->last_use = now;
+  const bool tip = place->parent && place->children.empty();
+  if (tip) tips_.erase(place->last_use);
+  place->last_use = ++clock_;
+  if (tip) tips_.emplace(place->last_use, place);
 }
 
-// Every state's ancestors were used at least as lately as it, so the least recent state is a tip.
-// The road of the replay running now has been touched last and has children all along: it stays.
-void RebuildCache::drop_least_recent() {
-  Node* oldest = nullptr;
-  std::vector<Node*> pending;
-  for (const auto& [setting, start] : starts_) pending.push_back(start.get());
-  while (!pending.empty()) {
-    Node* node = pending.back();
-    pending.pop_back();
-    for (const std::unique_ptr<Node>& child : node->children) pending.push_back(child.get());
-    if (node->children.empty() && node->parent && (!oldest || node->last_use < oldest->last_use)) oldest = node;
-  }
-  if (!oldest || oldest->last_use == clock_) return;
-  std::vector<std::unique_ptr<Node>>& siblings = oldest->parent->children;
+bool RebuildCache::drop_least_recent(Place keeping) {
+  auto oldest = tips_.begin();
+  if (oldest != tips_.end() && oldest->second == keeping) ++oldest;
+  if (oldest == tips_.end()) return false;
+  Node* dropped = oldest->second;
+  tips_.erase(oldest);
+  Node* parent = dropped->parent;
+  std::vector<std::unique_ptr<Node>>& siblings = parent->children;
   siblings.erase(std::find_if(siblings.begin(), siblings.end(),
-                              [oldest](const std::unique_ptr<Node>& sibling) { return sibling.get() == oldest; }));
+                              [dropped](const std::unique_ptr<Node>& sibling) { return sibling.get() == dropped; }));
   --kept_;
+  // The state before it is a tip now, unless it is where replays start.
+  if (siblings.empty() && parent->parent) tips_.emplace(parent->last_use, parent);
+  return true;
 }
 
 }  // namespace kelvo::bus

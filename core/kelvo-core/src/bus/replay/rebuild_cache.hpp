@@ -5,9 +5,9 @@
 // A kept state is the slot after one record ran, keyed by everything that record read: the state
 // before it (its place in the tree), the record itself, and the values the replay's parameter table
 // gave its expressions. Documents are copy-on-write and shapes immutable, so a kept state costs
-// what its record changed. States are dropped least recently used first once there are more than
-// `max_kept_states`; a state is never used later than the states before it, so what goes is always
-// a whole branch's tip.
+// what its record changed. Once there are `max_kept_states`, the least recently used tip of the tree
+// goes first: a state before others is not dropped while they are kept, as a replay reaches them
+// only through it.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -73,9 +73,12 @@ public:
 
 private:
   void touch(Place place);
-  void drop_least_recent();
+  // Drops the least recently used tip other than `keeping`; false when there is none.
+  bool drop_least_recent(Place keeping);
 
   std::map<std::string, std::unique_ptr<Node>, std::less<>> starts_;
+  // The kept states no other kept state follows, by their last use (each use takes a new number).
+  std::map<std::uint64_t, Node*> tips_;
   std::size_t capacity_;
   std::size_t kept_ = 0;
   std::uint64_t clock_ = 0;
