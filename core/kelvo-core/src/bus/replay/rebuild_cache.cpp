@@ -1,6 +1,10 @@
 #include "replay/rebuild_cache.hpp"
 
 #include <algorithm>
+#include <set>
+
+#include "document/document.hpp"
+#include "kernel/solid.hpp"
 
 namespace kelvo::bus {
 
@@ -11,10 +15,32 @@ struct RebuildCache::Node {
   std::vector<ParameterRead> reads;
   SlotState state;
   KeptRecordResult result;
+  std::size_t bytes = 0;
   std::uint64_t last_use = 0;
 };
 
-RebuildCache::RebuildCache(std::size_t capacity) : capacity_(capacity) {}
+namespace rebuild_cache_detail {
+
+// What `state` is reckoned to hold beyond `before`: its own share, and the elements of every shape
+// its bodies hold that no body of `before` holds.
+std::size_t state_bytes(const SlotState& state, const SlotState& before) {
+  std::size_t bytes = RebuildCache::state_bytes;
+  if (!state.document) return bytes;
+  std::set<const kernel::Solid*> held;
+  if (before.document) {
+    for (const doc::Body& body : before.document->bodies()) held.insert(body.shape.get());
+  }
+  for (const doc::Body& body : state.document->bodies()) {
+    if (!body.shape || held.count(body.shape.get()) != 0) continue;
+    const kernel::Shape& shape = body.shape->shape;
+    bytes += RebuildCache::element_bytes * (shape.face_count() + shape.edge_count() + shape.vertex_count());
+  }
+  return bytes;
+}
+
+}  // namespace rebuild_cache_detail
+
+RebuildCache::RebuildCache(std::size_t capacity_bytes) : capacity_(capacity_bytes) {}
 RebuildCache::~RebuildCache() = default;
 
 RebuildCache::Place RebuildCache::start(const std::string& setting) {
@@ -38,7 +64,8 @@ RebuildCache::Place RebuildCache::find(Place place, const journal::Record& recor
 RebuildCache::Place RebuildCache::keep(Place place, const journal::Record& record, std::vector<ParameterRead> reads,
                                        const SlotState& state, KeptRecordResult result) {
   touch(place);
-  while (kept_ >= capacity_) {
+  const std::size_t bytes = rebuild_cache_detail::state_bytes(state, place->state);
+  while (kept_bytes_ + bytes > capacity_) {
     if (!drop_least_recent(place)) return nullptr;
   }
   auto node = std::make_unique<Node>();
@@ -47,10 +74,12 @@ RebuildCache::Place RebuildCache::keep(Place place, const journal::Record& recor
   node->reads = std::move(reads);
   node->state = state;
   node->result = std::move(result);
+  node->bytes = bytes;
   Node* kept = node.get();
   if (place->parent && place->children.empty()) tips_.erase(place->last_use);
   place->children.push_back(std::move(node));
   ++kept_;
+  kept_bytes_ += bytes;
   touch(kept);
   return kept;
 }
@@ -62,6 +91,7 @@ void RebuildCache::clear() {
   tips_.clear();
   starts_.clear();
   kept_ = 0;
+  kept_bytes_ = 0;
 }
 
 // A replay reaches a state only through the states before it, each used on the way, so only a
@@ -80,6 +110,7 @@ bool RebuildCache::drop_least_recent(Place keeping) {
   Node* dropped = oldest->second;
   tips_.erase(oldest);
   Node* parent = dropped->parent;
+  kept_bytes_ -= dropped->bytes;
   std::vector<std::unique_ptr<Node>>& siblings = parent->children;
   siblings.erase(std::find_if(siblings.begin(), siblings.end(),
                               [dropped](const std::unique_ptr<Node>& sibling) { return sibling.get() == dropped; }));
