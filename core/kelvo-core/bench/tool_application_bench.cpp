@@ -48,7 +48,6 @@ void BM_ApplyExtrudeOperation(benchmark::State& state) {
   application.operation = operation == kernel::combine_fuse ? bus::BodyOperation::join : bus::BodyOperation::cut;
   application.tool = bench_tool(operation);
   application.shape_word = "extrude";
-  application.command = "feature.extrude";
   for (auto _ : state) {
     state.PauseTiming();
     auto plate = std::make_unique<bus::test::PartDocument>();

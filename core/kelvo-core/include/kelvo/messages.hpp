@@ -21,7 +21,7 @@ struct IdentifiedSentences {
   std::string hint;
   std::string_view message_id;
   std::string_view message_template;
-  std::string_view hint_id;
+  std::string hint_id;  // kept, as it may be derived from the message's
   std::string_view hint_template;
   json message_args = json::object();
 };

@@ -325,7 +325,7 @@ IdentifiedSentences identify_sentences(const MessageTemplate& message, const Mes
   sentences.hint = render_message(hint.text, args);
   sentences.message_id = message.id;
   sentences.message_template = message.text;
-  sentences.hint_id = hint.id;
+  sentences.hint_id = std::string(hint.id);
   sentences.hint_template = hint.text;
   sentences.message_args = std::move(args);
   return sentences;

@@ -27,12 +27,12 @@ void Document::record_step(std::vector<UndoRecord> records, std::string command,
     added = share_record(std::move(*feature));
     features_.push_back(added);
   }
-  if (!group.empty() && !undo_steps_.empty() && undo_steps_.back().group == group &&
-      undo_steps_.back().client_id == client_id) {
-    UndoStep& newest = undo_steps_.edit(undo_steps_.size() - 1);
-    std::move(records.begin(), records.end(), std::back_inserter(newest.records));
-    ++newest.commands;
-    if (added) newest.features.push_back(std::move(added));
+  if (const std::optional<std::size_t> joined = step_to_join(group, client_id)) {
+    UndoStep& step = undo_steps_.edit(*joined);
+    std::move(records.begin(), records.end(), std::back_inserter(step.records));
+    ++step.commands;
+    if (added) step.features.push_back(std::move(added));
+    reserved_operation_number_ = 0;
     undo_position_ = undo_steps_.size();
     return;
   }
@@ -102,6 +102,22 @@ const UndoStep* Document::redo_step() {
   ++undo_position_;
   ++revision_;
   return &step;
+}
+
+std::optional<std::size_t> Document::step_to_join(const std::string& group, const std::string& client_id) const {
+  if (group.empty() || undo_steps_.empty()) return std::nullopt;
+  const auto same_gesture = [&](const UndoStep& step) { return step.group == group && step.client_id == client_id; };
+  if (same_gesture(undo_steps_.back())) return undo_steps_.size() - 1;
+  // A replayed record of a gesture whose step stands apart from it (a reorder moved one of the
+  // gesture's features away from the others) joins the step its replay number names, so the
+  // gesture stays one step wherever its records stand in the recipe. Opening a step of its own
+  // would take a number some later record of the recipe holds, and every step after it would be
+  // renumbered.
+  if (reserved_operation_number_ == 0) return std::nullopt;
+  for (std::size_t i = undo_steps_.size(); i-- > 0;) {
+    if (undo_steps_[i].operation_number == reserved_operation_number_ && same_gesture(undo_steps_[i])) return i;
+  }
+  return std::nullopt;
 }
 
 std::uint64_t Document::take_operation_number() {

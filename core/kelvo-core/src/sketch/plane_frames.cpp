@@ -66,30 +66,30 @@ PlaneFrame offset_plane(const PlaneFrame& frame, double distance) {
   return moved;
 }
 
-int midplane(const PlaneFrame& a, const PlaneFrame& b, PlaneFrame& out) {
-  if (!normals_parallel(a.normal, b.normal)) return kFrameImpossible;
+FrameStatus midplane(const PlaneFrame& a, const PlaneFrame& b, PlaneFrame& out) {
+  if (!normals_parallel(a.normal, b.normal)) return FrameStatus::impossible;
   const double gap = dot3(frame_minus(b.origin, a.origin), a.normal);
-  if (std::abs(gap) <= tolerance::kLinear) return kFrameDegenerate;
+  if (std::abs(gap) <= tolerance::kLinear) return FrameStatus::degenerate;
   PlaneFrame middle = a;
   middle.origin = frame_plus(a.origin, frame_scaled(a.normal, 0.5 * gap));
   out = positive_zeros(middle);
-  return kFrameMade;
+  return FrameStatus::made;
 }
 
-int three_point_plane(const Vec3& p1, const Vec3& p2, const Vec3& p3, PlaneFrame& out) {
+FrameStatus three_point_plane(const Vec3& p1, const Vec3& p2, const Vec3& p3, PlaneFrame& out) {
   const Vec3 a = frame_minus(p2, p1);
   const Vec3 b = frame_minus(p3, p1);
   const double la = frame_length(a);
   const double lb = frame_length(b);
   if (la <= tolerance::kLinear || lb <= tolerance::kLinear || frame_length(frame_minus(p3, p2)) <= tolerance::kLinear) {
-    return kFrameImpossible;
+    return FrameStatus::impossible;
   }
   const Vec3 c = cross3(a, b);
-  if (frame_length(c) / (la * lb) <= tolerance::kAngular) return kFrameDegenerate;
+  if (frame_length(c) / (la * lb) <= tolerance::kAngular) return FrameStatus::degenerate;
   const Vec3 normal = unit_vector_or_zero(c);
   const Vec3 x_axis = unit_vector_or_zero(a);
   out = positive_zeros(PlaneFrame{p1, x_axis, cross3(normal, x_axis), normal});
-  return kFrameMade;
+  return FrameStatus::made;
 }
 
 bool rotate_frame(const PlaneFrame& frame, const Vec3& axis_point, const Vec3& axis_direction, double degrees,
@@ -111,23 +111,23 @@ bool rotate_frame(const PlaneFrame& frame, const Vec3& axis_point, const Vec3& a
   return true;
 }
 
-int angle_plane(const PlaneFrame& base, const Vec3& axis_point, const Vec3& axis_direction, double degrees,
-                PlaneFrame& out) {
+FrameStatus angle_plane(const PlaneFrame& base, const Vec3& axis_point, const Vec3& axis_direction, double degrees,
+                        PlaneFrame& out) {
   PlaneFrame turned;
-  if (!rotate_frame(base, axis_point, axis_direction, degrees, turned)) return kFrameImpossible;
-  if (planes_coincide(base, turned)) return kFrameDegenerate;
+  if (!rotate_frame(base, axis_point, axis_direction, degrees, turned)) return FrameStatus::impossible;
+  if (planes_coincide(base, turned)) return FrameStatus::degenerate;
   out = turned;
-  return kFrameMade;
+  return FrameStatus::made;
 }
 
-int tangent_plane(const PlaneFrame& base, const Vec3& axis_point, const Vec3& axis_direction, double radius,
-                  double degrees, PlaneFrame& out) {
+FrameStatus tangent_plane(const PlaneFrame& base, const Vec3& axis_point, const Vec3& axis_direction, double radius,
+                          double degrees, PlaneFrame& out) {
   PlaneFrame turned;
-  if (!rotate_frame(base, axis_point, axis_direction, degrees, turned)) return kFrameImpossible;
+  if (!rotate_frame(base, axis_point, axis_direction, degrees, turned)) return FrameStatus::impossible;
   const PlaneFrame touching = offset_plane(turned, radius);
-  if (planes_coincide(base, touching)) return kFrameDegenerate;
+  if (planes_coincide(base, touching)) return FrameStatus::degenerate;
   out = touching;
-  return kFrameMade;
+  return FrameStatus::made;
 }
 
 bool planes_coincide(const PlaneFrame& a, const PlaneFrame& b) {
@@ -135,13 +135,13 @@ bool planes_coincide(const PlaneFrame& a, const PlaneFrame& b) {
          std::abs(dot3(frame_minus(b.origin, a.origin), a.normal)) <= tolerance::kLinear;
 }
 
-int axis_in_plane(const PlaneFrame& frame, const Vec3& axis_point, const Vec3& axis_direction) {
+FrameStatus axis_in_plane(const PlaneFrame& frame, const Vec3& axis_point, const Vec3& axis_direction) {
   const Vec3 u = unit_vector_or_zero(axis_direction);
-  if (u == Vec3{} || std::abs(dot3(u, frame.normal)) > tolerance::kAngular) return kFrameImpossible;
+  if (u == Vec3{} || std::abs(dot3(u, frame.normal)) > tolerance::kAngular) return FrameStatus::impossible;
   if (std::abs(dot3(frame_minus(axis_point, frame.origin), frame.normal)) > tolerance::kLinear) {
-    return kFrameDegenerate;
+    return FrameStatus::degenerate;
   }
-  return kFrameMade;
+  return FrameStatus::made;
 }
 
 }  // namespace kelvo::sketch

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"
 #include "fake_connection.hpp"
@@ -23,13 +24,14 @@ struct PartDocument {
     made.args = std::move(args);
     made.session = &session;
     made.connection = &client;
+    made.command = &running;
     return made;
   }
 
   // Adds the solid as a body named `name` (the default name when empty) and answers its id.
   std::string add(const std::string& name, kernel::Solid solid) {
     Context made = context(name.empty() ? json::object() : json{{"name", name}});
-    const Outcome added = add_built_body(made, {.base_name = "box", .command = "primitive.box", .built = std::move(solid)});
+    const Outcome added = add_built_body(made, {.base_name = "box", .built = std::move(solid)});
     return added.ok ? added.result.value("bodyId", "") : "";
   }
 
@@ -41,6 +43,8 @@ struct PartDocument {
 
   Session session;
   FakeConnection client{"cl:1"};
+  // The command the pieces run as, which names their steps.
+  CommandDef running{.name = "feature.extrude"};
 };
 
 }  // namespace kelvo::bus::test

@@ -152,6 +152,43 @@ TEST(CarriedHistory, AReplayedRecordTakesTheReplayNumberItCarriesUnlessAStepHold
   EXPECT_EQ(d.operation_counter(), 8u);
 }
 
+TEST(CarriedHistory, AReplayedRecordOfAGestureRejoinsItsStepWhereverItStands) {
+  // A reorder put the second box of the gesture "g" (step 1) behind C (step 2): replayed there, it
+  // joins step 1 again, and D after it keeps its own number.
+  Document d("d", "mm");
+  const auto replayed = [&d](std::uint64_t feature, std::uint64_t operation, const char* client, const char* group) {
+    d.reserve_operation_number(operation);
+    d.record_step(undo::FeatureOnly{}, "body.box", "Box", client, group, make_feature(feature, "body.box"));
+    d.clear_reserved_numbers();
+  };
+  replayed(1, 1, "cl:1", "g");
+  replayed(3, 2, "cl:1", "");
+  replayed(2, 1, "cl:1", "g");
+  replayed(4, 3, "cl:1", "");
+  std::vector<std::uint64_t> operations;
+  for (const UndoStep& step : d.undo_steps()) operations.push_back(step.operation_number);
+  EXPECT_EQ(operations, (std::vector<std::uint64_t>{1, 2, 3}));
+  ASSERT_EQ(d.undo_steps()[0].features.size(), 2u);
+  EXPECT_EQ(d.undo_steps()[0].features[1]->number, 2u);
+  EXPECT_EQ(d.undo_steps()[0].commands, 2u);
+  EXPECT_EQ(d.undo_position(), 3u);
+  EXPECT_EQ(d.operation_counter(), 3u);
+  // Undoing the gesture takes both of its boxes out.
+  for (int i = 0; i < 3; ++i) ASSERT_NE(d.undo_step(), nullptr);
+  EXPECT_TRUE(d.features().empty());
+
+  // Another client's record under the same token and number is no part of that gesture.
+  Document other("d", "mm");
+  other.reserve_operation_number(1);
+  other.record_step(undo::FeatureOnly{}, "body.box", "Box", "cl:1", "g", make_feature(1, "body.box"));
+  other.reserve_operation_number(2);
+  other.record_step(undo::FeatureOnly{}, "body.box", "Box", "cl:1", "", make_feature(2, "body.box"));
+  other.reserve_operation_number(1);
+  other.record_step(undo::FeatureOnly{}, "body.box", "Box", "cl:2", "g", make_feature(3, "body.box"));
+  EXPECT_EQ(other.undo_steps().size(), 3u);
+  EXPECT_EQ(other.undo_steps()[2].operation_number, 3u);
+}
+
 TEST(RebuildBookkeeping, DroppingRedoStepsKeepsTheAppliedOnes) {
   Document d("d", "mm");
   edit_step(d, "A");

@@ -779,6 +779,10 @@ TEST_F(ReattachedPlanes, RefusalsNameWhatIsWrongAndLeaveThePlaneAlone) {
       {{{"planeId", "pl:2"}, {"plane", "XZ"}, {"baseIndex", 2}}, "INVALID_ARGUMENT", "sketch.baseindex_out_range_built",
        "baseIndex 2 is out of range: Plane2 is built from 2 bases.", "sketch.baseindex_out_range_built.hint",
        {{"given", 2}, {"name", "Plane2"}, {"count", 2}}, {}},
+      // A whole number written with a fraction part is the same index, not base 0.
+      {{{"planeId", "pl:2"}, {"plane", "XZ"}, {"baseIndex", 2.0}}, "INVALID_ARGUMENT",
+       "sketch.baseindex_out_range_built", "baseIndex 2 is out of range: Plane2 is built from 2 bases.",
+       "sketch.baseindex_out_range_built.hint", {{"given", 2}, {"name", "Plane2"}, {"count", 2}}, {}},
       // The type checks run edge, cylinder, point or normal, points, curve.
       {{{"planeId", "pl:5"}, {"edge", "eg:1.1"}, {"cylinder", "fc:2.2"}}, "INVALID_ARGUMENT",
        "sketch.plane_edit.edge_needs_angle", "Plane5 is a tangent plane, and only an angled plane swings about an edge.",

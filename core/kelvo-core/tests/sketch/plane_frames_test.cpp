@@ -84,21 +84,21 @@ TEST(PlaneFrames, FromANormalTheAxesDependOnTheNormalAlone) {
 TEST(PlaneFrames, MidplaneAndThreePoints) {
   PlaneFrame out = kUntouched;
   const PlaneFrame top{{0, 0, 10}, {1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
-  ASSERT_EQ(midplane(kXY, top, out), kFrameMade);
+  ASSERT_EQ(midplane(kXY, top, out), FrameStatus::made);
   EXPECT_EQ(out.origin, (Vec3{0, 0, 5}));
   EXPECT_EQ(out.normal, kXY.normal);
 
   out = kUntouched;
-  EXPECT_EQ(midplane(kXY, base_plane_frame(Plane::xz), out), kFrameImpossible);
-  EXPECT_EQ(midplane(kXY, kXY, out), kFrameDegenerate);
-  EXPECT_EQ(three_point_plane({0, 0, 0}, {0, 0, 0}, {0, 1, 0}, out), kFrameImpossible);
-  EXPECT_EQ(three_point_plane({0, 0, 0}, {1, 0, 0}, {1, 0, 0}, out), kFrameImpossible);
-  EXPECT_EQ(three_point_plane({0, 0, 0}, {1, 1, 1}, {3, 3, 3}, out), kFrameDegenerate);
+  EXPECT_EQ(midplane(kXY, base_plane_frame(Plane::xz), out), FrameStatus::impossible);
+  EXPECT_EQ(midplane(kXY, kXY, out), FrameStatus::degenerate);
+  EXPECT_EQ(three_point_plane({0, 0, 0}, {0, 0, 0}, {0, 1, 0}, out), FrameStatus::impossible);
+  EXPECT_EQ(three_point_plane({0, 0, 0}, {1, 0, 0}, {1, 0, 0}, out), FrameStatus::impossible);
+  EXPECT_EQ(three_point_plane({0, 0, 0}, {1, 1, 1}, {3, 3, 3}, out), FrameStatus::degenerate);
   EXPECT_EQ(out, kUntouched);
 
-  ASSERT_EQ(three_point_plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, out), kFrameMade);
+  ASSERT_EQ(three_point_plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, out), FrameStatus::made);
   EXPECT_EQ(out, kXY);
-  ASSERT_EQ(three_point_plane({1, 2, 3}, {1, 2, 5}, {4, 2, 3}, out), kFrameMade);
+  ASSERT_EQ(three_point_plane({1, 2, 3}, {1, 2, 5}, {4, 2, 3}, out), FrameStatus::made);
   EXPECT_EQ(out.origin, (Vec3{1, 2, 3}));
   EXPECT_EQ(out.x_axis, (Vec3{0, 0, 1}));
   EXPECT_EQ(out.normal, (Vec3{0, 1, 0}));
@@ -107,13 +107,13 @@ TEST(PlaneFrames, MidplaneAndThreePoints) {
 
 TEST(PlaneFrames, TurnedAboutAnAxis) {
   PlaneFrame out = kUntouched;
-  EXPECT_EQ(angle_plane(kXY, {0, 0, 0}, {0, 0, 1}, 30, out), kFrameImpossible) << "axis across the plane";
-  EXPECT_EQ(angle_plane(kXY, {0, 0, 0}, {0, 0, 0}, 30, out), kFrameImpossible) << "no axis";
-  EXPECT_EQ(angle_plane(kXY, {0, 0, 0}, {1, 0, 0}, 0, out), kFrameDegenerate);
-  EXPECT_EQ(angle_plane(kXY, {0, 0, 0}, {1, 0, 0}, 180, out), kFrameDegenerate);
+  EXPECT_EQ(angle_plane(kXY, {0, 0, 0}, {0, 0, 1}, 30, out), FrameStatus::impossible) << "axis across the plane";
+  EXPECT_EQ(angle_plane(kXY, {0, 0, 0}, {0, 0, 0}, 30, out), FrameStatus::impossible) << "no axis";
+  EXPECT_EQ(angle_plane(kXY, {0, 0, 0}, {1, 0, 0}, 0, out), FrameStatus::degenerate);
+  EXPECT_EQ(angle_plane(kXY, {0, 0, 0}, {1, 0, 0}, 180, out), FrameStatus::degenerate);
   EXPECT_EQ(out, kUntouched);
 
-  ASSERT_EQ(angle_plane(kXY, {0, 0, 0}, {1, 0, 0}, 90, out), kFrameMade);
+  ASSERT_EQ(angle_plane(kXY, {0, 0, 0}, {1, 0, 0}, 90, out), FrameStatus::made);
   expect_near(out.normal, {0, -1, 0}, "normal");
   expect_near(out.y_axis, {0, 0, 1}, "y axis");
   EXPECT_FALSE(has_negative_zero(out));
@@ -125,9 +125,9 @@ TEST(PlaneFrames, TurnedAboutAnAxis) {
   EXPECT_NEAR(std::abs((2 - out.origin.y) * out.normal.y + (5 - out.origin.z) * out.normal.z), 0.0, 1e-12);
 
   // Tangent to a cylinder of radius 2 about the x axis at the origin: 2 away from the axis.
-  ASSERT_EQ(tangent_plane(kXY, {0, 0, 0}, {1, 0, 0}, 2, 90, out), kFrameMade);
+  ASSERT_EQ(tangent_plane(kXY, {0, 0, 0}, {1, 0, 0}, 2, 90, out), FrameStatus::made);
   expect_near(out.origin, {0, -2, 0}, "origin");
-  EXPECT_EQ(tangent_plane(kXY, {0, 0, 0}, {1, 0, 0}, 0, 180, out), kFrameDegenerate);
+  EXPECT_EQ(tangent_plane(kXY, {0, 0, 0}, {1, 0, 0}, 0, 180, out), FrameStatus::degenerate);
 }
 
 TEST(PlaneFrames, CoincidenceAndAxesInThePlane) {
@@ -136,10 +136,10 @@ TEST(PlaneFrames, CoincidenceAndAxesInThePlane) {
   EXPECT_FALSE(planes_coincide(kXY, offset_plane(kXY, 1e-6)));
   EXPECT_TRUE(planes_coincide(kXY, offset_plane(kXY, 5e-8)));
 
-  EXPECT_EQ(axis_in_plane(kXY, {0, 0, 0.5}, {1, 0, 0}), kFrameDegenerate);
-  EXPECT_EQ(axis_in_plane(kXY, {0, 0, 0.5}, {0, 0, 1}), kFrameImpossible);
-  EXPECT_EQ(axis_in_plane(kXY, {0, 0, 0}, {0, 0, 0}), kFrameImpossible);
-  EXPECT_EQ(axis_in_plane(kXY, {7, -2, 0}, {1, 1, 0}), kFrameMade);
+  EXPECT_EQ(axis_in_plane(kXY, {0, 0, 0.5}, {1, 0, 0}), FrameStatus::degenerate);
+  EXPECT_EQ(axis_in_plane(kXY, {0, 0, 0.5}, {0, 0, 1}), FrameStatus::impossible);
+  EXPECT_EQ(axis_in_plane(kXY, {0, 0, 0}, {0, 0, 0}), FrameStatus::impossible);
+  EXPECT_EQ(axis_in_plane(kXY, {7, -2, 0}, {1, 1, 0}), FrameStatus::made);
 }
 
 TEST(PlaneFrames, VectorHelpers) {

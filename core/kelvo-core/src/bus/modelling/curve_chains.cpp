@@ -15,22 +15,18 @@
 namespace kelvo::bus {
 namespace curve_chains_detail {
 
-constexpr MessageTemplate chain_names_profile{
-    "sketch.chain_names_profile",
+constexpr Refusal chain_names_profile{
+    ErrorCode::invalid_argument, "sketch.chain_names_profile",
     "\"{lead}\" is a profile, and {noun, select, path {a path} guide_rail {a guide rail} centerline"
     " {a centerline} spine {a spine} chain {a chain} run {a run} target {a target} other {a"
-    " {noun}}} is made of curves."};
-constexpr MessageTemplate chain_names_profile_hint{
-    "sketch.chain_names_profile.hint",
+    " {noun}}} is made of curves.",
     "A profile is a fact about an AREA and {noun, select, path {a path} guide_rail {a guide rail}"
     " centerline {a centerline} spine {a spine} chain {a chain} run {a run} target {a target} other"
     " {a {noun}}} is a fact about a CURVE. To go round a closed loop, name that loop's own curves —"
     " query.sketch lists them."};
-constexpr MessageTemplate chain_lead_not_curve_or_edge{
-    "sketch.chain_lead_not_curve_or_edge",
-    "\"{lead}\" is not a sketch curve or a body edge ID."};
-constexpr MessageTemplate chain_lead_not_curve_or_edge_hint{
-    "sketch.chain_lead_not_curve_or_edge.hint",
+constexpr Refusal chain_lead_not_curve_or_edge{
+    ErrorCode::invalid_argument, "sketch.chain_lead_not_curve_or_edge",
+    "\"{lead}\" is not a sketch curve or a body edge ID.",
     "{noun, select, path {A path} guide_rail {A guide rail} centerline {A centerline} spine {A"
     " spine} chain {A chain} run {A run} target {A target} other {A {noun}}} is made of sketch"
     " curves — \"cu:2.0\", curve 0 of sketch 2, from query.sketch — or of edges of one body —"
@@ -52,15 +48,13 @@ constexpr MessageTemplate chain_curve_then_edge{
     "This {noun, select, path {path} guide_rail {guide rail} centerline {centerline} spine {spine}"
     " chain {chain} run {run} target {target} other {{noun}}} began with the sketch curve {lead},"
     " and \"{text}\" is a body edge, so it mixes two kinds of curve."};
-constexpr MessageTemplate chain_spans_bodies{
-    "sketch.chain_spans_bodies",
+constexpr Refusal chain_spans_bodies{
+    ErrorCode::invalid_argument, "sketch.chain_spans_bodies",
     "{noun, select, path {Path edge} guide_rail {Guide edge} centerline {Centerline edge} spine"
     " {Spine edge} chain {Curve edge} run {Run edge} target {Target edge} other {Edge}} {text}"
     " belongs to {holder} and {lead} belongs to {body}, so this {noun, select, path {path}"
     " guide_rail {guide rail} centerline {centerline} spine {spine} chain {chain} run {run} target"
-    " {target} other {{noun}}} spans two bodies."};
-constexpr MessageTemplate chain_spans_bodies_hint{
-    "sketch.chain_spans_bodies.hint",
+    " {target} other {{noun}}} spans two bodies.",
     "Name the {noun, select, path {path} guide_rail {guide rail} centerline {centerline} spine"
     " {spine} chain {chain} run {run} target {target} other {{noun}}} as edges of one body. Two"
     " bodies are two chains as far as this command is concerned, even where they touch."};
@@ -70,24 +64,20 @@ constexpr MessageTemplate chain_unreadable_edges_of{
 constexpr MessageTemplate chain_unreadable_body_hint{
     "entity.unreadable.hint",
     "Call query.tree to check the body is still there."};
-constexpr MessageTemplate chain_edge_named_twice{
-    "sketch.chain_edge_named_twice",
+constexpr Refusal chain_edge_named_twice{
+    ErrorCode::invalid_argument, "sketch.chain_edge_named_twice",
     "{noun, select, path {Path edge} guide_rail {Guide edge} centerline {Centerline edge} spine"
     " {Spine edge} chain {Curve edge} run {Run edge} target {Target edge} other {Edge}} {text} is"
-    " named twice."};
-constexpr MessageTemplate chain_edge_named_twice_hint{
-    "sketch.chain_edge_named_twice.hint",
+    " named twice.",
     "Name each edge of the {noun, select, path {path} guide_rail {guide rail} centerline"
     " {centerline} spine {spine} chain {chain} run {run} target {target} other {{noun}}} at most"
     " once. A run that doubles back over an edge is not one the {owner, select, sweep {sweep} loft"
     " {loft} rib {rib} contour_flange {contour flange} pattern {pattern} composite_curve {composite"
     " curve} chain {chain} flexi_body {flexi body} match {match} extrude {extrude} revolve"
     " {revolve} patch {patch} projection {projection} other {{owner}}} can follow."};
-constexpr MessageTemplate chain_edge_no_polyline{
-    "sketch.chain_edge_no_polyline",
-    "Edge {text} has no polyline, so its two ends cannot be read."};
-constexpr MessageTemplate chain_edge_no_polyline_hint{
-    "sketch.chain_edge_no_polyline.hint",
+constexpr Refusal chain_edge_no_polyline{
+    ErrorCode::invalid_argument, "sketch.chain_edge_no_polyline",
+    "Edge {text} has no polyline, so its two ends cannot be read.",
     "Call query.edges for this body; an edge with no triangulation is not one {noun, select, path"
     " {a path} guide_rail {a guide rail} centerline {a centerline} spine {a spine} chain {a chain}"
     " run {a run} target {a target} other {a {noun}}} can be chained through."};
@@ -97,106 +87,90 @@ constexpr MessageTemplate chain_unreadable_edge{
 constexpr MessageTemplate chain_unreadable_edge_hint{
     "entity.unreadable_edge.hint_edges",
     "Call query.edges for this body's live edge IDs."};
-constexpr MessageTemplate chain_spans_sketches{
-    "sketch.chain_spans_sketches",
+constexpr Refusal chain_spans_sketches{
+    ErrorCode::invalid_argument, "sketch.chain_spans_sketches",
     "{noun, select, path {Path curve} guide_rail {Guide curve} centerline {Centerline curve} spine"
     " {Spine curve} chain {Curve} run {Run curve} target {Target curve} other {Curve}} {curve} is"
     " from {other} and {lead} is from {sketch}, so this {noun, select, path {path} guide_rail"
     " {guide rail} centerline {centerline} spine {spine} chain {chain} run {run} target {target}"
     " other {{noun}}} spans two sketches.{missing, select, yes { There is no {other} in this"
-    " document at all.} other {}}"};
-constexpr MessageTemplate chain_spans_sketches_hint{
-    "sketch.chain_spans_sketches.hint",
+    " document at all.} other {}}",
     "Every curve of {noun, select, path {a path} guide_rail {a guide rail} centerline {a"
     " centerline} spine {a spine} chain {a chain} run {a run} target {a target} other {a {noun}}}"
     " has to come from one sketch: the sketch supplies the plane the chain is measured in, and two"
     " sketches are two planes. The sketch the shape itself was drawn on is usually not this one,"
     " which is allowed — what is not is a chain drawn across two. Draw the whole run in one sketch,"
     " or name it as edges of one body instead. query.sketch lists a sketch's curve IDs."};
-constexpr MessageTemplate chain_curve_named_twice{
-    "sketch.chain_curve_named_twice",
+constexpr Refusal chain_curve_named_twice{
+    ErrorCode::invalid_argument, "sketch.chain_curve_named_twice",
     "{noun, select, path {Path curve} guide_rail {Guide curve} centerline {Centerline curve} spine"
     " {Spine curve} chain {Curve} run {Run curve} target {Target curve} other {Curve}} {curve} is"
-    " named twice."};
-constexpr MessageTemplate chain_curve_named_twice_hint{
-    "sketch.chain_curve_named_twice.hint",
+    " named twice.",
     "Name each curve of the {noun, select, path {path} guide_rail {guide rail} centerline"
     " {centerline} spine {spine} chain {chain} run {run} target {target} other {{noun}}} at most"
     " once. A run that doubles back over a curve is not one the {owner, select, sweep {sweep} loft"
     " {loft} rib {rib} contour_flange {contour flange} pattern {pattern} composite_curve {composite"
     " curve} chain {chain} flexi_body {flexi body} match {match} extrude {extrude} revolve"
     " {revolve} patch {patch} projection {projection} other {{owner}}} can follow."};
-constexpr MessageTemplate chain_curve_is_point{
-    "sketch.chain_curve_is_point",
+constexpr Refusal chain_curve_is_point{
+    ErrorCode::invalid_argument, "sketch.chain_curve_is_point",
     "{noun, select, path {Path curve} guide_rail {Guide curve} centerline {Centerline curve} spine"
     " {Spine curve} chain {Curve} run {Run curve} target {Target curve} other {Curve}} {curve} is a"
     " point, and {noun, select, path {a path} guide_rail {a guide rail} centerline {a centerline}"
     " spine {a spine} chain {a chain} run {a run} target {a target} other {a {noun}}} travels along"
-    " curves."};
-constexpr MessageTemplate chain_curve_is_point_hint{
-    "sketch.chain_curve_is_point.hint",
+    " curves.",
     "{noun, select, path {A path} guide_rail {A guide rail} centerline {A centerline} spine {A"
     " spine} chain {A chain} run {A run} target {A target} other {A {noun}}} is made of lines,"
     " arcs, circles, ellipses and splines. A standalone point has no length to travel along; name"
     " the sketch's curves instead - query.sketch lists them."};
-constexpr MessageTemplate chain_ring_with_others{
-    "sketch.chain_ring_with_others",
+constexpr Refusal chain_ring_with_others{
+    ErrorCode::invalid_argument, "sketch.chain_ring_with_others",
     "{noun, select, path {Path curve} guide_rail {Guide curve} centerline {Centerline curve} spine"
     " {Spine curve} chain {Curve} run {Run curve} target {Target curve} other {Curve}} {curve}"
     " closes on itself, so it cannot be joined to the other {count, plural, one {# curve} other {#"
-    " curves}} named."};
-constexpr MessageTemplate chain_ring_with_others_hint{
-    "sketch.chain_ring_with_others.hint",
+    " curves}} named.",
     "A circle, an ellipse, a full arc or a closed spline is a whole {noun, select, path {path}"
     " guide_rail {guide rail} centerline {centerline} spine {spine} chain {chain} run {run} target"
     " {target} other {{noun}}} on its own — name it alone to go round a ring."};
-constexpr MessageTemplate chain_curve_no_direction{
-    "sketch.chain_curve_no_direction",
+constexpr Refusal chain_curve_no_direction{
+    ErrorCode::invalid_argument, "sketch.chain_curve_no_direction",
     "{noun, select, path {Path curve} guide_rail {Guide curve} centerline {Centerline curve} spine"
     " {Spine curve} chain {Curve} run {Run curve} target {Target curve} other {Curve}} {curve}"
-    " begins and ends at the same point, so there is no direction to travel along it."};
-constexpr MessageTemplate chain_curve_no_direction_hint{
-    "sketch.chain_curve_no_direction.hint",
+    " begins and ends at the same point, so there is no direction to travel along it.",
     "A curve that closes on itself is {noun, select, path {a path} guide_rail {a guide rail}"
     " centerline {a centerline} spine {a spine} chain {a chain} run {a run} target {a target} other"
     " {a {noun}}} all by itself — name it alone. One whose two ends have collapsed onto each other"
     " is too short to travel along; redraw it."};
-constexpr MessageTemplate chain_branches{
-    "sketch.chain_branches",
+constexpr Refusal chain_branches{
+    ErrorCode::invalid_argument, "sketch.chain_branches",
     "{owner, select, sweep {A sweep's} loft {A loft's} rib {A rib's} contour_flange {A contour"
     " flange's} pattern {A pattern's} composite_curve {A composite curve's} chain {A chain's}"
     " flexi_body {A flexi body's} match {A match's} extrude {An extrude's} revolve {A revolve's}"
     " patch {A patch's} projection {A projection's} other {A {owner}'s}} {noun, select, path {path}"
     " guide_rail {guide rail} centerline {centerline} spine {spine} chain {chain} run {run} target"
     " {target} other {{noun}}} has to be one unbranched run, and {count} of the curves named meet"
-    " at one point: {list}."};
-constexpr MessageTemplate chain_branches_hint{
-    "sketch.chain_branches.hint",
+    " at one point: {list}.",
     "Name only the curves of the run the {owner, select, sweep {sweep} loft {loft} rib {rib}"
     " contour_flange {contour flange} pattern {pattern} composite_curve {composite curve} chain"
     " {chain} flexi_body {flexi body} match {match} extrude {extrude} revolve {revolve} patch"
     " {patch} projection {projection} other {{owner}}} should follow, and leave out the ones that"
     " branch off it."};
-constexpr MessageTemplate chain_separate_pieces{
-    "sketch.chain_separate_pieces",
+constexpr Refusal chain_separate_pieces{
+    ErrorCode::invalid_argument, "sketch.chain_separate_pieces",
     "{owner, select, sweep {A sweep's} loft {A loft's} rib {A rib's} contour_flange {A contour"
     " flange's} pattern {A pattern's} composite_curve {A composite curve's} chain {A chain's}"
     " flexi_body {A flexi body's} match {A match's} extrude {An extrude's} revolve {A revolve's}"
     " patch {A patch's} projection {A projection's} other {A {owner}'s}} {noun, select, path {path}"
     " guide_rail {guide rail} centerline {centerline} spine {spine} chain {chain} run {run} target"
     " {target} other {{noun}}} has to be one unbranched run, and the curves named fall into"
-    " separate pieces that do not meet."};
-constexpr MessageTemplate chain_separate_pieces_hint{
-    "sketch.chain_separate_pieces.hint",
+    " separate pieces that do not meet.",
     "Close the gaps between them — a coincident constraint on the two ends is what joins one curve"
     " to the next — or name only the curves of one run."};
-constexpr MessageTemplate chain_curve_untravellable{
-    "sketch.chain_curve_untravellable",
+constexpr Refusal chain_curve_untravellable{
+    ErrorCode::invalid_argument, "sketch.chain_curve_untravellable",
     "{noun, select, path {Path curve} guide_rail {Guide curve} centerline {Centerline curve} spine"
     " {Spine curve} chain {Curve} run {Run curve} target {Target curve} other {Curve}} {curve} is"
-    " not one this core can travel along."};
-constexpr MessageTemplate chain_curve_untravellable_hint{
-    "sketch.chain_curve_untravellable.hint",
+    " not one this core can travel along.",
     "{noun, select, path {A path} guide_rail {A guide rail} centerline {A centerline} spine {A"
     " spine} chain {A chain} run {A run} target {A target} other {A {noun}}} is made of lines,"
     " arcs, circles, ellipses and splines. A standalone point is not a curve, and a spline whose"
@@ -207,6 +181,10 @@ json chain_role_args(const ChainRole& role, json args) {
   args["noun"] = feature::spaces_to_underscores(role.noun);
   args["owner"] = feature::spaces_to_underscores(role.owner);
   return args;
+}
+
+Outcome chain_refusal(const Refusal& refusal, const ChainRole& role, json args, std::vector<std::string> entities) {
+  return Outcome::failure(refusal, chain_role_args(role, std::move(args)), std::move(entities));
 }
 
 Outcome chain_refusal(const MessageTemplate& message, const MessageTemplate& hint, const ChainRole& role, json args,
@@ -240,7 +218,7 @@ std::optional<Outcome> resolve_chain_edges(const doc::Document& document, const 
     Outcome refusal;
     if (!lookup_body_edge(document, text, body, edge, refusal)) return refusal;
     if (chain.body && body != chain.body) {
-      return chain_refusal(chain_spans_bodies, chain_spans_bodies_hint, role,
+      return chain_refusal(chain_spans_bodies, role,
                            {{"text", text}, {"holder", body->id}, {"lead", lead}, {"body", body_id}}, {lead, text});
     }
     if (!chain.body) {
@@ -258,12 +236,11 @@ std::optional<Outcome> resolve_chain_edges(const doc::Document& document, const 
     }
     for (const feature::ChainMember& earlier : chain.members) {
       if (earlier.id == edge) {
-        return chain_refusal(chain_edge_named_twice, chain_edge_named_twice_hint, role, {{"text", text}}, {text});
+        return chain_refusal(chain_edge_named_twice, role, {{"text", text}}, {text});
       }
     }
     if (edge >= polylines.size() || polylines[edge].points.size() < 6) {
-      return chain_refusal(chain_edge_no_polyline, chain_edge_no_polyline_hint, role, {{"text", text}},
-                           {text, body_id});
+      return chain_refusal(chain_edge_no_polyline, role, {{"text", text}}, {text, body_id});
     }
     kernel::KernelError error;
     const kernel::EdgeMeasure measure = kernel::measure_edge(body->brep_solid().shape, edge, error);
@@ -306,7 +283,7 @@ std::optional<Outcome> resolve_chain_curves(const doc::Document& document, const
     }
     if (parses_as_owned(id, doc::EntityKind::sketch_curve) && *id->owner != sketch_number) {
       const std::string other = sketch_text(*id->owner);
-      return chain_refusal(chain_spans_sketches, chain_spans_sketches_hint, role,
+      return chain_refusal(chain_spans_sketches, role,
                            {{"curve", text},
                             {"other", other},
                             {"lead", lead},
@@ -319,12 +296,12 @@ std::optional<Outcome> resolve_chain_curves(const doc::Document& document, const
     if (!read_curve_id(sketch, text, number, refusal)) return refusal;
     for (const feature::ChainMember& earlier : chain.members) {
       if (earlier.id == number) {
-        return chain_refusal(chain_curve_named_twice, chain_curve_named_twice_hint, role, {{"curve", text}}, {text});
+        return chain_refusal(chain_curve_named_twice, role, {{"curve", text}}, {text});
       }
     }
     const sketch::SketchCurve* curve = sketch.find_curve(number);
     if (curve->kind == sketch::CurveKind::point) {
-      return chain_refusal(chain_curve_is_point, chain_curve_is_point_hint, role, {{"curve", text}}, {text});
+      return chain_refusal(chain_curve_is_point, role, {{"curve", text}}, {text});
     }
     const Vec2 start = sketch::curve_end_point(*curve, sketch::PointSelector::start);
     const Vec2 end = sketch::curve_end_point(*curve, sketch::PointSelector::end);
@@ -366,12 +343,12 @@ std::optional<Outcome> resolve_curve_chain(const doc::Document& document, const 
                                            feature::CurveChain& chain) {
   using namespace curve_chains_detail;
   if (!ids.is_array() || ids.empty()) {
-    return chain_refusal(chain_lead_not_curve_or_edge, chain_lead_not_curve_or_edge_hint, role, {{"lead", ""}}, {""});
+    return chain_refusal(chain_lead_not_curve_or_edge, role, {{"lead", ""}}, {""});
   }
   const std::string lead = chain_element_text(ids.front());
   const std::optional<doc::EntityId> id = doc::parse_entity_id(lead);
   if (id && id->kind == doc::EntityKind::profile) {
-    return chain_refusal(chain_names_profile, chain_names_profile_hint, role, {{"lead", lead}}, {lead});
+    return chain_refusal(chain_names_profile, role, {{"lead", lead}}, {lead});
   }
   std::optional<Outcome> refusal;
   if (parses_as_owned(id, doc::EntityKind::edge)) {
@@ -380,16 +357,15 @@ std::optional<Outcome> resolve_curve_chain(const doc::Document& document, const 
   } else if (parses_as_owned(id, doc::EntityKind::sketch_curve)) {
     refusal = resolve_chain_curves(document, ids, role, *id->owner, chain);
   } else {
-    return chain_refusal(chain_lead_not_curve_or_edge, chain_lead_not_curve_or_edge_hint, role, {{"lead", lead}},
-                         {lead});
+    return chain_refusal(chain_lead_not_curve_or_edge, role, {{"lead", lead}}, {lead});
   }
   if (refusal) return refusal;
 
   for (const feature::ChainMember& member : chain.members) {
     if (!member.closed) continue;
     if (chain.members.size() > 1) {
-      return chain_refusal(chain_ring_with_others, chain_ring_with_others_hint, role,
-                           {{"curve", member.text}, {"count", chain.members.size() - 1}}, {member.text});
+      return chain_refusal(chain_ring_with_others, role, {{"curve", member.text}, {"count", chain.members.size() - 1}},
+                           {member.text});
     }
     chain.order = {0};
     return std::nullopt;
@@ -406,8 +382,7 @@ std::optional<Outcome> order_curve_chain(feature::CurveChain& chain, const Chain
     member.start_node = chain_node_index(nodes, member.start) + 1;
     member.end_node = chain_node_index(nodes, member.end) + 1;
     if (member.start_node == member.end_node) {
-      return chain_refusal(chain_curve_no_direction, chain_curve_no_direction_hint, role, {{"curve", member.text}},
-                           {member.text});
+      return chain_refusal(chain_curve_no_direction, role, {{"curve", member.text}}, {member.text});
     }
   }
   std::vector<std::vector<std::size_t>> incidence(nodes.size());
@@ -424,8 +399,7 @@ std::optional<Outcome> order_curve_chain(feature::CurveChain& chain, const Chain
       list += chain.members[i].text;
       entities.push_back(chain.members[i].text);
     }
-    return chain_refusal(chain_branches, chain_branches_hint, role, {{"count", touching.size()}, {"list", list}},
-                         std::move(entities));
+    return chain_refusal(chain_branches, role, {{"count", touching.size()}, {"list", list}}, std::move(entities));
   }
   // A closed loop has no free end and starts where the first member named starts.
   std::uint64_t current = chain.members.front().start_node;
@@ -454,8 +428,7 @@ std::optional<Outcome> order_curve_chain(feature::CurveChain& chain, const Chain
     current = member.forward ? member.end_node : member.start_node;
   }
   if (order.size() < chain.members.size()) {
-    return chain_refusal(chain_separate_pieces, chain_separate_pieces_hint, role, json::object(),
-                         chain_member_ids(chain));
+    return chain_refusal(chain_separate_pieces, role, json::object(), chain_member_ids(chain));
   }
   return std::nullopt;
 }
@@ -471,8 +444,7 @@ std::optional<Outcome> check_chain_travellable(const feature::CurveChain& chain,
     const feature::ChainMember& member = chain.members[index];
     CurveGeometry geometry;
     if (!member.curve || !sketch::curve_geometry(*member.curve, member.forward, geometry)) {
-      return chain_refusal(chain_curve_untravellable, chain_curve_untravellable_hint, role, {{"curve", member.text}},
-                           {member.text});
+      return chain_refusal(chain_curve_untravellable, role, {{"curve", member.text}}, {member.text});
     }
     geometries.push_back(std::move(geometry));
   }

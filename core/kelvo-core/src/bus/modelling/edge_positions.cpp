@@ -20,48 +20,40 @@ namespace edge_positions_detail {
 // Below this an edge or curve has no length to walk and a line no direction.
 constexpr double kShortestWalkable = 1e-7;
 
-constexpr MessageTemplate edge_unwalkable{"sketch.along_curve_edge_unwalkable",
-                                          "Could not find the place {fraction} of the way along edge {edge}: {reason}"};
-constexpr MessageTemplate edge_unwalkable_hint{"sketch.along_curve_edge_unwalkable.hint",
-                                               "Pick another edge, or another fraction between 0 and 1."};
-constexpr MessageTemplate along_no_such_curve{"sketch.along_curve_no_such_curve", "No curve {curve} exists in {sketch}."};
-constexpr MessageTemplate along_no_such_curve_hint{"sketch.along_curve_no_such_curve.hint",
-                                             "Call query.sketch for the curves that do."};
-constexpr MessageTemplate curve_no_length{
-    "sketch.along_curve_no_length",
+constexpr Refusal edge_unwalkable{ErrorCode::invalid_argument, "sketch.along_curve_edge_unwalkable",
+                                  "Could not find the place {fraction} of the way along edge {edge}: {reason}",
+                                  "Pick another edge, or another fraction between 0 and 1."};
+constexpr Refusal along_no_such_curve{ErrorCode::unknown_entity, "sketch.along_curve_no_such_curve",
+                                      "No curve {curve} exists in {sketch}.",
+                                      "Call query.sketch for the curves that do."};
+constexpr Refusal curve_no_length{
+    ErrorCode::invalid_argument, "sketch.along_curve_no_length",
     "Curve {curve} is {kind, select, point {a point} line {a line} circle {a circle} arc {an arc} ellipse {an ellipse} "
-    "spline {a spline} other {a {kind}}} with no length, so there is nothing to stand square to."};
-constexpr MessageTemplate curve_no_length_hint{
-    "sketch.along_curve_no_length.hint",
+    "spline {a spline} other {a {kind}}} with no length, so there is nothing to stand square to.",
     "Pick a line, an arc, a circle, an ellipse or a spline - a curve with some length to it."};
-constexpr MessageTemplate curve_no_direction{"sketch.along_curve_no_direction",
-                                             "Curve {curve} has no direction {fraction} of the way along it."};
-constexpr MessageTemplate curve_no_direction_hint{
-    "sketch.along_curve_no_direction.hint",
+constexpr Refusal curve_no_direction{
+    ErrorCode::invalid_argument, "sketch.along_curve_no_direction",
+    "Curve {curve} has no direction {fraction} of the way along it.",
     "Pick another fraction - a curve that stops or turns back on itself has no way to face at that place."};
-constexpr MessageTemplate not_a_curve{"sketch.along_curve_not_curve", "\"{curve}\" is neither an edge nor a sketch curve."};
-constexpr MessageTemplate not_a_curve_hint{
-    "sketch.along_curve_not_curve.hint",
+constexpr Refusal not_a_curve{
+    ErrorCode::invalid_argument, "sketch.along_curve_not_curve", "\"{curve}\" is neither an edge nor a sketch curve.",
     "Pass an edge, \"eg:<body>.<edge>\" (query.edges lists a body's), or a sketch curve, \"cu:<sketch>.<curve>\" "
     "(query.sketch lists a sketch's)."};
 constexpr MessageTemplate axis_edge_unreadable{"entity.unreadable_edge", "Could not read edge {edge}: {reason}"};
 constexpr MessageTemplate axis_edge_unreadable_hint{"entity.unreadable.hint",
                                                     "Call query.tree to check the body is still there."};
-constexpr MessageTemplate edge_not_straight{
-    "sketch.support_edge_not_straight",
+constexpr Refusal edge_not_straight{
+    ErrorCode::invalid_argument, "sketch.support_edge_not_straight",
     "Edge {edge} is {curve, select, line {a line} circle {a circle} ellipse {an ellipse} bspline {a bspline} other {an "
-    "other}}."};
-constexpr MessageTemplate edge_not_straight_hint{
-    "sketch.support_edge_not_straight.hint",
+    "other}}.",
     "Only a straight edge names a line; pick one whose curve is \"line\" in query.edges."};
-constexpr MessageTemplate edge_no_polyline{"sketch.edge_polyline_measure", "Edge {edge} has no polyline to measure."};
-constexpr MessageTemplate edge_no_polyline_hint{
-    "sketch.edge_polyline_measure.hint",
+constexpr Refusal edge_no_polyline{
+    ErrorCode::invalid_argument, "sketch.edge_polyline_measure", "Edge {edge} has no polyline to measure.",
     "Re-query it with query.edges; a body with no triangulation has no edges to swing about."};
-constexpr MessageTemplate edge_too_short{"sketch.edge_shorter_tolerance_gives",
-                                         "Edge {edge} is shorter than the tolerance, so it gives no direction to swing "
-                                         "about."};
-constexpr MessageTemplate edge_too_short_hint{"sketch.edge_shorter_tolerance_gives.hint", "Pick a longer edge."};
+constexpr Refusal edge_too_short{ErrorCode::invalid_argument, "sketch.edge_shorter_tolerance_gives",
+                                 "Edge {edge} is shorter than the tolerance, so it gives no direction to swing "
+                                 "about.",
+                                 "Pick a longer edge."};
 
 Outcome refuse_along(ErrorCode code, const MessageTemplate& message, const MessageTemplate& hint, json args,
                      std::vector<std::string> entities) {
@@ -78,7 +70,7 @@ bool point_along_body_edge(const doc::Document& document, std::string_view text,
   const std::string edge(text);
   // The fraction as its shortest exact text: the messages render whole numbers only.
   json args = {{"edge", edge}, {"fraction", format_number(fraction)}, {"reason", kernel::kernel_error_message(error)}};
-  refusal = refuse_along(ErrorCode::invalid_argument, edge_unwalkable, edge_unwalkable_hint, std::move(args), {edge});
+  refusal = Outcome::failure(edge_unwalkable, std::move(args), {edge});
   return false;
 }
 
@@ -93,23 +85,22 @@ bool point_along_sketch_curve(const doc::Document& document, std::string_view te
   }
   const sketch::SketchCurve* curve = sketch->find_curve(id.index);
   if (!curve) {
-    refusal = refuse_along(ErrorCode::unknown_entity, along_no_such_curve, along_no_such_curve_hint,
-                           {{"curve", curve_text}, {"sketch", sketch_text}}, {curve_text});
+    refusal = Outcome::failure(along_no_such_curve, {{"curve", curve_text}, {"sketch", sketch_text}}, {curve_text});
     return false;
   }
   double length = 0.0;
   if (curve->kind == sketch::CurveKind::point || !sketch::curve_length(*curve, length) ||
       !(length > kShortestWalkable)) {
-    refusal = refuse_along(ErrorCode::invalid_argument, curve_no_length, curve_no_length_hint,
-                           {{"curve", curve_text}, {"kind", std::string(sketch::curve_kind_name(curve->kind))}},
-                           {curve_text});
+    refusal = Outcome::failure(curve_no_length,
+                               {{"curve", curve_text}, {"kind", std::string(sketch::curve_kind_name(curve->kind))}},
+                               {curve_text});
     return false;
   }
   sketch::PointAndTangent at;
   // A fraction that is no number would wrap round a closed curve to no place at all.
   if (!std::isfinite(fraction) || !sketch::curve_point_at_length(*curve, fraction * length, at)) {
-    refusal = refuse_along(ErrorCode::invalid_argument, curve_no_direction, curve_no_direction_hint,
-                           {{"curve", curve_text}, {"fraction", format_number(fraction)}}, {curve_text});
+    refusal = Outcome::failure(curve_no_direction, {{"curve", curve_text}, {"fraction", format_number(fraction)}},
+                               {curve_text});
     return false;
   }
   const PlaneFrame& frame = sketch->support.frame;
@@ -132,8 +123,7 @@ bool point_along_curve(const doc::Document& document, std::string_view curve, do
   }
   std::vector<std::string> entities;
   if (id) entities.emplace_back(curve);
-  refusal = refuse_along(ErrorCode::invalid_argument, not_a_curve, not_a_curve_hint, {{"curve", std::string(curve)}},
-                         std::move(entities));
+  refusal = Outcome::failure(not_a_curve, {{"curve", std::string(curve)}}, std::move(entities));
   return false;
 }
 
@@ -160,21 +150,19 @@ bool resolve_edge_axis(const doc::Document& document, std::string_view edge, Vec
   }
   const kernel::EdgePolyline& polyline = polylines[index];
   if (polyline.curve != "line") {
-    refusal = refuse_along(ErrorCode::invalid_argument, edge_not_straight, edge_not_straight_hint,
-                           {{"edge", text}, {"curve", polyline.curve}}, {text});
+    refusal = Outcome::failure(edge_not_straight, {{"edge", text}, {"curve", polyline.curve}}, {text});
     return false;
   }
   const std::vector<double>& p = polyline.points;
   if (p.size() < 6) {
-    refusal =
-        refuse_along(ErrorCode::invalid_argument, edge_no_polyline, edge_no_polyline_hint, {{"edge", text}}, {text});
+    refusal = Outcome::failure(edge_no_polyline, {{"edge", text}}, {text});
     return false;
   }
   const std::size_t last = p.size() - 3;
   start = {p[0], p[1], p[2]};
   vector = {p[last] - p[0], p[last + 1] - p[1], p[last + 2] - p[2]};
   if (!(std::hypot(vector.x, vector.y, vector.z) > kShortestWalkable)) {
-    refusal = refuse_along(ErrorCode::invalid_argument, edge_too_short, edge_too_short_hint, {{"edge", text}}, {text});
+    refusal = Outcome::failure(edge_too_short, {{"edge", text}}, {text});
     return false;
   }
   return true;

@@ -21,9 +21,8 @@ namespace kelvo::bus {
 inline constexpr MessageTemplate not_edge_id{"id_text.not_edge", "\"{text}\" is not an edge ID."};
 inline constexpr MessageTemplate not_edge_id_hint{
     "id_text.not_edge.hint", "An edge is \"eg:<body>.<edge>\", e.g. \"eg:1.3\". query.edges lists the edges of one body."};
-inline constexpr MessageTemplate body_edge_missing{"body_edge.missing", "Body {body} has no edge {edge}."};
-inline constexpr MessageTemplate body_edge_missing_hint{
-    "body_edge.missing.hint",
+inline constexpr Refusal body_edge_missing{
+    ErrorCode::unknown_entity, "body_edge.missing", "Body {body} has no edge {edge}.",
     "query.edges lists this body's live edge IDs \u2014 a boolean retires the IDs of the edges it splits or consumes, so "
     "the list is the answer, not a range."};
 

@@ -20,110 +20,87 @@ namespace kelvo::bus {
 
 namespace extent_ends_detail {
 
-constexpr MessageTemplate extra_field{"sketch.extent_extra_field",
-                                      "extent.{slot} is a \"{type}\" end and carries a `{field}`."};
-constexpr MessageTemplate extra_field_hint{
-    "sketch.extent_extra_field.hint",
+constexpr Refusal extra_field{
+    ErrorCode::invalid_argument, "sketch.extent_extra_field",
+    "extent.{slot} is a \"{type}\" end and carries a `{field}`.",
     "`{field}` belongs to {belongs, select, distance {a \"distance\" end} to_object {a \"to_object\" end} other {a "
     "\"to_object\" or \"to_next\" end}}. Drop it, or change extent.{slot}'s type."};
-constexpr MessageTemplate taper_elsewhere{
-    "sketch.extent_end_carries_taper_2",
-    "extent.{name} is a \"{type}\" end and carries a `taper`, which this build drafts on \"distance\" ends only."};
-constexpr MessageTemplate taper_elsewhere_hint{
-    "sketch.extent_end_carries_taper_2.hint",
+constexpr Refusal taper_elsewhere{
+    ErrorCode::invalid_argument, "sketch.extent_end_carries_taper_2",
+    "extent.{name} is a \"{type}\" end and carries a `taper`, which this build drafts on \"distance\" ends only.",
     "A to_object, to_next or through_all end resolves by sweeping the model with the straight profile, and a drafted "
     "sweep would meet it somewhere else. Give this end a distance, or drop the taper."};
-constexpr MessageTemplate no_distance{"sketch.extent_distance_distance", "extent.{name} is a distance and has no `distance`."};
-constexpr MessageTemplate no_distance_hint{
-    "sketch.extent_distance_distance.hint",
+constexpr Refusal no_distance{
+    ErrorCode::invalid_argument, "sketch.extent_distance_distance",
+    "extent.{name} is a distance and has no `distance`.",
     "Give extent.{name} a `distance` in millimetres. It is signed: positive is along the sketch plane's normal."};
-constexpr MessageTemplate no_target{"sketch.extent_to_object_target", "extent.{name} is a to_object and has no `target`."};
-constexpr MessageTemplate no_target_hint{
-    "sketch.extent_to_object_target.hint",
+constexpr Refusal no_target{
+    ErrorCode::invalid_argument, "sketch.extent_to_object_target", "extent.{name} is a to_object and has no `target`.",
     "Give extent.{name} a `target`: a base plane (\"dp:1\"), a construction plane (\"pl:2\"), a planar face "
     "(\"fc:1.5\") or a body (\"bd:1\")."};
-constexpr MessageTemplate not_parallel{
-    "sketch.extent_target_parallel_sketch",
+constexpr Refusal not_parallel{
+    ErrorCode::invalid_argument, "sketch.extent_target_parallel_sketch",
     "extent.{name}'s target {target} is not parallel to the sketch plane, so the sweep would have to be cut at an "
-    "angle."};
-constexpr MessageTemplate not_parallel_hint{
-    "sketch.extent_target_parallel_sketch.hint",
+    "angle.",
     "A flat cap stops level with a parallel target only. Add `conformal: true` to this end so the cap follows the "
     "target's surface, use a distance, or pick a target parallel to the sketch."};
-constexpr MessageTemplate in_sketch_plane{
-    "sketch.extent_target_lies_sketch",
-    "extent.{name}'s target {target} lies in the sketch plane itself, so there is no distance to travel."};
-constexpr MessageTemplate in_sketch_plane_hint{"sketch.extent_target_lies_sketch.hint",
-                                               "Pick a target off the sketch plane, or give this end a distance."};
-constexpr MessageTemplate other_side{
-    "sketch.extent_target_other_side",
-    "extent.{slot}'s target {target} is on the other side of the sketch plane from where {slot} looks."};
-constexpr MessageTemplate other_side_hint{
-    "sketch.extent_target_other_side.hint",
+constexpr Refusal in_sketch_plane{
+    ErrorCode::nothing_to_meet, "sketch.extent_target_lies_sketch",
+    "extent.{name}'s target {target} lies in the sketch plane itself, so there is no distance to travel.",
+    "Pick a target off the sketch plane, or give this end a distance."};
+constexpr Refusal other_side{
+    ErrorCode::nothing_to_meet, "sketch.extent_target_other_side",
+    "extent.{slot}'s target {target} is on the other side of the sketch plane from where {slot} looks.",
     "`end` travels along the sketch plane's normal and `start` against it. Put this target in extent.{other} "
     "instead."};
-constexpr MessageTemplate conformal_body_offset{"sketch.extent_conformal_against_body",
-                                                "extent.{name} is conformal against a body and carries an `offset`."};
-constexpr MessageTemplate conformal_body_offset_hint{
-    "sketch.extent_conformal_against_body.hint",
+constexpr Refusal conformal_body_offset{
+    ErrorCode::invalid_argument, "sketch.extent_conformal_against_body",
+    "extent.{name} is conformal against a body and carries an `offset`.",
     "A conformal cap against a body follows the material's own boundary, and standing a cap off a boundary is a "
     "SHAPE offset \u2014 a further capability. Drop `offset`, name a plane or face target (where a conformal `offset` "
     "works), or drop `conformal` and stop flat."};
-constexpr MessageTemplate sheet_target{
-    "sketch.extent_target_sheet_body",
-    "extent.{name}'s target {target} is a sheet body, which encloses no material for the sweep to stop in."};
-constexpr MessageTemplate sheet_target_hint{
-    "sketch.extent_target_sheet_body.hint",
+constexpr Refusal sheet_target{
+    ErrorCode::invalid_argument, "sketch.extent_target_sheet_body",
+    "extent.{name}'s target {target} is a sheet body, which encloses no material for the sweep to stop in.",
     "Name one of the sheet's faces as the target instead (the sweep stops on that surface, extended, with "
     "`conformal: true`), or feature.thicken the sheet into a solid first."};
-constexpr MessageTemplate never_reached{
-    "sweep_extent.target_never_reached",
-    "extent.{slot} stops at {target}, and the sweep never reaches it on the side {slot} looks."};
-constexpr MessageTemplate never_reached_hint{
-    "sweep_extent.target_never_reached.hint",
+constexpr Refusal never_reached{
+    ErrorCode::nothing_to_meet, "sweep_extent.target_never_reached",
+    "extent.{slot} stops at {target}, and the sweep never reaches it on the side {slot} looks.",
     "`end` travels along the sketch plane's normal and `start` against it. Put this target in extent.{other}, move "
     "the sketch, or give this end a distance."};
-constexpr MessageTemplate stop_not_flat{
-    "sketch.extent_stop_not_flat",
+constexpr Refusal stop_not_flat{
+    ErrorCode::invalid_argument, "sketch.extent_stop_not_flat",
     "extent.{slot} stops at {next, select, yes {the next body in the way} other {{target}}}, and the sweep does not "
-    "meet it in one flat face square to itself."};
-constexpr MessageTemplate stop_not_flat_hint{
-    "sketch.extent_stop_not_flat.hint",
+    "meet it in one flat face square to itself.",
     "A flat cap can only stop where the whole profile lands on one face square to the sweep. Add `conformal: true` to "
     "this end so the cap FOLLOWS what it meets, give it a distance, or stop level with a parallel "
     "plane or planar face."};
-constexpr MessageTemplate conformal_next_offset{"sketch.extent_conformal_carries_offset",
-                                                "extent.{name} is conformal and carries an `offset`."};
-constexpr MessageTemplate conformal_next_offset_hint{
-    "sketch.extent_conformal_carries_offset.hint",
+constexpr Refusal conformal_next_offset{
+    ErrorCode::invalid_argument, "sketch.extent_conformal_carries_offset",
+    "extent.{name} is conformal and carries an `offset`.",
     "A conformal to_next cap follows the material's own boundary, and standing a cap off a boundary is a SHAPE offset "
     "\u2014 a further capability. Drop `offset`, use to_object with a plane or face target (where a conformal "
     "`offset` works), or drop `conformal` and stop flat."};
-constexpr MessageTemplate next_meets_nothing{"sweep_extent.to_next_meets_nothing",
-                                             "extent.{slot} is to_next and the sweep meets no body on the side it looks."};
-constexpr MessageTemplate next_meets_nothing_hint{
-    "sweep_extent.to_next_meets_nothing.hint",
+constexpr Refusal next_meets_nothing{
+    ErrorCode::nothing_to_meet, "sweep_extent.to_next_meets_nothing",
+    "extent.{slot} is to_next and the sweep meets no body on the side it looks.",
     "`end` travels along the sketch plane's normal and `start` against it. Make a body in the way, put the to_next in "
     "extent.{other}, or give this end a distance."};
-constexpr MessageTemplate through_nothing{
-    "sketch.extent_through_all_nothing_feature",
-    "extent.{name} is through_all and nothing this feature is about has any geometry to go through."};
-constexpr MessageTemplate through_nothing_hint{
-    "sketch.extent_through_all_nothing_feature.hint",
+constexpr Refusal through_nothing{
+    ErrorCode::nothing_to_meet, "sketch.extent_through_all_nothing_feature",
+    "extent.{name} is through_all and nothing this feature is about has any geometry to go through.",
     "Make a body first, widen `targets` \u2014 it defaults to every body in the document \u2014 or give this end a "
     "distance."};
-constexpr MessageTemplate through_none_on_side{
-    "sketch.extent_through_all_none_on_side",
+constexpr Refusal through_none_on_side{
+    ErrorCode::nothing_to_meet, "sketch.extent_through_all_none_on_side",
     "extent.{slot} is through_all and none of the bodies in `targets` \u2014 which is also what a through_all sees "
-    "\u2014 lies on that side of the sketch plane."};
-constexpr MessageTemplate through_none_on_side_hint{
-    "sketch.extent_through_all_none_on_side.hint",
+    "\u2014 lies on that side of the sketch plane.",
     "Add the body on that side to `targets` (it defaults to every body in the document), or put the through_all in "
     "extent.{other} \u2014 `end` travels along the sketch plane's normal and `start` against it."};
-constexpr MessageTemplate unknown_end_type{"sketch.extent_end_condition_core",
-                                           "extent.{name} has an end condition (\"{type}\") this core does not implement."};
-constexpr MessageTemplate unknown_end_type_hint{
-    "sketch.extent_end_condition_core.hint",
+constexpr Refusal unknown_end_type{
+    ErrorCode::invalid_argument, "sketch.extent_end_condition_core",
+    "extent.{name} has an end condition (\"{type}\") this core does not implement.",
     "Call query.commands and read feature.extrude's schema for the end conditions this build offers."};
 constexpr MessageTemplate conformal_not_id{"provenance.entity_id", "\"{id}\" is not an entity ID."};
 constexpr MessageTemplate conformal_target_hint{
@@ -132,12 +109,11 @@ constexpr MessageTemplate conformal_target_hint{
     "a body (\"bd:1\")."};
 constexpr MessageTemplate conformal_wrong_kind{"sketch.something_conformal_end_follow",
                                                "\"{target}\" is not something a conformal end can follow."};
-constexpr MessageTemplate square_target{
-    "sketch.extent_target_square_sketch",
+constexpr Refusal square_target{
+    ErrorCode::invalid_argument, "sketch.extent_target_square_sketch",
     "extent.{name}'s target {target} is square to the sketch plane, so the sweep runs along it and can never be "
-    "capped by it."};
-constexpr MessageTemplate square_target_hint{"sketch.extent_target_square_sketch.hint",
-                                             "Pick a target the sweep actually crosses, or give this end a distance."};
+    "capped by it.",
+    "Pick a target the sweep actually crosses, or give this end a distance."};
 constexpr MessageTemplate target_behind{
     "sketch.extent_target_behind",
     "extent.{slot}'s target {target} lies behind the sketch plane over the whole profile, on the side {slot} looks "
@@ -195,17 +171,15 @@ std::optional<Outcome> resolve_flat_plane_target(const ExtentScene& scene, const
   if (!read_to_object_target(*scene.document, target, origin, normal, refusal)) return refusal;
   const Vec3& n = scene.frame.normal;
   if (std::fabs(std::fabs(dot3(normal, n)) - 1.0) > 1e-9) {
-    return refuse_extent(ErrorCode::invalid_argument, not_parallel, not_parallel_hint, name_args(slot, target),
-                         {target});
+    return Outcome::failure(not_parallel, name_args(slot, target), {target});
   }
   const Vec3& o = scene.frame.origin;
   const double d = dot3({origin.x - o.x, origin.y - o.y, origin.z - o.z}, n);
   if (std::fabs(d) <= kOnPlane) {
-    return refuse_extent(ErrorCode::nothing_to_meet, in_sketch_plane, in_sketch_plane_hint, name_args(slot, target),
-                         {target});
+    return Outcome::failure(in_sketch_plane, name_args(slot, target), {target});
   }
   if (slot.direction * d < 0) {
-    return refuse_extent(ErrorCode::nothing_to_meet, other_side, other_side_hint, side_args(slot, target), {target});
+    return Outcome::failure(other_side, side_args(slot, target), {target});
   }
   out.position = d + slot.direction * offset;
   return std::nullopt;
@@ -214,22 +188,19 @@ std::optional<Outcome> resolve_flat_plane_target(const ExtentScene& scene, const
 std::optional<Outcome> resolve_body_target(const ExtentScene& scene, const json& end, const feature::ExtentSlot& slot,
                                            const std::string& target, bool conformal, ExtentEnd& out) {
   if (conformal && end.contains("offset")) {
-    return refuse_extent(ErrorCode::invalid_argument, conformal_body_offset, conformal_body_offset_hint,
-                         name_args(slot));
+    return Outcome::failure(conformal_body_offset, name_args(slot));
   }
   const doc::Body* body = scene.document->find_body(target);
   if (!body)
     return refuse_extent(ErrorCode::unknown_entity, unknown_body_message, unknown_body_held_hint, {{"id", target}},
                          {target});
   if (const kernel::Solid* solid = body->find_brep_solid(); solid && !solid->empty() && solid->shape.is_sheet()) {
-    return refuse_extent(ErrorCode::invalid_argument, sheet_target, sheet_target_hint, name_args(slot, target),
-                         {target});
+    return Outcome::failure(sheet_target, name_args(slot, target), {target});
   }
   feature::FirstStop stop;
   if (std::optional<Outcome> refusal = find_first_stop_or_refusal({body}, scene, slot, stop)) return refusal;
   if (!stop.found) {
-    return refuse_extent(ErrorCode::nothing_to_meet, never_reached, never_reached_hint, side_args(slot, target),
-                         {target});
+    return Outcome::failure(never_reached, side_args(slot, target), {target});
   }
   if (conformal) {
     out.conformal.travel = travel_past({body}, scene.frame, slot);
@@ -247,13 +218,11 @@ std::optional<Outcome> resolve_to_next(const ExtentScene& scene, const json& end
                                        ExtentEnd& out) {
   const bool conformal = end.value("conformal", false);
   if (conformal && end.contains("offset")) {
-    return refuse_extent(ErrorCode::invalid_argument, conformal_next_offset, conformal_next_offset_hint,
-                         name_args(slot));
+    return Outcome::failure(conformal_next_offset, name_args(slot));
   }
   feature::FirstStop stop;
   if (std::optional<Outcome> refusal = find_first_stop_or_refusal(scene.candidates, scene, slot, stop)) return refusal;
-  if (!stop.found)
-    return refuse_extent(ErrorCode::nothing_to_meet, next_meets_nothing, next_meets_nothing_hint, side_args(slot));
+  if (!stop.found) return Outcome::failure(next_meets_nothing, side_args(slot));
   if (conformal) {
     out.conformal.travel = travel_past(scene.candidates, scene.frame, slot);
     out.conformal.follow.clear();
@@ -270,9 +239,9 @@ std::optional<Outcome> resolve_to_next(const ExtentScene& scene, const json& end
 
 std::optional<Outcome> resolve_through_all(const ExtentScene& scene, const feature::ExtentSlot& slot, ExtentEnd& out) {
   const std::optional<double> reach = feature::farthest_reach(scene.candidates, scene.frame, slot);
-  if (!reach) return refuse_extent(ErrorCode::nothing_to_meet, through_nothing, through_nothing_hint, name_args(slot));
+  if (!reach) return Outcome::failure(through_nothing, name_args(slot));
   if (slot.direction * *reach <= kOnPlane) {
-    return refuse_extent(ErrorCode::nothing_to_meet, through_none_on_side, through_none_on_side_hint, side_args(slot));
+    return Outcome::failure(through_none_on_side, side_args(slot));
   }
   out.position = slot.direction * past_reach(slot.direction * *reach);
   return std::nullopt;
@@ -288,8 +257,7 @@ std::optional<Outcome> resolve_conformal_plane(const ExtentScene& scene, const f
   const PlaneFrame& frame = scene.frame;
   const double c = dot3(normal, frame.normal);
   if (std::fabs(c) < 1e-9) {
-    return refuse_extent(ErrorCode::invalid_argument, square_target, square_target_hint, name_args(slot, target),
-                         {target});
+    return Outcome::failure(square_target, name_args(slot, target), {target});
   }
   const feature::RegionBounds bounds = feature::profile_bounds(*scene.profile);
   double farthest = -std::numeric_limits<double>::infinity();
@@ -460,16 +428,16 @@ std::optional<Outcome> ExtentField::resolve(const ExtentScene& scene, const json
 Outcome refuse_extent_extra_field(const feature::ExtentSlot& slot, const std::string& type, const char* field,
                                   const char* belongs) {
   using namespace extent_ends_detail;
-  return refuse_extent(ErrorCode::invalid_argument, extra_field, extra_field_hint,
-                       {{"slot", slot_text(slot)}, {"type", type}, {"field", field}, {"belongs", belongs}});
+  return Outcome::failure(extra_field,
+                          {{"slot", slot_text(slot)}, {"type", type}, {"field", field}, {"belongs", belongs}});
 }
 
 Outcome refuse_stop_not_flat(const feature::ExtentSlot& slot, const std::string& target,
                              std::vector<std::string> entities) {
   using namespace extent_ends_detail;
-  return refuse_extent(ErrorCode::invalid_argument, stop_not_flat, stop_not_flat_hint,
-                       {{"slot", slot_text(slot)}, {"next", target.empty() ? "yes" : "no"}, {"target", target}},
-                       std::move(entities));
+  return Outcome::failure(stop_not_flat,
+                          {{"slot", slot_text(slot)}, {"next", target.empty() ? "yes" : "no"}, {"target", target}},
+                          std::move(entities));
 }
 
 std::optional<Outcome> find_first_stop_or_refusal(const std::vector<const doc::Body*>& bodies, const ExtentScene& scene,
@@ -518,18 +486,16 @@ std::optional<Outcome> resolve_extent_end(const ExtentScene& scene, const json& 
   if (!distance && end.contains("taper")) {
     json args = name_args(slot);
     args["type"] = type;
-    return refuse_extent(ErrorCode::invalid_argument, taper_elsewhere, taper_elsewhere_hint, std::move(args));
+    return Outcome::failure(taper_elsewhere, std::move(args));
   }
   if (distance) {
-    if (!end.contains("distance"))
-      return refuse_extent(ErrorCode::invalid_argument, no_distance, no_distance_hint, name_args(slot));
+    if (!end.contains("distance")) return Outcome::failure(no_distance, name_args(slot));
     out.position = end.value("distance", 0.0);
     out.taper = end.value("taper", 0.0);
     return std::nullopt;
   }
   if (to_object) {
-    if (!end.contains("target"))
-      return refuse_extent(ErrorCode::invalid_argument, no_target, no_target_hint, name_args(slot));
+    if (!end.contains("target")) return Outcome::failure(no_target, name_args(slot));
     const std::string target = end.value("target", "");
     const bool conformal = end.value("conformal", false);
     const std::optional<doc::EntityId> id = doc::parse_entity_id(target);
@@ -542,7 +508,7 @@ std::optional<Outcome> resolve_extent_end(const ExtentScene& scene, const json& 
   if (type == "through_all") return resolve_through_all(scene, slot, out);
   json args = name_args(slot);
   args["type"] = type;
-  return refuse_extent(ErrorCode::invalid_argument, unknown_end_type, unknown_end_type_hint, std::move(args));
+  return Outcome::failure(unknown_end_type, std::move(args));
 }
 
 }  // namespace kelvo::bus

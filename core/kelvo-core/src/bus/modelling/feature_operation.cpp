@@ -10,32 +10,25 @@
 namespace kelvo::bus {
 namespace feature_operation_detail {
 
-constexpr MessageTemplate operation_name_unused{
-    "sketch.name_given_operation_makes",
-    "`name` was given with operation \"{operation}\", which makes no new body to name."};
-constexpr MessageTemplate operation_name_unused_hint{
-    "sketch.name_given_operation_makes.hint",
+constexpr Refusal operation_name_unused{
+    ErrorCode::invalid_argument, "sketch.name_given_operation_makes",
+    "`name` was given with operation \"{operation}\", which makes no new body to name.",
     "Drop `name`. The result keeps the name of the body it modified; rename that body instead."};
-constexpr MessageTemplate operation_occurrence_unused{
-    "sketch.occurrence_given_operation_files",
+constexpr Refusal operation_occurrence_unused{
+    ErrorCode::invalid_argument, "sketch.occurrence_given_operation_files",
     "`occurrence` was given with operation \"{operation}\", which files its result where the body it modified already "
-    "is."};
-constexpr MessageTemplate operation_occurrence_unused_hint{
-    "sketch.occurrence_given_operation_files.hint",
+    "is.",
     "Drop `occurrence`, or use operation \"new_body\" to make a body of its own."};
-constexpr MessageTemplate operation_targets_unused{"sketch.targets_given_operation_new_body",
-                                                   "`targets` was given with operation \"new_body\", which makes a "
-                                                   "body of its own and is not about any existing one."};
-constexpr MessageTemplate operation_targets_unused_hint{
-    "sketch.targets_given_operation_new_body.hint", "Drop `targets`, or ask for \"join\", \"cut\" or \"intersect\"."};
+constexpr Refusal operation_targets_unused{ErrorCode::invalid_argument, "sketch.targets_given_operation_new_body",
+                                           "`targets` was given with operation \"new_body\", which makes a "
+                                           "body of its own and is not about any existing one.",
+                                           "Drop `targets`, or ask for \"join\", \"cut\" or \"intersect\"."};
 constexpr MessageTemplate operation_target_not_body{"id_text.not_body", "\"{text}\" is not a body ID."};
 constexpr MessageTemplate operation_target_not_body_hint{
     "id_text.not_body.hint_sketch_2",
     "A `targets` entry looks like \"bd:1\". query.tree lists the bodies this document holds."};
-constexpr MessageTemplate operation_target_twice{"sketch.body_named_twice_targets",
-                                                 "Body {text} is named twice in `targets`."};
-constexpr MessageTemplate operation_target_twice_hint{"sketch.body_named_twice_targets.hint",
-                                                      "Name each body at most once."};
+constexpr Refusal operation_target_twice{ErrorCode::invalid_argument, "sketch.body_named_twice_targets",
+                                         "Body {text} is named twice in `targets`.", "Name each body at most once."};
 
 using OperationWord = ChoiceField<BodyOperation>::Word;
 constexpr OperationWord operation_words[] = {{"new_body", BodyOperation::new_body},
@@ -97,14 +90,13 @@ std::optional<Outcome> refuse_operation_companions(const json& args, BodyOperati
   using namespace feature_operation_detail;
   if (operation == BodyOperation::new_body) {
     if (!args.contains("targets")) return std::nullopt;
-    return feature_refusal(operation_targets_unused, operation_targets_unused_hint);
+    return Outcome::failure(operation_targets_unused);
   }
   if (args.contains("name")) {
-    return feature_refusal(operation_name_unused, operation_name_unused_hint, {{"operation", operation_word(operation)}});
+    return Outcome::failure(operation_name_unused, {{"operation", operation_word(operation)}});
   }
   if (args.contains("occurrence")) {
-    return feature_refusal(operation_occurrence_unused, operation_occurrence_unused_hint,
-                           {{"operation", operation_word(operation)}});
+    return Outcome::failure(operation_occurrence_unused, {{"operation", operation_word(operation)}});
   }
   return std::nullopt;
 }
@@ -130,7 +122,7 @@ std::optional<Outcome> resolve_feature_targets(const doc::Document& document, co
     }
     for (const doc::Body* earlier : targets) {
       if (earlier == body) {
-        return feature_refusal(operation_target_twice, operation_target_twice_hint, {{"text", text}}, {text});
+        return Outcome::failure(operation_target_twice, {{"text", text}}, {text});
       }
     }
     if (check) {

@@ -9,17 +9,14 @@ namespace kelvo::bus {
 
 namespace geometry_arguments_detail {
 
-constexpr MessageTemplate helix_axis_zero{"body.helix_axis_zero",
-                                          "`axis` has no length, so it names no direction for the helix to climb."};
-constexpr MessageTemplate helix_axis_zero_hint{
-    "body.helix_axis_zero.hint",
+constexpr Refusal helix_axis_zero{
+    ErrorCode::invalid_argument, "body.helix_axis_zero",
+    "`axis` has no length, so it names no direction for the helix to climb.",
     "Give axis a direction, e.g. {example} for a helix about the document's Z axis, which is also what you get by "
     "leaving axis out."};
-constexpr MessageTemplate start_along_axis{
-    "body.startdirection_points_along_axis",
-    "`startDirection` points along `axis`, so it names no direction ACROSS the helix for the curve to start in."};
-constexpr MessageTemplate start_along_axis_hint{
-    "body.startdirection_points_along_axis.hint",
+constexpr Refusal start_along_axis{
+    ErrorCode::invalid_argument, "body.startdirection_points_along_axis",
+    "`startDirection` points along `axis`, so it names no direction ACROSS the helix for the curve to start in.",
     "startDirection is measured out from the axis, so it has to be at an angle to it - only the part perpendicular "
     "to axis is used. Leave it out for the document's +X (or +Y when the axis is X)."};
 
@@ -37,9 +34,9 @@ Vec3 across_axis(const Vec3& v, const Vec3& axis) {
   return {v.x - along * axis.x, v.y - along * axis.y, v.z - along * axis.z};
 }
 
-HelixFrame refused_frame(const MessageTemplate& message, const MessageTemplate& hint, json args) {
+HelixFrame refused_frame(const Refusal& refusal, json args) {
   HelixFrame frame;
-  frame.refusal = Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, std::move(args)));
+  frame.refusal = Outcome::failure(refusal, std::move(args));
   return frame;
 }
 
@@ -117,14 +114,14 @@ HelixFrame read_helix_frame(const json& args) {
   Vec3 axis = has_axis ? read_point_member(args, "axis") : Vec3{0.0, 0.0, 1.0};
   const double axis_length = frame_length(axis);
   if (!std::isfinite(axis_length) || axis_length < kSmallestPositiveLength) {
-    return refused_frame(helix_axis_zero, helix_axis_zero_hint, {{"example", "{\"x\": 0, \"y\": 0, \"z\": 1}"}});
+    return refused_frame(helix_axis_zero, {{"example", "{\"x\": 0, \"y\": 0, \"z\": 1}"}});
   }
   axis = helix_scaled(axis, 1.0 / axis_length);
 
   const bool has_start = args.is_object() && args.contains("startDirection");
   Vec3 start = across_axis(has_start ? read_point_member(args, "startDirection") : Vec3{1.0, 0.0, 0.0}, axis);
   if (frame_length(start) < kSmallestPositiveLength) {
-    if (has_start) return refused_frame(start_along_axis, start_along_axis_hint, json::object());
+    if (has_start) return refused_frame(start_along_axis, json::object());
     start = across_axis(Vec3{0.0, 1.0, 0.0}, axis);
   }
   HelixFrame frame;

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus/document_slot.hpp"
 #include "kelvo/entity_id.hpp"
@@ -74,7 +73,7 @@ Resolved resolve_occurrence_argument(const Context& context) {
   if (!id || id->kind != doc::EntityKind::occurrence) {
     std::vector<std::string> entities;
     if (id) entities.push_back(text);
-    return {{}, Outcome::failure(make_error_with_entities(not_a_placement, json{{"id", text}}, std::move(entities)))};
+    return {{}, Outcome::failure(not_a_placement, json{{"id", text}}, std::move(entities))};
   }
   const DocumentSlot& slot = context.document_slot();
   const doc::Occurrence* placement = slot.document ? slot.document->find_occurrence(text) : nullptr;
@@ -86,7 +85,7 @@ Resolved resolve_occurrence_argument(const Context& context) {
 
 Outcome refuse_unknown_placement(const std::string& text) {
   using namespace new_body_reply_detail;
-  return Outcome::failure(make_error_with_entities(placement_not_found, json{{"id", text}}, {text}));
+  return Outcome::failure(placement_not_found, json{{"id", text}}, {text});
 }
 
 Outcome add_built_body(Context& context, NewBody body) {
@@ -94,7 +93,7 @@ Outcome add_built_body(Context& context, NewBody body) {
   DocumentSlot& slot = context.document_slot();
   const kernel::Box box = body.built.bounds();
 
-  doc::BodyDraft draft;
+  doc::BodyDraft draft = context.step<doc::BodyDraft>();
   draft.shape_text = std::move(body.base_name);
   draft.face_names = body.built.face_labels;
   draft.name = name_argument(context.args);
@@ -105,9 +104,6 @@ Outcome add_built_body(Context& context, NewBody body) {
   draft.occurrence = body.placement.value;
   draft.sheet_metal_rule = std::move(body.rule);
   draft.args = context.args;
-  draft.command = std::move(body.command);
-  draft.client_id = context.connection->client_id();
-  draft.group = group_argument(context.args);
   const doc::Body& added = slot.document->create_body(std::move(draft));
 
   return Outcome::success(new_body_result(added, box, body.feature),

@@ -42,7 +42,6 @@ Outcome refuse_unknown_placement(const std::string& text);
 // (`add_built_body(context, {.base_name = "box", ...})`).
 struct NewBody {
   std::string base_name;  // the stem of the default name: "box" and number 3 give "Box3"
-  std::string command;
   kernel::Solid built;
   std::uint32_t segments = 64;
   doc::FeatureNumber feature;      // none: tied to no feature
@@ -52,7 +51,8 @@ struct NewBody {
 };
 
 // Adds the built exact shape to the caller's document as a new body, named by the "name"
-// argument or else from its base name and number, and answers with its ids, box and kind.
+// argument or else from its base name and number, in a step of the running command, and answers
+// with its ids, box and kind.
 Outcome add_built_body(Context& context, NewBody body);
 
 // {"x", "y", "z"} and {"max", "min"}, numbers as JSON numbers.

@@ -67,21 +67,19 @@ std::string text_member(const json& args, const char* key) {
 
 }  // namespace planar_support_detail
 
-json planar_face_schema(const std::string& phrase) {
-  using namespace planar_support_detail;
-  return {{"type", "string"}, {"description", "A planar face to " + phrase + ", e.g. \"fc:1.5\"." + kExactlyOne}};
-}
+SupportFields::SupportFields(const std::string& phrase)
+    : plane{"plane",
+            "The base plane to " + phrase + ". Z-up throughout: XY is the ground plane." +
+                planar_support_detail::kExactlyOne,
+            {.choices = {"XY", "XZ", "YZ"}}},
+      face{"face", "A planar face to " + phrase + ", e.g. \"fc:1.5\"." + planar_support_detail::kExactlyOne},
+      construction_plane{
+          "constructionPlane",
+          "A construction plane to " + phrase + ", e.g. \"pl:1\"." + planar_support_detail::kExactlyOne} {}
 
-json support_schema(const std::string& phrase) {
-  using namespace planar_support_detail;
-  return {{"plane",
-           {{"type", "string"},
-            {"enum", {"XY", "XZ", "YZ"}},
-            {"description", "The base plane to " + phrase + ". Z-up throughout: XY is the ground plane." + kExactlyOne}}},
-          {"constructionPlane",
-           {{"type", "string"},
-            {"description", "A construction plane to " + phrase + ", e.g. \"pl:1\"." + kExactlyOne}}},
-          {"face", planar_face_schema(phrase)}};
+json support_object_schema(const std::string& phrase) {
+  const SupportFields fields(phrase);
+  return object_schema({fields.plane, fields.face, fields.construction_plane});
 }
 
 bool resolve_support(const doc::Document& document, const json& args, const std::string& subject,
@@ -104,8 +102,7 @@ bool resolve_support(const doc::Document& document, const json& args, const std:
     const std::string text = text_member(args, "constructionPlane");
     const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
     if (!id || id->kind != doc::EntityKind::construction_plane) {
-      refusal = Outcome::failure(
-          make_error_with_entities(not_plane_id, {{"plane", text}}, {text}));
+      refusal = Outcome::failure(not_plane_id, {{"plane", text}}, {text});
       return false;
     }
     const doc::ConstructionPlane* plane = document.find_plane(text);
@@ -121,7 +118,7 @@ bool resolve_support(const doc::Document& document, const json& args, const std:
   const std::string name = text_member(args, "plane");
   const std::optional<sketch::Plane> base = sketch::parse_base_plane_name(name);
   if (!base) {
-    refusal = Outcome::failure(make_error(not_base_plane, {{"name", name}}));
+    refusal = Outcome::failure(not_base_plane, {{"name", name}});
     return false;
   }
   support.kind = 0;

@@ -7,15 +7,22 @@
 #include "bus/outcome.hpp"
 #include "document/document.hpp"
 #include "kelvo/json.hpp"
+#include "pipeline/arguments.hpp"
 #include "sketch/support.hpp"
 
 namespace kelvo::bus {
 
-// The three schema properties, to merge into the caller's `properties`; none is required, since
-// the rule of exactly one is resolve_support's. `phrase` is what the support is for ("sketch on").
-json support_schema(const std::string& phrase);
-// The `face` property of those three.
-json planar_face_schema(const std::string& phrase);
+// The three arguments as fields; none is required, since the rule of exactly one is
+// resolve_support's. `phrase` is what the support is for ("sketch on").
+struct SupportFields {
+  explicit SupportFields(const std::string& phrase);
+
+  TextField plane;
+  TextField face;
+  TextField construction_plane;
+};
+// The schema of an object of just those three.
+json support_object_schema(const std::string& phrase);
 
 // `subject` is the caller's noun phrase ("A sketch"); `not_flat_hint` its advice for a curved face.
 // A refusal leaves `support` untouched.

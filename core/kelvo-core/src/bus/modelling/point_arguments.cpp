@@ -41,12 +41,12 @@ bool read_vector_argument(const Context& context, std::string_view name, Vec3& p
   const json key = {{"key", std::string(name)}};
   if (!value.is_object() || !has_number_member(value, "x") || !has_number_member(value, "y") ||
       !has_number_member(value, "z")) {
-    refusal = Outcome::failure(make_error(vector_not_xyz, key));
+    refusal = Outcome::failure(vector_not_xyz, key);
     return false;
   }
   point = {value["x"].get<double>(), value["y"].get<double>(), value["z"].get<double>()};
   if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) {
-    refusal = Outcome::failure(make_error(vector_not_finite, key));
+    refusal = Outcome::failure(vector_not_finite, key);
     return false;
   }
   return true;

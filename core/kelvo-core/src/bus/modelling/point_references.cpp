@@ -16,32 +16,28 @@
 namespace kelvo::bus {
 namespace point_references_detail {
 
-constexpr MessageTemplate point_not_curve_id{"sketch.point_not_curve_id", "\"{point}\" is not a sketch curve ID."};
-constexpr MessageTemplate point_not_curve_id_hint{
-    "sketch.point_not_curve_id.hint",
+constexpr Refusal point_not_curve_id{
+    ErrorCode::invalid_argument, "sketch.point_not_curve_id", "\"{point}\" is not a sketch curve ID.",
     "A point is \"cu:<sketch>.<curve>\", e.g. \"cu:1.0\". Draw one with sketch.draw type \"point\"; query.sketch lists "
     "what a sketch holds."};
-constexpr MessageTemplate point_curve_missing{"sketch.curve_exists", "No curve {point} exists in {sketch}."};
-constexpr MessageTemplate point_curve_missing_hint{"sketch.curve_exists.hint", "Call query.sketch for the curves that do."};
-constexpr MessageTemplate point_curve_not_point{
-    "sketch.plane_needs_point",
+constexpr Refusal point_curve_missing{ErrorCode::unknown_entity, "sketch.curve_exists",
+                                      "No curve {point} exists in {sketch}.",
+                                      "Call query.sketch for the curves that do."};
+constexpr Refusal point_curve_not_point{
+    ErrorCode::invalid_argument, "sketch.plane_needs_point",
     "Curve {id} is {kind, select, point {a point} line {a line} circle {a circle} arc {an arc} ellipse {an ellipse} "
-    "spline {a spline} other {a {kind}}}, and a plane stands on a point."};
-constexpr MessageTemplate point_curve_not_point_hint{
-    "sketch.plane_needs_point.hint",
+    "spline {a spline} other {a {kind}}}, and a plane stands on a point.",
     "Draw a point where the plane goes \u2014 sketch.draw type \"point\" \u2014 and name that. A circle's centre is "
     "not an entity of its own, so it is not something a plane can hang on."};
-constexpr MessageTemplate corner_missing{"sketch.body_corner", "Body {body} has no corner {vertex}."};
-constexpr MessageTemplate corner_missing_hint{
-    "sketch.body_corner.hint",
+constexpr Refusal corner_missing{
+    ErrorCode::unknown_entity, "sketch.body_corner", "Body {body} has no corner {vertex}.",
     "query.vertices lists this body's live corner IDs \u2014 an edit retires the IDs of the corners it consumes, so "
     "the list is the answer, not a range."};
 constexpr MessageTemplate corner_unreadable{"entity.unreadable_corner", "Could not read corner {corner}: {reason}"};
 constexpr MessageTemplate corner_unreadable_hint{"entity.unreadable.hint",
                                                  "Call query.tree to check the body is still there."};
-constexpr MessageTemplate plane_point_wrong_kind{"sketch.point", "\"{id}\" is not a point."};
-constexpr MessageTemplate plane_point_wrong_kind_hint{
-    "sketch.point.hint",
+constexpr Refusal plane_point_wrong_kind{
+    ErrorCode::invalid_argument, "sketch.point", "\"{id}\" is not a point.",
     "Each entry of points is a corner \u2014 \"vx:<body>.<vertex>\", e.g. \"vx:1.4\", from query.vertices \u2014 or a "
     "sketch point \u2014 \"cu:<sketch>.<curve>\", drawn with sketch.draw type \"point\"."};
 constexpr MessageTemplate construction_point_unknown{"entity.unknown_construction_point",
@@ -68,8 +64,8 @@ bool sketch_point_position(const doc::Document& document, std::string_view text,
   const std::string sent(text);
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!parses_as(id, doc::EntityKind::sketch_curve)) {
-    refusal = point_reference_refusal(ErrorCode::invalid_argument, point_not_curve_id, point_not_curve_id_hint,
-                                      {{"point", sent}}, id ? std::vector<std::string>{sent} : std::vector<std::string>{});
+    refusal = Outcome::failure(point_not_curve_id, {{"point", sent}},
+                               id ? std::vector<std::string>{sent} : std::vector<std::string>{});
     return false;
   }
   const std::string sketch_id = point_owner_text(*id);
@@ -80,14 +76,12 @@ bool sketch_point_position(const doc::Document& document, std::string_view text,
   }
   const sketch::SketchCurve* curve = sketch->find_curve(id->index);
   if (!curve) {
-    refusal = point_reference_refusal(ErrorCode::unknown_entity, point_curve_missing, point_curve_missing_hint,
-                                      {{"point", sent}, {"sketch", sketch_id}}, {sent});
+    refusal = Outcome::failure(point_curve_missing, {{"point", sent}, {"sketch", sketch_id}}, {sent});
     return false;
   }
   if (curve->kind != sketch::CurveKind::point || curve->params.size() < 2) {
-    refusal = point_reference_refusal(ErrorCode::invalid_argument, point_curve_not_point, point_curve_not_point_hint,
-                                      {{"id", sent}, {"kind", std::string(sketch::curve_kind_name(curve->kind))}},
-                                      {sent});
+    refusal = Outcome::failure(point_curve_not_point,
+                               {{"id", sent}, {"kind", std::string(sketch::curve_kind_name(curve->kind))}}, {sent});
     return false;
   }
   const Vec2 at = sketch::PointView{*curve}.at();
@@ -100,8 +94,8 @@ bool corner_position(const doc::Document& document, std::string_view text, Vec3&
   const std::string sent(text);
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!parses_as(id, doc::EntityKind::vertex)) {
-    refusal = point_reference_refusal(ErrorCode::invalid_argument, plane_point_wrong_kind, plane_point_wrong_kind_hint,
-                                      {{"id", sent}}, id ? std::vector<std::string>{sent} : std::vector<std::string>{});
+    refusal = Outcome::failure(plane_point_wrong_kind, {{"id", sent}},
+                               id ? std::vector<std::string>{sent} : std::vector<std::string>{});
     return false;
   }
   const std::string body_id = point_owner_text(*id);
@@ -117,8 +111,7 @@ bool corner_position(const doc::Document& document, std::string_view text, Vec3&
   const kernel::Solid* solid = body->find_brep_solid();
   const std::size_t corners = solid ? solid->shape.vertex_count() : 0;
   if (resolution == ReferenceResolution::not_found || index >= corners) {
-    refusal = point_reference_refusal(ErrorCode::unknown_entity, corner_missing, corner_missing_hint,
-                                      {{"body", body_id}, {"vertex", sent}}, {sent, body_id});
+    refusal = Outcome::failure(corner_missing, {{"body", body_id}, {"vertex", sent}}, {sent, body_id});
     return false;
   }
   kernel::KernelError error;
@@ -138,8 +131,8 @@ bool plane_point_position(const doc::Document& document, std::string_view text, 
   if (parses_as(id, doc::EntityKind::vertex)) return corner_position(document, text, position, refusal);
   if (parses_as(id, doc::EntityKind::sketch_curve)) return sketch_point_position(document, text, position, refusal);
   const std::string sent(text);
-  refusal = point_reference_refusal(ErrorCode::invalid_argument, plane_point_wrong_kind, plane_point_wrong_kind_hint,
-                                    {{"id", sent}}, id ? std::vector<std::string>{sent} : std::vector<std::string>{});
+  refusal = Outcome::failure(plane_point_wrong_kind, {{"id", sent}},
+                             id ? std::vector<std::string>{sent} : std::vector<std::string>{});
   return false;
 }
 

@@ -43,11 +43,11 @@ constexpr Refusal profile_named_twice{
     ErrorCode::invalid_argument, "sketch.profile_named_twice",
     "Profile {text} is named twice.",
     "Name each profile at most once."};
-constexpr MessageTemplate surface_run_body_edge{"sketch.surface_run_body_edge",
+constexpr Refusal surface_run_body_edge{
+    ErrorCode::invalid_argument, "sketch.surface_run_body_edge",
     "{command, select, extrude {A surface extrude's} revolve {A surface revolve's} patch {A surface"
     " patch's} projection {A surface projection's} other {A surface {command}'s}} `curves` are"
-    " sketch curves in this build, and \"{edge}\" is a body edge."};
-constexpr MessageTemplate surface_run_body_edge_hint{"sketch.surface_run_body_edge.hint",
+    " sketch curves in this build, and \"{edge}\" is a body edge.",
     "{command, select, extrude {An extrude sweeps along its sketch's plane normal} revolve {A"
     " revolve turns its run about an axis in the run's own sketch plane} patch {A patch fills a"
     " closed ring in its sketch's own plane} projection {A projection travels along its sketch"
@@ -70,8 +70,7 @@ std::string sketch_id_of(std::uint64_t number) {
 
 Outcome profile_not_id_refusal(std::string_view text) {
   const std::string sent(text);
-  return Outcome::failure(
-      make_error_with_entities(profile_not_id, {{"profile", sent}}, {sent}));
+  return Outcome::failure(profile_not_id, {{"profile", sent}}, {sent});
 }
 
 }  // namespace profile_arguments_detail
@@ -102,8 +101,7 @@ std::optional<Outcome> resolve_profile_argument(const sketch::Sketch& sketch, co
   const std::string sent(text);
   const std::string sketch_id = sketch::sketch_id_text(sketch);
   if (*id->owner != sketch.number) {
-    return Outcome::failure(make_error_with_entities(profile_other_sketch, {{"text", sent}, {"id", sketch_id}},
-                                                     {sent, sketch_id}));
+    return Outcome::failure(profile_other_sketch, {{"text", sent}, {"id", sketch_id}}, {sent, sketch_id});
   }
   for (std::size_t i = 0; i < current.profiles.size(); ++i) {
     if (current.profiles[i].number == id->index) {
@@ -112,21 +110,20 @@ std::optional<Outcome> resolve_profile_argument(const sketch::Sketch& sketch, co
     }
   }
   if (std::optional<Outcome> never = profile_never_held_refusal(sketch, current, text, id->index)) return never;
-  return Outcome::failure(
-      make_error_with_entities(profile_lapsed, {{"text", sent}, {"drawing", sketch_id}}, {sent, sketch_id}));
+  return Outcome::failure(profile_lapsed, {{"text", sent}, {"drawing", sketch_id}}, {sent, sketch_id});
 }
 
 std::optional<Outcome> resolve_profile_list(const doc::Document& document, const json& profiles,
                                             ResolvedProfiles& resolved) {
   using namespace profile_arguments_detail;
   if (!profiles.is_array() || profiles.empty()) {
-    return Outcome::failure(make_error(profiles_empty, json::object()));
+    return Outcome::failure(profiles_empty);
   }
   const auto entry_text = [](const json& entry) { return entry.is_string() ? entry.get<std::string>() : std::string(); };
   const std::string first = entry_text(profiles.front());
   const std::optional<doc::EntityId> first_id = parse_profile_id(first);
   if (!first_id) {
-    return Outcome::failure(make_error_with_entities(profiles_first_not_id, {{"first", first}}, {first}));
+    return Outcome::failure(profiles_first_not_id, {{"first", first}}, {first});
   }
   const std::string sketch_id = sketch_id_of(*first_id->owner);
   resolved.sketch = document.find_sketch(sketch_id);
@@ -142,7 +139,7 @@ std::optional<Outcome> resolve_profile_list(const doc::Document& document, const
     }
     for (const std::size_t earlier : resolved.positions) {
       if (earlier == position) {
-        return Outcome::failure(make_error_with_entities(profile_named_twice, {{"text", text}}, {text}));
+        return Outcome::failure(profile_named_twice, {{"text", text}}, {text});
       }
     }
     resolved.positions.push_back(position);
@@ -211,9 +208,9 @@ std::optional<Outcome> resolve_surface_run(const doc::Document& document, const 
   feature::CurveChain chain;
   if (std::optional<Outcome> refusal = resolve_curve_chain(document, curves, role, chain)) return refusal;
   if (chain.along_model) {
-    return Outcome::failure(make_error_with_entities(
-        ErrorCode::invalid_argument, surface_run_body_edge, surface_run_body_edge_hint,
-        {{"command", command}, {"reason", reason}, {"edge", chain.members.front().text}}, chain_member_ids(chain)));
+    return Outcome::failure(surface_run_body_edge,
+                            {{"command", command}, {"reason", reason}, {"edge", chain.members.front().text}},
+                            chain_member_ids(chain));
   }
   if (std::optional<Outcome> refusal = check_chain_travellable(chain, role, geometries)) return refusal;
   if (member_ids) {

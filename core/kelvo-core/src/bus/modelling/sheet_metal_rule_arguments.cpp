@@ -10,86 +10,73 @@ namespace kelvo::bus {
 
 namespace sheet_metal_rule_arguments_detail {
 
-// Each refusal's hint id is its message id with ".hint" after it.
-struct RuleRefusal {
-  MessageTemplate message;
-  MessageTemplate hint;
-};
-
-constexpr RuleRefusal rule_not_object{
-    {"sheet_metal_rules.rule_not_object", "`rule` is not an object."},
-    {"sheet_metal_rules.rule_not_object.hint",
-     "Send '{\"thickness\": 1.5, \"bendRadius\": 1.5, \"kFactor\": 0.42, \"relief\": {\"type\": \"tear\"}}' - a row "
-     "from query.sheet_metal_rules works verbatim - or null to say these bodies are not sheet metal."}};
-constexpr RuleRefusal rule_field_unknown{
-    {"sheet_metal_rules.rule_field_unknown", "`rule` names `{key}`, which is not a field of a sheet-metal rule."},
-    {"sheet_metal_rules.rule_field_unknown.hint",
-     "A rule is a thickness, an inside bendRadius, a kFactor and a relief - exactly what a query.sheet_metal_rules "
-     "row carries. Its id, label, material, ref and source are provenance for a person to read and are not stored."}};
-constexpr RuleRefusal length_not_number{
-    {"sheet_metal_rules.length_not_number", "`rule.{key}` is missing or is not a number."},
-    {"sheet_metal_rules.length_not_number.hint",
-     "{key, select, thickness {Send the material thickness in millimetres - a query.sheet_metal_rules row works "
-     "verbatim. Send null in place of the whole rule to say this body is not sheet metal.} other {Send the inside "
-     "bend radius in millimetres - a query.sheet_metal_rules row works verbatim. Send null in place of the whole "
-     "rule to say this body is not sheet metal.}}"}};
-constexpr RuleRefusal length_not_positive{
-    {"sheet_metal_rules.length_not_positive", "`rule.{key}` is not greater than zero."},
-    {"sheet_metal_rules.length_not_positive.hint",
-     "{key, select, thickness {A material thickness is a positive number of millimetres. To say a body is not sheet "
-     "metal, send null in place of the whole rule rather than a zero.} other {An inside bend radius is a positive "
-     "number of millimetres. To say a body is not sheet metal, send null in place of the whole rule rather than a "
-     "zero.}}"}};
-constexpr RuleRefusal k_factor_not_number{
-    {"sheet_metal_rules.k_factor_not_number", "`rule.kFactor` is missing or is not a number."},
-    {"sheet_metal_rules.k_factor_not_number.hint",
-     "Send where the neutral axis sits across the thickness, as a fraction strictly between 0 and 1 - 0.42 is "
-     "typical air-bend practice for mild steel. query.sheet_metal_rules lists every value this build knows."}};
-constexpr RuleRefusal k_factor_out_of_bounds{
-    {"sheet_metal_rules.k_factor_out_of_bounds", "`rule.kFactor` is not strictly between 0 and 1."},
-    {"sheet_metal_rules.k_factor_out_of_bounds.hint",
-     "The K-factor is a fraction of the thickness: 0 is the inside face, 1 the outside, and the neutral axis is "
-     "somewhere in between - typically 0.33 to 0.5."}};
-constexpr RuleRefusal relief_not_object{
-    {"sheet_metal_rules.relief_not_object", "`rule.relief` is missing or is not an object."},
-    {"sheet_metal_rules.relief_not_object.hint",
-     "Send '{\"type\": \"rectangular\", \"width\": 2, \"depth\": 3}' - or '{\"type\": \"tear\"}' with no size, because "
-     "a tear is a rip rather than a cut-out."}};
-constexpr RuleRefusal relief_field_unknown{
-    {"sheet_metal_rules.relief_field_unknown", "`{path}` names `{key}`, which is not a field of a bend relief."},
-    {"sheet_metal_rules.relief_field_unknown.hint",
-     "A relief is a type and, unless it is a tear, a width and a depth in millimetres."}};
-constexpr RuleRefusal relief_type_missing{
-    {"sheet_metal_rules.relief_type_missing", "`{path}.type` is missing or is not a string."},
-    {"sheet_metal_rules.relief_type_missing.hint", "Name the relief rectangular, round or tear - those three and no "
-                                                   "fourth."}};
-constexpr RuleRefusal relief_type_unknown{
-    {"sheet_metal_rules.relief_type_unknown", "`{path}.type` is {type}, which is not a kind of bend relief."},
-    {"sheet_metal_rules.relief_type_unknown.hint",
-     "Name the relief rectangular, round or tear - those three and no fourth. A tear is what a bend that is not "
-     "notched at all looks like: the material rips as the bend runs out, and nothing is cut."}};
-constexpr RuleRefusal tear_has_size{
-    {"sheet_metal_rules.tear_has_size", "`{path}.{size}` is set on a tear relief."},
-    {"sheet_metal_rules.tear_has_size.hint",
-     "A tear is a rip the material makes for itself as the bend runs out, so it has no size to state - leave width "
-     "and depth out. A relief you want a size for is rectangular or round."}};
-constexpr RuleRefusal relief_size_missing{
-    {"sheet_metal_rules.relief_size_missing",
-     "`{path}.{size}` is missing or is not a number on {type, select, round {a round relief} other {a rectangular "
-     "relief}}."},
-    {"sheet_metal_rules.relief_size_missing.hint",
-     "A rectangular or round relief is cut to a size: send both width and depth in millimetres. Only a tear has "
-     "none."}};
-constexpr RuleRefusal relief_size_not_positive{
-    {"sheet_metal_rules.relief_size_not_positive", "`{path}.{size}` is not greater than zero."},
-    {"sheet_metal_rules.relief_size_not_positive.hint",
-     "A relief's width and depth are positive numbers of millimetres. A relief of no size is a tear, which is a type "
-     "rather than a zero."}};
-constexpr RuleRefusal relief_argument_not_object{
-    {"sheet_metal_rules.relief_argument_not_object", "`{path}` is not an object."},
-    {"sheet_metal_rules.relief_argument_not_object.hint",
-     "Send '{\"type\": \"rectangular\", \"width\": 2, \"depth\": 4}' - or '{\"type\": \"round\", \"width\": 2, "
-     "\"depth\": 4}', or '{\"type\": \"tear\"}' with no size for a bend that is not notched at all."}};
+constexpr Refusal rule_not_object{
+    ErrorCode::invalid_argument, "sheet_metal_rules.rule_not_object", "`rule` is not an object.",
+    "Send '{\"thickness\": 1.5, \"bendRadius\": 1.5, \"kFactor\": 0.42, \"relief\": {\"type\": \"tear\"}}' - a row "
+    "from query.sheet_metal_rules works verbatim - or null to say these bodies are not sheet metal."};
+constexpr Refusal rule_field_unknown{
+    ErrorCode::invalid_argument, "sheet_metal_rules.rule_field_unknown",
+    "`rule` names `{key}`, which is not a field of a sheet-metal rule.",
+    "A rule is a thickness, an inside bendRadius, a kFactor and a relief - exactly what a query.sheet_metal_rules "
+    "row carries. Its id, label, material, ref and source are provenance for a person to read and are not stored."};
+constexpr Refusal length_not_number{
+    ErrorCode::invalid_argument, "sheet_metal_rules.length_not_number", "`rule.{key}` is missing or is not a number.",
+    "{key, select, thickness {Send the material thickness in millimetres - a query.sheet_metal_rules row works "
+    "verbatim. Send null in place of the whole rule to say this body is not sheet metal.} other {Send the inside "
+    "bend radius in millimetres - a query.sheet_metal_rules row works verbatim. Send null in place of the whole "
+    "rule to say this body is not sheet metal.}}"};
+constexpr Refusal length_not_positive{
+    ErrorCode::invalid_argument, "sheet_metal_rules.length_not_positive", "`rule.{key}` is not greater than zero.",
+    "{key, select, thickness {A material thickness is a positive number of millimetres. To say a body is not sheet "
+    "metal, send null in place of the whole rule rather than a zero.} other {An inside bend radius is a positive "
+    "number of millimetres. To say a body is not sheet metal, send null in place of the whole rule rather than a "
+    "zero.}}"};
+constexpr Refusal k_factor_not_number{
+    ErrorCode::invalid_argument, "sheet_metal_rules.k_factor_not_number",
+    "`rule.kFactor` is missing or is not a number.",
+    "Send where the neutral axis sits across the thickness, as a fraction strictly between 0 and 1 - 0.42 is "
+    "typical air-bend practice for mild steel. query.sheet_metal_rules lists every value this build knows."};
+constexpr Refusal k_factor_out_of_bounds{
+    ErrorCode::invalid_argument, "sheet_metal_rules.k_factor_out_of_bounds",
+    "`rule.kFactor` is not strictly between 0 and 1.",
+    "The K-factor is a fraction of the thickness: 0 is the inside face, 1 the outside, and the neutral axis is "
+    "somewhere in between - typically 0.33 to 0.5."};
+constexpr Refusal relief_not_object{
+    ErrorCode::invalid_argument, "sheet_metal_rules.relief_not_object", "`rule.relief` is missing or is not an object.",
+    "Send '{\"type\": \"rectangular\", \"width\": 2, \"depth\": 3}' - or '{\"type\": \"tear\"}' with no size, because "
+    "a tear is a rip rather than a cut-out."};
+constexpr Refusal relief_field_unknown{
+    ErrorCode::invalid_argument, "sheet_metal_rules.relief_field_unknown",
+    "`{path}` names `{key}`, which is not a field of a bend relief.",
+    "A relief is a type and, unless it is a tear, a width and a depth in millimetres."};
+constexpr Refusal relief_type_missing{ErrorCode::invalid_argument, "sheet_metal_rules.relief_type_missing",
+                                      "`{path}.type` is missing or is not a string.",
+                                      "Name the relief rectangular, round or tear - those three and no "
+                                      "fourth."};
+constexpr Refusal relief_type_unknown{
+    ErrorCode::invalid_argument, "sheet_metal_rules.relief_type_unknown",
+    "`{path}.type` is {type}, which is not a kind of bend relief.",
+    "Name the relief rectangular, round or tear - those three and no fourth. A tear is what a bend that is not "
+    "notched at all looks like: the material rips as the bend runs out, and nothing is cut."};
+constexpr Refusal tear_has_size{
+    ErrorCode::invalid_argument, "sheet_metal_rules.tear_has_size", "`{path}.{size}` is set on a tear relief.",
+    "A tear is a rip the material makes for itself as the bend runs out, so it has no size to state - leave width "
+    "and depth out. A relief you want a size for is rectangular or round."};
+constexpr Refusal relief_size_missing{
+    ErrorCode::invalid_argument, "sheet_metal_rules.relief_size_missing",
+    "`{path}.{size}` is missing or is not a number on {type, select, round {a round relief} other {a rectangular "
+    "relief}}.",
+    "A rectangular or round relief is cut to a size: send both width and depth in millimetres. Only a tear has "
+    "none."};
+constexpr Refusal relief_size_not_positive{
+    ErrorCode::invalid_argument, "sheet_metal_rules.relief_size_not_positive",
+    "`{path}.{size}` is not greater than zero.",
+    "A relief's width and depth are positive numbers of millimetres. A relief of no size is a tear, which is a type "
+    "rather than a zero."};
+constexpr Refusal relief_argument_not_object{
+    ErrorCode::invalid_argument, "sheet_metal_rules.relief_argument_not_object", "`{path}` is not an object.",
+    "Send '{\"type\": \"rectangular\", \"width\": 2, \"depth\": 4}' - or '{\"type\": \"round\", \"width\": 2, "
+    "\"depth\": 4}', or '{\"type\": \"tear\"}' with no size for a bend that is not notched at all."};
 
 // A rule object may carry a catalog row's provenance, which is read past and never stored.
 constexpr std::array<std::string_view, 9> kRuleKeys = {"bendRadius", "id",       "kFactor", "label", "material",
@@ -105,8 +92,8 @@ bool rule_key_is_one_of(const std::array<std::string_view, N>& list, std::string
   return false;
 }
 
-bool refuse_rule(std::optional<Outcome>& refusal, const RuleRefusal& which, json args = json::object()) {
-  refusal = invalid_argument_with_entities(which.message, which.hint, std::move(args), {});
+bool refuse_rule(std::optional<Outcome>& refusal, const Refusal& which, json args = json::object()) {
+  refusal = Outcome::failure(which, std::move(args));
   return false;
 }
 
@@ -116,12 +103,6 @@ const json* rule_member(const json& object, std::string_view key) {
 }
 
 }  // namespace sheet_metal_rule_arguments_detail
-
-Outcome invalid_argument_with_entities(const MessageTemplate& message, const MessageTemplate& hint, json args,
-                                       std::vector<std::string> entities) {
-  return Outcome::failure(
-      make_error_with_entities(ErrorCode::invalid_argument, message, hint, std::move(args), std::move(entities)));
-}
 
 bool read_rule_length(const json& rule, std::string_view key, double& out, std::optional<Outcome>& refusal) {
   using namespace sheet_metal_rule_arguments_detail;

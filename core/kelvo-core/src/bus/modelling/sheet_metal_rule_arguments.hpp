@@ -38,10 +38,6 @@ bool read_rule_relief(const json& rule, doc::BendRelief& out, std::optional<Outc
 bool read_relief_fields(const json& relief, std::string_view path, doc::BendRelief& out,
                         std::optional<Outcome>& refusal);
 
-// An INVALID_ARGUMENT refusal with both texts rendered from the arguments and the entities given.
-Outcome invalid_argument_with_entities(const MessageTemplate& message, const MessageTemplate& hint, json args,
-                                       std::vector<std::string> entities);
-
 // The message arguments of a failed rebuild: failure, hasLate, late, hasIntent, intent.
 json rebuild_failure_report(const RebuildReport& report, const RebuildClause& made_later,
                             const RebuildClause& intent);

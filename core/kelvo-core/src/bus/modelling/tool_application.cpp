@@ -4,7 +4,6 @@
 #include <memory>
 #include <utility>
 
-#include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
@@ -31,11 +30,9 @@ constexpr MessageTemplate meets_nothing_hint{
     "direction, the spacing, the axis or the path so a copy lands on a body, } other {Move the sketch, lengthen the "
     "extent, }}widen `targets` \u2014 it defaults to every body in the document \u2014 or use operation \"new_body\" to "
     "make a body of its own."};
-constexpr MessageTemplate join_meets_bodies{
-    "sketch.join_meets_bodies_joining",
-    "This join meets {count} bodies, and joining them would merge bodies that already existed."};
-constexpr MessageTemplate join_meets_bodies_hint{
-    "sketch.join_meets_bodies_joining.hint",
+constexpr Refusal join_meets_bodies{
+    ErrorCode::invalid_argument, "sketch.join_meets_bodies_joining",
+    "This join meets {count} bodies, and joining them would merge bodies that already existed.",
     "Name one of them in `targets`. Merging two existing bodies into one is a separate operation, and which of the "
     "two keeps its identity is its question rather than this one's."};
 constexpr MessageTemplate leaves_nothing{
@@ -50,11 +47,9 @@ constexpr MessageTemplate leaves_nothing_hint{
     "sweep_operation.leaves_nothing.hint",
     "Make the sweep smaller, or use operation \"new_body\" \u2014 a body reduced to nothing is refused rather than "
     "deleted, because deletion is a decision and not an arithmetic outcome."};
-constexpr MessageTemplate combine_record_refused{
-    "body_edit.document_refused_record_combine",
-    "The document refused to record that {operation, select, join {join} cut {cut} other {intersect}}."};
-constexpr MessageTemplate combine_record_refused_hint{
-    "body_edit.document_refused_record_combine.hint",
+constexpr Refusal combine_record_refused{
+    ErrorCode::kernel_op_failed, "body_edit.document_refused_record_combine",
+    "The document refused to record that {operation, select, join {join} cut {cut} other {intersect}}.",
     "Call query.tree and try again \u2014 a body this feature was about is no longer in the document."};
 
 // One met body on its way to the document.
@@ -221,8 +216,7 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
   std::vector<std::string> met_ids;
   for (const MetBody& m : met) met_ids.push_back(m.body->id);
   if (code == kernel::combine_fuse && met.size() >= 2) {
-    return refuse_application(ErrorCode::invalid_argument, join_meets_bodies, join_meets_bodies_hint,
-                              {{"count", met.size()}}, met_ids);
+    return Outcome::failure(join_meets_bodies, {{"count", met.size()}}, met_ids);
   }
   const feature::ToolOriginLists origins = combined_origins(application);
 
@@ -250,18 +244,13 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
       changes.new_bodies.push_back(split_off_body(*m.body, std::move(m.pieces[k]), k + 1, application.shape_word, feature));
     }
   }
-  doc::EditStep step;
-  step.command = application.command;
-  step.label = combine_label(code, met);
-  if (context.connection) step.client_id = context.connection->client_id();
-  step.group = group_argument(context.args);
+  doc::EditStep step = context.step<doc::EditStep>(combine_label(code, met));
   step.feature_number = feature;
   step.args = context.args;
   step.transform = application.transform;
   const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
   if (!applied.ok) {
-    return refuse_application(ErrorCode::kernel_op_failed, combine_record_refused, combine_record_refused_hint, words,
-                              met_ids);
+    return Outcome::failure(combine_record_refused, words, met_ids);
   }
 
   json body_ids = met_ids;
@@ -287,10 +276,8 @@ Outcome commit_feature_solid(Context& context, doc::Document& document, BodyOper
                              std::vector<const doc::Body*> candidates, kernel::Solid built,
                              const kernel::NamingHistory& record, const std::vector<std::string>& curve_names,
                              const std::string& word, std::uint32_t segments, doc::PlacementNumber placement) {
-  const std::string command = "feature." + word;
   if (operation == BodyOperation::new_body) {
     return add_built_body(context, {.base_name = word,
-                                    .command = command,
                                     .built = std::move(built),
                                     .segments = segments,
                                     .feature = doc::FeatureNumber{document.next_entity_number()},
@@ -302,7 +289,6 @@ Outcome commit_feature_solid(Context& context, doc::Document& document, BodyOper
   application.origins = feature::name_cap_faces(built, &record, curve_names);
   application.tool = std::move(built);
   application.shape_word = word;
-  application.command = command;
   return apply_extrude_operation(context, document, application);
 }
 

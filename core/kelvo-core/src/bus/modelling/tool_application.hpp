@@ -37,7 +37,6 @@ struct ToolApplication {
   kernel::Solid tool;
   feature::ToolOriginLists origins;
   std::string shape_word;  // "extrude", "emboss", "mirror", "pattern", ...
-  std::string command;     // recorded with the step
   std::optional<MessageTemplate> meets_nothing_hint;
   std::optional<MessageTemplate> leaves_nothing_hint;
   std::optional<SecondTool> second_tool;

@@ -79,8 +79,7 @@ Outcome ambiguous_refusal(const doc::Body& body, naming::ElementKind kind, std::
 
 Outcome consumed_refusal(naming::ElementKind kind, std::string_view reference, std::string_view body_id) {
   const json args = {{"reference", std::string(reference)}, {"kind", reference_kind_word(kind)}};
-  return Outcome::failure(make_error_with_entities(consumed, args,
-                                                   {std::string(reference), std::string(body_id)}));
+  return Outcome::failure(consumed, args, {std::string(reference), std::string(body_id)});
 }
 
 }  // namespace topology_reference_detail

@@ -29,11 +29,10 @@ constexpr Refusal retired_confirm{
     "The envelope carries a top-level \"confirm\", which no command reads.",
     "Confirmation is a command argument \u2014 send it inside args, e.g. '{ id, cmd: \"doc.undo\", args: { "
     "confirm: true } }'. Call query.commands to see which commands take one."};
-constexpr MessageTemplate unknown_command{"bus.command.unknown",
-                                          "No command is registered under the name \"{command}\"."};
-constexpr MessageTemplate unknown_command_hint{"bus.command.unknown.hint",
-                                               "Call query.commands (or the MCP list_commands tool) for the current "
-                                               "registry."};
+constexpr Refusal unknown_command{ErrorCode::unknown_command, "bus.command.unknown",
+                                  "No command is registered under the name \"{command}\".",
+                                  "Call query.commands (or the MCP list_commands tool) for the current "
+                                  "registry."};
 constexpr std::size_t max_logged_args = 2000;
 
 std::string text_id_or_unknown(const json& value) {
@@ -172,8 +171,7 @@ void Server::Impl::handle_frame(const ClientPtr& client, const std::string& text
   if (!command) {
     if (refuse_if_rate_limited(client, id, nullptr)) return;
     log(log::warning, id, name + " refused: UNKNOWN_COMMAND (from " + client->client_id() + ")");
-    refuse(client, id,
-           make_error(ErrorCode::unknown_command, unknown_command, unknown_command_hint, {{"command", name}}));
+    refuse(client, id, make_error(unknown_command, {{"command", name}}));
     return;
   }
   if (refuse_if_rate_limited(client, id, &name)) return;

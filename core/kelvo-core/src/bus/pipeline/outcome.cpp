@@ -41,6 +41,10 @@ Outcome Outcome::failure(Error error) {
   return outcome;
 }
 
+Outcome Outcome::failure(const Refusal& refusal, json args, std::vector<std::string> entities) {
+  return failure(make_error_with_entities(refusal, std::move(args), std::move(entities)));
+}
+
 Error make_error(ErrorCode code, const MessageTemplate& message, const MessageTemplate& hint, json args) {
   Error error;
   error.code = code;
@@ -55,6 +59,12 @@ Error make_error(ErrorCode code, const MessageTemplate& message, const MessageTe
 Error make_error(const Refusal& refusal, json args) {
   const std::string hint_id = std::string(refusal.id) + ".hint";
   return make_error(refusal.code, {refusal.id, refusal.text}, {hint_id, refusal.hint}, std::move(args));
+}
+
+IdentifiedSentences identify_sentences(const Refusal& refusal, json args) {
+  const std::string hint_id = std::string(refusal.id) + ".hint";
+  return identify_sentences(MessageTemplate{refusal.id, refusal.text}, MessageTemplate{hint_id, refusal.hint},
+                            std::move(args));
 }
 
 Error make_error_with_entities(const Refusal& refusal, json args, std::vector<std::string> entities) {

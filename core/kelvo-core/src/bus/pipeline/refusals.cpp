@@ -14,6 +14,9 @@ namespace kelvo::bus {
 
 namespace refusals_detail {
 
+constexpr Refusal none_open{ErrorCode::no_document, "doc.none_open", "There is no open document to act on.",
+                            "Create one with doc.new, or open one with doc.open."};
+
 constexpr MessageTemplate cursor_hint{"page_cursor.commands.hint",
                                       "Call query.commands again with no cursor to start a fresh page sequence."};
 constexpr MessageTemplate invalid_argument_hint{
@@ -28,9 +31,8 @@ constexpr MessageTemplate untaught{
     "no exact faces or edges. {command} acts on exact faces and edges, and has not been taught to act on "
     "{representation, select, mesh {mesh} subdiv {subdiv} field {field} other {non-exact}} bodies."};
 constexpr MessageTemplate unknown_body_hint{"entity.unknown_body.hint", "Call query.tree for the bodies that do."};
-constexpr MessageTemplate other_kind{"wrong_kind.other_kind", "\"{id}\" is {kind} ID, not {wanted} ID."};
-constexpr MessageTemplate other_kind_hint{
-    "wrong_kind.other_kind.hint",
+constexpr Refusal other_kind{
+    ErrorCode::invalid_argument, "wrong_kind.other_kind", "\"{id}\" is {kind} ID, not {wanted} ID.",
     "The ID is well formed but names the wrong kind of thing for this argument - send {wanted}'s ID here. {hint}"};
 constexpr Refusal empty_id{
     ErrorCode::invalid_argument, "wrong_kind.empty",
@@ -98,9 +100,8 @@ std::string capitalise_first(std::string text) {
 }
 
 Outcome refuse_no_document() {
-  return Outcome::failure(make_error(ErrorCode::no_document, {"doc.none_open", "There is no open document to act on."},
-                                     {"doc.none_open.hint", "Create one with doc.new, or open one with doc.open."},
-                                     json::object()));
+  using namespace refusals_detail;
+  return Outcome::failure(none_open);
 }
 
 Outcome invalid_argument_text_refusal(std::string message, std::string hint) {
@@ -307,11 +308,12 @@ std::optional<Error> rewrite_wrong_kind(const Error& error) {
   for (const std::string& word : kind_words(parsed->kind)) {
     if (std::find(phrase_words.begin(), phrase_words.end(), word) != phrase_words.end()) return std::nullopt;
   }
-  Error rewritten = make_error_with_entities(
-      ErrorCode::invalid_argument, other_kind, other_kind_hint,
-      json{{"id", *id}, {"kind", kind_noun_message(kind_phrase(parsed->kind))}, {"wanted", wanted},
-           {"hint", hint_message(error)}},
-      {*id});
+  Error rewritten = make_error_with_entities(other_kind,
+                                             json{{"id", *id},
+                                                  {"kind", kind_noun_message(kind_phrase(parsed->kind))},
+                                                  {"wanted", wanted},
+                                                  {"hint", hint_message(error)}},
+                                             {*id});
   return with_details(std::move(rewritten), error.details);
 }
 

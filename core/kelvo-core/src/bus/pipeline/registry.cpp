@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "kernel/kernel.hpp"
 #include "pipeline/ai_control.hpp"
 #include "pipeline/arg_expressions.hpp"

@@ -1,18 +1,20 @@
 #include "replay/branch_replay.hpp"
 
+#include <algorithm>
+
 #include "base/journal_reader.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "pipeline/ai_control.hpp"
 #include "pipeline/arg_expressions.hpp"
-#include <algorithm>
-#include "pipeline/ai_control.hpp"
-#include "pipeline/arg_expressions.hpp"
-#include "rollback.hpp"
+#include "replay/rollback.hpp"
 
 namespace kelvo::bus {
 
 namespace branch_replay_detail {
+
+// The replays against a table of parameters a recipe's loading makes at the most.
+constexpr int max_parameter_passes = 3;
 
 void add_replay_counts(ReplayCounts& counts, const journal::ReplayResult& replay) {
   counts.replayed += replay.replayed;
@@ -37,6 +39,7 @@ void backfill_from_replay(std::vector<journal::Record>& records, const journal::
 
 LoadedRecipe load_recipe(const std::vector<journal::Record>& records, const Registry& registry, const Session& live,
                          const std::filesystem::path& document_path) {
+  using namespace branch_replay_detail;
   const std::vector<journal::Record> resolved = journal::resolve_recipe_paths(records, document_path);
   const auto replay_once = [&](const std::vector<doc::DocumentParameter>& parameters) {
     LoadedRecipe loaded;
@@ -45,35 +48,57 @@ LoadedRecipe load_recipe(const std::vector<journal::Record>& records, const Regi
     return loaded;
   };
   LoadedRecipe first = replay_once({});
-  const std::optional<doc::Document>& made = first.scratch->documents.front().document;
-  if (!made || !timeline_uses_expressions(shared_records(records))) return first;
-  std::vector<doc::DocumentParameter> parameters(made->parameters().begin(), made->parameters().end());
-  // A replay stops at the rollback marker. A parameter the records before it set up has the value
-  // they give it; one that only a held record sets up, which a reorder may have put before the
-  // marker's record that reads it, has the value the whole recipe gives it, as while the document
-  // stood rolled back.
+  if (!first.scratch->documents.front().document || !timeline_uses_expressions(shared_records(records))) {
+    return first;
+  }
+  // A replay stops at the rollback marker.
   const auto marker = std::find_if(resolved.begin(), resolved.end(), [](const journal::Record& record) {
     return record.command == rollback_marker_command;
   });
+  std::vector<journal::Record> rolled_to_end;
   if (marker != resolved.end()) {
-    std::vector<journal::Record> rolled_to_end(resolved.begin(), marker);
+    rolled_to_end.assign(resolved.begin(), marker);
     rolled_to_end.insert(rolled_to_end.end(), marker + 1, resolved.end());
-    std::unique_ptr<Session> whole = make_scratch_session(live);
-    journal::replay(rolled_to_end, registry, *whole, parameters);
-    if (const std::optional<doc::Document>& all = whole->documents.front().document) {
-      for (const doc::DocumentParameter& parameter : all->parameters()) {
-        const bool set_before_marker = std::any_of(parameters.begin(), parameters.end(), [&](const auto& before) {
-          return before.name == parameter.name;
-        });
-        if (!set_before_marker) parameters.push_back(parameter);
-      }
+  }
+  const auto parameters_left = [](const LoadedRecipe& loaded) {
+    const doc::ParameterList& list = loaded.scratch->documents.front().document->parameters();
+    return std::vector<doc::DocumentParameter>(list.begin(), list.end());
+  };
+  // Every expression reads the parameters the recipe leaves. A replay against another table may
+  // leave others (the first, against none, refuses a record that reads a parameter made later, and
+  // a recorded undo after it then takes back another step), so the replay is repeated against what
+  // the last one left until the two agree, a few times at the most.
+  std::vector<doc::DocumentParameter> left = parameters_left(first);
+  LoadedRecipe last;
+  for (int pass = 0; pass < max_parameter_passes; ++pass) {
+    LoadedRecipe next = replay_once(marker == resolved.end()
+                                        ? left
+                                        : rolled_back_parameters(left, rolled_to_end, registry, live));
+    if (!next.scratch->documents.front().document) break;
+    std::vector<doc::DocumentParameter> now = parameters_left(next);
+    last = std::move(next);
+    if (now == left) break;
+    left = std::move(now);
+  }
+  if (!last.scratch) return first;
+  if (last.replay.refused == 0 || first.replay.refused != 0) return last;
+  first.rebuild_failure = last.replay.firstFailure;
+  return first;
+}
+
+std::vector<doc::DocumentParameter> rolled_back_parameters(std::vector<doc::DocumentParameter> own,
+                                                           const std::vector<journal::Record>& whole,
+                                                           const Registry& registry, const Session& live) {
+  std::unique_ptr<Session> scratch = make_scratch_session(live);
+  journal::replay(whole, registry, *scratch, own);
+  if (const std::optional<doc::Document>& all = scratch->documents.front().document) {
+    for (const doc::DocumentParameter& parameter : all->parameters()) {
+      const bool set_up_before = std::any_of(own.begin(), own.end(),
+                                             [&](const doc::DocumentParameter& mine) { return mine.name == parameter.name; });
+      if (!set_up_before) own.push_back(parameter);
     }
   }
-  LoadedRecipe second = replay_once(parameters);
-  if (!second.scratch->documents.front().document) return first;
-  if (second.replay.refused == 0 || first.replay.refused != 0) return second;
-  first.rebuild_failure = second.replay.firstFailure;
-  return first;
+  return own;
 }
 
 ReplayCounts replay_journal(const std::vector<journal::Record>& records, const Registry& registry, Session& session) {

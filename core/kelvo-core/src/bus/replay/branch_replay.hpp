@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/journal.hpp"
+#include "document/timeline.hpp"
 #include "kelvo/json.hpp"
 #include "replay/journal_replay.hpp"
 
@@ -30,16 +31,25 @@ struct ReplayCounts {
 void backfill_from_replay(std::vector<journal::Record>& records, const journal::ReplayResult& replay);
 
 // A recipe read from a file or kept by a branch, replayed the way opening it builds the document:
-// once, and when its records use expressions once more against the parameters the whole recipe
-// sets up, which is what every rebuild of it reads (a reorder may have put a record before the
-// parameter it reads). The second replay is kept unless it refused a record the first did not.
+// once, and when its records use expressions again against the parameters the whole recipe sets
+// up, which is what every rebuild of it reads (a reorder may have put a record before the
+// parameter it reads), until a replay leaves the parameters it read. That replay is kept unless it
+// refused a record the first did not.
 struct LoadedRecipe {
   std::unique_ptr<Session> scratch;  // the document, when one was made, in its first slot
   journal::ReplayResult replay;      // of the replay kept
-  std::string rebuild_failure;       // the second replay's first failure, when the first was kept
+  std::string rebuild_failure;       // the last replay's first failure, when the first was kept
 };
 LoadedRecipe load_recipe(const std::vector<journal::Record>& records, const Registry& registry, const Session& live,
                          const std::filesystem::path& document_path);
+
+// The parameters the part of a recipe before its rollback marker reads: `own`, those its records
+// set up, as they set them up; then those only the records after the marker set up, with the
+// values the whole recipe (`whole`, marker left out) gives them, as rolling forward reads them. A
+// reorder may have put a record before the marker that reads a parameter only a held record makes.
+std::vector<doc::DocumentParameter> rolled_back_parameters(std::vector<doc::DocumentParameter> own,
+                                                           const std::vector<journal::Record>& whole,
+                                                           const Registry& registry, const Session& live);
 
 // Replays a command journal into the session's first slot the way its commands first ran: one
 // record at a time, each recorded operation entering that slot's timeline once it has run, so that

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
@@ -17,10 +18,12 @@ void append_entity_once(std::vector<std::string>& list, const std::string& id) {
   if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
 }
 
-// The whole history, as a document rebuilt in this one's place takes it over.
-doc::HistoryCarry whole_history(const doc::Document& document) {
+// The history a document rebuilt in this one's place takes over: the whole of it, or its applied
+// steps.
+doc::HistoryCarry carried_history(const doc::Document& document, RedoTail tail) {
   doc::HistoryCarry carry;
-  for (std::size_t i = 0; i < document.undo_steps().size(); ++i) carry.steps.push_back(document.undo_steps().share(i));
+  const std::size_t count = tail == RedoTail::kept ? document.undo_steps().size() : document.undo_position();
+  for (std::size_t i = 0; i < count; ++i) carry.steps.push_back(document.undo_steps().share(i));
   carry.applied = document.undo_position();
   carry.step_counter = document.step_counter();
   carry.operation_counter = document.operation_counter();
@@ -28,6 +31,29 @@ doc::HistoryCarry whole_history(const doc::Document& document) {
 }
 
 }  // namespace rebuild_document_detail
+
+std::vector<journal::Record> settle_records(std::vector<journal::Record> records, const std::set<std::uint64_t>& kept,
+                                            const Registry& registry) {
+  std::vector<journal::Record> settled;
+  for (journal::Record& record : records) {
+    const CommandDef* command = registry.find(record.command);
+    if (command && command->moves_through_history) continue;
+    if (record.replayNumber != 0 && kept.count(record.replayNumber) == 0) continue;
+    settled.push_back(std::move(record));
+  }
+  for (std::size_t i = 0; i < settled.size(); ++i) settled[i].seq = i + 1;
+  return settled;
+}
+
+std::set<std::uint64_t> applied_operations(const doc::Document& document) {
+  std::set<std::uint64_t> applied;
+  for (std::size_t i = 0; i < document.undo_position(); ++i) applied.insert(document.undo_steps()[i].operation_number);
+  return applied;
+}
+
+std::vector<journal::Record> applied_recipe(const SlotState& slot, const Registry& registry) {
+  return settle_records(plain_records(slot.timeline), applied_operations(*slot.document), registry);
+}
 
 void RebuildReport::take_failure(RebuildResult& result) {
   message = std::move(result.message);
@@ -47,7 +73,7 @@ void RebuildReport::set_message(const MessageTemplate& failure, json args) {
 void rebuild_current_document(RebuildReport& report, Context& context, const Registry& registry,
                               std::vector<FeatureEdit> edits, std::vector<FeatureMove> reorders,
                               std::vector<doc::DocumentParameter> parameters, std::vector<LinkRetarget> link_paths,
-                              std::vector<ParameterRename> renames) {
+                              std::vector<ParameterRename> renames, RedoTail tail) {
   using namespace rebuild_document_detail;
   report = RebuildReport{};
   DocumentSlot& slot = context.document_slot();
@@ -61,14 +87,15 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
   // The scratch session, and the second document in it, live only for this call.
   std::unique_ptr<Session> scratch = make_scratch_session(*context.session);
   RebuildResult result =
-      rebuild_with_edits(plain_records(slot.timeline), registry, *scratch, std::move(edits), std::move(reorders),
-                         std::move(link_paths), slot.file_path, std::move(renames), parameters);
+      rebuild_with_edits(tail == RedoTail::kept ? plain_records(slot.timeline) : applied_recipe(slot, registry),
+                         registry, *scratch, std::move(edits), std::move(reorders), std::move(link_paths),
+                         slot.file_path, std::move(renames), parameters);
   if (!result.ok) {
     report.take_failure(result);
     return;
   }
   doc::Document rebuilt = std::move(*scratch->documents.front().document);
-  if (!rebuilt.carry_history(whole_history(old))) {
+  if (!rebuilt.carry_history(carried_history(old, tail))) {
     report.set_message(rebuild_lost_history, json::object());
     return;
   }
@@ -100,8 +127,8 @@ void rebuild_with_edits_list(RebuildReport& report, Context& context, const Regi
 }
 
 void rebuild_with_reorder(RebuildReport& report, Context& context, const Registry& registry, std::uint64_t feature,
-                          std::uint64_t after, std::optional<std::uint64_t> behind) {
-  rebuild_current_document(report, context, registry, {}, {FeatureMove{feature, after, behind}}, {}, {}, {});
+                          std::uint64_t after, std::optional<std::uint64_t> behind, RedoTail tail) {
+  rebuild_current_document(report, context, registry, {}, {FeatureMove{feature, after, behind}}, {}, {}, {}, tail);
 }
 
 void rebuild_with_link_path(RebuildReport& report, Context& context, const Registry& registry, std::string old_path,

@@ -5,6 +5,7 @@
 // were and says what refused. The rebuild records no undo step and sends no event: each caller
 // records its own step, then answers with `rebuilt_document_answer`.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ class Document;
 namespace kelvo::bus {
 
 struct Context;
+struct SlotState;
 class Registry;
 
 inline constexpr MessageTemplate rebuild_no_open_document{"rebuild.no_open_document",
@@ -28,6 +30,23 @@ inline constexpr MessageTemplate rebuild_no_open_document{"rebuild.no_open_docum
 // A replay that did not make again the steps the history holds: the history would lie about the model.
 inline constexpr MessageTemplate rebuild_lost_history{
     "rebuild.history_lost_step", "Rebuilding did not make again every step of this document's undo history."};
+
+// What a rebuild carries of the undo history: all of it, so that an undo, a redo or a jump keeps
+// the redo tail; or only the applied steps, for a command about to record a step of its own,
+// which discards the redo tail anyway. Then the recipe is rebuilt as it stands applied (see
+// settle_records), so a record the command moves cannot land before a recorded undo or jump that
+// would take it away again.
+enum class RedoTail : std::uint8_t { kept, discarded };
+
+// The records without the moves through the history (undo, redo, jumps) and without those of the
+// steps `kept` does not name (a record of no step stays), numbered from 1: the recipe as it
+// stands with every kept step applied and nothing else made.
+std::vector<journal::Record> settle_records(std::vector<journal::Record> records, const std::set<std::uint64_t>& kept,
+                                            const Registry& registry);
+// The replay numbers of the document's applied steps.
+std::set<std::uint64_t> applied_operations(const doc::Document& document);
+// The slot's recipe as its applied steps made it: settle_records of its timeline.
+std::vector<journal::Record> applied_recipe(const SlotState& slot, const Registry& registry);
 
 struct RebuildReport {
   bool ok = false;
@@ -53,14 +72,15 @@ struct RebuildReport {
 void rebuild_current_document(RebuildReport& report, Context& context, const Registry& registry,
                               std::vector<FeatureEdit> edits, std::vector<FeatureMove> reorders,
                               std::vector<doc::DocumentParameter> parameters, std::vector<LinkRetarget> link_paths,
-                              std::vector<ParameterRename> renames);
+                              std::vector<ParameterRename> renames, RedoTail tail = RedoTail::kept);
 
 void rebuild_with_feature_edit(RebuildReport& report, Context& context, const Registry& registry,
                                std::uint64_t feature, json arguments, std::string command);
 void rebuild_with_edits_list(RebuildReport& report, Context& context, const Registry& registry,
                              std::vector<FeatureEdit> edits);
 void rebuild_with_reorder(RebuildReport& report, Context& context, const Registry& registry, std::uint64_t feature,
-                          std::uint64_t after, std::optional<std::uint64_t> behind = std::nullopt);
+                          std::uint64_t after, std::optional<std::uint64_t> behind = std::nullopt,
+                          RedoTail tail = RedoTail::kept);
 void rebuild_with_link_path(RebuildReport& report, Context& context, const Registry& registry, std::string old_path,
                             std::string new_path);
 

@@ -86,11 +86,7 @@ bool apply_moves(RebuildResult& result, const std::vector<FeatureMove>& moves, s
     // Records that make no feature stay with the feature before them, and so do those that joined
     // its step under a group token.
     const auto stays_with = [&](std::size_t from) {
-      while (from < numbers.size() &&
-             (numbers[from] == 0 || (result.timeline[from].replayNumber != 0 &&
-                                     result.timeline[from].replayNumber == result.timeline[from - 1].replayNumber))) {
-        ++from;
-      }
+      while (from < numbers.size() && (numbers[from] == 0 || joins_step_before(result.timeline, from))) ++from;
       return from;
     };
     journal::Record record = std::move(result.timeline[*moved]);
@@ -285,6 +281,11 @@ EditTarget find_plane_maker(const std::vector<journal::Record>& recipe, const Re
   const std::string id = rebuild_plane_id(plane);
   return find_maker(recipe, registry, parameters, document_path,
                     [&id](const doc::Document& document) { return document.find_plane(id) != nullptr; });
+}
+
+bool joins_step_before(const std::vector<journal::Record>& records, std::size_t index) {
+  return index > 0 && index < records.size() && records[index].replayNumber != 0 &&
+         records[index].replayNumber == records[index - 1].replayNumber;
 }
 
 std::vector<std::uint64_t> recipe_feature_numbers(const std::vector<journal::Record>& recipe,

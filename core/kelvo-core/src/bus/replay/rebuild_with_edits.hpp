@@ -104,6 +104,10 @@ EditTarget find_plane_maker(const std::vector<journal::Record>& recipe, const Re
                             const std::vector<doc::DocumentParameter>& parameters,
                             const std::filesystem::path& document_path, std::uint64_t plane);
 
+// Whether the record at `index` joined the step of the record before it: one gesture under a group
+// token, which neither a move nor the rollback marker splits.
+bool joins_step_before(const std::vector<journal::Record>& records, std::size_t index);
+
 // Per record, the number of the feature it makes when the recipe is replayed (0 for none); the
 // replay shares the rebuild cache of `live` when given.
 std::vector<std::uint64_t> recipe_feature_numbers(const std::vector<journal::Record>& recipe,

@@ -14,6 +14,7 @@
 #include "document/naming.hpp"
 #include "kelvo/entity_id.hpp"
 #include "pipeline/arg_expressions.hpp"
+#include "replay/branch_replay.hpp"
 #include "replay/journal_replay.hpp"
 
 namespace kelvo::bus {
@@ -87,23 +88,33 @@ struct PositionRebuild {
   std::unique_ptr<Session> scratch;
 };
 
-// The built records replayed in a scratch session; a recipe driven by expressions is rebuilt once
-// more against the parameters the first rebuild produced.
+// The built records replayed in a scratch session. A recipe driven by expressions is rebuilt once
+// more against the parameters the part before the marker reads (rolled_back_parameters), as
+// opening its file rebuilds it; when that fails, so does the move: the part would not stand with
+// its own parameters.
 PositionRebuild rebuild_built_records(const Session& live, const DocumentSlot& slot, const Registry& registry,
-                                      const std::vector<journal::Record>& built) {
-  PositionRebuild rebuild;
-  rebuild.scratch = make_scratch_session(live);
-  rebuild.result = rebuild_with_edits(built, registry, *rebuild.scratch, {}, {}, {}, slot.file_path, {},
-                                      parameters_of(*slot.document));
-  if (!rebuild.result.ok || !timeline_uses_expressions(shared_records(built))) return rebuild;
-  std::unique_ptr<Session> second = make_scratch_session(live);
-  RebuildResult again = rebuild_with_edits(built, registry, *second, {}, {}, {}, slot.file_path, {},
-                                           parameters_of(*rebuild.scratch->documents.front().document));
-  if (again.ok) {
-    rebuild.result = std::move(again);
-    rebuild.scratch = std::move(second);
+                                      const std::vector<journal::Record>& built,
+                                      const std::vector<journal::Record>& held) {
+  const auto rebuild_against = [&](const std::vector<doc::DocumentParameter>& parameters) {
+    PositionRebuild rebuild;
+    rebuild.scratch = make_scratch_session(live);
+    rebuild.result =
+        rebuild_with_edits(built, registry, *rebuild.scratch, {}, {}, {}, slot.file_path, {}, parameters);
+    return rebuild;
+  };
+  PositionRebuild first = rebuild_against(parameters_of(*slot.document));
+  if (!first.result.ok || !timeline_uses_expressions(shared_records(built))) return first;
+  std::vector<doc::DocumentParameter> own = parameters_of(*first.scratch->documents.front().document);
+  PositionRebuild again = rebuild_against(own);
+  // A record that reads a parameter none of the built records makes reads it as the whole recipe
+  // leaves it; only then is the whole recipe replayed for its parameters.
+  if (!again.result.ok && !held.empty()) {
+    std::vector<journal::Record> whole = built;
+    whole.insert(whole.end(), held.begin(), held.end());
+    again = rebuild_against(rolled_back_parameters(std::move(own),
+                                                   journal::resolve_recipe_paths(whole, slot.file_path), registry, live));
   }
-  return rebuild;
+  return again;
 }
 
 // The history as it stands after a marker move: what the rebuilt document carries, and what is
@@ -189,20 +200,11 @@ HistorySplit split_history(const doc::Document& old, const std::optional<Rollbac
 // the history holds, applied or held, every one of them applied, and no moves. What the dropped
 // records made keeps its numbers: the document's marks stand above them.
 std::vector<journal::Record> settled_recipe(const SlotState& slot, const doc::Document& old, const Registry& registry) {
-  std::set<std::uint64_t> kept;
-  for (std::size_t i = 0; i < old.undo_position(); ++i) kept.insert(old.undo_steps()[i].operation_number);
+  std::set<std::uint64_t> kept = applied_operations(old);
   if (slot.rolled_back) {
     for (const doc::UndoStep& step : slot.rolled_back->held_steps) kept.insert(step.operation_number);
   }
-  std::vector<journal::Record> settled;
-  for (journal::Record& record : full_recipe(slot)) {
-    const CommandDef* command = registry.find(record.command);
-    if (command && command->moves_through_history) continue;
-    if (record.replayNumber != 0 && kept.count(record.replayNumber) == 0) continue;
-    settled.push_back(std::move(record));
-  }
-  renumber_records(settled);
-  return settled;
+  return settle_records(full_recipe(slot), kept, registry);
 }
 
 }  // namespace rollback_detail
@@ -228,12 +230,9 @@ std::optional<std::size_t> split_position(const std::vector<journal::Record>& re
     if (last == records.rend()) return std::nullopt;
     index = static_cast<std::size_t>(records.rend() - last);
   }
-  // A record that joined the step of the one before it, one gesture under a group token, stays
-  // with it too: held apart, half a step would leave the history moves after it meaning another.
-  const auto joins_step_before = [&records](std::size_t i) {
-    return i > 0 && records[i].replayNumber != 0 && records[i].replayNumber == records[i - 1].replayNumber;
-  };
-  while (index < records.size() && (records[index].feature == 0 || joins_step_before(index))) ++index;
+  // A record that joined the step of the one before it stays with it too: held apart, half a step
+  // would leave the history moves after it meaning another.
+  while (index < records.size() && (records[index].feature == 0 || joins_step_before(records, index))) ++index;
   return index;
 }
 
@@ -273,7 +272,7 @@ void rebuild_to_position(RebuildReport& report, Context& context, const Registry
   const std::vector<journal::Record> built(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(*split));
   std::vector<journal::Record> held(full.begin() + static_cast<std::ptrdiff_t>(*split), full.end());
 
-  PositionRebuild rebuild = rebuild_built_records(*context.session, slot, registry, built);
+  PositionRebuild rebuild = rebuild_built_records(*context.session, slot, registry, built, held);
   if (!rebuild.result.ok) {
     report.take_failure(rebuild.result);
     return;

@@ -8,6 +8,10 @@ namespace kelvo::bus {
 
 namespace server_pause_detail {
 
+constexpr Refusal shut_down_while_paused{ErrorCode::cancelled, "bus_server.shut_down_while_paused",
+                                         "The core shut down while AI control was paused, so this command never ran.",
+                                         "Re-send it once Kelvo is running again; the document is unchanged."};
+
 std::string revision_text(const std::optional<std::uint64_t>& revision) {
   return revision ? std::to_string(*revision) : std::string("none");
 }
@@ -102,16 +106,11 @@ void Server::Impl::refuse_model_changed(const HeldCommand& command, const Docume
 }
 
 void Server::Impl::cancel_held() {
+  using namespace server_pause_detail;
   for (const HeldCommand& command : held) {
     log(log::warning, command.requestId,
         command.command->name + " cancelled: the core shut down while AI control was paused");
-    refuse(command.client, command.requestId,
-           make_error(ErrorCode::cancelled,
-                      {"bus_server.shut_down_while_paused",
-                       "The core shut down while AI control was paused, so this command never ran."},
-                      {"bus_server.shut_down_while_paused.hint",
-                       "Re-send it once Kelvo is running again; the document is unchanged."},
-                      json::object()));
+    refuse(command.client, command.requestId, make_error(shut_down_while_paused, json::object()));
   }
   held.clear();
   session.pause.held = 0;

@@ -39,9 +39,14 @@ void WebSocketListener::Impl::read_request(tcp::socket socket) {
   error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
   if (pending.size() >= std::max<std::size_t>(options.max_pending_handshakes, 1)) {
-    pending.front()->evicted = true;
-    pending.front()->stream.socket().close(ignored);
-    pending.pop_front();
+    // One that began its request and stalled goes before one whose request has not yet come, which
+    // may be on its way: a flood of new stalls must not push a slow client's request out.
+    auto victim = std::find_if(pending.begin(), pending.end(),
+                               [](const auto& waiting) { return waiting->parser.got_some(); });
+    if (victim == pending.end()) victim = pending.begin();
+    (*victim)->evicted = true;
+    (*victim)->stream.socket().close(ignored);
+    pending.erase(victim);
   }
   auto handshake = std::make_shared<PendingHandshake>(accept_context);
   handshake->stream.socket() = std::move(socket);

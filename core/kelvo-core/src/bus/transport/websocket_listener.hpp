@@ -84,11 +84,16 @@ struct ConnectionHandlers {
 struct ListenerOptions {
   std::string host = "127.0.0.1";
   std::uint16_t port = 0;
-  int backlog = 32;
+  // Connections the kernel holds until they are accepted (it caps this at net.core.somaxconn). A
+  // short queue overflows in a burst of connections, and the kernel then drops a client's packets,
+  // whose resending delays its request by seconds, past the handshake time-out; connections are
+  // weighed in the pool of pending handshakes below, not by the kernel.
+  int backlog = 4096;
   // Open connections: only a request that passed the gate takes one of these.
   std::size_t max_connections = 64;
-  // Requests still being read. A new connection that finds this many waiting closes the oldest,
-  // so stalled handshakes cannot keep a client that sends its request out.
+  // Requests still being read. A new connection that finds this many waiting closes the oldest
+  // that has sent part of its request, else the oldest, so stalled handshakes cannot keep a client
+  // that sends its request out.
   std::size_t max_pending_handshakes = 64;
   // For the request, for the WebSocket handshake, and for a close the client does not answer.
   std::chrono::milliseconds handshake_timeout{3000};

@@ -3,6 +3,7 @@
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 
+#include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"
@@ -39,13 +40,13 @@ struct NewBodyReply : ::testing::Test {
     made.args = std::move(args);
     made.session = &session;
     made.connection = &client;
+    made.command = &running;
     return made;
   }
 
   Outcome box(json args, std::uint64_t feature = 0, std::uint64_t placement = 0) {
     Context made = context(std::move(args));
     return add_built_body(made, {.base_name = "box",
-                                 .command = "primitive.box",
                                  .built = wrapped(box_shape(10, 20, 30)),
                                  .feature = doc::FeatureNumber{feature},
                                  .placement = doc::PlacementNumber{placement}});
@@ -53,6 +54,7 @@ struct NewBodyReply : ::testing::Test {
 
   Session session;
   FakeConnection client{"cl:1"};
+  CommandDef running{.name = "primitive.box"};
 };
 
 TEST_F(NewBodyReply, AnswersWithIdsBoxAndEvent) {
@@ -88,7 +90,6 @@ TEST_F(NewBodyReply, SheetsWiresPlacementsAndRules) {
   Context sheet_context = context(json::object());
   const Outcome sheet =
       add_built_body(sheet_context, {.base_name = "patch",
-                                     .command = "surface.patch",
                                      .built = wrapped(sheet_shape(5)),
                                      .placement = doc::PlacementNumber{1},
                                      .rule = doc::SheetMetalRule{2, 1, 0.44, {"tear", std::nullopt, std::nullopt}}});
@@ -101,7 +102,6 @@ TEST_F(NewBodyReply, SheetsWiresPlacementsAndRules) {
   Context wire_context = context(json::object());
   const Outcome wire = add_built_body(
       wire_context, {.base_name = "helix",
-                     .command = "primitive.helix",
                      .built = wrapped(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)).Shape()),
                      .segments = 32,
                      .source_body = doc::BodyNumber{1}});

@@ -126,18 +126,6 @@ TEST(SheetMetalRuleArguments, AReliefArgumentIsNamedByItsOwnPath) {
   EXPECT_EQ(text.refusal->error.message, "`relief` is not an object.");
 }
 
-TEST(SheetMetalRuleArguments, ARefusalNamingEntitiesRendersBothTexts) {
-  const Outcome refused = invalid_argument_with_entities({"test.bent", "{id} is bent."},
-                                                         {"test.bent.hint", "Unbend {id}."}, {{"id", "bd:2"}},
-                                                         {"bd:2", "fc:2.1"});
-  EXPECT_FALSE(refused.ok);
-  EXPECT_EQ(wire_code(refused.error.code), "INVALID_ARGUMENT");
-  EXPECT_EQ(refused.error.message, "bd:2 is bent.");
-  EXPECT_EQ(refused.error.hint, "Unbend bd:2.");
-  EXPECT_EQ(refused.error.hintMark->id, "test.bent.hint");
-  EXPECT_EQ(refused.error.entities, (std::vector<std::string>{"bd:2", "fc:2.1"}));
-}
-
 TEST(SheetMetalRuleArguments, AFailedRebuildWithoutClausesEndsRightAfterTheFailure) {
   RebuildReport report;
   report.message = "Rebuilding produced no document at all.";

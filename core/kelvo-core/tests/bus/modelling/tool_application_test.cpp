@@ -39,7 +39,6 @@ struct ApplicationDocument : test::PartDocument {
     application.origins = feature::make_default_origin_lists(tool.shape.face_count(), tool.shape.edge_count());
     application.tool = std::move(tool);
     application.shape_word = shape;
-    application.command = "feature.extrude";
     Context made = context(std::move(args));
     return apply_extrude_operation(made, document(), application);
   }
@@ -112,7 +111,6 @@ TEST_F(ToolApplicationTest, TheCallersHintsReplaceTheDefaultOnes) {
   application.candidates = every_body();
   application.operation = BodyOperation::cut;
   application.shape_word = "extrude";
-  application.command = "feature.emboss";
   application.meets_nothing_hint = MessageTemplate{"emboss.meets_nothing.hint", "Move the picture."};
   application.leaves_nothing_hint = MessageTemplate{"emboss.leaves_nothing.hint", "Make it shallower."};
   Context made = context(json::object());
@@ -190,7 +188,6 @@ TEST_F(ToolApplicationTest, ASecondToolCutsEachResultRightAfterTheFirst) {
   application.operation = BodyOperation::join;
   application.tool = block({0, 0, 10}, 40, 10, 10);
   application.shape_word = "flange";
-  application.command = "sheet.flange";
   // A slot across the middle of both: the join's result falls into two bodies.
   application.second_tool = SecondTool{block({18, -1, -1}, 4, 12, 30), {}, kernel::combine_cut};
   Context made = context(json::object());
@@ -232,7 +229,6 @@ TEST_F(ToolApplicationTest, TheToolsOriginNamesNameTheFacesAndEdgesItLeaves) {
     application.tool = block({10, 10, 10}, 10, 10, 10);
     application.origins = origins;
     application.shape_word = "extrude";
-    application.command = "feature.extrude";
     Context made = scratch.context(json::object());
     EXPECT_TRUE(apply_extrude_operation(made, scratch.document(), application).ok);
     return live_names(scratch.body(plate));

@@ -57,6 +57,17 @@ TEST(ErrorJson, ARefusalCarriesItsHintUnderTheMessageId) {
   EXPECT_EQ(error_code_named("invalid_argument"), std::nullopt);
 }
 
+TEST(OutcomeFailure, ARefusalNamingEntitiesRendersBothTexts) {
+  constexpr Refusal bent{ErrorCode::invalid_argument, "test.bent", "{id} is bent.", "Unbend {id}."};
+  const Outcome refused = Outcome::failure(bent, {{"id", "bd:2"}}, {"bd:2", "fc:2.1"});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(wire_code(refused.error.code), "INVALID_ARGUMENT");
+  EXPECT_EQ(refused.error.message, "bd:2 is bent.");
+  EXPECT_EQ(refused.error.hint, "Unbend bd:2.");
+  EXPECT_EQ(refused.error.hintMark->id, "test.bent.hint");
+  EXPECT_EQ(refused.error.entities, (std::vector<std::string>{"bd:2", "fc:2.1"}));
+}
+
 TEST(EventJson, PayloadOnlyWhenItSaysSomething) {
   EXPECT_EQ(dump_json(Event{"a.b", nullptr}.to_json()), R"({"type":"a.b"})");
   EXPECT_EQ(dump_json(Event{"a.b", json::object()}.to_json()), R"({"type":"a.b"})");

@@ -2,6 +2,7 @@
 // replayed as an open replays it, comes back rolled back at the same place with the same held
 // rows, and a suppressed feature under the same id.
 #include "commands/timeline/timeline_commands.hpp"
+#include "replay/branch_replay.hpp"
 #include "replay/journal_replay.hpp"
 #include "replay/rollback.hpp"
 #include "timeline_fixture.hpp"
@@ -129,6 +130,79 @@ TEST(RollbackSplit, APositionSplitsTheRecipeAfterTheLastRecordOfItsFeature) {
   const std::vector<journal::Record> gesture = {made(0), made(1, 1), made(2, 2), made(3, 2), made(4, 3)};
   EXPECT_EQ(split_position(gesture, "ft:2"), 4u);
   EXPECT_EQ(split_position(gesture, "ft:1"), 2u);
+}
+
+// Opening a recipe driven by expressions builds it against the parameters it leaves, and a marker
+// move rebuilds the part before the marker against the parameters it reads as opening the saved
+// recipe reads them: those its own records make, and those only held records make as the whole
+// recipe leaves them.
+struct RollbackParameters : TimelineFixture {
+  static journal::Record parameter(const std::string& command, const std::string& name, const char* expression) {
+    json args = {{"name", name}};
+    if (expression) args["expression"] = expression;
+    return record(command, std::move(args));
+  }
+  static journal::Record real_box(double x, const std::string& reads = "") {
+    json args = {{"width", 1}, {"depth", 1}, {"height", 1}, {"origin", {{"x", x}, {"y", 0}, {"z", 0}}}};
+    if (!reads.empty()) args["expressions"] = {{"width", reads}};
+    return record("body.box", std::move(args));
+  }
+  json bodies_of(const DocumentSlot& slot) {
+    const json summary = kelvo::test::model_summary(slot);
+    return {summary["bodies"], summary["geometryDigest"]};
+  }
+};
+
+TEST_F(RollbackParameters, APartRolledBackBeforeAParameterItReadsBuildsAsItsSavedRecipeOpens) {
+  // ft:4 reads p1 and is moved first; held behind ft:2, p1 still has its first value, and held
+  // behind ft:4, p1 is made only by held records, which leave it at 2.
+  build({real_box(0), parameter("param.create", "p1", "1"), real_box(10), real_box(20),
+         parameter("param.set", "p1", "2"), real_box(30, "p1")});
+  ASSERT_TRUE(run("feature.reorder", {{"feature", "ft:4"}}).ok);
+  ASSERT_TRUE(run("feature.set_rollback", {{"to", "ft:2"}}).ok);
+  ASSERT_TRUE(run("feature.set_rollback", {{"to", "ft:4"}}).ok);
+  const json bodies = model()["bodies"];
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_EQ(bodies[0]["max"][0].get<double>() - bodies[0]["min"][0].get<double>(), 2.0);
+
+  const LoadedRecipe opened = load_recipe(recipe_with_rollback_marker(slot()), registry, session, {});
+  EXPECT_EQ(opened.replay.refused, 0u) << opened.replay.firstFailure;
+  EXPECT_EQ(opened.rebuild_failure, "");
+  EXPECT_EQ(bodies_of(opened.scratch->documents.front()), bodies_of(slot()));
+}
+
+TEST_F(RollbackParameters, ARecipeOpensAgainstTheParametersItLeaves) {
+  // ft:1 reads p1, which is made after it (a reorder put it first). Replayed against no table it is
+  // refused, so is the move of its body, and the recorded undo takes back p1's change in place of
+  // the move: that replay leaves p1 at 1, while the recipe leaves it at 5.
+  const std::vector<journal::Record> recipe = {
+      record("doc.new", {{"name", "Part"}}),
+      real_box(0, "p1"),
+      parameter("param.create", "p1", "1"),
+      parameter("param.set", "p1", "5"),
+      record("feature.move", {{"type", "translate"}, {"bodies", {"bd:1"}}, {"delta", {{"x", 0}, {"y", 1}, {"z", 0}}}}),
+      record("doc.undo")};
+  const LoadedRecipe opened = load_recipe(recipe, registry, session, {});
+  EXPECT_EQ(opened.replay.refused, 0u) << opened.replay.firstFailure;
+  const DocumentSlot& built = opened.scratch->documents.front();
+  ASSERT_EQ(built.document->parameters().size(), 1u);
+  EXPECT_EQ(built.document->parameters()[0].expression, "5");
+  const json bodies = kelvo::test::model_summary(built)["bodies"];
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_EQ(bodies[0]["max"][0].get<double>() - bodies[0]["min"][0].get<double>(), 5.0);
+}
+
+TEST_F(RollbackParameters, RollingForwardOverTheDeletionOfAParameterAPartReadsIsRefused) {
+  // Held behind ft:2, a record deletes p3; ft:5, made meanwhile, reads p3 and is moved first.
+  build({real_box(0), parameter("param.create", "p3", "1"), real_box(10), real_box(20),
+         parameter("param.delete", "p3", nullptr), real_box(30), record("feature.set_rollback", {{"to", "ft:2"}}),
+         real_box(40, "p3")});
+  ASSERT_TRUE(run("feature.reorder", {{"feature", "ft:5"}}).ok);
+  const json before = model();
+  const Outcome refused = run("feature.set_rollback", {{"to", "end"}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(wire_code(refused.error.code), "RESULT_INVALID");
+  EXPECT_EQ(model(), before);
 }
 
 struct RecipeRewrites : TimelineFixture {

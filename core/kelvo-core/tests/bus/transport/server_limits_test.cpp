@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -46,10 +47,10 @@ public:
 };
 
 // A hostile local process: keeps `count` handshakes open that never finish their request, and
-// opens a new one as soon as the bus closes one.
+// opens a new one as soon as the bus closes one. Stalls are numbered in the order they are opened.
 class HandshakeStaller {
 public:
-  HandshakeStaller(std::uint16_t port, std::size_t count) : port_(port), fds_(count, -1) {
+  HandshakeStaller(std::uint16_t port, std::size_t count) : port_(port), fds_(count, -1), numbers_(count, 0) {
     thread_ = std::thread([this] { run(); });
   }
   ~HandshakeStaller() {
@@ -64,23 +65,42 @@ public:
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, 30s, [&] { return reopened_ >= n; });
   }
+  std::size_t opened() {
+    std::lock_guard lock(mutex_);
+    return opened_;
+  }
+  // Waits until the bus has closed a stall numbered above `mark`.
+  bool wait_for_closed_after(std::size_t mark) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 30s, [&] { return newest_closed_ > mark; });
+  }
 
 private:
-  void open_stall(int& fd) {
-    fd = test::connect_raw(port_);
-    if (fd >= 0) test::send_raw(fd, "GET /bus HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  void open_stall(std::size_t i) {
+    {
+      // Numbered before it connects, so that one numbered above what opened() answered after a
+      // client connected reaches the bus after that client.
+      std::lock_guard lock(mutex_);
+      numbers_[i] = ++opened_;
+    }
+    fds_[i] = test::connect_raw(port_);
+    if (fds_[i] >= 0) test::send_raw(fds_[i], "GET /bus HTTP/1.1\r\nHost: 127.0.0.1\r\n");
   }
 
   void run() {
-    for (int& fd : fds_) open_stall(fd);
+    for (std::size_t i = 0; i < fds_.size(); ++i) open_stall(i);
     std::vector<pollfd> watched(fds_.size());
     while (!stop_) {
       for (std::size_t i = 0; i < fds_.size(); ++i) watched[i] = pollfd{fds_[i], POLLIN, 0};
       if (::poll(watched.data(), watched.size(), 50) <= 0) continue;
       for (std::size_t i = 0; i < fds_.size(); ++i) {
         if (watched[i].revents == 0 && fds_[i] >= 0) continue;
-        if (fds_[i] >= 0) ::close(fds_[i]);
-        open_stall(fds_[i]);
+        if (fds_[i] >= 0) {
+          ::close(fds_[i]);
+          std::lock_guard lock(mutex_);
+          newest_closed_ = std::max(newest_closed_, numbers_[i]);
+        }
+        open_stall(i);
         std::lock_guard lock(mutex_);
         ++reopened_;
         changed_.notify_all();
@@ -90,11 +110,14 @@ private:
 
   std::uint16_t port_;
   std::vector<int> fds_;
+  std::vector<std::size_t> numbers_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::size_t reopened_ = 0;
+  std::size_t opened_ = 0;
+  std::size_t newest_closed_ = 0;
 };
 
 TEST(BusLimits, StalledHandshakesNeverKeepAClientOut) {
@@ -112,6 +135,18 @@ TEST(BusLimits, StalledHandshakesNeverKeepAClientOut) {
   }
   // Handshakes closed to make room are not logged one by one.
   EXPECT_FALSE(bus.logged("handshake refused: Operation canceled"));
+}
+
+TEST(BusLimits, AClientWhoseRequestIsLateIsNotClosedToMakeRoomForStalls) {
+  LimitsBus bus;
+  HandshakeStaller staller(bus.port(), 128);
+  ASSERT_TRUE(staller.wait_for_reopened(200));
+  const int late = test::connect_raw(bus.port());
+  ASSERT_GE(late, 0);
+  // While its request is on its way, a stall that came in after it is closed to make room.
+  ASSERT_TRUE(staller.wait_for_closed_after(staller.opened()));
+  EXPECT_TRUE(test::upgrade_raw(late, bus.token()));
+  ::close(late);
 }
 
 TEST(BusLimits, OnlyClientsPastTheGateTakeTheSixtyFourSlots) {

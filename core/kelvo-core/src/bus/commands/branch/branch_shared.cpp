@@ -34,7 +34,7 @@ std::string branch_names_text(const SlotState& slot) {
 
 Outcome refuse_no_such_branch(const SlotState& slot, const std::string& name) {
   using namespace branch_shared_detail;
-  return Outcome::failure(make_error(no_such_branch, {{"name", name}, {"branches", branch_names_text(slot)}}));
+  return Outcome::failure(no_such_branch, {{"name", name}, {"branches", branch_names_text(slot)}});
 }
 
 Event branches_changed_event(const Context& context) {

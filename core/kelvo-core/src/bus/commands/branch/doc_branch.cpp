@@ -41,10 +41,10 @@ Outcome make_branch(Context& context) {
   DocumentSlot& slot = context.document_slot();
   const std::string name = argument_fields<DocBranchArguments>().name.read(context.args);
   if (!usable_branch_name(name)) {
-    return Outcome::failure(make_error(bad_name, {{"name", name}}));
+    return Outcome::failure(bad_name, {{"name", name}});
   }
   if (name == slot.branch.name || find_branch(slot, name)) {
-    return Outcome::failure(make_error(name_taken, {{"name", name}, {"branches", branch_names_text(slot)}}));
+    return Outcome::failure(name_taken, {{"name", name}, {"branches", branch_names_text(slot)}});
   }
   Branch branch{name, slot.branch.name, shared_records(recipe_with_rollback_marker(slot)), {}};
   branch.operations = branch.base;

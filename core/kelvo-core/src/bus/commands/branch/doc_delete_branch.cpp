@@ -26,7 +26,7 @@ Outcome delete_branch(Context& context) {
   DocumentSlot& slot = context.document_slot();
   const std::string name = argument_fields<DeleteBranchArguments>().name.read(context.args);
   if (name == slot.branch.name) {
-    return Outcome::failure(make_error(delete_open, {{"name", name}, {"branches", branch_names_text(slot)}}));
+    return Outcome::failure(delete_open, {{"name", name}, {"branches", branch_names_text(slot)}});
   }
   if (!find_branch(slot, name)) return refuse_no_such_branch(slot, name);
   std::erase_if(slot.other_branches, [&name](const Branch& branch) { return branch.name == name; });

@@ -21,9 +21,8 @@ constexpr Refusal axis_needs_cylinder{
     ErrorCode::invalid_argument, "sketch.construction_axis_type_cylinder",
     "A construction axis of type cylinder needs a cylinder, and none was given.",
     "Pass cylinder, e.g. \"fc:1.2\". query.tree at depth 3 lists a body's faces."};
-constexpr MessageTemplate axis_face_not_cylinder{"sketch.axis_face_not_cylinder", "Face {face} is {surface}."};
-constexpr MessageTemplate axis_face_not_cylinder_hint{
-    "sketch.axis_face_not_cylinder.hint",
+constexpr Refusal axis_face_not_cylinder{
+    ErrorCode::invalid_argument, "sketch.axis_face_not_cylinder", "Face {face} is {surface}.",
     "A construction axis runs down a cylinder; pick a cylindrical face - a bore, a boss or a fillet's own surface.{kind, "
     "select, sphere { A sphere has no axis of its own - every line through its centre is one - so it is refused "
     "permanently, not only in this build.} cone { A cone's axis is as well defined and is refused only in this build.} "
@@ -54,19 +53,19 @@ Outcome construct_axis_from(Context& context) {
   const ConstructAxisArguments& fields = argument_fields<ConstructAxisArguments>();
   const std::string type = fields.type.find(context.args).value_or("");
   if (type != "cylinder") {
-    return Outcome::failure(make_error(unknown_axis_type, {{"type", type}}));
+    return Outcome::failure(unknown_axis_type, {{"type", type}});
   }
   const std::optional<std::string> cylinder = fields.cylinder.find(context.args);
   if (!cylinder) {
-    return Outcome::failure(make_error(axis_needs_cylinder, json::object()));
+    return Outcome::failure(axis_needs_cylinder);
   }
   kernel::Face face;
   Outcome refusal;
   if (!read_face_argument(document, *cylinder, face, refusal)) return refusal;
   if (face.surface != "cylinder" || !face.has_axis) {
-    return Outcome::failure(make_error_with_entities(
-        ErrorCode::invalid_argument, axis_face_not_cylinder, axis_face_not_cylinder_hint,
-        {{"face", *cylinder}, {"surface", surface_kind_message(face)}, {"kind", face.surface_kind}}, {*cylinder}));
+    return Outcome::failure(axis_face_not_cylinder,
+                            {{"face", *cylinder}, {"surface", surface_kind_message(face)}, {"kind", face.surface_kind}},
+                            {*cylinder});
   }
 
   if (fields.preview.read(context.args)) {

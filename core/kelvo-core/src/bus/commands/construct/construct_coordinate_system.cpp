@@ -20,31 +20,24 @@ namespace construct_coordinate_system_detail {
 // Absolute, in the units of the vectors sent: a direction shorter than this has none to keep.
 constexpr double kShortestFrameAxis = 1e-7;
 
-constexpr MessageTemplate unknown_system_type{"sketch.unknown_coordinate_system_type",
-                                              "Unknown coordinate system type \"{type}\"."};
-constexpr MessageTemplate unknown_system_type_hint{"sketch.unknown_coordinate_system_type.hint",
-                                                   "The types are: coordinates."};
-constexpr MessageTemplate system_needs_origin{"sketch.coordinate_system_type_coordinates",
-                                              "A coordinate system of type coordinates needs an origin, and none was "
-                                              "given."};
-constexpr MessageTemplate system_needs_origin_hint{
-    "sketch.coordinate_system_type_coordinates.hint",
-    "Pass origin - millimetres in the document's own axes, e.g. {example}."};
-constexpr MessageTemplate axes_not_together{"sketch.coordinates_axes_together",
-                                            "A coordinate system needs xAxis and yAxis together, and only {given} was "
-                                            "given."};
-constexpr MessageTemplate axes_not_together_hint{
-    "sketch.coordinates_axes_together.hint",
+constexpr Refusal unknown_system_type{ErrorCode::invalid_argument, "sketch.unknown_coordinate_system_type",
+                                      "Unknown coordinate system type \"{type}\".", "The types are: coordinates."};
+constexpr Refusal system_needs_origin{ErrorCode::invalid_argument, "sketch.coordinate_system_type_coordinates",
+                                      "A coordinate system of type coordinates needs an origin, and none was "
+                                      "given.",
+                                      "Pass origin - millimetres in the document's own axes, e.g. {example}."};
+constexpr Refusal axes_not_together{
+    ErrorCode::invalid_argument, "sketch.coordinates_axes_together",
+    "A coordinate system needs xAxis and yAxis together, and only {given} was "
+    "given.",
     "Send both xAxis and yAxis - one axis leaves the turn about itself unchosen, and a guessed second axis would be a "
     "frame you did not ask for. Leave both out for the world's own axes."};
-constexpr MessageTemplate x_axis_no_length{"sketch.xaxis_sent_length", "The xAxis sent has no length."};
-constexpr MessageTemplate x_axis_no_length_hint{
-    "sketch.xaxis_sent_length.hint",
+constexpr Refusal x_axis_no_length{
+    ErrorCode::invalid_argument, "sketch.xaxis_sent_length", "The xAxis sent has no length.",
     "A direction needs some length - only the direction is kept, so any comfortably nonzero vector works."};
-constexpr MessageTemplate y_axis_parallel{"sketch.yaxis_sent_parallel_xaxis",
-                                          "The yAxis sent is parallel to xAxis, so it cannot fix the +Y direction."};
-constexpr MessageTemplate y_axis_parallel_hint{
-    "sketch.yaxis_sent_parallel_xaxis.hint",
+constexpr Refusal y_axis_parallel{
+    ErrorCode::invalid_argument, "sketch.yaxis_sent_parallel_xaxis",
+    "The yAxis sent is parallel to xAxis, so it cannot fix the +Y direction.",
     "yAxis only has to LEAN toward +Y - its component square to xAxis is what is stored - and parallel to xAxis it "
     "has no such component. Send any direction out of line with xAxis."};
 
@@ -77,10 +70,6 @@ struct ConstructCoordinateSystemArguments {
   SchemaField group{"group", group_schema()};
 };
 
-Outcome refuse_frame(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object()) {
-  return Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, std::move(args)));
-}
-
 double frame_axis_length(const Vec3& v) { return std::hypot(v.x, v.y, v.z); }
 
 Vec3 scaled_frame_axis(const Vec3& v, double factor) { return {v.x * factor, v.y * factor, v.z * factor}; }
@@ -90,7 +79,7 @@ Vec3 scaled_frame_axis(const Vec3& v, double factor) { return {v.x * factor, v.y
 bool orthonormal_axes(const Vec3& x_sent, const Vec3& y_sent, Vec3& x_axis, Vec3& y_axis, Outcome& refusal) {
   const double x_length = frame_axis_length(x_sent);
   if (x_length < kShortestFrameAxis) {
-    refusal = refuse_frame(x_axis_no_length, x_axis_no_length_hint);
+    refusal = Outcome::failure(x_axis_no_length);
     return false;
   }
   x_axis = scaled_frame_axis(x_sent, 1.0 / x_length);
@@ -98,7 +87,7 @@ bool orthonormal_axes(const Vec3& x_sent, const Vec3& y_sent, Vec3& x_axis, Vec3
   const Vec3 square{y_sent.x - along * x_axis.x, y_sent.y - along * x_axis.y, y_sent.z - along * x_axis.z};
   const double y_length = frame_axis_length(square);
   if (y_length < kShortestFrameAxis) {
-    refusal = refuse_frame(y_axis_parallel, y_axis_parallel_hint);
+    refusal = Outcome::failure(y_axis_parallel);
     return false;
   }
   y_axis = scaled_frame_axis(square, 1.0 / y_length);
@@ -110,10 +99,9 @@ Outcome construct_coordinate_system_from(Context& context) {
   doc::Document& document = *slot.document;
   const ConstructCoordinateSystemArguments& fields = argument_fields<ConstructCoordinateSystemArguments>();
   const std::string type = fields.type.find(context.args).value_or("");
-  if (type != "coordinates") return refuse_frame(unknown_system_type, unknown_system_type_hint, {{"type", type}});
+  if (type != "coordinates") return Outcome::failure(unknown_system_type, {{"type", type}});
   if (!context.args.contains("origin")) {
-    return refuse_frame(system_needs_origin, system_needs_origin_hint,
-                        {{"example", "{\"x\": 10, \"y\": 0, \"z\": 5}"}});
+    return Outcome::failure(system_needs_origin, {{"example", "{\"x\": 10, \"y\": 0, \"z\": 5}"}});
   }
   doc::CoordinateSystem system{.type = type, .x_axis = {1, 0, 0}, .y_axis = {0, 1, 0}};
   Outcome refusal;
@@ -121,7 +109,7 @@ Outcome construct_coordinate_system_from(Context& context) {
   const bool has_x = context.args.contains("xAxis");
   const bool has_y = context.args.contains("yAxis");
   if (has_x != has_y) {
-    return refuse_frame(axes_not_together, axes_not_together_hint, {{"given", has_x ? "xAxis" : "yAxis"}});
+    return Outcome::failure(axes_not_together, {{"given", has_x ? "xAxis" : "yAxis"}});
   }
   if (has_x) {
     Vec3 x_sent;

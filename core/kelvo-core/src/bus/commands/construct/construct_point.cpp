@@ -53,11 +53,11 @@ Outcome construct_point_from(Context& context) {
   const ConstructPointArguments& fields = argument_fields<ConstructPointArguments>();
   const std::string type = fields.type.find(context.args).value_or("");
   if (type != "center" && type != "midpoint") {
-    return Outcome::failure(make_error(unknown_point_type, {{"type", type}}));
+    return Outcome::failure(unknown_point_type, {{"type", type}});
   }
   const std::optional<std::string> entity = fields.entity.find(context.args);
   if (!entity) {
-    return Outcome::failure(make_error(point_needs_entity, {{"type", type}}));
+    return Outcome::failure(point_needs_entity, {{"type", type}});
   }
   Vec3 position;
   Outcome refusal;

@@ -34,38 +34,31 @@ namespace construct_reattach_detail {
   "{name} is {type, select, offset {an offset} midplane {a midplane} angle {an angle} tangent {a tangent} "    \
   "point_normal {a point_normal} three_point {a three_point} coordinates {a coordinates} other {a {type}}}"
 
-constexpr MessageTemplate reattach_nothing{"sketch.plane_edit_nothing", "{name} was given nothing to re-point."};
-constexpr MessageTemplate reattach_nothing_hint{
-    "sketch.plane_edit_nothing.hint",
+constexpr Refusal reattach_nothing{
+    ErrorCode::invalid_argument, "sketch.plane_edit_nothing", "{name} was given nothing to re-point.",
     "{kernel, select, yes {Pass exactly one of plane, face or constructionPlane to re-point a base, or edge to "
     "re-point an angled plane's edge.} other {Pass exactly one of plane or constructionPlane to re-point a base.}}"};
-constexpr MessageTemplate reattach_by_numbers{
-    "sketch.placed_numbers_built_from",
-    "{name} is placed by numbers, so it is built from nothing in this document and there is nothing to re-point."};
-constexpr MessageTemplate reattach_by_numbers_hint{
-    "sketch.placed_numbers_built_from.hint",
+constexpr Refusal reattach_by_numbers{
+    ErrorCode::invalid_argument, "sketch.placed_numbers_built_from",
+    "{name} is placed by numbers, so it is built from nothing in this document and there is nothing to re-point.",
     "Make the plane you want with construct.plane type coordinates, then move what stands on this one with "
     "sketch.reattach."};
-constexpr MessageTemplate reattach_index_alone{"sketch.baseindex_says_base_re",
-                                               "baseIndex says which base to re-point, and no base was given."};
-constexpr MessageTemplate reattach_index_alone_hint{
-    "sketch.baseindex_says_base_re.hint",
+constexpr Refusal reattach_index_alone{
+    ErrorCode::invalid_argument, "sketch.baseindex_says_base_re",
+    "baseIndex says which base to re-point, and no base was given.",
     "Pass the new base beside it - exactly one of plane, face or constructionPlane - or drop baseIndex."};
-constexpr MessageTemplate reattach_index_one_base{"sketch.built_from_base_index",
-                                                  "{name} is built from one base, so there is no index to choose."};
-constexpr MessageTemplate reattach_index_one_base_hint{
-    "sketch.built_from_base_index.hint",
+constexpr Refusal reattach_index_one_base{
+    ErrorCode::invalid_argument, "sketch.built_from_base_index",
+    "{name} is built from one base, so there is no index to choose.",
     "Send the new base on its own - query.plane reports it as base rather than bases when there is only one."};
-constexpr MessageTemplate reattach_index_missing{"sketch.built_from_bases_none",
-                                                 "{name} is built from {count} bases, and none was named."};
-constexpr MessageTemplate reattach_index_missing_hint{
-    "sketch.built_from_bases_none.hint",
+constexpr Refusal reattach_index_missing{
+    ErrorCode::invalid_argument, "sketch.built_from_bases_none",
+    "{name} is built from {count} bases, and none was named.",
     "Pass baseIndex to say which one to re-point - 0 for the first of the bases in query.plane's reply, 1 for the "
     "second."};
-constexpr MessageTemplate reattach_index_range{"sketch.baseindex_out_range_built",
-                                               "baseIndex {given} is out of range: {name} is built from {count} bases."};
-constexpr MessageTemplate reattach_index_range_hint{
-    "sketch.baseindex_out_range_built.hint", "Pass baseIndex 0 or 1, matching the order of bases in query.plane's reply."};
+constexpr Refusal reattach_index_range{ErrorCode::invalid_argument, "sketch.baseindex_out_range_built",
+                                       "baseIndex {given} is out of range: {name} is built from {count} bases.",
+                                       "Pass baseIndex 0 or 1, matching the order of bases in query.plane's reply."};
 constexpr MessageTemplate reattach_edge_type{
     "sketch.plane_edit.edge_needs_angle", KELVO_REATTACH_TYPE_OPENING " plane, and only an angled plane swings about an edge."};
 constexpr MessageTemplate reattach_cylinder_type{
@@ -96,41 +89,36 @@ constexpr MessageTemplate reattach_no_base_point_hint{
     "direction from."};
 constexpr MessageTemplate reattach_curved_hint{
     "support_curved_face.plane_edit", "A construction plane is built from a flat surface; pick a planar face, or a base plane."};
-constexpr MessageTemplate reattach_loop{
-    "sketch.plane_edit_loop",
+constexpr Refusal reattach_loop{
+    ErrorCode::invalid_argument, "sketch.plane_edit_loop",
     "{itself, select, yes {{name} cannot be built from itself.} other {{base} is built from {name}, so building "
-    "{name} from it would be a loop.}}"};
-constexpr MessageTemplate reattach_loop_hint{
-    "sketch.plane_edit_loop.hint",
+    "{name} from it would be a loop.}}",
     "Pick a base plane, a planar face, or a construction plane that does not stand on this one."};
 
 // The rebuild's own refusals where a first build would say something else.
 constexpr MessageTemplate reattach_edge_crosses_hint{
     "sketch.edge_crosses_plane_would.hint_sketch",
     "Pick an edge that runs along that plane - one of its own edges, or an edge parallel to it."};
-constexpr MessageTemplate reattach_angle_on_base{"sketch.plane_own_angle_would",
-                                                 "The plane's own angle would put it on top of that base."};
-constexpr MessageTemplate reattach_angle_on_base_hint{
-    "sketch.plane_own_angle_would.hint",
+constexpr Refusal reattach_angle_on_base{
+    ErrorCode::invalid_argument, "sketch.plane_own_angle_would",
+    "The plane's own angle would put it on top of that base.",
     "The angle is unchanged by a reattach - pick a base or an edge that leaves the plane off it."};
 constexpr MessageTemplate reattach_axis_crosses_hint{"sketch.face_axis_crosses_plane.hint",
                                                      "Pick a base the cylinder runs along - a plane parallel to its axis."};
 constexpr MessageTemplate reattach_tangent_on_base_hint{
     "sketch.base_already_tangent_plane.hint_sketch",
     "The angle is unchanged by a reattach - pick a base or a cylinder that leaves the plane off it."};
-constexpr MessageTemplate reattach_not_three{"sketch.hold_three_points_rebuild",
-                                             "{name} does not hold three points to rebuild from."};
-constexpr MessageTemplate reattach_not_three_hint{"sketch.hold_three_points_rebuild.hint",
-                                                  "Delete it and build it again with construct.plane type three_point."};
-constexpr MessageTemplate reattach_points_coincide{
-    "sketch.two_plane_three_points", "Two of that plane's three points are now in the same place, so they span no plane."};
-constexpr MessageTemplate reattach_points_coincide_hint{"sketch.two_plane_three_points.hint",
-                                                        "Pass points with three that are genuinely apart."};
-constexpr MessageTemplate reattach_points_collinear{
-    "sketch.plane_three_points_now",
-    "That plane's three points now lie on one straight line, so infinitely many planes pass through them."};
-constexpr MessageTemplate reattach_points_collinear_hint{"sketch.plane_three_points_now.hint",
-                                                         "Pass points with one of them off the line."};
+constexpr Refusal reattach_not_three{ErrorCode::invalid_argument, "sketch.hold_three_points_rebuild",
+                                     "{name} does not hold three points to rebuild from.",
+                                     "Delete it and build it again with construct.plane type three_point."};
+constexpr Refusal reattach_points_coincide{
+    ErrorCode::invalid_argument, "sketch.two_plane_three_points",
+    "Two of that plane's three points are now in the same place, so they span no plane.",
+    "Pass points with three that are genuinely apart."};
+constexpr Refusal reattach_points_collinear{
+    ErrorCode::invalid_argument, "sketch.plane_three_points_now",
+    "That plane's three points now lie on one straight line, so infinitely many planes pass through them.",
+    "Pass points with one of them off the line."};
 
 #undef KELVO_REATTACH_TYPE_OPENING
 
@@ -143,13 +131,61 @@ Outcome reattach_refusal(const MessageTemplate& message, const MessageTemplate& 
 // A frame construction's answer as the call's answer: nothing when it made the frame, else the
 // refusal for the way it could not.
 template <class Impossible, class Degenerate>
-std::optional<Outcome> unless_frame_made(int answer, Impossible impossible, Degenerate degenerate) {
-  if (answer == sketch::kFrameImpossible) return impossible();
-  if (answer == sketch::kFrameDegenerate) return degenerate();
+std::optional<Outcome> unless_frame_made(sketch::FrameStatus answer, Impossible impossible, Degenerate degenerate) {
+  if (answer == sketch::FrameStatus::impossible) return impossible();
+  if (answer == sketch::FrameStatus::degenerate) return degenerate();
   return std::nullopt;
 }
 
-// What the call sends, read once: a member counts as sent when its key is present.
+// What the call may send. Each member counts as sent when its key is present, whatever it holds.
+struct ConstructReattachArguments {
+  TextField plane_id{"planeId", "Construction plane entity ID, e.g. \"pl:1\".", {.required = true}};
+  SupportFields support{"re-point the plane at"};
+  IntegerField base_index{
+      "baseIndex",
+      "Which base to re-point, 0-based, for a plane built from more than one. A midplane reports its two as bases, "
+      "and this indexes that list; a plane that reports a single base takes no index at all.",
+      {.minimum = 0}};
+  TextField edge{
+      "edge",
+      "For a plane of type angle: the straight edge to swing about instead, e.g. \"eg:1.3\". The angle is unchanged. "
+      "May be sent with a new base in the same call, which recomputes the frame once."};
+  TextField cylinder{
+      "cylinder",
+      "For a plane of type tangent: the cylindrical face to touch instead, e.g. \"fc:1.2\". The angle is unchanged, "
+      "and the new cylinder's own radius places the plane. May be sent with a new base in the same call, which "
+      "recomputes the frame once."};
+  TextField point{
+      "point",
+      "For a plane of type point_normal: the sketch point to stand on instead, e.g. \"cu:1.0\". The plane's origin "
+      "follows it."};
+  TextField normal{
+      "normal",
+      "For a plane of type point_normal: the straight edge to take the normal from instead, e.g. \"eg:1.3\". May be "
+      "sent with a new point in the same call, which recomputes the frame once."};
+  ListField points{
+      "points",
+      "For a plane of type three_point: the three points to stand on instead, in order - corners (\"vx:1.4\") or "
+      "sketch points (\"cu:1.0\"). All three are replaced at once, because the order is what fixes the frame and a "
+      "single-entry repair would leave the caller unable to say which position they meant. Re-send the two that "
+      "are still good beside the replacement for the one that broke; query.plane reports the current three as "
+      "points, and pointIssues says which of them is the problem.",
+      {{"type", "string"}},
+      {.least = 3, .most = 3}};
+  TextField curve{
+      "curve",
+      "For a plane of type along_curve: the edge or sketch curve to stand square to instead, e.g. \"eg:1.3\" or "
+      "\"cu:2.0\". The fraction is unchanged, so the plane stands the same share of the way along the new curve."};
+  SchemaField group{"group", group_schema()};
+};
+
+json construct_reattach_schema() {
+  const auto& f = argument_fields<ConstructReattachArguments>();
+  return object_schema({f.plane_id, f.support.plane, f.support.face, f.support.construction_plane, f.base_index, f.edge,
+                        f.cylinder, f.point, f.normal, f.points, f.curve, f.group});
+}
+
+// What the call sends, read once.
 struct ReattachRequest {
   bool base = false;
   bool index = false;
@@ -158,30 +194,26 @@ struct ReattachRequest {
   ReattachTargets targets;  // the texts of what was sent, empty otherwise
 
   explicit ReattachRequest(const json& args) {
-    const auto sent = [&args](const char* key) { return args.contains(key); };
-    const auto text = [&args](const char* key) {
-      const auto found = args.find(key);
-      return found != args.end() && found->is_string() ? found->get<std::string>() : std::string();
-    };
-    base = sent("plane") || sent("face") || sent("constructionPlane");
-    index = sent("baseIndex");
-    if (index && args.at("baseIndex").is_number_integer()) base_index = args.at("baseIndex").get<std::int64_t>();
-    edge = sent("edge");
-    cylinder = sent("cylinder");
-    point = sent("point");
-    normal = sent("normal");
-    points = sent("points");
-    curve = sent("curve");
+    const auto& f = argument_fields<ConstructReattachArguments>();
+    const auto text = [&args](const TextField& field) { return field.find(args).value_or(std::string()); };
+    base = f.support.plane.present(args) || f.support.face.present(args) || f.support.construction_plane.present(args);
+    index = f.base_index.present(args);
+    base_index = f.base_index.find(args).value_or(0);
+    edge = f.edge.present(args);
+    cylinder = f.cylinder.present(args);
+    point = f.point.present(args);
+    normal = f.normal.present(args);
+    points = f.points.present(args);
+    curve = f.curve.present(args);
     targets.base_sent = base;
-    targets.edge = text("edge");
-    targets.cylinder = text("cylinder");
-    targets.point = text("point");
-    targets.normal = text("normal");
-    targets.curve = text("curve");
-    if (points && args.at("points").is_array()) {
-      for (const json& entry : args.at("points")) {
+    targets.edge = text(f.edge);
+    targets.cylinder = text(f.cylinder);
+    targets.point = text(f.point);
+    targets.normal = text(f.normal);
+    targets.curve = text(f.curve);
+    if (const json& sent = f.points.list(args); sent.is_array()) {
+      for (const json& entry : sent)
         targets.points.push_back(entry.is_string() ? entry.get<std::string>() : std::string());
-      }
     }
   }
 };
@@ -199,17 +231,16 @@ std::optional<Outcome> request_refusal(const doc::ConstructionPlane& plane, cons
   const json typed = {{"name", plane.name}, {"type", plane.type}};
   const std::size_t count = plane.bases.size();
   if (!in.base && !in.edge && !in.cylinder && !in.point && !in.normal && !in.points && !in.curve) {
-    return reattach_refusal(reattach_nothing, reattach_nothing_hint, {{"name", plane.name}, {"kernel", "yes"}});
+    return Outcome::failure(reattach_nothing, {{"name", plane.name}, {"kernel", "yes"}});
   }
-  if (plane.type == "coordinates") return reattach_refusal(reattach_by_numbers, reattach_by_numbers_hint, named, {plane.id});
-  if (in.index && !in.base) return reattach_refusal(reattach_index_alone, reattach_index_alone_hint);
-  if (in.base && count < 2 && in.index) return reattach_refusal(reattach_index_one_base, reattach_index_one_base_hint, named);
+  if (plane.type == "coordinates") return Outcome::failure(reattach_by_numbers, named, {plane.id});
+  if (in.index && !in.base) return Outcome::failure(reattach_index_alone);
+  if (in.base && count < 2 && in.index) return Outcome::failure(reattach_index_one_base, named);
   if (in.base && count >= 2 && !in.index) {
-    return reattach_refusal(reattach_index_missing, reattach_index_missing_hint, {{"name", plane.name}, {"count", count}});
+    return Outcome::failure(reattach_index_missing, {{"name", plane.name}, {"count", count}});
   }
   if (in.base && count >= 2 && (in.base_index < 0 || static_cast<std::uint64_t>(in.base_index) >= count)) {
-    return reattach_refusal(reattach_index_range, reattach_index_range_hint,
-                            {{"given", in.base_index}, {"name", plane.name}, {"count", count}});
+    return Outcome::failure(reattach_index_range, {{"given", in.base_index}, {"name", plane.name}, {"count", count}});
   }
   if (in.edge && plane.type != "angle") return reattach_refusal(reattach_edge_type, reattach_other_type_hint, typed);
   if (in.cylinder && plane.type != "tangent") {
@@ -228,8 +259,7 @@ std::optional<Outcome> request_refusal(const doc::ConstructionPlane& plane, cons
   for (std::size_t a = 0; a < points.size(); ++a) {
     for (std::size_t b = a + 1; b < points.size(); ++b) {
       if (points[a] == points[b]) {
-        return reattach_refusal(plane_point_named_twice, plane_point_named_twice_hint, {{"point", points[a]}},
-                                {points[a]});
+        return Outcome::failure(plane_point_named_twice, {{"point", points[a]}}, {points[a]});
       }
     }
   }
@@ -258,8 +288,8 @@ std::optional<Outcome> rebuild_plane_frame(const doc::Document& document, doc::C
   if (type == "midplane") {
     return unless_frame_made(
         sketch::midplane(plane.bases[0].frame, plane.bases[1].frame, plane.frame),
-        [] { return reattach_refusal(midplane_not_parallel, midplane_not_parallel_hint); },
-        [] { return reattach_refusal(midplane_same_plane, midplane_same_plane_hint); });
+        [] { return Outcome::failure(midplane_not_parallel); },
+        [] { return Outcome::failure(midplane_same_plane); });
   }
   if (type == "angle") {
     Vec3 start;
@@ -270,17 +300,17 @@ std::optional<Outcome> rebuild_plane_frame(const doc::Document& document, doc::C
         [&plane] {
           return reattach_refusal(angled_edge_crosses, reattach_edge_crosses_hint, {{"edge", plane.edge}}, {plane.edge});
         },
-        [] { return reattach_refusal(reattach_angle_on_base, reattach_angle_on_base_hint); });
+        [] { return Outcome::failure(reattach_angle_on_base); });
   }
   if (type == "tangent") {
     kernel::Face face;
     if (!read_face_argument(document, plane.cylinder, face, refusal)) return refusal;
     if (face.surface != "cylinder" || !face.has_axis) {
-      return reattach_refusal(tangent_not_cylinder, tangent_not_cylinder_hint,
-                              {{"face", plane.cylinder}, {"surface", surface_kind_message(face)}}, {plane.cylinder});
+      return Outcome::failure(tangent_not_cylinder, {{"face", plane.cylinder}, {"surface", surface_kind_message(face)}},
+                              {plane.cylinder});
     }
-    const int answer = sketch::tangent_plane(plane.bases[0].frame, face.axis_point, face.axis, face.radius,
-                                             plane.angle.value_or(0.0), plane.frame);
+    const sketch::FrameStatus answer = sketch::tangent_plane(plane.bases[0].frame, face.axis_point, face.axis,
+                                                             face.radius, plane.angle.value_or(0.0), plane.frame);
     const json named = {{"cylinder", plane.cylinder}};
     return unless_frame_made(
         answer, [&] { return reattach_refusal(tangent_axis_crosses, reattach_axis_crosses_hint, named, {plane.cylinder}); },
@@ -304,7 +334,7 @@ std::optional<Outcome> rebuild_plane_frame(const doc::Document& document, doc::C
   }
   if (type == "three_point") {
     if (plane.points.size() != 3) {
-      return reattach_refusal(reattach_not_three, reattach_not_three_hint, {{"name", plane.name}});
+      return Outcome::failure(reattach_not_three, {{"name", plane.name}});
     }
     std::array<Vec3, 3> at;
     for (std::size_t i = 0; i < 3; ++i) {
@@ -312,12 +342,8 @@ std::optional<Outcome> rebuild_plane_frame(const doc::Document& document, doc::C
     }
     return unless_frame_made(
         sketch::three_point_plane(at[0], at[1], at[2], plane.frame),
-        [&plane] {
-          return reattach_refusal(reattach_points_coincide, reattach_points_coincide_hint, json::object(), {plane.id});
-        },
-        [&plane] {
-          return reattach_refusal(reattach_points_collinear, reattach_points_collinear_hint, json::object(), {plane.id});
-        });
+        [&plane] { return Outcome::failure(reattach_points_coincide, json::object(), {plane.id}); },
+        [&plane] { return Outcome::failure(reattach_points_collinear, json::object(), {plane.id}); });
   }
   plane.frame = sketch::offset_plane(plane.bases[0].frame, plane.distance.value_or(0.0));
   return std::nullopt;
@@ -326,9 +352,7 @@ std::optional<Outcome> rebuild_plane_frame(const doc::Document& document, doc::C
 Outcome reattach_plane(Context& context) {
   DocumentSlot& slot = context.document_slot();
   doc::Document& document = *slot.document;
-  const auto sent_id = context.args.find("planeId");
-  const std::string plane_id =
-      sent_id != context.args.end() && sent_id->is_string() ? sent_id->get<std::string>() : std::string();
+  const std::string plane_id = argument_fields<ConstructReattachArguments>().plane_id.find(context.args).value_or("");
   std::optional<doc::ConstructionPlane> copy = document.copy_construction_plane(plane_id);
   if (!copy) return unknown_construction_plane_refusal(plane_id);
   doc::ConstructionPlane& plane = *copy;
@@ -345,9 +369,9 @@ Outcome reattach_plane(Context& context) {
     const sketch::Support& base = in.targets.base;
     if (base.kind == 2 && plane_depends_on(document, base.construction_plane, plane.id)) {
       const bool itself = base.construction_plane == plane.id;
-      return reattach_refusal(reattach_loop, reattach_loop_hint,
-                              {{"itself", itself ? "yes" : "no"}, {"name", plane.name}, {"base", base.construction_plane}},
-                              {plane.id, base.construction_plane});
+      return Outcome::failure(
+          reattach_loop, {{"itself", itself ? "yes" : "no"}, {"name", plane.name}, {"base", base.construction_plane}},
+          {plane.id, base.construction_plane});
     }
   }
   if (!reattach_changes(plane, in, index)) {
@@ -377,49 +401,6 @@ Outcome reattach_plane(Context& context) {
                           {Event{"plane.changed", {{"planeId", plane_id}}}});
 }
 
-json construct_reattach_schema() {
-  json properties = support_schema("re-point the plane at");
-  const auto text = [](const char* description) { return json{{"type", "string"}, {"description", description}}; };
-  properties["planeId"] = text("Construction plane entity ID, e.g. \"pl:1\".");
-  properties["baseIndex"] = {
-      {"type", "integer"},
-      {"minimum", 0},
-      {"description",
-       "Which base to re-point, 0-based, for a plane built from more than one. A midplane reports its two as bases, "
-       "and this indexes that list; a plane that reports a single base takes no index at all."}};
-  properties["edge"] = text(
-      "For a plane of type angle: the straight edge to swing about instead, e.g. \"eg:1.3\". The angle is unchanged. "
-      "May be sent with a new base in the same call, which recomputes the frame once.");
-  properties["cylinder"] = text(
-      "For a plane of type tangent: the cylindrical face to touch instead, e.g. \"fc:1.2\". The angle is unchanged, "
-      "and the new cylinder's own radius places the plane. May be sent with a new base in the same call, which "
-      "recomputes the frame once.");
-  properties["point"] = text(
-      "For a plane of type point_normal: the sketch point to stand on instead, e.g. \"cu:1.0\". The plane's origin "
-      "follows it.");
-  properties["normal"] = text(
-      "For a plane of type point_normal: the straight edge to take the normal from instead, e.g. \"eg:1.3\". May be "
-      "sent with a new point in the same call, which recomputes the frame once.");
-  properties["points"] = {
-      {"type", "array"},
-      {"items", {{"type", "string"}}},
-      {"minItems", 3},
-      {"maxItems", 3},
-      {"description",
-       "For a plane of type three_point: the three points to stand on instead, in order - corners (\"vx:1.4\") or "
-       "sketch points (\"cu:1.0\"). All three are replaced at once, because the order is what fixes the frame and a "
-       "single-entry repair would leave the caller unable to say which position they meant. Re-send the two that "
-       "are still good beside the replacement for the one that broke; query.plane reports the current three as "
-       "points, and pointIssues says which of them is the problem."}};
-  properties["curve"] = text(
-      "For a plane of type along_curve: the edge or sketch curve to stand square to instead, e.g. \"eg:1.3\" or "
-      "\"cu:2.0\". The fraction is unchanged, so the plane stands the same share of the way along the new curve.");
-  properties["group"] = group_schema();
-  return {{"type", "object"},
-          {"properties", std::move(properties)},
-          {"required", {"planeId"}},
-          {"additionalProperties", false}};
-}
 
 }  // namespace construct_reattach_detail
 

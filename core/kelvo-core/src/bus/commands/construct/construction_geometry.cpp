@@ -11,9 +11,8 @@
 namespace kelvo::bus {
 namespace construction_geometry_detail {
 
-constexpr MessageTemplate centre_not_round_entity{"sketch.round_edge_face", "\"{entity}\" is not a round edge or a face."};
-constexpr MessageTemplate centre_not_round_entity_hint{
-    "sketch.round_edge_face.hint",
+constexpr Refusal centre_not_round_entity{
+    ErrorCode::invalid_argument, "sketch.round_edge_face", "\"{entity}\" is not a round edge or a face.",
     "entity is an edge \u2014 \"eg:<body>.<edge>\", e.g. \"eg:1.3\", from query.edges \u2014 or a face \u2014 "
     "\"fc:<body>.<face>\", e.g. \"fc:1.2\", from query.tree at depth 3."};
 // The two round-entity refusals share one hint text under two ids.
@@ -27,21 +26,19 @@ constexpr MessageTemplate centre_edge_not_round{
 constexpr MessageTemplate centre_edge_not_round_hint{"sketch.point_centre_edge_not_round.hint", kRoundCentreHintText};
 constexpr MessageTemplate centre_face_not_round{"sketch.point_center_needs_round", "Face {face} is {surface}."};
 constexpr MessageTemplate centre_face_not_round_hint{"sketch.point_center_needs_round.hint", kRoundCentreHintText};
-constexpr MessageTemplate middle_not_edge{"sketch.edge", "\"{entity}\" is not an edge."};
-constexpr MessageTemplate middle_not_edge_hint{
-    "sketch.edge.hint",
+constexpr Refusal middle_not_edge{
+    ErrorCode::invalid_argument, "sketch.edge", "\"{entity}\" is not an edge.",
     "A construction point of type midpoint needs an edge - \"eg:<body>.<edge>\", e.g. \"eg:1.3\", from query.edges. A "
     "face has no middle; for the axis of a cylindrical face use construct.axis, and for the centre of a round one use "
     "construct.point type center."};
-constexpr MessageTemplate middle_of_closed{"sketch.edge_closed_middle", "Edge {entity} is closed, so it has no middle."};
-constexpr MessageTemplate middle_of_closed_hint{
-    "sketch.edge_closed_middle.hint",
+constexpr Refusal middle_of_closed{
+    ErrorCode::invalid_argument, "sketch.edge_closed_middle", "Edge {entity} is closed, so it has no middle.",
     "Half the length along a closed edge is measured from its seam, which is a fact about how the body was built rather "
     "than about the part. For a round closed edge use construct.point type center, which answers the centre of the "
     "circle it lies on."};
-constexpr MessageTemplate middle_unmeasured{"sketch.measure_middle_edge", "Could not measure the middle of edge {entity}."};
-constexpr MessageTemplate middle_unmeasured_hint{"sketch.measure_middle_edge.hint",
-                                                 "Call query.edges to check the edge is still there."};
+constexpr Refusal middle_unmeasured{ErrorCode::invalid_argument, "sketch.measure_middle_edge",
+                                    "Could not measure the middle of edge {entity}.",
+                                    "Call query.edges to check the edge is still there."};
 
 Outcome refuse_construction_entity(const MessageTemplate& message, const MessageTemplate& hint, json args,
                                    std::vector<std::string> entities) {
@@ -94,8 +91,7 @@ bool centre_point_of_entity(const doc::Document& document, std::string_view text
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (id && id->kind == doc::EntityKind::face) return centre_of_round_face(document, text, position, refusal);
   if (!id || id->kind != doc::EntityKind::edge) {
-    refusal = refuse_construction_entity(centre_not_round_entity, centre_not_round_entity_hint,
-                                         {{"entity", std::string(text)}}, parsed_id_entities(text));
+    refusal = Outcome::failure(centre_not_round_entity, {{"entity", std::string(text)}}, parsed_id_entities(text));
     return false;
   }
   const std::optional<kernel::EdgeMeasure> edge = measured_construction_edge(document, text, refusal);
@@ -113,19 +109,18 @@ bool midpoint_of_edge(const doc::Document& document, std::string_view text, Vec3
   using namespace construction_geometry_detail;
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::edge) {
-    refusal = refuse_construction_entity(middle_not_edge, middle_not_edge_hint, {{"entity", std::string(text)}},
-                                         parsed_id_entities(text));
+    refusal = Outcome::failure(middle_not_edge, {{"entity", std::string(text)}}, parsed_id_entities(text));
     return false;
   }
   const std::optional<kernel::EdgeMeasure> edge = measured_construction_edge(document, text, refusal);
   if (!edge) return false;
   const std::string entity(text);
   if (edge->closed) {
-    refusal = refuse_construction_entity(middle_of_closed, middle_of_closed_hint, {{"entity", entity}}, {entity});
+    refusal = Outcome::failure(middle_of_closed, {{"entity", entity}}, {entity});
     return false;
   }
   if (!edge->has_midpoint) {
-    refusal = refuse_construction_entity(middle_unmeasured, middle_unmeasured_hint, {{"entity", entity}}, {entity});
+    refusal = Outcome::failure(middle_unmeasured, {{"entity", entity}}, {entity});
     return false;
   }
   position = edge->midpoint;

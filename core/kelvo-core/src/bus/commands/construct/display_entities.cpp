@@ -62,10 +62,8 @@ Outcome set_display_values(Context& context, const DisplaySetting& setting) {
                           {Event{setting.event_type, {{"entityIds", ids}, {setting.value_key, setting.value}}}});
 }
 
-Outcome refuse_kind_without(const MessageTemplate& message, const MessageTemplate& hint, doc::EntityKind kind,
-                            const std::string& text) {
-  return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, message, hint,
-                                                   {{"id", text}, {"kind", kind_noun_payload(kind)}}, {text}));
+Outcome refuse_kind_without(const Refusal& refusal, doc::EntityKind kind, const std::string& text) {
+  return Outcome::failure(refusal, {{"id", text}, {"kind", kind_noun_payload(kind)}}, {text});
 }
 
 }  // namespace kelvo::bus

@@ -42,7 +42,6 @@ struct DisplaySetting {
 Outcome set_display_values(Context& context, const DisplaySetting& setting);
 
 // "{id} is {kind}, which has no ... of its own." with the kind as a message object.
-Outcome refuse_kind_without(const MessageTemplate& message, const MessageTemplate& hint, doc::EntityKind kind,
-                            const std::string& text);
+Outcome refuse_kind_without(const Refusal& refusal, doc::EntityKind kind, const std::string& text);
 
 }  // namespace kelvo::bus

@@ -18,23 +18,19 @@ constexpr MessageTemplate rename_not_an_id_hint{
     "metadata.entity_not_entity_id.hint_2",
     "Name a body, a sketch, a construction plane, a construction axis, a construction point, a coordinate system, a "
     "reference mesh, a canvas or a component by ID. query.tree lists every one this document holds."};
-constexpr MessageTemplate rename_document{
-    "sketch.document_named_file_doc",
+constexpr Refusal rename_document{
+    ErrorCode::invalid_argument, "sketch.document_named_file_doc",
     "{id} is a document. It is named by its file - doc.save and doc.open give it the file's name - and doc.rename "
-    "cannot change it."};
-constexpr MessageTemplate rename_document_hint{
-    "sketch.document_named_file_doc.hint",
+    "cannot change it.",
     "Save it under the name you want (doc.save with a new path): the document takes the new file's name at once, and "
     "keeps it when that file is opened."};
-constexpr MessageTemplate rename_base_plane{"sketch.base_plane_named_axes",
-                                            "{id} is a base plane, which is named for the axes it lies in."};
-constexpr MessageTemplate rename_base_plane_hint{
-    "sketch.base_plane_named_axes.hint",
+constexpr Refusal rename_base_plane{
+    ErrorCode::invalid_argument, "sketch.base_plane_named_axes",
+    "{id} is a base plane, which is named for the axes it lies in.",
     "The three base planes are always XY, XZ and YZ. Make a construction plane (construct.plane) if you want one you "
     "can name."};
-constexpr MessageTemplate rename_no_name{"sketch.kind_no_name", "{id} is {kind}, which has no name of its own."};
-constexpr MessageTemplate rename_no_name_hint{
-    "sketch.kind_no_name.hint",
+constexpr Refusal rename_no_name{
+    ErrorCode::invalid_argument, "sketch.kind_no_name", "{id} is {kind}, which has no name of its own.",
     "Only bodies, sketches, construction planes, construction axes, construction points, coordinate systems, reference "
     "meshes, canvases, components, joints, rigid groups, explode states, section states, named views, browser folders, "
     "timeline groups, drawings and drawing sheets can be renamed. Name the one that owns it instead - a component "
@@ -47,8 +43,8 @@ constexpr Refusal name_unreadable{
     ErrorCode::invalid_argument, "sketch.name_display_name_person",
     "`name` is not a display name a person could read.",
     "Send at least one character that is not a space, and no line breaks or other control characters."};
-constexpr MessageTemplate rename_vanished{"entity.unknown_entity", "No entity {id} exists in this document."};
-constexpr MessageTemplate rename_vanished_hint{"entity.unknown_entity.hint", "Re-query the tree (query.tree)."};
+constexpr Refusal rename_vanished{ErrorCode::invalid_argument, "entity.unknown_entity",
+                                  "No entity {id} exists in this document.", "Re-query the tree (query.tree)."};
 
 bool renamable(doc::EntityKind kind) {
   using K = doc::EntityKind;
@@ -78,6 +74,10 @@ bool renamable(doc::EntityKind kind) {
   }
 }
 
+Outcome refuse_rename_of(const Refusal& refusal, const std::string& id) {
+  return Outcome::failure(refusal, {{"id", id}}, {id});
+}
+
 Outcome refuse_rename_of(const MessageTemplate& message, const MessageTemplate& hint, const std::string& id) {
   return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, message, hint, {{"id", id}}, {id}));
 }
@@ -85,20 +85,18 @@ Outcome refuse_rename_of(const MessageTemplate& message, const MessageTemplate& 
 std::optional<Outcome> refuse_unrenamable(const doc::Document& document, const std::string& entity) {
   const std::optional<doc::EntityId> id = doc::parse_entity_id(entity);
   if (!id) return refuse_rename_of(rename_not_an_id, rename_not_an_id_hint, entity);
-  if (id->kind == doc::EntityKind::document) return refuse_rename_of(rename_document, rename_document_hint, entity);
-  if (id->kind == doc::EntityKind::origin_plane) return refuse_rename_of(rename_base_plane, rename_base_plane_hint, entity);
-  if (!renamable(id->kind)) return refuse_kind_without(rename_no_name, rename_no_name_hint, id->kind, entity);
+  if (id->kind == doc::EntityKind::document) return refuse_rename_of(rename_document, entity);
+  if (id->kind == doc::EntityKind::origin_plane) return refuse_rename_of(rename_base_plane, entity);
+  if (!renamable(id->kind)) return refuse_kind_without(rename_no_name, id->kind, entity);
   return missing_entity_refusal(document, id->kind, entity);
 }
 
 std::optional<Outcome> refuse_unstorable_name(const std::string& name, const std::string& entity) {
   if (name.size() > kEntityNameMax) {
-    return Outcome::failure(make_error_with_entities(
-        name_too_long, {{"count", name.size()}, {"kEntityNameMax", kEntityNameMax}}, {entity}));
+    return Outcome::failure(name_too_long, {{"count", name.size()}, {"kEntityNameMax", kEntityNameMax}}, {entity});
   }
   if (!name_is_storable(name)) {
-    return Outcome::failure(
-        make_error_with_entities(name_unreadable, json::object(), {entity}));
+    return Outcome::failure(name_unreadable, json::object(), {entity});
   }
   return std::nullopt;
 }
@@ -140,7 +138,7 @@ Outcome rename_entity(Context& context) {
   }
   if (!document.rename(entity, name,
                        context.step<doc::StepOptions>("Rename " + current.value_or(entity) + " to " + name)))
-    return refuse_rename_of(rename_vanished, rename_vanished_hint, entity);
+    return refuse_rename_of(rename_vanished, entity);
   result["changed"] = true;
   return Outcome::success(std::move(result), {Event{"entity.renamed", {{"entityId", entity}, {"name", name}}}});
 }

@@ -7,9 +7,8 @@
 namespace kelvo::bus {
 namespace doc_set_opacity_detail {
 
-constexpr MessageTemplate no_opacity{"sketch.kind_no_opacity", "{id} is {kind}, which has no opacity of its own."};
-constexpr MessageTemplate no_opacity_hint{
-    "sketch.kind_no_opacity.hint",
+constexpr Refusal no_opacity{
+    ErrorCode::invalid_argument, "sketch.kind_no_opacity", "{id} is {kind}, which has no opacity of its own.",
     "Only bodies carry an opacity. A face draws at its body's; to make something disappear entirely, "
     "doc.set_visible is the way to say that."};
 const DisplayListHints opacity_hints{
@@ -38,7 +37,7 @@ Outcome set_opacity(Context& context) {
       context, {.hints = opacity_hints,
                 .check_kind = [](const doc::Document& document, doc::EntityKind kind,
                                  const std::string& text) -> std::optional<Outcome> {
-                  if (kind != doc::EntityKind::body) return refuse_kind_without(no_opacity, no_opacity_hint, kind, text);
+                  if (kind != doc::EntityKind::body) return refuse_kind_without(no_opacity, kind, text);
                   return missing_entity_refusal(document, kind, text);
                 },
                 .value_key = "opacity",

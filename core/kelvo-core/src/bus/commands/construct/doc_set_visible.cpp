@@ -7,9 +7,8 @@
 namespace kelvo::bus {
 namespace doc_set_visible_detail {
 
-constexpr MessageTemplate no_visibility{"sketch.kind_no_visibility", "{id} is {kind}, which has no visibility of its own."};
-constexpr MessageTemplate no_visibility_hint{
-    "sketch.kind_no_visibility.hint",
+constexpr Refusal no_visibility{
+    ErrorCode::invalid_argument, "sketch.kind_no_visibility", "{id} is {kind}, which has no visibility of its own.",
     "Only bodies, sketches, construction planes, construction axes, construction points, coordinate systems, reference "
     "meshes, canvases and base planes can be shown and hidden. Name the one that owns it instead."};
 const DisplayListHints visible_hints{
@@ -53,7 +52,7 @@ Outcome set_visible(Context& context) {
       context, {.hints = visible_hints,
                 .check_kind = [](const doc::Document& document, doc::EntityKind kind,
                                  const std::string& text) -> std::optional<Outcome> {
-                  if (!has_visibility(kind)) return refuse_kind_without(no_visibility, no_visibility_hint, kind, text);
+                  if (!has_visibility(kind)) return refuse_kind_without(no_visibility, kind, text);
                   return missing_entity_refusal(document, kind, text);
                 },
                 .value_key = "visible",

@@ -83,8 +83,7 @@ struct QueryDiffArguments {
 using VersionOrRefusal = std::variant<ComparedVersion, Outcome>;
 
 Outcome refuse_path_and_branch(const char* path_key, const char* branch_key) {
-  return Outcome::failure(
-      make_error(diff_both, {{"pathKey", path_key}, {"branchKey", branch_key}}));
+  return Outcome::failure(diff_both, {{"pathKey", path_key}, {"branchKey", branch_key}});
 }
 
 // Fills what the rebuild alone knows: the model, the feature each step made, and which steps are
@@ -118,8 +117,7 @@ VersionOrRefusal load_version_from_file(const Registry& registry, Context& conte
   if (!replayed_whole(replay, slot)) {
     json arguments = replay_failure_arguments(replay);
     arguments["path"] = path_text;
-    return Outcome::failure(
-        make_error(file_does_not_replay, std::move(arguments)));
+    return Outcome::failure(file_does_not_replay, std::move(arguments));
   }
   ComparedVersion version;
   version.path = path_text;
@@ -164,7 +162,7 @@ VersionOrRefusal load_version_from_branch(const Registry& registry, Context& con
   if (!replayed_whole(replay, slot)) {
     json arguments = replay_failure_arguments(replay);
     arguments["name"] = name;
-    return Outcome::failure(make_error(branch_does_not_replay, std::move(arguments)));
+    return Outcome::failure(branch_does_not_replay, std::move(arguments));
   }
   ComparedVersion version;
   version.branch = name;
@@ -190,7 +188,7 @@ Outcome compare_versions(Context& context) {
   if (before_sent && before_branch_sent) return refuse_path_and_branch("before", "beforeBranch");
   if (after_sent && after_branch_sent) return refuse_path_and_branch("after", "afterBranch");
   if (!before_sent && !before_branch_sent) {
-    return Outcome::failure(make_error(diff_no_before, json::object()));
+    return Outcome::failure(diff_no_before);
   }
   const bool two_files = before_sent && after_sent;
   if (!two_files && !context.document_slot().document) return refuse_no_document();

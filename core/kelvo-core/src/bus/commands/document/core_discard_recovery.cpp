@@ -35,7 +35,7 @@ Outcome discard_recovery(Context& context) {
   std::error_code error;
   const bool removed = std::filesystem::remove(path, error);
   if (error) {
-    return Outcome::failure(make_error(delete_locked, {{"path", path_to_utf8(path)}, {"because", error.message()}}));
+    return Outcome::failure(delete_locked, {{"path", path_to_utf8(path)}, {"because", error.message()}});
   }
   const json result = {{"path", path_text}, {"removed", removed}};
   return Outcome::success(result, {Event{"recovery.changed", result}});

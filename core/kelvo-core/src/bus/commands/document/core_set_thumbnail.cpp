@@ -58,11 +58,11 @@ Outcome set_thumbnail(Context& context) {
   const std::string image = fields.image.read(context.args);
   if (std::optional<Outcome> refused = refuse_bad_path(path, "kelvo")) return std::move(*refused);
   const std::optional<std::string> bytes = base64_decode(image);
-  if (!bytes) return Outcome::failure(make_error(not_base64, json::object()));
-  if (!is_png(*bytes)) return Outcome::failure(make_error(not_png, json::object()));
+  if (!bytes) return Outcome::failure(not_base64);
+  if (!is_png(*bytes)) return Outcome::failure(not_png);
   if (bytes->size() > max_preview_bytes) {
-    return Outcome::failure(make_error(
-        preview_too_large, {{"bytes", std::to_string(bytes->size())}, {"most", std::to_string(max_preview_bytes)}}));
+    return Outcome::failure(preview_too_large,
+                            {{"bytes", std::to_string(bytes->size())}, {"most", std::to_string(max_preview_bytes)}});
   }
 
   const Session& session = *context.session;
@@ -78,8 +78,7 @@ Outcome set_thumbnail(Context& context) {
     const std::string failure = record_thumbnail(session.thumbnails_file, document, base64_encode(*bytes),
                                                  utc_timestamp_now(), cap, pinned, &cached);
     if (!failure.empty()) {
-      return Outcome::failure(
-          make_error(write_failed, {{"path", path_to_utf8(session.thumbnails_file)}, {"reason", failure}}));
+      return Outcome::failure(write_failed, {{"path", path_to_utf8(session.thumbnails_file)}, {"reason", failure}});
     }
     stored = true;
   }

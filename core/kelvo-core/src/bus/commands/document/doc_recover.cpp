@@ -45,7 +45,7 @@ Outcome recover_document(Context& context) {
   Session& session = *context.session;
   if (std::optional<Outcome> refused = refuse_unrecoverable_recording(session, path)) return std::move(*refused);
   if (!is_plain_file(path)) {
-    return Outcome::failure(make_error(no_recording, {{"path", path_to_utf8(path)}}));
+    return Outcome::failure(no_recording, {{"path", path_to_utf8(path)}});
   }
   const journal::JournalFile recording = journal::read(path);
   if (!recording.failure.empty()) {

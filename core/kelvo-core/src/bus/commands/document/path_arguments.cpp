@@ -23,17 +23,15 @@ constexpr MessageTemplate path_relative_hint{
 constexpr MessageTemplate entry_empty{"path_argument.entry_empty", "paths[{index}] is empty."};
 constexpr MessageTemplate entry_relative{"path_argument.entry_relative",
                                          "paths[{index}] must be absolute, and \"{path}\" is not."};
-constexpr MessageTemplate path_nul{"path_argument.nul",
-                                   "path holds a NUL character, which no file name can contain."};
-constexpr MessageTemplate path_nul_hint{"path_argument.nul.hint",
-                                        "Give the absolute path of a .{extension} file as the file system spells it."};
-constexpr MessageTemplate no_folder{"path_argument.no_folder", "The folder {folder} does not exist."};
-constexpr MessageTemplate no_folder_hint{
-    "path_argument.no_folder.hint",
+constexpr Refusal path_nul{ErrorCode::invalid_argument, "path_argument.nul",
+                           "path holds a NUL character, which no file name can contain.",
+                           "Give the absolute path of a .{extension} file as the file system spells it."};
+constexpr Refusal no_folder{
+    ErrorCode::invalid_argument, "path_argument.no_folder", "The folder {folder} does not exist.",
     "Create the folder first, or {verb, select, save {save} recipe {save the recipe} slice {slice} other {export}} "
     "somewhere that already exists."};
-constexpr MessageTemplate other_door{"path_argument.other_door", "{name} is {what}, and this command reads {format}."};
-constexpr MessageTemplate other_door_hint{"path_argument.other_door.hint", "Import it with {door} instead."};
+constexpr Refusal other_door{ErrorCode::invalid_argument, "path_argument.other_door",
+                             "{name} is {what}, and this command reads {format}.", "Import it with {door} instead."};
 constexpr MessageTemplate unread_format{"path_argument.unread_format",
                                         "{name} is {what}, and Kelvo does not read that format."};
 constexpr MessageTemplate unread_format_hint{
@@ -121,7 +119,7 @@ std::optional<Outcome> refuse_bad_path(std::string_view path, std::string_view e
   // The system would stop reading the name at the NUL, and the file touched would not be the one
   // the path names.
   if (path.find('\0') != std::string_view::npos) {
-    return invalid_argument_refusal(path_nul, path_nul_hint, {{"extension", extension}});
+    return Outcome::failure(path_nul, {{"extension", extension}});
   }
   return std::nullopt;
 }
@@ -140,7 +138,7 @@ std::optional<Outcome> refuse_bad_path_entry(std::string_view path, std::size_t 
 
 Outcome check_output_folder(std::string_view folder, std::string_view verb) {
   using namespace path_arguments_detail;
-  return invalid_argument_refusal(no_folder, no_folder_hint, {{"folder", folder}, {"verb", verb}});
+  return Outcome::failure(no_folder, {{"folder", folder}, {"verb", verb}});
 }
 
 std::optional<Outcome> refuse_missing_output_folder(std::string_view path, std::string_view verb) {
@@ -178,7 +176,7 @@ std::optional<Outcome> refuse_other_door(std::string_view path, const std::vecto
   if (!row->door.empty()) {
     arguments["format"] = format;
     arguments["door"] = row->door;
-    return invalid_argument_refusal(other_door, other_door_hint, std::move(arguments));
+    return Outcome::failure(other_door, std::move(arguments));
   }
   if (!row->remedy.id.empty()) return invalid_argument_refusal(unread_format, row->remedy, std::move(arguments));
   arguments["source"] = row->app.empty() ? "unknown" : "named";

@@ -10,20 +10,15 @@ namespace kelvo::bus {
 
 namespace recovery_recordings_detail {
 
-constexpr MessageTemplate not_recoverable{"recovery_file.not_recoverable",
-                                          "{path} is not a recording this installation can recover."};
-constexpr MessageTemplate not_recoverable_hint{"recovery_file.not_recoverable.hint",
-                                               "Call query.recovery and pass one of the paths it reports."};
-constexpr MessageTemplate own_session{"recovery_file.own_session",
-                                      "That is this session's own recording, not a lost one."};
-constexpr MessageTemplate own_session_hint{
-    "recovery_file.own_session.hint",
+constexpr Refusal not_recoverable{ErrorCode::invalid_argument, "recovery_file.not_recoverable",
+                                  "{path} is not a recording this installation can recover.",
+                                  "Call query.recovery and pass one of the paths it reports."};
+constexpr Refusal own_session{
+    ErrorCode::invalid_argument, "recovery_file.own_session", "That is this session's own recording, not a lost one.",
     "Call query.recovery for the sessions that can be recovered; it never reports the running one."};
-constexpr MessageTemplate still_running{
-    "recovery_file.still_running",
-    "That recording belongs to a Kelvo that is still running - it is not a lost session."};
-constexpr MessageTemplate still_running_hint{
-    "recovery_file.still_running.hint",
+constexpr Refusal still_running{
+    ErrorCode::invalid_argument, "recovery_file.still_running",
+    "That recording belongs to a Kelvo that is still running - it is not a lost session.",
     "Close that Kelvo, or work in it; call query.recovery for the sessions that can be recovered."};
 
 }  // namespace recovery_recordings_detail
@@ -33,12 +28,12 @@ std::optional<Outcome> refuse_unrecoverable_recording(const Session& session, co
   const std::filesystem::path& folder = session.journal_folder;
   if (folder.empty() || path.parent_path().lexically_normal() != folder.lexically_normal() ||
       path.extension() != ".jsonl") {
-    return invalid_argument_refusal(not_recoverable, not_recoverable_hint, {{"path", path_to_utf8(path)}});
+    return Outcome::failure(not_recoverable, {{"path", path_to_utf8(path)}});
   }
   if (!session.journal_file.empty() && path.lexically_normal() == session.journal_file.lexically_normal()) {
-    return invalid_argument_refusal(own_session, own_session_hint, json::object());
+    return Outcome::failure(own_session);
   }
-  if (journal::file_in_use(path)) return invalid_argument_refusal(still_running, still_running_hint, json::object());
+  if (journal::file_in_use(path)) return Outcome::failure(still_running);
   return std::nullopt;
 }
 

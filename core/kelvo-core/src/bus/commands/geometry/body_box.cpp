@@ -31,7 +31,7 @@ Outcome make_box_body(Context& context) {
   kernel::KernelError error;
   kernel::Solid built = kernel::make_box(fields.origin.read(args), fields.width.read(args), fields.depth.read(args),
                                          fields.height.read(args), error);
-  return add_primitive_body(context, "box", "body.box", std::move(built), error, box_segments, placement.handle);
+  return add_primitive_body(context, "box", std::move(built), error, box_segments, placement.handle);
 }
 
 }  // namespace body_box_detail

@@ -28,7 +28,7 @@ Outcome make_cylinder_body(Context& context) {
   kernel::KernelError error;
   kernel::Solid built =
       kernel::make_cylinder(fields.origin.read(args), fields.radius.read(args), fields.height.read(args), error);
-  return add_primitive_body(context, "cylinder", "body.cylinder", std::move(built), error,
+  return add_primitive_body(context, "cylinder", std::move(built), error,
                             read_segments(fields.segments, args), placement.handle);
 }
 

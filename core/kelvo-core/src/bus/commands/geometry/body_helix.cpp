@@ -73,7 +73,7 @@ Outcome make_helix_body(Context& context) {
   kernel::KernelError error;
   kernel::Solid built =
       kernel::make_helix({frame.origin, frame.x_direction, frame.y_direction, frame.axis}, helix, error);
-  Outcome outcome = add_primitive_body(context, "helix", "body.helix", std::move(built), error,
+  Outcome outcome = add_primitive_body(context, "helix", std::move(built), error,
                                        read_segments(fields.segments, args), placement.handle);
   if (outcome.ok) {
     const Vec3& o = frame.origin;

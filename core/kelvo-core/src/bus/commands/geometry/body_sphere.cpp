@@ -26,7 +26,7 @@ Outcome make_sphere_body(Context& context) {
   const json& args = context.args;
   kernel::KernelError error;
   kernel::Solid built = kernel::make_sphere(fields.origin.read(args), fields.radius.read(args), error);
-  return add_primitive_body(context, "sphere", "body.sphere", std::move(built), error,
+  return add_primitive_body(context, "sphere", std::move(built), error,
                             read_segments(fields.segments, args), placement.handle);
 }
 

@@ -34,14 +34,13 @@ Outcome make_torus_body(Context& context) {
   const double minor_radius = fields.minor_radius.read(args);
   // The schema checks each radius alone; only here can the two be compared.
   if (!(major_radius > minor_radius)) {
-    return Outcome::failure(
-        make_error(torus_radii_crossed, json::object()));
+    return Outcome::failure(torus_radii_crossed);
   }
   Resolved placement = resolve_occurrence_argument(context);
   if (placement.refusal) return std::move(*placement.refusal);
   kernel::KernelError error;
   kernel::Solid built = kernel::make_torus(fields.origin.read(args), major_radius, minor_radius, error);
-  return add_primitive_body(context, "torus", "body.torus", std::move(built), error,
+  return add_primitive_body(context, "torus", std::move(built), error,
                             read_segments(fields.segments, args), placement.handle);
 }
 

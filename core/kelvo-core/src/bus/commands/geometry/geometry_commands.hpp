@@ -30,7 +30,7 @@ SchemaField group_field();
 // Once the kernel has built the shape (or refused it, in `error`): the refusal, or the feature
 // number drawn and the body added as one "Create <name>" step. The number is drawn only here, so a
 // refused call leaves the document's numbering as it was.
-Outcome add_primitive_body(Context& context, std::string shape_word, std::string command, kernel::Solid built,
+Outcome add_primitive_body(Context& context, std::string shape_word, kernel::Solid built,
                            const kernel::KernelError& error, std::uint32_t segments, doc::PlacementNumber placement);
 
 }  // namespace kelvo::bus

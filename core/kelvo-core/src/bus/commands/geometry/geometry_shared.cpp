@@ -25,11 +25,10 @@ SchemaField occurrence_field() { return SchemaField("occurrence", occurrence_sch
 
 SchemaField group_field() { return SchemaField("group", group_schema()); }
 
-Outcome add_primitive_body(Context& context, std::string shape_word, std::string command, kernel::Solid built,
+Outcome add_primitive_body(Context& context, std::string shape_word, kernel::Solid built,
                            const kernel::KernelError& error, std::uint32_t segments, doc::PlacementNumber placement) {
   if (error.reports_failure()) return refuse_kernel_error(error);
   return add_built_body(context, {.base_name = std::move(shape_word),
-                                  .command = std::move(command),
                                   .built = std::move(built),
                                   .segments = segments,
                                   .feature = doc::FeatureNumber{context.document_slot().document->next_entity_number()},

@@ -39,9 +39,7 @@ Outcome follow_tangent_chain(Context& context) {
       resolve_topology_reference(body, naming::ElementKind::edge, text, body_id, id->index, index, refusal);
   if (resolution == ReferenceResolution::refused) return refusal;
   if (resolution == ReferenceResolution::not_found || index >= shape.edge_count()) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, body_edge_missing,
-                                                     body_edge_missing_hint, {{"body", body_id}, {"edge", text}},
-                                                     {text, body_id}));
+    return Outcome::failure(body_edge_missing, {{"body", body_id}, {"edge", text}}, {text, body_id});
   }
   kernel::KernelError error;
   const std::vector<std::uint64_t> chain = kernel::tangent_edge_chain(shape, index, error);

@@ -10,15 +10,13 @@
 namespace kelvo::bus {
 namespace query_tessellate_detail {
 
-constexpr MessageTemplate cage_undrawn{"query.tessellate.cage_undrawn", "The cage of {id} cannot be drawn: {reason}."};
-constexpr MessageTemplate cage_undrawn_hint{
-    "query.tessellate.cage_undrawn.hint",
+constexpr Refusal cage_undrawn{
+    ErrorCode::kernel_op_failed, "query.tessellate.cage_undrawn", "The cage of {id} cannot be drawn: {reason}.",
     "The cage is not one closed or open surface of faces. Undo the step that made it, or report it with Help > Copy "
     "diagnostics."};
-constexpr MessageTemplate field_undrawn{"query.tessellate.field_undrawn",
-                                        "The field of {id} cannot be drawn: {reason}."};
-constexpr MessageTemplate field_undrawn_hint{"query.tessellate.field_undrawn.hint",
-                                             "Edit its list with feature.edit, or undo the step that made it."};
+constexpr Refusal field_undrawn{ErrorCode::kernel_op_failed, "query.tessellate.field_undrawn",
+                                "The field of {id} cannot be drawn: {reason}.",
+                                "Edit its list with feature.edit, or undo the step that made it."};
 constexpr MessageTemplate display_not_built{"query.tessellate.display_not_built",
                                             "This core does not draw {representation} bodies yet"};
 
@@ -49,9 +47,8 @@ Outcome refuse_undrawable(const doc::Body& body) {
   const bool cage = body.representation == "subdiv";
   Reason reason;
   reason.set(display_not_built.id, display_not_built.text, {{"representation", body.representation}});
-  return Outcome::failure(make_error_with_entities(ErrorCode::kernel_op_failed, cage ? cage_undrawn : field_undrawn,
-                                                   cage ? cage_undrawn_hint : field_undrawn_hint,
-                                                   {{"id", body.id}, {"reason", reason.to_message()}}, {body.id}));
+  return Outcome::failure(cage ? cage_undrawn : field_undrawn, {{"id", body.id}, {"reason", reason.to_message()}},
+                          {body.id});
 }
 
 // The shared mesh of a rigid copy, when the client asked by reference and the body is one.

@@ -21,7 +21,7 @@ Outcome redo(Context& context) {
   doc::Document& document = *slot.document;
   const doc::UndoStep* step = document.next_redo_step();
   if (!step) {
-    return Outcome::failure(make_error(nothing_undone, json::object()));
+    return Outcome::failure(nothing_undone);
   }
   return move_over_step(context, registry, *step, HistoryDirection::redo);
 }

@@ -149,8 +149,8 @@ Outcome set_step(Context& context) {
     });
     if (found == steps.end()) {
       const std::uint64_t highest = steps.size() == 0 ? 0 : steps[steps.size() - 1].step;
-      return Outcome::failure(make_error(step_not_on_timeline,
-                                         {{"step", std::to_string(requested)}, {"highest", std::to_string(highest)}}));
+      return Outcome::failure(step_not_on_timeline,
+                              {{"step", std::to_string(requested)}, {"highest", std::to_string(highest)}});
     }
     target = static_cast<std::uint64_t>(found - steps.begin()) + 1;
   }
@@ -247,20 +247,18 @@ Outcome set_step(Context& context) {
   Outcome outcome = Outcome::success(std::move(result), std::move(events));
 
   // A replay knows the steps by the numbers of the steps it makes again, which a step that is only
-  // a timeline edit does not have, and makes them in the order of their records: the jump lands on
-  // the applied step whose record stands last in the recipe, which leaves the same steps applied
-  // (a reorder puts records out of the order of their steps). A recipe's own jump already names
-  // its step so.
+  // a timeline edit does not have, and opens them in the order of their first records: the jump
+  // lands on the applied step whose first record stands last in the recipe, which leaves the same
+  // steps applied (a reorder puts records out of the order of their steps, and may move one record
+  // of a gesture away from the step it rejoins). A recipe's own jump already names its step so.
   if (context.replaying_recipe()) return outcome;
   std::set<std::uint64_t> applied;
   for (std::uint64_t i = 0; i < document.undo_position(); ++i) applied.insert(document.undo_steps()[i].operation_number);
   std::uint64_t recorded = 0;
-  for (std::size_t i = slot.timeline.size(); i-- > 0;) {
-    const std::uint64_t operation = slot.timeline[i].replayNumber;
-    if (operation != 0 && applied.count(operation) != 0) {
-      recorded = operation;
-      break;
-    }
+  std::set<std::uint64_t> opened;
+  for (const journal::Record& record : slot.timeline) {
+    const std::uint64_t operation = record.replayNumber;
+    if (operation != 0 && applied.count(operation) != 0 && opened.insert(operation).second) recorded = operation;
   }
   if (recorded != requested) {
     json args = context.args;

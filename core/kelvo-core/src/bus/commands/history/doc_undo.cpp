@@ -35,7 +35,7 @@ Outcome undo(Context& context) {
   doc::Document& document = *slot.document;
   const doc::UndoStep* step = document.last_done_step();
   if (!step) {
-    return Outcome::failure(make_error(undo_stack_empty, json::object()));
+    return Outcome::failure(undo_stack_empty);
   }
   // A replayed undo was allowed when it was first run, by whoever ran it.
   const bool confirmed = argument_fields<UndoArguments>().confirm.read(context.args);

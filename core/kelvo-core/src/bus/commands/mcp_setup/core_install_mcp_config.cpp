@@ -50,15 +50,14 @@ Outcome install_mcp_config(Context& context) {
     if (row.id == id) client = &row;
   }
   if (client == nullptr) {
-    return Outcome::failure(
-        make_error(unknown_client, {{"client", id}, {"any", known.empty() ? "none" : "some"}, {"known", known}}));
+    return Outcome::failure(unknown_client,
+                            {{"client", id}, {"any", known.empty() ? "none" : "some"}, {"known", known}});
   }
   if (client->transport == "http") {
-    return Outcome::failure(make_error(http_client, {{"name", client->name}}));
+    return Outcome::failure(http_client, {{"name", client->name}});
   }
   if (client->config_path.empty()) {
-    return Outcome::failure(
-        make_error(no_config_path, {{"name", client->name}}));
+    return Outcome::failure(no_config_path, {{"name", client->name}});
   }
 
   const HelperLaunch server = find_mcp_server(executable_path());

@@ -38,11 +38,9 @@ constexpr Refusal body_lacks_corner{
     ErrorCode::unknown_entity, "measure_vertex.body_lacks_corner",
     "Body {body} has no corner {id}.",
     "query.vertices lists this body's live corner IDs - an edit that removes a corner retires its ID."};
-constexpr MessageTemplate body_lacks_element{
-    "project_pick.body_lacks_element",
-    "{kind, select, face {Body {body} has no face {id}.} other {Body {body} has no edge {id}.}}"};
-constexpr MessageTemplate body_lacks_element_hint{
-    "project_pick.body_lacks_element.hint",
+constexpr Refusal body_lacks_element{
+    ErrorCode::unknown_entity, "project_pick.body_lacks_element",
+    "{kind, select, face {Body {body} has no face {id}.} other {Body {body} has no edge {id}.}}",
     "{kind, select, face {query.tree at depth 3 lists this body's live face IDs \u2014 a boolean retires the ones it "
     "splits.} other {query.edges lists this body's live edge IDs \u2014 a boolean retires the ones it splits.}}"};
 constexpr Refusal named_twice{
@@ -109,13 +107,12 @@ std::optional<Outcome> resolve_measured_element(const doc::EntityId& id, Measure
   if (resolution == ReferenceResolution::resolved && target.index < count) return std::nullopt;
   const std::vector<std::string> entities{target.text, target.body_id};
   if (kind == naming::ElementKind::vertex) {
-    return Outcome::failure(
-        make_error_with_entities(body_lacks_corner, {{"body", target.body_id}, {"id", target.text}}, entities));
+    return Outcome::failure(body_lacks_corner, {{"body", target.body_id}, {"id", target.text}}, entities);
   }
-  return Outcome::failure(make_error_with_entities(
-      ErrorCode::unknown_entity, body_lacks_element, body_lacks_element_hint,
+  return Outcome::failure(
+      body_lacks_element,
       {{"kind", kind == naming::ElementKind::face ? "face" : "edge"}, {"body", target.body_id}, {"id", target.text}},
-      entities));
+      entities);
 }
 
 // The targets in the order named, or the refusal of the first entry that names nothing measurable.
@@ -128,7 +125,7 @@ std::optional<Outcome> validate_targets(const doc::Document& document, const jso
     const bool measurable = id && (id->kind == doc::EntityKind::body || id->kind == doc::EntityKind::face ||
                                    id->kind == doc::EntityKind::edge || id->kind == doc::EntityKind::vertex);
     if (!measurable) {
-      return Outcome::failure(make_error(not_measurable, {{"id", target.text}}));
+      return Outcome::failure(not_measurable, {{"id", target.text}});
     }
     const bool is_body = id->kind == doc::EntityKind::body;
     const std::uint64_t body_number = is_body ? id->index : *id->owner;
@@ -147,8 +144,7 @@ std::optional<Outcome> validate_targets(const doc::Document& document, const jso
     for (const MeasureTarget& earlier : targets) {
       if (earlier.body != target.body || earlier.part != target.part || earlier.index != target.index) continue;
       const json args = {{"same", earlier.text == target.text ? "yes" : "no"}, {"id", target.text}, {"other", earlier.text}};
-      return Outcome::failure(
-          make_error_with_entities(named_twice, args, {target.text, earlier.text}));
+      return Outcome::failure(named_twice, args, {target.text, earlier.text});
     }
     targets.push_back(std::move(target));
   }
@@ -383,8 +379,7 @@ Outcome measure_entities(Context& context) {
   const auto given = context.args.find("entities");
   const json* entities = given != context.args.end() && given->is_array() ? &*given : &none;
   if (entities->size() > kMeasureEntityCap) {
-    return Outcome::failure(
-        make_error(too_many_measured, {{"maximum", kMeasureEntityCap}, {"count", entities->size()}}));
+    return Outcome::failure(too_many_measured, {{"maximum", kMeasureEntityCap}, {"count", entities->size()}});
   }
 
   std::vector<MeasureTarget> targets;

@@ -26,16 +26,14 @@ struct ConfigurationArguments {
   SchemaField group{"group", group_schema()};
 };
 
-constexpr MessageTemplate configuration_name_blank{"configuration_refusal.name_blank",
-                                                   "A configuration needs a name, and this one is blank."};
-constexpr MessageTemplate configuration_name_blank_hint{
-    "configuration_refusal.name_blank.hint",
+constexpr Refusal configuration_name_blank{
+    ErrorCode::invalid_argument, "configuration_refusal.name_blank",
+    "A configuration needs a name, and this one is blank.",
     "Send name as what the configuration is called, e.g. \"Small\" or \"M4 version\"."};
-constexpr MessageTemplate configuration_name_too_long{
-    "configuration_refusal.name_too_long",
-    "A configuration's name is at most 64 characters, and this one is {length}."};
-constexpr MessageTemplate configuration_name_too_long_hint{
-    "configuration_refusal.name_too_long.hint", "Give it a shorter name - it is what a person picks from a list."};
+constexpr Refusal configuration_name_too_long{
+    ErrorCode::invalid_argument, "configuration_refusal.name_too_long",
+    "A configuration's name is at most 64 characters, and this one is {length}.",
+    "Give it a shorter name - it is what a person picks from a list."};
 constexpr Refusal configuration_name_taken{
     ErrorCode::invalid_argument, "configuration_refusal.name_taken",
     "There is already a configuration called ''{name}'' ({id}).",
@@ -47,19 +45,16 @@ Outcome record_configuration(Context& context) {
   const json& args = context.args;
   const std::string name = args.value("name", std::string());
   const json inputs = args.value("inputs", json::array());
-  if (is_blank_text(name))
-    return refuse_invalid_argument(configuration_name_blank, configuration_name_blank_hint, json::object(), nullptr);
+  if (is_blank_text(name)) return refuse_invalid_argument(configuration_name_blank, json::object(), nullptr);
   if (name.size() > kConfigurationNameLimit) {
-    return refuse_invalid_argument(configuration_name_too_long, configuration_name_too_long_hint,
-                                   {{"length", name.size()}}, nullptr);
+    return refuse_invalid_argument(configuration_name_too_long, {{"length", name.size()}}, nullptr);
   }
   doc::Document& document = *slot.document;
   for (const doc::Feature& feature : document.features()) {
     if (feature.command != "feature.configuration" || !feature.arguments.is_object()) continue;
     if (feature.arguments.value("name", json("")) != name) continue;
     const std::string id = naming::feature_id_of(feature.number);
-    return Outcome::failure(make_error_with_entities(configuration_name_taken, {{"name", name}, {"id", id}},
-                                                     {id}));
+    return Outcome::failure(configuration_name_taken, {{"name", name}, {"id", id}}, {id});
   }
   // A replay does not ask whether the named parameters exist: a rename recorded later has already
   // rewritten this record's names while the parameters still carry the old ones, and a replay does
@@ -76,7 +71,7 @@ Outcome record_configuration(Context& context) {
   }
   doc::Feature feature;
   feature.number = document.next_entity_number();
-  feature.command = "feature.configuration";
+  feature.command = context.running_command_name();
   feature.label = "Configuration: " + name;
   feature.arguments = args;
   feature.label_args = {{"name", name}};

@@ -13,14 +13,12 @@ struct DeleteArguments {
   SchemaField group{"group", group_schema()};
 };
 
-constexpr MessageTemplate delete_referred{
-    "parameter_refusal.delete_referred",
+constexpr Refusal delete_referred{
+    ErrorCode::invalid_argument, "parameter_refusal.delete_referred",
     "''{name}'' cannot be deleted: {which, select, both {{parameters, plural, one {# parameter refers} other {# "
     "parameters refer}} and {operations, plural, one {# operation refers} other {# operations refer}}} parameters "
     "{{parameters, plural, one {# parameter refers} other {# parameters refer}}} other {{operations, plural, one {# "
-    "operation refers} other {# operations refer}}}} to it."};
-constexpr MessageTemplate delete_referred_hint{
-    "parameter_refusal.delete_referred.hint",
+    "operation refers} other {# operations refer}}}} to it.",
     "Change or delete those expressions first. query.parameters reports both lists on each parameter's row - "
     "'usedBy' for the parameters and 'usedByOperations' for the operations."};
 
@@ -37,7 +35,7 @@ Outcome delete_parameter(Context& context) {
   if (!used_by.empty() || !operations.empty()) {
     const char* which = operations.empty() ? "parameters" : used_by.empty() ? "operations" : "both";
     json args = {{"name", name}, {"which", which}, {"parameters", used_by.size()}, {"operations", operations.size()}};
-    return refuse_invalid_argument(delete_referred, delete_referred_hint, std::move(args),
+    return refuse_invalid_argument(delete_referred, std::move(args),
                                    {{"usedBy", std::move(used_by)}, {"usedByOperations", operations_json(operations)}});
   }
   ParameterRecords candidate;

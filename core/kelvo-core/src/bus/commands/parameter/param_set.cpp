@@ -20,9 +20,9 @@ struct SetArguments {
   SchemaField group{"group", group_schema()};
 };
 
-constexpr MessageTemplate set_nothing{"parameter_refusal.set_nothing", "param.set was given nothing to change."};
-constexpr MessageTemplate set_nothing_hint{"parameter_refusal.set_nothing.hint",
-                                           "Send at least one of `expression`, `kind` or `newName` beside `name`."};
+constexpr Refusal set_nothing{ErrorCode::invalid_argument, "parameter_refusal.set_nothing",
+                              "param.set was given nothing to change.",
+                              "Send at least one of `expression`, `kind` or `newName` beside `name`."};
 constexpr MessageTemplate set_rebuild_failed{
     "parameter.set.rebuild_failed",
     "''{name}'' cannot be changed to that: the part could not be rebuilt from it. {failure}{hasIntent, select, yes { "
@@ -52,7 +52,7 @@ Outcome set_parameter(Context& context) {
   const bool has_expression = args.contains("expression");
   const bool has_new_name = args.contains("newName");
   if (!has_expression && !args.contains("kind") && !has_new_name) {
-    return refuse_invalid_argument(set_nothing, set_nothing_hint, json::object(), nullptr);
+    return refuse_invalid_argument(set_nothing, json::object(), nullptr);
   }
   std::string target = name;
   if (has_new_name) {

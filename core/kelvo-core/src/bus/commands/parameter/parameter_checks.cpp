@@ -12,34 +12,28 @@ namespace parameter_checks_detail {
 
 constexpr std::size_t kParameterNameLimit = 64;
 
-constexpr MessageTemplate parameter_name_too_long{"parameter_refusal.name_too_long",
-                                                  "`{field}` is {length} characters long."};
-constexpr MessageTemplate parameter_name_too_long_hint{
-    "parameter_refusal.name_too_long.hint",
+constexpr Refusal parameter_name_too_long{
+    ErrorCode::invalid_argument, "parameter_refusal.name_too_long", "`{field}` is {length} characters long.",
     "A parameter name is at most {maximum} characters. It is something you type inside an expression, so length is "
     "a cost rather than a description."};
-constexpr MessageTemplate parameter_name_reserved{"parameter_refusal.name_reserved",
-                                                  "''{name}'' is a word the expression language already means."};
-constexpr MessageTemplate parameter_name_reserved_hint{
-    "parameter_refusal.name_reserved.hint",
+constexpr Refusal parameter_name_reserved{
+    ErrorCode::invalid_argument, "parameter_refusal.name_reserved",
+    "''{name}'' is a word the expression language already means.",
     "Every function name and 'pi' are reserved, so that a name inside an expression can never mean two things. Pick "
     "another name."};
-constexpr MessageTemplate parameter_name_unusable{"parameter_refusal.name_not_referenceable",
-                                                  "`{field}` is not a name an expression could refer to."};
-constexpr MessageTemplate parameter_name_unusable_hint{
-    "parameter_refusal.name_not_referenceable.hint",
+constexpr Refusal parameter_name_unusable{
+    ErrorCode::invalid_argument, "parameter_refusal.name_not_referenceable",
+    "`{field}` is not a name an expression could refer to.",
     "Start with a letter or '_' and use only letters, digits and '_' after that. Names are case-sensitive and ASCII."};
 constexpr MessageTemplate parameter_unusable_named{"parameter.unusable_named",
                                                    "The expression for ''{parameter}'' cannot be used: {reason}."};
 constexpr MessageTemplate parameter_unusable{"parameter.unusable", "That expression cannot be used: {reason}."};
-constexpr MessageTemplate row_named_twice{"parameter_refusal.row_named_twice", "''{name}'' is named twice."};
-constexpr MessageTemplate row_named_twice_hint{"parameter_refusal.row_named_twice.hint",
-                                               "Name each parameter once - every row sets one parameter."};
-constexpr MessageTemplate row_expression_blank{"parameter_refusal.row_expression_blank",
-                                               "The expression for ''{name}'' is blank."};
-constexpr MessageTemplate row_expression_blank_hint{
-    "parameter_refusal.row_expression_blank.hint",
-    "Send the expression it should be set to, e.g. \"40\" or \"width * 2\"."};
+constexpr Refusal row_named_twice{ErrorCode::invalid_argument, "parameter_refusal.row_named_twice",
+                                  "''{name}'' is named twice.",
+                                  "Name each parameter once - every row sets one parameter."};
+constexpr Refusal row_expression_blank{ErrorCode::invalid_argument, "parameter_refusal.row_expression_blank",
+                                       "The expression for ''{name}'' is blank.",
+                                       "Send the expression it should be set to, e.g. \"40\" or \"width * 2\"."};
 
 }  // namespace parameter_checks_detail
 
@@ -52,15 +46,15 @@ std::string parameter_row_text(const json& row, const char* key) {
 std::optional<Outcome> check_parameter_name(std::string_view name, std::string_view field) {
   using namespace parameter_checks_detail;
   if (name.size() > kParameterNameLimit) {
-    return refuse_invalid_argument(parameter_name_too_long, parameter_name_too_long_hint,
+    return refuse_invalid_argument(parameter_name_too_long,
                                    {{"field", field}, {"length", name.size()}, {"maximum", kParameterNameLimit}},
                                    nullptr);
   }
   if (expr::is_reserved_name(name)) {
-    return refuse_invalid_argument(parameter_name_reserved, parameter_name_reserved_hint, {{"name", name}}, nullptr);
+    return refuse_invalid_argument(parameter_name_reserved, {{"name", name}}, nullptr);
   }
   if (expr::is_referenceable_name(name)) return std::nullopt;
-  return refuse_invalid_argument(parameter_name_unusable, parameter_name_unusable_hint, {{"field", field}}, nullptr);
+  return refuse_invalid_argument(parameter_name_unusable, {{"field", field}}, nullptr);
 }
 
 MessageTemplate unusable_hint(expr::FailureKind kind) {
@@ -141,12 +135,10 @@ std::optional<Outcome> check_parameter_rows(const json& rows, const std::functio
     const std::string name = parameter_row_text(rows[i], "name");
     if (!known(name)) return refusal_for_input(unknown_parameter_refusal(name), i);
     if (!seen.insert(name).second) {
-      return refusal_for_input(
-          refuse_invalid_argument(row_named_twice, row_named_twice_hint, {{"name", name}}, nullptr), i);
+      return refusal_for_input(refuse_invalid_argument(row_named_twice, {{"name", name}}, nullptr), i);
     }
     if (is_blank_text(parameter_row_text(rows[i], "expression"))) {
-      return refusal_for_input(
-          refuse_invalid_argument(row_expression_blank, row_expression_blank_hint, {{"name", name}}, nullptr), i);
+      return refusal_for_input(refuse_invalid_argument(row_expression_blank, {{"name", name}}, nullptr), i);
     }
   }
   return std::nullopt;

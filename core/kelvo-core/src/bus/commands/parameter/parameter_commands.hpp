@@ -55,8 +55,9 @@ std::vector<std::vector<OperationReference>> operations_using_parameters(const R
                                                                          const std::vector<std::string>& names);
 json operations_json(const std::vector<OperationReference>& operations);
 
-// Every refusal of the family but a failed rebuild: INVALID_ARGUMENT, both texts rendered from
-// `args`, then `details` attached.
+// Every refusal of the family but a failed rebuild: both texts rendered from `args`, then `details`
+// attached; INVALID_ARGUMENT for a message and a hint declared apart.
+Outcome refuse_invalid_argument(const Refusal& refusal, json args, json details);
 Outcome refuse_invalid_argument(const MessageTemplate& message, const MessageTemplate& hint, json args, json details);
 Outcome unknown_parameter_refusal(std::string_view name);
 std::string set_parameters_label(const json& rows);

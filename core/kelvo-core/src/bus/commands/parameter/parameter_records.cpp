@@ -151,6 +151,10 @@ json operations_json(const std::vector<OperationReference>& operations) {
   return list;
 }
 
+Outcome refuse_invalid_argument(const Refusal& refusal, json args, json details) {
+  return Outcome::failure(with_details(make_error(refusal, std::move(args)), std::move(details)));
+}
+
 Outcome refuse_invalid_argument(const MessageTemplate& message, const MessageTemplate& hint, json args, json details) {
   return Outcome::failure(
       with_details(make_error(ErrorCode::invalid_argument, message, hint, std::move(args)), std::move(details)));

@@ -30,10 +30,10 @@ struct SetPreferencesArguments {
 Outcome set_preferences(Context& context) {
   const json* given = argument_fields<SetPreferencesArguments>().preferences.find(context.args);
   if (given == nullptr || !given->is_object()) {
-    return Outcome::failure(make_error(preferences_not_object, {{"example", "{\"camera.durationMs\": 0}"}}));
+    return Outcome::failure(preferences_not_object, {{"example", "{\"camera.durationMs\": 0}"}});
   }
   if (given->empty()) {
-    return Outcome::failure(make_error(preferences_empty, json::object()));
+    return Outcome::failure(preferences_empty);
   }
   // Every value is checked before the first is stored, so a refusal changes nothing. The members
   // come in ascending byte order of their keys, which is the order refusals and `changed` follow.
@@ -41,7 +41,7 @@ Outcome set_preferences(Context& context) {
   for (const auto& [key, value] : given->items()) {
     MessageWithHint check = check_preference(key, value);
     if (!check.ok) {
-      return Outcome::failure(make_error(ErrorCode::invalid_argument, {check.message_id, check.message_template},
+      return Outcome::failure(make_error(check.code, {check.message_id, check.message_template},
                                          {check.hint_id, check.hint_template}, std::move(check.message_args)));
     }
     checked.emplace_back(key, std::move(check.value));

@@ -14,41 +14,31 @@ namespace kelvo::bus {
 
 namespace preference_checks_detail {
 
-constexpr MessageTemplate preference_unknown_key{"preference_check.unknown_key",
-                                                 "There is no preference called {key}."};
-constexpr MessageTemplate preference_unknown_key_hint{
-    "preference_check.unknown_key.hint",
+constexpr Refusal preference_unknown_key{
+    ErrorCode::invalid_argument, "preference_check.unknown_key", "There is no preference called {key}.",
     "Use one of: {keys}. query.preferences lists every key with its type, range and default."};
-constexpr MessageTemplate preference_not_boolean{"preference_check.not_boolean",
-                                                 "{key} takes true or false, and was given {given}."};
-constexpr MessageTemplate preference_not_boolean_hint{"preference_check.not_boolean.hint",
-                                                      "Send a JSON boolean, or null to restore the default."};
-constexpr MessageTemplate preference_not_an_option{"preference_check.not_an_option",
-                                                   "{key} takes one of {options}, and was given {given}."};
-constexpr MessageTemplate preference_not_an_option_hint{
-    "preference_check.not_an_option.hint", "Send one of those exactly, or null to restore the default ({default})."};
-constexpr MessageTemplate preference_not_text{"preference_check.not_text", "{key} takes text, and was given {given}."};
-constexpr MessageTemplate preference_not_text_hint{"preference_check.not_text.hint",
-                                                   "Send a JSON string, or null to clear it (the default is empty)."};
-constexpr MessageTemplate preference_text_too_long{"preference_check.text_too_long",
-                                                   "{key} holds at most {maximum} characters, and was given {length}."};
-constexpr MessageTemplate preference_text_too_long_hint{
-    "preference_check.text_too_long.hint",
+constexpr Refusal preference_not_boolean{ErrorCode::invalid_argument, "preference_check.not_boolean",
+                                         "{key} takes true or false, and was given {given}.",
+                                         "Send a JSON boolean, or null to restore the default."};
+constexpr Refusal preference_not_an_option{ErrorCode::invalid_argument, "preference_check.not_an_option",
+                                           "{key} takes one of {options}, and was given {given}.",
+                                           "Send one of those exactly, or null to restore the default ({default})."};
+constexpr Refusal preference_not_text{ErrorCode::invalid_argument, "preference_check.not_text",
+                                      "{key} takes text, and was given {given}.",
+                                      "Send a JSON string, or null to clear it (the default is empty)."};
+constexpr Refusal preference_text_too_long{
+    ErrorCode::invalid_argument, "preference_check.text_too_long",
+    "{key} holds at most {maximum} characters, and was given {length}.",
     "Shorten it by {over, plural, one {# character} other {# characters}}, or send null to clear it."};
-constexpr MessageTemplate preference_not_number{"preference_check.not_number",
-                                                "{key} takes a number, and was given {given}."};
-constexpr MessageTemplate preference_not_number_hint{
-    "preference_check.not_number.hint",
+constexpr Refusal preference_not_number{
+    ErrorCode::invalid_argument, "preference_check.not_number", "{key} takes a number, and was given {given}.",
     "Send a number between {minimum} and {maximum}, or null to restore the default ({default})."};
-constexpr MessageTemplate preference_not_whole{"preference_check.not_whole",
-                                               "{key} takes a whole number, and was given {number}."};
-constexpr MessageTemplate preference_not_whole_hint{
-    "preference_check.not_whole.hint",
+constexpr Refusal preference_not_whole{
+    ErrorCode::invalid_argument, "preference_check.not_whole", "{key} takes a whole number, and was given {number}.",
     "Round it. {key} is measured in whole units and a fraction of one would be discarded silently."};
-constexpr MessageTemplate preference_out_of_range{
-    "preference_check.out_of_range", "{key} must be between {minimum} and {maximum}, and was given {number}."};
-constexpr MessageTemplate preference_out_of_range_hint{
-    "preference_check.out_of_range.hint",
+constexpr Refusal preference_out_of_range{
+    ErrorCode::invalid_argument, "preference_check.out_of_range",
+    "{key} must be between {minimum} and {maximum}, and was given {number}.",
     "Pick a value in that range, or send null to restore the default ({default})."};
 
 constexpr MessageTemplate preference_fit_calibration_not_json{
@@ -188,16 +178,15 @@ MessageWithHint check_number_row(const PreferenceSpec& preference, const json& v
                {"default", default_text(preference)}};
   if (!is_finite_json_number(value)) {
     args["given"] = describe_json_value(value);
-    return make_check_refusal(preference_not_number, preference_not_number_hint, std::move(args));
+    return make_check_refusal(preference_not_number, std::move(args));
   }
   const double number = value.get<double>();
   args["number"] = format_number(number);
   if (preference.kind == PreferenceKind::integer && !has_no_fraction(number)) {
-    return make_check_refusal(preference_not_whole, preference_not_whole_hint,
-                              {{"key", preference.key}, {"number", args["number"]}});
+    return make_check_refusal(preference_not_whole, {{"key", preference.key}, {"number", args["number"]}});
   }
   if (number < preference.minimum || number > preference.maximum) {
-    return make_check_refusal(preference_out_of_range, preference_out_of_range_hint, std::move(args));
+    return make_check_refusal(preference_out_of_range, std::move(args));
   }
   // Inside the bounds a whole number is a small integer: 10.0 is stored as 10.
   if (preference.kind == PreferenceKind::integer) return check_accepted(static_cast<std::int64_t>(number));
@@ -206,18 +195,15 @@ MessageWithHint check_number_row(const PreferenceSpec& preference, const json& v
 
 MessageWithHint check_text_row(const PreferenceSpec& preference, const json& value) {
   if (!value.is_string()) {
-    return make_check_refusal(preference_not_text, preference_not_text_hint,
-                              {{"key", preference.key}, {"given", describe_json_value(value)}});
+    return make_check_refusal(preference_not_text, {{"key", preference.key}, {"given", describe_json_value(value)}});
   }
   const std::string& text = value.get_ref<const std::string&>();
   const std::uint64_t length = count_code_points(text);
   if (length > preference.max_length) {
-    return make_check_refusal(
-        preference_text_too_long, preference_text_too_long_hint,
-        {{"key", preference.key},
-         {"maximum", preference.max_length},
-         {"length", length},
-         {"over", length - preference.max_length}});
+    return make_check_refusal(preference_text_too_long, {{"key", preference.key},
+                                                         {"maximum", preference.max_length},
+                                                         {"length", length},
+                                                         {"over", length - preference.max_length}});
   }
   if (preference.key == "design.fitCalibration") return check_fit_calibration(text);
   if (preference.key == "print.profile") return check_print_profile(text);
@@ -226,6 +212,13 @@ MessageWithHint check_text_row(const PreferenceSpec& preference, const json& val
 }
 
 }  // namespace preference_checks_detail
+
+MessageWithHint make_check_refusal(const Refusal& refusal, json args) {
+  MessageWithHint result;
+  static_cast<IdentifiedSentences&>(result) = identify_sentences(refusal, std::move(args));
+  result.code = refusal.code;
+  return result;
+}
 
 MessageWithHint make_check_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args) {
   MessageWithHint result;
@@ -237,14 +230,13 @@ MessageWithHint check_preference(std::string_view key, const json& value) {
   using namespace preference_checks_detail;
   const PreferenceSpec* preference = find_preference(key);
   if (preference == nullptr) {
-    return make_check_refusal(preference_unknown_key, preference_unknown_key_hint,
-                              {{"key", std::string(key)}, {"keys", join_preference_keys()}});
+    return make_check_refusal(preference_unknown_key, {{"key", std::string(key)}, {"keys", join_preference_keys()}});
   }
   if (value.is_null()) return check_accepted(preference->default_value);
   switch (preference->kind) {
     case PreferenceKind::boolean:
       if (value.is_boolean()) return check_accepted(value);
-      return make_check_refusal(preference_not_boolean, preference_not_boolean_hint,
+      return make_check_refusal(preference_not_boolean,
                                 {{"key", preference->key}, {"given", describe_json_value(value)}});
     case PreferenceKind::enumeration:
       if (value.is_string()) {
@@ -252,17 +244,15 @@ MessageWithHint check_preference(std::string_view key, const json& value) {
           if (value.get_ref<const std::string&>() == option) return check_accepted(value);
         }
       }
-      return make_check_refusal(preference_not_an_option, preference_not_an_option_hint,
-                                {{"key", preference->key},
-                                 {"options", join_options(preference->options)},
-                                 {"given", describe_json_value(value)},
-                                 {"default", default_text(*preference)}});
+      return make_check_refusal(preference_not_an_option, {{"key", preference->key},
+                                                           {"options", join_options(preference->options)},
+                                                           {"given", describe_json_value(value)},
+                                                           {"default", default_text(*preference)}});
     case PreferenceKind::text: return check_text_row(*preference, value);
     case PreferenceKind::integer:
     case PreferenceKind::number: return check_number_row(*preference, value);
   }
-  return make_check_refusal(preference_unknown_key, preference_unknown_key_hint,
-                            {{"key", std::string(key)}, {"keys", join_preference_keys()}});
+  return make_check_refusal(preference_unknown_key, {{"key", std::string(key)}, {"keys", join_preference_keys()}});
 }
 
 MessageWithHint check_fit_calibration(std::string_view text) {

@@ -74,15 +74,14 @@ Outcome trace_provenance(Context& context) {
 
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id) {
-    return Outcome::failure(make_error(not_an_entity_id, {{"id", text}}));
+    return Outcome::failure(not_an_entity_id, {{"id", text}});
   }
   if (!has_derivation(id->kind)) {
     if (id->kind != doc::EntityKind::document && !document.has_entity(text)) {
       return Outcome::failure(
           make_error_with_entities(ErrorCode::unknown_entity, none_called, none_called_hint, {{"id", text}}, {text}));
     }
-    return Outcome::failure(
-        make_error_with_entities(no_derivation, {{"id", text}, {"kind", kind_noun_payload(id->kind)}}, {text}));
+    return Outcome::failure(no_derivation, {{"id", text}, {"kind", kind_noun_payload(id->kind)}}, {text});
   }
 
   const std::string body_id = doc::format_entity_id(*id->owner_id());
@@ -91,8 +90,7 @@ Outcome trace_provenance(Context& context) {
   const std::string kind(doc::entity_kind_name(id->kind));
   const doc::BodyElementTable& table = *doc::element_table(*body, id->kind);
   if (id->index >= table.entries.size()) {
-    return Outcome::failure(
-        make_error_with_entities(never_had_element, {{"kind", kind}, {"body", body_id}, {"id", text}}, {text}));
+    return Outcome::failure(never_had_element, {{"kind", kind}, {"body", body_id}, {"id", text}}, {text});
   }
 
   const doc::ElementRecord& record = table.entries[id->index];

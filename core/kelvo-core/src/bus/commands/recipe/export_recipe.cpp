@@ -34,21 +34,17 @@ constexpr Refusal recipe_no_history{
     "This document has no recorded history to file as a recipe.",
     "A recipe is the commands that built a document, and nothing has been recorded for this one. Build something "
     "first, or pass steps to file a list of your own."};
-constexpr MessageTemplate history_does_not_replay{
-    "export.recipe.history_does_not_replay",
+constexpr Refusal history_does_not_replay{
+    ErrorCode::invalid_argument, "export.recipe.history_does_not_replay",
     "This document's history does not replay as plain commands: its {command} step fails ({failure}), so a recipe "
-    "of it could not be finished."};
-constexpr MessageTemplate history_does_not_replay_hint{
-    "export.recipe.history_does_not_replay.hint",
+    "of it could not be finished.",
     "A recipe is refused rather than written with a step that cannot run. Pass steps to file the part of the "
     "history that does, or fix that step in the document first."};
-constexpr MessageTemplate history_renumbers{
-    "export.recipe.history_renumbers",
+constexpr Refusal history_renumbers{
+    ErrorCode::invalid_argument, "export.recipe.history_renumbers",
     "This document's history no longer replays as plain commands from its {command} step on: sent one after "
     "another, they would number what they make differently from the document you have, so a recipe of it would "
-    "build something else."};
-constexpr MessageTemplate history_renumbers_hint{
-    "export.recipe.history_renumbers.hint",
+    "build something else.",
     "A recipe carries commands and nothing else, so the numbering a reorder or a suppression reserved in the "
     "history cannot travel with it. Undo the reorder or unsuppress the feature and save the recipe again, or pass "
     "steps to file the part you choose."};
@@ -170,7 +166,7 @@ HistoryRecipe recipe_steps_from_history(const Registry& registry, const Context&
   const DocumentSlot& slot = context.document_slot();
   const std::vector<journal::Record> timeline = plain_records(slot.timeline);
   if (timeline.empty()) {
-    recipe.refusal = Outcome::failure(make_error(recipe_no_history, json::object()));
+    recipe.refusal = Outcome::failure(recipe_no_history);
     return recipe;
   }
   for (std::size_t index = 0; index < timeline.size(); ++index) {
@@ -198,15 +194,14 @@ HistoryRecipe recipe_steps_from_history(const Registry& registry, const Context&
     const std::string command = index < timeline.size() ? timeline[index].command : std::string();
     const json failure = replay.firstFailurePayload.is_object() ? replay.firstFailurePayload
                                                                 : json{{"message", replay.firstFailure}};
-    recipe.refusal = recipe_step_refusal(index, command, history_does_not_replay, history_does_not_replay_hint,
-                                         {{"command", command}, {"failure", failure}});
+    recipe.refusal =
+        recipe_step_refusal(index, command, history_does_not_replay, {{"command", command}, {"failure", failure}});
     return recipe;
   }
   for (std::size_t index = 0; index < timeline.size(); ++index) {
     const journal::Record& record = timeline[index];
     if (!replay_matches_record(replay, index, record)) {
-      recipe.refusal = recipe_step_refusal(index, record.command, history_renumbers, history_renumbers_hint,
-                                           {{"command", record.command}});
+      recipe.refusal = recipe_step_refusal(index, record.command, history_renumbers, {{"command", record.command}});
       return recipe;
     }
     recipe.steps.push_back({{"command", record.command}, {"arguments", record.args}});

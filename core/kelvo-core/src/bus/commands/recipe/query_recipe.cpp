@@ -25,24 +25,22 @@ constexpr MessageTemplate recipe_no_file_hint{
     "diff.file.hint_recipe",
     "Check the path - a recipe is an ordinary file somebody can move or rename, and nothing in Kelvo tracks where "
     "one went."};
-constexpr MessageTemplate recipe_input_twice_given{"recipe_input.twice", "inputs gives ''{name}'' more than once."};
-constexpr MessageTemplate recipe_input_twice_given_hint{"recipe_input.twice.hint", "Give each input one expression."};
-constexpr MessageTemplate recipe_input_unknown{"recipe_input.unknown", "This recipe has no input called ''{name}''."};
-constexpr MessageTemplate recipe_input_unknown_hint{
-    "recipe_input.unknown.hint",
+constexpr Refusal recipe_input_twice_given{ErrorCode::invalid_argument, "recipe_input.twice",
+                                           "inputs gives ''{name}'' more than once.",
+                                           "Give each input one expression."};
+constexpr Refusal recipe_input_unknown{
+    ErrorCode::invalid_argument, "recipe_input.unknown", "This recipe has no input called ''{name}''.",
     "{count, plural, =0 {It declares none. A recipe filed from a whole document (export.recipe with source: "
     "\"document\") carries that part's parameters as its inputs; one filed from a list of steps does not.} one {Its "
     "inputs are {last} - the reply's inputs lists them.} other {Its inputs are {rest} and {last} - the reply's "
     "inputs lists them.}}"};
-constexpr MessageTemplate recipe_input_blank{"recipe_input.blank", "The expression given for ''{name}'' is blank."};
-constexpr MessageTemplate recipe_input_blank_hint{
-    "recipe_input.blank.hint", "Send what the part should be built at, e.g. \"40\" or \"width * 2\"."};
+constexpr Refusal recipe_input_blank{ErrorCode::invalid_argument, "recipe_input.blank",
+                                     "The expression given for ''{name}'' is blank.",
+                                     "Send what the part should be built at, e.g. \"40\" or \"width * 2\"."};
 
-Outcome recipe_input_refusal(const MessageTemplate& message, const MessageTemplate& hint, std::string_view name,
-                             json arguments = json::object()) {
+Outcome recipe_input_refusal(const Refusal& refusal, std::string_view name, json arguments = json::object()) {
   arguments["name"] = std::string(name);
-  return Outcome::failure(with_details(make_error(ErrorCode::invalid_argument, message, hint, std::move(arguments)),
-                                       {{"input", std::string(name)}}));
+  return Outcome::failure(with_details(make_error(refusal, std::move(arguments)), {{"input", std::string(name)}}));
 }
 
 json declared_input_names(const json& inputs) {
@@ -69,13 +67,12 @@ std::variant<std::map<std::string, std::string>, Outcome> read_given_inputs(cons
   for (const json& entry : given) {
     const std::string& name = entry["name"].get_ref<const std::string&>();
     const std::string& expression = entry["expression"].get_ref<const std::string&>();
-    if (values.contains(name)) return recipe_input_refusal(recipe_input_twice_given, recipe_input_twice_given_hint, name);
+    if (values.contains(name)) return recipe_input_refusal(recipe_input_twice_given, name);
     if (!is_declared_input(declared, name)) {
-      return recipe_input_refusal(recipe_input_unknown, recipe_input_unknown_hint, name,
-                                  declared_input_names(declared));
+      return recipe_input_refusal(recipe_input_unknown, name, declared_input_names(declared));
     }
     if (is_blank_text(expression)) {
-      return recipe_input_refusal(recipe_input_blank, recipe_input_blank_hint, name);
+      return recipe_input_refusal(recipe_input_blank, name);
     }
     values.emplace(name, expression);
   }

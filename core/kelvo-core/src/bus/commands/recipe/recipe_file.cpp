@@ -14,58 +14,46 @@ namespace recipe_file_detail {
 constexpr std::string_view recipe_format = "kelvo-recipe";
 constexpr std::int64_t recipe_version = 1;
 
-constexpr MessageTemplate recipe_unreadable{"recipe_file.unreadable", "Kelvo could not read {path}."};
-constexpr MessageTemplate recipe_unreadable_hint{
-    "recipe_file.unreadable.hint",
+constexpr Refusal recipe_unreadable{
+    ErrorCode::document_unreadable, "recipe_file.unreadable", "Kelvo could not read {path}.",
     "Check the file is not open in another program and that you have permission to read it."};
-constexpr MessageTemplate recipe_too_large{
-    "recipe_file.too_large", "{path} is too large to be a recipe: this build reads recipes of up to {limit} bytes."};
-constexpr MessageTemplate recipe_too_large_hint{
-    "recipe_file.too_large.hint",
+constexpr Refusal recipe_too_large{
+    ErrorCode::document_unreadable, "recipe_file.too_large",
+    "{path} is too large to be a recipe: this build reads recipes of up to {limit} bytes.",
     "A recipe is a list of commands and is small. Check you picked the right file."};
-constexpr MessageTemplate recipe_not_json{"recipe_file.not_json", "{path} is not a recipe: it is not JSON."};
-constexpr MessageTemplate recipe_not_json_hint{
-    "recipe_file.not_json.hint",
+constexpr Refusal recipe_not_json{
+    ErrorCode::document_unreadable, "recipe_file.not_json", "{path} is not a recipe: it is not JSON.",
     "A .kelvorecipe is a JSON file with format, version, name and steps. Open it in a text editor and check it was "
     "not truncated or saved as something else."};
-constexpr MessageTemplate recipe_wrong_format{
-    "recipe_file.wrong_format",
+constexpr Refusal recipe_wrong_format{
+    ErrorCode::document_unreadable, "recipe_file.wrong_format",
     "{path} is not a recipe: its format is {found, select, string {\"{value}\"} nothing {nothing} other {{found}}} "
-    "rather than \"{format}\"."};
-constexpr MessageTemplate recipe_wrong_format_hint{
-    "recipe_file.wrong_format.hint",
+    "rather than \"{format}\".",
     "That file is JSON but not a Kelvo recipe. export.recipe writes one; check you picked the right file."};
-constexpr MessageTemplate recipe_no_version{"recipe_file.no_version", "{path} is a recipe with no version number."};
-constexpr MessageTemplate recipe_no_version_hint{
-    "recipe_file.no_version.hint",
+constexpr Refusal recipe_no_version{
+    ErrorCode::document_unreadable, "recipe_file.no_version", "{path} is a recipe with no version number.",
     "Every recipe carries a version. This file has been edited or truncated; open it in a text editor and look."};
-constexpr MessageTemplate recipe_newer_version{
-    "recipe_file.newer_version",
-    "{path} was written by a newer Kelvo: it is recipe version {version} and this build reads version {supported}."};
-constexpr MessageTemplate recipe_newer_version_hint{"recipe_file.newer_version.hint", "Update Kelvo and open it again."};
-constexpr MessageTemplate recipe_no_name_or_steps{"recipe_file.no_name_or_steps",
-                                                  "{path} is a recipe with no name or no steps."};
-constexpr MessageTemplate recipe_no_name_or_steps_hint{
-    "recipe_file.no_name_or_steps.hint",
+constexpr Refusal recipe_newer_version{
+    ErrorCode::document_unreadable, "recipe_file.newer_version",
+    "{path} was written by a newer Kelvo: it is recipe version {version} and this build reads version {supported}.",
+    "Update Kelvo and open it again."};
+constexpr Refusal recipe_no_name_or_steps{
+    ErrorCode::document_unreadable, "recipe_file.no_name_or_steps", "{path} is a recipe with no name or no steps.",
     "A recipe needs a name and at least one step. Open it in a text editor and look, or write it again with "
     "export.recipe."};
-constexpr MessageTemplate recipe_step_malformed{
-    "recipe_file.step_malformed", "{path} has a step that is not a command and its arguments (step {index})."};
-constexpr MessageTemplate recipe_step_malformed_hint{
-    "recipe_file.step_malformed.hint",
+constexpr Refusal recipe_step_malformed{
+    ErrorCode::document_unreadable, "recipe_file.step_malformed",
+    "{path} has a step that is not a command and its arguments (step {index}).",
     "Every step in a recipe is an object with a command name and an arguments object. Open the file in a text "
     "editor and look at that step."};
-constexpr MessageTemplate recipe_input_malformed{
-    "recipe_file.input_malformed",
-    "{path} has an input that is not a parameter's name, expression and kind (input {index})."};
-constexpr MessageTemplate recipe_input_malformed_hint{
-    "recipe_file.input_malformed.hint",
+constexpr Refusal recipe_input_malformed{
+    ErrorCode::document_unreadable, "recipe_file.input_malformed",
+    "{path} has an input that is not a parameter's name, expression and kind (input {index}).",
     "Every input in a recipe is an object with a name, an expression and a kind of length, angle or count. Open the "
     "file in a text editor and look at that input, or write it again with export.recipe."};
-constexpr MessageTemplate recipe_input_twice{"recipe_file.input_twice",
-                                             "{path} declares the input ''{name}'' twice (input {index})."};
-constexpr MessageTemplate recipe_input_twice_hint{
-    "recipe_file.input_twice.hint",
+constexpr Refusal recipe_input_twice{
+    ErrorCode::document_unreadable, "recipe_file.input_twice",
+    "{path} declares the input ''{name}'' twice (input {index}).",
     "A recipe's inputs are the parameters of one part, and a part has one parameter per name. Open the file in a "
     "text editor and look, or write it again with export.recipe."};
 
@@ -90,7 +78,7 @@ std::optional<Outcome> refuse_recipe_format(const json& file, std::string_view p
   arguments["found"] = nothing ? std::string("nothing") : json_type_name(*format);
   arguments["value"] = !nothing && format->is_string() ? format->get<std::string>() : std::string();
   arguments["format"] = std::string(recipe_format);
-  return recipe_file_refusal(recipe_wrong_format, recipe_wrong_format_hint, std::move(arguments));
+  return Outcome::failure(recipe_wrong_format, std::move(arguments));
 }
 
 // The version, or the refusal. Integers of 1 or less are read; a fraction or an exponent is no
@@ -99,23 +87,19 @@ std::variant<std::int32_t, Outcome> read_recipe_version(const json& file, std::s
   auto version = file.find("version");
   if (version == file.end() || !version->is_number_integer() ||
       (!version->is_number_unsigned() && version->get<std::int64_t>() < std::numeric_limits<std::int32_t>::min())) {
-    return recipe_file_refusal(recipe_no_version, recipe_no_version_hint, recipe_path_argument(path_text));
+    return Outcome::failure(recipe_no_version, recipe_path_argument(path_text));
   }
   if (version->is_number_unsigned() ? version->get<std::uint64_t>() > std::uint64_t(recipe_version)
                                     : version->get<std::int64_t>() > recipe_version) {
     json arguments = recipe_path_argument(path_text);
     arguments["version"] = *version;
     arguments["supported"] = recipe_version;
-    return recipe_file_refusal(recipe_newer_version, recipe_newer_version_hint, std::move(arguments));
+    return Outcome::failure(recipe_newer_version, std::move(arguments));
   }
   return static_cast<std::int32_t>(version->get<std::int64_t>());
 }
 
 }  // namespace recipe_file_detail
-
-Outcome recipe_file_refusal(const MessageTemplate& message, const MessageTemplate& hint, json arguments) {
-  return Outcome::failure(make_error(ErrorCode::document_unreadable, message, hint, std::move(arguments)));
-}
 
 std::string recipe_text(std::string_view name, json steps, json inputs) {
   using namespace recipe_file_detail;
@@ -134,22 +118,20 @@ std::variant<json, Outcome> read_recipe_inputs(const json& file, std::string_vie
   auto declared = file.find("inputs");
   if (declared == file.end()) return inputs;
   if (!declared->is_array()) {
-    return recipe_file_refusal(recipe_input_malformed, recipe_input_malformed_hint,
-                               recipe_indexed_argument(path_text, 0));
+    return Outcome::failure(recipe_input_malformed, recipe_indexed_argument(path_text, 0));
   }
   std::set<std::string> names;
   for (std::size_t index = 0; index < declared->size(); ++index) {
     const json& input = (*declared)[index];
     if (!input.is_object() || !is_string_member(input, "name") || !is_string_member(input, "expression") ||
         !is_string_member(input, "kind") || !doc::parse_parameter_kind(input["kind"].get_ref<const std::string&>())) {
-      return recipe_file_refusal(recipe_input_malformed, recipe_input_malformed_hint,
-                                 recipe_indexed_argument(path_text, index));
+      return Outcome::failure(recipe_input_malformed, recipe_indexed_argument(path_text, index));
     }
     const std::string& name = input["name"].get_ref<const std::string&>();
     if (!names.insert(name).second) {
       json arguments = recipe_indexed_argument(path_text, index);
       arguments["name"] = name;
-      return recipe_file_refusal(recipe_input_twice, recipe_input_twice_hint, std::move(arguments));
+      return Outcome::failure(recipe_input_twice, std::move(arguments));
     }
     inputs.push_back({{"name", name}, {"expression", input["expression"]}, {"kind", input["kind"]}});
   }
@@ -163,15 +145,15 @@ std::variant<Recipe, Outcome> read_recipe_file(const std::filesystem::path& path
   if (read.status == platform::RegularFileRead::too_large) {
     json arguments = recipe_path_argument(path_text);
     arguments["limit"] = kMaxRecipeFileBytes;
-    return recipe_file_refusal(recipe_too_large, recipe_too_large_hint, std::move(arguments));
+    return Outcome::failure(recipe_too_large, std::move(arguments));
   }
   if (read.status != platform::RegularFileRead::read) {
-    return recipe_file_refusal(recipe_unreadable, recipe_unreadable_hint, recipe_path_argument(path_text));
+    return Outcome::failure(recipe_unreadable, recipe_path_argument(path_text));
   }
   std::optional<json> parsed = parse_json_capped(read.contents);
   read.contents = std::string();
   if (!parsed || !parsed->is_object()) {
-    return recipe_file_refusal(recipe_not_json, recipe_not_json_hint, recipe_path_argument(path_text));
+    return Outcome::failure(recipe_not_json, recipe_path_argument(path_text));
   }
   const json& file = *parsed;
   if (std::optional<Outcome> refused = refuse_recipe_format(file, path_text)) return std::move(*refused);
@@ -180,8 +162,7 @@ std::variant<Recipe, Outcome> read_recipe_file(const std::filesystem::path& path
 
   auto steps = file.find("steps");
   if (!is_string_member(file, "name") || steps == file.end() || !steps->is_array() || steps->empty()) {
-    return recipe_file_refusal(recipe_no_name_or_steps, recipe_no_name_or_steps_hint,
-                               recipe_path_argument(path_text));
+    return Outcome::failure(recipe_no_name_or_steps, recipe_path_argument(path_text));
   }
   Recipe recipe;
   recipe.name = file["name"].get<std::string>();
@@ -191,8 +172,7 @@ std::variant<Recipe, Outcome> read_recipe_file(const std::filesystem::path& path
     auto arguments = step.is_object() ? step.find("arguments") : step.end();
     if (!step.is_object() || !is_string_member(step, "command") || arguments == step.end() ||
         !arguments->is_object()) {
-      return recipe_file_refusal(recipe_step_malformed, recipe_step_malformed_hint,
-                                 recipe_indexed_argument(path_text, index));
+      return Outcome::failure(recipe_step_malformed, recipe_indexed_argument(path_text, index));
     }
     const std::string& command = step["command"].get_ref<const std::string&>();
     if (std::optional<Outcome> refused = check_recipe_step(registry, RecipeUse::read, index, command, *arguments)) {

@@ -34,7 +34,4 @@ std::variant<Recipe, Outcome> read_recipe_file(const std::filesystem::path& path
                                                const Registry& registry);
 std::variant<json, Outcome> read_recipe_inputs(const json& file, std::string_view path_text);
 
-// DOCUMENT_UNREADABLE, with the hint id the message id followed by ".hint".
-Outcome recipe_file_refusal(const MessageTemplate& message, const MessageTemplate& hint, json arguments);
-
 }  // namespace kelvo::bus

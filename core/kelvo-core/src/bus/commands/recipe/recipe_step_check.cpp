@@ -18,38 +18,34 @@ namespace recipe_step_check_detail {
   "document was opened from a file a different build wrote. A recipe of the whole document is refused rather " \
   "than written with a step that cannot be replayed; pass steps instead to file the part you want."
 
-constexpr MessageTemplate recipe_no_command{"recipe_step.no_command", "This core has no command called {command}."};
-constexpr MessageTemplate recipe_no_command_hint{
-    "recipe_step.no_command.hint",
+constexpr Refusal recipe_no_command{
+    ErrorCode::invalid_argument, "recipe_step.no_command",
+    "This core has no command called {command}.",
     "{use, select, write {query.commands lists every command this build registers. A recipe is checked against the "
     "core writing it, so a step it cannot run is refused rather than stored.} read {query.commands lists every "
     "command this build registers. A recipe is checked against the core reading it, so one this build could not "
     "finish is refused whole rather than handed back to be run half-way. Update Kelvo, or ask whoever sent you this "
     "recipe which build wrote it.} other {" KELVO_RECIPE_HISTORY_STEP_HINT "}}"};
-constexpr MessageTemplate recipe_read_only{"recipe_step.read_only",
-                                           "{command} only reads, so it cannot be a step in a recipe."};
-constexpr MessageTemplate recipe_read_only_hint{
-    "recipe_step.read_only.hint",
+constexpr Refusal recipe_read_only{
+    ErrorCode::invalid_argument, "recipe_step.read_only",
+    "{command} only reads, so it cannot be a step in a recipe.",
     "{use, select, write {A recipe is replayed to build something, and a read changes nothing when it is. Leave the "
     "step out - and note that an export step would re-run every replay, which is why they are refused here rather "
     "than skipped later.} read {A recipe is replayed to build something, and a read changes nothing when it is. "
     "export.recipe refuses to write such a step, so this file was hand-edited or came from somewhere else; open it "
     "in a text editor and take the step out.} other {" KELVO_RECIPE_HISTORY_STEP_HINT "}}"};
-constexpr MessageTemplate recipe_core_lifecycle{
-    "recipe_step.core_lifecycle",
-    "{command} acts on the running core rather than on the model, so it cannot be a step in a recipe."};
-constexpr MessageTemplate recipe_core_lifecycle_hint{
-    "recipe_step.core_lifecycle.hint",
+constexpr Refusal recipe_core_lifecycle{
+    ErrorCode::invalid_argument, "recipe_step.core_lifecycle",
+    "{command} acts on the running core rather than on the model, so it cannot be a step in a recipe.",
     "{use, select, write {A recipe is replayed to build something, and core.* is process lifecycle rather than "
     "document state - a step that shut down or paused the core replaying it would stop the recipe part-way "
     "through. Leave the step out.} read {A recipe is replayed to build something, and core.* is process lifecycle "
     "rather than document state - a step that shut down or paused the core replaying it would stop the recipe "
     "part-way through. export.recipe refuses to write such a step, so this file was hand-edited or came from "
     "somewhere else.} other {" KELVO_RECIPE_HISTORY_STEP_HINT "}}"};
-constexpr MessageTemplate recipe_arguments_refused{"recipe_step.arguments_refused",
-                                                   "{command} would refuse these arguments: {reason}."};
-constexpr MessageTemplate recipe_arguments_refused_hint{
-    "recipe_step.arguments_refused.hint",
+constexpr Refusal recipe_arguments_refused{
+    ErrorCode::invalid_argument, "recipe_step.arguments_refused",
+    "{command} would refuse these arguments: {reason}.",
     "{use, select, write {Fix the step's arguments and save again. They are checked here so that a recipe on disk "
     "is always a plan this build could run.} read {Fix the step's arguments in the file, or get a recipe written "
     "for this build. They are checked here so that a recipe this build hands back is always a plan it could run.} "
@@ -89,11 +85,11 @@ void drop_slot_violations(ViolationList& violations, const std::vector<std::stri
   });
 }
 
-Outcome recipe_step_use_refusal(std::uint64_t index, std::string_view command, RecipeUse use,
-                                const MessageTemplate& message, const MessageTemplate& hint, json extra = {}) {
+Outcome recipe_step_use_refusal(std::uint64_t index, std::string_view command, RecipeUse use, const Refusal& refusal,
+                                json extra = {}) {
   json arguments = {{"command", std::string(command)}, {"use", std::string(recipe_use_name(use))}};
   if (extra.is_object()) arguments.update(extra);
-  return recipe_step_refusal(index, command, message, hint, std::move(arguments));
+  return recipe_step_refusal(index, command, refusal, std::move(arguments));
 }
 
 }  // namespace recipe_step_check_detail
@@ -136,10 +132,10 @@ std::optional<Outcome> check_recipe_step(const Registry& registry, RecipeUse use
                                          std::string_view command, const json& arguments) {
   using namespace recipe_step_check_detail;
   const CommandDef* found = registry.find(command);
-  if (!found) return recipe_step_use_refusal(index, command, use, recipe_no_command, recipe_no_command_hint);
-  if (found->readOnly) return recipe_step_use_refusal(index, command, use, recipe_read_only, recipe_read_only_hint);
+  if (!found) return recipe_step_use_refusal(index, command, use, recipe_no_command);
+  if (found->readOnly) return recipe_step_use_refusal(index, command, use, recipe_read_only);
   if (command.starts_with("core.")) {
-    return recipe_step_use_refusal(index, command, use, recipe_core_lifecycle, recipe_core_lifecycle_hint);
+    return recipe_step_use_refusal(index, command, use, recipe_core_lifecycle);
   }
   ExpressionSlots filled = fill_expression_slots(arguments);
   std::string reason;
@@ -151,13 +147,12 @@ std::optional<Outcome> check_recipe_step(const Registry& registry, RecipeUse use
     if (violations.total() == 0) return std::nullopt;
     reason = violations_text(violations);
   }
-  return recipe_step_use_refusal(index, command, use, recipe_arguments_refused, recipe_arguments_refused_hint,
+  return recipe_step_use_refusal(index, command, use, recipe_arguments_refused,
                                  {{"reason", message_payload(reason, "", json::object())}});
 }
 
-Outcome recipe_step_refusal(std::uint64_t index, std::string_view command, const MessageTemplate& message,
-                            const MessageTemplate& hint, json arguments) {
-  return Outcome::failure(with_details(make_error(ErrorCode::invalid_argument, message, hint, std::move(arguments)),
+Outcome recipe_step_refusal(std::uint64_t index, std::string_view command, const Refusal& refusal, json arguments) {
+  return Outcome::failure(with_details(make_error(refusal, std::move(arguments)),
                                        {{"step", {{"index", index}, {"command", std::string(command)}}}}));
 }
 

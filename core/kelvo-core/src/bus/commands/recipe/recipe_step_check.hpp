@@ -33,8 +33,7 @@ ExpressionSlots fill_expression_slots(const json& arguments);
 std::optional<Outcome> check_recipe_step(const Registry& registry, RecipeUse use, std::uint64_t index,
                                          std::string_view command, const json& arguments);
 
-// INVALID_ARGUMENT with the details {"step": {"index", "command"}}.
-Outcome recipe_step_refusal(std::uint64_t index, std::string_view command, const MessageTemplate& message,
-                            const MessageTemplate& hint, json arguments);
+// The refusal with the details {"step": {"index", "command"}}.
+Outcome recipe_step_refusal(std::uint64_t index, std::string_view command, const Refusal& refusal, json arguments);
 
 }  // namespace kelvo::bus

@@ -38,16 +38,15 @@ Outcome identify_client(Context& context) {
   const std::string kind = arguments.kind.read(context.args);
   const std::optional<std::string> name = arguments.name.find(context.args);
   if (name && (name->empty() || name->size() > longest_client_name)) {
-    return Outcome::failure(make_error(name_length, json::object()));
+    return Outcome::failure(name_length);
   }
   Session& session = *context.session;
   const std::string& client_id = context.connection->client_id();
   // A step already attributed keeps its author: the first declaration stands.
   if (auto known = session.identities.find(client_id); known != session.identities.end()) {
     const ClientIdentity& first = known->second;
-    return Outcome::failure(make_error(already_identified, {{"kind", first.kind},
-                                        {"named", first.name.empty() ? "no" : "yes"},
-                                        {"name", first.name}}));
+    return Outcome::failure(already_identified,
+                            {{"kind", first.kind}, {"named", first.name.empty() ? "no" : "yes"}, {"name", first.name}});
   }
   session.identities.emplace(client_id, ClientIdentity{kind, name.value_or("")});
   return Outcome::success({{"clientId", client_id}, {"kind", kind}, {"name", name ? json(*name) : json(nullptr)}},

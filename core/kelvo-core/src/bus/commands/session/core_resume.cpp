@@ -8,9 +8,9 @@
 namespace kelvo::bus {
 namespace core_resume_detail {
 
-constexpr MessageTemplate pause_not_yours{"session.pause_not_yours", "AI control was paused by {client}."};
-constexpr MessageTemplate pause_not_yours_hint{
-    "session.pause_not_yours.hint", "Pass confirm: true to resume it anyway \u2014 a human clicking Resume always may."};
+constexpr Refusal pause_not_yours{ErrorCode::pause_not_yours, "session.pause_not_yours",
+                                  "AI control was paused by {client}.",
+                                  "Pass confirm: true to resume it anyway \u2014 a human clicking Resume always may."};
 
 struct ResumeArguments {
   BoolField confirm{"confirm",
@@ -24,8 +24,7 @@ Outcome resume_ai_control(Context& context) {
   if (!pause.paused) return Outcome::success({{"paused", false}, {"wasPaused", false}, {"released", 0}});
   if (pause.pausedBy != context.connection->client_id() &&
       !argument_fields<ResumeArguments>().confirm.read(context.args)) {
-    return Outcome::failure(
-        make_error(ErrorCode::pause_not_yours, pause_not_yours, pause_not_yours_hint, {{"client", pause.pausedBy}}));
+    return Outcome::failure(pause_not_yours, {{"client", pause.pausedBy}});
   }
   // The held commands run after this reply, when the bus sees the pause gone.
   const std::uint64_t released = pause.held;

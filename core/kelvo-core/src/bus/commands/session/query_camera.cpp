@@ -1,7 +1,7 @@
 // query.camera: where the shared camera of the caller's document stands.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "document/camera.hpp"
 #include "pipeline/arguments.hpp"
 

@@ -1,7 +1,7 @@
 // query.selection: the shared selection of the caller's document, in its order.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {

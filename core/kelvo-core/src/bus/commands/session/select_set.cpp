@@ -2,7 +2,7 @@
 // all or nothing.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "kelvo/entity_id.hpp"
 #include "pipeline/arguments.hpp"
 
@@ -17,15 +17,12 @@ constexpr Refusal not_strings{
     ErrorCode::invalid_argument, "session.selection_not_strings",
     "`entityIds` must contain strings, and one entry is not.",
     "Each entry is an entity ID such as \"bd:1\" or \"cu:2.3\"."};
-constexpr MessageTemplate canvas_selected{"session.canvas_selected", "{id} is a canvas, which cannot be selected."};
-constexpr MessageTemplate canvas_selected_hint{
-    "session.canvas_selected.hint",
+constexpr Refusal canvas_selected{
+    ErrorCode::invalid_argument, "session.canvas_selected", "{id} is a canvas, which cannot be selected.",
     "A canvas is an image you trace over rather than an operand: hide or rename it with doc.set_visible and "
     "doc.rename, and read it with query.canvas."};
-constexpr MessageTemplate document_selected{"session.document_selected",
-                                            "{id} is the document, which cannot be selected."};
-constexpr MessageTemplate document_selected_hint{
-    "session.document_selected.hint",
+constexpr Refusal document_selected{
+    ErrorCode::invalid_argument, "session.document_selected", "{id} is the document, which cannot be selected.",
     "A selection is of what a document holds \u2014 bodies, faces, edges, sketches, curves, construction geometry. "
     "query.tree lists them under that id."};
 constexpr MessageTemplate selection_none_called{"entity.none_called", "This document holds no entity called {id}."};
@@ -49,15 +46,15 @@ struct SelectArguments {
                  {.fallback = "replace", .choices = {"replace", "add", "remove"}}};
 };
 
-Outcome refuse_selected_kind(const MessageTemplate& message, const MessageTemplate& hint, const std::string& id) {
-  return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, message, hint, {{"id", id}}, {id}));
+Outcome refuse_selected_kind(const Refusal& refusal, const std::string& id) {
+  return Outcome::failure(refusal, {{"id", id}}, {id});
 }
 
 Outcome set_selection(Context& context) {
   const SelectArguments& arguments = argument_fields<SelectArguments>();
   const json* given = arguments.entity_ids.find(context.args);
   if (!given || !given->is_array()) {
-    return Outcome::failure(make_error(not_array, json::object()));
+    return Outcome::failure(not_array);
   }
   DocumentSlot& slot = context.document_slot();
   const std::optional<doc::Document>& document = slot.document;
@@ -66,17 +63,17 @@ Outcome set_selection(Context& context) {
   named.reserve(given->size());
   for (const json& entry : *given) {
     if (!entry.is_string()) {
-      return Outcome::failure(make_error(not_strings, json::object()));
+      return Outcome::failure(not_strings);
     }
     const std::string& id = entry.get_ref<const std::string&>();
     const bool exists = document && document->has_entity(id);
     const std::optional<doc::EntityId> parsed = doc::parse_entity_id(id);
     // A canvas is only refused as one when it is there: a missing one is as unknown as any id.
     if (exists && parsed && parsed->kind == doc::EntityKind::canvas) {
-      return refuse_selected_kind(canvas_selected, canvas_selected_hint, id);
+      return refuse_selected_kind(canvas_selected, id);
     }
     if (parsed && parsed->kind == doc::EntityKind::document) {
-      return refuse_selected_kind(document_selected, document_selected_hint, id);
+      return refuse_selected_kind(document_selected, id);
     }
     if (!exists) unknown.push_back(id);
     named.push_back(id);

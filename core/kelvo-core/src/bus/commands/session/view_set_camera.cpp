@@ -2,7 +2,7 @@
 // the caller spells out, or at the whole of what is selected or visible.
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
-#include "bus/session.hpp"
+#include "bus/document_slot.hpp"
 #include "document/camera.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "pipeline/arguments.hpp"
@@ -10,28 +10,23 @@
 namespace kelvo::bus {
 namespace view_set_camera_detail {
 
-constexpr MessageTemplate named_takes_no{"view_camera.named_takes_no", "A named view takes no `{fields}`."};
-constexpr MessageTemplate named_takes_no_hint{
-    "view_camera.named_takes_no.hint",
+constexpr Refusal named_takes_no{
+    ErrorCode::invalid_argument, "view_camera.named_takes_no", "A named view takes no `{fields}`.",
     "A named view turns the camera and keeps the target and the distance it already had. Send type look_at to move "
     "those."};
-constexpr MessageTemplate view_required{"view_camera.view_required", "`view` is required when type is named."};
-constexpr MessageTemplate view_required_hint{"view_camera.view_required.hint",
-                                             "One of front, back, left, right, top, bottom, home, iso."};
-constexpr MessageTemplate fit_takes_no{"view_camera.fit_takes_no", "A fit takes no `{fields}`."};
-constexpr MessageTemplate fit_takes_no_hint{
-    "view_camera.fit_takes_no.hint",
+constexpr Refusal view_required{ErrorCode::invalid_argument, "view_camera.view_required",
+                                "`view` is required when type is named.",
+                                "One of front, back, left, right, top, bottom, home, iso."};
+constexpr Refusal fit_takes_no{
+    ErrorCode::invalid_argument, "view_camera.fit_takes_no", "A fit takes no `{fields}`.",
     "A fit computes the target and the distance from what is in the document and keeps the bearing it has. Send "
     "type look_at to set those by hand."};
-constexpr MessageTemplate view_on_look_at{"view_camera.view_on_look_at",
-                                          "`view` belongs to type named, not to look_at."};
-constexpr MessageTemplate view_on_look_at_hint{
-    "view_camera.view_on_look_at.hint",
+constexpr Refusal view_on_look_at{
+    ErrorCode::invalid_argument, "view_camera.view_on_look_at", "`view` belongs to type named, not to look_at.",
     "Send type named with that view, or spell the orientation out as azimuth and elevation."};
-constexpr MessageTemplate look_at_empty{"view_camera.look_at_empty",
-                                        "A look_at names none of the camera channels, so it asks for nothing."};
-constexpr MessageTemplate look_at_empty_hint{
-    "view_camera.look_at_empty.hint",
+constexpr Refusal look_at_empty{
+    ErrorCode::invalid_argument, "view_camera.look_at_empty",
+    "A look_at names none of the camera channels, so it asks for nothing.",
     "Name at least one of target, distance, azimuth, elevation or projection. query.camera reports where the camera "
     "is now."};
 
@@ -91,10 +86,6 @@ std::string fields_given(const json& args, std::initializer_list<std::reference_
   return listed;
 }
 
-Outcome refuse_camera(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object()) {
-  return Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, std::move(args)));
-}
-
 // Stores the camera; camera.changed only when it moved, so repeating a call tells nobody anything.
 Outcome apply_camera(DocumentSlot& slot, const doc::ViewCamera& camera) {
   const bool changed = !doc::cameras_equal(camera, slot.camera);
@@ -116,10 +107,10 @@ Outcome set_camera(Context& context) {
   if (type == "named") {
     const std::string extra =
         fields_given(args, {arguments.target, arguments.distance, arguments.azimuth, arguments.elevation});
-    if (!extra.empty()) return refuse_camera(named_takes_no, named_takes_no_hint, {{"fields", extra}});
+    if (!extra.empty()) return Outcome::failure(named_takes_no, {{"fields", extra}});
     const std::optional<std::string> view = arguments.view.find(args);
     const std::optional<doc::NamedViewAngles> angles = view ? doc::named_view_angles(*view) : std::nullopt;
-    if (!angles) return refuse_camera(view_required, view_required_hint);
+    if (!angles) return Outcome::failure(view_required);
     camera.azimuth = angles->azimuth;
     camera.elevation = angles->elevation;
     if (projection) {
@@ -133,21 +124,21 @@ Outcome set_camera(Context& context) {
   if (type == "fit") {
     const std::string extra = fields_given(
         args, {arguments.view, arguments.target, arguments.distance, arguments.azimuth, arguments.elevation});
-    if (!extra.empty()) return refuse_camera(fit_takes_no, fit_takes_no_hint, {{"fields", extra}});
+    if (!extra.empty()) return Outcome::failure(fit_takes_no, {{"fields", extra}});
     const doc::Bounds3 box = slot.document ? doc::model_bounds(*slot.document, slot.selection) : doc::Bounds3{};
     camera = doc::fit_camera(camera, box);
     if (projection) camera.projection = *projection;
     return apply_camera(slot, camera);
   }
 
-  if (args.contains(arguments.view.name())) return refuse_camera(view_on_look_at, view_on_look_at_hint);
+  if (args.contains(arguments.view.name())) return Outcome::failure(view_on_look_at);
   const std::optional<Vec3> target =
       arguments.target.present(args) ? std::optional<Vec3>(arguments.target.read(args)) : std::nullopt;
   const std::optional<double> distance = arguments.distance.find(args);
   const std::optional<double> azimuth = arguments.azimuth.find(args);
   const std::optional<double> elevation = arguments.elevation.find(args);
   if (!target && !distance && !azimuth && !elevation && !projection) {
-    return refuse_camera(look_at_empty, look_at_empty_hint);
+    return Outcome::failure(look_at_empty);
   }
   if (target) camera.target = *target;
   if (distance) camera.distance = *distance;

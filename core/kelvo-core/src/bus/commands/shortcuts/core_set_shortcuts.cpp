@@ -10,30 +10,24 @@
 namespace kelvo::bus {
 namespace core_set_shortcuts_detail {
 
-constexpr MessageTemplate shortcuts_not_object{"session.shortcuts_not_object",
-                                               "`shortcuts` must be an object mapping an action id to its new key."};
-constexpr MessageTemplate shortcuts_not_object_hint{"session.shortcuts_not_object.hint",
-                                                    "For example {example}. query.shortcuts lists every id."};
-constexpr MessageTemplate shortcuts_empty{"session.shortcuts_empty",
-                                          "`shortcuts` names no actions, so there is nothing to set."};
-constexpr MessageTemplate shortcuts_empty_hint{
-    "session.shortcuts_empty.hint", "Name at least one action. query.shortcuts lists every id with the key it ships with."};
-constexpr MessageTemplate unknown_action{"shortcuts.unknown_action", "There is no shortcut called {id}."};
-constexpr MessageTemplate unknown_action_hint{
-    "shortcuts.unknown_action.hint",
+constexpr Refusal shortcuts_not_object{ErrorCode::invalid_argument, "session.shortcuts_not_object",
+                                       "`shortcuts` must be an object mapping an action id to its new key.",
+                                       "For example {example}. query.shortcuts lists every id."};
+constexpr Refusal shortcuts_empty{
+    ErrorCode::invalid_argument, "session.shortcuts_empty", "`shortcuts` names no actions, so there is nothing to set.",
+    "Name at least one action. query.shortcuts lists every id with the key it ships with."};
+constexpr Refusal unknown_action{
+    ErrorCode::invalid_argument, "shortcuts.unknown_action", "There is no shortcut called {id}.",
     "query.shortcuts lists every action id with its label, the place it is answered and the key it ships with."};
-constexpr MessageTemplate binding_not_text{
-    "shortcuts.binding_not_text",
+constexpr Refusal binding_not_text{
+    ErrorCode::invalid_argument, "shortcuts.binding_not_text",
     "{id} takes a key written as text, and was given {given, select, object {an object} array {an array} other "
-    "{{value}}}."};
-constexpr MessageTemplate binding_not_text_hint{
-    "shortcuts.binding_not_text.hint", "Send a string like \"Ctrl+S\" or \"Shift+F\", or null to restore the shipped key."};
-constexpr MessageTemplate binding_clash{
-    "shortcuts.binding_clash",
+    "{{value}}}.",
+    "Send a string like \"Ctrl+S\" or \"Shift+F\", or null to restore the shipped key."};
+constexpr Refusal binding_clash{
+    ErrorCode::invalid_argument, "shortcuts.binding_clash",
     "{binding} would answer both {firstLabel} ({first}) and {secondLabel} ({second}), and the two are answered in the "
-    "same place - so one of them could never be pressed."};
-constexpr MessageTemplate binding_clash_hint{
-    "shortcuts.binding_clash.hint",
+    "same place - so one of them could never be pressed.",
     "Pick another key, or move {second} in the same call: the whole call is judged together, so two actions can swap "
     "keys in one send. query.shortcuts lists what every key is now, and where each one is answered."};
 
@@ -44,9 +38,6 @@ struct SetShortcutsArguments {
                         true};
 };
 
-Error shortcut_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object()) {
-  return make_error(ErrorCode::invalid_argument, message, hint, std::move(args));
-}
 
 std::string_view shortcut_value_kind(const json& value) {
   if (value.is_object()) return "object";
@@ -62,40 +53,38 @@ std::string shortcut_label_of(std::string_view id) {
 Outcome set_shortcuts(Context& context) {
   const json* given = argument_fields<SetShortcutsArguments>().shortcuts.find(context.args);
   if (given == nullptr || !given->is_object()) {
-    return Outcome::failure(
-        shortcut_refusal(shortcuts_not_object, shortcuts_not_object_hint, {{"example", "{\"view.fit\": \"Ctrl+Shift+F\"}"}}));
+    return Outcome::failure(shortcuts_not_object, {{"example", "{\"view.fit\": \"Ctrl+Shift+F\"}"}});
   }
-  if (given->empty()) return Outcome::failure(shortcut_refusal(shortcuts_empty, shortcuts_empty_hint));
+  if (given->empty()) return Outcome::failure(shortcuts_empty);
 
   // Judged whole before anything is stored, in ascending byte order of the ids (the order the
   // object keeps, whatever order the sender wrote), so the first refusal is the same for any sender.
   BindingMap pending;
   for (const auto& [id, value] : given->items()) {
-    if (find_shipped_shortcut(id) == nullptr) return Outcome::failure(shortcut_refusal(unknown_action, unknown_action_hint, {{"id", id}}));
+    if (find_shipped_shortcut(id) == nullptr) return Outcome::failure(unknown_action, {{"id", id}});
     if (value.is_null()) {
       pending.emplace(id, std::string());
     } else if (value.is_string()) {
       BindingCheck check = check_binding(value.get_ref<const std::string&>());
       if (!check.ok) {
-        return Outcome::failure(shortcut_refusal({check.message_id, check.message_template}, {check.hint_id, check.hint_template},
-                                        std::move(check.message_args)));
+        return Outcome::failure(make_error(check.code, {check.message_id, check.message_template},
+                                           {check.hint_id, check.hint_template}, std::move(check.message_args)));
       }
       pending.emplace(id, std::move(check.binding));
     } else {
-      return Outcome::failure(shortcut_refusal(binding_not_text, binding_not_text_hint,
-                                      {{"id", id}, {"given", shortcut_value_kind(value)}, {"value", dump_json(value)}}));
+      return Outcome::failure(binding_not_text,
+                              {{"id", id}, {"given", shortcut_value_kind(value)}, {"value", dump_json(value)}});
     }
   }
   // Judged together, so two actions can swap keys in one call although either half alone collides.
   Session& session = *context.session;
   const BindingClash clash = find_binding_clash(effective_bindings(session.shortcuts, pending));
   if (clash.found()) {
-    return Outcome::failure(shortcut_refusal(binding_clash, binding_clash_hint,
-                                    {{"binding", clash.binding},
-                                     {"firstLabel", shortcut_label_of(clash.first)},
-                                     {"first", clash.first},
-                                     {"secondLabel", shortcut_label_of(clash.second)},
-                                     {"second", clash.second}}));
+    return Outcome::failure(binding_clash, {{"binding", clash.binding},
+                                            {"firstLabel", shortcut_label_of(clash.first)},
+                                            {"first", clash.first},
+                                            {"secondLabel", shortcut_label_of(clash.second)},
+                                            {"second", clash.second}});
   }
 
   json changed = json::array();

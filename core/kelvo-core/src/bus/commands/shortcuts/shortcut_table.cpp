@@ -14,9 +14,8 @@ constexpr std::string_view binding_form_advice =
     "Write the modifiers Ctrl, Alt and Shift before the key, joined by + and unspaced - Ctrl+S, Shift+F, F2, Del, or "
     "a single character. query.shortcuts lists every action with the binding it ships with.";
 
-constexpr MessageTemplate binding_empty{"binding_check.empty", "A binding cannot be empty."};
-constexpr MessageTemplate binding_empty_hint{
-    "binding_check.empty.hint",
+constexpr Refusal binding_empty{
+    ErrorCode::invalid_argument, "binding_check.empty", "A binding cannot be empty.",
     "Name a key, or send null to restore the shipped binding. Write the modifiers Ctrl, Alt and Shift before the key, "
     "joined by + and unspaced - Ctrl+S, Shift+F, F2, Del, or a single character. query.shortcuts lists every action "
     "with the binding it ships with."};
@@ -25,39 +24,34 @@ constexpr MessageTemplate binding_has_space{"binding_check.has_space",
 constexpr MessageTemplate binding_empty_part{"binding_check.empty_part",
                                              "\"{binding}\" has an empty part between two + signs."};
 constexpr MessageTemplate binding_modifier_twice{"binding_check.modifier_twice", "\"{binding}\" names {modifier} twice."};
-constexpr MessageTemplate binding_windows_key{"binding_check.windows_key",
-                                              "The Windows key cannot be part of a Kelvo shortcut."};
-constexpr MessageTemplate binding_not_a_modifier{"binding_check.not_a_modifier", "\"{part}\" is not a modifier."};
-constexpr MessageTemplate binding_esc{"binding_check.esc", "Esc cannot be bound to an action."};
+constexpr Refusal binding_windows_key{
+    ErrorCode::invalid_argument, "binding_check.windows_key", "The Windows key cannot be part of a Kelvo shortcut.",
+    "The desktop answers those chords before any application sees them, so a shortcut Kelvo cannot receive is one it "
+    "must not offer. Use Ctrl, Alt or Shift."};
+constexpr Refusal binding_not_a_modifier{
+    ErrorCode::invalid_argument, "binding_check.not_a_modifier", "\"{part}\" is not a modifier.",
+    "The modifiers are Ctrl, Alt and Shift. Write the modifiers Ctrl, Alt and Shift before the key, joined by + and "
+    "unspaced - Ctrl+S, Shift+F, F2, Del, or a single character. query.shortcuts lists every action with the binding "
+    "it ships with."};
+constexpr Refusal binding_esc{
+    ErrorCode::invalid_argument, "binding_check.esc", "Esc cannot be bound to an action.",
+    "Esc steps back out of whatever is happening - a drag, a half-made pick, a half-drawn chain, the armed tool, the "
+    "selection, then the sketch - and it is the way out of every dialog. An action bound onto it would shadow the one "
+    "key to press when you are lost."};
 constexpr MessageTemplate binding_modifiers_only{"binding_check.modifiers_only",
                                                  "\"{binding}\" is modifiers with no key after them."};
-constexpr MessageTemplate binding_not_a_key{"binding_check.not_a_key", "\"{key}\" is not a key."};
+constexpr Refusal binding_not_a_key{
+    ErrorCode::invalid_argument, "binding_check.not_a_key", "\"{key}\" is not a key.",
+    "A key is one character, or one of Del, Enter, Tab, Space, Backspace, Ins, Home, End, PageUp, PageDown, Up, Down, "
+    "Left, Right or F1 to F12. Write the modifiers Ctrl, Alt and Shift before the key, joined by + and unspaced - "
+    "Ctrl+S, Shift+F, F2, Del, or a single character. query.shortcuts lists every action with the binding it ships "
+    "with."};
 constexpr MessageTemplate binding_control_character{
     "binding_check.control_character",
     "That key is a control character rather than something printed on a keyboard."};
 
 constexpr MessageTemplate binding_hint{"binding_check.hint", binding_form_advice};
 // The desktops Kelvo runs on keep the Super (Windows) key for themselves in the same way.
-constexpr MessageTemplate binding_windows_key_hint{
-    "binding_check.windows_key.hint",
-    "The desktop answers those chords before any application sees them, so a shortcut Kelvo cannot receive is one it "
-    "must not offer. Use Ctrl, Alt or Shift."};
-constexpr MessageTemplate binding_not_a_modifier_hint{
-    "binding_check.not_a_modifier.hint",
-    "The modifiers are Ctrl, Alt and Shift. Write the modifiers Ctrl, Alt and Shift before the key, joined by + and "
-    "unspaced - Ctrl+S, Shift+F, F2, Del, or a single character. query.shortcuts lists every action with the binding "
-    "it ships with."};
-constexpr MessageTemplate binding_esc_hint{
-    "binding_check.esc.hint",
-    "Esc steps back out of whatever is happening - a drag, a half-made pick, a half-drawn chain, the armed tool, the "
-    "selection, then the sketch - and it is the way out of every dialog. An action bound onto it would shadow the one "
-    "key to press when you are lost."};
-constexpr MessageTemplate binding_not_a_key_hint{
-    "binding_check.not_a_key.hint",
-    "A key is one character, or one of Del, Enter, Tab, Space, Backspace, Ins, Home, End, PageUp, PageDown, Up, Down, "
-    "Left, Right or F1 to F12. Write the modifiers Ctrl, Alt and Shift before the key, joined by + and unspaced - "
-    "Ctrl+S, Shift+F, F2, Del, or a single character. query.shortcuts lists every action with the binding it ships "
-    "with."};
 
 constexpr std::array<std::string_view, 27> named_keys = {
     "Del", "Enter", "Tab",  "Space", "Backspace", "Ins", "Home", "End", "PageUp", "PageDown", "Up", "Down", "Left", "Right",
@@ -85,6 +79,13 @@ std::optional<std::string_view> spelled_like(std::string_view part, const std::a
 std::size_t key_code_points(std::string_view text) {
   return static_cast<std::size_t>(
       std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+BindingCheck binding_refusal(const Refusal& refusal, json args = json::object()) {
+  BindingCheck check;
+  static_cast<IdentifiedSentences&>(check) = identify_sentences(refusal, std::move(args));
+  check.code = refusal.code;
+  return check;
 }
 
 BindingCheck binding_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args = json::object()) {
@@ -198,7 +199,7 @@ const ShippedShortcut* find_shipped_shortcut(std::string_view id) {
 
 BindingCheck check_binding(std::string_view text) {
   using namespace shortcut_table_detail;
-  if (text.empty()) return binding_refusal(binding_empty, binding_empty_hint);
+  if (text.empty()) return binding_refusal(binding_empty);
   const json as_sent = {{"binding", std::string(text)}};
   if (text.find(' ') != std::string_view::npos) return binding_refusal(binding_has_space, binding_hint, as_sent);
   if (text == "+") return binding_accepted("+");
@@ -232,19 +233,19 @@ BindingCheck check_binding(std::string_view text) {
       }
       named[index] = true;
     } else if (spelled_like(parts[i], system_key_names)) {
-      return binding_refusal(binding_windows_key, binding_windows_key_hint);
+      return binding_refusal(binding_windows_key);
     } else {
-      return binding_refusal(binding_not_a_modifier, binding_not_a_modifier_hint, {{"part", std::string(parts[i])}});
+      return binding_refusal(binding_not_a_modifier, {{"part", std::string(parts[i])}});
     }
   }
 
   std::string key(parts.back());
   if (std::optional<std::string_view> name = spelled_like(key, named_keys)) {
-    if (*name == "Esc") return binding_refusal(binding_esc, binding_esc_hint);
+    if (*name == "Esc") return binding_refusal(binding_esc);
     key = std::string(*name);
   } else {
     if (spelled_like(key, modifier_names)) return binding_refusal(binding_modifiers_only, binding_hint, as_sent);
-    if (key_code_points(key) != 1) return binding_refusal(binding_not_a_key, binding_not_a_key_hint, {{"key", key}});
+    if (key_code_points(key) != 1) return binding_refusal(binding_not_a_key, {{"key", key}});
     if (key.size() == 1 && static_cast<unsigned char>(key[0]) < '!') {
       return binding_refusal(binding_control_character, binding_hint);
     }

@@ -78,18 +78,18 @@ bool read_constraint_id(const sketch::Sketch& sketch, std::string_view text, std
   const std::string sent(text);
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::sketch_constraint) {
-    refusal = Outcome::failure(make_error_with_entities(not_constraint_id, {{"text", sent}}, {sent}));
+    refusal = Outcome::failure(not_constraint_id, {{"text", sent}}, {sent});
     return false;
   }
   if (id->owner.value_or(0) != sketch.number) {
-    refusal = Outcome::failure(make_error_with_entities(
-        other_sketch_constraint, {{"text", sent}, {"id", sketch::sketch_id_text(sketch)}}, {sent}));
+    refusal =
+        Outcome::failure(other_sketch_constraint, {{"text", sent}, {"id", sketch::sketch_id_text(sketch)}}, {sent});
     return false;
   }
   const bool held = std::any_of(sketch.constraints.begin(), sketch.constraints.end(),
                                 [&](const sketch::SketchConstraint& c) { return c.number == id->index; });
   if (!held) {
-    refusal = Outcome::failure(make_error_with_entities(no_such_constraint, {{"text", sent}}, {sent}));
+    refusal = Outcome::failure(no_such_constraint, {{"text", sent}}, {sent});
     return false;
   }
   number = id->index;
@@ -102,8 +102,7 @@ std::optional<Outcome> name_constraint(const sketch::Sketch& sketch, const std::
   Outcome refusal;
   if (!read_constraint_id(sketch, text, number, refusal)) return refusal;
   if (std::find(named.numbers.begin(), named.numbers.end(), number) != named.numbers.end()) {
-    return Outcome::failure(
-        make_error_with_entities(constraint_named_twice, {{"text", text}}, {text}));
+    return Outcome::failure(constraint_named_twice, {{"text", text}}, {text});
   }
   named.numbers.push_back(number);
   named.texts.push_back(text);

@@ -15,13 +15,11 @@ Outcome edit_curve_list(Context& context, const CurveListCommand& command) {
   SketchEdit edit;
   if (std::optional<Outcome> refusal = begin_sketch_edit(context, edit)) return std::move(*refusal);
   sketch::Sketch& sketch = *edit.copy;
-  const bool flag = !command.flag.empty() && context.args.value(command.flag, false);
+  const bool flag = command.arguments.flag && command.arguments.flag->read(context.args);
 
   std::vector<NamedCurve> accepted;
   json curve_ids = json::array();
-  static const json no_names = json::array();
-  const auto given = context.args.find("curves");
-  const json& names = given != context.args.end() && given->is_array() ? *given : no_names;
+  const json& names = command.arguments.curves.list(context.args);
   for (const json& name : names) {
     const std::string text = name.is_string() ? name.get<std::string>() : std::string();
     std::uint64_t number = 0;
@@ -53,25 +51,17 @@ Outcome edit_curve_list(Context& context, const CurveListCommand& command) {
   return Outcome::success(std::move(result), {std::move(changed)});
 }
 
-json curve_list_schema(std::string curves_description, std::string item_description, std::string_view flag,
-                       std::string flag_description) {
-  json properties = {{"sketchId", {{"type", "string"}, {"description", "Sketch entity ID, e.g. \"sk:1\"."}}},
-                     {"curves",
-                      {{"type", "array"},
-                       {"minItems", 1},
-                       {"maxItems", 1000},
-                       {"items", {{"type", "string"}, {"description", std::move(item_description)}}},
-                       {"description", std::move(curves_description)}}},
-                     {"group", group_schema()}};
-  json required = {"sketchId", "curves"};
-  if (!flag.empty()) {
-    properties[std::string(flag)] = {{"type", "boolean"}, {"description", std::move(flag_description)}};
-    required.push_back(flag);
-  }
-  return {{"type", "object"},
-          {"properties", std::move(properties)},
-          {"required", std::move(required)},
-          {"additionalProperties", false}};
+CurveListArguments::CurveListArguments(std::string curves_description, std::string item_description,
+                                       std::string flag_name, std::string flag_description)
+    : sketch_id{"sketchId", "Sketch entity ID, e.g. \"sk:1\".", {.required = true}},
+      curves{"curves", std::move(curves_description), std::move(item_description), {.required = true}},
+      group{"group", group_schema()} {
+  if (!flag_name.empty()) flag.emplace(std::move(flag_name), std::move(flag_description), std::nullopt, true);
+}
+
+json CurveListArguments::schema() const {
+  if (flag) return object_schema({sketch_id, curves, *flag, group});
+  return object_schema({sketch_id, curves, group});
 }
 
 std::string counted_noun(std::size_t count, std::string_view noun) {

@@ -12,6 +12,7 @@
 #include "bus/context.hpp"
 #include "bus/outcome.hpp"
 #include "kelvo/json.hpp"
+#include "pipeline/arguments.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::bus {
@@ -22,8 +23,22 @@ struct NamedCurve {
   std::string text;
 };
 
+// The arguments such a command takes, all required but the group: the sketch, the curves, and the
+// command's flag when it has one.
+struct CurveListArguments {
+  // `flag_name` empty for a command that takes none.
+  CurveListArguments(std::string curves_description, std::string item_description, std::string flag_name = {},
+                     std::string flag_description = {});
+  json schema() const;
+
+  TextField sketch_id;
+  IdListField curves;
+  std::optional<BoolField> flag;
+  SchemaField group;
+};
+
 struct CurveListCommand {
-  std::string_view flag;  // the boolean argument; empty when the command takes none
+  CurveListArguments arguments;
   MessageTemplate repeat_hint;
   // A refusal for a curve the command does not take; none by default.
   std::function<std::optional<Outcome>(const sketch::SketchCurve& curve, const std::string& text, bool flag)> check;
@@ -35,10 +50,6 @@ struct CurveListCommand {
 };
 
 Outcome edit_curve_list(Context& context, const CurveListCommand& command);
-
-// {sketchId, curves, the flag when there is one, group}: all required but the group.
-json curve_list_schema(std::string curves_description, std::string item_description, std::string_view flag,
-                       std::string flag_description);
 
 // "1 curve" or "2 curves": the count and the noun the labels need.
 std::string counted_noun(std::size_t count, std::string_view noun);

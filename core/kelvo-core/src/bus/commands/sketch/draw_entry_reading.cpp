@@ -17,6 +17,69 @@ namespace kelvo::bus {
 
 namespace draw_entry_reading_detail {
 
+constexpr Refusal curve_line_zero_length{
+    ErrorCode::invalid_argument, "sketch.curve_line_zero_length",
+    "curves[{at}] is a line whose ends are the same point.",
+    "Give it a length of at least {minimum} mm; a zero-length line has no direction for a "
+    "constraint to act on."};
+constexpr Refusal curves_names_twice_tangentto{
+    ErrorCode::invalid_argument, "sketch.curves_names_twice_tangentto", "curves[{at}] names {id} twice in `tangentTo`.",
+    "Each curve a tangent circle touches has to be a different one; touching the same curve twice says "
+    "nothing the first tangency did not."};
+constexpr Refusal curves_tangent_ellipse{
+    ErrorCode::invalid_argument, "sketch.curves_tangent_ellipse",
+    "curves[{at}] is tangent to {id}, which is an ellipse.",
+    "A tangent circle can be constructed against lines, circles and arcs. To hold a circle against an "
+    "ellipse, draw it and then add a tangent constraint — which the solver takes between a line and an "
+    "ellipse only."};
+constexpr Refusal curves_tangent_spline{
+    ErrorCode::invalid_argument, "sketch.curves_tangent_spline", "curves[{at}] is tangent to {id}, which is a spline.",
+    "A tangent circle can be constructed against lines, circles and arcs. Draw the circle where you want it "
+    "and constrain it against the spline once the sketcher's spline constraints land."};
+constexpr Refusal curves_tangent_point{
+    ErrorCode::invalid_argument, "sketch.curves_tangent_point", "curves[{index}] is tangent to {id}, which is a point.",
+    "A tangency is a curve touching a curve. Name lines, circles or arcs in `tangentTo`."};
+constexpr Refusal curve_tangent_circle_count{
+    ErrorCode::invalid_argument, "sketch.curve_tangent_circle_count",
+    "curves[{at}] is a {mode} circle naming {count, plural, one {# curve} other {# curves}} in `tangentTo`.",
+    "{mode, select, twoTangent {A twoTangent circle touches exactly two curves.} other {A {mode} circle "
+    "touches exactly three curves.}}"};
+constexpr Refusal curves_arc_whose_endangle{
+    ErrorCode::invalid_argument, "sketch.curves_arc_whose_endangle",
+    "curves[{index}] is an arc whose endAngle is not after its startAngle.",
+    "Arcs run counter-clockwise from startAngle to endAngle, both in degrees. For an arc crossing 0°, give "
+    "endAngle above 360 — 350 to 370, not 350 to 10."};
+constexpr Refusal curves_spline_both_controlpoints{
+    ErrorCode::invalid_argument, "sketch.curves_spline_both_controlpoints",
+    "curves[{at}] is a spline with both `controlPoints` and `fitPoints`.",
+    "Give one or the other. Control points pull the curve without lying on it; fit points are places the curve "
+    "has to pass through. They are the two spline families, and the points you send are what says which one you "
+    "want."};
+constexpr Refusal curves_fit_point_spline{
+    ErrorCode::invalid_argument, "sketch.curves_fit_point_spline", "curves[{at}] is a fit-point spline with `weights`.",
+    "Weights belong to control points, which a fit-point spline works out for itself by "
+    "interpolating the points you gave. Send `controlPoints` with `weights`, or `fitPoints` "
+    "without them."};
+constexpr Refusal curves_control_point_spline{
+    ErrorCode::invalid_argument, "sketch.curves_control_point_spline",
+    "curves[{at}] is a control-point spline with `fitTangents`.",
+    "Tangent handles belong to fit points — the places a curve passes through. A control-point spline's "
+    "direction at each end is set by its first and last two control points; send `fitPoints` with "
+    "`fitTangents`, or move those poles."};
+constexpr Refusal curves_text_align{ErrorCode::invalid_argument, "sketch.curves_text_align",
+                                    "curves[{at}] is text with align \"{align}\".",
+                                    "Text is aligned left, center or right."};
+constexpr Refusal curves_text_both_onpath{
+    ErrorCode::invalid_argument, "sketch.curves_text_both_onpath",
+    "curves[{at}] is text with both `onPath` and `position` or `rotation`.",
+    "A path supplies the baseline and the heading, so those two would have nothing left to say. Send `onPath` "
+    "alone, and use `align` to choose where along the path the run sits and `onPath.offset` to lift it off the "
+    "curve."};
+constexpr Refusal curve_unknown_type{
+    ErrorCode::invalid_argument, "sketch.curve_unknown_type", "curves[{at}] has an unknown type \"{type}\".",
+    "Use one of point, line, circle, arc, ellipse, spline, conic, rectangle, polygon{fonts, "
+    "select, yes {, slot or text.} other { or slot.}}"};
+
 struct FieldList {
   const char* id;
   const char* text;
@@ -36,25 +99,19 @@ Outcome missing_field_refusal(const char* field, const char* kind, const FieldLi
                      {"kind", kind},
                      {"field", field},
                      {"fields", message_payload(fields.text, fields.id, json::object())}};
-  return Outcome::failure(make_error(missing_field, args));
+  return Outcome::failure(missing_field, args);
 }
 
-Outcome entry_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args) {
-  return Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, std::move(args)));
-}
-
-Outcome entry_refusal_naming(const MessageTemplate& message, const MessageTemplate& hint, json args,
-                             const std::string& id) {
-  return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, message, hint, std::move(args), {id}));
+Outcome entry_refusal_naming(const Refusal& refusal, json args, const std::string& id) {
+  return Outcome::failure(refusal, std::move(args), {id});
 }
 
 Outcome mode_refusal(const char* kind, const std::string& mode, std::uint64_t at, const char* hint_text) {
   const std::string message_id = std::string("sketch.curves_") + kind + "_mode";
-  const std::string hint_id = message_id + ".hint";
   const std::string article = std::string(kind) == "arc" || std::string(kind) == "ellipse" ? "an " : "a ";
   const std::string message_text = "curves[{index}] is " + article + kind + " with mode \"{mode}\".";
-  return entry_refusal({message_id.c_str(), message_text.c_str()}, {hint_id.c_str(), hint_text},
-                       {{"index", at}, {"mode", mode}});
+  return Outcome::failure(Refusal{ErrorCode::invalid_argument, message_id, message_text, hint_text},
+                          {{"index", at}, {"mode", mode}});
 }
 
 Outcome curve_rejected_refusal(const sketch::SketchError& r, std::uint64_t at) {
@@ -175,11 +232,7 @@ std::optional<Outcome> read_line_entry(const EntryFields& e, std::uint64_t at, s
   const Vec2 a = e.point("start");
   const Vec2 b = e.point("end");
   if (std::hypot(b.x - a.x, b.y - a.y) < 1e-6) {
-    return entry_refusal({"sketch.curve_line_zero_length", "curves[{at}] is a line whose ends are the same point."},
-                         {"sketch.curve_line_zero_length.hint",
-                          "Give it a length of at least {minimum} mm; a zero-length line has no direction for a "
-                          "constraint to act on."},
-                         {{"at", at}, {"minimum", "0.000001"}});
+    return Outcome::failure(curve_line_zero_length, {{"at", at}, {"minimum", "0.000001"}});
   }
   shape.curves.push_back({sketch::CurveKind::line, {a.x, a.y, b.x, b.y}, e.construction, std::nullopt});
   return std::nullopt;
@@ -194,12 +247,7 @@ std::optional<Outcome> read_tangent_curves(const sketch::Sketch& sketch, const j
     if (!read_curve_id(sketch, id, number, refusal)) return refusal;
     for (const sketch::TangentCurve& listed : targets) {
       if (listed.curve == number) {
-        return entry_refusal_naming(
-            {"sketch.curves_names_twice_tangentto", "curves[{at}] names {id} twice in `tangentTo`."},
-            {"sketch.curves_names_twice_tangentto.hint",
-             "Each curve a tangent circle touches has to be a different one; touching the same curve twice says "
-             "nothing the first tangency did not."},
-            {{"at", at}, {"id", id}}, id);
+        return entry_refusal_naming(curves_names_twice_tangentto, {{"at", at}, {"id", id}}, id);
       }
     }
     const sketch::SketchCurve& curve = *sketch.find_curve(number);
@@ -212,25 +260,11 @@ std::optional<Outcome> read_tangent_curves(const sketch::Sketch& sketch, const j
         targets.push_back({false, sketch::CircleView{curve}.center(), {}, sketch::CircleView{curve}.radius(), number});
         break;
       case sketch::CurveKind::ellipse:
-        return entry_refusal_naming(
-            {"sketch.curves_tangent_ellipse", "curves[{at}] is tangent to {id}, which is an ellipse."},
-            {"sketch.curves_tangent_ellipse.hint",
-             "A tangent circle can be constructed against lines, circles and arcs. To hold a circle against an "
-             "ellipse, draw it and then add a tangent constraint — which the solver takes between a line and an "
-             "ellipse only."},
-            {{"at", at}, {"id", id}}, id);
+        return entry_refusal_naming(curves_tangent_ellipse, {{"at", at}, {"id", id}}, id);
       case sketch::CurveKind::spline:
-        return entry_refusal_naming(
-            {"sketch.curves_tangent_spline", "curves[{at}] is tangent to {id}, which is a spline."},
-            {"sketch.curves_tangent_spline.hint",
-             "A tangent circle can be constructed against lines, circles and arcs. Draw the circle where you want it "
-             "and constrain it against the spline once the sketcher's spline constraints land."},
-            {{"at", at}, {"id", id}}, id);
+        return entry_refusal_naming(curves_tangent_spline, {{"at", at}, {"id", id}}, id);
       default:
-        return entry_refusal_naming({"sketch.curves_tangent_point", "curves[{index}] is tangent to {id}, which is a point."},
-                                    {"sketch.curves_tangent_point.hint",
-                                     "A tangency is a curve touching a curve. Name lines, circles or arcs in `tangentTo`."},
-                                    {{"index", at}, {"id", id}}, id);
+        return entry_refusal_naming(curves_tangent_point, {{"index", at}, {"id", id}}, id);
     }
   }
   return std::nullopt;
@@ -256,13 +290,7 @@ std::optional<Outcome> read_circle_entry(const sketch::Sketch& sketch, const Ent
     if (auto refusal = require(e, {"tangentTo"}, "circle", list, at)) return refusal;
     const json& items = e.entry.at("tangentTo");
     if (items.size() != (two ? 2u : 3u)) {
-      return entry_refusal(
-          {"sketch.curve_tangent_circle_count",
-           "curves[{at}] is a {mode} circle naming {count, plural, one {# curve} other {# curves}} in `tangentTo`."},
-          {"sketch.curve_tangent_circle_count.hint",
-           "{mode, select, twoTangent {A twoTangent circle touches exactly two curves.} other {A {mode} circle "
-           "touches exactly three curves.}}"},
-          {{"at", at}, {"mode", mode}, {"count", items.size()}});
+      return Outcome::failure(curve_tangent_circle_count, {{"at", at}, {"mode", mode}, {"count", items.size()}});
     }
     if (two) {
       if (auto refusal = require(e, {"radius", "near"}, "circle", list, at)) return refusal;
@@ -282,13 +310,11 @@ std::optional<Outcome> read_circle_entry(const sketch::Sketch& sketch, const Ent
   return built(sketch::build_circle(input, shape), at);
 }
 
-const MessageTemplate kNoDirection{
-    "sketch.curve_continues_no_direction",
+constexpr Refusal kNoDirection{
+    ErrorCode::invalid_argument, "sketch.curve_continues_no_direction",
     "curves[{index}] continues the {which, select, end {end} center {center} other {start}} of {id}, which is "
     "{kind, select, point {a point} line {a line} circle {a circle} arc {an arc} ellipse {an ellipse} spline {a "
-    "spline} other {a {kind}}} and has no direction there."};
-const MessageTemplate kNoDirectionHint{
-    "sketch.curve_continues_no_direction.hint",
+    "spline} other {a {kind}}} and has no direction there.",
     "A continuation leaves a curve at one of its ends, so name the `start` or `end` of a line, an arc or a spline. A "
     "point has nothing to continue, a circle and an ellipse have no end, and a centre is not on its own curve."};
 
@@ -340,10 +366,9 @@ std::optional<Outcome> read_reference(const sketch::Sketch& sketch, const json& 
   Vec2 location;
   Vec2 direction;
   if (role == 2 || !continuation_from(curve, role == 1, location, direction)) {
-    return entry_refusal_naming(kNoDirection, kNoDirectionHint,
-                                {{"index", at}, {"which", which}, {"id", id},
-                                 {"kind", std::string(sketch::curve_kind_name(curve.kind))}},
-                                id);
+    return entry_refusal_naming(
+        kNoDirection,
+        {{"index", at}, {"which", which}, {"id", id}, {"kind", std::string(sketch::curve_kind_name(curve.kind))}}, id);
   }
   input.fromPoint = location;
   input.leaving = direction;
@@ -362,12 +387,7 @@ std::optional<Outcome> read_arc_entry(const sketch::Sketch& sketch, const EntryF
     input.startAngle = e.number("startAngle", 0.0) / kDegreesPerRadian;
     input.endAngle = e.number("endAngle", 0.0) / kDegreesPerRadian;
     if (!(input.endAngle > input.startAngle)) {
-      return entry_refusal(
-          {"sketch.curves_arc_whose_endangle", "curves[{index}] is an arc whose endAngle is not after its startAngle."},
-          {"sketch.curves_arc_whose_endangle.hint",
-           "Arcs run counter-clockwise from startAngle to endAngle, both in degrees. For an arc crossing 0°, give "
-           "endAngle above 360 — 350 to 370, not 350 to 10."},
-          {{"index", at}});
+      return Outcome::failure(curves_arc_whose_endangle, {{"index", at}});
     }
   } else if (mode == "centerPoint") {
     input.mode = sketch::ArcMode::center_point;
@@ -430,33 +450,16 @@ std::optional<Outcome> read_spline_entry(const EntryFields& e, std::uint64_t at,
   const json* control = array("controlPoints");
   const json* fit = array("fitPoints");
   if (control && fit) {
-    return entry_refusal(
-        {"sketch.curves_spline_both_controlpoints", "curves[{at}] is a spline with both `controlPoints` and `fitPoints`."},
-        {"sketch.curves_spline_both_controlpoints.hint",
-         "Give one or the other. Control points pull the curve without lying on it; fit points are places the curve "
-         "has to pass through. They are the two spline families, and the points you send are what says which one you "
-         "want."},
-        {{"at", at}});
+    return Outcome::failure(curves_spline_both_controlpoints, {{"at", at}});
   }
   if (!control && !fit) return missing_field_refusal("controlPoints", "spline", kSplineFields, at);
   const bool closed = e.entry.value("closed", false);
   const auto degree = static_cast<std::uint32_t>(e.entry.value("degree", 3));
   if (fit && array("weights")) {
-    return entry_refusal({"sketch.curves_fit_point_spline", "curves[{at}] is a fit-point spline with `weights`."},
-                         {"sketch.curves_fit_point_spline.hint",
-                          "Weights belong to control points, which a fit-point spline works out for itself by "
-                          "interpolating the points you gave. Send `controlPoints` with `weights`, or `fitPoints` "
-                          "without them."},
-                         {{"at", at}});
+    return Outcome::failure(curves_fit_point_spline, {{"at", at}});
   }
   if (control && array("fitTangents")) {
-    return entry_refusal(
-        {"sketch.curves_control_point_spline", "curves[{at}] is a control-point spline with `fitTangents`."},
-        {"sketch.curves_control_point_spline.hint",
-         "Tangent handles belong to fit points — the places a curve passes through. A control-point spline's "
-         "direction at each end is set by its first and last two control points; send `fitPoints` with "
-         "`fitTangents`, or move those poles."},
-        {{"at", at}});
+    return Outcome::failure(curves_control_point_spline, {{"at", at}});
   }
   if (fit) {
     sketch::FitSplineSpec fit_input{point_list(*fit), degree, closed, e.construction, {}};
@@ -566,21 +569,13 @@ std::optional<Outcome> read_text_entry(const sketch::Sketch& sketch, const Entry
   } else if (align == "right") {
     request.align = sketch::TextAlign::right;
   } else if (align != "left") {
-    return entry_refusal({"sketch.curves_text_align", "curves[{at}] is text with align \"{align}\"."},
-                         {"sketch.curves_text_align.hint", "Text is aligned left, center or right."},
-                         {{"at", at}, {"align", align}});
+    return Outcome::failure(curves_text_align, {{"at", at}, {"align", align}});
   }
   const sketch::SketchCurve* path = nullptr;
   double offset = 0.0;
   if (e.entry.contains("onPath")) {
     if (e.entry.contains("position") || e.entry.contains("rotation")) {
-      return entry_refusal(
-          {"sketch.curves_text_both_onpath", "curves[{at}] is text with both `onPath` and `position` or `rotation`."},
-          {"sketch.curves_text_both_onpath.hint",
-           "A path supplies the baseline and the heading, so those two would have nothing left to say. Send `onPath` "
-           "alone, and use `align` to choose where along the path the run sits and `onPath.offset` to lift it off the "
-           "curve."},
-          {{"at", at}});
+      return Outcome::failure(curves_text_both_onpath, {{"at", at}});
     }
     const json& on_path = e.entry.at("onPath");
     const std::string id = on_path.contains("curve") && on_path["curve"].is_string() ? on_path["curve"].get<std::string>() : "";
@@ -616,11 +611,7 @@ std::optional<Outcome> read_draw_entry(const sketch::Sketch& sketch, const json&
   if (type == "polygon") return read_polygon_entry(e, at, shape);
   if (type == "slot") return read_slot_entry(e, at, shape);
   if (type == "text") return read_text_entry(sketch, e, at, shape);
-  return entry_refusal({"sketch.curve_unknown_type", "curves[{at}] has an unknown type \"{type}\"."},
-                       {"sketch.curve_unknown_type.hint",
-                        "Use one of point, line, circle, arc, ellipse, spline, conic, rectangle, polygon{fonts, "
-                        "select, yes {, slot or text.} other { or slot.}}"},
-                       {{"at", at}, {"type", type}, {"fonts", "yes"}});
+  return Outcome::failure(curve_unknown_type, {{"at", at}, {"type", type}, {"fonts", "yes"}});
 }
 
 }  // namespace kelvo::bus

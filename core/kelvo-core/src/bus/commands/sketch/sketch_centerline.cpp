@@ -14,8 +14,7 @@ constexpr Refusal centerline_needs_line{
 
 std::optional<Outcome> refuse_centerline_of_non_line(const sketch::SketchCurve& curve, const std::string& text, bool) {
   if (curve.kind == sketch::CurveKind::line) return std::nullopt;
-  return Outcome::failure(make_error_with_entities(
-      centerline_needs_line, {{"id", text}, {"kind", sketch::curve_kind_name(curve.kind)}}, {text}));
+  return Outcome::failure(centerline_needs_line, {{"id", text}, {"kind", sketch::curve_kind_name(curve.kind)}}, {text});
 }
 
 std::optional<std::string> set_centerline_marks(sketch::Sketch& sketch, const std::vector<NamedCurve>& lines,
@@ -38,7 +37,11 @@ std::optional<std::string> set_centerline_marks(sketch::Sketch& sketch, const st
 CommandDef sketch_centerline() {
   using namespace sketch_centerline_detail;
   static const CurveListCommand command{
-      .flag = "centerline",
+      .arguments =
+          {"The lines to set, e.g. [\"cu:1.0\"]. Either every one is set or none is. Name each curve at most once.",
+           "Sketch curve entity ID, e.g. \"cu:1.0\". Must name a line.", "centerline",
+           "True to make these lines centerlines, false to make them ordinary construction lines. Clearing it leaves "
+           "the construction flag alone."},
       .repeat_hint = {"sketch.curves_names_twice.hint_sketch_2",
                       "Name each curve at most once. Setting a curve's centerline flag twice in one call cannot mean "
                       "two different things."},
@@ -52,11 +55,7 @@ CommandDef sketch_centerline() {
                  "from. Only a line can be one, and a centerline is always construction geometry — so making a line a "
                  "centerline also makes it construction. Sets an explicit value rather than toggling, and a call that "
                  "moves no flag records no history step and emits no event.",
-      .schema = curve_list_schema(
-          "The lines to set, e.g. [\"cu:1.0\"]. Either every one is set or none is. Name each curve at most once.",
-          "Sketch curve entity ID, e.g. \"cu:1.0\". Must name a line.", "centerline",
-          "True to make these lines centerlines, false to make them ordinary construction lines. Clearing it leaves "
-          "the construction flag alone."),
+      .schema = command.arguments.schema(),
       .handler = [](Context& context) { return edit_curve_list(context, command); },
       .command_class = CommandClass::recorded,
       .needs_document = true,

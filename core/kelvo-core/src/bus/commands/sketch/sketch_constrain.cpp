@@ -58,7 +58,7 @@ std::optional<Outcome> read_constraint_entry(const sketch::Sketch& sketch, const
   const std::string type = entry.value("type", std::string());
   const std::optional<sketch::ConstraintKind> kind = read_constraint_kind(type);
   if (!kind) {
-    return Outcome::failure(make_error(constrain_unknown_type, {{"i", i}, {"type", type}}));
+    return Outcome::failure(constrain_unknown_type, {{"i", i}, {"type", type}});
   }
   constraint.kind = *kind;
   Outcome refusal;
@@ -79,7 +79,7 @@ std::optional<Outcome> read_constraint_entry(const sketch::Sketch& sketch, const
   const bool has_value = entry.contains("value");
   if (!sketch::is_dimensional_constraint(*kind)) {
     if (has_value) {
-      return Outcome::failure(make_error(constrain_geometric_value, {{"index", i}, {"type", type}}));
+      return Outcome::failure(constrain_geometric_value, {{"index", i}, {"type", type}});
     }
   } else {
     if (!has_value && constraint.driving) {

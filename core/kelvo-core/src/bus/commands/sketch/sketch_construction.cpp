@@ -14,7 +14,7 @@ constexpr Refusal centerline_stays_construction{
 
 std::optional<Outcome> refuse_normal_centerline(const sketch::SketchCurve& curve, const std::string& text, bool flag) {
   if (flag || !curve.centerline) return std::nullopt;
-  return Outcome::failure(make_error_with_entities(centerline_stays_construction, {{"text", text}}, {text}));
+  return Outcome::failure(centerline_stays_construction, {{"text", text}}, {text});
 }
 
 std::optional<std::string> set_construction_flags(sketch::Sketch& sketch, const std::vector<NamedCurve>& curves,
@@ -36,7 +36,10 @@ std::optional<std::string> set_construction_flags(sketch::Sketch& sketch, const 
 CommandDef sketch_construction() {
   using namespace sketch_construction_detail;
   static const CurveListCommand command{
-      .flag = "construction",
+      .arguments =
+          {"The curves to set, e.g. [\"cu:1.0\"]. Either every one is set or none is. Name each curve at most once.",
+           "Sketch curve entity ID, e.g. \"cu:1.0\".", "construction",
+           "True to make these curves construction geometry, false to make them normal."},
       .repeat_hint = {"sketch.curves_names_twice.hint",
                       "Name each curve at most once. Setting a curve's construction flag twice in one call cannot mean "
                       "two different things."},
@@ -51,10 +54,7 @@ CommandDef sketch_construction() {
                  "- and the second call records no history step and emits no event, so a retry costs nobody a Ctrl+Z "
                  "press. `changed` names the curves whose flag really moved, and the step's label counts those rather "
                  "than the request.",
-      .schema = curve_list_schema(
-          "The curves to set, e.g. [\"cu:1.0\"]. Either every one is set or none is. Name each curve at most once.",
-          "Sketch curve entity ID, e.g. \"cu:1.0\".", "construction",
-          "True to make these curves construction geometry, false to make them normal."),
+      .schema = command.arguments.schema(),
       .handler = [](Context& context) { return edit_curve_list(context, command); },
       .command_class = CommandClass::recorded,
       .needs_document = true,

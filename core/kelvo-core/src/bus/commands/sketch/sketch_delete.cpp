@@ -26,6 +26,9 @@ std::optional<std::string> delete_named_curves(sketch::Sketch& sketch, const std
 CommandDef sketch_delete() {
   using namespace sketch_delete_detail;
   static const CurveListCommand command{
+      .arguments =
+          {"The curves to delete, e.g. [\"cu:1.0\"]. Either every one goes or none does. Name each curve at most once.",
+           "Sketch curve entity ID, e.g. \"cu:1.0\"."},
       .repeat_hint = {"sketch.curves_names_twice.hint_sketch", "Name each curve at most once."},
       .apply = delete_named_curves,
   };
@@ -36,9 +39,7 @@ CommandDef sketch_delete() {
                  "minted and never reused, so the curves left behind keep the IDs they already had and a deleted "
                  "curve's ID resolves to nothing from here on. Undo restores the curves, the constraints and the "
                  "identical IDs.",
-      .schema = curve_list_schema(
-          "The curves to delete, e.g. [\"cu:1.0\"]. Either every one goes or none does. Name each curve at most once.",
-          "Sketch curve entity ID, e.g. \"cu:1.0\".", "", ""),
+      .schema = command.arguments.schema(),
       .handler = [](Context& context) { return edit_curve_list(context, command); },
       .command_class = CommandClass::recorded,
       .needs_document = true,

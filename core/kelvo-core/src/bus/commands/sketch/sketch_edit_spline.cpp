@@ -24,33 +24,25 @@ constexpr MessageTemplate edit_tolerance_hint{
     "A tolerance flattens the curve into points for a picture, and a real call does not flatten anything — it changes "
     "the curve and answers with its ID. Add `preview: true` beside it to be shown what would happen instead, or leave "
     "the tolerance out to edit for real."};
-constexpr MessageTemplate needs_fit_spline{
-    "sketch.edit_spline_needs_fit_spline",
+constexpr Refusal needs_fit_spline{
+    ErrorCode::invalid_argument, "sketch.edit_spline_needs_fit_spline",
     "{id} is {kind, select, point {a point} line {a line} circle {a circle} arc {an arc} ellipse {an ellipse} spline "
-    "{a spline} other {a {kind}}}, and only a fit-point spline can be edited this way."};
-constexpr MessageTemplate needs_fit_spline_hint{
-    "sketch.edit_spline_needs_fit_spline.hint",
+    "{a spline} other {a {kind}}}, and only a fit-point spline can be edited this way.",
     "sketch.edit_spline changes a spline's tangent handles. Other curves are changed by a dimension, by sketch.move, or "
     "by sketch.extend."};
-constexpr MessageTemplate control_point_spline_refused{
-    "sketch.control_point_spline_fit",
-    "{curve} is a control-point spline, which has no fit points to hold a tangent handle."};
-constexpr MessageTemplate control_point_spline_hint{
-    "sketch.control_point_spline_fit.hint",
+constexpr Refusal control_point_spline_refused{
+    ErrorCode::invalid_argument, "sketch.control_point_spline_fit",
+    "{curve} is a control-point spline, which has no fit points to hold a tangent handle.",
     "Tangent handles belong to fit points — the places a curve passes through. A control-point spline's direction at "
     "each end is set by its first and last two control points; move those poles, or draw it with `fitPoints`."};
-constexpr MessageTemplate closed_spline{
-    "sketch.closed_spline_closed_spline",
-    "{curve} is a closed spline, and a closed spline cannot take tangent handles yet."};
-constexpr MessageTemplate closed_spline_hint{
-    "sketch.closed_spline_closed_spline.hint",
+constexpr Refusal closed_spline{
+    ErrorCode::invalid_argument, "sketch.closed_spline_closed_spline",
+    "{curve} is a closed spline, and a closed spline cannot take tangent handles yet.",
     "A closed curve runs smoothly through every fit point by itself. Send `fitTangents: []` to keep it that way, or "
     "draw it open to set a tangent."};
 
-Outcome refuse_spline_edit(const MessageTemplate& message, const MessageTemplate& hint, json args,
-                           const std::string& curve) {
-  return Outcome::failure(
-      make_error_with_entities(ErrorCode::invalid_argument, message, hint, std::move(args), {curve}));
+Outcome refuse_spline_edit(const Refusal& refusal, json args, const std::string& curve) {
+  return Outcome::failure(refusal, std::move(args), {curve});
 }
 
 // The same handles as stored, whatever order the request lists them in. Equal indices keep their
@@ -139,18 +131,17 @@ Outcome edit_spline(Context& context) {
   if (std::optional<Outcome> projected = refuse_projected_curve(sketch, number, text)) return std::move(*projected);
   const sketch::SketchCurve& curve = *sketch.find_curve(number);
   if (curve.kind != sketch::CurveKind::spline || !curve.spline) {
-    return refuse_spline_edit(needs_fit_spline, needs_fit_spline_hint,
-                              {{"id", text}, {"kind", sketch::curve_kind_name(curve.kind)}}, text);
+    return refuse_spline_edit(needs_fit_spline, {{"id", text}, {"kind", sketch::curve_kind_name(curve.kind)}}, text);
   }
   if (curve.spline->fit_points.empty()) {
-    return refuse_spline_edit(control_point_spline_refused, control_point_spline_hint, {{"curve", text}}, text);
+    return refuse_spline_edit(control_point_spline_refused, {{"curve", text}}, text);
   }
   std::vector<sketch::FitTangent> handles;
   if (const json* given = fields.fit_tangents.find(context.args); given && given->is_array()) {
     for (const json& item : *given) handles.push_back(parse_spline_tangent(item));
   }
   if (curve.spline->periodic && !handles.empty()) {
-    return refuse_spline_edit(closed_spline, closed_spline_hint, {{"curve", text}}, text);
+    return refuse_spline_edit(closed_spline, {{"curve", text}}, text);
   }
 
   const bool changed = !same_handles(handles, curve.spline->fit_tangents);

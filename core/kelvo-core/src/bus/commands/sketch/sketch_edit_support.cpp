@@ -29,12 +29,10 @@ constexpr Refusal no_such_curve{
     "This sketch has no curve {text}.",
     "Call query.sketch for the curves it actually holds; curve indices are never reused, so an ID from a deleted curve "
     "stays gone."};
-constexpr MessageTemplate curve_projected{
-    "sketch.curve_projected_from_model",
+constexpr Refusal curve_projected{
+    ErrorCode::invalid_argument, "sketch.curve_projected_from_model",
     "{text} is projected from {projection}, so its shape is a copy of the model rather than something this sketch "
-    "decides."};
-constexpr MessageTemplate curve_projected_hint{
-    "sketch.curve_projected_from_model.hint",
+    "decides.",
     "Break the link with sketch.unlink and it becomes ordinary geometry you can move, trim, extend, fillet and chamfer. "
     "Or edit a curve you drew instead."};
 
@@ -69,19 +67,16 @@ bool read_curve_id(const sketch::Sketch& sketch, std::string_view text, std::uin
   const std::string sent(text);
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::sketch_curve) {
-    refusal = Outcome::failure(
-        make_error_with_entities(not_curve_id, {{"id", sent}}, {sent}));
+    refusal = Outcome::failure(not_curve_id, {{"id", sent}}, {sent});
     return false;
   }
   if (*id->owner != sketch.number) {
     const std::string sketch_id = sketch::sketch_id_text(sketch);
-    refusal = Outcome::failure(
-        make_error_with_entities(other_sketch_curve, {{"text", sent}, {"id", sketch_id}}, {sent, sketch_id}));
+    refusal = Outcome::failure(other_sketch_curve, {{"text", sent}, {"id", sketch_id}}, {sent, sketch_id});
     return false;
   }
   if (!sketch.find_curve(id->index)) {
-    refusal = Outcome::failure(
-        make_error_with_entities(no_such_curve, {{"text", sent}}, {sent}));
+    refusal = Outcome::failure(no_such_curve, {{"text", sent}}, {sent});
     return false;
   }
   curve = id->index;
@@ -92,10 +87,8 @@ std::optional<Outcome> refuse_projected_curve(const sketch::Sketch& sketch, std:
   using namespace sketch_edit_support_detail;
   const sketch::SketchCurve* found = sketch.find_curve(curve);
   if (!found || found->projected_from.empty()) return std::nullopt;
-  return Outcome::failure(make_error_with_entities(
-      ErrorCode::invalid_argument, curve_projected, curve_projected_hint,
-      {{"text", std::string(text)}, {"projection", found->projected_from}},
-      {std::string(text), sketch::sketch_id_text(sketch)}));
+  return Outcome::failure(curve_projected, {{"text", std::string(text)}, {"projection", found->projected_from}},
+                          {std::string(text), sketch::sketch_id_text(sketch)});
 }
 
 json polyline_to_json(const sketch::Sketch& sketch, const sketch::SketchCurve& curve, double tolerance) {

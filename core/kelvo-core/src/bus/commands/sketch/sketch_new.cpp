@@ -14,11 +14,16 @@ namespace sketch_new_detail {
 constexpr MessageTemplate sketch_on_curved_face_hint{
     "support_curved_face.sketch_new", "A sketch needs a planar face; pick a flat one, or sketch on a base plane."};
 
+struct SketchNewArguments {
+  SupportFields support{"sketch on"};
+  TextField name{"name", "Optional sketch name. Defaults to Sketch<n>."};
+  SchemaField group{"group", group_schema()};
+};
+
 json sketch_new_schema() {
-  json properties = support_schema("sketch on");
-  properties["name"] = {{"type", "string"}, {"description", "Optional sketch name. Defaults to Sketch<n>."}};
-  properties["group"] = group_schema();
-  return {{"type", "object"}, {"properties", std::move(properties)}, {"additionalProperties", false}};
+  const auto& fields = argument_fields<SketchNewArguments>();
+  return object_schema(
+      {fields.support.plane, fields.support.face, fields.support.construction_plane, fields.name, fields.group});
 }
 
 Outcome create_sketch(Context& context) {
@@ -29,8 +34,9 @@ Outcome create_sketch(Context& context) {
   if (!resolve_support(document, context.args, "A sketch", sketch_on_curved_face_hint, draft.support, refusal)) {
     return refusal;
   }
-  const auto name = context.args.find("name");
-  if (name != context.args.end() && name->is_string()) draft.name = name->get<std::string>();
+  if (std::optional<std::string> name = argument_fields<SketchNewArguments>().name.find(context.args)) {
+    draft.name = std::move(*name);
+  }
   const std::uint64_t number = document.add_sketch(std::move(draft));
   const sketch::Sketch& sketch = *document.find_sketch("sk:" + std::to_string(number));
   json result = {{"sketchId", sketch::sketch_id_text(sketch)}, {"name", sketch.name}};

@@ -67,7 +67,7 @@ Outcome set_dimensions(Context& context) {
     const std::string text = entry.value("constraint", std::string());
     if (std::optional<Outcome> refusal = name_constraint(sketch, text, named)) return std::move(*refusal);
     if (!entry.contains("value") && !entry.contains("driving")) {
-      return Outcome::failure(make_error_with_entities(set_nothing_to_change, {{"i", i}, {"text", text}}, {text}));
+      return Outcome::failure(set_nothing_to_change, {{"i", i}, {"text", text}}, {text});
     }
   }
   const std::vector<std::uint64_t>& numbers = named.numbers;

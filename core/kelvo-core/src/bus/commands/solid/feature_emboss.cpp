@@ -26,51 +26,40 @@
 namespace kelvo::bus {
 namespace feature_emboss_detail {
 
-constexpr MessageTemplate emboss_face_kind{"sketch.emboss_needs_flat_or_cylinder",
-                                           "Face {face} is {surface}, and an emboss lies on a flat or a cylindrical face."};
-constexpr MessageTemplate emboss_face_kind_hint{
-    "sketch.emboss_needs_flat_or_cylinder.hint",
+constexpr Refusal emboss_face_kind{
+    ErrorCode::invalid_argument, "sketch.emboss_needs_flat_or_cylinder",
+    "Face {face} is {surface}, and an emboss lies on a flat or a cylindrical face.",
     "Pick a flat face, or a cylindrical one — the outside of a boss or pin, or the inside of a bore. query.measure "
     "says what kind of surface a face is."};
-constexpr MessageTemplate emboss_boundary_unusable{"sketch.profile_boundary_core_lay",
-                                                   "Profile {profile} has a boundary this core cannot lay on a face."};
-constexpr MessageTemplate emboss_boundary_unusable_hint{
-    "sketch.profile_boundary_core_lay.hint",
+constexpr Refusal emboss_boundary_unusable{
+    ErrorCode::invalid_argument, "sketch.profile_boundary_core_lay",
+    "Profile {profile} has a boundary this core cannot lay on a face.",
     "Redraw the region's boundary — a standalone point cannot bound anything — then call query.profiles again."};
-constexpr MessageTemplate emboss_not_parallel_axis{
-    "sketch.sketch_plane_parallel_axis",
+constexpr Refusal emboss_not_parallel_axis{
+    ErrorCode::invalid_argument, "sketch.sketch_plane_parallel_axis",
     "Sketch {id}'s plane is not parallel to the axis of face {face}, so there is no one way to wrap its picture round "
-    "it."};
-constexpr MessageTemplate emboss_not_parallel_axis_hint{
-    "sketch.sketch_plane_parallel_axis.hint",
+    "it.",
     "Draw the picture on a plane parallel to the cylinder's axis — a plane tangent to the face is the usual choice (a "
     "construction plane at an offset works too) — then name its profiles again."};
-constexpr MessageTemplate emboss_not_parallel_face{
-    "sketch.sketch_plane_parallel_face",
-    "Sketch {id}'s plane is not parallel to face {face}, so there is no one way to lay its picture on the face."};
-constexpr MessageTemplate emboss_not_parallel_face_hint{
-    "sketch.sketch_plane_parallel_face.hint",
+constexpr Refusal emboss_not_parallel_face{
+    ErrorCode::invalid_argument, "sketch.sketch_plane_parallel_face",
+    "Sketch {id}'s plane is not parallel to face {face}, so there is no one way to lay its picture on the face.",
     "Draw the picture on the face itself, or on a plane parallel to it, then name its profiles again."};
-constexpr MessageTemplate emboss_past_half_turn{
-    "sketch.profile_reaches_more_half",
+constexpr Refusal emboss_past_half_turn{
+    ErrorCode::invalid_argument, "sketch.profile_reaches_more_half",
     "Profile {profile} reaches more than half a turn round face {face} either side of where the sketch faces it, so "
-    "it would meet itself round the back."};
-constexpr MessageTemplate emboss_past_half_turn_hint{
-    "sketch.profile_reaches_more_half.hint",
+    "it would meet itself round the back.",
     "Make the picture narrower across the axis, or split it between two sketches on opposite sides and emboss each."};
-constexpr MessageTemplate emboss_lands_off{
-    "sketch.part_profile_lands_off",
+constexpr Refusal emboss_lands_off{
+    ErrorCode::invalid_argument, "sketch.part_profile_lands_off",
     "Part of profile {profile} lands off face {face} once wrapped round it, where raising or sinking it would follow "
-    "no surface."};
-constexpr MessageTemplate emboss_lands_off_hint{
-    "sketch.part_profile_lands_off.hint",
+    "no surface.",
     "Move or shrink the picture in the sketch so all of it lies over the face — the face's rims are where it stops."};
-constexpr MessageTemplate emboss_through_axis{
-    "sketch.wrap_through_axis",
+constexpr Refusal emboss_through_axis{
+    ErrorCode::invalid_argument, "sketch.wrap_through_axis",
     "{mode, select, emboss {An emboss} deboss {A deboss} other {A {mode}}} of {depth} mm on face {face} would carry "
-    "the wrapped wall through the cylinder's axis."};
-constexpr MessageTemplate emboss_through_axis_hint{"sketch.wrap_through_axis.hint",
-                                                   "Use a depth smaller than the face's radius."};
+    "the wrapped wall through the cylinder's axis.",
+    "Use a depth smaller than the face's radius."};
 constexpr Refusal emboss_fuse_empty{
     ErrorCode::result_invalid, "sketch.profiles_pictures_combined_into",
     "The profiles' pictures could not be combined into one tool solid.",
@@ -139,19 +128,21 @@ Outcome refuse_emboss_diagnosis(const kernel::EmbossDiagnosis& diagnosis, const 
   if (diagnosis.not_parallel) {
     const json args{{"id", request.sketch_id}, {"face", request.face}};
     if (request.cylindrical) {
-      return feature_refusal(emboss_not_parallel_axis, emboss_not_parallel_axis_hint, args, std::move(entities));
+      return Outcome::failure(emboss_not_parallel_axis, args, std::move(entities));
     }
-    return feature_refusal(emboss_not_parallel_face, emboss_not_parallel_face_hint, args, std::move(entities));
+    return Outcome::failure(emboss_not_parallel_face, args, std::move(entities));
   }
   const json placed{{"profile", profile}, {"face", request.face}};
   if (diagnosis.past_half_turn) {
-    return feature_refusal(emboss_past_half_turn, emboss_past_half_turn_hint, placed, std::move(entities));
+    return Outcome::failure(emboss_past_half_turn, placed, std::move(entities));
   }
-  if (diagnosis.off_face) return feature_refusal(emboss_lands_off, emboss_lands_off_hint, placed, std::move(entities));
+  if (diagnosis.off_face) return Outcome::failure(emboss_lands_off, placed, std::move(entities));
   if (diagnosis.through_axis) {
-    return feature_refusal(emboss_through_axis, emboss_through_axis_hint,
-                          {{"mode", argument_fields<FeatureEmbossArguments>().mode.word(request.deboss)}, {"depth", format_number(request.depth)}, {"face", request.face}},
-                          std::move(entities));
+    return Outcome::failure(emboss_through_axis,
+                            {{"mode", argument_fields<FeatureEmbossArguments>().mode.word(request.deboss)},
+                             {"depth", format_number(request.depth)},
+                             {"face", request.face}},
+                            std::move(entities));
   }
   return refuse_kernel_error(error);
 }
@@ -178,8 +169,7 @@ std::optional<Outcome> build_emboss_tool(const doc::Body& body, std::uint64_t fa
     int status = sketch::kRegionMade;
     const SketchRegion region = listed_profile_region(*resolved.sketch, resolved.current, profile, text, status);
     if (status != sketch::kRegionMade) {
-      return feature_refusal(emboss_boundary_unusable, emboss_boundary_unusable_hint, {{"profile", text}},
-                            {text, request.sketch_id});
+      return Outcome::failure(emboss_boundary_unusable, {{"profile", text}}, {text, request.sketch_id});
     }
     const std::vector<std::string> curve_names = profile_curve_names(*resolved.sketch, resolved.current, profile);
 
@@ -198,7 +188,7 @@ std::optional<Outcome> build_emboss_tool(const doc::Body& body, std::uint64_t fa
     kernel::Solid fused = kernel::combine(tool.solid, piece, kernel::combine_fuse, error, &history);
     if (error.reports_failure()) return refuse_kernel_error(error);
     if (fused.empty()) {
-      return Outcome::failure(make_error(emboss_fuse_empty, json::object()));
+      return Outcome::failure(emboss_fuse_empty);
     }
     tool.origins = feature::map_history_names(tool.origins, origins, history);
     tool.solid = std::move(fused);
@@ -222,8 +212,8 @@ Outcome run_feature_emboss(Context& context) {
   if (!read_face_argument(document, request.face, face, refusal)) return refusal;
   request.cylindrical = face.surface == "cylinder";
   if (face.surface != "plane" && !request.cylindrical) {
-    return feature_refusal(emboss_face_kind, emboss_face_kind_hint,
-                          {{"face", request.face}, {"surface", surface_kind_message(face)}}, {request.face});
+    return Outcome::failure(emboss_face_kind, {{"face", request.face}, {"surface", surface_kind_message(face)}},
+                            {request.face});
   }
 
   const json& profiles = fields.profiles.list(args);
@@ -245,7 +235,6 @@ Outcome run_feature_emboss(Context& context) {
   application.tool = std::move(tool.solid);
   application.origins = std::move(tool.origins);
   application.shape_word = "emboss";
-  application.command = "feature.emboss";
   application.meets_nothing_hint = deboss ? deboss_meets_nothing_hint : emboss_meets_nothing_hint;
   application.leaves_nothing_hint = emboss_leaves_nothing_hint;
   return apply_extrude_operation(context, document, application);

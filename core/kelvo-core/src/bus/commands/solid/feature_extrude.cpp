@@ -44,106 +44,80 @@ constexpr MessageTemplate extrude_operand_hint{
 constexpr MessageTemplate extrude_no_operand{
     "sketch.neither_profiles_nor_curves",
     "Neither `profiles` nor `curves` was given, and an extrude has nothing to sweep without one."};
-constexpr MessageTemplate extrude_curves_solid{
-    "sketch.curves_given_without_surface",
-    "`curves` was given without `surface: true`, and a solid extrude sweeps an AREA — a run of curves has none."};
-constexpr MessageTemplate extrude_curves_solid_hint{
-    "sketch.curves_given_without_surface.hint",
+constexpr Refusal extrude_curves_solid{
+    ErrorCode::invalid_argument, "sketch.curves_given_without_surface",
+    "`curves` was given without `surface: true`, and a solid extrude sweeps an AREA — a run of curves has none.",
     "Add surface: true to sweep the run into a sheet, or name a closed region with `profiles` — query.profiles lists "
     "them."};
-constexpr MessageTemplate extrude_surface_operation{
-    "sketch.surface_true_given_operation",
+constexpr Refusal extrude_surface_operation{
+    ErrorCode::invalid_argument, "sketch.surface_true_given_operation",
     "`surface: true` was given with operation \"{operation}\", and a sheet has no material to join, cut or intersect "
-    "with."};
-constexpr MessageTemplate extrude_surface_operation_hint{
-    "sketch.surface_true_given_operation.hint",
+    "with.",
     "A surface extrude always makes a sheet body of its own. Joining sheets is feature.stitch — drop `operation`, or "
     "drop `surface`."};
-constexpr MessageTemplate extrude_surface_thin{"sketch.thin_given_surface_true",
-                                               "`thin` was given with `surface: true`, and a sheet has no area to wall."};
-constexpr MessageTemplate extrude_surface_thin_hint{
-    "sketch.thin_given_surface_true.hint",
+constexpr Refusal extrude_surface_thin{
+    ErrorCode::invalid_argument, "sketch.thin_given_surface_true",
+    "`thin` was given with `surface: true`, and a sheet has no area to wall.",
     "`thin` sweeps a wall along a solid profile's boundary; a surface extrude already sweeps only the boundary. Drop "
     "one of the two."};
-constexpr MessageTemplate extrude_target_sheet{
-    "sketch.extrude_target_is_sheet",
+constexpr Refusal extrude_target_sheet{
+    ErrorCode::invalid_argument, "sketch.extrude_target_is_sheet",
     "Body {body} is a sheet, and a sheet has no material to {operation, select, join {join} cut {cut} intersect "
-    "{intersect} other {{operation}}} with."};
-constexpr MessageTemplate extrude_target_sheet_hint{
-    "sketch.extrude_target_is_sheet.hint",
+    "{intersect} other {{operation}}} with.",
     "Drop it from `targets` — feature.thicken gives a sheet its thickness and makes it a solid, and feature.stitch "
     "joins sheets."};
-constexpr MessageTemplate extrude_surface_end_kind{
-    "sketch.extrude_surface_end_not_distance",
+constexpr Refusal extrude_surface_end_kind{
+    ErrorCode::invalid_argument, "sketch.extrude_surface_end_not_distance",
     "`surface: true` was given and extent.{slot} is a \"{type}\" end, and this build sweeps a surface between distance "
-    "ends only."};
-constexpr MessageTemplate extrude_surface_end_kind_hint{
-    "sketch.extrude_surface_end_not_distance.hint",
+    "ends only.",
     "A sectioning end measures material sweeps against the model, and a capless wall has none. Give both ends "
     "distances, or drop `surface`."};
-constexpr MessageTemplate extrude_surface_taper{
-    "sketch.extrude_surface_taper",
-    "extent.{slot} carries a `taper` beside `surface: true`, and this build cannot yet draft a sheet wall."};
-constexpr MessageTemplate extrude_surface_taper_hint{
-    "sketch.extrude_surface_taper.hint",
+constexpr Refusal extrude_surface_taper{
+    ErrorCode::invalid_argument, "sketch.extrude_surface_taper",
+    "extent.{slot} carries a `taper` beside `surface: true`, and this build cannot yet draft a sheet wall.",
     "Drop the taper, or drop `surface` — a leaned wall is a later increment."};
-constexpr MessageTemplate extrude_surface_profiles{
-    "sketch.surface_true_given_profiles",
-    "`surface: true` was given with {count} profiles, and a surface extrude sweeps one boundary per call."};
-constexpr MessageTemplate extrude_surface_profiles_hint{
-    "sketch.surface_true_given_profiles.hint",
+constexpr Refusal extrude_surface_profiles{
+    ErrorCode::invalid_argument, "sketch.surface_true_given_profiles",
+    "`surface: true` was given with {count} profiles, and a surface extrude sweeps one boundary per call.",
     "Send one feature.extrude per profile (a `group` makes them one undo), and feature.stitch the sheets if they are to "
     "be one."};
-constexpr MessageTemplate extrude_thin_end_kind{
-    "sketch.extrude_thin_end_not_distance",
+constexpr Refusal extrude_thin_end_kind{
+    ErrorCode::invalid_argument, "sketch.extrude_thin_end_not_distance",
     "`thin` was given and extent.{slot} is a \"{type}\" end, and this build sweeps a thin wall between distance ends "
-    "only."};
-constexpr MessageTemplate extrude_thin_end_kind_hint{
-    "sketch.extrude_thin_end_not_distance.hint",
+    "only.",
     "A sectioning end measures against the model with the full profile, which is not what a thin call sweeps. Give "
     "both ends distances, or drop `thin`."};
-constexpr MessageTemplate extrude_boundary_unusable{"sketch.profile_boundary_core_sweep",
-                                                    "Profile {profile} has a boundary this core cannot sweep."};
-constexpr MessageTemplate extrude_boundary_unusable_hint{
-    "sketch.profile_boundary_core_sweep.hint",
+constexpr Refusal extrude_boundary_unusable{
+    ErrorCode::invalid_argument, "sketch.profile_boundary_core_sweep",
+    "Profile {profile} has a boundary this core cannot sweep.",
     "Redraw the region's boundary — a standalone point cannot bound anything — then call query.profiles again."};
-constexpr MessageTemplate extrude_two_conformal{
-    "sketch.both_extent_ends_conformal",
-    "Both of the extent's ends are conformal, and a sweep has one flat start."};
-constexpr MessageTemplate extrude_two_conformal_hint{
-    "sketch.both_extent_ends_conformal.hint",
+constexpr Refusal extrude_two_conformal{
+    ErrorCode::invalid_argument, "sketch.both_extent_ends_conformal",
+    "Both of the extent's ends are conformal, and a sweep has one flat start.",
     "Make at most one end conformal; give the other a distance, a parallel target, to_next or through_all."};
-constexpr MessageTemplate extrude_conformal_taper{
-    "sketch.extent_ends_conformal_other",
+constexpr Refusal extrude_conformal_taper{
+    ErrorCode::invalid_argument, "sketch.extent_ends_conformal_other",
     "One of the extent's ends is conformal and the other carries a `taper`, and this build cannot yet draft a sweep it "
-    "caps conformally."};
-constexpr MessageTemplate extrude_conformal_taper_hint{"sketch.extent_ends_conformal_other.hint",
-                                                       "Drop the taper, or give the conformal end a distance instead."};
-constexpr MessageTemplate extrude_thin_taper{
-    "sketch.thin_given_beside_taper",
-    "`thin` was given beside a `taper`, and this build cannot yet draft a thin wall."};
-constexpr MessageTemplate extrude_thin_taper_hint{
-    "sketch.thin_given_beside_taper.hint",
+    "caps conformally.",
+    "Drop the taper, or give the conformal end a distance instead."};
+constexpr Refusal extrude_thin_taper{
+    ErrorCode::invalid_argument, "sketch.thin_given_beside_taper",
+    "`thin` was given beside a `taper`, and this build cannot yet draft a thin wall.",
     "Drop one of the two — a drafted wall leans the band's own offsets, which is a further capability."};
-constexpr MessageTemplate extrude_start_taper{
-    "sketch.extent_start_carries_taper",
-    "extent.start carries a `taper`, and this sweep has no material below the sketch plane for it to draft."};
-constexpr MessageTemplate extrude_start_taper_hint{
-    "sketch.extent_start_carries_taper.hint",
+constexpr Refusal extrude_start_taper{
+    ErrorCode::invalid_argument, "sketch.extent_start_carries_taper",
+    "extent.start carries a `taper`, and this sweep has no material below the sketch plane for it to draft.",
     "The start slot's taper drafts material below the sketch plane. Put the taper on extent.end, or move an end below "
     "the plane."};
-constexpr MessageTemplate extrude_end_taper{
-    "sketch.extent_end_carries_taper",
-    "extent.end carries a `taper`, and this sweep has no material above the sketch plane for it to draft."};
-constexpr MessageTemplate extrude_end_taper_hint{
-    "sketch.extent_end_carries_taper.hint",
+constexpr Refusal extrude_end_taper{
+    ErrorCode::invalid_argument, "sketch.extent_end_carries_taper",
+    "extent.end carries a `taper`, and this sweep has no material above the sketch plane for it to draft.",
     "The end slot's taper drafts material above the sketch plane. Spell the extent with the below-plane end in "
     "extent.start and put the taper there — a drafted backward blind extrude of d mm is start {example} with end "
     "{example2}."};
-constexpr MessageTemplate extrude_no_length{"sketch.extrude_no_length",
-                                            "The extent's two ends are the same place, so the sweep has no length."};
-constexpr MessageTemplate extrude_no_length_hint{
-    "sketch.extrude_no_length.hint",
+constexpr Refusal extrude_no_length{
+    ErrorCode::invalid_argument, "sketch.extrude_no_length",
+    "The extent's two ends are the same place, so the sweep has no length.",
     "Move `end` at least {minimum} mm away from `start`. `start` is the sketch plane when it is omitted."};
 constexpr MessageTemplate extrude_conformal_unmet{"extrude.conformal_unmet", "extent.{slot} is conformal and {reason}."};
 constexpr MessageTemplate extrude_conformal_unmet_surface_hint{
@@ -154,37 +128,29 @@ constexpr MessageTemplate extrude_conformal_unmet_material_hint{
     "extrude.conformal_unmet.hint.material",
     "The sweep must meet material ahead of its flat start. Put the conformal end in the other slot, move the sketch, "
     "or give this end a distance."};
-constexpr MessageTemplate extrude_conformal_partial{"extrude.conformal_partial",
-                                                    "extent.{slot} is conformal and {reason}."};
-constexpr MessageTemplate extrude_conformal_partial_hint{
-    "extrude.conformal_partial.hint",
+constexpr Refusal extrude_conformal_partial{
+    ErrorCode::invalid_argument, "extrude.conformal_partial", "extent.{slot} is conformal and {reason}.",
     "A conformal material stop must stop the whole profile. Shrink the profile so every part of it lands on material, "
     "or give this end a distance."};
-constexpr MessageTemplate extrude_inexact_boundary{
-    "sketch.extrude_boundary_inexact",
+constexpr Refusal extrude_inexact_boundary{
+    ErrorCode::invalid_argument, "sketch.extrude_boundary_inexact",
     "Profile {profile}'s boundary has an ellipse or spline, whose parallel curve leaves its own family — so "
-    "neither a taper's leaned wall nor a thin wall's offset edge is exact there."};
-constexpr MessageTemplate extrude_inexact_boundary_hint{
-    "sketch.extrude_boundary_inexact.hint",
+    "neither a taper's leaned wall nor a thin wall's offset edge is exact there.",
     "Redraw that boundary with lines and arcs, or extrude it without {thin, select, yes {`thin`.} other {a taper.}}"};
-constexpr MessageTemplate extrude_wall_too_thick{"sketch.thin_wall_too_thick",
-                                                 "The wall is thick enough that {reason}."};
-constexpr MessageTemplate extrude_wall_too_thick_hint{"sketch.thin_wall_too_thick.hint",
-                                                      "Reduce the thickness, widen the profile, or use side \"outside\"."};
-constexpr MessageTemplate extrude_taper_too_steep{"sketch.extent_taper_too_steep",
-                                                  "The extent's taper is too steep: {reason}."};
-constexpr MessageTemplate extrude_taper_too_steep_hint{"sketch.extent_taper_too_steep.hint",
-                                                       "Reduce the taper, shorten the sweep, or widen the profile."};
+constexpr Refusal extrude_wall_too_thick{ErrorCode::result_invalid, "sketch.thin_wall_too_thick",
+                                         "The wall is thick enough that {reason}.",
+                                         "Reduce the thickness, widen the profile, or use side \"outside\"."};
+constexpr Refusal extrude_taper_too_steep{ErrorCode::result_invalid, "sketch.extent_taper_too_steep",
+                                          "The extent's taper is too steep: {reason}.",
+                                          "Reduce the taper, shorten the sweep, or widen the profile."};
 constexpr Refusal extrude_fuse_empty{
     ErrorCode::result_invalid, "sketch.profiles_sweeps_combined_into",
     "The profiles' sweeps could not be combined into one tool solid.",
     "Send one feature.extrude per profile, or move the profiles apart — regions that lie almost exactly on top of each "
     "other can defeat the kernel's tolerances."};
-constexpr MessageTemplate extrude_apart{
-    "sketch.these_profiles_sweep_into",
-    "These {count} profiles sweep into {count2} separate pieces, and operation \"new_body\" makes one body."};
-constexpr MessageTemplate extrude_apart_hint{
-    "sketch.these_profiles_sweep_into.hint",
+constexpr Refusal extrude_apart{
+    ErrorCode::invalid_argument, "sketch.these_profiles_sweep_into",
+    "These {count} profiles sweep into {count2} separate pieces, and operation \"new_body\" makes one body.",
     "Send one feature.extrude per profile with the same `group` (one undo, one body each), or use join, cut or "
     "intersect, where every profile's sweep is one tool."};
 
@@ -282,7 +248,7 @@ std::optional<Outcome> refuse_conformal_failure(const kernel::KernelError& error
     return feature_refusal(extrude_conformal_unmet, hint, args, std::move(entities), ErrorCode::nothing_to_meet);
   }
   if (error.kind == kernel::KernelError::Kind::stop_partial) {
-    return feature_refusal(extrude_conformal_partial, extrude_conformal_partial_hint, args, std::move(entities));
+    return Outcome::failure(extrude_conformal_partial, args, std::move(entities));
   }
   return refuse_kernel_error(error);
 }
@@ -306,8 +272,7 @@ kernel::Solid build_conformal_sweep(const SketchRegion& region, double flat, con
 std::optional<Outcome> extrude_one_operand(const doc::Document& document, const ExtrudeOperand& operand,
                                            const json& args, const ExtrudeRequest& request, ExtrudeTool& tool) {
   if (operand.region_status != sketch::kRegionMade) {
-    return feature_refusal(extrude_boundary_unusable, extrude_boundary_unusable_hint, {{"profile", operand.text}},
-                           {operand.text, request.sketch_id});
+    return Outcome::failure(extrude_boundary_unusable, {{"profile", operand.text}}, {operand.text, request.sketch_id});
   }
   kernel::KernelError error;
   const ExtentScene scene{&document, request.targets, request.frame, &operand.region};
@@ -319,21 +284,20 @@ std::optional<Outcome> extrude_one_operand(const doc::Document& document, const 
 
   const bool tapered = start.taper != 0.0 || end.taper != 0.0;
   if (start.conformal.active && end.conformal.active) {
-    return feature_refusal(extrude_two_conformal, extrude_two_conformal_hint);
+    return Outcome::failure(extrude_two_conformal);
   }
   const bool conformal = start.conformal.active || end.conformal.active;
-  if (conformal && tapered) return feature_refusal(extrude_conformal_taper, extrude_conformal_taper_hint);
-  if (request.thin && tapered) return feature_refusal(extrude_thin_taper, extrude_thin_taper_hint);
+  if (conformal && tapered) return Outcome::failure(extrude_conformal_taper);
+  if (request.thin && tapered) return Outcome::failure(extrude_thin_taper);
   if (!conformal) {
     if (start.taper != 0.0 && std::min(start.position, end.position) >= 0.0) {
-      return feature_refusal(extrude_start_taper, extrude_start_taper_hint);
+      return Outcome::failure(extrude_start_taper);
     }
     if (end.taper != 0.0 && std::max(start.position, end.position) <= 0.0) {
-      return feature_refusal(extrude_end_taper, extrude_end_taper_hint,
-                             {{"example", "{distance: -d, taper}"}, {"example2", "{distance: 0}"}});
+      return Outcome::failure(extrude_end_taper, {{"example", "{distance: -d, taper}"}, {"example2", "{distance: 0}"}});
     }
     if (std::abs(end.position - start.position) < kExtrudeShortest) {
-      return feature_refusal(extrude_no_length, extrude_no_length_hint, {{"minimum", "0.000001"}});
+      return Outcome::failure(extrude_no_length, {{"minimum", "0.000001"}});
     }
   }
 
@@ -353,22 +317,20 @@ std::optional<Outcome> extrude_one_operand(const doc::Document& document, const 
     if (tool.solid.empty()) return refuse_conformal_failure(error, start_follows ? feature::kStartSlot : feature::kEndSlot, stop);
   } else {
     if ((request.thin || tapered) && kernel::region_has_ellipse_or_spline(operand.region)) {
-      return feature_refusal(extrude_inexact_boundary, extrude_inexact_boundary_hint,
-                             {{"profile", operand.text}, {"thin", request.thin ? "yes" : "no"}}, {operand.text});
+      return Outcome::failure(extrude_inexact_boundary,
+                              {{"profile", operand.text}, {"thin", request.thin ? "yes" : "no"}}, {operand.text});
     }
     if (request.thin) {
       tool.solid = kernel::thin_extrude(operand.region, request.thin->inner, request.thin->outer, start.position,
                                         end.position, error, &record);
       if (tool.solid.empty() && error.kind == kernel::KernelError::Kind::result_invalid) {
-        return feature_refusal(extrude_wall_too_thick, extrude_wall_too_thick_hint,
-                               {{"reason", kernel::kernel_error_message(error)}}, {}, ErrorCode::result_invalid);
+        return Outcome::failure(extrude_wall_too_thick, {{"reason", kernel::kernel_error_message(error)}});
       }
     } else if (tapered) {
       tool.solid = kernel::make_drafted_prism(operand.region, start.position, end.position, start.taper, end.taper,
                                               error, &record);
       if (tool.solid.empty() && error.kind == kernel::KernelError::Kind::result_invalid) {
-        return feature_refusal(extrude_taper_too_steep, extrude_taper_too_steep_hint,
-                               {{"reason", kernel::kernel_error_message(error)}}, {}, ErrorCode::result_invalid);
+        return Outcome::failure(extrude_taper_too_steep, {{"reason", kernel::kernel_error_message(error)}});
       }
     } else {
       tool.solid = kernel::make_prism_with_history(operand.region, start.position, end.position, error, record);
@@ -384,8 +346,7 @@ std::optional<Outcome> refuse_extrude_sheet_target(const doc::Body& body, const 
                                                    BodyOperation operation) {
   const kernel::Solid* exact = body.find_brep_solid();
   if (!exact || !exact->shape || !exact->shape.is_sheet()) return std::nullopt;
-  return feature_refusal(extrude_target_sheet, extrude_target_sheet_hint,
-                         {{"body", text}, {"operation", operation_word(operation)}}, {text});
+  return Outcome::failure(extrude_target_sheet, {{"body", text}, {"operation", operation_word(operation)}}, {text});
 }
 
 // The operands and the plane they are swept from.
@@ -438,7 +399,7 @@ std::optional<Outcome> build_extrude_tool(const doc::Document& document, const s
     kernel::Solid fused = kernel::combine(tool.solid, piece.solid, kernel::combine_fuse, error, &history);
     if (error.reports_failure()) return refuse_kernel_error(error);
     if (fused.empty()) {
-      return Outcome::failure(make_error_with_entities(extrude_fuse_empty, json::object(), {}));
+      return Outcome::failure(extrude_fuse_empty);
     }
     tool.origins = feature::map_history_names(tool.origins, piece.origins, history);
     tool.solid = std::move(fused);
@@ -457,7 +418,7 @@ Outcome run_feature_extrude(Context& context) {
   const bool has_curves = fields.curves.present(args);
   if (has_profiles && has_curves) return feature_refusal(extrude_both_operands, extrude_operand_hint);
   if (!has_profiles && !has_curves) return feature_refusal(extrude_no_operand, extrude_operand_hint);
-  if (has_curves && !surface) return feature_refusal(extrude_curves_solid, extrude_curves_solid_hint);
+  if (has_curves && !surface) return Outcome::failure(extrude_curves_solid);
 
   ExtrudeRequest request;
   request.surface = surface;
@@ -469,10 +430,9 @@ Outcome run_feature_extrude(Context& context) {
   const bool new_body = operation == BodyOperation::new_body;
   if (surface) {
     if (!new_body) {
-      return feature_refusal(extrude_surface_operation, extrude_surface_operation_hint,
-                             {{"operation", operation_word(operation)}});
+      return Outcome::failure(extrude_surface_operation, {{"operation", operation_word(operation)}});
     }
-    if (fields.thin.present(args)) return feature_refusal(extrude_surface_thin, extrude_surface_thin_hint);
+    if (fields.thin.present(args)) return Outcome::failure(extrude_surface_thin);
   }
   if (auto refusal = refuse_operation_companions(args, operation)) return std::move(*refusal);
 
@@ -485,26 +445,23 @@ Outcome run_feature_extrude(Context& context) {
 
   if (surface) {
     const auto refuse_kind = [](const feature::ExtentSlot& slot, const std::string& type) {
-      return feature_refusal(extrude_surface_end_kind, extrude_surface_end_kind_hint,
-                             {{"slot", std::string(slot.name)}, {"type", type}});
+      return Outcome::failure(extrude_surface_end_kind, {{"slot", std::string(slot.name)}, {"type", type}});
     };
     if (auto refusal = refuse_non_distance_end(args, refuse_kind)) return std::move(*refusal);
     for (const feature::ExtentSlot* slot : {&feature::kStartSlot, &feature::kEndSlot}) {
       const json* end = fields.extent.end(args, *slot);
       if (end && end->contains("taper")) {
-        return feature_refusal(extrude_surface_taper, extrude_surface_taper_hint, {{"slot", std::string(slot->name)}});
+        return Outcome::failure(extrude_surface_taper, {{"slot", std::string(slot->name)}});
       }
     }
     if (operands.size() >= 2) {
-      return feature_refusal(extrude_surface_profiles, extrude_surface_profiles_hint,
-                             {{"count", static_cast<std::uint64_t>(operands.size())}});
+      return Outcome::failure(extrude_surface_profiles, {{"count", static_cast<std::uint64_t>(operands.size())}});
     }
   }
   request.thin = fields.thin.read(args);
   if (request.thin) {
     const auto refuse_kind = [](const feature::ExtentSlot& slot, const std::string& type) {
-      return feature_refusal(extrude_thin_end_kind, extrude_thin_end_kind_hint,
-                             {{"slot", std::string(slot.name)}, {"type", type}});
+      return Outcome::failure(extrude_thin_end_kind, {{"slot", std::string(slot.name)}, {"type", type}});
     };
     if (auto refusal = refuse_non_distance_end(args, refuse_kind)) return std::move(*refusal);
   }
@@ -517,16 +474,14 @@ Outcome run_feature_extrude(Context& context) {
     const std::vector<kernel::Solid> pieces = kernel::separate_solids_without_origins(tool.solid.shape, error);
     if (error.reports_failure()) return refuse_kernel_error(error);
     if (pieces.size() >= 2) {
-      return feature_refusal(extrude_apart, extrude_apart_hint,
-                             {{"count", static_cast<std::uint64_t>(operands.size())},
-                              {"count2", static_cast<std::uint64_t>(pieces.size())}});
+      return Outcome::failure(extrude_apart, {{"count", static_cast<std::uint64_t>(operands.size())},
+                                              {"count2", static_cast<std::uint64_t>(pieces.size())}});
     }
   }
 
   if (new_body) {
     if (fields.preview.read(args)) return preview_reply(tool.solid);
     return add_built_body(context, {.base_name = "extrude",
-                                    .command = "feature.extrude",
                                     .built = std::move(tool.solid),
                                     .segments = kExtrudeSegments,
                                     .feature = doc::FeatureNumber{document->next_entity_number()},
@@ -538,7 +493,6 @@ Outcome run_feature_extrude(Context& context) {
   application.tool = std::move(tool.solid);
   application.origins = std::move(tool.origins);
   application.shape_word = "extrude";
-  application.command = "feature.extrude";
   return apply_extrude_operation(context, *document, application);
 }
 

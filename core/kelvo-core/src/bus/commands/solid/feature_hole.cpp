@@ -31,91 +31,76 @@
 namespace kelvo::bus {
 namespace feature_hole_detail {
 
-constexpr MessageTemplate hole_point_not_curve{"sketch.point_not_curve_id", "\"{point}\" is not a sketch curve ID."};
-constexpr MessageTemplate hole_point_not_curve_hint{
-    "sketch.point_not_curve_id.hint",
+constexpr Refusal hole_point_not_curve{
+    ErrorCode::invalid_argument, "sketch.point_not_curve_id", "\"{point}\" is not a sketch curve ID.",
     "A point is \"cu:<sketch>.<curve>\", e.g. \"cu:1.0\". Draw one with sketch.draw type \"point\"; query.sketch lists "
     "what a sketch holds."};
 constexpr MessageTemplate hole_unknown_sketch{"entity.unknown_sketch", "No sketch {id} exists in this document."};
 constexpr MessageTemplate hole_unknown_sketch_hint{"entity.unknown_sketch.hint_2",
                                                    "Call query.tree for the sketches this document holds."};
-constexpr MessageTemplate hole_other_sketch{"sketch.point_points_before",
-                                            "Point {text} is in {owner}, and the points before it are in {sketch}."};
-constexpr MessageTemplate hole_other_sketch_hint{
-    "sketch.point_points_before.hint",
+constexpr Refusal hole_other_sketch{
+    ErrorCode::invalid_argument, "sketch.point_points_before",
+    "Point {text} is in {owner}, and the points before it are in {sketch}.",
     "Every point in one feature.hole must be in the same sketch — the sketch is what supplies the entry plane and the "
     "axis. Send one call per sketch."};
-constexpr MessageTemplate hole_point_twice{"sketch.point_named_twice_points", "Point {text} is named twice in `points`."};
-constexpr MessageTemplate hole_point_twice_hint{
-    "sketch.point_named_twice_points.hint",
+constexpr Refusal hole_point_twice{
+    ErrorCode::invalid_argument, "sketch.point_named_twice_points", "Point {text} is named twice in `points`.",
     "Name each point at most once: two holes in one place is one hole, and asking for it twice is a mistake worth "
     "reporting rather than absorbing."};
-constexpr MessageTemplate hole_no_curve{"sketch.curve_exists_2", "No curve {text} exists in {sketch}."};
-constexpr MessageTemplate hole_no_curve_hint{"sketch.curve_exists_2.hint", "Call query.sketch for the curves that do."};
-constexpr MessageTemplate hole_not_point{
-    "sketch.hole_needs_point",
+constexpr Refusal hole_no_curve{ErrorCode::unknown_entity, "sketch.curve_exists_2",
+                                "No curve {text} exists in {sketch}.", "Call query.sketch for the curves that do."};
+constexpr Refusal hole_not_point{
+    ErrorCode::invalid_argument, "sketch.hole_needs_point",
     "Curve {id} is {kind, select, point {a point} line {a line} circle {a circle} arc {an arc} ellipse {an ellipse} "
-    "spline {a spline} other {a {kind}}}, and a hole is placed at a point."};
-constexpr MessageTemplate hole_not_point_hint{
-    "sketch.hole_needs_point.hint",
+    "spline {a spline} other {a {kind}}}, and a hole is placed at a point.",
     "Draw a point where the hole goes — sketch.draw type \"point\" — and name that. A circle's centre is not an entity "
     "of its own, so it is not something a hole can hang on."};
-constexpr MessageTemplate hole_depth_zero{"sketch.hole_depth_zero", "`depth` is zero, so the hole has no depth at all."};
-constexpr MessageTemplate hole_depth_zero_hint{
-    "sketch.hole_depth_zero.hint",
+constexpr Refusal hole_depth_zero{
+    ErrorCode::invalid_argument, "sketch.hole_depth_zero", "`depth` is zero, so the hole has no depth at all.",
     "Give it at least {minimum} mm. The sign is the direction: positive drills along the sketch plane's normal, "
     "negative against it."};
-constexpr MessageTemplate hole_stray_field{"sketch.hole_key_other_head",
-                                          "`{stray}` does not belong to a hole with head \"{head}\"."};
-constexpr MessageTemplate hole_stray_field_hint{
-    "sketch.hole_key_other_head.hint",
+constexpr Refusal hole_stray_field{
+    ErrorCode::invalid_argument, "sketch.hole_key_other_head",
+    "`{stray}` does not belong to a hole with head \"{head}\".",
     "{head, select, counterbore {A counterbore is a flat-bottomed cylinder: it takes `headDiameter` and `headDepth`. "
     "`headAngle` belongs to head \"countersink\".} countersink {A countersink is a cone: it takes `headDiameter` and "
     "`headAngle`, and its depth is derived from them. `headDepth` belongs to head \"counterbore\".} other {A plain "
     "drilled hole has no head at all. Drop the field, or ask for head \"counterbore\" or \"countersink\".}}"};
-constexpr MessageTemplate hole_missing_field{"sketch.hole_head_needs_key", "A hole with head \"{head}\" needs `{missing}`."};
-constexpr MessageTemplate hole_missing_field_hint{
-    "sketch.hole_head_needs_key.hint",
+constexpr Refusal hole_missing_field{
+    ErrorCode::invalid_argument, "sketch.hole_head_needs_key", "A hole with head \"{head}\" needs `{missing}`.",
     "{head, select, counterbore {Give `headDiameter` — how wide the bore at the entry plane is — and `headDepth`, where "
     "its flat floor sits.} other {Give `headDiameter` — how wide the cone's rim is — and `headAngle`, its included "
     "angle in degrees (90 for the common metric screw).}}"};
-constexpr MessageTemplate hole_bad_diameter{"sketch.hole_bad_diameter",
-                                            "`diameter` is not a usable size for a drilled shank."};
-constexpr MessageTemplate hole_bad_diameter_hint{"sketch.hole_bad_diameter.hint", "Give it at least {minimum} mm."};
-constexpr MessageTemplate hole_bad_depth{"sketch.hole_bad_depth", "`depth` is not a usable distance."};
-constexpr MessageTemplate hole_bad_depth_hint{"sketch.hole_bad_depth.hint",
-                                              "Give it at least {minimum} mm of magnitude; its sign is the drilling "
-                                              "direction."};
-constexpr MessageTemplate hole_bad_tip{"sketch.tipangle_usable_drill_point", "`tipAngle` is not a usable drill point."};
-constexpr MessageTemplate hole_bad_tip_hint{
-    "sketch.tipangle_usable_drill_point.hint",
+constexpr Refusal hole_bad_diameter{ErrorCode::invalid_argument, "sketch.hole_bad_diameter",
+                                    "`diameter` is not a usable size for a drilled shank.",
+                                    "Give it at least {minimum} mm."};
+constexpr Refusal hole_bad_depth{ErrorCode::invalid_argument, "sketch.hole_bad_depth",
+                                 "`depth` is not a usable distance.",
+                                 "Give it at least {minimum} mm of magnitude; its sign is the drilling "
+                                 "direction."};
+constexpr Refusal hole_bad_tip{
+    ErrorCode::invalid_argument, "sketch.tipangle_usable_drill_point", "`tipAngle` is not a usable drill point.",
     "It is the INCLUDED angle at the tip, in degrees: 0 for a flat bottom, 118 for a standard twist drill, and always "
     "under 180."};
-constexpr MessageTemplate hole_narrow_head{"sketch.headdiameter_wider_diameter",
-                                           "`headDiameter` is not wider than `diameter`."};
-constexpr MessageTemplate hole_narrow_head_hint{
-    "sketch.headdiameter_wider_diameter.hint",
-    "A head no wider than the shank is not a head. Widen it, or ask for head \"none\"."};
-constexpr MessageTemplate hole_deep_head{"sketch.headdepth_shallower_depth", "`headDepth` is not shallower than `depth`."};
-constexpr MessageTemplate hole_deep_head_hint{
-    "sketch.headdepth_shallower_depth.hint",
+constexpr Refusal hole_narrow_head{ErrorCode::invalid_argument, "sketch.headdiameter_wider_diameter",
+                                   "`headDiameter` is not wider than `diameter`.",
+                                   "A head no wider than the shank is not a head. Widen it, or ask for head \"none\"."};
+constexpr Refusal hole_deep_head{
+    ErrorCode::invalid_argument, "sketch.headdepth_shallower_depth", "`headDepth` is not shallower than `depth`.",
     "A counterbore level with the shoulder leaves no shank at all, which is a spotface and a different feature. Both "
     "are measured from the sketch plane, so make the counterbore shallower or the hole deeper."};
-constexpr MessageTemplate hole_bad_cone{"sketch.headangle_describe_cone_hole",
-                                        "`headAngle` does not describe a cone this hole can carry."};
-constexpr MessageTemplate hole_bad_cone_hint{
-    "sketch.headangle_describe_cone_hole.hint",
+constexpr Refusal hole_bad_cone{
+    ErrorCode::invalid_argument, "sketch.headangle_describe_cone_hole",
+    "`headAngle` does not describe a cone this hole can carry.",
     "It is the countersink's INCLUDED angle in degrees — 90 for the common metric screw, 82 for the imperial one — and "
     "the cone it makes must not eat the whole shank. Widen the angle, or narrow `headDiameter`."};
-constexpr MessageTemplate hole_no_axis{"sketch.sketch_plane_names_axis", "The sketch's plane names no axis to drill along."};
-constexpr MessageTemplate hole_no_axis_hint{
-    "sketch.sketch_plane_names_axis.hint",
+constexpr Refusal hole_no_axis{
+    ErrorCode::invalid_argument, "sketch.sketch_plane_names_axis", "The sketch's plane names no axis to drill along.",
     "Its stored support has no usable normal. Point the sketch at a plane or face that still exists with "
     "sketch.reattach."};
-constexpr MessageTemplate hole_union_empty{"sketch.holes_combined_into_tool",
-                                           "The holes could not be combined into one tool solid."};
-constexpr MessageTemplate hole_union_empty_hint{
-    "sketch.holes_combined_into_tool.hint",
+constexpr Refusal hole_union_empty{
+    ErrorCode::result_invalid, "sketch.holes_combined_into_tool",
+    "The holes could not be combined into one tool solid.",
     "Move the points further apart, or narrow `diameter` — holes that lie almost exactly on top of each other can "
     "defeat the kernel's tolerances."};
 constexpr MessageTemplate hole_meets_nothing_hint{
@@ -154,7 +139,7 @@ std::optional<Outcome> resolve_hole_points(const doc::Document& document, const 
     if (!id || id->kind != doc::EntityKind::sketch_curve || !id->owner) {
       std::vector<std::string> entities;
       if (id) entities.push_back(text);
-      return feature_refusal(hole_point_not_curve, hole_point_not_curve_hint, {{"point", text}}, std::move(entities));
+      return Outcome::failure(hole_point_not_curve, {{"point", text}}, std::move(entities));
     }
     const std::string owner = doc::format_entity_id(*id->owner_id());
     if (!sketch) {
@@ -165,20 +150,19 @@ std::optional<Outcome> resolve_hole_points(const doc::Document& document, const 
       }
       call_sketch = owner;
     } else if (owner != call_sketch) {
-      return feature_refusal(hole_other_sketch, hole_other_sketch_hint,
-                          {{"text", text}, {"owner", owner}, {"sketch", call_sketch}}, {text, owner, call_sketch});
+      return Outcome::failure(hole_other_sketch, {{"text", text}, {"owner", owner}, {"sketch", call_sketch}},
+                              {text, owner, call_sketch});
     }
     for (const HolePoint& earlier : resolved) {
-      if (earlier.text == text) return feature_refusal(hole_point_twice, hole_point_twice_hint, {{"text", text}}, {text});
+      if (earlier.text == text) return Outcome::failure(hole_point_twice, {{"text", text}}, {text});
     }
     const sketch::SketchCurve* curve = sketch->find_curve(id->index);
     if (!curve) {
-      return feature_refusal(hole_no_curve, hole_no_curve_hint, {{"text", text}, {"sketch", call_sketch}}, {text},
-                          ErrorCode::unknown_entity);
+      return Outcome::failure(hole_no_curve, {{"text", text}, {"sketch", call_sketch}}, {text});
     }
     if (curve->kind != sketch::CurveKind::point || curve->params.size() < 2) {
-      return feature_refusal(hole_not_point, hole_not_point_hint,
-                          {{"id", text}, {"kind", std::string(sketch::curve_kind_name(curve->kind))}}, {text});
+      return Outcome::failure(hole_not_point,
+                              {{"id", text}, {"kind", std::string(sketch::curve_kind_name(curve->kind))}}, {text});
     }
     const Vec2 at = sketch::PointView{*curve}.at();
     resolved.push_back({text, at.x, at.y});
@@ -287,12 +271,12 @@ std::optional<Outcome> check_hole_head_fields(const json& args, feature::HoleHea
   const char* word = fields.head.word(head);
   for (const NumberField* field : stray) {
     if (field->present(args)) {
-      return feature_refusal(hole_stray_field, hole_stray_field_hint, {{"stray", field->name()}, {"head", word}});
+      return Outcome::failure(hole_stray_field, {{"stray", field->name()}, {"head", word}});
     }
   }
   for (const NumberField* field : needed) {
     if (!field->present(args)) {
-      return feature_refusal(hole_missing_field, hole_missing_field_hint, {{"head", word}, {"missing", field->name()}});
+      return Outcome::failure(hole_missing_field, {{"head", word}, {"missing", field->name()}});
     }
   }
   return std::nullopt;
@@ -301,13 +285,20 @@ std::optional<Outcome> check_hole_head_fields(const json& args, feature::HoleHea
 Outcome hole_section_refusal(int status) {
   const json minimum{{"minimum", kHoleMinimumText}};
   switch (status) {
-    case feature::kHoleBadDiameter: return feature_refusal(hole_bad_diameter, hole_bad_diameter_hint, minimum);
-    case feature::kHoleBadDepth: return feature_refusal(hole_bad_depth, hole_bad_depth_hint, minimum);
-    case feature::kHoleBadTipAngle: return feature_refusal(hole_bad_tip, hole_bad_tip_hint);
-    case feature::kHoleBadHeadDiameter: return feature_refusal(hole_narrow_head, hole_narrow_head_hint);
-    case feature::kHoleBadHeadDepth: return feature_refusal(hole_deep_head, hole_deep_head_hint);
-    case feature::kHoleBadHeadAngle: return feature_refusal(hole_bad_cone, hole_bad_cone_hint);
-    default: return feature_refusal(hole_no_axis, hole_no_axis_hint);
+    case feature::kHoleBadDiameter:
+      return Outcome::failure(hole_bad_diameter, minimum);
+    case feature::kHoleBadDepth:
+      return Outcome::failure(hole_bad_depth, minimum);
+    case feature::kHoleBadTipAngle:
+      return Outcome::failure(hole_bad_tip);
+    case feature::kHoleBadHeadDiameter:
+      return Outcome::failure(hole_narrow_head);
+    case feature::kHoleBadHeadDepth:
+      return Outcome::failure(hole_deep_head);
+    case feature::kHoleBadHeadAngle:
+      return Outcome::failure(hole_bad_cone);
+    default:
+      return Outcome::failure(hole_no_axis);
   }
 }
 
@@ -357,7 +348,7 @@ std::optional<Outcome> build_hole_tool(const feature::HoleSpec& hole_shape, cons
       into.solid = kernel::combine(pieces[i].solid, pieces[i + 1].solid, kernel::combine_fuse, error, &history);
       if (error.reports_failure()) return refuse_kernel_error(error);
       if (into.solid.empty()) {
-        return feature_refusal(hole_union_empty, hole_union_empty_hint, json::object(), {}, ErrorCode::result_invalid);
+        return Outcome::failure(hole_union_empty);
       }
       into.origins = feature::map_history_names(pieces[i].origins, pieces[i + 1].origins, history);
     }
@@ -382,7 +373,7 @@ Outcome run_feature_hole(Context& context) {
 
   const double depth = fields.depth.find(args).value_or(0.0);
   if (!(std::abs(depth) >= tolerance::kMinimumFeature)) {
-    return feature_refusal(hole_depth_zero, hole_depth_zero_hint, {{"minimum", kHoleMinimumText}});
+    return Outcome::failure(hole_depth_zero, {{"minimum", kHoleMinimumText}});
   }
   const PlaneFrame& plane = sketch->support.frame;
   const double sign = depth < 0.0 ? -1.0 : 1.0;
@@ -407,7 +398,6 @@ Outcome run_feature_hole(Context& context) {
   application.tool = std::move(tool.solid);
   application.origins = std::move(tool.origins);
   application.shape_word = "hole";
-  application.command = "feature.hole";
   application.meets_nothing_hint = hole_meets_nothing_hint;
   application.leaves_nothing_hint = hole_leaves_nothing_hint;
   return apply_extrude_operation(context, document, application);

@@ -31,96 +31,71 @@
 namespace kelvo::bus {
 namespace feature_loft_detail {
 
-constexpr MessageTemplate loft_too_few{
-    "sketch.loft_passes_through_two",
-    "A loft passes through two or more sections, and {count, plural, one {# was} other {# were}} named."};
-constexpr MessageTemplate loft_too_few_hint{
-    "sketch.loft_passes_through_two.hint",
+constexpr Refusal loft_too_few{
+    ErrorCode::invalid_argument, "sketch.loft_passes_through_two",
+    "A loft passes through two or more sections, and {count, plural, one {# was} other {# were}} named.",
     "Name at least two profiles in `sections`. One region carried a distance is feature.extrude, and one carried "
     "round an axis is feature.revolve."};
-constexpr MessageTemplate loft_ring_too_few{
-    "sketch.closed_loft_ring_through",
-    "A closed loft is a ring through three or more sections, and {count} were named."};
-constexpr MessageTemplate loft_ring_too_few_hint{
-    "sketch.closed_loft_ring_through.hint",
+constexpr Refusal loft_ring_too_few{
+    ErrorCode::invalid_argument, "sketch.closed_loft_ring_through",
+    "A closed loft is a ring through three or more sections, and {count} were named.",
     "Name a third section, or drop `closed`. Two sections joined twice are the same surface counted twice and "
     "enclose nothing at all."};
-constexpr MessageTemplate loft_closed_centerline{
-    "sketch.closed_centerline_both_given",
-    "`closed` and `centerline` were both given, and a loft along a centerline closes when its CENTERLINE closes."};
-constexpr MessageTemplate loft_closed_centerline_hint{
-    "sketch.closed_centerline_both_given.hint",
+constexpr Refusal loft_closed_centerline{
+    ErrorCode::invalid_argument, "sketch.closed_centerline_both_given",
+    "`closed` and `centerline` were both given, and a loft along a centerline closes when its CENTERLINE closes.",
     "Draw a centerline that returns to its start and drop `closed`, or drop the centerline. A ring made by a "
     "centerline and a ring made by this flag are two answers to one question."};
-constexpr MessageTemplate loft_ruled_centerline{
-    "sketch.centerline_given_transition_ruled",
+constexpr Refusal loft_ruled_centerline{
+    ErrorCode::invalid_argument, "sketch.centerline_given_transition_ruled",
     "`centerline` was given with transition \"ruled\", and a ruled loft runs straight between each pair of sections "
-    "where a centerline says the material does not."};
-constexpr MessageTemplate loft_ruled_centerline_hint{
-    "sketch.centerline_given_transition_ruled.hint",
+    "where a centerline says the material does not.",
     "Drop the centerline, or ask for the \"smooth\" transition — which is the default, so leaving `transition` out is "
     "enough."};
-constexpr MessageTemplate loft_guide_alone{
-    "sketch.guide_given_without_centerline",
+constexpr Refusal loft_guide_alone{
+    ErrorCode::invalid_argument, "sketch.guide_given_without_centerline",
     "`guide` was given without `centerline`, and a guide rail steers the material along a centerline — without one "
-    "there is nothing for it to steer."};
-constexpr MessageTemplate loft_guide_alone_hint{
-    "sketch.guide_given_without_centerline.hint",
+    "there is nothing for it to steer.",
     "Name a `centerline` as well, or drop `guide`. A loft with no centerline runs straight from each section to the "
     "next, and how each section is turned is already said by the plane it was drawn on."};
-constexpr MessageTemplate loft_surface_centerline{
-    "sketch.surface_true_given_centerline",
-    "`surface: true` was given with `centerline`, and this build lofts a sheet straight through its sections only."};
-constexpr MessageTemplate loft_surface_centerline_hint{
-    "sketch.surface_true_given_centerline.hint",
+constexpr Refusal loft_surface_centerline{
+    ErrorCode::invalid_argument, "sketch.surface_true_given_centerline",
+    "`surface: true` was given with `centerline`, and this build lofts a sheet straight through its sections only.",
     "A swept sheet along a centerline is a later increment — drop `centerline`, or drop `surface`."};
-constexpr MessageTemplate loft_chain_kinds{
-    "sketch.centerline_named_guide_rail",
+constexpr Refusal loft_chain_kinds{
+    ErrorCode::invalid_argument, "sketch.centerline_named_guide_rail",
     "The centerline is named as {along_model, select, yes {body edges} other {sketch curves}} and the guide rail as "
-    "{along_model2, select, yes {body edges} other {sketch curves}}, so they are two different kinds of curve."};
-constexpr MessageTemplate loft_chain_kinds_hint{
-    "sketch.centerline_named_guide_rail.hint",
+    "{along_model2, select, yes {body edges} other {sketch curves}}, so they are two different kinds of curve.",
     "Name the centerline and the guide rail the same way — both sketch curves, or both edges of the same body. "
     "sketch.project can bring a body's edge onto a sketch plane as a curve."};
-constexpr MessageTemplate loft_chain_bodies{
-    "sketch.guide_rail_made_edges_2",
-    "The guide rail is made of edges of {id} and the centerline of edges of {id2}."};
-constexpr MessageTemplate loft_chain_bodies_hint{
-    "sketch.guide_rail_made_edges_2.hint",
+constexpr Refusal loft_chain_bodies{
+    ErrorCode::invalid_argument, "sketch.guide_rail_made_edges_2",
+    "The guide rail is made of edges of {id} and the centerline of edges of {id2}.",
     "Name both as edges of one body. Two bodies are two chains as far as this command is concerned, even where they "
     "touch."};
-constexpr MessageTemplate loft_section_twice{"sketch.section_named_twice", "Section {text} is named twice."};
-constexpr MessageTemplate loft_section_twice_hint{
-    "sketch.section_named_twice.hint",
+constexpr Refusal loft_section_twice{
+    ErrorCode::invalid_argument, "sketch.section_named_twice", "Section {text} is named twice.",
     "Name each section at most once. A loft that returns to its first section is a closed loft, which is its own "
     "argument rather than a repeat."};
-constexpr MessageTemplate loft_point_in_ring{
-    "sketch.section_point_closed_loft",
-    "Section {text} is a point, and a closed loft is a ring with no ends for a point to be at."};
-constexpr MessageTemplate loft_point_in_ring_hint{
-    "sketch.section_point_closed_loft.hint",
+constexpr Refusal loft_point_in_ring{
+    ErrorCode::invalid_argument, "sketch.section_point_closed_loft",
+    "Section {text} is a point, and a closed loft is a ring with no ends for a point to be at.",
     "Drop the point, or drop `closed`. A loft runs to a tip at its start or its end, and a ring has neither."};
-constexpr MessageTemplate loft_point_on_centerline{
-    "sketch.section_point_loft_along",
+constexpr Refusal loft_point_on_centerline{
+    ErrorCode::invalid_argument, "sketch.section_point_loft_along",
     "Section {text} is a point, and a loft along a centerline cannot run to a point — a centerline says which way "
-    "the material travels, and a point is the one section that has no way to travel."};
-constexpr MessageTemplate loft_point_on_centerline_hint{
-    "sketch.section_point_loft_along.hint",
+    "the material travels, and a point is the one section that has no way to travel.",
     "Drop the point, or drop the centerline. A tip is made by lofting straight to it; a bend is made by lofting "
     "along a centerline."};
-constexpr MessageTemplate loft_point_inside{
-    "sketch.section_profile_first_last",
-    "Section {text} is not a profile, and only the first and last sections of a loft may be a point."};
-constexpr MessageTemplate loft_point_inside_hint{
-    "sketch.section_profile_first_last.hint",
+constexpr Refusal loft_point_inside{
+    ErrorCode::invalid_argument, "sketch.section_profile_first_last",
+    "Section {text} is not a profile, and only the first and last sections of a loft may be a point.",
     "Every section between the ends is a region — \"pr:1.0\", from query.profiles. Move the point to one end of "
     "`sections` or drop it: a point in the middle would be a solid pinched to nothing, which is two lofts rather "
     "than one."};
-constexpr MessageTemplate loft_only_points{
-    "sketch.every_section_named_point",
-    "Every section named is a point, and a loft needs at least one region to pass through."};
-constexpr MessageTemplate loft_only_points_hint{
-    "sketch.every_section_named_point.hint",
+constexpr Refusal loft_only_points{
+    ErrorCode::invalid_argument, "sketch.every_section_named_point",
+    "Every section named is a point, and a loft needs at least one region to pass through.",
     "Name a profile — \"pr:1.0\", from query.profiles. Two points with nothing between them do not bound a solid."};
 constexpr MessageTemplate loft_not_profile{"sketch.profile_id", "\"{profile}\" is not a profile ID."};
 constexpr MessageTemplate loft_not_profile_hint{
@@ -129,48 +104,37 @@ constexpr MessageTemplate loft_not_profile_hint{
     "may come from different sketches. The FIRST and LAST sections may instead be a point — \"vx:1.4\" from "
     "query.vertices, \"pt:1\" from construct.point, or a sketch point \"cu:1.3\" — which is how a loft runs to a "
     "tip."};
-constexpr MessageTemplate loft_region_lapsed{"sketch.section_closed_region_more",
-                                             "Section {text} is not a closed region of {sketch} any more."};
-constexpr MessageTemplate loft_region_lapsed_hint{
-    "sketch.section_closed_region_more.hint",
+constexpr Refusal loft_region_lapsed{
+    ErrorCode::profile_open, "sketch.section_closed_region_more",
+    "Section {text} is not a closed region of {sketch} any more.",
     "Close the gap in the sketch, or call query.profiles and pick a profile it still reports. openChains names where "
     "the gaps are."};
-constexpr MessageTemplate loft_section_hole{
-    "sketch.loft_section_has_hole",
+constexpr Refusal loft_section_hole{
+    ErrorCode::invalid_argument, "sketch.loft_section_has_hole",
     "Section {section} has a hole in it, and a loft cannot know which hole of one section becomes which hole of the "
-    "next."};
-constexpr MessageTemplate loft_section_hole_hint{
-    "sketch.loft_section_has_hole.hint",
+    "next.",
     "Loft the outer profiles into a solid, then cut the bores through it as a second feature — feature.extrude with "
     "operation \"cut\", or feature.hole."};
-constexpr MessageTemplate loft_neighbours_coplanar{
-    "sketch.loft_neighbours_share_plane",
+constexpr Refusal loft_neighbours_coplanar{
+    ErrorCode::invalid_argument, "sketch.loft_neighbours_share_plane",
     "Sections {first} and {second} are next to each other in the list and lie in the same plane, so there is no "
-    "solid between them."};
-constexpr MessageTemplate loft_neighbours_coplanar_hint{
-    "sketch.loft_neighbours_share_plane.hint",
+    "solid between them.",
     "Draw one of them on another plane — construct.plane offsets one — or, if the loft really does come back to this "
     "plane later, move the section so it is not next to its twin. Two sections that are NOT neighbours may share a "
     "plane, which is how a loft doubles back."};
-constexpr MessageTemplate loft_ring_ends_coplanar{
-    "sketch.sections_lie_same_plane",
+constexpr Refusal loft_ring_ends_coplanar{
+    ErrorCode::invalid_argument, "sketch.sections_lie_same_plane",
     "Sections {back} and {front} lie in the same plane, and `closed` joins the last section back to the first, so "
-    "there is no solid between them."};
-constexpr MessageTemplate loft_ring_ends_coplanar_hint{
-    "sketch.sections_lie_same_plane.hint",
+    "there is no solid between them.",
     "Draw one of them on another plane — construct.plane offsets one — or drop `closed`. Without it those two are not "
     "neighbours and sharing a plane is fine: that is a loft that doubles back."};
-constexpr MessageTemplate loft_first_tip_flat{
-    "sketch.first_section_point_lying",
-    "The first section is a point lying in the plane of {front}, so there is no solid between them."};
-constexpr MessageTemplate loft_first_tip_flat_hint{
-    "sketch.first_section_point_lying.hint",
+constexpr Refusal loft_first_tip_flat{
+    ErrorCode::invalid_argument, "sketch.first_section_point_lying",
+    "The first section is a point lying in the plane of {front}, so there is no solid between them.",
     "Move the point off that plane, or drop it. A loft runs to a tip that stands clear of the section it caps."};
-constexpr MessageTemplate loft_last_tip_flat{
-    "sketch.last_section_point_lying",
-    "The last section is a point lying in the plane of {back}, so there is no solid between them."};
-constexpr MessageTemplate loft_last_tip_flat_hint{
-    "sketch.last_section_point_lying.hint",
+constexpr Refusal loft_last_tip_flat{
+    ErrorCode::invalid_argument, "sketch.last_section_point_lying",
+    "The last section is a point lying in the plane of {back}, so there is no solid between them.",
     "Move the point off that plane, or drop it. A loft runs to a tip that stands clear of the section it caps."};
 constexpr MessageTemplate loft_surface_operation{
     "sketch.surface_true_given_operation",
@@ -180,15 +144,13 @@ constexpr MessageTemplate loft_surface_operation_hint{
     "sketch.surface_true_given_operation.hint_sketch_3",
     "A surface loft always makes a sheet body of its own. Joining sheets is feature.stitch — drop `operation`, or "
     "drop `surface`."};
-constexpr MessageTemplate loft_unloftable{"sketch.loft_section_unloftable",
-                                          "Section {section} has a boundary this core cannot loft through."};
-constexpr MessageTemplate loft_unloftable_hint{
-    "sketch.loft_section_unloftable.hint",
+constexpr Refusal loft_unloftable{
+    ErrorCode::invalid_argument, "sketch.loft_section_unloftable",
+    "Section {section} has a boundary this core cannot loft through.",
     "Redraw the region's boundary — a standalone point cannot bound anything — then call query.profiles again."};
-constexpr MessageTemplate loft_empty_result{"loft.body_with_nothing_in_it",
-                                            "That loft would have made a body with nothing in it: {reason}."};
-constexpr MessageTemplate loft_empty_result_hint{
-    "loft.body_with_nothing_in_it.hint",
+constexpr Refusal loft_empty_result{
+    ErrorCode::result_invalid, "loft.body_with_nothing_in_it",
+    "That loft would have made a body with nothing in it: {reason}.",
     "The sections CROSS one another — they overlap in space, or their planes meet inside them — so the surface "
     "through them closes on itself and has no interior. Move them apart, or drop the section that crosses its "
     "neighbours. A run that DOUBLES BACK is no longer one of these: a loft that goes out and comes back is now built "
@@ -337,14 +299,13 @@ std::optional<Outcome> resolve_loft_chains(const doc::Document& document, const 
     const feature::CurveChain& guide = *chains.guide;
     const std::vector<std::string> entities{fields.centerline.read(args).front(), fields.guide.read(args).front()};
     if (centerline.along_model != guide.along_model) {
-      return feature_refusal(loft_chain_kinds, loft_chain_kinds_hint,
-                             {{"along_model", centerline.along_model ? "yes" : "other"},
-                              {"along_model2", guide.along_model ? "yes" : "other"}},
-                             entities);
+      return Outcome::failure(loft_chain_kinds,
+                              {{"along_model", centerline.along_model ? "yes" : "other"},
+                               {"along_model2", guide.along_model ? "yes" : "other"}},
+                              entities);
     }
     if (centerline.along_model && centerline.body != guide.body) {
-      return feature_refusal(loft_chain_bodies, loft_chain_bodies_hint,
-                             {{"id", guide.body->id}, {"id2", centerline.body->id}}, entities);
+      return Outcome::failure(loft_chain_bodies, {{"id", guide.body->id}, {"id2", centerline.body->id}}, entities);
     }
   }
   if (chains.centerline && !chains.centerline->along_model) {
@@ -372,19 +333,19 @@ std::optional<Outcome> read_loft_entries(const doc::Document& document, const js
     const std::string text = sections[i].get<std::string>();
     for (std::size_t j = 0; j < i; ++j) {
       if (sections[j].get_ref<const std::string&>() == text) {
-        return feature_refusal(loft_section_twice, loft_section_twice_hint, {{"text", text}}, {text});
+        return Outcome::failure(loft_section_twice, {{"text", text}}, {text});
       }
     }
     if (!loft_point_kind(doc::parse_entity_id(text))) {
       regions.push_back(text);
       continue;
     }
-    if (closed) return feature_refusal(loft_point_in_ring, loft_point_in_ring_hint, {{"text", text}}, {text});
+    if (closed) return Outcome::failure(loft_point_in_ring, {{"text", text}}, {text});
     if (along_centerline) {
-      return feature_refusal(loft_point_on_centerline, loft_point_on_centerline_hint, {{"text", text}}, {text});
+      return Outcome::failure(loft_point_on_centerline, {{"text", text}}, {text});
     }
     if (i != 0 && i + 1 != count) {
-      return feature_refusal(loft_point_inside, loft_point_inside_hint, {{"text", text}}, {text});
+      return Outcome::failure(loft_point_inside, {{"text", text}}, {text});
     }
     Vec3 position;
     Outcome refusal;
@@ -397,7 +358,7 @@ std::optional<Outcome> read_loft_entries(const doc::Document& document, const js
       end_text = text;
     }
   }
-  if (regions.empty()) return feature_refusal(loft_only_points, loft_only_points_hint);
+  if (regions.empty()) return Outcome::failure(loft_only_points);
   return std::nullopt;
 }
 
@@ -431,8 +392,7 @@ std::optional<Outcome> resolve_loft_regions(const doc::Document& document, const
     }
     if (found) continue;
     if (auto never = profile_never_held_refusal(*profiles.sketch, profiles.current, text, id->index)) return never;
-    return feature_refusal(loft_region_lapsed, loft_region_lapsed_hint, {{"text", text}, {"sketch", sketch_id}},
-                           {text, sketch_id}, ErrorCode::profile_open);
+    return Outcome::failure(loft_region_lapsed, {{"text", text}, {"sketch", sketch_id}}, {text, sketch_id});
   }
   return std::nullopt;
 }
@@ -449,7 +409,7 @@ std::optional<Outcome> check_loft_placement(const std::vector<LoftRegionEntry>& 
                                             const std::string& start_text, const std::string& end_text) {
   for (const LoftRegionEntry& entry : entries) {
     if (!loft_profile(entry).holes.empty()) {
-      return feature_refusal(loft_section_hole, loft_section_hole_hint, {{"section", entry.text}}, {entry.text});
+      return Outcome::failure(loft_section_hole, {{"section", entry.text}}, {entry.text});
     }
   }
   if (!along_centerline) {
@@ -457,22 +417,21 @@ std::optional<Outcome> check_loft_placement(const std::vector<LoftRegionEntry>& 
       const LoftRegionEntry& first = entries[k - 1];
       const LoftRegionEntry& second = entries[k];
       if (!loft_same_plane(loft_frame(first), loft_frame(second))) continue;
-      return feature_refusal(loft_neighbours_coplanar, loft_neighbours_coplanar_hint,
-                             {{"first", first.text}, {"second", second.text}}, {first.text, second.text});
+      return Outcome::failure(loft_neighbours_coplanar, {{"first", first.text}, {"second", second.text}},
+                              {first.text, second.text});
     }
   }
   const LoftRegionEntry& front = entries.front();
   const LoftRegionEntry& back = entries.back();
   if (closed && loft_same_plane(loft_frame(back), loft_frame(front))) {
-    return feature_refusal(loft_ring_ends_coplanar, loft_ring_ends_coplanar_hint,
-                           {{"back", back.text}, {"front", front.text}}, {back.text, front.text});
+    return Outcome::failure(loft_ring_ends_coplanar, {{"back", back.text}, {"front", front.text}},
+                            {back.text, front.text});
   }
   if (options.start_point && loft_point_on_plane(*options.start_point, loft_frame(front))) {
-    return feature_refusal(loft_first_tip_flat, loft_first_tip_flat_hint, {{"front", front.text}},
-                           {start_text, front.text});
+    return Outcome::failure(loft_first_tip_flat, {{"front", front.text}}, {start_text, front.text});
   }
   if (options.end_point && loft_point_on_plane(*options.end_point, loft_frame(back))) {
-    return feature_refusal(loft_last_tip_flat, loft_last_tip_flat_hint, {{"back", back.text}}, {end_text, back.text});
+    return Outcome::failure(loft_last_tip_flat, {{"back", back.text}}, {end_text, back.text});
   }
   return std::nullopt;
 }
@@ -502,17 +461,17 @@ Outcome run_feature_loft(Context& context) {
 
   const json& sections = fields.sections.list(args);
   const std::uint64_t count = sections.size();
-  if (count < 2) return feature_refusal(loft_too_few, loft_too_few_hint, {{"count", count}});
+  if (count < 2) return Outcome::failure(loft_too_few, {{"count", count}});
   const bool closed = fields.closed.read(args);
-  if (closed && count < 3) return feature_refusal(loft_ring_too_few, loft_ring_too_few_hint, {{"count", count}});
+  if (closed && count < 3) return Outcome::failure(loft_ring_too_few, {{"count", count}});
   const bool along_centerline = fields.centerline.present(args);
   const kernel::LoftTransition transition = fields.transition.read(args);
   const bool ruled = transition == kernel::LoftTransition::ruled;
-  if (along_centerline && closed) return feature_refusal(loft_closed_centerline, loft_closed_centerline_hint);
-  if (along_centerline && ruled) return feature_refusal(loft_ruled_centerline, loft_ruled_centerline_hint);
-  if (fields.guide.present(args) && !along_centerline) return feature_refusal(loft_guide_alone, loft_guide_alone_hint);
+  if (along_centerline && closed) return Outcome::failure(loft_closed_centerline);
+  if (along_centerline && ruled) return Outcome::failure(loft_ruled_centerline);
+  if (fields.guide.present(args) && !along_centerline) return Outcome::failure(loft_guide_alone);
   const bool surface = fields.surface.read(args);
-  if (surface && along_centerline) return feature_refusal(loft_surface_centerline, loft_surface_centerline_hint);
+  if (surface && along_centerline) return Outcome::failure(loft_surface_centerline);
 
   LoftChains chains;
   if (auto refusal = resolve_loft_chains(document, args, chains)) return std::move(*refusal);
@@ -553,8 +512,7 @@ Outcome run_feature_loft(Context& context) {
     int status = sketch::kRegionMade;
     loops.push_back(listed_profile_region(*entry.held->sketch, entry.held->current, profile, entry.text, status));
     if (status != sketch::kRegionMade) {
-      return feature_refusal(loft_unloftable, loft_unloftable_hint, {{"section", entry.text}},
-                             {entry.text, entry.sketch_id});
+      return Outcome::failure(loft_unloftable, {{"section", entry.text}}, {entry.text, entry.sketch_id});
     }
     for (std::string& name : profile_curve_names(*entry.held->sketch, entry.held->current, profile)) {
       curve_names.push_back(std::move(name));
@@ -566,8 +524,7 @@ Outcome run_feature_loft(Context& context) {
   kernel::Solid built = build_loft(loops, options, surface, chains, error, history);
   if (built.empty() || error.reports_failure()) {
     if (error.kind == kernel::KernelError::Kind::result_invalid) {
-      return feature_refusal(loft_empty_result, loft_empty_result_hint,
-                             {{"reason", kernel::kernel_error_message(error)}}, {}, ErrorCode::result_invalid);
+      return Outcome::failure(loft_empty_result, {{"reason", kernel::kernel_error_message(error)}});
     }
     return refuse_kernel_error(error);
   }

@@ -47,43 +47,33 @@ constexpr MessageTemplate revolve_operand_hint{
 constexpr MessageTemplate revolve_no_operand{
     "sketch.neither_profiles_nor_curves_2",
     "Neither `profiles` nor `curves` was given, and a revolve has nothing to turn without one."};
-constexpr MessageTemplate revolve_curves_solid{
-    "sketch.curves_given_without_surface_2",
-    "`curves` was given without `surface: true`, and a solid revolve turns an AREA — a run of curves has none."};
-constexpr MessageTemplate revolve_curves_solid_hint{
-    "sketch.curves_given_without_surface_2.hint",
+constexpr Refusal revolve_curves_solid{
+    ErrorCode::invalid_argument, "sketch.curves_given_without_surface_2",
+    "`curves` was given without `surface: true`, and a solid revolve turns an AREA — a run of curves has none.",
     "Add surface: true to turn the run into a sheet, or name a closed region with `profiles` — query.profiles lists "
     "them."};
-constexpr MessageTemplate revolve_many_profiles{"sketch.build_revolves_profile_per",
-                                                "This build revolves one profile per call, and {count} were named."};
-constexpr MessageTemplate revolve_many_profiles_hint{"sketch.build_revolves_profile_per.hint",
-                                                     "Send one feature.revolve per profile."};
-constexpr MessageTemplate revolve_axis_crosses_plane{
-    "sketch.axis_crosses_plane_sketch",
-    "Axis {axis} crosses the plane sketch {id} is drawn on, so there is no solid of revolution to make."};
-constexpr MessageTemplate revolve_axis_crosses_plane_hint{
-    "sketch.axis_crosses_plane_sketch.hint",
+constexpr Refusal revolve_many_profiles{ErrorCode::invalid_argument, "sketch.build_revolves_profile_per",
+                                        "This build revolves one profile per call, and {count} were named.",
+                                        "Send one feature.revolve per profile."};
+constexpr Refusal revolve_axis_crosses_plane{
+    ErrorCode::invalid_argument, "sketch.axis_crosses_plane_sketch",
+    "Axis {axis} crosses the plane sketch {id} is drawn on, so there is no solid of revolution to make.",
     "A profile turns about an axis that lies IN its own plane. Sketch the profile on a plane the axis runs along — "
     "construct.plane can build one from the axis itself — or turn about a line drawn in this sketch instead."};
-constexpr MessageTemplate revolve_axis_off_plane{
-    "sketch.axis_runs_parallel_plane",
-    "Axis {axis} runs parallel to the plane sketch {id} is drawn on, but not in it."};
-constexpr MessageTemplate revolve_axis_off_plane_hint{
-    "sketch.axis_runs_parallel_plane.hint",
+constexpr Refusal revolve_axis_off_plane{
+    ErrorCode::invalid_argument, "sketch.axis_runs_parallel_plane",
+    "Axis {axis} runs parallel to the plane sketch {id} is drawn on, but not in it.",
     "Move the sketch onto the axis — reattach it to a plane the axis lies in with sketch.reattach — or turn about a "
     "line drawn in this sketch instead. A profile and its axis have to share a plane."};
-constexpr MessageTemplate revolve_axis_not_line{
-    "sketch.revolve_axis_needs_line",
+constexpr Refusal revolve_axis_not_line{
+    ErrorCode::invalid_argument, "sketch.revolve_axis_needs_line",
     "{id} is {kind, select, point {a point} line {a line} circle {a circle} arc {an arc} ellipse {an ellipse} spline "
-    "{a spline} other {a {kind}}}, and only a line can be an axis of revolution."};
-constexpr MessageTemplate revolve_axis_not_line_hint{
-    "sketch.revolve_axis_needs_line.hint",
+    "{a spline} other {a {kind}}}, and only a line can be an axis of revolution.",
     "Draw a line where the axis runs — sketch.draw with shape \"line\", or a centerline — and name that instead, or "
     "name a construction axis or a straight edge of a body."};
-constexpr MessageTemplate revolve_axis_too_short{"sketch.revolve_axis_too_short",
-                                                 "Axis {axis} is too short to define an axis of revolution."};
-constexpr MessageTemplate revolve_axis_too_short_hint{
-    "sketch.revolve_axis_too_short.hint",
+constexpr Refusal revolve_axis_too_short{
+    ErrorCode::invalid_argument, "sketch.revolve_axis_too_short",
+    "Axis {axis} is too short to define an axis of revolution.",
     "The two ends of the axis line have to be at least {minimum} mm apart; a line that short names a point, and a "
     "point has no direction to turn about."};
 constexpr MessageTemplate revolve_surface_operation{
@@ -100,59 +90,46 @@ constexpr MessageTemplate revolve_surface_thin_hint{
     "sketch.thin_given_surface_true.hint_2",
     "`thin` turns a wall along a solid profile's boundary; a surface revolve already turns only the boundary. Drop "
     "one of the two."};
-constexpr MessageTemplate revolve_too_far{
-    "sketch.revolve_turns_too_far",
-    "The extent turns {degrees} degrees, and a revolve may turn at most one full revolution."};
-constexpr MessageTemplate revolve_too_far_hint{
-    "sketch.revolve_turns_too_far.hint",
+constexpr Refusal revolve_too_far{
+    ErrorCode::invalid_argument, "sketch.revolve_turns_too_far",
+    "The extent turns {degrees} degrees, and a revolve may turn at most one full revolution.",
     "A longer sweep would pass back through material it has already made. Put `start` and `end` no more than 360 "
     "degrees apart."};
-constexpr MessageTemplate revolve_no_turn{
-    "sketch.extent_two_ends_same", "The extent's two ends are the same angle, so the sweep turns through nothing."};
-constexpr MessageTemplate revolve_no_turn_hint{
-    "sketch.extent_two_ends_same.hint",
+constexpr Refusal revolve_no_turn{
+    ErrorCode::invalid_argument, "sketch.extent_two_ends_same",
+    "The extent's two ends are the same angle, so the sweep turns through nothing.",
     "Move `end` away from `start` — a revolve needs an angle to turn through. `start` is where the profile was drawn "
     "when it is omitted."};
-constexpr MessageTemplate revolve_boundary_unusable{"sketch.revolve_boundary_unsweepable",
-                                                    "Profile {profile} has a boundary this core cannot sweep."};
-constexpr MessageTemplate revolve_boundary_unusable_hint{
-    "sketch.revolve_boundary_unsweepable.hint",
+constexpr Refusal revolve_boundary_unusable{
+    ErrorCode::invalid_argument, "sketch.revolve_boundary_unsweepable",
+    "Profile {profile} has a boundary this core cannot sweep.",
     "Redraw the region's boundary — a standalone point cannot bound anything — then call query.profiles again."};
-constexpr MessageTemplate revolve_inexact_boundary{
-    "sketch.revolve_thin_boundary_inexact",
+constexpr Refusal revolve_inexact_boundary{
+    ErrorCode::invalid_argument, "sketch.revolve_thin_boundary_inexact",
     "Profile {profile}'s boundary has an ellipse or spline, whose parallel curve leaves its own family — so a thin "
-    "wall's offset edge is not exact there."};
-constexpr MessageTemplate revolve_inexact_boundary_hint{
-    "sketch.revolve_thin_boundary_inexact.hint",
+    "wall's offset edge is not exact there.",
     "Redraw that boundary with lines and arcs, or revolve it without `thin`."};
-constexpr MessageTemplate revolve_surface_crosses{
-    "sketch.revolve_surface_crosses_axis",
+constexpr Refusal revolve_surface_crosses{
+    ErrorCode::invalid_argument, "sketch.revolve_surface_crosses_axis",
     "{run, select, yes {The run `curves` names} other {Profile {profile}'s boundary}} crosses axis {axis}, so the "
-    "surface would sweep through itself."};
-constexpr MessageTemplate revolve_surface_crosses_hint{
-    "sketch.revolve_surface_crosses_axis.hint",
+    "surface would sweep through itself.",
     "Move the axis outside the boundary, or trim the boundary back to it; touching the axis is allowed, which is how "
     "a cone's skin is made."};
-constexpr MessageTemplate revolve_wall_crosses{
-    "sketch.revolve_thin_crosses_axis",
+constexpr Refusal revolve_wall_crosses{
+    ErrorCode::invalid_argument, "sketch.revolve_thin_crosses_axis",
     "The wall `thin` asks for around profile {profile} crosses axis {axis}, so the solid would occupy the same space "
-    "twice."};
-constexpr MessageTemplate revolve_wall_crosses_hint{
-    "sketch.revolve_thin_crosses_axis.hint",
+    "twice.",
     "A profile that only TOUCHES its axis is allowed for a solid revolve — that is how a sphere and a cone are made — "
     "but its outside wall crosses it. Use side \"inside\", move the profile clear of the axis by at least the "
     "thickness, or drop `thin`."};
-constexpr MessageTemplate revolve_profile_crosses{
-    "sketch.revolve_profile_crosses_axis",
-    "Profile {profile} crosses axis {axis}, so the solid would occupy the same space twice."};
-constexpr MessageTemplate revolve_profile_crosses_hint{
-    "sketch.revolve_profile_crosses_axis.hint",
+constexpr Refusal revolve_profile_crosses{
+    ErrorCode::invalid_argument, "sketch.revolve_profile_crosses_axis",
+    "Profile {profile} crosses axis {axis}, so the solid would occupy the same space twice.",
     "Move the axis outside the profile, or trim the profile back to it; touching the axis is allowed, which is how a "
     "sphere and a cone are made."};
-constexpr MessageTemplate revolve_wall_too_thick{"revolve.thin_wall_too_thick",
-                                                 "The wall is thick enough that {reason}."};
-constexpr MessageTemplate revolve_wall_too_thick_hint{
-    "revolve.thin_wall_too_thick.hint", "Reduce the thickness, widen the profile, or use side \"outside\"."};
+constexpr Refusal revolve_wall_too_thick{ErrorCode::result_invalid, "revolve.thin_wall_too_thick",
+                                         "The wall is thick enough that {reason}.",
+                                         "Reduce the thickness, widen the profile, or use side \"outside\"."};
 
 constexpr double kRevolveRadiansPerDegree = 0.017453292519943295;
 // One full turn, with room for the rounding of angles typed in decimal.
@@ -296,8 +273,7 @@ std::optional<Outcome> resolve_revolve_operand(const doc::Document& document, co
   ResolvedProfiles resolved;
   if (auto refusal = resolve_profile_list(document, fields.profiles.list(args), resolved)) return refusal;
   if (resolved.positions.size() > 1) {
-    return feature_refusal(revolve_many_profiles, revolve_many_profiles_hint,
-                           {{"count", static_cast<std::uint64_t>(resolved.positions.size())}});
+    return Outcome::failure(revolve_many_profiles, {{"count", static_cast<std::uint64_t>(resolved.positions.size())}});
   }
   operand.sketch = resolved.sketch;
   operand.first = fields.profiles.read(args).front();
@@ -328,26 +304,24 @@ std::optional<Outcome> resolve_revolve_axis(const doc::Document& document, const
       Outcome refusal;
       if (!resolve_edge_axis(document, text, axis.point, axis.direction, refusal)) return refusal;
     }
-    const int relation = sketch::axis_in_plane(frame, axis.point, axis.direction);
-    if (relation == sketch::kFrameMade) return std::nullopt;
-    const bool crosses = relation == sketch::kFrameImpossible;
-    return feature_refusal(crosses ? revolve_axis_crosses_plane : revolve_axis_off_plane,
-                           crosses ? revolve_axis_crosses_plane_hint : revolve_axis_off_plane_hint,
-                           {{"axis", text}, {"id", operand.sketch_id}}, {text, operand.sketch_id});
+    const sketch::FrameStatus relation = sketch::axis_in_plane(frame, axis.point, axis.direction);
+    if (relation == sketch::FrameStatus::made) return std::nullopt;
+    const bool crosses = relation == sketch::FrameStatus::impossible;
+    return Outcome::failure(crosses ? revolve_axis_crosses_plane : revolve_axis_off_plane,
+                            {{"axis", text}, {"id", operand.sketch_id}}, {text, operand.sketch_id});
   }
   std::uint64_t number = 0;
   Outcome refusal;
   if (!read_curve_id(*operand.sketch, text, number, refusal)) return refusal;
   const sketch::SketchCurve& curve = *operand.sketch->find_curve(number);
   if (curve.kind != sketch::CurveKind::line) {
-    return feature_refusal(revolve_axis_not_line, revolve_axis_not_line_hint,
-                           {{"id", text}, {"kind", std::string(sketch::curve_kind_name(curve.kind))}}, {text});
+    return Outcome::failure(revolve_axis_not_line,
+                            {{"id", text}, {"kind", std::string(sketch::curve_kind_name(curve.kind))}}, {text});
   }
   const sketch::LineView line{curve};
   const Vec2 along = line.direction();
   if (along.x * along.x + along.y * along.y < kRevolveShortestAxisSquared) {
-    return feature_refusal(revolve_axis_too_short, revolve_axis_too_short_hint,
-                           {{"axis", text}, {"minimum", "0.000001"}}, {text});
+    return Outcome::failure(revolve_axis_too_short, {{"axis", text}, {"minimum", "0.000001"}}, {text});
   }
   axis.point = feature::plane_point(frame, line.start().x, line.start().y);
   axis.direction = feature::point_in_frame(frame.x_axis, along.x, frame.y_axis, along.y);
@@ -392,9 +366,9 @@ std::optional<Outcome> build_revolve_surface(const json& args, const RevolveOper
     entities.push_back(operand.first);
   }
   entities.push_back(axis_text);
-  return feature_refusal(revolve_surface_crosses, revolve_surface_crosses_hint,
-                         {{"run", operand.is_run ? "yes" : "no"}, {"profile", operand.first}, {"axis", axis_text}},
-                         std::move(entities));
+  return Outcome::failure(revolve_surface_crosses,
+                          {{"run", operand.is_run ? "yes" : "no"}, {"profile", operand.first}, {"axis", axis_text}},
+                          std::move(entities));
 }
 
 std::optional<Outcome> build_revolve_solid(const RevolveOperand& operand, const std::string& axis_text,
@@ -410,14 +384,11 @@ std::optional<Outcome> build_revolve_solid(const RevolveOperand& operand, const 
   if (!build.solid.empty()) return std::nullopt;
   const json crossing{{"profile", operand.first}, {"axis", axis_text}};
   if (error.kind == kernel::KernelError::Kind::crosses_axis) {
-    return build.thin
-               ? feature_refusal(revolve_wall_crosses, revolve_wall_crosses_hint, crossing, {operand.first, axis_text})
-               : feature_refusal(revolve_profile_crosses, revolve_profile_crosses_hint, crossing,
-                                 {operand.first, axis_text});
+    return build.thin ? Outcome::failure(revolve_wall_crosses, crossing, {operand.first, axis_text})
+                      : Outcome::failure(revolve_profile_crosses, crossing, {operand.first, axis_text});
   }
   if (build.thin && error.kind == kernel::KernelError::Kind::result_invalid) {
-    return feature_refusal(revolve_wall_too_thick, revolve_wall_too_thick_hint,
-                           {{"reason", kernel::kernel_error_message(error)}}, {}, ErrorCode::result_invalid);
+    return Outcome::failure(revolve_wall_too_thick, {{"reason", kernel::kernel_error_message(error)}});
   }
   return refuse_kernel_error(error);
 }
@@ -433,7 +404,7 @@ Outcome run_feature_revolve(Context& context) {
   const bool has_curves = fields.curves.present(args);
   if (has_profiles && has_curves) return feature_refusal(revolve_both_operands, revolve_operand_hint);
   if (!has_profiles && !has_curves) return feature_refusal(revolve_no_operand, revolve_operand_hint);
-  if (has_curves && !surface) return feature_refusal(revolve_curves_solid, revolve_curves_solid_hint);
+  if (has_curves && !surface) return Outcome::failure(revolve_curves_solid);
 
   RevolveOperand operand;
   if (auto refusal = resolve_revolve_operand(document, args, operand)) return std::move(*refusal);
@@ -456,21 +427,20 @@ Outcome run_feature_revolve(Context& context) {
   const auto [start, end] = fields.extent.read(args);
   const double turn = std::abs(end - start);
   if (turn > kRevolveLongestTurn) {
-    return feature_refusal(revolve_too_far, revolve_too_far_hint, {{"degrees", format_double_f(turn)}});
+    return Outcome::failure(revolve_too_far, {{"degrees", format_double_f(turn)}});
   }
-  if (turn < kRevolveShortestTurn) return feature_refusal(revolve_no_turn, revolve_no_turn_hint);
+  if (turn < kRevolveShortestTurn) return Outcome::failure(revolve_no_turn);
   build.start = start * kRevolveRadiansPerDegree;
   build.end = end * kRevolveRadiansPerDegree;
 
   if (!operand.is_run && operand.region_status != sketch::kRegionMade) {
-    return feature_refusal(revolve_boundary_unusable, revolve_boundary_unusable_hint, {{"profile", operand.first}},
-                           {operand.first, operand.sketch_id});
+    return Outcome::failure(revolve_boundary_unusable, {{"profile", operand.first}},
+                            {operand.first, operand.sketch_id});
   }
   build.thin = fields.thin.read(args);
   if (build.thin) {
     if (kernel::region_has_ellipse_or_spline(operand.region)) {
-      return feature_refusal(revolve_inexact_boundary, revolve_inexact_boundary_hint, {{"profile", operand.first}},
-                             {operand.first});
+      return Outcome::failure(revolve_inexact_boundary, {{"profile", operand.first}}, {operand.first});
     }
   }
 
@@ -481,7 +451,6 @@ Outcome run_feature_revolve(Context& context) {
   if (operation == BodyOperation::new_body) {
     if (fields.preview.read(args)) return preview_reply(build.solid);
     return add_built_body(context, {.base_name = "revolve",
-                                    .command = "feature.revolve",
                                     .built = std::move(build.solid),
                                     .segments = kRevolveSegments,
                                     .feature = doc::FeatureNumber{document.next_entity_number()},
@@ -493,7 +462,6 @@ Outcome run_feature_revolve(Context& context) {
   application.origins = feature::name_cap_faces(build.solid, &build.record, operand.side_names);
   application.tool = std::move(build.solid);
   application.shape_word = "revolve";
-  application.command = "feature.revolve";
   return apply_extrude_operation(context, document, application);
 }
 

@@ -26,36 +26,28 @@
 namespace kelvo::bus {
 namespace feature_rib_detail {
 
-constexpr MessageTemplate rib_spine_body_edge{
-    "sketch.rib_spine_body_edge",
-    "A rib's spine is drawn as sketch curves in this build, and \"{edge}\" is a body edge."};
-constexpr MessageTemplate rib_spine_body_edge_hint{
-    "sketch.rib_spine_body_edge.hint",
+constexpr Refusal rib_spine_body_edge{
+    ErrorCode::invalid_argument, "sketch.rib_spine_body_edge",
+    "A rib's spine is drawn as sketch curves in this build, and \"{edge}\" is a body edge.",
     "Draw the run you want the rib to follow on a sketch and name its curves — query.sketch lists them. A spine has "
     "to lie in one plane, because that is where the thickness is measured and the direction the rib grows in; a "
     "sketch supplies that plane and a body edge does not."};
-constexpr MessageTemplate rib_spine_closed{
-    "sketch.spine_closes_itself_inside",
-    "That spine closes on itself, so it has an inside — which makes it a profile rather than a rib's spine."};
-constexpr MessageTemplate rib_spine_closed_hint{
-    "sketch.spine_closes_itself_inside.hint",
+constexpr Refusal rib_spine_closed{
+    ErrorCode::invalid_argument, "sketch.spine_closes_itself_inside",
+    "That spine closes on itself, so it has an inside — which makes it a profile rather than a rib's spine.",
     "A rib is a wall along an OPEN run with two free ends. To put a wall around a closed loop, extrude that loop's "
     "profile with `thin` instead — query.profiles gives it a pr: ID. To rib part of the way round, name only the "
     "curves of the open run you want."};
-constexpr MessageTemplate rib_lands_unevenly{
-    "sketch.rib_grows_sketch_plane",
+constexpr Refusal rib_lands_unevenly{
+    ErrorCode::invalid_argument, "sketch.rib_grows_sketch_plane",
     "This rib grows {which, select, yes {along} other {against}} the sketch plane's normal into material it does not "
-    "meet in one flat face square to itself, so a flat end there would leave a gap between the rib and the part."};
-constexpr MessageTemplate rib_lands_unevenly_hint{
-    "sketch.rib_grows_sketch_plane.hint",
+    "meet in one flat face square to itself, so a flat end there would leave a gap between the rib and the part.",
     "This build ends a rib with a flat cap, so it can only stop where the whole wall lands on one face square to the "
     "way it grows. Move the sketch so the rib lands square, or narrow `targets` to the body you meant it to stand "
     "on."};
-constexpr MessageTemplate rib_meets_nothing{
-    "sketch.rib_meets_material_either",
-    "This rib meets no material either way along the sketch plane's normal, so it has nowhere to stop."};
-constexpr MessageTemplate rib_meets_nothing_hint{
-    "sketch.rib_meets_material_either.hint",
+constexpr Refusal rib_meets_nothing{
+    ErrorCode::nothing_to_meet, "sketch.rib_meets_material_either",
+    "This rib meets no material either way along the sketch plane's normal, so it has nowhere to stop.",
     "A rib runs from the plane you drew on until it reaches the part it stiffens, in both directions, and this spine "
     "has nothing in front of it or behind it. Draw the spine over the part rather than beside it, or widen `targets` "
     "— it defaults to every body in the document."};
@@ -63,9 +55,8 @@ constexpr MessageTemplate rib_joins_nothing_hint{
     "sweep_operation.rib_meets_nothing.hint",
     "A rib joins the part it stands on. Move the spine over a body, or widen `targets` — it defaults to every body in "
     "the document."};
-constexpr MessageTemplate rib_cannot_be_built{"rib.cannot_be_built", "That rib cannot be built: {reason}."};
-constexpr MessageTemplate rib_cannot_be_built_hint{
-    "rib.cannot_be_built.hint",
+constexpr Refusal rib_cannot_be_built{
+    ErrorCode::result_invalid, "rib.cannot_be_built", "That rib cannot be built: {reason}.",
     "The wall asked for is not there rather than merely awkward, so it is refused instead of being trimmed to fit. "
     "Make the rib thinner, or redraw the spine with a gentler turn in it."};
 constexpr const char* rib_kernel_hint =
@@ -83,8 +74,7 @@ const ChainRole& rib_spine_role() {
 // for a rib refusal it knows.
 Outcome refuse_rib_failure(const kernel::KernelError& failure, const std::vector<std::string>& spine_ids) {
   if (failure.kind == kernel::KernelError::Kind::result_invalid) {
-    return feature_refusal(rib_cannot_be_built, rib_cannot_be_built_hint,
-                           {{"reason", kernel::kernel_error_message(failure)}}, spine_ids, ErrorCode::result_invalid);
+    return Outcome::failure(rib_cannot_be_built, {{"reason", kernel::kernel_error_message(failure)}}, spine_ids);
   }
   Error error;
   error.code = failure.kind == kernel::KernelError::Kind::invalid_argument ? ErrorCode::invalid_argument
@@ -116,14 +106,12 @@ std::optional<Outcome> find_rib_reaches(const ExtentScene& scene, double& start,
     if (auto refusal = find_first_stop_or_refusal(scene.candidates, scene, *slot, stop)) return refusal;
     if (!stop.found) continue;
     if (!stop.flat) {
-      return feature_refusal(rib_lands_unevenly, rib_lands_unevenly_hint,
-                             {{"which", slot->direction > 0 ? "yes" : "other"}});
+      return Outcome::failure(rib_lands_unevenly, {{"which", slot->direction > 0 ? "yes" : "other"}});
     }
     met = true;
     (slot->direction > 0 ? end : start) = slot->direction * feature::reach_into_stop(stop);
   }
-  if (!met)
-    return feature_refusal(rib_meets_nothing, rib_meets_nothing_hint, json::object(), {}, ErrorCode::nothing_to_meet);
+  if (!met) return Outcome::failure(rib_meets_nothing);
   return std::nullopt;
 }
 
@@ -168,11 +156,10 @@ Outcome run_feature_rib(Context& context) {
     return std::move(*refusal);
   }
   if (chain.along_model) {
-    return feature_refusal(rib_spine_body_edge, rib_spine_body_edge_hint, {{"edge", chain.members.front().text}},
-                           chain_member_ids(chain));
+    return Outcome::failure(rib_spine_body_edge, {{"edge", chain.members.front().text}}, chain_member_ids(chain));
   }
   if (rib_spine_closes(chain)) {
-    return feature_refusal(rib_spine_closed, rib_spine_closed_hint, json::object(), chain_member_ids(chain));
+    return Outcome::failure(rib_spine_closed, json::object(), chain_member_ids(chain));
   }
   std::vector<CurveGeometry> spine;
   if (auto refusal = check_chain_travellable(chain, rib_spine_role(), spine)) return std::move(*refusal);
@@ -204,7 +191,6 @@ Outcome run_feature_rib(Context& context) {
   application.origins = feature::name_cap_faces(wall, &record, spine_ids);
   application.tool = std::move(wall);
   application.shape_word = "rib";
-  application.command = "feature.rib";
   application.meets_nothing_hint = rib_joins_nothing_hint;
   return apply_extrude_operation(context, document, application);
 }

@@ -27,22 +27,18 @@
 namespace kelvo::bus {
 namespace feature_sweep_detail {
 
-constexpr MessageTemplate sweep_profiles_per_call{"sketch.build_sweeps_profile_per",
-                                                  "This build sweeps one profile per call, and {count} were named."};
-constexpr MessageTemplate sweep_profiles_per_call_hint{"sketch.build_sweeps_profile_per.hint",
-                                                       "Send one feature.sweep per profile."};
-constexpr MessageTemplate sweep_rail_other_kind{
-    "sketch.path_named_guide_rail",
+constexpr Refusal sweep_profiles_per_call{ErrorCode::invalid_argument, "sketch.build_sweeps_profile_per",
+                                          "This build sweeps one profile per call, and {count} were named.",
+                                          "Send one feature.sweep per profile."};
+constexpr Refusal sweep_rail_other_kind{
+    ErrorCode::invalid_argument, "sketch.path_named_guide_rail",
     "The path is named as {along_model, select, yes {body edges} other {sketch curves}} and the guide rail as "
-    "{along_model2, select, yes {body edges} other {sketch curves}}, so they are two different kinds of curve."};
-constexpr MessageTemplate sweep_rail_other_kind_hint{
-    "sketch.path_named_guide_rail.hint",
+    "{along_model2, select, yes {body edges} other {sketch curves}}, so they are two different kinds of curve.",
     "Name the path and the guide rail the same way — both sketch curves, or both edges of the same body. "
     "sketch.project can bring a body's edge onto a sketch plane as a curve."};
-constexpr MessageTemplate sweep_rail_other_body{
-    "sketch.guide_rail_made_edges", "The guide rail is made of edges of {id} and the path of edges of {id2}."};
-constexpr MessageTemplate sweep_rail_other_body_hint{
-    "sketch.guide_rail_made_edges.hint",
+constexpr Refusal sweep_rail_other_body{
+    ErrorCode::invalid_argument, "sketch.guide_rail_made_edges",
+    "The guide rail is made of edges of {id} and the path of edges of {id2}.",
     "Name both as edges of one body. Two bodies are two chains as far as this command is concerned, even where they "
     "touch."};
 constexpr MessageTemplate sweep_surface_operation{
@@ -53,10 +49,9 @@ constexpr MessageTemplate sweep_surface_operation_hint{
     "sketch.surface_true_given_operation.hint_sketch_2",
     "A surface sweep always makes a sheet body of its own. Joining sheets is feature.stitch — drop `operation`, or "
     "drop `surface`."};
-constexpr MessageTemplate sweep_boundary_unusable{"sketch.sweep_boundary_unsweepable",
-                                                  "Profile {profile} has a boundary this core cannot sweep."};
-constexpr MessageTemplate sweep_boundary_unusable_hint{
-    "sketch.sweep_boundary_unsweepable.hint",
+constexpr Refusal sweep_boundary_unusable{
+    ErrorCode::invalid_argument, "sketch.sweep_boundary_unsweepable",
+    "Profile {profile} has a boundary this core cannot sweep.",
     "Redraw the region's boundary — a standalone point cannot bound anything — then call query.profiles again."};
 constexpr MessageTemplate sweep_unbuildable{"sweep.unbuildable", "That sweep cannot be built: {reason}."};
 constexpr MessageTemplate sweep_rail_rolls_hint{
@@ -68,16 +63,13 @@ constexpr MessageTemplate sweep_rail_short_hint{
     "At each point of the path the section's up is the direction to the point of the rail on the plane square to the "
     "path there, so the rail has to reach past both ends of the path. Extend the rail beyond the end it stops short "
     "of; a rail may lie in the path's own sketch."};
-constexpr MessageTemplate sweep_untwistable{"sweep.untwistable",
-                                            "Profile {profile} cannot be twisted along that path: {reason}"};
-constexpr MessageTemplate sweep_untwistable_hint{
-    "sweep.untwistable.hint",
+constexpr Refusal sweep_untwistable{
+    ErrorCode::invalid_argument, "sweep.untwistable", "Profile {profile} cannot be twisted along that path: {reason}",
     "A twist runs from nothing at the start of the path to the full angle at its end, and a closed path has no two "
     "ends to run between. Sweep the twist along an open path, or drop `twist` and sweep the ring."};
-constexpr MessageTemplate sweep_off_profile{"sweep.path_off_profile",
-                                            "Profile {profile} cannot be swept along that path: {reason}"};
-constexpr MessageTemplate sweep_off_profile_hint{
-    "sweep.path_off_profile.hint",
+constexpr Refusal sweep_off_profile{
+    ErrorCode::invalid_argument, "sweep.path_off_profile",
+    "Profile {profile} cannot be swept along that path: {reason}",
     "A sweep carries the profile from where it was DRAWN and never moves it onto the path, so exactly one end of the "
     "path has to lie on the profile's own plane, within {minimum} mm. That end is the start, which is why there is no "
     "flip."};
@@ -175,14 +167,13 @@ std::optional<Outcome> resolve_sweep_course(const doc::Document& document, const
     if (auto refusal = resolve_curve_chain(document, fields.guide.list(args), guide_role, guide)) return refusal;
     const std::vector<std::string> firsts{course.path.members.front().text, guide.members.front().text};
     if (course.path.along_model != guide.along_model) {
-      return feature_refusal(sweep_rail_other_kind, sweep_rail_other_kind_hint,
-                             {{"along_model", course.path.along_model ? "yes" : "other"},
-                              {"along_model2", guide.along_model ? "yes" : "other"}},
-                             firsts);
+      return Outcome::failure(sweep_rail_other_kind,
+                              {{"along_model", course.path.along_model ? "yes" : "other"},
+                               {"along_model2", guide.along_model ? "yes" : "other"}},
+                              firsts);
     }
     if (guide.along_model && guide.body != course.path.body) {
-      return feature_refusal(sweep_rail_other_body, sweep_rail_other_body_hint,
-                             {{"id", guide.body->id}, {"id2", course.path.body->id}}, firsts);
+      return Outcome::failure(sweep_rail_other_body, {{"id", guide.body->id}, {"id2", course.path.body->id}}, firsts);
     }
   }
   if (course.path.along_model) return std::nullopt;
@@ -213,12 +204,11 @@ Outcome refuse_sweep_failure(const kernel::KernelError& error, const std::string
                              course.guide ? naming(*course.guide) : std::vector<std::string>{profile});
     }
     case Kind::closed_path_twist:
-      return feature_refusal(sweep_untwistable, sweep_untwistable_hint, {{"profile", profile}, {"reason", reason}},
-                             naming(course.path));
+      return Outcome::failure(sweep_untwistable, {{"profile", profile}, {"reason", reason}}, naming(course.path));
     case Kind::path_misses_profile:
-      return feature_refusal(sweep_off_profile, sweep_off_profile_hint,
-                             {{"profile", profile}, {"reason", reason}, {"minimum", format_double_f(kSweepPlaneReach)}},
-                             naming(course.path));
+      return Outcome::failure(
+          sweep_off_profile, {{"profile", profile}, {"reason", reason}, {"minimum", format_double_f(kSweepPlaneReach)}},
+          naming(course.path));
     default:
       return refuse_kernel_error(error);
   }
@@ -251,8 +241,8 @@ Outcome run_feature_sweep(Context& context) {
   ResolvedProfiles profiles;
   if (auto refusal = resolve_profile_list(*document, fields.profiles.list(args), profiles)) return std::move(*refusal);
   if (profiles.positions.size() > 1) {
-    return feature_refusal(sweep_profiles_per_call, sweep_profiles_per_call_hint,
-                           {{"count", static_cast<std::uint64_t>(profiles.positions.size())}});
+    return Outcome::failure(sweep_profiles_per_call,
+                            {{"count", static_cast<std::uint64_t>(profiles.positions.size())}});
   }
 
   SweepCourse course;
@@ -276,8 +266,8 @@ Outcome run_feature_sweep(Context& context) {
   const SketchRegion region =
       listed_profile_region(*profiles.sketch, profiles.current, profile, profile_text, region_status);
   if (region_status != sketch::kRegionMade) {
-    return feature_refusal(sweep_boundary_unusable, sweep_boundary_unusable_hint, {{"profile", profile_text}},
-                           {profile_text, sketch::sketch_id_text(*profiles.sketch)});
+    return Outcome::failure(sweep_boundary_unusable, {{"profile", profile_text}},
+                            {profile_text, sketch::sketch_id_text(*profiles.sketch)});
   }
   const std::vector<std::string> curve_names = profile_curve_names(*profiles.sketch, profiles.current, profile);
 

@@ -56,8 +56,7 @@ Outcome duplicate_document(Context& context) {
                                                    "kelvo-core " + session.build.id, "", nullptr);
   DocumentFileContents file = parse_document_file(text);
   if (file.failed()) {
-    return Outcome::failure(
-        make_error(copy_not_made, {{"reason", document_file_error_payload(file)}}));
+    return Outcome::failure(copy_not_made, {{"reason", document_file_error_payload(file)}});
   }
   if (!file.operations.empty() && file.operations.front().command == "doc.new") file.operations.front().args["name"] = name;
 
@@ -65,7 +64,7 @@ Outcome duplicate_document(Context& context) {
   const journal::ReplayResult& replay = loaded.replay;
   std::optional<doc::Document>& replayed = loaded.scratch->documents.front().document;
   if (!replayed) {
-    return Outcome::failure(make_error(copy_produced_nothing, replay_failure_arguments(replay)));
+    return Outcome::failure(copy_produced_nothing, replay_failure_arguments(replay));
   }
 
   DocumentSlot& slot = session.documents.emplace_back();

@@ -32,13 +32,12 @@ struct TakeLockArguments {
 Outcome take_lock(Context& context) {
   DocumentSlot& slot = context.document_slot();
   const std::filesystem::path path = slot.lock.document_path();
-  if (path.empty()) return Outcome::failure(make_error(lock_unsaved, json::object()));
+  if (path.empty()) return Outcome::failure(lock_unsaved);
   if (slot.lock.held()) {
     return Outcome::success({{"taken", false}, {"readOnly", false}, {"lockedBy", nullptr}, {"displaced", nullptr}});
   }
   if (slot_holding(*context.session, slot, path)) {
-    return Outcome::failure(
-        make_error(already_open, {{"path", path_to_utf8(path)}}));
+    return Outcome::failure(already_open, {{"path", path_to_utf8(path)}});
   }
   const LockStatus status = slot.lock.acquire(path, argument_fields<TakeLockArguments>().force.read(context.args));
   const LockOwner& owner = slot.lock.owner();

@@ -64,16 +64,14 @@ Outcome edit_feature(Context& context) {
   const std::uint64_t number = doc::parse_feature_id(sent);
   const doc::Feature* feature = number == 0 ? nullptr : slot.document->find_feature(number);
   if (!feature) {
-    return Outcome::failure(
-        make_error_with_entities(no_such_feature, {{"id", sent}}, {sent}));
+    return Outcome::failure(no_such_feature, {{"id", sent}}, {sent});
   }
   if (feature->suppressed) {
-    return Outcome::failure(make_error_with_entities(suppressed_feature, {{"id", sent}}, {sent}));
+    return Outcome::failure(suppressed_feature, {{"id", sent}}, {sent});
   }
   const CommandDef* maker = registry.find(feature->command);
   if (!maker) {
-    return Outcome::failure(
-        make_error_with_entities(command_missing, {{"command", feature->command}, {"id", sent}}, {sent}));
+    return Outcome::failure(command_missing, {{"command", feature->command}, {"id", sent}}, {sent});
   }
   json arguments = schema::with_defaults(context.args.value("arguments", json::object()), maker->schema);
   const ViolationList violations = schema::validate(arguments, maker->schema);

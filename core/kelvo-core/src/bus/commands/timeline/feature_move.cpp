@@ -33,19 +33,17 @@ constexpr MessageTemplate one_list_hint{
     "feature_move.both_bodies_occurrences_given.hint",
     "Give `bodies` to shift solids where they stand, or `occurrences` to shift component placements as units -- "
     "each one carries every body under it, nested sub-assemblies included. Not both."};
-constexpr MessageTemplate not_a_body{"id_text.not_body", "\"{text}\" is not a body ID."};
-constexpr MessageTemplate not_a_body_hint{
-    "id_text.not_body.hint", "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds."};
+constexpr Refusal not_a_body{ErrorCode::invalid_argument, "id_text.not_body", "\"{text}\" is not a body ID.",
+                             "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds."};
 constexpr MessageTemplate body_grounded{"move.body_in_grounded_placement",
                                         "Body {body} is in {placement}, which is grounded."};
 constexpr const char* grounded_hint_text =
     "A grounded placement is fixed in space on purpose. Free it with assembly.set_grounded {example}, move it, and "
     "ground it again - or move the other parts around it instead.";
 constexpr MessageTemplate body_grounded_hint{"move.body_in_grounded_placement.hint", grounded_hint_text};
-constexpr MessageTemplate body_twice{"feature_move.body_named_twice_bodies", "Body {text} is named twice in `bodies`."};
-constexpr MessageTemplate body_twice_hint{
-    "feature_move.body_named_twice_bodies.hint",
-    "Name each body at most once -- moving one twice would apply the transform twice."};
+constexpr Refusal body_twice{ErrorCode::invalid_argument, "feature_move.body_named_twice_bodies",
+                             "Body {text} is named twice in `bodies`.",
+                             "Name each body at most once -- moving one twice would apply the transform twice."};
 constexpr MessageTemplate move_not_a_placement{"assembly_edit.component_placement_id",
                                           "\"{text}\" is not a component placement ID."};
 constexpr MessageTemplate move_not_a_placement_hint{
@@ -63,22 +61,17 @@ constexpr MessageTemplate placement_twice{"assembly_edit.placement_named_twice_o
 constexpr MessageTemplate placement_twice_hint{
     "assembly_edit.placement_named_twice_occurrences.hint_feature_move",
     "Name each placement at most once -- moving one twice would apply the transform twice."};
-constexpr MessageTemplate placement_empty{"feature_move.holds_geometry_nothing_move",
-                                          "{text} holds no geometry, so there is nothing to move."};
-constexpr MessageTemplate placement_empty_hint{
-    "feature_move.holds_geometry_nothing_move.hint",
-    "Move a placement that has bodies in it -- query.tree shows what each one holds."};
-constexpr MessageTemplate move_outside{
-    "feature_move.outside_modelling_volume",
-    "That {kind, select, scale {resize} rotate {turn} other {move}} would carry {id} outside the modelling volume."};
-constexpr MessageTemplate move_outside_hint{
-    "feature_move.outside_modelling_volume.hint",
+constexpr Refusal placement_empty{ErrorCode::result_invalid, "feature_move.holds_geometry_nothing_move",
+                                  "{text} holds no geometry, so there is nothing to move.",
+                                  "Move a placement that has bodies in it -- query.tree shows what each one holds."};
+constexpr Refusal move_outside{
+    ErrorCode::invalid_argument, "feature_move.outside_modelling_volume",
+    "That {kind, select, scale {resize} rotate {turn} other {move}} would carry {id} outside the modelling volume.",
     "Keep every body within {maximum} mm of the document's origin on every axis; beyond that the kernel can no "
     "longer tell two points a tolerance apart."};
-constexpr MessageTemplate move_record_refused{"feature_move.document_refused_record_move",
-                                         "The document refused to record that move."};
-constexpr MessageTemplate record_refused_hint{
-    "feature_move.document_refused_record_move.hint",
+constexpr Refusal move_record_refused{
+    ErrorCode::kernel_op_failed, "feature_move.document_refused_record_move",
+    "The document refused to record that move.",
     "Call query.tree and try again -- a body this feature was about is no longer in the document."};
 
 // The most names one request may carry in either list.
@@ -208,8 +201,7 @@ std::optional<Outcome> collect_bodies(const doc::Document& document, const json&
     const std::string text = text_of(entry);
     const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);
     if (!parsed || parsed->kind != doc::EntityKind::body) {
-      return refuse(ErrorCode::invalid_argument, not_a_body, not_a_body_hint, {{"text", text}},
-                    entities_if_id(text, parsed));
+      return Outcome::failure(not_a_body, {{"text", text}}, entities_if_id(text, parsed));
     }
     const doc::Body* body = document.find_body(text);
     if (!body)
@@ -220,7 +212,7 @@ std::optional<Outcome> collect_bodies(const doc::Document& document, const json&
                     {text, holder->id});
     }
     if (!add_body_snapshot(work, text, *body)) {
-      return refuse(ErrorCode::invalid_argument, body_twice, body_twice_hint, {{"text", text}}, {text});
+      return Outcome::failure(body_twice, {{"text", text}}, {text});
     }
   }
   return std::nullopt;
@@ -269,7 +261,7 @@ std::optional<Outcome> collect_placements(const doc::Document& document, const j
       }
     }
     if (bodies.empty()) {
-      return refuse(ErrorCode::result_invalid, placement_empty, placement_empty_hint, {{"text", text}}, {text});
+      return Outcome::failure(placement_empty, {{"text", text}}, {text});
     }
     for (std::uint64_t number : bodies) {
       const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, number));
@@ -339,8 +331,8 @@ kernel::Box moved_bounds(const doc::Body& body) {
 
 Outcome refuse_outside_volume(const std::string& body_id, MoveKind kind) {
   const char* word = kind == MoveKind::rotate ? "rotate" : kind == MoveKind::scale ? "scale" : "translate";
-  return refuse(ErrorCode::invalid_argument, move_outside, move_outside_hint,
-                {{"id", body_id}, {"kind", word}, {"maximum", modelling_limit_text()}}, {body_id});
+  return Outcome::failure(move_outside, {{"id", body_id}, {"kind", word}, {"maximum", modelling_limit_text()}},
+                          {body_id});
 }
 
 // A slide or a resize carries a box onto a box, so the moved corners bound the moved body exactly,
@@ -414,7 +406,7 @@ Outcome move_bodies(Context& context) {
   step.feature_number = feature;
   step.args = args;
   if (!document.replace_bodies(std::move(replacements), std::move(step))) {
-    return refuse(ErrorCode::kernel_op_failed, move_record_refused, record_refused_hint, json::object(), {});
+    return Outcome::failure(move_record_refused);
   }
 
   json body_ids = json::array();

@@ -27,17 +27,14 @@ constexpr MessageTemplate unknown_after_hint{
     "feature_lookup.not_found.hint_feature_reorder",
     "Call query.features for the ft: ids this document holds, or omit after to make this the first feature in the "
     "timeline."};
-constexpr MessageTemplate leaves_group{"timeline_group_run.leaves",
-                                       "Moving {feature} there would take it out of its timeline group's run ({group})."};
-constexpr MessageTemplate leaves_group_hint{
-    "timeline_group_run.leaves.hint",
+constexpr Refusal leaves_group{
+    ErrorCode::invalid_argument, "timeline_group_run.leaves",
+    "Moving {feature} there would take it out of its timeline group's run ({group}).",
     "A timeline group is a run of ADJACENT features. Move {feature} within the group's own run, or take it out first "
     "with doc.move_to_timeline_group (timelineGroup: null) and then move it."};
-constexpr MessageTemplate enters_group{
-    "timeline_group_run.enters",
-    "Moving {feature} there would land it inside timeline group {group}'s run without being in it."};
-constexpr MessageTemplate enters_group_hint{
-    "timeline_group_run.enters.hint",
+constexpr Refusal enters_group{
+    ErrorCode::invalid_argument, "timeline_group_run.enters",
+    "Moving {feature} there would land it inside timeline group {group}'s run without being in it.",
     "A timeline group is a run of ADJACENT features. Aim beside the group, or file {feature} into it first with "
     "doc.move_to_timeline_group."};
 constexpr MessageTemplate reorder_rebuild_failed{
@@ -96,8 +93,7 @@ Outcome reorder_feature(Context& context) {
   if (after_text) {
     after = doc::parse_feature_id(*after_text);
     if (after == moved) {
-      return Outcome::failure(
-          make_error_with_entities(behind_itself, {{"id", sent}}, {sent}));
+      return Outcome::failure(behind_itself, {{"id", sent}}, {sent});
     }
     if (after == 0 || !document.find_feature(after)) return refuse_unknown_feature(*after_text, unknown_after_hint);
   }
@@ -114,24 +110,22 @@ Outcome reorder_feature(Context& context) {
   order.insert(after == 0 ? order.begin() : std::find(order.begin(), order.end(), after) + 1, moved);
   if (const std::optional<BrokenRun> broken = first_broken_group_run(document, order, moved)) {
     const std::string group = "tg:" + std::to_string(broken->group);
-    return Outcome::failure(make_error_with_entities(
-        ErrorCode::invalid_argument, broken->moved_is_member ? leaves_group : enters_group,
-        broken->moved_is_member ? leaves_group_hint : enters_group_hint, {{"feature", sent}, {"group", group}},
-        {sent, group}));
+    return Outcome::failure(broken->moved_is_member ? leaves_group : enters_group, {{"feature", sent}, {"group", group}},
+                            {sent, group});
   }
 
   const std::string label = "Move " + feature->label;
-  // The records that make no feature between the moved one's and its predecessor's: moving it back
-  // puts it behind exactly as many.
+  // The records that make no feature between the moved one's and its predecessor's, in the recipe
+  // the move rebuilds: moving it back puts it behind exactly as many.
+  const std::vector<journal::Record> recipe = applied_recipe(slot, registry);
   std::uint64_t behind = 0;
-  const auto maker = std::find_if(slot.timeline.begin(), slot.timeline.end(),
+  const auto maker = std::find_if(recipe.begin(), recipe.end(),
                                   [moved](const journal::Record& record) { return record.feature == moved; });
-  for (auto record = maker; maker != slot.timeline.end() && record != slot.timeline.begin() && (record - 1)->feature == 0;
-       --record) {
+  for (auto record = maker; maker != recipe.end() && record != recipe.begin() && (record - 1)->feature == 0; --record) {
     ++behind;
   }
   RebuildReport report;
-  rebuild_with_reorder(report, context, registry, moved, after);
+  rebuild_with_reorder(report, context, registry, moved, after, std::nullopt, RedoTail::discarded);
   if (!report.ok) {
     RebuildRefusal refusal{reorder_rebuild_failed, reorder_rebuild_failed_hint};
     refusal.args = {{"id", sent}};

@@ -70,7 +70,7 @@ Outcome set_rollback(Context& context) {
   if (to != "end" && to != "start") {
     const std::uint64_t number = doc::parse_feature_id(to);
     if (number == 0) {
-      return Outcome::failure(make_error(not_a_place, {{"to", to}}));
+      return Outcome::failure(not_a_place, {{"to", to}});
     }
     if (!holds_feature(slot, number)) return refuse_unknown_feature(to);
   }

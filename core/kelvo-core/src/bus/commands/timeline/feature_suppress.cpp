@@ -139,8 +139,7 @@ Outcome suppress_feature(Context& context) {
 Outcome append_suppressed_feature(Context& context) {
   DocumentSlot& slot = context.document_slot();
   if (!context.replay) {
-    return Outcome::failure(
-        make_error(suppressed_record_own, json::object()));
+    return Outcome::failure(suppressed_record_own);
   }
   const SuppressedRecordArguments& fields = argument_fields<SuppressedRecordArguments>();
   doc::Document& document = *slot.document;

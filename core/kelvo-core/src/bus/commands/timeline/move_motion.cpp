@@ -8,31 +8,26 @@
 namespace kelvo::bus {
 namespace move_motion_detail {
 
-constexpr MessageTemplate scale_of_placements{"feature_move.type_scale_given_occurrences",
-                                              "type \"scale\" was given with `occurrences`, and a scale takes `bodies`."};
-constexpr MessageTemplate scale_of_placements_hint{
-    "feature_move.type_scale_given_occurrences.hint",
+constexpr Refusal scale_of_placements{
+    ErrorCode::invalid_argument, "feature_move.type_scale_given_occurrences",
+    "type \"scale\" was given with `occurrences`, and a scale takes `bodies`.",
     "A placement moves as a unit -- sliding or turning it repositions the component -- but resizing one placement "
     "would make it a different size from its siblings. Name its bodies in `bodies` to resize them where they stand, "
     "if that divergence is what you want."};
-constexpr MessageTemplate stray_in_rotate{
-    "feature_move.given_type_rotate_turns",
-    "`{stray}` was given with type \"rotate\", which turns rather than slides or resizes."};
-constexpr MessageTemplate stray_in_rotate_hint{
-    "feature_move.given_type_rotate_turns.hint",
+constexpr Refusal stray_in_rotate{
+    ErrorCode::invalid_argument, "feature_move.given_type_rotate_turns",
+    "`{stray}` was given with type \"rotate\", which turns rather than slides or resizes.",
     "A rotate turns the bodies about `axis` by `angle` degrees. `delta` belongs to type translate, `factor` and "
     "`center` to type scale. Two motions in one call is two calls -- send them with the same `group` and they undo "
     "together."};
-constexpr MessageTemplate rotate_incomplete{"feature_move.rotate_needs_axis_angle",
-                                            "A rotate needs `axis` and `angle`, and one of them is missing."};
-constexpr MessageTemplate rotate_incomplete_hint{
-    "feature_move.rotate_needs_axis_angle.hint",
+constexpr Refusal rotate_incomplete{
+    ErrorCode::invalid_argument, "feature_move.rotate_needs_axis_angle",
+    "A rotate needs `axis` and `angle`, and one of them is missing.",
     "Pass `axis` as the line to turn about -- a `direction`, and an `origin` if it does not pass through the "
     "document origin -- and `angle` as the degrees to turn by."};
-constexpr MessageTemplate axis_without_length{"feature_move.axis_direction_length_names",
-                                              "`axis.direction` has no length, so it names no axis."};
-constexpr MessageTemplate axis_without_length_hint{
-    "feature_move.axis_direction_length_names.hint",
+constexpr Refusal axis_without_length{
+    ErrorCode::invalid_argument, "feature_move.axis_direction_length_names",
+    "`axis.direction` has no length, so it names no axis.",
     "Give a direction with at least one non-zero component, e.g. {example} for the Z axis. Its length does not "
     "matter, only which way it points."};
 constexpr MessageTemplate whole_turns{"sketch.move.angle_whole_turns", "`angle` is a whole number of turns."};
@@ -40,11 +35,9 @@ constexpr MessageTemplate whole_turns_hint{
     "sketch.move.angle_whole_turns.hint_feature_move",
     "An angle of zero -- or of 360 -- would leave every body exactly where it is. Give the degrees to turn by; a "
     "negative angle turns the other way along the axis."};
-constexpr MessageTemplate stray_in_scale{
-    "feature_move.given_type_scale_resizes",
-    "`{stray}` was given with type \"scale\", which resizes rather than slides or turns."};
-constexpr MessageTemplate stray_in_scale_hint{
-    "feature_move.given_type_scale_resizes.hint",
+constexpr Refusal stray_in_scale{
+    ErrorCode::invalid_argument, "feature_move.given_type_scale_resizes",
+    "`{stray}` was given with type \"scale\", which resizes rather than slides or turns.",
     "A scale resizes the bodies about `center` by `factor`. `delta` belongs to type translate, `axis` and `angle` "
     "to type rotate. Two motions in one call is two calls -- send them with the same `group` and they undo "
     "together."};
@@ -64,12 +57,10 @@ constexpr MessageTemplate factor_one_hint{
     "sketch.move.factor_one.hint_feature_move",
     "A ratio of one would leave every body exactly as it is. Give the ratio to resize by -- greater than one grows, "
     "between zero and one shrinks."};
-constexpr MessageTemplate stray_in_translate{
-    "feature_move.axis_angle_factor_center",
+constexpr Refusal stray_in_translate{
+    ErrorCode::invalid_argument, "feature_move.axis_angle_factor_center",
     "`axis`, `angle`, `factor` or `center` was given with type \"translate\", which slides rather than turns or "
-    "resizes."};
-constexpr MessageTemplate stray_in_translate_hint{
-    "feature_move.axis_angle_factor_center.hint",
+    "resizes.",
     "Drop them, or ask for type \"rotate\" or \"scale\". Two motions in one call is two calls -- send them with the "
     "same `group` and they undo together."};
 constexpr MessageTemplate translate_incomplete{"sketch.move.translate_needs_delta",
@@ -77,9 +68,8 @@ constexpr MessageTemplate translate_incomplete{"sketch.move.translate_needs_delt
 constexpr MessageTemplate translate_incomplete_hint{
     "sketch.move.translate_needs_delta.hint_feature_move",
     "Pass `delta` as how far to slide, in millimetres, e.g. '{x:10, y:0, z:0}'."};
-constexpr MessageTemplate delta_zero{"feature_move.delta_zero_nothing_would", "`delta` is zero, so nothing would move."};
-constexpr MessageTemplate delta_zero_hint{
-    "feature_move.delta_zero_nothing_would.hint",
+constexpr Refusal delta_zero{
+    ErrorCode::invalid_argument, "feature_move.delta_zero_nothing_would", "`delta` is zero, so nothing would move.",
     "Give the millimetres to slide by. A displacement rather than a destination: {example} moves everything 10 mm "
     "along +X wherever it started."};
 
@@ -90,6 +80,12 @@ constexpr double kWholeTurnTolerance = 1e-12;
 bool member_given(const json& args, const char* name) { return args.is_object() && args.contains(name); }
 
 // `args` null: the message arguments are written as none at all rather than as an empty object.
+MoveMotion refused_motion(const Refusal& refusal, json args) {
+  MoveMotion refused;
+  refused.refusal = Outcome::failure(refusal, std::move(args));
+  return refused;
+}
+
 MoveMotion refused_motion(const MessageTemplate& message, const MessageTemplate& hint, json args) {
   MoveMotion refused;
   refused.refusal = Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, std::move(args)));
@@ -106,10 +102,10 @@ const char* first_given(const json& args, std::initializer_list<const char*> nam
 
 MoveMotion read_rotation(const json& args) {
   if (const char* stray = first_given(args, {"delta", "factor", "center"})) {
-    return refused_motion(stray_in_rotate, stray_in_rotate_hint, {{"stray", stray}});
+    return refused_motion(stray_in_rotate, {{"stray", stray}});
   }
   if (!member_given(args, "axis") || !member_given(args, "angle")) {
-    return refused_motion(rotate_incomplete, rotate_incomplete_hint, json::object());
+    return refused_motion(rotate_incomplete, json::object());
   }
   const json& axis = args.at("axis");
   MoveMotion motion;
@@ -118,7 +114,7 @@ MoveMotion read_rotation(const json& args) {
   if (member_given(axis, "origin")) motion.axis_origin = point3_from_json(axis.at("origin"));
   const Vec3& d = motion.axis_direction;
   if (!(std::hypot(std::hypot(d.x, d.y), d.z) > 0.0)) {
-    return refused_motion(axis_without_length, axis_without_length_hint, {{"example", "{x:0, y:0, z:1}"}});
+    return refused_motion(axis_without_length, {{"example", "{x:0, y:0, z:1}"}});
   }
   motion.angle = args.at("angle").get<double>() * kPi / 180.0;
   const double past_whole_turns = std::fabs(std::fmod(motion.angle, kFullTurn));
@@ -131,7 +127,7 @@ MoveMotion read_rotation(const json& args) {
 
 MoveMotion read_scaling(const json& args) {
   if (const char* stray = first_given(args, {"delta", "axis", "angle"})) {
-    return refused_motion(stray_in_scale, stray_in_scale_hint, {{"stray", stray}});
+    return refused_motion(stray_in_scale, {{"stray", stray}});
   }
   if (!member_given(args, "center") || !member_given(args, "factor")) {
     return refused_motion(scale_incomplete, scale_incomplete_hint, nullptr);
@@ -148,14 +144,14 @@ MoveMotion read_scaling(const json& args) {
 
 MoveMotion read_translation(const json& args) {
   if (first_given(args, {"axis", "angle", "factor", "center"})) {
-    return refused_motion(stray_in_translate, stray_in_translate_hint, json::object());
+    return refused_motion(stray_in_translate, json::object());
   }
   if (!member_given(args, "delta")) return refused_motion(translate_incomplete, translate_incomplete_hint, nullptr);
   MoveMotion motion;
   motion.displacement = point3_from_json(args.at("delta"));
   const Vec3& d = motion.displacement;
   if (d.x == 0.0 && d.y == 0.0 && d.z == 0.0) {
-    return refused_motion(delta_zero, delta_zero_hint, {{"example", "{x:10, y:0, z:0}"}});
+    return refused_motion(delta_zero, {{"example", "{x:10, y:0, z:0}"}});
   }
   motion.motion = RigidMotion::translation(motion.displacement);
   return motion;
@@ -168,7 +164,7 @@ MoveMotion read_move_motion(const json& args, bool occurrences_given) {
   const auto type = args.find("type");
   const std::string kind = type != args.end() && type->is_string() ? type->get<std::string>() : std::string();
   if (kind == "scale" && occurrences_given) {
-    return refused_motion(scale_of_placements, scale_of_placements_hint, json::object());
+    return refused_motion(scale_of_placements, json::object());
   }
   if (kind == "rotate") return read_rotation(args);
   if (kind == "scale") return read_scaling(args);

@@ -50,6 +50,15 @@ struct Error {
   bool hint_still_identified() const { return hintMark && hintMark->rendered == hint; }
 };
 
+// A refusal declared once, beside the command that answers it: its code, its message's id and
+// text, and its hint's text, whose id is the message's followed by ".hint".
+struct Refusal {
+  ErrorCode code;
+  std::string_view id;
+  std::string_view text;
+  std::string_view hint;
+};
+
 struct Outcome {
   bool ok = true;
   bool deferred = false;
@@ -64,18 +73,13 @@ struct Outcome {
 
   static Outcome success(json result, std::vector<Event> events = {});
   static Outcome failure(Error error);
-};
-
-// A refusal declared once, beside the command that answers it: its code, its message's id and
-// text, and its hint's text, whose id is the message's followed by ".hint".
-struct Refusal {
-  ErrorCode code;
-  std::string_view id;
-  std::string_view text;
-  std::string_view hint;
+  // The refusal with its message's arguments, naming the entities when there are any.
+  static Outcome failure(const Refusal& refusal, json args = json::object(), std::vector<std::string> entities = {});
 };
 
 Error make_error(const Refusal& refusal, json args);
+// The refusal's sentences rendered with `args`, for a check whose caller answers with them.
+IdentifiedSentences identify_sentences(const Refusal& refusal, json args);
 Error make_error_with_entities(const Refusal& refusal, json args, std::vector<std::string> entities);
 // For a message and a hint declared apart: a hint shared by several messages, or one whose id is
 // not the message's followed by ".hint".

@@ -129,9 +129,10 @@ public:
   json reference_issue(const sketch::Support& support) const;
 
   // Recording: drops the steps that had been undone, then joins the records to the newest step
-  // when the group token is not empty and the step has the same token and client, else opens a
-  // new step; the position ends after the last step. A feature is appended to the timeline and
-  // kept in the step. Never changes the revision: the step that changed the model raised it.
+  // when the group token is not empty and the step has the same token and client (in a replay,
+  // to the step of that gesture under the reserved replay number), else opens a new step; the
+  // position ends after the last step. A feature is appended to the timeline and kept in the
+  // step. Never changes the revision: the step that changed the model raised it.
   void record_step(std::vector<UndoRecord> records, std::string command, std::string label, std::string client_id,
                    std::string group, std::optional<Feature> feature = std::nullopt);
   void record_step(UndoRecord record, std::string command, std::string label, std::string client_id,
@@ -402,6 +403,10 @@ private:
   std::uint64_t take_number(EntityKind kind);
   // The replay number of a step being opened: the reserved one when no step holds it yet.
   std::uint64_t take_operation_number();
+  // The step a record of the gesture (group token and client) joins: the newest step when it is
+  // the gesture's, else in a replay the gesture's step under the reserved replay number; none for
+  // a record that opens a step of its own.
+  std::optional<std::size_t> step_to_join(const std::string& group, const std::string& client_id) const;
 
   // The ending of most steps: one revision (unless the step leaves the revision alone), the
   // options' label or the default one, and one undo step of the one record with no feature.

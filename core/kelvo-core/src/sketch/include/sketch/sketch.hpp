@@ -14,9 +14,9 @@
 //
 // How operations answer: a check of input answers a SketchError (accepted, or the first rule it
 // broke), never a throw; an edit that applies or finds nothing to apply to answers false, changing
-// nothing; a curve tool's plan or a projection answers its status enum. A throw means the caller
-// broke a contract written here (fit data its interpolation did not produce, a parameter block
-// built for another sketch), never that input was wrong.
+// nothing; a curve tool's plan, a projection or a plane frame's maker answers its status enum. A
+// throw means the caller broke a contract written here (fit data its interpolation did not
+// produce, a parameter block built for another sketch), never that input was wrong.
 #include <cstdint>
 #include <map>
 #include <optional>

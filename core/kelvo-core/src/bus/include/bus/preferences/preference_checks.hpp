@@ -5,17 +5,22 @@
 #include <string>
 #include <string_view>
 
+#include "kelvo/error_code.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/messages.hpp"
 
 namespace kelvo::bus {
 
-// On failure the sentences say why.
+struct Refusal;
+
+// On failure the sentences say why, and `code` is the refusal's.
 struct MessageWithHint : IdentifiedSentences {
   bool ok = false;
   json value;  // on success the value to store; null on failure
+  ErrorCode code = ErrorCode::invalid_argument;
 };
 
+MessageWithHint make_check_refusal(const Refusal& refusal, json args);
 MessageWithHint make_check_refusal(const MessageTemplate& message, const MessageTemplate& hint, json args);
 
 // Never throws, whatever the key and value. Null restores the key's shipped default.

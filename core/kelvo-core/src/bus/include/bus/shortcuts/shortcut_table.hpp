@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kelvo/error_code.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/messages.hpp"
 
@@ -34,10 +35,11 @@ const std::vector<ShippedShortcut>& shipped_shortcuts();
 const ShippedShortcut* find_shipped_shortcut(std::string_view id);
 
 // Whether a text is a binding, and its written form: modifiers Ctrl, Alt, Shift in that order, each
-// followed by "+", then one key. On failure the sentences say why.
+// followed by "+", then one key. On failure the sentences say why, and `code` is the refusal's.
 struct BindingCheck : IdentifiedSentences {
   bool ok = false;
   std::string binding;  // the written form, when ok
+  ErrorCode code = ErrorCode::invalid_argument;
 };
 
 // Never throws, whatever the text.
