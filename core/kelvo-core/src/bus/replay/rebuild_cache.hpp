@@ -40,8 +40,9 @@ struct KeptRecordResult {
 
 class RebuildCache {
 public:
-  // Enough for a few hundred variants of a detailed part (each body of a few thousand elements
-  // about a megabyte), or tens of thousands of states that only changed parameters or the history.
+  // Enough for a few hundred variants of a detailed part (a plate of a hundred drilled holes is
+  // about half a megabyte), or tens of thousands of states that only changed parameters or the
+  // history.
   static constexpr std::size_t max_kept_bytes = std::size_t{256} << 20;
   // What a kept state is reckoned to hold: its slot, record and result, and per element of a
   // shape it made, the shape's share and the body's numbering of it.
