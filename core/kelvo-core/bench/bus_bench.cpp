@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <map>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>  // before Asio: its 1.74 headers use std::exchange without including it
@@ -26,6 +26,7 @@
 #include "pipeline/reply.hpp"
 #include "pipeline/schema.hpp"
 #include "test_support.hpp"
+#include "transport/bus_server_impl.hpp"
 
 namespace {
 
@@ -478,10 +479,25 @@ BENCHMARK(BM_TessellateBinaryInProcess)->Unit(benchmark::kMillisecond);
 void BM_TessellateJsonInProcess(benchmark::State& state) { tessellate_in_process(state, "json"); }
 BENCHMARK(BM_TessellateJsonInProcess)->Unit(benchmark::kMillisecond);
 
-// query.commands answers with a whole command schema: mostly the cost of writing JSON text.
 void BM_QueryDocumentsInProcess(benchmark::State& state) { run_in_process(state, documents_frame); }
 BENCHMARK(BM_QueryDocumentsInProcess);
 
+// The same frame down the server's own road, all of it but the socket: envelope checks, rate
+// limit, arguments, the run's bookkeeping and the reply. What the command thread spends on it.
+void BM_QueryDocumentsThroughServerInProcess(benchmark::State& state) {
+  bus::Registry registry;
+  bus::register_command_families(registry);
+  bus::Session session;
+  bus::ServerOptions options;
+  options.rate_limit = false;
+  bus::Server::Impl server(registry, session, options);
+  const auto client = std::make_shared<bus::BusClient>("cl:1", std::weak_ptr<kelvo::net::WebSocketConnection>());
+  for (auto _ : state) server.handle_frame(client, documents_frame);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_QueryDocumentsThroughServerInProcess);
+
+// query.commands answers with a whole command schema: mostly the cost of writing JSON text.
 void BM_QueryCommandsInProcess(benchmark::State& state) {
   run_in_process(state, R"({"id":"b","cmd":"query.commands","args":{"limit":1}})");
 }

@@ -295,6 +295,18 @@ void BM_PlateParameterSetTwice(benchmark::State& state) {
 }
 BENCHMARK(BM_PlateParameterSetTwice)->Unit(benchmark::kMillisecond);
 
+// The same parameter set to a value it never had: every iteration rebuilds the last boss.
+void BM_PlateParameterSetNewValue(benchmark::State& state) {
+  Plate plate(kBosses);
+  plate.run("param.set", {{"name", "boss_height"}, {"expression", "7"}}, state);
+  double height = kBossHeight;
+  for (auto _ : state) {
+    height += 0.125;
+    plate.run("param.set", {{"name", "boss_height"}, {"expression", std::to_string(height)}}, state);
+  }
+}
+BENCHMARK(BM_PlateParameterSetNewValue)->Unit(benchmark::kMillisecond);
+
 void BM_PlateParameterUndoRedo(benchmark::State& state) {
   Plate plate(kBosses);
   plate.run("param.set", {{"name", "boss_height"}, {"expression", "7"}}, state);

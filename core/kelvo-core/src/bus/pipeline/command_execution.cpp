@@ -74,6 +74,9 @@ std::optional<json> envelope_fault(const json& value) {
   return std::nullopt;
 }
 
+// Whether a run may go to the journal or the timeline, which keep the arguments as sent.
+bool keeps_arguments(const CommandDef& command) { return !command.readOnly && is_journaled_command(command); }
+
 std::string logged_arguments(const CommandDef& command, const json& args) {
   std::string text = dump_json(redact_secrets(args, command.secret_members));
   if (text.size() > max_logged_args) {
@@ -177,8 +180,9 @@ void Server::Impl::handle_frame(const ClientPtr& client, const std::string& text
   if (refuse_if_rate_limited(client, id, &name)) return;
 
   json& args = envelope["args"];
-  // What the timeline and the journal keep: the arguments as sent, with their expressions.
-  json recorded = schema::with_defaults(args, command->schema);
+  // What the timeline and the journal keep: the arguments as sent, with their expressions. A
+  // command that goes to neither keeps nothing.
+  json recorded = keeps_arguments(*command) ? schema::with_defaults(args, command->schema) : json();
   PreparedArguments prepared =
       prepare_arguments(*command, std::move(args), session.slot_for(client->client_id()), nullptr);
   if (!prepared.ok) {

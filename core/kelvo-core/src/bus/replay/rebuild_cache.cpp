@@ -1,6 +1,10 @@
 #include "replay/rebuild_cache.hpp"
 
 #include <algorithm>
+#include <set>
+
+#include "document/document.hpp"
+#include "kernel/solid.hpp"
 
 namespace kelvo::bus {
 
@@ -11,10 +15,32 @@ struct RebuildCache::Node {
   std::vector<ParameterRead> reads;
   SlotState state;
   KeptRecordResult result;
+  std::size_t bytes = 0;
   std::uint64_t last_use = 0;
 };
 
-RebuildCache::RebuildCache(std::size_t capacity) : capacity_(capacity) {}
+namespace rebuild_cache_detail {
+
+// What `state` is reckoned to hold beyond `before`: its own share, and the elements of every shape
+// its bodies hold that no body of `before` holds.
+std::size_t state_bytes(const SlotState& state, const SlotState& before) {
+  std::size_t bytes = RebuildCache::state_bytes;
+  if (!state.document) return bytes;
+  std::set<const kernel::Solid*> held;
+  if (before.document) {
+    for (const doc::Body& body : before.document->bodies()) held.insert(body.shape.get());
+  }
+  for (const doc::Body& body : state.document->bodies()) {
+    if (!body.shape || held.count(body.shape.get()) != 0) continue;
+    const kernel::Shape& shape = body.shape->shape;
+    bytes += RebuildCache::element_bytes * (shape.face_count() + shape.edge_count() + shape.vertex_count());
+  }
+  return bytes;
+}
+
+}  // namespace rebuild_cache_detail
+
+RebuildCache::RebuildCache(std::size_t capacity_bytes) : capacity_(capacity_bytes) {}
 RebuildCache::~RebuildCache() = default;
 
 RebuildCache::Place RebuildCache::start(const std::string& setting) {
@@ -38,10 +64,9 @@ RebuildCache::Place RebuildCache::find(Place place, const journal::Record& recor
 RebuildCache::Place RebuildCache::keep(Place place, const journal::Record& record, std::vector<ParameterRead> reads,
                                        const SlotState& state, KeptRecordResult result) {
   touch(place);
-  while (kept_ >= capacity_) {
-    const std::size_t before = kept_;
-    drop_least_recent();
-    if (kept_ == before) return nullptr;
+  const std::size_t bytes = rebuild_cache_detail::state_bytes(state, place->state);
+  while (kept_bytes_ + bytes > capacity_) {
+    if (!drop_least_recent(place)) return nullptr;
   }
   auto node = std::make_unique<Node>();
   node->parent = place;
@@ -49,9 +74,12 @@ RebuildCache::Place RebuildCache::keep(Place place, const journal::Record& recor
   node->reads = std::move(reads);
   node->state = state;
   node->result = std::move(result);
+  node->bytes = bytes;
   Node* kept = node.get();
+  if (place->parent && place->children.empty()) tips_.erase(place->last_use);
   place->children.push_back(std::move(node));
   ++kept_;
+  kept_bytes_ += bytes;
   touch(kept);
   return kept;
 }
@@ -60,32 +88,36 @@ const SlotState& RebuildCache::state(Place place) { return place->state; }
 const KeptRecordResult& RebuildCache::result(Place place) { return place->result; }
 
 void RebuildCache::clear() {
+  tips_.clear();
   starts_.clear();
   kept_ = 0;
+  kept_bytes_ = 0;
 }
 
+// A replay reaches a state only through the states before it, each used on the way, so only a
+// tip's use is worth a place among the tips.
 void RebuildCache::touch(Place place) {
-  const std::uint64_t now = ++clock_;
-  for (Node* node = place; node; node = node->parent) node->last_use = now;
+  const bool tip = place->parent && place->children.empty();
+  if (tip) tips_.erase(place->last_use);
+  place->last_use = ++clock_;
+  if (tip) tips_.emplace(place->last_use, place);
 }
 
-// Every state's ancestors were used at least as lately as it, so the least recent state is a tip.
-// The road of the replay running now has been touched last and has children all along: it stays.
-void RebuildCache::drop_least_recent() {
-  Node* oldest = nullptr;
-  std::vector<Node*> pending;
-  for (const auto& [setting, start] : starts_) pending.push_back(start.get());
-  while (!pending.empty()) {
-    Node* node = pending.back();
-    pending.pop_back();
-    for (const std::unique_ptr<Node>& child : node->children) pending.push_back(child.get());
-    if (node->children.empty() && node->parent && (!oldest || node->last_use < oldest->last_use)) oldest = node;
-  }
-  if (!oldest || oldest->last_use == clock_) return;
-  std::vector<std::unique_ptr<Node>>& siblings = oldest->parent->children;
+bool RebuildCache::drop_least_recent(Place keeping) {
+  auto oldest = tips_.begin();
+  if (oldest != tips_.end() && oldest->second == keeping) ++oldest;
+  if (oldest == tips_.end()) return false;
+  Node* dropped = oldest->second;
+  tips_.erase(oldest);
+  Node* parent = dropped->parent;
+  kept_bytes_ -= dropped->bytes;
+  std::vector<std::unique_ptr<Node>>& siblings = parent->children;
   siblings.erase(std::find_if(siblings.begin(), siblings.end(),
-                              [oldest](const std::unique_ptr<Node>& sibling) { return sibling.get() == oldest; }));
+                              [dropped](const std::unique_ptr<Node>& sibling) { return sibling.get() == dropped; }));
   --kept_;
+  // The state before it is a tip now, unless it is where replays start.
+  if (siblings.empty() && parent->parent) tips_.emplace(parent->last_use, parent);
+  return true;
 }
 
 }  // namespace kelvo::bus

@@ -5,9 +5,10 @@
 // A kept state is the slot after one record ran, keyed by everything that record read: the state
 // before it (its place in the tree), the record itself, and the values the replay's parameter table
 // gave its expressions. Documents are copy-on-write and shapes immutable, so a kept state costs
-// what its record changed. States are dropped least recently used first once there are more than
-// `max_kept_states`; a state is never used later than the states before it, so what goes is always
-// a whole branch's tip.
+// what its record changed: it is reckoned at a share for itself and its record, and for each body
+// whose shape the state before it did not hold, a share per face, edge and vertex. Past
+// `max_kept_bytes` the least recently used tip of the tree goes first: a state before others is
+// not dropped while they are kept, as a replay reaches them only through it.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -39,15 +40,20 @@ struct KeptRecordResult {
 
 class RebuildCache {
 public:
-  // Enough for a few long recipes and their recent variants; the documents share their shapes, so
-  // the bound mostly limits the bodies a record replaced.
-  static constexpr std::size_t max_kept_states = 1024;
+  // Enough for a few hundred variants of a detailed part (a plate of a hundred drilled holes is
+  // about half a megabyte), or tens of thousands of states that only changed parameters or the
+  // history.
+  static constexpr std::size_t max_kept_bytes = std::size_t{256} << 20;
+  // What a kept state is reckoned to hold: its slot, record and result, and per element of a
+  // shape it made, the shape's share and the body's numbering of it.
+  static constexpr std::size_t state_bytes = 4096;
+  static constexpr std::size_t element_bytes = 400;
 
   struct Node;
   using Place = Node*;
   using TableValue = std::function<std::optional<double>(std::string_view name)>;
 
-  explicit RebuildCache(std::size_t capacity = max_kept_states);
+  explicit RebuildCache(std::size_t capacity_bytes = max_kept_bytes);
   ~RebuildCache();
   RebuildCache(const RebuildCache&) = delete;
   RebuildCache& operator=(const RebuildCache&) = delete;
@@ -66,6 +72,7 @@ public:
   static const SlotState& state(Place place);
   static const KeptRecordResult& result(Place place);
   std::size_t kept_states() const { return kept_; }
+  std::size_t kept_bytes() const { return kept_bytes_; }
   void clear();
 
   // Off, every replay runs all its records and keeps nothing: for comparing both roads.
@@ -73,11 +80,15 @@ public:
 
 private:
   void touch(Place place);
-  void drop_least_recent();
+  // Drops the least recently used tip other than `keeping`; false when there is none.
+  bool drop_least_recent(Place keeping);
 
   std::map<std::string, std::unique_ptr<Node>, std::less<>> starts_;
+  // The kept states no other kept state follows, by their last use (each use takes a new number).
+  std::map<std::uint64_t, Node*> tips_;
   std::size_t capacity_;
   std::size_t kept_ = 0;
+  std::size_t kept_bytes_ = 0;
   std::uint64_t clock_ = 0;
 };
 

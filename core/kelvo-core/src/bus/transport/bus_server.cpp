@@ -275,7 +275,6 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
     error = "the bus was polled before start() succeeded";
     return false;
   }
-  std::deque<InboxItem> batch;
   // A client that sends its next command the moment it has an answer finds this thread still up:
   // woken from the wait below instead, each of its commands would cost another thread's wake-up,
   // as much as the rest of a short command's round trip. Only right after work, only briefly, and
@@ -310,6 +309,7 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
     run_item(batch[i]);
   }
   awake_after_work = !batch.empty();
+  batch.clear();
   session.render_router.expire_requests(steady_ns());
   return true;
 }

@@ -106,7 +106,7 @@ struct Server::Impl {
   std::mutex inbox_mutex;
   std::condition_variable not_empty;
   std::condition_variable not_full;
-  std::deque<InboxItem> inbox;
+  std::vector<InboxItem> inbox;
   bool inbox_closed = false;
   static constexpr std::size_t inbox_capacity = 256;
   // Set with every push, so the poll can look without the lock.
@@ -115,6 +115,8 @@ struct Server::Impl {
   // waits to be woken (main thread only).
   static constexpr std::chrono::microseconds stay_awake_after_work{250};
   bool awake_after_work = false;
+  // What one poll took from the inbox. The two trade places, so neither is allocated again.
+  std::vector<InboxItem> batch;
 
   void log(int level, const std::string& source, std::string message) const;
 

@@ -134,7 +134,7 @@ TEST_F(KeptRebuilds, ARecordReadingAParameterRunsAgainOnlyWhenItsValueChanged) {
 // Each state is a tip of the tree of the replays that kept it; past the capacity the least recently
 // used tip goes, never one on the road being kept.
 TEST(KeptRebuildStates, PastItsCapacityTheLeastRecentlyUsedStatesGoFirst) {
-  RebuildCache cache(3);
+  RebuildCache cache(3 * RebuildCache::state_bytes);
   const SlotState empty;
   const auto any_value = [](std::string_view) -> std::optional<double> { return std::nullopt; };
   const auto chain = [&](const std::vector<journal::Record>& records) {
@@ -171,6 +171,31 @@ TEST(KeptRebuildStates, PastItsCapacityTheLeastRecentlyUsedStatesGoFirst) {
   };
   EXPECT_EQ(cache.find(cache.start("other"), a, wide(10.0)), read);
   EXPECT_EQ(cache.find(cache.start("other"), a, wide(11.0)), nullptr);
+}
+
+// A state weighs its own share, and the elements of each shape the state before it did not hold.
+TEST_F(KeptRebuilds, AStateWeighsTheShapesItMade) {
+  build({box(10)});
+  const SlotState one_box = slot();
+  build({box(12)}, false);
+  const SlotState two_boxes = slot();
+  // A box has 6 faces, 12 edges and 8 vertices.
+  const std::size_t box_bytes = RebuildCache::state_bytes + 26 * RebuildCache::element_bytes;
+  RebuildCache cache;
+  const auto weighs = [&cache](RebuildCache::Place place, const journal::Record& record, const SlotState& state) {
+    const std::size_t before = cache.kept_bytes();
+    EXPECT_NE(cache.keep(place, record, {}, state, {}), nullptr);
+    return cache.kept_bytes() - before;
+  };
+  EXPECT_EQ(weighs(cache.start("setting"), box(10), one_box), box_bytes);
+  const RebuildCache::Place first_box = cache.find(
+      cache.start("setting"), box(10), [](std::string_view) -> std::optional<double> { return std::nullopt; });
+  ASSERT_NE(first_box, nullptr);
+  EXPECT_EQ(weighs(first_box, box(12), two_boxes), box_bytes);
+  EXPECT_EQ(weighs(first_box, grow("bd:1", 0), one_box), RebuildCache::state_bytes);
+  // Past its capacity the cache keeps nothing rather than a state it cannot hold.
+  RebuildCache small(box_bytes - 1);
+  EXPECT_EQ(small.keep(small.start("setting"), box(10), {}, one_box, {}), nullptr);
 }
 
 }  // namespace
