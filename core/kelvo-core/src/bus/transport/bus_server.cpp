@@ -277,13 +277,18 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
   }
   // A client that sends its next command the moment it has an answer finds this thread still up:
   // woken from the wait below instead, each of its commands would cost another thread's wake-up,
-  // as much as the rest of a short command's round trip. Only right after work, only briefly, and
-  // offering the processor to other threads all the while: on a busy machine a thread that kept
-  // it would hold off the very connection thread that brings the next frame.
+  // as much as the rest of a short command's round trip. Only right after work, and only briefly.
+  // First it spins on the flag, which sees a frame within a fraction of a microsecond; a system
+  // call per look (a yield costs over a microsecond) would be most of the hand-off. Then it offers
+  // the processor to other threads while it looks: on a busy machine a thread that kept it would
+  // hold off the very connection thread that brings the next frame.
   if (awake_after_work && period_ms != 0) {
-    const auto until = std::chrono::steady_clock::now() + stay_awake_after_work;
-    while (!inbox_ready.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
-      std::this_thread::yield();
+    const auto start = std::chrono::steady_clock::now();
+    while (!inbox_ready.load(std::memory_order_acquire)) {
+      for (int i = 0; i < 16 && !inbox_ready.load(std::memory_order_relaxed); ++i) platform::cpu_relax();
+      const auto waited = std::chrono::steady_clock::now() - start;
+      if (waited >= stay_awake_after_work) break;
+      if (waited >= spin_after_work) std::this_thread::yield();
     }
   }
   {

@@ -112,8 +112,10 @@ struct Server::Impl {
   // Set with every push, so the poll can look without the lock.
   std::atomic<bool> inbox_ready{false};
   // How long the poll looks for the next frame itself after a batch that did work, before it
-  // waits to be woken (main thread only).
+  // waits to be woken (main thread only), and how much of that it spins without a system call:
+  // about two of a quick client's turn-arounds on the loopback.
   static constexpr std::chrono::microseconds stay_awake_after_work{250};
+  static constexpr std::chrono::microseconds spin_after_work{50};
   bool awake_after_work = false;
   // What one poll took from the inbox. The two trade places, so neither is allocated again.
   std::vector<InboxItem> batch;
