@@ -155,10 +155,11 @@ struct LiveBus {
     options.discovery_path = dir / "core.json";
     options.rate_limit = false;
     if (logging) {
-      options.log_sink = [this](const kelvo::log::Record& record) {
-        logger->write(record);
-        const std::string line = "kelvo-core: " + record.message + "\n";
-        [[maybe_unused]] auto written = ::write(console, line.data(), line.size());
+      options.log_sink = [this](std::span<const kelvo::log::Record> records) {
+        logger->write(records);
+        std::string lines;
+        for (const kelvo::log::Record& record : records) lines += "kelvo-core: " + record.message + "\n";
+        [[maybe_unused]] auto written = ::write(console, lines.data(), lines.size());
       };
     }
     server = std::make_unique<bus::Server>(registry, session, options);

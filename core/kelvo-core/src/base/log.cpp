@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 
@@ -152,19 +153,35 @@ void Logger::rotate() {
   }
 }
 
-void Logger::write(const Record& record) {
+std::int64_t unix_ns_now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+void Logger::write(const Record& record) { write(std::span<const Record>(&record, 1)); }
+
+void Logger::write(std::span<const Record> records) {
   std::lock_guard lock(mutex_);
-  if (!file_.is_open() || record.level < options_.level) return;
-  std::string line = format_line(utc_timestamp_now(), record.level, options_.name, options_.pid,
-                                 record.source, record.message);
-  const std::int64_t length = static_cast<std::int64_t>(line.size()) + 1;
-  if (size_ != 0 && size_ + length > options_.max_bytes) {
-    rotate();
-    if (!file_.is_open()) return;
+  if (!file_.is_open()) return;
+  const std::int64_t now = unix_ns_now();
+  // Lines bound for the file as it is now; a failed write (disk full) is not detected.
+  std::string pending;
+  for (const Record& record : records) {
+    if (record.level < options_.level) continue;
+    const std::string line = format_line(utc_timestamp(record.unix_ns != 0 ? record.unix_ns : now), record.level,
+                                         options_.name, options_.pid, record.source, record.message);
+    const std::int64_t length = static_cast<std::int64_t>(line.size()) + 1;
+    if (size_ != 0 && size_ + length > options_.max_bytes) {
+      platform::write_all(file_.fd(), pending);
+      pending.clear();
+      rotate();
+      if (!file_.is_open()) return;
+    }
+    pending += line;
+    pending += '\n';
+    size_ += length;
   }
-  line += '\n';
-  platform::write_all(file_.fd(), line);  // a failed write (disk full) is not detected
-  size_ += length;
+  if (!pending.empty()) platform::write_all(file_.fd(), pending);
 }
 
 void Logger::log(int level, std::string_view message, std::string_view source) {

@@ -36,7 +36,10 @@ void print_line(std::FILE* stream, const std::string& text) {
   std::fputs((text + "\n").c_str(), stream);
 }
 
-void print_problem(const std::string& text) { print_line(stderr, "kelvo-core: " + text); }
+// A record as the console shows it, line feed included.
+std::string problem_line(const std::string& text) { return "kelvo-core: " + text + "\n"; }
+
+void print_problem(const std::string& text) { std::fputs(problem_line(text).c_str(), stderr); }
 
 bool read_parent_pid(const char* text, std::uint32_t& pid) {
   if (text == nullptr || *text == '\0') return false;
@@ -217,9 +220,15 @@ private:
     server_options.write_discovery = true;
     server_options.version_text = build_info().id;
     server_options.max_message_bytes = 33'554'432;
-    server_options.log_sink = [logger = logger_, quiet = options_.quiet, level = level_](const log::Record& record) {
-      if (logger) logger->write(record);
-      if (!quiet && record.level >= level) print_problem(record.message);
+    server_options.log_sink = [logger = logger_, quiet = options_.quiet,
+                               level = level_](std::span<const log::Record> records) {
+      if (logger) logger->write(records);
+      if (quiet) return;
+      std::string text;
+      for (const log::Record& record : records) {
+        if (record.level >= level) text += problem_line(record.message);
+      }
+      std::fputs(text.c_str(), stderr);
     };
     server_options.min_log_level = level_;
     if (journal_is_usable()) {

@@ -66,6 +66,31 @@ TEST(Logger, RotatesExactlyAtTheLimitAndKeepsFive) {
   EXPECT_FALSE(std::filesystem::exists(dir / "core.6.log"));
 }
 
+// A batch is one write, yet it rotates exactly where the same records written one by one would,
+// skips what is below the level, and stamps each line with its record's own time.
+TEST(Logger, ABatchRotatesWhereSingleLinesWouldAndKeepsEachRecordsTime) {
+  TempDir dir;
+  const std::string sample = format_line(utc_timestamp(0), info, "core", 1, "", "x");
+  const std::int64_t line_bytes = static_cast<std::int64_t>(sample.size()) + 1;
+  Logger logger(LogOptions{"core", dir.path(), 3 * line_bytes, 5, 1, info});
+  logger.log(info, "x");
+  const std::int64_t second = 1'000'000'000;
+  const Record batch[] = {{info, "", "x", 2 * second}, {debug, "", "y", 3 * second}, {info, "", "x", 4 * second},
+                          {info, "", "x", 5 * second}, {info, "", "x", 0}};
+  logger.write(batch);
+  const std::string rotated = read_text(dir / "core.1.log");
+  EXPECT_EQ(static_cast<std::int64_t>(rotated.size()), 3 * line_bytes);
+  EXPECT_NE(rotated.find(format_line(utc_timestamp(2 * second), info, "core", 1, "", "x") + "\n" +
+                         format_line(utc_timestamp(4 * second), info, "core", 1, "", "x") + "\n"),
+            std::string::npos)
+      << rotated;
+  const std::string current = read_text(dir / "core.log");
+  EXPECT_EQ(static_cast<std::int64_t>(current.size()), 2 * line_bytes);
+  EXPECT_TRUE(current.starts_with(format_line(utc_timestamp(5 * second), info, "core", 1, "", "x") + "\n"));
+  // Unstamped: the time it was written.
+  EXPECT_FALSE(current.ends_with(format_line(utc_timestamp(0), info, "core", 1, "", "x") + "\n")) << current;
+}
+
 TEST(Logger, OverlongLineGoesToAnEmptyFileWhole) {
   TempDir dir;
   Logger logger(LogOptions{"core", dir.path(), 50, 2, 1, info});

@@ -23,12 +23,12 @@ public:
 
   // Starts the server and its poll thread; false with the error when it does not start.
   bool start(std::string* error = nullptr) {
-    options.log_sink = [this](const log::Record& record) {
+    options.log_sink = [this](std::span<const log::Record> records) {
       std::lock_guard lock(mutex);
-      logs.push_back(record);
+      logs.insert(logs.end(), records.begin(), records.end());
       logged.notify_all();
     };
-    options.min_log_level = log::debug;
+    options.min_log_level = log_level;
     options.journal_sink = [this](const journal::Record& record) {
       std::lock_guard lock(mutex);
       journal.push_back(record);
@@ -64,6 +64,10 @@ public:
     return client;
   }
 
+  std::vector<log::Record> log_records() {
+    std::lock_guard lock(mutex);
+    return logs;
+  }
   std::vector<std::string> log_lines() {
     std::lock_guard lock(mutex);
     std::vector<std::string> lines;
@@ -106,6 +110,7 @@ public:
   Registry registry;
   Session session;
   ServerOptions options;
+  int log_level = log::debug;
   std::unique_ptr<Server> server;
 
 private:

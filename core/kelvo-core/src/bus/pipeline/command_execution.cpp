@@ -277,13 +277,13 @@ void Server::Impl::execute_command(const ClientPtr& client, const std::string& r
                                    : name + " deferred as " + outcome.deferredAs + ", awaiting a provider");
     return;
   }
-  // The line is written once the reply is on its way: the client does not wait for the log.
-  const std::string line =
+  // The line goes to the log once the reply is on its way: the client does not wait for it.
+  std::string line =
       outcome.ok ? name + " ok in " + std::to_string(elapsed_ms(started_at)) + " ms"
                  : name + " failed: " + std::string(wire_code(outcome.error.code)) + " - " + outcome.error.message;
   if (outcome.ok) record_success(*this, client, command, record_args, before, journaled, recorded, outcome);
   send_reply(session, *client, reply_channels(), request_id, outcome);
-  log(outcome.ok ? log::info : log::warning, request_id, line);
+  log_after_reply(outcome.ok ? log::info : log::warning, request_id, std::move(line));
   if (const std::optional<doc::Document>& document = session.documents[session.slot_index_for(client_id)].document) {
     // A replayed record asked for a number a feature already held; it got a fresh one instead.
     const std::vector<std::uint64_t>& declined = document->declined_reserved_numbers();

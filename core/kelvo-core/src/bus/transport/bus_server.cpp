@@ -16,6 +16,9 @@ namespace bus_server_detail {
 constexpr const char* bus_path = "/bus";
 constexpr const char* token_header = "x-kelvo-token";
 
+// The server whose poll runs on this thread, if any: the thread that runs its commands.
+thread_local const Server::Impl* polling = nullptr;
+
 net::HttpResponse make_text_response(int status, std::string reason, std::string body) {
   return net::HttpResponse{status, std::move(reason), std::move(body)};
 }
@@ -104,8 +107,36 @@ std::string session_summary_text(const SummaryCounts& c) {
 
 // ---- Start and gate -----------------------------------------------------------------------------
 
-void Server::Impl::log(int level, const std::string& source, std::string message) const {
-  if (options.log_sink) options.log_sink(log::Record{level, source, std::move(message)});
+void Server::Impl::log(int level, const std::string& source, std::string message) {
+  if (!options.log_sink) return;
+  log::Record record{level, source, std::move(message)};
+  if (bus_server_detail::polling == this && !kept_log.empty()) {
+    record.unix_ns = log::unix_ns_now();
+    kept_log.push_back(std::move(record));
+    write_kept_log();
+    return;
+  }
+  options.log_sink(std::span<const log::Record>(&record, 1));
+}
+
+void Server::Impl::log_after_reply(int level, const std::string& source, std::string message) {
+  if (bus_server_detail::polling != this) {
+    log(level, source, std::move(message));
+    return;
+  }
+  if (!options.log_sink) return;
+  if (kept_log.empty()) kept_log_since = steady_ns();
+  kept_log.push_back(log::Record{level, source, std::move(message), log::unix_ns_now()});
+}
+
+void Server::Impl::write_kept_log() {
+  if (kept_log.empty()) return;
+  options.log_sink(kept_log);
+  kept_log.clear();
+}
+
+bool Server::Impl::kept_log_due() const {
+  return !kept_log.empty() && (kept_log.size() >= max_kept_log || steady_ns() - kept_log_since >= max_kept_log_ns);
 }
 
 bool Server::Impl::start(std::string& error) {
@@ -275,15 +306,25 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
     error = "the bus was polled before start() succeeded";
     return false;
   }
+  struct Polling {
+    explicit Polling(const Impl* server) : outer(bus_server_detail::polling) { bus_server_detail::polling = server; }
+    ~Polling() { bus_server_detail::polling = outer; }
+    const Impl* outer;
+  } polling_here(this);
   // A client that sends its next command the moment it has an answer finds this thread still up:
   // woken from the wait below instead, each of its commands would cost another thread's wake-up,
-  // as much as the rest of a short command's round trip. Only right after work, only briefly, and
-  // offering the processor to other threads all the while: on a busy machine a thread that kept
-  // it would hold off the very connection thread that brings the next frame.
+  // as much as the rest of a short command's round trip. Only right after work, and only briefly.
+  // First it spins on the flag, which sees a frame within a fraction of a microsecond; a system
+  // call per look (a yield costs over a microsecond) would be most of the hand-off. Then it offers
+  // the processor to other threads while it looks: on a busy machine a thread that kept it would
+  // hold off the very connection thread that brings the next frame.
   if (awake_after_work && period_ms != 0) {
-    const auto until = std::chrono::steady_clock::now() + stay_awake_after_work;
-    while (!inbox_ready.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
-      std::this_thread::yield();
+    const auto start = std::chrono::steady_clock::now();
+    while (!inbox_ready.load(std::memory_order_acquire)) {
+      for (int i = 0; i < 16 && !inbox_ready.load(std::memory_order_relaxed); ++i) platform::cpu_relax();
+      const auto waited = std::chrono::steady_clock::now() - start;
+      if (waited >= stay_awake_after_work) break;
+      if (waited >= spin_after_work) std::this_thread::yield();
     }
   }
   {
@@ -304,10 +345,14 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
     // from here as soon as it is made when nothing else waits; otherwise the connection's thread
     // writes it while this one goes on with the next command.
     const bool last = i + 1 == batch.size() && !inbox_ready.load(std::memory_order_acquire);
-    const std::shared_ptr<net::WebSocketConnection> sender = last ? batch[i].client->socket() : nullptr;
-    net::WriteBatch writes(sender.get());
-    run_item(batch[i]);
+    {
+      const std::shared_ptr<net::WebSocketConnection> sender = last ? batch[i].client->socket() : nullptr;
+      net::WriteBatch writes(sender.get());
+      run_item(batch[i]);
+    }
+    if (kept_log_due()) write_kept_log();
   }
+  if (!inbox_ready.load(std::memory_order_acquire)) write_kept_log();
   awake_after_work = !batch.empty();
   batch.clear();
   session.render_router.expire_requests(steady_ns());
@@ -429,6 +474,7 @@ bool Server::Impl::flush(int timeout_ms) {
 }
 
 void Server::Impl::teardown() {
+  write_kept_log();
   session.render_router.shut_down();
   cancel_held();
   {

@@ -112,13 +112,31 @@ struct Server::Impl {
   // Set with every push, so the poll can look without the lock.
   std::atomic<bool> inbox_ready{false};
   // How long the poll looks for the next frame itself after a batch that did work, before it
-  // waits to be woken (main thread only).
+  // waits to be woken (main thread only), and how much of that it spins without a system call:
+  // about two of a quick client's turn-arounds on the loopback.
   static constexpr std::chrono::microseconds stay_awake_after_work{250};
+  static constexpr std::chrono::microseconds spin_after_work{50};
   bool awake_after_work = false;
   // What one poll took from the inbox. The two trade places, so neither is allocated again.
   std::vector<InboxItem> batch;
 
-  void log(int level, const std::string& source, std::string message) const;
+  // Lines of finished commands not yet handed to the log sink, oldest first, and when the oldest
+  // was kept (command thread only). Such a line follows its reply; written at once, its writes
+  // (file and console) would stand between a quick client and its next command whenever that
+  // client runs on this thread's processor, as it does on a busy machine. Kept instead, they go
+  // out together, each with its own time, when the thread finds no frame waiting, or once there
+  // are `max_kept_log` of them or the oldest is `max_kept_log_ns` old.
+  std::vector<log::Record> kept_log;
+  std::int64_t kept_log_since = 0;
+  static constexpr std::size_t max_kept_log = 64;
+  static constexpr std::int64_t max_kept_log_ns = 20'000'000;
+
+  // Writes the record, after the kept lines when there are any.
+  void log(int level, const std::string& source, std::string message);
+  // The line of a finished command: kept on the command thread, written with the next batch.
+  void log_after_reply(int level, const std::string& source, std::string message);
+  void write_kept_log();
+  bool kept_log_due() const;
 
   // bus_server.cpp
   bool start(std::string& error);

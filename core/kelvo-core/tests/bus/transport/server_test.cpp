@@ -221,17 +221,40 @@ TEST(BusServer, FrameLimitsCloseWithTheirReasons) {
   EXPECT_TRUE(kelvo::test::eventually([&] { return bus.server->client_count() == 1; }));
 }
 
-TEST(BusServer, ABurstOfFramesIsHandledInOrder) {
-  BusFixture bus;
-  add_probe_commands(bus.registry);
-  ASSERT_TRUE(bus.start());
-  auto client = bus.connect();
-  for (int i = 0; i < 300; ++i) client->send({{"id", std::to_string(i)}, {"cmd", "test.echo"}, {"args", {{"n", i}}}});
-  for (int i = 0; i < 300; ++i) {
-    std::optional<json> reply = client->next_json();
-    ASSERT_TRUE(reply) << i;
-    ASSERT_EQ((*reply)["id"], std::to_string(i));
-    ASSERT_EQ((*reply)["result"]["args"]["n"], i);
+// Replies come in order, and so do the log's lines, although the line of a command that ran is
+// written after its reply, with later ones, and a refusal's line at once: all of them reach the
+// log while the server runs on, at either level (at debug a line before each command).
+TEST(BusServer, ABurstOfFramesIsHandledAndLoggedInOrder) {
+  for (int level : {log::info, log::debug}) {
+    BusFixture bus;
+    bus.log_level = level;
+    add_probe_commands(bus.registry);
+    ASSERT_TRUE(bus.start());
+    auto client = bus.connect();
+    const auto refused = [](int i) { return i % 7 == 3; };
+    for (int i = 0; i < 300; ++i) {
+      client->send({{"id", std::to_string(i)}, {"cmd", refused(i) ? "test.none" : "test.echo"}, {"args", {{"n", i}}}});
+    }
+    for (int i = 0; i < 300; ++i) {
+      std::optional<json> reply = client->next_json();
+      ASSERT_TRUE(reply) << i;
+      ASSERT_EQ((*reply)["id"], std::to_string(i));
+      if (!refused(i)) ASSERT_EQ((*reply)["result"]["args"]["n"], i);
+    }
+    const auto ends_a_command = [](const std::string& line) {
+      return line.starts_with("test.echo ok in ") || line.starts_with("test.none refused");
+    };
+    ASSERT_TRUE(bus.wait_for_log_count(ends_a_command, 300)) << level;
+    std::vector<std::string> ids;
+    for (const log::Record& record : bus.log_records()) {
+      if (!record.source.empty()) ids.push_back(record.source);
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < 300; ++i) {
+      if (level == log::debug && !refused(i)) expected.push_back(std::to_string(i));  // its arguments
+      expected.push_back(std::to_string(i));
+    }
+    EXPECT_EQ(ids, expected) << level;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,11 @@ struct Record {
   int level = info;
   std::string source;  // the request id in scope; empty for none
   std::string message;
+  std::int64_t unix_ns = 0;  // when it happened, for a record written later; 0: when it is written
 };
+
+// The time to stamp a record with that may be written later.
+std::int64_t unix_ns_now();
 
 struct LogOptions {
   std::string name = "core";
@@ -51,6 +56,8 @@ public:
   Logger& operator=(const Logger&) = delete;
 
   void write(const Record& record);
+  // The records in one write to the file (two when the file is rotated among them).
+  void write(std::span<const Record> records);
   void log(int level, std::string_view message, std::string_view source = {});
   std::string last_error() const;
   int level() const;

@@ -21,6 +21,16 @@ std::string error_text(int error_number);
 // Whether an errno value is a refusal by the access rules rather than a fault.
 bool is_denied_error(int error_number);
 
+// Tells the processor this thread is waiting in a loop for another to write: it slows down
+// without giving up its time slice, and leaves its processor core to the sibling hardware thread.
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield" ::: "memory");
+#endif
+}
+
 std::string host_name();
 std::string user_name();
 std::int64_t current_pid();

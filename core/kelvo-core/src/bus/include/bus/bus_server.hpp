@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "base/discovery.hpp"
@@ -22,7 +23,9 @@ struct ServerOptions {
   bool write_discovery = true;
   std::string version_text;
   std::size_t max_message_bytes = 33'554'432;
-  std::function<void(const log::Record&)> log_sink;
+  // Records in their order. The lines of finished commands come in batches, each stamped with its
+  // time, when the thread that runs commands has a moment (see Server::Impl::log_after_reply).
+  std::function<void(std::span<const log::Record>)> log_sink;
   int min_log_level = log::info;
   std::function<void(const journal::Record&)> journal_sink;
   bool rate_limit = true;
