@@ -5,7 +5,9 @@
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <TopTools_ListOfShape.hxx>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "boolean/boolean_builder.hpp"
 #include "naming/lineage_capture.hpp"
@@ -50,6 +52,39 @@ TopTools_ListOfShape combine_operand_list(const Solid& operand) {
   TopTools_ListOfShape list;
   list.Append(occt_shape(operand.shape));
   return list;
+}
+
+// The operands' canonical faces, edges and vertices laid end to end, as a history of many operands
+// indexes them.
+struct JoinedLists {
+  std::vector<TopoDS_Shape> faces;
+  std::vector<TopoDS_Shape> edges;
+  std::vector<TopoDS_Shape> vertices;
+};
+
+JoinedLists joined_lists(const std::vector<Solid>& bodies) {
+  JoinedLists lists;
+  const auto append = [](std::vector<TopoDS_Shape>& into, SubShapeList from) {
+    for (std::size_t i = 0; i < from.size(); ++i) into.push_back(from[i]);
+  };
+  for (const Solid& body : bodies) {
+    append(lists.faces, faces_of(body.shape));
+    append(lists.edges, edges_of(body.shape));
+    append(lists.vertices, vertices_of(body.shape));
+  }
+  return lists;
+}
+
+void capture_joined_history(BuilderHistory builder, const std::vector<Solid>& bodies, const Shape& result,
+                            CombineHistory& history) {
+  size_history_to(history, result);
+  const JoinedLists lists = joined_lists(bodies);
+  capture_modified(builder, lists.faces, faces_of(result), history.faces);
+  capture_modified(builder, lists.edges, edges_of(result), history.edges);
+  capture_modified(builder, lists.vertices, vertices_of(result), history.vertices);
+  capture_edges_generated_from_faces(builder, lists.faces, edges_of(result), history.edges_from_faces);
+  capture_vertices_generated_from_edges(builder, lists.edges, vertices_of(result), history.vertices_from_edges);
+  normalize_combine_history(history);
 }
 
 }  // namespace
@@ -109,6 +144,46 @@ Solid combine(const Solid& first, const Solid& second, std::uint8_t operation, K
 Solid combine_without_history(const Solid& first, const Solid& second, std::uint8_t operation,
                               KernelError& error) {
   return combine(first, second, operation, error, nullptr);
+}
+
+
+Solid fuse_all(const std::vector<Solid>& bodies, KernelError& error, CombineHistory* history) {
+  if (bodies.size() < 2 ||
+      std::any_of(bodies.begin(), bodies.end(), [](const Solid& body) { return body.empty(); })) {
+    error.set(kNeedsTwoSolids);
+    return {};
+  }
+  return run_guarded(
+      [&] {
+        BRepAlgoAPI_Fuse builder;
+        TopTools_ListOfShape tools;
+        for (std::size_t i = 1; i < bodies.size(); ++i) tools.Append(occt_shape(bodies[i].shape));
+        builder.SetArguments(combine_operand_list(bodies.front()));
+        builder.SetTools(tools);
+        builder.SetNonDestructive(Standard_True);
+        builder.Build();
+        if (!builder.IsDone()) {
+          error.set(kNotCombined);
+          return Solid{};
+        }
+        builder.SimplifyResult(Standard_True, Standard_True, 1e-12);
+        const TopoDS_Shape& shape = builder.Shape();
+        const bool holds_material =
+            count_solids(shape) > 0 && std::all_of(bodies.begin(), bodies.end(), [](const Solid& body) {
+              return count_solids(occt_shape(body.shape)) > 0;
+            });
+        if (!holds_material && !has_positive_volume(shape)) {
+          if (history != nullptr) *history = CombineHistory{};
+          return Solid{};
+        }
+        Solid result = wrap_shape(shape);
+        if (history != nullptr) capture_joined_history(builder, bodies, result.shape, *history);
+        return result;
+      },
+      [&](const Standard_Failure& failure) {
+        error.set(kCombineRefused, {{"because", failure_reason(failure)}});
+        return Solid{};
+      });
 }
 
 }  // namespace kelvo::kernel

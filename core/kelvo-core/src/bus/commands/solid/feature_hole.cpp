@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -329,33 +330,31 @@ std::optional<Outcome> drill_one_hole(const feature::HoleSpec& hole_shape, const
   return std::nullopt;
 }
 
-// The holes fused pairwise, round by round, rather than each into one growing tool: every fuse then
-// meets operands of like size, which keeps a call of many holes from going quadratic in the faces
-// the growing tool has gathered. A union is a union in any order, and the names are sorted sets.
+// Every hole drilled on its own, then all of them fused in one boolean: the names each hole's
+// faces and edges carry are joined where holes meet.
 std::optional<Outcome> build_hole_tool(const feature::HoleSpec& hole_shape, const PlaneFrame& plane,
                                        const Vec3& direction, const std::vector<HolePoint>& points, HoleTool& tool) {
-  std::vector<HoleTool> pieces(points.size());
+  std::vector<kernel::Solid> solids(points.size());
+  feature::ToolOriginLists joined;
   for (std::size_t i = 0; i < points.size(); ++i) {
     const Vec3 entry = feature::plane_point(plane, points[i].x, points[i].y);
-    if (auto refusal = drill_one_hole(hole_shape, entry, direction, i, pieces[i])) return refusal;
-  }
-  while (pieces.size() > 1) {
-    std::vector<HoleTool> fused((pieces.size() + 1) / 2);
-    for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
-      kernel::KernelError error;
-      kernel::CombineHistory history;
-      HoleTool& into = fused[i / 2];
-      into.solid = kernel::combine(pieces[i].solid, pieces[i + 1].solid, kernel::combine_fuse, error, &history);
-      if (error.reports_failure()) return refuse_kernel_error(error);
-      if (into.solid.empty()) {
-        return Outcome::failure(hole_union_empty);
-      }
-      into.origins = feature::map_history_names(pieces[i].origins, pieces[i + 1].origins, history);
+    HoleTool hole;
+    if (auto refusal = drill_one_hole(hole_shape, entry, direction, i, hole)) return refusal;
+    solids[i] = std::move(hole.solid);
+    for (auto [into, from] : {std::pair{&joined.faces, &hole.origins.faces}, std::pair{&joined.edges, &hole.origins.edges}}) {
+      into->insert(into->end(), std::make_move_iterator(from->begin()), std::make_move_iterator(from->end()));
     }
-    if (pieces.size() % 2 == 1) fused.back() = std::move(pieces.back());
-    pieces = std::move(fused);
   }
-  tool = std::move(pieces.front());
+  if (solids.size() == 1) {
+    tool = {std::move(solids.front()), std::move(joined)};
+    return std::nullopt;
+  }
+  kernel::KernelError error;
+  kernel::CombineHistory history;
+  tool.solid = kernel::fuse_all(solids, error, &history);
+  if (error.reports_failure()) return refuse_kernel_error(error);
+  if (tool.solid.empty()) return Outcome::failure(hole_union_empty);
+  tool.origins = feature::map_history_names(joined, {}, history);
   return std::nullopt;
 }
 
