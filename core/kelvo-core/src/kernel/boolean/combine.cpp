@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "boolean/boolean_builder.hpp"
+#include "boolean/same_domain.hpp"
 #include "naming/lineage_capture.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
@@ -97,7 +98,7 @@ Solid run_boolean_builder(BRepAlgoAPI_BuilderAlgo& builder, const Solid& first,
     error.set(kNotCombined);
     return {};
   }
-  builder.SimplifyResult(Standard_True, Standard_True, 1e-12);
+  merge_same_domain(builder);
   const TopoDS_Shape& shape = builder.Shape();
   // A union of solids holds all of each, so only a result without any solid can lack material:
   // measuring the volume of a detailed result costs a good part of the boolean itself.
@@ -166,7 +167,7 @@ Solid fuse_all(const std::vector<Solid>& bodies, KernelError& error, CombineHist
           error.set(kNotCombined);
           return Solid{};
         }
-        builder.SimplifyResult(Standard_True, Standard_True, 1e-12);
+        merge_same_domain(builder);
         const TopoDS_Shape& shape = builder.Shape();
         const bool holds_material =
             count_solids(shape) > 0 && std::all_of(bodies.begin(), bodies.end(), [](const Solid& body) {
