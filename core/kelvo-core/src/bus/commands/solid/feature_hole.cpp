@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,11 +19,11 @@
 #include "feature/vectors.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/tolerance.hpp"
-#include "kernel/combine.hpp"
 #include "kernel/revolve.hpp"
 #include "modelling/feature_operation.hpp"
 #include "modelling/feature_preview.hpp"
 #include "modelling/tool_application.hpp"
+#include "modelling/tool_pieces.hpp"
 #include "pipeline/refusals.hpp"
 #include "sketch/curve_views.hpp"
 #include "sketch/sketch.hpp"
@@ -330,31 +329,20 @@ std::optional<Outcome> drill_one_hole(const feature::HoleSpec& hole_shape, const
   return std::nullopt;
 }
 
-// Every hole drilled on its own, then all of them fused in one boolean: the names each hole's
-// faces and edges carry are joined where holes meet.
+// Every hole drilled on its own, then all of them fused in one boolean.
 std::optional<Outcome> build_hole_tool(const feature::HoleSpec& hole_shape, const PlaneFrame& plane,
                                        const Vec3& direction, const std::vector<HolePoint>& points, HoleTool& tool) {
-  std::vector<kernel::Solid> solids(points.size());
-  feature::ToolOriginLists joined;
+  ToolPieces pieces;
   for (std::size_t i = 0; i < points.size(); ++i) {
     const Vec3 entry = feature::plane_point(plane, points[i].x, points[i].y);
     HoleTool hole;
     if (auto refusal = drill_one_hole(hole_shape, entry, direction, i, hole)) return refusal;
-    solids[i] = std::move(hole.solid);
-    for (auto [into, from] : {std::pair{&joined.faces, &hole.origins.faces}, std::pair{&joined.edges, &hole.origins.edges}}) {
-      into->insert(into->end(), std::make_move_iterator(from->begin()), std::make_move_iterator(from->end()));
-    }
-  }
-  if (solids.size() == 1) {
-    tool = {std::move(solids.front()), std::move(joined)};
-    return std::nullopt;
+    pieces.add(std::move(hole.solid), std::move(hole.origins));
   }
   kernel::KernelError error;
-  kernel::CombineHistory history;
-  tool.solid = kernel::fuse_all(solids, error, &history);
+  tool.solid = std::move(pieces).unite(tool.origins, error);
   if (error.reports_failure()) return refuse_kernel_error(error);
   if (tool.solid.empty()) return Outcome::failure(hole_union_empty);
-  tool.origins = feature::map_history_names(joined, {}, history);
   return std::nullopt;
 }
 

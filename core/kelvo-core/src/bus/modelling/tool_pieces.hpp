@@ -1,0 +1,26 @@
+#pragma once
+// A feature's tool built a piece at a time (a profile's sweep, a hole) and the pieces united into
+// one tool in one boolean, each element named after the pieces' elements it came from.
+#include <vector>
+
+#include "feature/tool_origins.hpp"
+#include "kernel/kernel_error.hpp"
+#include "kernel/solid.hpp"
+
+namespace kelvo::bus {
+
+class ToolPieces {
+public:
+  // `origins` as name_cap_faces gives them; lists past the piece's faces and edges name nothing.
+  void add(kernel::Solid solid, feature::ToolOriginLists origins);
+
+  // The pieces as one tool, the names of each face and edge in `origins`. A single piece is the
+  // tool as it is. An empty solid when the union failed (`error` says so) or left nothing.
+  kernel::Solid unite(feature::ToolOriginLists& origins, kernel::KernelError& error) &&;
+
+private:
+  std::vector<kernel::Solid> solids_;
+  feature::ToolOriginLists origins_;  // every piece's lists laid end to end, each sized to its piece
+};
+
+}  // namespace kelvo::bus
