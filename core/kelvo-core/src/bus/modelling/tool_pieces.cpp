@@ -5,6 +5,7 @@
 
 #include "feature/history_names.hpp"
 #include "kernel/combine.hpp"
+#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 
@@ -25,15 +26,20 @@ void ToolPieces::add(kernel::Solid solid, feature::ToolOriginLists origins) {
   solids_.push_back(std::move(solid));
 }
 
-kernel::Solid ToolPieces::unite(feature::ToolOriginLists& origins, kernel::KernelError& error) && {
+std::optional<Outcome> ToolPieces::unite(kernel::Solid& solid, feature::ToolOriginLists& origins,
+                                         const Refusal& left_nothing) && {
   if (solids_.size() == 1) {
+    solid = std::move(solids_.front());
     origins = std::move(origins_);
-    return std::move(solids_.front());
+    return std::nullopt;
   }
+  kernel::KernelError error;
   kernel::CombineHistory history;
-  kernel::Solid united = kernel::fuse_all(solids_, error, &history);
-  if (!united.empty()) origins = feature::map_history_names(origins_, {}, history);
-  return united;
+  solid = kernel::fuse_all(solids_, error, &history);
+  if (error.reports_failure()) return refuse_kernel_error(error);
+  if (solid.empty()) return Outcome::failure(left_nothing);
+  origins = feature::map_history_names(origins_, {}, history);
+  return std::nullopt;
 }
 
 }  // namespace kelvo::bus

@@ -90,9 +90,14 @@ void capture_joined_history(BuilderHistory builder, const std::vector<Solid>& bo
 
 }  // namespace
 
-Solid run_boolean_builder(BRepAlgoAPI_BuilderAlgo& builder, const Solid& first,
-                          const Solid& second, bool is_union, KernelError& error,
-                          CombineHistory* history) {
+namespace {
+
+// The builder run, its result merged and wrapped. Not done: a failure in `error`. A union of
+// operands that all hold solids keeps all of each, so only a result without any solid can lack
+// material: measuring the volume of a detailed result costs a good part of the boolean itself.
+// Without material: an empty Solid and no failure.
+Solid run_and_wrap(BRepAlgoAPI_BuilderAlgo& builder, const std::vector<const Shape*>& operands, bool is_union,
+                   KernelError& error) {
   builder.Build();
   if (!builder.IsDone()) {
     error.set(kNotCombined);
@@ -100,17 +105,25 @@ Solid run_boolean_builder(BRepAlgoAPI_BuilderAlgo& builder, const Solid& first,
   }
   merge_same_domain(builder);
   const TopoDS_Shape& shape = builder.Shape();
-  // A union of solids holds all of each, so only a result without any solid can lack material:
-  // measuring the volume of a detailed result costs a good part of the boolean itself.
-  const bool holds_material = is_union && count_solids(occt_shape(first.shape)) > 0 &&
-                              count_solids(occt_shape(second.shape)) > 0 && count_solids(shape) > 0;
-  if (!holds_material && !has_positive_volume(shape)) {
-    if (history != nullptr) *history = CombineHistory{};
-    return {};
-  }
-  Solid result = wrap_shape(shape);
-  if (history != nullptr) {
-    capture_combine_history(builder, first.shape, second.shape, result.shape, *history);
+  const bool holds_material =
+      is_union && count_solids(shape) > 0 &&
+      std::all_of(operands.begin(), operands.end(), [](const Shape* operand) { return count_solids(occt_shape(*operand)) > 0; });
+  if (!holds_material && !has_positive_volume(shape)) return {};
+  return wrap_shape(shape);
+}
+
+}  // namespace
+
+Solid run_boolean_builder(BRepAlgoAPI_BuilderAlgo& builder, const Solid& first,
+                          const Solid& second, bool is_union, KernelError& error,
+                          CombineHistory* history) {
+  Solid result = run_and_wrap(builder, {&first.shape, &second.shape}, is_union, error);
+  if (history != nullptr && !error.reports_failure()) {
+    if (result.empty()) {
+      *history = CombineHistory{};
+    } else {
+      capture_combine_history(builder, first.shape, second.shape, result.shape, *history);
+    }
   }
   return result;
 }
@@ -147,7 +160,6 @@ Solid combine_without_history(const Solid& first, const Solid& second, std::uint
   return combine(first, second, operation, error, nullptr);
 }
 
-
 Solid fuse_all(const std::vector<Solid>& bodies, KernelError& error, CombineHistory* history) {
   if (bodies.size() < 2 ||
       std::any_of(bodies.begin(), bodies.end(), [](const Solid& body) { return body.empty(); })) {
@@ -158,27 +170,22 @@ Solid fuse_all(const std::vector<Solid>& bodies, KernelError& error, CombineHist
       [&] {
         BRepAlgoAPI_Fuse builder;
         TopTools_ListOfShape tools;
-        for (std::size_t i = 1; i < bodies.size(); ++i) tools.Append(occt_shape(bodies[i].shape));
+        std::vector<const Shape*> operands{&bodies.front().shape};
+        for (std::size_t i = 1; i < bodies.size(); ++i) {
+          tools.Append(occt_shape(bodies[i].shape));
+          operands.push_back(&bodies[i].shape);
+        }
         builder.SetArguments(combine_operand_list(bodies.front()));
         builder.SetTools(tools);
         builder.SetNonDestructive(Standard_True);
-        builder.Build();
-        if (!builder.IsDone()) {
-          error.set(kNotCombined);
-          return Solid{};
+        Solid result = run_and_wrap(builder, operands, true, error);
+        if (history != nullptr && !error.reports_failure()) {
+          if (result.empty()) {
+            *history = CombineHistory{};
+          } else {
+            capture_joined_history(builder, bodies, result.shape, *history);
+          }
         }
-        merge_same_domain(builder);
-        const TopoDS_Shape& shape = builder.Shape();
-        const bool holds_material =
-            count_solids(shape) > 0 && std::all_of(bodies.begin(), bodies.end(), [](const Solid& body) {
-              return count_solids(occt_shape(body.shape)) > 0;
-            });
-        if (!holds_material && !has_positive_volume(shape)) {
-          if (history != nullptr) *history = CombineHistory{};
-          return Solid{};
-        }
-        Solid result = wrap_shape(shape);
-        if (history != nullptr) capture_joined_history(builder, bodies, result.shape, *history);
         return result;
       },
       [&](const Standard_Failure& failure) {

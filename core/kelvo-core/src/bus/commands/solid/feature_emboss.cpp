@@ -181,11 +181,7 @@ std::optional<Outcome> build_emboss_tool(const doc::Body& body, std::uint64_t fa
     feature::ToolOriginLists origins = feature::name_cap_faces(piece, &record, curve_names);
     pieces.add(std::move(piece), std::move(origins));
   }
-  kernel::KernelError error;
-  tool.solid = std::move(pieces).unite(tool.origins, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (tool.solid.empty()) return Outcome::failure(emboss_fuse_empty);
-  return std::nullopt;
+  return std::move(pieces).unite(tool.solid, tool.origins, emboss_fuse_empty);
 }
 
 Outcome run_feature_emboss(Context& context) {

@@ -393,11 +393,7 @@ std::optional<Outcome> build_extrude_tool(const doc::Document& document, const s
     if (auto refusal = extrude_one_operand(document, operand, args, request, piece)) return refusal;
     pieces.add(std::move(piece.solid), std::move(piece.origins));
   }
-  kernel::KernelError error;
-  tool.solid = std::move(pieces).unite(tool.origins, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (tool.solid.empty()) return Outcome::failure(extrude_fuse_empty);
-  return std::nullopt;
+  return std::move(pieces).unite(tool.solid, tool.origins, extrude_fuse_empty);
 }
 
 Outcome run_feature_extrude(Context& context) {

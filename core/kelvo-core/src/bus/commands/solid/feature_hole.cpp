@@ -339,11 +339,7 @@ std::optional<Outcome> build_hole_tool(const feature::HoleSpec& hole_shape, cons
     if (auto refusal = drill_one_hole(hole_shape, entry, direction, i, hole)) return refusal;
     pieces.add(std::move(hole.solid), std::move(hole.origins));
   }
-  kernel::KernelError error;
-  tool.solid = std::move(pieces).unite(tool.origins, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (tool.solid.empty()) return Outcome::failure(hole_union_empty);
-  return std::nullopt;
+  return std::move(pieces).unite(tool.solid, tool.origins, hole_union_empty);
 }
 
 Outcome run_feature_hole(Context& context) {
