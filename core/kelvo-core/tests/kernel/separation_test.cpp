@@ -50,6 +50,7 @@ TEST(SeparateSolids, OrdersLumpsByVolumeThenByLowestCorner) {
     KernelError error;
     const std::vector<Solid> lumps = separate_solids_without_origins(wrapped(c.shape).shape, error);
     EXPECT_FALSE(error.reports_failure()) << c.name << ": " << error.message;
+    EXPECT_TRUE(holds_several_solids(wrapped(c.shape).shape)) << c.name;
     EXPECT_EQ(corners_of(lumps), c.corners) << c.name;
   }
 }
@@ -82,6 +83,7 @@ TEST(SeparateSolids, ShapesWithoutSolidsGiveNoLumpsAndNoMessage) {
     KernelError error;
     std::vector<LumpOrigins> origins(2);
     EXPECT_TRUE(separate_solids(shape, error, origins).empty());
+    EXPECT_FALSE(holds_several_solids(shape));
     EXPECT_TRUE(origins.empty());
     EXPECT_FALSE(error.reports_failure()) << error.message;
   }
@@ -117,6 +119,7 @@ TEST(CutsAndUnionsTellWhetherTheyMet, OverlapApartFromTouching) {
     EXPECT_FALSE(error.reports_failure()) << c.name << ": " << error.message;
   }
   EXPECT_FALSE(fuse_joined(cube.shape, Shape{}, Shape{}));
+  EXPECT_FALSE(holds_several_solids(cube.shape));
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ std::optional<Outcome> combine_met_body(MetBody& met, const ToolApplication& app
   }
   const bool may_split = code != kernel::combine_fuse ||
                          (application.second_tool && application.second_tool->operation != code);
-  if (may_split) {
+  if (may_split && kernel::holds_several_solids(met.result.shape)) {
     std::vector<kernel::Solid> pieces = kernel::separate_solids(met.result.shape, error, met.lumps);
     if (error.reports_failure()) return refuse_kernel_error(error);
     if (pieces.size() >= 2) met.pieces = std::move(pieces);

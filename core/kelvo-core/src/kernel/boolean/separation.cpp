@@ -73,6 +73,8 @@ std::vector<Solid> separate_solids_without_origins(const Shape& source, KernelEr
   return separate(source, error, nullptr);
 }
 
+bool holds_several_solids(const Shape& shape) { return shape && count_solids(occt_shape(shape)) >= 2; }
+
 bool cut_took_material(const Shape& result, const CombineHistory& history) {
   if (!result) return true;
   return std::any_of(history.faces.begin(), history.faces.end(), [](const CombineOrigins& origins) {

@@ -26,6 +26,9 @@ struct LumpOrigins {
 std::vector<Solid> separate_solids(const Shape& source, KernelError& error,
                                    std::vector<LumpOrigins>& origins);
 std::vector<Solid> separate_solids_without_origins(const Shape& source, KernelError& error);
+// Whether the shape holds two solids or more: only then can taking it apart give two lumps, and
+// counting them costs nothing beside measuring each one's volume.
+bool holds_several_solids(const Shape& shape);
 
 // Whether a cut, whose result and history are given, took material from the body it was made in:
 // nothing is left, or the result is bounded somewhere by the tool alone. A face both operands gave
