@@ -20,25 +20,30 @@ void append_sized(std::vector<std::vector<std::string>>& into, std::vector<std::
 }  // namespace tool_pieces_detail
 
 void ToolPieces::add(kernel::Solid solid, feature::ToolOriginLists origins) {
-  using namespace tool_pieces_detail;
-  append_sized(origins_.faces, std::move(origins.faces), solid.shape.face_count());
-  append_sized(origins_.edges, std::move(origins.edges), solid.shape.edge_count());
   solids_.push_back(std::move(solid));
+  origins_.push_back(std::move(origins));
 }
 
 std::optional<Outcome> ToolPieces::unite(kernel::Solid& solid, feature::ToolOriginLists& origins,
                                          const Refusal& left_nothing) && {
   if (solids_.size() == 1) {
     solid = std::move(solids_.front());
-    origins = std::move(origins_);
+    origins = std::move(origins_.front());
     return std::nullopt;
+  }
+  // The union's history indexes the pieces' elements laid end to end, each piece's lists sized to
+  // its own faces and edges.
+  feature::ToolOriginLists joined;
+  for (std::size_t i = 0; i < solids_.size(); ++i) {
+    tool_pieces_detail::append_sized(joined.faces, std::move(origins_[i].faces), solids_[i].shape.face_count());
+    tool_pieces_detail::append_sized(joined.edges, std::move(origins_[i].edges), solids_[i].shape.edge_count());
   }
   kernel::KernelError error;
   kernel::CombineHistory history;
   solid = kernel::fuse_all(solids_, error, &history);
   if (error.reports_failure()) return refuse_kernel_error(error);
   if (solid.empty()) return Outcome::failure(left_nothing);
-  origins = feature::map_history_names(origins_, {}, history);
+  origins = feature::map_history_names(joined, {}, history);
   return std::nullopt;
 }
 

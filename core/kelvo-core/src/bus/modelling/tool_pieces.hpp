@@ -23,7 +23,7 @@ public:
 
 private:
   std::vector<kernel::Solid> solids_;
-  feature::ToolOriginLists origins_;  // every piece's lists laid end to end, each sized to its piece
+  std::vector<feature::ToolOriginLists> origins_;  // one per piece, as given
 };
 
 }  // namespace kelvo::bus
