@@ -1,7 +1,7 @@
 // feature.hole through the in-process command path (argument defaults, the schema check, the
 // all-or-nothing guard, point resolution, the section, naming, the union, the cut and the undo
 // step) beside the bare kernel work it wraps on the same block and points: one revolve per hole,
-// the holes fused pairwise, and the cut. The argument is the number of holes.
+// the holes fused in one union, and the cut. The argument is the number of holes.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -84,17 +84,9 @@ void BM_HoleKernelBare(benchmark::State& state) {
       kernel::NamingHistory history;
       pieces.push_back(kernel::revolve(section, entry, down, 0.0, 6.283185307179586, error, &history));
     }
-    while (pieces.size() > 1) {
-      std::vector<kernel::Solid> fused;
-      for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
-        kernel::KernelError error;
-        kernel::CombineHistory history;
-        fused.push_back(kernel::combine(pieces[i], pieces[i + 1], kernel::combine_fuse, error, &history));
-      }
-      if (pieces.size() % 2 == 1) fused.push_back(std::move(pieces.back()));
-      pieces = std::move(fused);
-    }
-    const kernel::Solid& tool = pieces.front();
+    kernel::KernelError fuse_error;
+    kernel::CombineHistory fused;
+    const kernel::Solid tool = pieces.size() > 1 ? kernel::fuse_all(pieces, fuse_error, &fused) : pieces.front();
     kernel::KernelError error;
     kernel::CombineHistory cut;
     benchmark::DoNotOptimize(kernel::combine(block, tool, kernel::combine_cut, error, &cut));

@@ -133,7 +133,22 @@ TopoDS_Shape bare_hole(double x, double y) {
   return BRepPrimAPI_MakeRevol(face, gp_Ax1(gp_Pnt(x, y, 0), gp::DZ())).Shape();
 }
 
-TopoDS_Shape bare_plate_with_holes() {
+// A union or cut of the two, non-destructive as a body's shapes need: the boolean copies what it
+// would otherwise change in its operands.
+TopoDS_Shape bare_boolean(BRepAlgoAPI_BooleanOperation&& boolean, const TopoDS_Shape& first, const TopoDS_Shape& second,
+                          bool non_destructive) {
+  TopTools_ListOfShape arguments;
+  arguments.Append(first);
+  TopTools_ListOfShape tools;
+  tools.Append(second);
+  boolean.SetArguments(arguments);
+  boolean.SetTools(tools);
+  boolean.SetNonDestructive(non_destructive);
+  boolean.Build();
+  return boolean.Shape();
+}
+
+TopoDS_Shape bare_plate_with_holes(bool non_destructive) {
   BRepBuilderAPI_MakePolygon outline(gp_Pnt(0, 0, 0), gp_Pnt(kPlateSide, 0, 0), gp_Pnt(kPlateSide, kPlateSide, 0),
                                      gp_Pnt(0, kPlateSide, 0), Standard_True);
   const TopoDS_Shape plate = bare_prism(outline.Wire(), kPlateThickness);
@@ -146,16 +161,18 @@ TopoDS_Shape bare_plate_with_holes() {
   BRepAlgoAPI_Fuse drills;
   drills.SetArguments(arguments);
   drills.SetTools(holes);
+  drills.SetNonDestructive(non_destructive);
   drills.Build();
-  return BRepAlgoAPI_Cut(plate, drills.Shape()).Shape();
+  return bare_boolean(BRepAlgoAPI_Cut(), plate, drills.Shape(), non_destructive);
 }
 
-TopoDS_Shape bare_plate_with_bosses(int bosses) {
-  TopoDS_Shape part = bare_plate_with_holes();
-  for (int k = 0; k < bosses; ++k) part = BRepAlgoAPI_Fuse(part, bare_boss(k, kBossHeight)).Shape();
+TopoDS_Shape bare_plate_with_bosses(int bosses, bool non_destructive = false) {
+  TopoDS_Shape part = bare_plate_with_holes(non_destructive);
+  for (int k = 0; k < bosses; ++k) {
+    part = bare_boolean(BRepAlgoAPI_Fuse(), part, bare_boss(k, kBossHeight), non_destructive);
+  }
   return part;
 }
-
 
 struct Plate : kelvo::bench::ReplayedRecipe {
   explicit Plate(int bosses) : ReplayedRecipe(plate_recipe(bosses)) {
@@ -226,23 +243,27 @@ void BM_BarePlateBossFuse(benchmark::State& state) {
 }
 BENCHMARK(BM_BarePlateBossFuse)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// The whole model by the bare calls: what a rebuild of the recipe must come near.
+// The whole model by the bare calls: what a rebuild of the recipe must come near. 0: the library's
+// default calls, which store what they work out in their operands and may change them; 1: every
+// boolean non-destructive, as a body's shapes, kept by undo and by earlier states, need.
 void BM_BarePlate(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(bare_plate_with_bosses(kBosses));
+  for (auto _ : state) benchmark::DoNotOptimize(bare_plate_with_bosses(kBosses, state.range(0) == 1));
 }
-BENCHMARK(BM_BarePlate)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BarePlate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The last boss alone, made and joined onto the plate and the 19 others: what an edit of it must
-// at least cost.
+// at least cost. 0 and 1 as for BM_BarePlate: the default call finds in the part what the calls
+// before it stored there, which a non-destructive one never does.
 void BM_BarePlateLastBoss(benchmark::State& state) {
-  const TopoDS_Shape part = bare_plate_with_bosses(kBosses - 1);
+  const bool non_destructive = state.range(0) == 1;
+  const TopoDS_Shape part = bare_plate_with_bosses(kBosses - 1, non_destructive);
   double height = kBossHeight;
   for (auto _ : state) {
     height = height == kBossHeight ? kBossHeight + 1 : kBossHeight;
-    benchmark::DoNotOptimize(BRepAlgoAPI_Fuse(part, bare_boss(kBosses - 1, height)).Shape());
+    benchmark::DoNotOptimize(bare_boolean(BRepAlgoAPI_Fuse(), part, bare_boss(kBosses - 1, height), non_destructive));
   }
 }
-BENCHMARK(BM_BarePlateLastBoss)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePlateLastBoss)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The whole recipe replayed into a scratch session of its own, so that nothing kept helps.
 void BM_PlateRebuild(benchmark::State& state) {

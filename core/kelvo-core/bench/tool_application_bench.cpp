@@ -1,6 +1,6 @@
-// A feature's tool joined to, and cut from, a drilled plate through the whole application (meeting
-// test, boolean with history, split check, naming, one undo step), beside the kernel's combine and
-// the bare Open CASCADE boolean it wraps.
+// A feature's tool joined to, and cut from, a drilled plate through the whole application (the
+// boolean with history, which also tells whether the tool met the body, split check, naming, one
+// undo step), beside the kernel's combine and the bare Open CASCADE boolean it wraps.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
@@ -10,7 +10,6 @@
 
 #include "kernel/combine.hpp"
 #include "kernel/primitives.hpp"
-#include "kernel/separation.hpp"
 #include "modelling/tool_application.hpp"
 #include "part_document.hpp"
 #include "shape/shape_impl.hpp"
@@ -78,16 +77,6 @@ void BM_KernelCombine(benchmark::State& state) {
   }
 }
 
-// The question a cut asks first of every candidate: does the tool share volume with it at all. A
-// join asks the union it makes anyway.
-void BM_MeetingTest(benchmark::State& state) {
-  const kernel::Solid tool = bench_tool(kernel::combine_cut);
-  for (auto _ : state) {
-    kernel::KernelError error;
-    benchmark::DoNotOptimize(kernel::solids_meet(drilled_plate().shape, tool, error));
-  }
-}
-
 void BM_BareBoolean(benchmark::State& state) {
   const auto operation = static_cast<std::uint8_t>(state.range(0));
   const kernel::Solid tool = bench_tool(operation);
@@ -114,7 +103,6 @@ void BM_BareBoolean(benchmark::State& state) {
 // 0 join, 1 cut; with 0 or 30 other bodies in the document.
 BENCHMARK(BM_ApplyExtrudeOperation)->Args({0, 0})->Args({1, 0})->Args({0, 30})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelCombine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MeetingTest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareBoolean)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -94,6 +94,28 @@ TEST(Combine, AFaceJoinedAcrossBothOperandsListsBoth) {
   EXPECT_THAT(history.faces[top].second, ElementsAre(5));
 }
 
+// Three bodies in one union: the first two overlap and merge, the third stands apart. The history
+// indexes the three bodies' faces laid end to end, 0-5, 6-11 and 12-17.
+TEST(FuseAll, OneUnionOfManyListsEachFaceByItsPlaceInTheBodiesLaidEndToEnd) {
+  const std::vector<Solid> bodies{test::ten_mm_cube(), wrapped(box_shape(10, 10, 10, gp_Pnt(5, 0, 0))),
+                                  wrapped(box_shape(1, 1, 1, gp_Pnt(50, 0, 0)))};
+  CombineHistory history;
+  KernelError error;
+  const Solid joined = fuse_all(bodies, error, &history);
+  ASSERT_FALSE(joined.empty()) << error.message;
+  EXPECT_EQ(joined.shape.face_count(), 12u);  // one block of six faces and the apart cube's six
+  const std::uint64_t top = face_near(joined, {7.5, 5, 10});
+  EXPECT_THAT(history.faces[top].first, ElementsAre(5, 11));
+  EXPECT_THAT(history.faces[face_near(joined, {50.5, 0.5, 1})].first, ElementsAre(17));
+  for (const CombineOrigins& face : history.faces) EXPECT_TRUE(face.second.empty());
+
+  for (const std::vector<Solid>& refused : {std::vector<Solid>{test::ten_mm_cube()}, std::vector<Solid>{test::ten_mm_cube(), Solid{}}}) {
+    KernelError refusal;
+    EXPECT_TRUE(fuse_all(refused, refusal, &history).empty());
+    EXPECT_EQ(refusal.key, "kernel.boolean_needs_two_solids_them_no");
+  }
+}
+
 TEST(Combine, ACutTracesEveryElementToItsOperands) {
   CombineHistory history;
   KernelError error;

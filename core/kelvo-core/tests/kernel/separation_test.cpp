@@ -50,6 +50,7 @@ TEST(SeparateSolids, OrdersLumpsByVolumeThenByLowestCorner) {
     KernelError error;
     const std::vector<Solid> lumps = separate_solids_without_origins(wrapped(c.shape).shape, error);
     EXPECT_FALSE(error.reports_failure()) << c.name << ": " << error.message;
+    EXPECT_TRUE(holds_several_solids(wrapped(c.shape).shape)) << c.name;
     EXPECT_EQ(corners_of(lumps), c.corners) << c.name;
   }
 }
@@ -82,32 +83,43 @@ TEST(SeparateSolids, ShapesWithoutSolidsGiveNoLumpsAndNoMessage) {
     KernelError error;
     std::vector<LumpOrigins> origins(2);
     EXPECT_TRUE(separate_solids(shape, error, origins).empty());
+    EXPECT_FALSE(holds_several_solids(shape));
     EXPECT_TRUE(origins.empty());
     EXPECT_FALSE(error.reports_failure()) << error.message;
   }
 }
 
-TEST(SolidsMeetAndJoin, TellOverlapFromTouchingAndFromApart) {
+// The cut and the union each answer for themselves whether the two met: a cut took material when a
+// body shares volume with the tool, whether the tool pokes out, lies wholly inside or swallows it.
+TEST(CutsAndUnionsTellWhetherTheyMet, OverlapApartFromTouching) {
   const Solid cube = wrapped(box_shape(1, 1, 1));
   struct Case {
     const char* name;
     Solid other;
-    bool meet;
+    bool took;
     bool join;
   };
   const Case cases[] = {
       {"overlapping", wrapped(box_shape(1, 1, 1, gp_Pnt(0.5, 0, 0))), true, true},
+      {"a pocket flush with a face", wrapped(box_shape(0.5, 0.5, 0.5, gp_Pnt(0.25, 0.25, 0.5))), true, true},
+      {"a cavity inside", wrapped(box_shape(0.5, 0.5, 0.5, gp_Pnt(0.25, 0.25, 0.25))), true, true},
+      {"swallowing the body", wrapped(box_shape(3, 3, 3, gp_Pnt(-1, -1, -1))), true, true},
       {"sharing a face", wrapped(box_shape(1, 1, 1, gp_Pnt(1, 0, 0))), false, true},
+      {"touching part of a face", wrapped(box_shape(0.5, 0.5, 0.5, gp_Pnt(0.25, 0.25, 1))), false, true},
+      {"sharing an edge", wrapped(box_shape(1, 1, 1, gp_Pnt(1, 1, 0))), false, false},
       {"apart", wrapped(box_shape(1, 1, 1, gp_Pnt(3, 0, 0))), false, false},
-      {"no second body", Solid{}, false, false},
   };
   for (const Case& c : cases) {
     KernelError error;
-    EXPECT_EQ(solids_meet(cube.shape, c.other, error), c.meet) << c.name;
-    const Solid fused = c.other.empty() ? Solid{} : combine(cube, c.other, combine_fuse, error, nullptr);
+    CombineHistory history;
+    const Solid cut = combine(cube, c.other, combine_cut, error, &history);
+    EXPECT_EQ(cut_took_material(cut.shape, history), c.took) << c.name;
+    const Solid fused = combine(cube, c.other, combine_fuse, error, nullptr);
     EXPECT_EQ(fuse_joined(cube.shape, c.other.shape, fused.shape), c.join) << c.name;
     EXPECT_FALSE(error.reports_failure()) << c.name << ": " << error.message;
   }
+  EXPECT_FALSE(fuse_joined(cube.shape, Shape{}, Shape{}));
+  EXPECT_FALSE(holds_several_solids(cube.shape));
 }
 
 }  // namespace

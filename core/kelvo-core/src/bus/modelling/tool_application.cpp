@@ -55,8 +55,7 @@ constexpr Refusal combine_record_refused{
 // One met body on its way to the document.
 struct MetBody {
   const doc::Body* body = nullptr;
-  bool combined = false;  // `result` and `history` already hold the body combined with the tool
-  kernel::Solid result;
+  kernel::Solid result;  // the body combined with the tool, as asking whether they meet made it
   kernel::CombineHistory history;
   std::vector<kernel::Solid> pieces;  // two or more when the result fell apart
   std::vector<kernel::LumpOrigins> lumps;
@@ -79,16 +78,17 @@ bool boxes_within_margin(const Box& a, const Box& b) {
          a.min.z <= b.max.z + kMeetingMargin && b.min.z <= a.max.z + kMeetingMargin;
 }
 
-// Whether the tool meets the body. A join asks the union it needs anyway, which `met` then keeps;
-// a cut or an intersection asks whether the two share volume.
+// Whether the tool meets the body, asked of the boolean the operation needs anyway, which `met`
+// then keeps: a union that merges the two, an intersection that leaves material, a cut that took
+// some.
 bool tool_meets(MetBody& met, const kernel::Solid& tool, std::uint8_t code, kernel::KernelError& error) {
   const kernel::Solid& body = met.body->brep_solid();
   if (!boxes_within_margin(body.bounds(), tool.bounds())) return false;
-  if (code != kernel::combine_fuse) return kernel::solids_meet(body.shape, tool, error);
   met.result = kernel::combine(body, tool, code, error, &met.history);
-  if (error.reports_failure() || !kernel::fuse_joined(body.shape, tool.shape, met.result.shape)) return false;
-  met.combined = true;
-  return true;
+  if (error.reports_failure()) return false;
+  if (code == kernel::combine_fuse) return kernel::fuse_joined(body.shape, tool.shape, met.result.shape);
+  if (code == kernel::combine_common) return !met.result.empty();
+  return kernel::cut_took_material(met.result.shape, met.history);
 }
 
 void widen_box(std::optional<Box>& whole, const Box& box) {
@@ -150,8 +150,8 @@ doc::ResultBody split_off_body(const doc::Body& source, kernel::Solid piece, std
   return made;
 }
 
-// Combines one met body with the tool (and the second tool); a refusal when the kernel fails or
-// nothing is left.
+// One met body's result carried on by the second tool and taken apart into lumps; a refusal when the
+// kernel fails or nothing is left.
 std::optional<Outcome> combine_met_body(MetBody& met, const ToolApplication& application, std::uint8_t code,
                                         const json& words) {
   const doc::Body& body = *met.body;
@@ -160,8 +160,6 @@ std::optional<Outcome> combine_met_body(MetBody& met, const ToolApplication& app
   args["name"] = body.name;
   args["id"] = body.id;
   kernel::KernelError error;
-  if (!met.combined) met.result = kernel::combine(body.brep_solid(), application.tool, code, error, &met.history);
-  if (error.reports_failure()) return refuse_kernel_error(error);
   if (met.result.empty()) return refuse_application(ErrorCode::result_invalid, leaves_nothing, hint, args, {body.id});
   if (application.second_tool) {
     kernel::CombineHistory second_history;
@@ -177,7 +175,7 @@ std::optional<Outcome> combine_met_body(MetBody& met, const ToolApplication& app
   }
   const bool may_split = code != kernel::combine_fuse ||
                          (application.second_tool && application.second_tool->operation != code);
-  if (may_split) {
+  if (may_split && kernel::holds_several_solids(met.result.shape)) {
     std::vector<kernel::Solid> pieces = kernel::separate_solids(met.result.shape, error, met.lumps);
     if (error.reports_failure()) return refuse_kernel_error(error);
     if (pieces.size() >= 2) met.pieces = std::move(pieces);

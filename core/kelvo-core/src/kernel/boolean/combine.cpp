@@ -5,9 +5,12 @@
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <TopTools_ListOfShape.hxx>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "boolean/boolean_builder.hpp"
+#include "boolean/same_domain.hpp"
 #include "naming/lineage_capture.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
@@ -52,29 +55,75 @@ TopTools_ListOfShape combine_operand_list(const Solid& operand) {
   return list;
 }
 
+// The operands' canonical faces, edges and vertices laid end to end, as a history of many operands
+// indexes them.
+struct JoinedLists {
+  std::vector<TopoDS_Shape> faces;
+  std::vector<TopoDS_Shape> edges;
+  std::vector<TopoDS_Shape> vertices;
+};
+
+JoinedLists joined_lists(const std::vector<Solid>& bodies) {
+  JoinedLists lists;
+  const auto append = [](std::vector<TopoDS_Shape>& into, SubShapeList from) {
+    for (std::size_t i = 0; i < from.size(); ++i) into.push_back(from[i]);
+  };
+  for (const Solid& body : bodies) {
+    append(lists.faces, faces_of(body.shape));
+    append(lists.edges, edges_of(body.shape));
+    append(lists.vertices, vertices_of(body.shape));
+  }
+  return lists;
+}
+
+void capture_joined_history(BuilderHistory builder, const std::vector<Solid>& bodies, const Shape& result,
+                            CombineHistory& history) {
+  size_history_to(history, result);
+  const JoinedLists lists = joined_lists(bodies);
+  capture_modified(builder, lists.faces, faces_of(result), history.faces);
+  capture_modified(builder, lists.edges, edges_of(result), history.edges);
+  capture_modified(builder, lists.vertices, vertices_of(result), history.vertices);
+  capture_edges_generated_from_faces(builder, lists.faces, edges_of(result), history.edges_from_faces);
+  capture_vertices_generated_from_edges(builder, lists.edges, vertices_of(result), history.vertices_from_edges);
+  normalize_combine_history(history);
+}
+
 }  // namespace
 
-Solid run_boolean_builder(BRepAlgoAPI_BuilderAlgo& builder, const Solid& first,
-                          const Solid& second, bool is_union, KernelError& error,
-                          CombineHistory* history) {
+namespace {
+
+// The builder run, its result merged and wrapped. Not done: a failure in `error`. A union of
+// operands that all hold solids keeps all of each, so only a result without any solid can lack
+// material: measuring the volume of a detailed result costs a good part of the boolean itself.
+// Without material: an empty Solid and no failure.
+Solid run_and_wrap(BRepAlgoAPI_BuilderAlgo& builder, const std::vector<const Shape*>& operands, bool is_union,
+                   KernelError& error) {
   builder.Build();
   if (!builder.IsDone()) {
     error.set(kNotCombined);
     return {};
   }
-  builder.SimplifyResult(Standard_True, Standard_True, 1e-12);
+  merge_same_domain(builder);
   const TopoDS_Shape& shape = builder.Shape();
-  // A union of solids holds all of each, so only a result without any solid can lack material:
-  // measuring the volume of a detailed result costs a good part of the boolean itself.
-  const bool holds_material = is_union && count_solids(occt_shape(first.shape)) > 0 &&
-                              count_solids(occt_shape(second.shape)) > 0 && count_solids(shape) > 0;
-  if (!holds_material && !has_positive_volume(shape)) {
-    if (history != nullptr) *history = CombineHistory{};
-    return {};
-  }
-  Solid result = wrap_shape(shape);
-  if (history != nullptr) {
-    capture_combine_history(builder, first.shape, second.shape, result.shape, *history);
+  const bool holds_material =
+      is_union && count_solids(shape) > 0 &&
+      std::all_of(operands.begin(), operands.end(), [](const Shape* operand) { return count_solids(occt_shape(*operand)) > 0; });
+  if (!holds_material && !has_positive_volume(shape)) return {};
+  return wrap_shape(shape);
+}
+
+}  // namespace
+
+Solid run_boolean_builder(BRepAlgoAPI_BuilderAlgo& builder, const Solid& first,
+                          const Solid& second, bool is_union, KernelError& error,
+                          CombineHistory* history) {
+  Solid result = run_and_wrap(builder, {&first.shape, &second.shape}, is_union, error);
+  if (history != nullptr && !error.reports_failure()) {
+    if (result.empty()) {
+      *history = CombineHistory{};
+    } else {
+      capture_combine_history(builder, first.shape, second.shape, result.shape, *history);
+    }
   }
   return result;
 }
@@ -109,6 +158,40 @@ Solid combine(const Solid& first, const Solid& second, std::uint8_t operation, K
 Solid combine_without_history(const Solid& first, const Solid& second, std::uint8_t operation,
                               KernelError& error) {
   return combine(first, second, operation, error, nullptr);
+}
+
+Solid fuse_all(const std::vector<Solid>& bodies, KernelError& error, CombineHistory* history) {
+  if (bodies.size() < 2 ||
+      std::any_of(bodies.begin(), bodies.end(), [](const Solid& body) { return body.empty(); })) {
+    error.set(kNeedsTwoSolids);
+    return {};
+  }
+  return run_guarded(
+      [&] {
+        BRepAlgoAPI_Fuse builder;
+        TopTools_ListOfShape tools;
+        std::vector<const Shape*> operands{&bodies.front().shape};
+        for (std::size_t i = 1; i < bodies.size(); ++i) {
+          tools.Append(occt_shape(bodies[i].shape));
+          operands.push_back(&bodies[i].shape);
+        }
+        builder.SetArguments(combine_operand_list(bodies.front()));
+        builder.SetTools(tools);
+        builder.SetNonDestructive(Standard_True);
+        Solid result = run_and_wrap(builder, operands, true, error);
+        if (history != nullptr && !error.reports_failure()) {
+          if (result.empty()) {
+            *history = CombineHistory{};
+          } else {
+            capture_joined_history(builder, bodies, result.shape, *history);
+          }
+        }
+        return result;
+      },
+      [&](const Standard_Failure& failure) {
+        error.set(kCombineRefused, {{"because", failure_reason(failure)}});
+        return Solid{};
+      });
 }
 
 }  // namespace kelvo::kernel

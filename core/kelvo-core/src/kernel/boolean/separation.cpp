@@ -1,6 +1,5 @@
 #include "kernel/separation.hpp"
 
-#include <BRepAlgoAPI_Common.hxx>
 #include <TopExp_Explorer.hxx>
 
 #include <algorithm>
@@ -16,11 +15,6 @@ namespace {
 
 constexpr MessageTemplate kNotTakenApart{
     "kernel.not_take_shape_apart", "The geometry kernel could not take that shape apart{because}"};
-constexpr MessageTemplate kMeetUnknown{"kernel.not_work_out_whether_two_solids",
-                                       "The geometry kernel could not work out whether those two "
-                                       "solids meet"};
-constexpr MessageTemplate kMeetRefused{"kernel.refused_intersection",
-                                       "The geometry kernel refused that intersection{because}"};
 
 std::vector<std::uint64_t> lump_positions(SubShapeList lump, const ShapePositionIndex& index) {
   std::vector<std::uint64_t> positions;
@@ -85,21 +79,13 @@ std::vector<Solid> separate_solids_without_origins(const Shape& source, KernelEr
   return separate(source, error, nullptr);
 }
 
-bool solids_meet(const Shape& first, const Solid& second, KernelError& error) {
-  if (!first || !second.shape) return false;
-  return run_guarded(
-      [&] {
-        BRepAlgoAPI_Common common;
-        if (!run_common(common, occt_shape(first), occt_shape(second.shape))) {
-          error.set(kMeetUnknown);
-          return false;
-        }
-        return has_positive_volume(common.Shape());
-      },
-      [&](const Standard_Failure& failure) {
-        error.set(kMeetRefused, {{"because", failure_reason(failure)}});
-        return false;
-      });
+bool holds_several_solids(const Shape& shape) { return shape && count_solids(occt_shape(shape)) >= 2; }
+
+bool cut_took_material(const Shape& result, const CombineHistory& history) {
+  if (!result) return true;
+  return std::any_of(history.faces.begin(), history.faces.end(), [](const CombineOrigins& origins) {
+    return origins.first.empty() && !origins.second.empty();
+  });
 }
 
 bool fuse_joined(const Shape& first, const Shape& second, const Shape& fused) {

@@ -11,15 +11,14 @@
 #include "bus/context.hpp"
 #include "bus/document_slot.hpp"
 #include "document/document.hpp"
-#include "feature/history_names.hpp"
 #include "feature/tool_origins.hpp"
 #include "kelvo/messages.hpp"
-#include "kernel/combine.hpp"
 #include "kernel/emboss.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/feature_operation.hpp"
 #include "modelling/profile_arguments.hpp"
 #include "modelling/tool_application.hpp"
+#include "modelling/tool_pieces.hpp"
 #include "pipeline/refusals.hpp"
 #include "sketch/region_geometry.hpp"
 
@@ -152,8 +151,8 @@ struct EmbossTool {
   feature::ToolOriginLists origins;
 };
 
-// Every profile's picture as one tool, fused profile by profile so the faces keep the names of
-// the curves they were raised from.
+// Every profile's picture as one tool, the pictures fused in one boolean, so that the faces keep
+// the names of the curves they were raised from.
 std::optional<Outcome> build_emboss_tool(const doc::Body& body, std::uint64_t face_index, const json& profiles,
                                          const ResolvedProfiles& resolved, const EmbossRequest& request,
                                          EmbossTool& tool) {
@@ -163,6 +162,7 @@ std::optional<Outcome> build_emboss_tool(const doc::Body& body, std::uint64_t fa
   const kernel::Solid* exact = body.find_brep_solid();
   const kernel::Shape no_material;
   const kernel::Shape& material = exact ? exact->shape : no_material;
+  ToolPieces pieces;
   for (std::size_t i = 0; i < resolved.positions.size(); ++i) {
     const std::string text = profiles.at(i).get<std::string>();
     const sketch::Profile& profile = resolved.current.profiles[resolved.positions[i]];
@@ -179,21 +179,9 @@ std::optional<Outcome> build_emboss_tool(const doc::Body& body, std::uint64_t fa
     kernel::Solid piece = kernel::emboss(material, face_index, region, start, end, error, diagnosis, record);
     if (piece.empty()) return refuse_emboss_diagnosis(diagnosis, error, request, text);
     feature::ToolOriginLists origins = feature::name_cap_faces(piece, &record, curve_names);
-    if (i == 0) {
-      tool.solid = std::move(piece);
-      tool.origins = std::move(origins);
-      continue;
-    }
-    kernel::CombineHistory history;
-    kernel::Solid fused = kernel::combine(tool.solid, piece, kernel::combine_fuse, error, &history);
-    if (error.reports_failure()) return refuse_kernel_error(error);
-    if (fused.empty()) {
-      return Outcome::failure(emboss_fuse_empty);
-    }
-    tool.origins = feature::map_history_names(tool.origins, origins, history);
-    tool.solid = std::move(fused);
+    pieces.add(std::move(piece), std::move(origins));
   }
-  return std::nullopt;
+  return std::move(pieces).unite(tool.solid, tool.origins, emboss_fuse_empty);
 }
 
 Outcome run_feature_emboss(Context& context) {

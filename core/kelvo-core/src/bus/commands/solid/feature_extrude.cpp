@@ -14,7 +14,6 @@
 #include "document/document.hpp"
 #include "feature/tool_origins.hpp"
 #include "kelvo/entity_id.hpp"
-#include "kernel/combine.hpp"
 #include "kernel/extrusion.hpp"
 #include "kernel/extrusion_to_target.hpp"
 #include "kernel/kernel_error_json.hpp"
@@ -28,6 +27,7 @@
 #include "modelling/profile_arguments.hpp"
 #include "modelling/thin_wall_field.hpp"
 #include "modelling/tool_application.hpp"
+#include "modelling/tool_pieces.hpp"
 #include "pipeline/refusals.hpp"
 #include "sketch/region_geometry.hpp"
 
@@ -384,27 +384,16 @@ std::optional<Outcome> resolve_extrude_operands(const doc::Document& document, c
 }
 
 // Each operand swept on its own, so that each measures its own extent ends, and the sweeps fused
-// into one tool.
+// into one tool in one boolean.
 std::optional<Outcome> build_extrude_tool(const doc::Document& document, const std::vector<ExtrudeOperand>& operands,
                                           const json& args, const ExtrudeRequest& request, ExtrudeTool& tool) {
-  for (std::size_t i = 0; i < operands.size(); ++i) {
+  ToolPieces pieces;
+  for (const ExtrudeOperand& operand : operands) {
     ExtrudeTool piece;
-    if (auto refusal = extrude_one_operand(document, operands[i], args, request, piece)) return refusal;
-    if (i == 0) {
-      tool = std::move(piece);
-      continue;
-    }
-    kernel::KernelError error;
-    kernel::CombineHistory history;
-    kernel::Solid fused = kernel::combine(tool.solid, piece.solid, kernel::combine_fuse, error, &history);
-    if (error.reports_failure()) return refuse_kernel_error(error);
-    if (fused.empty()) {
-      return Outcome::failure(extrude_fuse_empty);
-    }
-    tool.origins = feature::map_history_names(tool.origins, piece.origins, history);
-    tool.solid = std::move(fused);
+    if (auto refusal = extrude_one_operand(document, operand, args, request, piece)) return refusal;
+    pieces.add(std::move(piece.solid), std::move(piece.origins));
   }
-  return std::nullopt;
+  return std::move(pieces).unite(tool.solid, tool.origins, extrude_fuse_empty);
 }
 
 Outcome run_feature_extrude(Context& context) {

@@ -19,11 +19,11 @@
 #include "feature/vectors.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/tolerance.hpp"
-#include "kernel/combine.hpp"
 #include "kernel/revolve.hpp"
 #include "modelling/feature_operation.hpp"
 #include "modelling/feature_preview.hpp"
 #include "modelling/tool_application.hpp"
+#include "modelling/tool_pieces.hpp"
 #include "pipeline/refusals.hpp"
 #include "sketch/curve_views.hpp"
 #include "sketch/sketch.hpp"
@@ -329,34 +329,17 @@ std::optional<Outcome> drill_one_hole(const feature::HoleSpec& hole_shape, const
   return std::nullopt;
 }
 
-// The holes fused pairwise, round by round, rather than each into one growing tool: every fuse then
-// meets operands of like size, which keeps a call of many holes from going quadratic in the faces
-// the growing tool has gathered. A union is a union in any order, and the names are sorted sets.
+// Every hole drilled on its own, then all of them fused in one boolean.
 std::optional<Outcome> build_hole_tool(const feature::HoleSpec& hole_shape, const PlaneFrame& plane,
                                        const Vec3& direction, const std::vector<HolePoint>& points, HoleTool& tool) {
-  std::vector<HoleTool> pieces(points.size());
+  ToolPieces pieces;
   for (std::size_t i = 0; i < points.size(); ++i) {
     const Vec3 entry = feature::plane_point(plane, points[i].x, points[i].y);
-    if (auto refusal = drill_one_hole(hole_shape, entry, direction, i, pieces[i])) return refusal;
+    HoleTool hole;
+    if (auto refusal = drill_one_hole(hole_shape, entry, direction, i, hole)) return refusal;
+    pieces.add(std::move(hole.solid), std::move(hole.origins));
   }
-  while (pieces.size() > 1) {
-    std::vector<HoleTool> fused((pieces.size() + 1) / 2);
-    for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
-      kernel::KernelError error;
-      kernel::CombineHistory history;
-      HoleTool& into = fused[i / 2];
-      into.solid = kernel::combine(pieces[i].solid, pieces[i + 1].solid, kernel::combine_fuse, error, &history);
-      if (error.reports_failure()) return refuse_kernel_error(error);
-      if (into.solid.empty()) {
-        return Outcome::failure(hole_union_empty);
-      }
-      into.origins = feature::map_history_names(pieces[i].origins, pieces[i + 1].origins, history);
-    }
-    if (pieces.size() % 2 == 1) fused.back() = std::move(pieces.back());
-    pieces = std::move(fused);
-  }
-  tool = std::move(pieces.front());
-  return std::nullopt;
+  return std::move(pieces).unite(tool.solid, tool.origins, hole_union_empty);
 }
 
 Outcome run_feature_hole(Context& context) {

@@ -1,10 +1,11 @@
 #pragma once
 // Taking a shape of several solids apart into one body per lump, and asking whether two solids
-// share volume or would merge. No Open CASCADE here.
+// shared volume or merged, from the boolean run on them. No Open CASCADE here.
 #include <cstdint>
 #include <vector>
 
 #include "kernel/kernel_error.hpp"
+#include "kernel/lineage.hpp"
 #include "kernel/solid.hpp"
 
 namespace kelvo::kernel {
@@ -28,9 +29,14 @@ std::vector<Solid> separate_solids_without_origins(const Shape& source, KernelEr
 // Where each piece's faces, edges and vertices sit in the source's lists, one entry per piece.
 // Open CASCADE failures pass to the caller's guard.
 std::vector<LumpOrigins> lump_origins(const Shape& source, const std::vector<Solid>& lumps);
+// Whether the shape holds two solids or more: only then can taking it apart give two lumps, and
+// counting them costs nothing beside measuring each one's volume.
+bool holds_several_solids(const Shape& shape);
 
-// Whether the two share volume. False both for "no" and for a failure: a failure fills `error`.
-bool solids_meet(const Shape& first, const Solid& second, KernelError& error);
+// Whether a cut, whose result and history are given, took material from the body it was made in:
+// nothing is left, or the result is bounded somewhere by the tool alone. A face both operands gave
+// is where the two only touch.
+bool cut_took_material(const Shape& result, const CombineHistory& history);
 // Whether `fused`, the union of the two, holds fewer solids than they hold together: they share
 // volume or touch over a face. The union a join makes anyway answers it, so no boolean of its own
 // is run for the question.
