@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <numbers>
 
+#include "shape/edge_indices.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_impl.hpp"
 
@@ -23,9 +24,6 @@ namespace {
 
 constexpr MessageTemplate kNoEdgesToFollow{"kernel.body_no_solid_no_edges_follow",
                                            "That body has no solid, so it has no edges to follow"};
-constexpr MessageTemplate kNoEdgeAtIndex{
-    "kernel.body_only_edges_no_edge_index",
-    "That body has only {edges, plural, one {# edge} other {# edges}}, so there is no edge at index {index}"};
 constexpr MessageTemplate kChainNotFollowed{"kernel.not_follow_edge_chain",
                                             "The geometry kernel could not follow that edge's chain{because}"};
 
@@ -73,7 +71,7 @@ std::vector<std::uint64_t> tangent_edge_chain(const Shape& shape, std::uint64_t 
   }
   const std::vector<TopoDS_Edge>& edges = shape.impl()->edges;
   if (start >= edges.size()) {
-    error.set(kNoEdgeAtIndex, {{"edges", std::uint64_t{edges.size()}}, {"index", start}});
+    error.set(kEdgeIndexPastEnd, {{"edges", std::uint64_t{edges.size()}}, {"index", start}});
     return {};
   }
   return run_guarded(

@@ -19,6 +19,7 @@
 
 #include "curves/curves.hpp"
 #include "kernel/solid.hpp"
+#include "shape/edge_indices.hpp"
 #include "shape/face_indices.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/occt_values.hpp"
@@ -36,10 +37,6 @@ constexpr MessageTemplate kFaceNotMeasured{"kernel.not_measure_face_2",
                                            "The geometry kernel could not measure that face{because}"};
 constexpr MessageTemplate kEdgeNoSolid{"kernel.body_no_solid_no_edges_measure",
                                        "That body has no solid, so it has no edges to measure"};
-constexpr MessageTemplate kEdgePastEnd{
-    "kernel.body_only_edges_no_edge_index",
-    "That body has only {edges, plural, one {# edge} other {# edges}}, so there is no edge at "
-    "index {index}"};
 constexpr MessageTemplate kEdgeNotMeasured{"kernel.not_measure_edge",
                                            "The geometry kernel could not measure that edge{because}"};
 constexpr MessageTemplate kEdgeEndsNotRead{
@@ -66,7 +63,7 @@ struct IndexGuard {
 };
 
 constexpr IndexGuard kFaceGuard{kFaceNoSolid, kFaceIndexPastEnd, "faces"};
-constexpr IndexGuard kEdgeGuard{kEdgeNoSolid, kEdgePastEnd, "edges"};
+constexpr IndexGuard kEdgeGuard{kEdgeNoSolid, kEdgeIndexPastEnd, "edges"};
 
 bool index_usable(const Shape& shape, std::uint64_t index, std::size_t count,
                   const IndexGuard& guard, KernelError& error) {
