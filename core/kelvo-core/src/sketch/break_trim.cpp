@@ -1,4 +1,4 @@
-#include "break_trim.hpp"
+#include "sketch/break_trim.hpp"
 
 #include <algorithm>
 #include <cmath>
