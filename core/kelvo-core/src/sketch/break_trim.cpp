@@ -54,6 +54,8 @@ bool can_trim_kind(CurveKind kind) {
   return kind == CurveKind::line || kind == CurveKind::circle || kind == CurveKind::arc;
 }
 
+bool can_break_kind(CurveKind kind) { return kind == CurveKind::line || kind == CurveKind::arc; }
+
 std::vector<CutPoint> cut_points(const Sketch& sketch, const SketchCurve& curve, double lo, double hi,
                                  std::vector<std::uint64_t>& ignored) {
   std::vector<CutPoint> found;
