@@ -3,6 +3,7 @@
 #include "commands/sketch/constraint_forms.hpp"
 #include "commands/sketch/sketch_description.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
+#include "modelling/entity_lookups.hpp"
 
 namespace kelvo::bus {
 
@@ -12,6 +13,26 @@ NumberField cut_tolerance_field(std::string description) {
   return NumberField(
       "tolerance",
       {{"type", "number"}, {"minimum", 0.001}, {"maximum", 10}, {"description", std::move(description)}}, false);
+}
+
+std::optional<Outcome> begin_cut_edit(Context& context, const FlagField& preview, const NumberField& tolerance,
+                                      const TextField& curve, const MessageTemplate& tolerance_hint, CutEdit& cut) {
+  if (std::optional<Outcome> refused = begin_sketch_edit(context, cut.edit)) return refused;
+  cut.preview = preview.read(context.args);
+  if (!cut.preview && tolerance.present(context.args)) return tolerance_without_preview_refusal(tolerance_hint);
+  cut.tolerance = tolerance.find(context.args);
+  cut.text = curve.find(context.args).value_or("");
+  Outcome refusal;
+  if (!read_curve_id(*cut.edit.copy, cut.text, cut.curve, refusal)) return refusal;
+  return std::nullopt;
+}
+
+double preview_tolerance(const CutEdit& cut) { return cut.tolerance.value_or(kCutPreviewTolerance); }
+
+Outcome finish_cut_edit(Context& context, CutEdit& cut, json result, const std::string& verb) {
+  Event changed = sketch_changed_event(*cut.edit.copy);
+  if (!store_sketch_edit(context, cut.edit, verb + cut.edit.copy->name)) return lookup_sketch(cut.edit.sketch_id);
+  return Outcome::success(std::move(result), {std::move(changed)});
 }
 
 Outcome lie_alongside_refusal(const std::string& curve, const MessageTemplate& hint) {

@@ -3,10 +3,13 @@
 // `tolerance` pair of their dry runs, the refusals about the point and the curve's kind, and for
 // trim and break the swap of the cut curve for new curves made of its pieces.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bus/context.hpp"
 #include "bus/outcome.hpp"
+#include "commands/sketch/sketch_edit_support.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"
 #include "pipeline/arguments.hpp"
@@ -22,6 +25,24 @@ inline constexpr double kCutPreviewTolerance = 0.01;
 // defaults in and a real call refuses a tolerance.
 FlagField cut_preview_field(std::string description);
 NumberField cut_tolerance_field(std::string description);
+
+// One cutting edit under way: the sketch's copy, whether it is a dry run, and the curve named.
+struct CutEdit {
+  SketchEdit edit;
+  bool preview = false;
+  std::optional<double> tolerance;  // a preview's, as sent
+  std::string text;                 // the curve argument as sent
+  std::uint64_t curve = 0;
+};
+// The common opening: the sketch, a tolerance refused without `preview` (with the command's own
+// hint), then the curve argument resolved. A refusal, or nothing with `cut` filled.
+std::optional<Outcome> begin_cut_edit(Context& context, const FlagField& preview, const NumberField& tolerance,
+                                      const TextField& curve, const MessageTemplate& tolerance_hint, CutEdit& cut);
+// The tolerance a preview flattens at.
+double preview_tolerance(const CutEdit& cut);
+// A real call's ending: the copy stored as one step labelled `verb` + the sketch's name, and the
+// result with one sketch.changed.
+Outcome finish_cut_edit(Context& context, CutEdit& cut, json result, const std::string& verb);
 
 inline constexpr MessageTemplate lie_alongside_message{"sketch.lie_alongside", "`at` does not lie alongside {curve}."};
 // INVALID_ARGUMENT "sketch.lie_alongside" naming the curve argument, with the command's own hint.

@@ -88,16 +88,14 @@ json point_list(const std::vector<Vec2>& points) {
 
 Outcome break_curve(Context& context) {
   const SketchBreakArguments& fields = argument_fields<SketchBreakArguments>();
-  SketchEdit edit;
-  if (std::optional<Outcome> refused = begin_sketch_edit(context, edit)) return std::move(*refused);
-  sketch::Sketch& sketch = *edit.copy;
-  const bool preview = fields.preview.read(context.args);
-  if (!preview && fields.tolerance.present(context.args)) return tolerance_without_preview_refusal(break_tolerance_hint);
-
-  const std::string text = fields.curve.find(context.args).value_or("");
-  std::uint64_t number = 0;
-  Outcome refusal;
-  if (!read_curve_id(sketch, text, number, refusal)) return refusal;
+  CutEdit cut;
+  if (std::optional<Outcome> refused =
+          begin_cut_edit(context, fields.preview, fields.tolerance, fields.curve, break_tolerance_hint, cut)) {
+    return std::move(*refused);
+  }
+  sketch::Sketch& sketch = *cut.edit.copy;
+  const std::string& text = cut.text;
+  const std::uint64_t number = cut.curve;
   const sketch::SketchCurve& curve = *sketch.find_curve(number);
   if (!sketch::can_break_kind(curve.kind)) {
     return wrong_kind_refusal(break_kind_message,
@@ -150,17 +148,15 @@ Outcome break_curve(Context& context) {
   }
   const CutPieces pieces = replace_with_pieces(sketch, number, plan.pieces);
   result["constraintIds"] = pieces.constraint_ids;
-  if (preview) {
-    const double tolerance = fields.tolerance.find(context.args).value_or(kCutPreviewTolerance);
+  if (cut.preview) {
+    const double tolerance = preview_tolerance(cut);
     result["tolerance"] = tolerance;
     result["curves"] = unnamed_curve_records(sketch, pieces.added, tolerance);
     return Outcome::success(std::move(result));
   }
   result["curveIds"] = curve_id_list(sketch, pieces.added);
   result["curveCount"] = sketch.curves.size();
-  Event changed = sketch_changed_event(sketch);
-  if (!store_sketch_edit(context, edit, "Break a curve in " + sketch.name)) return lookup_sketch(edit.sketch_id);
-  return Outcome::success(std::move(result), {std::move(changed)});
+  return finish_cut_edit(context, cut, std::move(result), "Break a curve in ");
 }
 
 }  // namespace sketch_break_detail

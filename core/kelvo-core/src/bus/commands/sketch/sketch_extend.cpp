@@ -63,16 +63,14 @@ struct SketchExtendArguments {
 
 Outcome extend(Context& context) {
   const SketchExtendArguments& fields = argument_fields<SketchExtendArguments>();
-  SketchEdit edit;
-  if (std::optional<Outcome> refused = begin_sketch_edit(context, edit)) return std::move(*refused);
-  sketch::Sketch& sketch = *edit.copy;
-  const bool preview = fields.preview.read(context.args);
-  if (!preview && fields.tolerance.present(context.args)) return tolerance_without_preview_refusal(extend_tolerance_hint);
-
-  const std::string text = fields.curve.find(context.args).value_or("");
-  std::uint64_t number = 0;
-  Outcome refusal;
-  if (!read_curve_id(sketch, text, number, refusal)) return refusal;
+  CutEdit cut;
+  if (std::optional<Outcome> refused =
+          begin_cut_edit(context, fields.preview, fields.tolerance, fields.curve, extend_tolerance_hint, cut)) {
+    return std::move(*refused);
+  }
+  sketch::Sketch& sketch = *cut.edit.copy;
+  const std::string& text = cut.text;
+  const std::uint64_t number = cut.curve;
   // A linked circle is told about its link first: unlinking is what the client can act on.
   if (std::optional<Outcome> projected = refuse_projected_curve(sketch, number, text)) return std::move(*projected);
   const sketch::CurveKind kind = sketch.find_curve(number)->kind;
@@ -95,7 +93,7 @@ Outcome extend(Context& context) {
                               std::move(entities));
     }
   }
-  if (!sketch.set_curve_params(number, plan.params)) return lookup_sketch(edit.sketch_id);
+  if (!sketch.set_curve_params(number, plan.params)) return lookup_sketch(cut.edit.sketch_id);
 
   json result = {{"sketchId", sketch::sketch_id_text(sketch)},
                  {"curveId", text},
@@ -106,15 +104,13 @@ Outcome extend(Context& context) {
                  {"ignoredCurveIds", curve_id_list(sketch, plan.ignored)},
                  {"tolerance", nullptr},
                  {"curves", nullptr}};
-  if (preview) {
-    const double tolerance = fields.tolerance.find(context.args).value_or(kCutPreviewTolerance);
+  if (cut.preview) {
+    const double tolerance = preview_tolerance(cut);
     result["tolerance"] = tolerance;
     result["curves"] = json::array({polyline_to_json(sketch, *sketch.find_curve(number), tolerance)});
     return Outcome::success(std::move(result));
   }
-  Event changed = sketch_changed_event(sketch);
-  if (!store_sketch_edit(context, edit, "Extend a curve in " + sketch.name)) return lookup_sketch(edit.sketch_id);
-  return Outcome::success(std::move(result), {std::move(changed)});
+  return finish_cut_edit(context, cut, std::move(result), "Extend a curve in ");
 }
 
 }  // namespace sketch_extend_detail

@@ -53,16 +53,14 @@ struct SketchTrimArguments {
 
 Outcome trim(Context& context) {
   const SketchTrimArguments& fields = argument_fields<SketchTrimArguments>();
-  SketchEdit edit;
-  if (std::optional<Outcome> refused = begin_sketch_edit(context, edit)) return std::move(*refused);
-  sketch::Sketch& sketch = *edit.copy;
-  const bool preview = fields.preview.read(context.args);
-  if (!preview && fields.tolerance.present(context.args)) return tolerance_without_preview_refusal(trim_tolerance_hint);
-
-  const std::string text = fields.curve.find(context.args).value_or("");
-  std::uint64_t number = 0;
-  Outcome refusal;
-  if (!read_curve_id(sketch, text, number, refusal)) return refusal;
+  CutEdit cut;
+  if (std::optional<Outcome> refused =
+          begin_cut_edit(context, fields.preview, fields.tolerance, fields.curve, trim_tolerance_hint, cut)) {
+    return std::move(*refused);
+  }
+  sketch::Sketch& sketch = *cut.edit.copy;
+  const std::string& text = cut.text;
+  const std::uint64_t number = cut.curve;
   const sketch::SketchCurve& curve = *sketch.find_curve(number);
   if (!sketch::can_trim_kind(curve.kind)) return wrong_kind_refusal(trim_kind_message, trim_kind_hint, text, curve.kind);
   const json* at = fields.at.find(context.args);
@@ -84,8 +82,8 @@ Outcome trim(Context& context) {
                  {"tolerance", nullptr},
                  {"removed", nullptr},
                  {"curves", nullptr}};
-  if (preview) {
-    const double tolerance = fields.tolerance.find(context.args).value_or(kCutPreviewTolerance);
+  if (cut.preview) {
+    const double tolerance = preview_tolerance(cut);
     result["tolerance"] = tolerance;
     result["curves"] = unnamed_curve_records(sketch, pieces.added, tolerance);
     // The removed piece joins the throw-away copy only to be flattened like the others.
@@ -96,9 +94,7 @@ Outcome trim(Context& context) {
   }
   result["curveIds"] = curve_id_list(sketch, pieces.added);
   result["curveCount"] = sketch.curves.size();
-  Event changed = sketch_changed_event(sketch);
-  if (!store_sketch_edit(context, edit, "Trim a curve in " + sketch.name)) return lookup_sketch(edit.sketch_id);
-  return Outcome::success(std::move(result), {std::move(changed)});
+  return finish_cut_edit(context, cut, std::move(result), "Trim a curve in ");
 }
 
 }  // namespace sketch_trim_detail
