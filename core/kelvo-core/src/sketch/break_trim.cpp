@@ -1,4 +1,4 @@
-#include "break_trim.hpp"
+#include "sketch/break_trim.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +53,8 @@ std::vector<CurvePiece> split_pieces(const SketchCurve& curve, const std::vector
 bool can_trim_kind(CurveKind kind) {
   return kind == CurveKind::line || kind == CurveKind::circle || kind == CurveKind::arc;
 }
+
+bool can_break_kind(CurveKind kind) { return kind == CurveKind::line || kind == CurveKind::arc; }
 
 std::vector<CutPoint> cut_points(const Sketch& sketch, const SketchCurve& curve, double lo, double hi,
                                  std::vector<std::uint64_t>& ignored) {

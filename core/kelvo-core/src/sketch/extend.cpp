@@ -1,4 +1,4 @@
-#include "extend.hpp"
+#include "sketch/extend.hpp"
 
 #include <cmath>
 #include <limits>

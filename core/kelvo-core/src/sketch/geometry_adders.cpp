@@ -1,4 +1,4 @@
-#include "geometry_adders.hpp"
+#include "sketch/geometry_adders.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "projection.hpp"
+#include "sketch/projection.hpp"
 
 #include <algorithm>
 #include <cmath>

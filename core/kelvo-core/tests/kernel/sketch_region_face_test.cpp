@@ -10,8 +10,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "geometry_adders.hpp"
-#include "projection.hpp"
+#include "sketch/geometry_adders.hpp"
+#include "sketch/projection.hpp"
 #include "region/region_face.hpp"
 #include "sketch/plane_frames.hpp"
 #include "sketch/profiles.hpp"

@@ -1,11 +1,11 @@
-#include "break_trim.hpp"
+#include "sketch/break_trim.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "curve_tools_fixture.hpp"
-#include "extend.hpp"
+#include "sketch/extend.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "geometry_adders.hpp"
+#include "sketch/geometry_adders.hpp"
 #include "sketch/profiles.hpp"
-#include "projection.hpp"
+#include "sketch/projection.hpp"
 
 namespace kelvo::sketch {
 namespace {

@@ -4,9 +4,9 @@
 #include <limits>
 #include <numbers>
 
-#include "geometry_adders.hpp"
+#include "sketch/geometry_adders.hpp"
 #include "sketch/plane_frames.hpp"
-#include "projection.hpp"
+#include "sketch/projection.hpp"
 #include "sketch/region_geometry.hpp"
 #include "sketch/spline.hpp"
 #include "sketch_fixture.hpp"

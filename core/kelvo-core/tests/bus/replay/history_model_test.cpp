@@ -65,6 +65,21 @@ json document_state(const DocumentSlot& slot) {
     bodies.push_back({{"id", body.id}, {"name", body.name}, {"feature", body.feature_number}});
     if (const kernel::Solid* solid = body.find_brep_solid()) exact.push_back(solid->shape);
   }
+  // Each sketch's plane and curves, exactly, with the link of a linked curve.
+  json sketches = json::array();
+  for (const sketch::Sketch& sketch : document.sketches()) {
+    json curves = json::array();
+    for (const sketch::SketchCurve& curve : sketch.curves) {
+      curves.push_back({{"id", sketch::curve_id(sketch, curve.number)},
+                        {"kind", sketch::curve_kind_name(curve.kind)},
+                        {"params", curve.params},
+                        {"link", curve.projected_from}});
+    }
+    sketches.push_back({{"id", sketch::sketch_id_text(sketch)},
+                        {"plane", sketch::base_plane_name(sketch.support.plane)},
+                        {"next", sketch.next_curve_number},
+                        {"curves", std::move(curves)}});
+  }
   json steps = json::array();
   for (const doc::UndoStep& step : document.undo_steps()) {
     steps.push_back({{"step", step.step}, {"command", step.command}, {"label", step.label}});
@@ -74,6 +89,7 @@ json document_state(const DocumentSlot& slot) {
   return {{"features", std::move(features)},
           {"bodies", std::move(bodies)},
           {"digest", failure.reports_failure() ? failure.message : std::move(digest)},
+          {"sketches", std::move(sketches)},
           {"steps", std::move(steps)},
           {"undoPosition", document.undo_position()},
           {"revision", document.revision()},
@@ -157,6 +173,34 @@ std::optional<std::string> any_parameter(const View& view, Rng& rng) {
 
 json box_args(Rng& rng) {
   return {{"width", size(rng)}, {"depth", size(rng)}, {"height", size(rng)}, {"origin", origin(rng)}};
+}
+
+// A line of any sketch, with its sketch's id; `linked` asks for a linked curve of any kind instead.
+struct PickedCurve {
+  std::string sketch;
+  json curve;
+};
+std::optional<PickedCurve> any_curve(const View& view, Rng& rng, bool linked = false) {
+  std::vector<PickedCurve> found;
+  for (const json& sketch : view.model["sketches"]) {
+    for (const json& curve : sketch["curves"]) {
+      if (linked ? !curve["link"].get<std::string>().empty() : curve["kind"] == "line") found.push_back({sketch["id"], curve});
+    }
+  }
+  if (found.empty()) return std::nullopt;
+  return found[pick(rng, found.size())];
+}
+std::optional<std::string> any_sketch(const View& view, Rng& rng) {
+  const std::optional<json> sketch = any_of(view.model["sketches"].get<std::vector<json>>(), rng);
+  return sketch ? std::optional<std::string>((*sketch)["id"]) : std::nullopt;
+}
+// The point a fraction t along a line's parameters.
+json along(const json& line, double t) {
+  const std::vector<double> p = line["params"];
+  return {{"x", p[0] + t * (p[2] - p[0])}, {"y", p[1] + t * (p[3] - p[1])}};
+}
+json sketch_line_args(double x0, double y0, double x1, double y1) {
+  return {{"type", "line"}, {"start", {{"x", x0}, {"y", y0}}}, {"end", {{"x", x1}, {"y", y1}}}};
 }
 
 // A generator makes the commands of one step, or nothing when the document offers nothing for it.
@@ -260,6 +304,68 @@ const std::vector<Generator>& generators() {
          const std::uint64_t place = pick(rng, 4);
          const json to = place == 0 ? json("start") : place == 1 || !row ? json("end") : (*row)["featureId"];
          return std::vector<Sent>{{"feature.set_rollback", {{"to", to}}}};
+       }},
+      {"sketch", 1,
+       [](View&, Rng& rng) {
+         return std::vector<Sent>{{"sketch.new", {{"plane", pick(rng, 3) == 0 ? "XZ" : "XY"}}}};
+       }},
+      {"draw crossing lines", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<std::string> sketch = any_sketch(view, rng);
+         if (!sketch) return std::vector<Sent>{};
+         const double y = size(rng), a = size(rng), b = 5 + size(rng);
+         return std::vector<Sent>{{"sketch.draw",
+                                   {{"sketchId", *sketch},
+                                    {"curves",
+                                     {sketch_line_args(0, y, 10, y), sketch_line_args(a, -5, a, 15),
+                                      sketch_line_args(b, -5, b, 15)}}}}};
+       }},
+      {"trim", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<PickedCurve> line = any_curve(view, rng);
+         if (!line) return std::vector<Sent>{};
+         return std::vector<Sent>{
+             {"sketch.trim", {{"sketchId", line->sketch}, {"curve", line->curve["id"]}, {"at", along(line->curve, 0.5)}}}};
+       }},
+      {"break", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<PickedCurve> line = any_curve(view, rng);
+         if (!line) return std::vector<Sent>{};
+         json args = {{"sketchId", line->sketch}, {"curve", line->curve["id"]}};
+         const std::uint64_t where = pick(rng, 3);
+         args["where"] = where == 0 ? "crossing" : where == 1 ? "point" : "all";
+         if (where != 2) args["at"] = along(line->curve, 0.375);
+         return std::vector<Sent>{{"sketch.break", args}};
+       }},
+      {"extend", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<PickedCurve> line = any_curve(view, rng);
+         if (!line) return std::vector<Sent>{};
+         return std::vector<Sent>{
+             {"sketch.extend", {{"sketchId", line->sketch}, {"curve", line->curve["id"]}, {"at", along(line->curve, 0.75)}}}};
+       }},
+      {"project a face or section a body", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<std::string> sketch = any_sketch(view, rng);
+         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+         if (!sketch || !body) return std::vector<Sent>{};
+         const std::string id = (*body)["id"];
+         if (pick(rng, 2) == 0) return std::vector<Sent>{{"sketch.section", {{"sketchId", *sketch}, {"bodies", {id}}}}};
+         const std::string face = "fc:" + id.substr(3) + "." + std::to_string(pick(rng, 6));
+         return std::vector<Sent>{{"sketch.project", {{"sketchId", *sketch}, {"entities", {face}}}}};
+       }},
+      {"unlink", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<PickedCurve> linked = any_curve(view, rng, true);
+         if (!linked) return std::vector<Sent>{};
+         return std::vector<Sent>{{"sketch.unlink", {{"sketchId", linked->sketch}, {"curves", {linked->curve["id"]}}}}};
+       }},
+      {"reattach", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<std::string> sketch = any_sketch(view, rng);
+         if (!sketch) return std::vector<Sent>{};
+         const char* planes[] = {"XY", "XZ", "YZ"};
+         return std::vector<Sent>{{"sketch.reattach", {{"sketchId", *sketch}, {"plane", planes[pick(rng, 3)]}}}};
        }},
       {"undo", 4, [](View&, Rng&) { return std::vector<Sent>{{"doc.undo", json::object()}}; }},
       {"redo", 3, [](View&, Rng&) { return std::vector<Sent>{{"doc.redo", json::object()}}; }},

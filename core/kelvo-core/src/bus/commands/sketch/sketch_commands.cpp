@@ -19,7 +19,14 @@
   command(query_profiles)              \
   command(query_polyline)              \
   command(query_curvature)             \
-  command(query_fonts)
+  command(query_fonts)                 \
+  command(sketch_trim)                 \
+  command(sketch_break)                \
+  command(sketch_extend)               \
+  command(sketch_reattach)             \
+  command(sketch_unlink)               \
+  command(sketch_project)              \
+  command(sketch_section)
 
 namespace kelvo::bus {
 

@@ -47,6 +47,8 @@ struct BreakPlan {
 
 // Line, circle and arc (the kinds that can be offset).
 bool can_trim_kind(CurveKind kind);
+// Line and arc: a circle split at one point is still one closed curve.
+bool can_break_kind(CurveKind kind);
 
 // The crossings of `curve` with every other line, circle and arc of the sketch, sorted by
 // parameter: none at an end of a line or arc, one per cluster closer than 1e-6 mm along the curve,
