@@ -6,6 +6,7 @@
 #include "bus/context.hpp"
 #include "bus/document_slot.hpp"
 #include "commands/catalogs/assigned_bodies.hpp"
+#include "commands/construct/construct_commands.hpp"
 #include "commands/history/change_events.hpp"
 #include "document/document.hpp"
 #include "pipeline/arguments.hpp"
@@ -64,7 +65,7 @@ constexpr Refusal material_named_twice{
     ErrorCode::invalid_argument, "materials.entities_named_twice", "`entities` names {id} twice.",
     "Name each body at most once. Setting one body's material twice in one call cannot mean two different things."};
 
-constexpr std::size_t kMaterialNameMax = 120;
+constexpr std::size_t kMaterialNameMax = kEntityNameMax;
 // A material object may carry a catalog row's provenance, which is read past and never stored.
 constexpr std::array<std::string_view, 5> kMaterialKeys = {"appearance", "density", "name", "ref", "source"};
 
@@ -76,16 +77,6 @@ struct MaterialArgument {
 
 MaterialArgument refused(const Refusal& refusal, json args = json::object()) {
   return {std::nullopt, Outcome::failure(refusal, std::move(args))};
-}
-
-bool name_is_showable(const std::string& name) {
-  bool visible = false;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return false;
-    if (byte != 0x20) visible = true;
-  }
-  return visible;
 }
 
 // Steps in a fixed order; the first that fails is the refusal. Keys are visited in byte order.
@@ -104,7 +95,8 @@ MaterialArgument parse_material_argument(const json& value) {
   if (material.name.size() > kMaterialNameMax) {
     return refused(name_too_long, {{"length", material.name.size()}, {"maximum", kMaterialNameMax}});
   }
-  if (!name_is_showable(material.name)) return refused(name_not_storable);
+  // A material's name is shown where an entity's display name is, by the same rule.
+  if (!name_is_storable(material.name)) return refused(name_not_storable);
   const auto density = value.find("density");
   if (density == value.end() || !density->is_number()) return refused(density_not_number);
   material.density = density->get<double>();
