@@ -1,5 +1,7 @@
 // The catalog overlays are outside input: the capped parse that reads them, beside the library's bare
-// parse of the same text, and the hole-standards listing, which is mostly the writing of JSON.
+// parse of the same text, and the hole-standards listing, which is mostly the writing of JSON. Then
+// query.fits on the command path beside the bare lookup it answers from, and the largest tolerance
+// stack a call may send.
 #include <benchmark/benchmark.h>
 
 #include "bus/context.hpp"
@@ -7,7 +9,9 @@
 #include "bus/session.hpp"
 #include "commands/catalogs/catalogs_commands.hpp"
 #include "drawing/hole_standard_catalog.hpp"
+#include "drawing/iso286_fits.hpp"
 #include "fake_connection.hpp"
+#include "pipeline/command_pipeline.hpp"
 
 namespace kelvo {
 namespace {
@@ -67,6 +71,66 @@ void BM_QueryHoleStandards(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_QueryHoleStandards);
+
+// The catalog commands driven as the bus drives a handler once a frame has been read: defaults, the
+// schema check, the guard and the handler.
+struct CatalogPath {
+  CatalogPath() { bus::register_catalogs_commands(registry); }
+
+  bus::Outcome run(const std::string& name, const json& args) {
+    const bus::CommandDef& command = *registry.find(name);
+    bus::PreparedArguments prepared =
+        bus::prepare_arguments(command, args, session.slot_for(connection.client_id()), nullptr);
+    bus::Context context;
+    context.args = std::move(prepared.args);
+    context.session = &session;
+    context.connection = &connection;
+    context.registry = &registry;
+    return bus::run_handler(command, context).outcome;
+  }
+
+  bus::Registry registry;
+  bus::Session session;
+  bus::test::FakeConnection connection;
+};
+
+void BM_LookupFitBare(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(catalog::lookup_fit("g6", 25.0));
+}
+BENCHMARK(BM_LookupFitBare);
+
+void BM_QueryFits(benchmark::State& state) {
+  CatalogPath path;
+  const json args = {{"designation", "g6"}, {"size", 25}};
+  for (auto _ : state) benchmark::DoNotOptimize(path.run("query.fits", args));
+}
+BENCHMARK(BM_QueryFits);
+
+// 500 sizes in hand, the most a chain holds, in every tolerance spelling a size may carry.
+void BM_QueryToleranceStack500(benchmark::State& state) {
+  CatalogPath path;
+  json chain = json::array();
+  for (int i = 0; i < 500; ++i) {
+    json entry = {{"nominal", 10.0 + i % 400}, {"sign", i % 2 == 0 ? 1 : -1}};
+    switch (i % 4) {
+      case 0: entry["tolerance"] = {{"type", "symmetric"}, {"value", 0.1}}; break;
+      case 1: entry["tolerance"] = {{"type", "deviation"}, {"upper", 0.02}, {"lower", -0.05}}; break;
+      case 2: entry["tolerance"] = {{"type", "fit"}, {"designation", "H7"}}; break;
+      default: break;
+    }
+    chain.push_back(std::move(entry));
+  }
+  const json args = {{"chain", std::move(chain)}, {"requirement", {{"min", 0.0}}}};
+  for (auto _ : state) {
+    const bus::Outcome outcome = path.run("query.tolerance_stack", args);
+    if (!outcome.ok) {
+      state.SkipWithError(outcome.error.message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(outcome);
+  }
+}
+BENCHMARK(BM_QueryToleranceStack500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kelvo

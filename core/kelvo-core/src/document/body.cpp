@@ -37,4 +37,14 @@ kelvo::json sheet_metal_rule_to_json(const SheetMetalRule& rule) {
               {"relief", std::move(relief)}};
 }
 
+kelvo::json colour_to_json(const Colour& colour) {
+  return kelvo::json{{"r", colour.r}, {"g", colour.g}, {"b", colour.b}};
+}
+
+kelvo::json material_to_json(const Material& material) {
+  kelvo::json node = {{"name", material.name}, {"density", material.density}};
+  if (material.appearance) node["appearance"] = colour_to_json(*material.appearance);
+  return node;
+}
+
 }  // namespace kelvo::doc

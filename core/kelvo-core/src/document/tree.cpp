@@ -17,14 +17,6 @@
 namespace kelvo::doc {
 namespace {
 
-json colour_json(const Colour& colour) { return json{{"r", colour.r}, {"g", colour.g}, {"b", colour.b}}; }
-
-json material_json(const Material& material) {
-  json node = {{"name", material.name}, {"density", material.density}};
-  if (material.appearance) node["appearance"] = colour_json(*material.appearance);
-  return node;
-}
-
 std::string feature_id_text(std::uint64_t number) {
   return format_entity_id(make_entity_id(EntityKind::feature, number));
 }
@@ -34,7 +26,7 @@ json face_appearances_json(const Body& body) {
   json entries = json::object();
   for (const auto& [face, colour] : body.face_appearances) {
     if (!body.has_face_number(face)) continue;
-    entries[format_entity_id(make_sub_entity_id(EntityKind::face, body.number, face))] = colour_json(colour);
+    entries[format_entity_id(make_sub_entity_id(EntityKind::face, body.number, face))] = colour_to_json(colour);
   }
   return entries;
 }
@@ -88,9 +80,9 @@ json body_node(std::int32_t depth, const Body& body) {
   json node = {{"id", body.id},       {"name", body.name},         {"kind", "body"},
                {"visible", body.visible}, {"shape", body.shape_text}, {"childCount", body.face_names.size()}};
   if (body.opacity != 1.0) node["opacity"] = body.opacity;
-  if (body.material) node["material"] = material_json(*body.material);
+  if (body.material) node["material"] = material_to_json(*body.material);
   if (body.sheet_metal_rule) node["sheetMetalRule"] = sheet_metal_rule_to_json(*body.sheet_metal_rule);
-  if (body.appearance) node["appearance"] = colour_json(*body.appearance);
+  if (body.appearance) node["appearance"] = colour_to_json(*body.appearance);
   if (json faces = face_appearances_json(body); !faces.empty()) node["faceAppearances"] = std::move(faces);
   add_representation(node, body);
   if (body.feature_number != 0) node["featureId"] = feature_id_text(body.feature_number);
@@ -176,7 +168,7 @@ public:
                  {"grounded", placement.grounded},
                  {"childCount", count}};
     if (placement.feature != 0) node["featureId"] = feature_id_text(placement.feature);
-    if (placement.appearance) node["appearance"] = colour_json(*placement.appearance);
+    if (placement.appearance) node["appearance"] = colour_to_json(*placement.appearance);
     if (!children.empty()) node["children"] = std::move(children);
     return node;
   }

@@ -62,7 +62,11 @@ json document_state(const DocumentSlot& slot) {
   json bodies = json::array();
   std::vector<kernel::Shape> exact;
   for (const doc::Body& body : document.bodies()) {
-    bodies.push_back({{"id", body.id}, {"name", body.name}, {"feature", body.feature_number}});
+    bodies.push_back({{"id", body.id},
+                      {"name", body.name},
+                      {"feature", body.feature_number},
+                      {"material", body.material ? doc::material_to_json(*body.material) : json()},
+                      {"sheetMetalRule", body.sheet_metal_rule ? doc::sheet_metal_rule_to_json(*body.sheet_metal_rule) : json()}});
     if (const kernel::Solid* solid = body.find_brep_solid()) exact.push_back(solid->shape);
   }
   // Each sketch's plane and curves, exactly, with the link of a linked curve.
@@ -366,6 +370,25 @@ const std::vector<Generator>& generators() {
          if (!sketch) return std::vector<Sent>{};
          const char* planes[] = {"XY", "XZ", "YZ"};
          return std::vector<Sent>{{"sketch.reattach", {{"sketchId", *sketch}, {"plane", planes[pick(rng, 3)]}}}};
+        }},
+      {"assign or clear a material", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+         if (!body) return std::vector<Sent>{};
+         const std::uint64_t pick_one = pick(rng, 3);
+         const json material = pick_one == 0 ? json() : json{{"name", "m" + std::to_string(pick_one)}, {"density", size(rng)}};
+         return std::vector<Sent>{{"doc.set_material", {{"entities", {(*body)["id"]}}, {"material", material}}}};
+       }},
+      {"set or clear a sheet-metal rule", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+         if (!body) return std::vector<Sent>{};
+         const json rule = pick(rng, 3) == 0 ? json()
+                                             : json{{"thickness", size(rng)},
+                                                    {"bendRadius", 1},
+                                                    {"kFactor", 0.42},
+                                                    {"relief", {{"type", "tear"}}}};
+         return std::vector<Sent>{{"doc.set_sheet_metal_rule", {{"entities", {(*body)["id"]}}, {"rule", rule}}}};
        }},
       {"undo", 4, [](View&, Rng&) { return std::vector<Sent>{{"doc.undo", json::object()}}; }},
       {"redo", 3, [](View&, Rng&) { return std::vector<Sent>{{"doc.redo", json::object()}}; }},

@@ -8,7 +8,13 @@
 #define KELVO_CATALOGS_COMMANDS(command) \
   command(query_hole_standards)          \
   command(query_sheet_sizes)             \
-  command(query_design_rules)
+  command(query_design_rules)            \
+  command(query_materials)               \
+  command(doc_set_material)              \
+  command(query_sheet_metal_rules)       \
+  command(doc_set_sheet_metal_rule)      \
+  command(query_fits)                    \
+  command(query_tolerance_stack)
 
 namespace kelvo::bus {
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "bus/outcome.hpp"
 #include "bus/preferences/preference_registry.hpp"
 #include "print/identity_name.hpp"
 

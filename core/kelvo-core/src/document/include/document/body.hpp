@@ -119,6 +119,11 @@ struct FieldNodeRecord {
 // A body's sheet-metal rule as replies and the tree write it; a relief without width or depth leaves
 // them out.
 kelvo::json sheet_metal_rule_to_json(const SheetMetalRule& rule);
+// {"r", "g", "b"}: the one spelling of a colour on the wire.
+kelvo::json colour_to_json(const Colour& colour);
+// A body's material as replies and the tree write it: name, density, and the appearance only when
+// it has one. Where a catalog row came from is never stored, so never written.
+kelvo::json material_to_json(const Material& material);
 
 struct Body {
   std::string id;  // bd:<number>
