@@ -184,7 +184,7 @@ CommandDef export_3mf() {
       .readOnly = true,
       .handler = export_3mf_file,
       .command_class = CommandClass::other,
-      .representations = Representations::any,
+      .representations = Representations::mesh,
   };
 }
 

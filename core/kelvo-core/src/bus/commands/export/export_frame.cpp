@@ -1,4 +1,4 @@
-#include <set>
+#include <algorithm>
 
 #include "base/build_info.hpp"
 #include "base/files.hpp"

@@ -60,7 +60,7 @@ CommandDef export_gltf() {
       .readOnly = true,
       .handler = export_gltf_file,
       .command_class = CommandClass::other,
-      .representations = Representations::any,
+      .representations = Representations::mesh,
   };
 }
 

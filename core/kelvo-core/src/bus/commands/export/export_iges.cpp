@@ -42,7 +42,6 @@ CommandDef export_iges() {
       .readOnly = true,
       .handler = export_iges_file,
       .command_class = CommandClass::other,
-      .representations = Representations::any,
   };
 }
 

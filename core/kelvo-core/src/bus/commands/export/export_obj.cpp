@@ -55,7 +55,7 @@ CommandDef export_obj() {
       .readOnly = true,
       .handler = export_obj_file,
       .command_class = CommandClass::other,
-      .representations = Representations::any,
+      .representations = Representations::mesh,
   };
 }
 

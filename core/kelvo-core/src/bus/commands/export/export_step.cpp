@@ -51,7 +51,6 @@ CommandDef export_step() {
       .readOnly = true,
       .handler = export_step_file,
       .command_class = CommandClass::other,
-      .representations = Representations::any,
   };
 }
 

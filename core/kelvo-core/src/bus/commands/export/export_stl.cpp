@@ -63,7 +63,7 @@ CommandDef export_stl() {
       .readOnly = true,
       .handler = export_stl_file,
       .command_class = CommandClass::other,
-      .representations = Representations::any,
+      .representations = Representations::mesh,
   };
 }
 
