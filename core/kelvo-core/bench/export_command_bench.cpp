@@ -93,6 +93,21 @@ void BM_KernelWriteStl(benchmark::State& state) {
 }
 BENCHMARK(BM_KernelWriteStl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What the command must do below the bus for a mesh body: make its writer shape, then write.
+void BM_KernelMeshBodyShapeAndWriteStl(benchmark::State& state) {
+  kernel::KernelError error;
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    const std::vector<kernel::Shape> shapes{kernel::mesh_body_shape(million_triangles(), error)};
+    const kernel::MeshFile file = kernel::write_stl(shapes, 0.05, kernel::StlEncoding::binary, error);
+    bytes = file.bytes.size();
+    benchmark::DoNotOptimize(file);
+  }
+  if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
+}
+BENCHMARK(BM_KernelMeshBodyShapeAndWriteStl)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The writer followed by the atomic write the command makes, without the bus.
 void BM_KernelWriteStlToFile(benchmark::State& state) {
   kelvo::test::TempDir dir;
