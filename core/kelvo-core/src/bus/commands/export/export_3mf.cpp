@@ -44,19 +44,15 @@ std::uint8_t colour_byte(double component) {
 Outcome export_3mf_file(Context& context) {
   const Export3mfArguments& fields = argument_fields<Export3mfArguments>();
   const json& args = context.args;
-  const bool preview = fields.mesh.preview.read(args);
-  ExportTarget target = read_export_arguments(context, fields.common, settings, preview);
-  if (target.refusal) return std::move(*target.refusal);
-  if (std::optional<Outcome> refused = check_wire_bodies(target.bodies, settings.format_label)) return *refused;
-  if (std::optional<Outcome> refused = check_3mf_bodies(target.bodies)) return *refused;
-  ExportShapes input = collect_export_shapes(target.bodies);
-  if (input.refusal) return std::move(*input.refusal);
-  const BaseMaterialTable table = build_base_material_table(gather_body_colours(target.bodies));
+  const MeshExportInput input = read_mesh_export(context, fields.common, fields.mesh, settings, true, check_3mf_bodies);
+  if (input.refusal) return *input.refusal;
+  const ExportBodies& bodies = input.target.bodies;
+  const BaseMaterialTable table = build_base_material_table(gather_body_colours(bodies));
   kernel::KernelError error;
-  const kernel::MeshFile file = kernel::write_3mf(input.shapes, export_body_names(target.bodies), table.materials,
+  const kernel::MeshFile file = kernel::write_3mf(input.shapes, export_body_names(bodies), table.materials,
                                                   table.assignments, fields.mesh.tolerance.read(args), error);
-  Outcome outcome = finish_mesh_export(file, error, target, preview, args, fields.common);
-  if (outcome.ok) add_material_fields(outcome.result, table, target.bodies);
+  Outcome outcome = finish_mesh_export(file, error, input, args, fields.common);
+  if (outcome.ok) add_material_fields(outcome.result, table, bodies);
   return outcome;
 }
 

@@ -87,10 +87,21 @@ Outcome preview_export_reply(const kernel::MeshFile& file, const ExportBodies& b
 Outcome write_export(const std::filesystem::path& target, const std::string& bytes, const ExportBodies& bodies,
                      const json& args, const ExportCommonFields& fields);
 void add_watertight_fields(json& result, const kernel::MeshFile& file, const ExportBodies& bodies);
+// The start the four mesh exports share: `preview`, the frame's checks, the wire check when
+// `wire_check`, the command's own check of the bodies when it has one, then the writer's input.
+struct MeshExportInput {
+  std::optional<Outcome> refusal;
+  bool preview = false;
+  ExportTarget target;
+  std::vector<kernel::Shape> shapes;
+};
+MeshExportInput read_mesh_export(Context& context, const ExportCommonFields& fields, const ExportMeshFields& mesh,
+                                 const ExportSettings& settings, bool wire_check,
+                                 std::optional<Outcome> (*check_bodies)(const ExportBodies&) = nullptr);
 // What follows a mesh writer: its refusal, the preview reply, or the write and its reply with
 // `triangles` and the watertight fields.
-Outcome finish_mesh_export(const kernel::MeshFile& file, const kernel::KernelError& error, const ExportTarget& target,
-                           bool preview, const json& args, const ExportCommonFields& fields);
+Outcome finish_mesh_export(const kernel::MeshFile& file, const kernel::KernelError& error,
+                           const MeshExportInput& input, const json& args, const ExportCommonFields& fields);
 
 // Opening what was written: `open` true, or `openWith` given.
 bool wants_open(const json& args, const ExportCommonFields& fields);

@@ -211,10 +211,27 @@ Outcome write_export(const std::filesystem::path& target, const std::string& byt
   return Outcome::success(std::move(result));
 }
 
-Outcome finish_mesh_export(const kernel::MeshFile& file, const kernel::KernelError& error, const ExportTarget& target,
-                           bool preview, const json& args, const ExportCommonFields& fields) {
+MeshExportInput read_mesh_export(Context& context, const ExportCommonFields& fields, const ExportMeshFields& mesh,
+                                 const ExportSettings& settings, bool wire_check,
+                                 std::optional<Outcome> (*check_bodies)(const ExportBodies&)) {
+  MeshExportInput input;
+  input.preview = mesh.preview.read(context.args);
+  input.target = read_export_arguments(context, fields, settings, input.preview);
+  if ((input.refusal = std::move(input.target.refusal))) return input;
+  const ExportBodies& bodies = input.target.bodies;
+  if (wire_check && (input.refusal = check_wire_bodies(bodies, settings.format_label))) return input;
+  if (check_bodies && (input.refusal = check_bodies(bodies))) return input;
+  ExportShapes collected = collect_export_shapes(bodies);
+  input.refusal = std::move(collected.refusal);
+  input.shapes = std::move(collected.shapes);
+  return input;
+}
+
+Outcome finish_mesh_export(const kernel::MeshFile& file, const kernel::KernelError& error,
+                           const MeshExportInput& input, const json& args, const ExportCommonFields& fields) {
+  const ExportTarget& target = input.target;
   if (error.reports_failure()) return refuse_export_kernel_error(error);
-  if (preview) return preview_export_reply(file, target.bodies);
+  if (input.preview) return preview_export_reply(file, target.bodies);
   Outcome written = write_export(target.path, file.bytes, target.bodies, args, fields);
   if (!written.ok) return written;
   written.result["triangles"] = file.triangles;

@@ -16,16 +16,13 @@ const ExportSettings settings{"glb", "glTF", {"glb"}, true};
 Outcome export_gltf_file(Context& context) {
   const ExportGltfArguments& fields = argument_fields<ExportGltfArguments>();
   const json& args = context.args;
-  const bool preview = fields.mesh.preview.read(args);
-  ExportTarget target = read_export_arguments(context, fields.common, settings, preview);
-  if (target.refusal) return std::move(*target.refusal);
   // No wire check: a viewer shows whatever the writer makes of a document of curves.
-  ExportShapes input = collect_export_shapes(target.bodies);
-  if (input.refusal) return std::move(*input.refusal);
+  const MeshExportInput input = read_mesh_export(context, fields.common, fields.mesh, settings, false);
+  if (input.refusal) return *input.refusal;
   kernel::KernelError error;
   const kernel::MeshFile file =
-      kernel::write_gltf(input.shapes, export_body_names(target.bodies), fields.mesh.tolerance.read(args), error);
-  return finish_mesh_export(file, error, target, preview, args, fields.common);
+      kernel::write_gltf(input.shapes, export_body_names(input.target.bodies), fields.mesh.tolerance.read(args), error);
+  return finish_mesh_export(file, error, input, args, fields.common);
 }
 
 }  // namespace export_gltf_detail

@@ -16,16 +16,12 @@ const ExportSettings settings{"obj", "OBJ", {"obj"}, true};
 Outcome export_obj_file(Context& context) {
   const ExportObjArguments& fields = argument_fields<ExportObjArguments>();
   const json& args = context.args;
-  const bool preview = fields.mesh.preview.read(args);
-  ExportTarget target = read_export_arguments(context, fields.common, settings, preview);
-  if (target.refusal) return std::move(*target.refusal);
-  if (std::optional<Outcome> refused = check_wire_bodies(target.bodies, settings.format_label)) return *refused;
-  ExportShapes input = collect_export_shapes(target.bodies);
-  if (input.refusal) return std::move(*input.refusal);
+  const MeshExportInput input = read_mesh_export(context, fields.common, fields.mesh, settings, true);
+  if (input.refusal) return *input.refusal;
   kernel::KernelError error;
   const kernel::MeshFile file =
-      kernel::write_obj(input.shapes, export_body_names(target.bodies), fields.mesh.tolerance.read(args), error);
-  return finish_mesh_export(file, error, target, preview, args, fields.common);
+      kernel::write_obj(input.shapes, export_body_names(input.target.bodies), fields.mesh.tolerance.read(args), error);
+  return finish_mesh_export(file, error, input, args, fields.common);
 }
 
 }  // namespace export_obj_detail

@@ -22,16 +22,12 @@ const ExportSettings settings{"stl", "STL", {"stl"}, true};
 Outcome export_stl_file(Context& context) {
   const ExportStlArguments& fields = argument_fields<ExportStlArguments>();
   const json& args = context.args;
-  const bool preview = fields.mesh.preview.read(args);
-  ExportTarget target = read_export_arguments(context, fields.common, settings, preview);
-  if (target.refusal) return std::move(*target.refusal);
-  if (std::optional<Outcome> refused = check_wire_bodies(target.bodies, settings.format_label)) return *refused;
-  ExportShapes input = collect_export_shapes(target.bodies);
-  if (input.refusal) return std::move(*input.refusal);
+  const MeshExportInput input = read_mesh_export(context, fields.common, fields.mesh, settings, true);
+  if (input.refusal) return *input.refusal;
   kernel::KernelError error;
   const kernel::MeshFile file =
       kernel::write_stl(input.shapes, fields.mesh.tolerance.read(args), fields.format.read(args), error);
-  return finish_mesh_export(file, error, target, preview, args, fields.common);
+  return finish_mesh_export(file, error, input, args, fields.common);
 }
 
 }  // namespace export_stl_detail
