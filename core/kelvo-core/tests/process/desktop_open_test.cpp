@@ -20,8 +20,10 @@ protected:
   // A program that writes the number of its arguments and each argument, one a line, to `record`.
   fs::path recorder(const std::string& name) {
     const fs::path program = dir / name;
-    test::write_text(program, "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > \"" +
-                                  (dir / (name + ".args")).string() + "\"\n");
+    // Written beside and renamed, so that a reader never sees half of it.
+    const std::string record = (dir / (name + ".args")).string();
+    test::write_text(program, "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > \"" + record +
+                                  ".part\" && mv \"" + record + ".part\" \"" + record + "\"\n");
     ::chmod(program.c_str(), 0755);
     return program;
   }
@@ -35,7 +37,7 @@ protected:
   std::vector<std::string> recorded(const std::string& name) {
     std::vector<std::string> lines;
     const fs::path file = dir / (name + ".args");
-    if (!test::eventually([&] { return fs::exists(file) && !test::read_text(file).empty(); })) return lines;
+    if (!test::eventually([&] { return fs::exists(file); })) return lines;
     std::string text = test::read_text(file);
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
