@@ -15,6 +15,7 @@
 #include "kernel/combine.hpp"
 #include "kernel/motion.hpp"
 #include "kernel/primitives.hpp"
+#include "kernel/unstitch.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "pipeline/refusals.hpp"
 
@@ -113,12 +114,24 @@ Outcome tetrahedron(Context& context) {
   doc::BodyDraft draft;
   draft.shape_text = "mesh";
   draft.mesh = mesh::Triangles{{0, 0, 0, 10, 0, 0, 0, 10, 0, 0, 0, 10}, {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3}};
+  // Without its last face the surface is open.
+  if (context.args.value("open", false)) draft.mesh->triangles.resize(9);
   draft.feature_number = document.next_entity_number();
   draft.args = context.args;
   draft.command = "body.test_mesh";
   draft.client_id = context.connection->client_id();
   const doc::Body& body = document.create_body(std::move(draft));
   return Outcome::success({{"bodyId", body.id}}, {bus::Event{"geometry.changed", {{"bodyIds", {body.id}}}}});
+}
+
+// One face of a 10 mm cube as a sheet body.
+kernel::Solid cube_face_sheet(const json&, kernel::KernelError& error) {
+  const kernel::Solid block = cube(10, error);
+  if (block.empty()) return {};
+  std::vector<kernel::LumpOrigins> origins;
+  std::vector<kernel::Solid> sheets = kernel::unstitch(block.shape, error, origins);
+  if (sheets.empty()) return {};
+  return std::move(sheets.front());
 }
 
 // Appends raw curves to a sketch as one edit, for the sketch queries to read before a drawing
@@ -171,7 +184,9 @@ void register_geometry_test_commands(bus::Registry& registry) {
       [](Context& context) { return make_test_body(context, "body.test_hollow", hollow_cube); });
   add("body.test_rounded", object_of({{"size", positive}, {"radius", positive}}, {"size", "radius"}),
       [](Context& context) { return make_test_body(context, "body.test_rounded", rounded_cube); });
-  add("body.test_mesh", object_of(json::object(), json::array()), tetrahedron);
+  add("body.test_mesh", object_of({{"open", {{"type", "boolean"}}}}, json::array()), tetrahedron);
+  add("body.test_sheet", object_of(json::object(), json::array()),
+      [](Context& context) { return make_test_body(context, "body.test_sheet", cube_face_sheet); });
   registry.add({.name = "sketch.test_curves",
                 .summary = "Test only.",
                 .schema = object_of({{"sketchId", {{"type", "string"}}}, {"curves", {{"type", "array"}}}},

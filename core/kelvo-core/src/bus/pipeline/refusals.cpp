@@ -30,7 +30,6 @@ constexpr MessageTemplate untaught{
     "{id} is a {representation, select, mesh {mesh} subdiv {subdiv} field {field} other {non-exact}} body - it holds "
     "no exact faces or edges. {command} acts on exact faces and edges, and has not been taught to act on "
     "{representation, select, mesh {mesh} subdiv {subdiv} field {field} other {non-exact}} bodies."};
-constexpr MessageTemplate unknown_body_hint{"entity.unknown_body.hint", "Call query.tree for the bodies that do."};
 constexpr Refusal other_kind{
     ErrorCode::invalid_argument, "wrong_kind.other_kind", "\"{id}\" is {kind} ID, not {wanted} ID.",
     "The ID is well formed but names the wrong kind of thing for this argument - send {wanted}'s ID here. {hint}"};

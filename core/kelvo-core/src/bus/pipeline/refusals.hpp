@@ -33,6 +33,7 @@ Outcome invalid_argument_text_refusal(std::string message, std::string hint);
 // The one sentence for a body id the document does not hold; the hint varies with what the caller
 // can point to, and this one suits an argument that names bodies directly.
 inline constexpr MessageTemplate unknown_body_message{"entity.unknown_body", "No body {id} exists in this document."};
+inline constexpr MessageTemplate unknown_body_hint{"entity.unknown_body.hint", "Call query.tree for the bodies that do."};
 inline constexpr MessageTemplate unknown_body_held_hint{"entity.unknown_body.hint_holds",
                                                         "Call query.tree for the bodies this document holds."};
 

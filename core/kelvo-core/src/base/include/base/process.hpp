@@ -73,6 +73,13 @@ RunResult run_captured(const std::filesystem::path& program, const std::vector<s
                        int time_limit_seconds);
 inline constexpr std::chrono::milliseconds drain_grace{2000};
 
+// Starts a program that is the user's rather than the core's (a file's viewer, a slicer window): in
+// a session and process group of its own, so it outlives the core, with the null device as its
+// standard streams, no inherited descriptor and default signal handling. No shell is involved: each
+// argument reaches the program as one element of its argv. Its exit is collected whenever it comes.
+// 0 when it started, else the errno of the failure (ENOENT for a program that is not there).
+int start_detached(const std::filesystem::path& program, const std::vector<std::string>& arguments);
+
 // The command line as a Windows program would receive it: for display only, the arguments are
 // never joined to start a program.
 std::string command_line(const std::filesystem::path& program, const std::vector<std::string>& arguments);

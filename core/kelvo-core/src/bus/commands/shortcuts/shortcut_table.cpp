@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "bus/outcome.hpp"
 #include "kelvo/messages.hpp"
 
 namespace kelvo::bus {

@@ -1,0 +1,129 @@
+// export.stl through the in-process command path (arguments, body checks, the mesh body made a
+// writer shape, the writer, the atomic write and the reply) beside the bare kernel writer on the
+// same million-triangle mesh body, and beside the writer followed by the same atomic write; the
+// preview beside the writer alone. Bytes per second are of the STL written (50 bytes a triangle).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "base/files.hpp"
+#include "command_path.hpp"
+#include "document/document.hpp"
+#include "kernel/export_meshing.hpp"
+#include "kernel/mesh_exchange.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+namespace bus = kelvo::bus;
+namespace kernel = kelvo::kernel;
+using kelvo::json;
+using kelvo::bench::CommandPath;
+
+// A closed torus of 1000 x 500 quads: 1,000,000 triangles.
+kelvo::mesh::Triangles torus_mesh() {
+  constexpr std::uint32_t around = 1000;
+  constexpr std::uint32_t across = 500;
+  kelvo::mesh::Triangles mesh;
+  for (std::uint32_t i = 0; i < around; ++i) {
+    const double u = 2 * std::numbers::pi * i / around;
+    for (std::uint32_t j = 0; j < across; ++j) {
+      const double v = 2 * std::numbers::pi * j / across;
+      mesh.positions.insert(mesh.positions.end(), {(40 + 10 * std::cos(v)) * std::cos(u),
+                                                   (40 + 10 * std::cos(v)) * std::sin(u), 10 * std::sin(v)});
+    }
+  }
+  auto at = [](std::uint32_t i, std::uint32_t j) { return (i % around) * across + (j % across); };
+  for (std::uint32_t i = 0; i < around; ++i) {
+    for (std::uint32_t j = 0; j < across; ++j) {
+      mesh.triangles.insert(mesh.triangles.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+      mesh.triangles.insert(mesh.triangles.end(), {at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+    }
+  }
+  return mesh;
+}
+
+const kelvo::mesh::Triangles& million_triangles() {
+  static const kelvo::mesh::Triangles mesh = torus_mesh();
+  return mesh;
+}
+
+struct ExportScene {
+  CommandPath path;
+  kelvo::test::TempDir dir;
+  ExportScene() {
+    kelvo::doc::BodyDraft draft;
+    draft.shape_text = "scan";
+    draft.mesh = million_triangles();
+    draft.command = "bench";
+    path.session.documents[0].document->create_body(std::move(draft));
+  }
+};
+
+// Arg 1: a preview, which builds the same bytes and writes nothing.
+void BM_ExportStlCommand(benchmark::State& state) {
+  ExportScene scene;
+  const json args = state.range(0) ? json{{"preview", true}} : json{{"path", (scene.dir / "scan.stl").string()}};
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    const bus::Outcome outcome = scene.path.run("export.stl", args);
+    if (!outcome.ok) {
+      state.SkipWithError(outcome.error.message.c_str());
+      break;
+    }
+    bytes = outcome.result["bytes"].get<std::uint64_t>();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
+}
+BENCHMARK(BM_ExportStlCommand)->Arg(0)->Arg(1)->ArgNames({"preview"})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The bare writer, handed the mesh body's writer shape made once.
+void BM_KernelWriteStl(benchmark::State& state) {
+  kernel::KernelError error;
+  const std::vector<kernel::Shape> shapes{kernel::mesh_body_shape(million_triangles(), error)};
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    const kernel::MeshFile file = kernel::write_stl(shapes, 0.05, kernel::StlEncoding::binary, error);
+    bytes = file.bytes.size();
+    benchmark::DoNotOptimize(file);
+  }
+  if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
+}
+BENCHMARK(BM_KernelWriteStl)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the command must do below the bus for a mesh body: make its writer shape, then write.
+void BM_KernelMeshBodyShapeAndWriteStl(benchmark::State& state) {
+  kernel::KernelError error;
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    const std::vector<kernel::Shape> shapes{kernel::mesh_body_shape(million_triangles(), error)};
+    const kernel::MeshFile file = kernel::write_stl(shapes, 0.05, kernel::StlEncoding::binary, error);
+    bytes = file.bytes.size();
+    benchmark::DoNotOptimize(file);
+  }
+  if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
+}
+BENCHMARK(BM_KernelMeshBodyShapeAndWriteStl)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The writer followed by the atomic write the command makes, without the bus.
+void BM_KernelWriteStlToFile(benchmark::State& state) {
+  kelvo::test::TempDir dir;
+  kernel::KernelError error;
+  const std::vector<kernel::Shape> shapes{kernel::mesh_body_shape(million_triangles(), error)};
+  kelvo::files::AtomicWriteOptions options;
+  options.rescue = true;
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    const kernel::MeshFile file = kernel::write_stl(shapes, 0.05, kernel::StlEncoding::binary, error);
+    kelvo::files::atomic_write(dir / "scan.stl", file.bytes, options);
+    bytes = file.bytes.size();
+  }
+  if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
+}
+BENCHMARK(BM_KernelWriteStlToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
