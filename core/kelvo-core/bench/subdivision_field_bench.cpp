@@ -168,7 +168,9 @@ void opensubdiv_uniform_limit(benchmark::State& state) {
     options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_AND_CORNER);
     Far::TopologyRefiner* refiner = Far::TopologyRefinerFactory<Far::TopologyDescriptor>::Create(
         descriptor, Far::TopologyRefinerFactory<Far::TopologyDescriptor>::Options(Sdc::SCHEME_CATMARK, options));
-    refiner->RefineUniform(Far::TopologyRefiner::UniformOptions(4));
+    Far::TopologyRefiner::UniformOptions uniform(4);
+    uniform.fullTopologyInLastLevel = true;  // the limit needs the last level's whole topology
+    refiner->RefineUniform(uniform);
     std::vector<OsdPointD> points(static_cast<std::size_t>(refiner->GetNumVerticesTotal()));
     for (std::size_t v = 0; v < cage.points.size() / 3; ++v) {
       points[v].p[0] = cage.points[3 * v], points[v].p[1] = cage.points[3 * v + 1], points[v].p[2] = cage.points[3 * v + 2];

@@ -186,9 +186,20 @@ CageTopology cage_topology(const SubdivMesh& mesh) {
 
 PointFan point_fan(const SubdivMesh& mesh, const CageTopology& topology, std::uint64_t point) {
   PointFan fan;
+  point_fan_into(mesh, topology, point, fan);
+  return fan;
+}
+
+void point_fan_into(const SubdivMesh& mesh, const CageTopology& topology, std::uint64_t point, PointFan& fan) {
+  fan.one_fan = false;
+  fan.open = false;
+  fan.faces.clear();
+  fan.outgoing_edges.clear();
+  fan.next_points.clear();
+  fan.opposite_corners.clear();
   const std::uint64_t first = topology.point_face_offsets[point];
   const std::uint64_t face_count = topology.point_face_offsets[point + 1] - first;
-  if (face_count == 0) return fan;
+  if (face_count == 0) return;
   const auto corner_of = [&](std::uint64_t face) {
     for (std::uint64_t c = mesh.face_offsets[face]; c < mesh.face_offsets[face + 1]; ++c) {
       if (mesh.corner_points[c] == point) return c - mesh.face_offsets[face];
@@ -221,14 +232,14 @@ PointFan point_fan(const SubdivMesh& mesh, const CageTopology& topology, std::ui
         fan.next_points.push_back(mesh.corner_points[base + previous]);
         fan.one_fan = fan.faces.size() == face_count;
       }
-      return fan;
+      return;
     }
     face = mesh.other_face(incoming, face);
     if (face == start) {
       fan.one_fan = !fan.open && fan.faces.size() == face_count;
-      return fan;
+      return;
     }
-    if (fan.faces.size() > face_count) return fan;
+    if (fan.faces.size() > face_count) return;
   }
 }
 

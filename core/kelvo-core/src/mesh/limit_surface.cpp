@@ -96,7 +96,8 @@ LimitQuads tessellate_limit(LimitSurface& surface, std::uint64_t level) {
   const SubdivLevel& drawn = surface.level(quads.level);
   const SubdivMesh& mesh = drawn.mesh;
   std::vector<LimitNormal> normals(mesh.points.size());
-  for (std::uint64_t p = 0; p < mesh.points.size(); ++p) normals[p] = limit_normal(drawn, drawn.topology, p);
+  PointFan scratch;
+  for (std::uint64_t p = 0; p < mesh.points.size(); ++p) normals[p] = limit_normal(drawn, drawn.topology, p, scratch);
   const std::uint64_t faces = mesh.face_count();
   quads.positions.reserve(4 * faces);
   quads.normals.reserve(4 * faces);
@@ -142,18 +143,23 @@ CageDisplay cage_display_mesh(const doc::Cage& cage, std::int32_t segments) {
   display.level = quads.level;
   const std::size_t count = quads.positions.size() / 4;
   DisplayMesh& mesh = display.mesh;
+  // Appended one number at a time into reserved lists: nothing is zeroed first, nothing copied twice.
   mesh.positions.reserve(12 * count);
   mesh.normals.reserve(12 * count);
   mesh.indices.reserve(6 * count);
   for (std::size_t i = 0; i < quads.positions.size(); ++i) {
     const Vec3& p = quads.positions[i];
     const Vec3& n = quads.normals[i];
-    mesh.positions.insert(mesh.positions.end(), {p.x, p.y, p.z});
-    mesh.normals.insert(mesh.normals.end(), {n.x, n.y, n.z});
+    mesh.positions.push_back(p.x);
+    mesh.positions.push_back(p.y);
+    mesh.positions.push_back(p.z);
+    mesh.normals.push_back(n.x);
+    mesh.normals.push_back(n.y);
+    mesh.normals.push_back(n.z);
   }
   for (std::size_t q = 0; q < count; ++q) {
     const auto first = static_cast<std::uint32_t>(4 * q);
-    mesh.indices.insert(mesh.indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+    for (const std::uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u}) mesh.indices.push_back(first + corner);
   }
   bool all_quads = true;
   for (const auto& face : cage.faces) all_quads = all_quads && (face.empty() || face.size() == 4);

@@ -294,11 +294,17 @@ Vec3 dart_limit_position(const SubdivMesh& mesh, const CageTopology& topology, s
 }
 
 LimitNormal limit_normal(const SubdivLevel& level, const CageTopology& topology, std::uint64_t point) {
+  PointFan scratch;
+  return limit_normal(level, topology, point, scratch);
+}
+
+LimitNormal limit_normal(const SubdivLevel& level, const CageTopology& topology, std::uint64_t point,
+                         PointFan& fan) {
   const SubdivMesh& mesh = level.mesh;
   for (std::uint64_t i = topology.point_edge_offsets[point]; i < topology.point_edge_offsets[point + 1]; ++i) {
     if (mesh.sharp(topology.point_edges[i])) return {};
   }
-  const PointFan fan = point_fan(mesh, topology, point);
+  point_fan_into(mesh, topology, point, fan);
   if (!fan.one_fan || fan.open || fan.faces.empty()) return {};
   for (const std::uint64_t corner : fan.opposite_corners) {
     if (corner == kNoIndex) return {};

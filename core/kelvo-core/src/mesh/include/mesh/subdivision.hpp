@@ -97,6 +97,8 @@ struct PointFan {
 SubdivMesh validate_cage(const WorkingCage& cage);
 CageTopology cage_topology(const SubdivMesh& mesh);
 PointFan point_fan(const SubdivMesh& mesh, const CageTopology& topology, std::uint64_t point);
+// The same into a fan whose lists are reused, for walks over every point of a fine level.
+void point_fan_into(const SubdivMesh& mesh, const CageTopology& topology, std::uint64_t point, PointFan& fan);
 
 // Where a face of a refinement level lies on its base face's unit square: origin + s U + t V.
 struct PatchParam {
@@ -150,6 +152,9 @@ LimitSurface build_limit_surface(const WorkingCage& cage, std::uint64_t samples)
 std::vector<Vec3> limit_positions(const SubdivMesh& mesh, const CageTopology& topology);
 Vec3 dart_limit_position(const SubdivMesh& mesh, const CageTopology& topology, std::uint64_t point);
 LimitNormal limit_normal(const SubdivLevel& level, const CageTopology& topology, std::uint64_t point);
+// The same, walking the point's fan in `scratch`.
+LimitNormal limit_normal(const SubdivLevel& level, const CageTopology& topology, std::uint64_t point,
+                         PointFan& scratch);
 
 struct LimitQuads {
   std::vector<Vec3> positions;  // four per quad, in corner order
