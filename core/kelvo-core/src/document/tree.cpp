@@ -300,18 +300,6 @@ json without_children(const json& node) {
 
 }  // namespace
 
-bool Cage::has_open_edge() const {
-  std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint64_t> uses;
-  for (const auto& face : faces) {
-    for (std::size_t i = 0; i < face.size(); ++i) {
-      const std::uint32_t a = face[i];
-      const std::uint32_t b = face[(i + 1) % face.size()];
-      ++uses[{std::min(a, b), std::max(a, b)}];
-    }
-  }
-  return std::any_of(uses.begin(), uses.end(), [](const auto& entry) { return entry.second == 1; });
-}
-
 std::string curve_display_name(const sketch::SketchCurve& curve) {
   std::string name(sketch::curve_kind_name(curve.kind));
   name[0] = static_cast<char>(name[0] - 'a' + 'A');

@@ -4,8 +4,8 @@
 #include <memory>
 #include <numbers>
 
-#include "blends/blend_operands.hpp"
-#include "blends/fillet.hpp"
+#include "kernel/blend_operands.hpp"
+#include "kernel/fillet.hpp"
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
@@ -134,6 +134,44 @@ kernel::Solid cube_face_sheet(const json&, kernel::KernelError& error) {
   return std::move(sheets.front());
 }
 
+// A body of the draft's payload, stored as given: the drawing queries meet it as it came.
+Outcome add_payload_body(Context& context, const char* command, doc::BodyDraft draft) {
+  bus::DocumentSlot& slot = context.document_slot();
+  if (!slot.document) return bus::refuse_no_document();
+  doc::Document& document = *slot.document;
+  draft.feature_number = document.next_entity_number();
+  draft.args = context.args;
+  draft.command = command;
+  draft.client_id = context.connection->client_id();
+  const doc::Body& body = document.create_body(std::move(draft));
+  return Outcome::success({{"bodyId", body.id}}, {bus::Event{"geometry.changed", {{"bodyIds", {body.id}}}}});
+}
+
+Outcome cage_body(Context& context) {
+  doc::Cage cage;
+  cage.points = context.args.at("points").get<std::vector<double>>();
+  cage.faces = context.args.at("faces").get<std::vector<std::vector<std::uint32_t>>>();
+  for (const json& crease : context.args.value("creases", json::array())) {
+    cage.creases.push_back({crease.at("from"), crease.at("to"), crease.at("sharpness")});
+  }
+  doc::BodyDraft draft;
+  draft.shape_text = "cage";
+  draft.cage = std::move(cage);
+  return add_payload_body(context, "body.test_cage", std::move(draft));
+}
+
+Outcome field_body(Context& context) {
+  std::vector<doc::FieldNodeRecord> nodes;
+  for (const json& node : context.args.at("nodes")) {
+    nodes.push_back({node.at("type"), node.value("numbers", std::vector<double>{}),
+                     node.value("inputs", std::vector<std::uint32_t>{})});
+  }
+  doc::BodyDraft draft;
+  draft.shape_text = "field";
+  draft.field_nodes = std::move(nodes);
+  return add_payload_body(context, "body.test_field", std::move(draft));
+}
+
 // Appends raw curves to a sketch as one edit, for the sketch queries to read before a drawing
 // command exists to put them there.
 Outcome add_test_curves(Context& context) {
@@ -187,6 +225,24 @@ void register_geometry_test_commands(bus::Registry& registry) {
   add("body.test_mesh", object_of({{"open", {{"type", "boolean"}}}}, json::array()), tetrahedron);
   add("body.test_sheet", object_of(json::object(), json::array()),
       [](Context& context) { return make_test_body(context, "body.test_sheet", cube_face_sheet); });
+  const json numbers = {{"type", "array"}, {"items", {{"type", "number"}}}};
+  const json index = {{"type", "integer"}, {"minimum", 0}, {"maximum", 4294967295u}};
+  const json indices = {{"type", "array"}, {"items", index}};
+  add("body.test_cage",
+      object_of({{"points", numbers},
+                 {"faces", {{"type", "array"}, {"items", indices}}},
+                 {"creases",
+                  {{"type", "array"},
+                   {"items", object_of({{"from", index}, {"to", index}, {"sharpness", {{"type", "number"}}}},
+                                       {"from", "to", "sharpness"})}}}},
+                {"points", "faces"}),
+      cage_body);
+  add("body.test_field",
+      object_of({{"nodes", {{"type", "array"},
+                            {"items", object_of({{"type", {{"type", "string"}}}, {"numbers", numbers}, {"inputs", indices}},
+                                                {"type"})}}}},
+                {"nodes"}),
+      field_body);
   registry.add({.name = "sketch.test_curves",
                 .summary = "Test only.",
                 .schema = object_of({{"sketchId", {{"type", "string"}}}, {"curves", {{"type", "array"}}}},

@@ -7,6 +7,10 @@
 //   body.test_hollow   {size, wall}       a cube with a closed cubic cavity, `wall` thick
 //   body.test_rounded  {size, radius}     a cube with its four vertical edges rounded
 //   body.test_mesh     {}                 a triangle-mesh tetrahedron
+//   body.test_cage     {points, faces, creases?: [{from, to, sharpness}]}
+//                      a subdivision body whose cage is stored as given, checked only when drawn
+//   body.test_field    {nodes: [{type, numbers?, inputs?}]}
+//                      a field body whose node list is stored as given
 //   sketch.test_curves {sketchId, curves: [{kind, params, construction?, centerline?}]}
 //                      appends points, lines, circles and arcs (params as the sketch's adders take
 //                      them, angles in radians) to a sketch as one edit

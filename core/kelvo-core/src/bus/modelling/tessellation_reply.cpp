@@ -8,6 +8,7 @@
 #include "bus/context.hpp"
 #include "bus/document_slot.hpp"
 #include "document/document.hpp"
+#include "kelvo/entity_id.hpp"
 #include "kernel/mesh_frame.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "pipeline/arguments.hpp"
@@ -28,7 +29,29 @@ json face_enclosure(const doc::Body& body, std::size_t count, const std::vector<
   return flags;
 }
 
+// A cage's drawing runs face by face over its faces that are not empty, each named by its cage-face
+// id; every other run, and every face of the other bodies, by the body's face id.
+json drawn_face_ids(const doc::Body& body, std::size_t count) {
+  const doc::Cage* cage = body.cage_part();
+  const std::vector<std::uint64_t> cage_faces = cage ? nonempty_list_indices(cage->faces) : std::vector<std::uint64_t>{};
+  json ids = json::array();
+  for (std::size_t i = 0; i < count; ++i) {
+    ids.push_back(i < cage_faces.size()
+                      ? doc::format_entity_id(doc::make_sub_entity_id(doc::EntityKind::cage_face, body.number, cage_faces[i]))
+                      : body.face_id(i));
+  }
+  return ids;
+}
+
 }  // namespace tessellation_reply_detail
+
+std::vector<std::uint64_t> nonempty_list_indices(const std::vector<std::vector<std::uint32_t>>& lists) {
+  std::vector<std::uint64_t> positions;
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    if (!lists[i].empty()) positions.push_back(i);
+  }
+  return positions;
+}
 
 TextField drawn_body_field() {
   return TextField("bodyId", "Body entity ID, e.g. \"bd:1\".", {.required = true});
@@ -124,9 +147,7 @@ Outcome whole_tessellation_reply(Context& context, const doc::Document& document
   const std::size_t faces = mesh.faceTriangleCounts.size();
   reply["triangleCount"] = mesh.indices.size() / 3;
   reply["faceTriangleCounts"] = mesh.faceTriangleCounts;
-  json face_ids = json::array();
-  for (std::size_t i = 0; i < faces; ++i) face_ids.push_back(body.face_id(i));
-  reply["faceIds"] = std::move(face_ids);
+  reply["faceIds"] = drawn_face_ids(body, faces);
   reply["faceEnclosed"] = face_enclosure(body, faces, nullptr);
   if (body.representation != "brep") reply["representation"] = body.representation;
   if (context.args.contains("knownMeshes")) reply["instance"] = nullptr;

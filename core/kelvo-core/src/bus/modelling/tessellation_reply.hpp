@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bus/outcome.hpp"
 #include "kelvo/display_mesh.hpp"
@@ -26,6 +27,8 @@ struct Context;
 // Whether the `knownMeshes` argument holds the key, byte for byte. Asked only when the arguments
 // hold `knownMeshes`; anything but strings in it is passed over.
 bool known_meshes_contain(const json& args, std::string_view key);
+// The positions, in order, of the lists that are not empty: a cage's faces that are drawn.
+std::vector<std::uint64_t> nonempty_list_indices(const std::vector<std::vector<std::uint32_t>>& lists);
 // Exactly when `encoding` is the text "binary".
 bool wants_binary_mesh(const json& args);
 // ["json", "binary"], the enum of `encoding`.

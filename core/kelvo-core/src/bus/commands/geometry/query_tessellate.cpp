@@ -1,9 +1,13 @@
 // query.tessellate: one body's display triangles, face by face, whole or by reference to the shared
 // mesh of a rigid copy, as JSON numbers or one binary frame.
+#include <variant>
+
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "commands/geometry/geometry_commands.hpp"
 #include "document/document.hpp"
+#include "mesh/field.hpp"
+#include "mesh/subdivision.hpp"
 #include "modelling/tessellation_reply.hpp"
 #include "pipeline/refusals.hpp"
 
@@ -17,9 +21,6 @@ constexpr Refusal cage_undrawn{
 constexpr Refusal field_undrawn{ErrorCode::kernel_op_failed, "query.tessellate.field_undrawn",
                                 "The field of {id} cannot be drawn: {reason}.",
                                 "Edit its list with feature.edit, or undo the step that made it."};
-constexpr MessageTemplate display_not_built{"query.tessellate.display_not_built",
-                                            "This core does not draw {representation} bodies yet"};
-
 std::vector<std::string> encoding_choices() { return mesh_encodings().get<std::vector<std::string>>(); }
 
 struct QueryTessellateArguments {
@@ -41,14 +42,28 @@ struct QueryTessellateArguments {
       "to receive every body whole, as before. A meshKey is good for the life of this core process only.");
 };
 
-// Cages and fields are drawn by their own subsystems, which this core does not have yet; until then
-// such a body is refused in the words its drawing failure will use.
-Outcome refuse_undrawable(const doc::Body& body) {
-  const bool cage = body.representation == "subdiv";
-  Reason reason;
-  reason.set(display_not_built.id, display_not_built.text, {{"representation", body.representation}});
-  return Outcome::failure(cage ? cage_undrawn : field_undrawn, {{"id", body.id}, {"reason", reason.to_message()}},
-                          {body.id});
+// A cage or a field that cannot be drawn, in the words of its drawing failure.
+Outcome refuse_undrawn(const Refusal& refusal, const doc::Body& body, const Reason& reason) {
+  return Outcome::failure(refusal, {{"id", body.id}, {"reason", reason.to_message()}}, {body.id});
+}
+
+// The body's display mesh built afresh, or the refusal that says why it cannot be.
+std::variant<DisplayMesh, Outcome> build_display_mesh(const doc::Body& body, std::uint32_t segments) {
+  const auto level = static_cast<std::int32_t>(segments);
+  if (const doc::Cage* cage = body.cage_part()) {
+    mesh::CageDisplay display = mesh::cage_display_mesh(*cage, level);
+    if (!display.failure.empty()) return refuse_undrawn(cage_undrawn, body, display.failure);
+    return std::move(display.mesh);
+  }
+  if (const std::vector<doc::FieldNodeRecord>* nodes = body.field_nodes()) {
+    field::DisplaySkin skin = field::display_skin(field::to_field_nodes(*nodes), level);
+    if (!skin.failure.empty()) return refuse_undrawn(field_undrawn, body, skin.failure);
+    return std::move(skin.mesh);
+  }
+  kernel::KernelError error;
+  DisplayMesh built = kernel::tessellate(body.brep_solid().shape, level, error);
+  if (error.reports_failure()) return refuse_kernel_error(error);
+  return built;
 }
 
 // The shared mesh of a rigid copy, when the client asked by reference and the body is one.
@@ -81,15 +96,13 @@ Outcome tessellate_body(Context& context) {
     return whole_tessellation_reply(context, *drawn.document, body, drawn.segments,
                                     kernel::mesh_display_mesh(*triangles));
   }
-  if (body.representation != "brep") return refuse_undrawable(body);
   doc::DisplayMeshCache& cache = drawn.document->mesh_cache();
   const doc::DisplayMeshKey key{body.id, body.changed_at_revision, drawn.segments};
   std::shared_ptr<const DisplayMesh> mesh = cache.get(key);
   if (!mesh) {
-    kernel::KernelError error;
-    DisplayMesh built = kernel::tessellate(body.brep_solid().shape, static_cast<std::int32_t>(drawn.segments), error);
-    if (error.reports_failure()) return refuse_kernel_error(error);
-    mesh = cache.put(key, std::move(built));
+    std::variant<DisplayMesh, Outcome> built = build_display_mesh(body, drawn.segments);
+    if (Outcome* refusal = std::get_if<Outcome>(&built)) return std::move(*refusal);
+    mesh = cache.put(key, std::move(std::get<DisplayMesh>(built)));
   }
   return whole_tessellation_reply(context, *drawn.document, body, drawn.segments, *mesh);
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "kelvo/cage.hpp"
+#include "kelvo/field_definition.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/mesh_triangles.hpp"
 #include "kelvo/values.hpp"
@@ -67,53 +69,6 @@ struct BodyElementTable {
   ElementLookup resolve_element(std::uint64_t number) const;
 
   bool operator==(const BodyElementTable&) const = default;
-};
-
-struct CageCrease {
-  std::uint32_t from = 0;
-  std::uint32_t to = 0;
-  double sharpness = 0.0;
-
-  bool operator==(const CageCrease&) const = default;
-};
-
-struct CageEdge {
-  std::uint32_t a = 0;
-  std::uint32_t b = 0;
-
-  bool operator==(const CageEdge&) const = default;
-};
-
-struct CageSymmetry {
-  std::string type;  // "mirror" or "circular"
-  Vec3 origin;
-  Vec3 direction;  // the mirror plane's normal, or the axis
-  std::uint64_t count = 0;
-
-  bool operator==(const CageSymmetry&) const = default;
-};
-
-// A subdivision cage.
-struct Cage {
-  std::vector<double> points;                     // x, y, z per cage point
-  std::vector<std::vector<std::uint32_t>> faces;  // point indices around each face; empty = gone
-  std::vector<CageCrease> creases;
-  std::vector<CageEdge> edges;  // by stable edge number, the n of ce:<body>.<n>
-  std::optional<CageSymmetry> symmetry;
-
-  // Some edge is used by exactly one face: the cage bounds a sheet, not a closed body.
-  bool has_open_edge() const;
-
-  bool operator==(const Cage&) const = default;
-};
-
-// One node of a field body's definition, in its stored form.
-struct FieldNodeRecord {
-  std::string type;  // the node kind's name
-  std::vector<double> numbers;
-  std::vector<std::uint32_t> inputs;  // the nodes it combines
-
-  bool operator==(const FieldNodeRecord&) const = default;
 };
 
 // A body's sheet-metal rule as replies and the tree write it; a relief without width or depth leaves

@@ -2,6 +2,8 @@
 // through, and a connection that cannot carry binary frames.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "document/document.hpp"
 #include "geometry_family.hpp"
 #include "modelling/tessellation_reply.hpp"
@@ -53,26 +55,44 @@ TEST_F(GeometryFamily, ABodyIsMeshedOncePerRevisionAndDensity) {
   EXPECT_EQ(framed["vertexCount"], grown["positions"].size() / 3);
 }
 
-// Cages and fields are not drawn by this core yet: they are refused in the words of a drawing that
-// failed, naming the body, rather than answered with an empty mesh.
-TEST_F(GeometryFamily, CagesAndFieldsAreRefusedAsUndrawn) {
+// Cages and fields are drawn once per revision and density like exact bodies; one that cannot be
+// drawn is refused in the words of its drawing failure, naming the body, and nothing is cached.
+TEST_F(GeometryFamily, CagesAndFieldsAreDrawnOnceOrRefusedAsUndrawn) {
   doc::BodyDraft cage;
   cage.cage = doc::Cage{{0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, 1, 2}}, {}, {}, std::nullopt};
   document().create_body(std::move(cage));
   doc::BodyDraft field;
   field.field_nodes = std::vector<doc::FieldNodeRecord>{{"sphere", {0, 0, 0, 1}, {}}};
   document().create_body(std::move(field));
-  for (const auto& [body, message_id] : std::vector<std::pair<std::string, std::string>>{
-           {"bd:1", "query.tessellate.cage_undrawn"}, {"bd:2", "query.tessellate.field_undrawn"}}) {
+  doc::BodyDraft stray;
+  stray.cage = doc::Cage{{0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, 1, 3}}, {}, {}, std::nullopt};
+  document().create_body(std::move(stray));
+  doc::BodyDraft empty;
+  empty.field_nodes = std::vector<doc::FieldNodeRecord>{
+      {"sphere", {-5, 0, 0, 1}, {}}, {"sphere", {5, 0, 0, 1}, {}}, {"intersect", {0}, {0, 1}}};
+  document().create_body(std::move(empty));
+
+  const doc::DisplayMeshCache& cache = document().mesh_cache();
+  for (const auto& [body, representation] :
+       std::vector<std::pair<std::string, std::string>>{{"bd:1", "subdiv"}, {"bd:2", "field"}}) {
+    const json first = made("query.tessellate", {{"bodyId", body}, {"segments", 8}});
+    EXPECT_EQ(first["representation"], representation);
+    EXPECT_GT(first["triangleCount"], 0);
+    EXPECT_EQ(made("query.tessellate", {{"bodyId", body}, {"segments", 8}}), first);
+  }
+  EXPECT_EQ(cache.hits, 2u);
+  for (const auto& [body, message_id, message] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"bd:3", "query.tessellate.cage_undrawn",
+            "The cage of bd:3 cannot be drawn: face 0 names point 3, and the cage has 3 points."},
+           {"bd:4", "query.tessellate.field_undrawn", "The field of bd:4 cannot be drawn: it holds no material."}}) {
     const Outcome refused = run("query.tessellate", {{"bodyId", body}});
     ASSERT_FALSE(refused.ok) << body;
     EXPECT_EQ(wire_code(refused.error.code), "KERNEL_OP_FAILED");
     EXPECT_EQ(refused.error.messageMark->id, message_id);
     EXPECT_EQ(refused.error.entities, std::vector<std::string>{body});
-    EXPECT_EQ(refused.error.message, std::string(body == "bd:1" ? "The cage" : "The field") + " of " + body +
-                                         " cannot be drawn: this core does not draw " +
-                                         (body == "bd:1" ? "subdiv" : "field") + " bodies yet.");
+    EXPECT_EQ(refused.error.message, message);
   }
+  EXPECT_EQ(cache.hits, 2u);
 }
 
 }  // namespace

@@ -1,0 +1,207 @@
+// The level-set mesher beside a bare marching-tetrahedra loop on the same sampler and grid, and the
+// cage display beside a plain uniform refinement to limit positions and normals in the OpenSubdiv
+// library, both at the sizes the display allows at most.
+#include <benchmark/benchmark.h>
+
+#include <opensubdiv/far/primvarRefiner.h>
+#include <opensubdiv/far/topologyDescriptor.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "mesh/field.hpp"
+#include "mesh/level_set.hpp"
+#include "mesh/subdivision.hpp"
+
+namespace {
+
+using namespace kelvo;
+
+std::vector<field::Node> sphere_field() { return {{field::FieldNodeKind::sphere, {0, 0, 0, 10}, {}, nullptr}}; }
+std::vector<field::Node> boxed_gyroid() {
+  return {{field::FieldNodeKind::gyroid, {10, 1, 1, 0, 0, 0, 0, 0, 0}, {}, nullptr},
+          {field::FieldNodeKind::box, {0, 0, 0, 40, 40, 40, 0}, {}, nullptr},
+          {field::FieldNodeKind::intersect, {0}, {0, 1}, nullptr}};
+}
+
+// A grid of 256 points a side over the field's box widened by two cells.
+field::Grid grid_of(const std::vector<field::Node>& nodes) {
+  const field::FieldBox box = field::bounds(nodes);
+  const double cell = (box[3] - box[0]) / 251.0;
+  return {box[0] - 2 * cell, box[1] - 2 * cell, box[2] - 2 * cell, box[3] + 2 * cell, box[4] + 2 * cell,
+          box[5] + 2 * cell, cell};
+}
+
+void field_surface_256(benchmark::State& state, std::vector<field::Node> (*make)()) {
+  const std::vector<field::Node> nodes = make();
+  const field::Grid grid = grid_of(nodes);
+  std::size_t triangles = 0;
+  for (auto _ : state) {
+    const mesh::FieldSurface surface = mesh::field_surface(nodes, grid, grid.cell * 0.01);
+    triangles = surface.triangles.triangles.size() / 3;
+    benchmark::DoNotOptimize(surface.volume);
+  }
+  state.counters["triangles"] = static_cast<double>(triangles);
+}
+
+// The plainest marching tetrahedra: every sample into one array, then each tetrahedron's triangles
+// as a soup of linearly placed points, nothing shared, refined or measured.
+void bare_marching_tetrahedra_256(benchmark::State& state, std::vector<field::Node> (*make)()) {
+  const std::vector<field::Node> nodes = make();
+  const field::Grid g = grid_of(nodes);
+  const auto n = [&](double low, double high) { return static_cast<std::size_t>(std::ceil((high - low) / g.cell)) + 1; };
+  const std::size_t nx = n(g.min_x, g.max_x), ny = n(g.min_y, g.max_y), nz = n(g.min_z, g.max_z);
+  static const int tets[6][4] = {{0, 1, 3, 7}, {1, 0, 5, 7}, {0, 4, 5, 7}, {2, 0, 3, 7}, {0, 2, 6, 7}, {4, 0, 6, 7}};
+  std::size_t triangles = 0;
+  for (auto _ : state) {
+    std::vector<double> values(nx * ny * nz);
+    for (std::size_t k = 0; k < nz; ++k) {
+      for (std::size_t j = 0; j < ny; ++j) {
+        for (std::size_t i = 0; i < nx; ++i) {
+          const double v = field::evaluate(nodes, {g.min_x + i * g.cell, g.min_y + j * g.cell, g.min_z + k * g.cell});
+          values[(k * ny + j) * nx + i] = v == 0.0 ? g.cell * 1e-6 : v;
+        }
+      }
+    }
+    std::vector<double> soup;
+    for (std::size_t k = 0; k + 1 < nz; ++k) {
+      for (std::size_t j = 0; j + 1 < ny; ++j) {
+        for (std::size_t i = 0; i + 1 < nx; ++i) {
+          double c[8];
+          std::array<double, 3> at[8];
+          unsigned inside = 0;
+          for (unsigned v = 0; v < 8; ++v) {
+            const std::size_t x = i + (v & 1), y = j + ((v >> 1) & 1), z = k + ((v >> 2) & 1);
+            c[v] = values[(z * ny + y) * nx + x];
+            at[v] = {g.min_x + x * g.cell, g.min_y + y * g.cell, g.min_z + z * g.cell};
+            inside |= (c[v] < 0 ? 1u : 0u) << v;
+          }
+          if (inside == 0 || inside == 255) continue;
+          for (const auto& tet : tets) {
+            int in[4], out[4], ni = 0, no = 0;
+            for (const int v : tet) (c[v] < 0 ? in[ni++] : out[no++]) = v;
+            const auto cut = [&](int a, int b) {
+              const double t = c[a] / (c[a] - c[b]);
+              for (int axis = 0; axis < 3; ++axis) soup.push_back(at[a][axis] + t * (at[b][axis] - at[a][axis]));
+            };
+            if (ni == 1 || no == 1) {
+              const int lone = ni == 1 ? in[0] : out[0];
+              const int* rest = ni == 1 ? out : in;
+              for (int e = 0; e < 3; ++e) cut(lone, rest[e]);
+            } else if (ni == 2) {
+              cut(in[0], out[0]), cut(in[0], out[1]), cut(in[1], out[1]);
+              cut(in[0], out[0]), cut(in[1], out[1]), cut(in[1], out[0]);
+            }
+          }
+        }
+      }
+    }
+    triangles = soup.size() / 9;
+    benchmark::DoNotOptimize(soup.data());
+  }
+  state.counters["triangles"] = static_cast<double>(triangles);
+}
+
+BENCHMARK_CAPTURE(field_surface_256, sphere, sphere_field)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(bare_marching_tetrahedra_256, sphere, sphere_field)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(field_surface_256, boxed_gyroid, boxed_gyroid)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(bare_marching_tetrahedra_256, boxed_gyroid, boxed_gyroid)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A closed ring of 32 by 30 quads: drawn at level 4 it is 245,760 quads, just under the display cap.
+doc::Cage ring_cage() {
+  constexpr int around = 32, across = 30;
+  doc::Cage cage;
+  for (int i = 0; i < around; ++i) {
+    const double u = 2 * M_PI * i / around;
+    for (int j = 0; j < across; ++j) {
+      const double v = 2 * M_PI * j / across;
+      const double r = 20 + 6 * std::cos(v);
+      cage.points.insert(cage.points.end(), {r * std::cos(u), r * std::sin(u), 6 * std::sin(v)});
+    }
+  }
+  const auto at = [&](int i, int j) { return static_cast<std::uint32_t>((i % around) * across + (j % across)); };
+  for (int i = 0; i < around; ++i) {
+    for (int j = 0; j < across; ++j) cage.faces.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+  }
+  return cage;
+}
+
+void cage_display_at_the_cap(benchmark::State& state) {
+  const doc::Cage cage = ring_cage();
+  std::size_t quads = 0;
+  for (auto _ : state) {
+    const mesh::CageDisplay display = mesh::cage_display_mesh(cage, 64);
+    quads = display.mesh.indices.size() / 6;
+    benchmark::DoNotOptimize(display.mesh.positions.data());
+  }
+  state.counters["quads"] = static_cast<double>(quads);
+}
+BENCHMARK(cage_display_at_the_cap)->Unit(benchmark::kMillisecond);
+
+struct OsdPointD {
+  double p[3] = {0, 0, 0};
+  void Clear() { p[0] = p[1] = p[2] = 0; }
+  void AddWithWeight(const OsdPointD& src, double weight) {
+    for (int i = 0; i < 3; ++i) p[i] += weight * src.p[i];
+  }
+};
+
+// Topology from the cage, uniform refinement to level 4, positions carried down, then limit
+// positions and tangents, their cross products as normals: what the display needs, in the library.
+void opensubdiv_uniform_limit(benchmark::State& state) {
+  using namespace OpenSubdiv;
+  const doc::Cage cage = ring_cage();
+  std::vector<int> counts, indices;
+  for (const auto& face : cage.faces) {
+    counts.push_back(static_cast<int>(face.size()));
+    for (const std::uint32_t v : face) indices.push_back(static_cast<int>(v));
+  }
+  std::size_t quads = 0;
+  for (auto _ : state) {
+    Far::TopologyDescriptor descriptor;
+    descriptor.numVertices = static_cast<int>(cage.points.size() / 3);
+    descriptor.numFaces = static_cast<int>(counts.size());
+    descriptor.numVertsPerFace = counts.data();
+    descriptor.vertIndicesPerFace = indices.data();
+    Sdc::Options options;
+    options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_AND_CORNER);
+    Far::TopologyRefiner* refiner = Far::TopologyRefinerFactory<Far::TopologyDescriptor>::Create(
+        descriptor, Far::TopologyRefinerFactory<Far::TopologyDescriptor>::Options(Sdc::SCHEME_CATMARK, options));
+    Far::TopologyRefiner::UniformOptions uniform(4);
+    uniform.fullTopologyInLastLevel = true;  // the limit needs the last level's whole topology
+    refiner->RefineUniform(uniform);
+    std::vector<OsdPointD> points(static_cast<std::size_t>(refiner->GetNumVerticesTotal()));
+    for (std::size_t v = 0; v < cage.points.size() / 3; ++v) {
+      points[v].p[0] = cage.points[3 * v], points[v].p[1] = cage.points[3 * v + 1], points[v].p[2] = cage.points[3 * v + 2];
+    }
+    Far::PrimvarRefinerReal<double> primvar(*refiner);
+    OsdPointD* source = points.data();
+    for (int level = 1; level <= 4; ++level) {
+      OsdPointD* destination = source + refiner->GetLevel(level - 1).GetNumVertices();
+      primvar.Interpolate(level, source, destination);
+      source = destination;
+    }
+    const Far::TopologyLevel& last = refiner->GetLevel(4);
+    std::vector<OsdPointD> limit(static_cast<std::size_t>(last.GetNumVertices())), du(limit.size()), dv(limit.size());
+    OsdPointD* limit_out = limit.data();
+    OsdPointD* du_out = du.data();
+    OsdPointD* dv_out = dv.data();
+    primvar.Limit(source, limit_out, du_out, dv_out);
+    std::vector<double> normals(3 * limit.size());
+    for (std::size_t v = 0; v < limit.size(); ++v) {
+      const double* a = du[v].p;
+      const double* b = dv[v].p;
+      const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+      const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      for (int i = 0; i < 3; ++i) normals[3 * v + i] = length > 0 ? n[i] / length : 0;
+    }
+    quads = static_cast<std::size_t>(last.GetNumFaces());
+    benchmark::DoNotOptimize(normals.data());
+    delete refiner;
+  }
+  state.counters["quads"] = static_cast<double>(quads);
+}
+BENCHMARK(opensubdiv_uniform_limit)->Unit(benchmark::kMillisecond);
+
+}  // namespace

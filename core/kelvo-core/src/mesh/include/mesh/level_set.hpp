@@ -1,0 +1,53 @@
+#pragma once
+// The level-set mesher: the zero surface of a sampled function, by marching tetrahedra over a
+// regular grid, one z-slab at a time on the calling thread. The surface is closed and consistently
+// oriented (outward, towards larger values): the grid is padded with one layer of points outside the
+// solid, so a solid the box cuts is capped at the box rather than left open.
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+#include "kelvo/geometry.hpp"
+#include "kelvo/mesh_triangles.hpp"
+#include "kelvo/reason.hpp"
+#include "mesh/field.hpp"
+
+namespace kelvo::mesh {
+
+// What the mesher samples: negative inside, positive outside. An exact zero is read as just
+// outside, so no sample lies on the level.
+class LevelSetSampler {
+ public:
+  virtual ~LevelSetSampler() = default;
+  virtual double value(const Vec3& p) const = 0;
+};
+
+// A fresh result: not ok, no reason, no triangles, zeros. Ok with no triangles: the solid is empty.
+struct FieldSurface {
+  bool ok = false;
+  Reason reason;
+  Triangles triangles;
+  double volume = 0.0;  // mm3
+  double area = 0.0;    // mm2
+};
+
+// The most triangles one surface may have; counted while they are made.
+inline constexpr std::uint64_t kMaxLevelSetTriangles = std::uint64_t{1} << 28;
+
+// Meshes the sampler's zero surface over the box from `low` to `high` (per axis the smaller and
+// larger of the two), with grid points `cell` apart from `low`. Each vertex lies on a grid edge,
+// refined by secant steps until a step is below `tolerance`.
+FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& low, const Vec3& high, double cell,
+                            double tolerance);
+
+// The zero surface of a field definition over the grid.
+FieldSurface field_surface(const std::vector<field::Node>& nodes, const field::Grid& grid, double tolerance);
+
+// Moves every vertex that shares its exact position with another by `step` towards the centroids
+// of its own triangles; returns how many moved.
+std::uint64_t separate_coincident_vertices(Triangles& triangles, double step);
+
+void level_set_failure_reason(Reason& reason, const std::exception& failure);
+void nothing_to_sample_reason(Reason& reason);
+
+}  // namespace kelvo::mesh

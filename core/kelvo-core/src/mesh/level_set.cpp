@@ -1,0 +1,415 @@
+// Marching tetrahedra over a padded regular grid. Each cube is cut into the six tetrahedra round
+// its diagonal from the lowest to the highest corner; neighbouring cubes then cut their shared face
+// along the same diagonal, so one vertex per crossed grid edge serves every tetrahedron that meets
+// there and the surface comes out closed. Two layers of samples and the vertex slots of one slab
+// are all the memory held besides the surface.
+#include "mesh/level_set.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace kelvo::mesh {
+
+namespace {
+
+// A tetrahedron edge as the two vertex positions (0-3) it joins.
+struct TetEdge {
+  std::uint8_t a = 0;
+  std::uint8_t b = 0;
+};
+
+struct TetCase {
+  std::uint8_t triangles = 0;
+  std::array<std::array<TetEdge, 3>, 2> edges{};
+};
+
+bool even_permutation(const std::array<int, 4>& order) {
+  int inversions = 0;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = i + 1; j < 4; ++j) inversions += order[i] > order[j] ? 1 : 0;
+  }
+  return inversions % 2 == 0;
+}
+
+// The even ordering of the four vertices that starts with the given ones (one or two of them).
+std::array<int, 4> even_order_starting(const std::vector<int>& first) {
+  std::array<int, 4> order{0, 1, 2, 3};
+  do {
+    if (std::equal(first.begin(), first.end(), order.begin()) && even_permutation(order)) return order;
+  } while (std::next_permutation(order.begin(), order.end()));
+  return {0, 1, 2, 3};
+}
+
+// Per mask of inside vertices of a positively oriented tetrahedron, the triangles with their
+// normals pointing out of the solid.
+std::array<TetCase, 16> make_tet_cases() {
+  std::array<TetCase, 16> cases{};
+  for (int mask = 1; mask < 15; ++mask) {
+    std::vector<int> inside;
+    std::vector<int> outside;
+    for (int v = 0; v < 4; ++v) ((mask >> v) & 1 ? inside : outside).push_back(v);
+    TetCase& c = cases[static_cast<std::size_t>(mask)];
+    const auto edge = [](int a, int b) { return TetEdge{static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b)}; };
+    if (inside.size() == 1 || outside.size() == 1) {
+      const int lone = inside.size() == 1 ? inside[0] : outside[0];
+      const std::array<int, 4> o = even_order_starting({lone});
+      c.triangles = 1;
+      c.edges[0] = inside.size() == 1 ? std::array{edge(o[0], o[1]), edge(o[0], o[2]), edge(o[0], o[3])}
+                                      : std::array{edge(o[0], o[1]), edge(o[0], o[3]), edge(o[0], o[2])};
+    } else {
+      // Inside i, j and outside k, l in an even order: the quad (ik, il, jl, jk).
+      std::array<int, 4> o = even_order_starting({inside[0], inside[1]});
+      if (o[0] != inside[0] || o[1] != inside[1]) o = even_order_starting({inside[1], inside[0]});
+      c.triangles = 2;
+      c.edges[0] = {edge(o[0], o[2]), edge(o[0], o[3]), edge(o[1], o[3])};
+      c.edges[1] = {edge(o[0], o[2]), edge(o[1], o[3]), edge(o[1], o[2])};
+    }
+  }
+  return cases;
+}
+
+const std::array<TetCase, 16>& tet_cases() {
+  static const std::array<TetCase, 16> cases = make_tet_cases();
+  return cases;
+}
+
+// The six tetrahedra of a cube as cube corners (bit 0 x, bit 1 y, bit 2 z), positively oriented.
+std::array<std::array<std::uint8_t, 4>, 6> make_cube_tets() {
+  std::array<std::array<std::uint8_t, 4>, 6> tets{};
+  std::array<int, 3> axes{0, 1, 2};
+  std::size_t t = 0;
+  do {
+    const auto a = static_cast<std::uint8_t>(1 << axes[0]);
+    const auto ab = static_cast<std::uint8_t>(a | (1 << axes[1]));
+    int inversions = (axes[0] > axes[1]) + (axes[0] > axes[2]) + (axes[1] > axes[2]);
+    tets[t++] = inversions % 2 == 0 ? std::array<std::uint8_t, 4>{0, a, ab, 7}
+                                    : std::array<std::uint8_t, 4>{a, 0, ab, 7};
+  } while (std::next_permutation(axes.begin(), axes.end()));
+  return tets;
+}
+
+constexpr std::uint32_t kNoVertex = ~std::uint32_t{0};
+
+class Mesher {
+ public:
+  Mesher(const LevelSetSampler& sampler, const Vec3& low, double cell, std::array<std::int64_t, 3> counts,
+         double tolerance, FieldSurface& out)
+      : sampler_(sampler),
+        low_(low),
+        cell_(cell),
+        counts_(counts),
+        tolerance_(tolerance),
+        out_(out),
+        width_(counts[0] + 2),
+        height_(counts[1] + 2),
+        layer_size_(static_cast<std::size_t>(width_ * height_)),
+        tets_(make_cube_tets()) {
+    for (auto& layer : values_) layer.assign(layer_size_, 0.0);
+    for (auto& plane : plane_slots_) plane.assign(3 * layer_size_, kNoVertex);
+    cross_slots_.assign(4 * layer_size_, kNoVertex);
+  }
+
+  bool run() {
+    sample_layer(-1, values_[0]);
+    for (std::int64_t k = -1; k < counts_[2]; ++k) {
+      sample_layer(k + 1, values_[1]);
+      if (!march_slab(k)) return false;
+      values_[0].swap(values_[1]);
+      plane_slots_[0].swap(plane_slots_[1]);
+      touched_plane_[0].swap(touched_plane_[1]);
+      for (const std::size_t slot : touched_plane_[1]) plane_slots_[1][slot] = kNoVertex;
+      touched_plane_[1].clear();
+      for (const std::size_t slot : touched_cross_) cross_slots_[slot] = kNoVertex;
+      touched_cross_.clear();
+    }
+    return true;
+  }
+
+ private:
+  bool real(std::int64_t i, std::int64_t j, std::int64_t k) const {
+    return i >= 0 && j >= 0 && k >= 0 && i < counts_[0] && j < counts_[1] && k < counts_[2];
+  }
+  Vec3 position(std::int64_t i, std::int64_t j, std::int64_t k) const {
+    return {low_.x + static_cast<double>(i) * cell_, low_.y + static_cast<double>(j) * cell_,
+            low_.z + static_cast<double>(k) * cell_};
+  }
+  // The sample, an exact zero or a value that is no number read as just outside.
+  double sample(const Vec3& p) const {
+    const double v = sampler_.value(p);
+    return v == 0.0 || std::isnan(v) ? cell_ * 1e-6 : v;
+  }
+
+  void sample_layer(std::int64_t k, std::vector<double>& layer) const {
+    // Points of the padding lie outside the solid, a cell's worth away from the level.
+    for (std::int64_t j = -1; j <= counts_[1]; ++j) {
+      for (std::int64_t i = -1; i <= counts_[0]; ++i) {
+        layer[index(i, j)] = real(i, j, k) ? sample(position(i, j, k)) : cell_;
+      }
+    }
+  }
+
+  std::size_t index(std::int64_t i, std::int64_t j) const {
+    return static_cast<std::size_t>((i + 1) + (j + 1) * width_);
+  }
+
+  // The vertex on the grid edge from the lower corner (i, j, k) along the direction mask.
+  std::uint32_t vertex_on(std::int64_t i, std::int64_t j, std::int64_t k, std::int64_t slab, int direction,
+                          double from_value, double to_value) {
+    std::uint32_t* slot = nullptr;
+    std::vector<std::size_t>* touched = nullptr;
+    std::size_t at = 0;
+    if (k > slab) {
+      at = 3 * index(i, j) + static_cast<std::size_t>(direction - 1);
+      slot = &plane_slots_[1][at];
+      touched = &touched_plane_[1];
+    } else if (direction & 4) {
+      at = 4 * index(i, j) + static_cast<std::size_t>(direction - 4);
+      slot = &cross_slots_[at];
+      touched = &touched_cross_;
+    } else {
+      at = 3 * index(i, j) + static_cast<std::size_t>(direction - 1);
+      slot = &plane_slots_[0][at];
+      touched = &touched_plane_[0];
+    }
+    if (*slot != kNoVertex) return *slot;
+    const std::int64_t di = direction & 1;
+    const std::int64_t dj = (direction >> 1) & 1;
+    const std::int64_t dk = (direction >> 2) & 1;
+    const Vec3 a = position(i, j, k);
+    const Vec3 b = position(i + di, j + dj, k + dk);
+    const bool refine = real(i, j, k) && real(i + di, j + dj, k + dk);
+    const double t = crossing(a, b, from_value, to_value, refine);
+    const auto vertex = static_cast<std::uint32_t>(out_.triangles.positions.size() / 3);
+    out_.triangles.positions.insert(out_.triangles.positions.end(),
+                                    {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)});
+    *slot = vertex;
+    touched->push_back(at);
+    return vertex;
+  }
+
+  // Where along a to b the value crosses zero: linear, then secant steps kept inside the bracket
+  // (the Illinois rule) until a step moves less than the tolerance.
+  double crossing(const Vec3& a, const Vec3& b, double fa, double fb, bool refine) const {
+    double ta = 0.0;
+    double tb = 1.0;
+    double t = fa / (fa - fb);
+    if (!refine) return t;
+    const Vec3 along{b.x - a.x, b.y - a.y, b.z - a.z};
+    const double span = std::sqrt(dot3(along, along));
+    int kept_side = 0;
+    for (int step = 0; step < 8; ++step) {
+      const double fx = sample({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)});
+      if ((fx < 0.0) == (fa < 0.0)) {
+        ta = t;
+        fa = fx;
+        if (kept_side == -1) fb /= 2;
+        kept_side = -1;
+      } else {
+        tb = t;
+        fb = fx;
+        if (kept_side == 1) fa /= 2;
+        kept_side = 1;
+      }
+      const double next = ta + (tb - ta) * fa / (fa - fb);
+      const double moved = std::abs(next - t) * span;
+      t = next;
+      if (!(moved >= tolerance_)) break;
+    }
+    return t;
+  }
+
+  bool march_slab(std::int64_t k) {
+    const std::array<TetCase, 16>& cases = tet_cases();
+    const std::vector<double>& lower = values_[0];
+    const std::vector<double>& upper = values_[1];
+    for (std::int64_t j = -1; j < counts_[1]; ++j) {
+      for (std::int64_t i = -1; i < counts_[0]; ++i) {
+        double corner[8];
+        const std::size_t base = index(i, j);
+        corner[0] = lower[base];
+        corner[1] = lower[base + 1];
+        corner[2] = lower[base + static_cast<std::size_t>(width_)];
+        corner[3] = lower[base + static_cast<std::size_t>(width_) + 1];
+        corner[4] = upper[base];
+        corner[5] = upper[base + 1];
+        corner[6] = upper[base + static_cast<std::size_t>(width_)];
+        corner[7] = upper[base + static_cast<std::size_t>(width_) + 1];
+        unsigned inside = 0;
+        for (unsigned c = 0; c < 8; ++c) inside |= (corner[c] < 0.0 ? 1u : 0u) << c;
+        if (inside == 0 || inside == 255) continue;
+        for (const auto& tet : tets_) {
+          unsigned mask = 0;
+          for (unsigned v = 0; v < 4; ++v) mask |= ((inside >> tet[v]) & 1u) << v;
+          const TetCase& c = cases[mask];
+          for (std::uint8_t t = 0; t < c.triangles; ++t) {
+            std::uint32_t triangle[3];
+            for (int e = 0; e < 3; ++e) {
+              const std::uint8_t from = tet[c.edges[t][static_cast<std::size_t>(e)].a];
+              const std::uint8_t to = tet[c.edges[t][static_cast<std::size_t>(e)].b];
+              // Corners along a Kuhn path: the lower one's bits are a subset of the higher one's.
+              const std::uint8_t low = (from & to) == from ? from : to;
+              const std::uint8_t high = low == from ? to : from;
+              triangle[e] = vertex_on(i + (low & 1), j + ((low >> 1) & 1), k + ((low >> 2) & 1), k, high ^ low,
+                                      corner[low], corner[high]);
+            }
+            if (out_.triangles.triangles.size() / 3 >= kMaxLevelSetTriangles) return false;
+            out_.triangles.triangles.insert(out_.triangles.triangles.end(), {triangle[0], triangle[1], triangle[2]});
+          }
+        }
+      }
+    }
+    return true;
+  }
+
+  const LevelSetSampler& sampler_;
+  Vec3 low_;
+  double cell_;
+  std::array<std::int64_t, 3> counts_;
+  double tolerance_;
+  FieldSurface& out_;
+  std::int64_t width_;
+  std::int64_t height_;
+  std::size_t layer_size_;
+  std::array<std::array<std::uint8_t, 4>, 6> tets_;
+  std::array<std::vector<double>, 2> values_;
+  std::array<std::vector<std::uint32_t>, 2> plane_slots_;  // x, y and xy edges of a layer's points
+  std::vector<std::uint32_t> cross_slots_;                 // z, xz, yz and xyz edges up from the lower layer
+  std::array<std::vector<std::size_t>, 2> touched_plane_;
+  std::vector<std::size_t> touched_cross_;
+};
+
+class FieldSampler final : public LevelSetSampler {
+ public:
+  explicit FieldSampler(const std::vector<field::Node>& nodes) : nodes_(nodes) {}
+  double value(const Vec3& p) const override { return field::evaluate(nodes_, p); }
+
+ private:
+  const std::vector<field::Node>& nodes_;
+};
+
+// A layer of points, and so a slab's slots, is held whole: past this it is refused, not allocated.
+constexpr double kMaxLayerPoints = 67108864.0;  // 2^26
+constexpr double kMaxLayers = 16777216.0;       // 2^24
+
+}  // namespace
+
+void level_set_failure_reason(Reason& reason, const std::exception& failure) {
+  reason.set("mesh.level_set.failed", "The level-set mesher failed: {because}", {{"because", failure.what()}});
+}
+
+void nothing_to_sample_reason(Reason& reason) {
+  reason.set("mesh.level_set.nothing_to_sample", "There is nothing to sample", json::object());
+}
+
+FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& first, const Vec3& second, double cell,
+                            double tolerance) {
+  FieldSurface surface;
+  if (!(cell > 0.0)) {
+    nothing_to_sample_reason(surface.reason);
+    return surface;
+  }
+  const Vec3 low{std::min(first.x, second.x), std::min(first.y, second.y), std::min(first.z, second.z)};
+  const Vec3 high{std::max(first.x, second.x), std::max(first.y, second.y), std::max(first.z, second.z)};
+  std::array<double, 3> counts{};
+  for (std::size_t axis = 0; axis < 3; ++axis) counts[axis] = std::ceil((high[axis] - low[axis]) / cell) + 1.0;
+  const bool finite = std::all_of(counts.begin(), counts.end(), [](double n) { return std::isfinite(n); });
+  if (!finite || (counts[0] + 2.0) * (counts[1] + 2.0) > kMaxLayerPoints || counts[2] > kMaxLayers) {
+    surface.reason.set("mesh.level_set.grid_too_large",
+                       "The sampling grid of {x} by {y} by {z} points is larger than the mesher takes",
+                       {{"x", counts[0]}, {"y", counts[1]}, {"z", counts[2]}});
+    return surface;
+  }
+  try {
+    Mesher mesher(sampler, low, cell,
+                  {static_cast<std::int64_t>(counts[0]), static_cast<std::int64_t>(counts[1]),
+                   static_cast<std::int64_t>(counts[2])},
+                  tolerance, surface);
+    if (!mesher.run()) {
+      surface.triangles = {};
+      surface.reason.set("mesh.level_set.too_many_triangles", "The surface needs more than {limit} triangles",
+                         {{"limit", kMaxLevelSetTriangles}});
+      return surface;
+    }
+  } catch (const std::exception& failure) {
+    surface.triangles = {};
+    level_set_failure_reason(surface.reason, failure);
+    return surface;
+  }
+  surface.ok = true;
+  const std::vector<double>& p = surface.triangles.positions;
+  const std::vector<std::uint32_t>& t = surface.triangles.triangles;
+  for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
+    const Vec3 a{p[3 * t[i]], p[3 * t[i] + 1], p[3 * t[i] + 2]};
+    const Vec3 b{p[3 * t[i + 1]], p[3 * t[i + 1] + 1], p[3 * t[i + 1] + 2]};
+    const Vec3 c{p[3 * t[i + 2]], p[3 * t[i + 2] + 1], p[3 * t[i + 2] + 2]};
+    surface.volume += dot3(a, cross3(b, c)) / 6.0;
+    const Vec3 n = cross3({b.x - a.x, b.y - a.y, b.z - a.z}, {c.x - a.x, c.y - a.y, c.z - a.z});
+    surface.area += std::sqrt(dot3(n, n)) / 2.0;
+  }
+  if (!t.empty()) separate_coincident_vertices(surface.triangles, cell * 1e-6);
+  return surface;
+}
+
+FieldSurface field_surface(const std::vector<field::Node>& nodes, const field::Grid& grid, double tolerance) {
+  if (nodes.empty() || !(grid.cell > 0.0)) {
+    FieldSurface surface;
+    nothing_to_sample_reason(surface.reason);
+    return surface;
+  }
+  return mesh_level_set(FieldSampler(nodes), {grid.min_x, grid.min_y, grid.min_z},
+                        {grid.max_x, grid.max_y, grid.max_z}, grid.cell, tolerance);
+}
+
+std::uint64_t separate_coincident_vertices(Triangles& triangles, double step) {
+  std::vector<double>& p = triangles.positions;
+  const std::size_t count = p.size() / 3;
+  const auto key = [&](std::size_t v, std::size_t axis) { return p[3 * v + axis] + 0.0; };  // -0 reads as 0
+  std::vector<std::uint32_t> order(count);
+  for (std::size_t v = 0; v < count; ++v) order[v] = static_cast<std::uint32_t>(v);
+  const auto before = [&](std::uint32_t a, std::uint32_t b) {
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      if (key(a, axis) != key(b, axis)) return key(a, axis) < key(b, axis);
+    }
+    return a < b;
+  };
+  const auto same = [&](std::uint32_t a, std::uint32_t b) {
+    return key(a, 0) == key(b, 0) && key(a, 1) == key(b, 1) && key(a, 2) == key(b, 2);
+  };
+  std::sort(order.begin(), order.end(), before);
+  std::vector<bool> marked(count, false);
+  bool any = false;
+  for (std::size_t i = 1; i < count; ++i) {
+    if (same(order[i - 1], order[i])) {
+      marked[order[i - 1]] = marked[order[i]] = true;
+      any = true;
+    }
+  }
+  if (!any) return 0;
+  std::vector<double> pull(3 * count, 0.0);
+  const std::vector<std::uint32_t>& t = triangles.triangles;
+  for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
+    if (t[i] >= count || t[i + 1] >= count || t[i + 2] >= count) continue;
+    double centroid[3];
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      centroid[axis] = (p[3 * t[i] + axis] + p[3 * t[i + 1] + axis] + p[3 * t[i + 2] + axis]) / 3.0;
+    }
+    for (std::size_t corner = 0; corner < 3; ++corner) {
+      const std::uint32_t v = t[i + corner];
+      if (!marked[v]) continue;
+      for (std::size_t axis = 0; axis < 3; ++axis) pull[3 * v + axis] += centroid[axis] - p[3 * v + axis];
+    }
+  }
+  std::uint64_t moved = 0;
+  for (std::size_t v = 0; v < count; ++v) {
+    if (!marked[v]) continue;
+    const double length = std::sqrt(pull[3 * v] * pull[3 * v] + pull[3 * v + 1] * pull[3 * v + 1] +
+                                    pull[3 * v + 2] * pull[3 * v + 2]);
+    if (!(length > 0.0)) continue;
+    for (std::size_t axis = 0; axis < 3; ++axis) p[3 * v + axis] += step * pull[3 * v + axis] / length;
+    ++moved;
+  }
+  return moved;
+}
+
+}  // namespace kelvo::mesh
