@@ -113,6 +113,11 @@ Outcome tetrahedron(Context& context) {
   doc::BodyDraft draft;
   draft.shape_text = "mesh";
   draft.mesh = mesh::Triangles{{0, 0, 0, 10, 0, 0, 0, 10, 0, 0, 0, 10}, {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3}};
+  // Raw triangles as sent, faults and all, for the commands that must cope with them.
+  if (context.args.contains("positions") || context.args.contains("triangles")) {
+    draft.mesh = mesh::Triangles{context.args.value("positions", std::vector<double>{}),
+                                 context.args.value("triangles", std::vector<std::uint32_t>{})};
+  }
   draft.feature_number = document.next_entity_number();
   draft.args = context.args;
   draft.command = "body.test_mesh";
@@ -171,7 +176,11 @@ void register_geometry_test_commands(bus::Registry& registry) {
       [](Context& context) { return make_test_body(context, "body.test_hollow", hollow_cube); });
   add("body.test_rounded", object_of({{"size", positive}, {"radius", positive}}, {"size", "radius"}),
       [](Context& context) { return make_test_body(context, "body.test_rounded", rounded_cube); });
-  add("body.test_mesh", object_of(json::object(), json::array()), tetrahedron);
+  add("body.test_mesh",
+      object_of({{"positions", {{"type", "array"}, {"items", {{"type", "number"}}}}},
+                 {"triangles", {{"type", "array"}, {"items", {{"type", "integer"}, {"minimum", 0}, {"maximum", 4294967295u}}}}}},
+                json::array()),
+      tetrahedron);
   registry.add({.name = "sketch.test_curves",
                 .summary = "Test only.",
                 .schema = object_of({{"sketchId", {{"type", "string"}}}, {"curves", {{"type", "array"}}}},

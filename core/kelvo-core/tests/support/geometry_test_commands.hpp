@@ -6,7 +6,8 @@
 //                      about Z by `turn` degrees and moved: it borrows the source's mesh
 //   body.test_hollow   {size, wall}       a cube with a closed cubic cavity, `wall` thick
 //   body.test_rounded  {size, radius}     a cube with its four vertical edges rounded
-//   body.test_mesh     {}                 a triangle-mesh tetrahedron
+//   body.test_mesh     {positions?, triangles?}  a triangle-mesh tetrahedron, or the triangles given
+//                      exactly as sent (both lists together)
 //   sketch.test_curves {sketchId, curves: [{kind, params, construction?, centerline?}]}
 //                      appends points, lines, circles and arcs (params as the sketch's adders take
 //                      them, angles in radians) to a sketch as one edit
