@@ -34,7 +34,8 @@
   family(session)                      \
   family(preferences)                  \
   family(shortcuts)                    \
-  family(mcp_setup)
+  family(mcp_setup)                    \
+  family(mesh)
 #define KELVO_DECLARE_FAMILY(family) void register_##family##_commands(Registry& registry);
 #define KELVO_LIST_FAMILY(family) &register_##family##_commands,
 
