@@ -36,6 +36,12 @@ inline double dot3(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y 
 inline Vec3 cross3(const Vec3& a, const Vec3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
+// v divided by its length; the zero vector (and one whose length is not a number) gives zero.
+inline Vec3 unit_vector_or_zero(const Vec3& v) {
+  const double length = std::sqrt(dot3(v, v));
+  if (!(length > 0.0)) return {};
+  return {v.x / length, v.y / length, v.z / length};
+}
 
 // An origin and three axes; x and y span the plane and normal = x × y. Plane coordinates are
 // measured from the origin along x and y.

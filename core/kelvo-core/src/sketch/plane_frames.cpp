@@ -27,12 +27,6 @@ bool normals_parallel(const Vec3& a, const Vec3& b) { return frame_length(cross3
 
 }  // namespace
 
-Vec3 unit_vector_or_zero(const Vec3& v) {
-  const double length = frame_length(v);
-  if (!(length > 0.0)) return {};
-  return {v.x / length, v.y / length, v.z / length};
-}
-
 Vec3 rotate_vector(const Vec3& v, const Vec3& k, double angle) {
   const double c = std::cos(angle);
   const double s = std::sin(angle);

@@ -22,5 +22,18 @@ TEST(FormatDoubleF, WritesSixDecimalsWithoutAnExponent) {
   EXPECT_EQ(largest.size(), 309u + 7u);
 }
 
+TEST(FormatFixed4, RoundsToFourDecimalsAndDropsTrailingZeros) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.05, "0.05"},   {10, "10"},         {15, "15"},   {0.0001, "0.0001"}, {0.00004, "0"}, {-0.00004, "0"},
+      {-0.0, "0"},      {2.5, "2.5"},       {-0.5, "-0.5"}, {0.12, "0.12"},   {1234.56789, "1234.5679"},
+      {100, "100"},     {0.00005, "0.0001"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_fixed4(c.value), c.text) << c.value;
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -4,8 +4,8 @@
 #include <memory>
 #include <numbers>
 
-#include "kernel/blend_operands.hpp"
-#include "kernel/fillet.hpp"
+#include "blends/blend_operands.hpp"
+#include "blends/fillet.hpp"
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
@@ -116,6 +116,11 @@ Outcome tetrahedron(Context& context) {
   draft.mesh = mesh::Triangles{{0, 0, 0, 10, 0, 0, 0, 10, 0, 0, 0, 10}, {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3}};
   // Without its last face the surface is open.
   if (context.args.value("open", false)) draft.mesh->triangles.resize(9);
+  // Raw triangles as sent, faults and all, for the commands that must cope with them.
+  if (context.args.contains("positions") || context.args.contains("triangles")) {
+    draft.mesh = mesh::Triangles{context.args.value("positions", std::vector<double>{}),
+                                 context.args.value("triangles", std::vector<std::uint32_t>{})};
+  }
   draft.feature_number = document.next_entity_number();
   draft.args = context.args;
   draft.command = "body.test_mesh";
@@ -222,7 +227,12 @@ void register_geometry_test_commands(bus::Registry& registry) {
       [](Context& context) { return make_test_body(context, "body.test_hollow", hollow_cube); });
   add("body.test_rounded", object_of({{"size", positive}, {"radius", positive}}, {"size", "radius"}),
       [](Context& context) { return make_test_body(context, "body.test_rounded", rounded_cube); });
-  add("body.test_mesh", object_of({{"open", {{"type", "boolean"}}}}, json::array()), tetrahedron);
+  add("body.test_mesh",
+      object_of({{"open", {{"type", "boolean"}}},
+                 {"positions", {{"type", "array"}, {"items", {{"type", "number"}}}}},
+                 {"triangles", {{"type", "array"}, {"items", {{"type", "integer"}, {"minimum", 0}, {"maximum", 4294967295u}}}}}},
+                json::array()),
+      tetrahedron);
   add("body.test_sheet", object_of(json::object(), json::array()),
       [](Context& context) { return make_test_body(context, "body.test_sheet", cube_face_sheet); });
   const json numbers = {{"type", "array"}, {"items", {{"type", "number"}}}};

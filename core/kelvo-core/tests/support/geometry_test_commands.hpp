@@ -6,7 +6,8 @@
 //                      about Z by `turn` degrees and moved: it borrows the source's mesh
 //   body.test_hollow   {size, wall}       a cube with a closed cubic cavity, `wall` thick
 //   body.test_rounded  {size, radius}     a cube with its four vertical edges rounded
-//   body.test_mesh     {}                 a triangle-mesh tetrahedron
+//   body.test_mesh     {open?, positions?, triangles?}  a triangle-mesh tetrahedron (open: without
+//                      its last face), or the triangles given exactly as sent (both lists together)
 //   body.test_cage     {points, faces, creases?: [{from, to, sharpness}]}
 //                      a subdivision body whose cage is stored as given, checked only when drawn
 //   body.test_field    {nodes: [{type, numbers?, inputs?}]}

@@ -35,7 +35,8 @@
   family(preferences)                  \
   family(shortcuts)                    \
   family(mcp_setup)                    \
-  family(export)
+  family(export)                       \
+  family(mesh)
 #define KELVO_DECLARE_FAMILY(family) void register_##family##_commands(Registry& registry);
 #define KELVO_LIST_FAMILY(family) &register_##family##_commands,
 

@@ -12,6 +12,7 @@
 // sessions; a failure names the seed of its session, which KELVO_HISTORY_SEED with
 // KELVO_HISTORY_SEQUENCES=1 runs again alone.
 #include <atomic>
+#include <bit>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -30,6 +31,7 @@
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
+#include "geometry_test_commands.hpp"
 #include "kernel/geometry_digest.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/rebuild_cache.hpp"
@@ -50,6 +52,20 @@ struct Sent {
   json args;
 };
 
+// A mesh body's triangles told apart bit for bit: FNV-1a over its coordinates' bits and its indices.
+std::string mesh_digest(const kelvo::mesh::Triangles& triangles) {
+  std::uint64_t hash = 14695981039346656037ull;
+  const auto mix = [&](std::uint64_t value) {
+    for (int byte = 0; byte < 8; ++byte) {
+      hash ^= (value >> (8 * byte)) & 0xff;
+      hash *= 1099511628211ull;
+    }
+  };
+  for (double coordinate : triangles.positions) mix(std::bit_cast<std::uint64_t>(coordinate));
+  for (std::uint32_t index : triangles.triangles) mix(index);
+  return std::to_string(triangles.triangles.size() / 3) + ":" + std::to_string(hash);
+}
+
 // The document as the checks compare it. Nothing is measured: the digest of the exact geometry
 // tells every body's shape apart.
 json document_state(const DocumentSlot& slot) {
@@ -62,11 +78,13 @@ json document_state(const DocumentSlot& slot) {
   json bodies = json::array();
   std::vector<kernel::Shape> exact;
   for (const doc::Body& body : document.bodies()) {
-    bodies.push_back({{"id", body.id},
-                      {"name", body.name},
-                      {"feature", body.feature_number},
-                      {"material", body.material ? doc::material_to_json(*body.material) : json()},
-                      {"sheetMetalRule", body.sheet_metal_rule ? doc::sheet_metal_rule_to_json(*body.sheet_metal_rule) : json()}});
+    json row = {{"id", body.id},
+                {"name", body.name},
+                {"feature", body.feature_number},
+                {"material", body.material ? doc::material_to_json(*body.material) : json()},
+                {"sheetMetalRule", body.sheet_metal_rule ? doc::sheet_metal_rule_to_json(*body.sheet_metal_rule) : json()}};
+    if (const kelvo::mesh::Triangles* triangles = body.mesh_triangles()) row["mesh"] = mesh_digest(*triangles);
+    bodies.push_back(std::move(row));
     if (const kernel::Solid* solid = body.find_brep_solid()) exact.push_back(solid->shape);
   }
   // Each sketch's plane and curves, exactly, with the link of a linked curve.
@@ -389,6 +407,31 @@ const std::vector<Generator>& generators() {
                                                     {"kFactor", 0.42},
                                                     {"relief", {{"type", "tear"}}}};
          return std::vector<Sent>{{"doc.set_sheet_metal_rule", {{"entities", {(*body)["id"]}}, {"rule", rule}}}};
+        }},
+      {"mesh a body", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+         if (!body) return std::vector<Sent>{};
+         return std::vector<Sent>{{"body.to_mesh", {{"body", (*body)["id"]}, {"tolerance", 0.5}}}};
+       }},
+      {"a scan with a hole", 1,
+       [](View&, Rng& rng) {
+         // A box without its top, one triangle wound the wrong way.
+         const double s = size(rng);
+         json positions = json::array();
+         for (int i = 0; i < 8; ++i) {
+           positions.insert(positions.end(), {s * (i & 1), s * ((i >> 1) & 1), s * ((i >> 2) & 1)});
+         }
+         const json triangles = {0, 3, 2, 0, 3, 1, 0, 1, 5, 0, 5, 4, 2, 7, 3, 2, 6, 7, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
+         return std::vector<Sent>{{"body.test_mesh", {{"positions", positions}, {"triangles", triangles}}}};
+       }},
+      {"repair a mesh", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+         if (!body) return std::vector<Sent>{};
+         json args = {{"body", (*body)["id"]}};
+         if (pick(rng, 3) == 0) args["maxHoleEdges"] = 3;
+         return std::vector<Sent>{{"feature.repair_mesh", args}};
        }},
       {"undo", 4, [](View&, Rng&) { return std::vector<Sent>{{"doc.undo", json::object()}}; }},
       {"redo", 3, [](View&, Rng&) { return std::vector<Sent>{{"doc.redo", json::object()}}; }},
@@ -451,6 +494,7 @@ class HistoryModel : public ::testing::Test {
 protected:
   HistoryModel() {
     register_command_families(registry);
+    kelvo::test::register_geometry_test_commands(registry);
     registry.add(document_state_command());
     registry.add(rebuild_cache_command());
     options.discovery_path = dir / "core.json";

@@ -24,8 +24,6 @@ enum class FrameStatus : std::int32_t {
   degenerate = 2,
 };
 
-// v divided by its length; the zero vector stays zero.
-Vec3 unit_vector_or_zero(const Vec3& v);
 // v turned by `angle` radians about the unit axis k, counter-clockwise seen from the tip of k.
 Vec3 rotate_vector(const Vec3& v, const Vec3& k, double angle);
 

@@ -1,0 +1,22 @@
+#include "commands/mesh/mesh_commands.hpp"
+
+#include "bus/command_def.hpp"
+#include "bus/registry.hpp"
+
+// The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
+// name beside this one.
+#define KELVO_MESH_COMMANDS(command) \
+  command(feature_repair_mesh)       \
+  command(body_to_mesh)
+
+namespace kelvo::bus {
+
+KELVO_MESH_COMMANDS(KELVO_DECLARE_COMMAND)
+
+void register_mesh_commands(Registry& registry) {
+  for (CommandDef (*define)() : {KELVO_MESH_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
+}
+
+}  // namespace kelvo::bus
+
+#undef KELVO_MESH_COMMANDS

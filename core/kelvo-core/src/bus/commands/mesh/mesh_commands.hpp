@@ -1,0 +1,63 @@
+#pragma once
+// The commands on mesh bodies, and the frame shared by those that change a mesh body where it
+// stands: the body looked up and checked to be a mesh, the refusals on the way in the command's own
+// words, and a changed mesh recorded as one undo step with a timeline feature, answered with the
+// members that describe the body's mesh afterwards and one event.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bus/outcome.hpp"
+#include "kelvo/json.hpp"
+#include "kelvo/mesh_triangles.hpp"
+
+namespace kelvo::doc {
+struct Body;
+}
+
+namespace kelvo::bus {
+
+class Registry;
+struct Context;
+
+void register_mesh_commands(Registry& registry);
+
+// What a mesh command calls itself in the frame's texts.
+struct MeshCommandWords {
+  std::string_view family;                 // message-id prefix: "mesh_repair"
+  std::string_view verb;                   // "repair"
+  std::string_view noun;                   // what is recorded: "repair"
+  std::string_view representation_clause;  // ends the refusal of an exact body
+  std::string_view exact_body_hint;
+};
+
+// Exactly one of the two is set.
+struct FoundMeshBody {
+  const doc::Body* body = nullptr;
+  std::optional<Outcome> refusal;
+};
+// The body the `body` argument names, or the refusal: not a body id, or no such body. Needs an open
+// document.
+FoundMeshBody find_named_body(const Context& context);
+// The mesh body the `body` argument names, or the refusal: not a body id, no such body, or a body
+// that is not a mesh. Needs an open document.
+FoundMeshBody find_mesh_body(const Context& context, const MeshCommandWords& words);
+
+// KERNEL_OP_FAILED: the body's triangles name a corner it does not have.
+Outcome refuse_broken_mesh(const Context& context, const MeshCommandWords& words);
+
+// The answer of a mesh command whose operation ran: `reply` holds the command's own members. With
+// no new mesh nothing is recorded and the members describing the body's current mesh are added;
+// otherwise the new mesh replaces the body's as one undo step labelled `label`, with a timeline
+// feature, and the reply gains `featureId` and the event.
+Outcome finish_mesh_change(Context& context, const doc::Body& body, const MeshCommandWords& words, json reply,
+                           std::optional<mesh::Triangles> changed, std::string label);
+
+// {"min", "max"} of the mesh's whole vertices; all zero without one.
+json mesh_bounding_box_json(const mesh::Triangles& mesh);
+
+// The tolerance at which `triangles` made at `tolerance` would fall to `limit`, were the count to
+// fall in proportion, rounded up to two significant digits: 12000000 at 0.05 gives 0.12.
+double coarser_tolerance(std::uint64_t triangles, double tolerance, std::uint64_t limit);
+
+}  // namespace kelvo::bus

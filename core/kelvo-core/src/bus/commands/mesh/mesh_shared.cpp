@@ -1,0 +1,137 @@
+#include <algorithm>
+#include <string>
+
+#include "bus/context.hpp"
+#include "bus/document_slot.hpp"
+#include "commands/mesh/mesh_commands.hpp"
+#include "document/body_steps.hpp"
+#include "document/document.hpp"
+#include "kelvo/entity_id.hpp"
+#include "kernel/mesh_measures.hpp"
+#include "modelling/new_body_reply.hpp"
+#include "pipeline/refusals.hpp"
+
+namespace kelvo::bus {
+namespace mesh_shared_detail {
+
+constexpr Refusal not_a_body{ErrorCode::invalid_argument, "id_text.not_body", "\"{text}\" is not a body ID.",
+                             "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds."};
+
+std::string body_text(const Context& context) {
+  const auto body = context.args.find("body");
+  return body != context.args.end() && body->is_string() ? body->get<std::string>() : std::string();
+}
+
+// A refusal whose ids and texts are made from the command's words: they live in `texts` for as
+// long as the refusal is being built.
+struct WordedRefusal {
+  std::string id;
+  std::string text;
+  std::string hint;
+
+  Refusal refusal(ErrorCode code) const { return {code, id, text, hint}; }
+};
+
+}  // namespace mesh_shared_detail
+
+FoundMeshBody find_named_body(const Context& context) {
+  using namespace mesh_shared_detail;
+  const std::string text = body_text(context);
+  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
+  if (!id || id->kind != doc::EntityKind::body) {
+    std::vector<std::string> entities;
+    if (id) entities.push_back(text);
+    return {nullptr, Outcome::failure(not_a_body, {{"text", text}}, std::move(entities))};
+  }
+  const doc::Body* body = context.document_slot().document->find_body(text);
+  if (!body) {
+    return {nullptr, Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
+                                                               unknown_body_held_hint, {{"id", text}}, {text}))};
+  }
+  return {body, std::nullopt};
+}
+
+FoundMeshBody find_mesh_body(const Context& context, const MeshCommandWords& words) {
+  using namespace mesh_shared_detail;
+  FoundMeshBody found = find_named_body(context);
+  if (found.refusal) return found;
+  const doc::Body* body = found.body;
+  const std::string text = body_text(context);
+  if (body->representation != "mesh") {
+    const WordedRefusal exact{
+        std::string(words.family) + ".body_exact_geometry_representation",
+        "Body {text} is exact geometry (representation \"{representation}\"), and " +
+            std::string(words.representation_clause),
+        std::string(words.exact_body_hint)};
+    return {nullptr, Outcome::failure(exact.refusal(ErrorCode::invalid_argument),
+                                      {{"text", text}, {"representation", body->representation}}, {text})};
+  }
+  return {body, std::nullopt};
+}
+
+Outcome refuse_broken_mesh(const Context& context, const MeshCommandWords& words) {
+  using namespace mesh_shared_detail;
+  const WordedRefusal broken{
+      std::string(words.family) + ".body_triangles_name_corner",
+      "Body {text}'s triangles name a corner its own corner list does not have, so there is no surface to " +
+          std::string(words.verb) + ".",
+      "Make the body again from its reference mesh with body.from_reference_mesh, and report this - the importers "
+      "validate every index."};
+  const std::string text = body_text(context);
+  return Outcome::failure(broken.refusal(ErrorCode::kernel_op_failed), {{"text", text}}, {text});
+}
+
+json mesh_bounding_box_json(const mesh::Triangles& mesh) {
+  const std::vector<double>& p = mesh.positions;
+  kernel::Box box{};
+  for (std::size_t at = 0; at + 2 < p.size(); at += 3) {
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      box.min[axis] = at == 0 ? p[axis] : std::min(box.min[axis], p[at + axis]);
+      box.max[axis] = at == 0 ? p[axis] : std::max(box.max[axis], p[at + axis]);
+    }
+  }
+  return bounding_box_json(box);
+}
+
+Outcome finish_mesh_change(Context& context, const doc::Body& body, const MeshCommandWords& words, json reply,
+                           std::optional<mesh::Triangles> changed, std::string label) {
+  using namespace mesh_shared_detail;
+  const std::string text = body_text(context);
+  reply["bodyId"] = text;
+  reply["changed"] = changed.has_value();
+  const auto describe = [&](const mesh::Triangles& mesh) {
+    reply["triangles"] = mesh.triangles.size() / 3;
+    reply["closed"] = kernel::mesh_is_closed_manifold(mesh.positions, mesh.triangles);
+    reply["boundingBox"] = mesh_bounding_box_json(mesh);
+  };
+  if (!changed) {
+    describe(body.mesh);
+    Outcome unchanged = Outcome::success(std::move(reply));
+    unchanged.unrecorded = true;
+    return unchanged;
+  }
+  describe(*changed);
+
+  doc::Document& document = *context.document_slot().document;
+  const std::uint64_t feature = document.next_entity_number();
+  doc::BodyReplacement replacement;
+  replacement.body_number = body.number;
+  replacement.mesh = std::move(*changed);
+  doc::EditStep step = context.step<doc::EditStep>(std::move(label));
+  step.feature_number = feature;
+  step.args = context.args;
+  std::vector<doc::BodyReplacement> replacements;
+  replacements.push_back(std::move(replacement));
+  if (!document.replace_bodies(std::move(replacements), std::move(step))) {
+    const WordedRefusal refused{
+        std::string(words.family) + ".document_refused_record_" + std::string(words.noun),
+        "The document refused to record that " + std::string(words.noun) + ".",
+        "Call query.tree and try again -- the body this " + std::string(words.noun) +
+            " was about is no longer in the document."};
+    return Outcome::failure(refused.refusal(ErrorCode::kernel_op_failed));
+  }
+  reply["featureId"] = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature));
+  return Outcome::success(std::move(reply), {Event{"geometry.changed", {{"bodyIds", {text}}}}});
+}
+
+}  // namespace kelvo::bus
