@@ -178,7 +178,7 @@ Solid hollow_pieces(const Solid& solid, HollowSides sides, KernelError& error,
     walls.push_back(hollow_piece(pieces[m], sides, piece_error,
                                  history != nullptr ? &histories[m] : nullptr));
     if (piece_error.reports_failure()) {
-      record_part_failure(error, piece_error, kHollowPieceRefused,
+      record_inner_failure(error, piece_error, kHollowPieceRefused,
                           {{"pieces", count}, {"piece", std::uint64_t{m + 1}}});
       return {};
     }

@@ -58,10 +58,10 @@ std::vector<std::pair<std::size_t, std::size_t>> pairs_whose_boxes_meet(
 
 }  // namespace
 
-void record_part_failure(KernelError& error, const KernelError& part,
-                         const MessageTemplate& sentence, MessageArguments arguments) {
-  MessageRecord reason = part.to_message();
-  error = part;
+void record_inner_failure(KernelError& error, const KernelError& inner,
+                          const MessageTemplate& sentence, MessageArguments arguments) {
+  MessageRecord reason = inner.to_message();
+  error = inner;
   arguments.push_back({"reason", std::move(reason)});
   error.set(sentence, std::move(arguments));
 }

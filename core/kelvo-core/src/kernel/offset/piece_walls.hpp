@@ -18,10 +18,10 @@
 
 namespace kelvo::kernel {
 
-// A part's failure (a piece's, a shell's) told as the whole's: the part's record, kind included,
-// then `sentence` with `arguments` and the part's own failure as {reason}.
-void record_part_failure(KernelError& error, const KernelError& part,
-                         const MessageTemplate& sentence, MessageArguments arguments);
+// A failure inside the operation (one solid's, one shell's) told as the whole body's: the inner
+// record, kind included, then `sentence` with `arguments` and the inner failure as {reason}.
+void record_inner_failure(KernelError& error, const KernelError& inner,
+                          const MessageTemplate& sentence, MessageArguments arguments);
 
 // The first pair j < k (smallest j, then smallest k) of walls that share volume, if any. Only
 // pairs whose bounding boxes meet are intersected; `intersections`, when given, is set to how many

@@ -117,7 +117,7 @@ Solid shell_faces_impl(const Shape& body, const std::vector<std::uint64_t>& open
     Solid shelled = build(piece.shape, parts.open_faces[i], thickness, parts.walls[i],
                           piece_error, history != nullptr ? &histories[i] : nullptr);
     if (piece_error.reports_failure() || shelled.empty()) {
-      record_part_failure(error, piece_error, kPieceRefused,
+      record_inner_failure(error, piece_error, kPieceRefused,
                           {{"pieces", count}, {"piece", std::uint64_t{i + 1}}});
       return {};
     }

@@ -124,7 +124,7 @@ Solid thicken_shell_by_shell(const TopoDS_Shape& sheet, const std::vector<TopoDS
       if (shells.size() == 1) {
         error = shell_error;
       } else {
-        record_part_failure(error, shell_error, kShellRefusedWall,
+        record_inner_failure(error, shell_error, kShellRefusedWall,
                             {{"shells", std::uint64_t{shells.size()}},
                              {"shell", std::uint64_t{s + 1}}});
       }

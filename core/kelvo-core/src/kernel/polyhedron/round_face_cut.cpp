@@ -29,12 +29,12 @@ struct RoundAxes {
   gp_Vec y;
 };
 
-RoundAxes round_axes(const RoundFace& spec) {
-  const gp_Ax2 frame(to_pnt(spec.origin), to_dir(spec.axis), to_dir(spec.seam));
+RoundAxes round_axes(const RoundFace& round) {
+  const gp_Ax2 frame(to_pnt(round.origin), to_dir(round.axis), to_dir(round.seam));
   return {gp_Vec(frame.Direction()), gp_Vec(frame.XDirection()), gp_Vec(frame.YDirection())};
 }
 
-double radius_at(const RoundFace& spec, double height) { return spec.radius + spec.slope * height; }
+double radius_at(const RoundFace& round, double height) { return round.radius + round.slope * height; }
 
 // The stretch of the probe line base + s * along inside the half-space: narrows [low, high], or
 // empties it when the line runs parallel to the plane outside it.
@@ -72,18 +72,18 @@ Vec3 rotate_vector(const Vec3& vector, const Vec3& axis, double angle) {
   return to_vec3(gp_Vec(to_xyz(vector)).Rotated(gp_Ax1(gp_Pnt(), to_dir(axis)), angle));
 }
 
-TopoDS_Shape cut_round_solid(const RoundFace& spec, FaceFailure& failure) {
-  const bool has_extent = (spec.radius > 0.0 || (spec.radius == 0.0 && spec.slope > 0.0)) &&
-                          spec.end > spec.start && spec.sweep > 0.0 &&
-                          gp_Vec(to_xyz(spec.axis)).Magnitude() > 1e-7 &&
-                          gp_Vec(to_xyz(spec.seam)).Magnitude() > 1e-7;
+TopoDS_Shape cut_round_solid(const RoundFace& round, FaceFailure& failure) {
+  const bool has_extent = (round.radius > 0.0 || (round.radius == 0.0 && round.slope > 0.0)) &&
+                          round.end > round.start && round.sweep > 0.0 &&
+                          gp_Vec(to_xyz(round.axis)).Magnitude() > 1e-7 &&
+                          gp_Vec(to_xyz(round.seam)).Magnitude() > 1e-7;
   if (!has_extent) {
     failure.set(kRoundNoExtent);
     return {};
   }
-  const bool cone = spec.slope != 0.0;
-  const double start_radius = radius_at(spec, spec.start);
-  const double end_radius = radius_at(spec, spec.end);
+  const bool cone = round.slope != 0.0;
+  const double start_radius = radius_at(round, round.start);
+  const double end_radius = radius_at(round, round.end);
   const bool start_on_point = cone && std::abs(start_radius) <= 1e-7;
   const bool end_on_point = cone && std::abs(end_radius) <= 1e-7;
   if (cone && ((start_on_point && end_on_point) || (!start_on_point && start_radius < 0.0) ||
@@ -93,48 +93,48 @@ TopoDS_Shape cut_round_solid(const RoundFace& spec, FaceFailure& failure) {
   }
   // Reaching past both ends lets the end planes cut cleanly through the side; toward a cone's
   // point the reach stops short of it.
-  double before = spec.radius + 1.0;
-  double after = spec.radius + 1.0;
+  double before = round.radius + 1.0;
+  double after = round.radius + 1.0;
   if (cone) {
-    const double point_height = -spec.radius / spec.slope;
-    if (spec.slope > 0.0) {
-      before = start_on_point ? 0.0 : std::min(before, 0.5 * (spec.start - point_height));
+    const double point_height = -round.radius / round.slope;
+    if (round.slope > 0.0) {
+      before = start_on_point ? 0.0 : std::min(before, 0.5 * (round.start - point_height));
     } else {
-      after = end_on_point ? 0.0 : std::min(after, 0.5 * (point_height - spec.end));
+      after = end_on_point ? 0.0 : std::min(after, 0.5 * (point_height - round.end));
     }
   }
-  const double low = spec.start - before;
-  const double high = spec.end + after;
-  const RoundAxes axes = round_axes(spec);
-  const gp_Ax2 frame(to_pnt(spec.origin).Translated(low * axes.axis), gp_Dir(axes.axis),
+  const double low = round.start - before;
+  const double high = round.end + after;
+  const RoundAxes axes = round_axes(round);
+  const gp_Ax2 frame(to_pnt(round.origin).Translated(low * axes.axis), gp_Dir(axes.axis),
                      gp_Dir(axes.x));
-  const double sweep = std::min(spec.sweep, kFullTurn);
+  const double sweep = std::min(round.sweep, kFullTurn);
   const bool partial = sweep < kFullTurn;
   TopoDS_Shape solid;
   if (cone) {
     const auto clamped = [](double r) { return r <= 1e-7 ? 0.0 : r; };
-    const double r_low = clamped(radius_at(spec, low));
-    const double r_high = clamped(radius_at(spec, high));
+    const double r_low = clamped(radius_at(round, low));
+    const double r_high = clamped(radius_at(round, high));
     BRepPrimAPI_MakeCone made = partial
                                     ? BRepPrimAPI_MakeCone(frame, r_low, r_high, high - low, sweep)
                                     : BRepPrimAPI_MakeCone(frame, r_low, r_high, high - low);
     solid = made.Shape();
   } else {
     BRepPrimAPI_MakeCylinder made =
-        partial ? BRepPrimAPI_MakeCylinder(frame, spec.radius, high - low, sweep)
-                : BRepPrimAPI_MakeCylinder(frame, spec.radius, high - low);
+        partial ? BRepPrimAPI_MakeCylinder(frame, round.radius, high - low, sweep)
+                : BRepPrimAPI_MakeCylinder(frame, round.radius, high - low);
     solid = made.Shape();
   }
-  const double size = 4.0 * (std::max(radius_at(spec, low), radius_at(spec, high)) + (high - low));
+  const double size = 4.0 * (std::max(radius_at(round, low), radius_at(round, high)) + (high - low));
   const auto not_cut = [&failure] {
     failure.set(kRoundNotCut);
     return TopoDS_Shape();
   };
-  for (const CutPlane& plane : spec.end_planes) {
+  for (const CutPlane& plane : round.end_planes) {
     const TopoDS_Shape box = half_space_box(plane, size);
     if (box.IsNull() || !common_of(solid, box, solid)) return not_cut();
   }
-  for (const std::vector<CutPlane>& region : spec.notches) {
+  for (const std::vector<CutPlane>& region : round.notches) {
     if (region.empty()) continue;
     TopoDS_Shape cutter;
     for (const CutPlane& plane : region) {
@@ -151,14 +151,14 @@ TopoDS_Shape cut_round_solid(const RoundFace& spec, FaceFailure& failure) {
   return solid;
 }
 
-TopoDS_Face round_face(const RoundFace& spec, std::vector<Seam>& rims, FaceFailure& failure) {
-  const TopoDS_Shape solid = cut_round_solid(spec, failure);
+TopoDS_Face round_face(const RoundFace& round, std::vector<Seam>& rims, FaceFailure& failure) {
+  const TopoDS_Shape solid = cut_round_solid(round, failure);
   if (solid.IsNull()) return {};
   const auto not_cut = [&failure] {
     failure.set(kRoundNotCut);
     return TopoDS_Face();
   };
-  const GeomAbs_SurfaceType wanted = spec.slope != 0.0 ? GeomAbs_Cone : GeomAbs_Cylinder;
+  const GeomAbs_SurfaceType wanted = round.slope != 0.0 ? GeomAbs_Cone : GeomAbs_Cylinder;
   TopoDS_Face face;
   int found = 0;
   for (TopExp_Explorer explorer(unified(solid), TopAbs_FACE); explorer.More(); explorer.Next()) {
@@ -172,17 +172,17 @@ TopoDS_Face round_face(const RoundFace& spec, std::vector<Seam>& rims, FaceFailu
 
   // A line along the surface half-way through the sweep, clipped to what the end planes keep and
   // moved off the notches, gives a point the face must hold and the way out from the axis.
-  const RoundAxes axes = round_axes(spec);
-  const double half = 0.5 * std::min(spec.sweep, kFullTurn);
+  const RoundAxes axes = round_axes(round);
+  const double half = 0.5 * std::min(round.sweep, kFullTurn);
   const gp_Vec mid = std::cos(half) * axes.x + std::sin(half) * axes.y;
-  const gp_Pnt base = to_pnt(spec.origin).Translated(spec.radius * mid);
-  const gp_Vec along = axes.axis + spec.slope * mid;
-  double low = spec.start;
-  double high = spec.end;
+  const gp_Pnt base = to_pnt(round.origin).Translated(round.radius * mid);
+  const gp_Vec along = axes.axis + round.slope * mid;
+  double low = round.start;
+  double high = round.end;
   bool empty = false;
-  for (const CutPlane& plane : spec.end_planes)
+  for (const CutPlane& plane : round.end_planes)
     clip_to_half_space(plane, base, along, low, high, empty);
-  for (const std::vector<CutPlane>& region : spec.notches) {
+  for (const std::vector<CutPlane>& region : round.notches) {
     double region_low = -std::numeric_limits<double>::infinity();
     double region_high = std::numeric_limits<double>::infinity();
     bool region_empty = false;
@@ -212,19 +212,19 @@ TopoDS_Face round_face(const RoundFace& spec, std::vector<Seam>& rims, FaceFailu
   return face;
 }
 
-TopoDS_Face round_face_with_seam_retries(const RoundFace& spec, std::vector<Seam>& rims,
+TopoDS_Face round_face_with_seam_retries(const RoundFace& round, std::vector<Seam>& rims,
                                          FaceFailure& failure) {
   FaceFailure first;
-  TopoDS_Face face = round_face(spec, rims, first);
-  const bool turnable = spec.sweep >= kFullTurn && gp_Vec(to_xyz(spec.axis)).Magnitude() > 1e-7 &&
-                        gp_Vec(to_xyz(spec.seam)).Magnitude() > 1e-7;
+  TopoDS_Face face = round_face(round, rims, first);
+  const bool turnable = round.sweep >= kFullTurn && gp_Vec(to_xyz(round.axis)).Magnitude() > 1e-7 &&
+                        gp_Vec(to_xyz(round.seam)).Magnitude() > 1e-7;
   if (!face.IsNull() || !first.failed() || !turnable) {
     if (first.failed()) failure = std::move(first);
     return face;
   }
   for (int quarter = 1; quarter <= 3; ++quarter) {
-    RoundFace turned = spec;
-    turned.seam = rotate_vector(spec.seam, spec.axis, quarter * 0.5 * M_PI);
+    RoundFace turned = round;
+    turned.seam = rotate_vector(round.seam, round.axis, quarter * 0.5 * M_PI);
     FaceFailure retry;
     face = round_face(turned, rims, retry);
     if (!face.IsNull()) {

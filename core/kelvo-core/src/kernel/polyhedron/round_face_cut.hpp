@@ -21,16 +21,16 @@ Vec3 rotate_vector(const Vec3& vector, const Vec3& axis, double angle);
 
 // The face's cylinder or cone solid, reaching past both ends, kept on the inner side of every end
 // plane and with every notch region cut away; a null shape with `failure` set otherwise.
-TopoDS_Shape cut_round_solid(const RoundFace& spec, FaceFailure& failure);
+TopoDS_Shape cut_round_solid(const RoundFace& round, FaceFailure& failure);
 
 // The one round face of the cut solid, normal away from the axis, its closed circle and ellipse
 // rims appended to `rims`; a null face with `failure` set otherwise.
-TopoDS_Face round_face(const RoundFace& spec, std::vector<Seam>& rims, FaceFailure& failure);
+TopoDS_Face round_face(const RoundFace& round, std::vector<Seam>& rims, FaceFailure& failure);
 
 // round_face, tried again for a full turn with the seam turned by 90, 180 and 270 degrees when it
 // fails: a full cylinder's seam falling where a cut passes is the usual cause. After three failed
 // retries the first failure stands.
-TopoDS_Face round_face_with_seam_retries(const RoundFace& spec, std::vector<Seam>& rims,
+TopoDS_Face round_face_with_seam_retries(const RoundFace& round, std::vector<Seam>& rims,
                                          FaceFailure& failure);
 
 }  // namespace kelvo::kernel

@@ -32,7 +32,7 @@ std::vector<double> rim_radii(const std::vector<Seam>& rims) {
 TEST(RoundFaceCut, CutsTheFaceOutAndReportsItsClosedRims) {
   struct Case {
     const char* name;
-    RoundFace spec;
+    RoundFace round;
     std::string_view key;  // empty: the face is made
     std::vector<double> rims;
     bool needs_turned_seam = false;
@@ -69,18 +69,18 @@ TEST(RoundFaceCut, CutsTheFaceOutAndReportsItsClosedRims) {
   for (const Case& c : cases) {
     std::vector<Seam> rims;
     FaceFailure failure;
-    const TopoDS_Face face = round_face_with_seam_retries(c.spec, rims, failure);
+    const TopoDS_Face face = round_face_with_seam_retries(c.round, rims, failure);
     EXPECT_EQ(failure.key, c.key) << c.name;
     EXPECT_EQ(face.IsNull(), !c.key.empty()) << c.name;
     ASSERT_EQ(rim_radii(rims).size(), c.rims.size()) << c.name;
     for (std::size_t i = 0; i < c.rims.size(); ++i)
       EXPECT_NEAR(rim_radii(rims)[i], c.rims[i], 1e-6) << c.name;
     if (face.IsNull()) continue;
-    const GeomAbs_SurfaceType wanted = c.spec.slope != 0.0 ? GeomAbs_Cone : GeomAbs_Cylinder;
+    const GeomAbs_SurfaceType wanted = c.round.slope != 0.0 ? GeomAbs_Cone : GeomAbs_Cylinder;
     EXPECT_EQ(BRepAdaptor_Surface(face).GetType(), wanted) << c.name;
     FaceFailure first_try;
     std::vector<Seam> unused;
-    EXPECT_EQ(round_face(c.spec, unused, first_try).IsNull(), c.needs_turned_seam) << c.name;
+    EXPECT_EQ(round_face(c.round, unused, first_try).IsNull(), c.needs_turned_seam) << c.name;
   }
 }
 
