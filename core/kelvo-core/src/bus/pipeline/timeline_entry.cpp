@@ -62,7 +62,11 @@ void append_to_timeline(DocumentSlot& slot, const CommandDef& command, journal::
     const bool same_document = slot.document->id() == before.document_id;
     const auto made =
         journal::step_made(same_document ? before.top_step : std::nullopt, journal::top_done_step(*slot.document));
-    if (made && !command.moves_through_history) record.replayNumber = made->operation;
+    if (outcome.recordedNumber) {
+      record.replayNumber = *outcome.recordedNumber;
+    } else if (made && !command.moves_through_history) {
+      record.replayNumber = made->operation;
+    }
   }
   slot.timeline.push_back(std::move(record));
 }

@@ -59,7 +59,8 @@ void reserve_numbers(DocumentSlot& slot, const Record& record, const bus::Comman
   if (!slot.document) return;
   slot.document->reserve_numbers(doc::FeatureNumber{record.feature}, record.bodies,
                                  record.feature == 0 && command.derives_curves);
-  slot.document->reserve_operation_number(record.replayNumber);
+  // A move through the history makes no step: its number is the step it crossed.
+  if (!command.moves_through_history) slot.document->reserve_operation_number(record.replayNumber);
 }
 
 void clear_record_settings(DocumentSlot& slot) {
@@ -172,7 +173,9 @@ void note_after(const bus::CommandDef& command, const Before& before, const Docu
   if (issued.size() > body_numbers_before) {
     result.createdBodies[index].assign(issued.begin() + static_cast<std::ptrdiff_t>(body_numbers_before), issued.end());
   }
-  if (!outcome.ok || outcome.deferred || command.moves_through_history) return;
+  if (!outcome.ok || outcome.deferred) return;
+  if (outcome.recordedNumber) result.operations[index] = *outcome.recordedNumber;
+  if (command.moves_through_history) return;
   if (const std::optional<TopStep> made =
           step_made(same_document ? before.top_step : std::nullopt, top_done_step(document))) {
     result.undoSteps[index] = made->number;
@@ -209,6 +212,7 @@ bool run_record(const Record& record, std::size_t index, const bus::Registry& re
     return false;
   }
   replay_context.attribution = nullptr;
+  replay_context.replay_number = 0;
   replay_context.unresolved.clear();
   DocumentSlot& slot = first_slot(session);
   bus::PreparedArguments prepared = bus::prepare_arguments(
@@ -232,6 +236,7 @@ bool run_record(const Record& record, std::size_t index, const bus::Registry& re
   reserve_numbers(first_slot(session), record, *command);
   // What the handler records carries the author and time of the first run.
   replay_context.attribution = record.stamp;
+  replay_context.replay_number = record.replayNumber;
 
   bus::HandlerRun run = bus::run_handler(*command, context);
   if (run.thrown) {

@@ -44,7 +44,8 @@ struct ReplayResult {
   std::vector<std::vector<std::uint64_t>> createdBodies;
   std::vector<RefsItem> references;
   std::vector<std::uint64_t> undoSteps;
-  // The replay number of the step each record made or joined; 0 for none.
+  // The replay number each record keeps (see Record::replayNumber): of the step it made or joined,
+  // or an undo's or a redo's of the step it crossed; 0 for none.
   std::vector<std::uint64_t> operations;
   // The arguments a handler asked to keep in the recipe in place of those it ran with.
   std::vector<std::optional<json>> recordedArgs;

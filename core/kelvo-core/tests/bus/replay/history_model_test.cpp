@@ -225,6 +225,12 @@ json sketch_line_args(double x0, double y0, double x1, double y1) {
   return {{"type", "line"}, {"start", {{"x", x0}, {"y", y0}}}, {"end", {{"x", x1}, {"y", y1}}}};
 }
 
+// The commands of one step, and what made them.
+struct Step {
+  std::string made_by;
+  std::vector<Sent> commands;
+};
+
 // A generator makes the commands of one step, or nothing when the document offers nothing for it.
 struct Generator {
   const char* name;
@@ -581,11 +587,12 @@ protected:
     EXPECT_EQ(counts.failed, 0u) << counts.first_failure;
   }
 
-  // Runs one seeded session; a failure names the seed and the commands sent.
-  void run_session(std::uint64_t seed, std::uint64_t steps) {
-    Rng rng(seed);
+  // Runs a session of at most `steps` steps, each the commands `next` makes of the document as it
+  // stands (none when it offers nothing for them); a failure names the session and the commands
+  // sent.
+  void run_session(const std::string& name, std::uint64_t steps, const std::function<Step(View&)>& next) {
     std::ostringstream sent_log;
-    SCOPED_TRACE(::testing::Message() << "KELVO_HISTORY_SEED=" << seed << " KELVO_HISTORY_SEQUENCES=1");
+    SCOPED_TRACE(name);
     ASSERT_EQ(ask(*person, "doc.new", {{"name", "Model"}})["ok"], true);
     shadow = make_scratch_session(session);
     std::size_t journal_from = 0;
@@ -604,8 +611,7 @@ protected:
     std::uint64_t newest = 0;
     View view = look();
     for (std::uint64_t step = 0; step < steps; ++step) {
-      const Generator& generator = choose(rng);
-      std::vector<Sent> commands = generator.make(view, rng);
+      const auto [made_by, commands] = next(view);
       if (commands.empty()) continue;
       const json before = view.model;
       bool refused = false;
@@ -616,7 +622,7 @@ protected:
         // (e) The twin answers the same without any kept state.
         EXPECT_EQ(comparable(ask_twin(one.command, one.args)), comparable(reply)) << one.command << " " << one.args;
       }
-      SCOPED_TRACE(::testing::Message() << "after step " << step << " (" << generator.name << "); sent:\n"
+      SCOPED_TRACE(::testing::Message() << "after step " << step << " (" << made_by << "); sent:\n"
                                         << sent_log.str());
       const View now = look();
       if (refused && commands.size() == 1) {
@@ -687,7 +693,50 @@ TEST_F(HistoryModel, RandomSessionsKeepTheDocumentItsRecipeItsHistoryAndItsJourn
   const std::uint64_t steps = setting("KELVO_HISTORY_STEPS", 25);
   const std::uint64_t seed = setting("KELVO_HISTORY_SEED", 20260711);
   for (std::uint64_t sequence = 0; sequence < sequences && !HasFatalFailure() && !HasFailure(); ++sequence) {
-    run_session(seed + sequence, steps);
+    Rng rng(seed + sequence);
+    run_session("KELVO_HISTORY_SEED=" + std::to_string(seed + sequence) + " KELVO_HISTORY_SEQUENCES=1", steps,
+                [&rng](View& view) {
+                  const Generator& generator = choose(rng);
+                  return Step{generator.name, generator.make(view, rng)};
+                });
+  }
+}
+
+// Sessions the random ones once found at fault, sent as they were, one command a step.
+TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
+  const Sent undo{"doc.undo", json::object()};
+  const auto set_p1 = [](const char* value) { return Sent{"param.set", {{"name", "p1"}, {"expression", value}}}; };
+  const auto then = [](std::vector<Sent> first, const std::vector<Sent>& more) {
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+  };
+  // Box1, as wide as p1, made at p1 = 1, then built at p1 = 5 and 3. A recipe opens first against
+  // no parameter table, which builds Box1 at p1 = 1 again: a step made on it at p1 = 3 may be
+  // refused there, and each undo after it must still take back the step it took back.
+  const std::vector<Sent> box_at_3 = {{"param.create", {{"name", "p1"}, {"expression", "1"}}},
+                                      {"body.box",
+                                       {{"width", 3.0},
+                                        {"depth", 2.0},
+                                        {"height", 1.0},
+                                        {"origin", {{"x", 30.0}, {"y", 0}, {"z", 0}}},
+                                        {"expressions", {{"width", "p1"}, {"height", "p1 / 2 + 1"}}}}},
+                                      set_p1("5"),
+                                      set_p1("3")};
+  const std::vector<std::pair<std::string, std::vector<Sent>>> sessions = {
+      {"a hole that meets Box1 at p1 = 3, its sketch and p1 = 3 undone",
+       then(box_at_3, {{"sketch.new", {{"plane", "XY"}}},
+                       {"sketch.draw",
+                        {{"sketchId", "sk:1"}, {"curves", {{{"type", "point"}, {"start", {{"x", 32.0}, {"y", 1.0}}}}}}}},
+                       {"feature.hole", {{"points", {"cu:1.0"}}, {"diameter", 0.5}, {"depth", 10.0}}},
+                       undo,
+                       undo,
+                       undo,
+                       undo})},
+  };
+  for (const auto& [name, sent] : sessions) {
+    std::size_t at = 0;
+    run_session(name, sent.size(), [&sent, &at](View&) { return Step{"fixed", {sent[at++]}}; });
+    if (HasFailure()) return;
   }
 }
 

@@ -31,7 +31,10 @@ struct Record {
   // The replay number of the undo step the record made or joined; 0 for none, or not known yet. A
   // replay asks for it again, so that every rebuild, and a document opened from its file, makes
   // each step under the number it had, whatever order a reorder or a rollback left the records in.
-  // Document files carry it; journal lines do not.
+  // An undo or a redo makes no step: its number is the step's it took back or applied again, which
+  // a replay crosses only when it stands there (a record refused before it made no step, and an
+  // undo that took back the step below instead would shift every move after it). Document files
+  // carry it; journal lines do not.
   std::uint64_t replayNumber = 0;
 
   bool operator==(const Record&) const = default;

@@ -29,6 +29,11 @@ constexpr MessageTemplate cross_parameter_failed{
 constexpr MessageTemplate cross_parameter_failed_hint{
     "history.cross_parameter.rebuild_failed.hint",
     "The document has not changed. Set the parameter to a value the features that stand on it can be built at."};
+constexpr Refusal crossed_step_not_made{
+    ErrorCode::result_invalid, "history_edit.crossed_step_not_made",
+    "The step this {direction} crossed when it first ran was not made again in this replay.",
+    "A record before it was refused: the replay's first failure names it. Crossing whichever step stands there "
+    "instead would take back or bring back another change."};
 constexpr Refusal timeline_lost_step{
     ErrorCode::result_invalid, "history_edit.timeline_lost_step",
     "The rebuilt timeline lost the step being crossed.",
@@ -112,14 +117,25 @@ Outcome rebuild_across_edit(Context& context, const Registry& registry, const do
 Outcome move_over_step(Context& context, const Registry& registry, const doc::UndoStep& step,
                        HistoryDirection direction) {
   using namespace undo_rebuild_detail;
-  if (step.rebuild_record()) return rebuild_across_edit(context, registry, step, direction);
-  DocumentSlot& slot = context.document_slot();
-  if (needs_parameter_rebuild(slot, step, context.replaying_recipe())) {
-    return rebuild_across_parameters(context, registry, step, direction);
+  // A replayed move crosses the step its record names, or none: the record that made that step
+  // may have been refused, and the step below it (or above, for a redo) is another change.
+  const std::uint64_t crossed = step.operation_number;
+  if (context.replay && context.replay->replay_number != 0 && context.replay->replay_number != crossed) {
+    return Outcome::failure(with_details(make_error(crossed_step_not_made, {{"direction", direction_word(direction)}}),
+                                         {{"replayNumber", context.replay->replay_number}}));
   }
-  doc::Document& document = *slot.document;
-  const doc::UndoStep& moved = *move_position(document, direction);
-  return Outcome::success(undo_result(moved, document, moved_member(direction)), step_change_events(moved, document));
+  Outcome outcome;
+  if (step.rebuild_record()) {
+    outcome = rebuild_across_edit(context, registry, step, direction);
+  } else if (needs_parameter_rebuild(context.document_slot(), step, context.replaying_recipe())) {
+    outcome = rebuild_across_parameters(context, registry, step, direction);
+  } else {
+    doc::Document& document = *context.document_slot().document;
+    const doc::UndoStep& moved = *move_position(document, direction);
+    outcome = Outcome::success(undo_result(moved, document, moved_member(direction)), step_change_events(moved, document));
+  }
+  if (outcome.ok && crossed != 0) outcome.recordedNumber = crossed;
+  return outcome;
 }
 
 Outcome rebuild_across_parameters(Context& context, const Registry& registry, const doc::UndoStep& step,

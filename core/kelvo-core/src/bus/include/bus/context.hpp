@@ -2,6 +2,7 @@
 // What a handler receives: its validated arguments, the session, the calling connection, the
 // command it runs as and every command of the core, a way to answer later, and, when a replay runs
 // it, what the replay knows.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -40,6 +41,8 @@ struct ReplayContext {
   // Of the record being run: null, or {at, authorKind, authorName} of its first run, which what
   // the handler writes (a note, say) carries.
   json attribution;
+  // Of the record being run: its replay number (see journal::Record), 0 when it has none.
+  std::uint64_t replay_number = 0;
   // Of the record being run: the ids that a lenient re-resolution could not find.
   std::vector<std::string> unresolved;
   // A command journal being recovered rather than a recipe being rebuilt: each command does again

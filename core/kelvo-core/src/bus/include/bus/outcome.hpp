@@ -1,5 +1,6 @@
 #pragma once
 // What a command handler returns, the refusal record, events, and sentences carried as data.
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -68,6 +69,9 @@ struct Outcome {
   Error error;
   bool unrecorded = false;
   std::optional<json> recordedArgs;
+  // The replay number the record keeps when the handler names one rather than the step it made: an
+  // undo or a redo names the step it crossed.
+  std::optional<std::uint64_t> recordedNumber;
   std::optional<json> recordExtra;
   std::map<std::string, std::string> labels;
 

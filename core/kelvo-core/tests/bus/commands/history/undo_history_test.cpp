@@ -2,6 +2,8 @@
 // of step is reported by, and which parameter steps must be taken back by rebuilding the recipe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "commands/history/change_events.hpp"
 #include "commands/history/step_descriptions.hpp"
 #include "timeline_fixture.hpp"
@@ -136,6 +138,49 @@ TEST_F(UndoHistory, AnUndoRefusedForOwnershipChangesNothing) {
   Outcome confirmed = run("doc.undo", {{"confirm", true}}, stranger);
   EXPECT_TRUE(confirmed.ok);
   EXPECT_GT(document().revision(), revision);
+}
+
+// A recipe replayed with a record refused, as one opened against other parameters or without a
+// linked file may be: each undo and redo after it crosses the step it crossed when it ran, or
+// none, never the step that stands where the refused one's would.
+TEST_F(UndoHistory, AReplayedUndoOrRedoCrossesOnlyTheStepItCrossedWhenItRan) {
+  const journal::Record undo = record("doc.undo");
+  const journal::Record redo = record("doc.redo");
+  struct Case {
+    const char* name;
+    std::vector<journal::Record> records;  // the second box's is refused
+  };
+  const Case cases[] = {
+      {"an undo of it", {test::box(1), test::box(2), undo}},
+      {"a redo of it with a step above", {test::box(1), test::box(2), test::box(3), undo, undo, redo}},
+  };
+  // The replay numbers of the applied steps, then those of the redo tail.
+  const auto history = [](const doc::Document& document, std::uint64_t without) {
+    std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>> numbers;
+    for (std::size_t i = 0; i < document.undo_steps().size(); ++i) {
+      const std::uint64_t number = document.undo_steps()[i].operation_number;
+      if (number != without) (i < document.undo_position() ? numbers.first : numbers.second).push_back(number);
+    }
+    return numbers;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session live;
+    std::vector<journal::Record> records = c.records;
+    records.insert(records.begin(), record("doc.new", {{"name", "Part"}}));
+    ASSERT_EQ(replay_journal(records, registry, live).failed, 0u);
+    std::vector<journal::Record> recipe = plain_records(live.documents.front().timeline);
+    recipe[2].command = "body.test_not_registered";
+
+    Session opened;
+    const journal::ReplayResult replay = journal::replay(recipe, registry, opened);
+    const std::uint64_t moves = std::count_if(recipe.begin(), recipe.end(), [&](const journal::Record& r) {
+      return r.command.starts_with("doc.") && r.replayNumber == recipe[2].replayNumber;
+    });
+    EXPECT_EQ(replay.refused, 1 + moves);
+    EXPECT_EQ(history(*opened.documents.front().document, 0),
+              history(*live.documents.front().document, recipe[2].replayNumber));
+  }
 }
 
 }  // namespace
