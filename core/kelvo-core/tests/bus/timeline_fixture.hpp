@@ -13,6 +13,7 @@
 #include "bus/session.hpp"
 #include "fake_connection.hpp"
 #include "replay/branch_replay.hpp"
+#include "replay/journal_replay.hpp"
 #include "timeline_commands.hpp"
 
 namespace kelvo::bus::test {
@@ -62,6 +63,19 @@ struct TimelineFixture : ::testing::Test {
   DocumentSlot& slot() { return session.documents.front(); }
   doc::Document& document() { return *slot().document; }
   json model() { return kelvo::test::model_summary(slot()); }
+
+  // The slot's recipe, replayed afresh against the document's parameters, builds the bodies and
+  // the exact geometry the document holds.
+  void expect_recipe_rebuilds_the_model() {
+    Session fresh;
+    const std::vector<doc::DocumentParameter> parameters(document().parameters().begin(), document().parameters().end());
+    const journal::ReplayResult replay = journal::replay(plain_records(slot().timeline), registry, fresh, parameters);
+    EXPECT_EQ(replay.refused, 0u) << replay.firstFailure;
+    const json rebuilt = kelvo::test::model_summary(fresh.documents.front());
+    const json held = model();
+    EXPECT_EQ(rebuilt["bodies"], held["bodies"]);
+    EXPECT_EQ(rebuilt["geometryDigest"], held["geometryDigest"]);
+  }
 
   Registry registry;
   kelvo::test::HandlerRuns runs;

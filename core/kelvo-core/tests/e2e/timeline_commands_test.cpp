@@ -21,6 +21,40 @@ using namespace e2e;
 
 using TimelineCommands = CoreSession;
 
+// The registry a recovery of the timeline core's journal replays through.
+const bus::Registry& timeline_registry() {
+  static const bus::Registry registry = [] {
+    bus::Registry made;
+    bus::register_command_families(made);
+    test::register_timeline_test_commands(made);
+    return made;
+  }();
+  return registry;
+}
+
+json model_without_id(const bus::DocumentSlot& slot) {
+  json summary = test::model_summary(slot);
+  summary.erase("documentId");
+  return summary;
+}
+
+// Kills the core outright and replays its one journal as a crash recovery replays it, into
+// `recovered`; the journal's records, for a test to replay otherwise too.
+std::vector<journal::Record> recover_killed_core(Core& core, bus::Session& recovered) {
+  EXPECT_EQ(::kill(core.pid(), SIGKILL), 0);
+  EXPECT_EQ(core.finish(), 128 + SIGKILL);
+  EXPECT_EQ(core.journals().size(), 1u);
+  if (core.journals().empty()) return {};
+  const journal::JournalFile journal = journal::read(core.journals().front());
+  EXPECT_TRUE(journal.failure.empty()) << journal.failure.text;
+  const bus::ReplayCounts counts = bus::replay_journal(journal.records, timeline_registry(), recovered);
+  EXPECT_EQ(counts.failed, 0u) << counts.first_failure;
+  EXPECT_EQ(counts.replayed, journal.records.size());
+  bus::DocumentSlot& slot = recovered.documents.front();
+  if (slot.document) slot.raise_counters_over_branches();
+  return journal.records;
+}
+
 TEST_F(TimelineCommands, TheRealCoreListsAnEmptyTimelineAndRefusesEditsOfWhatItDoesNotHold) {
   start();
   for (const auto& [command, args] : std::vector<std::pair<std::string, json>>{
@@ -284,39 +318,50 @@ TEST_F(TimelineCommands, ASessionKilledAfterEditsIsRecoveredFromItsJournalAsItWa
   result_of("feature.edit", {{"feature", "ft:2"}, {"arguments", {{"body", "bd:1"}, {"by", 2}}}});
   const json before = result_of("query.test_model");
 
-  ASSERT_EQ(::kill(core->pid(), SIGKILL), 0);
-  EXPECT_EQ(core->finish(), 128 + SIGKILL);
-  ASSERT_EQ(core->journals().size(), 1u);
-  const journal::JournalFile journal = journal::read(core->journals().front());
-  ASSERT_TRUE(journal.failure.empty()) << journal.failure.text;
-
-  bus::Registry registry;
-  bus::register_command_families(registry);
-  test::register_timeline_test_commands(registry);
-  const auto summary_without_id = [](const bus::DocumentSlot& slot) {
-    json summary = test::model_summary(slot);
-    summary.erase("documentId");
-    return summary;
-  };
-  json expected = before;
-  expected.erase("documentId");
-
   bus::Session recovered;
-  const bus::ReplayCounts counts = bus::replay_journal(journal.records, registry, recovered);
-  EXPECT_EQ(counts.failed, 0u) << counts.first_failure;
-  EXPECT_EQ(counts.replayed, journal.records.size());
+  const std::vector<journal::Record> records = recover_killed_core(*core, recovered);
   bus::DocumentSlot& slot = recovered.documents.front();
   ASSERT_TRUE(slot.document);
-  slot.raise_counters_over_branches();
-  EXPECT_EQ(summary_without_id(slot), expected);
+  json expected = before;
+  expected.erase("documentId");
+  EXPECT_EQ(model_without_id(slot), expected);
 
   // Replayed as one run, the edits rebuild from a recipe that does not hold the records before
   // them yet: the model that comes back is not the one that was lost.
   bus::Session one_run;
-  const journal::ReplayResult plain = journal::replay(journal.records, registry, one_run);
+  const journal::ReplayResult plain = journal::replay(records, timeline_registry(), one_run);
   EXPECT_GT(plain.refused, 0u);
   EXPECT_NE(one_run.documents.front().document->bodies().size(), 0u);
   EXPECT_NE(test::model_summary(one_run.documents.front())["bodies"], before["bodies"]);
+}
+
+// A parameter set after an undo rebuilds the part without the undone step, which the new value
+// would make vanish: the step is gone from the history and from the recipe for good, and the
+// journal recovers the same part.
+TEST_F(TimelineCommands, AParameterSetAfterAnUndoLeavesTheUndoneStepOutOfThePartAndItsRecipe) {
+  start(timeline_core_binary());
+  result_of("doc.new");
+  result_of("param.create", {{"name", "p1"}, {"expression", "20"}});
+  result_of("body.test_box", {{"size", 20}, {"expressions", {{"size", "p1"}}}});
+  result_of("feature.test_grow", {{"body", "bd:1"}, {"by", -8}});
+  result_of("doc.undo");
+
+  const json set = ok("param.set", {{"name", "p1"}, {"expression", "5"}});
+  EXPECT_EQ(set["result"]["changed"], true) << set;
+  EXPECT_EQ(error_of("doc.redo", json::object())["code"], "NOTHING_TO_REDO");
+  const json model = result_of("query.test_model");
+  ASSERT_EQ(model["bodies"].size(), 1u);
+  EXPECT_EQ(model["bodies"][0]["max"], json::array({5.0, 5.0, 10.0}));
+  std::vector<std::string> recipe;
+  for (const json& record : model["recipe"]) recipe.push_back(record["command"]);
+  EXPECT_EQ(recipe, (std::vector<std::string>{"doc.new", "param.create", "body.test_box", "param.set"}));
+
+  bus::Session recovered;
+  recover_killed_core(*core, recovered);
+  ASSERT_TRUE(recovered.documents.front().document);
+  json expected = model;
+  expected.erase("documentId");
+  EXPECT_EQ(model_without_id(recovered.documents.front()), expected);
 }
 
 }  // namespace

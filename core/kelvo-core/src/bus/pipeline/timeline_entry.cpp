@@ -55,11 +55,13 @@ void append_to_timeline(DocumentSlot& slot, const CommandDef& command, journal::
   if (outcome.unrecorded) return;
   record.seq = slot.timeline.size() + 1;
   if (outcome.recordedArgs) record.args = *outcome.recordedArgs;
-  if (slot.document && slot.document->feature_numbers_issued() != before.feature_numbers) {
-    record.feature = slot.document->last_feature_number();
-  }
   if (slot.document) {
     const bool same_document = slot.document->id() == before.document_id;
+    // Counted as a replay counts them: a document rebuilt under the command counts afresh, and
+    // fewer when the rebuild left records of undone steps out, none of which the command made.
+    if (slot.document->feature_numbers_issued() > (same_document ? before.feature_numbers : 0)) {
+      record.feature = slot.document->last_feature_number();
+    }
     const auto made =
         journal::step_made(same_document ? before.top_step : std::nullopt, journal::top_done_step(*slot.document));
     if (outcome.recordedNumber) {

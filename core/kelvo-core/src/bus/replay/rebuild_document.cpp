@@ -30,19 +30,44 @@ doc::HistoryCarry carried_history(const doc::Document& document, RedoTail tail) 
   return carry;
 }
 
+// Settled records, and the place each had in the records they were settled from.
+struct SettledRecords {
+  std::vector<journal::Record> records;
+  std::vector<std::size_t> places;
+};
+
+SettledRecords settle_with_places(std::vector<journal::Record> records, const std::set<std::uint64_t>& kept,
+                                 const Registry& registry) {
+  SettledRecords settled;
+  for (std::size_t place = 0; place < records.size(); ++place) {
+    journal::Record& record = records[place];
+    const CommandDef* command = registry.find(record.command);
+    if (command && command->moves_through_history) continue;
+    if (record.replayNumber != 0 && kept.count(record.replayNumber) == 0) continue;
+    settled.records.push_back(std::move(record));
+    settled.places.push_back(place);
+  }
+  for (std::size_t i = 0; i < settled.records.size(); ++i) settled.records[i].seq = i + 1;
+  return settled;
+}
+
+// An edit's record, given by its place before the settling, given by its place among the records
+// kept; or by nothing when it was not kept, so that the edit looks for it by number.
+void place_edits_in(const std::vector<std::size_t>& places, std::vector<FeatureEdit>& edits) {
+  for (FeatureEdit& edit : edits) {
+    if (!edit.record) continue;
+    const auto found = std::lower_bound(places.begin(), places.end(), *edit.record);
+    edit.record = found != places.end() && *found == *edit.record
+                      ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(found - places.begin()))
+                      : std::nullopt;
+  }
+}
+
 }  // namespace rebuild_document_detail
 
 std::vector<journal::Record> settle_records(std::vector<journal::Record> records, const std::set<std::uint64_t>& kept,
                                             const Registry& registry) {
-  std::vector<journal::Record> settled;
-  for (journal::Record& record : records) {
-    const CommandDef* command = registry.find(record.command);
-    if (command && command->moves_through_history) continue;
-    if (record.replayNumber != 0 && kept.count(record.replayNumber) == 0) continue;
-    settled.push_back(std::move(record));
-  }
-  for (std::size_t i = 0; i < settled.size(); ++i) settled[i].seq = i + 1;
-  return settled;
+  return rebuild_document_detail::settle_with_places(std::move(records), kept, registry).records;
 }
 
 std::set<std::uint64_t> applied_operations(const doc::Document& document) {
@@ -84,12 +109,16 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
   doc::Document& old = *slot.document;
   if (parameters.empty()) parameters.assign(old.parameters().begin(), old.parameters().end());
 
+  std::vector<journal::Record> recipe = plain_records(slot.timeline);
+  if (tail == RedoTail::discarded) {
+    SettledRecords settled = settle_with_places(std::move(recipe), applied_operations(old), registry);
+    place_edits_in(settled.places, edits);
+    recipe = std::move(settled.records);
+  }
   // The scratch session, and the second document in it, live only for this call.
   std::unique_ptr<Session> scratch = make_scratch_session(*context.session);
-  RebuildResult result =
-      rebuild_with_edits(tail == RedoTail::kept ? plain_records(slot.timeline) : applied_recipe(slot, registry),
-                         registry, *scratch, std::move(edits), std::move(reorders), std::move(link_paths),
-                         slot.file_path, std::move(renames), parameters);
+  RebuildResult result = rebuild_with_edits(recipe, registry, *scratch, std::move(edits), std::move(reorders),
+                                            std::move(link_paths), slot.file_path, std::move(renames), parameters);
   if (!result.ok) {
     report.take_failure(result);
     return;
@@ -100,7 +129,8 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
     return;
   }
   context.session->add_mesh_cache_totals(old);
-  // The recipe may no longer hold every record that made a number (a held record settled away).
+  // The recipe may no longer hold every record that made a number (a held record, or one of an
+  // undone step, settled away).
   rebuilt.raise_number_marks(doc::FeatureNumber{old.feature_number_mark()}, doc::BodyNumber{old.body_number_mark()});
   // The client knows the document by its id and name, so replies and events after the rebuild
   // must name the same one.
@@ -115,15 +145,15 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
 }
 
 void rebuild_with_feature_edit(RebuildReport& report, Context& context, const Registry& registry,
-                               std::uint64_t feature, json arguments, std::string command) {
+                               std::uint64_t feature, json arguments, std::string command, RedoTail tail) {
   std::vector<FeatureEdit> edits;
   edits.push_back(FeatureEdit{feature, std::move(arguments), std::move(command), 0});
-  rebuild_with_edits_list(report, context, registry, std::move(edits));
+  rebuild_with_edits_list(report, context, registry, std::move(edits), tail);
 }
 
 void rebuild_with_edits_list(RebuildReport& report, Context& context, const Registry& registry,
-                             std::vector<FeatureEdit> edits) {
-  rebuild_current_document(report, context, registry, std::move(edits), {}, {}, {}, {});
+                             std::vector<FeatureEdit> edits, RedoTail tail) {
+  rebuild_current_document(report, context, registry, std::move(edits), {}, {}, {}, {}, tail);
 }
 
 void rebuild_with_reorder(RebuildReport& report, Context& context, const Registry& registry, std::uint64_t feature,
@@ -132,9 +162,9 @@ void rebuild_with_reorder(RebuildReport& report, Context& context, const Registr
 }
 
 void rebuild_with_link_path(RebuildReport& report, Context& context, const Registry& registry, std::string old_path,
-                            std::string new_path) {
+                            std::string new_path, RedoTail tail) {
   std::vector<LinkRetarget> link_paths{LinkRetarget{std::move(old_path), std::move(new_path)}};
-  rebuild_current_document(report, context, registry, {}, {}, {}, std::move(link_paths), {});
+  rebuild_current_document(report, context, registry, {}, {}, {}, std::move(link_paths), {}, tail);
 }
 
 Outcome rebuilt_document_answer(json result, const doc::Document& document, const RebuildReport& report) {

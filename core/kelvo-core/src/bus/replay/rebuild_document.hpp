@@ -31,10 +31,11 @@ inline constexpr MessageTemplate rebuild_no_open_document{"rebuild.no_open_docum
 inline constexpr MessageTemplate rebuild_lost_history{
     "rebuild.history_lost_step", "Rebuilding did not make again every step of this document's undo history."};
 
-// What a rebuild carries of the undo history: all of it, so that an undo, a redo or a jump keeps
-// the redo tail; or only the applied steps, for a command about to record a step of its own,
-// which discards the redo tail anyway. Then the recipe is rebuilt as it stands applied (see
-// settle_records), so a record the command moves cannot land before a recorded undo or jump that
+// What a rebuild carries of the undo history: only the applied steps, for a command about to
+// record a step of its own, which discards the redo tail as any new step does; or all of it, so
+// that an undo, a redo or a jump keeps the redo tail. Discarding, the recipe is rebuilt as it
+// stands applied (see settle_records): the records of undone steps leave it, so none is built again
+// at the new values, and a record the command moves cannot land before a recorded undo or jump that
 // would take it away again.
 enum class RedoTail : std::uint8_t { kept, discarded };
 
@@ -68,21 +69,24 @@ struct RebuildReport {
 // Replays the slot's recipe with the changes in a scratch session and, when every record
 // replayed, puts the rebuilt document (under the old id and name) and the edited recipe into the
 // slot, with the undo history's rebuild steps and step times carried over. `parameters`, when not
-// empty, replaces the document's parameters for the replay.
+// empty, replaces the document's parameters for the replay. An edit's `record` is its place in the
+// slot's recipe. Every command that rebuilds records a step of its own, so the redo tail goes,
+// unless the rebuild is a move through the history, which keeps it.
 void rebuild_current_document(RebuildReport& report, Context& context, const Registry& registry,
                               std::vector<FeatureEdit> edits, std::vector<FeatureMove> reorders,
                               std::vector<doc::DocumentParameter> parameters, std::vector<LinkRetarget> link_paths,
-                              std::vector<ParameterRename> renames, RedoTail tail = RedoTail::kept);
+                              std::vector<ParameterRename> renames, RedoTail tail = RedoTail::discarded);
 
 void rebuild_with_feature_edit(RebuildReport& report, Context& context, const Registry& registry,
-                               std::uint64_t feature, json arguments, std::string command);
+                               std::uint64_t feature, json arguments, std::string command,
+                               RedoTail tail = RedoTail::discarded);
 void rebuild_with_edits_list(RebuildReport& report, Context& context, const Registry& registry,
-                             std::vector<FeatureEdit> edits);
+                             std::vector<FeatureEdit> edits, RedoTail tail = RedoTail::discarded);
 void rebuild_with_reorder(RebuildReport& report, Context& context, const Registry& registry, std::uint64_t feature,
                           std::uint64_t after, std::optional<std::uint64_t> behind = std::nullopt,
-                          RedoTail tail = RedoTail::kept);
+                          RedoTail tail = RedoTail::discarded);
 void rebuild_with_link_path(RebuildReport& report, Context& context, const Registry& registry, std::string old_path,
-                            std::string new_path);
+                            std::string new_path, RedoTail tail = RedoTail::discarded);
 
 // The answer of a command that rebuilt the document and recorded its step: its own members, then
 // documentId, replayed and the number of the step just recorded, with document.changed.

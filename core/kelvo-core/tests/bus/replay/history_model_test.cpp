@@ -722,16 +722,27 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
                                         {"expressions", {{"width", "p1"}, {"height", "p1 / 2 + 1"}}}}},
                                       set_p1("5"),
                                       set_p1("3")};
+  const std::vector<Sent> hole_in_box_at_3 =
+      then(box_at_3, {{"sketch.new", {{"plane", "XY"}}},
+                      {"sketch.draw",
+                       {{"sketchId", "sk:1"}, {"curves", {{{"type", "point"}, {"start", {{"x", 32.0}, {"y", 1.0}}}}}}}},
+                      {"feature.hole", {{"points", {"cu:1.0"}}, {"diameter", 0.5}, {"depth", 10.0}}}});
+  const Sent edit_box = {"feature.edit",
+                         {{"feature", "ft:1"},
+                          {"arguments",
+                           {{"width", 3.0},
+                            {"depth", 3.0},
+                            {"height", 2.5},
+                            {"origin", {{"x", 30.0}, {"y", 0}, {"z", 0}}},
+                            {"expressions", {{"width", "p1"}, {"height", "p1 / 2 + 1"}}}}}}};
   const std::vector<std::pair<std::string, std::vector<Sent>>> sessions = {
       {"a hole that meets Box1 at p1 = 3, its sketch and p1 = 3 undone",
-       then(box_at_3, {{"sketch.new", {{"plane", "XY"}}},
-                       {"sketch.draw",
-                        {{"sketchId", "sk:1"}, {"curves", {{{"type", "point"}, {"start", {{"x", 32.0}, {"y", 1.0}}}}}}}},
-                       {"feature.hole", {{"points", {"cu:1.0"}}, {"diameter", 0.5}, {"depth", 10.0}}},
-                       undo,
-                       undo,
-                       undo,
-                       undo})},
+       then(hole_in_box_at_3, {undo, undo, undo, undo})},
+      // At p1 = 1 the undone hole would meet nothing: each change rebuilds without it, its step and
+      // record gone for good, and the undos after it cross the changes' own steps.
+      {"Box1 changed under an undone hole that would meet nothing",
+       then(hole_in_box_at_3, {undo, set_p1("1"), undo, undo, {"doc.redo", json::object()}, edit_box,
+                               {"feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}}}, undo, undo})},
   };
   for (const auto& [name, sent] : sessions) {
     std::size_t at = 0;

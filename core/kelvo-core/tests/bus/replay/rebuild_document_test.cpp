@@ -1,5 +1,11 @@
 // Rebuilding the open document: all or nothing for the slot, with the undo history's rebuild steps
-// and step times carried across, and the failure fields a refusal is built from.
+// and step times carried across, and the failure fields a refusal is built from; and a command that
+// rebuilds to record a new step discards the redo tail, its records with it.
+#include <map>
+
+#include "kernel/primitives.hpp"
+#include "modelling/sheet_metal_rule_arguments.hpp"
+#include "pipeline/timeline_entry.hpp"
 #include "replay/rebuild_document.hpp"
 #include "timeline_fixture.hpp"
 
@@ -8,6 +14,8 @@ namespace {
 
 using test::box;
 using test::grow;
+using test::pad;
+using test::plane;
 using test::TimelineFixture;
 
 std::vector<std::string> step_times(const doc::Document& document) {
@@ -104,6 +112,116 @@ TEST_F(RebuildDocument, WithoutADocumentThereIsNothingToRebuild) {
   EXPECT_FALSE(report.ok);
   EXPECT_EQ(report.payload, json({{"message", "There is no open document to rebuild."},
                                   {"messageId", "rebuild.no_open_document"}}));
+}
+
+// This core has no flange command yet: a box as wide as ten times its rule's thickness stands in
+// for one, under the name a rule change re-folds.
+CommandDef flange_stand_in() {
+  return {.name = "feature.base_flange",
+          .summary = "Test only.",
+          .schema = {{"type", "object"}},
+          .handler =
+              [](Context& context) {
+                doc::Document& document = *context.document_slot().document;
+                const doc::SheetMetalRule rule = *parse_sheet_metal_rule_argument(context.args.at("rule")).rule;
+                kernel::KernelError error;
+                const double width = 10 * rule.thickness;
+                doc::BodyDraft draft;
+                draft.shape = std::make_shared<const kernel::Solid>(kernel::make_box({0, 0, 0}, width, width, 10, error));
+                draft.shape_text = "box";
+                draft.face_names = draft.shape->face_labels;
+                draft.feature_number = document.next_entity_number();
+                draft.args = context.args;
+                draft.command = "feature.base_flange";
+                draft.client_id = context.connection->client_id();
+                draft.sheet_metal_rule = rule;
+                const doc::Body& body = document.create_body(std::move(draft));
+                return Outcome::success({{"bodyId", body.id}});
+              },
+          .command_class = CommandClass::recorded,
+          .needs_document = true};
+}
+
+json rule_of_thickness(double thickness) {
+  return {{"thickness", thickness}, {"bendRadius", 1}, {"kFactor", 0.42}, {"relief", {{"type", "tear"}}}};
+}
+
+struct NewStepRebuilds : TimelineFixture {
+  NewStepRebuilds() { registry.add(flange_stand_in()); }
+};
+
+// Each command changes something the undone (or discarded) record would be built again from, at
+// a value where it could not be: the rebuild leaves that record out, as the new step discards it.
+TEST_F(NewStepRebuilds, ACommandThatRebuildsAfterAnUndoBuildsNeitherTheUndoneRecordNorItsRedo) {
+  struct Case {
+    const char* what;
+    std::vector<journal::Record> records;
+    std::string command;
+    json args;
+    std::string undone;  // the command of the records left out
+    // Runs of those records before the rebuild: a plane's edit first finds the record that made
+    // the plane by replaying the recipe as it stands.
+    std::uint64_t searched = 0;
+  };
+  const journal::Record undo = record("doc.undo");
+  journal::Record driven = box(20);
+  driven.args["expressions"] = {{"size", "p1"}};
+  const std::vector<Case> cases = {
+      {"a box edited too small for its undone grow",
+       {box(20), grow("bd:1", -8), undo},
+       "feature.edit",
+       {{"feature", "ft:1"}, {"arguments", {{"size", 5}, {"height", 10}}}},
+       "feature.test_grow"},
+      {"the box an undone grow stands on suppressed",
+       {box(20), grow("bd:1", -8), undo},
+       "feature.suppress",
+       {{"feature", "ft:1"}, {"suppressed", true}},
+       "feature.test_grow"},
+      {"a plane moved past where its undone pad may stand",
+       {plane(10), pad("pl:1", 2), undo},
+       "construct.edit",
+       {{"planeId", "pl:1"}, {"distance", 200}},
+       "feature.test_pad",
+       1},
+      // The recipe's places move when the discarded records leave: the edit must still find its own.
+      {"a plane made after a discarded grow, with records behind it",
+       {box(20), grow("bd:1", -8), undo, plane(10), pad("pl:1", 2), box(3)},
+       "construct.edit",
+       {{"planeId", "pl:1"}, {"distance", 20}},
+       "feature.test_grow",
+       1},
+      {"a parameter set too small for its undone grow",
+       {record("param.create", {{"name", "p1"}, {"expression", "20"}}), driven, grow("bd:1", -8), undo},
+       "param.set",
+       {{"name", "p1"}, {"expression", "5"}},
+       "feature.test_grow"},
+      {"a flange re-folded too thin for its undone grow",
+       {record("feature.base_flange", {{"rule", rule_of_thickness(2)}}), grow("bd:1", -8), undo},
+       "doc.set_sheet_metal_rule",
+       {{"entities", {"bd:1"}}, {"rule", rule_of_thickness(0.5)}},
+       "feature.test_grow"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    slot() = DocumentSlot{};
+    build(c.records);
+    const std::size_t applied = document().undo_position();
+
+    const Outcome changed = run_in_process(session, registry, first, c.command, c.args);
+    EXPECT_TRUE(changed.ok) << changed.error.message;
+    if (!changed.ok) continue;
+    EXPECT_EQ(runs.by_command[c.undone], c.searched);
+    EXPECT_EQ(document().undo_steps().size(), applied + 1);
+    EXPECT_EQ(run("doc.redo").error.code, ErrorCode::nothing_to_redo);
+    std::map<std::uint64_t, int> makers;  // of each feature, the records that say they made it
+    for (const journal::Record& kept : slot().timeline) {
+      EXPECT_NE(kept.command, c.undone);
+      EXPECT_NE(kept.command, "doc.undo");
+      if (kept.feature != 0) ++makers[kept.feature];
+    }
+    for (const auto& [feature, count] : makers) EXPECT_EQ(count, 1) << "ft:" << feature;
+    expect_recipe_rebuilds_the_model();
+  }
 }
 
 TEST(RebuildFailure, OnlyARefusedRecordWritesDetailsAndEachEntityOnce) {

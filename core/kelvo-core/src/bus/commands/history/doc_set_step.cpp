@@ -209,7 +209,8 @@ Outcome set_step(Context& context) {
   if (rebuilds) {
     RebuildReport report;
     rebuild_current_document(report, context, registry, std::move(rebuild.edits), std::move(rebuild.reorders),
-                             std::move(rebuild.parameters), std::move(rebuild.link_paths), std::move(rebuild.renames));
+                             std::move(rebuild.parameters), std::move(rebuild.link_paths), std::move(rebuild.renames),
+                             RedoTail::kept);
     if (!report.ok) {
       RebuildRefusal refusal{jump_rebuild_failed, rebuild.relinks ? jump_relink_failed_hint : jump_rebuild_failed_hint,
                              std::nullopt, false};

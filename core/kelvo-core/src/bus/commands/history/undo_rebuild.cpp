@@ -79,22 +79,23 @@ Outcome rebuild_across_edit(Context& context, const Registry& registry, const do
                         undo ? RollbackMove::undo : RollbackMove::redo, &step, "");
   } else if (record.relinks) {
     rebuild_with_link_path(report, context, registry, undo ? record.link_after : record.link_before,
-                           undo ? record.link_before : record.link_after);
+                           undo ? record.link_before : record.link_after, RedoTail::kept);
   } else if (record.moves_feature) {
     entities.push_back(entity_text(doc::EntityKind::feature, record.rebuild_feature));
     rebuild_with_reorder(report, context, registry, record.rebuild_feature,
                          undo ? record.position_before : record.position_after,
-                         undo ? std::optional<std::uint64_t>(record.records_behind_before) : std::nullopt);
+                         undo ? std::optional<std::uint64_t>(record.records_behind_before) : std::nullopt,
+                         RedoTail::kept);
   } else if (record.rebuild_plane != 0) {
     entities.push_back(entity_text(doc::EntityKind::construction_plane, record.rebuild_plane));
     std::vector<FeatureEdit> edits;
     edits.push_back(FeatureEdit{0, undo ? record.arguments_before : record.arguments_after, "", record.rebuild_plane});
-    rebuild_with_edits_list(report, context, registry, std::move(edits));
+    rebuild_with_edits_list(report, context, registry, std::move(edits), RedoTail::kept);
   } else {
     entities.push_back(entity_text(doc::EntityKind::feature, record.rebuild_feature));
     rebuild_with_feature_edit(report, context, registry, record.rebuild_feature,
                               undo ? record.arguments_before : record.arguments_after,
-                              undo ? record.command_before : record.command_after);
+                              undo ? record.command_before : record.command_after, RedoTail::kept);
   }
   if (!report.ok) {
     RebuildRefusal refusal{cross_edit_failed, record.relinks ? cross_relink_failed_hint : cross_edit_failed_hint,
@@ -159,7 +160,7 @@ Outcome rebuild_across_parameters(Context& context, const Registry& registry, co
   DocumentSlot& slot = context.document_slot();
   RebuildReport report;
   rebuild_current_document(report, context, registry, {}, {}, std::move(table), {},
-                           parameter_renames(step, direction));
+                           parameter_renames(step, direction), RedoTail::kept);
   if (!report.ok) {
     RebuildRefusal refusal{cross_parameter_failed, cross_parameter_failed_hint, std::nullopt, false};
     refusal.args = {{"direction", direction_word(direction)}};

@@ -125,7 +125,7 @@ Outcome reorder_feature(Context& context) {
     ++behind;
   }
   RebuildReport report;
-  rebuild_with_reorder(report, context, registry, moved, after, std::nullopt, RedoTail::discarded);
+  rebuild_with_reorder(report, context, registry, moved, after);
   if (!report.ok) {
     RebuildRefusal refusal{reorder_rebuild_failed, reorder_rebuild_failed_hint};
     refusal.args = {{"id", sent}};

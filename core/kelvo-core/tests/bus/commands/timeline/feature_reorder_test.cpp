@@ -4,7 +4,6 @@
 #include <set>
 
 #include "kelvo/entity_id.hpp"
-#include "replay/journal_replay.hpp"
 #include "timeline_fixture.hpp"
 
 namespace kelvo::bus {
@@ -36,15 +35,6 @@ struct Reorders : TimelineFixture {
       steps.push_back({step.step, step.label, i < document().undo_position(), features});
     }
     return steps;
-  }
-
-  // The bodies and the exact geometry the slot's recipe builds afresh.
-  json rebuilt_from_recipe() {
-    Session fresh;
-    const journal::ReplayResult replay = journal::replay(plain_records(slot().timeline), registry, fresh);
-    EXPECT_EQ(replay.refused, 0u) << replay.firstFailure;
-    const json rebuilt = kelvo::test::model_summary(fresh.documents.front());
-    return {rebuilt["bodies"], rebuilt["geometryDigest"]};
   }
 };
 
@@ -91,7 +81,7 @@ TEST_F(Reorders, AMoveKeepsEveryStepWithTheFeaturesItMadeAndIsTakenBackWhole) {
     json expected = steps;
     expected.push_back({moved.result["step"], label, true, json::array()});
     EXPECT_EQ(history(), expected);
-    EXPECT_EQ(rebuilt_from_recipe(), json({model()["bodies"], model()["geometryDigest"]}));
+    expect_recipe_rebuilds_the_model();
 
     EXPECT_TRUE(run("doc.undo").ok);
     EXPECT_EQ(feature_order(), order);
