@@ -51,8 +51,14 @@ class AcceptedConnection : public WebSocketConnection {
 public:
   // Its thread has ended and may be joined.
   virtual bool finished() const = 0;
-  // On the accept thread, in the order clients were upgraded, so ids and the roster follow it.
+  // On the accept thread, in the order requests passed the gate, so ids and the roster follow it;
+  // before the handshake is answered, so that a client that has read the answer hears everything
+  // sent to it since. What is sent meanwhile waits behind the answer.
   virtual void open() = 0;
+  // The handshake was answered on the socket `fd`: what waited is written, and the thread starts.
+  virtual void attach(int fd) = 0;
+  // The handshake failed: the connection ends as a failed one, never having been read.
+  virtual void abandon(std::string failure) = 0;
   virtual void join() = 0;
   // Closes the socket whatever the connection is doing; its thread then ends.
   virtual void force_close() = 0;
@@ -63,8 +69,8 @@ public:
   virtual void shed(std::string reason) = 0;
 };
 
-// The connection on an upgraded socket; its thread starts with open().
-std::shared_ptr<AcceptedConnection> make_connection(const ListenerOptions& options, SendBudget& budget, int fd);
+// A connection whose socket is being upgraded; its thread starts with attach().
+std::shared_ptr<AcceptedConnection> make_connection(const ListenerOptions& options, SendBudget& budget);
 
 // A connection before its request has passed the gate. It lives on the accept thread and costs a
 // socket and a small buffer, no thread.

@@ -1,5 +1,6 @@
-// One accepted WebSocket client after the upgrade: its own thread reads and parses frames, and
-// sends are written straight to its socket by whichever thread makes them.
+// One accepted WebSocket client, from the moment its request passed the gate: once the upgrade is
+// answered its own thread reads and parses frames, and sends are written straight to its socket
+// by whichever thread makes them.
 #include "transport/listener_internals.hpp"
 
 #include <sys/uio.h>
@@ -29,25 +30,41 @@ bool close_reason_is_utf8(std::string_view text) {
 
 }  // namespace websocket_connection_detail
 
-// An open connection, after the upgrade. Its thread reads and parses the client's frames, answers
-// pings and closes, and finishes writes the socket could not take at once. Frames are written by
-// whichever thread sends them, straight to the socket, under the connection's lock: a reply leaves
-// the moment the command has its answer, without waking another thread.
+// An open connection. Until the upgrade is answered, frames sent to it wait in its queue; then its
+// thread reads and parses the client's frames, answers pings and closes, and finishes writes the
+// socket could not take at once. Frames are written by whichever thread sends them, straight to
+// the socket, under the connection's lock: a reply leaves the moment the command has its answer,
+// without waking another thread.
 class Connection final : public AcceptedConnection, public std::enable_shared_from_this<Connection> {
 public:
-  Connection(const ListenerOptions& options, SendBudget& budget, tcp::socket::native_handle_type fd)
-      : options_(options), budget_(budget) {
-    error_code ignored;
-    socket_.assign(tcp::v4(), fd, ignored);
-    fd_ = fd;
-  }
+  Connection(const ListenerOptions& options, SendBudget& budget) : options_(options), budget_(budget) {}
 
   bool finished() const override { return finished_.load(); }
 
   void open() override {
     handlers_ = options_.on_connection ? options_.on_connection(shared_from_this()) : ConnectionHandlers{};
     if (handlers_.on_open) handlers_.on_open();
+  }
+  void attach(int fd) override {
+    {
+      std::lock_guard lock(mutex_);
+      error_code ignored;
+      socket_.assign(tcp::v4(), fd, ignored);
+      fd_ = fd;
+      answering_ = false;
+      write_now();
+    }
     thread_ = std::thread([self = shared_from_this()] { self->run(); });
+  }
+  void abandon(std::string failure) override {
+    ended_ = true;
+    {
+      std::lock_guard lock(mutex_);
+      note_.failed = true;
+      note_.failure = std::move(failure);
+      stop_writing();
+    }
+    report_end();
   }
   void join() override {
     if (thread_.joinable()) thread_.join();
@@ -178,7 +195,7 @@ private:
   // Writes as much of the queue as the socket takes now, in one system call for up to 64 frames;
   // the rest is left to the connection's thread, which waits until the socket can take more.
   void write_now() {
-    if (socket_closed_ || waiting_to_write_ || in_batch_) return;
+    if (answering_ || socket_closed_ || waiting_to_write_ || in_batch_) return;
     while (!queue_.empty()) {
       std::array<iovec, 128> pieces;
       std::size_t count = 0;
@@ -279,6 +296,10 @@ private:
   void run() {
     read_some();
     ioc_.run();
+    report_end();
+  }
+
+  void report_end() {
     // The slot is free before anyone hears of the close, so a client told of it can take it.
     budget_.connection_ended();
     if (handlers_.on_close) handlers_.on_close(note_);
@@ -527,15 +548,20 @@ private:
       const bool clean = ec == websocket::error::closed || (note_.by_server && ec != asio::error::timed_out);
       note_.failed = !clean;
       if (note_.failed) note_.failure = ec.message();
-      accepting_ = false;
-      if (counted_) budget_.total -= buffered_.load();
-      counted_ = false;
-      queue_.clear();
-      socket_closed_ = true;
+      stop_writing();
       error_code ignored;
       socket_.close(ignored);
     }
     close_deadline_.cancel();
+  }
+
+  // Under the lock: nothing more is taken or written, and nothing left counts.
+  void stop_writing() {
+    accepting_ = false;
+    if (counted_) budget_.total -= buffered_.load();
+    counted_ = false;
+    queue_.clear();
+    socket_closed_ = true;
   }
 
   const ListenerOptions& options_;
@@ -551,6 +577,7 @@ private:
   mutable std::mutex mutex_;
   std::deque<Frame> queue_;
   std::size_t written_of_front_ = 0;
+  bool answering_ = true;        // the handshake's answer is being written: frames wait behind it
   bool accepting_ = true;        // frames are still taken
   bool waiting_to_write_ = false;  // the connection's thread waits until the socket takes more
   bool in_batch_ = false;
@@ -583,8 +610,8 @@ private:
   websocket::detail::utf8_checker utf8_;
 };
 
-std::shared_ptr<AcceptedConnection> make_connection(const ListenerOptions& options, SendBudget& budget, int fd) {
-  return std::make_shared<Connection>(options, budget, fd);
+std::shared_ptr<AcceptedConnection> make_connection(const ListenerOptions& options, SendBudget& budget) {
+  return std::make_shared<Connection>(options, budget);
 }
 
 WriteBatch::WriteBatch(const WebSocketConnection* answered)

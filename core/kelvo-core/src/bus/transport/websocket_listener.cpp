@@ -23,26 +23,28 @@ void WebSocketListener::Impl::upgrade(const std::shared_ptr<PendingHandshake>& h
   timeouts.idle_timeout = websocket::stream_base::none();
   timeouts.keep_alive_pings = false;
   state->ws.set_option(timeouts);
-  state->ws.async_accept(state->request, [this, state](error_code ec) {
+  // The client is known before the answer leaves: once it has read the answer, it hears every
+  // frame sent to the clients since.
+  auto connection = make_connection(options, *this);
+  {
+    std::lock_guard lock(connections_mutex);
+    join_finished();
+    connections.push_back(connection);
+  }
+  connection->open();
+  state->ws.async_accept(state->request, [this, state, connection](error_code ec) {
     upgrading.remove(state);
     auto& socket = beast::get_lowest_layer(state->ws).socket();
+    error_code ignored;
     if (ec) {
-      error_code ignored;
       socket.close(ignored);
-      connection_ended();
+      connection->abandon("the handshake failed: " + ec.message());
       return;
     }
     beast::get_lowest_layer(state->ws).expires_never();
-    error_code ignored;
     const auto fd = socket.release(ignored);
     set_close_on_exec(fd);
-    auto connection = make_connection(options, *this, fd);
-    {
-      std::lock_guard lock(connections_mutex);
-      join_finished();
-      connections.push_back(connection);
-    }
-    connection->open();
+    connection->attach(fd);
   });
 }
 

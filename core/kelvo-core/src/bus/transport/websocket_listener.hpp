@@ -71,8 +71,9 @@ private:
   std::vector<std::shared_ptr<WebSocketConnection>> touched_;
 };
 
-// on_open is called on the accept thread, in the order clients were upgraded; the others on the
-// connection's own thread.
+// on_open is called on the accept thread, in the order requests passed the gate, before the
+// handshake is answered; the others on the connection's own thread, but on_close on the accept
+// thread when the handshake then fails.
 struct ConnectionHandlers {
   std::function<void()> on_open;
   std::function<void(std::string text)> on_text;
@@ -106,7 +107,8 @@ struct ListenerOptions {
   // Returns a response to refuse the request with, or nothing to let the handshake go on.
   std::function<std::optional<HttpResponse>(const HttpRequest&)> gate;
   std::function<void(const std::string&)> warn;
-  // Called on the accept thread once the handshake is complete, before any frame is read.
+  // Called on the accept thread once the request has passed the gate, before the handshake is
+  // answered: what is sent to the connection from then on waits for the answer and follows it.
   std::function<ConnectionHandlers(std::shared_ptr<WebSocketConnection>)> on_connection;
 };
 

@@ -196,6 +196,35 @@ TEST(BusServer, ClientsAreNumberedAndTheOthersHearOfThem) {
   EXPECT_EQ(call(*second, "c", "test.whoami")["result"]["clientId"], "cl:3");
 }
 
+// A client that has read the answer to its handshake hears every broadcast sent after it. Each
+// client here is followed, the moment its handshake returns, by a broadcast from this thread,
+// which races the accept thread that registers the client; every client must hear its own and all
+// later ones.
+TEST(BusServer, AClientHearsEveryBroadcastSentOnceItsHandshakeWasAnswered) {
+  BusFixture bus;
+  bus.log_level = log::warning;
+  ASSERT_TRUE(bus.start());
+  constexpr int rounds = 5;
+  constexpr int clients = 40;
+  for (int round = 0; round < rounds && !::testing::Test::HasFailure(); ++round) {
+    std::vector<std::unique_ptr<kelvo::test::WsClient>> connected;
+    for (int k = 0; k < clients; ++k) {
+      connected.push_back(bus.connect());
+      bus.session.broadcast(Event{"test.marker", {{"n", k}}});
+    }
+    bus.session.broadcast(Event{"test.end", nullptr});
+    for (int k = 0; k < clients; ++k) {
+      std::vector<int> heard;
+      for (std::optional<json> frame; (frame = connected[k]->next_json()) && (*frame)["type"] != "test.end";) {
+        if ((*frame)["type"] == "test.marker") heard.push_back((*frame)["payload"]["n"]);
+      }
+      std::vector<int> sent;
+      for (int n = k; n < clients; ++n) sent.push_back(n);
+      EXPECT_EQ(heard, sent) << "round " << round << ", client " << k;
+    }
+  }
+}
+
 TEST(BusServer, FrameLimitsCloseWithTheirReasons) {
   BusFixture bus;
   ASSERT_TRUE(bus.start());
