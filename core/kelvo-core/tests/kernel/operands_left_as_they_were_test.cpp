@@ -1,6 +1,6 @@
 // A body's shape is shared with the states its document keeps for undo and rebuild, so an
-// operation that reads it must not widen a tolerance of it or add a curve to it: a kept state
-// would then differ from the same body built again, and the document from its own recipe.
+// operation given it must not widen a tolerance of it: a kept state would then differ from the
+// same body built again, and the document from its own recipe.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,7 +10,9 @@
 #include "kernel/geometry_digest.hpp"
 #include "kernel/plane_sections.hpp"
 #include "kernel/projection.hpp"
+#include "kernel/shell.hpp"
 #include "kernel/sweep.hpp"
+#include "kernel/thicken.hpp"
 #include "shape_probes.hpp"
 #include "test_regions.hpp"
 #include "test_shapes.hpp"
@@ -25,9 +27,9 @@ std::string digest_of(const Shape& shape) {
   return digest;
 }
 
-TEST(Operands, AreLeftAsTheyWereByWhatReadsThem) {
+TEST(Operations, LeaveTheShapesTheyAreGivenAsTheyWere) {
   // A cylinder of radius 1 along Z from the origin: its seam and the vertices of its rims lie at
-  // (1, 0, z), where every case below meets it.
+  // (1, 0, z), where the section and the sweep below meet it.
   const auto cylinder = [] { return test::wrapped(test::cylinder_shape(1, 4)); };
   const PlaneFrame through_seam{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
   const PlaneFrame at_seam{{1, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
@@ -51,6 +53,19 @@ TEST(Operands, AreLeftAsTheyWereByWhatReadsThem) {
          CombineHistory history;
          return !imprint_projection(sheet, above, {test::line_curve(0, 0, 20, 20)}, error, history).empty();
        }},
+      // The thick-solid builder widens every tolerance of what it is given, whatever its shape.
+      {"a shell opening one face", test::wrapped(test::box_shape(10, 20, 30)),
+       [](const Solid& body, KernelError& error) {
+         ElementHistory history;
+         return !shell_faces(body.shape, {0}, -1.0, {}, error, history).empty();
+       }},
+      {"a shell with a wall of its own", test::wrapped(test::box_shape(10, 20, 30)),
+       [](const Solid& body, KernelError& error) {
+         ElementHistory history;
+         return !shell_faces(body.shape, {0}, -1.0, {FaceWall{1, -2.0}}, error, history).empty();
+       }},
+      {"a thickened sheet", test::wrapped(test::sheet_shape(20)),
+       [](const Solid& sheet, KernelError& error) { return !thicken(sheet.shape, 1.0, error).empty(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
