@@ -1,9 +1,9 @@
 #include "kernel/projection.hpp"
 
 #include <BRepAlgoAPI_Splitter.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepProj_Projection.hxx>
 #include <BRep_Builder.hxx>
-#include <TopTools_ListOfShape.hxx>
 #include <TopoDS_Compound.hxx>
 
 #include "curves/curve_chain.hpp"
@@ -94,7 +94,11 @@ Solid imprint_unguarded(const Solid& sheet, const PlaneFrame& frame,
   const TopoDS_Wire wire = chain_curves_to_wire(frame, curves, "curves", "projection", error);
   if (wire.IsNull()) return {};
   const TopoDS_Shape& target = occt_shape(sheet.shape);
-  BRepProj_Projection projection(wire, target, to_dir(frame.normal));
+  // The projection widens tolerances of the shape it lands on where it meets its vertices and
+  // edges, and the sheet is shared with the states its document keeps: it lands on a copy of the
+  // topology, and the split below, run without touching its operands, cuts the sheet itself.
+  const TopoDS_Shape landing = BRepBuilderAPI_Copy(target, Standard_False, Standard_False).Shape();
+  BRepProj_Projection projection(wire, landing, to_dir(frame.normal));
   BRep_Builder builder;
   TopoDS_Compound landed;
   builder.MakeCompound(landed);
@@ -111,14 +115,7 @@ Solid imprint_unguarded(const Solid& sheet, const PlaneFrame& frame,
     return {};
   }
   BRepAlgoAPI_Splitter splitter;
-  TopTools_ListOfShape arguments;
-  arguments.Append(target);
-  TopTools_ListOfShape tools;
-  tools.Append(landed);
-  splitter.SetArguments(arguments);
-  splitter.SetTools(tools);
-  splitter.Build();
-  if (!splitter.IsDone()) {
+  if (!run_splitter(splitter, target, landed)) {
     error.set(kImprintNotSplit);
     return {};
   }

@@ -3,9 +3,18 @@
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRep_Builder.hxx>
 #include <BRepLib.hxx>
+#include <Standard_ConstructionError.hxx>
 #include <TopoDS_Solid.hxx>
 
+#include "kernel/tessellation.hpp"
+
 namespace kelvo::kernel {
+
+Shape thick_solid_operand(const Shape& body) {
+  Shape copy = deep_copy_shape(body);
+  if (!copy) throw Standard_ConstructionError("the body could not be copied");
+  return copy;
+}
 
 TopoDS_Shape offset_skin(BRepOffsetAPI_MakeOffsetShape& builder, const TopoDS_Shape& shape,
                          double distance) {

@@ -219,10 +219,11 @@ Solid shell_one_side(const Shape& body, const std::vector<std::uint64_t>& open_f
   }
   return run_guarded(
       [&]() -> Solid {
+        const Shape operand = thick_solid_operand(body);
         TopTools_ListOfShape closing;
-        for (const std::uint64_t face : open_faces) closing.Append(body_face(body, face));
+        for (const std::uint64_t face : open_faces) closing.Append(body_face(operand, face));
         BRepOffsetAPI_MakeThickSolid builder;
-        builder.MakeThickSolidByJoin(occt_shape(body), closing, thickness, kOffsetTolerance,
+        builder.MakeThickSolidByJoin(occt_shape(operand), closing, thickness, kOffsetTolerance,
                                      BRepOffset_Skin, Standard_True, Standard_False,
                                      GeomAbs_Intersection, Standard_False);
         builder.Build();
@@ -232,7 +233,7 @@ Solid shell_one_side(const Shape& body, const std::vector<std::uint64_t>& open_f
           return {};
         }
         Solid result = wrap_shape(answer);
-        if (history != nullptr) capture_thicken_history(builder, body, result.shape, *history);
+        if (history != nullptr) capture_thicken_history(builder, operand, result.shape, *history);
         return result;
       },
       [&](const Standard_Failure& failure) { return refuse_failure(error, failure); });
@@ -243,13 +244,14 @@ Solid shell_with_face_walls(const Shape& body, const std::vector<std::uint64_t>&
                             KernelError& error, ElementHistory* history) {
   return run_guarded(
       [&]() -> Solid {
+        const Shape operand = thick_solid_operand(body);
         BRepOffset_MakeOffset builder;
-        builder.Initialize(occt_shape(body), thickness, kOffsetTolerance, BRepOffset_Skin,
+        builder.Initialize(occt_shape(operand), thickness, kOffsetTolerance, BRepOffset_Skin,
                            Standard_True, Standard_False, GeomAbs_Intersection, Standard_True,
                            Standard_False);
-        for (const std::uint64_t face : open_faces) builder.AddFace(body_face(body, face));
+        for (const std::uint64_t face : open_faces) builder.AddFace(body_face(operand, face));
         for (const FaceWall& wall : walls) {
-          builder.SetOffsetOnFace(body_face(body, wall.face), wall.thickness);
+          builder.SetOffsetOnFace(body_face(operand, wall.face), wall.thickness);
         }
         builder.MakeThickSolid();
         const bool done = builder.IsDone();
@@ -259,7 +261,7 @@ Solid shell_with_face_walls(const Shape& body, const std::vector<std::uint64_t>&
           return {};
         }
         Solid result = wrap_shape(answer);
-        if (history != nullptr) capture_thicken_history(builder, body, result.shape, *history);
+        if (history != nullptr) capture_thicken_history(builder, operand, result.shape, *history);
         return result;
       },
       [&](const Standard_Failure& failure) { return refuse_failure(error, failure); });

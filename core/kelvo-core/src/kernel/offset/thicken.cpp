@@ -151,7 +151,8 @@ Solid thicken(const Shape& sheet, double thickness, KernelError& error, ElementH
   if (!check_length(std::abs(thickness), "thicken_thickness", error)) return {};
   return run_guarded(
       [&]() -> Solid {
-        const TopoDS_Shape& shape = occt_shape(sheet);
+        const Shape operand = thick_solid_operand(sheet);
+        const TopoDS_Shape& shape = occt_shape(operand);
         const std::vector<TopoDS_Shape> shells = shells_of(shape);
         if (shells.size() != 1 || BRep_Tool::IsClosed(shells.front())) {
           return thicken_shell_by_shell(shape, shells, thickness, error, history);
@@ -165,7 +166,7 @@ Solid thicken(const Shape& sheet, double thickness, KernelError& error, ElementH
         TopoDS_Shape wall = simple.Shape();
         if (!finish_wall(wall, error)) return {};
         Solid result = wrap_shape(wall);
-        if (history != nullptr) capture_thicken_history(simple, sheet, result.shape, *history);
+        if (history != nullptr) capture_thicken_history(simple, operand, result.shape, *history);
         return result;
       },
       [&](const Standard_Failure& failure) {

@@ -39,6 +39,9 @@ std::vector<Curve2d> section_curves(const TopoDS_Shape& shape, const PlaneFrame&
   BRepAlgoAPI_Section section(shape, gp_Pln(to_pnt(frame.origin), normal), Standard_False);
   section.ComputePCurveOn1(Standard_False);
   section.Approximation(Standard_False);
+  // The body is shared with the states its document keeps: a plane through its seam would
+  // otherwise widen the tolerances of the seam and its vertices in place.
+  section.SetNonDestructive(Standard_True);
   section.Build();
   if (!section.IsDone()) {
     error.set(kPlaneCutUnknown);

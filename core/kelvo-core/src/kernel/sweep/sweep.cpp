@@ -339,6 +339,8 @@ bool orient_path_to_profile(const TopoDS_Wire& path, const gp_Pln& plane,
   if (closed) {
     BRepAlgoAPI_Section section(path, plane, Standard_False);
     section.Approximation(Standard_True);
+    // A path of a body's edges is that body's own topology, which the section must not widen.
+    section.SetNonDestructive(Standard_True);
     section.Build();
     if (section.IsDone() && TopExp_Explorer(section.Shape(), TopAbs_VERTEX).More()) return true;
     error.kind = KernelError::Kind::path_misses_profile;

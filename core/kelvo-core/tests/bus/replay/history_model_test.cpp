@@ -743,6 +743,15 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
       {"Box1 changed under an undone hole that would meet nothing",
        then(hole_in_box_at_3, {undo, set_p1("1"), undo, undo, {"doc.redo", json::object()}, edit_box,
                                {"feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}}}, undo, undo})},
+      // The plane of Sketch1 holds Cylinder1's seam. Rolled back to Cylinder1, the document takes
+      // the state it kept of it, which must be Cylinder1 as built, not as the section left it.
+      {"Cylinder1 sectioned through its seam after Box2, then rolled back to",
+       {{"sketch.new", {{"plane", "XZ"}}},
+        {"body.cylinder", {{"radius", 1.0}, {"height", 4.0}, {"origin", {{"x", 36.0}, {"y", 0}, {"z", 0}}}}},
+        {"body.box",
+         {{"width", 3.0}, {"depth", 3.0}, {"height", 1.0}, {"origin", {{"x", 12.0}, {"y", 0}, {"z", 0}}}}},
+        {"sketch.section", {{"sketchId", "sk:1"}, {"bodies", {"bd:1"}}}},
+        {"feature.set_rollback", {{"to", "ft:1"}}}}},
   };
   for (const auto& [name, sent] : sessions) {
     std::size_t at = 0;

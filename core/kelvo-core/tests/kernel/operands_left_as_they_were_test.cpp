@@ -1,0 +1,80 @@
+// A body's shape is shared with the states its document keeps for undo and rebuild, so an
+// operation given it must not widen a tolerance of it: a kept state would then differ from the
+// same body built again, and the document from its own recipe.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kernel/geometry_digest.hpp"
+#include "kernel/plane_sections.hpp"
+#include "kernel/projection.hpp"
+#include "kernel/shell.hpp"
+#include "kernel/sweep.hpp"
+#include "kernel/thicken.hpp"
+#include "shape_probes.hpp"
+#include "test_regions.hpp"
+#include "test_shapes.hpp"
+
+namespace kelvo::kernel {
+namespace {
+
+std::string digest_of(const Shape& shape) {
+  KernelError error;
+  std::string digest = brep_digest({shape}, error);
+  EXPECT_FALSE(error.reports_failure()) << error.message;
+  return digest;
+}
+
+TEST(Operations, LeaveTheShapesTheyAreGivenAsTheyWere) {
+  // A cylinder of radius 1 along Z from the origin: its seam and the vertices of its rims lie at
+  // (1, 0, z), where the section and the sweep below meet it.
+  const auto cylinder = [] { return test::wrapped(test::cylinder_shape(1, 4)); };
+  const PlaneFrame through_seam{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+  const PlaneFrame at_seam{{1, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+  const PlaneFrame above{{0, 0, 5}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  struct Case {
+    const char* name;
+    Solid operand;
+    std::function<bool(const Solid&, KernelError&)> run;  // whether it answered
+  };
+  const std::vector<Case> cases{
+      {"a section whose plane holds the seam", cylinder(),
+       [&](const Solid& body, KernelError& error) { return !section_of(body, through_seam, error).empty(); }},
+      {"a sweep along a rim, its profile on the rim's vertex", cylinder(),
+       [&](const Solid& body, KernelError& error) {
+         const Region profile = test::region_on(at_seam, test::rectangle_loop(-0.2, -0.2, 0.4, 0.4));
+         const std::uint64_t rim = test::edge_near(body, {0, 0, 0});
+         return !sweep_along_edges(profile, body.shape, {rim}, {}, {}, error, nullptr).empty();
+       }},
+      {"an imprint from corner to corner", test::wrapped(test::sheet_shape(20)),
+       [&](const Solid& sheet, KernelError& error) {
+         CombineHistory history;
+         return !imprint_projection(sheet, above, {test::line_curve(0, 0, 20, 20)}, error, history).empty();
+       }},
+      // The thick-solid builder widens every tolerance of what it is given, whatever its shape.
+      {"a shell opening one face", test::wrapped(test::box_shape(10, 20, 30)),
+       [](const Solid& body, KernelError& error) {
+         ElementHistory history;
+         return !shell_faces(body.shape, {0}, -1.0, {}, error, history).empty();
+       }},
+      {"a shell with a wall of its own", test::wrapped(test::box_shape(10, 20, 30)),
+       [](const Solid& body, KernelError& error) {
+         ElementHistory history;
+         return !shell_faces(body.shape, {0}, -1.0, {FaceWall{1, -2.0}}, error, history).empty();
+       }},
+      {"a thickened sheet", test::wrapped(test::sheet_shape(20)),
+       [](const Solid& sheet, KernelError& error) { return !thicken(sheet.shape, 1.0, error).empty(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = digest_of(c.operand.shape);
+    KernelError error;
+    EXPECT_TRUE(c.run(c.operand, error)) << error.message;
+    EXPECT_EQ(digest_of(c.operand.shape), before);
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::kernel
