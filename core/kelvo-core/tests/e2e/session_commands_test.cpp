@@ -515,12 +515,18 @@ TEST_F(SessionCommands, TheLogTailIsThisProcesssRecordsOldestFirst) {
   EXPECT_EQ(tail["matched"], tail["lines"].size());
   EXPECT_TRUE(tail["lines"][0].get<std::string>().find("starting kelvo-core") != std::string::npos) << tail;
 
-  // One record: the newest, while the count still covers the whole file.
-  const json newest = ok(*client, "query.diagnostics", {{"lines", 1}})["result"];
-  ASSERT_EQ(newest["lines"].size(), 1u);
-  EXPECT_EQ(newest["matched"], tail["matched"].get<int>() + 1);
-  // At the time it read the file, the newest record was the previous call's answer.
-  EXPECT_NE(newest["lines"][0].get<std::string>().find(" query.diagnostics ok in "), std::string::npos) << newest;
+  // One record: the newest, while the count still covers the whole file. Sent before the answer to
+  // the command ahead of it arrives, so that command's line is still held when this one starts:
+  // the tail must show it all the same.
+  client->send(json{{"id", "ahead"}, {"cmd", "query.selection"}, {"args", json::object()}});
+  client->send(json{{"id", "newest"}, {"cmd", "query.diagnostics"}, {"args", {{"lines", 1}}}});
+  ASSERT_TRUE(client->reply_to("ahead"));
+  const std::optional<json> reply = client->reply_to("newest");
+  ASSERT_TRUE(reply);
+  const json newest = (*reply)["result"];
+  ASSERT_EQ(newest["lines"].size(), 1u) << *reply;
+  EXPECT_EQ(newest["matched"], tail["matched"].get<int>() + 2);
+  EXPECT_NE(newest["lines"][0].get<std::string>().find(" query.selection ok in "), std::string::npos) << newest;
   for (const json& lines : {json(0), json(1001), json("5")}) {
     EXPECT_EQ(refused(*client, "query.diagnostics", {{"lines", lines}})["code"], "SCHEMA_VALIDATION_FAILED");
   }

@@ -475,6 +475,7 @@ bool Server::Impl::flush(int timeout_ms) {
 
 void Server::Impl::teardown() {
   write_kept_log();
+  session.write_held_log = nullptr;
   session.render_router.shut_down();
   cancel_held();
   {

@@ -78,7 +78,9 @@ struct HeldCommand {
 
 struct Server::Impl {
   Impl(Registry& registry, Session& session, ServerOptions options)
-      : registry(registry), session(session), options(std::move(options)) {}
+      : registry(registry), session(session), options(std::move(options)) {
+    this->session.write_held_log = [this] { write_kept_log(); };
+  }
 
   // ---- Pause, rate limit and activity (main thread only) ----
   std::uint64_t held_total = 0;

@@ -30,6 +30,7 @@ Outcome core_log_query(Context& context) {
   filter.command_id = arguments.command_id.find(context.args).value_or("");
   // Ids restart at every launch and the file is shared by every core: one id means this process's.
   if (!filter.command_id.empty()) filter.pid = platform::current_pid();
+  if (session.write_held_log) session.write_held_log();
   log::ReadBackResult tail = log::read_back(session.log_file, filter);
 
   const bool has_file = !session.log_file.empty();

@@ -84,6 +84,9 @@ public:
   BuildInfo build;  // of the running program; empty where no program stands behind the session
   std::int32_t log_level = 1;      // 0 debug, 1 info, 2 warn, 3 error
   std::filesystem::path log_file;  // empty when no log file is written
+  // Hands the log the lines of finished commands the command thread still holds, so a reader of
+  // the file sees every command answered before its own; empty where no bus runs the session.
+  std::function<void()> write_held_log;
   // Empty in safe mode; the file also when no journal is kept.
   std::filesystem::path journal_folder;
   std::filesystem::path journal_file;
