@@ -1,4 +1,4 @@
-#include "pattern.hpp"
+#include "sketch/pattern.hpp"
 
 #include <cmath>
 
