@@ -1,6 +1,7 @@
 #include "commands/sketch/corner_edit.hpp"
 
 #include "commands/sketch/constraint_forms.hpp"
+#include "commands/sketch/derived_curve_edit.hpp"
 #include "commands/sketch/sketch_description.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "modelling/point_arguments.hpp"
@@ -92,31 +93,36 @@ bool cut_back_operands(sketch::Sketch& sketch, const CornerEdit& corner, const s
          sketch.set_curve_params(corner.curves[1], plan.second_params);
 }
 
-void rejoin_corner(sketch::Sketch& sketch, const CornerEdit& corner, const sketch::CornerOperands& plan,
-                   std::uint64_t added, bool starts_at_first, bool fillet, json& result) {
+bool both_construction(const sketch::Sketch& sketch, const CornerEdit& corner) {
+  return sketch.find_curve(corner.curves[0])->construction && sketch.find_curve(corner.curves[1])->construction;
+}
+
+Outcome finish_corner(Context& context, CornerEdit& corner, const sketch::CornerOperands& plan, std::uint64_t added,
+                      bool starts_at_first, bool fillet, json own_fields, const char* added_key, std::string label) {
   using namespace corner_edit_detail;
+  sketch::Sketch& sketch = *corner.cut.edit.copy;
   const sketch::RejoinedConstraints rejoined =
       sketch::rejoin_corner_constraints(sketch, moved_end(corner.curves[0], plan.first_at_end),
                                         moved_end(corner.curves[1], plan.second_at_end), added, starts_at_first, fillet);
-  result["removedConstraintIds"] = constraint_ids(sketch, rejoined.removed);
-  result["constraintIds"] = constraint_ids(sketch, rejoined.added);
-}
+  if (std::optional<Outcome> refused = refuse_non_finite_curves(sketch)) return std::move(*refused);
+  json result = {{"sketchId", sketch::sketch_id_text(sketch)},
+                 {"curveIds", {corner.texts[0], corner.texts[1]}},
+                 {"featureId", nullptr},
+                 {added_key, sketch::curve_id(sketch, added)},
+                 {"removedConstraintIds", constraint_ids(sketch, rejoined.removed)},
+                 {"constraintIds", constraint_ids(sketch, rejoined.added)},
+                 {"points", {cut_point_json(plan.first_new_end), cut_point_json(plan.second_new_end)}},
+                 {"ends", {end_word(plan.first_at_end), end_word(plan.second_at_end)}},
+                 {"at", {cut_point_json(plan.first_pick), cut_point_json(plan.second_pick)}},
+                 {"curveCount", sketch.curves.size()},
+                 {"tolerance", nullptr},
+                 {"curves", nullptr}};
+  result.update(own_fields);
+  if (!corner.cut.preview) return finish_derived_edit(context, corner.cut.edit, std::move(result), std::move(label));
 
-json corner_result(const sketch::Sketch& sketch, const CornerEdit& corner, const sketch::CornerOperands& plan) {
-  using namespace corner_edit_detail;
-  return {{"sketchId", sketch::sketch_id_text(sketch)},
-          {"curveIds", {corner.texts[0], corner.texts[1]}},
-          {"featureId", nullptr},
-          {"points", {cut_point_json(plan.first_new_end), cut_point_json(plan.second_new_end)}},
-          {"ends", {end_word(plan.first_at_end), end_word(plan.second_at_end)}},
-          {"at", {cut_point_json(plan.first_pick), cut_point_json(plan.second_pick)}},
-          {"curveCount", sketch.curves.size()},
-          {"tolerance", nullptr},
-          {"curves", nullptr}};
-}
-
-json corner_preview_curves(const sketch::Sketch& sketch, const CornerEdit& corner, std::uint64_t added,
-                           double tolerance) {
+  const double tolerance = preview_tolerance(corner.cut);
+  for (const char* key : {added_key, "constraintIds", "curveCount"}) result[key] = nullptr;
+  result["tolerance"] = tolerance;
   json records = json::array();
   for (const std::uint64_t curve : corner.curves) {
     records.push_back(polyline_to_json(sketch, *sketch.find_curve(curve), tolerance));
@@ -124,7 +130,8 @@ json corner_preview_curves(const sketch::Sketch& sketch, const CornerEdit& corne
   json made = polyline_to_json(sketch, *sketch.find_curve(added), tolerance);
   made["curveId"] = nullptr;
   records.push_back(std::move(made));
-  return records;
+  result["curves"] = std::move(records);
+  return Outcome::success(std::move(result));
 }
 
 }  // namespace kelvo::bus

@@ -56,15 +56,13 @@ Outcome corner_off_curve_refusal(const CornerWords& words, const CornerEdit& cor
 
 // Both curves cut back to their new ends; false when either is gone or refuses its parameters.
 bool cut_back_operands(sketch::Sketch& sketch, const CornerEdit& corner, const sketch::CornerOperands& plan);
-// Every constraint on the moved ends retired and the new curve tied to both, ids in `result`.
-void rejoin_corner(sketch::Sketch& sketch, const CornerEdit& corner, const sketch::CornerOperands& plan,
-                   std::uint64_t added, bool starts_at_first, bool fillet, json& result);
+// The corner curve is construction geometry only when both curves are.
+bool both_construction(const sketch::Sketch& sketch, const CornerEdit& corner);
 
-// The keys both replies share, `curves`, `tolerance`, `featureId` and `curveCount` included; a
-// preview's three records are written with the corner curve's id null and the real call's fields
-// that name new things null.
-json corner_result(const sketch::Sketch& sketch, const CornerEdit& corner, const sketch::CornerOperands& plan);
-json corner_preview_curves(const sketch::Sketch& sketch, const CornerEdit& corner, std::uint64_t added,
-                           double tolerance);
+// After the corner curve `added` was added: every constraint on the moved ends retired and the new
+// curve tied on (tangent as well for a fillet), then the reply with the command's own fields and
+// the new curve under `added_key` (null in a preview), and a real call stored as one step.
+Outcome finish_corner(Context& context, CornerEdit& corner, const sketch::CornerOperands& plan, std::uint64_t added,
+                      bool starts_at_first, bool fillet, json own_fields, const char* added_key, std::string label);
 
 }  // namespace kelvo::bus

@@ -50,6 +50,24 @@ Outcome finish_derived_edit(Context& context, SketchEdit& edit, json result, std
   return Outcome::success(std::move(result), {std::move(changed)});
 }
 
+bool whole_turns_of(double degrees) {
+  constexpr double kDegreesPerRadian = 57.29577951308232;
+  constexpr double kWholeTurn = 6.283185307179586;
+  const double m = std::fabs(std::fmod(degrees / kDegreesPerRadian, kWholeTurn));
+  return m < 1e-12 || kWholeTurn - m < 1e-12;
+}
+
+std::optional<Outcome> refuse_stray_key(const json& args, const std::vector<const char*>& keys,
+                                        const MessageTemplate& message, const MessageTemplate& hint,
+                                        const std::string& type) {
+  for (const char* key : keys) {
+    if (args.contains(key)) {
+      return Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, {{"key", key}, {"kind", type}}));
+    }
+  }
+  return std::nullopt;
+}
+
 std::string counted_curves_label(const std::string& verb, std::size_t count, const sketch::Sketch& sketch) {
   return verb + " " + counted_noun(count, "curve") + " in " + sketch.name;
 }

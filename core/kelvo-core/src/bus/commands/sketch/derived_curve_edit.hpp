@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bus/context.hpp"
 #include "bus/outcome.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "document/document.hpp"
 #include "kelvo/json.hpp"
+#include "kelvo/message_template.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::bus {
@@ -30,6 +32,14 @@ Outcome non_finite_refusal();
 // A derived edit's real call: the feature number reserved, `featureId` written into the result,
 // the copy stored as one step labelled `label`, and the result with one sketch.changed.
 Outcome finish_derived_edit(Context& context, SketchEdit& edit, json result, std::string label);
+
+// Within 1e-12 radians of a whole number of turns, zero included: a turn that moves nothing.
+bool whole_turns_of(double degrees);
+// The first of `keys` the arguments hold refused as not belonging to a motion of kind `type`
+// ({key, kind}), with the kind's own hint.
+std::optional<Outcome> refuse_stray_key(const json& args, const std::vector<const char*>& keys,
+                                        const MessageTemplate& message, const MessageTemplate& hint,
+                                        const std::string& type);
 
 // "Mirror 2 curves in Sketch1": the verb, the count of curves and the sketch's name.
 std::string counted_curves_label(const std::string& verb, std::size_t count, const sketch::Sketch& sketch);

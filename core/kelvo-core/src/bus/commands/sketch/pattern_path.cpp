@@ -145,17 +145,7 @@ std::optional<Outcome> pattern_path_frames(const sketch::Sketch& sketch, const j
     for (const feature::ChainMember& member : chain.members) {
       if (member.id == number) return Outcome::failure(named_twice, {{"text", text}}, {text});
     }
-    const sketch::SketchCurve* curve = sketch.find_curve(number);
-    const Vec2 start = sketch::curve_end_point(*curve, sketch::PointSelector::start);
-    const Vec2 end = sketch::curve_end_point(*curve, sketch::PointSelector::end);
-    feature::ChainMember member;
-    member.id = number;
-    member.text = sketch::curve_id(sketch, number);
-    member.curve = curve;
-    member.closed = sketch::curve_is_closed(*curve);
-    member.start = {start.x, start.y, 0.0};
-    member.end = {end.x, end.y, 0.0};
-    chain.members.push_back(std::move(member));
+    chain.members.push_back(sketch_chain_member(sketch, number));
   }
   const std::vector<std::string> all = chain_member_ids(chain);
   for (const feature::ChainMember& member : chain.members) {

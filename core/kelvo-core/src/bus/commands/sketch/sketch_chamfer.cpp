@@ -110,25 +110,11 @@ Outcome chamfer(Context& context) {
                               both);
   }
   if (!cut_back_operands(sketch, corner, plan)) return lookup_sketch(corner.cut.edit.sketch_id);
-  const bool construction =
-      sketch.find_curve(corner.curves[0])->construction && sketch.find_curve(corner.curves[1])->construction;
   const std::uint64_t line = sketch.add_line(plan.first_new_end.x, plan.first_new_end.y, plan.second_new_end.x,
-                                             plan.second_new_end.y, construction);
-  json result = corner_result(sketch, corner, plan);
-  rejoin_corner(sketch, corner, plan, line, true, false, result);
-  result["distances"] = {setbacks[0], setbacks[1]};
-  result["corner"] = cut_point_json(plan.corner);
-  result["lineId"] = sketch::curve_id(sketch, line);
-  if (std::optional<Outcome> refused = refuse_non_finite_curves(sketch)) return std::move(*refused);
-
-  if (corner.cut.preview) {
-    const double tolerance = preview_tolerance(corner.cut);
-    for (const char* key : {"lineId", "constraintIds", "curveCount"}) result[key] = nullptr;
-    result["tolerance"] = tolerance;
-    result["curves"] = corner_preview_curves(sketch, corner, line, tolerance);
-    return Outcome::success(std::move(result));
-  }
-  return finish_derived_edit(context, corner.cut.edit, std::move(result), "Chamfer a corner in " + sketch.name);
+                                             plan.second_new_end.y, both_construction(sketch, corner));
+  return finish_corner(context, corner, plan, line, true, false,
+                       {{"distances", {setbacks[0], setbacks[1]}}, {"corner", cut_point_json(plan.corner)}}, "lineId",
+                       "Chamfer a corner in " + sketch.name);
 }
 
 }  // namespace sketch_chamfer_detail

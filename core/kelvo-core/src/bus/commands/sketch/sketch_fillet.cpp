@@ -94,25 +94,11 @@ Outcome fillet(Context& context) {
       return Outcome::failure(radius_does_not_fit, words_args, both);
   }
   if (!cut_back_operands(sketch, corner, plan)) return lookup_sketch(corner.cut.edit.sketch_id);
-  const bool construction =
-      sketch.find_curve(corner.curves[0])->construction && sketch.find_curve(corner.curves[1])->construction;
-  const std::uint64_t arc =
-      sketch.add_arc(plan.centre.x, plan.centre.y, plan.radius, plan.start_angle, plan.end_angle, construction);
-  json result = corner_result(sketch, corner, plan);
-  rejoin_corner(sketch, corner, plan, arc, plan.starts_at_first, true, result);
-  result["radius"] = plan.radius;
-  result["center"] = cut_point_json(plan.centre);
-  result["arcId"] = sketch::curve_id(sketch, arc);
-  if (std::optional<Outcome> refused = refuse_non_finite_curves(sketch)) return std::move(*refused);
-
-  if (corner.cut.preview) {
-    const double tolerance = preview_tolerance(corner.cut);
-    for (const char* key : {"arcId", "constraintIds", "curveCount"}) result[key] = nullptr;
-    result["tolerance"] = tolerance;
-    result["curves"] = corner_preview_curves(sketch, corner, arc, tolerance);
-    return Outcome::success(std::move(result));
-  }
-  return finish_derived_edit(context, corner.cut.edit, std::move(result), "Fillet a corner in " + sketch.name);
+  const std::uint64_t arc = sketch.add_arc(plan.centre.x, plan.centre.y, plan.radius, plan.start_angle,
+                                           plan.end_angle, both_construction(sketch, corner));
+  return finish_corner(context, corner, plan, arc, plan.starts_at_first, true,
+                       {{"radius", plan.radius}, {"center", cut_point_json(plan.centre)}}, "arcId",
+                       "Fillet a corner in " + sketch.name);
 }
 
 }  // namespace sketch_fillet_detail

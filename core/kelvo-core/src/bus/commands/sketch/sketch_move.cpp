@@ -70,7 +70,6 @@ constexpr MessageTemplate repeat_hint{
     "a selection means."};
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
-constexpr double kWholeTurn = 6.283185307179586;
 
 struct SketchMoveArguments {
   TextField sketch_id = sketch_id_field();
@@ -112,12 +111,6 @@ struct SketchMoveArguments {
   SchemaField group{"group", group_schema()};
 };
 
-// Within 1e-12 radians of a whole number of turns, zero included.
-bool whole_turns_of(double degrees) {
-  const double m = std::fabs(std::fmod(degrees / kDegreesPerRadian, kWholeTurn));
-  return m < 1e-12 || kWholeTurn - m < 1e-12;
-}
-
 Outcome move(Context& context) {
   const SketchMoveArguments& fields = argument_fields<SketchMoveArguments>();
   CutEdit cut;
@@ -131,18 +124,14 @@ Outcome move(Context& context) {
   const sketch::PlacementKind kind = type == "rotate"  ? sketch::PlacementKind::rotate
                                      : type == "scale" ? sketch::PlacementKind::scale
                                                        : sketch::PlacementKind::translate;
-  struct Stray {
-    std::vector<const char*> keys;
-    const MessageTemplate* hint;
-  };
-  const Stray stray = kind == sketch::PlacementKind::rotate  ? Stray{{"delta", "factor"}, &stray_key_rotate}
-                      : kind == sketch::PlacementKind::scale ? Stray{{"delta", "angle"}, &stray_key_scale}
-                                                             : Stray{{"center", "angle", "factor"}, &stray_key_translate};
-  for (const char* key : stray.keys) {
-    if (args.contains(key)) {
-      return Outcome::failure(make_error(ErrorCode::invalid_argument, stray_key, *stray.hint,
-                                         {{"key", key}, {"kind", type}}));
-    }
+  const bool rotate = kind == sketch::PlacementKind::rotate, scale = kind == sketch::PlacementKind::scale;
+  if (std::optional<Outcome> refused =
+          refuse_stray_key(args,
+                           rotate  ? std::vector<const char*>{"delta", "factor"}
+                           : scale ? std::vector<const char*>{"delta", "angle"}
+                                   : std::vector<const char*>{"center", "angle", "factor"},
+                           stray_key, rotate ? stray_key_rotate : scale ? stray_key_scale : stray_key_translate, type)) {
+    return std::move(*refused);
   }
 
   const json* center = fields.center.find(args);

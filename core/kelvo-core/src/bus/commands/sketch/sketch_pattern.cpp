@@ -81,7 +81,6 @@ constexpr MessageTemplate repeat_hint{
     "Name each curve at most once. Patterning one curve twice in one call would make two copies at every instance."};
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
-constexpr double kWholeTurn = 6.283185307179586;
 constexpr double kSmallestFeature = 1e-6;
 constexpr std::uint64_t kMostCopies = 1000;
 
@@ -146,24 +145,6 @@ bool finite_placement(const sketch::Placement2d& placement) {
          std::isfinite(placement.factor);
 }
 
-// The first key of another type present, refused; nothing when there is none.
-std::optional<Outcome> refuse_stray_key(const json& args, PatternKind kind, const std::string& type) {
-  struct Stray {
-    std::vector<const char*> keys;
-    const MessageTemplate* hint;
-  };
-  const Stray stray = kind == PatternKind::path       ? Stray{{"direction", "center", "angle"}, &stray_key_path}
-                      : kind == PatternKind::circular ? Stray{{"spacing", "direction", "path", "orientation"}, &stray_key_circular}
-                                                      : Stray{{"center", "angle", "path", "orientation"}, &stray_key_rectangular};
-  for (const char* key : stray.keys) {
-    if (args.contains(key)) {
-      return Outcome::failure(make_error(ErrorCode::invalid_argument, stray_key, *stray.hint,
-                                         {{"key", key}, {"kind", type}}));
-    }
-  }
-  return std::nullopt;
-}
-
 Outcome pattern(Context& context) {
   const SketchPatternArguments& fields = argument_fields<SketchPatternArguments>();
   CutEdit cut;
@@ -177,7 +158,16 @@ Outcome pattern(Context& context) {
   const PatternKind kind = type == "circular" ? PatternKind::circular
                            : type == "path"   ? PatternKind::path
                                               : PatternKind::rectangular;
-  if (std::optional<Outcome> refused = refuse_stray_key(args, kind, type)) return std::move(*refused);
+  const bool path_kind = kind == PatternKind::path, circular = kind == PatternKind::circular;
+  if (std::optional<Outcome> refused =
+          refuse_stray_key(args,
+                           path_kind  ? std::vector<const char*>{"direction", "center", "angle"}
+                           : circular ? std::vector<const char*>{"spacing", "direction", "path", "orientation"}
+                                      : std::vector<const char*>{"center", "angle", "path", "orientation"},
+                           stray_key, path_kind ? stray_key_path : circular ? stray_key_circular : stray_key_rectangular,
+                           type)) {
+    return std::move(*refused);
+  }
 
   const std::int64_t sent_count = fields.count.find(args).value_or(0);
   const std::uint64_t count = sent_count > 0 ? static_cast<std::uint64_t>(sent_count) : 0;
@@ -198,12 +188,10 @@ Outcome pattern(Context& context) {
       if (*spacing < 0.0) return Outcome::failure(path_spacing_negative);
       if (*spacing < kSmallestFeature) return Outcome::failure(path_spacing_zero);
       break;
-    case PatternKind::circular: {
+    case PatternKind::circular:
       if (!center || !angle) return Outcome::failure(circular_needs);
-      const double m = std::fabs(std::fmod(*angle / kDegreesPerRadian, kWholeTurn));
-      if (m < 1e-12 || kWholeTurn - m < 1e-12) return Outcome::failure(whole_turns);
+      if (whole_turns_of(*angle)) return Outcome::failure(whole_turns);
       break;
-    }
     case PatternKind::rectangular:
       if (!spacing || !direction) return Outcome::failure(rectangular_needs);
       if (std::fabs(*spacing) < kSmallestFeature) return Outcome::failure(spacing_zero, {{"minimum", "0.000001"}});
