@@ -264,6 +264,13 @@ TEST_F(SketchDerivedEdits, MoveTurnsTheCurvesAndRewritesWhatTheMotionRespelled) 
   expect_xy(find("curves", "cu:1.3")["center"], 60, 50);
   EXPECT_EQ(slid["rewrittenConstraintIds"], json::array());
 
+  ok("sketch.constrain", on({{"constraints", {{{"type", "radius"}, {"curves", {"cu:1.3"}}, {"value", 5}}}}}));
+  const json grown = real("sketch.move", {{"curves", {"cu:1.3"}}, {"type", "scale"}, {"center", xy(60, 50)}, {"factor", 2}},
+                          "Scale 1 curve in Sketch1");
+  EXPECT_EQ(grown["rewrittenConstraintIds"], json({"cn:1.2"}));
+  EXPECT_EQ(find("constraints", "cn:1.2")["value"], 10);
+  EXPECT_EQ(find("curves", "cu:1.3")["radius"], 10);
+
   const json turn = {{"curves", {"cu:1.0"}}, {"type", "rotate"}, {"center", xy(0, 0)}};
   expect_refusals(
       "sketch.move",
@@ -309,6 +316,21 @@ TEST_F(SketchDerivedEdits, PatternStepsCopiesAndRefusesWhatItCannotPlace) {
                                                      {"path", {path[0]}}, {"orientation", "fixed"}, {"preview", true}}));
   ASSERT_EQ(along["curves"].size(), 4u);
   expect_points(along["curves"][3]["points"], {99, -45});
+
+  // Along a quarter circle the copy turns with the path unless it is kept fixed.
+  const json quarter = draw({{{"type", "arc"}, {"center", xy(0, 0)}, {"radius", 10}, {"startAngle", 0}, {"endAngle", 90}},
+                             line(10, 0, 12, 0)});
+  const json arc_walk = {{"curves", {quarter[1]}}, {"type", "path"}, {"count", 2}, {"spacing", 15.707963267948966},
+                         {"path", {quarter[0]}}};
+  expect_points(preview("sketch.pattern", arc_walk)["curves"][0]["points"], {0, 10, 0, 12});
+  json kept_parallel = arc_walk;
+  kept_parallel["orientation"] = "fixed";
+  expect_points(preview("sketch.pattern", kept_parallel)["curves"][0]["points"], {0, 10, 2, 10});
+  const json turned = preview("sketch.pattern", {{"curves", {"cu:1.0"}}, {"type", "circular"}, {"count", 4},
+                                                 {"center", xy(0, 0)}, {"angle", 90}, {"skipInstances", {2}}});
+  EXPECT_EQ(turned["instances"], json({1, 3}));
+  expect_points(turned["curves"][0]["points"], {0, 0, 0, 10});
+  expect_points(turned["curves"][1]["points"], {0, 0, 0, -10});
 
   expect_refusals(
       "sketch.pattern",
