@@ -30,7 +30,7 @@
 
 #include "sketch/curve_flattening.hpp"
 #include "curve_intersections.hpp"
-#include "offset.hpp"
+#include "sketch/offset.hpp"
 #include "sketch/sketch.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "corner_blend.hpp"
+#include "sketch/corner_blend.hpp"
 
 #include <cmath>
 #include <limits>
@@ -7,7 +7,7 @@
 #include "curve_intersections.hpp"
 #include "curve_tool_math.hpp"
 #include "kelvo/tolerance.hpp"
-#include "offset.hpp"
+#include "sketch/offset.hpp"
 #include "sketch/sketch_error.hpp"
 
 namespace kelvo::sketch {

@@ -1,4 +1,4 @@
-#include "mirror.hpp"
+#include "sketch/mirror.hpp"
 
 #include <cmath>
 

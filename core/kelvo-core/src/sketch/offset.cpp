@@ -1,4 +1,4 @@
-#include "offset.hpp"
+#include "sketch/offset.hpp"
 
 #include <cmath>
 #include <limits>

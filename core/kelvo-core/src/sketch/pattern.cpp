@@ -1,4 +1,4 @@
-#include "pattern.hpp"
+#include "sketch/pattern.hpp"
 
 #include <cmath>
 
@@ -7,8 +7,8 @@
 namespace kelvo::sketch {
 
 Placement2d pattern_translation(double spacing, double bearing, std::uint64_t instance) {
-  const double step = spacing * static_cast<double>(instance);
-  return translation2d(std::cos(bearing) * step, std::sin(bearing) * step);
+  const double j = static_cast<double>(instance);
+  return translation2d(std::cos(bearing) * spacing * j, std::sin(bearing) * spacing * j);
 }
 
 Placement2d pattern_rotation(Vec2 centre, double step_angle, std::uint64_t instance) {

@@ -1,4 +1,4 @@
-#include "corner_blend.hpp"
+#include "sketch/corner_blend.hpp"
 
 #include <gtest/gtest.h>
 

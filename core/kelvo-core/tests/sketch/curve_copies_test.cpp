@@ -4,8 +4,8 @@
 #include <string>
 
 #include "curve_tools_fixture.hpp"
-#include "mirror.hpp"
-#include "pattern.hpp"
+#include "sketch/mirror.hpp"
+#include "sketch/pattern.hpp"
 
 namespace kelvo::sketch {
 namespace {

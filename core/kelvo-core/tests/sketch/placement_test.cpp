@@ -1,4 +1,4 @@
-#include "placement.hpp"
+#include "sketch/placement.hpp"
 
 #include <gtest/gtest.h>
 

@@ -303,16 +303,7 @@ std::optional<Outcome> resolve_chain_curves(const doc::Document& document, const
     if (curve->kind == sketch::CurveKind::point) {
       return chain_refusal(chain_curve_is_point, role, {{"curve", text}}, {text});
     }
-    const Vec2 start = sketch::curve_end_point(*curve, sketch::PointSelector::start);
-    const Vec2 end = sketch::curve_end_point(*curve, sketch::PointSelector::end);
-    feature::ChainMember member;
-    member.id = number;
-    member.text = sketch::curve_id(sketch, number);
-    member.curve = curve;
-    member.closed = sketch::curve_is_closed(*curve);
-    member.start = {start.x, start.y, 0.0};
-    member.end = {end.x, end.y, 0.0};
-    chain.members.push_back(std::move(member));
+    chain.members.push_back(sketch_chain_member(sketch, number));
   }
   return std::nullopt;
 }
@@ -371,6 +362,20 @@ std::optional<Outcome> resolve_curve_chain(const doc::Document& document, const 
     return std::nullopt;
   }
   return order_curve_chain(chain, role, chain.order);
+}
+
+feature::ChainMember sketch_chain_member(const sketch::Sketch& sketch, std::uint64_t number) {
+  const sketch::SketchCurve* curve = sketch.find_curve(number);
+  const Vec2 start = sketch::curve_end_point(*curve, sketch::PointSelector::start);
+  const Vec2 end = sketch::curve_end_point(*curve, sketch::PointSelector::end);
+  feature::ChainMember member;
+  member.id = number;
+  member.text = sketch::curve_id(sketch, number);
+  member.curve = curve;
+  member.closed = sketch::curve_is_closed(*curve);
+  member.start = {start.x, start.y, 0.0};
+  member.end = {end.x, end.y, 0.0};
+  return member;
 }
 
 std::optional<Outcome> order_curve_chain(feature::CurveChain& chain, const ChainRole& role,

@@ -38,6 +38,9 @@ std::optional<Outcome> order_curve_chain(feature::CurveChain& chain, const Chain
 std::optional<Outcome> check_chain_travellable(const feature::CurveChain& chain, const ChainRole& role,
                                                std::vector<CurveGeometry>& geometries);
 
+// A member for curve `number` of the sketch (which holds it), its ends and closure read off the curve.
+feature::ChainMember sketch_chain_member(const sketch::Sketch& sketch, std::uint64_t number);
+
 // The members' id texts in the order they were named: the entities of a refusal about the chain.
 std::vector<std::string> chain_member_ids(const feature::CurveChain& chain);
 

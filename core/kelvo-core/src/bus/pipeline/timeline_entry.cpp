@@ -44,6 +44,11 @@ journal::Record command_record(const DocumentSlot& slot, const std::string& clie
     const auto& numbers = slot.document->issued_body_numbers();
     if (numbers.size() > before.body_count) record.bodies.assign(numbers.begin() + before.body_count, numbers.end());
   }
+  // The journal keeps the number too: a replay of a curve-deriving sketch edit from a record
+  // without one hands out none.
+  if (slot.document && slot.document->feature_numbers_issued() != before.feature_numbers) {
+    record.feature = slot.document->last_feature_number();
+  }
   record.refs = before.refs;
   for (const auto& [key, value] : outcome.labels) record.refs.emplace(key, value);
   if (outcome.recordExtra) record.stamp = *outcome.recordExtra;

@@ -221,6 +221,20 @@ json along(const json& line, double t) {
   const std::vector<double> p = line["params"];
   return {{"x", p[0] + t * (p[2] - p[0])}, {"y", p[1] + t * (p[3] - p[1])}};
 }
+// Two different lines of one sketch, with that sketch's id.
+std::optional<std::pair<PickedCurve, PickedCurve>> two_lines(const View& view, Rng& rng) {
+  const std::optional<PickedCurve> first = any_curve(view, rng);
+  if (!first) return std::nullopt;
+  std::vector<PickedCurve> others;
+  for (const json& sketch : view.model["sketches"]) {
+    if (sketch["id"] != first->sketch) continue;
+    for (const json& curve : sketch["curves"]) {
+      if (curve["kind"] == "line" && curve["id"] != first->curve["id"]) others.push_back({sketch["id"], curve});
+    }
+  }
+  if (others.empty()) return std::nullopt;
+  return std::make_pair(*first, others[pick(rng, others.size())]);
+}
 json sketch_line_args(double x0, double y0, double x1, double y1) {
   return {{"type", "line"}, {"start", {{"x", x0}, {"y", y0}}}, {"end", {{"x", x1}, {"y", y1}}}};
 }
@@ -387,6 +401,63 @@ const std::vector<Generator>& generators() {
          const std::optional<PickedCurve> linked = any_curve(view, rng, true);
          if (!linked) return std::vector<Sent>{};
          return std::vector<Sent>{{"sketch.unlink", {{"sketchId", linked->sketch}, {"curves", {linked->curve["id"]}}}}};
+       }},
+      {"fillet or chamfer a corner", 2,
+       [](View& view, Rng& rng) {
+         const auto lines = two_lines(view, rng);
+         if (!lines) return std::vector<Sent>{};
+         json args = {{"sketchId", lines->first.sketch},
+                      {"curves", {lines->first.curve["id"], lines->second.curve["id"]}},
+                      {"at", {along(lines->first.curve, 0.125), along(lines->second.curve, 0.875)}}};
+         if (pick(rng, 2) == 0) {
+           args["radius"] = 1;
+           return std::vector<Sent>{{"sketch.fillet", args}};
+         }
+         args["distances"] = {1, 2};
+         return std::vector<Sent>{{"sketch.chamfer", args}};
+       }},
+      {"mirror a line", 1,
+       [](View& view, Rng& rng) {
+         const auto lines = two_lines(view, rng);
+         if (!lines) return std::vector<Sent>{};
+         return std::vector<Sent>{{"sketch.mirror",
+                                   {{"sketchId", lines->first.sketch},
+                                    {"curves", {lines->first.curve["id"]}},
+                                    {"axis", lines->second.curve["id"]}}}};
+       }},
+      {"offset lines", 1,
+       [](View& view, Rng& rng) {
+         const auto lines = two_lines(view, rng);
+         if (!lines) return std::vector<Sent>{};
+         json args = {{"sketchId", lines->first.sketch},
+                      {"curves", {lines->first.curve["id"], lines->second.curve["id"]}},
+                      {"distance", pick(rng, 2) == 0 ? 1 : -1}};
+         if (pick(rng, 2) == 0) args["chain"] = true;
+         return std::vector<Sent>{{"sketch.offset", args}};
+       }},
+      {"move a line", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<PickedCurve> line = any_curve(view, rng);
+         if (!line) return std::vector<Sent>{};
+         json args = {{"sketchId", line->sketch}, {"curves", {line->curve["id"]}}};
+         if (pick(rng, 2) == 0) {
+           args.update({{"type", "translate"}, {"delta", {{"x", size(rng)}, {"y", 0}}}});
+         } else {
+           args.update({{"type", "rotate"}, {"center", {{"x", 0}, {"y", 0}}}, {"angle", 90}});
+         }
+         return std::vector<Sent>{{"sketch.move", args}};
+       }},
+      {"pattern a line", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<PickedCurve> line = any_curve(view, rng);
+         if (!line) return std::vector<Sent>{};
+         return std::vector<Sent>{{"sketch.pattern",
+                                   {{"sketchId", line->sketch},
+                                    {"curves", {line->curve["id"]}},
+                                    {"type", "rectangular"},
+                                    {"count", 2 + pick(rng, 3)},
+                                    {"spacing", size(rng)},
+                                    {"direction", 90}}}};
        }},
       {"reattach", 1,
        [](View& view, Rng& rng) {

@@ -15,12 +15,20 @@ NumberField cut_tolerance_field(std::string description) {
       {{"type", "number"}, {"minimum", 0.001}, {"maximum", 10}, {"description", std::move(description)}}, false);
 }
 
-std::optional<Outcome> begin_cut_edit(Context& context, const FlagField& preview, const NumberField& tolerance,
-                                      const TextField& curve, const MessageTemplate& tolerance_hint, CutEdit& cut) {
+std::optional<Outcome> begin_previewed_edit(Context& context, const FlagField& preview, const NumberField& tolerance,
+                                            const MessageTemplate& tolerance_hint, CutEdit& cut) {
   if (std::optional<Outcome> refused = begin_sketch_edit(context, cut.edit)) return refused;
   cut.preview = preview.read(context.args);
   if (!cut.preview && tolerance.present(context.args)) return tolerance_without_preview_refusal(tolerance_hint);
   cut.tolerance = tolerance.find(context.args);
+  return std::nullopt;
+}
+
+std::optional<Outcome> begin_cut_edit(Context& context, const FlagField& preview, const NumberField& tolerance,
+                                      const TextField& curve, const MessageTemplate& tolerance_hint, CutEdit& cut) {
+  if (std::optional<Outcome> refused = begin_previewed_edit(context, preview, tolerance, tolerance_hint, cut)) {
+    return refused;
+  }
   cut.text = curve.find(context.args).value_or("");
   Outcome refusal;
   if (!read_curve_id(*cut.edit.copy, cut.text, cut.curve, refusal)) return refusal;

@@ -34,8 +34,13 @@ struct CutEdit {
   std::string text;                 // the curve argument as sent
   std::uint64_t curve = 0;
 };
-// The common opening: the sketch, a tolerance refused without `preview` (with the command's own
-// hint), then the curve argument resolved. A refusal, or nothing with `cut` filled.
+// The opening every edit with a dry run shares: the sketch, then a tolerance refused without
+// `preview` (with the command's own hint). A refusal, or nothing with `cut.edit`, `cut.preview`
+// and `cut.tolerance` filled.
+std::optional<Outcome> begin_previewed_edit(Context& context, const FlagField& preview, const NumberField& tolerance,
+                                            const MessageTemplate& tolerance_hint, CutEdit& cut);
+// The opening of a cutting edit: begin_previewed_edit, then the curve argument resolved. A
+// refusal, or nothing with `cut` filled.
 std::optional<Outcome> begin_cut_edit(Context& context, const FlagField& preview, const NumberField& tolerance,
                                       const TextField& curve, const MessageTemplate& tolerance_hint, CutEdit& cut);
 // The tolerance a preview flattens at.

@@ -18,25 +18,16 @@ Outcome edit_curve_list(Context& context, const CurveListCommand& command) {
   const bool flag = command.arguments.flag && command.arguments.flag->read(context.args);
 
   std::vector<NamedCurve> accepted;
-  json curve_ids = json::array();
-  const json& names = command.arguments.curves.list(context.args);
-  for (const json& name : names) {
-    const std::string text = name.is_string() ? name.get<std::string>() : std::string();
-    std::uint64_t number = 0;
-    Outcome refusal;
-    if (!read_curve_id(sketch, text, number, refusal)) return refusal;
-    for (const NamedCurve& earlier : accepted) {
-      if (earlier.number == number) {
-        return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, curve_named_twice,
-                                                         command.repeat_hint, {{"text", text}}, {text}));
-      }
-    }
-    if (command.check) {
-      if (std::optional<Outcome> refused = command.check(*sketch.find_curve(number), text, flag)) return *refused;
-    }
-    accepted.push_back({number, text});
-    curve_ids.push_back(text);
+  NamedCurveCheck check;
+  if (command.check) {
+    check = [&](const sketch::SketchCurve& curve, const std::string& text) { return command.check(curve, text, flag); };
   }
+  if (std::optional<Outcome> refused =
+          resolve_named_curves(sketch, command.arguments.curves.list(context.args), command.repeat_hint, check, accepted)) {
+    return std::move(*refused);
+  }
+  json curve_ids = json::array();
+  for (const NamedCurve& curve : accepted) curve_ids.push_back(curve.text);
 
   json result = {{"sketchId", sketch::sketch_id_text(sketch)}, {"curveIds", std::move(curve_ids)}};
   const std::optional<std::string> label = command.apply(sketch, accepted, flag, result);
@@ -62,6 +53,29 @@ CurveListArguments::CurveListArguments(std::string curves_description, std::stri
 json CurveListArguments::schema() const {
   if (flag) return object_schema({sketch_id, curves, *flag, group});
   return object_schema({sketch_id, curves, group});
+}
+
+std::optional<Outcome> resolve_named_curves(const sketch::Sketch& sketch, const json& names,
+                                            const MessageTemplate& repeat_hint, const NamedCurveCheck& check,
+                                            std::vector<NamedCurve>& curves) {
+  using namespace curve_list_edit_detail;
+  for (const json& name : names) {
+    const std::string text = name.is_string() ? name.get<std::string>() : std::string();
+    std::uint64_t number = 0;
+    Outcome refusal;
+    if (!read_curve_id(sketch, text, number, refusal)) return refusal;
+    for (const NamedCurve& earlier : curves) {
+      if (earlier.number == number) {
+        return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, curve_named_twice, repeat_hint,
+                                                         {{"text", text}}, {text}));
+      }
+    }
+    if (check) {
+      if (std::optional<Outcome> refused = check(*sketch.find_curve(number), text)) return refused;
+    }
+    curves.push_back({number, text});
+  }
+  return std::nullopt;
 }
 
 std::string counted_noun(std::size_t count, std::string_view noun) {

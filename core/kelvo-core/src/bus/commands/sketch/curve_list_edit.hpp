@@ -51,6 +51,15 @@ struct CurveListCommand {
 
 Outcome edit_curve_list(Context& context, const CurveListCommand& command);
 
+// Per curve a list names: a refusal for a kind or a state the command does not take, or nothing.
+using NamedCurveCheck = std::function<std::optional<Outcome>(const sketch::SketchCurve& curve, const std::string& text)>;
+// Each entry resolved in order (an entry that is no text reads as ""), a curve named a second time
+// refused with "sketch.curves_names_twice" and the command's hint, then `check`; the first entry
+// that fails decides.
+std::optional<Outcome> resolve_named_curves(const sketch::Sketch& sketch, const json& names,
+                                            const MessageTemplate& repeat_hint, const NamedCurveCheck& check,
+                                            std::vector<NamedCurve>& curves);
+
 // "1 curve" or "2 curves": the count and the noun the labels need.
 std::string counted_noun(std::size_t count, std::string_view noun);
 

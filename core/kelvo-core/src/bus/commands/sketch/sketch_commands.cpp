@@ -26,7 +26,13 @@
   command(sketch_reattach)             \
   command(sketch_unlink)               \
   command(sketch_project)              \
-  command(sketch_section)
+  command(sketch_section)              \
+  command(sketch_fillet)               \
+  command(sketch_chamfer)              \
+  command(sketch_mirror)               \
+  command(sketch_offset)               \
+  command(sketch_move)                 \
+  command(sketch_pattern)
 
 namespace kelvo::bus {
 

@@ -58,8 +58,13 @@ std::optional<Outcome> begin_sketch_edit(Context& context, SketchEdit& edit) {
   return std::nullopt;
 }
 
-bool store_sketch_edit(Context& context, SketchEdit& edit, std::string label) {
-  return edit.document->edit_sketch(std::move(*edit.copy), context.step<doc::SketchEditStep>(std::move(label)));
+bool store_sketch_edit(Context& context, SketchEdit& edit, std::string label, std::uint64_t feature) {
+  doc::SketchEditStep step = context.step<doc::SketchEditStep>(std::move(label));
+  if (feature != 0) {
+    step.feature_number = feature;
+    step.args = context.args;
+  }
+  return edit.document->edit_sketch(std::move(*edit.copy), std::move(step));
 }
 
 bool read_curve_id(const sketch::Sketch& sketch, std::string_view text, std::uint64_t& curve, Outcome& refusal) {
@@ -134,6 +139,16 @@ json point2_schema(std::string description) {
           {"properties",
            {{"x", coordinate_schema("Millimetres along the sketch plane's X axis.")},
             {"y", coordinate_schema("Millimetres along the sketch plane's Y axis.")}}},
+          {"required", {"x", "y"}},
+          {"additionalProperties", false}};
+}
+
+json centre_point_schema(std::string description) {
+  return {{"type", "object"},
+          {"description", std::move(description)},
+          {"properties",
+           {{"x", {{"type", "number"}, {"description", "Millimetres along the sketch's X."}}},
+            {"y", {{"type", "number"}, {"description", "Millimetres along the sketch's Y."}}}}},
           {"required", {"x", "y"}},
           {"additionalProperties", false}};
 }

@@ -29,9 +29,10 @@ struct SketchEdit {
 // The no-document or the unknown-sketch refusal; nothing, with `edit` filled, otherwise.
 std::optional<Outcome> begin_sketch_edit(Context& context, SketchEdit& edit);
 // The copy replaces the stored sketch as one undo step of `command`, labelled `label`, for the
-// calling client and the `group` argument. False when the sketch is no longer stored: the caller
-// answers lookup_sketch(edit.sketch_id).
-bool store_sketch_edit(Context& context, SketchEdit& edit, std::string label);
+// calling client and the `group` argument; with a feature number, the step also records the edit
+// as that timeline feature, with the arguments as received. False when the sketch is no longer
+// stored: the caller answers lookup_sketch(edit.sketch_id).
+bool store_sketch_edit(Context& context, SketchEdit& edit, std::string label, std::uint64_t feature = 0);
 
 // The curve of `sketch` that the id text names. False with the refusal in `refusal`.
 bool read_curve_id(const sketch::Sketch& sketch, std::string_view text, std::uint64_t& curve, Outcome& refusal);
@@ -49,6 +50,9 @@ bool split_spline_parameters(const sketch::ShapeCurve& curve, std::vector<Vec2>&
 Outcome tolerance_without_preview_refusal(const MessageTemplate& hint);
 // A point in the sketch plane: x and y required, each a coordinate in millimetres.
 json point2_schema(std::string description);
+// A fixed point of a motion (the centre a move or a pattern turns about): x and y required, each a
+// number without bounds.
+json centre_point_schema(std::string description);
 
 // Names for the faces and the edges of a tool body that came without any: "sweep:" and the index
 // in six digits, one name a list.

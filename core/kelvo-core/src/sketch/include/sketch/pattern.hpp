@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "placement.hpp"
+#include "sketch/placement.hpp"
 
 namespace kelvo::sketch {
 

@@ -1,0 +1,75 @@
+#include "commands/sketch/derived_curve_edit.hpp"
+
+#include <cmath>
+
+#include "bus/command_def.hpp"
+#include "commands/sketch/curve_list_edit.hpp"
+#include "modelling/entity_lookups.hpp"
+#include "modelling/point_arguments.hpp"
+
+namespace kelvo::bus {
+namespace derived_curve_edit_detail {
+
+constexpr Refusal not_finite{
+    ErrorCode::invalid_argument, "sketch.result_not_finite",
+    "That edit would give a curve a number too large to store.",
+    "The arguments multiply out past what a coordinate can hold \u2014 a huge spacing over many instances, or a "
+    "point very far out turned about another. Use smaller values; nothing was changed."};
+
+bool all_finite(const std::vector<double>& values) {
+  for (const double value : values) {
+    if (!std::isfinite(value)) return false;
+  }
+  return true;
+}
+
+}  // namespace derived_curve_edit_detail
+
+std::uint64_t reserve_derived_feature_number(const Context& context, doc::Document& document) {
+  if (document.replay_unnumbered_derivation()) return 0;
+  if (!context.command || !context.command->derives_curves) return 0;
+  return document.next_entity_number();
+}
+
+std::optional<Outcome> refuse_non_finite_curves(const sketch::Sketch& sketch) {
+  using namespace derived_curve_edit_detail;
+  for (const sketch::SketchCurve& curve : sketch.curves) {
+    if (all_finite(curve.params) && (!curve.spline || all_finite(curve.spline->fit_points))) continue;
+    return non_finite_refusal();
+  }
+  return std::nullopt;
+}
+
+Outcome non_finite_refusal() { return Outcome::failure(derived_curve_edit_detail::not_finite); }
+
+Outcome finish_derived_edit(Context& context, SketchEdit& edit, json result, std::string label) {
+  const std::uint64_t feature = reserve_derived_feature_number(context, *edit.document);
+  result["featureId"] = feature_id_or_null(feature);
+  Event changed = sketch_changed_event(*edit.copy);
+  if (!store_sketch_edit(context, edit, std::move(label), feature)) return lookup_sketch(edit.sketch_id);
+  return Outcome::success(std::move(result), {std::move(changed)});
+}
+
+bool whole_turns_of(double degrees) {
+  constexpr double kDegreesPerRadian = 57.29577951308232;
+  constexpr double kWholeTurn = 6.283185307179586;
+  const double m = std::fabs(std::fmod(degrees / kDegreesPerRadian, kWholeTurn));
+  return m < 1e-12 || kWholeTurn - m < 1e-12;
+}
+
+std::optional<Outcome> refuse_stray_key(const json& args, const std::vector<const char*>& keys,
+                                        const MessageTemplate& message, const MessageTemplate& hint,
+                                        const std::string& type) {
+  for (const char* key : keys) {
+    if (args.contains(key)) {
+      return Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, {{"key", key}, {"kind", type}}));
+    }
+  }
+  return std::nullopt;
+}
+
+std::string counted_curves_label(const std::string& verb, std::size_t count, const sketch::Sketch& sketch) {
+  return verb + " " + counted_noun(count, "curve") + " in " + sketch.name;
+}
+
+}  // namespace kelvo::bus
