@@ -135,6 +135,13 @@ TEST(PictureDecoding, DamagedFilesAreRefusedNeverCrashOrRunAway) {
   EXPECT_EQ(reason.key, "image.undecodable");
   EXPECT_EQ(reason.args["decoder"], "outofmem") << "the budget, not the machine, ended it";
 
+  // A valid file of two thousand whole-picture scans would hold the thread for minutes at full size.
+  std::string sentence;
+  EXPECT_FALSE(decode_picture_rgb(test::many_scan_jpeg(16, 16), 16, 16, sentence));
+  EXPECT_EQ(sentence, "The image could not be decoded - the file is damaged, or is stored in a way Kelvo does not read "
+                      "(the decoder said: too many scans).");
+  EXPECT_TRUE(decode_picture_rgb(test::ramp_jpeg(16, 16, 3, true), 16, 16, sentence)) << sentence;
+
   std::mt19937_64 random(46);
   const std::vector<std::pair<std::string, std::string>> files = {
       {"png", test::ramp_png(37, 23, 4)},

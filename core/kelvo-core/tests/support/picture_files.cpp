@@ -64,8 +64,10 @@ std::string png_density_chunk(std::uint32_t x, std::uint32_t y, std::uint8_t uni
   return be32(x) + be32(y) + std::string(1, static_cast<char>(unit));
 }
 
-std::string jpeg_file(int width, int height, int channels, const std::vector<std::uint8_t>& pixels, int quality,
-                      bool progressive) {
+namespace {
+
+std::string compress(int width, int height, int channels, const std::vector<std::uint8_t>& pixels, int quality,
+                     bool progressive, const std::vector<jpeg_scan_info>& scans) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -80,6 +82,10 @@ std::string jpeg_file(int width, int height, int channels, const std::vector<std
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
   if (progressive) jpeg_simple_progression(&info);
+  if (!scans.empty()) {
+    info.scan_info = scans.data();
+    info.num_scans = static_cast<int>(scans.size());
+  }
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + std::size_t(info.next_scanline) * width * channels);
@@ -90,6 +96,34 @@ std::string jpeg_file(int width, int height, int channels, const std::vector<std
   jpeg_destroy_compress(&info);
   std::free(buffer);
   return out;
+}
+
+}  // namespace
+
+std::string jpeg_file(int width, int height, int channels, const std::vector<std::uint8_t>& pixels, int quality,
+                      bool progressive) {
+  return compress(width, height, channels, pixels, quality, progressive, {});
+}
+
+std::string many_scan_jpeg(int width, int height) {
+  // Each coefficient first at its top bit (10), then refined one bit a scan down to 0.
+  constexpr int kTopBit = 10;
+  std::vector<jpeg_scan_info> scans;
+  const auto bits = [&](jpeg_scan_info scan) {
+    scan.Ah = 0;
+    scan.Al = kTopBit;
+    scans.push_back(scan);
+    for (int bit = kTopBit; bit > 0; --bit) {
+      scan.Ah = bit;
+      scan.Al = bit - 1;
+      scans.push_back(scan);
+    }
+  };
+  bits({3, {0, 1, 2, 0}, 0, 0, 0, 0});
+  for (int component = 0; component < 3; ++component) {
+    for (int k = 1; k < 64; ++k) bits({1, {component, 0, 0, 0}, k, k, 0, 0});
+  }
+  return compress(width, height, 3, ramp(width, height, 3), 90, false, scans);
 }
 
 std::string ramp_jpeg(int width, int height, int channels, bool progressive) {

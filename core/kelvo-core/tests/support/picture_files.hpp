@@ -20,6 +20,9 @@ std::string png_density_chunk(std::uint32_t x, std::uint32_t y, std::uint8_t uni
 std::string jpeg_file(int width, int height, int channels, const std::vector<std::uint8_t>& pixels, int quality = 90,
                       bool progressive = false);
 std::string ramp_jpeg(int width, int height, int channels = 3, bool progressive = false);
+// A valid progressive colour JPEG of every scan its format allows: each coefficient of each
+// component sent a bit at a time, over two thousand scans.
+std::string many_scan_jpeg(int width, int height);
 // The JFIF segment's density: unit 0 (none), 1 (per inch) or 2 (per centimetre).
 std::string with_jfif_density(std::string jpeg, std::uint8_t unit, std::uint16_t x, std::uint16_t y);
 
