@@ -81,6 +81,12 @@ TEST(PictureDecoding, PixelsAreFlattenedOntoWhiteAtTheirStoredValues) {
   EXPECT_EQ(colour->width, 2u);
   EXPECT_EQ(colour->height, 1u);
 
+  // Transparency stated by a chunk rather than a channel: grey 10 is the transparent value.
+  const std::string keyed = test::with_png_chunk(test::png_file(2, 1, 1, {10, 20}), "tRNS", std::string("\0\x0a", 2));
+  grey = decode_picture_grey(keyed, 2, 1, reason);
+  ASSERT_TRUE(grey) << reason.text;
+  EXPECT_EQ(grey->pixels, (std::vector<std::uint8_t>{255, 20}));
+
   // Without alpha, values pass through; colour turns grey by the decoder's own weights.
   const std::vector<std::uint8_t> stored{0, 50, 200, 255, 30, 60, 90, 120, 150, 180, 210, 240};
   grey = decode_picture_grey(test::png_file(4, 3, 1, stored), 4, 3, reason);
