@@ -162,6 +162,9 @@ TEST_F(CanvasCommands, ACanvasReadsBackWholeAndMovesOnlyWhenItsPlacementChanges)
                                        {{"id", "cv:01"}}, {"cv:01"}},
                                       {"capitals", {{"canvas", "CV:1"}}, "UNKNOWN_ENTITY", "entity.unknown_canvas",
                                        {{"id", "CV:1"}}, {"CV:1"}},
+                                      // Every command says so when an id is of another kind.
+                                      {"a reference mesh's id", {{"canvas", "rm:1"}}, "INVALID_ARGUMENT",
+                                       "wrong_kind.other_kind", nullptr, {"rm:1"}},
                                   });
 
   expect_refusals("doc.set_canvas_frame",
