@@ -53,10 +53,14 @@ constexpr const char* kSupportHint =
     "Send support as an object holding exactly one of plane (XY, XZ or YZ), face (e.g. \"fc:1.5\") or "
     "constructionPlane (e.g. \"pl:1\") - e.g. support: {\"plane\": \"XY\"}.";
 
+json source_schema(const PictureFormat& format) {
+  return import_source_schema(format.name, format.extension_text, "", "image", "image");
+}
+
 struct ImportCanvasArguments {
   explicit ImportCanvasArguments(const PictureFormat& format)
-      : path("path", import_source_schema(format.name, format.extension_text, "", "image", "image")["path"]),
-        content("content", import_source_schema(format.name, format.extension_text, "", "image", "image")["content"]),
+      : path("path", source_schema(format)["path"]),
+        content("content", source_schema(format)["content"]),
         name("name",
              "What to call the canvas and the timeline step. Defaults to the file's own name; a content import has "
              "none, so send one to get a readable browser row."),
@@ -184,13 +188,21 @@ Outcome import_canvas(Context& context, const PictureFormat& format) {
   }
   placement.rotation = fields.rotation.read(args);
   placement.flip = fields.flip.read(args);
+  // A replay never reads the file again: it finds the bytes, and the name they came under, here.
+  std::optional<json> recorded;
+  if (fields.path.present(args)) {
+    recorded = args;
+    recorded->erase("path");
+    (*recorded)["content"] = base64url_encode(source.fileBytes);
+    if (!source.sourceName.empty()) (*recorded)["name"] = source.sourceName;
+  }
   doc::CanvasDraft draft = context.step<doc::CanvasDraft>();
   draft.format = std::string(format.key);
-  draft.picture = source.fileBytes;
+  draft.picture = std::move(source.fileBytes);
   draft.width_px = header->width;
   draft.height_px = header->height;
   draft.placement = std::move(placement);
-  draft.name = source.sourceName;
+  draft.name = std::move(source.sourceName);
   const std::uint64_t number = document.add_canvas(std::move(draft));
   const std::string id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::canvas, number));
   const doc::Canvas* canvas = document.find_canvas(id);
@@ -198,14 +210,7 @@ Outcome import_canvas(Context& context, const PictureFormat& format) {
   reply["canvasId"] = id;
   reply["name"] = canvas->name;
   Outcome outcome = Outcome::success(std::move(reply), {Event{"geometry.changed", json::object()}});
-  // A replay never reads the file again: it finds the bytes, and the name they came under, here.
-  if (fields.path.present(args)) {
-    json recorded = args;
-    recorded.erase("path");
-    recorded["content"] = base64url_encode(source.fileBytes);
-    if (!source.sourceName.empty()) recorded["name"] = source.sourceName;
-    outcome.recordedArgs = std::move(recorded);
-  }
+  outcome.recordedArgs = std::move(recorded);
   return outcome;
 }
 
