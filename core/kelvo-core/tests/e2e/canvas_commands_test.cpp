@@ -19,7 +19,9 @@ protected:
 TEST_F(CanvasCommands, PicturesImportCalibratedAsOneStepEachAndReplayWithoutTheirFiles) {
   start();
   const std::string png = test::ramp_png(400, 300);
-  EXPECT_EQ(error_of("import.png", png_args(png))["messageId"], "doc.none_open.short");
+  const json none = error_of("import.png", png_args(png));
+  EXPECT_EQ(none["messageId"], "doc.none_open.short");
+  EXPECT_EQ(none["hintId"], "doc.none_open.hint");
   EXPECT_EQ(error_of("query.canvas", {{"canvas", "cv:1"}})["messageId"], "doc.none_open.short");
   ok("doc.new");
   const std::size_t steps = history_steps();
