@@ -62,6 +62,27 @@ void release_all() {
   while (budget.live) budget_free(budget.live + 1);
 }
 
+std::uint64_t be32(std::string_view bytes, std::uint64_t at) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// Whether the picture may hold transparency: an alpha channel by its colour type, or a tRNS chunk
+// before its pixel data (which is the only place the decoder takes one). When it cannot, the decoder
+// is asked for the result's own channels and nothing is left to flatten.
+bool may_be_transparent(std::string_view bytes) {
+  if (bytes.size() < 26) return true;
+  const unsigned char colour_type = static_cast<unsigned char>(bytes[25]);
+  if (colour_type == 4 || colour_type == 6) return true;
+  for (std::uint64_t at = 8; at + 8 <= bytes.size(); at += be32(bytes, at) + 12) {
+    const std::string_view type = bytes.substr(at + 4, 4);
+    if (type == "tRNS") return true;
+    if (type == "IDAT" || type == "IEND") return false;
+  }
+  return true;
+}
+
 }  // namespace png_pixels_detail
 }  // namespace kelvo::picture
 
@@ -119,10 +140,11 @@ PixelDecode decode_png_pixels(std::string_view bytes, std::uint32_t width, std::
   // conversion), the compressed data gathered from its chunks, and a fixed margin.
   const std::size_t pixels = std::size_t{width} * height;
   budget = Budget{3 * 8 * pixels + bytes.size() + (std::size_t{64} << 20), nullptr};
+  const int channels = may_be_transparent(bytes) ? colours + 1 : colours;
   stbi_uc* decoded = nullptr;
   int decoded_width = 0, decoded_height = 0;
   try {
-    decoded = stbi_load_from_memory(data, length, &decoded_width, &decoded_height, &stored, colours + 1);
+    decoded = stbi_load_from_memory(data, length, &decoded_width, &decoded_height, &stored, channels);
   } catch (const AssertionFailed&) {
     release_all();
     result.phrase = "damaged data";
@@ -142,8 +164,12 @@ PixelDecode decode_png_pixels(std::string_view bytes, std::uint32_t width, std::
     result.height = decoded_height;
     return result;
   }
-  out.resize(pixels * static_cast<std::size_t>(colours));
-  flatten_onto_white(decoded, pixels, colours, out.data());
+  if (channels == colours) {
+    out.assign(decoded, decoded + pixels * static_cast<std::size_t>(colours));
+  } else {
+    out.resize(pixels * static_cast<std::size_t>(colours));
+    flatten_onto_white(decoded, pixels, colours, out.data());
+  }
   stbi_image_free(decoded);
   result.status = PixelDecode::decoded;
   return result;
