@@ -193,6 +193,11 @@ Outcome unknown_base_plane_refusal(std::string_view id) {
   return unknown_entity_of(unknown_base_plane, id);
 }
 
+Outcome unknown_canvas_refusal(std::string_view id) {
+  using namespace entity_lookups_detail;
+  return unknown_entity_of(unknown_canvas, id);
+}
+
 Outcome unknown_construction_plane_refusal(std::string_view id) {
   using namespace entity_lookups_detail;
   return unknown_entity_of(unknown_construction_plane, id);
@@ -264,7 +269,7 @@ std::optional<Outcome> missing_entity_refusal(const doc::Document& document, doc
                                text);
     case K::canvas:
       if (document.find_canvas(text)) return std::nullopt;
-      return missing(unknown_canvas);
+      return unknown_canvas_refusal(text);
     case K::component:
       if (document.find_component(text)) return std::nullopt;
       return missing(unknown_component);

@@ -34,6 +34,7 @@ Outcome unknown_base_plane_refusal(std::string_view id);
 Outcome unknown_construction_plane_refusal(std::string_view id);
 Outcome unknown_construction_point_refusal(std::string_view id);
 Outcome lookup_sketch(std::string_view id);
+Outcome unknown_canvas_refusal(std::string_view id);
 // A body id that names no body, with the hint that ids change when features are deleted.
 Outcome unknown_body_requery_refusal(std::string_view id);
 // A face, edge, corner or sketch curve id (`text`) whose owner (`owner_id`, "bd:1", "sk:2") does not

@@ -50,6 +50,12 @@ struct RecordLookup<doc::CoordinateSystem> {
   static Outcome unknown(std::string_view id) { return unknown_coordinate_system_refusal(id); }
 };
 
+template <>
+struct RecordLookup<doc::Canvas> {
+  static const doc::Canvas* find(const doc::Document& document, std::string_view id) { return document.find_canvas(id); }
+  static Outcome unknown(std::string_view id) { return unknown_canvas_refusal(id); }
+};
+
 // Exactly one of the two is set.
 template <typename Record>
 struct Found {

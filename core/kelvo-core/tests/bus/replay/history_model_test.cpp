@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/base64.hpp"
 #include "bus/bus_server.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
@@ -102,6 +103,16 @@ json document_state(const DocumentSlot& slot) {
                         {"next", sketch.next_curve_number},
                         {"curves", std::move(curves)}});
   }
+  json canvases = json::array();
+  for (const doc::Canvas& canvas : document.canvases()) {
+    const doc::CanvasFrame& placement = canvas.placement;
+    canvases.push_back({{"id", canvas.id},
+                        {"name", canvas.name},
+                        {"bytes", canvas.picture.size()},
+                        {"placement",
+                         {placement.mm_per_pixel, placement.calibration, sketch::base_plane_name(placement.support.plane),
+                          placement.origin_u, placement.origin_v, placement.rotation, placement.flip}}});
+  }
   json steps = json::array();
   for (const doc::UndoStep& step : document.undo_steps()) {
     steps.push_back({{"step", step.step}, {"command", step.command}, {"label", step.label}});
@@ -112,6 +123,7 @@ json document_state(const DocumentSlot& slot) {
           {"bodies", std::move(bodies)},
           {"digest", failure.reports_failure() ? failure.message : std::move(digest)},
           {"sketches", std::move(sketches)},
+          {"canvases", std::move(canvases)},
           {"steps", std::move(steps)},
           {"undoPosition", document.undo_position()},
           {"revision", document.revision()},
@@ -509,6 +521,33 @@ const std::vector<Generator>& generators() {
          json args = {{"body", (*body)["id"]}};
          if (pick(rng, 3) == 0) args["maxHoleEdges"] = 3;
          return std::vector<Sent>{{"feature.repair_mesh", args}};
+       }},
+      {"import a picture", 1,
+       [](View&, Rng& rng) {
+         // The import reads the header alone: a PNG's signature and header chunk are a whole picture to it.
+         const auto be32 = [](std::uint64_t value) {
+           return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                              static_cast<char>(value >> 8), static_cast<char>(value)};
+         };
+         const std::string header = std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(1 + pick(rng, 400)) +
+                                    be32(1 + pick(rng, 300)) + std::string("\x08\x02\0\0\0", 5) + be32(0);
+         json args = {{"content", base64url_encode(header)}, {"support", {{"plane", pick(rng, 2) == 0 ? "XY" : "XZ"}}}};
+         if (pick(rng, 2) == 0) args["mmPerPixel"] = 0.25 * size(rng);
+         return std::vector<Sent>{{"import.png", args}};
+       }},
+      {"place a canvas", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<json> canvas = any_of(view.model["canvases"].get<std::vector<json>>(), rng);
+         if (!canvas) return std::vector<Sent>{};
+         json args = {{"canvas", (*canvas)["id"]}};
+         switch (pick(rng, 4)) {
+           case 0: args["rotation"] = 15.0 * static_cast<double>(pick(rng, 3)); break;
+           case 1: args["flip"] = pick(rng, 2) == 0; break;
+           case 2: args["mmPerPixel"] = size(rng); break;
+           default: args["support"] = {{"plane", pick(rng, 2) == 0 ? "YZ" : "XY"}}; args["origin"] = {size(rng), 0}; break;
+         }
+         if (pick(rng, 3) == 0) args["group"] = "canvas";
+         return std::vector<Sent>{{"doc.set_canvas_frame", args}};
        }},
       {"undo", 4, [](View&, Rng&) { return std::vector<Sent>{{"doc.undo", json::object()}}; }},
       {"redo", 3, [](View&, Rng&) { return std::vector<Sent>{{"doc.redo", json::object()}}; }},

@@ -55,17 +55,18 @@ std::string file_stem(const fs::path& path) { return path_to_utf8(path.filename(
 
 }  // namespace file_arguments_detail
 
-json import_source_schema(std::string_view format, std::string_view phrase, std::string_view name_description) {
+json import_source_schema(std::string_view format, std::string_view phrase, std::string_view name_description,
+                          std::string_view noun, std::string_view held) {
   const std::string kind(format);
   return {{"path",
            {{"type", "string"},
-            {"description", "Absolute path of the " + kind + " file to read, conventionally ending " +
+            {"description", "Absolute path of the " + kind + " " + std::string(noun) + " to read, conventionally ending " +
                                 std::string(phrase) + ". Send this or content, never both."}}},
           {"content",
            {{"type", "string"},
             {"description", "The " + kind +
-                                " file's bytes, base64 - either alphabet, padding optional. For a caller that has the "
-                                "drawing in hand and no file on this machine. Send this or path, never both."}}},
+                                " file's bytes, base64 - either alphabet, padding optional. For a caller that has the " +
+                                std::string(held) + " in hand and no file on this machine. Send this or path, never both."}}},
           {"name", {{"type", "string"}, {"description", std::string(name_description)}}}};
 }
 

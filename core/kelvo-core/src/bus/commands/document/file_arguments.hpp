@@ -24,8 +24,10 @@ struct ImportSource {
 inline constexpr std::size_t import_file_cap = (std::size_t{1} << 31) - 1;
 
 // The `path`, `content` and `name` properties of an import, for the caller's `properties`.
-// `format` names the kind of file ("DXF"), `phrase` follows "conventionally ending " (".dxf").
-json import_source_schema(std::string_view format, std::string_view phrase, std::string_view name_description);
+// `format` names the kind of file ("DXF"), `phrase` follows "conventionally ending " (".dxf"); the
+// path names a `noun` of that format, which a caller without a file has in hand as `held`.
+json import_source_schema(std::string_view format, std::string_view phrase, std::string_view name_description,
+                          std::string_view noun = "file", std::string_view held = "drawing");
 // Exactly one of `path` and `content` (present, whatever its value).
 std::optional<Outcome> check_import_source(const json& args, std::string_view format);
 // `extension` is named in the path hints; `accepted` are the extensions (lower case, no dot) the

@@ -1,0 +1,144 @@
+#include "picture_files.hpp"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include <jpeglib.h>
+#include <zlib.h>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#define STBI_WRITE_NO_STDIO
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace kelvo::test {
+namespace {
+
+void append(void* context, void* data, int size) {
+  static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+std::string be32(std::uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+          static_cast<char>(value)};
+}
+
+std::vector<std::uint8_t> ramp(int width, int height, int channels) {
+  std::vector<std::uint8_t> pixels;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < channels; ++c) pixels.push_back(static_cast<std::uint8_t>((x * 255 / width + y * (c + 1)) & 255));
+    }
+  }
+  return pixels;
+}
+
+}  // namespace
+
+std::string png_file(int width, int height, int channels, const std::vector<std::uint8_t>& pixels) {
+  std::string out;
+  if (!stbi_write_png_to_func(append, &out, width, height, channels, pixels.data(), width * channels)) {
+    throw std::runtime_error("png_file: the writer refused");
+  }
+  return out;
+}
+
+std::string ramp_png(int width, int height, int channels) {
+  return png_file(width, height, channels, ramp(width, height, channels));
+}
+
+std::string with_png_chunk(const std::string& png, const std::string& type, const std::string& data) {
+  std::string chunk = be32(static_cast<std::uint32_t>(data.size())) + type + data;
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(chunk.data() + 4), static_cast<uInt>(chunk.size() - 4));
+  chunk += be32(static_cast<std::uint32_t>(crc));
+  std::string out = png;
+  out.insert(33, chunk);  // signature 8, header chunk 25
+  return out;
+}
+
+std::string png_density_chunk(std::uint32_t x, std::uint32_t y, std::uint8_t unit) {
+  return be32(x) + be32(y) + std::string(1, static_cast<char>(unit));
+}
+
+namespace {
+
+std::string compress(int width, int height, int channels, const std::vector<std::uint8_t>& pixels, int quality,
+                     bool progressive, const std::vector<jpeg_scan_info>& scans) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = channels;
+  info.in_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
+  if (!scans.empty()) {
+    info.scan_info = scans.data();
+    info.num_scans = static_cast<int>(scans.size());
+  }
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + std::size_t(info.next_scanline) * width * channels);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::string out(reinterpret_cast<const char*>(buffer), size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return out;
+}
+
+}  // namespace
+
+std::string jpeg_file(int width, int height, int channels, const std::vector<std::uint8_t>& pixels, int quality,
+                      bool progressive) {
+  return compress(width, height, channels, pixels, quality, progressive, {});
+}
+
+std::string many_scan_jpeg(int width, int height) {
+  // Each coefficient first at its top bit (10), then refined one bit a scan down to 0.
+  constexpr int kTopBit = 10;
+  std::vector<jpeg_scan_info> scans;
+  const auto bits = [&](jpeg_scan_info scan) {
+    scan.Ah = 0;
+    scan.Al = kTopBit;
+    scans.push_back(scan);
+    for (int bit = kTopBit; bit > 0; --bit) {
+      scan.Ah = bit;
+      scan.Al = bit - 1;
+      scans.push_back(scan);
+    }
+  };
+  bits({3, {0, 1, 2, 0}, 0, 0, 0, 0});
+  for (int component = 0; component < 3; ++component) {
+    for (int k = 1; k < 64; ++k) bits({1, {component, 0, 0, 0}, k, k, 0, 0});
+  }
+  return compress(width, height, 3, ramp(width, height, 3), 90, false, scans);
+}
+
+std::string ramp_jpeg(int width, int height, int channels, bool progressive) {
+  return jpeg_file(width, height, channels, ramp(width, height, channels), 90, progressive);
+}
+
+std::string with_jfif_density(std::string jpeg, std::uint8_t unit, std::uint16_t x, std::uint16_t y) {
+  // SOI, then the JFIF segment: marker 2, length 2, "JFIF\0" 5, version 2, unit, densities.
+  if (jpeg.compare(6, 5, std::string("JFIF\0", 5)) != 0) throw std::runtime_error("with_jfif_density: no JFIF segment");
+  jpeg[13] = static_cast<char>(unit);
+  jpeg[14] = static_cast<char>(x >> 8);
+  jpeg[15] = static_cast<char>(x);
+  jpeg[16] = static_cast<char>(y >> 8);
+  jpeg[17] = static_cast<char>(y);
+  return jpeg;
+}
+
+}  // namespace kelvo::test

@@ -1,0 +1,29 @@
+#pragma once
+// Picture files made in memory for the tests: PNGs and JPEGs of given pixels, and the density
+// chunks and segments spliced into them.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvo::test {
+
+// `pixels` holds width x height x channels bytes, top row first; channels 1 to 4 (grey, grey and
+// alpha, colour, colour and alpha).
+std::string png_file(int width, int height, int channels, const std::vector<std::uint8_t>& pixels);
+// A PNG of a plain picture: grey ramps across and down.
+std::string ramp_png(int width, int height, int channels = 3);
+// The chunk with its checksum, placed right after the header chunk.
+std::string with_png_chunk(const std::string& png, const std::string& type, const std::string& data);
+std::string png_density_chunk(std::uint32_t x, std::uint32_t y, std::uint8_t unit);
+
+// channels 1 or 3; quality 1 to 100; `progressive` writes the picture in several scans.
+std::string jpeg_file(int width, int height, int channels, const std::vector<std::uint8_t>& pixels, int quality = 90,
+                      bool progressive = false);
+std::string ramp_jpeg(int width, int height, int channels = 3, bool progressive = false);
+// A valid progressive colour JPEG of every scan its format allows: each coefficient of each
+// component sent a bit at a time, over two thousand scans.
+std::string many_scan_jpeg(int width, int height);
+// The JFIF segment's density: unit 0 (none), 1 (per inch) or 2 (per centimetre).
+std::string with_jfif_density(std::string jpeg, std::uint8_t unit, std::uint16_t x, std::uint16_t y);
+
+}  // namespace kelvo::test
