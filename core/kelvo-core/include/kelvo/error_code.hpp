@@ -14,6 +14,7 @@
   code(config_unreadable, "CONFIG_UNREADABLE")                     \
   code(document_unreadable, "DOCUMENT_UNREADABLE")                 \
   code(file_locked, "FILE_LOCKED")                                 \
+  code(import_failed, "IMPORT_FAILED")                             \
   code(invalid_argument, "INVALID_ARGUMENT")                       \
   code(invalid_constraint, "INVALID_CONSTRAINT")                   \
   code(invalid_cursor, "INVALID_CURSOR")                           \

@@ -16,6 +16,8 @@ namespace refusals_detail {
 
 constexpr Refusal none_open{ErrorCode::no_document, "doc.none_open", "There is no open document to act on.",
                             "Create one with doc.new, or open one with doc.open."};
+constexpr MessageTemplate none_open_short{"doc.none_open.short", "There is no open document."};
+constexpr MessageTemplate none_open_hint{"doc.none_open.hint", "Create one with doc.new, or open one with doc.open."};
 
 constexpr MessageTemplate cursor_hint{"page_cursor.commands.hint",
                                       "Call query.commands again with no cursor to start a fresh page sequence."};
@@ -101,6 +103,11 @@ std::string capitalise_first(std::string text) {
 Outcome refuse_no_document() {
   using namespace refusals_detail;
   return Outcome::failure(none_open);
+}
+
+Outcome refuse_no_document_short() {
+  using namespace refusals_detail;
+  return Outcome::failure(make_error(ErrorCode::no_document, none_open_short, none_open_hint, json::object()));
 }
 
 Outcome invalid_argument_text_refusal(std::string message, std::string hint) {

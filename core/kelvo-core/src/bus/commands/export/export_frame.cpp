@@ -20,8 +20,6 @@ namespace export_frame_detail {
 
 namespace fs = std::filesystem;
 
-constexpr Refusal none_open{ErrorCode::no_document, "doc.none_open.short", "There is no open document.",
-                            "Create one with doc.new, or open one with doc.open."};
 constexpr MessageTemplate not_exact_all{
     "not_exact.all_bodies",
     "{id} is a {representation, select, mesh {mesh} subdiv {subdiv} field {field} other {non-exact}} body - it holds "
@@ -98,7 +96,7 @@ ExportTarget read_export_arguments(Context& context, const ExportCommonFields& f
   const json& args = context.args;
   const DocumentSlot& slot = context.document_slot();
   if (!slot.document) {
-    target.refusal = Outcome::failure(none_open);
+    target.refusal = refuse_no_document_short();
     return target;
   }
   if ((target.refusal = check_path_or_preview(args, preview, settings.extension_key))) return target;
