@@ -5,11 +5,7 @@
 // import.stl of a million triangles beside the kernel's STL reader (bytes per second of the file).
 #include <benchmark/benchmark.h>
 
-#include <BRepAlgoAPI_Cut.hxx>
-#include <BRepPrimAPI_MakeBox.hxx>
-#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BinTools.hxx>
-#include <gp_Ax2.hxx>
 
 #include <cmath>
 #include <istream>
@@ -19,9 +15,9 @@
 
 #include "base/base64.hpp"
 #include "command_path.hpp"
+#include "hundred_blocks.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "kernel/mesh_exchange.hpp"
-#include "shape/shape_impl.hpp"
 
 namespace {
 
@@ -30,23 +26,7 @@ namespace kernel = kelvo::kernel;
 using kelvo::json;
 using kelvo::bench::CommandPath;
 
-// 100 blocks of 10 faces each: four holes drilled through a 20 x 20 x 10 block.
-const std::vector<kernel::Shape>& hundred_bodies() {
-  static const std::vector<kernel::Shape> bodies = [] {
-    std::vector<kernel::Shape> made;
-    for (int i = 0; i < 100; ++i) {
-      const gp_Pnt corner(30.0 * (i % 10), 30.0 * (i / 10), 0.0);
-      TopoDS_Shape block = BRepPrimAPI_MakeBox(corner, 20, 20, 10).Shape();
-      for (int hole = 0; hole < 4; ++hole) {
-        const gp_Pnt centre(corner.X() + 5 + 10 * (hole % 2), corner.Y() + 5 + 10 * (hole / 2), -1);
-        block = BRepAlgoAPI_Cut(block, BRepPrimAPI_MakeCylinder(gp_Ax2(centre, gp_Dir(0, 0, 1)), 2, 12).Shape()).Shape();
-      }
-      made.push_back(kernel::wrap_shape(block).shape);
-    }
-    return made;
-  }();
-  return bodies;
-}
+const std::vector<kernel::Shape>& hundred_bodies() { return kelvo::bench::hundred_blocks(); }
 
 struct Files {
   std::string step;

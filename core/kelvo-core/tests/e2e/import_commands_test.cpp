@@ -266,8 +266,13 @@ TEST_F(ImportCommands, MeshFilesBecomeReferenceMeshesMeasuredAtTheScaleSent) {
   EXPECT_EQ(three["boundingBox"]["max"], xyz(4, 6, 8));
   EXPECT_FALSE(three.contains("skippedFacets"));
 
+  // Larger than a saved document could keep: a file of zeros, never parsed.
+  test::write_text(out("huge.stl"), "");
+  fs::resize_file(out("huge.stl"), (std::uintmax_t{96} << 20) + 1);
   expect_refusals("import.stl",
                   {
+                      {"too large to keep", {{"path", out("huge.stl")}}, "INVALID_ARGUMENT",
+                       "import.file_too_large_to_keep", {{"size", (96 << 20) + 1}, {"limit", 96 << 20}}},
                       {"both", {{"path", out("cube.stl")}, {"content", "AA"}}, "INVALID_ARGUMENT",
                        "import_source.path_xor_content", {{"both", "yes"}, {"format", "STL"}}},
                       {"no scale", {{"content", "AA"}, {"scale", 0}}, "SCHEMA_VALIDATION_FAILED"},

@@ -58,8 +58,6 @@ CommandDef query_copy() {
       .readOnly = true,
       .handler = copy,
       .command_class = CommandClass::other,
-      // A body that is not exact is refused by the body list in the copy's own words.
-      .representations = Representations::any,
   };
 }
 

@@ -4,6 +4,7 @@
 #include "base/base64.hpp"
 #include "bus/context.hpp"
 #include "bus/document_slot.hpp"
+#include "commands/document/document_file.hpp"
 #include "commands/document/file_arguments.hpp"
 #include "commands/import/import_commands.hpp"
 #include "document/body.hpp"
@@ -31,6 +32,11 @@ constexpr Refusal bodies_not_added{
 constexpr Refusal scale_not_positive{ErrorCode::invalid_argument, "import.scale_must_greater_zero",
                                      "scale must be greater than zero.",
                                      "Send 1 for a file already in millimetres, or 25.4 for one written in inches."};
+constexpr Refusal too_large_to_keep{
+    ErrorCode::invalid_argument, "import.file_too_large_to_keep",
+    "That file is {size} bytes. A document keeps the bytes of what it imported, so that it opens without the file, "
+    "and keeps at most {limit} of them in one import.",
+    "Split the model into smaller files, or export it from the program that made it at a coarser tolerance."};
 constexpr MessageTemplate no_solid{"import_file.no_solid", "That file contains no solid geometry."};
 constexpr MessageTemplate irrelevant_hint{
     "import_file.irrelevant.hint",
@@ -48,6 +54,19 @@ constexpr MessageTemplate unknown_reference_mesh{"entity.unknown_reference_mesh"
                                                  "No reference mesh {id} exists in this document."};
 
 constexpr double default_heal_tolerance = 0.01;
+// The bytes travel as base64 in the document's records, a third larger; kept to half of what a
+// document file may hold, a saved document with an import in it still opens.
+constexpr std::size_t kept_import_cap = kMaxDocumentFileBytes / 2 / 4 * 3;
+
+// The source read, or the refusal: the import bytes must fit in the document that keeps them.
+std::optional<Outcome> read_kept_source(const json& args, const ImportFormat& format, ImportSource& source) {
+  if (std::optional<Outcome> refused =
+          read_import_source(args, format.accepted.front(), format.accepted, format.name, source)) {
+    return refused;
+  }
+  if (source.fileBytes.size() <= kept_import_cap) return std::nullopt;
+  return Outcome::failure(too_large_to_keep, {{"size", source.fileBytes.size()}, {"limit", kept_import_cap}});
+}
 
 json source_property(const json& properties, const char* name) { return properties.at(name); }
 
@@ -183,10 +202,7 @@ Outcome import_exact_bodies(Context& context, const ImportFormat& format, const 
   Resolved placement = resolve_occurrence_argument(context);
   if (placement.refusal) return std::move(*placement.refusal);
   ImportSource source;
-  if (std::optional<Outcome> refused =
-          read_import_source(args, format.accepted.front(), format.accepted, format.name, source)) {
-    return std::move(*refused);
-  }
+  if (std::optional<Outcome> refused = read_kept_source(args, format, source)) return std::move(*refused);
 
   kernel::KernelError error;
   kernel::ImportedSolids read = reader(source.fileBytes, options, error);
@@ -235,10 +251,7 @@ Outcome import_reference_mesh(Context& context, const ImportFormat& format, cons
   const double scale = fields.scale.read(args);
   if (!(scale > 0)) return Outcome::failure(scale_not_positive);
   ImportSource source;
-  if (std::optional<Outcome> refused =
-          read_import_source(args, format.accepted.front(), format.accepted, format.name, source)) {
-    return std::move(*refused);
-  }
+  if (std::optional<Outcome> refused = read_kept_source(args, format, source)) return std::move(*refused);
 
   kernel::KernelError error;
   kernel::ImportedMesh mesh = reader(source.fileBytes, error);
