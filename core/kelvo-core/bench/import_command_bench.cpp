@@ -2,7 +2,8 @@
 // decoded, the reader, the bodies added as one step, the reply), each beside what it wraps: import.step
 // of 100 drilled blocks beside the kernel's STEP reader on the same bytes; feature.paste of the
 // same 100 beside the kernel's clipboard reader and beside Open CASCADE's bare shape reader; and
-// import.stl of a million triangles beside the kernel's STL reader (bytes per second of the file).
+// import.stl of a million triangles beside the kernel's STL reader, the copy of its arguments and the
+// decoding of its content (bytes per second of the file).
 #include <benchmark/benchmark.h>
 
 #include <BinTools.hxx>
@@ -148,6 +149,26 @@ void BM_ReadStl(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files().stl.size()));
 }
 
+// What the command adds to the reader for a file of this size: the in-process path's copy of the
+// arguments, and the content's base64 decoded.
+void BM_CopyStlArguments(benchmark::State& state) {
+  const json args = {{"content", kelvo::base64url_encode(files().stl)}};
+  for (auto _ : state) {
+    json copy = args;
+    benchmark::DoNotOptimize(copy);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files().stl.size()));
+}
+
+void BM_DecodeStlContent(benchmark::State& state) {
+  const std::string content = kelvo::base64url_encode(files().stl);
+  for (auto _ : state) {
+    std::optional<std::string> bytes = kelvo::base64_decode(content);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files().stl.size()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_ImportStepCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -157,3 +178,5 @@ BENCHMARK(BM_PasteBodies)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareBinToolsRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportStlCommand)->Arg(0)->Arg(1)->ArgNames({"preview"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadStl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyStlArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeStlContent)->Unit(benchmark::kMillisecond)->UseRealTime();
