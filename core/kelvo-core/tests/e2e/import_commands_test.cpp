@@ -400,6 +400,9 @@ TEST_F(ImportCommands, CopiedBodiesPasteAsNewBodiesAndForeignBytesAreRefused) {
           {"a placement that is none", {{"content", content}, {"occurrence", "oc:9"}}, "UNKNOWN_ENTITY",
            "placement.not_found"},
       });
+  // The forged count reaches the shape reader, which runs out of memory inside the kernel's guard.
+  const json forged_error = error_of("feature.paste", {{"content", base64url_encode(forged)}});
+  EXPECT_EQ(forged_error["messageArgs"]["reason"]["messageId"], "kernel.refused_paste") << forged_error;
   const json empty = error_of("feature.paste", {{"content", ""}});
   EXPECT_EQ(empty["messageArgs"]["reason"]["messageId"], "kernel.nothing_paste_clipboard_holds_no") << empty;
 
