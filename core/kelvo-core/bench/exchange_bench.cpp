@@ -35,6 +35,7 @@
 #include <stdexcept>
 
 #include "exchange/exchange_guard.hpp"
+#include "hundred_blocks.hpp"
 #include "exchange/three_mf_walk.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "kernel/exchange_scratch.hpp"
@@ -51,23 +52,7 @@ using kernel::Lib3mfHandle;
 
 constexpr double kTolerance = 0.05;
 
-const std::vector<kernel::Shape>& hundred_bodies() {
-  static const std::vector<kernel::Shape> bodies = [] {
-    std::vector<kernel::Shape> made;
-    for (int i = 0; i < 100; ++i) {
-      const gp_Pnt corner(30.0 * (i % 10), 30.0 * (i / 10), 0.0);
-      TopoDS_Shape block = BRepPrimAPI_MakeBox(corner, 20, 20, 10).Shape();
-      for (int hole = 0; hole < 4; ++hole) {
-        const gp_Pnt centre(corner.X() + 5 + 10 * (hole % 2), corner.Y() + 5 + 10 * (hole / 2), -1);
-        block = BRepAlgoAPI_Cut(block, BRepPrimAPI_MakeCylinder(gp_Ax2(centre, gp_Dir(0, 0, 1)), 2, 12).Shape()).Shape();
-      }
-      made.push_back(kernel::wrap_shape(block).shape);
-      if (made.back().face_count() != 10) throw std::logic_error("a benchmark block lost its 10 faces");
-    }
-    return made;
-  }();
-  return bodies;
-}
+const std::vector<kernel::Shape>& hundred_bodies() { return kelvo::bench::hundred_blocks(); }
 
 const std::string& hundred_bodies_step() {
   static const std::string bytes = [] {

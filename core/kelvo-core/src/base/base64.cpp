@@ -1,6 +1,7 @@
 #include "base/base64.hpp"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 
 #include "base/discovery.hpp"
@@ -24,25 +25,25 @@ constexpr std::array<int, 256> decode_table = make_decode_table();
 
 }  // namespace
 
+// Both directions write into a buffer sized once: imports and pastes carry whole files this way.
 std::string base64url_encode(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    out += url_alphabet[at(i) >> 2];
-    out += url_alphabet[((at(i) & 0x03) << 4) | (at(i + 1) >> 4)];
-    out += url_alphabet[((at(i + 1) & 0x0f) << 2) | (at(i + 2) >> 6)];
-    out += url_alphabet[at(i + 2) & 0x3f];
+  const std::size_t whole = bytes.size() / 3;
+  const std::size_t left = bytes.size() - 3 * whole;
+  std::string out(4 * whole + (left == 0 ? 0 : left + 1), '\0');
+  char* to = out.data();
+  const auto* from = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (std::size_t group = 0; group < whole; ++group, from += 3) {
+    const std::uint32_t bits = (std::uint32_t{from[0]} << 16) | (std::uint32_t{from[1]} << 8) | from[2];
+    *to++ = url_alphabet[bits >> 18];
+    *to++ = url_alphabet[(bits >> 12) & 0x3f];
+    *to++ = url_alphabet[(bits >> 6) & 0x3f];
+    *to++ = url_alphabet[bits & 0x3f];
   }
-  std::size_t left = bytes.size() - i;
-  if (left == 1) {
-    out += url_alphabet[at(i) >> 2];
-    out += url_alphabet[(at(i) & 0x03) << 4];
-  } else if (left == 2) {
-    out += url_alphabet[at(i) >> 2];
-    out += url_alphabet[((at(i) & 0x03) << 4) | (at(i + 1) >> 4)];
-    out += url_alphabet[(at(i + 1) & 0x0f) << 2];
+  if (left > 0) {
+    const std::uint32_t bits = (std::uint32_t{from[0]} << 16) | (left == 2 ? std::uint32_t{from[1]} << 8 : 0);
+    *to++ = url_alphabet[bits >> 18];
+    *to++ = url_alphabet[(bits >> 12) & 0x3f];
+    if (left == 2) *to++ = url_alphabet[(bits >> 6) & 0x3f];
   }
   return out;
 }
@@ -58,22 +59,29 @@ std::string base64_encode(std::string_view bytes) {
 }
 
 std::optional<std::string> base64_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() / 4 * 3 + 3);
-  std::uint32_t bits = 0;
-  int bit_count = 0;
-  for (char c : text) {
-    if (c == '=') break;
-    int value = decode_table[static_cast<unsigned char>(c)];
-    if (value < 0) return std::nullopt;
-    bits = (bits << 6) | static_cast<std::uint32_t>(value);
-    bit_count += 6;
-    if (bit_count >= 8) {
-      bit_count -= 8;
-      out += static_cast<char>((bits >> bit_count) & 0xff);
-    }
+  text = text.substr(0, text.find('='));
+  const std::size_t whole = text.size() / 4;
+  const std::size_t left = text.size() - 4 * whole;
+  // Six bits alone make no byte.
+  if (left == 1) return std::nullopt;
+  std::string out(3 * whole + (left == 0 ? 0 : left - 1), '\0');
+  char* to = out.data();
+  const auto* from = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t group = 0; group < whole; ++group, from += 4) {
+    const int a = decode_table[from[0]], b = decode_table[from[1]], c = decode_table[from[2]], d = decode_table[from[3]];
+    if ((a | b | c | d) < 0) return std::nullopt;
+    const auto bits = static_cast<std::uint32_t>((a << 18) | (b << 12) | (c << 6) | d);
+    *to++ = static_cast<char>(bits >> 16);
+    *to++ = static_cast<char>((bits >> 8) & 0xff);
+    *to++ = static_cast<char>(bits & 0xff);
   }
-  if (bit_count > 5) return std::nullopt;
+  if (left > 0) {
+    const int a = decode_table[from[0]], b = decode_table[from[1]], c = left == 3 ? decode_table[from[2]] : 0;
+    if ((a | b | c) < 0) return std::nullopt;
+    const auto bits = static_cast<std::uint32_t>((a << 18) | (b << 12) | (c << 6));
+    *to++ = static_cast<char>(bits >> 16);
+    if (left == 3) *to++ = static_cast<char>((bits >> 8) & 0xff);
+  }
   return out;
 }
 

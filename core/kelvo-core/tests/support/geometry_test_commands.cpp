@@ -1,5 +1,8 @@
 #include "geometry_test_commands.hpp"
 
+#include <BRep_Builder.hxx>
+#include <TopoDS_Compound.hxx>
+
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -18,6 +21,7 @@
 #include "kernel/unstitch.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "pipeline/refusals.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace kelvo::test {
 
@@ -130,13 +134,23 @@ Outcome tetrahedron(Context& context) {
 }
 
 // One face of a 10 mm cube as a sheet body.
-kernel::Solid cube_face_sheet(const json&, kernel::KernelError& error) {
+// Face `face` (0 to 5) of a 10 mm cube alone, or with `loose` all six in one body, none of them
+// sewn to another: what a file of surfaces holds.
+kernel::Solid cube_face_sheet(const json& args, kernel::KernelError& error) {
   const kernel::Solid block = cube(10, error);
   if (block.empty()) return {};
   std::vector<kernel::LumpOrigins> origins;
   std::vector<kernel::Solid> sheets = kernel::unstitch(block.shape, error, origins);
-  if (sheets.empty()) return {};
-  return std::move(sheets.front());
+  if (args.value("loose", false)) {
+    BRep_Builder builder;
+    TopoDS_Compound faces;
+    builder.MakeCompound(faces);
+    for (const kernel::Solid& sheet : sheets) builder.Add(faces, kernel::occt_shape(sheet.shape));
+    return kernel::wrap_shape(faces);
+  }
+  const std::size_t face = args.value("face", 0u);
+  if (face >= sheets.size()) return {};
+  return std::move(sheets[face]);
 }
 
 // A body of the draft's payload, stored as given: the drawing queries meet it as it came.
@@ -233,7 +247,9 @@ void register_geometry_test_commands(bus::Registry& registry) {
                  {"triangles", {{"type", "array"}, {"items", {{"type", "integer"}, {"minimum", 0}, {"maximum", 4294967295u}}}}}},
                 json::array()),
       tetrahedron);
-  add("body.test_sheet", object_of(json::object(), json::array()),
+  add("body.test_sheet",
+      object_of({{"face", {{"type", "integer"}, {"minimum", 0}, {"maximum", 5}}}, {"loose", {{"type", "boolean"}}}},
+                json::array()),
       [](Context& context) { return make_test_body(context, "body.test_sheet", cube_face_sheet); });
   const json numbers = {{"type", "array"}, {"items", {{"type", "number"}}}};
   const json index = {{"type", "integer"}, {"minimum", 0}, {"maximum", 4294967295u}};

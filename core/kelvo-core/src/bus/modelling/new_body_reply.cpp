@@ -2,10 +2,12 @@
 // the `occurrence` argument that files the new body inside a component placement.
 #include "modelling/new_body_reply.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include "bus/context.hpp"
 #include "bus/document_slot.hpp"
+#include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "pipeline/refusals.hpp"
 
@@ -108,6 +110,32 @@ Outcome add_built_body(Context& context, NewBody body) {
 
   return Outcome::success(new_body_result(added, box, body.feature),
                           {Event{"geometry.changed", json{{"bodyIds", json::array({added.id})}}}});
+}
+
+void widen_box(std::optional<Box>& whole, const Box& box) {
+  if (!whole) {
+    whole = box;
+    return;
+  }
+  whole->min = {std::min(whole->min.x, box.min.x), std::min(whole->min.y, box.min.y), std::min(whole->min.z, box.min.z)};
+  whole->max = {std::max(whole->max.x, box.max.x), std::max(whole->max.y, box.max.y), std::max(whole->max.z, box.max.z)};
+}
+
+Outcome added_bodies_reply(const doc::Document& document, const std::vector<std::string>& ids, std::uint64_t feature,
+                           json result) {
+  using namespace new_body_reply_detail;
+  json face_lists = json::object();
+  std::optional<Box> whole;
+  for (const std::string& id : ids) {
+    const doc::Body* body = document.find_body(id);
+    face_lists[id] = body ? face_ids(*body) : json::array();
+    widen_box(whole, body ? kernel::bounding_box_or_zero(body->brep_solid().shape) : Box{});
+  }
+  result["featureId"] = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature));
+  result["bodyIds"] = ids;
+  result["faceIds"] = std::move(face_lists);
+  result["boundingBox"] = bounding_box_json(whole.value_or(Box{}));
+  return Outcome::success(std::move(result), {Event{"geometry.changed", {{"bodyIds", ids}}}});
 }
 
 json point_json(double x, double y, double z) { return json{{"x", x}, {"y", y}, {"z", z}}; }

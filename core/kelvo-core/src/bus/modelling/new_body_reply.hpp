@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bus/outcome.hpp"
 #include "kelvo/entity_id.hpp"
@@ -13,6 +14,10 @@
 #include "kelvo/values.hpp"
 #include "kernel/solid.hpp"
 #include "kernel/types.hpp"
+
+namespace kelvo::doc {
+class Document;
+}
 
 namespace kelvo::bus {
 
@@ -54,6 +59,15 @@ struct NewBody {
 // argument or else from its base name and number, in a step of the running command, and answers
 // with its ids, box and kind.
 Outcome add_built_body(Context& context, NewBody body);
+
+// `whole` grown to take in `box`; the first box sets it.
+void widen_box(std::optional<Box>& whole, const Box& box);
+
+// The answer of a command that adds several bodies under one feature: `featureId`, `bodyIds` in the
+// order given, `faceIds` (each new body's face ids in face order) and `boundingBox` (of them all, a
+// body without an exact shape counting as the zero box); and the event naming the bodies.
+Outcome added_bodies_reply(const doc::Document& document, const std::vector<std::string>& ids, std::uint64_t feature,
+                           json result = json::object());
 
 // {"x", "y", "z"} and {"max", "min"}, numbers as JSON numbers.
 json point_json(double x, double y, double z);

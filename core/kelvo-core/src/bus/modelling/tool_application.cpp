@@ -91,15 +91,6 @@ bool tool_meets(MetBody& met, const kernel::Solid& tool, std::uint8_t code, kern
   return kernel::cut_took_material(met.result.shape, met.history);
 }
 
-void widen_box(std::optional<Box>& whole, const Box& box) {
-  if (!whole) {
-    whole = box;
-    return;
-  }
-  whole->min = {std::min(whole->min.x, box.min.x), std::min(whole->min.y, box.min.y), std::min(whole->min.z, box.min.z)};
-  whole->max = {std::max(whole->max.x, box.max.x), std::max(whole->max.y, box.max.y), std::max(whole->max.z, box.max.z)};
-}
-
 std::string combine_label(std::uint8_t code, const std::vector<MetBody>& met) {
   std::string label = code == kernel::combine_fuse ? "Join " : code == kernel::combine_cut ? "Cut " : "Intersect ";
   if (met.size() == 1) return label + met[0].body->name;

@@ -252,11 +252,15 @@ expr::Lookup expression_lookup(const DocumentSlot& slot, const ReplayContext* re
   };
 }
 
-ArgsResolution resolve_argument_expressions(const json& args, const DocumentSlot& slot, std::string_view command,
+ArgsResolution resolve_argument_expressions(json args, const DocumentSlot& slot, std::string_view command,
                                             const ReplayContext* replay) {
   ArgsResolution resolution;
+  // Arguments can carry a file's bytes: they are moved, never copied, when no expression asks more.
+  if (!args.is_object() || !args.contains("expressions")) {
+    resolution.args = std::move(args);
+    return resolution;
+  }
   resolution.args = args;
-  if (!args.is_object() || !args.contains("expressions")) return resolution;
   ExpressionApplication applied = apply_expressions(args, args["expressions"], expression_lookup(slot, replay));
   if (applied.ok) {
     resolution.args = std::move(applied.args);

@@ -44,7 +44,7 @@ expr::Lookup expression_lookup(const DocumentSlot& slot, const ReplayContext* re
 // A replay's own table alone, renames followed: nothing for a replay without one.
 expr::Lookup replay_table_lookup(const ReplayContext& replay);
 
-ArgsResolution resolve_argument_expressions(const json& args, const DocumentSlot& slot, std::string_view command,
+ArgsResolution resolve_argument_expressions(json args, const DocumentSlot& slot, std::string_view command,
                                             const ReplayContext* replay = nullptr);
 ExpressionApplication apply_expressions(const json& args, const json& expressions, const expr::Lookup& lookup);
 // The steps of a path, or nothing when the text breaks the grammar.

@@ -92,7 +92,7 @@ PreparedArguments prepare_arguments(const CommandDef& command, json args, const 
     return std::move(prepared);
   };
   if (is_recorded_command(command)) {
-    ArgsResolution resolution = resolve_argument_expressions(args, slot, command.name, replay);
+    ArgsResolution resolution = resolve_argument_expressions(std::move(args), slot, command.name, replay);
     if (!resolution.ok) {
       std::string log = std::string(wire_code(resolution.error.code)) + " - " + resolution.error.message;
       return refuse(std::move(resolution.error), std::move(log));
@@ -105,7 +105,7 @@ PreparedArguments prepare_arguments(const CommandDef& command, json args, const 
       return refuse(std::move(*refusal), std::move(log));
     }
   }
-  prepared.args = schema::with_defaults(args, command.schema);
+  prepared.args = schema::with_defaults(std::move(args), command.schema);
   ViolationList violations = schema::validate(prepared.args, command.schema);
   if (!violations.empty()) {
     return refuse(schema_refusal(command.name, violations, command.schema),

@@ -25,7 +25,8 @@ struct Context;
 struct DocumentSlot;
 
 Outcome refuse_no_document();
-// The same in the short words of the commands that check for themselves (an export, a picture import).
+// The shorter sentence of the commands that read or write files and the clipboard, whose handlers
+// check for the document themselves; the hint is the same.
 Outcome refuse_no_document_short();
 // Kernel sentences begin in lower case so that they read inside a command's own sentence; one that
 // stands alone as a message starts with a capital (A to Z only).

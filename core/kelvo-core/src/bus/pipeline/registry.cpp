@@ -37,7 +37,9 @@
   family(mcp_setup)                    \
   family(export)                       \
   family(mesh)                         \
-  family(canvas)
+  family(canvas)                       \
+  family(import)                       \
+  family(clipboard)
 #define KELVO_DECLARE_FAMILY(family) void register_##family##_commands(Registry& registry);
 #define KELVO_LIST_FAMILY(family) &register_##family##_commands,
 

@@ -172,9 +172,9 @@ json omitted_message(std::uint64_t omitted) {
 
 namespace schema {
 
-json with_defaults(const json& args, const json& schema) {
-  json copy = args;
-  if (!schema.is_object() || !args.is_object()) return copy;
+json with_defaults(json args, const json& schema) {
+  json copy = std::move(args);
+  if (!schema.is_object() || !copy.is_object()) return copy;
   auto properties = schema.find("properties");
   if (properties == schema.end() || !properties->is_object()) return copy;
   for (const auto& [name, property] : properties->items()) {

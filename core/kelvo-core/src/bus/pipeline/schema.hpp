@@ -31,7 +31,7 @@ struct ViolationList {
 };
 
 namespace schema {
-json with_defaults(const json& args, const json& schema);
+json with_defaults(json args, const json& schema);
 ViolationList validate(const json& value, const json& schema, const std::string& path = {});
 }  // namespace schema
 

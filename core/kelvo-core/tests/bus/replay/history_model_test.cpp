@@ -33,7 +33,10 @@
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
 #include "geometry_test_commands.hpp"
+#include "kernel/exact_exchange.hpp"
 #include "kernel/geometry_digest.hpp"
+#include "kernel/mesh_exchange.hpp"
+#include "kernel/primitives.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/rebuild_cache.hpp"
 #include "test_support.hpp"
@@ -113,6 +116,10 @@ json document_state(const DocumentSlot& slot) {
                          {placement.mm_per_pixel, placement.calibration, sketch::base_plane_name(placement.support.plane),
                           placement.origin_u, placement.origin_v, placement.rotation, placement.flip}}});
   }
+  json references = json::array();
+  for (const doc::ReferenceMesh& mesh : document.reference_meshes()) {
+    references.push_back({mesh.id, mesh.name, mesh_digest({mesh.positions, mesh.triangles})});
+  }
   json steps = json::array();
   for (const doc::UndoStep& step : document.undo_steps()) {
     steps.push_back({{"step", step.step}, {"command", step.command}, {"label", step.label}});
@@ -124,6 +131,7 @@ json document_state(const DocumentSlot& slot) {
           {"digest", failure.reports_failure() ? failure.message : std::move(digest)},
           {"sketches", std::move(sketches)},
           {"canvases", std::move(canvases)},
+          {"references", std::move(references)},
           {"steps", std::move(steps)},
           {"undoPosition", document.undo_position()},
           {"revision", document.revision()},
@@ -249,6 +257,28 @@ std::optional<std::pair<PickedCurve, PickedCurve>> two_lines(const View& view, R
 }
 json sketch_line_args(double x0, double y0, double x1, double y1) {
   return {{"type", "line"}, {"start", {{"x", x0}, {"y", y0}}}, {"end", {{"x", x1}, {"y", y1}}}};
+}
+
+// Files and clipboard bytes the imports and the paste are sent, base64: a STEP file of two boxes, the
+// clipboard of the same two, and a binary STL of one box. Made once by the kernel.
+struct ImportFixtures {
+  std::string step;
+  std::string copy;
+  std::string stl;
+};
+const ImportFixtures& import_fixtures() {
+  static const ImportFixtures fixtures = [] {
+    kernel::KernelError error;
+    const std::vector<kernel::Shape> boxes = {kernel::make_box({0, 0, 0}, 2, 3, 4, error).shape,
+                                              kernel::make_box({6, 0, 0}, 1, 1, 1, error).shape};
+    ImportFixtures made;
+    made.step = base64url_encode(kernel::write_step(boxes, {"a", "b"}, kernel::StepSchema::ap214, error));
+    made.copy = base64url_encode(kernel::copy_bodies(boxes, error));
+    made.stl = base64url_encode(kernel::write_stl({boxes[0]}, 0.1, kernel::StlEncoding::binary, error).bytes);
+    if (error.reports_failure()) throw std::runtime_error("import fixtures: " + error.message);
+    return made;
+  }();
+  return fixtures;
 }
 
 // The commands of one step, and what made them.
@@ -548,6 +578,28 @@ const std::vector<Generator>& generators() {
          }
          if (pick(rng, 3) == 0) args["group"] = "canvas";
          return std::vector<Sent>{{"doc.set_canvas_frame", args}};
+       }},
+      {"import a STEP file", 1,
+       [](View&, Rng& rng) {
+         json args = {{"content", import_fixtures().step}};
+         if (pick(rng, 2) == 0) args["name"] = "hub";
+         return std::vector<Sent>{{"import.step", args}};
+       }},
+      {"import a mesh file", 1,
+       [](View&, Rng& rng) {
+         return std::vector<Sent>{{"import.stl", {{"content", import_fixtures().stl}, {"scale", size(rng)}}}};
+       }},
+      {"a body of a reference mesh", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> mesh = any_of(view.model["references"].get<std::vector<json>>(), rng);
+         if (!mesh) return std::vector<Sent>{};
+         return std::vector<Sent>{{"body.from_reference_mesh", {{"mesh", (*mesh)[0]}}}};
+       }},
+      {"paste", 1,
+       [](View&, Rng& rng) {
+         json args = {{"content", import_fixtures().copy}};
+         if (pick(rng, 2) == 0) args["names"] = {"left", "right"};
+         return std::vector<Sent>{{"feature.paste", args}};
        }},
       {"undo", 4, [](View&, Rng&) { return std::vector<Sent>{{"doc.undo", json::object()}}; }},
       {"redo", 3, [](View&, Rng&) { return std::vector<Sent>{{"doc.redo", json::object()}}; }},

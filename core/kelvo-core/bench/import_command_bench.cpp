@@ -1,0 +1,182 @@
+// The imports and the paste through the in-process command path (arguments, the base64 content
+// decoded, the reader, the bodies added as one step, the reply), each beside what it wraps: import.step
+// of 100 drilled blocks beside the kernel's STEP reader on the same bytes; feature.paste of the
+// same 100 beside the kernel's clipboard reader and beside Open CASCADE's bare shape reader; and
+// import.stl of a million triangles beside the kernel's STL reader, the copy of its arguments and the
+// decoding of its content (bytes per second of the file).
+#include <benchmark/benchmark.h>
+
+#include <BinTools.hxx>
+
+#include <cmath>
+#include <istream>
+#include <numbers>
+#include <sstream>
+#include <stdexcept>
+
+#include "base/base64.hpp"
+#include "command_path.hpp"
+#include "hundred_blocks.hpp"
+#include "kernel/exact_exchange.hpp"
+#include "kernel/mesh_exchange.hpp"
+
+namespace {
+
+namespace bus = kelvo::bus;
+namespace kernel = kelvo::kernel;
+using kelvo::json;
+using kelvo::bench::CommandPath;
+
+const std::vector<kernel::Shape>& hundred_bodies() { return kelvo::bench::hundred_blocks(); }
+
+struct Files {
+  std::string step;
+  std::string copy;
+  std::string stl;
+};
+
+// A binary STL of a closed torus of 1000 x 500 quads: 1,000,000 triangles.
+std::string million_triangle_stl() {
+  constexpr std::uint32_t around = 1000;
+  constexpr std::uint32_t across = 500;
+  const auto point = [](std::uint32_t i, std::uint32_t j) {
+    const double u = 2 * std::numbers::pi * (i % around) / around;
+    const double v = 2 * std::numbers::pi * (j % across) / across;
+    return std::array<float, 3>{static_cast<float>((40 + 10 * std::cos(v)) * std::cos(u)),
+                                static_cast<float>((40 + 10 * std::cos(v)) * std::sin(u)),
+                                static_cast<float>(10 * std::sin(v))};
+  };
+  std::string bytes(80, ' ');
+  const auto put = [&](const void* data, std::size_t size) { bytes.append(static_cast<const char*>(data), size); };
+  const std::uint32_t count = 2 * around * across;
+  put(&count, 4);
+  const float normal[3] = {0, 0, 0};
+  const std::uint16_t attributes = 0;
+  const auto triangle = [&](std::array<float, 3> a, std::array<float, 3> b, std::array<float, 3> c) {
+    put(normal, 12);
+    put(a.data(), 12);
+    put(b.data(), 12);
+    put(c.data(), 12);
+    put(&attributes, 2);
+  };
+  for (std::uint32_t i = 0; i < around; ++i) {
+    for (std::uint32_t j = 0; j < across; ++j) {
+      triangle(point(i, j), point(i + 1, j), point(i + 1, j + 1));
+      triangle(point(i, j), point(i + 1, j + 1), point(i, j + 1));
+    }
+  }
+  return bytes;
+}
+
+const Files& files() {
+  static const Files made = [] {
+    Files f;
+    kernel::KernelError error;
+    f.step = kernel::write_step(hundred_bodies(), std::vector<std::string>(100), kernel::StepSchema::ap242, error);
+    f.copy = kernel::copy_bodies(hundred_bodies(), error);
+    f.stl = million_triangle_stl();
+    if (error.reports_failure()) throw std::runtime_error(error.message);
+    return f;
+  }();
+  return made;
+}
+
+// The command on a fresh document each time, made off the clock: every call adds what it reads.
+void run_command(benchmark::State& state, const std::string& name, const json& args, std::size_t bytes) {
+  CommandPath path;
+  for (auto _ : state) {
+    state.PauseTiming();
+    path.fresh_document();
+    state.ResumeTiming();
+    const bus::Outcome outcome = path.run(name, args);
+    if (!outcome.ok) {
+      state.SkipWithError(outcome.error.message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(outcome);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+void BM_ImportStepCommand(benchmark::State& state) {
+  run_command(state, "import.step", {{"content", kelvo::base64url_encode(files().step)}}, files().step.size());
+}
+
+void BM_ReadStep(benchmark::State& state) {
+  for (auto _ : state) {
+    kernel::KernelError error;
+    const kernel::ImportedSolids read = kernel::read_step(files().step, {0.01, false}, error);
+    if (read.solids.size() != 100) state.SkipWithError("the reader lost bodies");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files().step.size()));
+}
+
+void BM_PasteCommand(benchmark::State& state) {
+  run_command(state, "feature.paste", {{"content", kelvo::base64url_encode(files().copy)}}, files().copy.size());
+}
+
+void BM_PasteBodies(benchmark::State& state) {
+  for (auto _ : state) {
+    kernel::KernelError error;
+    if (kernel::paste_bodies(files().copy, error).size() != 100) state.SkipWithError("the paste lost bodies");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files().copy.size()));
+}
+
+// Only the shape reader: no check of the bodies, no wrapping of them.
+void BM_BareBinToolsRead(benchmark::State& state) {
+  for (auto _ : state) {
+    std::istringstream in(files().copy);
+    TopoDS_Shape shape;
+    BinTools::Read(shape, in);
+    if (shape.IsNull()) state.SkipWithError("the shape reader read nothing");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files().copy.size()));
+}
+
+// Arg 1: a preview, which reads and measures and adds nothing.
+void BM_ImportStlCommand(benchmark::State& state) {
+  json args = {{"content", kelvo::base64url_encode(files().stl)}};
+  if (state.range(0)) args["preview"] = true;
+  run_command(state, "import.stl", args, files().stl.size());
+}
+
+void BM_ReadStl(benchmark::State& state) {
+  for (auto _ : state) {
+    kernel::KernelError error;
+    if (kernel::read_stl(files().stl, error).indices.size() != 3000000) state.SkipWithError("the reader lost triangles");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files().stl.size()));
+}
+
+// What the command adds to the reader for a file of this size: the in-process path's copy of the
+// arguments, and the content's base64 decoded.
+void BM_CopyStlArguments(benchmark::State& state) {
+  const json args = {{"content", kelvo::base64url_encode(files().stl)}};
+  for (auto _ : state) {
+    json copy = args;
+    benchmark::DoNotOptimize(copy);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files().stl.size()));
+}
+
+void BM_DecodeStlContent(benchmark::State& state) {
+  const std::string content = kelvo::base64url_encode(files().stl);
+  for (auto _ : state) {
+    std::optional<std::string> bytes = kelvo::base64_decode(content);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files().stl.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_ImportStepCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PasteCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PasteBodies)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareBinToolsRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportStlCommand)->Arg(0)->Arg(1)->ArgNames({"preview"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadStl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyStlArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeStlContent)->Unit(benchmark::kMillisecond)->UseRealTime();
