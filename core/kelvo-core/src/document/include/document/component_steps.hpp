@@ -11,6 +11,7 @@
 #include "document/body.hpp"
 #include "document/timeline.hpp"
 #include "document/undo_step.hpp"
+#include "kelvo/entity_id.hpp"
 #include "kelvo/json.hpp"
 #include "kernel/solid.hpp"
 #include "sketch/sketch.hpp"
