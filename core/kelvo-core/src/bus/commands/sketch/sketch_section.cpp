@@ -8,6 +8,7 @@
 #include "kernel/kernel_error_json.hpp"
 #include "kernel/plane_sections.hpp"
 #include "modelling/body_edit_support.hpp"
+#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 namespace sketch_section_detail {
