@@ -15,6 +15,7 @@
 #include "command_path.hpp"
 #include "document/document.hpp"
 #include "feature/sheet_metal_sections.hpp"
+#include "kernel/extrusion.hpp"
 #include "kernel/flat_pattern.hpp"
 #include "region/region_face.hpp"
 #include "shape/shape_impl.hpp"
@@ -57,11 +58,29 @@ void BM_BaseFlangeCommand(benchmark::State& state) {
 }
 BENCHMARK(BM_BaseFlangeCommand)->Unit(benchmark::kMicrosecond);
 
-void BM_BaseFlangeBarePrism(benchmark::State& state) {
-  kernel::Region region{kelvo::bench::kPlaneXY, {}, {}};
-  region.outer = {kelvo::bench::bench_line(0, 0, 100, 0), kelvo::bench::bench_line(100, 0, 100, 50),
+const kernel::Region& holed_region() {
+  static const kernel::Region region = [] {
+    kernel::Region made{kelvo::bench::kPlaneXY, {}, {}};
+    made.outer = {kelvo::bench::bench_line(0, 0, 100, 0), kelvo::bench::bench_line(100, 0, 100, 50),
                   kelvo::bench::bench_line(100, 50, 0, 50), kelvo::bench::bench_line(0, 50, 0, 0)};
-  region.holes = {{kelvo::bench::bench_circle(50, 25, 5)}};
+    made.holes = {{kelvo::bench::bench_circle(50, 25, 5)}};
+    return made;
+  }();
+  return region;
+}
+
+// The kernel's prism of the same region, its face built from the curves: what the command adds
+// beyond this is the sketch's profiles, the rule and the document's step.
+void BM_BaseFlangeKernelPrism(benchmark::State& state) {
+  for (auto _ : state) {
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(kernel::make_prism(holed_region(), 0, 2, error));
+  }
+}
+BENCHMARK(BM_BaseFlangeKernelPrism)->Unit(benchmark::kMicrosecond);
+
+void BM_BaseFlangeBarePrism(benchmark::State& state) {
+  const kernel::Region& region = holed_region();
   kernel::KernelError error;
   gp_Pnt point;
   gp_Dir normal;
