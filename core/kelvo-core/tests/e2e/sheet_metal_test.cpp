@@ -154,7 +154,11 @@ TEST_F(SheetMetal, FlangesRefuseWithTheirCodesAndTextsAndChangeNothing) {
                                    line(0, 60, 10, 60), line(10, 60, 5, 70), line(5, 70, 0, 60),           // 6-8
                                    line(20, 60, 30, 60),                                                   // 9
                                    {{"type", "arc"}, {"center", xy(35, 60)}, {"radius", 5}, {"startAngle", 90},
-                                    {"endAngle", 180}}});                                                   // 10
+                                    {"endAngle", 180}},                                                     // 10
+                                   line(0, 80, 10, 80),                                                    // 11
+                                   {{"type", "arc"}, {"center", xy(10, 80.5)}, {"radius", 0.5}, {"startAngle", -90},
+                                    {"endAngle", 90}},                                                      // 12
+                                   line(10, 81, 0, 81)});                                                  // 13
   const auto spine = [&](const std::vector<int>& numbers) {
     json list = json::array();
     for (int number : numbers) list.push_back(curve(runs, number));
@@ -173,6 +177,8 @@ TEST_F(SheetMetal, FlangesRefuseWithTheirCodesAndTextsAndChangeNothing) {
         json::object()},
        {"a line into an arc at an angle", contour({9, 10}), "INVALID_ARGUMENT", "sketch.contour_corner_not_straight",
         {{"first", curve(runs, 9)}, {"second", curve(runs, 10)}}},
+       {"a turn tighter than half the stock", contour({11, 12, 13}), "RESULT_INVALID", "contour_flange.cannot_be_built",
+        nullptr, spine({11, 12, 13})},
        {"a body edge", {{"spine", {"eg:1.3"}}, {"rule", stock()}, {"length", 5}}, "INVALID_ARGUMENT",
         "sketch.contour_spine_body_edge", {{"edge", "eg:1.3"}}, json::array({"eg:1.3"})},
        {"no length", {{"spine", spine({0})}, {"rule", stock()}, {"length", 0}}, "SCHEMA_VALIDATION_FAILED"}});
@@ -260,6 +266,31 @@ TEST_F(SheetMetal, AnEdgeFlangeFoldsAWallOffARimAndQueryBendsMeasuresIt) {
     EXPECT_NEAR(volume(body), c.volume, 1e-3);
     ok("doc.undo");
   }
+
+  // The same blank turned 37 degrees about z folds the same wall.
+  const double c = std::cos(37 * kPi / 180), s = std::sin(37 * kPi / 180);
+  const auto turned = [&](double x, double y) { return xy(c * x - s * y, s * x + c * y); };
+  const std::string tilted = sketch(json::array({
+      json{{"type", "line"}, {"start", turned(0, 0)}, {"end", turned(100, 0)}},
+      json{{"type", "line"}, {"start", turned(100, 0)}, {"end", turned(100, 50)}},
+      json{{"type", "line"}, {"start", turned(100, 50)}, {"end", turned(0, 50)}},
+      json{{"type", "line"}, {"start", turned(0, 50)}, {"end", turned(0, 0)}}}));
+  const std::string turned_body =
+      result_of("feature.base_flange", {{"profile", "pr:" + number_of(tilted) + ".0"}, {"rule", stock()}})["bodyId"];
+  std::string far_rim;
+  const json turned_edges = result_of("query.edges", {{"bodyId", turned_body}})["edges"];
+  for (const json& edge : turned_edges) {
+    const std::vector<double> p = edge["points"];
+    const json far = turned(50, 50);
+    if (edge["curve"] == "line" && p[2] == 2 && std::fabs((p[0] + p[3]) / 2 - far["x"].get<double>()) < 1e-6 &&
+        std::fabs((p[1] + p[4]) / 2 - far["y"].get<double>()) < 1e-6) {
+      far_rim = edge["id"];
+    }
+  }
+  ok("feature.edge_flange", {{"edges", {far_rim}}, {"height", 20}});
+  EXPECT_NEAR(volume(turned_body), 10000 + flange * 100, 1e-3);
+  ok("doc.undo");
+  ok("doc.undo");
 
   // Two edges meeting at a corner fold into an open corner.
   const std::string side = edge_along_y(body, 100, 2);
