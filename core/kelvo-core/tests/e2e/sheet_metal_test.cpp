@@ -54,32 +54,22 @@ protected:
     return ok(on ? *on : *client, "feature.base_flange",
               {{"profile", "pr:" + number_of(drawn) + ".0"}, {"rule", stock(thickness)}})["result"];
   }
-  // The straight edge of the body running along x at that y and z.
-  std::string edge_along_x(const std::string& body, double y, double z) {
+  // The straight edge of the body running along x (across 0) or y (across 1), the other
+  // coordinate at `at`, at height z.
+  std::string edge_along(const std::string& body, int across, double at, double z) {
     const json edges = result_of("query.edges", {{"bodyId", body}})["edges"];
     for (const json& edge : edges) {
       const std::vector<double> p = edge["points"];
-      if (edge["curve"] == "line" && p.size() == 6 && p[1] == y && p[4] == y && p[2] == z && p[5] == z &&
-          std::fabs(p[3] - p[0]) > 1) {
+      if (edge["curve"] == "line" && p.size() == 6 && p[1 - across] == at && p[4 - across] == at && p[2] == z &&
+          p[5] == z && std::fabs(p[3 + across] - p[across]) > 1) {
         return edge["id"];
       }
     }
-    ADD_FAILURE() << "no edge along x at y " << y << ", z " << z;
+    ADD_FAILURE() << "no edge along " << (across == 0 ? "x" : "y") << " at " << at << ", z " << z;
     return "";
   }
-  // The straight edge of the body running along y at that x and z.
-  std::string edge_along_y(const std::string& body, double x, double z) {
-    const json edges = result_of("query.edges", {{"bodyId", body}})["edges"];
-    for (const json& edge : edges) {
-      const std::vector<double> p = edge["points"];
-      if (edge["curve"] == "line" && p.size() == 6 && p[0] == x && p[3] == x && p[2] == z && p[5] == z &&
-          std::fabs(p[4] - p[1]) > 1) {
-        return edge["id"];
-      }
-    }
-    ADD_FAILURE() << "no edge along y at x " << x << ", z " << z;
-    return "";
-  }
+  std::string edge_along_x(const std::string& body, double y, double z) { return edge_along(body, 0, y, z); }
+  std::string edge_along_y(const std::string& body, double x, double z) { return edge_along(body, 1, x, z); }
   static void expect_box(const json& box, std::vector<double> low, std::vector<double> high) {
     const char* axes[] = {"x", "y", "z"};
     for (int i = 0; i < 3; ++i) {

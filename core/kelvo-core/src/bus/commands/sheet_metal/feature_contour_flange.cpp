@@ -1,16 +1,12 @@
 // feature.contour_flange: a sheet-metal wall that turns corners, an open run of sketch curves bent
 // at every sharp corner, thickened by the stock half to either side and swept along the sketch
 // plane's normal into a new body carrying the stock as its rule.
-#include <cmath>
-
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/document_slot.hpp"
 #include "commands/sheet_metal/contour_flange_bends.hpp"
 #include "commands/sheet_metal/sheet_metal_commands.hpp"
 #include "document/document.hpp"
-#include "kelvo/tolerance.hpp"
-#include "kernel/kernel_error_json.hpp"
 #include "kernel/rib.hpp"
 #include "modelling/curve_chains.hpp"
 #include "modelling/geometry_arguments.hpp"
@@ -52,32 +48,6 @@ constexpr const char* kernel_hint =
 const ChainRole& spine_role() {
   static const ChainRole role{"Spine", "spine", "contour flange"};
   return role;
-}
-
-// A wall that cannot exist is the flange's own RESULT_INVALID; any other failure is shown in the
-// kernel's words.
-Outcome refuse_contour_flange_failure(const kernel::KernelError& failure, const std::vector<std::string>& spine_ids) {
-  if (failure.kind == kernel::KernelError::Kind::result_invalid) {
-    return Outcome::failure(cannot_be_built, {{"reason", kernel::kernel_error_message(failure)}}, spine_ids);
-  }
-  Error error;
-  error.code = failure.kind == kernel::KernelError::Kind::invalid_argument ? ErrorCode::invalid_argument
-                                                                           : ErrorCode::kernel_op_failed;
-  error.message = capitalise_first(failure.message) + '.';
-  error.hint = kernel_hint;
-  error.entities = spine_ids;
-  return Outcome::failure(std::move(error));
-}
-
-// The run's two free ends meet, or its one member is closed.
-bool spine_closes(const feature::CurveChain& chain) {
-  const feature::ChainMember& first = chain.members[chain.order.front()];
-  const feature::ChainMember& last = chain.members[chain.order.back()];
-  if (first.closed) return true;
-  const Vec3& from = first.forward ? first.start : first.end;
-  const Vec3& to = last.forward ? last.end : last.start;
-  const double dx = from.x - to.x, dy = from.y - to.y, dz = from.z - to.z;
-  return std::sqrt(dx * dx + dy * dy + dz * dz) <= tolerance::kLinear;
 }
 
 struct FeatureContourFlangeArguments {
@@ -127,7 +97,7 @@ Outcome make_contour_flange(Context& context) {
   if (chain.along_model) {
     return Outcome::failure(spine_body_edge, {{"edge", chain.members.front().text}}, chain_member_ids(chain));
   }
-  if (spine_closes(chain)) return Outcome::failure(spine_closed, json::object(), chain_member_ids(chain));
+  if (chain_closes(chain)) return Outcome::failure(spine_closed, json::object(), chain_member_ids(chain));
   std::vector<CurveGeometry> members;
   if (auto refusal = check_chain_travellable(chain, spine_role(), members)) return std::move(*refusal);
   std::vector<std::string> spine_ids;
@@ -144,7 +114,7 @@ Outcome make_contour_flange(Context& context) {
   kernel::KernelError error;
   kernel::Solid wall =
       kernel::make_rib(chain.sketch->support.frame, run, -thickness / 2, thickness / 2, span.from, span.to, error);
-  if (wall.empty()) return refuse_contour_flange_failure(error, spine_ids);
+  if (wall.empty()) return refuse_spine_wall_failure(error, cannot_be_built, kernel_hint, spine_ids);
   return add_built_body(context, {.base_name = "contour_flange",
                                   .built = std::move(wall),
                                   .segments = 64,

@@ -48,7 +48,6 @@ constexpr Refusal height_swallowed{
 constexpr double kPi = 3.141592653589793;
 constexpr double kShortestFlat = 0.000001;
 
-enum class Direction : std::uint8_t { up, down };
 enum class Datum : std::uint8_t { tangent, inside, outside };
 
 struct FeatureEdgeFlangeArguments {
@@ -69,13 +68,13 @@ struct FeatureEdgeFlangeArguments {
                     "bigger number is always a tighter fold; 90 is a right-angle flange, 45 a shallower one. 0 and 180 "
                     "fold nothing or land on the wall, and are refused.",
                     {.minimum = 0, .maximum = 180, .fallback = 90}};
-  ChoiceField<Direction> direction{
+  ChoiceField<FoldDirection> direction{
       "direction",
       "The side of the wall the flange rises on: \"up\" is toward the side the named edge is on (an edge of the top "
       "face folds up, an edge of the bottom face folds down), so which of a rim's two long edges is named is itself "
       "an answer; \"down\" folds the other way from the same edge.",
-      {{"up", Direction::up}, {"down", Direction::down}},
-      Direction::up};
+      fold_direction_words(),
+      FoldDirection::up};
   ChoiceField<Datum> height_from{
       "heightFrom",
       "The datum of `height`: \"tangent\" measures the flat length from where the bend ends (what the press brake "
@@ -125,12 +124,8 @@ Outcome fold_edge_flange(Context& context) {
   const doc::SheetMetalRule& rule = *edges.body->sheet_metal_rule;
   FoldRequest request;
   request.angle = degrees * kPi / 180;
-  request.bend_radius = fields.bend_radius.find(args).value_or(rule.bendRadius);
-  request.up = fields.direction.read(args) == Direction::up;
-  const std::optional<double> width = fields.width.find(args);
-  request.has_width = width.has_value();
-  request.width = width.value_or(0.0);
-  if (auto refusal = read_fold_relief(args, request.has_width, edges, spanning_whole_edge, relief_no_size, request)) {
+  if (auto refusal = read_fold_request(args, edges, fields.bend_radius.find(args), fields.direction.read(args),
+                                       fields.width.find(args), spanning_whole_edge, relief_no_size, request)) {
     return std::move(*refusal);
   }
 

@@ -25,8 +25,6 @@ constexpr Refusal relief_no_size{
 
 constexpr double kHalfTurn = 3.141592653589793;
 
-enum class Direction : std::uint8_t { up, down };
-
 struct FeatureHemArguments {
   SchemaField edges{"edges",
                     fold_edges_schema("The edges to fold back on themselves, e.g. [\"eg:1.3\"], all of one body, none "
@@ -40,12 +38,12 @@ struct FeatureHemArguments {
           "folded-back material without the bend. There is no datum to choose, because at 180 degrees return and "
           "wall are parallel and the virtual sharp does not exist."),
       true};
-  ChoiceField<Direction> direction{
+  ChoiceField<FoldDirection> direction{
       "direction",
       "Which face of the wall the return folds onto: \"up\" is toward the side the named edge is on, \"down\" the "
       "other.",
-      {{"up", Direction::up}, {"down", Direction::down}},
-      Direction::up};
+      fold_direction_words(),
+      FoldDirection::up};
   NumberField width{"width",
                     positive_length_schema("How much of each named edge the hem spans, centred on the edge. Omit for "
                                            "the whole edge."),
@@ -70,13 +68,9 @@ Outcome fold_hem(Context& context) {
   }
   FoldRequest request;
   request.angle = kHalfTurn;
-  request.bend_radius = fields.bend_radius.find(args).value_or(edges.body->sheet_metal_rule->bendRadius);
   request.flat_length = fields.height.read(args);
-  request.up = fields.direction.read(args) == Direction::up;
-  const std::optional<double> width = fields.width.find(args);
-  request.has_width = width.has_value();
-  request.width = width.value_or(0.0);
-  if (auto refusal = read_fold_relief(args, request.has_width, edges, spanning_whole_edge, relief_no_size, request)) {
+  if (auto refusal = read_fold_request(args, edges, fields.bend_radius.find(args), fields.direction.read(args),
+                                       fields.width.find(args), spanning_whole_edge, relief_no_size, request)) {
     return std::move(*refusal);
   }
   return build_fold_walls(context, document, edges, request, hem_fold());

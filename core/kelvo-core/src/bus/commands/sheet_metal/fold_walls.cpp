@@ -363,13 +363,23 @@ Outcome build_fold_walls(Context& context, doc::Document& document, const FoldEd
   return apply_extrude_operation(context, document, application);
 }
 
-std::optional<Outcome> read_fold_relief(const json& args, bool has_width, const FoldEdges& edges,
-                                        const Refusal& spanning_whole_edge, const Refusal& no_size,
-                                        FoldRequest& request) {
+std::vector<ChoiceField<FoldDirection>::Word> fold_direction_words() {
+  return {{"up", FoldDirection::up}, {"down", FoldDirection::down}};
+}
+
+std::optional<Outcome> read_fold_request(const json& args, const FoldEdges& edges, std::optional<double> bend_radius,
+                                         FoldDirection direction, std::optional<double> width,
+                                         const Refusal& spanning_whole_edge, const Refusal& no_size,
+                                         FoldRequest& request) {
   using namespace fold_walls_detail;
-  doc::BendRelief relief = edges.body->sheet_metal_rule->relief;
+  const doc::SheetMetalRule& rule = *edges.body->sheet_metal_rule;
+  request.bend_radius = bend_radius.value_or(rule.bendRadius);
+  request.up = direction == FoldDirection::up;
+  request.has_width = width.has_value();
+  request.width = width.value_or(0.0);
+  doc::BendRelief relief = rule.relief;
   if (const auto sent = args.find("relief"); sent != args.end()) {
-    if (!has_width) return Outcome::failure(spanning_whole_edge, json::object(), {edges.body_id});
+    if (!request.has_width) return Outcome::failure(spanning_whole_edge, json::object(), {edges.body_id});
     ReliefArgument parsed = parse_relief_argument(*sent, "relief");
     if (parsed.refusal) return std::move(*parsed.refusal);
     relief = std::move(*parsed.relief);
@@ -377,18 +387,18 @@ std::optional<Outcome> read_fold_relief(const json& args, bool has_width, const 
   request.relief_type = relief.type;
   request.relief_width = relief.width;
   request.relief_depth = relief.depth;
-  request.cut_relief = has_width && relief.type != "tear";
+  request.cut_relief = request.has_width && relief.type != "tear";
   if (!request.cut_relief) return std::nullopt;
-  const double width = relief.width.value_or(0.0);
+  const double notch_width = relief.width.value_or(0.0);
   const double depth = relief.depth.value_or(0.0);
-  if (relief.type == "round" && width > 0 && depth < width / 2) {
+  if (relief.type == "round" && notch_width > 0 && depth < notch_width / 2) {
     return Outcome::failure(round_relief_too_shallow,
-                            {{"width", format_number(width)},
+                            {{"width", format_number(notch_width)},
                              {"depth", format_number(depth)},
-                             {"reach", format_number(width / 2)}},
+                             {"reach", format_number(notch_width / 2)}},
                             {edges.body_id});
   }
-  if (!(width > 0) || !(depth > 0)) {
+  if (!(notch_width > 0) || !(depth > 0)) {
     return Outcome::failure(no_size, {{"relief", relief.type}}, {edges.body_id});
   }
   return std::nullopt;

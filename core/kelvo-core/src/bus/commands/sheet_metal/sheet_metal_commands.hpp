@@ -88,12 +88,18 @@ std::optional<Outcome> resolve_fold_edges(const doc::Document& document, const j
 Outcome build_fold_walls(Context& context, doc::Document& document, const FoldEdges& edges,
                          const FoldRequest& request, const FoldKind& kind);
 
-// The `relief` override of a fold and the checks a relief to be cut must pass; the relief stays the
-// body's when the call sends none. `spanning_whole_edge` and `no_size` are the command's own
-// refusals; nothing is returned when the request may go on.
-std::optional<Outcome> read_fold_relief(const json& args, bool has_width, const FoldEdges& edges,
-                                        const Refusal& spanning_whole_edge, const Refusal& no_size,
-                                        FoldRequest& request);
+// Which side of the wall a fold turns to: toward the side the named edge is on, or away.
+enum class FoldDirection : std::uint8_t { up, down };
+std::vector<ChoiceField<FoldDirection>::Word> fold_direction_words();
+
+// What every fold of one call shares besides its turn and flat: the radius (the body's unless
+// sent), the side, the span (`width`, when sent) and the relief, which stays the body's unless
+// `relief` is sent; and the checks a relief to be cut must pass. `spanning_whole_edge` and
+// `no_size` are the command's own refusals; nothing is returned when the request may go on.
+std::optional<Outcome> read_fold_request(const json& args, const FoldEdges& edges, std::optional<double> bend_radius,
+                                         FoldDirection direction, std::optional<double> width,
+                                         const Refusal& spanning_whole_edge, const Refusal& no_size,
+                                         FoldRequest& request);
 
 // The shared descriptions of the fold arguments.
 json fold_edges_schema(const std::string& description);
