@@ -104,6 +104,7 @@ TEST_F(SheetMetal, ABaseFlangeCutsABlankThatCarriesItsStockAndRefoldsWithIt) {
   EXPECT_NEAR(volume(body), 15000 - 75 * kPi, 1e-6);
   ok("doc.undo");
   EXPECT_NEAR(volume(body), 10000 - 50 * kPi, 1e-6);
+
   ok("doc.undo");
   EXPECT_EQ(error_of("query.measure", {{"entities", {body}}})["code"], "UNKNOWN_ENTITY");
 
@@ -115,6 +116,24 @@ TEST_F(SheetMetal, ABaseFlangeCutsABlankThatCarriesItsStockAndRefoldsWithIt) {
   }
   const json named = result_of("feature.base_flange", {{"profile", profile}, {"rule", stock()}, {"name", "Lid"}});
   EXPECT_EQ(named["name"], "Lid");
+  const std::string lid = named["bodyId"];
+
+  // A re-fold rebuilds the part, so it is one body per call and no group's; a flange whose stock
+  // follows a parameter takes no rule from here.
+  const std::string other = result_of("body.box", {{"width", 5}, {"depth", 5}, {"height", 5}})["bodyId"];
+  result_of("param.create", {{"name", "t"}, {"expression", "2"}});
+  const std::string follows =
+      result_of("feature.base_flange",
+                {{"profile", profile}, {"rule", stock()}, {"expressions", {{"rule.thickness", "t"}}}})["bodyId"];
+  expect_refusals("doc.set_sheet_metal_rule",
+                  {{"two bodies", {{"entities", {lid, other}}, {"rule", stock(3)}}, "INVALID_ARGUMENT",
+                    "sheet_metal_rules.refold_one_per_call"},
+                   {"a group", {{"entities", {lid}}, {"rule", stock(3)}, {"group", "g"}}, "INVALID_ARGUMENT",
+                    "sheet_metal_rules.refold_no_group", {{"body", lid}}},
+                   {"a parameter's stock", {{"entities", {follows}}, {"rule", stock(3)}}, "INVALID_ARGUMENT",
+                    "sheet_metal_rules.stock_follows_parameter"}});
+  EXPECT_EQ(error_of("doc.set_sheet_metal_rule", {{"entities", {lid, other}}, {"rule", stock(3)}})["messageArgs"]["count"],
+            2);
 }
 
 TEST_F(SheetMetal, FlangesRefuseWithTheirCodesAndTextsAndChangeNothing) {
