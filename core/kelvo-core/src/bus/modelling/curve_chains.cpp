@@ -1,10 +1,13 @@
 #include "modelling/curve_chains.hpp"
 
+#include <cmath>
 #include <utility>
 
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "feature/message_words.hpp"
+#include "kelvo/tolerance.hpp"
 #include "kernel/kernel_error_json.hpp"
+#include "pipeline/refusals.hpp"
 #include "kernel/solid.hpp"
 #include "kernel/tessellation.hpp"
 #include "modelling/entity_lookups.hpp"
@@ -454,6 +457,30 @@ std::optional<Outcome> check_chain_travellable(const feature::CurveChain& chain,
     geometries.push_back(std::move(geometry));
   }
   return std::nullopt;
+}
+
+bool chain_closes(const feature::CurveChain& chain) {
+  const feature::ChainMember& first = chain.members[chain.order.front()];
+  const feature::ChainMember& last = chain.members[chain.order.back()];
+  if (first.closed) return true;
+  const Vec3& from = first.forward ? first.start : first.end;
+  const Vec3& to = last.forward ? last.end : last.start;
+  const double dx = from.x - to.x, dy = from.y - to.y, dz = from.z - to.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz) <= tolerance::kLinear;
+}
+
+Outcome refuse_spine_wall_failure(const kernel::KernelError& failure, const Refusal& cannot_be_built,
+                                  std::string hint, const std::vector<std::string>& spine_ids) {
+  if (failure.kind == kernel::KernelError::Kind::result_invalid) {
+    return Outcome::failure(cannot_be_built, {{"reason", kernel::kernel_error_message(failure)}}, spine_ids);
+  }
+  Error error;
+  error.code = failure.kind == kernel::KernelError::Kind::invalid_argument ? ErrorCode::invalid_argument
+                                                                           : ErrorCode::kernel_op_failed;
+  error.message = capitalise_first(failure.message) + '.';
+  error.hint = std::move(hint);
+  error.entities = spine_ids;
+  return Outcome::failure(std::move(error));
 }
 
 }  // namespace kelvo::bus

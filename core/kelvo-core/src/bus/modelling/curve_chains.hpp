@@ -14,6 +14,7 @@
 #include "feature/curve_chain.hpp"
 #include "kelvo/curve_geometry.hpp"
 #include "kelvo/geometry.hpp"
+#include "kernel/kernel_error.hpp"
 
 namespace kelvo::bus {
 
@@ -40,6 +41,17 @@ std::optional<Outcome> check_chain_travellable(const feature::CurveChain& chain,
 
 // A member for curve `number` of the sketch (which holds it), its ends and closure read off the curve.
 feature::ChainMember sketch_chain_member(const sketch::Sketch& sketch, std::uint64_t number);
+
+// The run's two free ends meet within 1e-7 mm, or its first member is closed: a loop has an inside,
+// which makes it a profile rather than a spine.
+bool chain_closes(const feature::CurveChain& chain);
+
+// A wall along a spine that the kernel refused: one that cannot exist (a kernel result_invalid) is
+// `cannot_be_built` with the kernel's sentence as its `reason`; any other failure is shown in the
+// kernel's own words, capitalised, with `hint` and no ids a client could mistake for the command's
+// own refusal. Both name `spine_ids`.
+Outcome refuse_spine_wall_failure(const kernel::KernelError& failure, const Refusal& cannot_be_built,
+                                  std::string hint, const std::vector<std::string>& spine_ids);
 
 // The members' id texts in the order they were named: the entities of a refusal about the chain.
 std::vector<std::string> chain_member_ids(const feature::CurveChain& chain);

@@ -28,6 +28,7 @@
   family(sketch)                       \
   family(construct)                    \
   family(solid)                        \
+  family(sheet_metal)                  \
   family(measure)                      \
   family(provenance)                   \
   family(catalogs)                     \

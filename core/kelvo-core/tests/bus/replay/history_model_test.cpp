@@ -527,6 +527,46 @@ const std::vector<Generator>& generators() {
                                                     {"relief", {{"type", "tear"}}}};
          return std::vector<Sent>{{"doc.set_sheet_metal_rule", {{"entities", {(*body)["id"]}}, {"rule", rule}}}};
         }},
+      {"draw a rectangle", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<std::string> sketch = any_sketch(view, rng);
+         if (!sketch) return std::vector<Sent>{};
+         const double x = size(rng), y = size(rng);
+         return std::vector<Sent>{{"sketch.draw",
+                                   {{"sketchId", *sketch},
+                                    {"curves",
+                                     {{{"type", "rectangle"},
+                                       {"start", {{"x", x}, {"y", y}}},
+                                       {"end", {{"x", x + 10}, {"y", y + 5}}}}}}}}};
+       }},
+      {"base or contour flange", 2,
+       [](View& view, Rng& rng) {
+         const json rule = {{"thickness", size(rng) / 2}, {"bendRadius", 1}, {"kFactor", 0.42},
+                            {"relief", {{"type", "rectangular"}, {"width", 1}, {"depth", 2}}}};
+         if (pick(rng, 2) == 0) {
+           const std::optional<std::string> sketch = any_sketch(view, rng);
+           if (!sketch) return std::vector<Sent>{};
+           const std::string profile = "pr:" + sketch->substr(3) + "." + std::to_string(pick(rng, 3));
+           return std::vector<Sent>{{"feature.base_flange", {{"profile", profile}, {"rule", rule}}}};
+         }
+         const std::optional<PickedCurve> line = any_curve(view, rng);
+         if (!line) return std::vector<Sent>{};
+         return std::vector<Sent>{
+             {"feature.contour_flange", {{"spine", {line->curve["id"]}}, {"rule", rule}, {"length", size(rng)}}}};
+       }},
+      {"fold or hem a rim", 2,
+       [](View& view, Rng& rng) {
+         std::vector<json> folded;
+         for (const json& body : view.model["bodies"]) {
+           if (!body["sheetMetalRule"].is_null()) folded.push_back(body);
+         }
+         const std::optional<json> body = any_of(folded, rng);
+         if (!body) return std::vector<Sent>{};
+         const std::string edge = "eg:" + (*body)["id"].get<std::string>().substr(3) + "." + std::to_string(pick(rng, 12));
+         json args = {{"edges", {edge}}, {"height", size(rng)}};
+         if (pick(rng, 3) == 0) args["width"] = size(rng);
+         return std::vector<Sent>{{pick(rng, 3) == 0 ? "feature.hem" : "feature.edge_flange", args}};
+       }},
       {"mesh a body", 1,
        [](View& view, Rng& rng) {
          const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);

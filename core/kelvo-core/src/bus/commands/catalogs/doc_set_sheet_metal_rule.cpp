@@ -177,8 +177,10 @@ Outcome assign_sheet_metal_rule(Context& context) {
   }
   const json rule = argument.rule ? doc::sheet_metal_rule_to_json(*argument.rule) : json();
 
-  // A recipe being replayed already holds every flange as it was re-folded.
-  if (argument.rule && !context.replay) {
+  // A recipe being replayed already holds every flange as it was re-folded; a recovered journal
+  // holds only this command, so it re-folds again, or the body would carry the new rule on geometry
+  // folded at the old stock.
+  if (argument.rule && !context.replaying_recipe()) {
     std::vector<RefoldPlan> refolds;
     for (const doc::SheetMetalRuleChange& change : changes) {
       RefoldPlan plan = plan_refold(slot, document, change);

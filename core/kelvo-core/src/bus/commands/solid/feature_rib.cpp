@@ -69,33 +69,6 @@ const ChainRole& rib_spine_role() {
   return role;
 }
 
-// Only a wall that cannot exist is RESULT_INVALID with a sentence of the rib's own; every other
-// kernel failure is shown in the kernel's words, with no ids that would let a client mistake it
-// for a rib refusal it knows.
-Outcome refuse_rib_failure(const kernel::KernelError& failure, const std::vector<std::string>& spine_ids) {
-  if (failure.kind == kernel::KernelError::Kind::result_invalid) {
-    return Outcome::failure(rib_cannot_be_built, {{"reason", kernel::kernel_error_message(failure)}}, spine_ids);
-  }
-  Error error;
-  error.code = failure.kind == kernel::KernelError::Kind::invalid_argument ? ErrorCode::invalid_argument
-                                                                           : ErrorCode::kernel_op_failed;
-  error.message = capitalise_first(failure.message) + '.';
-  error.hint = rib_kernel_hint;
-  error.entities = spine_ids;
-  return Outcome::failure(std::move(error));
-}
-
-// The two free ends of the run meet: a loop has an inside, which makes it a profile.
-bool rib_spine_closes(const feature::CurveChain& chain) {
-  const feature::ChainMember& first = chain.members[chain.order.front()];
-  const feature::ChainMember& last = chain.members[chain.order.back()];
-  if (first.closed) return true;
-  const Vec3& from = first.forward ? first.start : first.end;
-  const Vec3& to = last.forward ? last.end : last.start;
-  const double dx = from.x - to.x, dy = from.y - to.y, dz = from.z - to.z;
-  return std::sqrt(dx * dx + dy * dy + dz * dz) <= tolerance::kLinear;
-}
-
 // The signed reach of each end of the wall along the normal; a slot that meets nothing stays on
 // the sketch plane. `start` is judged first, so that with material both ways an uneven landing
 // below the plane is the one reported, whatever lies above.
@@ -158,7 +131,7 @@ Outcome run_feature_rib(Context& context) {
   if (chain.along_model) {
     return Outcome::failure(rib_spine_body_edge, {{"edge", chain.members.front().text}}, chain_member_ids(chain));
   }
-  if (rib_spine_closes(chain)) {
+  if (chain_closes(chain)) {
     return Outcome::failure(rib_spine_closed, json::object(), chain_member_ids(chain));
   }
   std::vector<CurveGeometry> spine;
@@ -174,7 +147,7 @@ Outcome run_feature_rib(Context& context) {
 
   kernel::KernelError failure;
   const kernel::Region band = kernel::rib_region(scene.frame, spine, -half, half, failure);
-  if (failure.reports_failure() || band.outer.empty()) return refuse_rib_failure(failure, spine_ids);
+  if (failure.reports_failure() || band.outer.empty()) return refuse_spine_wall_failure(failure, rib_cannot_be_built, rib_kernel_hint, spine_ids);
   scene.profile = &band;
 
   double start = 0.0;
@@ -183,7 +156,7 @@ Outcome run_feature_rib(Context& context) {
 
   kernel::NamingHistory record;
   kernel::Solid wall = kernel::make_rib_with_history(scene.frame, spine, -half, half, start, end, failure, &record);
-  if (wall.empty()) return refuse_rib_failure(failure, spine_ids);
+  if (wall.empty()) return refuse_spine_wall_failure(failure, rib_cannot_be_built, rib_kernel_hint, spine_ids);
 
   ToolApplication application;
   application.candidates = std::move(scene.candidates);

@@ -1,0 +1,25 @@
+#include "commands/sheet_metal/sheet_metal_commands.hpp"
+
+#include "bus/command_def.hpp"
+#include "bus/registry.hpp"
+
+// The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
+// name beside this one.
+#define KELVO_SHEET_METAL_COMMANDS(command) \
+  command(feature_base_flange)              \
+  command(feature_contour_flange)           \
+  command(feature_edge_flange)              \
+  command(feature_hem)                      \
+  command(query_bends)
+
+namespace kelvo::bus {
+
+KELVO_SHEET_METAL_COMMANDS(KELVO_DECLARE_COMMAND)
+
+void register_sheet_metal_commands(Registry& registry) {
+  for (CommandDef (*define)() : {KELVO_SHEET_METAL_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
+}
+
+}  // namespace kelvo::bus
+
+#undef KELVO_SHEET_METAL_COMMANDS

@@ -1,0 +1,467 @@
+// The sheet-metal features end to end on the real kelvo-core: a blank cut from a profile carries
+// its stock as the body's rule, walls and hems fold off its rims and query.bends measures them; a
+// rule change re-folds the part, and a core killed after it recovers the part at the new stock.
+// Every refusal carries its code and texts and changes nothing.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "core_runner.hpp"
+
+namespace kelvo {
+namespace {
+
+using namespace e2e;
+
+constexpr double kPi = std::numbers::pi;
+
+json stock(double thickness = 2) {
+  return {{"thickness", thickness},
+          {"bendRadius", 1.5},
+          {"kFactor", 0.42},
+          {"relief", {{"type", "rectangular"}, {"width", 2}, {"depth", 4}}}};
+}
+json line(double x1, double y1, double x2, double y2) {
+  return {{"type", "line"}, {"start", xy(x1, y1)}, {"end", xy(x2, y2)}};
+}
+json rectangle(double x1, double y1, double x2, double y2) {
+  return {{"type", "rectangle"}, {"start", xy(x1, y1)}, {"end", xy(x2, y2)}};
+}
+
+class SheetMetal : public CoreSession {
+protected:
+  void SetUp() override { start(); }
+
+  // A new sketch on XY holding the curves; its id.
+  std::string sketch(const json& curves, test::WsClient* on = nullptr) {
+    test::WsClient& to = on ? *on : *client;
+    const std::string id = ok(to, "sketch.new", {{"plane", "XY"}})["result"]["sketchId"];
+    ok(to, "sketch.draw", {{"sketchId", id}, {"curves", curves}});
+    return id;
+  }
+  static std::string number_of(const std::string& id) { return id.substr(3); }
+  static std::string curve(const std::string& sketch, int index) {
+    return "cu:" + number_of(sketch) + "." + std::to_string(index);
+  }
+  // A plain 100 × 50 blank of the stock, from z 0 to its thickness.
+  json plate(double thickness = 2, test::WsClient* on = nullptr) {
+    const std::string drawn = sketch(json::array({rectangle(0, 0, 100, 50)}), on);
+    return ok(on ? *on : *client, "feature.base_flange",
+              {{"profile", "pr:" + number_of(drawn) + ".0"}, {"rule", stock(thickness)}})["result"];
+  }
+  // The straight edge of the body running along x (across 0) or y (across 1), the other
+  // coordinate at `at`, at height z.
+  std::string edge_along(const std::string& body, int across, double at, double z) {
+    const json edges = result_of("query.edges", {{"bodyId", body}})["edges"];
+    for (const json& edge : edges) {
+      const std::vector<double> p = edge["points"];
+      if (edge["curve"] == "line" && p.size() == 6 && p[1 - across] == at && p[4 - across] == at && p[2] == z &&
+          p[5] == z && std::fabs(p[3 + across] - p[across]) > 1) {
+        return edge["id"];
+      }
+    }
+    ADD_FAILURE() << "no edge along " << (across == 0 ? "x" : "y") << " at " << at << ", z " << z;
+    return "";
+  }
+  std::string edge_along_x(const std::string& body, double y, double z) { return edge_along(body, 0, y, z); }
+  std::string edge_along_y(const std::string& body, double x, double z) { return edge_along(body, 1, x, z); }
+  static void expect_box(const json& box, std::vector<double> low, std::vector<double> high) {
+    const char* axes[] = {"x", "y", "z"};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(box["min"][axes[i]].get<double>(), low[i], 1e-9) << box;
+      EXPECT_NEAR(box["max"][axes[i]].get<double>(), high[i], 1e-9) << box;
+    }
+  }
+};
+
+TEST_F(SheetMetal, ABaseFlangeCutsABlankThatCarriesItsStockAndRefoldsWithIt) {
+  result_of("doc.new");
+  const std::string drawn = sketch({rectangle(0, 0, 100, 50), {{"type", "circle"}, {"center", xy(50, 25)}, {"radius", 5}}});
+  const std::string profile = "pr:" + number_of(drawn) + ".0";
+  const json reply = ok("feature.base_flange", {{"profile", profile}, {"rule", stock()}});
+  const json& made = reply["result"];
+  const std::string body = made["bodyId"];
+  EXPECT_EQ(made["name"], "Base_flange1");
+  EXPECT_EQ(made["sheetMetalRule"], json({{"thickness", 2.0},
+                                           {"bendRadius", 1.5},
+                                           {"kFactor", 0.42},
+                                           {"relief", {{"type", "rectangular"}, {"width", 2.0}, {"depth", 4.0}}}}));
+  EXPECT_TRUE(made["featureId"].get<std::string>().starts_with("ft:")) << made;
+  expect_box(made["boundingBox"], {0, 0, 0}, {100, 50, 2});
+  EXPECT_NEAR(volume(body), 10000 - 50 * kPi, 1e-6);
+  EXPECT_EQ(event_types(reply), std::vector<std::string>{"geometry.changed"});
+  EXPECT_EQ(last_step_label(), "Create Base_flange1");
+
+  // The re-fold: the flange's rule is rewritten and the part rebuilt at the new stock.
+  const json refold = ok("doc.set_sheet_metal_rule", {{"entities", {body}}, {"rule", stock(3)}});
+  EXPECT_EQ(refold["result"]["refolded"], json::array({made["featureId"]}));
+  EXPECT_EQ(event_types(refold), (std::vector<std::string>{"sheet_metal_rule.changed", "document.changed"}));
+  EXPECT_NEAR(volume(body), 15000 - 75 * kPi, 1e-6);
+  ok("doc.undo");
+  EXPECT_NEAR(volume(body), 10000 - 50 * kPi, 1e-6);
+
+  ok("doc.undo");
+  EXPECT_EQ(error_of("query.measure", {{"entities", {body}}})["code"], "UNKNOWN_ENTITY");
+
+  // Which side of the sketch plane the metal lies on.
+  for (const auto& [side, low, high] : {std::tuple{"front", 0.0, 2.0}, {"back", -2.0, 0.0}, {"middle", -1.0, 1.0}}) {
+    const json sided = result_of("feature.base_flange", {{"profile", profile}, {"rule", stock()}, {"side", side}});
+    expect_box(sided["boundingBox"], {0, 0, low}, {100, 50, high});
+    ok("doc.undo");
+  }
+  const json named = result_of("feature.base_flange", {{"profile", profile}, {"rule", stock()}, {"name", "Lid"}});
+  EXPECT_EQ(named["name"], "Lid");
+  const std::string lid = named["bodyId"];
+
+  // A re-fold rebuilds the part, so it is one body per call and no group's; a flange whose stock
+  // follows a parameter takes no rule from here.
+  const std::string other = result_of("body.box", {{"width", 5}, {"depth", 5}, {"height", 5}})["bodyId"];
+  result_of("param.create", {{"name", "t"}, {"expression", "2"}});
+  const std::string follows =
+      result_of("feature.base_flange",
+                {{"profile", profile}, {"rule", stock()}, {"expressions", {{"rule.thickness", "t"}}}})["bodyId"];
+  expect_refusals("doc.set_sheet_metal_rule",
+                  {{"two bodies", {{"entities", {lid, other}}, {"rule", stock(3)}}, "INVALID_ARGUMENT",
+                    "sheet_metal_rules.refold_one_per_call"},
+                   {"a group", {{"entities", {lid}}, {"rule", stock(3)}, {"group", "g"}}, "INVALID_ARGUMENT",
+                    "sheet_metal_rules.refold_no_group", {{"body", lid}}},
+                   {"a parameter's stock", {{"entities", {follows}}, {"rule", stock(3)}}, "INVALID_ARGUMENT",
+                    "sheet_metal_rules.stock_follows_parameter"}});
+  EXPECT_EQ(error_of("doc.set_sheet_metal_rule", {{"entities", {lid, other}}, {"rule", stock(3)}})["messageArgs"]["count"],
+            2);
+}
+
+TEST_F(SheetMetal, FlangesRefuseWithTheirCodesAndTextsAndChangeNothing) {
+  EXPECT_EQ(error_of("feature.base_flange", {{"profile", "pr:1.0"}, {"rule", stock()}})["code"], "NO_DOCUMENT");
+  result_of("doc.new");
+  const std::string drawn = sketch(json::array({rectangle(0, 0, 40, 20)}));
+  const std::string profile = "pr:" + number_of(drawn) + ".0";
+  json foo = stock();
+  foo["foo"] = 1;
+  expect_refusals(
+      "feature.base_flange",
+      {{"a null rule", {{"profile", profile}, {"rule", nullptr}}, "INVALID_ARGUMENT", "sketch.rule_null_base_flange",
+        {{"example", "{\"thickness\": 1.5, \"bendRadius\": 1.5, \"kFactor\": 0.42, \"relief\": {\"type\": \"tear\"}}"}},
+        json::array()},
+       {"an unknown rule key", {{"profile", profile}, {"rule", foo}}, "INVALID_ARGUMENT",
+        "sheet_metal_rules.rule_field_unknown"},
+       {"not a profile", {{"profile", "cu:1.0"}, {"rule", stock()}}, "INVALID_ARGUMENT", "sketch.profile_id",
+        {{"profile", "cu:1.0"}}, {"cu:1.0"}},
+       {"an unknown sketch", {{"profile", "pr:9.0"}, {"rule", stock()}}, "UNKNOWN_ENTITY", "entity.unknown_sketch"},
+       {"no rule", {{"profile", profile}}, "SCHEMA_VALIDATION_FAILED"}});
+
+  // bd:1, for a spine of body edges; a U of lines, (0,30)-(0,0)-(40,0)-(40,30), and runs that cannot
+  // be bent.
+  result_of("body.box", {{"width", 5}, {"depth", 5}, {"height", 5}});
+  const std::string runs = sketch({line(0, 30, 0, 0), line(0, 0, 40, 0), line(40, 0, 40, 30),               // 0-2
+                                   line(60, 30, 60, 0), line(60, 0, 64, 0), line(64, 0, 64, 30),           // 3-5
+                                   line(0, 60, 10, 60), line(10, 60, 5, 70), line(5, 70, 0, 60),           // 6-8
+                                   line(20, 60, 30, 60),                                                   // 9
+                                   {{"type", "arc"}, {"center", xy(35, 60)}, {"radius", 5}, {"startAngle", 90},
+                                    {"endAngle", 180}},                                                     // 10
+                                   line(0, 80, 10, 80),                                                    // 11
+                                   {{"type", "arc"}, {"center", xy(10, 80.5)}, {"radius", 0.5}, {"startAngle", -90},
+                                    {"endAngle", 90}},                                                      // 12
+                                   line(10, 81, 0, 81)});                                                  // 13
+  const auto spine = [&](const std::vector<int>& numbers) {
+    json list = json::array();
+    for (int number : numbers) list.push_back(curve(runs, number));
+    return list;
+  };
+  const auto contour = [&](const std::vector<int>& numbers) {
+    return json{{"spine", spine(numbers)}, {"rule", stock()}, {"length", 50}};
+  };
+  expect_refusals(
+      "feature.contour_flange",
+      {{"a null rule", {{"spine", spine({0})}, {"rule", nullptr}, {"length", 5}}, "INVALID_ARGUMENT",
+        "sketch.rule_null_contour_flange"},
+       {"a middle run eaten by its bends", contour({3, 4, 5}), "INVALID_ARGUMENT", "sketch.contour_run_eaten_by_bends",
+        {{"curve", curve(runs, 4)}, {"length", "4"}, {"eaten", "5"}}, json::array({curve(runs, 4)})},
+       {"a closed triangle", contour({6, 7, 8}), "INVALID_ARGUMENT", "sketch.spine_closes_itself_inside_2",
+        json::object()},
+       {"a line into an arc at an angle", contour({9, 10}), "INVALID_ARGUMENT", "sketch.contour_corner_not_straight",
+        {{"first", curve(runs, 9)}, {"second", curve(runs, 10)}}},
+       {"a turn tighter than half the stock", contour({11, 12, 13}), "RESULT_INVALID", "contour_flange.cannot_be_built",
+        nullptr, spine({11, 12, 13})},
+       {"a body edge", {{"spine", {"eg:1.3"}}, {"rule", stock()}, {"length", 5}}, "INVALID_ARGUMENT",
+        "sketch.contour_spine_body_edge", {{"edge", "eg:1.3"}}, json::array({"eg:1.3"})},
+       {"no length", {{"spine", spine({0})}, {"rule", stock()}, {"length", 0}}, "SCHEMA_VALIDATION_FAILED"}});
+}
+
+TEST_F(SheetMetal, AContourFlangeBendsEveryCornerOfItsRun) {
+  result_of("doc.new");
+  const std::string runs = sketch({line(0, 30, 0, 0), line(0, 0, 40, 0), line(40, 0, 40, 30),
+                                   line(60, 30, 60, 0), line(60, 0, 65.000002, 0), line(65.000002, 0, 65.000002, 30)});
+  // Named out of order: the run is chained by where its ends meet.
+  const json reply = ok("feature.contour_flange",
+                        {{"spine", {curve(runs, 2), curve(runs, 0), curve(runs, 1)}}, {"rule", stock()}, {"length", 50}});
+  const json& made = reply["result"];
+  EXPECT_EQ(made["name"], "Contour_flange1");
+  EXPECT_EQ(made["sheetMetalRule"]["thickness"], 2.0);
+  EXPECT_EQ(last_step_label(), "Create Contour_flange1");
+  // Two straights of 27.5 and one of 35 down the middle of the metal, two quarter turns of 2.5.
+  EXPECT_NEAR(volume(made["bodyId"]), (90 + kPi * 2.5) * 2 * 50, 1e-3);
+  const json bends = result_of("query.bends", {{"bodyId", made["bodyId"]}})["bends"];
+  ASSERT_EQ(bends.size(), 2u) << bends;
+  for (const json& bend : bends) {
+    EXPECT_NEAR(bend["radius"].get<double>(), 1.5, 1e-9);
+    EXPECT_NEAR(bend["thickness"].get<double>(), 2, 1e-9);
+    EXPECT_NEAR(bend["angle"].get<double>(), 90, 1e-9);
+    EXPECT_NEAR(bend["length"].get<double>(), 50, 1e-9);
+    EXPECT_EQ(bend["walls"].size(), 2u);
+  }
+  // A middle run a hair longer than its two setbacks still has a straight in it.
+  ok("feature.contour_flange",
+     {{"spine", {curve(runs, 3), curve(runs, 4), curve(runs, 5)}}, {"rule", stock()}, {"length", 10}, {"side", "middle"}});
+}
+
+TEST_F(SheetMetal, AnEdgeFlangeFoldsAWallOffARimAndQueryBendsMeasuresIt) {
+  result_of("doc.new");
+  const std::string body = plate()["bodyId"];
+  const std::string top = edge_along_x(body, 50, 2);
+  const std::size_t steps = history_steps();
+
+  const json preview = ok("feature.edge_flange", {{"edges", {top}}, {"height", 20}, {"preview", true}});
+  EXPECT_EQ(preview["result"]["preview"], true);
+  EXPECT_EQ(preview["result"]["bodyIds"], json::array({body}));
+  expect_box(preview["result"]["boundingBox"], {0, 0, 0}, {100, 53.5, 23.5});
+  EXPECT_TRUE(event_types(preview).empty());
+  EXPECT_EQ(history_steps(), steps);
+
+  const json reply = ok("feature.edge_flange", {{"edges", {top}}, {"height", 20}});
+  EXPECT_EQ(reply["result"]["bodyIds"], json::array({body}));
+  expect_box(reply["result"]["boundingBox"], {0, 0, 0}, {100, 53.5, 23.5});
+  EXPECT_EQ(event_types(reply), std::vector<std::string>{"geometry.changed"});
+  EXPECT_EQ(last_step_label(), "Join Base_flange1");
+  // The plate, a quarter turn of 1.5 inside and 3.5 outside, and 20 of flat.
+  EXPECT_NEAR(volume(body), 10000 + (kPi / 4 * (3.5 * 3.5 - 1.5 * 1.5) + 40) * 100, 1e-3);
+  const json bends = result_of("query.bends", {{"bodyId", body}});
+  EXPECT_EQ(bends["bodyId"], body);
+  ASSERT_EQ(bends["bends"].size(), 1u) << bends;
+  const json& bend = bends["bends"][0];
+  EXPECT_EQ(bend["walls"].size(), 2u);
+  EXPECT_EQ(bend["kFactor"], 0.42);
+  EXPECT_NEAR(bend["bendAllowance"].get<double>(), kPi / 2 * (0.42 * 2 + 1.5), 1e-9);
+  EXPECT_NEAR(bend["axis"]["origin"]["z"].get<double>(), 3.5, 1e-9);
+  EXPECT_NEAR(bend["length"].get<double>(), 100, 1e-9);
+  ok("doc.undo");
+  EXPECT_NEAR(volume(body), 10000, 1e-6);
+
+  // A flange as long as the edge, give or take a rounding; the same with a notch at each end, or
+  // with a tear that cuts none.
+  const double flange = (kPi / 4 * (3.5 * 3.5 - 1.5 * 1.5) + 40);
+  const struct {
+    const char* what;
+    json more;
+    double volume;
+  } partial[] = {
+      {"a hair over the edge", {{"width", 100.0000005}}, 10000 + flange * 100},
+      {"notched", {{"width", 40}}, 10000 + flange * 40 - 2 * 2 * 4 * 2},
+      {"torn", {{"width", 40}, {"relief", {{"type", "tear"}}}}, 10000 + flange * 40},
+      {"round notches", {{"width", 40}, {"relief", {{"type", "round"}, {"width", 4}, {"depth", 2}}}},
+       10000 + flange * 40 - 2 * (kPi * 2 * 2 / 2) * 2},
+  };
+  for (const auto& c : partial) {
+    SCOPED_TRACE(c.what);
+    json args = c.more;
+    args["edges"] = {top};
+    args["height"] = 20;
+    ok("feature.edge_flange", args);
+    EXPECT_NEAR(volume(body), c.volume, 1e-3);
+    ok("doc.undo");
+  }
+
+  // The same blank turned 37 degrees about z folds the same wall.
+  const double c = std::cos(37 * kPi / 180), s = std::sin(37 * kPi / 180);
+  const auto turned = [&](double x, double y) { return xy(c * x - s * y, s * x + c * y); };
+  const std::string tilted = sketch(json::array({
+      json{{"type", "line"}, {"start", turned(0, 0)}, {"end", turned(100, 0)}},
+      json{{"type", "line"}, {"start", turned(100, 0)}, {"end", turned(100, 50)}},
+      json{{"type", "line"}, {"start", turned(100, 50)}, {"end", turned(0, 50)}},
+      json{{"type", "line"}, {"start", turned(0, 50)}, {"end", turned(0, 0)}}}));
+  const std::string turned_body =
+      result_of("feature.base_flange", {{"profile", "pr:" + number_of(tilted) + ".0"}, {"rule", stock()}})["bodyId"];
+  std::string far_rim;
+  const json turned_edges = result_of("query.edges", {{"bodyId", turned_body}})["edges"];
+  for (const json& edge : turned_edges) {
+    const std::vector<double> p = edge["points"];
+    const json far = turned(50, 50);
+    if (edge["curve"] == "line" && p[2] == 2 && std::fabs((p[0] + p[3]) / 2 - far["x"].get<double>()) < 1e-6 &&
+        std::fabs((p[1] + p[4]) / 2 - far["y"].get<double>()) < 1e-6) {
+      far_rim = edge["id"];
+    }
+  }
+  ok("feature.edge_flange", {{"edges", {far_rim}}, {"height", 20}});
+  EXPECT_NEAR(volume(turned_body), 10000 + flange * 100, 1e-3);
+  ok("doc.undo");
+  ok("doc.undo");
+
+  // Two edges meeting at a corner fold into an open corner.
+  const std::string side = edge_along_y(body, 100, 2);
+  ok("feature.edge_flange", {{"edges", {top, side}}, {"height", 20}});
+  EXPECT_NEAR(volume(body), 10000 + flange * 150, 1e-3);
+  EXPECT_EQ(result_of("query.bends", {{"bodyId", body}})["bends"].size(), 2u);
+}
+
+TEST_F(SheetMetal, AHemFoldsTheRimBackOntoItsWall) {
+  result_of("doc.new");
+  const std::string body = plate()["bodyId"];
+  const std::string top = edge_along_x(body, 50, 2);
+  const json reply = ok("feature.hem", {{"edges", {top}}, {"height", 10}, {"bendRadius", 0.5}});
+  expect_box(reply["result"]["boundingBox"], {0, 0, 0}, {100, 52.5, 5});
+  // A half turn of 0.5 inside and 2.5 outside, and 10 of return lying 1 mm above the wall.
+  EXPECT_NEAR(volume(body), 10000 + (kPi / 2 * (2.5 * 2.5 - 0.5 * 0.5) + 20) * 100, 1e-3);
+  const json bends = result_of("query.bends", {{"bodyId", body}})["bends"];
+  ASSERT_EQ(bends.size(), 1u);
+  EXPECT_NEAR(bends[0]["angle"].get<double>(), 180, 1e-9);
+  EXPECT_NEAR(bends[0]["radius"].get<double>(), 0.5, 1e-9);
+  EXPECT_EQ(last_step_label(), "Join Base_flange1");
+  ok("doc.undo");
+  ok("feature.hem", {{"edges", {top}}, {"height", 10}, {"direction", "down"}});
+  EXPECT_NEAR(volume(body), 10000 + (kPi / 2 * (3.5 * 3.5 - 1.5 * 1.5) + 20) * 100, 1e-3);
+}
+
+TEST_F(SheetMetal, FoldsRefuseWithTheirCodesAndTextsAndChangeNothing) {
+  EXPECT_EQ(error_of("feature.hem", {{"edges", {"eg:1.1"}}, {"height", 1}})["code"], "NO_DOCUMENT");
+  result_of("doc.new");
+  const std::string plate_id = plate()["bodyId"];
+  const std::string top = edge_along_x(plate_id, 50, 2);
+  const std::string other = plate()["bodyId"];
+  const std::string other_top = edge_along_x(other, 50, 2);
+  // A block 30 high that claims 2 mm stock, and a box with no rule at all.
+  const std::string block = result_of("body.box", {{"width", 100}, {"depth", 50}, {"height", 30}})["bodyId"];
+  ok("doc.set_sheet_metal_rule", {{"entities", {block}}, {"rule", stock()}});
+  const std::string block_top = edge_along_x(block, 50, 30);
+  const std::string bare = result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 2}})["bodyId"];
+  const std::string bare_edge = edge_along_x(bare, 10, 2);
+  // A blank with a hole, whose circle is no edge to fold about.
+  const std::string holed_sketch =
+      sketch({rectangle(200, 0, 240, 20), {{"type", "circle"}, {"center", xy(220, 10)}, {"radius", 3}}});
+  const std::string holed =
+      result_of("feature.base_flange", {{"profile", "pr:" + number_of(holed_sketch) + ".0"}, {"rule", stock()}})["bodyId"];
+  std::string circle;
+  const json holed_edges = result_of("query.edges", {{"bodyId", holed}})["edges"];
+  for (const json& edge : holed_edges) {
+    if (edge["curve"] == "circle") circle = edge["id"];
+  }
+
+  const auto flange = [&](json more) {
+    if (!more.contains("edges")) more["edges"] = {top};
+    if (!more.contains("height")) more["height"] = 20;
+    return more;
+  };
+  expect_refusals(
+      "feature.edge_flange",
+      {{"no turn, with a bad edge", flange({{"angle", 0}, {"edges", {"fc:1.2"}}}), "INVALID_ARGUMENT",
+        "sketch.flange_turns_nothing", {{"backwards", "no"}}, json::array()},
+       {"a half turn", flange({{"angle", 180}}), "INVALID_ARGUMENT", "sketch.flange_turns_degrees_more"},
+       {"a face", flange({{"edges", {"fc:1.2"}}}), "INVALID_ARGUMENT", "id_text.not_edge", {{"text", "fc:1.2"}},
+        json::array()},
+       {"an unknown body", flange({{"edges", {"eg:99.1"}}}), "UNKNOWN_ENTITY", "entity.unknown_body",
+        {{"id", "bd:99"}}, json::array({"eg:99.1", "bd:99"})},
+       {"an edge past the body's", flange({{"edges", {"eg:1.999"}}}), "UNKNOWN_ENTITY", "body_edge.missing"},
+       {"the same edge twice", flange({{"edges", {top, top}}}), "INVALID_ARGUMENT", "sketch.fold_edge_named_twice",
+        {{"same", "yes"}, {"edge", top}, {"other", top}, {"fold", "flange"}, {"command", "feature.edge_flange"}}},
+       {"two bodies", flange({{"edges", {top, other_top}}}), "INVALID_ARGUMENT", "sketch.fold_edges_two_bodies",
+        {{"edge", other_top}, {"holder", other}, {"body", plate_id}, {"fold", "flange"},
+         {"command", "feature.edge_flange"}},
+        json::array({other_top, other, plate_id})},
+       {"a second body that is not there", flange({{"edges", {top, "eg:99.1"}}}), "UNKNOWN_ENTITY",
+        "entity.unknown_body"},
+       {"no rule", flange({{"edges", {bare_edge}}}), "INVALID_ARGUMENT", "sketch.body_sheet_metal_stock",
+        {{"body", bare}}, json::array({bare})},
+       {"a relief without a width, malformed", flange({{"relief", "nonsense"}}), "INVALID_ARGUMENT",
+        "sketch.flange_spanning_whole_edge"},
+       {"a malformed relief", flange({{"width", 10}, {"relief", "nonsense"}}), "INVALID_ARGUMENT",
+        "sheet_metal_rules.relief_argument_not_object"},
+       {"a shallow round relief", flange({{"width", 10}, {"relief", {{"type", "round"}, {"width", 4}, {"depth", 1.9}}}}),
+        "INVALID_ARGUMENT", "sketch.round_relief_too_shallow", {{"width", "4"}, {"depth", "1.9"}, {"reach", "2"}}},
+       {"an inside height the bend swallows", flange({{"heightFrom", "inside"}, {"height", 1.5}}), "INVALID_ARGUMENT",
+        "sketch.flange_height_swallowed",
+        {{"datum", "inside"}, {"height", "1.5"}, {"radius", "1.5"}, {"degrees", "90"}, {"setback", "1.5"}}},
+       {"an inside height at 60 degrees", flange({{"heightFrom", "inside"}, {"height", 0.5}, {"angle", 60}, {"bendRadius", 1}}),
+        "INVALID_ARGUMENT", "sketch.flange_height_swallowed",
+        {{"datum", "inside"}, {"height", "0.5"}, {"radius", "1"}, {"degrees", "60"}, {"setback", "0.577351"}}},
+       {"an outside height", flange({{"heightFrom", "outside"}, {"height", 3}, {"bendRadius", 1}}), "INVALID_ARGUMENT",
+        "sketch.flange_height_swallowed",
+        {{"datum", "outside"}, {"height", "3"}, {"radius", "1"}, {"degrees", "90"}, {"setback", "3"}}},
+       {"a width longer than the edge", flange({{"width", 100.00001}}), "INVALID_ARGUMENT",
+        "sketch.fold_width_does_not_fit",
+        {{"fold", "flange"}, {"width", "100.00001"}, {"edge", top}, {"length", "100"}}},
+       {"an edge crossing a thick face", flange({{"edges", {block_top}}}), "INVALID_ARGUMENT",
+        "sketch.fold_edge_not_on_rim",
+        {{"edge", block_top}, {"across", "30"}, {"body", block}, {"thickness", "2"}}},
+       {"a round edge", flange({{"edges", {circle}}}), "INVALID_ARGUMENT", "sketch.fold_edge_not_straight"}});
+
+  expect_refusals(
+      "feature.hem",
+      {{"no rule", {{"edges", {bare_edge}}, {"height", 5}}, "INVALID_ARGUMENT", "sketch.body_sheet_metal_stock"},
+       {"a relief without a width", {{"edges", {top}}, {"height", 5}, {"relief", {{"type", "tear"}}}},
+        "INVALID_ARGUMENT", "sketch.hem_spanning_whole_edge"},
+       {"a preview", {{"edges", {top}}, {"height", 5}, {"preview", true}}, "SCHEMA_VALIDATION_FAILED"},
+       {"an angle", {{"edges", {top}}, {"height", 5}, {"angle", 90}}, "SCHEMA_VALIDATION_FAILED"}});
+}
+
+TEST_F(SheetMetal, QueryBendsMeasuresWhateverBodyItIsGiven) {
+  EXPECT_EQ(error_of("query.bends", {{"bodyId", "bd:1"}})["code"], "NO_DOCUMENT");
+  result_of("doc.new");
+  const std::string flat = plate()["bodyId"];
+  EXPECT_EQ(result_of("query.bends", {{"bodyId", flat}}), json({{"bodyId", flat}, {"bends", json::array()}}));
+
+  // A channel whose rule was cleared still has its bends, with nothing to develop them by.
+  const std::string runs = sketch({line(0, 30, 0, 0), line(0, 0, 40, 0)});
+  const std::string channel =
+      result_of("feature.contour_flange",
+                {{"spine", {curve(runs, 0), curve(runs, 1)}}, {"rule", stock()}, {"length", 20}})["bodyId"];
+  ok("doc.set_sheet_metal_rule", {{"entities", {channel}}, {"rule", nullptr}});
+  const json bends = result_of("query.bends", {{"bodyId", channel}})["bends"];
+  ASSERT_EQ(bends.size(), 1u);
+  EXPECT_TRUE(bends[0]["kFactor"].is_null());
+  EXPECT_TRUE(bends[0]["bendAllowance"].is_null());
+  EXPECT_NEAR(bends[0]["radius"].get<double>(), 1.5, 1e-9);
+
+  const std::string mesh = result_of("body.to_mesh", {{"body", flat}})["bodyId"];
+  const json no_solid = error_of("query.bends", {{"bodyId", mesh}});
+  EXPECT_EQ(no_solid["code"], "KERNEL_OP_FAILED");
+  EXPECT_EQ(no_solid["messageId"], "kernel.body_no_solid_no_bends_measure");
+  const json unknown = error_of("query.bends", {{"bodyId", "bd:99"}});
+  EXPECT_EQ(unknown["code"], "UNKNOWN_ENTITY");
+  EXPECT_EQ(unknown["messageArgs"], json({{"id", "bd:99"}}));
+  EXPECT_EQ(unknown["entities"], json::array({"bd:99"}));
+}
+
+// Killed after a re-fold, the core's journal brings the part back at the new stock, not the new
+// rule on the old geometry.
+TEST_F(SheetMetal, ARefoldSurvivesACrash) {
+  TempDir files;
+  const fs::path journal = files / "journal";
+  fs::path recording;
+  {
+    Core lost;
+    lost.start();
+    ASSERT_NE(lost.listening(), 0) << lost.err();
+    auto on_lost = lost.connect();
+    ok(*on_lost, "doc.new", {{"name", "Folded"}});
+    const std::string body = plate(2, on_lost.get())["bodyId"];
+    ok(*on_lost, "doc.set_sheet_metal_rule", {{"entities", {body}}, {"rule", stock(3)}});
+    ASSERT_EQ(lost.journals().size(), 1u);
+    ASSERT_EQ(::kill(lost.pid(), SIGKILL), 0);
+    lost.finish();
+    fs::create_directories(journal);
+    recording = journal / lost.journals()[0].filename();
+    fs::copy_file(lost.journals()[0], recording);
+  }
+  start(core_binary(), {{"KELVO_JOURNAL_DIR", journal.string()}});
+  ok("doc.recover", {{"path", recording.string()}});
+  // Folded at the new stock, and holding it: setting it again changes nothing.
+  EXPECT_NEAR(volume("bd:1"), 15000, 1e-6);
+  EXPECT_EQ(result_of("doc.set_sheet_metal_rule", {{"entities", {"bd:1"}}, {"rule", stock(3)}})["changed"], json::array());
+}
+
+}  // namespace
+}  // namespace kelvo
