@@ -45,9 +45,14 @@ journal::Record command_record(const DocumentSlot& slot, const std::string& clie
     if (numbers.size() > before.body_count) record.bodies.assign(numbers.begin() + before.body_count, numbers.end());
   }
   // The journal keeps the number too: a replay of a curve-deriving sketch edit from a record
-  // without one hands out none.
-  if (slot.document && slot.document->feature_numbers_issued() != before.feature_numbers) {
-    record.feature = slot.document->last_feature_number();
+  // without one hands out none. Counted as a replay counts them: a document rebuilt under the
+  // command counts afresh, and fewer when the rebuild left records of undone steps out, none of
+  // which the command made.
+  if (slot.document) {
+    const bool same_document = slot.document->id() == before.document_id;
+    if (slot.document->feature_numbers_issued() > (same_document ? before.feature_numbers : 0)) {
+      record.feature = slot.document->last_feature_number();
+    }
   }
   record.refs = before.refs;
   for (const auto& [key, value] : outcome.labels) record.refs.emplace(key, value);
@@ -62,11 +67,6 @@ void append_to_timeline(DocumentSlot& slot, const CommandDef& command, journal::
   if (outcome.recordedArgs) record.args = *outcome.recordedArgs;
   if (slot.document) {
     const bool same_document = slot.document->id() == before.document_id;
-    // Counted as a replay counts them: a document rebuilt under the command counts afresh, and
-    // fewer when the rebuild left records of undone steps out, none of which the command made.
-    if (slot.document->feature_numbers_issued() > (same_document ? before.feature_numbers : 0)) {
-      record.feature = slot.document->last_feature_number();
-    }
     const auto made =
         journal::step_made(same_document ? before.top_step : std::nullopt, journal::top_done_step(*slot.document));
     if (outcome.recordedNumber) {

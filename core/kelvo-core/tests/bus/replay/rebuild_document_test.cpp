@@ -114,41 +114,11 @@ TEST_F(RebuildDocument, WithoutADocumentThereIsNothingToRebuild) {
                                   {"messageId", "rebuild.no_open_document"}}));
 }
 
-// This core has no flange command yet: a box as wide as ten times its rule's thickness stands in
-// for one, under the name a rule change re-folds.
-CommandDef flange_stand_in() {
-  return {.name = "feature.base_flange",
-          .summary = "Test only.",
-          .schema = {{"type", "object"}},
-          .handler =
-              [](Context& context) {
-                doc::Document& document = *context.document_slot().document;
-                const doc::SheetMetalRule rule = *parse_sheet_metal_rule_argument(context.args.at("rule")).rule;
-                kernel::KernelError error;
-                const double width = 10 * rule.thickness;
-                doc::BodyDraft draft;
-                draft.shape = std::make_shared<const kernel::Solid>(kernel::make_box({0, 0, 0}, width, width, 10, error));
-                draft.shape_text = "box";
-                draft.face_names = draft.shape->face_labels;
-                draft.feature_number = document.next_entity_number();
-                draft.args = context.args;
-                draft.command = "feature.base_flange";
-                draft.client_id = context.connection->client_id();
-                draft.sheet_metal_rule = rule;
-                const doc::Body& body = document.create_body(std::move(draft));
-                return Outcome::success({{"bodyId", body.id}});
-              },
-          .command_class = CommandClass::recorded,
-          .needs_document = true};
-}
-
 json rule_of_thickness(double thickness) {
   return {{"thickness", thickness}, {"bendRadius", 1}, {"kFactor", 0.42}, {"relief", {{"type", "tear"}}}};
 }
 
-struct NewStepRebuilds : TimelineFixture {
-  NewStepRebuilds() { registry.add(flange_stand_in()); }
-};
+using NewStepRebuilds = TimelineFixture;
 
 // Each command changes something the undone (or discarded) record would be built again from, at
 // a value where it could not be: the rebuild leaves that record out, as the new step discards it.
@@ -165,6 +135,7 @@ TEST_F(NewStepRebuilds, ACommandThatRebuildsAfterAnUndoBuildsNeitherTheUndoneRec
   };
   const journal::Record undo = record("doc.undo");
   journal::Record driven = box(20);
+  const json rectangle = {{"type", "rectangle"}, {"start", {{"x", 0}, {"y", 0}}}, {"end", {{"x", 40}, {"y", 20}}}};
   driven.args["expressions"] = {{"size", "p1"}};
   const std::vector<Case> cases = {
       {"a box edited too small for its undone grow",
@@ -195,8 +166,11 @@ TEST_F(NewStepRebuilds, ACommandThatRebuildsAfterAnUndoBuildsNeitherTheUndoneRec
        "param.set",
        {{"name", "p1"}, {"expression", "5"}},
        "feature.test_grow"},
+      // Folded from a sketch on YZ, the plate's thickness is its width along x, which the grow reads.
       {"a flange re-folded too thin for its undone grow",
-       {record("feature.base_flange", {{"rule", rule_of_thickness(2)}}), grow("bd:1", -8), undo},
+       {record("sketch.new", {{"plane", "YZ"}}),
+        record("sketch.draw", {{"sketchId", "sk:1"}, {"curves", json::array({rectangle})}}),
+        record("feature.base_flange", {{"profile", "pr:1.0"}, {"rule", rule_of_thickness(2)}}), grow("bd:1", -1), undo},
        "doc.set_sheet_metal_rule",
        {{"entities", {"bd:1"}}, {"rule", rule_of_thickness(0.5)}},
        "feature.test_grow"},
