@@ -36,7 +36,8 @@
   family(shortcuts)                    \
   family(mcp_setup)                    \
   family(export)                       \
-  family(mesh)
+  family(mesh)                         \
+  family(subdiv)
 #define KELVO_DECLARE_FAMILY(family) void register_##family##_commands(Registry& registry);
 #define KELVO_LIST_FAMILY(family) &register_##family##_commands,
 
