@@ -52,12 +52,8 @@ Outcome read_cage(Context& context) {
   const doc::Body& body = *found.body;
   const doc::Cage* stored = body.cage_part();
   if (!stored) {
-    return plain_body_refusal(ErrorCode::invalid_argument,
-                              "Body " + body.id + " is not a subdiv body (representation \"" + body.representation +
-                                  "\"), so it has no cage.",
-                              "query.cage reads a freeform body's control cage. " +
-                                  not_subdiv_hint(body.representation),
-                              body.id);
+    return refuse_not_subdiv(body, "\"), so it has no cage.",
+                             "query.cage reads a freeform body's control cage. " + not_subdiv_hint(body.representation));
   }
   const mesh::WorkingCage cage = mesh::cage_from_body(*stored);
   json faces = json::array();
