@@ -75,7 +75,9 @@ std::vector<NamedCageEdge> named_cage_edges(const WorkingCage& cage) {
   const SubdivMesh mesh = validate_cage(cage);
   if (!mesh.failure.empty()) return {};
   std::map<Pair, std::uint64_t> edge_of;
-  for (std::uint64_t e = 0; e < mesh.edges.size(); ++e) edge_of.emplace(ordered(mesh.edges[e].from, mesh.edges[e].to), e);
+  for (std::uint64_t e = 0; e < mesh.edges.size(); ++e) {
+    edge_of.emplace(ordered(mesh.edges[e].from, mesh.edges[e].to), e);
+  }
   std::vector<NamedCageEdge> named;
   for (std::uint64_t number = 0; number < cage.edge_names.size(); ++number) {
     const PointPair& name = cage.edge_names[number];

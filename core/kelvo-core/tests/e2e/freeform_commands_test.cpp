@@ -200,6 +200,7 @@ TEST_F(FreeformCommands, BadArgumentsAndBodiesWithoutACageAreRefusedWithNothingC
       {"body.subdiv_box", with({{"preview", true}})},
       {"body.subdiv_box", with({{"size", 3}})},
       {"body.subdiv_box", with({{"origin", {{"w", 1}}}})},
+      {"body.subdiv_box", with({{"origin", {{"x", 10000001}}}})},
       {"body.subdiv_sphere", {{"radius", 1}, {"longitudeFaces", 2}}},
       {"body.subdiv_torus", {{"majorRadius", 3}, {"minorRadius", 1}, {"tubeFaces", 2}}},
       {"query.cage", {{"bodyId", "bd:1"}, {"group", "g"}}},

@@ -67,16 +67,15 @@ struct ToMeshArguments {
   SchemaField group{"group", group_schema()};
 };
 
-
 Outcome refuse_too_many(const std::string& body, double tolerance, std::uint64_t triangles) {
   return plain_body_refusal(ErrorCode::invalid_argument,
-                       "Body " + body + " at a tolerance of " + format_fixed4(tolerance) + " mm makes " +
-                           std::to_string(triangles) + " triangles, more than the " + std::to_string(kMostTriangles) +
-                           " one mesh body may hold.",
-                       "Convert at a coarser tolerance - about " +
-                           format_fixed4(coarser_tolerance(triangles, tolerance, kMostTriangles)) +
-                           " mm should fit - or a larger angularTolerance. Nothing was added.",
-                       body);
+                            "Body " + body + " at a tolerance of " + format_fixed4(tolerance) + " mm makes " +
+                                std::to_string(triangles) + " triangles, more than the " +
+                                std::to_string(kMostTriangles) + " one mesh body may hold.",
+                            "Convert at a coarser tolerance - about " +
+                                format_fixed4(coarser_tolerance(triangles, tolerance, kMostTriangles)) +
+                                " mm should fit - or a larger angularTolerance. Nothing was added.",
+                            body);
 }
 
 Outcome convert(Context& context) {
@@ -88,18 +87,20 @@ Outcome convert(Context& context) {
   const std::string text = fields.body.read(args);
   if (body.representation == "mesh") {
     return plain_body_refusal(ErrorCode::invalid_argument,
-                         "Body " + text + " is already a mesh (representation \"mesh\"); body.to_mesh converts an "
-                                          "exact body.",
-                         "Nothing to convert. To make it exact, use body.from_mesh; to even out or simplify its "
-                         "triangles, feature.remesh_mesh or feature.decimate_mesh.",
-                         text);
+                              "Body " + text +
+                                  " is already a mesh (representation \"mesh\"); body.to_mesh converts an "
+                                  "exact body.",
+                              "Nothing to convert. To make it exact, use body.from_mesh; to even out or simplify its "
+                              "triangles, feature.remesh_mesh or feature.decimate_mesh.",
+                              text);
   }
   const kernel::Solid* exact = body.find_brep_solid();
   if (!exact || exact->empty()) {
     return plain_body_refusal(ErrorCode::invalid_argument,
-                         "Body " + text + " is not exact geometry (representation \"" + body.representation +
-                             "\"), so it has no faces to triangulate.",
-                         "body.to_mesh converts an exact (brep) body; query.tree marks a body's representation.", text);
+                              "Body " + text + " is not exact geometry (representation \"" + body.representation +
+                                  "\"), so it has no faces to triangulate.",
+                              "body.to_mesh converts an exact (brep) body; query.tree marks a body's representation.",
+                              text);
   }
   const kernel::Solidity solidity = exact->shape.solidity();
   if (solidity == kernel::Solidity::no_faces) {
@@ -133,13 +134,15 @@ Outcome convert(Context& context) {
   }
   if (meshed.untriangulated_faces > 0) {
     const std::uint64_t bare = meshed.untriangulated_faces;
-    return plain_body_refusal(ErrorCode::result_invalid,
-                         "Body " + text + " could not be triangulated whole: the mesher left " + std::to_string(bare) +
-                             (bare == 1 ? " face" : " faces") + " with no triangles, so the mesh would have a hole "
-                                                                  "there.",
-                         "Try a slightly different tolerance. If it repeats, the face is likely degenerate - report it "
-                         "with Help > Copy diagnostics. Nothing was added.",
-                         text);
+    return plain_body_refusal(
+        ErrorCode::result_invalid,
+        "Body " + text + " could not be triangulated whole: the mesher left " + std::to_string(bare) +
+            (bare == 1 ? " face" : " faces") +
+            " with no triangles, so the mesh would have a hole "
+            "there.",
+        "Try a slightly different tolerance. If it repeats, the face is likely degenerate - report it "
+        "with Help > Copy diagnostics. Nothing was added.",
+        text);
   }
   mesh::Triangles& mesh = meshed.mesh;
   const std::uint64_t triangles = mesh.triangles.size() / 3;

@@ -22,7 +22,8 @@ constexpr MessageTemplate face_deleted_hint{"subdiv.longer_face_body_cage.hint",
 constexpr MessageTemplate face_out_of_range{"cage_name.face_out_of_range",
                                             "Body {body}'s cage has {count} faces, so {id} is not one of them."};
 constexpr MessageTemplate face_past_numbered{
-    "cage_name.face_past_numbered", "Body {body}'s cage has numbered its faces 0 to {last}, so {id} is not one of them."};
+    "cage_name.face_past_numbered",
+    "Body {body}'s cage has numbered its faces 0 to {last}, so {id} is not one of them."};
 constexpr MessageTemplate face_range_hint{
     "cage_name.face_out_of_range.hint",
     "query.cage lists its faces - a face keeps its number through every cage edit, and the numbers count from 0."};
@@ -52,7 +53,8 @@ const CageListWords edge_list_words{
 };
 
 Outcome unknown_element(const MessageTemplate& message, const MessageTemplate& hint, json args, std::string id) {
-  return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, message, hint, std::move(args), {std::move(id)}));
+  return Outcome::failure(
+      make_error_with_entities(ErrorCode::unknown_entity, message, hint, std::move(args), {std::move(id)}));
 }
 
 }  // namespace cage_frame_detail
@@ -109,8 +111,8 @@ CageElements read_cage_elements(const Context& context, std::string_view member,
       if (!id || std::find(words.kinds.begin(), words.kinds.end(), id->kind) == words.kinds.end()) {
         std::vector<std::string> entities;
         if (id) entities.push_back(text);
-        read.refusal = Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, words.wrong_id,
-                                                                 words.wrong_id_hint, {{"text", text}}, std::move(entities)));
+        read.refusal = Outcome::failure(make_error_with_entities(
+            ErrorCode::invalid_argument, words.wrong_id, words.wrong_id_hint, {{"text", text}}, std::move(entities)));
         return read;
       }
       if (read.elements.empty()) {
@@ -120,8 +122,8 @@ CageElements read_cage_elements(const Context& context, std::string_view member,
         json args = words.second_is_named
                         ? json{{"first", first}, {"second", text}, {"command", context.running_command_name()}}
                         : json{{"first", first}, {"text", text}};
-        read.refusal = Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, words.two_bodies,
-                                                                 words.two_bodies_hint, std::move(args), {first, text}));
+        read.refusal = Outcome::failure(make_error_with_entities(
+            ErrorCode::invalid_argument, words.two_bodies, words.two_bodies_hint, std::move(args), {first, text}));
         return read;
       }
       read.elements.push_back({id->kind, id->index});
@@ -144,8 +146,8 @@ CageEdgeSelection read_cage_edge_argument(const Context& context, std::string_vi
   const doc::Body& body = *read.body;
   if (!body.cage_part()) {
     const std::string tail = "\"); " + context.running_command_name() + " " + std::string(verb_phrase) + ".";
-    selection.refusal =
-        refuse_not_subdiv(body, tail, body.representation == "brep" ? std::string(exact_hint) : not_subdiv_hint(body.representation));
+    selection.refusal = refuse_not_subdiv(
+        body, tail, body.representation == "brep" ? std::string(exact_hint) : not_subdiv_hint(body.representation));
     return selection;
   }
   for (const CageElement& element : read.elements) selection.edges.push_back(element.number);

@@ -52,8 +52,9 @@ Outcome read_cage(Context& context) {
   const doc::Body& body = *found.body;
   const doc::Cage* stored = body.cage_part();
   if (!stored) {
-    return refuse_not_subdiv(body, "\"), so it has no cage.",
-                             "query.cage reads a freeform body's control cage. " + not_subdiv_hint(body.representation));
+    return refuse_not_subdiv(
+        body, "\"), so it has no cage.",
+        "query.cage reads a freeform body's control cage. " + not_subdiv_hint(body.representation));
   }
   const mesh::WorkingCage cage = mesh::cage_from_body(*stored);
   json faces = json::array();
@@ -63,7 +64,9 @@ Outcome read_cage(Context& context) {
   json edges = json::array();
   for (const mesh::NamedCageEdge& edge : mesh::named_cage_edges(cage)) {
     json runs = json::array();
-    for (std::uint64_t position : edge.faces) runs.push_back(cage_face_id(body.number, doc::Cage::face_number(cage, position)));
+    for (std::uint64_t position : edge.faces) {
+      runs.push_back(cage_face_id(body.number, doc::Cage::face_number(cage, position)));
+    }
     edges.push_back({{"id", cage_edge_id(body.number, edge.number)},
                      {"points", {edge.a, edge.b}},
                      {"faces", std::move(runs)},
@@ -71,7 +74,9 @@ Outcome read_cage(Context& context) {
   }
   const std::vector<bool> live = mesh::live_points(cage);
   json point_ids = json::array();
-  for (std::uint64_t i = 0; i < live.size(); ++i) point_ids.push_back(live[i] ? json(cage_point_id(body.number, i)) : json());
+  for (std::uint64_t i = 0; i < live.size(); ++i) {
+    point_ids.push_back(live[i] ? json(cage_point_id(body.number, i)) : json());
+  }
   const std::size_t edge_count = edges.size();
   return Outcome::success({{"bodyId", context.args.at("bodyId")},
                            {"representation", "subdiv"},
