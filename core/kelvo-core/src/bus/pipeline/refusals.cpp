@@ -119,6 +119,16 @@ Outcome invalid_argument_text_refusal(std::string message, std::string hint) {
   return Outcome::failure(std::move(error));
 }
 
+Outcome plain_body_refusal(ErrorCode code, std::string message, std::string hint, std::string body_id) {
+  Error error;
+  error.code = code;
+  error.message = std::move(message);
+  error.hint = std::move(hint);
+  error.messageArgs = json::object();
+  error.entities = {std::move(body_id)};
+  return Outcome::failure(std::move(error));
+}
+
 Outcome refuse_invalid_cursor(const MessageTemplate& message, json args) {
   using namespace refusals_detail;
   return Outcome::failure(make_error(ErrorCode::invalid_cursor, message, cursor_hint, std::move(args)));

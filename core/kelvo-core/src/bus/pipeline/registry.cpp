@@ -40,7 +40,8 @@
   family(mesh)                         \
   family(canvas)                       \
   family(import)                       \
-  family(clipboard)
+  family(clipboard)                    \
+  family(subdiv)
 #define KELVO_DECLARE_FAMILY(family) void register_##family##_commands(Registry& registry);
 #define KELVO_LIST_FAMILY(family) &register_##family##_commands,
 

@@ -88,6 +88,11 @@ json document_state(const DocumentSlot& slot) {
                 {"material", body.material ? doc::material_to_json(*body.material) : json()},
                 {"sheetMetalRule", body.sheet_metal_rule ? doc::sheet_metal_rule_to_json(*body.sheet_metal_rule) : json()}};
     if (const kelvo::mesh::Triangles* triangles = body.mesh_triangles()) row["mesh"] = mesh_digest(*triangles);
+    if (const doc::Cage* cage = body.cage_part()) {
+      json edges = json::array();
+      for (const doc::CageEdge& edge : cage->edges) edges.push_back({edge.a, edge.b});
+      row["cage"] = {{"points", cage->points}, {"faces", cage->faces}, {"edges", edges}, {"segments", body.segments}};
+    }
     bodies.push_back(std::move(row));
     if (const kernel::Solid* solid = body.find_brep_solid()) exact.push_back(solid->shape);
   }
@@ -640,6 +645,22 @@ const std::vector<Generator>& generators() {
          json args = {{"content", import_fixtures().copy}};
          if (pick(rng, 2) == 0) args["names"] = {"left", "right"};
          return std::vector<Sent>{{"feature.paste", args}};
+       }},
+      {"a freeform primitive", 2,
+       [](View&, Rng& rng) {
+         const double s = size(rng);
+         const json made[] = {
+             {{"width", s}, {"depth", 2 * s}, {"height", s}, {"widthFaces", 1 + pick(rng, 3)}},
+             {{"radius", s}, {"faces", 1 + pick(rng, 2)}},
+             {{"radius", s}, {"height", 2 * s}, {"origin", {{"x", s}}}},
+             {{"radius", s}, {"longitudeFaces", 3 + pick(rng, 3)}, {"segments", 8}},
+             {{"majorRadius", 3 * s}, {"minorRadius", s}},
+             {{"width", s}, {"depth", s}, {"name", "sheet"}},
+         };
+         const char* commands[] = {"body.subdiv_box",    "body.subdiv_quadball", "body.subdiv_cylinder",
+                                   "body.subdiv_sphere", "body.subdiv_torus",    "body.subdiv_plane"};
+         const std::uint64_t which = pick(rng, 6);
+         return std::vector<Sent>{{commands[which], made[which]}};
        }},
       {"undo", 4, [](View&, Rng&) { return std::vector<Sent>{{"doc.undo", json::object()}}; }},
       {"redo", 3, [](View&, Rng&) { return std::vector<Sent>{{"doc.redo", json::object()}}; }},

@@ -17,6 +17,7 @@
 #include "kernel/mesh_measures.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "pipeline/arguments.hpp"
+#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace body_to_mesh_detail {
@@ -66,26 +67,15 @@ struct ToMeshArguments {
   SchemaField group{"group", group_schema()};
 };
 
-// A refusal whose sentences are finished text: no ids, no arguments, the body as its one entity.
-Outcome plain_refusal(ErrorCode code, std::string message, std::string hint, const std::string& body) {
-  Error error;
-  error.code = code;
-  error.message = std::move(message);
-  error.hint = std::move(hint);
-  error.messageArgs = json::object();
-  error.entities = {body};
-  return Outcome::failure(std::move(error));
-}
-
 Outcome refuse_too_many(const std::string& body, double tolerance, std::uint64_t triangles) {
-  return plain_refusal(ErrorCode::invalid_argument,
-                       "Body " + body + " at a tolerance of " + format_fixed4(tolerance) + " mm makes " +
-                           std::to_string(triangles) + " triangles, more than the " + std::to_string(kMostTriangles) +
-                           " one mesh body may hold.",
-                       "Convert at a coarser tolerance - about " +
-                           format_fixed4(coarser_tolerance(triangles, tolerance, kMostTriangles)) +
-                           " mm should fit - or a larger angularTolerance. Nothing was added.",
-                       body);
+  return plain_body_refusal(ErrorCode::invalid_argument,
+                            "Body " + body + " at a tolerance of " + format_fixed4(tolerance) + " mm makes " +
+                                std::to_string(triangles) + " triangles, more than the " +
+                                std::to_string(kMostTriangles) + " one mesh body may hold.",
+                            "Convert at a coarser tolerance - about " +
+                                format_fixed4(coarser_tolerance(triangles, tolerance, kMostTriangles)) +
+                                " mm should fit - or a larger angularTolerance. Nothing was added.",
+                            body);
 }
 
 Outcome convert(Context& context) {
@@ -96,19 +86,21 @@ Outcome convert(Context& context) {
   const doc::Body& body = *found.body;
   const std::string text = fields.body.read(args);
   if (body.representation == "mesh") {
-    return plain_refusal(ErrorCode::invalid_argument,
-                         "Body " + text + " is already a mesh (representation \"mesh\"); body.to_mesh converts an "
-                                          "exact body.",
-                         "Nothing to convert. To make it exact, use body.from_mesh; to even out or simplify its "
-                         "triangles, feature.remesh_mesh or feature.decimate_mesh.",
-                         text);
+    return plain_body_refusal(ErrorCode::invalid_argument,
+                              "Body " + text +
+                                  " is already a mesh (representation \"mesh\"); body.to_mesh converts an "
+                                  "exact body.",
+                              "Nothing to convert. To make it exact, use body.from_mesh; to even out or simplify its "
+                              "triangles, feature.remesh_mesh or feature.decimate_mesh.",
+                              text);
   }
   const kernel::Solid* exact = body.find_brep_solid();
   if (!exact || exact->empty()) {
-    return plain_refusal(ErrorCode::invalid_argument,
-                         "Body " + text + " is not exact geometry (representation \"" + body.representation +
-                             "\"), so it has no faces to triangulate.",
-                         "body.to_mesh converts an exact (brep) body; query.tree marks a body's representation.", text);
+    return plain_body_refusal(ErrorCode::invalid_argument,
+                              "Body " + text + " is not exact geometry (representation \"" + body.representation +
+                                  "\"), so it has no faces to triangulate.",
+                              "body.to_mesh converts an exact (brep) body; query.tree marks a body's representation.",
+                              text);
   }
   const kernel::Solidity solidity = exact->shape.solidity();
   if (solidity == kernel::Solidity::no_faces) {
@@ -142,13 +134,15 @@ Outcome convert(Context& context) {
   }
   if (meshed.untriangulated_faces > 0) {
     const std::uint64_t bare = meshed.untriangulated_faces;
-    return plain_refusal(ErrorCode::result_invalid,
-                         "Body " + text + " could not be triangulated whole: the mesher left " + std::to_string(bare) +
-                             (bare == 1 ? " face" : " faces") + " with no triangles, so the mesh would have a hole "
-                                                                  "there.",
-                         "Try a slightly different tolerance. If it repeats, the face is likely degenerate - report it "
-                         "with Help > Copy diagnostics. Nothing was added.",
-                         text);
+    return plain_body_refusal(
+        ErrorCode::result_invalid,
+        "Body " + text + " could not be triangulated whole: the mesher left " + std::to_string(bare) +
+            (bare == 1 ? " face" : " faces") +
+            " with no triangles, so the mesh would have a hole "
+            "there.",
+        "Try a slightly different tolerance. If it repeats, the face is likely degenerate - report it "
+        "with Help > Copy diagnostics. Nothing was added.",
+        text);
   }
   mesh::Triangles& mesh = meshed.mesh;
   const std::uint64_t triangles = mesh.triangles.size() / 3;

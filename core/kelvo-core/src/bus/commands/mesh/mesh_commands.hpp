@@ -36,9 +36,9 @@ struct FoundMeshBody {
   const doc::Body* body = nullptr;
   std::optional<Outcome> refusal;
 };
-// The body the `body` argument names, or the refusal: not a body id, or no such body. Needs an open
-// document.
-FoundMeshBody find_named_body(const Context& context);
+// The body the argument `member` names, or the refusal: not a body id, or no such body. Needs an
+// open document.
+FoundMeshBody find_named_body(const Context& context, std::string_view member = "body");
 // The mesh body the `body` argument names, or the refusal: not a body id, no such body, or a body
 // that is not a mesh. Needs an open document.
 FoundMeshBody find_mesh_body(const Context& context, const MeshCommandWords& words);

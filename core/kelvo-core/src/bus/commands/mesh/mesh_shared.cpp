@@ -17,8 +17,8 @@ namespace mesh_shared_detail {
 constexpr Refusal not_a_body{ErrorCode::invalid_argument, "id_text.not_body", "\"{text}\" is not a body ID.",
                              "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds."};
 
-std::string body_text(const Context& context) {
-  const auto body = context.args.find("body");
+std::string body_text(const Context& context, std::string_view member = "body") {
+  const auto body = context.args.find(member);
   return body != context.args.end() && body->is_string() ? body->get<std::string>() : std::string();
 }
 
@@ -34,9 +34,9 @@ struct WordedRefusal {
 
 }  // namespace mesh_shared_detail
 
-FoundMeshBody find_named_body(const Context& context) {
+FoundMeshBody find_named_body(const Context& context, std::string_view member) {
   using namespace mesh_shared_detail;
-  const std::string text = body_text(context);
+  const std::string text = body_text(context, member);
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::body) {
     std::vector<std::string> entities;

@@ -1,0 +1,27 @@
+#include "commands/subdiv/subdiv_commands.hpp"
+
+#include "bus/command_def.hpp"
+#include "bus/registry.hpp"
+
+// The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
+// name beside this one.
+#define KELVO_SUBDIV_COMMANDS(command) \
+  command(body_subdiv_box)             \
+  command(body_subdiv_quadball)        \
+  command(body_subdiv_cylinder)        \
+  command(body_subdiv_sphere)          \
+  command(body_subdiv_torus)           \
+  command(body_subdiv_plane)           \
+  command(query_cage)
+
+namespace kelvo::bus {
+
+KELVO_SUBDIV_COMMANDS(KELVO_DECLARE_COMMAND)
+
+void register_subdiv_commands(Registry& registry) {
+  for (CommandDef (*define)() : {KELVO_SUBDIV_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
+}
+
+}  // namespace kelvo::bus
+
+#undef KELVO_SUBDIV_COMMANDS

@@ -1,0 +1,124 @@
+#pragma once
+// The commands on freeform (subdivision) bodies, and what they share: the ids of cage elements, the
+// refusal of a body without a cage, the arguments of the primitives and the tail that stores a
+// built cage as a new body.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bus/outcome.hpp"
+#include "kelvo/entity_id.hpp"
+#include "kelvo/json.hpp"
+#include "mesh/cage_edit.hpp"
+#include "modelling/geometry_arguments.hpp"
+#include "pipeline/arguments.hpp"
+
+namespace kelvo::doc {
+struct Body;
+}
+
+namespace kelvo::bus {
+
+class Registry;
+struct Context;
+
+void register_subdiv_commands(Registry& registry);
+
+std::string cage_point_id(std::uint64_t body, std::uint64_t point);
+std::string cage_edge_id(std::uint64_t body, std::uint64_t edge);
+std::string cage_face_id(std::uint64_t body, std::uint64_t face);
+
+// The second sentence of a refusal of a body that has no cage, by what the body is.
+std::string not_subdiv_hint(std::string_view representation);
+
+json cage_bounding_box_json(const doc::Cage& cage);
+
+// INVALID_ARGUMENT in finished words: "Body <id> is not a subdiv body (representation \"<r>" and the
+// command's `tail`, which closes the parenthesis; the body as entity.
+Outcome refuse_not_subdiv(const doc::Body& body, std::string_view tail, std::string hint);
+
+// A stored face number that names no face now: deleted, or past every number the cage gave.
+std::optional<Outcome> check_cage_face_number(const doc::Body& body, const doc::Cage& cage, std::uint64_t number);
+// The first edge number that names no live edge: past the edge names, or an edge an edit took apart.
+std::optional<Outcome> check_cage_edge_numbers(const doc::Body& body, const std::vector<mesh::NamedCageEdge>& named,
+                                               std::uint32_t name_count, const std::vector<std::uint64_t>& numbers);
+
+// How a command that takes a list of cage element ids words its refusals of the list.
+struct CageListWords {
+  std::vector<doc::EntityKind> kinds;  // the kinds of id it takes
+  MessageTemplate wrong_id;            // {text}
+  MessageTemplate wrong_id_hint;
+  MessageTemplate two_bodies;  // {first} and {text}, or {second} with `second_is_named`
+  MessageTemplate two_bodies_hint;
+  bool second_is_named = false;  // the other item is {second} and the command's name is {command}
+};
+
+struct CageElement {
+  doc::EntityKind kind;
+  std::uint64_t number;
+};
+// The body the list names and its elements, in list order; or the refusal. Needs an open document.
+struct CageElements {
+  const doc::Body* body = nullptr;
+  std::vector<CageElement> elements;
+  std::optional<Outcome> refusal;
+};
+CageElements read_cage_elements(const Context& context, std::string_view member, const CageListWords& words);
+
+// The "edges" argument of the edge commands: its body, whose cage it checks, and the edge numbers
+// ascending, each once; or the refusal, a body without a cage answered with `verb_phrase` and, for an
+// exact body, `exact_hint`.
+struct CageEdgeSelection {
+  const doc::Body* body = nullptr;
+  std::vector<std::uint64_t> edges;
+  std::optional<Outcome> refusal;
+};
+CageEdgeSelection read_cage_edge_argument(const Context& context, std::string_view verb_phrase,
+                                          std::string_view exact_hint);
+
+// A symmetry as the cage algorithms use it: a mirror has two copies, a circular one its count.
+struct SymmetrySummary {
+  bool present = false;
+  bool circular = false;
+  Vec3 origin;
+  Vec3 direction;
+  std::uint64_t count = 0;
+};
+SymmetrySummary cage_symmetry_summary(const doc::Cage& cage);
+
+// What the document says when it will not record an edit: "The document refused to record that
+// <noun>." under `message_id`.
+struct CageRecordWords {
+  std::string_view message_id;
+  std::string_view noun;
+};
+// The edited cage written back to `body` as one undo step labelled `label`, the body's symmetry kept:
+// the command's `reply` with the body's id, the feature and the cage's counts and box added, and one
+// event.
+Outcome record_cage_edit(Context& context, const doc::Body& body, const mesh::WorkingCage& edited, std::string label,
+                         const CageRecordWords& words, json reply = json::object());
+
+// The arguments every primitive takes beside its sizes and face counts.
+struct CagePrimitiveFields {
+  TextField name;
+  PointField origin;
+  IntegerField segments;
+  SchemaField group;
+  CagePrimitiveFields();
+};
+const CagePrimitiveFields& cage_primitive_fields();
+// A count of cage faces along one direction: `minimum` to 64.
+IntegerField face_count_field(std::string name, std::string description, std::int64_t minimum,
+                              std::int64_t fallback);
+// The primitive's schema: name, the command's own fields in order, then origin, segments and group.
+json cage_primitive_schema(std::initializer_list<std::reference_wrapper<const ArgumentField>> own);
+// What every primitive's summary ends with.
+std::string_view cage_primitive_closing();
+
+// The built cage moved to `origin` and stored in a new subdiv body as one undo step: the reply
+// with the body's ids and the cage's counts and box, and one event.
+Outcome add_cage_body(Context& context, std::string shape_word, mesh::WorkingCage built);
+
+}  // namespace kelvo::bus
