@@ -1,6 +1,7 @@
 // core.shutdown: the window that started the core stops it, unless another window still draws.
 #include <stdexcept>
 
+#include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus/session.hpp"
