@@ -170,7 +170,9 @@ TEST_F(Execution, ThreeHundredPassThenTheNextWaits) {
 }
 
 TEST_F(Execution, QueryCommandsPagesTheRegistry) {
-  while (bus.registry.size() < 120) {
+  // Filled well past the core's own commands, so that the count does not move as commands are added.
+  constexpr int kTotal = 200;
+  while (bus.registry.size() < kTotal) {
     bus.registry.add(test_command("body.filler_" + std::to_string(bus.registry.size()), CommandClass::recorded, nullptr,
                                   json::object()));
   }
@@ -178,7 +180,7 @@ TEST_F(Execution, QueryCommandsPagesTheRegistry) {
   auto client = bus.connect();
   json page = call(*client, "p1", "query.commands")["result"];
   EXPECT_EQ(page["commandCount"], 50);
-  EXPECT_EQ(page["total"], 120);
+  EXPECT_EQ(page["total"], kTotal);
   EXPECT_EQ(page["truncated"], true);
   std::vector<std::string> names;
   for (int n = 2; page["truncated"] == true; ++n) {
@@ -186,22 +188,22 @@ TEST_F(Execution, QueryCommandsPagesTheRegistry) {
     page = call(*client, "p" + std::to_string(n), "query.commands", {{"cursor", page["nextCursor"]}, {"limit", 1}})["result"];
   }
   for (const json& row : page["commands"]) names.push_back(row["name"]);
-  EXPECT_EQ(names.size(), 120u);
+  EXPECT_EQ(names.size(), std::size_t{kTotal});
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
 
   EXPECT_EQ(call(*client, "f1", "query.commands", {{"filter", "QUERY.TEST"}})["result"]["matched"], 2);
   json quoted = call(*client, "f2", "query.commands", {{"filter", "\"\\"}, {"limit", 1}})["result"];
   EXPECT_EQ(quoted["matched"], 0);
-  const std::string cursor = encode_commands_cursor({"\"\\", 120, 1, 0});
+  const std::string cursor = encode_commands_cursor({"\"\\", kTotal, 1, 0});
   EXPECT_EQ(call(*client, "f3", "query.commands", {{"cursor", cursor}})["result"]["matched"], 0);
   EXPECT_EQ(call(*client, "f4", "query.commands", {{"cursor", "forged!"}})["error"]["messageId"], "page_cursor.not_issued");
   // A page of none would name itself as the next page: a client following cursors would never stop.
-  const std::string empty_pages = encode_commands_cursor({"", 120, 0, 0});
+  const std::string empty_pages = encode_commands_cursor({"", kTotal, 0, 0});
   EXPECT_EQ(call(*client, "f4b", "query.commands", {{"cursor", empty_pages}})["error"]["messageId"],
             "page_cursor.not_issued");
   json changed = call(*client, "f5", "query.commands", {{"cursor", encode_commands_cursor({"", 7, 50, 0})}})["error"];
   EXPECT_EQ(changed["messageId"], "page_cursor.command_set_changed");
-  EXPECT_EQ(changed["messageArgs"], json({{"issued", 7}, {"now", 120}}));
+  EXPECT_EQ(changed["messageArgs"], json({{"issued", 7}, {"now", kTotal}}));
   EXPECT_EQ(call(*client, "f6", "query.commands", {{"limit", 201}})["error"]["code"], "SCHEMA_VALIDATION_FAILED");
 }
 
