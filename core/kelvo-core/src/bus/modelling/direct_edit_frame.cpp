@@ -203,14 +203,7 @@ Outcome commit_solid_edit(Context& context, doc::Document& document, const FaceE
   changes.replacements.push_back(
       edited_body(body, feature, pieces.front(), naming::history_from_combine(history, lumps.front())));
   for (std::size_t k = 1; k < pieces.size(); ++k) {
-    doc::ResultBody& made = changes.new_bodies.emplace_back();
-    made.shape_text = commit.shape_word;
-    made.face_names = pieces[k].face_labels;
-    made.name = body.name + " (" + std::to_string(k + 1) + ")";
-    made.shape = std::make_shared<const kernel::Solid>(std::move(pieces[k]));
-    made.segments = body.segments;
-    made.feature_number = feature;
-    made.source_body = body.number;
+    changes.new_bodies.push_back(split_off_body(body, std::move(pieces[k]), k + 1, commit.shape_word, feature));
   }
   doc::EditStep step = context.step<doc::EditStep>(commit.label);
   step.feature_number = feature;
