@@ -199,15 +199,18 @@ void BM_FailingFilletCommand(benchmark::State& state) {
   state.counters["edges"] = static_cast<double>(plate50().rims.size());
 }
 
-BENCHMARK(BM_BareFillet)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilletCommand)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareChamfer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChamferCommand)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BarePressPull)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PressPullCommand)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareDeleteFace)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeleteFaceCommand)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareFailingFillet)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FailingFilletCommand)->Unit(benchmark::kMillisecond);
+// Each pair runs long enough for ten or more iterations, so that a ratio is not one sample against
+// another; face removal takes over a second a run and is held to five.
+constexpr double stable_seconds = 3.0;
+BENCHMARK(BM_BareFillet)->Unit(benchmark::kMillisecond)->MinTime(stable_seconds);
+BENCHMARK(BM_FilletCommand)->Unit(benchmark::kMillisecond)->MinTime(stable_seconds);
+BENCHMARK(BM_BareChamfer)->Unit(benchmark::kMillisecond)->MinTime(stable_seconds);
+BENCHMARK(BM_ChamferCommand)->Unit(benchmark::kMillisecond)->MinTime(stable_seconds);
+BENCHMARK(BM_BarePressPull)->Unit(benchmark::kMillisecond)->MinTime(stable_seconds);
+BENCHMARK(BM_PressPullCommand)->Unit(benchmark::kMillisecond)->MinTime(stable_seconds);
+BENCHMARK(BM_BareDeleteFace)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DeleteFaceCommand)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BareFailingFillet)->Unit(benchmark::kMillisecond)->MinTime(stable_seconds);
+BENCHMARK(BM_FailingFilletCommand)->Unit(benchmark::kMillisecond)->MinTime(stable_seconds);
 
 }  // namespace
