@@ -3,7 +3,7 @@
 
 #include <BRepCheck_Analyzer.hxx>
 
-#include "blends/chamfer.hpp"
+#include "kernel/chamfer.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"

@@ -1,6 +1,8 @@
 #include "modelling/body_edit_support.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "document/body.hpp"
 #include "kernel/solid.hpp"
@@ -48,6 +50,19 @@ std::vector<std::vector<std::string>> per_edge_id_lists(const doc::Body& body) {
   lists.reserve(count);
   for (std::size_t i = 0; i < count; ++i) lists.push_back({body.edge_id(i)});
   return lists;
+}
+
+doc::ResultBody split_off_body(const doc::Body& source, kernel::Solid piece, std::size_t k, const std::string& word,
+                               std::uint64_t feature) {
+  doc::ResultBody made;
+  made.shape_text = word;
+  made.face_names = piece.face_labels;
+  made.name = source.name + " (" + std::to_string(k) + ")";
+  made.shape = std::make_shared<const kernel::Solid>(std::move(piece));
+  made.segments = source.segments;
+  made.feature_number = feature;
+  made.source_body = source.number;
+  return made;
 }
 
 std::string phrase_select_key(std::string_view phrase) {

@@ -137,19 +137,6 @@ doc::BodyReplacement replacement_for(const doc::Body& body, kernel::Solid result
   return replacement;
 }
 
-doc::ResultBody split_off_body(const doc::Body& source, kernel::Solid piece, std::size_t k, const std::string& word,
-                               std::uint64_t feature) {
-  doc::ResultBody made;
-  made.shape_text = word;
-  made.face_names = piece.face_labels;
-  made.name = source.name + " (" + std::to_string(k) + ")";
-  made.shape = std::make_shared<const kernel::Solid>(std::move(piece));
-  made.segments = source.segments;
-  made.feature_number = feature;
-  made.source_body = source.number;
-  return made;
-}
-
 // One met body's result carried on by the second tool and taken apart into lumps; a refusal when the
 // kernel fails or nothing is left.
 std::optional<Outcome> combine_met_body(MetBody& met, const ToolApplication& application, std::uint8_t code,

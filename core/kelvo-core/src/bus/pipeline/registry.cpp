@@ -28,6 +28,7 @@
   family(sketch)                       \
   family(construct)                    \
   family(solid)                        \
+  family(direct_edit)                  \
   family(measure)                      \
   family(provenance)                   \
   family(catalogs)                     \

@@ -1,4 +1,4 @@
-#include "blends/chamfer.hpp"
+#include "kernel/chamfer.hpp"
 
 #include <BRepFilletAPI_MakeChamfer.hxx>
 #include <TopExp.hxx>

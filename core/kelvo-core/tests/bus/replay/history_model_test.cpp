@@ -193,6 +193,13 @@ std::optional<std::string> any_parameter(const View& view, Rng& rng) {
   return row ? std::optional<std::string>((*row)["name"]) : std::nullopt;
 }
 
+// An element id of any body, by a number below `below`: most name an element, some name none.
+std::optional<std::string> any_element(const View& view, Rng& rng, const char* prefix, std::uint64_t below) {
+  const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+  if (!body) return std::nullopt;
+  return prefix + (*body)["id"].get<std::string>().substr(3) + "." + std::to_string(pick(rng, below));
+}
+
 json box_args(Rng& rng) {
   return {{"width", size(rng)}, {"depth", size(rng)}, {"height", size(rng)}, {"origin", origin(rng)}};
 }
@@ -270,6 +277,22 @@ const std::vector<Generator>& generators() {
                                    {{"type", "translate"},
                                     {"bodies", {(*body)["id"]}},
                                     {"delta", {{"x", 0}, {"y", size(rng)}, {"z", 0}}}}}};
+       }},
+      {"fillet or chamfer an edge", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<std::string> edge = any_element(view, rng, "eg:", 12);
+         if (!edge) return std::vector<Sent>{};
+         const double size_mm = size(rng) / 4;
+         if (pick(rng, 2) == 0) return std::vector<Sent>{{"feature.fillet", {{"edges", {{{"edge", *edge}, {"radius", size_mm}}}}}}};
+         return std::vector<Sent>{{"feature.chamfer", {{"edges", {{{"edge", *edge}, {"distance", size_mm}}}}}}};
+       }},
+      {"press-pull or delete a face", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<std::string> face = any_element(view, rng, "fc:", 8);
+         if (!face) return std::vector<Sent>{};
+         if (pick(rng, 3) == 0) return std::vector<Sent>{{"feature.delete_face", {{"faces", {*face}}}}};
+         return std::vector<Sent>{{"feature.press_pull",
+                                   {{"faces", {*face}}, {"distance", size(rng) / 2}, {"side", pick(rng, 2) ? "front" : "back"}}}};
        }},
       {"create a parameter", 2,
        [](View& view, Rng& rng) {
