@@ -294,6 +294,12 @@ TEST_F(DirectEdit, CombineSplitsACutAndJoinsDisjointBodies) {
   EXPECT_EQ(joined["removedBodyIds"], json::array({small}));
   EXPECT_NEAR(volume(big), 1125, 1e-6);
   EXPECT_EQ(last_step_label(), "Join Box" + big.substr(3));
+  // Inside the joined body's bounds, between its two cubes: the cut is made and removes nothing.
+  const std::string between = result_of("body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", xyz(150, 0, 0)}})["bodyId"];
+  expect_refusals("feature.combine", {{"a cut between the pieces", {{"target", big}, {"tools", {between}}, {"operation", "cut"}},
+                                       "NOTHING_TO_MEET", "body_edit.tools_meet_cut_would",
+                                       {{"name", "Box" + big.substr(3)}, {"target", big}}, {big}}});
+  EXPECT_NEAR(volume(between), 8, 1e-6);
 }
 
 TEST_F(DirectEdit, HollowACubeOnEachSide) {

@@ -1,6 +1,7 @@
 // feature.combine: joins, cuts or intersects one target body with tool bodies that act as one tool.
 // The target survives under its own id; the tools are consumed unless kept.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "kelvo/entity_id.hpp"
 #include "kelvo/mesh_triangles.hpp"
 #include "kernel/combine.hpp"
+#include "kernel/mass_properties.hpp"
 #include "kernel/mesh_measures.hpp"
 #include "kernel/separation.hpp"
 #include "modelling/body_edit_support.hpp"
@@ -217,6 +219,22 @@ std::optional<Outcome> fuse_tools(const Operands& operands, kernel::KernelError&
   return std::nullopt;
 }
 
+// Boxes that share no volume: neither can the bodies in them, and no boolean need ask.
+bool boxes_apart(const Box& a, const Box& b) {
+  const bool unmeasured = (a.min == Vec3{} && a.max == Vec3{}) || (b.min == Vec3{} && b.max == Vec3{});
+  return !unmeasured && (a.max.x <= b.min.x || b.max.x <= a.min.x || a.max.y <= b.min.y || b.max.y <= a.min.y ||
+                         a.max.z <= b.min.z || b.max.z <= a.min.z);
+}
+
+// Whether a cut took material away: the volumes before and after differ by more than measuring
+// noise. The cut answers the question itself, so no boolean of the two is run just to ask it.
+bool removes_material(const kernel::Shape& before, const kernel::Shape& after, kernel::KernelError& error) {
+  const double was = kernel::mass_properties(before, error).volume;
+  if (error.reports_failure()) return false;
+  const double is = kernel::mass_properties(after, error).volume;
+  return std::abs(was - is) > std::max(was, 1.0) * 1e-9;
+}
+
 Box widened(const Box& a, const Box& b) {
   return {{std::min(a.min.x, b.min.x), std::min(a.min.y, b.min.y), std::min(a.min.z, b.min.z)},
           {std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y), std::max(a.max.z, b.max.z)}};
@@ -233,14 +251,9 @@ Outcome combine_exact(Context& context, doc::Document& document, const Operands&
 
   FusedTool tool;
   if (std::optional<Outcome> refusal = fuse_tools(operands, error, tool)) return std::move(*refusal);
-  if (operation == Operation::cut) {
-    const bool meets = kernel::solids_meet(target.brep_solid().shape, tool.solid, error);
-    if (error.reports_failure()) return refuse_kernel_error(error);
-    if (!meets) {
-      return Outcome::failure(cut_meets_nothing, {{"name", target.name}, {"target", operands.target_text}},
-                              {operands.target_text});
-    }
-  }
+  const Outcome meets_nothing = Outcome::failure(
+      cut_meets_nothing, {{"name", target.name}, {"target", operands.target_text}}, {operands.target_text});
+  if (operation == Operation::cut && boxes_apart(target.brep_solid().bounds(), tool.solid.bounds())) return meets_nothing;
   kernel::CombineHistory history;
   kernel::Solid result = kernel::combine(target.brep_solid(), tool.solid, code, error, &history);
   if (error.reports_failure()) return refuse_kernel_error(error);
@@ -249,6 +262,11 @@ Outcome combine_exact(Context& context, doc::Document& document, const Operands&
     args["name"] = target.name;
     args["id"] = operands.target_text;
     return Outcome::failure(leaves_nothing, std::move(args), {operands.target_text});
+  }
+  if (operation == Operation::cut) {
+    const bool removed = removes_material(target.brep_solid().shape, result.shape, error);
+    if (error.reports_failure()) return refuse_kernel_error(error);
+    if (!removed) return meets_nothing;
   }
   std::vector<kernel::Solid> pieces;
   std::vector<kernel::LumpOrigins> lumps;
