@@ -1,5 +1,6 @@
-// The direct edits end to end on the real kelvo-core: fillet, chamfer, press-pull and delete face
-// on boxes whose volumes are known, undone, previewed and refused with their exact codes and texts.
+// The direct edits end to end on the real kelvo-core: fillet, chamfer, press-pull, delete face,
+// combine, hollow and shell on boxes whose volumes are known, undone, previewed and refused with
+// their exact codes and texts.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -236,6 +237,190 @@ TEST_F(DirectEdit, FilletedVerticalsMakeOneTangentRim) {
   EXPECT_EQ(face_set(chain), std::set<std::string>(rim.begin(), rim.end()));
 }
 
+TEST_F(DirectEdit, CombineSplitsACutAndJoinsDisjointBodies) {
+  box(62, 1, 1);
+  const std::string slab_a = result_of("body.box", {{"width", 1}, {"depth", 3}, {"height", 3}, {"origin", xyz(10, -1, -1)}})["bodyId"];
+  const std::string slab_b = result_of("body.box", {{"width", 1}, {"depth", 3}, {"height", 3}, {"origin", xyz(41, -1, -1)}})["bodyId"];
+  const std::size_t steps = history_steps();
+  const json cut = ok("feature.combine", {{"target", "bd:1"}, {"tools", {slab_a, slab_b}}, {"operation", "cut"}});
+  const json& made = cut["result"];
+  ASSERT_EQ(made["bodyIds"].size(), 3u) << made;
+  EXPECT_EQ(made["bodyIds"][0], "bd:1");
+  EXPECT_EQ(made["removedBodyIds"], json::array({slab_a, slab_b}));
+  json changed = made["bodyIds"];
+  changed.push_back(slab_a);
+  changed.push_back(slab_b);
+  EXPECT_EQ(cut["events"][0]["payload"]["bodyIds"], changed);
+  EXPECT_EQ(made["boundingBox"]["min"], xyz(0, 0, 0));
+  EXPECT_EQ(made["boundingBox"]["max"], xyz(62, 1, 1));
+  EXPECT_NEAR(volume("bd:1"), 30, 1e-6);
+  EXPECT_NEAR(volume(made["bodyIds"][1]), 20, 1e-6);
+  EXPECT_NEAR(volume(made["bodyIds"][2]), 10, 1e-6);
+  const std::string tree = result_of("query.tree").dump();
+  EXPECT_NE(tree.find("\"Box1 (2)\""), std::string::npos) << tree;
+  EXPECT_NE(tree.find("\"Box1 (3)\""), std::string::npos) << tree;
+  EXPECT_EQ(last_step_label(), "Cut Box1");
+  EXPECT_EQ(history_steps(), steps + 1);
+  ok("doc.undo");
+  EXPECT_NEAR(volume("bd:1"), 62, 1e-6);
+  EXPECT_NEAR(volume(slab_a), 9, 1e-6);
+  EXPECT_FALSE(ask("query.measure", {{"entities", {made["bodyIds"][1]}}})["ok"].get<bool>());
+
+  // Disjoint cubes: a join makes one body of both, an intersect leaves nothing, a cut meets nothing.
+  const std::string small = result_of("body.box", {{"width", 5}, {"depth", 5}, {"height", 5}, {"origin", xyz(100, 0, 0)}})["bodyId"];
+  const std::string big = result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}, {"origin", xyz(200, 0, 0)}})["bodyId"];
+  expect_refusals(
+      "feature.combine",
+      {{"a cut that meets nothing", {{"target", big}, {"tools", {small}}, {"operation", "cut"}}, "NOTHING_TO_MEET",
+        "body_edit.tools_meet_cut_would", {{"name", "Box" + big.substr(3)}, {"target", big}}, {big}},
+       {"an intersect of disjoint bodies", {{"target", big}, {"tools", {small}}, {"operation", "intersect"}},
+        "RESULT_INVALID", "body_edit.combine_leaves_nothing",
+        {{"operation", "intersect"}, {"name", "Box" + big.substr(3)}, {"id", big}}, {big}},
+       {"the target as a tool", {{"target", big}, {"tools", {small, big}}, {"operation", "join"}}, "INVALID_ARGUMENT",
+        "body_edit.target_also_named_tool", {{"target", big}}, {big}},
+       {"a tool twice", {{"target", big}, {"tools", {small, small}}, {"operation", "join"}}, "INVALID_ARGUMENT",
+        "named_twice.tools", {{"id", small}}, {small}},
+       {"no such tool", {{"target", big}, {"tools", {"bd:99"}}, {"operation", "join"}}, "UNKNOWN_ENTITY",
+        "entity.unknown_body", {{"id", "bd:99"}}, {"bd:99"}},
+       {"a target that is no id", {{"target", "box"}, {"tools", {small}}, {"operation", "join"}}, "UNKNOWN_ENTITY",
+        "entity.unknown_body", {{"id", "box"}}, json::array()},
+       {"no operation", {{"target", big}, {"tools", {small}}}, "SCHEMA_VALIDATION_FAILED"}});
+  const json kept = result_of("feature.combine", {{"target", big}, {"tools", {small}}, {"operation", "join"}, {"keepTools", true}});
+  EXPECT_EQ(kept["removedBodyIds"], json::array());
+  EXPECT_NEAR(volume(small), 125, 1e-6);
+  ok("doc.undo");
+  const json joined = result_of("feature.combine", {{"target", big}, {"tools", {small}}, {"operation", "join"}});
+  EXPECT_EQ(joined["bodyIds"], json::array({big}));
+  EXPECT_EQ(joined["removedBodyIds"], json::array({small}));
+  EXPECT_NEAR(volume(big), 1125, 1e-6);
+  EXPECT_EQ(last_step_label(), "Join Box" + big.substr(3));
+  // Inside the joined body's bounds, between its two cubes: the cut is made and removes nothing.
+  const std::string between = result_of("body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", xyz(150, 0, 0)}})["bodyId"];
+  expect_refusals("feature.combine", {{"a cut between the pieces", {{"target", big}, {"tools", {between}}, {"operation", "cut"}},
+                                       "NOTHING_TO_MEET", "body_edit.tools_meet_cut_would",
+                                       {{"name", "Box" + big.substr(3)}, {"target", big}}, {big}}});
+  EXPECT_NEAR(volume(between), 8, 1e-6);
+}
+
+TEST_F(DirectEdit, HollowACubeOnEachSide) {
+  box(20, 20, 20);
+  const std::set<std::string> skin = {"fc:1.0", "fc:1.1", "fc:1.2", "fc:1.3", "fc:1.4", "fc:1.5"};
+  const json preview = ok("feature.hollow", {{"body", "bd:1"}, {"thickness", 2}, {"side", "outward"}, {"preview", true}});
+  EXPECT_EQ(preview["result"], json({{"preview", true}, {"bodyId", "bd:1"},
+                                     {"boundingBox", {{"min", xyz(-2, -2, -2)}, {"max", xyz(22, 22, 22)}}}}));
+  EXPECT_TRUE(preview.value("events", json::array()).empty());
+
+  struct Case {
+    const char* side;
+    double volume;
+    double grows;
+    bool keeps_skin;
+  };
+  // A middle wall of 2 puts 1 on each side: 22^3 - 18^3.
+  for (const Case& c : {Case{"inward", 3904, 0, true}, Case{"outward", 5824, 2, true}, Case{"middle", 4816, 1, false}}) {
+    SCOPED_TRACE(c.side);
+    const json hollowed = ok("feature.hollow", {{"body", "bd:1"}, {"thickness", 2}, {"side", c.side}});
+    const json& made = hollowed["result"];
+    if (std::string(c.side) == "inward") EXPECT_EQ(made["featureId"], "ft:2");  // the preview drew no number
+    EXPECT_EQ(made["boundingBox"]["min"], xyz(-c.grows, -c.grows, -c.grows));
+    EXPECT_EQ(made["boundingBox"]["max"], xyz(20 + c.grows, 20 + c.grows, 20 + c.grows));
+    const std::set<std::string> faces = face_set(made["faceIds"]);
+    EXPECT_EQ(faces.size(), 12u);
+    std::size_t kept = 0;
+    for (const std::string& id : skin) kept += faces.count(id);
+    EXPECT_EQ(kept, c.keeps_skin ? 6u : 0u) << made["faceIds"];
+    EXPECT_EQ(hollowed["events"][0]["payload"]["bodyIds"], json::array({"bd:1"}));
+    EXPECT_NEAR(volume("bd:1"), c.volume, 1e-6);
+    EXPECT_EQ(last_step_label(), "Hollow Box1");
+    if (std::string(c.side) == "inward") {
+      // The void's faces look inward, into material that hides them.
+      const json mesh = result_of("query.tessellate", {{"bodyId", "bd:1"}});
+      std::size_t enclosed = 0;
+      for (const json& flag : mesh["faceEnclosed"]) enclosed += flag.get<bool>() ? 1 : 0;
+      EXPECT_EQ(enclosed, 6u) << mesh["faceEnclosed"];
+    }
+    ok("doc.undo");
+  }
+  expect_refusals(
+      "feature.hollow",
+      {{"a middle wall too thin", {{"body", "bd:1"}, {"thickness", 0.0000015}, {"side", "middle"}}, "INVALID_ARGUMENT",
+        "body_edit.hollow_middle_wall_too_thin", {{"minimum", "0.000002"}}, {"bd:1"}},
+       {"edgeLength on exact geometry", {{"body", "bd:1"}, {"thickness", 1}, {"edgeLength", 1}}, "INVALID_ARGUMENT",
+        "body_edit.edgelength_spaces_new_surface", {{"body", "bd:1"}}, {"bd:1"}},
+       {"too thick", {{"body", "bd:1"}, {"thickness", 12}}, "RESULT_INVALID", "body_edit.wall_too_thick_body",
+        json::object(), {"bd:1"}},
+       {"a face", {{"body", "fc:1.0"}, {"thickness", 1}}, "INVALID_ARGUMENT", "id_text.not_body",
+        {{"text", "fc:1.0"}}, {"fc:1.0"}},
+       {"no id", {{"body", "one"}, {"thickness", 1}}, "INVALID_ARGUMENT", "id_text.not_body", {{"text", "one"}},
+        json::array()},
+       {"no such body", {{"body", "bd:9"}, {"thickness", 1}}, "UNKNOWN_ENTITY", "entity.unknown_body", {{"id", "bd:9"}},
+        {"bd:9"}}});
+  // The same wall a thin thing cannot take, on a body of two pieces: the kernel's reason and remedy.
+  result_of("body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", xyz(40, 0, 0)}});
+  result_of("feature.combine", {{"target", "bd:1"}, {"tools", {"bd:2"}}, {"operation", "join"}});
+  const json error = refused_unchanged("feature.hollow", {{"body", "bd:1"}, {"thickness", 2}});
+  EXPECT_EQ(error["messageId"], "body_edit.hollow_kernel_refused") << error;
+  EXPECT_EQ(error["messageArgs"]["remedy"], "given") << error;
+  const std::string remedy = error["messageArgs"]["remedyText"]["message"];
+  EXPECT_TRUE(remedy.starts_with("Use ")) << error;
+  EXPECT_TRUE(error["hint"].get<std::string>().ends_with(remedy)) << error;
+}
+
+TEST_F(DirectEdit, ShellOpensATopAndLeavesOtherPiecesSolid) {
+  box(20, 20, 20);
+  const std::string top = face_facing("bd:1", 1);
+  const std::string bottom = face_facing("bd:1", -1);
+  const json preview = ok("feature.shell", {{"faces", {top}}, {"thickness", 1}, {"preview", true}});
+  EXPECT_EQ(preview["result"]["boundingBox"]["max"], xyz(20, 20, 20));
+  EXPECT_TRUE(preview.value("events", json::array()).empty());
+  const json shelled = ok("feature.shell", {{"faces", {top}}, {"thickness", 1},
+                                            {"wallThicknesses", {{{"face", bottom}, {"thickness", 3}}}}});
+  const json& made = shelled["result"];
+  EXPECT_EQ(made["featureId"], "ft:2");
+  EXPECT_EQ(made["piecesLeftSolid"], 0);
+  EXPECT_TRUE(face_set(made["faceIds"]).contains(top)) << made;
+  EXPECT_NEAR(volume("bd:1"), 8000 - 18 * 18 * 17, 1e-6);
+  EXPECT_EQ(last_step_label(), "Shell Box1");
+  ok("doc.undo");
+
+  json all = json::array();
+  for (int i = 0; i < 6; ++i) all.push_back("fc:1." + std::to_string(i));
+  box(4, 4, 4);
+  expect_refusals(
+      "feature.shell",
+      {{"every face", {{"faces", all}, {"thickness", 1}}, "INVALID_ARGUMENT", "body_edit.shell_opens_every_face",
+        {{"body", "bd:1"}, {"count", 6}}, {"bd:1"}},
+       {"a face twice", {{"faces", {top, top}}, {"thickness", 1}}, "INVALID_ARGUMENT", "body_edit.shell_face_named_twice",
+        {{"same", "yes"}, {"face", top}, {"other", top}}, {top, top}},
+       {"a wall on an opened face", {{"faces", {top}}, {"thickness", 1}, {"wallThicknesses", {{{"face", top}, {"thickness", 2}}}}},
+        "INVALID_ARGUMENT", "body_edit.being_opened_shell_wall", {{"face", top}}, {top, top, "bd:1"}},
+       {"a wall twice", {{"faces", {top}}, {"thickness", 1},
+                         {"wallThicknesses", {{{"face", bottom}, {"thickness", 2}}, {{"face", bottom}, {"thickness", 3}}}}},
+        "INVALID_ARGUMENT", "body_edit.shell_wall_named_twice", {{"same", "yes"}, {"face", bottom}, {"other", bottom}},
+        {bottom, bottom}},
+       {"a wall on another body", {{"faces", {top}}, {"thickness", 1}, {"wallThicknesses", {{{"face", "fc:2.0"}, {"thickness", 2}}}}},
+        "INVALID_ARGUMENT", "body_edit.face_belongs_shell_hollowing", {{"face", "fc:2.0"}, {"owner", "bd:2"}, {"body", "bd:1"}},
+        {"fc:2.0", "bd:2", "bd:1"}},
+       {"a wall that is no face", {{"faces", {top}}, {"thickness", 1}, {"wallThicknesses", {{{"face", "bd:1"}, {"thickness", 2}}}}},
+        "INVALID_ARGUMENT", "id_text.not_face", {{"text", "bd:1"}}, json::array(), "id_text.not_face.hint_modify"},
+       {"faces of two bodies", {{"faces", {top, "fc:2.0"}}, {"thickness", 1}}, "INVALID_ARGUMENT",
+        "body_edit.face_belongs_shell_already", {{"face", "fc:2.0"}, {"owner", "bd:2"}, {"body", "bd:1"}},
+        {"fc:2.0", "bd:2", "bd:1"}},
+       {"no such face", {{"faces", {"fc:1.40"}}, {"thickness", 1}}, "UNKNOWN_ENTITY", "body_face.missing",
+        {{"body", "bd:1"}, {"face", "fc:1.40"}, {"count", 6}}, {"fc:1.40", "bd:1"}, "body_face.missing_counted.hint"},
+       {"no such body", {{"faces", {"fc:9.0"}}, {"thickness", 1}}, "UNKNOWN_ENTITY", "entity.unknown_body",
+        {{"id", "bd:9"}}, {"fc:9.0", "bd:9"}},
+       {"a middle wall too thin", {{"faces", {top}}, {"thickness", 0.0000015}, {"side", "middle"}}, "INVALID_ARGUMENT",
+        "body_edit.shell_middle_wall_too_thin", {{"minimum", "0.000002"}}, {"bd:1"}}});
+
+  // Two separate boxes as one body: a shell opened on one box leaves the other solid.
+  const std::string far_box = result_of("body.box", {{"width", 4}, {"depth", 4}, {"height", 4}, {"origin", xyz(50, 0, 0)}})["bodyId"];
+  result_of("feature.combine", {{"target", "bd:1"}, {"tools", {far_box}}, {"operation", "join"}});
+  const json pieces = result_of("feature.shell", {{"faces", {top}}, {"thickness", 1}});
+  EXPECT_EQ(pieces["piecesLeftSolid"], 1);
+  EXPECT_NEAR(volume("bd:1"), 8000 - 18 * 18 * 19 + 64, 1e-6);
+}
+
 TEST_F(DirectEdit, SchemasListEachCommandOnce) {
   const json listed = result_of("query.commands", {{"filter", "feature."}});
   ASSERT_TRUE(listed.contains("commands")) << listed;
@@ -251,6 +436,12 @@ TEST_F(DirectEdit, SchemasListEachCommandOnce) {
             std::set<std::string>({"faces", "side", "distance", "group", "preview", "expressions"}));
   EXPECT_EQ(properties["feature.fillet"], std::set<std::string>({"edges", "group", "preview", "expressions"}));
   EXPECT_EQ(properties["feature.chamfer"], std::set<std::string>({"edges", "group", "preview", "expressions"}));
+  EXPECT_EQ(properties["feature.combine"],
+            std::set<std::string>({"target", "tools", "operation", "keepTools", "group", "expressions"}));
+  EXPECT_EQ(properties["feature.hollow"],
+            std::set<std::string>({"body", "side", "thickness", "edgeLength", "group", "preview", "expressions"}));
+  EXPECT_EQ(properties["feature.shell"],
+            std::set<std::string>({"faces", "side", "thickness", "wallThicknesses", "group", "preview", "expressions"}));
 }
 
 }  // namespace

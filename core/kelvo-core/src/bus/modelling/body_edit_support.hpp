@@ -20,7 +20,8 @@ struct ResultBody;
 }  // namespace kelvo::doc
 namespace kelvo::kernel {
 class Solid;
-}
+struct CombineOrigins;
+}  // namespace kelvo::kernel
 
 namespace kelvo::bus {
 
@@ -39,6 +40,15 @@ Box points_bounds(const std::vector<Vec3>& points);
 // One list per edge of the body's exact shape, in edge order, each holding that edge's id alone;
 // none for a body that is not exact.
 std::vector<std::vector<std::string>> per_edge_id_lists(const doc::Body& body);
+// The same for the vertices.
+std::vector<std::vector<std::string>> per_vertex_id_lists(const doc::Body& body);
+
+// The id lists of a two-operand result's elements of one kind, from the lists of the operands' own
+// elements: per result element, the ids of the first operand's elements it came from, then the
+// second's, each text once. Positions past an operand's lists are skipped.
+std::vector<std::vector<std::string>> merge_source_id_lists(const std::vector<kernel::CombineOrigins>& history,
+                                                            const std::vector<std::vector<std::string>>& first,
+                                                            const std::vector<std::vector<std::string>>& second);
 
 // A piece an edit of `source` by `feature` split off, as a new body: made by `word`, named after the
 // source with the ordinal `k` ("Plate (2)"), its segments and provenance the source's.

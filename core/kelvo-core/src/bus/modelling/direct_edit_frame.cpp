@@ -10,10 +10,12 @@
 #include "document/document.hpp"
 #include "document/naming_builders.hpp"
 #include "kelvo/entity_id.hpp"
+#include "kernel/lineage.hpp"
 #include "kernel/separation.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/feature_preview.hpp"
 #include "modelling/new_body_reply.hpp"
+#include "modelling/tool_application.hpp"
 #include "modelling/topology_reference.hpp"
 #include "pipeline/refusals.hpp"
 
@@ -45,10 +47,6 @@ constexpr Refusal sheet_operand_is_solid{
     "works on SHEET bodies, and this one has enclosed material.",
     "A sheet's tree row carries \"sheet\": true (a surface extrude makes one, and feature.unstitch takes a body apart "
     "into them). A solid's own edits go through its features."};
-constexpr MessageTemplate wire_body_hint{
-    "wire_body_hint.sweep",
-    "A wire body is a path to sweep along: draw a closed profile on a plane through the curve's start, then "
-    "feature.sweep with {id}'s edge as the path. query.edges lists that edge."};
 constexpr Refusal edit_consumes_whole_body{
     ErrorCode::result_invalid, "body_edit.edit_consumes_whole_body",
     "That edit consumes the whole body \u2014 nothing would be left.",
@@ -95,19 +93,6 @@ Box union_box(const std::vector<kernel::Solid>& pieces) {
     corners.push_back(box.max);
   }
   return points_bounds(corners);
-}
-
-doc::BodyReplacement edited_body(const doc::Body& body, std::uint64_t feature, const kernel::Solid& result,
-                                 const kernel::CombineHistory& history) {
-  doc::BodyReplacement replacement;
-  replacement.body_number = body.number;
-  replacement.face_step = naming::name_faces(feature, result, history, body.face_numbers, {});
-  replacement.edge_step = naming::name_edges(feature, result, history, body.edge_numbers, {}, body.face_ids(), {});
-  replacement.vertex_step =
-      naming::name_vertices(feature, result, history, body.vertex_numbers, {}, per_edge_id_lists(body), {});
-  replacement.face_names = result.face_labels;
-  replacement.shape = std::make_shared<const kernel::Solid>(result);
-  return replacement;
 }
 
 json feature_id_text(std::uint64_t feature) {
@@ -201,7 +186,7 @@ Outcome commit_solid_edit(Context& context, doc::Document& document, const FaceE
   const std::uint64_t feature = document.next_entity_number();
   doc::StepChanges changes;
   changes.replacements.push_back(
-      edited_body(body, feature, pieces.front(), naming::history_from_combine(history, lumps.front())));
+      replacement_for(body, pieces.front(), naming::history_from_combine(history, lumps.front()), {}, feature));
   for (std::size_t k = 1; k < pieces.size(); ++k) {
     changes.new_bodies.push_back(split_off_body(body, std::move(pieces[k]), k + 1, commit.shape_word, feature));
   }
@@ -241,7 +226,7 @@ Outcome commit_sheet_edit(Context& context, doc::Document& document, const doc::
   const std::string body_id = body.id;
   const std::uint64_t feature = document.next_entity_number();
   doc::StepChanges changes;
-  changes.replacements.push_back(edited_body(body, feature, result, history));
+  changes.replacements.push_back(replacement_for(body, result, history, {}, feature));
   doc::EditStep step = context.step<doc::EditStep>(std::move(label));
   step.feature_number = feature;
   step.args = context.args;
@@ -254,6 +239,42 @@ Outcome commit_sheet_edit(Context& context, doc::Document& document, const doc::
                 {"faceIds", now ? face_id_list(*now) : json::array()},
                 {"boundingBox", bounding_box_json(result.bounds())}};
   if (now && now->brep_solid().shape.is_sheet()) reply["sheet"] = true;
+  return Outcome::success(std::move(reply), {Event{"geometry.changed", {{"bodyIds", json::array({body_id})}}}});
+}
+
+Outcome commit_offset_edit(Context& context, doc::Document& document, const doc::Body& body,
+                           const kernel::Solid& result, const kernel::OffsetHistory& history, std::string label,
+                           const Refusal& document_refused, json extra) {
+  using namespace direct_edit_frame_detail;
+  const std::string body_id = body.id;
+  const std::uint64_t feature = document.next_entity_number();
+  doc::BodyReplacement replacement;
+  replacement.body_number = body.number;
+  replacement.face_step =
+      naming::name_offset_faces(feature, result, {history.faces, history.faces_generated}, body.face_numbers,
+                                naming::element_ids(body, naming::ElementKind::face));
+  replacement.edge_step = naming::name_offset_edges(feature, result, {{}, {}, history.edges, history.edges_generated},
+                                                    body.edge_numbers,
+                                                    naming::element_ids(body, naming::ElementKind::edge));
+  replacement.vertex_step = naming::name_offset_vertices(
+      feature, result, {{}, {}, {}, {}, history.vertices, history.vertices_generated}, body.vertex_numbers,
+      naming::element_ids(body, naming::ElementKind::vertex));
+  replacement.face_names = result.face_labels;
+  replacement.shape = std::make_shared<const kernel::Solid>(result);
+  doc::StepChanges changes;
+  changes.replacements.push_back(std::move(replacement));
+  doc::EditStep step = context.step<doc::EditStep>(std::move(label));
+  step.feature_number = feature;
+  step.args = context.args;
+  if (!document.apply_step_changes(std::move(changes), std::move(step)).ok) {
+    return Outcome::failure(document_refused, json::object(), {body_id});
+  }
+  const doc::Body* now = document.find_body(body_id);
+  json reply = {{"featureId", feature_id_text(feature)},
+                {"bodyId", body_id},
+                {"faceIds", now ? face_id_list(*now) : json::array()},
+                {"boundingBox", bounding_box_json(result.bounds())}};
+  for (auto& [key, value] : extra.items()) reply[key] = value;
   return Outcome::success(std::move(reply), {Event{"geometry.changed", {{"bodyIds", json::array({body_id})}}}});
 }
 

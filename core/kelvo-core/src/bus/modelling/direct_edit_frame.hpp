@@ -20,6 +20,7 @@ struct Body;
 namespace kelvo::kernel {
 class Solid;
 struct CombineHistory;
+struct OffsetHistory;
 }  // namespace kelvo::kernel
 
 namespace kelvo::bus {
@@ -32,6 +33,12 @@ struct RepresentationRefusals {
   MessageTemplate not_exact;
   MessageTemplate wire_body;
 };
+
+// The hint of every edit's refusal of a body of curves only.
+inline constexpr MessageTemplate wire_body_hint{
+    "wire_body_hint.sweep",
+    "A wire body is a path to sweep along: draw a closed profile on a plane through the curve's start, then "
+    "feature.sweep with {id}'s edge as the path. query.edges lists that edge."};
 
 // The solid body whose faces an edit names, and those faces' positions in its exact shape, in the
 // order named, each once.
@@ -71,5 +78,14 @@ Outcome commit_solid_edit(Context& context, doc::Document& document, const FaceE
 // {featureId, bodyId, faceIds, boundingBox, sheet while it is one} and one "geometry.changed" event.
 Outcome commit_sheet_edit(Context& context, doc::Document& document, const doc::Body& body, const kernel::Solid& result,
                           const kernel::CombineHistory& history, std::string label);
+
+// A wall built on the body (a hollow, a shell, a thickening) in place of it, its elements named
+// through the offset's history: the skin that did not move keeps its ids. One undo step under
+// `label`; the reply {featureId, bodyId, faceIds, boundingBox} plus `extra`'s members, and one
+// "geometry.changed" event. `document_refused` is the command's sentence for a step the document
+// does not take.
+Outcome commit_offset_edit(Context& context, doc::Document& document, const doc::Body& body,
+                           const kernel::Solid& result, const kernel::OffsetHistory& history, std::string label,
+                           const Refusal& document_refused, json extra = json::object());
 
 }  // namespace kelvo::bus

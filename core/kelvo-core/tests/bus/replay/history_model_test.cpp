@@ -294,6 +294,30 @@ const std::vector<Generator>& generators() {
          return std::vector<Sent>{{"feature.press_pull",
                                    {{"faces", {*face}}, {"distance", size(rng) / 2}, {"side", pick(rng, 2) ? "front" : "back"}}}};
        }},
+      {"combine two bodies", 2,
+       [](View& view, Rng& rng) {
+         const std::vector<json> bodies = view.model["bodies"].get<std::vector<json>>();
+         const std::optional<json> target = any_of(bodies, rng);
+         const std::optional<json> tool = any_of(bodies, rng);
+         if (!target || !tool) return std::vector<Sent>{};
+         const char* operation = pick(rng, 3) == 0 ? "join" : pick(rng, 2) ? "cut" : "intersect";
+         json args = {{"target", (*target)["id"]}, {"tools", {(*tool)["id"]}}, {"operation", operation}};
+         if (pick(rng, 4) == 0) args["keepTools"] = true;
+         return std::vector<Sent>{{"feature.combine", args}};
+       }},
+      {"hollow or shell", 2,
+       [](View& view, Rng& rng) {
+         const char* side = pick(rng, 3) == 0 ? "outward" : pick(rng, 2) ? "inward" : "middle";
+         const double thickness = size(rng) / 8;
+         if (pick(rng, 2) == 0) {
+           const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+           if (!body) return std::vector<Sent>{};
+           return std::vector<Sent>{{"feature.hollow", {{"body", (*body)["id"]}, {"thickness", thickness}, {"side", side}}}};
+         }
+         const std::optional<std::string> face = any_element(view, rng, "fc:", 8);
+         if (!face) return std::vector<Sent>{};
+         return std::vector<Sent>{{"feature.shell", {{"faces", {*face}}, {"thickness", thickness}, {"side", side}}}};
+       }},
       {"create a parameter", 2,
        [](View& view, Rng& rng) {
          return std::vector<Sent>{

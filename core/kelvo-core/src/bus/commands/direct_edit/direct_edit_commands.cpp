@@ -11,7 +11,10 @@
   command(feature_delete_face)              \
   command(feature_press_pull)               \
   command(feature_fillet)                   \
-  command(feature_chamfer)
+  command(feature_chamfer)                  \
+  command(feature_combine)                  \
+  command(feature_hollow)                   \
+  command(feature_shell)
 
 namespace kelvo::bus {
 
