@@ -769,7 +769,12 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
                                         {"expressions", {{"width", "p1"}, {"height", "p1 / 2 + 1"}}}}},
                                       set_p1("5"),
                                       set_p1("3")};
+  const Sent round{"feature.fillet", {{"edges", {{{"edge", "eg:1.2"}, {"radius", 1.0}}}}}};
+  const Sent other_box{"body.box",
+                       {{"width", 2.0}, {"depth", 3.0}, {"height", 1.0}, {"origin", {{"x", 36.0}, {"y", 0}, {"z", 0}}}}};
   const std::vector<std::pair<std::string, std::vector<Sent>>> sessions = {
+      {"a round too large for Box1 at p1 = 1 and p1 = 3 undone", then(box_at_3, {round, undo, undo})},
+      {"the same with a step made and undone between", then(box_at_3, {round, undo, other_box, undo, undo})},
       {"a hole that meets Box1 at p1 = 3, its sketch and p1 = 3 undone",
        then(box_at_3, {{"sketch.new", {{"plane", "XY"}}},
                        {"sketch.draw",
