@@ -54,7 +54,10 @@ Solid fillet_edges_impl(const Solid& solid, const std::vector<FilletEdge>& edges
   if (!validate_radius_laws(edges, error)) return {};
   return run_guarded(
       [&] {
-        const Shape::Impl& body = *solid.shape.impl();
+        // The builder moves vertices and widens tolerances of the shape it is given, so it gets one
+        // of its own: the body's elements are shared with undo images and other bodies.
+        const Shape own = unshared_copy(solid.shape);
+        const Shape::Impl& body = *own.impl();
         BRepFilletAPI_MakeFillet fillet(body.shape, ChFi3d_Rational);
         for (const FilletEdge& entry : edges) add_round(fillet, entry, body.edges[entry.edge]);
         Solid result = build_local_operation(fillet, kRadiusTooLarge, error);
@@ -68,7 +71,7 @@ Solid fillet_edges_impl(const Solid& solid, const std::vector<FilletEdge>& edges
           return Solid{};
         }
         if (!result.empty() && history != nullptr) {
-          capture_blend_history(fillet, solid.shape, result.shape, *history);
+          capture_blend_history(fillet, own, result.shape, *history);
         }
         return result;
       },

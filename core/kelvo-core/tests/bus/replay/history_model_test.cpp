@@ -772,7 +772,15 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
   const Sent round{"feature.fillet", {{"edges", {{{"edge", "eg:1.2"}, {"radius", 1.0}}}}}};
   const Sent other_box{"body.box",
                        {{"width", 2.0}, {"depth", 3.0}, {"height", 1.0}, {"origin", {{"x", 36.0}, {"y", 0}, {"z", 0}}}}};
+  // A bar as narrow as two chamfers, chamfered at one edge: a second chamfer that meets the first
+  // once moved a vertex of the body it was given, which the undo image and the rebuild cache share.
+  const std::vector<Sent> chamfered_bar = {
+      {"body.box", {{"width", 1.0}, {"depth", 4.0}, {"height", 1.0}, {"origin", {{"x", 24.0}, {"y", 0}, {"z", 0}}}}},
+      {"feature.chamfer", {{"edges", {{{"edge", "eg:1.9"}, {"distance", 0.5}}}}}},
+      {"feature.chamfer", {{"edges", {{{"edge", "eg:1.6"}, {"distance", 0.5}}}}}}};
   const std::vector<std::pair<std::string, std::vector<Sent>>> sessions = {
+      {"a chamfer on a chamfered bar undone, the rollback moved before the first and undone",
+       then(chamfered_bar, {undo, {"feature.set_rollback", {{"to", "ft:1"}}}, undo})},
       {"a round too large for Box1 at p1 = 1 and p1 = 3 undone", then(box_at_3, {round, undo, undo})},
       {"the same with a step made and undone between", then(box_at_3, {round, undo, other_box, undo, undo})},
       {"a hole that meets Box1 at p1 = 3, its sketch and p1 = 3 undone",
