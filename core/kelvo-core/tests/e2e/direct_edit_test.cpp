@@ -421,6 +421,22 @@ TEST_F(DirectEdit, ShellOpensATopAndLeavesOtherPiecesSolid) {
   EXPECT_NEAR(volume("bd:1"), 8000 - 18 * 18 * 19 + 64, 1e-6);
 }
 
+// The library's offset builder faults on a wall opened in a body that is already a thin shell; the
+// core refuses that shell, keeps the body as it was, and goes on answering.
+TEST_F(DirectEdit, AShellTheLibraryFaultsOnIsRefusedAndTheCoreLivesOn) {
+  result_of("body.box", {{"width", 1}, {"depth", 2}, {"height", 4}, {"origin", xyz(6, 0, 0)}});
+  result_of("feature.shell", {{"faces", {"fc:1.2"}}, {"side", "outward"}, {"thickness", 0.5}});
+  const double shelled = volume("bd:1");
+  const json refused = ask("feature.shell", {{"faces", {"fc:1.7"}}, {"side", "inward"}, {"thickness", 0.375}});
+  EXPECT_EQ(refused["ok"], false) << refused;
+  EXPECT_EQ(refused["error"]["code"], "KERNEL_OP_FAILED") << refused;
+  EXPECT_EQ(refused["error"]["messageId"], "kernel.refused_shell");
+  EXPECT_EQ(volume("bd:1"), shelled);
+  EXPECT_EQ(last_step_label(), "Shell Box1");
+  ok("doc.undo");
+  EXPECT_NEAR(volume("bd:1"), 8, 1e-9);
+}
+
 TEST_F(DirectEdit, SchemasListEachCommandOnce) {
   const json listed = result_of("query.commands", {{"filter", "feature."}});
   ASSERT_TRUE(listed.contains("commands")) << listed;

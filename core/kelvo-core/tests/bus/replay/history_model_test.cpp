@@ -33,6 +33,7 @@
 #include "bus/session.hpp"
 #include "geometry_test_commands.hpp"
 #include "kernel/geometry_digest.hpp"
+#include "kernel/kernel.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/rebuild_cache.hpp"
 #include "test_support.hpp"
@@ -546,6 +547,8 @@ std::vector<std::uint64_t> held_numbers(const json& features) {
 class HistoryModel : public ::testing::Test {
 protected:
   HistoryModel() {
+    // As the core does: a fault inside the geometry kernel is a refusal, not the end of the process.
+    kernel::install_fault_handlers();
     register_command_families(registry);
     kelvo::test::register_geometry_test_commands(registry);
     registry.add(document_state_command());
@@ -781,6 +784,10 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
   const std::vector<std::pair<std::string, std::vector<Sent>>> sessions = {
       {"a chamfer on a chamfered bar undone, the rollback moved before the first and undone",
        then(chamfered_bar, {undo, {"feature.set_rollback", {{"to", "ft:1"}}}, undo})},
+      {"a shell the library faults on, opened in a shelled bar",
+       {{"body.box", {{"width", 1.0}, {"depth", 2.0}, {"height", 4.0}, {"origin", {{"x", 6.0}, {"y", 0}, {"z", 0}}}}},
+        {"feature.shell", {{"faces", {"fc:1.2"}}, {"side", "outward"}, {"thickness", 0.5}}},
+        {"feature.shell", {{"faces", {"fc:1.7"}}, {"side", "inward"}, {"thickness", 0.375}}}}},
       {"a round too large for Box1 at p1 = 1 and p1 = 3 undone", then(box_at_3, {round, undo, undo})},
       {"the same with a step made and undone between", then(box_at_3, {round, undo, other_box, undo, undo})},
       {"a hole that meets Box1 at p1 = 3, its sketch and p1 = 3 undone",
