@@ -1,6 +1,5 @@
 #include "kernel/shell.hpp"
 
-#include <BRepBuilderAPI_Copy.hxx>
 
 #include <cstddef>
 
@@ -169,19 +168,15 @@ Solid shell_entry(const Shape& body, const std::vector<std::uint64_t>& open_face
                   KernelError& error, ElementHistory& history) {
   history = ElementHistory{};
   // The offset builders widen the tolerances of the shape they are given, in place; the body's own
-  // shape is held by the document and its undo history, so they get a copy. A copy lists its
-  // elements in the same order, so every index still names the body's element.
+  // shape is held by the document and its undo history, so they get a copy, whose lists hold the
+  // images of the body's elements in the body's order, so every index still names the body's element.
   const bool copied = body && !occt_shape(body).IsNull();
   const Shape own = !copied ? body
-                            : run_guarded(
-                                  [&] {
-                                    return wrap_shape(BRepBuilderAPI_Copy(occt_shape(body), Standard_False).Shape())
-                                        .shape;
-                                  },
-                                  [&](const Standard_Failure& failure) {
-                                    error.set(kShellOfPiecesRefused, {{"because", failure_reason(failure)}});
-                                    return Shape{};
-                                  });
+                            : run_guarded([&] { return unshared_copy(body); },
+                                          [&](const Standard_Failure& failure) {
+                                            error.set(kShellOfPiecesRefused, {{"because", failure_reason(failure)}});
+                                            return Shape{};
+                                          });
   if (copied && !own) return {};
   Solid result = shell_faces_impl(own, open_faces, thickness, walls, middle, error, &history);
   if (result.empty()) history = ElementHistory{};
