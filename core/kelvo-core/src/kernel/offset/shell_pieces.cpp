@@ -1,6 +1,5 @@
 #include "kernel/shell.hpp"
 
-
 #include <cstddef>
 
 #include "kernel/separation.hpp"
@@ -168,8 +167,9 @@ Solid shell_entry(const Shape& body, const std::vector<std::uint64_t>& open_face
                   KernelError& error, ElementHistory& history) {
   history = ElementHistory{};
   // The offset builders widen the tolerances of the shape they are given, in place; the body's own
-  // shape is held by the document and its undo history, so they get a copy, whose lists hold the
-  // images of the body's elements in the body's order, so every index still names the body's element.
+  // shape is held by the document and its undo history, so they get a copy. Its lists hold the
+  // images of the body's elements in the body's order, so every index still names the body's
+  // element.
   const bool copied = body && !occt_shape(body).IsNull();
   const Shape own = !copied ? body
                             : run_guarded([&] { return unshared_copy(body); },

@@ -106,7 +106,8 @@ Shape deep_copy_shape(const Shape& shape) {
 Shape unshared_copy(const Shape& shape) {
   if (!shape || shape.impl()->shape.IsNull()) return shape;
   const Shape::Impl& source = *shape.impl();
-  BRepBuilderAPI_Copy copier(source.shape, Standard_False, Standard_False);
+  // A shape made of triangles has no other geometry, so its triangles travel with it.
+  BRepBuilderAPI_Copy copier(source.shape, Standard_False, source.triangles ? Standard_True : Standard_False);
   const auto image_of = [&copier]<typename Element>(const std::vector<Element>& list) {
     std::vector<Element> images;
     images.reserve(list.size());
@@ -123,6 +124,8 @@ Shape unshared_copy(const Shape& shape) {
   impl->edges = image_of(source.edges);
   impl->vertices = image_of(source.vertices);
   impl->face_labels = source.face_labels;
+  impl->triangles = source.triangles;
+  impl->closed_triangles = source.closed_triangles;
   return Shape(std::move(impl));
 }
 
