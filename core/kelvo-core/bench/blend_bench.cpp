@@ -13,7 +13,7 @@
 
 #include "blends/draft.hpp"
 #include "drilled_plate.hpp"
-#include "blends/fillet.hpp"
+#include "kernel/fillet.hpp"
 #include "kernel/solid.hpp"
 #include "shape/shape_impl.hpp"
 

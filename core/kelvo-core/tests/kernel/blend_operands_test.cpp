@@ -7,7 +7,7 @@
 #include <limits>
 #include <tuple>
 
-#include "blends/blend_operands.hpp"
+#include "kernel/blend_operands.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"

@@ -3,7 +3,9 @@
 
 #include <BRepCheck_Analyzer.hxx>
 
-#include "blends/chamfer.hpp"
+#include "kernel/chamfer.hpp"
+#include "kernel/fillet.hpp"
+#include "kernel/geometry_digest.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
@@ -74,6 +76,46 @@ TEST(ChamferSetbacks, RefusesSetbacksTheGeometryCannotTake) {
   if (error.key == "kernel.refused_chamfer") GTEST_SKIP() << "the library raised: " << error.message;
   EXPECT_EQ(error.key, "kernel.setback_too_large_around_edges_chamfer");
   EXPECT_EQ(error.kind, KernelError::Kind::result_invalid);
+}
+
+// The blend builders move vertices and widen tolerances of the shape they are given; the document
+// shares that shape's elements with its undo images and rebuild cache, so a blend on a body that
+// is already blended must leave it as it was, built or refused. Every edge of a bar blended at one
+// edge is blended in turn, by half the bar's width, so that two blends meet on its narrow faces.
+TEST(Blends, LeaveTheBodyTheyBlendAsItWas) {
+  const Solid bar = test::wrapped(test::box_shape(1, 4, 1));
+  KernelError bar_error;
+  const std::string bar_before = brep_digest({bar.shape}, bar_error);
+  const auto chamfer = [](const Solid& body, std::uint64_t on, KernelError& error) {
+    return chamfer_setbacks_without_history(body, {{on, 0.5, 0.5}}, error);
+  };
+  const auto round = [](const Solid& body, std::uint64_t on, KernelError& error) {
+    return fillet_edges(body, {{on, 0.5, {}}}, error);
+  };
+  using Blend = Solid (*)(const Solid&, std::uint64_t, KernelError&);
+  struct Case {
+    const char* name;
+    Blend first;
+    Blend second;
+  };
+  for (const Case& c : {Case{"chamfer on a chamfer", chamfer, chamfer}, Case{"chamfer on a round", round, chamfer},
+                        Case{"round on a chamfer", chamfer, round}, Case{"round on a round", round, round}}) {
+    SCOPED_TRACE(c.name);
+    for (std::uint64_t first = 0; first < bar.shape.edge_count(); ++first) {
+      KernelError error;
+      const Solid body = c.first(bar, first, error);
+      ASSERT_FALSE(body.empty()) << error.message;
+      const std::string before = brep_digest({body.shape}, error);
+      for (std::uint64_t next = 0; next < body.shape.edge_count(); ++next) {
+        KernelError refusal;
+        c.second(body, next, refusal);
+        ASSERT_EQ(brep_digest({body.shape}, error), before) << "edge " << first << ", then edge " << next;
+      }
+      EXPECT_FALSE(error.reports_failure()) << error.message;
+    }
+  }
+  EXPECT_EQ(brep_digest({bar.shape}, bar_error), bar_before);
+  EXPECT_FALSE(bar_error.reports_failure()) << bar_error.message;
 }
 
 }  // namespace

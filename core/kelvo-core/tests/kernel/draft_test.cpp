@@ -7,7 +7,7 @@
 
 #include "blends/draft.hpp"
 #include "blends/draft_angles.hpp"
-#include "blends/fillet.hpp"
+#include "kernel/fillet.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape_probes.hpp"

@@ -6,7 +6,7 @@
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <gp_Ax2.hxx>
 
-#include "blends/face_removal.hpp"
+#include "kernel/face_removal.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape_probes.hpp"

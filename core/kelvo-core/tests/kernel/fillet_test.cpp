@@ -5,7 +5,7 @@
 #include <Standard_Failure.hxx>
 
 #include "blends/blend_failure.hpp"
-#include "blends/fillet.hpp"
+#include "kernel/fillet.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape_probes.hpp"
@@ -45,6 +45,28 @@ TEST(FilletEdges, RoundsWithAConstantRadiusOrALaw) {
   EXPECT_GT(removed_volume(law), 1.0 * per_square_radius + 1e-3);
   EXPECT_LT(removed_volume(law), 4.0 * per_square_radius - 1e-3);
   EXPECT_FALSE(error.reports_failure());
+}
+
+// A law's stops sit where they say: constant before the first and after the last. Rising over
+// the last four tenths only, it removes far less than the law that rises over the whole edge. A
+// law too steep for its faces builds no valid solid and is refused as a size the geometry cannot
+// take.
+TEST(FilletEdges, ALawVariesOnlyBetweenItsStops) {
+  const double per_square_radius = 10.0 * (1.0 - 3.14159265358979323846 / 4.0);
+  KernelError error;
+  const Solid late = fillet_edges(ten_mm_cube(), {{front_bottom_edge(), std::nullopt, {{0.6, 1}, {1, 2}}}}, error);
+  ASSERT_FALSE(late.empty()) << error.message;
+  EXPECT_TRUE(BRepCheck_Analyzer(occt_shape(late.shape)).IsValid());
+  // Six tenths at r 1, then a rise whose mean square radius is 7/3.
+  EXPECT_NEAR(removed_volume(late), (0.6 + 0.4 * 7.0 / 3.0) * per_square_radius, 0.15 * per_square_radius);
+  const Solid whole = fillet_edges(ten_mm_cube(), {{front_bottom_edge(), std::nullopt, {{0, 1}, {1, 2}}}}, error);
+  ASSERT_FALSE(whole.empty()) << error.message;
+  EXPECT_NEAR(removed_volume(whole), 7.0 / 3.0 * per_square_radius, 0.15 * per_square_radius);
+
+  KernelError steep;
+  EXPECT_TRUE(fillet_edges(ten_mm_cube(), {{front_bottom_edge(), std::nullopt, {{0.8, 1}, {0.9, 3}}}}, steep).empty());
+  EXPECT_EQ(steep.kind, KernelError::Kind::result_invalid);
+  EXPECT_EQ(steep.key, "kernel.radius_law_builds_no_valid_round");
 }
 
 TEST(FilletEdges, HistoryTracesTheRoundFaceToItsEdge) {

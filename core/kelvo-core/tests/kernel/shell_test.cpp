@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "kernel/geometry_digest.hpp"
+#include "kernel/hollow.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "kernel/shell.hpp"
 #include "shape_probes.hpp"
@@ -221,6 +223,33 @@ TEST(ShellFaces, RefusesWhatThePiecesOfABodyCannotTake) {
   KernelError error;
   ElementHistory history;
   EXPECT_TRUE(test::valid_solid(shell_faces(apart.shape, both_tops, -2, {}, error, history))) << error.message;
+}
+
+// The offset builders widen tolerances of the shape they are given; the document holds the body's
+// shape in its undo history, so a wall, built or refused, must leave that shape as it was.
+TEST(ShellFaces, LeavesTheBodyItWallsAsItWas) {
+  struct Case {
+    const char* name;
+    bool hollow;
+    double thickness;
+  };
+  for (const Case& c : {Case{"shell refused: the walls meet", false, -0.5}, Case{"shell", false, -0.2},
+                        Case{"shell outward", false, 0.3}, Case{"hollow", true, -0.2},
+                        Case{"hollow refused: too thick", true, -0.6}}) {
+    SCOPED_TRACE(c.name);
+    const Solid body = wrapped(test::box_shape(1, 1, 4));
+    KernelError error;
+    const std::string before = brep_digest({body.shape}, error);
+    KernelError refusal;
+    ElementHistory history;
+    if (c.hollow) {
+      hollow_body(body, c.thickness, refusal, history);
+    } else {
+      shell_faces(body.shape, {face_near(body, {0.5, 0.5, 4})}, c.thickness, {}, refusal, history);
+    }
+    EXPECT_EQ(brep_digest({body.shape}, error), before) << refusal.message;
+    EXPECT_FALSE(error.reports_failure()) << error.message;
+  }
 }
 
 }  // namespace

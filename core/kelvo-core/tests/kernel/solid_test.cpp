@@ -1,8 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
@@ -10,6 +15,8 @@
 #include <BRep_Builder.hxx>
 #include <BRepGProp.hxx>
 #include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <TopExp_Explorer.hxx>
 #include <GProp_GProps.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
@@ -31,6 +38,7 @@ namespace {
 using ::testing::ElementsAre;
 using test::box_shape;
 using test::compound_of;
+using test::drilled_plate_shape;
 using test::cylinder_shape;
 using test::sheet_shape;
 using test::sphere_shape;
@@ -220,6 +228,47 @@ TEST(BoundingBox, IsTightAndZeroForNothing) {
   const Box sphere = bounding_box(sphere_shape(2, gp_Pnt(1, 1, 1)));
   EXPECT_NEAR(sphere.min.x, -1, 1e-9);
   EXPECT_NEAR(sphere.max.z, 3, 1e-9);
+}
+
+// Rounded edges and corners, spheres and tori inside, on and beyond the planes beside them, and
+// edges and vertices outside any face: the box must be Open CASCADE's own, bit for bit.
+TEST(BoundingBox, IsOpenCascadesTightBoxToTheLastBit) {
+  const auto rounded = [](const TopoDS_Shape& shape, double radius, bool circles_only) {
+    BRepFilletAPI_MakeFillet fillet(shape);
+    for (TopExp_Explorer it(shape, TopAbs_EDGE); it.More(); it.Next()) {
+      const TopoDS_Edge& edge = TopoDS::Edge(it.Current());
+      if (!circles_only || BRepAdaptor_Curve(edge).GetType() == GeomAbs_Circle) fillet.Add(radius, edge);
+    }
+    return fillet.Shape();
+  };
+  const TopoDS_Shape torus = BRepPrimAPI_MakeTorus(gp_Ax2(gp_Pnt(5, 5, 5), gp_Dir(1, 1, 0)), 4, 1).Shape();
+  const TopoDS_Shape sphere_on_top = sphere_shape(3, gp_Pnt(5, 5, 10));
+  TopoDS_Compound loose;
+  BRep_Builder builder;
+  builder.MakeCompound(loose);
+  builder.Add(loose, rounded(box_shape(10, 10, 10), 2, false));
+  builder.Add(loose, BRepBuilderAPI_MakeEdge(gp_Pnt(1, 2, 3), gp_Pnt(4, 5, 30)).Edge());
+  builder.Add(loose, BRepBuilderAPI_MakeVertex(gp_Pnt(-7, 2, 3)).Vertex());
+  const struct {
+    const char* name;
+    TopoDS_Shape shape;
+  } cases[] = {
+      {"every edge of a box rounded", rounded(box_shape(10, 10, 10), 2, false)},
+      {"the rims of a hole rounded", rounded(drilled_plate_shape(), 1, true)},
+      {"a torus alone", torus},
+      {"a torus through a box", BRepAlgoAPI_Fuse(box_shape(10, 10, 2), torus).Shape()},
+      {"a sphere above a box", BRepAlgoAPI_Fuse(box_shape(10, 10, 10), sphere_on_top).Shape()},
+      {"a spherical pocket", BRepAlgoAPI_Cut(box_shape(10, 10, 10), sphere_on_top).Shape()},
+      {"a rounded box, an edge and a vertex", loose},
+  };
+  for (const auto& c : cases) {
+    Bnd_Box bare;
+    BRepBndLib::AddOptimal(c.shape, bare, Standard_False, Standard_False);
+    bare.SetGap(0.0);
+    Box expected;
+    bare.Get(expected.min.x, expected.min.y, expected.min.z, expected.max.x, expected.max.y, expected.max.z);
+    EXPECT_EQ(bounding_box(c.shape), expected) << c.name;
+  }
 }
 
 TEST(HasPositiveVolume, NeedsASolidAboveTheSmallestVolume) {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "blends/fillet.hpp"
+#include "kernel/fillet.hpp"
 #include "kernel/tangent_edge_chain.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <numbers>
 
-#include "blends/blend_operands.hpp"
-#include "blends/fillet.hpp"
+#include "kernel/blend_operands.hpp"
+#include "kernel/fillet.hpp"
 #include "bus/command_def.hpp"
 #include "bus/connection.hpp"
 #include "bus/context.hpp"

@@ -1,8 +1,11 @@
 #include "modelling/body_edit_support.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "document/body.hpp"
+#include "kernel/lineage.hpp"
 #include "kernel/solid.hpp"
 #include "pipeline/refusals.hpp"
 
@@ -48,6 +51,49 @@ std::vector<std::vector<std::string>> per_edge_id_lists(const doc::Body& body) {
   lists.reserve(count);
   for (std::size_t i = 0; i < count; ++i) lists.push_back({body.edge_id(i)});
   return lists;
+}
+
+doc::ResultBody split_off_body(const doc::Body& source, kernel::Solid piece, std::size_t k, const std::string& word,
+                               std::uint64_t feature) {
+  doc::ResultBody made;
+  made.shape_text = word;
+  made.face_names = piece.face_labels;
+  made.name = source.name + " (" + std::to_string(k) + ")";
+  made.shape = std::make_shared<const kernel::Solid>(std::move(piece));
+  made.segments = source.segments;
+  made.feature_number = feature;
+  made.source_body = source.number;
+  return made;
+}
+
+std::vector<std::vector<std::string>> per_vertex_id_lists(const doc::Body& body) {
+  const kernel::Solid* solid = body.find_brep_solid();
+  if (!solid) return {};
+  const std::size_t count = solid->shape.vertex_count();
+  std::vector<std::vector<std::string>> lists;
+  lists.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) lists.push_back({body.vertex_id(i)});
+  return lists;
+}
+
+std::vector<std::vector<std::string>> merge_source_id_lists(const std::vector<kernel::CombineOrigins>& history,
+                                                            const std::vector<std::vector<std::string>>& first,
+                                                            const std::vector<std::vector<std::string>>& second) {
+  std::vector<std::vector<std::string>> merged(history.size());
+  const auto gather = [](std::vector<std::string>& into, const kernel::IndexList& sources,
+                         const std::vector<std::vector<std::string>>& lists) {
+    for (const std::uint64_t source : sources) {
+      if (source >= lists.size()) continue;
+      for (const std::string& id : lists[source]) {
+        if (std::find(into.begin(), into.end(), id) == into.end()) into.push_back(id);
+      }
+    }
+  };
+  for (std::size_t i = 0; i < history.size(); ++i) {
+    gather(merged[i], history[i].first, first);
+    gather(merged[i], history[i].second, second);
+  }
+  return merged;
 }
 
 std::string phrase_select_key(std::string_view phrase) {

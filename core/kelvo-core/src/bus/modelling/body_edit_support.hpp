@@ -1,7 +1,10 @@
 #pragma once
 // Small pieces that the commands which edit bodies directly share with commands of other families:
 // the refusal about one entity, the box of a list of points, the starting provenance of a body's
-// edges, and the text helpers their refusal templates are filled with.
+// edges, the new body an edit splits off, and the text helpers their refusal templates are filled
+// with.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +16,12 @@
 
 namespace kelvo::doc {
 struct Body;
-}
+struct ResultBody;
+}  // namespace kelvo::doc
+namespace kelvo::kernel {
+class Solid;
+struct CombineOrigins;
+}  // namespace kelvo::kernel
 
 namespace kelvo::bus {
 
@@ -32,6 +40,20 @@ Box points_bounds(const std::vector<Vec3>& points);
 // One list per edge of the body's exact shape, in edge order, each holding that edge's id alone;
 // none for a body that is not exact.
 std::vector<std::vector<std::string>> per_edge_id_lists(const doc::Body& body);
+// The same for the vertices.
+std::vector<std::vector<std::string>> per_vertex_id_lists(const doc::Body& body);
+
+// The id lists of a two-operand result's elements of one kind, from the lists of the operands' own
+// elements: per result element, the ids of the first operand's elements it came from, then the
+// second's, each text once. Positions past an operand's lists are skipped.
+std::vector<std::vector<std::string>> merge_source_id_lists(const std::vector<kernel::CombineOrigins>& history,
+                                                            const std::vector<std::vector<std::string>>& first,
+                                                            const std::vector<std::vector<std::string>>& second);
+
+// A piece an edit of `source` by `feature` split off, as a new body: made by `word`, named after the
+// source with the ordinal `k` ("Plate (2)"), its segments and provenance the source's.
+doc::ResultBody split_off_body(const doc::Body& source, kernel::Solid piece, std::size_t k, const std::string& word,
+                               std::uint64_t feature);
 
 // The select key a template branches on for a phrase: "a press-pull" gives "press_pull", "an
 // untrim" gives "untrim".

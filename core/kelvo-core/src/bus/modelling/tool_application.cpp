@@ -114,33 +114,6 @@ feature::ToolOriginLists combined_origins(const ToolApplication& application) {
   return lists;
 }
 
-doc::BodyReplacement replacement_for(const doc::Body& body, kernel::Solid result, const kernel::CombineHistory& history,
-                                     const feature::ToolOriginLists& origins, std::uint64_t feature) {
-  doc::BodyReplacement replacement;
-  replacement.body_number = body.number;
-  replacement.face_step = naming::name_faces(feature, result, history, body.face_numbers, origins.faces);
-  replacement.edge_step =
-      naming::name_edges(feature, result, history, body.edge_numbers, origins.edges, body.face_ids(), origins.faces);
-  replacement.vertex_step =
-      naming::name_vertices(feature, result, history, body.vertex_numbers, {}, per_edge_id_lists(body), origins.edges);
-  replacement.face_names = result.face_labels;
-  replacement.shape = std::make_shared<const kernel::Solid>(std::move(result));
-  return replacement;
-}
-
-doc::ResultBody split_off_body(const doc::Body& source, kernel::Solid piece, std::size_t k, const std::string& word,
-                               std::uint64_t feature) {
-  doc::ResultBody made;
-  made.shape_text = word;
-  made.face_names = piece.face_labels;
-  made.name = source.name + " (" + std::to_string(k) + ")";
-  made.shape = std::make_shared<const kernel::Solid>(std::move(piece));
-  made.segments = source.segments;
-  made.feature_number = feature;
-  made.source_body = source.number;
-  return made;
-}
-
 // One met body's result carried on by the second tool and taken apart into lumps; a refusal when the
 // kernel fails or nothing is left.
 std::optional<Outcome> combine_met_body(MetBody& met, const ToolApplication& application, std::uint8_t code,
@@ -176,6 +149,20 @@ std::optional<Outcome> combine_met_body(MetBody& met, const ToolApplication& app
 
 }  // namespace tool_application_detail
 
+doc::BodyReplacement replacement_for(const doc::Body& body, kernel::Solid result, const kernel::CombineHistory& history,
+                                     const ToolSeeds& seeds, std::uint64_t feature) {
+  doc::BodyReplacement replacement;
+  replacement.body_number = body.number;
+  replacement.face_step = naming::name_faces(feature, result, history, body.face_numbers, seeds.faces);
+  replacement.edge_step =
+      naming::name_edges(feature, result, history, body.edge_numbers, seeds.edges, body.face_ids(), seeds.faces);
+  replacement.vertex_step =
+      naming::name_vertices(feature, result, history, body.vertex_numbers, seeds.vertices, per_edge_id_lists(body), seeds.edges);
+  replacement.face_names = result.face_labels;
+  replacement.shape = std::make_shared<const kernel::Solid>(std::move(result));
+  return replacement;
+}
+
 std::uint8_t operation_code(BodyOperation operation) {
   if (operation == BodyOperation::join) return kernel::combine_fuse;
   if (operation == BodyOperation::cut) return kernel::combine_cut;
@@ -207,7 +194,8 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
   if (code == kernel::combine_fuse && met.size() >= 2) {
     return Outcome::failure(join_meets_bodies, {{"count", met.size()}}, met_ids);
   }
-  const feature::ToolOriginLists origins = combined_origins(application);
+  feature::ToolOriginLists origins = combined_origins(application);
+  const ToolSeeds seeds{std::move(origins.faces), std::move(origins.edges), {}};
 
   std::optional<Box> whole;
   for (MetBody& m : met) {
@@ -223,11 +211,11 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
   doc::StepChanges changes;
   for (MetBody& m : met) {
     if (m.pieces.empty()) {
-      changes.replacements.push_back(replacement_for(*m.body, std::move(m.result), m.history, origins, feature));
+      changes.replacements.push_back(replacement_for(*m.body, std::move(m.result), m.history, seeds, feature));
       continue;
     }
     changes.replacements.push_back(replacement_for(*m.body, std::move(m.pieces[0]),
-                                                   naming::history_from_combine(m.history, m.lumps[0]), origins,
+                                                   naming::history_from_combine(m.history, m.lumps[0]), seeds,
                                                    feature));
     for (std::size_t k = 1; k < m.pieces.size(); ++k) {
       changes.new_bodies.push_back(split_off_body(*m.body, std::move(m.pieces[k]), k + 1, application.shape_word, feature));

@@ -11,6 +11,8 @@
 #include "feature/tool_origins.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/message_template.hpp"
+#include "document/body_steps.hpp"
+#include "document/naming_builders.hpp"
 #include "document/timeline.hpp"
 #include "kernel/solid.hpp"
 #include "modelling/feature_operation.hpp"
@@ -42,6 +44,19 @@ struct ToolApplication {
   std::optional<SecondTool> second_tool;
   std::optional<doc::StepTransform> transform;
 };
+
+// The ids the tool's elements carry into the naming of a body combined with it: one list per tool
+// face, edge and vertex.
+struct ToolSeeds {
+  naming::SeedTable faces;
+  naming::SeedTable edges;
+  naming::SeedTable vertices;
+};
+
+// The body's replacement by `result`, its faces, edges and vertices named from the body's own
+// tables through `history` and seeded by the tool's lists.
+doc::BodyReplacement replacement_for(const doc::Body& body, kernel::Solid result, const kernel::CombineHistory& history,
+                                     const ToolSeeds& seeds, std::uint64_t feature);
 
 // join 0, cut 1, anything else 2.
 std::uint8_t operation_code(BodyOperation operation);

@@ -29,6 +29,7 @@
   family(construct)                    \
   family(solid)                        \
   family(sheet_metal)                  \
+  family(direct_edit)                  \
   family(measure)                      \
   family(provenance)                   \
   family(catalogs)                     \

@@ -1,4 +1,4 @@
-#include "blends/blend_operands.hpp"
+#include "kernel/blend_operands.hpp"
 
 #include <algorithm>
 #include <cmath>

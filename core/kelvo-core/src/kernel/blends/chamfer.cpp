@@ -1,4 +1,4 @@
-#include "blends/chamfer.hpp"
+#include "kernel/chamfer.hpp"
 
 #include <BRepFilletAPI_MakeChamfer.hxx>
 #include <TopExp.hxx>
@@ -33,7 +33,10 @@ Solid chamfer_setbacks(const Solid& body, const std::vector<SetbackChamfer>& cha
   if (!check_chamfer_operands(body.shape, chamfers, kChamferBlend, error)) return {};
   return run_guarded(
       [&] {
-        const Shape::Impl& operand = *body.shape.impl();
+        // The builder moves vertices and widens tolerances of the shape it is given, so it gets one
+        // of its own: the body's elements are shared with undo images and other bodies.
+        const Shape own = unshared_copy(body.shape);
+        const Shape::Impl& operand = *own.impl();
         TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
         TopExp::MapShapesAndAncestors(operand.shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
         // Every edge is examined before any chamfer is attempted, in the caller's order.
@@ -41,7 +44,7 @@ Solid chamfer_setbacks(const Solid& body, const std::vector<SetbackChamfer>& cha
         first_faces.reserve(chamfers.size());
         for (const SetbackChamfer& entry : chamfers) {
           const std::vector<std::uint64_t> faces =
-              edge_face_indices(body.shape, edge_faces, entry.edge);
+              edge_face_indices(own, edge_faces, entry.edge);
           if (faces.size() < 2) {
             error.kind = KernelError::Kind::edge_not_between_faces;
             error.edge = entry.edge;
@@ -57,7 +60,7 @@ Solid chamfer_setbacks(const Solid& body, const std::vector<SetbackChamfer>& cha
         }
         Solid result = build_local_operation(chamfer, kSetbackTooLarge, error);
         if (!result.empty() && history != nullptr) {
-          capture_blend_history(chamfer, body.shape, result.shape, *history);
+          capture_blend_history(chamfer, own, result.shape, *history);
         }
         return result;
       },

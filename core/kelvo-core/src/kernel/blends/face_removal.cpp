@@ -1,4 +1,4 @@
-#include "blends/face_removal.hpp"
+#include "kernel/face_removal.hpp"
 
 #include <BRepAlgoAPI_Defeaturing.hxx>
 

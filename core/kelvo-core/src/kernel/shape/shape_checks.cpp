@@ -87,6 +87,75 @@ bool run_on_operands(Builder& builder, const TopoDS_Shape& argument,
   return builder.IsDone();
 }
 
+// Whether a face's tight box comes from its edges or a closed form. Any other surface (a torus, a
+// sphere, a spline) is searched for each extreme, milliseconds a face.
+bool tight_box_is_cheap(const TopoDS_Face& face) {
+  switch (BRepAdaptor_Surface(face, Standard_False).GetType()) {
+    case GeomAbs_Plane:
+    case GeomAbs_Cylinder:
+    case GeomAbs_Cone:
+    case GeomAbs_SurfaceOfExtrusion:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether `inner`'s own extent (its gap aside) lies within `outer`'s.
+bool extent_within(const Bnd_Box& inner, const Bnd_Box& outer) {
+  if (inner.IsVoid() || outer.IsVoid() || inner.IsOpen() || outer.IsOpen()) return false;
+  Bnd_Box a = inner;
+  Bnd_Box b = outer;
+  a.SetGap(0.0);
+  b.SetGap(0.0);
+  double a_min[3], a_max[3], b_min[3], b_max[3];
+  a.Get(a_min[0], a_min[1], a_min[2], a_max[0], a_max[1], a_max[2]);
+  b.Get(b_min[0], b_min[1], b_min[2], b_max[0], b_max[1], b_max[2]);
+  for (int axis = 0; axis < 3; ++axis) {
+    if (a_min[axis] < b_min[axis] || a_max[axis] > b_max[axis]) return false;
+  }
+  return true;
+}
+
+// The whole shape's tight box is the union of each face's, then of the edges outside faces and the
+// vertices outside edges. A face whose tight box takes a search adds nothing when the loose box
+// around its surface already lies within the union of the others, and a rounded or blended body
+// is mostly such faces: the planes and cylinders beside them reach as far.
+Bnd_Box tight_box(const TopoDS_Shape& shape) {
+  Bnd_Box box;
+  std::vector<TopoDS_Face> searched;
+  for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(it.Current());
+    if (!tight_box_is_cheap(face)) {
+      searched.push_back(face);
+      continue;
+    }
+    Bnd_Box face_box;
+    BRepBndLib::AddOptimal(face, face_box, Standard_False, Standard_False);
+    box.Add(face_box);
+  }
+  for (const TopoDS_Face& face : searched) {
+    Bnd_Box loose;
+    BRepBndLib::Add(face, loose, Standard_False);
+    if (extent_within(loose, box)) continue;
+    Bnd_Box face_box;
+    BRepBndLib::AddOptimal(face, face_box, Standard_False, Standard_False);
+    box.Add(face_box);
+  }
+  BRep_Builder builder;
+  TopoDS_Compound loose_parts;
+  builder.MakeCompound(loose_parts);
+  bool any_loose = false;
+  for (TopExp_Explorer it(shape, TopAbs_EDGE, TopAbs_FACE); it.More(); it.Next(), any_loose = true) {
+    builder.Add(loose_parts, it.Current());
+  }
+  for (TopExp_Explorer it(shape, TopAbs_VERTEX, TopAbs_EDGE); it.More(); it.Next(), any_loose = true) {
+    builder.Add(loose_parts, it.Current());
+  }
+  if (any_loose) BRepBndLib::AddOptimal(loose_parts, box, Standard_False, Standard_False);
+  return box;
+}
+
 }  // namespace
 
 // ---- Counting and measuring ------------------------------------------------------------------
@@ -99,8 +168,7 @@ std::size_t count_solids(const TopoDS_Shape& shape) {
 
 Box bounding_box(const TopoDS_Shape& shape) {
   if (shape.IsNull()) return {};
-  Bnd_Box box;
-  BRepBndLib::AddOptimal(shape, box, Standard_False, Standard_False);
+  Bnd_Box box = tight_box(shape);
   box.SetGap(0.0);
   if (box.IsVoid()) return {};
   Box result{};

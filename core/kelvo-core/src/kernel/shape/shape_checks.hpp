@@ -31,7 +31,8 @@ namespace kelvo::kernel {
 
 // Solids met by an explorer (a solid placed twice in a compound counts twice).
 std::size_t count_solids(const TopoDS_Shape& shape);
-// The tight box (no triangulation, no tolerance enlargement); all zero when void.
+// Open CASCADE's tight box (no triangulation, no tolerance enlargement), the same to the last bit
+// but without searching the faces that cannot widen it; all zero when void.
 Box bounding_box(const TopoDS_Shape& shape);
 double area_of(const TopoDS_Shape& shape);
 double volume_of(const TopoDS_Shape& shape);

@@ -1,3 +1,4 @@
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BinTools.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -10,6 +11,7 @@
 #include "mesh/mesh_lending.hpp"
 #include "shape/motion_engine.hpp"
 #include "shape/occt_guard.hpp"
+#include "shape/shape_impl.hpp"
 #include "shape/size_measure.hpp"
 
 namespace kelvo::kernel {
@@ -95,6 +97,32 @@ Shape deep_copy_shape(const Shape& shape) {
   match_sub_shapes(source.shape, copy, TopAbs_VERTEX, source.vertices, impl->vertices, matched);
   if (!matched) return {};
   impl->shape = std::move(copy);
+  impl->face_labels = source.face_labels;
+  impl->triangles = source.triangles;
+  impl->closed_triangles = source.closed_triangles;
+  return Shape(std::move(impl));
+}
+
+Shape unshared_copy(const Shape& shape) {
+  if (!shape || shape.impl()->shape.IsNull()) return shape;
+  const Shape::Impl& source = *shape.impl();
+  // A shape made of triangles has no other geometry, so its triangles travel with it.
+  BRepBuilderAPI_Copy copier(source.shape, Standard_False, source.triangles ? Standard_True : Standard_False);
+  const auto image_of = [&copier]<typename Element>(const std::vector<Element>& list) {
+    std::vector<Element> images;
+    images.reserve(list.size());
+    for (const Element& element : list) {
+      TopoDS_Shape image = copier.ModifiedShape(element);
+      image.Orientation(element.Orientation());
+      images.push_back(as_element<Element>(image));
+    }
+    return images;
+  };
+  auto impl = std::make_shared<Shape::Impl>();
+  impl->shape = copier.Shape();
+  impl->faces = image_of(source.faces);
+  impl->edges = image_of(source.edges);
+  impl->vertices = image_of(source.vertices);
   impl->face_labels = source.face_labels;
   impl->triangles = source.triangles;
   impl->closed_triangles = source.closed_triangles;

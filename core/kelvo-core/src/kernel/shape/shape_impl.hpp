@@ -64,6 +64,13 @@ Solid wrap_shape(TopoDS_Shape shape);
 Solid wrap_shape_with_faces(TopoDS_Shape shape, std::vector<TopoDS_Face> faces,
                             std::vector<std::string> labels);
 
+// A copy of the shape with vertices, edges and faces of its own over the same curves and surfaces,
+// element i of each list being the image of the source's element i, face labels kept. For the
+// builders that move vertices and widen tolerances of the shape they are given: the source's
+// elements are shared with undo images and other bodies. A shape without one comes back as it is;
+// Open CASCADE failures reach the caller.
+Shape unshared_copy(const Shape& shape);
+
 // The held shape, or a null shape for a Shape without implementation.
 const TopoDS_Shape& occt_shape(const Shape& shape);
 

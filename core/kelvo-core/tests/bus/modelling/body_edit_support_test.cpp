@@ -6,6 +6,7 @@
 
 #include "document/body.hpp"
 #include "kernel/primitives.hpp"
+#include "kernel/lineage.hpp"
 #include "modelling/body_edit_support.hpp"
 
 namespace kelvo::bus {
@@ -67,6 +68,24 @@ TEST(BodyEditSupport, EdgesStartFromTheirOwnIds) {
 
   body.set_mesh({});
   EXPECT_TRUE(per_edge_id_lists(body).empty());
+}
+
+}  // namespace
+}  // namespace kelvo::bus
+
+namespace kelvo::bus {
+namespace {
+
+// Tools fused one after another: each result element lists the first operand's ids, then the
+// second's, each once; positions past an operand's lists name nothing.
+TEST(BodyEditSupport, SourceIdListsMergeFirstThenSecondEachOnce) {
+  const std::vector<std::vector<std::string>> first = {{"fc:2.0"}, {"fc:2.1", "fc:3.4"}};
+  const std::vector<std::vector<std::string>> second = {{"fc:3.4"}, {"fc:3.5"}};
+  const std::vector<kernel::CombineOrigins> history = {
+      {{0}, {}}, {{}, {1}}, {{1}, {0, 1}}, {{0, 7}, {9}}, {{}, {}}};
+  const std::vector<std::vector<std::string>> expected = {
+      {"fc:2.0"}, {"fc:3.5"}, {"fc:2.1", "fc:3.4", "fc:3.5"}, {"fc:2.0"}, {}};
+  EXPECT_EQ(merge_source_id_lists(history, first, second), expected);
 }
 
 }  // namespace

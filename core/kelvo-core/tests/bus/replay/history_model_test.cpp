@@ -35,6 +35,7 @@
 #include "geometry_test_commands.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "kernel/geometry_digest.hpp"
+#include "kernel/kernel.hpp"
 #include "kernel/mesh_exchange.hpp"
 #include "kernel/primitives.hpp"
 #include "replay/branch_replay.hpp"
@@ -218,6 +219,13 @@ std::optional<std::string> any_parameter(const View& view, Rng& rng) {
   return row ? std::optional<std::string>((*row)["name"]) : std::nullopt;
 }
 
+// An element id of any body, by a number below `below`: most name an element, some name none.
+std::optional<std::string> any_element(const View& view, Rng& rng, const char* prefix, std::uint64_t below) {
+  const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+  if (!body) return std::nullopt;
+  return prefix + (*body)["id"].get<std::string>().substr(3) + "." + std::to_string(pick(rng, below));
+}
+
 json box_args(Rng& rng) {
   return {{"width", size(rng)}, {"depth", size(rng)}, {"height", size(rng)}, {"origin", origin(rng)}};
 }
@@ -331,6 +339,46 @@ const std::vector<Generator>& generators() {
                                    {{"type", "translate"},
                                     {"bodies", {(*body)["id"]}},
                                     {"delta", {{"x", 0}, {"y", size(rng)}, {"z", 0}}}}}};
+       }},
+      {"fillet or chamfer an edge", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<std::string> edge = any_element(view, rng, "eg:", 12);
+         if (!edge) return std::vector<Sent>{};
+         const double size_mm = size(rng) / 4;
+         if (pick(rng, 2) == 0) return std::vector<Sent>{{"feature.fillet", {{"edges", {{{"edge", *edge}, {"radius", size_mm}}}}}}};
+         return std::vector<Sent>{{"feature.chamfer", {{"edges", {{{"edge", *edge}, {"distance", size_mm}}}}}}};
+       }},
+      {"press-pull or delete a face", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<std::string> face = any_element(view, rng, "fc:", 8);
+         if (!face) return std::vector<Sent>{};
+         if (pick(rng, 3) == 0) return std::vector<Sent>{{"feature.delete_face", {{"faces", {*face}}}}};
+         return std::vector<Sent>{{"feature.press_pull",
+                                   {{"faces", {*face}}, {"distance", size(rng) / 2}, {"side", pick(rng, 2) ? "front" : "back"}}}};
+       }},
+      {"combine two bodies", 2,
+       [](View& view, Rng& rng) {
+         const std::vector<json> bodies = view.model["bodies"].get<std::vector<json>>();
+         const std::optional<json> target = any_of(bodies, rng);
+         const std::optional<json> tool = any_of(bodies, rng);
+         if (!target || !tool) return std::vector<Sent>{};
+         const char* operation = pick(rng, 3) == 0 ? "join" : pick(rng, 2) ? "cut" : "intersect";
+         json args = {{"target", (*target)["id"]}, {"tools", {(*tool)["id"]}}, {"operation", operation}};
+         if (pick(rng, 4) == 0) args["keepTools"] = true;
+         return std::vector<Sent>{{"feature.combine", args}};
+       }},
+      {"hollow or shell", 2,
+       [](View& view, Rng& rng) {
+         const char* side = pick(rng, 3) == 0 ? "outward" : pick(rng, 2) ? "inward" : "middle";
+         const double thickness = size(rng) / 8;
+         if (pick(rng, 2) == 0) {
+           const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+           if (!body) return std::vector<Sent>{};
+           return std::vector<Sent>{{"feature.hollow", {{"body", (*body)["id"]}, {"thickness", thickness}, {"side", side}}}};
+         }
+         const std::optional<std::string> face = any_element(view, rng, "fc:", 8);
+         if (!face) return std::vector<Sent>{};
+         return std::vector<Sent>{{"feature.shell", {{"faces", {*face}}, {"thickness", thickness}, {"side", side}}}};
        }},
       {"create a parameter", 2,
        [](View& view, Rng& rng) {
@@ -722,6 +770,8 @@ std::vector<std::uint64_t> held_numbers(const json& features) {
 class HistoryModel : public ::testing::Test {
 protected:
   HistoryModel() {
+    // As the core does: a fault inside the geometry kernel is a refusal, not the end of the process.
+    kernel::install_fault_handlers();
     register_command_families(registry);
     kelvo::test::register_geometry_test_commands(registry);
     registry.add(document_state_command());
@@ -958,7 +1008,24 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
                             {"height", 2.5},
                             {"origin", {{"x", 30.0}, {"y", 0}, {"z", 0}}},
                             {"expressions", {{"width", "p1"}, {"height", "p1 / 2 + 1"}}}}}}};
+  const Sent round{"feature.fillet", {{"edges", {{{"edge", "eg:1.2"}, {"radius", 1.0}}}}}};
+  const Sent other_box{"body.box",
+                       {{"width", 2.0}, {"depth", 3.0}, {"height", 1.0}, {"origin", {{"x", 36.0}, {"y", 0}, {"z", 0}}}}};
+  // A bar as narrow as two chamfers, chamfered at one edge: a second chamfer that meets the first
+  // once moved a vertex of the body it was given, which the undo image and the rebuild cache share.
+  const std::vector<Sent> chamfered_bar = {
+      {"body.box", {{"width", 1.0}, {"depth", 4.0}, {"height", 1.0}, {"origin", {{"x", 24.0}, {"y", 0}, {"z", 0}}}}},
+      {"feature.chamfer", {{"edges", {{{"edge", "eg:1.9"}, {"distance", 0.5}}}}}},
+      {"feature.chamfer", {{"edges", {{{"edge", "eg:1.6"}, {"distance", 0.5}}}}}}};
   const std::vector<std::pair<std::string, std::vector<Sent>>> sessions = {
+      {"a chamfer on a chamfered bar undone, the rollback moved before the first and undone",
+       then(chamfered_bar, {undo, {"feature.set_rollback", {{"to", "ft:1"}}}, undo})},
+      {"a shell the library faults on, opened in a shelled bar",
+       {{"body.box", {{"width", 1.0}, {"depth", 2.0}, {"height", 4.0}, {"origin", {{"x", 6.0}, {"y", 0}, {"z", 0}}}}},
+        {"feature.shell", {{"faces", {"fc:1.2"}}, {"side", "outward"}, {"thickness", 0.5}}},
+        {"feature.shell", {{"faces", {"fc:1.7"}}, {"side", "inward"}, {"thickness", 0.375}}}}},
+      {"a round too large for Box1 at p1 = 1 and p1 = 3 undone", then(box_at_3, {round, undo, undo})},
+      {"the same with a step made and undone between", then(box_at_3, {round, undo, other_box, undo, undo})},
       {"a hole that meets Box1 at p1 = 3, its sketch and p1 = 3 undone",
        then(hole_in_box_at_3, {undo, undo, undo, undo})},
       // At p1 = 1 the undone hole would meet nothing: each change rebuilds without it, its step and

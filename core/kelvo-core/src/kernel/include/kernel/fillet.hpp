@@ -2,7 +2,7 @@
 // Rounding edges of one body, each with a constant radius or a radius law. No Open CASCADE here.
 #include <vector>
 
-#include "blends/blend_operands.hpp"
+#include "kernel/blend_operands.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/lineage.hpp"
 #include "kernel/solid.hpp"

@@ -3,7 +3,7 @@
 // cuts the same chamfer on every rebuild. No Open CASCADE here.
 #include <vector>
 
-#include "blends/blend_operands.hpp"
+#include "kernel/blend_operands.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/lineage.hpp"
 #include "kernel/solid.hpp"

@@ -1,0 +1,168 @@
+// Combine, hollow and shell through the in-process command path (the schema check, resolving the
+// ids, the kernel, naming and the undo step) beside the bare Open CASCADE calls they wrap: a
+// 100 x 100 x 10 plate cut by one tool body of 100 cylinders, and the 64-hole plate hollowed 1 mm
+// inward and shelled 1 mm inward with its top open.
+#include <benchmark/benchmark.h>
+
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepLib.hxx>
+#include <BRepOffsetAPI_MakeOffsetShape.hxx>
+#include <BRepOffsetAPI_MakeThickSolid.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRep_Builder.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Solid.hxx>
+#include <gp_Ax2.hxx>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command_path.hpp"
+#include "document/body_creation.hpp"
+#include "kernel/kernel.hpp"
+#include "kernel/solid.hpp"
+#include "perforated_plate.hpp"
+#include "shape/shape_impl.hpp"
+
+namespace {
+
+namespace doc = kelvo::doc;
+namespace kernel = kelvo::kernel;
+using kelvo::json;
+using kelvo::bench::CommandPath;
+using kelvo::bench::perforated_plate;
+
+const kernel::Solid& plain_plate() {
+  static const kernel::Solid plate = kernel::wrap_shape(BRepPrimAPI_MakeBox(100.0, 100.0, 10.0).Shape());
+  return plate;
+}
+
+// 100 drills of radius 3 on a 10 mm grid, through the plain plate, as one compound.
+const kernel::Solid& drills() {
+  static const kernel::Solid made = [] {
+    BRep_Builder builder;
+    TopoDS_Compound compound;
+    builder.MakeCompound(compound);
+    for (int i = 0; i < 100; ++i) {
+      const gp_Ax2 axis(gp_Pnt(5.0 + 10.0 * (i % 10), 5.0 + 10.0 * (i / 10), -1.0), gp_Dir(0, 0, 1));
+      builder.Add(compound, BRepPrimAPI_MakeCylinder(axis, 3.0, 12.0).Shape());
+    }
+    return kernel::wrap_shape(compound);
+  }();
+  return made;
+}
+
+void add_body(doc::Document& document, const kernel::Solid& solid) {
+  doc::BodyDraft draft;
+  draft.shape_text = "plate";
+  draft.face_names = solid.face_labels;
+  draft.shape = std::make_shared<const kernel::Solid>(solid);
+  draft.feature_number = document.next_entity_number();
+  draft.command = "body.test_plate";
+  document.create_body(std::move(draft));
+}
+
+// Runs the command on fresh bodies each iteration, their making off the clock.
+void run_command(benchmark::State& state, const std::vector<const kernel::Solid*>& bodies, const std::string& name,
+                 const json& args) {
+  CommandPath path;
+  for (auto _ : state) {
+    state.PauseTiming();
+    path.fresh_document();
+    for (const kernel::Solid* body : bodies) add_body(*path.session.documents[0].document, *body);
+    state.ResumeTiming();
+    const kelvo::bus::Outcome outcome = path.run(name, args);
+    if (!outcome.ok) {
+      state.SkipWithError(outcome.error.message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(outcome);
+  }
+}
+
+void BM_BareCut(benchmark::State& state) {
+  for (auto _ : state) {
+    BRepAlgoAPI_Cut cut;
+    TopTools_ListOfShape arguments, tools;
+    arguments.Append(kernel::occt_shape(plain_plate().shape));
+    tools.Append(kernel::occt_shape(drills().shape));
+    cut.SetArguments(arguments);
+    cut.SetTools(tools);
+    cut.SetNonDestructive(Standard_True);
+    cut.Build();
+    if (!cut.IsDone()) state.SkipWithError("cut not done");
+    benchmark::DoNotOptimize(cut.Shape());
+  }
+}
+void BM_CombineCutCommand(benchmark::State& state) {
+  run_command(state, {&plain_plate(), &drills()}, "feature.combine",
+              {{"target", "bd:1"}, {"tools", {"bd:2"}}, {"operation", "cut"}});
+}
+
+void BM_BareHollow(benchmark::State& state) {
+  const TopoDS_Shape& plate = kernel::occt_shape(perforated_plate().shape);
+  for (auto _ : state) {
+    BRepOffsetAPI_MakeOffsetShape inner;
+    inner.PerformByJoin(plate, -1.0, 1e-6, BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Intersection,
+                        Standard_False);
+    if (!inner.IsDone()) state.SkipWithError("offset not done");
+    // The builder hands this skin back as a closed shell: it cuts only once it bounds a solid.
+    TopoDS_Solid skin;
+    BRep_Builder().MakeSolid(skin);
+    BRep_Builder().Add(skin, TopExp_Explorer(inner.Shape(), TopAbs_SHELL).Current());
+    BRepLib::OrientClosedSolid(skin);
+    BRepAlgoAPI_Cut cut;
+    TopTools_ListOfShape arguments, tools;
+    arguments.Append(plate);
+    tools.Append(skin);
+    cut.SetArguments(arguments);
+    cut.SetTools(tools);
+    cut.SetNonDestructive(Standard_True);
+    cut.Build();
+    if (!cut.IsDone()) state.SkipWithError("cut not done");
+    benchmark::DoNotOptimize(cut.Shape());
+  }
+}
+void BM_HollowCommand(benchmark::State& state) {
+  run_command(state, {&perforated_plate()}, "feature.hollow", {{"body", "bd:1"}, {"thickness", 1.0}});
+}
+
+std::uint64_t plate_top() {
+  for (std::uint64_t f = 0; f < perforated_plate().shape.face_count(); ++f) {
+    kernel::KernelError error;
+    const kernel::Face face = kernel::face_at(perforated_plate().shape, f, error);
+    if (face.has_normal && face.normal.z > 0.5) return f;
+  }
+  return 0;
+}
+
+void BM_BareShell(benchmark::State& state) {
+  const kernel::Shape::Impl& plate = *perforated_plate().shape.impl();
+  TopTools_ListOfShape open;
+  open.Append(plate.faces[plate_top()]);
+  for (auto _ : state) {
+    BRepOffsetAPI_MakeThickSolid builder;
+    builder.MakeThickSolidByJoin(plate.shape, open, -1.0, 1e-6, BRepOffset_Skin, Standard_True, Standard_False,
+                                 GeomAbs_Intersection, Standard_False);
+    builder.Build();
+    if (!builder.IsDone()) state.SkipWithError("shell not done");
+    benchmark::DoNotOptimize(builder.Shape());
+  }
+}
+void BM_ShellCommand(benchmark::State& state) {
+  run_command(state, {&perforated_plate()}, "feature.shell",
+              {{"faces", {"fc:1." + std::to_string(plate_top())}}, {"thickness", 1.0}});
+}
+
+BENCHMARK(BM_BareCut)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CombineCutCommand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareHollow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HollowCommand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareShell)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShellCommand)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,51 @@
+#include "commands/direct_edit/direct_edit_commands.hpp"
+
+#include "bus/command_def.hpp"
+#include "bus/registry.hpp"
+#include "kernel/kernel_error.hpp"
+#include "pipeline/refusals.hpp"
+
+// The family's commands; each entry is a function `CommandDef <entry>()` defined in a file beside
+// this one.
+#define KELVO_DIRECT_EDIT_COMMANDS(command) \
+  command(feature_delete_face)              \
+  command(feature_press_pull)               \
+  command(feature_fillet)                   \
+  command(feature_chamfer)                  \
+  command(feature_combine)                  \
+  command(feature_hollow)                   \
+  command(feature_shell)
+
+namespace kelvo::bus {
+
+namespace direct_edit_commands_detail {
+
+constexpr MessageTemplate reduced_to_nothing_hint{
+    "modify.reduced_to_nothing.hint",
+    "A body reduced to nothing is refused rather than deleted \u2014 deletion is a decision, not an arithmetic "
+    "outcome (ADR 0122)."};
+
+}  // namespace direct_edit_commands_detail
+
+KELVO_DIRECT_EDIT_COMMANDS(KELVO_DECLARE_COMMAND)
+
+void register_direct_edit_commands(Registry& registry) {
+  for (CommandDef (*define)() : {KELVO_DIRECT_EDIT_COMMANDS(KELVO_LIST_COMMAND)}) registry.add(define());
+}
+
+Outcome refuse_face_edit_failure(const kernel::KernelError& failure, const Refusal& cannot_stretch,
+                                 const std::string& name, const std::string& body_id) {
+  using namespace direct_edit_commands_detail;
+  using Kind = kernel::KernelError::Kind;
+  if (failure.kind == Kind::faces_cannot_stretch) {
+    return Outcome::failure(cannot_stretch, {{"name", name}, {"body", body_id}}, {body_id});
+  }
+  if (failure.kind == Kind::result_invalid) {
+    return refuse_kernel_error_with(failure, ErrorCode::result_invalid, reduced_to_nothing_hint, {body_id});
+  }
+  return refuse_kernel_error(failure);
+}
+
+}  // namespace kelvo::bus
+
+#undef KELVO_DIRECT_EDIT_COMMANDS

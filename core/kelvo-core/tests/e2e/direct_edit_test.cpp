@@ -1,0 +1,464 @@
+// The direct edits end to end on the real kelvo-core: fillet, chamfer, press-pull, delete face,
+// combine, hollow and shell on boxes whose volumes are known, undone, previewed and refused with
+// their exact codes and texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "core_runner.hpp"
+
+namespace kelvo {
+namespace {
+
+using namespace e2e;
+
+constexpr double kPi = 3.14159265358979323846;
+
+class DirectEdit : public CoreSession {
+ protected:
+  void SetUp() override {
+    start();
+    result_of("doc.new");
+  }
+
+  std::string box(double width, double depth, double height) {
+    return result_of("body.box", {{"width", width}, {"depth", depth}, {"height", height}})["bodyId"];
+  }
+  // The body's edges whose every point lies at height z, from query.edges.
+  std::vector<std::string> edges_at_height(const std::string& body, double z, const char* curve = nullptr) {
+    std::vector<std::string> found;
+    const json listed = result_of("query.edges", {{"bodyId", body}});
+    for (const json& edge : listed["edges"]) {
+      bool level = true;
+      for (std::size_t i = 2; i < edge["points"].size(); i += 3) {
+        level = level && std::abs(edge["points"][i].get<double>() - z) < 1e-9;
+      }
+      if (level && (!curve || edge["curve"] == curve)) found.push_back(edge["id"]);
+    }
+    if (found.empty()) ADD_FAILURE() << "no edge of " << body << " at " << z << ": " << listed;
+    return found;
+  }
+  // The body's face whose measured normal is (0, 0, nz).
+  std::string face_facing(const std::string& body, double nz) {
+    for (int i = 0; i < 64; ++i) {
+      const std::string id = "fc:" + body.substr(3) + "." + std::to_string(i);
+      const json reply = ask("query.measure", {{"entities", {id}}});
+      if (!reply["ok"].get<bool>()) break;
+      const json& row = reply["result"]["entities"][0];
+      if (row.contains("normal") && row["normal"].is_object() && std::abs(row["normal"]["z"].get<double>() - nz) < 1e-9) {
+        return id;
+      }
+    }
+    ADD_FAILURE() << "no face of " << body << " faces " << nz;
+    return {};
+  }
+  std::set<std::string> face_set(const json& ids) { return {ids.begin(), ids.end()}; }
+};
+
+TEST_F(DirectEdit, FilletAndChamferACubeEdgeUndoAndRefuse) {
+  box(10, 10, 10);
+  const std::string top = edges_at_height("bd:1", 10)[0];
+  const json rounded = ok("feature.fillet", {{"edges", {{{"edge", top}, {"radius", 2}}}}});
+  EXPECT_EQ(rounded["result"]["bodyId"], "bd:1");
+  EXPECT_EQ(rounded["result"]["featureId"], "ft:2");
+  EXPECT_EQ(rounded["result"]["faceIds"].size(), 7u);
+  EXPECT_EQ(event_types(rounded), std::vector<std::string>{"geometry.changed"});
+  EXPECT_EQ(rounded["events"][0]["payload"]["bodyIds"], json::array({"bd:1"}));
+  EXPECT_NEAR(volume("bd:1"), 1000 - 40 + 10 * kPi, 1e-3);
+  EXPECT_EQ(last_step_label(), "Fillet Box1");
+  ok("doc.undo");
+  EXPECT_NEAR(volume("bd:1"), 1000, 1e-6);
+
+  // A size the geometry cannot take: one edge is blamed at once, and of two the one that fails alone.
+  const std::vector<std::string> others = edges_at_height("bd:1", 0);
+  expect_refusals("feature.fillet",
+                  {{"too large", {{"edges", {{{"edge", top}, {"radius", 11}}}}}, "RESULT_INVALID",
+                    "body_edit.fillet_radius_too_large", {{"blamed", "yes"}, {"edge", top}, {"count", 1}},
+                    {top, "bd:1"}},
+                   {"the second of two", {{"edges", {{{"edge", others[0]}, {"radius", 1}}, {{"edge", top}, {"radius", 11}}}}},
+                    "RESULT_INVALID", "body_edit.fillet_radius_too_large", {{"blamed", "yes"}, {"edge", top}, {"count", 2}},
+                    {top, "bd:1"}},
+                   {"previewed, the same", {{"edges", {{{"edge", top}, {"radius", 11}}}}, {"preview", true}},
+                    "RESULT_INVALID", "body_edit.fillet_radius_too_large", nullptr, {top, "bd:1"}},
+                   {"stops in one place", {{"edges", {{{"edge", top}, {"stops", {{{"position", 0.5}, {"radius", 1}}, {{"position", 0.5}, {"radius", 2}}}}}}}},
+                    "INVALID_ARGUMENT", "body_edit.law_stops_out_of_order", {{"edge", top}, {"ordinal", "2"}, {"previous", "1"}},
+                    {top}},
+                   {"radius and stops", {{"edges", {{{"edge", top}, {"radius", 1}, {"stops", {{{"position", 0}, {"radius", 1}}, {{"position", 1}, {"radius", 2}}}}}}}},
+                    "INVALID_ARGUMENT", "body_edit.states_both_radius_radius", {{"edge", top}}, {top}},
+                   {"no size", {{"edges", {{{"edge", top}}}}}, "INVALID_ARGUMENT", "body_edit.states_size_round"},
+                   {"not an edge", {{"edges", {{{"edge", "bd:1"}, {"radius", 1}}}}}, "INVALID_ARGUMENT", "id_text.not_edge",
+                    {{"text", "bd:1"}}, json::array()},
+                   {"no such body", {{"edges", {{{"edge", "eg:9.0"}, {"radius", 1}}}}}, "UNKNOWN_ENTITY",
+                    "entity.unknown_body", {{"id", "bd:9"}}, {"eg:9.0", "bd:9"}},
+                   {"no such edge", {{"edges", {{{"edge", "eg:1.99"}, {"radius", 1}}}}}, "UNKNOWN_ENTITY",
+                    "body_edge.missing", {{"body", "bd:1"}, {"edge", "eg:1.99"}}, {"eg:1.99", "bd:1"}},
+                   {"named twice", {{"edges", {{{"edge", top}, {"radius", 1}}, {{"edge", top}, {"radius", 2}}}}},
+                    "INVALID_ARGUMENT", "body_edit.fillet_edge_named_twice",
+                    {{"same", "yes"}, {"edge", top}, {"other", top}}, {top, top}},
+                   {"zero radius", {{"edges", {{{"edge", top}, {"radius", 0}}}}}, "SCHEMA_VALIDATION_FAILED"}});
+
+  // A cylinder's seam has one face on both sides: no round or chamfer rests on it, and no search runs.
+  const std::string cylinder = result_of("body.cylinder", {{"radius", 3}, {"height", 5}, {"origin", xyz(30, 0, 0)}})["bodyId"];
+  std::string seam;
+  const json cylinder_edges = result_of("query.edges", {{"bodyId", cylinder}});
+  for (const json& edge : cylinder_edges["edges"]) {
+    if (!edge["closed"].get<bool>()) seam = edge["id"];
+  }
+  ASSERT_FALSE(seam.empty()) << cylinder_edges;
+  expect_refusals("feature.fillet",
+                  {{"edges of two bodies", {{"edges", {{{"edge", top}, {"radius", 1}}, {{"edge", seam}, {"radius", 1}}}}},
+                    "INVALID_ARGUMENT", "body_edit.edge_belongs_fillet_already",
+                    {{"edge", seam}, {"owner", cylinder}, {"body", "bd:1"}}, {seam, cylinder, "bd:1"}},
+                   {"a seam", {{"edges", {{{"edge", seam}, {"radius", 1}}}}}, "INVALID_ARGUMENT",
+                    "body_edit.fillet_edge_cannot_rest", {{"blamed", "yes"}, {"edge", seam}, {"count", 1}},
+                    {seam, cylinder}, "body_edit.blend_edge_cannot_rest.hint"}});
+  expect_refusals("feature.chamfer",
+                  {{"a seam", {{"edges", {{{"edge", seam}, {"distance", 1}}}}}, "INVALID_ARGUMENT",
+                    "body_edit.chamfer_edge_one_side", {{"known", "yes"}, {"edge", seam}}, {seam, cylinder}},
+                   {"too large, previewed", {{"edges", {{{"edge", top}, {"distance", 11}}}}, {"preview", true}},
+                    "RESULT_INVALID", "body_edit.chamfer_setback_too_large",
+                    {{"blamed", "yes"}, {"edge", top}, {"count", 1}}, {top, "bd:1"}}});
+
+  // Chamfers: symmetric (recorded without otherDistance) and with two setbacks.
+  const json preview = ok("feature.chamfer", {{"edges", {{{"edge", top}, {"distance", 2}}}}, {"preview", true}});
+  EXPECT_EQ(preview["result"]["preview"], true);
+  EXPECT_EQ(preview["result"]["bodyId"], "bd:1");
+  EXPECT_EQ(preview["result"]["boundingBox"]["max"], xyz(10, 10, 10));
+  EXPECT_FALSE(preview["result"].contains("featureId"));
+  EXPECT_TRUE(preview.value("events", json::array()).empty());
+  const json cut = ok("feature.chamfer", {{"edges", {{{"edge", top}, {"distance", 2}}}}});
+  EXPECT_EQ(cut["result"]["featureId"], "ft:4");
+  EXPECT_NEAR(volume("bd:1"), 980, 1e-6);
+  const json recorded = result_of("query.features")["features"].back()["arguments"];
+  EXPECT_FALSE(recorded["edges"][0].contains("otherDistance")) << recorded;
+  ok("doc.undo");
+  ok("feature.chamfer", {{"edges", {{{"edge", top}, {"distance", 2}, {"otherDistance", 3}}}}});
+  EXPECT_NEAR(volume("bd:1"), 970, 1e-6);
+  EXPECT_EQ(last_step_label(), "Chamfer Box1");
+}
+
+TEST_F(DirectEdit, PressPullMovesTheTopAndKeepsTheFaceIds) {
+  box(10, 20, 5);
+  const std::string top = face_facing("bd:1", 1);
+  const json preview = ok("feature.press_pull", {{"faces", {top}}, {"distance", 2}, {"preview", true}});
+  EXPECT_EQ(preview["result"]["preview"], true);
+  EXPECT_EQ(preview["result"]["boundingBox"]["max"], xyz(10, 20, 7));
+  EXPECT_TRUE(preview.value("events", json::array()).empty());
+  EXPECT_EQ(history_steps(), 1u);
+
+  const json pulled = ok("feature.press_pull", {{"faces", {top}}, {"distance", 2}});
+  const json& made = pulled["result"];
+  EXPECT_EQ(made["featureId"], "ft:2");  // the preview drew no number
+  EXPECT_EQ(made["bodyIds"], json::array({"bd:1"}));
+  EXPECT_EQ(made["boundingBox"]["max"], xyz(10, 20, 7));
+  EXPECT_EQ(face_set(made["faceIds"]["bd:1"]),
+            std::set<std::string>({"fc:1.0", "fc:1.1", "fc:1.2", "fc:1.3", "fc:1.4", "fc:1.5"}));
+  EXPECT_EQ(pulled["events"][0]["payload"]["bodyIds"], json::array({"bd:1"}));
+  EXPECT_NEAR(volume("bd:1"), 1400, 1e-6);
+  EXPECT_EQ(last_step_label(), "Press Pull Box1");
+  // The pulled face answers for the edit that moved it.
+  const json dependents = result_of("query.provenance", {{"entity", top}})["dependents"];
+  ASSERT_EQ(dependents.size(), 1u) << dependents;
+  EXPECT_EQ(dependents[0]["command"], "feature.press_pull");
+  EXPECT_EQ(dependents[0]["featureId"], "ft:2");
+  EXPECT_EQ(dependents[0]["label"], "Press Pull Box1");
+
+  ok("doc.undo");
+  const json pressed = result_of("feature.press_pull", {{"faces", {top}}, {"distance", 2}, {"side", "back"}});
+  EXPECT_EQ(pressed["boundingBox"]["max"], xyz(10, 20, 3));
+  EXPECT_NEAR(volume("bd:1"), 600, 1e-6);
+
+  box(4, 4, 4);
+  expect_refusals("feature.press_pull",
+                  {{"not a face", {{"faces", {"fc:7"}}, {"distance", 1}}, "INVALID_ARGUMENT", "id_text.not_face",
+                    {{"text", "fc:7"}}, json::array()},
+                   {"a body", {{"faces", {"bd:1"}}, {"distance", 1}}, "INVALID_ARGUMENT", "id_text.not_face"},
+                   {"faces of two bodies", {{"faces", {top, "fc:2.0"}}, {"distance", 1}}, "INVALID_ARGUMENT",
+                    "body_edit.face_belongs_other_body",
+                    {{"face", "fc:2.0"}, {"owner", "bd:2"}, {"body", "bd:1"}, {"command", "feature.press_pull"}},
+                    {"fc:2.0", "bd:2", "bd:1"}},
+                   {"the other body absent", {{"faces", {top, "fc:9.0"}}, {"distance", 1}}, "UNKNOWN_ENTITY",
+                    "entity.unknown_body", {{"id", "bd:9"}}, {"fc:9.0", "bd:9"}},
+                   {"no such face", {{"faces", {"fc:1.40"}}, {"distance", 1}}, "UNKNOWN_ENTITY", "body_face.missing",
+                    {{"body", "bd:1"}, {"face", "fc:1.40"}}, {"fc:1.40", "bd:1"}},
+                   {"one face twice", {{"faces", {top, top}}, {"distance", 1}}, "INVALID_ARGUMENT",
+                    "named_twice.face_resolved", {{"id", top}}, {top}},
+                   {"pressed through", {{"faces", {top}}, {"distance", 3}, {"side", "back"}}, "RESULT_INVALID"},
+                   {"no distance", {{"faces", {top}}, {"distance", 0}}, "SCHEMA_VALIDATION_FAILED"}});
+}
+
+TEST_F(DirectEdit, DeleteFaceHealsAFilletAndRefusesWhatCannotClose) {
+  box(10, 10, 10);
+  json all = json::array();
+  for (int i = 0; i < 6; ++i) all.push_back("fc:1." + std::to_string(i));
+  expect_refusals("feature.delete_face",
+                  {{"every face", {{"faces", all}}, "RESULT_INVALID", "body_edit.removal_names_every_face",
+                    {{"name", "Box1"}, {"body", "bd:1"}}, {"bd:1"}},
+                   {"a plain box's top", {{"faces", {face_facing("bd:1", 1)}}}, "RESULT_INVALID",
+                    "body_edit.neighbouring_faces_stretch_far_2", {{"name", "Box1"}, {"body", "bd:1"}}, {"bd:1"}},
+                   {"no preview", {{"faces", {"fc:1.0"}}, {"preview", true}}, "SCHEMA_VALIDATION_FAILED"}});
+
+  const std::string top = edges_at_height("bd:1", 10)[0];
+  const json rounded = result_of("feature.fillet", {{"edges", {{{"edge", top}, {"radius", 2}}}}});
+  std::string round_face;
+  for (const json& id : rounded["faceIds"]) {
+    if (!all.contains(id)) round_face = id;
+  }
+  ASSERT_FALSE(round_face.empty()) << rounded;
+  const json healed = ok("feature.delete_face", {{"faces", {round_face}}});
+  EXPECT_EQ(healed["result"]["bodyIds"], json::array({"bd:1"}));
+  EXPECT_EQ(face_set(healed["result"]["faceIds"]["bd:1"]), face_set(all));
+  EXPECT_NEAR(volume("bd:1"), 1000, 1e-6);
+  EXPECT_EQ(last_step_label(), "Delete Face Box1");
+  ok("doc.undo");
+  EXPECT_NEAR(volume("bd:1"), 1000 - 40 + 10 * kPi, 1e-3);
+}
+
+// A box whose four vertical edges are rounded: its top rim is one chain of eight tangent edges.
+TEST_F(DirectEdit, FilletedVerticalsMakeOneTangentRim) {
+  box(10, 10, 10);
+  std::vector<std::string> top = edges_at_height("bd:1", 10);
+  std::vector<std::string> bottom = edges_at_height("bd:1", 0);
+  std::set<std::string> level(top.begin(), top.end());
+  level.insert(bottom.begin(), bottom.end());
+  json verticals = json::array();
+  for (int i = 0; i < 12; ++i) {
+    const std::string id = "eg:1." + std::to_string(i);
+    if (!level.contains(id)) verticals.push_back({{"edge", id}, {"radius", 2}});
+  }
+  ASSERT_EQ(verticals.size(), 4u);
+  ok("feature.fillet", {{"edges", verticals}});
+  const std::vector<std::string> rim = edges_at_height("bd:1", 10);
+  const std::vector<std::string> lines = edges_at_height("bd:1", 10, "line");
+  ASSERT_EQ(rim.size(), 8u);
+  ASSERT_FALSE(lines.empty());
+  const json chain = result_of("query.tangent_chain", {{"edge", lines[0]}})["edges"];
+  EXPECT_EQ(face_set(chain), std::set<std::string>(rim.begin(), rim.end()));
+}
+
+TEST_F(DirectEdit, CombineSplitsACutAndJoinsDisjointBodies) {
+  box(62, 1, 1);
+  const std::string slab_a = result_of("body.box", {{"width", 1}, {"depth", 3}, {"height", 3}, {"origin", xyz(10, -1, -1)}})["bodyId"];
+  const std::string slab_b = result_of("body.box", {{"width", 1}, {"depth", 3}, {"height", 3}, {"origin", xyz(41, -1, -1)}})["bodyId"];
+  const std::size_t steps = history_steps();
+  const json cut = ok("feature.combine", {{"target", "bd:1"}, {"tools", {slab_a, slab_b}}, {"operation", "cut"}});
+  const json& made = cut["result"];
+  ASSERT_EQ(made["bodyIds"].size(), 3u) << made;
+  EXPECT_EQ(made["bodyIds"][0], "bd:1");
+  EXPECT_EQ(made["removedBodyIds"], json::array({slab_a, slab_b}));
+  json changed = made["bodyIds"];
+  changed.push_back(slab_a);
+  changed.push_back(slab_b);
+  EXPECT_EQ(cut["events"][0]["payload"]["bodyIds"], changed);
+  EXPECT_EQ(made["boundingBox"]["min"], xyz(0, 0, 0));
+  EXPECT_EQ(made["boundingBox"]["max"], xyz(62, 1, 1));
+  EXPECT_NEAR(volume("bd:1"), 30, 1e-6);
+  EXPECT_NEAR(volume(made["bodyIds"][1]), 20, 1e-6);
+  EXPECT_NEAR(volume(made["bodyIds"][2]), 10, 1e-6);
+  const std::string tree = result_of("query.tree").dump();
+  EXPECT_NE(tree.find("\"Box1 (2)\""), std::string::npos) << tree;
+  EXPECT_NE(tree.find("\"Box1 (3)\""), std::string::npos) << tree;
+  EXPECT_EQ(last_step_label(), "Cut Box1");
+  EXPECT_EQ(history_steps(), steps + 1);
+  ok("doc.undo");
+  EXPECT_NEAR(volume("bd:1"), 62, 1e-6);
+  EXPECT_NEAR(volume(slab_a), 9, 1e-6);
+  EXPECT_FALSE(ask("query.measure", {{"entities", {made["bodyIds"][1]}}})["ok"].get<bool>());
+
+  // Disjoint cubes: a join makes one body of both, an intersect leaves nothing, a cut meets nothing.
+  const std::string small = result_of("body.box", {{"width", 5}, {"depth", 5}, {"height", 5}, {"origin", xyz(100, 0, 0)}})["bodyId"];
+  const std::string big = result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}, {"origin", xyz(200, 0, 0)}})["bodyId"];
+  expect_refusals(
+      "feature.combine",
+      {{"a cut that meets nothing", {{"target", big}, {"tools", {small}}, {"operation", "cut"}}, "NOTHING_TO_MEET",
+        "body_edit.tools_meet_cut_would", {{"name", "Box" + big.substr(3)}, {"target", big}}, {big}},
+       {"an intersect of disjoint bodies", {{"target", big}, {"tools", {small}}, {"operation", "intersect"}},
+        "RESULT_INVALID", "body_edit.combine_leaves_nothing",
+        {{"operation", "intersect"}, {"name", "Box" + big.substr(3)}, {"id", big}}, {big}},
+       {"the target as a tool", {{"target", big}, {"tools", {small, big}}, {"operation", "join"}}, "INVALID_ARGUMENT",
+        "body_edit.target_also_named_tool", {{"target", big}}, {big}},
+       {"a tool twice", {{"target", big}, {"tools", {small, small}}, {"operation", "join"}}, "INVALID_ARGUMENT",
+        "named_twice.tools", {{"id", small}}, {small}},
+       {"no such tool", {{"target", big}, {"tools", {"bd:99"}}, {"operation", "join"}}, "UNKNOWN_ENTITY",
+        "entity.unknown_body", {{"id", "bd:99"}}, {"bd:99"}},
+       {"a target that is no id", {{"target", "box"}, {"tools", {small}}, {"operation", "join"}}, "UNKNOWN_ENTITY",
+        "entity.unknown_body", {{"id", "box"}}, json::array()},
+       {"no operation", {{"target", big}, {"tools", {small}}}, "SCHEMA_VALIDATION_FAILED"}});
+  const json kept = result_of("feature.combine", {{"target", big}, {"tools", {small}}, {"operation", "join"}, {"keepTools", true}});
+  EXPECT_EQ(kept["removedBodyIds"], json::array());
+  EXPECT_NEAR(volume(small), 125, 1e-6);
+  ok("doc.undo");
+  const json joined = result_of("feature.combine", {{"target", big}, {"tools", {small}}, {"operation", "join"}});
+  EXPECT_EQ(joined["bodyIds"], json::array({big}));
+  EXPECT_EQ(joined["removedBodyIds"], json::array({small}));
+  EXPECT_NEAR(volume(big), 1125, 1e-6);
+  EXPECT_EQ(last_step_label(), "Join Box" + big.substr(3));
+  // Inside the joined body's bounds, between its two cubes: the cut is made and removes nothing.
+  const std::string between = result_of("body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", xyz(150, 0, 0)}})["bodyId"];
+  expect_refusals("feature.combine", {{"a cut between the pieces", {{"target", big}, {"tools", {between}}, {"operation", "cut"}},
+                                       "NOTHING_TO_MEET", "body_edit.tools_meet_cut_would",
+                                       {{"name", "Box" + big.substr(3)}, {"target", big}}, {big}}});
+  EXPECT_NEAR(volume(between), 8, 1e-6);
+}
+
+TEST_F(DirectEdit, HollowACubeOnEachSide) {
+  box(20, 20, 20);
+  const std::set<std::string> skin = {"fc:1.0", "fc:1.1", "fc:1.2", "fc:1.3", "fc:1.4", "fc:1.5"};
+  const json preview = ok("feature.hollow", {{"body", "bd:1"}, {"thickness", 2}, {"side", "outward"}, {"preview", true}});
+  EXPECT_EQ(preview["result"], json({{"preview", true}, {"bodyId", "bd:1"},
+                                     {"boundingBox", {{"min", xyz(-2, -2, -2)}, {"max", xyz(22, 22, 22)}}}}));
+  EXPECT_TRUE(preview.value("events", json::array()).empty());
+
+  struct Case {
+    const char* side;
+    double volume;
+    double grows;
+    bool keeps_skin;
+  };
+  // A middle wall of 2 puts 1 on each side: 22^3 - 18^3.
+  for (const Case& c : {Case{"inward", 3904, 0, true}, Case{"outward", 5824, 2, true}, Case{"middle", 4816, 1, false}}) {
+    SCOPED_TRACE(c.side);
+    const json hollowed = ok("feature.hollow", {{"body", "bd:1"}, {"thickness", 2}, {"side", c.side}});
+    const json& made = hollowed["result"];
+    if (std::string(c.side) == "inward") EXPECT_EQ(made["featureId"], "ft:2");  // the preview drew no number
+    EXPECT_EQ(made["boundingBox"]["min"], xyz(-c.grows, -c.grows, -c.grows));
+    EXPECT_EQ(made["boundingBox"]["max"], xyz(20 + c.grows, 20 + c.grows, 20 + c.grows));
+    const std::set<std::string> faces = face_set(made["faceIds"]);
+    EXPECT_EQ(faces.size(), 12u);
+    std::size_t kept = 0;
+    for (const std::string& id : skin) kept += faces.count(id);
+    EXPECT_EQ(kept, c.keeps_skin ? 6u : 0u) << made["faceIds"];
+    EXPECT_EQ(hollowed["events"][0]["payload"]["bodyIds"], json::array({"bd:1"}));
+    EXPECT_NEAR(volume("bd:1"), c.volume, 1e-6);
+    EXPECT_EQ(last_step_label(), "Hollow Box1");
+    if (std::string(c.side) == "inward") {
+      // The void's faces look inward, into material that hides them.
+      const json mesh = result_of("query.tessellate", {{"bodyId", "bd:1"}});
+      std::size_t enclosed = 0;
+      for (const json& flag : mesh["faceEnclosed"]) enclosed += flag.get<bool>() ? 1 : 0;
+      EXPECT_EQ(enclosed, 6u) << mesh["faceEnclosed"];
+    }
+    ok("doc.undo");
+  }
+  expect_refusals(
+      "feature.hollow",
+      {{"a middle wall too thin", {{"body", "bd:1"}, {"thickness", 0.0000015}, {"side", "middle"}}, "INVALID_ARGUMENT",
+        "body_edit.hollow_middle_wall_too_thin", {{"minimum", "0.000002"}}, {"bd:1"}},
+       {"edgeLength on exact geometry", {{"body", "bd:1"}, {"thickness", 1}, {"edgeLength", 1}}, "INVALID_ARGUMENT",
+        "body_edit.edgelength_spaces_new_surface", {{"body", "bd:1"}}, {"bd:1"}},
+       {"too thick", {{"body", "bd:1"}, {"thickness", 12}}, "RESULT_INVALID", "body_edit.wall_too_thick_body",
+        json::object(), {"bd:1"}},
+       {"a face", {{"body", "fc:1.0"}, {"thickness", 1}}, "INVALID_ARGUMENT", "id_text.not_body",
+        {{"text", "fc:1.0"}}, {"fc:1.0"}},
+       {"no id", {{"body", "one"}, {"thickness", 1}}, "INVALID_ARGUMENT", "id_text.not_body", {{"text", "one"}},
+        json::array()},
+       {"no such body", {{"body", "bd:9"}, {"thickness", 1}}, "UNKNOWN_ENTITY", "entity.unknown_body", {{"id", "bd:9"}},
+        {"bd:9"}}});
+  // The same wall a thin thing cannot take, on a body of two pieces: the kernel's reason and remedy.
+  result_of("body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", xyz(40, 0, 0)}});
+  result_of("feature.combine", {{"target", "bd:1"}, {"tools", {"bd:2"}}, {"operation", "join"}});
+  const json error = refused_unchanged("feature.hollow", {{"body", "bd:1"}, {"thickness", 2}});
+  EXPECT_EQ(error["messageId"], "body_edit.hollow_kernel_refused") << error;
+  EXPECT_EQ(error["messageArgs"]["remedy"], "given") << error;
+  const std::string remedy = error["messageArgs"]["remedyText"]["message"];
+  EXPECT_TRUE(remedy.starts_with("Use ")) << error;
+  EXPECT_TRUE(error["hint"].get<std::string>().ends_with(remedy)) << error;
+}
+
+TEST_F(DirectEdit, ShellOpensATopAndLeavesOtherPiecesSolid) {
+  box(20, 20, 20);
+  const std::string top = face_facing("bd:1", 1);
+  const std::string bottom = face_facing("bd:1", -1);
+  const json preview = ok("feature.shell", {{"faces", {top}}, {"thickness", 1}, {"preview", true}});
+  EXPECT_EQ(preview["result"]["boundingBox"]["max"], xyz(20, 20, 20));
+  EXPECT_TRUE(preview.value("events", json::array()).empty());
+  const json shelled = ok("feature.shell", {{"faces", {top}}, {"thickness", 1},
+                                            {"wallThicknesses", {{{"face", bottom}, {"thickness", 3}}}}});
+  const json& made = shelled["result"];
+  EXPECT_EQ(made["featureId"], "ft:2");
+  EXPECT_EQ(made["piecesLeftSolid"], 0);
+  EXPECT_TRUE(face_set(made["faceIds"]).contains(top)) << made;
+  EXPECT_NEAR(volume("bd:1"), 8000 - 18 * 18 * 17, 1e-6);
+  EXPECT_EQ(last_step_label(), "Shell Box1");
+  ok("doc.undo");
+
+  json all = json::array();
+  for (int i = 0; i < 6; ++i) all.push_back("fc:1." + std::to_string(i));
+  box(4, 4, 4);
+  expect_refusals(
+      "feature.shell",
+      {{"every face", {{"faces", all}, {"thickness", 1}}, "INVALID_ARGUMENT", "body_edit.shell_opens_every_face",
+        {{"body", "bd:1"}, {"count", 6}}, {"bd:1"}},
+       {"a face twice", {{"faces", {top, top}}, {"thickness", 1}}, "INVALID_ARGUMENT", "body_edit.shell_face_named_twice",
+        {{"same", "yes"}, {"face", top}, {"other", top}}, {top, top}},
+       {"a wall on an opened face", {{"faces", {top}}, {"thickness", 1}, {"wallThicknesses", {{{"face", top}, {"thickness", 2}}}}},
+        "INVALID_ARGUMENT", "body_edit.being_opened_shell_wall", {{"face", top}}, {top, top, "bd:1"}},
+       {"a wall twice", {{"faces", {top}}, {"thickness", 1},
+                         {"wallThicknesses", {{{"face", bottom}, {"thickness", 2}}, {{"face", bottom}, {"thickness", 3}}}}},
+        "INVALID_ARGUMENT", "body_edit.shell_wall_named_twice", {{"same", "yes"}, {"face", bottom}, {"other", bottom}},
+        {bottom, bottom}},
+       {"a wall on another body", {{"faces", {top}}, {"thickness", 1}, {"wallThicknesses", {{{"face", "fc:2.0"}, {"thickness", 2}}}}},
+        "INVALID_ARGUMENT", "body_edit.face_belongs_shell_hollowing", {{"face", "fc:2.0"}, {"owner", "bd:2"}, {"body", "bd:1"}},
+        {"fc:2.0", "bd:2", "bd:1"}},
+       {"a wall that is no face", {{"faces", {top}}, {"thickness", 1}, {"wallThicknesses", {{{"face", "bd:1"}, {"thickness", 2}}}}},
+        "INVALID_ARGUMENT", "id_text.not_face", {{"text", "bd:1"}}, json::array(), "id_text.not_face.hint_modify"},
+       {"faces of two bodies", {{"faces", {top, "fc:2.0"}}, {"thickness", 1}}, "INVALID_ARGUMENT",
+        "body_edit.face_belongs_shell_already", {{"face", "fc:2.0"}, {"owner", "bd:2"}, {"body", "bd:1"}},
+        {"fc:2.0", "bd:2", "bd:1"}},
+       {"no such face", {{"faces", {"fc:1.40"}}, {"thickness", 1}}, "UNKNOWN_ENTITY", "body_face.missing",
+        {{"body", "bd:1"}, {"face", "fc:1.40"}, {"count", 6}}, {"fc:1.40", "bd:1"}, "body_face.missing_counted.hint"},
+       {"no such body", {{"faces", {"fc:9.0"}}, {"thickness", 1}}, "UNKNOWN_ENTITY", "entity.unknown_body",
+        {{"id", "bd:9"}}, {"fc:9.0", "bd:9"}},
+       {"a middle wall too thin", {{"faces", {top}}, {"thickness", 0.0000015}, {"side", "middle"}}, "INVALID_ARGUMENT",
+        "body_edit.shell_middle_wall_too_thin", {{"minimum", "0.000002"}}, {"bd:1"}}});
+
+  // Two separate boxes as one body: a shell opened on one box leaves the other solid.
+  const std::string far_box = result_of("body.box", {{"width", 4}, {"depth", 4}, {"height", 4}, {"origin", xyz(50, 0, 0)}})["bodyId"];
+  result_of("feature.combine", {{"target", "bd:1"}, {"tools", {far_box}}, {"operation", "join"}});
+  const json pieces = result_of("feature.shell", {{"faces", {top}}, {"thickness", 1}});
+  EXPECT_EQ(pieces["piecesLeftSolid"], 1);
+  EXPECT_NEAR(volume("bd:1"), 8000 - 18 * 18 * 19 + 64, 1e-6);
+}
+
+// The library's offset builder faults on a wall opened in a body that is already a thin shell; the
+// core refuses that shell, keeps the body as it was, and goes on answering.
+TEST_F(DirectEdit, AShellTheLibraryFaultsOnIsRefusedAndTheCoreLivesOn) {
+  result_of("body.box", {{"width", 1}, {"depth", 2}, {"height", 4}, {"origin", xyz(6, 0, 0)}});
+  result_of("feature.shell", {{"faces", {"fc:1.2"}}, {"side", "outward"}, {"thickness", 0.5}});
+  const double shelled = volume("bd:1");
+  const json refused = ask("feature.shell", {{"faces", {"fc:1.7"}}, {"side", "inward"}, {"thickness", 0.375}});
+  EXPECT_EQ(refused["ok"], false) << refused;
+  EXPECT_EQ(refused["error"]["code"], "KERNEL_OP_FAILED") << refused;
+  EXPECT_EQ(refused["error"]["messageId"], "kernel.refused_shell");
+  EXPECT_EQ(volume("bd:1"), shelled);
+  EXPECT_EQ(last_step_label(), "Shell Box1");
+  ok("doc.undo");
+  EXPECT_NEAR(volume("bd:1"), 8, 1e-9);
+}
+
+TEST_F(DirectEdit, SchemasListEachCommandOnce) {
+  const json listed = result_of("query.commands", {{"filter", "feature."}});
+  ASSERT_TRUE(listed.contains("commands")) << listed;
+  std::map<std::string, std::set<std::string>> properties;
+  for (const json& command : listed["commands"]) {
+    std::set<std::string> names;
+    for (const auto& [name, value] : command["schema"]["properties"].items()) names.insert(name);
+    properties[command["name"]] = names;
+    if (command["name"] == "feature.fillet") EXPECT_EQ(command["readOnly"], false);
+  }
+  EXPECT_EQ(properties["feature.delete_face"], std::set<std::string>({"faces", "group", "expressions"}));
+  EXPECT_EQ(properties["feature.press_pull"],
+            std::set<std::string>({"faces", "side", "distance", "group", "preview", "expressions"}));
+  EXPECT_EQ(properties["feature.fillet"], std::set<std::string>({"edges", "group", "preview", "expressions"}));
+  EXPECT_EQ(properties["feature.chamfer"], std::set<std::string>({"edges", "group", "preview", "expressions"}));
+  EXPECT_EQ(properties["feature.combine"],
+            std::set<std::string>({"target", "tools", "operation", "keepTools", "group", "expressions"}));
+  EXPECT_EQ(properties["feature.hollow"],
+            std::set<std::string>({"body", "side", "thickness", "edgeLength", "group", "preview", "expressions"}));
+  EXPECT_EQ(properties["feature.shell"],
+            std::set<std::string>({"faces", "side", "thickness", "wallThicknesses", "group", "preview", "expressions"}));
+}
+
+}  // namespace
+}  // namespace kelvo
