@@ -72,4 +72,27 @@ std::string counted_curves_label(const std::string& verb, std::size_t count, con
   return verb + " " + counted_noun(count, "curve") + " in " + sketch.name;
 }
 
+NumberField copies_tolerance_field() {
+  return cut_tolerance_field(
+      "Greatest distance a flattened segment may sit from the copy it replaces, in millimetres. Smaller means more "
+      "points. Only allowed with preview true, because a real call flattens nothing. Left out, a preview uses the same "
+      "default query.polyline does and says so in the reply.");
+}
+
+Outcome preview_copies(const CutEdit& cut, json result, const std::vector<std::uint64_t>& shown) {
+  const double tolerance = preview_tolerance(cut);
+  result["tolerance"] = tolerance;
+  result["curves"] = unnamed_curve_records(*cut.edit.copy, shown, tolerance);
+  return Outcome::success(std::move(result));
+}
+
+Outcome finish_copies(Context& context, CutEdit& cut, json result, const std::vector<std::uint64_t>& copies,
+                      const std::string& verb, std::size_t source_count) {
+  const sketch::Sketch& sketch = *cut.edit.copy;
+  result["curveIds"] = curve_id_list(sketch, copies);
+  result["curveCount"] = sketch.curves.size();
+  std::string label = counted_curves_label(verb, source_count, sketch);
+  return finish_derived_edit(context, cut.edit, std::move(result), std::move(label));
+}
+
 }  // namespace kelvo::bus

@@ -10,6 +10,7 @@
 
 #include "bus/context.hpp"
 #include "bus/outcome.hpp"
+#include "commands/sketch/curve_cut_edit.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
 #include "document/document.hpp"
 #include "kelvo/json.hpp"
@@ -43,5 +44,20 @@ std::optional<Outcome> refuse_stray_key(const json& args, const std::vector<cons
 
 // "Mirror 2 curves in Sketch1": the verb, the count of curves and the sketch's name.
 std::string counted_curves_label(const std::string& verb, std::size_t count, const sketch::Sketch& sketch);
+
+// What the commands that copy curves (offset, pattern) say of a tolerance sent without `preview`,
+// and their `tolerance` field.
+inline constexpr MessageTemplate copies_tolerance_hint{
+    "sketch.tolerance_given_without_preview.hint",
+    "A tolerance flattens the copies into points for a picture, and a real call does not flatten anything \u2014 it "
+    "makes curves and answers with their IDs. Add `preview: true` beside it to be shown the copies instead, or leave "
+    "the tolerance out to make them."};
+NumberField copies_tolerance_field();
+// A copying call's dry run: `tolerance` and the curves `shown`, flattened and unnamed, in `result`.
+Outcome preview_copies(const CutEdit& cut, json result, const std::vector<std::uint64_t>& shown);
+// A copying call's real ending: `curveIds` the copies, `curveCount` the sketch's, and the edit
+// stored as one step labelled "<verb> N curves in <sketch>" for the `source_count` curves copied.
+Outcome finish_copies(Context& context, CutEdit& cut, json result, const std::vector<std::uint64_t>& copies,
+                      const std::string& verb, std::size_t source_count);
 
 }  // namespace kelvo::bus

@@ -18,11 +18,6 @@
 namespace kelvo::bus {
 namespace sketch_offset_detail {
 
-constexpr MessageTemplate tolerance_hint{
-    "sketch.tolerance_given_without_preview.hint",
-    "A tolerance flattens the copies into points for a picture, and a real call does not flatten anything \u2014 it "
-    "makes curves and answers with their IDs. Add `preview: true` beside it to be shown the copies instead, or leave "
-    "the tolerance out to make them."};
 constexpr Refusal distance_zero{
     ErrorCode::invalid_argument, "sketch.offset_distance_zero", "`distance` is zero.",
     "An offset of zero would put a copy exactly on top of the curve it came from. Give a distance of at least "
@@ -89,10 +84,7 @@ struct SketchOffsetArguments {
       "Tell me, do not do it. Every argument is checked and every copy is computed exactly as a real call computes "
       "it, then nothing is created: the reply carries the copies already flattened in curves, and curveIds is null. "
       "Nothing is added, no ID is used up, no event is sent and there is no undo step.");
-  NumberField tolerance = cut_tolerance_field(
-      "Greatest distance a flattened segment may sit from the copy it replaces, in millimetres. Smaller means more "
-      "points. Only allowed with preview true, because a real call flattens nothing. Left out, a preview uses the same "
-      "default query.polyline does and says so in the reply.");
+  NumberField tolerance = copies_tolerance_field();
   SchemaField group{"group", group_schema()};
 };
 
@@ -110,7 +102,7 @@ Outcome offset(Context& context) {
   const SketchOffsetArguments& fields = argument_fields<SketchOffsetArguments>();
   CutEdit cut;
   if (std::optional<Outcome> refused =
-          begin_previewed_edit(context, fields.preview, fields.tolerance, tolerance_hint, cut)) {
+          begin_previewed_edit(context, fields.preview, fields.tolerance, copies_tolerance_hint, cut)) {
     return std::move(*refused);
   }
   sketch::Sketch& sketch = *cut.edit.copy;
@@ -190,12 +182,9 @@ Outcome offset(Context& context) {
                  {"tolerance", nullptr},
                  {"curves", nullptr}};
   if (cut.preview) {
-    const double tolerance = preview_tolerance(cut);
-    result["tolerance"] = tolerance;
-    json records = unnamed_curve_records(sketch, copies, tolerance);
-    for (json& record : unnamed_curve_records(sketch, arcs, tolerance)) records.push_back(std::move(record));
-    result["curves"] = std::move(records);
-    return Outcome::success(std::move(result));
+    std::vector<std::uint64_t> shown = copies;
+    shown.insert(shown.end(), arcs.begin(), arcs.end());
+    return preview_copies(cut, std::move(result), shown);
   }
 
   std::vector<std::uint64_t> added;
@@ -215,12 +204,9 @@ Outcome offset(Context& context) {
   }
   json constraint_ids = json::array();
   for (const std::uint64_t number : added) constraint_ids.push_back(constraint_id_text(sketch, number));
-  result["curveIds"] = curve_id_list(sketch, copies);
   result["cornerIds"] = curve_id_list(sketch, arcs);
   result["constraintIds"] = std::move(constraint_ids);
-  result["curveCount"] = sketch.curves.size();
-  std::string label = counted_curves_label("Offset", sources.size(), sketch);
-  return finish_derived_edit(context, cut.edit, std::move(result), std::move(label));
+  return finish_copies(context, cut, std::move(result), copies, "Offset", sources.size());
 }
 
 }  // namespace sketch_offset_detail

@@ -18,11 +18,6 @@
 namespace kelvo::bus {
 namespace sketch_pattern_detail {
 
-constexpr MessageTemplate tolerance_hint{
-    "sketch.tolerance_given_without_preview.hint",
-    "A tolerance flattens the copies into points for a picture, and a real call does not flatten anything \u2014 it "
-    "makes curves and answers with their IDs. Add `preview: true` beside it to be shown the copies instead, or leave "
-    "the tolerance out to make them."};
 constexpr MessageTemplate stray_key{"sketch.pattern.stray_key", "`{key}` does not belong to a {kind} pattern."};
 constexpr MessageTemplate stray_key_path{
     "sketch.pattern.stray_key.hint_path",
@@ -133,10 +128,7 @@ struct SketchPatternArguments {
       "Tell me, do not do it. Every argument is checked and every copy computed exactly as a real call does, then "
       "nothing is created: the reply carries the copies already flattened in curves, and curveIds is null. Nothing "
       "is added, no ID is used up, no event is sent and there is no undo step.");
-  NumberField tolerance = cut_tolerance_field(
-      "Greatest distance a flattened segment may sit from the copy it replaces, in millimetres. Smaller means more "
-      "points. Only allowed with preview true, because a real call flattens nothing. Left out, a preview uses the same "
-      "default query.polyline does and says so in the reply.");
+  NumberField tolerance = copies_tolerance_field();
   SchemaField group{"group", group_schema()};
 };
 
@@ -149,7 +141,7 @@ Outcome pattern(Context& context) {
   const SketchPatternArguments& fields = argument_fields<SketchPatternArguments>();
   CutEdit cut;
   if (std::optional<Outcome> refused =
-          begin_previewed_edit(context, fields.preview, fields.tolerance, tolerance_hint, cut)) {
+          begin_previewed_edit(context, fields.preview, fields.tolerance, copies_tolerance_hint, cut)) {
     return std::move(*refused);
   }
   sketch::Sketch& sketch = *cut.edit.copy;
@@ -262,16 +254,8 @@ Outcome pattern(Context& context) {
                  {"curveCount", nullptr},
                  {"tolerance", nullptr},
                  {"curves", nullptr}};
-  if (cut.preview) {
-    const double tolerance = preview_tolerance(cut);
-    result["tolerance"] = tolerance;
-    result["curves"] = unnamed_curve_records(sketch, copies, tolerance);
-    return Outcome::success(std::move(result));
-  }
-  result["curveIds"] = curve_id_list(sketch, copies);
-  result["curveCount"] = sketch.curves.size();
-  std::string label = counted_curves_label("Pattern", sources.size(), sketch);
-  return finish_derived_edit(context, cut.edit, std::move(result), std::move(label));
+  if (cut.preview) return preview_copies(cut, std::move(result), copies);
+  return finish_copies(context, cut, std::move(result), copies, "Pattern", sources.size());
 }
 
 }  // namespace sketch_pattern_detail
