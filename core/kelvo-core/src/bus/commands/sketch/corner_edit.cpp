@@ -4,6 +4,7 @@
 #include "commands/sketch/derived_curve_edit.hpp"
 #include "commands/sketch/sketch_description.hpp"
 #include "commands/sketch/sketch_edit_support.hpp"
+#include "modelling/entity_lookups.hpp"
 #include "modelling/point_arguments.hpp"
 #include "sketch/extend.hpp"
 
@@ -20,6 +21,15 @@ json constraint_ids(const sketch::Sketch& sketch, const std::vector<std::uint64_
   json ids = json::array();
   for (const std::uint64_t number : numbers) ids.push_back(constraint_id_text(sketch, number));
   return ids;
+}
+
+bool cut_back_operands(sketch::Sketch& sketch, const CornerEdit& corner, const sketch::CornerOperands& plan) {
+  return sketch.set_curve_params(corner.curves[0], plan.first_params) &&
+         sketch.set_curve_params(corner.curves[1], plan.second_params);
+}
+
+bool both_construction(const sketch::Sketch& sketch, const CornerEdit& corner) {
+  return sketch.find_curve(corner.curves[0])->construction && sketch.find_curve(corner.curves[1])->construction;
 }
 
 }  // namespace corner_edit_detail
@@ -82,25 +92,33 @@ std::optional<Outcome> begin_corner_edit(Context& context, const CornerArguments
   return std::nullopt;
 }
 
-Outcome corner_off_curve_refusal(const CornerWords& words, const CornerEdit& corner,
-                                 const sketch::CornerOperands& plan) {
-  const std::string& text = corner.texts[plan.refused_operand == 0 ? 0 : 1];
-  return Outcome::failure(words.off_curve, {{"entry", plan.refused_operand}, {"curve", text}}, {text});
+std::optional<Outcome> refuse_unplanned(sketch::CornerStatus status, const CornerWords& words,
+                                        const CornerEdit& corner, const sketch::CornerOperands& plan,
+                                        const Refusal& nothing_to_meet, const json& meet_args,
+                                        const Refusal& does_not_fit, const json& fit_args) {
+  const std::vector<std::string> both{corner.texts[0], corner.texts[1]};
+  switch (status) {
+    case sketch::CornerStatus::planned:
+      break;
+    case sketch::CornerStatus::off_curve: {
+      const std::string& text = corner.texts[plan.refused_operand == 0 ? 0 : 1];
+      return Outcome::failure(words.off_curve, {{"entry", plan.refused_operand}, {"curve", text}}, {text});
+    }
+    case sketch::CornerStatus::nothing_to_meet:
+      return Outcome::failure(nothing_to_meet, meet_args, both);
+    case sketch::CornerStatus::does_not_fit:
+      return Outcome::failure(does_not_fit, fit_args, both);
+  }
+  return std::nullopt;
 }
 
-bool cut_back_operands(sketch::Sketch& sketch, const CornerEdit& corner, const sketch::CornerOperands& plan) {
-  return sketch.set_curve_params(corner.curves[0], plan.first_params) &&
-         sketch.set_curve_params(corner.curves[1], plan.second_params);
-}
-
-bool both_construction(const sketch::Sketch& sketch, const CornerEdit& corner) {
-  return sketch.find_curve(corner.curves[0])->construction && sketch.find_curve(corner.curves[1])->construction;
-}
-
-Outcome finish_corner(Context& context, CornerEdit& corner, const sketch::CornerOperands& plan, std::uint64_t added,
-                      bool starts_at_first, bool fillet, json own_fields, const char* added_key, std::string label) {
+Outcome finish_corner(Context& context, CornerEdit& corner, const sketch::CornerOperands& plan,
+                      const AddCornerCurve& add_curve, bool starts_at_first, bool fillet, json own_fields,
+                      const char* added_key, std::string label) {
   using namespace corner_edit_detail;
   sketch::Sketch& sketch = *corner.cut.edit.copy;
+  if (!cut_back_operands(sketch, corner, plan)) return lookup_sketch(corner.cut.edit.sketch_id);
+  const std::uint64_t added = add_curve(sketch, both_construction(sketch, corner));
   const sketch::RejoinedConstraints rejoined =
       sketch::rejoin_corner_constraints(sketch, moved_end(corner.curves[0], plan.first_at_end),
                                         moved_end(corner.curves[1], plan.second_at_end), added, starts_at_first, fillet);

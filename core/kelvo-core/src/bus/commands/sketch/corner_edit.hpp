@@ -4,6 +4,7 @@
 // keys differ only in the corner curve's own fields.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -50,19 +51,23 @@ struct CornerEdit {
 std::optional<Outcome> begin_corner_edit(Context& context, const CornerArguments& fields, const CornerWords& words,
                                          CornerEdit& corner);
 
-// The off-curve refusal for the operand a plan names.
-Outcome corner_off_curve_refusal(const CornerWords& words, const CornerEdit& corner,
-                                 const sketch::CornerOperands& plan);
+// The refusal a plan that did not come out calls for, none when it was planned: off a curve, the
+// operand's own; no corner, or no room in it, the command's refusal with its own arguments, both
+// curves named.
+std::optional<Outcome> refuse_unplanned(sketch::CornerStatus status, const CornerWords& words,
+                                        const CornerEdit& corner, const sketch::CornerOperands& plan,
+                                        const Refusal& nothing_to_meet, const json& meet_args,
+                                        const Refusal& does_not_fit, const json& fit_args);
 
-// Both curves cut back to their new ends; false when either is gone or refuses its parameters.
-bool cut_back_operands(sketch::Sketch& sketch, const CornerEdit& corner, const sketch::CornerOperands& plan);
-// The corner curve is construction geometry only when both curves are.
-bool both_construction(const sketch::Sketch& sketch, const CornerEdit& corner);
+// Adds the corner curve to the sketch, construction geometry only when both curves are; its number.
+using AddCornerCurve = std::function<std::uint64_t(sketch::Sketch& sketch, bool construction)>;
 
-// After the corner curve `added` was added: every constraint on the moved ends retired and the new
-// curve tied on (tangent as well for a fillet), then the reply with the command's own fields and
-// the new curve under `added_key` (null in a preview), and a real call stored as one step.
-Outcome finish_corner(Context& context, CornerEdit& corner, const sketch::CornerOperands& plan, std::uint64_t added,
-                      bool starts_at_first, bool fillet, json own_fields, const char* added_key, std::string label);
+// Both curves cut back to their new ends and the corner curve added between them; then every
+// constraint on the moved ends retired and the new curve tied on (tangent as well for a fillet),
+// the reply with the command's own fields and the new curve under `added_key` (null in a preview),
+// and a real call stored as one step.
+Outcome finish_corner(Context& context, CornerEdit& corner, const sketch::CornerOperands& plan,
+                      const AddCornerCurve& add_curve, bool starts_at_first, bool fillet, json own_fields,
+                      const char* added_key, std::string label);
 
 }  // namespace kelvo::bus

@@ -4,7 +4,6 @@
 #include "bus/command_def.hpp"
 #include "commands/sketch/corner_edit.hpp"
 #include "commands/sketch/derived_curve_edit.hpp"
-#include "modelling/entity_lookups.hpp"
 #include "pipeline/schema.hpp"
 
 namespace kelvo::bus {
@@ -91,28 +90,23 @@ Outcome chamfer(Context& context) {
   }
 
   sketch::Sketch& sketch = *corner.cut.edit.copy;
-  const std::vector<std::string> both{corner.texts[0], corner.texts[1]};
   sketch::ChamferPlan plan;
-  switch (sketch::plan_chamfer(sketch, corner.curves[0], corner.curves[1], corner.picks[0], corner.picks[1],
-                               setbacks[0], setbacks[1], plan)) {
-    case sketch::CornerStatus::planned:
-      break;
-    case sketch::CornerStatus::off_curve:
-      return corner_off_curve_refusal(words, corner, plan);
-    case sketch::CornerStatus::nothing_to_meet:
-      return Outcome::failure(no_corner, {{"first", both[0]}, {"second", both[1]}}, both);
-    case sketch::CornerStatus::does_not_fit:
-      return Outcome::failure(does_not_fit,
-                              {{"near", shortest_number_text(setbacks[0])},
-                               {"far", shortest_number_text(setbacks[1])},
-                               {"first", both[0]},
-                               {"second", both[1]}},
-                              both);
+  const sketch::CornerStatus status = sketch::plan_chamfer(sketch, corner.curves[0], corner.curves[1], corner.picks[0],
+                                                           corner.picks[1], setbacks[0], setbacks[1], plan);
+  if (std::optional<Outcome> refused =
+          refuse_unplanned(status, words, corner, plan, no_corner,
+                           {{"first", corner.texts[0]}, {"second", corner.texts[1]}}, does_not_fit,
+                           {{"near", shortest_number_text(setbacks[0])},
+                            {"far", shortest_number_text(setbacks[1])},
+                            {"first", corner.texts[0]},
+                            {"second", corner.texts[1]}})) {
+    return std::move(*refused);
   }
-  if (!cut_back_operands(sketch, corner, plan)) return lookup_sketch(corner.cut.edit.sketch_id);
-  const std::uint64_t line = sketch.add_line(plan.first_new_end.x, plan.first_new_end.y, plan.second_new_end.x,
-                                             plan.second_new_end.y, both_construction(sketch, corner));
-  return finish_corner(context, corner, plan, line, true, false,
+  const AddCornerCurve add_line = [&](sketch::Sketch& edited, bool construction) {
+    return edited.add_line(plan.first_new_end.x, plan.first_new_end.y, plan.second_new_end.x, plan.second_new_end.y,
+                           construction);
+  };
+  return finish_corner(context, corner, plan, add_line, true, false,
                        {{"distances", {setbacks[0], setbacks[1]}}, {"corner", cut_point_json(plan.corner)}}, "lineId",
                        "Chamfer a corner in " + sketch.name);
 }

@@ -4,7 +4,6 @@
 #include "bus/command_def.hpp"
 #include "commands/sketch/corner_edit.hpp"
 #include "commands/sketch/derived_curve_edit.hpp"
-#include "modelling/entity_lookups.hpp"
 #include "pipeline/schema.hpp"
 
 namespace kelvo::bus {
@@ -80,23 +79,17 @@ Outcome fillet(Context& context) {
 
   sketch::Sketch& sketch = *corner.cut.edit.copy;
   const json words_args = {{"radius", shortest_number_text(radius)}, {"first", corner.texts[0]}, {"second", corner.texts[1]}};
-  const std::vector<std::string> both{corner.texts[0], corner.texts[1]};
   sketch::FilletPlan plan;
-  switch (sketch::plan_fillet(sketch, corner.curves[0], corner.curves[1], corner.picks[0], corner.picks[1], radius,
-                              plan)) {
-    case sketch::CornerStatus::planned:
-      break;
-    case sketch::CornerStatus::off_curve:
-      return corner_off_curve_refusal(words, corner, plan);
-    case sketch::CornerStatus::nothing_to_meet:
-      return Outcome::failure(no_tangent_arc, words_args, both);
-    case sketch::CornerStatus::does_not_fit:
-      return Outcome::failure(radius_does_not_fit, words_args, both);
+  const sketch::CornerStatus status =
+      sketch::plan_fillet(sketch, corner.curves[0], corner.curves[1], corner.picks[0], corner.picks[1], radius, plan);
+  if (std::optional<Outcome> refused =
+          refuse_unplanned(status, words, corner, plan, no_tangent_arc, words_args, radius_does_not_fit, words_args)) {
+    return std::move(*refused);
   }
-  if (!cut_back_operands(sketch, corner, plan)) return lookup_sketch(corner.cut.edit.sketch_id);
-  const std::uint64_t arc = sketch.add_arc(plan.centre.x, plan.centre.y, plan.radius, plan.start_angle,
-                                           plan.end_angle, both_construction(sketch, corner));
-  return finish_corner(context, corner, plan, arc, plan.starts_at_first, true,
+  const AddCornerCurve add_arc = [&](sketch::Sketch& edited, bool construction) {
+    return edited.add_arc(plan.centre.x, plan.centre.y, plan.radius, plan.start_angle, plan.end_angle, construction);
+  };
+  return finish_corner(context, corner, plan, add_arc, plan.starts_at_first, true,
                        {{"radius", plan.radius}, {"center", cut_point_json(plan.centre)}}, "arcId",
                        "Fillet a corner in " + sketch.name);
 }
