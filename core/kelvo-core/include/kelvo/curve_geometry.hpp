@@ -39,6 +39,27 @@ struct CurveGeometry {
   bool operator==(const CurveGeometry&) const = default;
 };
 
+// A line from `from` to `to`, used forward.
+inline CurveGeometry line_geometry(Vec2 from, Vec2 to) {
+  CurveGeometry curve;
+  curve.kind = CurveGeometryKind::line;
+  curve.start = from;
+  curve.end = to;
+  return curve;
+}
+
+// An arc stored counter-clockwise from angle `from` to `to`; run backward when `forward` is false.
+inline CurveGeometry arc_geometry(Vec2 centre, double radius, double from, double to, bool forward) {
+  CurveGeometry curve;
+  curve.kind = CurveGeometryKind::arc;
+  curve.center = centre;
+  curve.radius = radius;
+  curve.start_angle = from;
+  curve.end_angle = to;
+  curve.forward = forward;
+  return curve;
+}
+
 // A profile as the features hand it to the kernel. The outer loop and every hole run
 // counter-clockwise in the frame's coordinates (the region lies left of the outer loop); whoever
 // builds a face orients the holes. Builders make the plane from the origin, the normal and the x

@@ -94,12 +94,7 @@ std::optional<Outcome> contour_flange_bends(const std::vector<CurveGeometry>& me
     const Vec2 centre{bend.start.x - side * radius * a.end_direction.y, bend.start.y + side * radius * a.end_direction.x};
     const Vec2& from = c > 0 ? bend.start : bend.end;
     const double first_angle = std::atan2(from.y - centre.y, from.x - centre.x);
-    bend.arc.kind = CurveGeometryKind::arc;
-    bend.arc.center = centre;
-    bend.arc.radius = radius;
-    bend.arc.start_angle = first_angle;
-    bend.arc.end_angle = first_angle + turn;
-    bend.arc.forward = c > 0;
+    bend.arc = arc_geometry(centre, radius, first_angle, first_angle + turn, c > 0);
   }
 
   for (std::size_t i = 0; i < members.size(); ++i) {

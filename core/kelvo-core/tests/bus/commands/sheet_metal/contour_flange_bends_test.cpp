@@ -14,20 +14,7 @@ namespace kelvo::bus {
 namespace {
 
 CurveGeometry line(double x1, double y1, double x2, double y2, bool forward = true) {
-  CurveGeometry curve;
-  curve.start = {x1, y1};
-  curve.end = {x2, y2};
-  curve.forward = forward;
-  return curve;
-}
-
-CurveGeometry arc(Vec2 centre, double radius, double from, double to, bool forward) {
-  CurveGeometry curve;
-  curve.kind = CurveGeometryKind::arc;
-  curve.center = centre;
-  curve.radius = radius;
-  curve.start_angle = from;
-  curve.end_angle = to;
+  CurveGeometry curve = line_geometry({x1, y1}, {x2, y2});
   curve.forward = forward;
   return curve;
 }
@@ -89,8 +76,9 @@ TEST(ContourFlangeBends, RunsKinksArcsAndReversals) {
       {"a middle run a hair longer", {line(0, 30, 0, 0), line(0, 0, 5.000002, 0), line(5.000002, 0, 5.000002, 30)},
        nullptr, 5},
       {"a kink too small to bend", {line(0, 0, 10, 0), line(10, 0, 20, 10 * kink)}, nullptr, 2},
-      {"a line into a tangent arc", {line(0, 0, 10, 0), arc({10, 5}, 5, -std::numbers::pi / 2, 0, true)}, nullptr, 2},
-      {"a line into an arc at an angle", {line(0, 0, 10, 0), arc({10, 5}, 5, 0, std::numbers::pi / 2, true)},
+      {"a line into a tangent arc", {line(0, 0, 10, 0), arc_geometry({10, 5}, 5, -std::numbers::pi / 2, 0, true)},
+       nullptr, 2},
+      {"a line into an arc at an angle", {line(0, 0, 10, 0), arc_geometry({10, 5}, 5, 0, std::numbers::pi / 2, true)},
        "sketch.contour_corner_not_straight"},
       {"a line back along itself", {line(0, 0, 10, 0), line(10, 0, 0, 0)}, "sketch.contour_doubles_back"},
   };
