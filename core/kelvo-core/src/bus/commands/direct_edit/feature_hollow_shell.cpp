@@ -264,6 +264,10 @@ Outcome hollow_body(Context& context) {
   return commit_offset_edit(context, document, *body, result, history, "Hollow " + body->name, hollow_record_refused);
 }
 
+json same_args(const std::string& text, const std::string& earlier) {
+  return {{"same", text == earlier ? "yes" : "no"}, {"face", text}, {"other", earlier}};
+}
+
 // The faces a shell opens, or that carry walls of their own, as named: their indices and texts.
 struct NamedFaces {
   std::vector<std::uint64_t> indices;
@@ -275,7 +279,29 @@ struct NamedFaces {
     if (at == indices.end()) return std::nullopt;
     return static_cast<std::size_t>(at - indices.begin());
   }
+  // `twice` for a face this list names already, with both texts.
+  std::optional<Outcome> refuse_repeat(std::uint64_t index, const std::string& text, const Refusal& twice) const {
+    const std::optional<std::size_t> earlier = find(index);
+    if (!earlier) return std::nullopt;
+    const std::string& other = texts[*earlier];
+    return Outcome::failure(twice, same_args(text, other), {text, other});
+  }
+  void add(std::uint64_t index, const std::string& text) {
+    indices.push_back(index);
+    texts.push_back(text);
+  }
 };
+
+// A face id with its body's number, or none when the text names no face of a body.
+std::optional<doc::EntityId> face_id_of(const std::string& text) {
+  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
+  if (!id || id->kind != doc::EntityKind::face || !id->owner) return std::nullopt;
+  return id;
+}
+Outcome not_face_refusal(const std::string& text, const MessageTemplate& hint) {
+  return Outcome::failure(
+      make_error_with_entities(ErrorCode::invalid_argument, not_face_message, hint, {{"text", text}}, {}));
+}
 
 std::string body_id_of(std::uint64_t number) {
   return doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, number));
@@ -298,10 +324,6 @@ std::optional<Outcome> resolve_shell_face(const doc::Body& body, const std::stri
   return std::nullopt;
 }
 
-json same_args(const std::string& text, const std::string& earlier) {
-  return {{"same", text == earlier ? "yes" : "no"}, {"face", text}, {"other", earlier}};
-}
-
 Outcome shell_body(Context& context) {
   const ShellArguments& fields = argument_fields<ShellArguments>();
   DocumentSlot& slot = context.document_slot();
@@ -311,11 +333,8 @@ Outcome shell_body(Context& context) {
   NamedFaces opened;
   for (const json& element : fields.faces.list(context.args)) {
     const std::string text = element.is_string() ? element.get<std::string>() : std::string();
-    const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-    if (!id || id->kind != doc::EntityKind::face || !id->owner) {
-      return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_face_message, not_face_hint,
-                                                       {{"text", text}}, {}));
-    }
+    const std::optional<doc::EntityId> id = face_id_of(text);
+    if (!id) return not_face_refusal(text, not_face_hint);
     const std::string owner = body_id_of(*id->owner);
     if (!body) {
       body_id = owner;
@@ -330,15 +349,12 @@ Outcome shell_body(Context& context) {
     if (std::optional<Outcome> refusal = resolve_shell_face(*body, body_id, text, id->index, index)) {
       return std::move(*refusal);
     }
-    if (const std::optional<std::size_t> earlier = opened.find(index)) {
-      const std::string& other = opened.texts[*earlier];
-      return Outcome::failure(face_named_twice, same_args(text, other), {text, other});
+    if (std::optional<Outcome> refusal = opened.refuse_repeat(index, text, face_named_twice)) {
+      return std::move(*refusal);
     }
-    opened.indices.push_back(index);
-    opened.texts.push_back(text);
+    opened.add(index, text);
   }
-  if (!body) return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_face_message,
-                                                              not_face_hint, {{"text", ""}}, {}));
+  if (!body) return not_face_refusal("", not_face_hint);
   const kernel::Solid& solid = body->brep_solid();
   const std::size_t face_count = solid.shape.face_count();
   if (opened.indices.size() >= face_count) {
@@ -356,11 +372,8 @@ Outcome shell_body(Context& context) {
     for (const json& entry : fields.walls.list(context.args)) {
       const json* face = entry.is_object() && entry.contains("face") ? &entry["face"] : nullptr;
       const std::string text = face && face->is_string() ? face->get<std::string>() : std::string();
-      const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-      if (!id || id->kind != doc::EntityKind::face || !id->owner) {
-        return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_face_message,
-                                                         not_face_hint_modify, {{"text", text}}, {}));
-      }
+      const std::optional<doc::EntityId> id = face_id_of(text);
+      if (!id) return not_face_refusal(text, not_face_hint_modify);
       const std::string owner = body_id_of(*id->owner);
       if (owner != body_id) {
         if (std::optional<Outcome> refusal = unknown_body_refusal(slot, text, owner)) return std::move(*refusal);
@@ -374,14 +387,12 @@ Outcome shell_body(Context& context) {
       if (const std::optional<std::size_t> open = opened.find(index)) {
         return Outcome::failure(wall_on_opened_face, {{"face", text}}, {text, opened.texts[*open], body_id});
       }
-      if (const std::optional<std::size_t> earlier = walled.find(index)) {
-        const std::string& other = walled.texts[*earlier];
-        return Outcome::failure(wall_named_twice, same_args(text, other), {text, other});
+      if (std::optional<Outcome> refusal = walled.refuse_repeat(index, text, wall_named_twice)) {
+        return std::move(*refusal);
       }
       const double own = entry.value("thickness", 0.0);
       walls.push_back({index, side == Side::middle ? own : signed_wall(side, own)});
-      walled.indices.push_back(index);
-      walled.texts.push_back(text);
+      walled.add(index, text);
     }
   }
 
