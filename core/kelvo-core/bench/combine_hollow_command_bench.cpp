@@ -5,16 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
-#include <BRepLib.hxx>
-#include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepOffsetAPI_MakeThickSolid.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Builder.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
-#include <TopoDS_Solid.hxx>
 #include <gp_Ax2.hxx>
 
 #include <memory>
@@ -104,46 +100,16 @@ void BM_CombineCutCommand(benchmark::State& state) {
 }
 
 void BM_BareHollow(benchmark::State& state) {
-  const TopoDS_Shape& plate = kernel::occt_shape(perforated_plate().shape);
-  for (auto _ : state) {
-    BRepOffsetAPI_MakeOffsetShape inner;
-    inner.PerformByJoin(plate, -1.0, 1e-6, BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Intersection,
-                        Standard_False);
-    if (!inner.IsDone()) state.SkipWithError("offset not done");
-    // The builder hands this skin back as a closed shell: it cuts only once it bounds a solid.
-    TopoDS_Solid skin;
-    BRep_Builder().MakeSolid(skin);
-    BRep_Builder().Add(skin, TopExp_Explorer(inner.Shape(), TopAbs_SHELL).Current());
-    BRepLib::OrientClosedSolid(skin);
-    BRepAlgoAPI_Cut cut;
-    TopTools_ListOfShape arguments, tools;
-    arguments.Append(plate);
-    tools.Append(skin);
-    cut.SetArguments(arguments);
-    cut.SetTools(tools);
-    cut.SetNonDestructive(Standard_True);
-    cut.Build();
-    if (!cut.IsDone()) state.SkipWithError("cut not done");
-    benchmark::DoNotOptimize(cut.Shape());
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(kelvo::bench::bare_hollowed_plate(state));
 }
 void BM_HollowCommand(benchmark::State& state) {
   run_command(state, {&perforated_plate()}, "feature.hollow", {{"body", "bd:1"}, {"thickness", 1.0}});
 }
 
-std::uint64_t plate_top() {
-  for (std::uint64_t f = 0; f < perforated_plate().shape.face_count(); ++f) {
-    kernel::KernelError error;
-    const kernel::Face face = kernel::face_at(perforated_plate().shape, f, error);
-    if (face.has_normal && face.normal.z > 0.5) return f;
-  }
-  return 0;
-}
-
 void BM_BareShell(benchmark::State& state) {
   const kernel::Shape::Impl& plate = *perforated_plate().shape.impl();
   TopTools_ListOfShape open;
-  open.Append(plate.faces[plate_top()]);
+  open.Append(plate.faces[kelvo::bench::perforated_plate_top()]);
   for (auto _ : state) {
     BRepOffsetAPI_MakeThickSolid builder;
     builder.MakeThickSolidByJoin(plate.shape, open, -1.0, 1e-6, BRepOffset_Skin, Standard_True, Standard_False,
@@ -155,7 +121,7 @@ void BM_BareShell(benchmark::State& state) {
 }
 void BM_ShellCommand(benchmark::State& state) {
   run_command(state, {&perforated_plate()}, "feature.shell",
-              {{"faces", {"fc:1." + std::to_string(plate_top())}}, {"thickness", 1.0}});
+              {{"faces", {"fc:1." + std::to_string(kelvo::bench::perforated_plate_top())}}, {"thickness", 1.0}});
 }
 
 BENCHMARK(BM_BareCut)->Unit(benchmark::kMillisecond);

@@ -4,17 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <BOPAlgo_MakerVolume.hxx>
-#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepOffset_MakeOffset.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
-#include <BRepLib.hxx>
-#include <BRep_Builder.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
-#include <TopoDS_Solid.hxx>
 
 #include <cmath>
 #include <vector>
@@ -43,35 +39,15 @@ std::vector<std::uint64_t> plate_faces(bool holes) {
   return faces;
 }
 
-std::uint64_t top_face() { return plate_faces(false).front(); }
-
 // ---- Hollow: the inner skin 1 mm in, cut from the plate -----------------------------------------
 
 void run_bare_hollow(benchmark::State& state, bool wrapped) {
-  const TopoDS_Shape& plate = kernel::occt_shape(perforated_plate().shape);
   for (auto _ : state) {
-    BRepOffsetAPI_MakeOffsetShape inner;
-    inner.PerformByJoin(plate, -1.0, 1e-6, BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Intersection,
-                        Standard_False);
-    if (!inner.IsDone()) state.SkipWithError("offset not done");
-    // The builder hands this skin back as a closed shell: it cuts only once it bounds a solid.
-    TopoDS_Solid skin;
-    BRep_Builder().MakeSolid(skin);
-    BRep_Builder().Add(skin, TopExp_Explorer(inner.Shape(), TopAbs_SHELL).Current());
-    BRepLib::OrientClosedSolid(skin);
-    BRepAlgoAPI_Cut cut;
-    TopTools_ListOfShape arguments, tools;
-    arguments.Append(plate);
-    tools.Append(skin);
-    cut.SetArguments(arguments);
-    cut.SetTools(tools);
-    cut.SetNonDestructive(Standard_True);
-    cut.Build();
-    if (!cut.IsDone()) state.SkipWithError("cut not done");
+    const TopoDS_Shape hollowed = kelvo::bench::bare_hollowed_plate(state);
     if (wrapped) {
-      benchmark::DoNotOptimize(kernel::wrap_shape(cut.Shape()));
+      benchmark::DoNotOptimize(kernel::wrap_shape(hollowed));
     } else {
-      benchmark::DoNotOptimize(cut.Shape());
+      benchmark::DoNotOptimize(hollowed);
     }
   }
 }
@@ -97,7 +73,7 @@ BENCHMARK(BM_HollowBody)->Unit(benchmark::kMillisecond);
 
 void run_bare_press_pull(benchmark::State& state, bool wrapped) {
   const kernel::Shape::Impl& plate = *perforated_plate().shape.impl();
-  const TopoDS_Face& top = plate.faces[top_face()];
+  const TopoDS_Face& top = plate.faces[kelvo::bench::perforated_plate_top()];
   for (auto _ : state) {
     BRepOffset_MakeOffset offset;
     offset.Initialize(plate.shape, 0.0, 1e-6, BRepOffset_Skin, Standard_True, Standard_False, GeomAbs_Intersection,
@@ -117,7 +93,7 @@ void BM_BarePressPull(benchmark::State& state) { run_bare_press_pull(state, fals
 void BM_BarePressPullWrapped(benchmark::State& state) { run_bare_press_pull(state, true); }
 
 void BM_PressPull(benchmark::State& state) {
-  const std::vector<std::uint64_t> top{top_face()};
+  const std::vector<std::uint64_t> top{kelvo::bench::perforated_plate_top()};
   for (auto _ : state) {
     kernel::KernelError error;
     kernel::CombineHistory history;
