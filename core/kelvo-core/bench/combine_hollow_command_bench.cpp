@@ -65,19 +65,12 @@ void add_body(doc::Document& document, const kernel::Solid& solid) {
 // Runs the command on fresh bodies each iteration, their making off the clock.
 void run_command(benchmark::State& state, const std::vector<const kernel::Solid*>& bodies, const std::string& name,
                  const json& args) {
-  CommandPath path;
-  for (auto _ : state) {
-    state.PauseTiming();
-    path.fresh_document();
-    for (const kernel::Solid* body : bodies) add_body(*path.session.documents[0].document, *body);
-    state.ResumeTiming();
-    const kelvo::bus::Outcome outcome = path.run(name, args);
-    if (!outcome.ok) {
-      state.SkipWithError(outcome.error.message.c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(outcome);
-  }
+  CommandPath().run_on_fresh_documents(
+      state, name, args,
+      [&](CommandPath& path) {
+        for (const kernel::Solid* body : bodies) add_body(*path.session.documents[0].document, *body);
+      },
+      1);
 }
 
 void BM_BareCut(benchmark::State& state) {

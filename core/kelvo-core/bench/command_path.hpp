@@ -37,14 +37,16 @@ struct CommandPath {
   }
 
   // Runs `name` once per iteration. Each call adds a body and an undo step, so the document starts
-  // afresh, drawn again by `draw` off the clock, every 64 calls: the figure is then of a document
-  // of ordinary size. A refusal ends the run with its message.
+  // afresh, drawn again by `draw` off the clock, every `every` calls: at 64 the figure is of a
+  // document of ordinary size, at 1 every call meets the same document. A refusal ends the run with
+  // its message.
   template <typename Draw>
-  void run_on_fresh_documents(benchmark::State& state, const std::string& name, const json& args, Draw draw) {
+  void run_on_fresh_documents(benchmark::State& state, const std::string& name, const json& args, Draw draw,
+                              std::int64_t every = 64) {
     draw(*this);
     std::int64_t made = 0;
     for (auto _ : state) {
-      if (++made % 64 == 0) {
+      if (++made % every == 0) {
         state.PauseTiming();
         fresh_document();
         draw(*this);

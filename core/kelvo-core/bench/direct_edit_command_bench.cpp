@@ -58,9 +58,8 @@ const Plate& plate27() {
   return made;
 }
 
-// The plate as body bd:1 of a fresh document.
+// The plate as body bd:1 of the document the path has just made.
 void put_plate(CommandPath& path, const Plate& plate) {
-  path.fresh_document();
   doc::Document& document = *path.session.documents[0].document;
   doc::BodyDraft draft;
   draft.shape_text = "plate";
@@ -79,18 +78,7 @@ json ids(const char* prefix, const std::vector<std::uint64_t>& positions) {
 
 // Runs the command on a fresh plate each iteration, the plate put off the clock.
 void run_command(benchmark::State& state, const Plate& plate, const std::string& name, const json& args) {
-  CommandPath path;
-  for (auto _ : state) {
-    state.PauseTiming();
-    put_plate(path, plate);
-    state.ResumeTiming();
-    const kelvo::bus::Outcome outcome = path.run(name, args);
-    if (!outcome.ok) {
-      state.SkipWithError(outcome.error.message.c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(outcome);
-  }
+  CommandPath().run_on_fresh_documents(state, name, args, [&](CommandPath& path) { put_plate(path, plate); }, 1);
 }
 
 json rim_items(const Plate& plate, const char* size_name, double size) {
