@@ -54,7 +54,7 @@ ElementLookup BodyElementTable::resolve_element(std::uint64_t n) const {
                 " cannot be told apart from a neighbour it was created with, so a later edit may resolve it the "
                 "other way. Add a distinguishing constraint, or re-select it after the model rebuilds."};
   }
-  const std::vector<std::uint64_t>& successors = record.successors;
+  const std::vector<std::uint64_t>& successors = record.successors.values();
   if (successors.size() >= 2) {
     return {ElementStatus::ambiguous, 0, successors,
             "Element " + number + " was divided into elements " + joined(successors) +
