@@ -25,16 +25,6 @@ void sort_unique(std::vector<std::string>& texts) {
   texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
 }
 
-// The origins as a name lists them, comma-separated.
-std::string joined_origins(const std::vector<std::uint64_t>& origins) {
-  std::string text;
-  for (std::size_t i = 0; i < origins.size(); ++i) {
-    if (i > 0) text += ',';
-    text += std::to_string(origins[i]);
-  }
-  return text;
-}
-
 // What a name holds in place of origins it only digests: "@~" and sixteen hexadecimal digits.
 constexpr std::string_view kDigestMark = "@~";
 constexpr std::size_t kDigestLength = 16;
@@ -42,8 +32,8 @@ constexpr std::size_t kDigestLength = 16;
 // The "@" part of a name: the origins, or their digest when `digest` is set, or nothing.
 std::string origin_part(const std::vector<std::uint64_t>& origins, bool digest) {
   if (origins.empty()) return {};
-  if (digest) return std::string(kDigestMark) + hex16(fnv1a64(joined_origins(origins)));
-  return '@' + joined_origins(origins);
+  if (digest) return std::string(kDigestMark) + hex16(fnv1a64(joined_numbers(origins)));
+  return '@' + joined_numbers(origins);
 }
 
 // Everything of a name before its "#": origins and seeds must already be sorted without repeats.
@@ -271,6 +261,15 @@ QuantisedKey quantise(const OrderKey& key) {
           quantise(key.y), quantise(key.z)};
 }
 
+std::string joined_numbers(const std::vector<std::uint64_t>& numbers) {
+  std::string text;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) text += ',';
+    text += std::to_string(numbers[i]);
+  }
+  return text;
+}
+
 std::string feature_id_of(std::uint64_t feature) { return "ft:" + std::to_string(feature); }
 
 char kind_letter(ElementKind kind) {
@@ -312,7 +311,7 @@ std::string name_text(const doc::ElementRecord& record) {
   if (mark == std::string::npos || record.name.size() < mark + kDigestMark.size() + kDigestLength) {
     return record.name;
   }
-  return record.name.substr(0, mark) + '@' + joined_origins(record.origins.values()) +
+  return record.name.substr(0, mark) + '@' + joined_numbers(record.origins.values()) +
          record.name.substr(mark + kDigestMark.size() + kDigestLength);
 }
 
@@ -401,6 +400,8 @@ std::vector<NamedElement> apply_naming_step(doc::BodyElementTable& table, Step s
     retire(table, number, std::move(successors));
   }
 
+  // Grown once: a body named from scratch would otherwise move its records at every doubling.
+  table.entries.reserve(next);
   for (const Working& element : working) write_record(table, element);
   table.next_number = next;
   if (table.entries.size() < next) table.entries.resize(next);

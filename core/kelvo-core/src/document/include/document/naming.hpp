@@ -63,6 +63,8 @@ struct NamedElement {
   bool operator==(const NamedElement&) const = default;
 };
 
+// Decimal numbers separated by commas, as names and messages list them.
+std::string joined_numbers(const std::vector<std::uint64_t>& numbers);
 // "ft:" and the feature's number.
 std::string feature_id_of(std::uint64_t feature);
 // "f", "e" or "v"; "f" for anything else.
