@@ -41,8 +41,47 @@ void BM_ApplyStepAllNew(benchmark::State& state) {
     benchmark::DoNotOptimize(kelvo::naming::apply_naming_step(table, step));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ApplyStepAllNew)->Arg(1000)->Arg(20000);
+BENCHMARK(BM_ApplyStepAllNew)->Arg(1000)->Arg(5000)->Arg(20000)->Complexity();
+
+kelvo::doc::Body body_named_new(std::uint64_t faces) {
+  kelvo::doc::Body body;
+  body.number = 1;
+  body.id = "bd:1";
+  body.face_names.assign(faces, "Face");
+  body.apply_face_step(kelvo::naming::new_body_step(1, faces, ElementKind::face));
+  return body;
+}
+
+// A shape whose edit did not say where its faces came from: every face descends from every live
+// one, the whole body is renamed and every old number retired.
+void BM_FallbackStep(benchmark::State& state) {
+  const auto count = static_cast<std::uint64_t>(state.range(0));
+  const kelvo::doc::Body body = body_named_new(count);
+  for (auto _ : state) {
+    state.PauseTiming();
+    kelvo::doc::Body copy = body;
+    state.ResumeTiming();
+    copy.apply_face_step(Step{});
+    benchmark::DoNotOptimize(copy.face_numbers.data());
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FallbackStep)->Arg(1000)->Arg(5000)->Arg(20000)->Complexity()->Unit(benchmark::kMillisecond);
+
+// The reference key of one face the fallback named, on a document that holds the body.
+void BM_ReferenceKeyAfterFallback(benchmark::State& state) {
+  const auto count = static_cast<std::uint64_t>(state.range(0));
+  kelvo::doc::Document document("Part", "mm");
+  kelvo::doc::Body body = body_named_new(count);
+  body.apply_face_step(Step{});
+  document.bodies().put(std::move(body));
+  const std::string id = "fc:1." + std::to_string(2 * count - 1);
+  for (auto _ : state) benchmark::DoNotOptimize(document.reference_key_of(id));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ReferenceKeyAfterFallback)->Arg(1000)->Arg(5000)->Arg(20000)->Complexity();
 
 // Re-resolving one reference on a body whose edges were edited many times over.
 void BM_ElementOfReferenceKey(benchmark::State& state) {

@@ -24,17 +24,12 @@ std::optional<std::uint64_t> position_in(const std::vector<std::uint64_t>& numbe
 }
 
 // Used when a step does not describe the shape: every element descends from every live number.
-naming::Step fallback_step(const Body& body, const BodyElementTable& table, naming::ElementKind kind,
-                           std::uint64_t count) {
-  std::vector<std::uint64_t> live;
-  for (std::uint64_t number = 0; number < table.entries.size(); ++number) {
-    if (table.entries[number].live) live.push_back(number);
-  }
+naming::Step fallback_step(const Body& body, naming::ElementKind kind, std::uint64_t count) {
   naming::Step step;
   step.feature_id = "ft:0";
   step.kind = kind;
   step.entries.resize(count);
-  for (std::uint64_t i = 0; i < count; ++i) step.entries[i].origins = live;
+  step.from_every_live = true;
   step.order_key = naming::signature_measure(body.brep_solid(), kind);
   return step;
 }
@@ -42,7 +37,7 @@ naming::Step fallback_step(const Body& body, const BodyElementTable& table, nami
 void apply_step(Body& body, BodyElementTable& table, std::vector<std::uint64_t>& numbers,
                 naming::ElementKind kind, naming::Step step) {
   const std::uint64_t count = naming::element_count(body, kind);
-  if (step.entries.size() != count) step = fallback_step(body, table, kind, count);
+  if (step.entries.size() != count) step = fallback_step(body, kind, count);
   step.kind = kind;
   const std::vector<naming::NamedElement> rows = naming::apply_naming_step(table, std::move(step));
   numbers.assign(count, 0);

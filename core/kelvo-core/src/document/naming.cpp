@@ -9,6 +9,8 @@
 #include <set>
 #include <utility>
 
+#include "kernel/geometry_digest.hpp"
+
 namespace kelvo::naming {
 
 namespace {
@@ -23,20 +25,24 @@ void sort_unique(std::vector<std::string>& texts) {
   texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
 }
 
+// What a name holds in place of origins it only digests: "@~" and sixteen hexadecimal digits.
+constexpr std::string_view kDigestMark = "@~";
+constexpr std::size_t kDigestLength = 16;
+
+// The "@" part of a name: the origins, or their digest when `digest` is set, or nothing.
+std::string origin_part(const std::vector<std::uint64_t>& origins, bool digest) {
+  if (origins.empty()) return {};
+  if (digest) return std::string(kDigestMark) + hex16(fnv1a64(joined_numbers(origins)));
+  return '@' + joined_numbers(origins);
+}
+
 // Everything of a name before its "#": origins and seeds must already be sorted without repeats.
-std::string name_stem(const std::string& feature_id, ElementKind kind,
-                      const std::vector<std::uint64_t>& origins,
+std::string name_stem(const std::string& feature_id, ElementKind kind, const std::string& origins,
                       const std::vector<std::string>& seeds) {
   std::string stem = feature_id;
   stem += '/';
   stem += kind_letter(kind);
-  if (!origins.empty()) {
-    stem += '@';
-    for (std::size_t i = 0; i < origins.size(); ++i) {
-      if (i > 0) stem += ',';
-      stem += std::to_string(origins[i]);
-    }
-  }
+  stem += origins;
   if (!seeds.empty()) {
     stem += '[';
     for (std::size_t i = 0; i < seeds.size(); ++i) {
@@ -114,6 +120,7 @@ struct Working {
   std::size_t group = 0;
   std::string name;
   std::string stem;  // the name without its counter, for elements that get a fresh name
+  doc::NumberList named_origins;  // the origins a digest in the name stands for
   std::uint64_t number = 0;
   Category category = Category::fresh;
   bool tie = false;
@@ -147,10 +154,16 @@ std::vector<Working> working_records(const doc::BodyElementTable& table, Step& s
 
 // Groups indexed by their union-find root. A root is always an element (the smaller node becomes
 // the root, elements come before origins, and every origin was named by some element), so the
-// roots are element indices.
-std::vector<Group> group_elements(std::vector<Working>& working, OriginGroups& groups) {
+// roots are element indices. With `every_live`, each element also descends from all of those
+// numbers: joined through the first, so one group holds them all without a join per pair.
+std::vector<Group> group_elements(std::vector<Working>& working, OriginGroups& groups,
+                                  const std::vector<std::uint64_t>& every_live) {
   for (std::size_t i = 0; i < working.size(); ++i) {
     for (std::uint64_t origin : working[i].origins) groups.join(i, origin);
+    if (!every_live.empty()) groups.join(i, every_live.front());
+  }
+  if (!working.empty()) {
+    for (std::uint64_t origin : every_live) groups.join(0, origin);
   }
   std::vector<Group> by_root(working.size());
   for (std::size_t i = 0; i < working.size(); ++i) {
@@ -158,6 +171,10 @@ std::vector<Group> group_elements(std::vector<Working>& working, OriginGroups& g
     Group& group = by_root[working[i].group];
     group.elements.push_back(i);
     group.origins.insert(group.origins.end(), working[i].origins.begin(), working[i].origins.end());
+  }
+  if (!working.empty() && !every_live.empty()) {
+    std::vector<std::uint64_t>& origins = by_root[groups.group_of_element(0)].origins;
+    origins.insert(origins.end(), every_live.begin(), every_live.end());
   }
   for (Group& group : by_root) sort_unique(group.origins);
   for (Working& element : working) {
@@ -193,7 +210,7 @@ void name_group(std::vector<Working*>& members, const doc::BodyElementTable& tab
   }
 }
 
-void retire(doc::BodyElementTable& table, std::uint64_t number, std::vector<std::uint64_t> successors) {
+void retire(doc::BodyElementTable& table, std::uint64_t number, doc::NumberList successors) {
   doc::ElementRecord& record = table.entries[number];
   record.live = false;
   record.tie = false;
@@ -223,6 +240,7 @@ void write_record(doc::BodyElementTable& table, const Working& element) {
   record.live = true;
   record.tie = element.tie;
   record.successors.clear();
+  record.origins = element.named_origins;
   table.by_name[element.name] = element.number;
 }
 
@@ -241,6 +259,15 @@ std::int64_t quantise(double value) {
 QuantisedKey quantise(const OrderKey& key) {
   return {static_cast<std::int64_t>(key.shape_class), quantise(key.measure), quantise(key.x),
           quantise(key.y), quantise(key.z)};
+}
+
+std::string joined_numbers(const std::vector<std::uint64_t>& numbers) {
+  std::string text;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) text += ',';
+    text += std::to_string(numbers[i]);
+  }
+  return text;
 }
 
 std::string feature_id_of(std::uint64_t feature) { return "ft:" + std::to_string(feature); }
@@ -274,19 +301,36 @@ std::string make_element_name(const Step& step, ElementKind table_kind,
                               std::uint64_t counter) {
   std::sort(origins.begin(), origins.end());
   std::sort(seeds.begin(), seeds.end());
-  return with_counter(name_stem(step.feature_id, table_kind, origins, seeds), counter);
+  return with_counter(name_stem(step.feature_id, table_kind, origin_part(origins, false), seeds), counter);
+}
+
+std::string name_text(const doc::ElementRecord& record) {
+  if (record.origins.empty()) return record.name;
+  const std::size_t slash = record.name.find('/');
+  const std::size_t mark = slash == std::string::npos ? std::string::npos : record.name.find(kDigestMark, slash);
+  if (mark == std::string::npos || record.name.size() < mark + kDigestMark.size() + kDigestLength) {
+    return record.name;
+  }
+  return record.name.substr(0, mark) + '@' + joined_numbers(record.origins.values()) +
+         record.name.substr(mark + kDigestMark.size() + kDigestLength);
 }
 
 std::vector<NamedElement> apply_naming_step(doc::BodyElementTable& table, Step step) {
   std::vector<Working> working = working_records(table, step);
+  std::vector<std::uint64_t> every_live;
+  if (step.from_every_live && !working.empty()) {
+    for (std::uint64_t number = 0; number < table.entries.size(); ++number) {
+      if (table.entries[number].live) every_live.push_back(number);
+    }
+  }
 
-  std::vector<std::uint64_t> distinct_origins;
+  std::vector<std::uint64_t> distinct_origins = every_live;
   for (const Working& element : working) {
     distinct_origins.insert(distinct_origins.end(), element.origins.begin(), element.origins.end());
   }
   sort_unique(distinct_origins);
   OriginGroups groups(working.size(), distinct_origins);
-  std::vector<Group> by_root = group_elements(working, groups);
+  std::vector<Group> by_root = group_elements(working, groups, every_live);
 
   // Continuing and merged elements keep the smallest old number of their group, and its name
   // (a live name, so fresh names keep clear of it through `by_name`).
@@ -298,14 +342,25 @@ std::vector<NamedElement> apply_naming_step(doc::BodyElementTable& table, Step s
     kept[element.number] = true;
   }
 
-  // Everything else is named fresh: elements of one stem are told apart by their keys.
+  // Everything else is named fresh: elements of one stem are told apart by their keys. A group
+  // that descends from every live number is one group; its origins are spelled, or digested and
+  // shared, once.
   std::map<std::string, std::vector<Working*>> name_groups;
-  const std::vector<std::uint64_t> no_origins;
+  std::optional<std::pair<std::string, doc::NumberList>> every_live_origins;
   for (Working& element : working) {
     if (keeps_old_number(element.category)) continue;
-    const std::vector<std::uint64_t>& naming_origins =
-        element.category == Category::fresh ? no_origins : by_root[element.group].origins;
-    element.stem = name_stem(step.feature_id, table.kind, naming_origins, element.seeds);
+    std::string origins;
+    if (element.category != Category::fresh && !every_live.empty()) {
+      if (!every_live_origins) {
+        const std::vector<std::uint64_t>& all = by_root[element.group].origins;
+        every_live_origins.emplace(origin_part(all, true), doc::NumberList(all));
+      }
+      origins = every_live_origins->first;
+      element.named_origins = every_live_origins->second;
+    } else if (element.category != Category::fresh) {
+      origins = origin_part(by_root[element.group].origins, false);
+    }
+    element.stem = name_stem(step.feature_id, table.kind, origins, element.seeds);
     name_groups[with_counter(element.stem, 0)].push_back(&element);
   }
   // A key only orders the members of one name group, and measuring costs far more than naming:
@@ -327,17 +382,26 @@ std::vector<NamedElement> apply_naming_step(doc::BodyElementTable& table, Step s
   std::uint64_t next = std::max<std::uint64_t>(table.next_number, table.entries.size());
   for (Working* element : fresh) element->number = next++;
 
-  // Old live numbers that no element kept are retired, pointing at what their group became.
+  // Old live numbers that no element kept are retired, pointing at what their group became: one
+  // list per group, shared by every number the group retires.
+  std::vector<std::optional<doc::NumberList>> successors_of(by_root.size());
   for (std::uint64_t number = 0; number < table.entries.size(); ++number) {
     if (!table.entries[number].live || kept[number]) continue;
-    std::vector<std::uint64_t> successors;
+    doc::NumberList successors;
     if (const std::optional<std::size_t> root = groups.group_of_origin(number)) {
-      for (std::size_t member : by_root[*root].elements) successors.push_back(working[member].number);
-      sort_unique(successors);
+      if (!successors_of[*root]) {
+        std::vector<std::uint64_t> numbers;
+        for (std::size_t member : by_root[*root].elements) numbers.push_back(working[member].number);
+        sort_unique(numbers);
+        successors_of[*root] = doc::NumberList(std::move(numbers));
+      }
+      successors = *successors_of[*root];
     }
     retire(table, number, std::move(successors));
   }
 
+  // Grown once: a body named from scratch would otherwise move its records at every doubling.
+  table.entries.reserve(next);
   for (const Working& element : working) write_record(table, element);
   table.next_number = next;
   if (table.entries.size() < next) table.entries.resize(next);

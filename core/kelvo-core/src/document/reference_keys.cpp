@@ -79,7 +79,8 @@ ReferenceWalk::Frame ReferenceWalk::open_frame(const Body& body, EntityKind kind
   Frame frame;
   frame.node = Node{number, kind, body.number};
   in_progress_.insert(frame.node);
-  const std::string_view name = element_table(body, kind)->entries[number].name;
+  const ElementRecord& record = element_table(body, kind)->entries[number];
+  const std::string_view name = record.name;
   // Literal text joins the literal before it, so a name that points at nothing is one piece.
   const auto literal = [&](std::string_view text) {
     if (frame.pieces.empty() || frame.pieces.back().body != nullptr) frame.pieces.emplace_back();
@@ -101,7 +102,16 @@ ReferenceWalk::Frame ReferenceWalk::open_frame(const Body& body, EntityKind kind
   const std::size_t end = hash == std::string_view::npos ? name.size() : hash;
   frame.canonical = frame.prefix;
 
-  if (at < end && name[at] == '@') {
+  if (at < end && name[at] == '@' && !record.origins.empty()) {
+    // The name digests its origins; the record holds them, and they key as if spelled out.
+    literal("@");
+    for (std::uint64_t origin : record.origins) {
+      literal("{");
+      key(body, kind, origin);
+      literal("},");
+    }
+    at = item_end(name, at, "[", end);
+  } else if (at < end && name[at] == '@') {
     literal("@");
     ++at;
     while (at < end && name[at] != '[') {

@@ -3,20 +3,12 @@
 #include <string>
 
 #include "document/document.hpp"
+#include "document/naming.hpp"
 #include "document/reference_keys.hpp"
 
 namespace kelvo::doc {
 
 namespace {
-
-std::string joined(const std::vector<std::uint64_t>& numbers) {
-  std::string text;
-  for (std::size_t i = 0; i < numbers.size(); ++i) {
-    if (i > 0) text += ',';
-    text += std::to_string(numbers[i]);
-  }
-  return text;
-}
 
 json gone() { return json{{"code", "TOPOLOGY_REFERENCE_GONE"}}; }
 
@@ -54,10 +46,10 @@ ElementLookup BodyElementTable::resolve_element(std::uint64_t n) const {
                 " cannot be told apart from a neighbour it was created with, so a later edit may resolve it the "
                 "other way. Add a distinguishing constraint, or re-select it after the model rebuilds."};
   }
-  const std::vector<std::uint64_t>& successors = record.successors;
+  const std::vector<std::uint64_t>& successors = record.successors.values();
   if (successors.size() >= 2) {
     return {ElementStatus::ambiguous, 0, successors,
-            "Element " + number + " was divided into elements " + joined(successors) +
+            "Element " + number + " was divided into elements " + naming::joined_numbers(successors) +
                 ". Pick which one this feature should use -- Kelvo will not guess."};
   }
   if (successors.size() == 1) {

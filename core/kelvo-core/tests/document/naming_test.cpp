@@ -7,6 +7,7 @@
 
 #include "document/body.hpp"
 #include "document/naming.hpp"
+#include "kernel/geometry_digest.hpp"
 
 namespace kelvo::naming {
 namespace {
@@ -298,8 +299,13 @@ TEST(BodyNumbering, AStepThatDoesNotFitTheShapeFallsBackToEveryLiveNumber) {
   body.face_names.assign(5, "Face");
   body.apply_face_step(new_body_step(3, 2, ElementKind::face));  // two entries for five faces
   EXPECT_THAT(body.face_numbers, ElementsAre(5, 6, 7, 8, 9));
-  EXPECT_EQ(body.face_table.entries[5].name, "ft:0/f@0,1,2,3,4#0");
-  EXPECT_EQ(body.face_table.entries[9].name, "ft:0/f@0,1,2,3,4#4");
+  // The names digest the origins every face shares; spelled out, they list them.
+  const std::string digest = "ft:0/f@~" + hex16(fnv1a64("0,1,2,3,4"));
+  EXPECT_EQ(body.face_table.entries[5].name, digest + "#0");
+  EXPECT_EQ(body.face_table.entries[9].name, digest + "#4");
+  EXPECT_EQ(name_text(body.face_table.entries[5]), "ft:0/f@0,1,2,3,4#0");
+  EXPECT_EQ(name_text(body.face_table.entries[9]), "ft:0/f@0,1,2,3,4#4");
+  EXPECT_EQ(name_text(body.face_table.entries[0]), body.face_table.entries[0].name);
   EXPECT_TRUE(body.face_table.entries[5].tie);  // nothing to measure: every key is zero
   for (std::uint64_t retired = 0; retired < 5; ++retired) {
     EXPECT_THAT(body.face_table.entries[retired].successors, ElementsAre(5, 6, 7, 8, 9)) << retired;

@@ -55,6 +55,27 @@ TEST(ReferenceKeys, DependOnTheNamesPointedAtNotOnTheirNumbers) {
   EXPECT_EQ(key(first, "fc:1.2"), key_of_text("ft:2/f", "ft:2/f@{" + key(first, "fc:1.1") + "},#0"));
 }
 
+// A step that cannot say where faces went names them by a digest of every live number; their keys
+// are those of names that list the numbers, so references recorded either way find them.
+TEST(ReferenceKeys, ADigestOfOriginsKeysAsTheOriginsSpelledOut) {
+  Document digested("A", "mm");
+  add_named_body(digested, 1, {});
+  change_body(digested, 1, [](Body& body) {
+    body.face_names.assign(3, "Face");
+    body.apply_face_step(naming::new_body_step(5, 3, naming::ElementKind::face));
+    body.apply_face_step(naming::Step{});
+  });
+  ASSERT_NE(digested.bodies()[0].face_table.entries[4].name, "ft:0/f@0,1,2#1");
+  Document spelled("B", "mm");
+  add_named_body(spelled, 1, {"ft:5/f[face:000000]#0", "ft:5/f[face:000001]#0", "ft:5/f[face:000002]#0",
+                              "ft:0/f@0,1,2#0", "ft:0/f@0,1,2#1", "ft:0/f@0,1,2#2"});
+  for (const char* id : {"fc:1.3", "fc:1.4", "fc:1.5", "fc:1.0"}) {
+    EXPECT_EQ(key(digested, id), key(spelled, id)) << id;
+    const std::optional<std::string> found = digested.element_of_reference_key(EntityKind::face, 1, key(spelled, id));
+    EXPECT_EQ(found, std::optional<std::string>(id)) << id;
+  }
+}
+
 TEST(ReferenceKeys, ASeedOnAnotherBodyCarriesItsKeyWhileThatBodyExists) {
   Document document("Part", "mm");
   add_named_body(document, 7, {"ft:1/f[face:000000]#0", "ft:1/f[face:000001]#0"});

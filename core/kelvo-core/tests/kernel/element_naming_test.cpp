@@ -159,7 +159,7 @@ TEST_F(NamedBox, AStepThatDoesNotFitIsNamedInTheOrderOfTheMeasuredKeys) {
   ASSERT_EQ(body()->edge_numbers.size(), 12u);
   std::vector<std::pair<std::uint64_t, QuantisedKey>> by_counter(12);
   for (std::uint64_t i = 0; i < 12; ++i) {
-    const std::string& name = body()->edge_table.entries[body()->edge_numbers[i]].name;
+    const std::string name = name_text(body()->edge_table.entries[body()->edge_numbers[i]]);
     ASSERT_THAT(name, ::testing::StartsWith("ft:0/e@0,1,2,3,4,5,6,7,8,9,10,11#"));
     const std::uint64_t counter = std::stoull(name.substr(name.rfind('#') + 1));
     by_counter.at(counter) = {i, quantise(edge_signature(*body()->shape, i))};

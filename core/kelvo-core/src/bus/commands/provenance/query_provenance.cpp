@@ -7,6 +7,7 @@
 #include "bus/document_slot.hpp"
 #include "commands/provenance/provenance_commands.hpp"
 #include "document/document.hpp"
+#include "document/naming.hpp"
 #include "document/reference_keys.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/entity_kind_phrases.hpp"
@@ -103,7 +104,7 @@ Outcome trace_provenance(Context& context) {
   return Outcome::success({{"entity", text},
                            {"bodyId", body_id},
                            {"kind", kind},
-                           {"name", record.name},
+                           {"name", naming::name_text(record)},
                            {"derivationKey", key ? json(*key) : json(nullptr)},
                            {"alive", record.live},
                            {"successors", std::move(successors)},

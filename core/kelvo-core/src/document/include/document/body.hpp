@@ -5,6 +5,7 @@
 // replacing the shape.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,6 +35,44 @@ namespace kelvo::doc {
 // A shared, immutable kernel shape: copying a body shares it. Null means no exact geometry.
 using ShapeHandle = std::shared_ptr<const kernel::Solid>;
 
+// An immutable list of stable numbers that copies share: a step that divides a whole body gives
+// every retired record the same successors, and every new one the same origins, so the table
+// stays linear in the body's size. Compared by value.
+class NumberList {
+public:
+  using value_type = std::uint64_t;
+  using const_iterator = std::vector<std::uint64_t>::const_iterator;
+  using iterator = const_iterator;
+  using size_type = std::size_t;
+
+  NumberList() = default;
+  NumberList(std::vector<std::uint64_t> numbers)  // NOLINT(google-explicit-constructor)
+      : numbers_(numbers.empty() ? nullptr
+                                 : std::make_shared<const std::vector<std::uint64_t>>(std::move(numbers))) {}
+  NumberList(std::initializer_list<std::uint64_t> numbers)
+      : NumberList(std::vector<std::uint64_t>(numbers)) {}
+
+  const std::vector<std::uint64_t>& values() const { return numbers_ ? *numbers_ : empty_list(); }
+  const_iterator begin() const { return values().begin(); }
+  const_iterator end() const { return values().end(); }
+  std::size_t size() const { return values().size(); }
+  bool empty() const { return values().empty(); }
+  std::uint64_t front() const { return values().front(); }
+  std::uint64_t operator[](std::size_t i) const { return values()[i]; }
+  void clear() { numbers_.reset(); }
+
+  bool operator==(const NumberList& other) const {
+    return numbers_ == other.numbers_ || values() == other.values();
+  }
+
+private:
+  static const std::vector<std::uint64_t>& empty_list() {
+    static const std::vector<std::uint64_t> none;
+    return none;
+  }
+  std::shared_ptr<const std::vector<std::uint64_t>> numbers_;
+};
+
 struct ElementRecord {
   std::uint64_t number = 0;  // its own index in the table's entries
   std::string name;          // the durable name; a retired record keeps it
@@ -41,7 +80,10 @@ struct ElementRecord {
   bool live = false;         // the element exists in the current shape
   bool tie = false;          // named alike a neighbour of the same lineage when last named
   // Empty while live. Retired: one number = merged into it, several = divided, none = removed.
-  std::vector<std::uint64_t> successors;
+  NumberList successors;
+  // Set when the name stands for its origins by their digest ("@~" and sixteen hexadecimal digits):
+  // the origins themselves, ascending. See `naming::name_text`.
+  NumberList origins;
 
   bool operator==(const ElementRecord&) const = default;
 };

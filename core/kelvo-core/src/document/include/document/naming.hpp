@@ -49,6 +49,10 @@ struct Step {
   // When set, the signature of an element is measured on demand instead of read from `key`, and
   // only for elements that share their name's stem with another: a lone one needs no order.
   std::function<OrderKey(std::uint64_t)> order_key;
+  // Every element descends from every live number of the table besides its entry's origins: a
+  // step that cannot say where anything went. Named as if each entry listed them all, in time
+  // linear in the body: the names carry a digest of the list, the records share the list.
+  bool from_every_live = false;
 };
 
 struct NamedElement {
@@ -59,6 +63,8 @@ struct NamedElement {
   bool operator==(const NamedElement&) const = default;
 };
 
+// Decimal numbers separated by commas, as names and messages list them.
+std::string joined_numbers(const std::vector<std::uint64_t>& numbers);
 // "ft:" and the feature's number.
 std::string feature_id_of(std::uint64_t feature);
 // "f", "e" or "v"; "f" for anything else.
@@ -74,6 +80,10 @@ Step new_body_step(std::uint64_t feature, std::uint64_t count, ElementKind kind)
 std::string make_element_name(const Step& step, ElementKind table_kind,
                               std::vector<std::uint64_t> origins, std::vector<std::string> seeds,
                               std::uint64_t counter);
+
+// The name as its origins spell it: a name that carries a digest of its origins ("@~" and sixteen
+// hexadecimal digits) with the digest replaced by the origins, any other name as it is.
+std::string name_text(const doc::ElementRecord& record);
 
 // Names every element of the step in the table: continuing and merged elements keep the smallest
 // old number of their group, pieces and new elements get fresh numbers in the byte order of their
