@@ -31,7 +31,7 @@ constexpr Refusal name_not_string{
 constexpr Refusal name_too_long{ErrorCode::invalid_argument, "materials.name_too_long",
                                 "`material.name` is {length} characters long.",
                                 "A material name is at most {maximum} characters - it is a browser row and a BOM "
-                                "cell, not a specification."};
+                                "cell, not a full description of the stock."};
 constexpr Refusal name_not_storable{
     ErrorCode::invalid_argument, "materials.name_not_storable",
     "`material.name` is not a name a browser row could show.",

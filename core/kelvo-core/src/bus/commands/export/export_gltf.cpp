@@ -39,7 +39,7 @@ CommandDef export_gltf() {
           "follow the model. Each body arrives as its own named node, so the names you gave them and the boundaries "
           "between them both survive. Writes every body in the document unless bodies names a subset - hidden ones "
           "included, because hiding a body is a way of looking at the document rather than a change to it. The one "
-          "thing this format does differently from every other export: glTF's specification requires Y up and "
+          "thing this format does differently from every other export: the glTF format requires Y up and "
           "metres, so the model is TURNED and SCALED on the way out - a 30 mm bracket modelled Z up arrives as 0.03 "
           "along Y, which is the file being correct rather than wrong. Colours and materials are not written, "
           "because nothing in Kelvo gives a body a colour yet. Only the binary .glb encoding is written; the "
