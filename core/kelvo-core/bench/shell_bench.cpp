@@ -17,7 +17,7 @@
 
 #include "kernel/shell.hpp"
 #include "kernel/thicken.hpp"
-#include "offset/piece_walls.hpp"
+#include "offset/separate_solid_walls.hpp"
 #include "perforated_plate.hpp"
 #include "shape/shape_impl.hpp"
 

@@ -13,7 +13,7 @@
 #include "naming/edit_history.hpp"
 #include "offset/offset_lineage.hpp"
 #include "offset/offset_skin.hpp"
-#include "offset/piece_walls.hpp"
+#include "offset/separate_solid_walls.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"

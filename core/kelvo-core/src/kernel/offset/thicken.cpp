@@ -16,7 +16,7 @@
 #include "kernel/surface_offset.hpp"
 #include "offset/offset_lineage.hpp"
 #include "offset/offset_skin.hpp"
-#include "offset/piece_walls.hpp"
+#include "offset/separate_solid_walls.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"

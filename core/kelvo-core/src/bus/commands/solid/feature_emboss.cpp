@@ -18,7 +18,7 @@
 #include "modelling/feature_operation.hpp"
 #include "modelling/profile_arguments.hpp"
 #include "modelling/tool_application.hpp"
-#include "modelling/tool_pieces.hpp"
+#include "modelling/tool_solids.hpp"
 #include "pipeline/refusals.hpp"
 #include "sketch/region_geometry.hpp"
 

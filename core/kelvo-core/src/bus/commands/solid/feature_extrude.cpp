@@ -27,7 +27,7 @@
 #include "modelling/profile_arguments.hpp"
 #include "modelling/thin_wall_field.hpp"
 #include "modelling/tool_application.hpp"
-#include "modelling/tool_pieces.hpp"
+#include "modelling/tool_solids.hpp"
 #include "pipeline/refusals.hpp"
 #include "sketch/region_geometry.hpp"
 

@@ -23,7 +23,7 @@
 #include "modelling/feature_operation.hpp"
 #include "modelling/feature_preview.hpp"
 #include "modelling/tool_application.hpp"
-#include "modelling/tool_pieces.hpp"
+#include "modelling/tool_solids.hpp"
 #include "pipeline/refusals.hpp"
 #include "sketch/curve_views.hpp"
 #include "sketch/sketch.hpp"

@@ -4,7 +4,7 @@
 
 #include "kernel/separation.hpp"
 #include "kernel/unstitch.hpp"
-#include "offset/piece_walls.hpp"
+#include "offset/separate_solid_walls.hpp"
 #include "offset/shell_walls.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"

@@ -1,4 +1,4 @@
-#include "modelling/tool_pieces.hpp"
+#include "modelling/tool_solids.hpp"
 
 #include <iterator>
 #include <utility>
@@ -9,7 +9,7 @@
 
 namespace kelvo::bus {
 
-namespace tool_pieces_detail {
+namespace tool_solids_detail {
 
 void append_sized(std::vector<std::vector<std::string>>& into, std::vector<std::vector<std::string>> lists,
                   std::size_t count) {
@@ -17,7 +17,7 @@ void append_sized(std::vector<std::vector<std::string>>& into, std::vector<std::
   into.insert(into.end(), std::make_move_iterator(lists.begin()), std::make_move_iterator(lists.end()));
 }
 
-}  // namespace tool_pieces_detail
+}  // namespace tool_solids_detail
 
 void ToolPieces::add(kernel::Solid solid, feature::ToolOriginLists origins) {
   solids_.push_back(std::move(solid));
@@ -35,8 +35,8 @@ std::optional<Outcome> ToolPieces::unite(kernel::Solid& solid, feature::ToolOrig
   // its own faces and edges.
   feature::ToolOriginLists joined;
   for (std::size_t i = 0; i < solids_.size(); ++i) {
-    tool_pieces_detail::append_sized(joined.faces, std::move(origins_[i].faces), solids_[i].shape.face_count());
-    tool_pieces_detail::append_sized(joined.edges, std::move(origins_[i].edges), solids_[i].shape.edge_count());
+    tool_solids_detail::append_sized(joined.faces, std::move(origins_[i].faces), solids_[i].shape.face_count());
+    tool_solids_detail::append_sized(joined.edges, std::move(origins_[i].edges), solids_[i].shape.edge_count());
   }
   kernel::KernelError error;
   kernel::CombineHistory history;

@@ -1,4 +1,4 @@
-#include "offset/piece_walls.hpp"
+#include "offset/separate_solid_walls.hpp"
 
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRep_Builder.hxx>
