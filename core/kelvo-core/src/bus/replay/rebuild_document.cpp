@@ -51,6 +51,38 @@ SettledRecords settle_with_places(std::vector<journal::Record> records, const st
   return settled;
 }
 
+// The records of the steps the history still holds, applied or undone, and the moves that crossed
+// only those: a step a new step discarded left the history, so neither its records nor an undo or
+// redo across it may be built again (at other values they could be refused, and they made nothing
+// that stays). Every step made while a discarded one stood applied was discarded with it, so the
+// kept steps of any past history were its lowest: a jump that landed on a discarded step landed,
+// as far as the kept steps go, above the newest kept step made by then. Records of no step stay.
+SettledRecords drop_discarded_with_places(std::vector<journal::Record> records, const std::set<std::uint64_t>& kept,
+                                          const Registry& registry) {
+  SettledRecords settled;
+  std::set<std::uint64_t> made;
+  std::uint64_t newest_made = 0;  // the kept step whose first record stands last so far
+  for (std::size_t place = 0; place < records.size(); ++place) {
+    journal::Record& record = records[place];
+    const CommandDef* command = registry.find(record.command);
+    const bool move = command && command->moves_through_history;
+    if (move && record.command == "doc.set_step") {
+      const json* target = record.args.is_object() && record.args.contains("step") ? &record.args["step"] : nullptr;
+      if (target && target->is_number_unsigned() && kept.count(target->get<std::uint64_t>()) == 0 &&
+          target->get<std::uint64_t>() != 0) {
+        record.args["step"] = newest_made;
+      }
+    } else if (record.replayNumber != 0 && kept.count(record.replayNumber) == 0) {
+      continue;
+    }
+    if (!move && record.replayNumber != 0 && made.insert(record.replayNumber).second) newest_made = record.replayNumber;
+    settled.records.push_back(std::move(record));
+    settled.places.push_back(place);
+  }
+  for (std::size_t i = 0; i < settled.records.size(); ++i) settled.records[i].seq = i + 1;
+  return settled;
+}
+
 // An edit's record, given by its place before the settling, given by its place among the records
 // kept; or by nothing when it was not kept, so that the edit looks for it by number.
 void place_edits_in(const std::vector<std::size_t>& places, std::vector<FeatureEdit>& edits) {
@@ -74,6 +106,14 @@ std::set<std::uint64_t> applied_operations(const doc::Document& document) {
   std::set<std::uint64_t> applied;
   for (std::size_t i = 0; i < document.undo_position(); ++i) applied.insert(document.undo_steps()[i].operation_number);
   return applied;
+}
+
+std::set<std::uint64_t> history_operations(const doc::Document& document) {
+  std::set<std::uint64_t> numbers;
+  for (const doc::UndoStep& step : document.undo_steps()) {
+    if (step.operation_number != 0) numbers.insert(step.operation_number);
+  }
+  return numbers;
 }
 
 std::vector<journal::Record> applied_recipe(const SlotState& slot, const Registry& registry) {
@@ -109,12 +149,12 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
   doc::Document& old = *slot.document;
   if (parameters.empty()) parameters.assign(old.parameters().begin(), old.parameters().end());
 
-  std::vector<journal::Record> recipe = plain_records(slot.timeline);
-  if (tail == RedoTail::discarded) {
-    SettledRecords settled = settle_with_places(std::move(recipe), applied_operations(old), registry);
-    place_edits_in(settled.places, edits);
-    recipe = std::move(settled.records);
-  }
+  SettledRecords settled =
+      tail == RedoTail::discarded
+          ? settle_with_places(plain_records(slot.timeline), applied_operations(old), registry)
+          : drop_discarded_with_places(plain_records(slot.timeline), history_operations(old), registry);
+  place_edits_in(settled.places, edits);
+  std::vector<journal::Record> recipe = std::move(settled.records);
   // The scratch session, and the second document in it, live only for this call.
   std::unique_ptr<Session> scratch = make_scratch_session(*context.session);
   RebuildResult result = rebuild_with_edits(recipe, registry, *scratch, std::move(edits), std::move(reorders),

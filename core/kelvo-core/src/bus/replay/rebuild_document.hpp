@@ -33,7 +33,8 @@ inline constexpr MessageTemplate rebuild_lost_history{
 
 // What a rebuild carries of the undo history: only the applied steps, for a command about to
 // record a step of its own, which discards the redo tail as any new step does; or all of it, so
-// that an undo, a redo or a jump keeps the redo tail. Discarding, the recipe is rebuilt as it
+// that an undo, a redo or a jump keeps the redo tail. Keeping it, the rebuild still leaves out
+// the records of steps an earlier new step discarded, and the moves across them. Discarding, the recipe is rebuilt as it
 // stands applied (see settle_records): the records of undone steps leave it, so none is built again
 // at the new values, and a record the command moves cannot land before a recorded undo or jump that
 // would take it away again.
@@ -46,6 +47,8 @@ std::vector<journal::Record> settle_records(std::vector<journal::Record> records
                                             const Registry& registry);
 // The replay numbers of the document's applied steps.
 std::set<std::uint64_t> applied_operations(const doc::Document& document);
+// The replay numbers of every step the document's history holds, applied or undone.
+std::set<std::uint64_t> history_operations(const doc::Document& document);
 // The slot's recipe as its applied steps made it: settle_records of its timeline.
 std::vector<journal::Record> applied_recipe(const SlotState& slot, const Registry& registry);
 

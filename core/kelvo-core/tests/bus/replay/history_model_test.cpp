@@ -298,6 +298,7 @@ const ImportFixtures& import_fixtures() {
 struct Step {
   std::string made_by;
   std::vector<Sent> commands;
+  bool must_be_accepted = false;  // a fixed session's command no document state excuses refusing
 };
 
 // A generator makes the commands of one step, or nothing when the document offers nothing for it.
@@ -884,7 +885,7 @@ protected:
     std::uint64_t newest = 0;
     View view = look();
     for (std::uint64_t step = 0; step < steps; ++step) {
-      const auto [made_by, commands] = next(view);
+      const auto [made_by, commands, must_be_accepted] = next(view);
       if (commands.empty()) continue;
       const json before = view.model;
       bool refused = false;
@@ -892,6 +893,7 @@ protected:
         const json reply = ask(*person, one.command, one.args);
         sent_log << "  " << one.command << " " << one.args.dump() << (reply["ok"] == true ? "" : "  (refused)") << "\n";
         refused = refused || reply["ok"] != true;
+        if (must_be_accepted) EXPECT_EQ(reply["ok"], true) << one.command << " " << one.args << ": " << reply["error"];
         // (e) The twin answers the same without any kept state.
         EXPECT_EQ(comparable(ask_twin(one.command, one.args)), comparable(reply)) << one.command << " " << one.args;
       }
@@ -1017,7 +1019,12 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
       {"body.box", {{"width", 1.0}, {"depth", 4.0}, {"height", 1.0}, {"origin", {{"x", 24.0}, {"y", 0}, {"z", 0}}}}},
       {"feature.chamfer", {{"edges", {{{"edge", "eg:1.9"}, {"distance", 0.5}}}}}},
       {"feature.chamfer", {{"edges", {{{"edge", "eg:1.6"}, {"distance", 0.5}}}}}}};
-  const std::vector<std::pair<std::string, std::vector<Sent>>> sessions = {
+  struct Fixed {
+    std::string name;
+    std::vector<Sent> sent;
+    bool all_accepted = false;
+  };
+  const std::vector<Fixed> sessions = {
       {"a chamfer on a chamfered bar undone, the rollback moved before the first and undone",
        then(chamfered_bar, {undo, {"feature.set_rollback", {{"to", "ft:1"}}}, undo})},
       {"a shell the library faults on, opened in a shelled bar",
@@ -1033,6 +1040,22 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
       {"Box1 changed under an undone hole that would meet nothing",
        then(hole_in_box_at_3, {undo, set_p1("1"), undo, undo, {"doc.redo", json::object()}, edit_box,
                                {"feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}}}, undo, undo})},
+      // Rebuilt at the narrow bar, the round the new box discarded would not fit: the undo across
+      // the edit must build neither it nor the undo that took it back.
+      {"a round on a widened bar undone, discarded by a new box, then the widening undone and redone",
+       {chamfered_bar[0],
+        {"feature.edit",
+         {{"feature", "ft:1"},
+          {"arguments",
+           {{"width", 4.0}, {"depth", 4.0}, {"height", 4.0}, {"origin", {{"x", 24.0}, {"y", 0}, {"z", 0}}}}}}},
+        {"feature.fillet", {{"edges", {{{"edge", "eg:1.2"}, {"radius", 1.5}}}}}},
+        undo,
+        other_box,
+        undo,
+        undo,
+        {"doc.redo", json::object()},
+        {"doc.redo", json::object()}},
+       true},
       // The plane of Sketch1 holds Cylinder1's seam. Rolled back to Cylinder1, the document takes
       // the state it kept of it, which must be Cylinder1 as built, not as the section left it.
       {"Cylinder1 sectioned through its seam after Box2, then rolled back to",
@@ -1043,9 +1066,11 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
         {"sketch.section", {{"sketchId", "sk:1"}, {"bodies", {"bd:1"}}}},
         {"feature.set_rollback", {{"to", "ft:1"}}}}},
   };
-  for (const auto& [name, sent] : sessions) {
+  for (const auto& [name, sent, all_accepted] : sessions) {
     std::size_t at = 0;
-    run_session(name, sent.size(), [&sent, &at](View&) { return Step{"fixed", {sent[at++]}}; });
+    run_session(name, sent.size(), [&sent, &at, all_accepted = all_accepted](View&) {
+      return Step{"fixed", {sent[at++]}, all_accepted};
+    });
     if (HasFailure()) return;
   }
 }

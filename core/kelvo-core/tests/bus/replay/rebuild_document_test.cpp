@@ -198,6 +198,67 @@ TEST_F(NewStepRebuilds, ACommandThatRebuildsAfterAnUndoBuildsNeitherTheUndoneRec
   }
 }
 
+using MovesThroughTheHistory = TimelineFixture;
+
+// Each session makes Box1 wide by a later change, grows it down by 8 there, takes the grow back
+// and makes a new box, which discards the grow; then moves back across the change. Built again
+// at the narrow Box1, the discarded grow would shrink it to nothing: the move must not build it,
+// nor an undo or a jump that once crossed it.
+TEST_F(MovesThroughTheHistory, AMoveAcrossAChangeBuildsNoStepANewStepDiscarded) {
+  struct Sent {
+    std::string command;
+    json args = json::object();
+  };
+  struct Case {
+    const char* what;
+    Sent widen;               // step 3, after p1 and a box of size p1 = 5
+    bool jumps_onto_grow;     // the grow (step 4) taken back and brought back by jumps first
+    std::vector<Sent> back;   // the moves across the change, after box 3 (step 5) is undone
+    std::vector<Sent> forth;  // the moves that bring it back
+  };
+  const Sent undo{"doc.undo"};
+  const Sent redo{"doc.redo"};
+  const Sent edit{"feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", 20}}}}};
+  const auto jump = [](int step) { return Sent{"doc.set_step", {{"step", step}, {"confirm", true}}}; };
+  const std::vector<Case> cases = {
+      {"an edit undone and redone", edit, false, {undo}, {redo, redo}},
+      {"an edit jumped back over and forth", edit, false, {jump(2)}, {jump(5)}},
+      // The jump that landed on the grow lands, in the rebuild, on the edit below it.
+      {"an edit undone after a jump onto the discarded grow", edit, true, {undo}, {redo, redo}},
+      {"a parameter change undone and redone", {"param.set", {{"name", "p1"}, {"expression", "20"}}}, false, {undo},
+       {redo, redo}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    slot() = DocumentSlot{};
+    journal::Record driven = box(5);
+    driven.args["expressions"] = {{"size", "p1"}};
+    build({record("param.create", {{"name", "p1"}, {"expression", "5"}}), driven});
+    const json narrow = model()["bodies"];
+    const auto send = [this](const Sent& sent) {
+      const Outcome outcome = run_in_process(session, registry, first, sent.command, sent.args);
+      EXPECT_TRUE(outcome.ok) << sent.command << " " << sent.args << ": " << outcome.error.message;
+    };
+    send(c.widen);
+    send({"feature.test_grow", {{"body", "bd:1"}, {"by", -8}}});
+    if (c.jumps_onto_grow) {
+      send(jump(3));
+      send(jump(4));
+    }
+    send(undo);
+    send({"body.test_box", {{"size", 3}}});
+    const json with_box = model()["bodies"];
+    send(undo);
+    for (const Sent& sent : c.back) send(sent);
+    EXPECT_EQ(model()["bodies"], narrow);
+    expect_recipe_rebuilds_the_model();
+    for (const Sent& sent : c.forth) send(sent);
+    EXPECT_EQ(model()["bodies"], with_box);
+    EXPECT_EQ(runs.by_command["feature.test_grow"], 1u);
+    expect_recipe_rebuilds_the_model();
+  }
+}
+
 TEST(RebuildFailure, OnlyARefusedRecordWritesDetailsAndEachEntityOnce) {
   RebuildReport no_record;
   no_record.message = "Two edits name ft:2.";
