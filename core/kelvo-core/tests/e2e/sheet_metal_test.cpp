@@ -104,6 +104,13 @@ TEST_F(SheetMetal, ABaseFlangeCutsABlankThatCarriesItsStockAndRefoldsWithIt) {
   EXPECT_NEAR(volume(body), 15000 - 75 * kPi, 1e-6);
   ok("doc.undo");
   EXPECT_NEAR(volume(body), 10000 - 50 * kPi, 1e-6);
+  // A rule cleared and the clearing undone stands for nothing: the next rule still re-folds.
+  ok("doc.set_sheet_metal_rule", {{"entities", {body}}, {"rule", nullptr}});
+  ok("doc.undo");
+  const json again = ok("doc.set_sheet_metal_rule", {{"entities", {body}}, {"rule", stock(3)}});
+  EXPECT_EQ(again["result"]["refolded"], json::array({made["featureId"]}));
+  EXPECT_NEAR(volume(body), 15000 - 75 * kPi, 1e-6);
+  ok("doc.undo");
 
   ok("doc.undo");
   EXPECT_EQ(error_of("query.measure", {{"entities", {body}}})["code"], "UNKNOWN_ENTITY");

@@ -3,6 +3,7 @@
 // re-folded: the flange's recorded rule is rewritten and the part rebuilt from its recipe, so that
 // every bend after the flange follows the new stock; any other body's rule is a record.
 #include <algorithm>
+#include <set>
 
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
@@ -84,9 +85,12 @@ RefoldPlan plan_refold(const DocumentSlot& slot, const doc::Document& document, 
       (made->command != "feature.base_flange" && made->command != "feature.contour_flange")) {
     return plan;
   }
-  // A rule set on the body since is a record of its own, which a rewritten flange would undercut.
+  // A rule set on the body since is a record of its own, which a rewritten flange would undercut;
+  // one undone (or discarded) stands for nothing.
+  const std::set<std::uint64_t> applied = applied_operations(document);
   if (std::any_of(std::next(made), slot.timeline.end(), [&](const journal::Record& record) {
-        return record.command == "doc.set_sheet_metal_rule" && names_body(record.args, change.body_id);
+        return record.command == "doc.set_sheet_metal_rule" && names_body(record.args, change.body_id) &&
+               (record.replayNumber == 0 || applied.count(record.replayNumber) != 0);
       })) {
     return plan;
   }
