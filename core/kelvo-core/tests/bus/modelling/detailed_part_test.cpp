@@ -136,6 +136,15 @@ TEST(DetailedPart, RepliesNamesAndGeometryMatchTheReviewedCopy) {
   bus.stop();
   ASSERT_FALSE(bus.session.documents.empty());
   ASSERT_TRUE(bus.session.documents.front().document);
+  // Document numbers count across the process, so the copy knows the part as the first document.
+  const std::string quoted = "\"" + bus.session.documents.front().document->id() + "\"";
+  for (json& reply : replies) {
+    std::string text = reply.get<std::string>();
+    for (std::size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at + 7)) {
+      text.replace(at, quoted.size(), "\"doc:1\"");
+    }
+    reply = std::move(text);
+  }
   const json copy = {{"replies", replies}, {"bodies", body_fingerprints(*bus.session.documents.front().document)}};
   const std::string text = copy.dump(1) + "\n";
   const std::filesystem::path golden = KELVO_GOLDEN_DETAILED_PART;
