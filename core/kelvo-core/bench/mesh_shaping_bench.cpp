@@ -8,7 +8,7 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/remesh.h>
 #include <CGAL/Surface_mesh.h>
-#include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/Face_count_stop_predicate.h>
+#include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/Count_stop_predicate.h>
 #include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/GarlandHeckbert_plane_policies.h>
 #include <CGAL/Surface_mesh_simplification/edge_collapse.h>
 
@@ -98,7 +98,8 @@ void BM_CgalEdgeCollapseHalf(benchmark::State& state) {
     SurfaceMesh m = surface_mesh(million());
     state.ResumeTiming();
     SMS::GarlandHeckbert_plane_policies<SurfaceMesh, Kernel> policies(m);
-    SMS::Face_count_stop_predicate<SurfaceMesh> stop(500000);
+    // This CGAL counts edges: a closed surface has 1.5 of them a triangle.
+    SMS::Count_stop_predicate<SurfaceMesh> stop(750000);
     SMS::edge_collapse(m, stop,
                        CGAL::parameters::get_cost(policies.get_cost()).get_placement(policies.get_placement()));
     left = m.number_of_faces();

@@ -207,13 +207,7 @@ bool sculpt(const Triangles& input, const SculptStroke& stroke, SculptStats& sta
       stats.farthest = std::max(stats.farthest, d);
     }
   }
-  for (std::size_t v = 0; v < vertex_count; ++v) {
-    const std::uint32_t c = weld.corner_of[v];
-    if (!moved[c]) continue;
-    stats.positions[3 * v] = P[c].x;
-    stats.positions[3 * v + 1] = P[c].y;
-    stats.positions[3 * v + 2] = P[c].z;
-  }
+  weld::write_moved_corners(weld, moved, P, stats.positions);
   return true;
 }
 

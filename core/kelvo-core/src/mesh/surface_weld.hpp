@@ -30,6 +30,19 @@ struct VertexWeld {
 };
 VertexWeld weld_vertices(const std::vector<double>& positions);
 
+// Every vertex whose corner moved takes the corner's new place; the others keep their coordinates
+// bit for bit.
+inline void write_moved_corners(const VertexWeld& weld, const std::vector<char>& moved, const std::vector<Vec3>& places,
+                                std::vector<double>& positions) {
+  for (std::size_t v = 0; v < weld.corner_of.size(); ++v) {
+    const std::uint32_t c = weld.corner_of[v];
+    if (!moved[c]) continue;
+    positions[3 * v] = places[c].x;
+    positions[3 * v + 1] = places[c].y;
+    positions[3 * v + 2] = places[c].z;
+  }
+}
+
 // The triangles walked in order with their corners renumbered by first use; positions no triangle
 // uses are gone. Every triangle, degenerate or not, is kept.
 struct WeldedTriangles {

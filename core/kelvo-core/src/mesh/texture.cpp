@@ -282,13 +282,7 @@ bool apply_texture(const std::vector<double>& positions, const std::vector<std::
     ++result.moved;
     result.farthest = std::max(result.farthest, distance);
   }
-  for (std::size_t v = 0; v < vertex_count; ++v) {
-    const std::uint32_t c = weld.corner_of[v];
-    if (!moved[c]) continue;
-    result.positions[3 * v] = moved_to[c].x;
-    result.positions[3 * v + 1] = moved_to[c].y;
-    result.positions[3 * v + 2] = moved_to[c].z;
-  }
+  weld::write_moved_corners(weld, moved, moved_to, result.positions);
   return true;
 }
 

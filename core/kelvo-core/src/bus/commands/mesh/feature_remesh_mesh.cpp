@@ -12,8 +12,6 @@
 namespace kelvo::bus {
 namespace feature_remesh_mesh_detail {
 
-constexpr std::uint64_t kMostTriangles = 5000000;
-
 constexpr MeshCommandWords remesh_words{
     .family = "mesh_remesh",
     .verb = "remesh",
@@ -76,19 +74,17 @@ Outcome remesh_mesh(Context& context) {
   options.edge_length = fields.edge_length.find(args).value_or(0.0);
   options.iterations = static_cast<std::uint64_t>(fields.iterations.find(args).value_or(5));
   options.crease_angle = fields.crease_angle.find(args).value_or(45.0);
-  options.triangle_limit = kMostTriangles;
+  options.triangle_limit = kMostMeshTriangles;
   mesh::RemeshStats stats;
   if (!mesh::remesh(body.mesh, options, stats)) return refuse_broken_mesh(context, remesh_words);
   const std::string id = fields.body.read(args);
   if (stats.too_many) {
-    const double fits = stats.edge_length * std::sqrt(static_cast<double>(stats.estimated_triangles) /
-                                                      static_cast<double>(kMostTriangles));
     return Outcome::failure(too_many_triangles,
                             {{"edge", mesh::format_length_mm(stats.edge_length)},
                              {"triangles", stats.estimated_triangles},
                              {"body", id},
-                             {"limit", kMostTriangles},
-                             {"fits", mesh::format_length_mm(fits)}},
+                             {"limit", kMostMeshTriangles},
+                             {"fits", mesh::format_length_mm(mesh::shortest_fitting_edge(stats, kMostMeshTriangles))}},
                             {id});
   }
   // Vertices merged where they sat together is no change: such a run records nothing.

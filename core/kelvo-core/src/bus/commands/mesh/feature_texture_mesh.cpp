@@ -11,7 +11,6 @@
 #include "document/body.hpp"
 #include "document/construction.hpp"
 #include "document/document.hpp"
-#include "kernel/mesh_measures.hpp"
 #include "mesh/remesh.hpp"
 #include "mesh/texture.hpp"
 #include "modelling/entity_lookups.hpp"
@@ -22,8 +21,6 @@
 
 namespace kelvo::bus {
 namespace feature_texture_mesh_detail {
-
-constexpr std::uint64_t kMostTriangles = 5000000;
 
 constexpr MeshCommandWords texture_words{
     .family = "texture",
@@ -201,11 +198,6 @@ std::string texture_phrase(mesh::TexturePattern pattern, const std::string& canv
 
 json point3_to_json(const Vec3& p) { return {{"x", p.x}, {"y", p.y}, {"z", p.z}}; }
 
-json volume_or_null(const mesh::Triangles& mesh) {
-  const std::optional<double> volume = kernel::mesh_measure(mesh.positions, mesh.triangles).volume;
-  return volume ? json(*volume) : json();
-}
-
 Outcome texture_mesh(Context& context) {
   const TextureMeshArguments& fields = argument_fields<TextureMeshArguments>();
   FoundMeshBody found = find_mesh_body(context, texture_words);
@@ -288,24 +280,22 @@ Outcome texture_mesh(Context& context) {
       return Outcome::failure(with_details(std::move(error), {{"edgeLength", suggested}}));
     }
     mesh::RemeshStats evened;
-    if (!mesh::remesh(body.mesh, {*edge_length, 5, 45, kMostTriangles}, evened)) {
+    if (!mesh::remesh(body.mesh, {*edge_length, 5, 45, kMostMeshTriangles}, evened)) {
       return refuse_broken_mesh(context, texture_words);
     }
     if (evened.too_many) {
-      const double fits = evened.edge_length * std::sqrt(static_cast<double>(evened.estimated_triangles) /
-                                                         static_cast<double>(kMostTriangles));
       return Outcome::failure(too_many_triangles,
                               {{"edge", mesh::format_length_mm(evened.edge_length)},
                                {"triangles", evened.estimated_triangles},
                                {"body", id},
-                               {"limit", kMostTriangles},
-                               {"fits", mesh::format_length_mm(fits)}},
+                               {"limit", kMostMeshTriangles},
+                               {"fits", mesh::format_length_mm(mesh::shortest_fitting_edge(evened, kMostMeshTriangles))}},
                               {id});
     }
     working = std::move(evened.mesh);
     evened_out = mesh::remesh_changed(evened);
   }
-  const json volume_before = volume_or_null(body.mesh);
+  const json volume_before = mesh_volume_json(body.mesh);
 
   mesh::TextureResult result;
   if (!mesh::apply_texture(working.positions, working.triangles, settings, result)) {

@@ -62,6 +62,11 @@ Outcome finish_mesh_change(Context& context, const doc::Body& body, const MeshCo
 
 // {"min", "max"} of the mesh's whole vertices; all zero without one.
 json mesh_bounding_box_json(const mesh::Triangles& mesh);
+// The enclosed volume, mm3; null for a mesh that encloses none.
+json mesh_volume_json(const mesh::Triangles& mesh);
+
+// The most triangles a mesh command may make.
+inline constexpr std::uint64_t kMostMeshTriangles = 5000000;
 
 // The tolerance at which `triangles` made at `tolerance` would fall to `limit`, were the count to
 // fall in proportion, rounded up to two significant digits: 12000000 at 0.05 gives 0.12.

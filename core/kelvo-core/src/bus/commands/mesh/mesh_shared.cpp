@@ -93,6 +93,11 @@ json mesh_bounding_box_json(const mesh::Triangles& mesh) {
   return bounding_box_json(box);
 }
 
+json mesh_volume_json(const mesh::Triangles& mesh) {
+  const std::optional<double> volume = kernel::mesh_measure(mesh.positions, mesh.triangles).volume;
+  return volume ? json(*volume) : json();
+}
+
 Outcome finish_mesh_change(Context& context, const doc::Body& body, const MeshCommandWords& words, json reply,
                            std::optional<mesh::Triangles> changed, std::string label, MeshReplyMembers members) {
   using namespace mesh_shared_detail;
@@ -102,10 +107,7 @@ Outcome finish_mesh_change(Context& context, const doc::Body& body, const MeshCo
   const auto describe = [&](const mesh::Triangles& mesh) {
     if (members.triangles) reply["triangles"] = mesh.triangles.size() / 3;
     reply["closed"] = kernel::mesh_is_closed_manifold(mesh.positions, mesh.triangles);
-    if (members.volume) {
-      const std::optional<double> volume = kernel::mesh_measure(mesh.positions, mesh.triangles).volume;
-      reply["volume"] = volume ? json(*volume) : json();
-    }
+    if (members.volume) reply["volume"] = mesh_volume_json(mesh);
     reply["boundingBox"] = mesh_bounding_box_json(mesh);
   };
   describe(changed ? *changed : body.mesh);

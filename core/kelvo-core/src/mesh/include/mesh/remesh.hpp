@@ -6,6 +6,7 @@
 // done that folds the surface or changes whether it closes. Every visit order is fixed, so a result
 // depends on its input alone.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,6 +54,13 @@ inline bool remesh_changed(const RemeshStats& stats) {
 // Resets `stats` and fills it. False when the index list is not whole triangles or names a vertex
 // the positions lack.
 bool remesh(const Triangles& input, const RemeshOptions& options, RemeshStats& stats);
+
+// The shortest target whose estimate would come to `triangle_limit`: the triangles a target needs
+// fall with its square.
+inline double shortest_fitting_edge(const RemeshStats& stats, std::uint64_t triangle_limit) {
+  return stats.edge_length *
+         std::sqrt(static_cast<double>(stats.estimated_triangles) / static_cast<double>(triangle_limit));
+}
 
 // Over the distinct edges of the live triangles (`alive` empty: all), in triangle order.
 EdgeLengthStats edge_length_stats(const std::vector<Vec3>& points, const std::vector<std::array<std::uint32_t, 3>>& triangles,
