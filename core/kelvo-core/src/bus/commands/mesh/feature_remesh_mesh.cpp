@@ -1,7 +1,5 @@
 // feature.remesh_mesh: a mesh body's triangles evened out toward one edge length where it stands,
 // as one undo step, or nothing recorded when nothing changed.
-#include <cmath>
-
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "commands/mesh/mesh_commands.hpp"

@@ -1,7 +1,7 @@
 // feature.texture_mesh: a knurl, ribs, scales, a leather grain or a canvas's picture pressed into a
 // mesh body where it stands, its surface evened out first when asked, as one undo step; or worked
 // out and answered without a change (a preview, or nothing moved).
-#include <cmath>
+#include <algorithm>
 #include <utility>
 
 #include "bus/command_def.hpp"
@@ -196,8 +196,6 @@ std::string texture_phrase(mesh::TexturePattern pattern, const std::string& canv
   return "a texture";
 }
 
-json point3_to_json(const Vec3& p) { return {{"x", p.x}, {"y", p.y}, {"z", p.z}}; }
-
 Outcome texture_mesh(Context& context) {
   const TextureMeshArguments& fields = argument_fields<TextureMeshArguments>();
   FoundMeshBody found = find_mesh_body(context, texture_words);
@@ -325,7 +323,7 @@ Outcome texture_mesh(Context& context) {
                 {"remeshed", edge_length.has_value()},
                 {"repeats", settings.mapping == mesh::TextureMapping::cylinder ? json(result.repeats) : json()},
                 {"volumeBefore", volume_before}};
-  if (axis) reply["axis"] = {{"origin", point3_to_json(result.origin)}, {"direction", point3_to_json(settings.axis)}};
+  if (axis) reply["axis"] = {{"origin", doc::vec3_json(result.origin)}, {"direction", doc::vec3_json(settings.axis)}};
   std::optional<mesh::Triangles> textured;
   if (result.moved > 0 || evened_out) {
     textured = mesh::Triangles{std::move(result.positions), std::move(working.triangles)};
