@@ -646,6 +646,48 @@ const std::vector<Generator>& generators() {
          if (pick(rng, 3) == 0) args["maxHoleEdges"] = 3;
          return std::vector<Sent>{{"feature.repair_mesh", args}};
        }},
+      {"decimate a mesh", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+         if (!body) return std::vector<Sent>{};
+         json args = {{"body", (*body)["id"]}};
+         if (pick(rng, 2) == 0) {
+           args["ratio"] = 0.5;
+         } else {
+           args["targetTriangles"] = 4 + pick(rng, 20);
+         }
+         return std::vector<Sent>{{"feature.decimate_mesh", args}};
+       }},
+      {"even out a mesh", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+         if (!body) return std::vector<Sent>{};
+         json args = {{"body", (*body)["id"]}, {"iterations", 1 + pick(rng, 2)}};
+         if (pick(rng, 2) == 0) args["creaseAngle"] = 180;
+         return std::vector<Sent>{{"feature.remesh_mesh", args}};
+       }},
+      {"a brush stroke", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+         if (!body) return std::vector<Sent>{};
+         const char* brushes[] = {"grab", "smooth", "inflate", "crease"};
+         const json from = {{"x", 0}, {"y", 0}, {"z", 0}}, to = {{"x", size(rng)}, {"y", 0}, {"z", 0}};
+         return std::vector<Sent>{{"feature.sculpt_mesh", {{"body", (*body)["id"]},
+                                                           {"brush", brushes[pick(rng, 4)]},
+                                                           {"points", {from, to}},
+                                                           {"radius", 4 * size(rng)}}}};
+       }},
+      {"press a texture in", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+         if (!body) return std::vector<Sent>{};
+         const char* patterns[] = {"knurl", "ribs", "scales", "leather"};
+         return std::vector<Sent>{{"feature.texture_mesh", {{"body", (*body)["id"]},
+                                                            {"pattern", patterns[pick(rng, 4)]},
+                                                            {"size", 60},
+                                                            {"depth", 0.5},
+                                                            {"mode", pick(rng, 2) == 0 ? "cut" : "raise"}}}};
+       }},
       {"import a picture", 1,
        [](View&, Rng& rng) {
          // The import reads the header alone: a PNG's signature and header chunk are a whole picture to it.

@@ -22,7 +22,6 @@
 namespace kelvo::bus {
 namespace body_to_mesh_detail {
 
-constexpr std::uint64_t kMostTriangles = 5000000;
 // Below this tolerance two coarse meshes are made first, and a body whose triangles would plainly
 // outnumber the limit is refused before the fine mesh takes minutes and gigabytes to say so.
 constexpr double kEstimateBelow = 0.01;
@@ -71,9 +70,9 @@ Outcome refuse_too_many(const std::string& body, double tolerance, std::uint64_t
   return plain_body_refusal(ErrorCode::invalid_argument,
                             "Body " + body + " at a tolerance of " + format_fixed4(tolerance) + " mm makes " +
                                 std::to_string(triangles) + " triangles, more than the " +
-                                std::to_string(kMostTriangles) + " one mesh body may hold.",
+                                std::to_string(kMostMeshTriangles) + " one mesh body may hold.",
                             "Convert at a coarser tolerance - about " +
-                                format_fixed4(coarser_tolerance(triangles, tolerance, kMostTriangles)) +
+                                format_fixed4(coarser_tolerance(triangles, tolerance, kMostMeshTriangles)) +
                                 " mm should fit - or a larger angularTolerance. Nothing was added.",
                             body);
 }
@@ -122,7 +121,7 @@ Outcome convert(Context& context) {
       const double growth = std::max(1.0, less_coarse / coarse);
       const double estimate =
           less_coarse * std::pow(growth, std::log(kLessCoarse / tolerance) / std::log(kCoarse / kLessCoarse));
-      if (estimate > 2.0 * static_cast<double>(kMostTriangles)) {
+      if (estimate > 2.0 * static_cast<double>(kMostMeshTriangles)) {
         return refuse_too_many(text, tolerance, static_cast<std::uint64_t>(estimate));
       }
     }
@@ -146,7 +145,7 @@ Outcome convert(Context& context) {
   }
   mesh::Triangles& mesh = meshed.mesh;
   const std::uint64_t triangles = mesh.triangles.size() / 3;
-  if (triangles > kMostTriangles) return refuse_too_many(text, tolerance, triangles);
+  if (triangles > kMostMeshTriangles) return refuse_too_many(text, tolerance, triangles);
 
   const kernel::MeshMeasure measured = kernel::mesh_measure(mesh.positions, mesh.triangles);
   json exact_area = nullptr;

@@ -7,6 +7,10 @@
 // name beside this one.
 #define KELVO_MESH_COMMANDS(command) \
   command(feature_repair_mesh)       \
+  command(feature_decimate_mesh)     \
+  command(feature_remesh_mesh)       \
+  command(feature_sculpt_mesh)       \
+  command(feature_texture_mesh)      \
   command(body_to_mesh)
 
 namespace kelvo::bus {

@@ -46,15 +46,27 @@ FoundMeshBody find_mesh_body(const Context& context, const MeshCommandWords& wor
 // KERNEL_OP_FAILED: the body's triangles name a corner it does not have.
 Outcome refuse_broken_mesh(const Context& context, const MeshCommandWords& words);
 
+// Which of the members that describe the mesh afterwards a command's reply carries.
+struct MeshReplyMembers {
+  bool triangles = true;  // the triangle count; a stroke, which keeps every triangle, leaves it out
+  bool volume = false;    // the enclosed volume, null when the mesh encloses none
+  bool preview = false;   // worked out and answered with `preview` true, never recorded
+};
+
 // The answer of a mesh command whose operation ran: `reply` holds the command's own members. With
 // no new mesh nothing is recorded and the members describing the body's current mesh are added;
 // otherwise the new mesh replaces the body's as one undo step labelled `label`, with a timeline
 // feature, and the reply gains `featureId` and the event.
 Outcome finish_mesh_change(Context& context, const doc::Body& body, const MeshCommandWords& words, json reply,
-                           std::optional<mesh::Triangles> changed, std::string label);
+                           std::optional<mesh::Triangles> changed, std::string label, MeshReplyMembers members = {});
 
 // {"min", "max"} of the mesh's whole vertices; all zero without one.
 json mesh_bounding_box_json(const mesh::Triangles& mesh);
+// The enclosed volume, mm3; null for a mesh that encloses none.
+json mesh_volume_json(const mesh::Triangles& mesh);
+
+// The most triangles a mesh command may make.
+inline constexpr std::uint64_t kMostMeshTriangles = 5000000;
 
 // The tolerance at which `triangles` made at `tolerance` would fall to `limit`, were the count to
 // fall in proportion, rounded up to two significant digits: 12000000 at 0.05 gives 0.12.

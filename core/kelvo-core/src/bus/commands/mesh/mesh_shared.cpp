@@ -93,24 +93,30 @@ json mesh_bounding_box_json(const mesh::Triangles& mesh) {
   return bounding_box_json(box);
 }
 
+json mesh_volume_json(const mesh::Triangles& mesh) {
+  const std::optional<double> volume = kernel::mesh_measure(mesh.positions, mesh.triangles).volume;
+  return volume ? json(*volume) : json();
+}
+
 Outcome finish_mesh_change(Context& context, const doc::Body& body, const MeshCommandWords& words, json reply,
-                           std::optional<mesh::Triangles> changed, std::string label) {
+                           std::optional<mesh::Triangles> changed, std::string label, MeshReplyMembers members) {
   using namespace mesh_shared_detail;
   const std::string text = body_text(context);
   reply["bodyId"] = text;
   reply["changed"] = changed.has_value();
   const auto describe = [&](const mesh::Triangles& mesh) {
-    reply["triangles"] = mesh.triangles.size() / 3;
+    if (members.triangles) reply["triangles"] = mesh.triangles.size() / 3;
     reply["closed"] = kernel::mesh_is_closed_manifold(mesh.positions, mesh.triangles);
+    if (members.volume) reply["volume"] = mesh_volume_json(mesh);
     reply["boundingBox"] = mesh_bounding_box_json(mesh);
   };
-  if (!changed) {
-    describe(body.mesh);
+  describe(changed ? *changed : body.mesh);
+  if (members.preview) reply["preview"] = true;
+  if (!changed || members.preview) {
     Outcome unchanged = Outcome::success(std::move(reply));
     unchanged.unrecorded = true;
     return unchanged;
   }
-  describe(*changed);
 
   doc::Document& document = *context.document_slot().document;
   const std::uint64_t feature = document.next_entity_number();

@@ -1,0 +1,175 @@
+// Decimation and evening-out of triangle meshes beside CGAL's own edge collapse (Garland-Heckbert
+// plane quadrics) and isotropic remeshing on the same meshes, one core each; and a long brush
+// stroke on a large mesh, reported alone. CGAL's meshes are built off the clock, as a caller that
+// kept its mesh that way would hold them. Peak memory is reported per run; run one benchmark at a
+// time to read each one's own.
+#include <benchmark/benchmark.h>
+
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/remesh.h>
+#include <CGAL/Surface_mesh.h>
+#include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/Count_stop_predicate.h>
+#include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/GarlandHeckbert_plane_policies.h>
+#include <CGAL/Surface_mesh_simplification/edge_collapse.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "base/platform.hpp"
+#include "mesh/decimate.hpp"
+#include "mesh/remesh.hpp"
+#include "mesh/sculpt.hpp"
+
+namespace {
+
+namespace mesh = kelvo::mesh;
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
+
+// A closed torus of around x across quads, two triangles each, wound outward.
+mesh::Triangles torus(std::uint32_t around, std::uint32_t across) {
+  mesh::Triangles made;
+  for (std::uint32_t i = 0; i < around; ++i) {
+    const double u = 2 * std::numbers::pi * i / around;
+    for (std::uint32_t j = 0; j < across; ++j) {
+      const double v = 2 * std::numbers::pi * j / across;
+      made.positions.insert(made.positions.end(), {(100 + 30 * std::cos(v)) * std::cos(u),
+                                                   (100 + 30 * std::cos(v)) * std::sin(u), 30 * std::sin(v)});
+    }
+  }
+  const auto at = [&](std::uint32_t i, std::uint32_t j) { return (i % around) * across + (j % across); };
+  for (std::uint32_t i = 0; i < around; ++i) {
+    for (std::uint32_t j = 0; j < across; ++j) {
+      made.triangles.insert(made.triangles.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+      made.triangles.insert(made.triangles.end(), {at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+    }
+  }
+  return made;
+}
+
+const mesh::Triangles& million() {
+  static const mesh::Triangles made = torus(1000, 500);
+  return made;
+}
+const mesh::Triangles& two_hundred_thousand() {
+  static const mesh::Triangles made = torus(400, 250);
+  return made;
+}
+
+SurfaceMesh surface_mesh(const mesh::Triangles& from) {
+  SurfaceMesh out;
+  std::vector<SurfaceMesh::Vertex_index> vertices;
+  for (std::size_t i = 0; i < from.positions.size(); i += 3) {
+    vertices.push_back(out.add_vertex({from.positions[i], from.positions[i + 1], from.positions[i + 2]}));
+  }
+  for (std::size_t t = 0; t < from.triangles.size(); t += 3) {
+    out.add_face(vertices[from.triangles[t]], vertices[from.triangles[t + 1]], vertices[from.triangles[t + 2]]);
+  }
+  return out;
+}
+
+double mean_edge(const mesh::Triangles& m) {
+  mesh::RemeshStats stats;
+  mesh::remesh(m, {.edge_length = 0, .iterations = 0}, stats);
+  return stats.lengths_before.mean;
+}
+
+void report_peak(benchmark::State& state) {
+  state.counters["peak_rss_MiB"] = static_cast<double>(kelvo::platform::peak_resident_bytes()) / (1 << 20);
+}
+
+void BM_DecimateHalf(benchmark::State& state) {
+  const mesh::Triangles& m = million();
+  mesh::DecimateStats stats;
+  for (auto _ : state) {
+    if (!mesh::decimate(m.positions, m.triangles, 500000, stats)) state.SkipWithError("refused");
+    benchmark::DoNotOptimize(stats.mesh.triangles.data());
+  }
+  state.counters["triangles_out"] = static_cast<double>(stats.mesh.triangles.size() / 3);
+  report_peak(state);
+}
+
+void BM_CgalEdgeCollapseHalf(benchmark::State& state) {
+  namespace SMS = CGAL::Surface_mesh_simplification;
+  std::size_t left = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SurfaceMesh m = surface_mesh(million());
+    state.ResumeTiming();
+    SMS::GarlandHeckbert_plane_policies<SurfaceMesh, Kernel> policies(m);
+    // This CGAL counts edges: a closed surface has 1.5 of them a triangle.
+    SMS::Count_stop_predicate<SurfaceMesh> stop(750000);
+    SMS::edge_collapse(m, stop,
+                       CGAL::parameters::get_cost(policies.get_cost()).get_placement(policies.get_placement()));
+    left = m.number_of_faces();
+    benchmark::DoNotOptimize(left);
+  }
+  state.counters["triangles_out"] = static_cast<double>(left);
+  report_peak(state);
+}
+
+void BM_RemeshFiveRounds(benchmark::State& state) {
+  const mesh::Triangles& m = two_hundred_thousand();
+  const double target = mean_edge(m);
+  mesh::RemeshStats stats;
+  for (auto _ : state) {
+    if (!mesh::remesh(m, {.edge_length = target, .iterations = 5, .crease_angle = 45}, stats)) {
+      state.SkipWithError("refused");
+    }
+    benchmark::DoNotOptimize(stats.mesh.triangles.data());
+  }
+  state.counters["triangles_out"] = static_cast<double>(stats.mesh.triangles.size() / 3);
+  report_peak(state);
+}
+
+void BM_CgalIsotropicRemeshFiveRounds(benchmark::State& state) {
+  const double target = mean_edge(two_hundred_thousand());
+  std::size_t faces = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SurfaceMesh m = surface_mesh(two_hundred_thousand());
+    state.ResumeTiming();
+    CGAL::Polygon_mesh_processing::isotropic_remeshing(CGAL::faces(m), target, m,
+                                                       CGAL::parameters::number_of_iterations(5));
+    faces = m.number_of_faces();
+    benchmark::DoNotOptimize(faces);
+  }
+  state.counters["triangles_out"] = static_cast<double>(faces);
+  report_peak(state);
+}
+
+// A stroke of 2,000 points winding round the torus's tube over a quarter of its length.
+void BM_InflateStroke2000Points(benchmark::State& state) {
+  const mesh::Triangles& m = million();
+  mesh::SculptStroke stroke{mesh::SculptBrush::inflate, {}, 5, 0.5};
+  for (int k = 0; k < 2000; ++k) {
+    const double u = 0.5 * std::numbers::pi * k / 2000, v = 20 * std::numbers::pi * k / 2000;
+    stroke.points.push_back({(100 + 30 * std::cos(v)) * std::cos(u), (100 + 30 * std::cos(v)) * std::sin(u),
+                             30 * std::sin(v)});
+  }
+  mesh::SculptStats stats;
+  for (auto _ : state) {
+    if (!mesh::sculpt(m, stroke, stats)) state.SkipWithError("refused");
+    benchmark::DoNotOptimize(stats.positions.data());
+  }
+  state.counters["reached"] = static_cast<double>(stats.reached);
+  report_peak(state);
+}
+
+const bool mesh_shaping_registered = [] {
+  benchmark::RegisterBenchmark("BM_DecimateHalf", BM_DecimateHalf)->Unit(benchmark::kMillisecond)->Iterations(1);
+  benchmark::RegisterBenchmark("BM_CgalEdgeCollapseHalf", BM_CgalEdgeCollapseHalf)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+  benchmark::RegisterBenchmark("BM_RemeshFiveRounds", BM_RemeshFiveRounds)->Unit(benchmark::kMillisecond)->Iterations(1);
+  benchmark::RegisterBenchmark("BM_CgalIsotropicRemeshFiveRounds", BM_CgalIsotropicRemeshFiveRounds)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+  benchmark::RegisterBenchmark("BM_InflateStroke2000Points", BM_InflateStroke2000Points)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+  return true;
+}();
+
+}  // namespace

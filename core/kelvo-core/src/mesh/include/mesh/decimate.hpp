@@ -1,0 +1,27 @@
+#pragma once
+// Quadric-error decimation of a triangle mesh: edges collapsed cheapest first until the triangle
+// count is at or below a target. Corners of open or faulty edges and of degenerate or repeated
+// triangles never move; no collapse folds the surface or changes its topology; corners that did not
+// move keep their coordinates bit for bit. The order of collapses is fixed, so a result depends on
+// its input alone.
+#include <cstdint>
+#include <vector>
+
+#include "kelvo/mesh_triangles.hpp"
+
+namespace kelvo::mesh {
+
+struct DecimateStats {
+  Triangles mesh;                       // the result
+  std::uint64_t triangles_before = 0;   // of the input
+  std::uint64_t collapses = 0;          // 0: the result is the welded input
+  std::uint64_t fixed_corners = 0;      // corners fixed before any collapse
+};
+
+// Resets `stats` and fills it. False when the index list is not whole triangles or names a vertex
+// `positions` lacks. The target is a ceiling; the result may end one below it, since each collapse
+// takes two triangles.
+bool decimate(const std::vector<double>& positions, const std::vector<std::uint32_t>& indices,
+              std::uint64_t target, DecimateStats& stats);
+
+}  // namespace kelvo::mesh

@@ -1,0 +1,103 @@
+#pragma once
+// Evening out a triangle mesh toward one edge length without changing the surface it describes:
+// long edges split, short ones collapsed, edges flipped toward six neighbours a corner, and every
+// free corner slid along the surface and put back exactly onto the input's. Corners of open or
+// faulty edges and of degenerate or repeated triangles never move; creases are kept; nothing is
+// done that folds the surface or changes whether it closes. Every visit order is fixed, so a result
+// depends on its input alone.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvo/geometry.hpp"
+#include "kelvo/mesh_triangles.hpp"
+
+namespace kelvo::mesh {
+
+struct RemeshOptions {
+  double edge_length = 0.0;  // mm; not above 0 asks for the mean length of the edges that may move
+  std::uint64_t iterations = 5;
+  double crease_angle = 45.0;  // degrees between two triangles' normals; 180 or more finds none
+  std::uint64_t triangle_limit = 5'000'000;
+};
+
+struct EdgeLengthStats {
+  double min = 0.0;
+  double mean = 0.0;
+  double max = 0.0;
+};
+
+struct RemeshStats {
+  Triangles mesh;  // the result; the welded input when nothing was remeshed
+  std::uint64_t triangles_before = 0;
+  double edge_length = 0.0;  // the target used; 0 when there was none
+  EdgeLengthStats lengths_before;
+  EdgeLengthStats lengths_after;
+  std::uint64_t splits = 0;
+  std::uint64_t collapses = 0;
+  std::uint64_t flips = 0;
+  std::uint64_t moves = 0;  // corners slid
+  std::uint64_t fixed_corners = 0;
+  std::uint64_t crease_edges = 0;
+  bool too_many = false;  // the target would pass triangle_limit; nothing was remeshed
+  std::uint64_t estimated_triangles = 0;
+};
+
+// Whether the result differs from the welded input.
+inline bool remesh_changed(const RemeshStats& stats) {
+  return stats.splits || stats.collapses || stats.flips || stats.moves;
+}
+
+// Resets `stats` and fills it. False when the index list is not whole triangles or names a vertex
+// the positions lack.
+bool remesh(const Triangles& input, const RemeshOptions& options, RemeshStats& stats);
+
+// The shortest target whose estimate would come to `triangle_limit`: the triangles a target needs
+// fall with its square.
+inline double shortest_fitting_edge(const RemeshStats& stats, std::uint64_t triangle_limit) {
+  return stats.edge_length *
+         std::sqrt(static_cast<double>(stats.estimated_triangles) / static_cast<double>(triangle_limit));
+}
+
+// Over the distinct edges of the live triangles (`alive` empty: all), in triangle order.
+EdgeLengthStats edge_length_stats(const std::vector<Vec3>& points, const std::vector<std::array<std::uint32_t, 3>>& triangles,
+                                  const std::vector<char>& alive);
+
+// The point of triangle (a, b, c) closest to p; a when the triangle has no area to project on.
+Vec3 closest_point_on_triangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c);
+
+// A uniform grid over a triangle mesh for the surface point closest to a point. It refers to the
+// positions it was built over, which must outlive it.
+class SurfaceGrid {
+ public:
+  using Corners = std::array<std::uint32_t, 3>;
+
+  // Registers the triangles with three distinct corners and some area; the cell starts at
+  // `cell_size` and grows by half until the grid has at most 2,000,000 cells. Empty when no
+  // triangle qualifies or the size is not a positive finite number.
+  void build(const std::vector<Vec3>& points, const std::vector<Corners>& triangles, double cell_size);
+  bool empty() const { return triangles_.empty(); }
+
+  // The closest surface point, and the corners of its triangle when asked; p itself when empty.
+  Vec3 closest_point(const Vec3& p, Corners* corners = nullptr) const;
+
+ private:
+  std::size_t cell_index(double coordinate, int axis) const;
+
+  const std::vector<Vec3>* points_ = nullptr;
+  std::vector<Corners> triangles_;
+  Vec3 min_{};
+  double h_ = 0.0;
+  std::array<std::size_t, 3> n_{};
+  std::vector<std::uint32_t> offsets_;
+  std::vector<std::uint32_t> cells_;
+};
+
+// A length for a message: four significant digits as a stream writes a double, then " mm"
+// (2 mm, 1.235 mm, 1.235e+04 mm).
+std::string format_length_mm(double value);
+
+}  // namespace kelvo::mesh

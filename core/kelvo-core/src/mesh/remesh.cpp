@@ -1,0 +1,723 @@
+#include "mesh/remesh.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <numbers>
+#include <unordered_set>
+
+#include "surface_weld.hpp"
+#include "vector_ops.hpp"
+
+namespace kelvo::mesh {
+namespace remesh_detail {
+
+using weld::Corners;
+using weld::edge_key;
+using weld::key_high;
+using weld::key_low;
+using namespace vector_ops;
+
+Vec3 triangle_normal(const Vec3& p0, const Vec3& p1, const Vec3& p2) { return cross3(sub(p1, p0), sub(p2, p0)); }
+
+double squared_distance(const Vec3& a, const Vec3& b) {
+  const Vec3 d = sub(a, b);
+  return dot3(d, d);
+}
+
+// The working mesh of one call. Triangles are never taken out of the list, only marked dead, and
+// vertices are only marked removed, so every number stays valid to the end.
+class Remesher {
+ public:
+  Remesher(weld::WeldedTriangles welded, const weld::CornerClasses& classes)
+      : points_(std::move(welded.points)),
+        triangles_(std::move(welded.triangles)),
+        alive_(triangles_.size(), 1),
+        fixed_(classes.fixed),
+        boundary_(classes.boundary),
+        removed_(points_.size(), 0),
+        crease_count_(points_.size(), 0),
+        incidence_(points_.size()) {
+    for (std::uint32_t t = 0; t < triangles_.size(); ++t) {
+      if (!weld::distinct(triangles_[t])) continue;
+      for (std::uint32_t v : triangles_[t]) incidence_[v].push_back(t);
+    }
+  }
+
+  const std::vector<Vec3>& points() const { return points_; }
+  const std::vector<Corners>& triangles() const { return triangles_; }
+  const std::vector<char>& alive() const { return alive_; }
+
+  std::uint64_t find_creases(double crease_angle) {
+    if (!(crease_angle < 180)) return 0;
+    const double limit = std::cos(std::numbers::pi * crease_angle / 180);
+    std::vector<std::uint32_t> around;
+    for (const Corners& t : triangles_) {
+      for (int e = 0; e < 3; ++e) {
+        const std::uint32_t a = t[e], b = t[(e + 1) % 3];
+        if (a == b || creases_.contains(edge_key(a, b))) continue;
+        edge_triangles(a, b, around);
+        if (around.size() != 2) continue;
+        const Vec3 n1 = normal(around[0]), n2 = normal(around[1]);
+        const double l1 = length(n1), l2 = length(n2);
+        if (!(l1 > 0) || !(l2 > 0)) continue;
+        if (dot3(n1, n2) / (l1 * l2) <= limit) creases_.insert(edge_key(a, b));
+      }
+    }
+    for (std::uint64_t key : creases_) {
+      ++crease_count_[key_low(key)];
+      ++crease_count_[key_high(key)];
+    }
+    return creases_.size();
+  }
+
+  void run(double target, const RemeshOptions& options, RemeshStats& stats) {
+    reference_points_ = points_;
+    reference_triangles_ = triangles_;
+    grid_.build(reference_points_, reference_triangles_, std::max(stats.lengths_before.mean, target));
+    target_ = target;
+    split_squared_ = (target * 1.3333333333333333) * (target * 1.3333333333333333);
+    collapse_squared_ = (target * 0.8) * (target * 0.8);
+    limit_ = options.triangle_limit;
+    for (std::uint64_t round = 0; round < options.iterations; ++round) {
+      split_pass(stats);
+      collapse_pass(stats);
+      flip_pass(stats);
+      slide_pass(stats);
+    }
+  }
+
+ private:
+  Vec3 normal(std::uint32_t t) const {
+    const Corners& c = triangles_[t];
+    return triangle_normal(points_[c[0]], points_[c[1]], points_[c[2]]);
+  }
+
+  bool has(std::uint32_t t, std::uint32_t v) const {
+    const Corners& c = triangles_[t];
+    return c[0] == v || c[1] == v || c[2] == v;
+  }
+
+  void edge_triangles(std::uint32_t u, std::uint32_t w, std::vector<std::uint32_t>& out) const {
+    out.clear();
+    for (std::uint32_t t : incidence_[u]) {
+      if (alive_[t] && has(t, w)) out.push_back(t);
+    }
+  }
+
+  void vertex_ring(std::uint32_t v, std::vector<std::uint32_t>& out) const {
+    out.clear();
+    for (std::uint32_t t : incidence_[v]) {
+      for (std::uint32_t w : triangles_[t]) {
+        if (w != v) out.push_back(w);
+      }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+
+  std::vector<std::uint64_t> sorted_edge_keys() const {
+    std::vector<std::uint64_t> keys;
+    keys.reserve(3 * triangles_.size());
+    for (std::size_t t = 0; t < triangles_.size(); ++t) {
+      if (!alive_[t]) continue;
+      const Corners& c = triangles_[t];
+      for (int e = 0; e < 3; ++e) {
+        if (c[e] != c[(e + 1) % 3]) keys.push_back(edge_key(c[e], c[(e + 1) % 3]));
+      }
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+  }
+
+  // Whether `from` is directly followed by `to` in the triangle's cyclic corner order.
+  bool runs(std::uint32_t t, std::uint32_t from, std::uint32_t to) const {
+    const Corners& c = triangles_[t];
+    for (int e = 0; e < 3; ++e) {
+      if (c[e] == from && c[(e + 1) % 3] == to) return true;
+    }
+    return false;
+  }
+
+  std::uint32_t third(std::uint32_t t, std::uint32_t a, std::uint32_t b) const {
+    for (std::uint32_t w : triangles_[t]) {
+      if (w != a && w != b) return w;
+    }
+    return a;
+  }
+
+  struct TwoSided {
+    std::uint32_t A, B, xA, xB;
+  };
+  std::optional<TwoSided> two_sided(std::uint32_t a, std::uint32_t b) {
+    edge_triangles(a, b, scratch_);
+    if (scratch_.size() != 2) return std::nullopt;
+    std::uint32_t A = scratch_[0], B = scratch_[1];
+    if (!runs(A, a, b)) std::swap(A, B);
+    if (!runs(A, a, b) || !runs(B, b, a)) return std::nullopt;
+    const std::uint32_t xA = third(A, a, b), xB = third(B, a, b);
+    if (xA == xB) return std::nullopt;
+    return TwoSided{A, B, xA, xB};
+  }
+
+  bool would_fold(std::uint32_t v, const Vec3& q, std::uint32_t w, std::uint32_t skip1 = UINT32_MAX,
+                  std::uint32_t skip2 = UINT32_MAX) const {
+    for (std::uint32_t t : incidence_[v]) {
+      if (t == skip1 || t == skip2) continue;
+      const Corners& c = triangles_[t];
+      const Vec3 n = normal(t);
+      const double nn = dot3(n, n);
+      if (!(nn > 0)) continue;
+      const auto at = [&](std::uint32_t corner) { return corner == v || corner == w ? q : points_[corner]; };
+      const Vec3 m = triangle_normal(at(c[0]), at(c[1]), at(c[2]));
+      if (dot3(m, m) <= 1e-12 * nn || dot3(n, m) <= 0) return true;
+    }
+    return false;
+  }
+
+  void leave(std::uint32_t v, std::uint32_t t) {
+    std::vector<std::uint32_t>& list = incidence_[v];
+    const auto at = std::find(list.begin(), list.end(), t);
+    if (at != list.end()) list.erase(at);
+  }
+  void join(std::uint32_t v, std::uint32_t t) {
+    std::vector<std::uint32_t>& list = incidence_[v];
+    if (std::find(list.begin(), list.end(), t) == list.end()) list.push_back(t);
+  }
+
+  std::uint32_t add_vertex(const Vec3& p, bool fixed) {
+    points_.push_back(p);
+    fixed_.push_back(fixed ? 1 : 0);
+    boundary_.push_back(fixed ? 1 : 0);
+    removed_.push_back(0);
+    crease_count_.push_back(0);
+    incidence_.emplace_back();
+    return static_cast<std::uint32_t>(points_.size() - 1);
+  }
+  std::uint32_t add_triangle(const Corners& c) {
+    triangles_.push_back(c);
+    alive_.push_back(1);
+    return static_cast<std::uint32_t>(triangles_.size() - 1);
+  }
+
+  bool longer_than_split(std::uint32_t a, std::uint32_t b) const {
+    return squared_distance(points_[a], points_[b]) > split_squared_;
+  }
+
+  void split_pass(RemeshStats& stats) {
+    std::uint64_t live = 0;
+    for (char a : alive_) live += a ? 1 : 0;
+    for (int sweep = 0; sweep < 64; ++sweep) {
+      bool split_any = false;
+      for (std::uint64_t key : sorted_edge_keys()) {
+        const std::uint32_t a = key_low(key), b = key_high(key);
+        if (!longer_than_split(a, b)) continue;
+        if (live + 2 > limit_) return;
+        if (fixed_[a] && fixed_[b]) {
+          if (split_boundary_edge(a, b)) {
+            ++live;
+            ++stats.splits;
+            split_any = true;
+          }
+          continue;
+        }
+        if (split_inner_edge(a, b)) {
+          live += 2;
+          ++stats.splits;
+          split_any = true;
+        }
+      }
+      if (!split_any) return;
+    }
+  }
+
+  bool split_boundary_edge(std::uint32_t a, std::uint32_t b) {
+    edge_triangles(a, b, scratch_);
+    if (scratch_.size() != 1) return false;
+    const std::uint32_t T = scratch_[0];
+    const Corners c = triangles_[T];
+    int e = 0;
+    while (!((c[e] == a && c[(e + 1) % 3] == b) || (c[e] == b && c[(e + 1) % 3] == a))) ++e;
+    const std::uint32_t p = c[e], q = c[(e + 1) % 3], s = c[(e + 2) % 3];
+    const std::uint32_t m = add_vertex(scale(0.5, add(points_[a], points_[b])), true);
+    triangles_[T] = {p, m, s};
+    const std::uint32_t N = add_triangle({m, q, s});
+    leave(q, T);
+    join(q, N);
+    join(s, N);
+    incidence_[m] = {T, N};
+    return true;
+  }
+
+  bool split_inner_edge(std::uint32_t a, std::uint32_t b) {
+    const std::optional<TwoSided> sides = two_sided(a, b);
+    if (!sides) return false;
+    const auto [A, B, xA, xB] = *sides;
+    // A long edge between two fixed corners of either triangle must be one a boundary split can
+    // take later; otherwise the neighbourhood is faulty and is left alone.
+    std::vector<std::uint32_t> around;
+    for (std::uint32_t t : {A, B}) {
+      const Corners c = triangles_[t];
+      for (int e = 0; e < 3; ++e) {
+        const std::uint32_t u = c[e], w = c[(e + 1) % 3];
+        if (!(fixed_[u] && fixed_[w]) || !longer_than_split(u, w)) continue;
+        edge_triangles(u, w, around);
+        if (around.size() != 1) return false;
+      }
+    }
+    const bool crease = creases_.contains(edge_key(a, b));
+    const std::uint32_t m = add_vertex(scale(0.5, add(points_[a], points_[b])), false);
+    triangles_[A] = {a, m, xA};
+    const std::uint32_t NA = add_triangle({m, b, xA});
+    triangles_[B] = {b, m, xB};
+    const std::uint32_t NB = add_triangle({m, a, xB});
+    leave(b, A);
+    join(b, NA);
+    leave(a, B);
+    join(a, NB);
+    join(xA, NA);
+    join(xB, NB);
+    incidence_[m] = {A, NA, B, NB};
+    if (crease) {
+      creases_.erase(edge_key(a, b));
+      creases_.insert(edge_key(a, m));
+      creases_.insert(edge_key(m, b));
+      crease_count_[m] = 2;
+    } else if (!grid_.empty()) {
+      const Vec3 q = grid_.closest_point(points_[m]);
+      if (!would_fold(m, q, m)) points_[m] = q;
+    }
+    return true;
+  }
+
+  bool is_free(std::uint32_t v) const { return !fixed_[v] && crease_count_[v] == 0; }
+
+  void collapse_pass(RemeshStats& stats) {
+    for (int sweep = 0; sweep < 64; ++sweep) {
+      bool collapsed_any = false;
+      for (std::uint64_t key : sorted_edge_keys()) {
+        if (collapse(key_low(key), key_high(key))) {
+          ++stats.collapses;
+          collapsed_any = true;
+        }
+      }
+      if (!collapsed_any) return;
+    }
+  }
+
+  bool collapse(std::uint32_t a, std::uint32_t b) {
+    if (removed_[a] || removed_[b]) return false;
+    if (!(squared_distance(points_[a], points_[b]) < collapse_squared_)) return false;
+    const auto may_go = [&](std::uint32_t v) { return !fixed_[v] && (crease_count_[v] == 0 || crease_count_[v] == 2); };
+    if (!may_go(a) && !may_go(b)) return false;
+    const std::optional<TwoSided> sides = two_sided(a, b);
+    if (!sides) return false;
+    const auto [A, B, xA, xB] = *sides;
+
+    std::uint32_t r, k;
+    Vec3 P;
+    if (creases_.contains(edge_key(a, b))) {
+      if (!fixed_[b] && crease_count_[b] == 2) {
+        r = b, k = a, P = points_[a];
+      } else if (!fixed_[a] && crease_count_[a] == 2) {
+        r = a, k = b, P = points_[b];
+      } else {
+        return false;
+      }
+    } else if (is_free(a) && is_free(b)) {
+      r = b, k = a;
+      P = scale(0.5, add(points_[a], points_[b]));
+      if (!grid_.empty()) P = grid_.closest_point(P);
+    } else if (is_free(b)) {
+      r = b, k = a, P = points_[a];
+    } else if (is_free(a)) {
+      r = a, k = b, P = points_[b];
+    } else {
+      return false;
+    }
+
+    vertex_ring(a, ring_a_);
+    vertex_ring(b, ring_b_);
+    common_.clear();
+    std::set_intersection(ring_a_.begin(), ring_a_.end(), ring_b_.begin(), ring_b_.end(), std::back_inserter(common_));
+    if (common_.size() != 2 || common_[0] != std::min(xA, xB) || common_[1] != std::max(xA, xB)) return false;
+
+    const auto spans_opposites = [&](std::uint32_t v) {
+      for (std::uint32_t t : incidence_[v]) {
+        if (has(t, xA) && has(t, xB)) return true;
+      }
+      return false;
+    };
+    if (spans_opposites(a) && spans_opposites(b)) return false;
+
+    for (const std::vector<std::uint32_t>* ring : {&ring_a_, &ring_b_}) {
+      for (std::uint32_t v : *ring) {
+        if (v != a && v != b && squared_distance(points_[v], P) > split_squared_) return false;
+      }
+    }
+    if (would_fold(r, P, k, A, B) || would_fold(k, P, r, A, B)) return false;
+
+    const std::vector<std::uint32_t>& old_ring = r == a ? ring_a_ : ring_b_;
+    for (std::uint32_t t : {A, B}) {
+      alive_[t] = 0;
+      for (std::uint32_t v : triangles_[t]) leave(v, t);
+    }
+    for (std::uint32_t t : incidence_[r]) {
+      for (std::uint32_t& w : triangles_[t]) {
+        if (w == r) w = k;
+      }
+      join(k, t);
+    }
+    incidence_[r].clear();
+    removed_[r] = 1;
+    points_[k] = P;
+    for (std::uint32_t L : old_ring) {
+      if (!creases_.erase(edge_key(r, L))) continue;
+      if (L != k) creases_.insert(edge_key(k, L));
+    }
+    crease_count_[r] = 0;
+    recount_creases(k);
+    for (std::uint32_t L : old_ring) {
+      if (L != k) recount_creases(L);
+    }
+    return true;
+  }
+
+  void recount_creases(std::uint32_t v) {
+    vertex_ring(v, recount_);
+    std::uint32_t count = 0;
+    for (std::uint32_t w : recount_) count += creases_.contains(edge_key(v, w)) ? 1 : 0;
+    crease_count_[v] = count;
+  }
+
+  void flip_pass(RemeshStats& stats) {
+    for (std::uint64_t key : sorted_edge_keys()) {
+      if (flip(key_low(key), key_high(key))) ++stats.flips;
+    }
+  }
+
+  bool flip(std::uint32_t a, std::uint32_t b) {
+    if (creases_.contains(edge_key(a, b)) || (fixed_[a] && fixed_[b])) return false;
+    const std::optional<TwoSided> sides = two_sided(a, b);
+    if (!sides) return false;
+    const auto [A, B, xA, xB] = *sides;
+    vertex_ring(xA, ring_a_);
+    if (std::binary_search(ring_a_.begin(), ring_a_.end(), xB)) return false;
+    const auto valence = [&](std::uint32_t v) {
+      vertex_ring(v, recount_);
+      return static_cast<long>(recount_.size());
+    };
+    const long va = valence(a), vb = valence(b), vxa = valence(xA), vxb = valence(xB);
+    if (va <= 3 || vb <= 3) return false;
+    const auto ideal = [&](std::uint32_t v) { return boundary_[v] ? 4L : 6L; };
+    const long before = std::labs(va - ideal(a)) + std::labs(vb - ideal(b)) + std::labs(vxa - ideal(xA)) +
+                        std::labs(vxb - ideal(xB));
+    const long after = std::labs(va - 1 - ideal(a)) + std::labs(vb - 1 - ideal(b)) + std::labs(vxa + 1 - ideal(xA)) +
+                       std::labs(vxb + 1 - ideal(xB));
+    if (!(after < before)) return false;
+    const Vec3 nA = normal(A), nB = normal(B);
+    const double eps = 1e-12 * (dot3(nA, nA) + dot3(nB, nB));
+    const Vec3 n1 = triangle_normal(points_[a], points_[xB], points_[xA]);
+    const Vec3 n2 = triangle_normal(points_[xB], points_[b], points_[xA]);
+    const Vec3 both = add(nA, nB);
+    if (!(dot3(n1, n1) > eps && dot3(n2, n2) > eps)) return false;
+    for (const Vec3& n : {n1, n2}) {
+      if (!(dot3(n, both) > 0 && dot3(n, nA) > 0 && dot3(n, nB) > 0)) return false;
+    }
+    triangles_[A] = {a, xB, xA};
+    triangles_[B] = {xB, b, xA};
+    leave(b, A);
+    join(xB, A);
+    leave(a, B);
+    join(xA, B);
+    return true;
+  }
+
+  void slide_pass(RemeshStats& stats) {
+    const double still = (target_ * 1e-9) * (target_ * 1e-9);
+    for (std::uint32_t v = 0; v < points_.size(); ++v) {
+      if (removed_[v] || fixed_[v] || crease_count_[v] != 0 || incidence_[v].empty()) continue;
+      vertex_ring(v, ring_a_);
+      if (ring_a_.empty()) continue;
+      const Vec3 p = points_[v];
+      Vec3 sum{};
+      for (std::uint32_t w : ring_a_) sum = add(sum, points_[w]);
+      const Vec3 c = scale(1.0 / static_cast<double>(ring_a_.size()), sum);
+      Vec3 n{};
+      for (std::uint32_t t : incidence_[v]) n = add(n, normal(t));
+      const double nl = length(n);
+      if (!(nl > 0)) continue;
+      const Vec3 unit = scale(1 / nl, n);
+      const Vec3 step = sub(c, p);
+      Vec3 q = sub(add(p, step), scale(dot3(step, unit), unit));
+      if (!grid_.empty()) q = grid_.closest_point(q);
+      if (would_fold(v, q, v)) {
+        if (grid_.empty()) continue;
+        q = grid_.closest_point(p);
+        if (would_fold(v, q, v)) continue;
+      }
+      if (squared_distance(q, p) > still) {
+        points_[v] = q;
+        ++stats.moves;
+      }
+    }
+  }
+
+  std::vector<Vec3> points_;
+  std::vector<Corners> triangles_;
+  std::vector<char> alive_;
+  std::vector<char> fixed_, boundary_, removed_;
+  std::vector<std::uint32_t> crease_count_;
+  // Only asked whether an edge is in it, and how many there are: its order reaches no result.
+  std::unordered_set<std::uint64_t> creases_;
+  std::vector<std::vector<std::uint32_t>> incidence_;
+  std::vector<Vec3> reference_points_;
+  std::vector<Corners> reference_triangles_;
+  SurfaceGrid grid_;
+  double target_ = 0, split_squared_ = 0, collapse_squared_ = 0;
+  std::uint64_t limit_ = 0;
+  std::vector<std::uint32_t> scratch_, ring_a_, ring_b_, common_, recount_;
+};
+
+// The mean length of the distinct edges with a corner that may move, in triangle order.
+double derived_target(const std::vector<Vec3>& points, const std::vector<Corners>& triangles,
+                      const std::vector<char>& fixed) {
+  std::unordered_set<std::uint64_t> seen;
+  seen.reserve(3 * triangles.size());
+  double sum = 0;
+  std::uint64_t count = 0;
+  for (const Corners& t : triangles) {
+    for (int e = 0; e < 3; ++e) {
+      const std::uint32_t a = t[e], b = t[(e + 1) % 3];
+      if (a == b || !seen.insert(edge_key(a, b)).second) continue;
+      if (fixed[a] && fixed[b]) continue;
+      sum += std::sqrt(squared_distance(points[a], points[b]));
+      ++count;
+    }
+  }
+  return count ? sum / static_cast<double>(count) : 0.0;
+}
+
+}  // namespace remesh_detail
+
+EdgeLengthStats edge_length_stats(const std::vector<Vec3>& points, const std::vector<std::array<std::uint32_t, 3>>& triangles,
+                                  const std::vector<char>& alive) {
+  using namespace remesh_detail;
+  EdgeLengthStats stats;
+  std::unordered_set<std::uint64_t> seen;
+  seen.reserve(3 * triangles.size());
+  double sum = 0;
+  std::uint64_t count = 0;
+  for (std::size_t t = 0; t < triangles.size(); ++t) {
+    if (!alive.empty() && !alive[t]) continue;
+    for (int e = 0; e < 3; ++e) {
+      const std::uint32_t a = triangles[t][e], b = triangles[t][(e + 1) % 3];
+      if (a == b || !seen.insert(edge_key(a, b)).second) continue;
+      const double length = std::sqrt(squared_distance(points[a], points[b]));
+      if (count == 0) {
+        stats.min = stats.max = length;
+      } else {
+        stats.min = std::min(stats.min, length);
+        stats.max = std::max(stats.max, length);
+      }
+      sum += length;
+      ++count;
+    }
+  }
+  stats.mean = count ? sum / static_cast<double>(count) : 0.0;
+  return stats;
+}
+
+bool remesh(const Triangles& input, const RemeshOptions& options, RemeshStats& stats) {
+  using namespace remesh_detail;
+  stats = {};
+  weld::WeldedTriangles welded;
+  if (!weld_triangles(input.positions, input.triangles, welded)) return false;
+  stats.triangles_before = welded.triangles.size();
+  const weld::CornerClasses classes = weld::classify_corners(welded);
+  stats.fixed_corners = classes.fixed_count;
+  stats.lengths_before = edge_length_stats(welded.points, welded.triangles, {});
+  stats.lengths_after = stats.lengths_before;
+
+  const double target = options.edge_length > 0 ? options.edge_length
+                                                 : derived_target(welded.points, welded.triangles, classes.fixed);
+  stats.edge_length = target;
+  const bool usable = target > 0 && std::isfinite(target);
+  if (usable) {
+    double area = 0;
+    for (const Corners& t : welded.triangles) {
+      area += 0.5 * length(triangle_normal(welded.points[t[0]], welded.points[t[1]], welded.points[t[2]]));
+    }
+    const double estimate = area / (std::sqrt(3.0) * 0.25 * target * target);
+    stats.estimated_triangles = estimate >= 1e18 ? std::numeric_limits<std::uint64_t>::max()
+                                                 : static_cast<std::uint64_t>(std::ceil(estimate));
+    stats.too_many = estimate > static_cast<double>(options.triangle_limit);
+  }
+
+  Remesher work(std::move(welded), classes);
+  stats.crease_edges = work.find_creases(options.crease_angle);
+  if (usable && !stats.too_many) {
+    work.run(target, options, stats);
+    stats.lengths_after = edge_length_stats(work.points(), work.triangles(), work.alive());
+  }
+  weld::compact(work.points(), work.triangles(), [&](std::size_t t) { return work.alive()[t] != 0; },
+                stats.mesh.positions, stats.mesh.triangles);
+  return true;
+}
+
+Vec3 closest_point_on_triangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c) {
+  using namespace vector_ops;
+  const Vec3 ab = sub(b, a), ac = sub(c, a), ap = sub(p, a);
+  const double d1 = dot3(ab, ap), d2 = dot3(ac, ap);
+  if (d1 <= 0 && d2 <= 0) return a;
+  const Vec3 bp = sub(p, b);
+  const double d3 = dot3(ab, bp), d4 = dot3(ac, bp);
+  if (d3 >= 0 && d4 <= d3) return b;
+  const double vc = d1 * d4 - d3 * d2;
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return add(a, scale(d1 / (d1 - d3), ab));
+  const Vec3 cp = sub(p, c);
+  const double d5 = dot3(ab, cp), d6 = dot3(ac, cp);
+  if (d6 >= 0 && d5 <= d6) return c;
+  const double vb = d5 * d2 - d1 * d6;
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return add(a, scale(d2 / (d2 - d6), ac));
+  const double va = d3 * d6 - d5 * d4;
+  if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) {
+    return add(b, scale((d4 - d3) / ((d4 - d3) + (d5 - d6)), sub(c, b)));
+  }
+  const double denominator = va + vb + vc;
+  if (!(denominator > 0)) return a;
+  return add(a, add(scale(vb / denominator, ab), scale(vc / denominator, ac)));
+}
+
+void SurfaceGrid::build(const std::vector<Vec3>& points, const std::vector<Corners>& triangles, double cell_size) {
+  using namespace vector_ops;
+  *this = {};
+  points_ = &points;
+  if (!(cell_size > 0) || !std::isfinite(cell_size)) return;
+  for (const Corners& t : triangles) {
+    if (!weld::distinct(t)) continue;
+    const Vec3 n = remesh_detail::triangle_normal(points[t[0]], points[t[1]], points[t[2]]);
+    if (dot3(n, n) > 0) triangles_.push_back(t);
+  }
+  if (triangles_.empty()) return;
+  Vec3 low = points[triangles_[0][0]], high = low;
+  for (const Corners& t : triangles_) {
+    for (std::uint32_t v : t) {
+      for (std::size_t axis = 0; axis < 3; ++axis) {
+        low[axis] = std::min(low[axis], points[v][axis]);
+        high[axis] = std::max(high[axis], points[v][axis]);
+      }
+    }
+  }
+  // A surface with a coordinate that is no finite number has no grid to stand in.
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    if (!std::isfinite(high[axis] - low[axis])) {
+      triangles_.clear();
+      return;
+    }
+  }
+  min_ = low;
+  double h = cell_size;
+  std::array<double, 3> counts{};
+  // The product is taken in double: a long thin surface would wrap a 64-bit one past the cap.
+  for (;;) {
+    for (std::size_t axis = 0; axis < 3; ++axis) counts[axis] = std::floor((high[axis] - low[axis]) / h) + 1;
+    if (counts[0] * counts[1] * counts[2] <= 2'000'000) break;
+    h *= 1.5;
+  }
+  h_ = h;
+  for (std::size_t axis = 0; axis < 3; ++axis) n_[axis] = static_cast<std::size_t>(counts[axis]);
+  const std::size_t cells = n_[0] * n_[1] * n_[2];
+  offsets_.assign(cells + 1, 0);
+  const auto each_cell = [&](const Corners& t, auto&& visit) {
+    std::array<std::size_t, 3> lo{}, hi{};
+    for (int axis = 0; axis < 3; ++axis) {
+      double a = points[t[0]][axis], b = a;
+      for (std::uint32_t v : t) {
+        a = std::min(a, points[v][axis]);
+        b = std::max(b, points[v][axis]);
+      }
+      lo[axis] = cell_index(a, axis);
+      hi[axis] = cell_index(b, axis);
+    }
+    for (std::size_t i = lo[0]; i <= hi[0]; ++i) {
+      for (std::size_t j = lo[1]; j <= hi[1]; ++j) {
+        for (std::size_t k = lo[2]; k <= hi[2]; ++k) visit((i * n_[1] + j) * n_[2] + k);
+      }
+    }
+  };
+  for (const Corners& t : triangles_) each_cell(t, [&](std::size_t cell) { ++offsets_[cell + 1]; });
+  for (std::size_t c = 0; c < cells; ++c) offsets_[c + 1] += offsets_[c];
+  cells_.resize(offsets_[cells]);
+  std::vector<std::uint32_t> fill(offsets_.begin(), offsets_.end() - 1);
+  for (std::uint32_t t = 0; t < triangles_.size(); ++t) {
+    each_cell(triangles_[t], [&](std::size_t cell) { cells_[fill[cell]++] = t; });
+  }
+}
+
+std::size_t SurfaceGrid::cell_index(double coordinate, int axis) const {
+  const double at = std::floor((coordinate - min_[axis]) / h_);
+  if (!(at > 0)) return 0;
+  const double last = static_cast<double>(n_[axis] - 1);
+  return at >= last ? n_[axis] - 1 : static_cast<std::size_t>(at);
+}
+
+Vec3 SurfaceGrid::closest_point(const Vec3& p, Corners* corners) const {
+  using namespace vector_ops;
+  Vec3 answer = p;
+  if (triangles_.empty()) return answer;
+  const std::vector<Vec3>& points = *points_;
+  double best = kInf;
+  const std::array<long, 3> at{static_cast<long>(cell_index(p.x, 0)), static_cast<long>(cell_index(p.y, 1)),
+                               static_cast<long>(cell_index(p.z, 2))};
+  const std::array<long, 3> n{static_cast<long>(n_[0]), static_cast<long>(n_[1]), static_cast<long>(n_[2])};
+  const long last_ring = std::max({n[0], n[1], n[2]});
+  const auto visit = [&](long i, long j, long k) {
+    const std::size_t cell = (static_cast<std::size_t>(i) * n_[1] + static_cast<std::size_t>(j)) * n_[2] +
+                             static_cast<std::size_t>(k);
+    for (std::uint32_t o = offsets_[cell]; o < offsets_[cell + 1]; ++o) {
+      const Corners& t = triangles_[cells_[o]];
+      const Vec3 q = closest_point_on_triangle(p, points[t[0]], points[t[1]], points[t[2]]);
+      const Vec3 d = sub(p, q);
+      const double dd = dot3(d, d);
+      if (dd < best) {
+        best = dd;
+        answer = q;
+        if (corners) *corners = t;
+      }
+    }
+  };
+  for (long r = 0; r <= last_ring; ++r) {
+    for (long i = std::max(0L, at[0] - r); i <= std::min(n[0] - 1, at[0] + r); ++i) {
+      for (long j = std::max(0L, at[1] - r); j <= std::min(n[1] - 1, at[1] + r); ++j) {
+        if (std::labs(i - at[0]) == r || std::labs(j - at[1]) == r) {
+          for (long k = std::max(0L, at[2] - r); k <= std::min(n[2] - 1, at[2] + r); ++k) visit(i, j, k);
+        } else {
+          if (at[2] - r >= 0) visit(i, j, at[2] - r);
+          if (r > 0 && at[2] + r < n[2]) visit(i, j, at[2] + r);
+        }
+      }
+    }
+    if (best < kInf) {
+      double s = kInf;
+      for (int axis = 0; axis < 3; ++axis) {
+        const double lower = r < at[axis] ? min_[axis] + h_ * static_cast<double>(at[axis] - r) : -kInf;
+        const double upper = at[axis] + r + 1 < n[axis] ? min_[axis] + h_ * static_cast<double>(at[axis] + r + 1) : kInf;
+        s = std::min(s, std::min(upper - p[axis], p[axis] - lower));
+      }
+      if (s < 0) s = 0;
+      if (best <= s * s) break;
+    }
+  }
+  return answer;
+}
+
+std::string format_length_mm(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4g", value);
+  return std::string(text) + " mm";
+}
+
+}  // namespace kelvo::mesh
