@@ -7,6 +7,7 @@
 // name beside this one.
 #define KELVO_MESH_COMMANDS(command) \
   command(feature_repair_mesh)       \
+  command(body_from_mesh)            \
   command(body_to_mesh)
 
 namespace kelvo::bus {
