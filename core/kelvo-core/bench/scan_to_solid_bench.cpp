@@ -1,4 +1,4 @@
-// Scan to solid on a perforated plate of about 190,000 triangles and 1,606 flat faces, phase by
+// Scan to solid on a perforated plate of 188,416 triangles and 4,102 flat faces, phase by
 // phase: welding and adjacency alone, then with the flat regions, then the whole fit; then the
 // fitted faces built and sewn by polyhedron_solid beside the bare Open CASCADE calls that build
 // and sew the same faces (faces with their holes made and healed, sewing, the solid, the check).
@@ -32,7 +32,7 @@ namespace mesh = kelvo::mesh;
 constexpr double kTolerance = 0.01;
 
 const mesh::fixtures::IndexedMesh& plate() {
-  static const mesh::fixtures::IndexedMesh made = mesh::fixtures::perforated_plate(20, 1.0);
+  static const mesh::fixtures::IndexedMesh made = mesh::fixtures::perforated_plate(32, 1.0);
   return made;
 }
 
@@ -54,6 +54,7 @@ const std::vector<kernel::FlatFace>& fitted_faces() {
 }
 
 void BM_ScanWeld(benchmark::State& state) {
+  plate();  // made once, outside the timing
   for (auto _ : state) {
     mesh::MeshPlanes result;
     mesh::scan::ScanPass pass(result, options());
@@ -64,6 +65,7 @@ void BM_ScanWeld(benchmark::State& state) {
 }
 
 void BM_ScanWeldAndFlatRegions(benchmark::State& state) {
+  plate();
   for (auto _ : state) {
     mesh::MeshPlanes result;
     mesh::scan::ScanPass pass(result, options());
@@ -75,6 +77,7 @@ void BM_ScanWeldAndFlatRegions(benchmark::State& state) {
 }
 
 void BM_ScanWholeFit(benchmark::State& state) {
+  plate();
   std::size_t faces = 0;
   for (auto _ : state) {
     const mesh::MeshPlanes fitted = mesh::fit_mesh_faces(plate().positions, plate().indices, options());
@@ -85,6 +88,7 @@ void BM_ScanWholeFit(benchmark::State& state) {
 }
 
 void BM_PolyhedronSolidOfFittedFaces(benchmark::State& state) {
+  fitted_faces();
   for (auto _ : state) {
     kernel::KernelError error;
     benchmark::DoNotOptimize(kernel::polyhedron_solid(fitted_faces(), {}, {}, kTolerance, error));
@@ -100,6 +104,7 @@ TopoDS_Wire bare_wire(const std::vector<kernel::Point3>& loop) {
 }
 
 void BM_BareFacesSewingOfFittedFaces(benchmark::State& state) {
+  fitted_faces();
   for (auto _ : state) {
     BRepBuilderAPI_Sewing sewing(kTolerance, Standard_True, Standard_True, Standard_True, Standard_False);
     for (const kernel::FlatFace& record : fitted_faces()) {

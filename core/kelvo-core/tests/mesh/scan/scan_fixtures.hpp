@@ -170,7 +170,7 @@ namespace kelvo::mesh::fixtures {
 
 // A square plate of (4 * holes) x (4 * holes) x 8 cells of side `cell` with holes x holes square
 // through-holes two cells wide, one in the middle of every 4 x 4 block: a flat scan with many faces
-// and many loops. 20 holes give 1,606 faces and about 190,000 triangles.
+// and many loops. 32 holes give 4,102 faces and 188,416 triangles.
 inline IndexedMesh perforated_plate(int holes, double cell) {
   std::set<std::tuple<int, int, int>> cells;
   for (int x = 0; x < 4 * holes; ++x) {
