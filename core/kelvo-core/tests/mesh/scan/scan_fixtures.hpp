@@ -85,7 +85,7 @@ inline IndexedMesh grid_box(int n, int m, int k, double scale) {
 // its rim.
 inline IndexedMesh prism(const std::vector<std::pair<double, double>>& profile, double depth, int steps = 1) {
   IndexedMesh mesh;
-  // The rim: the profile's edges cut into `steps` pieces, at each of the steps + 1 depths.
+  // The rim: the profile's edges cut into `steps` lengths, at each of the steps + 1 depths.
   std::vector<std::pair<double, double>> rim;
   for (std::size_t i = 0; i < profile.size(); ++i) {
     const auto [x0, z0] = profile[i];

@@ -1,7 +1,7 @@
 #pragma once
 // Scan to solid: a closed triangle mesh read as the exact body it stands for, or the reason it
-// cannot be. `fit_mesh_faces` describes the body as flat faces bounded by loops, pieces of
-// cylinders and cones, and pieces of spheres, ready for the kernel to build and sew; with
+// cannot be. `fit_mesh_faces` describes the body as flat faces bounded by loops, patches of
+// cylinders and cones, and patches of spheres, ready for the kernel to build and sew; with
 // `partial`, the triangles no face explains come back as a leftover mesh beside them.
 //
 // How the fitter is put together, for whoever adds a phase: one pass (`mesh_planes`) runs its
@@ -84,7 +84,7 @@ struct FlatFace {
   bool operator==(const FlatFace&) const = default;
 };
 
-// A piece of a cylinder (slope 0) or cone. Axial positions run along `axis` from `base`; the radius
+// A patch of a cylinder (slope 0) or cone. Axial positions run along `axis` from `base`; the radius
 // there is radius + slope * position. The span runs counter-clockwise about the axis from
 // `span_start`, 2 pi when the face goes all the way round.
 struct RoundFace {
@@ -105,7 +105,7 @@ struct RoundFace {
   bool operator==(const RoundFace&) const = default;
 };
 
-// A piece of a sphere: a band between two latitudes about `pole`, or the part of the sphere on
+// A patch of a sphere: a band between two latitudes about `pole`, or the part of the sphere on
 // `inside_point`'s side of the loops of the flat faces that cut it.
 struct Sphere {
   Point3 centre;
