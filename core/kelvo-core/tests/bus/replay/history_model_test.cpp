@@ -627,6 +627,18 @@ const std::vector<Generator>& generators() {
          if (!body) return std::vector<Sent>{};
          return std::vector<Sent>{{"body.to_mesh", {{"body", (*body)["id"]}, {"tolerance", 0.5}}}};
        }},
+      {"convert a mesh to a solid", 1,
+       [](View& view, Rng& rng) {
+         std::vector<json> meshes;
+         for (const json& body : view.model["bodies"]) {
+           if (body.contains("mesh")) meshes.push_back(body);
+         }
+         const std::optional<json> body = any_of(meshes, rng);
+         if (!body) return std::vector<Sent>{};
+         json args = {{"body", (*body)["id"]}, {"tolerance", 0.05}};
+         if (pick(rng, 2) == 0) args["partial"] = true;
+         return std::vector<Sent>{{"body.from_mesh", args}};
+       }},
       {"a scan with a hole", 1,
        [](View&, Rng& rng) {
          // A box without its top, one triangle wound the wrong way.

@@ -11,6 +11,7 @@
   command(feature_remesh_mesh)       \
   command(feature_sculpt_mesh)       \
   command(feature_texture_mesh)      \
+  command(body_from_mesh)            \
   command(body_to_mesh)
 
 namespace kelvo::bus {

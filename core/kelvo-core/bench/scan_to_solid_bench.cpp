@@ -1,0 +1,131 @@
+// Scan to solid on a perforated plate of 188,416 triangles and 4,102 flat faces, phase by
+// phase: welding and adjacency alone, then with the flat regions, then the whole fit; then the
+// fitted faces built and sewn by polyhedron_solid beside the bare Open CASCADE calls that build
+// and sew the same faces (faces with their holes made and healed, sewing, the solid, the check).
+#include <benchmark/benchmark.h>
+
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <ShapeFix_Face.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Solid.hxx>
+#include <TopoDS_Wire.hxx>
+#include <gp_Pln.hxx>
+
+#include <vector>
+
+#include "kernel/polyhedron.hpp"
+#include "mesh/mesh_planes.hpp"
+#include "scan/scan_pass.hpp"
+#include "scan/scan_fixtures.hpp"
+#include "shape/occt_values.hpp"
+
+namespace {
+
+namespace kernel = kelvo::kernel;
+namespace mesh = kelvo::mesh;
+
+constexpr double kTolerance = 0.01;
+
+const mesh::fixtures::IndexedMesh& plate() {
+  static const mesh::fixtures::IndexedMesh made = mesh::fixtures::perforated_plate(32, 1.0);
+  return made;
+}
+
+mesh::MeshPlanesOptions options() {
+  mesh::MeshPlanesOptions made;
+  made.tolerance = kTolerance;
+  return made;
+}
+
+// The fitted faces as the kernel takes them: flat faces with straight edges only.
+const std::vector<kernel::FlatFace>& fitted_faces() {
+  static const std::vector<kernel::FlatFace> faces = [] {
+    const mesh::MeshPlanes fitted = mesh::fit_mesh_faces(plate().positions, plate().indices, options());
+    std::vector<kernel::FlatFace> made;
+    for (const mesh::FlatFace& face : fitted.flat_faces) made.push_back({face.normal, face.loops, {}});
+    return made;
+  }();
+  return faces;
+}
+
+void BM_ScanWeld(benchmark::State& state) {
+  plate();  // made once, outside the timing
+  for (auto _ : state) {
+    mesh::MeshPlanes result;
+    mesh::scan::ScanPass pass(result, options());
+    if (!mesh::scan::weld_mesh(pass, plate().positions, plate().indices)) state.SkipWithError("not closed");
+    benchmark::DoNotOptimize(pass.across.data());
+  }
+  state.counters["triangles"] = plate().triangle_count();
+}
+
+void BM_ScanWeldAndFlatRegions(benchmark::State& state) {
+  plate();
+  for (auto _ : state) {
+    mesh::MeshPlanes result;
+    mesh::scan::ScanPass pass(result, options());
+    if (!mesh::scan::weld_mesh(pass, plate().positions, plate().indices) || !mesh::scan::find_flat_regions(pass)) {
+      state.SkipWithError("no regions");
+    }
+    benchmark::DoNotOptimize(pass.regions.data());
+  }
+}
+
+void BM_ScanWholeFit(benchmark::State& state) {
+  plate();
+  std::size_t faces = 0;
+  for (auto _ : state) {
+    const mesh::MeshPlanes fitted = mesh::fit_mesh_faces(plate().positions, plate().indices, options());
+    if (fitted.status != mesh::MeshPlanesStatus::fitted) state.SkipWithError("not fitted");
+    faces = fitted.flat_faces.size();
+  }
+  state.counters["faces"] = static_cast<double>(faces);
+}
+
+void BM_PolyhedronSolidOfFittedFaces(benchmark::State& state) {
+  fitted_faces();
+  for (auto _ : state) {
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(kernel::polyhedron_solid(fitted_faces(), {}, {}, kTolerance, error));
+    if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+  }
+}
+
+TopoDS_Wire bare_wire(const std::vector<kernel::Point3>& loop) {
+  BRepBuilderAPI_MakePolygon polygon;
+  for (const kernel::Point3& corner : loop) polygon.Add(kernel::to_pnt(corner));
+  polygon.Close();
+  return polygon.Wire();
+}
+
+void BM_BareFacesSewingOfFittedFaces(benchmark::State& state) {
+  fitted_faces();
+  for (auto _ : state) {
+    BRepBuilderAPI_Sewing sewing(kTolerance, Standard_True, Standard_True, Standard_True, Standard_False);
+    for (const kernel::FlatFace& record : fitted_faces()) {
+      BRepBuilderAPI_MakeFace face(gp_Pln(kernel::to_pnt(record.loops.front().front()), kernel::to_dir(record.normal)),
+                                   bare_wire(record.loops.front()), Standard_True);
+      for (std::size_t hole = 1; hole < record.loops.size(); ++hole) face.Add(bare_wire(record.loops[hole]));
+      ShapeFix_Face fix(face.Face());
+      fix.Perform();
+      sewing.Add(fix.Face());
+    }
+    sewing.Perform();
+    const TopoDS_Shape shell = TopExp_Explorer(sewing.SewedShape(), TopAbs_SHELL).Current();
+    BRepBuilderAPI_MakeSolid solid(TopoDS::Shell(shell));
+    if (!BRepCheck_Analyzer(solid.Solid(), Standard_True).IsValid()) state.SkipWithError("not valid");
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ScanWeld)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanWeldAndFlatRegions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanWholeFit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolyhedronSolidOfFittedFaces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareFacesSewingOfFittedFaces)->Unit(benchmark::kMillisecond);

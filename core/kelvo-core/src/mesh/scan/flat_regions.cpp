@@ -1,0 +1,197 @@
+// Flat regions: the second phase of a pass. A faceted curve comes out as a strip of narrow regions
+// that meet smoothly; round-face detection gathers those later.
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <numeric>
+
+#include "scan/scan_pass.hpp"
+
+namespace kelvo::mesh::scan {
+namespace flat_regions_detail {
+
+double radians(double degrees) { return degrees * (std::acos(-1.0) / 180.0); }
+
+std::vector<std::uint32_t> grow_flat_region(ScanPass& pass, std::uint32_t seed, const Vec3& n, double d, std::int64_t r) {
+  pass.region_of[seed] = r;
+  std::vector<std::uint32_t> region{seed};
+  std::deque<std::uint32_t> queue{seed};
+  while (!queue.empty()) {
+    const std::uint32_t t = queue.front();
+    queue.pop_front();
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::uint32_t v = pass.across[t][k];
+      if (pass.region_of[v] == kNone && plane_accepts_triangle(pass, v, n, d)) {
+        pass.region_of[v] = r;
+        region.push_back(v);
+        queue.push_back(v);
+      }
+    }
+  }
+  return region;
+}
+
+// The area-weighted plane of the triangles, if every one of their corners lies on it.
+bool refit_plane(const ScanPass& pass, const std::vector<std::uint32_t>& list, Vec3& n, double& d) {
+  Vec3 sum;
+  double weight = 0.0;
+  Vec3 weighted;
+  for (std::uint32_t t : list) {
+    const Vec3& a = pass.area_normals[t];
+    sum = {sum.x + a.x, sum.y + a.y, sum.z + a.z};
+    const double w = pass.double_areas[t];
+    weight += w;
+    const auto& c = pass.triangles[t];
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      const double mean =
+          (pass.vertices[c[0]][axis] + pass.vertices[c[1]][axis] + pass.vertices[c[2]][axis]) / 3.0;
+      weighted[axis] += w * mean;
+    }
+  }
+  const double length = std::sqrt(dot3(sum, sum));
+  if (!(length > 0.0) || !(weight > 0.0)) return false;
+  const Vec3 normal{sum.x / length, sum.y / length, sum.z / length};
+  const Point3 centre{weighted.x / weight, weighted.y / weight, weighted.z / weight};
+  const double offset = dot3(normal, centre);
+  for (std::uint32_t t : list) {
+    for (std::uint32_t v : pass.triangles[t]) {
+      if (std::abs(dot3(normal, pass.vertices[v]) - offset) > pass.options.tolerance) return false;
+    }
+  }
+  n = normal;
+  d = offset;
+  return true;
+}
+
+void set_region(ScanPass& pass, const std::vector<std::uint32_t>& list, std::int64_t r) {
+  for (std::uint32_t t : list) pass.region_of[t] = r;
+}
+
+}  // namespace flat_regions_detail
+
+bool plane_accepts_triangle(const ScanPass& pass, std::uint32_t t, const Vec3& n, double d) {
+  for (std::uint32_t v : pass.triangles[t]) {
+    if (!(std::abs(dot3(n, pass.vertices[v]) - d) <= pass.options.tolerance)) return false;
+  }
+  const double area = pass.double_areas[t];
+  if (area > 0.0) {
+    const double cos_flat = std::cos(flat_regions_detail::radians(pass.options.flat_angle));
+    return dot3(n, pass.area_normals[t]) >= area * cos_flat;
+  }
+  return true;
+}
+
+bool find_flat_regions(ScanPass& pass) {
+  using namespace flat_regions_detail;
+  const std::size_t count = pass.triangles.size();
+  pass.region_of.assign(count, kNone);
+
+  std::vector<std::uint32_t> seeds(count);
+  std::iota(seeds.begin(), seeds.end(), 0u);
+  std::stable_sort(seeds.begin(), seeds.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return pass.double_areas[a] > pass.double_areas[b]; });
+
+  for (std::uint32_t t : seeds) {
+    if (pass.region_of[t] != kNone || !(pass.double_areas[t] > 0.0)) continue;
+    const auto r = static_cast<std::int64_t>(pass.regions.size());
+    const Vec3& a = pass.area_normals[t];
+    const double area = pass.double_areas[t];
+    const Vec3 seed_normal{a.x / area, a.y / area, a.z / area};
+    const double seed_offset = dot3(seed_normal, pass.vertices[pass.triangles[t][0]]);
+    std::vector<std::uint32_t> first = grow_flat_region(pass, t, seed_normal, seed_offset, r);
+    Region region;
+    region.normal = seed_normal;
+    region.offset = seed_offset;
+    std::vector<std::uint32_t>* kept = &first;
+    Vec3 q;
+    double q_offset = 0.0;
+    std::vector<std::uint32_t> second;
+    if (refit_plane(pass, first, q, q_offset)) {
+      set_region(pass, first, kNone);
+      second = grow_flat_region(pass, t, q, q_offset, r);
+      Vec3 refit;
+      double refit_offset = 0.0;
+      if (refit_plane(pass, second, refit, refit_offset)) {
+        region.normal = refit;
+        region.offset = refit_offset;
+        kept = &second;
+      } else {
+        set_region(pass, second, kNone);
+        set_region(pass, first, r);
+        region.normal = q;
+        region.offset = q_offset;
+      }
+    }
+    region.triangle_count = kept->size();
+    pass.regions.push_back(std::move(region));
+  }
+
+  // Triangles without area take the region of the first neighbour whose plane they lie on; one
+  // that joins can carry the next one along, so sweep until nothing changes.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t t = 0; t < count; ++t) {
+      for (std::size_t k = 0; k < 3 && pass.region_of[t] == kNone; ++k) {
+        const std::int64_t r = pass.region_of[pass.across[t][k]];
+        if (r == kNone) continue;
+        Region& region = pass.regions[static_cast<std::size_t>(r)];
+        if (plane_accepts_triangle(pass, static_cast<std::uint32_t>(t), region.normal, region.offset)) {
+          pass.region_of[t] = r;
+          ++region.triangle_count;
+          changed = true;
+        }
+      }
+    }
+  }
+
+  pass.result->region_count = pass.regions.size();
+  if (pass.regions.empty()) return false;  // status stays `empty`
+  if (std::find(pass.region_of.begin(), pass.region_of.end(), kNone) != pass.region_of.end()) {
+    pass.tangle("mesh_planes.facet_no_area", "A facet with no area lies on no face's plane");
+    return false;
+  }
+
+  const double cos_crease = std::cos(radians(pass.options.crease_angle));
+  for (std::size_t t = 0; t < count; ++t) {
+    const auto r1 = static_cast<std::uint64_t>(pass.region_of[t]);
+    for (std::size_t k = 0; k < 3; ++k) {
+      const auto r2 = static_cast<std::uint64_t>(pass.region_of[pass.across[t][k]]);
+      if (r1 < r2) {
+        pass.region_pairs[{r1, r2}] = dot3(pass.regions[r1].normal, pass.regions[r2].normal) > cos_crease;
+      }
+    }
+  }
+
+  std::vector<Vec3> centroid_sums(pass.regions.size());
+  for (std::size_t t = 0; t < count; ++t) {
+    Region& region = pass.regions[static_cast<std::size_t>(pass.region_of[t])];
+    const double half = pass.double_areas[t] / 2.0;
+    region.area += half;
+    const auto& c = pass.triangles[t];
+    Vec3& sum = centroid_sums[static_cast<std::size_t>(pass.region_of[t])];
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      sum[axis] += (pass.vertices[c[0]][axis] + pass.vertices[c[1]][axis] + pass.vertices[c[2]][axis]) / 3.0 * half;
+    }
+    region.vertices.insert(region.vertices.end(), c.begin(), c.end());
+  }
+  for (std::size_t r = 0; r < pass.regions.size(); ++r) {
+    Region& region = pass.regions[r];
+    if (region.area > 0.0) {
+      region.centroid = {centroid_sums[r].x / region.area, centroid_sums[r].y / region.area,
+                         centroid_sums[r].z / region.area};
+    }
+    std::sort(region.vertices.begin(), region.vertices.end());
+    region.vertices.erase(std::unique(region.vertices.begin(), region.vertices.end()), region.vertices.end());
+  }
+  for (const auto& [pair, smooth] : pass.region_pairs) {
+    pass.regions[pair.first].neighbours.push_back(pair.second);
+    pass.regions[pair.second].neighbours.push_back(pair.first);
+    if (smooth) {
+      pass.regions[pair.first].smooth_neighbours.push_back(pair.second);
+      pass.regions[pair.second].smooth_neighbours.push_back(pair.first);
+    }
+  }
+  return true;
+}
+
+}  // namespace kelvo::mesh::scan

@@ -1,0 +1,74 @@
+// The conversion driver and one pass of the fitter.
+#include "mesh/mesh_planes.hpp"
+
+#include <algorithm>
+
+#include "scan/scan_pass.hpp"
+
+namespace kelvo::mesh {
+namespace mesh_planes_detail {
+
+using scan::ScanPass;
+
+// The phases that read the mesh alone. False when the pass ended there.
+bool prepare(ScanPass& pass, const std::vector<double>& positions, const std::vector<std::uint32_t>& indices) {
+  if (!scan::weld_mesh(pass, positions, indices) || !scan::find_flat_regions(pass)) return false;
+  pass.region_round.assign(pass.regions.size(), scan::kNone);
+  return true;
+}
+
+// The phases that depend on the regions left as mesh, on a copy of the prepared state.
+void finish(ScanPass& pass, const std::vector<std::uint64_t>& skipped_regions, std::vector<std::uint64_t>& newly_skipped) {
+  pass.skipped_regions = skipped_regions;
+  pass.newly_skipped = &newly_skipped;
+  if (!scan::number_faces(pass) || !scan::place_corners(pass) || !scan::trace_flat_loops(pass)) return;
+  scan::collect_leftover(pass);
+}
+
+// A result as fresh as `mesh_planes` starts one, with what the prepared phases counted.
+void reset(MeshPlanes& result, const ScanPass& prepared) {
+  result = MeshPlanes{};
+  result.region_count = prepared.regions.size();
+}
+
+}  // namespace mesh_planes_detail
+
+void mesh_planes(MeshPlanes& result, const std::vector<double>& positions, const std::vector<std::uint32_t>& indices,
+                 const MeshPlanesOptions& options, const std::vector<std::uint64_t>& skipped_regions,
+                 std::vector<std::uint64_t>& newly_skipped) {
+  using namespace mesh_planes_detail;
+  result = MeshPlanes{};
+  ScanPass pass(result, options);
+  if (!prepare(pass, positions, indices)) return;
+  finish(pass, skipped_regions, newly_skipped);
+}
+
+MeshPlanes fit_mesh_faces(const std::vector<double>& positions, const std::vector<std::uint32_t>& indices,
+                          const MeshPlanesOptions& options) {
+  using namespace mesh_planes_detail;
+  MeshPlanes result;
+  ScanPass prepared(result, options);
+  if (!prepare(prepared, positions, indices)) return result;
+
+  // Welding, regions and detection never read the skipped regions, so every pass starts from one
+  // copy of what they found rather than finding it again.
+  std::vector<std::uint64_t> skipped;
+  std::vector<std::uint64_t> newly_skipped;
+  ScanPass pass = prepared;
+  finish(pass, skipped, newly_skipped);
+  while (result.status == MeshPlanesStatus::round_unfitted && options.partial) {
+    if (newly_skipped.empty()) break;
+    const std::size_t before = skipped.size();
+    skipped.insert(skipped.end(), newly_skipped.begin(), newly_skipped.end());
+    std::sort(skipped.begin(), skipped.end());
+    skipped.erase(std::unique(skipped.begin(), skipped.end()), skipped.end());
+    if (skipped.size() == before) break;
+    newly_skipped.clear();
+    reset(result, prepared);
+    pass = prepared;
+    finish(pass, skipped, newly_skipped);
+  }
+  return result;
+}
+
+}  // namespace kelvo::mesh

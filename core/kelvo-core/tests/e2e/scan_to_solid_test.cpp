@@ -1,0 +1,185 @@
+// body.from_mesh on the real kelvo-core over its WebSocket: exact bodies meshed and converted back
+// into solids, a preview that leaves no trace, curved parts refused or left as a mesh beside an
+// exact sheet, the refusals with nothing changed, and a converted solid surviving save and open.
+#include <gtest/gtest.h>
+
+#include "core_runner.hpp"
+
+namespace kelvo {
+namespace scan_to_solid_test {
+
+using namespace e2e;
+
+class ScanToSolid : public CoreSession {
+protected:
+  void SetUp() override {
+    start();
+    result_of("doc.new");
+  }
+
+  // The mesh body (its id and name) of a new exact body made by `command`.
+  json meshed(const std::string& command, const json& args) {
+    const std::string exact = result_of(command, args)["bodyId"];
+    return result_of("body.to_mesh", {{"body", exact}, {"tolerance", 0.01}, {"angularTolerance", 10}});
+  }
+  int body_count() { return result_of("query.tree")["bodyCount"]; }
+};
+
+void expect_box(const json& box, double low, double high) {
+  for (const char* axis : {"x", "y", "z"}) {
+    EXPECT_NEAR(box["min"][axis].get<double>(), low, 1e-9) << box;
+    EXPECT_NEAR(box["max"][axis].get<double>(), high, 1e-9) << box;
+  }
+}
+
+TEST_F(ScanToSolid, AMeshedBoxBecomesASolidAgainBesideIt) {
+  const json scan = meshed("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+  const std::string mesh = scan["bodyId"];
+  const std::string mesh_name = scan["name"];
+  ASSERT_EQ(mesh, "bd:2");
+  const json mesh_drawn = result_of("query.tessellate", {{"bodyId", mesh}});
+  const std::size_t steps = history_steps();
+  const std::uint64_t at = revision();
+
+  // The preview changes nothing and reserves nothing.
+  const json preview = ok("body.from_mesh", {{"body", mesh}, {"preview", true}});
+  EXPECT_TRUE(preview.value("events", json::array()).empty()) << preview;
+  const json& drawn = preview["result"];
+  EXPECT_EQ(drawn["preview"], true);
+  EXPECT_EQ(drawn["kind"], "solid");
+  EXPECT_EQ(drawn["faces"], 6);
+  EXPECT_EQ(drawn["faceTriangleCounts"].size(), 6u);
+  EXPECT_FALSE(drawn["positions"].empty());
+  EXPECT_EQ(drawn["normals"].size(), drawn["positions"].size());
+  for (const char* absent : {"bodyId", "faceIds", "featureId", "unfittedBodyId"}) EXPECT_FALSE(drawn.contains(absent));
+  EXPECT_EQ(revision(), at);
+  EXPECT_EQ(history_steps(), steps);
+
+  const json reply = ok("body.from_mesh", {{"body", mesh}});
+  const json& made = reply["result"];
+  EXPECT_EQ(made["bodyId"], "bd:3");
+  EXPECT_EQ(made["name"], mesh_name + " (solid)");
+  EXPECT_EQ(made["faceIds"].size(), 6u);
+  EXPECT_EQ(made["featureId"], "ft:3");  // the number the preview did not take
+  EXPECT_EQ(made["fromBody"], mesh);
+  EXPECT_EQ(made["trianglesUsed"], 12);
+  EXPECT_EQ(made["corners"], 8);
+  EXPECT_EQ(made["cylinders"], 0);
+  EXPECT_EQ(made["cones"], 0);
+  EXPECT_EQ(made["spheres"], 0);
+  EXPECT_EQ(made["tolerance"], 0.01);
+  EXPECT_LE(made["maxDeviation"].get<double>(), 1e-12);
+  EXPECT_EQ(made["unfittedBodyId"], nullptr);
+  EXPECT_EQ(made["unfittedTriangles"], 0);
+  expect_box(made["boundingBox"], 0, 10);
+  ASSERT_EQ(reply["events"].size(), 1u);
+  EXPECT_EQ(reply["events"][0]["type"], "geometry.changed");
+  EXPECT_EQ(reply["events"][0]["payload"]["bodyIds"], json({"bd:3"}));
+  EXPECT_NEAR(volume("bd:3"), 1000, 1e-6);
+  EXPECT_EQ(last_step_label(), "Create " + mesh_name + " (solid)");
+  // The preview answered what the real call made.
+  for (const char* key : {"trianglesUsed", "corners", "maxDeviation", "unfittedTriangles", "boundingBox"}) {
+    EXPECT_EQ(drawn[key], made[key]) << key;
+  }
+
+  result_of("doc.undo");
+  EXPECT_EQ(body_count(), 2);
+  EXPECT_EQ(result_of("query.tessellate", {{"bodyId", mesh}})["positions"], mesh_drawn["positions"]);
+
+  // Named as asked; partial on a scan with nothing curved is still a solid.
+  EXPECT_EQ(result_of("body.from_mesh", {{"body", mesh}, {"name", "Block"}})["name"], "Block");
+  const json again = result_of("body.from_mesh", {{"body", mesh}, {"partial", true}});
+  EXPECT_EQ(again["name"], mesh_name + " (solid)");
+  EXPECT_EQ(again["unfittedBodyId"], nullptr);
+}
+
+TEST_F(ScanToSolid, AnLShapedBlockKeepsItsEightFacesAndSurvivesSaveAndOpen) {
+  const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
+  const std::vector<std::pair<int, int>> corners = {{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}};
+  json lines = json::array();
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const auto [x0, y0] = corners[i];
+    const auto [x1, y1] = corners[(i + 1) % corners.size()];
+    lines.push_back({{"type", "line"}, {"start", {{"x", x0}, {"y", y0}}}, {"end", {{"x", x1}, {"y", y1}}}});
+  }
+  ok("sketch.draw", {{"sketchId", sketch}, {"curves", lines}});
+  const std::string block =
+      result_of("feature.extrude", {{"profiles", {"pr:1.0"}}, {"extent", {{"end", {{"type", "distance"}, {"distance", 10}}}}}})
+          ["bodyId"];
+  const std::string mesh = result_of("body.to_mesh", {{"body", block}})["bodyId"];
+  const json made = result_of("body.from_mesh", {{"body", mesh}, {"tolerance", 0.05}});
+  EXPECT_EQ(made["faceIds"].size(), 8u);
+  EXPECT_EQ(made["corners"], 12);
+  EXPECT_NEAR(volume(made["bodyId"]), 3000, 1e-6);
+
+  TempDir files;
+  const fs::path path = files / "scan.kelvo";
+  ASSERT_EQ(ask("doc.save", {{"path", path.string()}})["ok"], true);
+  const std::string digest = json::parse(test::read_text(path))["geometryDigest"];
+  result_of("doc.new", {{"name", "Other"}});
+  const json opened = result_of("doc.open", {{"path", path.string()}});
+  EXPECT_FALSE(opened.contains("firstFailure")) << opened;
+  EXPECT_NEAR(volume(made["bodyId"]), 3000, 1e-6);
+  const fs::path copy = files / "copy.kelvo";
+  ASSERT_EQ(ask("doc.save", {{"path", copy.string()}, {"keepName", true}})["ok"], true);
+  EXPECT_EQ(json::parse(test::read_text(copy))["geometryDigest"], digest);
+}
+
+TEST_F(ScanToSolid, CurvedPartsAreRefusedOrLeftAsAMeshBesideAnExactSheet) {
+  const json scan = meshed("body.cylinder", {{"radius", 10}, {"height", 20}});
+  const std::string mesh = scan["bodyId"];
+  const std::string name = scan["name"];
+  const json refused = refused_unchanged("body.from_mesh", {{"body", mesh}});
+  EXPECT_EQ(refused["code"], "RESULT_INVALID");
+  EXPECT_EQ(refused["messageId"], "body.from_mesh.curved_in_places");
+  EXPECT_GT(refused["messageArgs"]["curved"].get<int>(), 0);
+  EXPECT_GT(refused["messageArgs"]["boundaries"].get<int>(), 0);
+  EXPECT_EQ(refused["messageArgs"]["tolerance"], "0.01 mm");
+
+  // The two caps are kept as an open sheet, the wall's triangles as a mesh, in one undo step.
+  const std::size_t steps = history_steps();
+  const json reply = ok("body.from_mesh", {{"body", mesh}, {"partial", true}});
+  const json& made = reply["result"];
+  EXPECT_EQ(made["name"], name + " (surfaces)");
+  EXPECT_EQ(made["faceIds"].size(), 2u);
+  ASSERT_TRUE(made["unfittedBodyId"].is_string()) << made;
+  EXPECT_GT(made["unfittedTriangles"].get<int>(), 0);
+  EXPECT_LT(made["unfittedTriangles"].get<int>(), made["trianglesUsed"].get<int>());
+  EXPECT_EQ(reply["events"][0]["payload"]["bodyIds"], json({made["bodyId"], made["unfittedBodyId"]}));
+  EXPECT_EQ(history_steps(), steps + 1);
+  const json leftover = result_of("query.tessellate", {{"bodyId", made["unfittedBodyId"]}});
+  EXPECT_EQ(leftover["indices"].size(), 3 * made["unfittedTriangles"].get<std::size_t>());
+  EXPECT_EQ(last_step_label(), "Create " + name + " (surfaces)");
+  result_of("doc.undo");
+  EXPECT_EQ(body_count(), 2);
+
+  // A ball has no flat part to keep.
+  const std::string ball = meshed("body.sphere", {{"radius", 5}})["bodyId"];
+  const json all_over = refused_unchanged("body.from_mesh", {{"body", ball}, {"partial", true}, {"tolerance", 0.05}});
+  EXPECT_EQ(all_over["messageId"], "body.from_mesh.curved_all_over");
+  EXPECT_EQ(all_over["messageArgs"]["tolerance"], "0.05 mm");
+}
+
+TEST_F(ScanToSolid, RefusalsChangeNothing) {
+  result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+  expect_refusals("body.from_mesh",
+                  {
+                      {"an exact body", {{"body", "bd:1"}}, "INVALID_ARGUMENT", "from_mesh.already_exact",
+                       {{"body", "bd:1"}, {"representation", "brep"}}, {"bd:1"}},
+                      {"a face id", {{"body", "fc:1.2"}}, "INVALID_ARGUMENT", "id_text.not_body", {{"text", "fc:1.2"}},
+                       {"fc:1.2"}},
+                      {"no id at all", {{"body", "foo"}}, "INVALID_ARGUMENT", "id_text.not_body", {{"text", "foo"}},
+                       json::array()},
+                      {"no such body", {{"body", "bd:99"}}, "UNKNOWN_ENTITY", "entity.unknown_body", {{"id", "bd:99"}},
+                       {"bd:99"}, "entity.unknown_body.hint_holds"},
+                      {"no tolerance", {{"body", "bd:1"}, {"tolerance", 0}}, "SCHEMA_VALIDATION_FAILED"},
+                      {"too coarse", {{"body", "bd:1"}, {"tolerance", 10.5}}, "SCHEMA_VALIDATION_FAILED"},
+                      {"an argument it does not take", {{"body", "bd:1"}, {"angle", 5}}, "SCHEMA_VALIDATION_FAILED"},
+                      {"no body", json::object(), "SCHEMA_VALIDATION_FAILED"},
+                  });
+  // The coarsest tolerance passes the schema and reaches the body.
+  EXPECT_EQ(error_of("body.from_mesh", {{"body", "bd:1"}, {"tolerance", 10}})["messageId"], "from_mesh.already_exact");
+}
+
+}  // namespace scan_to_solid_test
+}  // namespace kelvo
