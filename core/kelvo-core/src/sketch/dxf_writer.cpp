@@ -20,12 +20,32 @@ constexpr std::array<std::uint64_t, 22> kFixedHandles{0x1,  0x3,  0x5,  0x6,  0x
                                                        0xC,  0xD,  0xE,  0x14, 0x15, 0x16, 0x17, 0x18,
                                                        0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x22};
 
-std::string hex(std::uint64_t value) {
+void append_hex(std::string& text, std::uint64_t value) {
   char buffer[24];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, 16).ptr;
-  std::string text(buffer, end);
-  for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
-  return text;
+  char* const end = std::to_chars(buffer, buffer + sizeof buffer, value, 16).ptr;
+  for (char* c = buffer; c != end; ++c) *c = static_cast<char>(*c >= 'a' && *c <= 'f' ? *c - 'a' + 'A' : *c);
+  text.append(buffer, end);
+}
+
+// The text of dxf_real, written straight into the file: a file of lines is mostly reals.
+void append_real(std::string& text, double value) {
+  if (value == 0.0) {
+    text += "0.0";
+    return;
+  }
+  if (std::isnan(value)) {
+    text += "nan";
+    return;
+  }
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (error != std::errc{}) {
+    text += "0.0";
+    return;
+  }
+  const std::string_view written(buffer, static_cast<std::size_t>(end - buffer));
+  text += written;
+  if (written.find_first_of(".eEni") == std::string_view::npos) text += ".0";
 }
 
 // The parameters each kind's entity reads; a shorter list has no entity.
@@ -106,7 +126,10 @@ void write_file(DxfWriter& writer, const std::vector<DxfLayer>& layers, auto&& e
 
 using namespace dxf_writer_detail;
 
-DxfWriter::DxfWriter(std::uint64_t entities, std::uint64_t records) : entities_(entities), records_(records) {}
+DxfWriter::DxfWriter(std::uint64_t entities, std::uint64_t records) : entities_(entities), records_(records) {
+  // A line entity takes about a hundred bytes; the skeleton about three thousand.
+  text.reserve(4096 + 128 * entities + 128 * records);
+}
 
 void DxfWriter::integer(int code, std::int64_t value) {
   append_int(text, code);
@@ -125,11 +148,16 @@ void DxfWriter::text_pair(int code, std::string_view value) {
 void DxfWriter::real(int code, double value) {
   append_int(text, code);
   text += '\n';
-  text += dxf_real(value);
+  append_real(text, value);
   text += '\n';
 }
 
-void DxfWriter::handle(int code, std::uint64_t value) { text_pair(code, hex(value)); }
+void DxfWriter::handle(int code, std::uint64_t value) {
+  append_int(text, code);
+  text += '\n';
+  append_hex(text, value);
+  text += '\n';
+}
 
 void DxfWriter::entity_head(std::string_view type, std::string_view layer, std::string_view subclass, int colour,
                             int lineweight) {
@@ -487,13 +515,8 @@ std::string write_layers_dxf(const std::vector<CurveLayer>& layers, Reason& reas
 }
 
 std::string dxf_real(double value) {
-  if (value == 0.0) return "0.0";
-  if (std::isnan(value)) return "nan";
-  char buffer[64];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  if (error != std::errc{}) return "0.0";
-  std::string text(buffer, end);
-  if (text.find_first_of(".eEni") == std::string::npos) text += ".0";
+  std::string text;
+  append_real(text, value);
   return text;
 }
 

@@ -2,6 +2,7 @@
 // and priced, the blank written to DXF with its bend lines on their own layers, and a solid sliced
 // into stacked layers, slotted sheets and finger-jointed plates on one DXF sheet. None of them
 // changes the document; every refusal carries its code and texts.
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -98,6 +99,13 @@ protected:
     return body;
   }
   std::string out(const std::string& name) { return (files.path() / name).string(); }
+  // Cutting plates runs a boolean per finger, seconds on a busy machine: its reply is waited for
+  // longer than the client's usual five seconds.
+  json slow(const std::string& command, json args) {
+    const std::string id = "slow" + std::to_string(++requests);
+    client->send(json{{"id", id}, {"cmd", command}, {"args", std::move(args)}});
+    return client->reply_to(id, std::chrono::seconds(120)).value_or(json{{"missing", id}});
+  }
 
   TempDir files;
 };
@@ -314,8 +322,9 @@ TEST_F(FlatFabrication, ASolidIsSlicedIntoLayersSheetsAndPlates) {
   }
 
   // Plates: six walls of a closed box, each edge a square joint of odd finger counts.
-  const json plates =
-      result_of("export.slices", {{"bodyId", shell}, {"mode", "plates"}, {"thickness", 3}, {"preview", true}});
+  const json plated = slow("export.slices", {{"bodyId", shell}, {"mode", "plates"}, {"thickness", 3}, {"preview", true}});
+  ASSERT_EQ(plated["ok"], true) << plated;
+  const json& plates = plated["result"];
   EXPECT_EQ(plates["count"], 6);
   EXPECT_EQ(plates["finger"], 6.0);
   EXPECT_EQ(plates["openFaces"], json::array());
@@ -331,6 +340,11 @@ TEST_F(FlatFabrication, ASolidIsSlicedIntoLayersSheetsAndPlates) {
     EXPECT_EQ(plate["joints"], 4) << plate;
     EXPECT_TRUE(plate["layer"].get<std::string>().starts_with("PLATE_00")) << plate;
   }
+  EXPECT_EQ(revision(), at);
+
+  // Plates of 25 mm stock in a 40 mm box would meet in the middle.
+  const json collide = slow("export.slices", {{"bodyId", shell}, {"mode", "plates"}, {"thickness", 25}, {"preview", true}});
+  EXPECT_EQ(collide["error"]["messageId"], "slice_layers.plates_overlap") << collide;
   EXPECT_EQ(revision(), at);
 
   const std::string mesh = result_of("body.to_mesh", {{"body", box}})["bodyId"];
@@ -350,12 +364,10 @@ TEST_F(FlatFabrication, ASolidIsSlicedIntoLayersSheetsAndPlates) {
            "slice_layers.hash_needs_pitch"},
           {"pitch no wider than a slot", {{"bodyId", grid}, {"mode", "hash"}, {"thickness", 3}, {"clearance", 0.1}, {"pitch", 3.1}},
            "INVALID_ARGUMENT", "slice_layers.pitch_not_above_slot", {{"pitch", "3.1"}, {"width", "3.1"}}},
-          {"plates that collide", {{"bodyId", shell}, {"mode", "plates"}, {"thickness", 25}, {"preview", true}},
-           "INVALID_ARGUMENT", "slice_layers.plates_overlap"},
           {"clearance eating a finger", {{"bodyId", shell}, {"mode", "plates"}, {"thickness", 3}, {"clearance", 12}, {"preview", true}},
            "INVALID_ARGUMENT", "slice_layers.clearance_eats_finger"},
           {"a mesh", {{"bodyId", mesh}, {"mode", "stack"}, {"thickness", 3}, {"preview", true}}, "INVALID_ARGUMENT",
-           "slice_layers.not_exact_solid", {{"id", mesh}}, {mesh}},
+           "not_exact.untaught", nullptr, {mesh}, "not_exact_hint.other"},
           {"no such body", {{"bodyId", "bd:999"}, {"mode", "stack"}, {"thickness", 3}}, "UNKNOWN_ENTITY",
            "entity.unknown_body"},
           {"no path", {{"bodyId", box}, {"mode", "stack"}, {"thickness", 3}}, "INVALID_ARGUMENT",

@@ -141,7 +141,6 @@ CommandDef export_flat_pattern() {
       .handler = export_flat_pattern_detail::export_flat_pattern,
       .command_class = CommandClass::other,
       .needs_document = true,
-      .representations = Representations::any,
   };
 }
 

@@ -694,7 +694,6 @@ CommandDef export_slices() {
       .handler = export_slices_detail::export_slices,
       .command_class = CommandClass::other,
       .needs_document = true,
-      .representations = Representations::any,
   };
 }
 

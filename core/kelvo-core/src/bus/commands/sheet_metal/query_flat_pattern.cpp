@@ -170,7 +170,6 @@ CommandDef query_flat_pattern() {
       .handler = query_flat_pattern_detail::query_flat_pattern,
       .command_class = CommandClass::other,
       .needs_document = true,
-      .representations = Representations::any,
   };
 }
 
