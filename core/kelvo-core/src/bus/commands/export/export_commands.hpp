@@ -83,6 +83,11 @@ json export_body_ids(const ExportBodies& bodies);
 
 Outcome refuse_export_kernel_error(const kernel::KernelError& error);
 Outcome preview_export_reply(const kernel::MeshFile& file, const ExportBodies& bodies);
+// Writes the bytes atomically (6 attempts, the first retry after 20 ms, a rescue copy beside a target
+// that cannot be replaced): the failure refusal, or `result` with `path` and the writer's `message`
+// when it has one; `written_to` is where the bytes landed.
+Outcome write_export_file(const std::filesystem::path& target, const std::string& bytes, json result,
+                          std::filesystem::path& written_to);
 // Writes the bytes atomically and answers where they landed, opening the file when asked.
 Outcome write_export(const std::filesystem::path& target, const std::string& bytes, const ExportBodies& bodies,
                      const json& args, const ExportCommonFields& fields);

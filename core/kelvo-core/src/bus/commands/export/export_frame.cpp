@@ -195,18 +195,27 @@ Outcome preview_export_reply(const kernel::MeshFile& file, const ExportBodies& b
   return Outcome::success(std::move(result));
 }
 
-Outcome write_export(const std::filesystem::path& target, const std::string& bytes, const ExportBodies& bodies,
-                     const json& args, const ExportCommonFields& fields) {
+Outcome write_export_file(const std::filesystem::path& target, const std::string& bytes, json result,
+                          std::filesystem::path& written_to) {
   files::AtomicWriteOptions options;
   options.attempts = 6;
   options.first_retry_delay_ms = 20;
   options.rescue = true;
   const files::AtomicWriteResult written = files::atomic_write(target, bytes, options);
   if (written.status == files::AtomicWriteResult::failed) return write_failure_refusal(written, "sync", "export");
-  json result = {{"path", path_to_utf8(written.path)}, {"bytes", bytes.size()}, {"bodyIds", export_body_ids(bodies)}};
+  result["path"] = path_to_utf8(written.path);
   if (!written.message.empty()) result["message"] = written.message;
-  open_after_export(result, args, fields, written.path);
+  written_to = written.path;
   return Outcome::success(std::move(result));
+}
+
+Outcome write_export(const std::filesystem::path& target, const std::string& bytes, const ExportBodies& bodies,
+                     const json& args, const ExportCommonFields& fields) {
+  std::filesystem::path written;
+  Outcome outcome =
+      write_export_file(target, bytes, {{"bytes", bytes.size()}, {"bodyIds", export_body_ids(bodies)}}, written);
+  if (outcome.ok) open_after_export(outcome.result, args, fields, written);
+  return outcome;
 }
 
 MeshExportInput read_mesh_export(Context& context, const ExportCommonFields& fields, const ExportMeshFields& mesh,

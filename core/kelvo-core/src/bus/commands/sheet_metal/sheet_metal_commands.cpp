@@ -10,7 +10,10 @@
   command(feature_contour_flange)           \
   command(feature_edge_flange)              \
   command(feature_hem)                      \
-  command(query_bends)
+  command(query_bends)                      \
+  command(query_flat_pattern)               \
+  command(export_flat_pattern)              \
+  command(export_slices)
 
 namespace kelvo::bus {
 

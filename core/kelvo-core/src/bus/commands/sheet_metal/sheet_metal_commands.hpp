@@ -21,6 +21,7 @@ namespace kelvo::bus {
 
 class Registry;
 struct Context;
+struct DocumentSlot;
 
 void register_sheet_metal_commands(Registry& registry);
 
@@ -74,6 +75,28 @@ struct FoldRequest {
   std::optional<double> relief_depth;
   bool cut_relief = false;
 };
+
+// The flat-pattern record of a body of the slot's open document, as JSON: its layout developed
+// with the body's rule, or the refusal. Changes nothing.
+Outcome flat_pattern_of_body(const DocumentSlot& slot, const std::string& body_id);
+
+// Where a flat DXF export writes: `path`, `preview` and `open` checked in their order, after the
+// command's own reading of the model.
+struct DxfTarget {
+  std::optional<Outcome> refusal;
+  bool preview = false;
+  bool open = false;
+  std::string path;
+};
+struct DxfTargetFields {
+  DxfTargetFields(std::string path_description, std::string preview_description);
+  TextField path;
+  FlagField preview;
+  SchemaField open;
+};
+DxfTarget read_dxf_target(const json& args, const DxfTargetFields& fields);
+// The preview's reply as it is, or the reply with where the bytes landed, opened when asked.
+Outcome finish_dxf_export(const DxfTarget& target, const std::string& bytes, json reply);
 
 // "Body {body} is not sheet metal ..." naming the body.
 Outcome refuse_not_sheet_metal(const std::string& body_id);

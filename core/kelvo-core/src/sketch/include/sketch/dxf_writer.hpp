@@ -1,0 +1,98 @@
+#pragma once
+// Sketch curves written as the whole text of an R2000 DXF drawing in millimetres, for the programs
+// that drive lasers, waterjets and punches. The text is built in memory and handed back: storing it
+// is the caller's business. Every entry point writes the same skeleton (header, tables, blocks,
+// entities, objects) and differs only in its layers and entities.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelvo/reason.hpp"
+#include "sketch/sketch.hpp"
+
+namespace kelvo::sketch {
+
+// One record of the layer table.
+struct DxfLayer {
+  std::string name;
+  std::string linetype = "CONTINUOUS";
+  std::int32_t lineweight = 0;  // hundredths of a millimetre
+};
+
+// One line type beyond ByBlock, ByLayer and CONTINUOUS: dash, gap, dash, ... in millimetres.
+struct DxfLinetype {
+  std::string name;
+  std::vector<double> pattern;
+};
+
+// One named layer of curves; an empty name is layer "0".
+struct CurveLayer {
+  std::string name;
+  std::vector<SketchCurve> curves;
+};
+
+// The text of a file being built, appended to only. Entities take handles from 100 (hex) upward in
+// the order written; table records take theirs from one allocator that passes over every fixed
+// handle and, once it would reach the entities, continues above them, so no handle is held twice.
+class DxfWriter {
+public:
+  std::string text;
+
+  // How many entities and table records (further line types and layers) the file will hold, so
+  // that records can be placed above the entities and the header's seed above them all.
+  DxfWriter(std::uint64_t entities, std::uint64_t records);
+
+  void integer(int code, std::int64_t value);
+  void text_pair(int code, std::string_view value);
+  void real(int code, double value);
+  void handle(int code, std::uint64_t value);
+  // The pairs that begin every entity; takes the next entity handle. Colour 0 and a negative line
+  // weight are left to the layer.
+  void entity_head(std::string_view type, std::string_view layer, std::string_view subclass, int colour,
+                   int lineweight);
+  void table_head(std::string_view name, std::uint64_t table_handle, std::int64_t records);
+
+  void write_header();
+  void write_tables(const std::vector<DxfLayer>& layers, const std::vector<DxfLinetype>& linetypes);
+  void write_blocks();
+  void write_objects();
+
+  // One curve as its entity; a kind without one, or a number that is not finite, writes nothing and
+  // takes no handle.
+  void write_curve(const SketchCurve& curve, std::string_view layer);
+  void write_arc(const SketchCurve& curve, std::string_view layer);
+  void write_ellipse(const SketchCurve& curve, std::string_view layer);
+  void write_spline(const SketchCurve& curve, std::string_view layer);
+
+private:
+  std::uint64_t next_entity_ = 0x100;
+  std::uint64_t entities_ = 0;
+  std::uint64_t records_ = 0;
+  std::uint64_t next_record_ = 0x23;
+
+  std::uint64_t take_record_handle();
+  std::uint64_t highest_handle() const;
+};
+
+// Whether write_curve writes an entity for the curve.
+bool dxf_writes_entity(const SketchCurve& curve);
+
+// Each returns the empty text and sets `reason` when there is nothing to draw.
+// Layers "0", then "CONSTRUCTION" and "CENTERLINE" when some curve belongs on them.
+std::string write_curves_dxf(const std::vector<SketchCurve>& curves, Reason& reason);
+// Layer "0", then each named layer that has a curve, once, in input order.
+std::string write_layers_dxf(const std::vector<CurveLayer>& layers, Reason& reason);
+
+// The shortest text that reads back as the same double, plain or with an exponent, whichever is
+// shorter; a whole number ends ".0"; either zero is "0.0".
+std::string dxf_real(double value);
+// A text value as the ASCII a DXF reader takes: degree, plus-minus and diameter signs as the %%
+// codes, other characters beyond ASCII as \U+XXXX, control characters as spaces, a broken UTF-8
+// sequence as "?".
+std::string dxf_text(std::string_view utf8);
+// A layer name a reader accepts: control characters and <>/\":;?*|=` become "_", and an empty name
+// is "0".
+std::string dxf_layer_name(std::string_view name);
+
+}  // namespace kelvo::sketch

@@ -1,0 +1,363 @@
+// The DXF text as a reader takes it pair by pair: the skeleton, each entity's groups, handles that
+// never collide, and the inputs that write nothing. Also the sketch curve an edge record becomes,
+// which is what the writer is handed for edges.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sketch/dxf_writer.hpp"
+#include "sketch/geometry_adders.hpp"
+
+namespace kelvo::sketch {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+using Pair = std::pair<int, std::string>;
+
+std::vector<Pair> pairs_of(const std::string& text) {
+  std::vector<Pair> pairs;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t code_end = text.find('\n', at);
+    const std::size_t value_end = text.find('\n', code_end + 1);
+    EXPECT_NE(value_end, std::string::npos) << "a group code without its value";
+    if (value_end == std::string::npos) break;
+    pairs.push_back({std::stoi(text.substr(at, code_end - at)), text.substr(code_end + 1, value_end - code_end - 1)});
+    at = value_end + 1;
+  }
+  return pairs;
+}
+
+// The pairs of each entity of the ENTITIES section, from its type to the next entity.
+std::vector<std::vector<Pair>> entities_of(const std::string& text) {
+  const std::vector<Pair> pairs = pairs_of(text);
+  std::vector<std::vector<Pair>> entities;
+  bool inside = false;
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (pairs[i] == Pair{2, "ENTITIES"}) {
+      inside = true;
+      continue;
+    }
+    if (!inside) continue;
+    if (pairs[i] == Pair{0, "ENDSEC"}) break;
+    if (pairs[i].first == 0) entities.emplace_back();
+    entities.back().push_back(pairs[i]);
+  }
+  return entities;
+}
+
+std::vector<std::string> values(const std::vector<Pair>& pairs, int code) {
+  std::vector<std::string> out;
+  for (const Pair& pair : pairs) {
+    if (pair.first == code) out.push_back(pair.second);
+  }
+  return out;
+}
+
+// The names of the layer table's records, and its head's record count.
+std::vector<std::string> layer_names(const std::string& text, std::string* count = nullptr) {
+  const std::vector<Pair> pairs = pairs_of(text);
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i + 1 < pairs.size(); ++i) {
+    if (pairs[i] == Pair{2, "LAYER"} && count) *count = pairs[i + 4].second;
+    if (pairs[i] != Pair{0, "LAYER"}) continue;
+    for (std::size_t j = i + 1; j < pairs.size() && pairs[j].first != 0; ++j) {
+      if (pairs[j].first == 2) names.push_back(pairs[j].second);
+    }
+  }
+  return names;
+}
+
+SketchCurve curve(CurveKind kind, std::vector<double> params, std::optional<SplineData> spline = std::nullopt) {
+  return SketchCurve{0, kind, false, false, {}, std::move(params), std::move(spline)};
+}
+SketchCurve line(double x1, double y1, double x2, double y2) { return curve(CurveKind::line, {x1, y1, x2, y2}); }
+
+// A cubic over four poles (0,0) (1,2) (3,2) (4,0), open and clamped unless periodic.
+SketchCurve cubic(std::vector<double> weights, bool periodic) {
+  std::vector<double> params{0, 0, 1, 2, 3, 2, 4, 0};
+  params.insert(params.end(), weights.begin(), weights.end());
+  SplineData data{3, periodic, {}, {}, {}, {}};
+  if (periodic) {
+    params.insert(params.end(), {0, 1, 2, 3, 4});
+    data.multiplicities = {1, 1, 1, 1, 1};
+  } else {
+    params.insert(params.end(), {0, 1});
+    data.multiplicities = {4, 4};
+  }
+  params.insert(params.end(), {0, 0, 4, 0});
+  return curve(CurveKind::spline, std::move(params), std::move(data));
+}
+
+std::string curves_file(const std::vector<SketchCurve>& curves) {
+  Reason reason;
+  std::string text = write_curves_dxf(curves, reason);
+  EXPECT_TRUE(reason.empty()) << reason.text;
+  return text;
+}
+
+TEST(DxfWriter, RealsAreTheShortestTextThatReadsBack) {
+  const std::pair<double, const char*> cases[] = {
+      {0.0, "0.0"},      {-0.0, "0.0"},    {1000.0, "1000.0"}, {12.5, "12.5"},   {100000.0, "1e+05"},
+      {1e-7, "1e-07"},   {250.0, "250.0"}, {0.1, "0.1"},       {-3.0, "-3.0"},   {1.0 / 3.0, "0.3333333333333333"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(dxf_real(value), text) << value;
+}
+
+TEST(DxfWriter, OneLineFileIsTheSkeletonAroundOneLineEntity) {
+  const std::string text = curves_file({line(0, 0, 10, 0)});
+  EXPECT_TRUE(text.starts_with("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$INSUNITS\n70\n4\n")) << text;
+  EXPECT_TRUE(text.ends_with("0\nEOF\n"));
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  std::string count;
+  EXPECT_EQ(layer_names(text, &count), std::vector<std::string>{"0"});
+  EXPECT_EQ(count, "1");
+  const std::vector<std::vector<Pair>> entities = entities_of(text);
+  ASSERT_EQ(entities.size(), 1u);
+  const std::vector<Pair> expected{{0, "LINE"},        {5, "100"},       {330, "1F"}, {100, "AcDbEntity"},
+                                   {8, "0"},           {100, "AcDbLine"}, {10, "0.0"}, {20, "0.0"},
+                                   {30, "0.0"},        {11, "10.0"},      {21, "0.0"}, {31, "0.0"}};
+  EXPECT_EQ(entities[0], expected);
+}
+
+TEST(DxfWriter, EntitiesByKind) {
+  SketchCurve ellipse = curve(CurveKind::ellipse, {1, 2, 1, 2, 3});
+  SketchCurve tilted = curve(CurveKind::ellipse, {0, 0, 0, 4, 3});
+  const std::vector<SketchCurve> input{curve(CurveKind::arc, {0, 0, 5, 0, kPi / 2, 5, 0, 0, 5}), ellipse, tilted,
+                                       curve(CurveKind::circle, {1, 1, 2}), curve(CurveKind::point, {3, 4})};
+  const std::vector<std::vector<Pair>> entities = entities_of(curves_file(input));
+  ASSERT_EQ(entities.size(), 5u);
+  EXPECT_EQ(values(entities[0], 50), std::vector<std::string>{"0.0"});
+  EXPECT_EQ(values(entities[0], 51), std::vector<std::string>{"90.0"});
+  EXPECT_EQ(values(entities[0], 100), (std::vector<std::string>{"AcDbEntity", "AcDbCircle", "AcDbArc"}));
+  // A focus on the centre is a circle: the major axis along x, ratio 1.
+  EXPECT_EQ(values(entities[1], 11), std::vector<std::string>{"3.0"});
+  EXPECT_EQ(values(entities[1], 21), std::vector<std::string>{"0.0"});
+  EXPECT_EQ(values(entities[1], 40), std::vector<std::string>{"1.0"});
+  // Focal distance 4 and minor radius 3: the major radius is 5, along the focus.
+  EXPECT_EQ(values(entities[2], 11), std::vector<std::string>{"0.0"});
+  EXPECT_EQ(values(entities[2], 21), std::vector<std::string>{"5.0"});
+  EXPECT_EQ(values(entities[2], 40), std::vector<std::string>{"0.6"});
+  EXPECT_EQ(values(entities[2], 42), std::vector<std::string>{"6.283185307179586"});
+  EXPECT_EQ(values(entities[3], 0), std::vector<std::string>{"CIRCLE"});
+  EXPECT_EQ(values(entities[4], 0), std::vector<std::string>{"POINT"});
+  // The handles run on from 100 in the order written.
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    EXPECT_EQ(values(entities[i], 5)[0], std::to_string(100 + i));
+  }
+}
+
+TEST(DxfWriter, SplinesByFlags) {
+  struct Case {
+    const char* what;
+    SketchCurve spline;
+    const char* flags;
+    std::size_t knots;
+    std::size_t poles;
+    std::size_t weights;
+  };
+  const Case cases[] = {
+      {"open cubic", cubic({1, 1, 1, 1}, false), "8", 8, 4, 0},
+      {"rational", cubic({1, 2, 1, 1}, false), "12", 8, 4, 4},
+      // The closed form unrolled: three poles wrap round, and knots = poles + degree + 1.
+      {"periodic", cubic({1, 1, 1, 1}, true), "9", 11, 7, 0},
+      {"periodic rational", cubic({1, 2, 1, 1}, true), "13", 11, 7, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::vector<Pair>> entities = entities_of(curves_file({c.spline}));
+    ASSERT_EQ(entities.size(), 1u);
+    const std::vector<Pair>& e = entities[0];
+    EXPECT_EQ(values(e, 70), std::vector<std::string>{c.flags});
+    EXPECT_EQ(values(e, 71), std::vector<std::string>{"3"});
+    EXPECT_EQ(values(e, 72), std::vector<std::string>{std::to_string(c.knots)});
+    EXPECT_EQ(values(e, 73), std::vector<std::string>{std::to_string(c.poles)});
+    EXPECT_EQ(values(e, 74), std::vector<std::string>{"0"});
+    EXPECT_EQ(values(e, 40).size(), c.knots);
+    EXPECT_EQ(values(e, 41).size(), c.weights);
+    EXPECT_EQ(values(e, 10).size(), c.poles);
+    EXPECT_EQ(c.knots, c.poles + 3 + 1);
+  }
+  // The unrolled poles repeat the first ones, so the closed curve runs through its own start again.
+  const std::vector<Pair> closed = entities_of(curves_file({cubic({1, 1, 1, 1}, true)}))[0];
+  const std::vector<std::string> xs = values(closed, 10);
+  EXPECT_EQ(std::vector<std::string>(xs.begin() + 4, xs.end()), std::vector<std::string>(xs.begin(), xs.begin() + 3));
+}
+
+TEST(DxfWriter, CurveExportLayersFollowTheFlags) {
+  SketchCurve construction = line(0, 0, 1, 0);
+  construction.construction = true;
+  SketchCurve centre = line(0, 0, 0, 1);
+  centre.construction = centre.centerline = true;
+  const std::string text = curves_file({line(0, 0, 2, 2), centre, construction});
+  std::string count;
+  EXPECT_EQ(layer_names(text, &count), (std::vector<std::string>{"0", "CONSTRUCTION", "CENTERLINE"}));
+  EXPECT_EQ(count, "3");
+  const std::vector<std::vector<Pair>> entities = entities_of(text);
+  ASSERT_EQ(entities.size(), 3u);
+  EXPECT_EQ(values(entities[1], 8), std::vector<std::string>{"CENTERLINE"});
+  EXPECT_EQ(values(entities[2], 8), std::vector<std::string>{"CONSTRUCTION"});
+  for (const auto& entity : entities) {
+    EXPECT_TRUE(values(entity, 62).empty());
+    EXPECT_TRUE(values(entity, 370).empty());
+  }
+}
+
+TEST(DxfWriter, LayerSetsDeclareOnlyLayersWithCurves) {
+  Reason reason;
+  const std::string text = write_layers_dxf({{"A", {line(0, 0, 1, 0), line(1, 0, 1, 1)}},
+                                             {"", {line(2, 2, 3, 3)}},
+                                             {"B", {}},
+                                             {"A", {line(5, 5, 6, 6)}},
+                                             {"Bad:name\nhere", {line(7, 7, 8, 8)}}},
+                                            reason);
+  ASSERT_TRUE(reason.empty());
+  EXPECT_EQ(layer_names(text), (std::vector<std::string>{"0", "A", "Bad_name_here"}));
+  std::vector<std::string> placed;
+  for (const auto& entity : entities_of(text)) placed.push_back(values(entity, 8)[0]);
+  EXPECT_EQ(placed, (std::vector<std::string>{"A", "A", "0", "A", "Bad_name_here"}));
+}
+
+TEST(DxfWriter, NothingToDrawGivesAReasonAndNoText) {
+  Reason reason;
+  EXPECT_EQ(write_curves_dxf({}, reason), "");
+  EXPECT_EQ(reason.key, "dxf.sketch_has_no_curves");
+  Reason layers;
+  EXPECT_EQ(write_layers_dxf({{"A", {}}, {"B", {}}}, layers), "");
+  EXPECT_EQ(layers.key, "dxf.no_layer_has_curves");
+  Reason none;
+  EXPECT_EQ(write_layers_dxf({}, none), "");
+  EXPECT_EQ(none.key, "dxf.no_layer_has_curves");
+}
+
+TEST(DxfWriter, CurvesWithoutAnEntityTakeNoHandle) {
+  const std::vector<SketchCurve> input{line(0, 0, std::nan(""), 1), curve(static_cast<CurveKind>(7), {}),
+                                       line(0, 0, 1, std::numeric_limits<double>::infinity()), line(0, 0, 1, 1),
+                                       curve(CurveKind::line, {1, 2})};
+  const std::string text = curves_file(input);
+  EXPECT_EQ(text.find("inf"), std::string::npos);
+  EXPECT_EQ(text.find("nan"), std::string::npos);
+  const std::vector<std::vector<Pair>> entities = entities_of(text);
+  ASSERT_EQ(entities.size(), 1u);
+  EXPECT_EQ(values(entities[0], 5), std::vector<std::string>{"100"});
+}
+
+// Records, fixed objects and entities share one handle space: 300 layers run past 100 (hex), where
+// the entities begin, and the seed stays above everything held.
+TEST(DxfWriter, EveryHandleIsDistinctAndBelowTheSeed) {
+  for (const std::size_t count : {std::size_t{1}, std::size_t{3}, std::size_t{300}}) {
+    SCOPED_TRACE(count);
+    std::vector<CurveLayer> layers;
+    for (std::size_t i = 0; i < count; ++i) layers.push_back({"L" + std::to_string(i), {line(0, 0, 1, double(i))}});
+    Reason reason;
+    const std::vector<Pair> pairs = pairs_of(write_layers_dxf(layers, reason));
+    std::set<std::uint64_t> held;
+    std::uint64_t seed = 0;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      if (pairs[i].first == 9 && pairs[i].second == "$HANDSEED") seed = std::stoull(pairs[i + 1].second, nullptr, 16);
+      if (pairs[i].first != 5 || (i > 0 && pairs[i - 1].second == "$HANDSEED")) continue;
+      EXPECT_TRUE(held.insert(std::stoull(pairs[i].second, nullptr, 16)).second) << "handle " << pairs[i].second;
+    }
+    EXPECT_EQ(held.size(), 22 + (count + 1) + count);
+    EXPECT_GT(seed, *held.rbegin());
+    EXPECT_GE(seed, 0xFFFFu);
+  }
+}
+
+TEST(DxfWriter, SeedRisesAboveAHugeFile) {
+  const std::string text = curves_file(std::vector<SketchCurve>(70000, line(0, 0, 1, 1)));
+  const std::string seed = text.substr(0, text.find("\n0\nENDSEC\n"));
+  EXPECT_TRUE(seed.ends_with("\n$HANDSEED\n5\n11270")) << seed;  // one above 100 + 70000 - 1, in hexadecimal
+}
+
+TEST(DxfWriter, TextsBecomeAscii) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"plain ASCII", "plain ASCII"},
+      {"\xE2\x8C\x80 10", "%%c 10"},
+      {"\xE2\x88\x85", "%%c"},
+      {"\xC2\xB1" "0.1", "%%p0.1"},
+      {"45\xC2\xB0", "45%%d"},
+      {"caf\xC3\xA9", "caf\\U+00E9"},
+      {"\xF0\x9F\x98\x80", "\\U+D83D\\U+DE00"},
+      {"A\nB\rC", "A B C"},
+      {"x\xFFy", "x?y"},
+      {"x\xC3(y", "x?y"},
+      {"cut\xE2\x8C", "cut?"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(dxf_text(in), out) << in;
+}
+
+TEST(SketchCurveFromEdge, KindsByTable) {
+  struct Case {
+    const char* what;
+    CurveGeometry edge;
+    CurveKind kind;
+    std::vector<double> params;
+  };
+  CurveGeometry full = arc_geometry({1, 2}, 3, 0, 2 * kPi, true);
+  CurveGeometry reversed = arc_geometry({0, 0}, 1, 3 * kPi / 2, kPi / 2, false);
+  CurveGeometry equal = arc_geometry({0, 0}, 2, 1, 1, true);
+  CurveGeometry ellipse;
+  ellipse.kind = CurveGeometryKind::ellipse;
+  ellipse.radius = 5;
+  ellipse.minor_radius = 3;
+  CurveGeometry fat = ellipse;
+  fat.radius = 3;
+  fat.minor_radius = 5;
+  CurveGeometry circle;
+  circle.kind = CurveGeometryKind::circle;
+  circle.center = {4, 5};
+  circle.radius = 6;
+  CurveGeometry unknown;
+  unknown.kind = static_cast<CurveGeometryKind>(7);
+  const Case cases[] = {
+      {"line", line_geometry({1, 2}, {3, 4}), CurveKind::line, {1, 2, 3, 4}},
+      {"circle", circle, CurveKind::circle, {4, 5, 6}},
+      {"full arc", full, CurveKind::arc, {1, 2, 3, 0, 2 * kPi, 4, 2, 4, 2}},
+      {"arc over the seam", reversed, CurveKind::arc, {0, 0, 1, 3 * kPi / 2, kPi / 2, 0, -1, 0, 1}},
+      {"equal angles", equal, CurveKind::arc, {0, 0, 2, 1, 1 + 2 * kPi, 2 * std::cos(1.0), 2 * std::sin(1.0),
+                                               2 * std::cos(1.0), 2 * std::sin(1.0)}},
+      {"ellipse", ellipse, CurveKind::ellipse, {0, 0, 4, 0, 3}},
+      {"minor above major", fat, CurveKind::ellipse, {0, 0, 0, 0, 3}},
+      {"unknown kind", unknown, CurveKind::point, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SketchCurve made = sketch_curve_from_edge(c.edge);
+    EXPECT_EQ(made.kind, c.kind);
+    EXPECT_EQ(made.number, 0u);
+    EXPECT_FALSE(made.construction || made.centerline || !made.projected_from.empty() || made.spline);
+    ASSERT_EQ(made.params.size(), c.params.size());
+    for (std::size_t i = 0; i < c.params.size(); ++i) EXPECT_NEAR(made.params[i], c.params[i], 1e-12) << i;
+  }
+}
+
+TEST(SketchCurveFromEdge, SplinesFillTheirWeightsAndEnds) {
+  CurveGeometry spline;
+  spline.kind = CurveGeometryKind::spline;
+  spline.degree = 3;
+  spline.poles = {0, 0, 1, 2, 3, 2, 4, 0};
+  spline.knots = {0, 1};
+  spline.multiplicities = {4, 4};
+  const SketchCurve made = sketch_curve_from_edge(spline);
+  EXPECT_EQ(made.kind, CurveKind::spline);
+  EXPECT_EQ(made.params, (std::vector<double>{0, 0, 1, 2, 3, 2, 4, 0, 1, 1, 1, 1, 0, 1, 0, 0, 4, 0}));
+  ASSERT_TRUE(made.spline);
+  EXPECT_EQ(made.spline->degree, 3);
+  EXPECT_EQ(made.spline->multiplicities, (std::vector<std::int32_t>{4, 4}));
+  EXPECT_TRUE(made.spline->fit_points.empty());
+
+  CurveGeometry empty;
+  empty.kind = CurveGeometryKind::spline;
+  EXPECT_EQ(sketch_curve_from_edge(empty).params, (std::vector<double>{0, 0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace kelvo::sketch
