@@ -504,4 +504,54 @@ void BM_QueryCommandsInProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryCommandsInProcess);
 
+// A screenshot answered at once by a provider on its own thread: the caller's request, the event
+// to the provider, its answer and the caller's reply. Beside it, two plain round trips, the least
+// a picture drawn by another client can cost.
+void BM_ScreenshotRoundTrip(benchmark::State& state) {
+  LiveBus& live = silent_bus();
+  SyncClient caller(live.port(), live.token());
+  caller.send(R"({"id":"n","cmd":"doc.new","args":{}})");
+  caller.receive_containing("\"ok\"");
+  SyncClient provider(live.port(), live.token());
+  provider.send(R"({"id":"p","cmd":"view.register_provider","args":{}})");
+  provider.receive_containing("\"id\":\"p\"");
+  std::thread answering([&provider] {
+    // A 1 x 1 PNG: the router passes the bytes on without reading them.
+    const std::string png = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGNgYGAAAAAEAAH2FzhVAAAAAElFTkSuQmCC";
+    while (true) {
+      const std::string text = provider.receive_containing("render.requested");
+      if (text.empty()) return;
+      const json event = json::parse(text);
+      provider.send(json{{"id", "a"},
+                         {"cmd", "view.provide_image"},
+                         {"args", {{"requestId", event["payload"]["requestId"]}, {"width", 64}, {"height", 64}, {"data", png}}}}
+                        .dump());
+    }
+  });
+  const std::string shot = R"({"id":"s","cmd":"view.screenshot","args":{"width":64,"height":64}})";
+  for (auto _ : state) {
+    caller.send(shot);
+    if (caller.receive_containing("\"id\":\"s\"").find("\"ok\":true") == std::string::npos) {
+      state.SkipWithError("no picture");
+      break;
+    }
+  }
+  provider.shut_down();
+  answering.join();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ScreenshotRoundTrip)->UseRealTime();
+
+void BM_TwoDocumentsRoundTrips(benchmark::State& state) {
+  SyncClient client(silent_bus().port(), silent_bus().token());
+  for (auto _ : state) {
+    for (int i = 0; i < 2; ++i) {
+      client.send(documents_frame);
+      if (client.receive_containing("\"ok\"").empty()) state.SkipWithError("no reply");
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TwoDocumentsRoundTrips)->UseRealTime();
+
 }  // namespace

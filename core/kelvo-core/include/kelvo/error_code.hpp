@@ -23,6 +23,8 @@
   code(model_changed, "MODEL_CHANGED")                             \
   code(no_document, "NO_DOCUMENT")                                 \
   code(no_mcp_server, "NO_MCP_SERVER")                             \
+  code(no_render_provider, "NO_RENDER_PROVIDER")                   \
+  code(not_a_render_provider, "NOT_A_RENDER_PROVIDER")             \
   code(nothing_to_meet, "NOTHING_TO_MEET")                         \
   code(nothing_to_redo, "NOTHING_TO_REDO")                         \
   code(nothing_to_undo, "NOTHING_TO_UNDO")                         \
@@ -30,13 +32,16 @@
   code(paused_by_user, "PAUSED_BY_USER")                           \
   code(profile_open, "PROFILE_OPEN")                               \
   code(rate_limited, "RATE_LIMITED")                               \
+  code(render_failed, "RENDER_FAILED")                             \
+  code(render_timeout, "RENDER_TIMEOUT")                           \
   code(result_invalid, "RESULT_INVALID")                           \
   code(schema_validation_failed, "SCHEMA_VALIDATION_FAILED")       \
   code(topology_reference_ambiguous, "TOPOLOGY_REFERENCE_AMBIGUOUS") \
   code(topology_reference_gone, "TOPOLOGY_REFERENCE_GONE")         \
   code(undo_not_yours, "UNDO_NOT_YOURS")                           \
   code(unknown_command, "UNKNOWN_COMMAND")                         \
-  code(unknown_entity, "UNKNOWN_ENTITY")
+  code(unknown_entity, "UNKNOWN_ENTITY")                           \
+  code(unknown_render_request, "UNKNOWN_RENDER_REQUEST")
 
 namespace kelvo {
 

@@ -13,6 +13,13 @@
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include <stb/stb_image_write.h>
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_GIF
+#define STBI_NO_STDIO
+#define STBI_NO_HDR
+#define STBI_NO_LINEAR
+#include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
 namespace kelvo::test {
@@ -45,6 +52,26 @@ std::string png_file(int width, int height, int channels, const std::vector<std:
     throw std::runtime_error("png_file: the writer refused");
   }
   return out;
+}
+
+std::optional<GifFrames> read_gif(const std::string& bytes) {
+  int* delays = nullptr;
+  int width = 0, height = 0, frames = 0, channels = 0;
+  stbi_uc* pixels = stbi_load_gif_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                              static_cast<int>(bytes.size()), &delays, &width, &height, &frames,
+                                              &channels, 3);
+  if (!pixels) return std::nullopt;
+  GifFrames read;
+  read.width = width;
+  read.height = height;
+  const std::size_t size = std::size_t(width) * std::size_t(height) * 3;
+  for (int i = 0; i < frames; ++i) {
+    read.frames.emplace_back(pixels + i * size, pixels + (i + 1) * size);
+    read.delays_ms.push_back(delays ? delays[i] : 0);
+  }
+  stbi_image_free(pixels);
+  stbi_image_free(delays);
+  return read;
 }
 
 std::string ramp_png(int width, int height, int channels) {

@@ -2,6 +2,7 @@
 // Picture files made in memory for the tests: PNGs and JPEGs of given pixels, and the density
 // chunks and segments spliced into them.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,15 @@ namespace kelvo::test {
 // `pixels` holds width x height x channels bytes, top row first; channels 1 to 4 (grey, grey and
 // alpha, colour, colour and alpha).
 std::string png_file(int width, int height, int channels, const std::vector<std::uint8_t>& pixels);
+// Every frame of an animated GIF as the screen shows it (3 bytes a pixel) and its delay in
+// milliseconds; nothing when the bytes are not a GIF the reader takes.
+struct GifFrames {
+  int width = 0;
+  int height = 0;
+  std::vector<std::vector<std::uint8_t>> frames;
+  std::vector<int> delays_ms;
+};
+std::optional<GifFrames> read_gif(const std::string& bytes);
 // A PNG of a plain picture: grey ramps across and down.
 std::string ramp_png(int width, int height, int channels = 3);
 // The chunk with its checksum, placed right after the header chunk.

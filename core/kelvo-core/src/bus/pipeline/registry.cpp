@@ -42,7 +42,8 @@
   family(canvas)                       \
   family(import)                       \
   family(clipboard)                    \
-  family(subdiv)
+  family(subdiv)                       \
+  family(render)
 #define KELVO_DECLARE_FAMILY(family) void register_##family##_commands(Registry& registry);
 #define KELVO_LIST_FAMILY(family) &register_##family##_commands,
 

@@ -355,7 +355,7 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
   if (!inbox_ready.load(std::memory_order_acquire)) write_kept_log();
   awake_after_work = !batch.empty();
   batch.clear();
-  session.render_router.expire_requests(steady_ns());
+  session.render_router.expire_requests(session.render_router.now());
   return true;
 }
 
@@ -443,6 +443,7 @@ void Server::Impl::install_hooks() {
     for (const auto& client : clients_snapshot()) ids.push_back(client->client_id());
     return ids;
   };
+  session.render_router.set_hooks({session.send_to_client, session.broadcast, session.client_document});
 }
 
 void Server::Impl::upkeep_discovery() {
@@ -477,6 +478,7 @@ void Server::Impl::teardown() {
   write_kept_log();
   session.write_held_log = nullptr;
   session.render_router.shut_down();
+  session.render_router.set_hooks({});
   cancel_held();
   {
     std::lock_guard lock(inbox_mutex);

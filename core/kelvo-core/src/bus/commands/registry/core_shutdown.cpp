@@ -20,7 +20,7 @@ CommandDef core_shutdown() {
       .handler =
           [](Context& context) {
             const std::size_t windows =
-                context.session->render_router.viewport_count_except(context.connection->client_id());
+                context.session->render_router.count_other_windows(context.connection->client_id());
             if (windows != 0) return Outcome::success({{"stopping", false}, {"attachedWindows", windows}});
             if (!context.session->stop_core) throw std::logic_error("core.shutdown runs in a session that cannot stop");
             context.session->stop_core();

@@ -18,10 +18,8 @@ constexpr MessageTemplate not_open_document_hint_tab{"tab.not_open_document.hint
                                                      "Call query.documents for the doc: IDs that are open."};
 
 bool is_headless_provider(const Session& session, const std::string& client_id) {
-  const auto& providers = session.render_router.providers();
-  return std::any_of(providers.begin(), providers.end(), [&client_id](const RenderProvider& provider) {
-    return provider.id == client_id && provider.kind == "headless";
-  });
+  const std::optional<ProviderInfo> provider = session.render_router.find_provider(client_id);
+  return provider && provider->kind == ProviderKind::headless;
 }
 
 }  // namespace tabs_shared_detail
