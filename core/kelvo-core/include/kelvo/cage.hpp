@@ -52,6 +52,9 @@ struct Cage {
   // The public number of the face at a position of the working form: the stored position it came
   // from, so that faces an edit emptied never renumber the others (defined by the mesh library).
   static std::uint64_t face_number(const mesh::WorkingCage& cage, std::uint64_t position);
+  // The working-form position of the face numbered `number`: the kept faces before its slot; -1
+  // when the slot is past the stored faces or empty.
+  std::int64_t face_position(std::uint64_t number) const;
 
   bool operator==(const Cage&) const = default;
 };

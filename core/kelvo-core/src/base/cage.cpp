@@ -18,4 +18,10 @@ bool Cage::has_open_edge() const {
   return std::any_of(uses.begin(), uses.end(), [](const auto& entry) { return entry.second == 1; });
 }
 
+std::int64_t Cage::face_position(std::uint64_t number) const {
+  if (number >= faces.size() || faces[number].empty()) return -1;
+  return std::count_if(faces.begin(), faces.begin() + static_cast<std::ptrdiff_t>(number),
+                       [](const auto& face) { return !face.empty(); });
+}
+
 }  // namespace kelvo::doc

@@ -92,7 +92,15 @@ json document_state(const DocumentSlot& slot) {
     if (const doc::Cage* cage = body.cage_part()) {
       json edges = json::array();
       for (const doc::CageEdge& edge : cage->edges) edges.push_back({edge.a, edge.b});
-      row["cage"] = {{"points", cage->points}, {"faces", cage->faces}, {"edges", edges}, {"segments", body.segments}};
+      json creases = json::array();
+      for (const doc::CageCrease& crease : cage->creases) creases.push_back({crease.from, crease.to, crease.sharpness});
+      json symmetry;
+      if (const std::optional<doc::CageSymmetry>& kept = cage->symmetry) {
+        symmetry = {kept->type, kept->origin.x, kept->origin.y, kept->origin.z, kept->direction.x,
+                    kept->direction.y, kept->direction.z, kept->count};
+      }
+      row["cage"] = {{"points", cage->points}, {"faces", cage->faces}, {"edges", edges},
+                     {"creases", creases}, {"symmetry", symmetry}, {"segments", body.segments}};
     }
     bodies.push_back(std::move(row));
     if (const kernel::Solid* solid = body.find_brep_solid()) exact.push_back(solid->shape);
@@ -764,6 +772,35 @@ const std::vector<Generator>& generators() {
                                    "body.subdiv_sphere", "body.subdiv_torus",    "body.subdiv_plane"};
          const std::uint64_t which = pick(rng, 6);
          return std::vector<Sent>{{commands[which], made[which]}};
+       }},
+      {"a freeform cage edit", 2,
+       [](View& view, Rng& rng) {
+         std::vector<json> caged;
+         for (const json& body : view.model["bodies"]) {
+           if (body.contains("cage")) caged.push_back(body);
+         }
+         const std::optional<json> body = any_of(caged, rng);
+         if (!body) return std::vector<Sent>{};
+         const std::string id = (*body)["id"];
+         const std::string number = id.substr(3);
+         const json& cage = (*body)["cage"];
+         const std::string point = "cx:" + number + "." + std::to_string(pick(rng, cage["points"].size() / 3));
+         const std::string face = "cf:" + number + "." + std::to_string(pick(rng, cage["faces"].size()));
+         switch (pick(rng, 4)) {
+           case 0:
+             // Every primitive is centred on y = 0, so this mirror always finds partners.
+             return std::vector<Sent>{{"feature.symmetry_cage",
+                                       {{"body", id}, {"type", "mirror"}, {"plane", {{"normal", {{"x", 0}, {"y", 1}, {"z", 0}}}}}}}};
+           case 1: return std::vector<Sent>{{"feature.symmetry_cage", {{"body", id}, {"type", "none"}}}};
+           case 2:
+             return std::vector<Sent>{{"feature.move_cage",
+                                       {{"entities", {point, face}},
+                                        {"type", "translate"},
+                                        {"delta", {{"x", 0}, {"y", size(rng)}, {"z", size(rng)}}}}}};
+           default:
+             return std::vector<Sent>{{"feature.extrude_cage",
+                                       {{"faces", {face}}, {"distance", pick(rng, 2) == 0 ? size(rng) : -size(rng)}}}};
+         }
        }},
       {"undo", 4, [](View&, Rng&) { return std::vector<Sent>{{"doc.undo", json::object()}}; }},
       {"redo", 3, [](View&, Rng&) { return std::vector<Sent>{{"doc.redo", json::object()}}; }},

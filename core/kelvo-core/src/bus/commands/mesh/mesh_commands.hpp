@@ -39,6 +39,8 @@ struct FoundMeshBody {
 // The body the argument `member` names, or the refusal: not a body id, or no such body. Needs an
 // open document.
 FoundMeshBody find_named_body(const Context& context, std::string_view member = "body");
+// The same, with the hint of a text that is no body id in the command's own words.
+FoundMeshBody find_named_body(const Context& context, std::string_view member, const MessageTemplate& not_body_hint);
 // The mesh body the `body` argument names, or the refusal: not a body id, no such body, or a body
 // that is not a mesh. Needs an open document.
 FoundMeshBody find_mesh_body(const Context& context, const MeshCommandWords& words);

@@ -14,8 +14,9 @@
 namespace kelvo::bus {
 namespace mesh_shared_detail {
 
-constexpr Refusal not_a_body{ErrorCode::invalid_argument, "id_text.not_body", "\"{text}\" is not a body ID.",
-                             "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds."};
+constexpr MessageTemplate not_a_body{"id_text.not_body", "\"{text}\" is not a body ID."};
+constexpr MessageTemplate not_a_body_hint{
+    "id_text.not_body.hint", "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds."};
 
 std::string body_text(const Context& context, std::string_view member = "body") {
   const auto body = context.args.find(member);
@@ -35,13 +36,18 @@ struct WordedRefusal {
 }  // namespace mesh_shared_detail
 
 FoundMeshBody find_named_body(const Context& context, std::string_view member) {
+  return find_named_body(context, member, mesh_shared_detail::not_a_body_hint);
+}
+
+FoundMeshBody find_named_body(const Context& context, std::string_view member, const MessageTemplate& not_body_hint) {
   using namespace mesh_shared_detail;
   const std::string text = body_text(context, member);
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::body) {
     std::vector<std::string> entities;
     if (id) entities.push_back(text);
-    return {nullptr, Outcome::failure(not_a_body, {{"text", text}}, std::move(entities))};
+    return {nullptr, Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_a_body, not_body_hint,
+                                                               {{"text", text}}, std::move(entities)))};
   }
   const doc::Body* body = context.document_slot().document->find_body(text);
   if (!body) {

@@ -156,15 +156,33 @@ CageEdgeSelection read_cage_edge_argument(const Context& context, std::string_vi
   return selection;
 }
 
-SymmetrySummary cage_symmetry_summary(const doc::Cage& cage) {
-  if (!cage.symmetry) return {};
-  const doc::CageSymmetry& symmetry = *cage.symmetry;
-  const bool circular = symmetry.type == "circular";
-  return {.present = true,
-          .circular = circular,
-          .origin = symmetry.origin,
-          .direction = symmetry.direction,
-          .count = circular ? symmetry.count : 2};
+RecordedCage record_cage(Context& context, const doc::Body& body, doc::Cage cage, std::string label,
+                         const CageRecordWords& words) {
+  doc::Document& document = *context.document_slot().document;
+  doc::EditStep step = context.step<doc::EditStep>(std::move(label));
+  step.feature_number = document.next_entity_number();
+  step.args = context.args;
+  const std::uint64_t feature = step.feature_number;
+  doc::BodyReplacement replacement;
+  replacement.body_number = body.number;
+  replacement.cage = std::move(cage);
+  std::vector<doc::BodyReplacement> replacements;
+  replacements.push_back(std::move(replacement));
+  if (!document.replace_bodies(std::move(replacements), std::move(step))) {
+    Error error;
+    error.code = ErrorCode::kernel_op_failed;
+    error.message = "The document refused to record that " + std::string(words.noun) + ".";
+    error.hint = "Call query.tree and try again - the body it was about is no longer in the document.";
+    error.messageArgs = json::object();
+    error.messageMark = TemplateMark{std::string(words.message_id), error.message};
+    error.hintMark = TemplateMark{std::string(words.message_id) + ".hint", error.hint};
+    return {Outcome::failure(std::move(error)), {}};
+  }
+  return {std::nullopt, doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature))};
+}
+
+Event cage_changed_event(const std::string& body_id) {
+  return Event{"geometry.changed", {{"bodyIds", json::array({body_id})}}};
 }
 
 Outcome record_cage_edit(Context& context, const doc::Body& body, const mesh::WorkingCage& edited, std::string label,
@@ -180,30 +198,12 @@ Outcome record_cage_edit(Context& context, const doc::Body& body, const mesh::Wo
                     {"cageFaces", mesh::live_face_count(stored.cage)},
                     {"cageEdges", mesh::named_cage_edges(mesh::cage_from_body(stored.cage)).size()},
                     {"cageBoundingBox", cage_bounding_box_json(stored.cage)}};
-  doc::Document& document = *context.document_slot().document;
-  doc::EditStep step = context.step<doc::EditStep>(std::move(label));
-  step.feature_number = document.next_entity_number();
-  step.args = context.args;
-  const std::uint64_t feature = step.feature_number;
-  doc::BodyReplacement replacement;
-  replacement.body_number = body.number;
-  replacement.cage = std::move(stored.cage);
-  std::vector<doc::BodyReplacement> replacements;
-  replacements.push_back(std::move(replacement));
-  if (!document.replace_bodies(std::move(replacements), std::move(step))) {
-    Error error;
-    error.code = ErrorCode::kernel_op_failed;
-    error.message = "The document refused to record that " + std::string(words.noun) + ".";
-    error.hint = "Call query.tree and try again - the body it was about is no longer in the document.";
-    error.messageArgs = json::object();
-    error.messageMark = TemplateMark{std::string(words.message_id), error.message};
-    error.hintMark = TemplateMark{std::string(words.message_id) + ".hint", error.hint};
-    return Outcome::failure(std::move(error));
-  }
+  RecordedCage recorded = record_cage(context, body, std::move(stored.cage), std::move(label), words);
+  if (recorded.refusal) return std::move(*recorded.refusal);
   reply["bodyId"] = body_id;
-  reply["featureId"] = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature));
+  reply["featureId"] = std::move(recorded.feature_id);
   reply.update(counts);
-  return Outcome::success(std::move(reply), {Event{"geometry.changed", {{"bodyIds", json::array({body_id})}}}});
+  return Outcome::success(std::move(reply), {cage_changed_event(body_id)});
 }
 
 }  // namespace kelvo::bus

@@ -36,16 +36,6 @@ json face_object(std::uint64_t body, const mesh::WorkingCage& cage, std::uint64_
           {"normal", length > 0.0 ? point_json(newell.x / length, newell.y / length, newell.z / length) : json()}};
 }
 
-// The stored symmetry as set; the pairs it finds are not reported yet.
-json symmetry_json(const doc::CageSymmetry& symmetry) {
-  const json origin = point_json(symmetry.origin.x, symmetry.origin.y, symmetry.origin.z);
-  const json direction = point_json(symmetry.direction.x, symmetry.direction.y, symmetry.direction.z);
-  if (symmetry.type == "circular") {
-    return {{"type", "circular"}, {"axis", {{"origin", origin}, {"direction", direction}}}, {"count", symmetry.count}};
-  }
-  return {{"type", "mirror"}, {"plane", {{"origin", origin}, {"normal", direction}}}};
-}
-
 Outcome read_cage(Context& context) {
   FoundMeshBody found = find_named_body(context, "bodyId");
   if (found.refusal) return std::move(*found.refusal);
@@ -78,6 +68,7 @@ Outcome read_cage(Context& context) {
     point_ids.push_back(live[i] ? json(cage_point_id(body.number, i)) : json());
   }
   const std::size_t edge_count = edges.size();
+  const SymmetrySummary symmetry = cage_symmetry_summary(*stored);
   return Outcome::success({{"bodyId", context.args.at("bodyId")},
                            {"representation", "subdiv"},
                            {"closed", mesh::cage_is_closed(cage)},
@@ -89,7 +80,7 @@ Outcome read_cage(Context& context) {
                            {"cageFaces", mesh::live_face_count(*stored)},
                            {"cageEdges", edge_count},
                            {"cageBoundingBox", cage_bounding_box_json(*stored)},
-                           {"symmetry", stored->symmetry ? symmetry_json(*stored->symmetry) : json()}});
+                           {"symmetry", symmetry.present ? symmetry_report(body.number, cage, symmetry) : json()}});
 }
 
 }  // namespace query_cage_detail
@@ -112,7 +103,9 @@ CommandDef query_cage() {
           "the cage's open rim) and its sharpness (0 smooth, 10 a crease at every level, an open edge always 10, a "
           "value between sharp for that many subdivision levels before it softens). closed is false for an open cage. "
           "symmetry is null or the symmetry feature.symmetry_cage gave (its type, its plane for a mirror or axis and "
-          "count for a circular one). The same cf: ids name the groups of query.tessellate's drawing, so a click on "
+          "count for a circular one) with the pairs its points make now: pairedPoints have a partner under every "
+          "copy, fixedPoints lie on the plane or the axis, and unpaired lists the points without a partner, such as "
+          "those a one-sided extrusion added. The same cf: ids name the groups of query.tessellate's drawing, so a click on "
           "the surface and this list agree. An exact or mesh body is refused because it has no cage.",
       .schema = object_schema({fields.body}),
       .readOnly = true,

@@ -12,7 +12,10 @@
   command(body_subdiv_sphere)          \
   command(body_subdiv_torus)           \
   command(body_subdiv_plane)           \
-  command(query_cage)
+  command(query_cage)                  \
+  command(feature_extrude_cage)        \
+  command(feature_move_cage)           \
+  command(feature_symmetry_cage)
 
 namespace kelvo::bus {
 

@@ -12,6 +12,7 @@
 #include "kelvo/entity_id.hpp"
 #include "kelvo/json.hpp"
 #include "mesh/cage_edit.hpp"
+#include "mesh/cage_symmetry.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "pipeline/arguments.hpp"
 
@@ -78,15 +79,11 @@ struct CageEdgeSelection {
 CageEdgeSelection read_cage_edge_argument(const Context& context, std::string_view verb_phrase,
                                           std::string_view exact_hint);
 
-// A symmetry as the cage algorithms use it: a mirror has two copies, a circular one its count.
-struct SymmetrySummary {
-  bool present = false;
-  bool circular = false;
-  Vec3 origin;
-  Vec3 direction;
-  std::uint64_t count = 0;
-};
-SymmetrySummary cage_symmetry_summary(const doc::Cage& cage);
+using mesh::cage_symmetry_summary;
+using mesh::SymmetrySummary;
+// A symmetry as replies carry it: its plane or axis and count, and the pairs the cage's points make
+// now, its points without partners named by their ids.
+json symmetry_report(std::uint64_t body, const mesh::WorkingCage& cage, const SymmetrySummary& symmetry);
 
 // What the document says when it will not record an edit: "The document refused to record that
 // <noun>." under `message_id`.
@@ -94,11 +91,27 @@ struct CageRecordWords {
   std::string_view message_id;
   std::string_view noun;
 };
+// `cage` made the body's cage as one undo step labelled `label`: the feature's id, or the refusal.
+struct RecordedCage {
+  std::optional<Outcome> refusal;
+  std::string feature_id;
+};
+RecordedCage record_cage(Context& context, const doc::Body& body, doc::Cage cage, std::string label,
+                         const CageRecordWords& words);
+Event cage_changed_event(const std::string& body_id);
 // The edited cage written back to `body` as one undo step labelled `label`, the body's symmetry kept:
 // the command's `reply` with the body's id, the feature and the cage's counts and box added, and one
 // event.
 Outcome record_cage_edit(Context& context, const doc::Body& body, const mesh::WorkingCage& edited, std::string label,
                          const CageRecordWords& words, json reply = json::object());
+
+// A list of cage element ids of one body: at least one, each a text the handler checks itself.
+TextListField cage_id_list_field(std::string name, std::string description);
+// An axis or a plane: its direction member required, its `origin` optional, both full points.
+json cage_axis_schema(std::string description, const char* direction, std::string direction_description,
+                      std::string origin_description);
+// A number between two whole bounds, written as integers the way the schema shows them.
+json whole_bounded_number_schema(std::string description, std::int64_t minimum, std::int64_t maximum);
 
 // The arguments every primitive takes beside its sizes and face counts.
 struct CagePrimitiveFields {

@@ -40,7 +40,43 @@ std::string not_subdiv_hint(std::string_view representation) {
   return "A mesh body has triangles and no cage; body.from_mesh makes it exact.";
 }
 
+json symmetry_report(std::uint64_t body, const mesh::WorkingCage& cage, const SymmetrySummary& symmetry) {
+  const json origin = point_json(symmetry.origin.x, symmetry.origin.y, symmetry.origin.z);
+  const json direction = point_json(symmetry.direction.x, symmetry.direction.y, symmetry.direction.z);
+  json report = symmetry.circular
+                    ? json{{"type", "circular"},
+                           {"axis", {{"origin", origin}, {"direction", direction}}},
+                           {"count", symmetry.count}}
+                    : json{{"type", "mirror"}, {"plane", {{"origin", origin}, {"normal", direction}}}};
+  const mesh::PointPairing pairing = mesh::pair_symmetric_points(cage, symmetry);
+  json unpaired = json::array();
+  for (std::uint64_t point : pairing.unpaired) unpaired.push_back(cage_point_id(body, point));
+  report["pairedPoints"] = pairing.paired;
+  report["fixedPoints"] = pairing.fixed;
+  report["unpaired"] = std::move(unpaired);
+  return report;
+}
+
 json cage_bounding_box_json(const doc::Cage& cage) { return bounding_box_json(mesh::cage_bounding_box(cage)); }
+
+TextListField cage_id_list_field(std::string name, std::string description) {
+  return TextListField(std::move(name), std::move(description), true, {.min_items = 1});
+}
+
+json cage_axis_schema(std::string description, const char* direction, std::string direction_description,
+                      std::string origin_description) {
+  return {{"type", "object"},
+          {"description", std::move(description)},
+          {"properties",
+           {{direction, point3_schema_described(std::move(direction_description))},
+            {"origin", point3_schema_described(std::move(origin_description))}}},
+          {"required", {direction}},
+          {"additionalProperties", false}};
+}
+
+json whole_bounded_number_schema(std::string description, std::int64_t minimum, std::int64_t maximum) {
+  return {{"type", "number"}, {"description", std::move(description)}, {"minimum", minimum}, {"maximum", maximum}};
+}
 
 CagePrimitiveFields::CagePrimitiveFields()
     : name(body_name_field()),

@@ -4,6 +4,7 @@
 // the document keeps. A request that is missing something, mixes two motions or would move
 // nothing is refused.
 #include <optional>
+#include <string_view>
 
 #include "bus/outcome.hpp"
 #include "kelvo/geometry.hpp"
@@ -25,7 +26,26 @@ struct MoveMotion {
   std::optional<Outcome> refusal;  // when set, nothing above means anything
 };
 
+// How a command that moves things words the refusals of its motion. The sentences of a missing
+// delta, of whole turns, of a missing centre or factor and of a factor that is not positive or is 1
+// are the same everywhere; their hints say what the command moves.
+struct MoveMotionWords {
+  Refusal stray_in_translate;
+  MessageTemplate translate_incomplete_hint;
+  Refusal delta_zero;  // {example}
+  std::string_view delta_example;
+  Refusal stray_in_rotate;  // {stray}
+  Refusal rotate_incomplete;
+  Refusal axis_without_length;  // {example}
+  MessageTemplate whole_turns_hint;
+  Refusal stray_in_scale;  // {stray}
+  MessageTemplate scale_incomplete_hint;
+  MessageTemplate factor_not_positive_hint;
+  MessageTemplate factor_one_hint;
+};
+
 // `occurrences_given`: placements move as units and are never resized.
 MoveMotion read_move_motion(const json& args, bool occurrences_given);
+MoveMotion read_move_motion(const json& args, const MoveMotionWords& words);
 
 }  // namespace kelvo::bus

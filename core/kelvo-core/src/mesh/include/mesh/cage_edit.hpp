@@ -49,6 +49,14 @@ StoredCage store_cage(const WorkingCage& cage);
 
 WorkingCage offset_cage(WorkingCage cage, const Vec3& by);
 
+// What an edit of named elements gives back: the edited cage and the indices its own Part gives
+// meaning to; or, with `reason` set, a failure and nothing else of use.
+struct CageEditResult {
+  WorkingCage cage;
+  std::vector<std::uint64_t> indices;
+  Reason reason;
+};
+
 // The cages of the primitives about the origin, every face counter-clockwise seen from outside
 // (from +Z for the plane). Counts are at least 1 (latitude 2, longitude, ring and tube 3).
 WorkingCage make_box_cage(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, double width, double depth,
