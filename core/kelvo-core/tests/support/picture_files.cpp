@@ -1,5 +1,7 @@
 #include "picture_files.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -167,5 +169,42 @@ std::string with_jfif_density(std::string jpeg, std::uint8_t unit, std::uint16_t
   jpeg[17] = static_cast<char>(y);
   return jpeg;
 }
+
+GreyDrawing::GreyDrawing(int w, int h, std::uint8_t background)
+    : width(w), height(h), grey(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), background) {}
+
+namespace {
+
+template <typename Inside>
+void paint(GreyDrawing& drawing, std::uint8_t value, Inside inside) {
+  for (int row = 0; row < drawing.height; ++row) {
+    for (int column = 0; column < drawing.width; ++column) {
+      if (inside(column + 0.5, row + 0.5)) drawing.grey[static_cast<std::size_t>(row * drawing.width + column)] = value;
+    }
+  }
+}
+
+}  // namespace
+
+GreyDrawing& GreyDrawing::disc(double cx, double cy, double diameter, std::uint8_t value) {
+  paint(*this, value, [&](double x, double y) { return std::hypot(x - cx, y - cy) <= diameter / 2; });
+  return *this;
+}
+
+GreyDrawing& GreyDrawing::box(int x0, int y0, int x1, int y1, std::uint8_t value) {
+  paint(*this, value, [&](double x, double y) { return x > x0 && x < x1 && y > y0 && y < y1; });
+  return *this;
+}
+
+GreyDrawing& GreyDrawing::rounded_box(double x0, double y0, double x1, double y1, double radius, std::uint8_t value) {
+  paint(*this, value, [&](double x, double y) {
+    const double dx = std::max({x0 + radius - x, 0.0, x - (x1 - radius)});
+    const double dy = std::max({y0 + radius - y, 0.0, y - (y1 - radius)});
+    return x > x0 && x < x1 && y > y0 && y < y1 && std::hypot(dx, dy) <= radius;
+  });
+  return *this;
+}
+
+std::string GreyDrawing::png() const { return png_file(width, height, 1, grey); }
 
 }  // namespace kelvo::test

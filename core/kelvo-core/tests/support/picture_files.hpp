@@ -26,6 +26,22 @@ std::string ramp_png(int width, int height, int channels = 3);
 std::string with_png_chunk(const std::string& png, const std::string& type, const std::string& data);
 std::string png_density_chunk(std::uint32_t x, std::uint32_t y, std::uint8_t unit);
 
+// A grey picture drawn shape by shape: a pixel takes a shape's grey when its centre lies inside it.
+// Coordinates run right and down from the top-left corner, in pixels.
+struct GreyDrawing {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> grey;
+
+  GreyDrawing(int width, int height, std::uint8_t background = 255);
+  GreyDrawing& disc(double cx, double cy, double diameter, std::uint8_t value = 0);
+  // Columns x0 .. x1 - 1 of rows y0 .. y1 - 1.
+  GreyDrawing& box(int x0, int y0, int x1, int y1, std::uint8_t value = 0);
+  // x0 .. x1 by y0 .. y1 with its corners rounded.
+  GreyDrawing& rounded_box(double x0, double y0, double x1, double y1, double radius, std::uint8_t value = 0);
+  std::string png() const;
+};
+
 // channels 1 or 3; quality 1 to 100; `progressive` writes the picture in several scans.
 std::string jpeg_file(int width, int height, int channels, const std::vector<std::uint8_t>& pixels, int quality = 90,
                       bool progressive = false);

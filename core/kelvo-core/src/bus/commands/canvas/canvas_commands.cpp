@@ -9,7 +9,9 @@
   command(import_png)                  \
   command(import_jpeg)                 \
   command(query_canvas)                \
-  command(doc_set_canvas_frame)
+  command(doc_set_canvas_frame)        \
+  command(query_canvas_circles)        \
+  command(query_canvas_outline)
 
 namespace kelvo::bus {
 
