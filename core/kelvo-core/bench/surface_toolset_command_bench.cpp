@@ -1,0 +1,203 @@
+// The surface commands through the in-process command path (the schema check, resolving the ids,
+// the kernel, naming and the undo step) beside the bare Open CASCADE calls they wrap, on 1,000-face
+// operands: a 100 x 100 x 2 plate with 994 round holes, taken apart into its faces (1,000 sheet
+// bodies), and the plate open at the bottom as one sheet of 999 faces.
+#include <benchmark/benchmark.h>
+
+#include <BOPAlgo_MakerVolume.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepGProp.hxx>
+#include <BRepOffsetAPI_MakeOffsetShape.hxx>
+#include <BRepOffsetAPI_MakeThickSolid.hxx>
+#include <BRep_Builder.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Shell.hxx>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command_path.hpp"
+#include "document/body_creation.hpp"
+#include "drilled_plate.hpp"
+#include "kernel/kernel.hpp"
+#include "kernel/solid.hpp"
+#include "shape/shape_impl.hpp"
+
+namespace {
+
+namespace doc = kelvo::doc;
+namespace kernel = kelvo::kernel;
+using kelvo::json;
+using kelvo::bench::CommandPath;
+
+const kernel::Solid& holed_plate() {
+  static const kernel::Solid plate = kernel::wrap_shape(kelvo::bench::drilled_plate_shape(
+      100.0, 100.0, 2.0, {.count = 994, .per_row = 32, .pitch = 3.0, .radius = 0.8, .first_x = 2.0, .first_y = 2.0}));
+  return plate;
+}
+
+// Every face of the plate copied on its own, as the unstitch leaves them.
+const std::vector<kernel::Solid>& loose_faces() {
+  static const std::vector<kernel::Solid> faces = [] {
+    std::vector<kernel::Solid> list;
+    for (const TopoDS_Face& face : holed_plate().shape.impl()->faces) {
+      list.push_back(kernel::wrap_shape(BRepBuilderAPI_Copy(face).Shape()));
+    }
+    return list;
+  }();
+  return faces;
+}
+
+// The plate without its bottom: one open sheet of 999 faces.
+const kernel::Solid& open_plate() {
+  static const kernel::Solid sheet = [] {
+    BRep_Builder builder;
+    TopoDS_Shell shell;
+    builder.MakeShell(shell);
+    for (const TopoDS_Face& face : holed_plate().shape.impl()->faces) {
+      const BRepAdaptor_Surface surface(face);
+      const bool bottom = surface.GetType() == GeomAbs_Plane && surface.Plane().Distance(gp_Pnt(50, 50, 0)) < 1e-9;
+      if (!bottom) builder.Add(shell, face);
+    }
+    return kernel::wrap_shape(shell);
+  }();
+  return sheet;
+}
+
+void add_body(doc::Document& document, const kernel::Solid& solid) {
+  doc::BodyDraft draft;
+  draft.shape_text = "plate";
+  draft.face_names = solid.face_labels;
+  draft.shape = std::make_shared<const kernel::Solid>(solid);
+  draft.feature_number = document.next_entity_number();
+  draft.command = "body.test_plate";
+  document.create_body(std::move(draft));
+}
+
+// Runs the command on a fresh document of `bodies` each iteration, its making off the clock.
+void run_command(benchmark::State& state, const std::vector<const kernel::Solid*>& bodies, const std::string& name,
+                 const json& args) {
+  CommandPath().run_on_fresh_documents(
+      state, name, args,
+      [&](CommandPath& path) {
+        for (const kernel::Solid* body : bodies) add_body(*path.session.documents[0].document, *body);
+      },
+      1);
+}
+
+std::vector<const kernel::Solid*> every_face() {
+  std::vector<const kernel::Solid*> bodies;
+  for (const kernel::Solid& face : loose_faces()) bodies.push_back(&face);
+  return bodies;
+}
+
+json every_face_id() {
+  json ids = json::array();
+  for (std::size_t i = 1; i <= loose_faces().size(); ++i) ids.push_back("bd:" + std::to_string(i));
+  return ids;
+}
+
+// ---- Unstitch and stitch beside the sewing ------------------------------------------------------
+
+// The faces copied one by one, as a bare unstitch would.
+void BM_BareFaceCopies(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const TopoDS_Face& face : holed_plate().shape.impl()->faces) {
+      benchmark::DoNotOptimize(BRepBuilderAPI_Copy(face).Shape());
+    }
+  }
+}
+void BM_UnstitchCommand(benchmark::State& state) {
+  run_command(state, {&holed_plate()}, "feature.unstitch", {{"body", "bd:1"}});
+}
+
+// The loose faces sewn at the stitch's default tolerance and closed into a checked solid, as the
+// stitch must.
+void BM_BareSewing(benchmark::State& state) {
+  for (auto _ : state) {
+    BRepBuilderAPI_Sewing sewing(0.01, Standard_True, Standard_True, Standard_True, Standard_False);
+    for (const kernel::Solid& face : loose_faces()) sewing.Add(kernel::occt_shape(face.shape));
+    sewing.Perform();
+    const TopExp_Explorer shell(sewing.SewedShape(), TopAbs_SHELL);
+    BRepBuilderAPI_MakeSolid solid(TopoDS::Shell(shell.Current()));
+    GProp_GProps volume;
+    BRepGProp::VolumeProperties(solid.Shape(), volume, Standard_False, Standard_False, Standard_False);
+    benchmark::DoNotOptimize(volume.Mass());
+    benchmark::DoNotOptimize(BRepCheck_Analyzer(solid.Shape(), Standard_True).IsValid());
+  }
+}
+void BM_StitchCommand(benchmark::State& state) {
+  run_command(state, every_face(), "feature.stitch", {{"bodies", every_face_id()}});
+}
+
+// ---- Offset and thicken beside their builders ------------------------------------------------
+
+void BM_BareOffsetShape(benchmark::State& state) {
+  for (auto _ : state) {
+    BRepOffsetAPI_MakeOffsetShape builder;
+    builder.PerformByJoin(kernel::occt_shape(open_plate().shape), 0.1, 1e-6, BRepOffset_Skin, Standard_False,
+                          Standard_False, GeomAbs_Intersection, Standard_False);
+    if (!builder.IsDone()) state.SkipWithError("offset not done");
+    benchmark::DoNotOptimize(builder.Shape());
+  }
+}
+void BM_OffsetCommand(benchmark::State& state) {
+  run_command(state, {&open_plate()}, "feature.offset", {{"body", "bd:1"}, {"distance", 0.1}});
+}
+
+// What the thicken of one open sheet builds with; the joined builder beside it for comparison.
+void BM_BareThickSolid(benchmark::State& state) {
+  for (auto _ : state) {
+    BRepOffsetAPI_MakeThickSolid builder;
+    if (state.range(0) == 0) {
+      builder.MakeThickSolidBySimple(kernel::occt_shape(open_plate().shape), 0.1);
+    } else {
+      builder.MakeThickSolidByJoin(kernel::occt_shape(open_plate().shape), TopTools_ListOfShape(), 0.1, 1e-6,
+                                   BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Intersection,
+                                   Standard_False);
+    }
+    if (!builder.IsDone()) state.SkipWithError("thick solid not done");
+    benchmark::DoNotOptimize(builder.Shape());
+  }
+}
+void BM_ThickenCommand(benchmark::State& state) {
+  run_command(state, {&open_plate()}, "feature.thicken", {{"body", "bd:1"}, {"thickness", 0.1}});
+}
+
+// ---- Boundary fill beside the volume maker ----------------------------------------------------
+
+void BM_BareMakerVolume(benchmark::State& state) {
+  for (auto _ : state) {
+    BOPAlgo_MakerVolume maker;
+    TopTools_ListOfShape arguments;
+    for (const kernel::Solid& face : loose_faces()) arguments.Append(kernel::occt_shape(face.shape));
+    maker.SetArguments(arguments);
+    maker.SetNonDestructive(Standard_True);
+    maker.Perform();
+    if (maker.HasErrors()) state.SkipWithError("no volume made");
+    benchmark::DoNotOptimize(maker.Shape());
+  }
+}
+void BM_BoundaryFillCommand(benchmark::State& state) {
+  run_command(state, every_face(), "feature.boundary_fill", {{"bodies", every_face_id()}});
+}
+
+BENCHMARK(BM_BareFaceCopies)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnstitchCommand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSewing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StitchCommand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareOffsetShape)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OffsetCommand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareThickSolid)->Arg(0)->Arg(1)->ArgName("join")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThickenCommand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareMakerVolume)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoundaryFillCommand)->Unit(benchmark::kMillisecond);
+
+}  // namespace
