@@ -108,8 +108,9 @@ json every_face_id() {
 
 // The faces copied one by one, as a bare unstitch would.
 void BM_BareFaceCopies(benchmark::State& state) {
+  const std::vector<TopoDS_Face>& faces = holed_plate().shape.impl()->faces;
   for (auto _ : state) {
-    for (const TopoDS_Face& face : holed_plate().shape.impl()->faces) {
+    for (const TopoDS_Face& face : faces) {
       benchmark::DoNotOptimize(BRepBuilderAPI_Copy(face).Shape());
     }
   }
@@ -121,9 +122,10 @@ void BM_UnstitchCommand(benchmark::State& state) {
 // The loose faces sewn at the stitch's default tolerance and closed into a checked solid, as the
 // stitch must.
 void BM_BareSewing(benchmark::State& state) {
+  const std::vector<kernel::Solid>& faces = loose_faces();
   for (auto _ : state) {
     BRepBuilderAPI_Sewing sewing(0.01, Standard_True, Standard_True, Standard_True, Standard_False);
-    for (const kernel::Solid& face : loose_faces()) sewing.Add(kernel::occt_shape(face.shape));
+    for (const kernel::Solid& face : faces) sewing.Add(kernel::occt_shape(face.shape));
     sewing.Perform();
     const TopExp_Explorer shell(sewing.SewedShape(), TopAbs_SHELL);
     BRepBuilderAPI_MakeSolid solid(TopoDS::Shell(shell.Current()));
@@ -140,9 +142,10 @@ void BM_StitchCommand(benchmark::State& state) {
 // ---- Offset and thicken beside their builders ------------------------------------------------
 
 void BM_BareOffsetShape(benchmark::State& state) {
+  const TopoDS_Shape& sheet = kernel::occt_shape(open_plate().shape);
   for (auto _ : state) {
     BRepOffsetAPI_MakeOffsetShape builder;
-    builder.PerformByJoin(kernel::occt_shape(open_plate().shape), 0.1, 1e-6, BRepOffset_Skin, Standard_False,
+    builder.PerformByJoin(sheet, 0.1, 1e-6, BRepOffset_Skin, Standard_False,
                           Standard_False, GeomAbs_Intersection, Standard_False);
     if (!builder.IsDone()) state.SkipWithError("offset not done");
     benchmark::DoNotOptimize(builder.Shape());
@@ -152,14 +155,17 @@ void BM_OffsetCommand(benchmark::State& state) {
   run_command(state, {&open_plate()}, "feature.offset", {{"body", "bd:1"}, {"distance", 0.1}});
 }
 
-// What the thicken of one open sheet builds with; the joined builder beside it for comparison.
+// {builder}: 0 what the thicken of one open sheet builds with, 1 the same with the validity check
+// the thicken owes its answer, 2 the joined builder for comparison.
 void BM_BareThickSolid(benchmark::State& state) {
+  const TopoDS_Shape& sheet = kernel::occt_shape(open_plate().shape);
   for (auto _ : state) {
     BRepOffsetAPI_MakeThickSolid builder;
-    if (state.range(0) == 0) {
-      builder.MakeThickSolidBySimple(kernel::occt_shape(open_plate().shape), 0.1);
+    if (state.range(0) < 2) {
+      builder.MakeThickSolidBySimple(sheet, 0.1);
+      if (state.range(0) == 1) benchmark::DoNotOptimize(BRepCheck_Analyzer(builder.Shape(), Standard_True).IsValid());
     } else {
-      builder.MakeThickSolidByJoin(kernel::occt_shape(open_plate().shape), TopTools_ListOfShape(), 0.1, 1e-6,
+      builder.MakeThickSolidByJoin(sheet, TopTools_ListOfShape(), 0.1, 1e-6,
                                    BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Intersection,
                                    Standard_False);
     }
@@ -174,10 +180,11 @@ void BM_ThickenCommand(benchmark::State& state) {
 // ---- Boundary fill beside the volume maker ----------------------------------------------------
 
 void BM_BareMakerVolume(benchmark::State& state) {
+  const std::vector<kernel::Solid>& faces = loose_faces();
   for (auto _ : state) {
     BOPAlgo_MakerVolume maker;
     TopTools_ListOfShape arguments;
-    for (const kernel::Solid& face : loose_faces()) arguments.Append(kernel::occt_shape(face.shape));
+    for (const kernel::Solid& face : faces) arguments.Append(kernel::occt_shape(face.shape));
     maker.SetArguments(arguments);
     maker.SetNonDestructive(Standard_True);
     maker.Perform();
@@ -195,7 +202,7 @@ BENCHMARK(BM_BareSewing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StitchCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareOffsetShape)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OffsetCommand)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareThickSolid)->Arg(0)->Arg(1)->ArgName("join")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareThickSolid)->Arg(0)->Arg(1)->Arg(2)->ArgName("builder")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThickenCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareMakerVolume)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoundaryFillCommand)->Unit(benchmark::kMillisecond);
