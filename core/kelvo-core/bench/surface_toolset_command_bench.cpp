@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "command_path.hpp"
-#include "document/body_creation.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/kernel.hpp"
 #include "kernel/solid.hpp"
@@ -71,27 +70,6 @@ const kernel::Solid& open_plate() {
   return sheet;
 }
 
-void add_body(doc::Document& document, const kernel::Solid& solid) {
-  doc::BodyDraft draft;
-  draft.shape_text = "plate";
-  draft.face_names = solid.face_labels;
-  draft.shape = std::make_shared<const kernel::Solid>(solid);
-  draft.feature_number = document.next_entity_number();
-  draft.command = "body.test_plate";
-  document.create_body(std::move(draft));
-}
-
-// Runs the command on a fresh document of `bodies` each iteration, its making off the clock.
-void run_command(benchmark::State& state, const std::vector<const kernel::Solid*>& bodies, const std::string& name,
-                 const json& args) {
-  CommandPath().run_on_fresh_documents(
-      state, name, args,
-      [&](CommandPath& path) {
-        for (const kernel::Solid* body : bodies) add_body(*path.session.documents[0].document, *body);
-      },
-      1);
-}
-
 std::vector<const kernel::Solid*> every_face() {
   std::vector<const kernel::Solid*> bodies;
   for (const kernel::Solid& face : loose_faces()) bodies.push_back(&face);
@@ -116,7 +94,7 @@ void BM_BareFaceCopies(benchmark::State& state) {
   }
 }
 void BM_UnstitchCommand(benchmark::State& state) {
-  run_command(state, {&holed_plate()}, "feature.unstitch", {{"body", "bd:1"}});
+  CommandPath::run_on_bodies(state, {&holed_plate()}, "feature.unstitch", {{"body", "bd:1"}});
 }
 
 // The loose faces sewn at the stitch's default tolerance and closed into a checked solid, as the
@@ -136,7 +114,7 @@ void BM_BareSewing(benchmark::State& state) {
   }
 }
 void BM_StitchCommand(benchmark::State& state) {
-  run_command(state, every_face(), "feature.stitch", {{"bodies", every_face_id()}});
+  CommandPath::run_on_bodies(state, every_face(), "feature.stitch", {{"bodies", every_face_id()}});
 }
 
 // ---- Offset and thicken beside their builders ------------------------------------------------
@@ -152,7 +130,7 @@ void BM_BareOffsetShape(benchmark::State& state) {
   }
 }
 void BM_OffsetCommand(benchmark::State& state) {
-  run_command(state, {&open_plate()}, "feature.offset", {{"body", "bd:1"}, {"distance", 0.1}});
+  CommandPath::run_on_bodies(state, {&open_plate()}, "feature.offset", {{"body", "bd:1"}, {"distance", 0.1}});
 }
 
 // {builder}: 0 what the thicken of one open sheet builds with, 1 the same with the validity check
@@ -174,7 +152,7 @@ void BM_BareThickSolid(benchmark::State& state) {
   }
 }
 void BM_ThickenCommand(benchmark::State& state) {
-  run_command(state, {&open_plate()}, "feature.thicken", {{"body", "bd:1"}, {"thickness", 0.1}});
+  CommandPath::run_on_bodies(state, {&open_plate()}, "feature.thicken", {{"body", "bd:1"}, {"thickness", 0.1}});
 }
 
 // ---- Boundary fill beside the volume maker ----------------------------------------------------
@@ -193,7 +171,7 @@ void BM_BareMakerVolume(benchmark::State& state) {
   }
 }
 void BM_BoundaryFillCommand(benchmark::State& state) {
-  run_command(state, every_face(), "feature.boundary_fill", {{"bodies", every_face_id()}});
+  CommandPath::run_on_bodies(state, every_face(), "feature.boundary_fill", {{"bodies", every_face_id()}});
 }
 
 BENCHMARK(BM_BareFaceCopies)->Unit(benchmark::kMillisecond);

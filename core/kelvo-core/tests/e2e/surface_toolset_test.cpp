@@ -54,20 +54,6 @@ class SurfaceToolset : public CoreSession {
     if (found.empty()) ADD_FAILURE() << "no such edge of " << body << ": " << listed;
     return found;
   }
-  // The body's face whose measured normal is (0, 0, nz).
-  std::string face_facing(const std::string& body, double nz) {
-    for (int i = 0; i < 64; ++i) {
-      const std::string id = "fc:" + body.substr(3) + "." + std::to_string(i);
-      const json reply = ask("query.measure", {{"entities", {id}}});
-      if (!reply["ok"].get<bool>()) break;
-      const json& row = reply["result"]["entities"][0];
-      if (row.contains("normal") && row["normal"].is_object() && std::abs(row["normal"]["z"].get<double>() - nz) < 1e-9) {
-        return id;
-      }
-    }
-    ADD_FAILURE() << "no face of " << body << " faces " << nz;
-    return {};
-  }
   std::size_t feature_count() { return result_of("query.features")["features"].size(); }
   static json box_of(const json& min, const json& max) { return {{"max", max}, {"min", min}}; }
   static bool holds(const json& list, const json& entry) {
@@ -252,6 +238,9 @@ TEST_F(SurfaceToolset, OffsetATopThenFlipAndThickenIt) {
   ok("doc.undo");
   EXPECT_EQ(result_of("feature.flip_normal", {{"body", id}})["faceIds"], sheet_faces);
   EXPECT_EQ(feature_count(), features + 2);
+  ok("doc.undo");
+  EXPECT_EQ(feature_count(), features + 1);
+  ok("feature.flip_normal", {{"body", id}});
 
   // The whole sheet offset again, and the other offsets' refusals.
   const json again = result_of("feature.offset", {{"body", id}, {"distance", 3}, {"side", "back"}});
@@ -286,6 +275,9 @@ TEST_F(SurfaceToolset, OffsetATopThenFlipAndThickenIt) {
        {"no distance", {{"faces", {top}}, {"distance", 0}}, "SCHEMA_VALIDATION_FAILED"}});
   const json inside = result_of("feature.offset", {{"faces", {side_face}}, {"distance", 5}, {"side", "back"}});
   EXPECT_NEAR(area(inside["bodyId"]), 2 * std::numbers::pi * 5 * 5, 1e-6);
+  EXPECT_EQ(last_step_label(), "Create " + inside["name"].get<std::string>());
+  ok("doc.undo");
+  EXPECT_FALSE(ask("query.measure", {{"entities", {inside["bodyId"]}}})["ok"].get<bool>());
 
   expect_refusals(
       "feature.flip_normal",
@@ -296,8 +288,8 @@ TEST_F(SurfaceToolset, OffsetATopThenFlipAndThickenIt) {
   const std::string mesh = result_of("body.to_mesh", {{"body", cylinder}})["bodyId"];
   expect_refusals(
       "feature.thicken",
-      {{"a mesh", {{"body", mesh}, {"thickness", 1}}, "INVALID_ARGUMENT", "not_exact.thicken",
-        {{"id", mesh}, {"representation", "mesh"}}, {mesh}, "not_exact_hint.other"},
+      {{"a mesh", {{"body", mesh}, {"thickness", 1}}, "INVALID_ARGUMENT", "not_exact.untaught",
+        {{"id", mesh}, {"representation", "mesh"}, {"command", "feature.thicken"}}, {mesh}, "not_exact_hint.other"},
        {"no id", {{"body", "one"}, {"thickness", 1}}, "INVALID_ARGUMENT", "id_text.not_body", {{"text", "one"}},
         json::array()},
        {"no such body", {{"body", "bd:99"}, {"thickness", 1}}, "UNKNOWN_ENTITY", "entity.unknown_body",

@@ -144,16 +144,8 @@ const doc::Body* find_sheet_operand(const doc::Document& document, std::string_v
                                     const RepresentationRefusals& refusals, Outcome& refusal) {
   using namespace direct_edit_frame_detail;
   const std::string text(id_text);
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-  if (!id || id->kind != doc::EntityKind::body) {
-    refusal = refuse_not_body_id(text, id.has_value());
-    return nullptr;
-  }
-  const doc::Body* body = document.find_body(text);
-  if (!body) {
-    refusal = refuse_missing_body(text, {text});
-    return nullptr;
-  }
+  const doc::Body* body = find_body_operand(document, text, refusal);
+  if (!body) return nullptr;
   const kernel::Solid* exact = body->find_brep_solid();
   if (!exact) {
     refusal = refuse_not_exact(*body, refusals.not_exact, json::object());
@@ -171,9 +163,16 @@ const doc::Body* find_sheet_operand(const doc::Document& document, std::string_v
   return nullptr;
 }
 
-Outcome refuse_not_body_id(const std::string& text, bool parsed) {
+const doc::Body* find_body_operand(const doc::Document& document, const std::string& text, Outcome& refusal) {
   using namespace direct_edit_frame_detail;
-  return Outcome::failure(not_body, {{"text", text}}, parsed ? std::vector<std::string>{text} : std::vector<std::string>{});
+  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
+  if (!id || id->kind != doc::EntityKind::body) {
+    refusal = Outcome::failure(not_body, {{"text", text}}, id ? std::vector<std::string>{text} : std::vector<std::string>{});
+    return nullptr;
+  }
+  const doc::Body* body = document.find_body(text);
+  if (!body) refusal = refuse_missing_body(text, {text});
+  return body;
 }
 
 Outcome refuse_not_face_id(const std::string& text) {

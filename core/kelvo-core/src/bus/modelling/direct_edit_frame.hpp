@@ -60,8 +60,10 @@ std::optional<Outcome> resolve_solid_faces_operand(const Context& context, const
 const doc::Body* find_sheet_operand(const doc::Document& document, std::string_view id_text, std::string_view verb_phrase,
                                     const RepresentationRefusals& refusals, Outcome& refusal);
 
-// "\"{text}\" is not a body ID.": the entity is the text when it parsed to another kind.
-Outcome refuse_not_body_id(const std::string& text, bool parsed);
+// The body `text` names, or null with the refusal written: "id_text.not_body" for a text that names
+// no body (its entity the text when it parsed to another kind), "entity.unknown_body" for one the
+// document does not hold.
+const doc::Body* find_body_operand(const doc::Document& document, const std::string& text, Outcome& refusal);
 // "\"{text}\" is not a face ID.", with no entities.
 Outcome refuse_not_face_id(const std::string& text);
 // The face `text` (stable number `number`) names on `body` as its position in the exact shape, or

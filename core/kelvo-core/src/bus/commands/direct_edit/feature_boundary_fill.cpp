@@ -126,7 +126,6 @@ CommandDef feature_boundary_fill() {
       .handler = fill_between_sheets,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .representations = Representations::mesh | Representations::subdiv | Representations::field,
   };
 }
 

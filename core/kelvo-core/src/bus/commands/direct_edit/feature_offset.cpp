@@ -80,10 +80,9 @@ struct OffsetSource {
 };
 
 std::optional<Outcome> whole_sheet(const doc::Document& document, const std::string& text, OffsetSource& source) {
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-  if (!id || id->kind != doc::EntityKind::body) return refuse_not_body_id(text, id.has_value());
-  const doc::Body* body = document.find_body(text);
-  if (!body) return refuse_missing_body(text, {text});
+  Outcome refusal;
+  const doc::Body* body = find_body_operand(document, text, refusal);
+  if (!body) return refusal;
   const kernel::Solid* solid = body->find_brep_solid();
   if (!solid) return refuse_not_exact(*body, not_exact_offset, json::object());
   if (solid->shape.solidity() == kernel::Solidity::no_faces) {
@@ -166,7 +165,6 @@ CommandDef feature_offset() {
       .handler = offset_surface,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .representations = Representations::mesh | Representations::subdiv | Representations::field,
   };
 }
 

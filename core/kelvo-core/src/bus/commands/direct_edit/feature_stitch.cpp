@@ -190,10 +190,9 @@ Outcome unstitch_body(Context& context) {
   const UnstitchArguments& fields = argument_fields<UnstitchArguments>();
   doc::Document& document = *context.document_slot().document;
   const std::string text = fields.body.read(context.args);
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-  if (!id || id->kind != doc::EntityKind::body) return refuse_not_body_id(text, id.has_value());
-  const doc::Body* body = document.find_body(text);
-  if (!body) return refuse_missing_body(text, {text});
+  Outcome refusal;
+  const doc::Body* body = find_body_operand(document, text, refusal);
+  if (!body) return refusal;
   if (body->face_names.empty()) return invalid_argument_for_entity(text, wire_unstitch, wire_body_hint, json::object());
   if (body->face_names.size() == 1) return Outcome::failure(single_face, {{"body", text}}, {text});
   const kernel::Shape& shape = body->brep_solid().shape;
@@ -245,7 +244,6 @@ CommandDef feature_stitch() {
       .handler = stitch_sheets,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .representations = Representations::mesh | Representations::subdiv | Representations::field,
   };
 }
 

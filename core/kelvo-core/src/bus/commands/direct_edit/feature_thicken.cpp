@@ -82,10 +82,9 @@ Outcome thicken_sheet(Context& context) {
   const ThickenArguments& fields = argument_fields<ThickenArguments>();
   doc::Document& document = *context.document_slot().document;
   const std::string text = fields.body.read(context.args);
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-  if (!id || id->kind != doc::EntityKind::body) return refuse_not_body_id(text, id.has_value());
-  const doc::Body* body = document.find_body(text);
-  if (!body) return refuse_missing_body(text, {text});
+  Outcome refusal;
+  const doc::Body* body = find_body_operand(document, text, refusal);
+  if (!body) return refusal;
   const kernel::Solid* solid = body->find_brep_solid();
   if (!solid) return refuse_not_exact(*body, not_exact_thicken, json::object());
   if (solid->shape.solidity() == kernel::Solidity::no_faces) {
@@ -131,7 +130,6 @@ CommandDef feature_thicken() {
       .handler = thicken_sheet,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .representations = Representations::mesh | Representations::subdiv | Representations::field,
   };
 }
 
