@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "command_path.hpp"
-#include "document/body_creation.hpp"
 #include "kernel/kernel.hpp"
 #include "kernel/solid.hpp"
 #include "perforated_plate.hpp"
@@ -52,27 +51,6 @@ const kernel::Solid& drills() {
   return made;
 }
 
-void add_body(doc::Document& document, const kernel::Solid& solid) {
-  doc::BodyDraft draft;
-  draft.shape_text = "plate";
-  draft.face_names = solid.face_labels;
-  draft.shape = std::make_shared<const kernel::Solid>(solid);
-  draft.feature_number = document.next_entity_number();
-  draft.command = "body.test_plate";
-  document.create_body(std::move(draft));
-}
-
-// Runs the command on fresh bodies each iteration, their making off the clock.
-void run_command(benchmark::State& state, const std::vector<const kernel::Solid*>& bodies, const std::string& name,
-                 const json& args) {
-  CommandPath().run_on_fresh_documents(
-      state, name, args,
-      [&](CommandPath& path) {
-        for (const kernel::Solid* body : bodies) add_body(*path.session.documents[0].document, *body);
-      },
-      1);
-}
-
 void BM_BareCut(benchmark::State& state) {
   for (auto _ : state) {
     BRepAlgoAPI_Cut cut;
@@ -88,7 +66,7 @@ void BM_BareCut(benchmark::State& state) {
   }
 }
 void BM_CombineCutCommand(benchmark::State& state) {
-  run_command(state, {&plain_plate(), &drills()}, "feature.combine",
+  CommandPath::run_on_bodies(state, {&plain_plate(), &drills()}, "feature.combine",
               {{"target", "bd:1"}, {"tools", {"bd:2"}}, {"operation", "cut"}});
 }
 
@@ -96,7 +74,7 @@ void BM_BareHollow(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(kelvo::bench::bare_hollowed_plate(state));
 }
 void BM_HollowCommand(benchmark::State& state) {
-  run_command(state, {&perforated_plate()}, "feature.hollow", {{"body", "bd:1"}, {"thickness", 1.0}});
+  CommandPath::run_on_bodies(state, {&perforated_plate()}, "feature.hollow", {{"body", "bd:1"}, {"thickness", 1.0}});
 }
 
 void BM_BareShell(benchmark::State& state) {
@@ -113,7 +91,7 @@ void BM_BareShell(benchmark::State& state) {
   }
 }
 void BM_ShellCommand(benchmark::State& state) {
-  run_command(state, {&perforated_plate()}, "feature.shell",
+  CommandPath::run_on_bodies(state, {&perforated_plate()}, "feature.shell",
               {{"faces", {"fc:1." + std::to_string(kelvo::bench::perforated_plate_top())}}, {"thickness", 1.0}});
 }
 

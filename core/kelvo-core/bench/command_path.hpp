@@ -4,11 +4,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bus/context.hpp"
 #include "bus/registry.hpp"
 #include "bus/session.hpp"
+#include "document/body_creation.hpp"
+#include "kernel/solid.hpp"
 #include "fake_connection.hpp"
 #include "pipeline/command_pipeline.hpp"
 
@@ -59,6 +63,29 @@ struct CommandPath {
       }
       benchmark::DoNotOptimize(outcome);
     }
+  }
+
+  // The solid as a new body of the open document, as a test body is made.
+  void add_body(const kernel::Solid& solid) {
+    doc::Document& document = *session.documents[0].document;
+    doc::BodyDraft draft;
+    draft.shape_text = "plate";
+    draft.face_names = solid.face_labels;
+    draft.shape = std::make_shared<const kernel::Solid>(solid);
+    draft.feature_number = document.next_entity_number();
+    draft.command = "body.test_plate";
+    document.create_body(std::move(draft));
+  }
+
+  // Runs `name` once per iteration on a fresh document of `bodies`, made off the clock.
+  static void run_on_bodies(benchmark::State& state, const std::vector<const kernel::Solid*>& bodies,
+                            const std::string& name, const json& args) {
+    CommandPath().run_on_fresh_documents(
+        state, name, args,
+        [&](CommandPath& path) {
+          for (const kernel::Solid* body : bodies) path.add_body(*body);
+        },
+        1);
   }
 
   bus::Registry registry;

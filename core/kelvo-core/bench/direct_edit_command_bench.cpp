@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "command_path.hpp"
-#include "document/body_creation.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/kernel.hpp"
 #include "kernel/solid.hpp"
@@ -58,27 +57,10 @@ const Plate& plate27() {
   return made;
 }
 
-// The plate as body bd:1 of the document the path has just made.
-void put_plate(CommandPath& path, const Plate& plate) {
-  doc::Document& document = *path.session.documents[0].document;
-  doc::BodyDraft draft;
-  draft.shape_text = "plate";
-  draft.face_names = plate.solid.face_labels;
-  draft.shape = std::make_shared<const kernel::Solid>(plate.solid);
-  draft.feature_number = document.next_entity_number();
-  draft.command = "body.test_plate";
-  document.create_body(std::move(draft));
-}
-
 json ids(const char* prefix, const std::vector<std::uint64_t>& positions) {
   json list = json::array();
   for (std::uint64_t p : positions) list.push_back(prefix + std::to_string(p));
   return list;
-}
-
-// Runs the command on a fresh plate each iteration, the plate put off the clock.
-void run_command(benchmark::State& state, const Plate& plate, const std::string& name, const json& args) {
-  CommandPath().run_on_fresh_documents(state, name, args, [&](CommandPath& path) { put_plate(path, plate); }, 1);
 }
 
 json rim_items(const Plate& plate, const char* size_name, double size) {
@@ -98,7 +80,7 @@ void BM_BareFillet(benchmark::State& state) {
   }
 }
 void BM_FilletCommand(benchmark::State& state) {
-  run_command(state, plate27(), "feature.fillet", {{"edges", rim_items(plate27(), "radius", 1.0)}});
+  CommandPath::run_on_bodies(state, {&plate27().solid}, "feature.fillet", {{"edges", rim_items(plate27(), "radius", 1.0)}});
 }
 
 void BM_BareChamfer(benchmark::State& state) {
@@ -112,7 +94,7 @@ void BM_BareChamfer(benchmark::State& state) {
   }
 }
 void BM_ChamferCommand(benchmark::State& state) {
-  run_command(state, plate27(), "feature.chamfer", {{"edges", rim_items(plate27(), "distance", 0.5)}});
+  CommandPath::run_on_bodies(state, {&plate27().solid}, "feature.chamfer", {{"edges", rim_items(plate27(), "distance", 0.5)}});
 }
 
 void BM_BarePressPull(benchmark::State& state) {
@@ -128,7 +110,7 @@ void BM_BarePressPull(benchmark::State& state) {
   }
 }
 void BM_PressPullCommand(benchmark::State& state) {
-  run_command(state, plate27(), "feature.press_pull", {{"faces", ids("fc:1.", {plate27().top})}, {"distance", 2.0}});
+  CommandPath::run_on_bodies(state, {&plate27().solid}, "feature.press_pull", {{"faces", ids("fc:1.", {plate27().top})}, {"distance", 2.0}});
 }
 
 void BM_BareDeleteFace(benchmark::State& state) {
@@ -145,7 +127,7 @@ void BM_BareDeleteFace(benchmark::State& state) {
   }
 }
 void BM_DeleteFaceCommand(benchmark::State& state) {
-  run_command(state, plate27(), "feature.delete_face", {{"faces", ids("fc:1.", plate27().walls)}});
+  CommandPath::run_on_bodies(state, {&plate27().solid}, "feature.delete_face", {{"faces", ids("fc:1.", plate27().walls)}});
 }
 
 // 50 holes, 100 rims: every rim rounded by 0.5 mm but the 61st by 12 mm, more than the 10 mm wall
@@ -174,7 +156,7 @@ void BM_BareFailingFillet(benchmark::State& state) {
 }
 void BM_FailingFilletCommand(benchmark::State& state) {
   CommandPath path;
-  put_plate(path, plate50());
+  path.add_body(plate50().solid);
   const json args = {{"edges", failing_items()}};
   for (auto _ : state) {
     const kelvo::bus::Outcome outcome = path.run("feature.fillet", args);

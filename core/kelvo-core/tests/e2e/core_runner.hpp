@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -289,6 +290,20 @@ protected:
       const std::string hint = refusal.hint_id ? refusal.hint_id : std::string(refusal.message_id) + ".hint";
       EXPECT_EQ(error.value("hintId", json()), hint) << error;
     }
+  }
+  // The body's face whose measured normal is (0, 0, nz).
+  std::string face_facing(const std::string& body, double nz) {
+    for (int i = 0; i < 64; ++i) {
+      const std::string id = "fc:" + body.substr(3) + "." + std::to_string(i);
+      const json reply = ask("query.measure", {{"entities", {id}}});
+      if (!reply["ok"].get<bool>()) break;
+      const json& row = reply["result"]["entities"][0];
+      if (row.contains("normal") && row["normal"].is_object() && std::abs(row["normal"]["z"].get<double>() - nz) < 1e-9) {
+        return id;
+      }
+    }
+    ADD_FAILURE() << "no face of " << body << " faces " << nz;
+    return {};
   }
   // A solid body's measured volume.
   double volume(const std::string& body) {

@@ -39,20 +39,6 @@ class DirectEdit : public CoreSession {
     if (found.empty()) ADD_FAILURE() << "no edge of " << body << " at " << z << ": " << listed;
     return found;
   }
-  // The body's face whose measured normal is (0, 0, nz).
-  std::string face_facing(const std::string& body, double nz) {
-    for (int i = 0; i < 64; ++i) {
-      const std::string id = "fc:" + body.substr(3) + "." + std::to_string(i);
-      const json reply = ask("query.measure", {{"entities", {id}}});
-      if (!reply["ok"].get<bool>()) break;
-      const json& row = reply["result"]["entities"][0];
-      if (row.contains("normal") && row["normal"].is_object() && std::abs(row["normal"]["z"].get<double>() - nz) < 1e-9) {
-        return id;
-      }
-    }
-    ADD_FAILURE() << "no face of " << body << " faces " << nz;
-    return {};
-  }
   std::set<std::string> face_set(const json& ids) { return {ids.begin(), ids.end()}; }
 };
 

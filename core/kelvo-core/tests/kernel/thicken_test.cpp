@@ -69,19 +69,22 @@ TEST(Thicken, GivesTheSheetAWallOnTheSideItIsAsked) {
 }
 
 TEST(Thicken, NamesTheSlabsFacesAfterTheSheetAndForgetsAnEarlierHistory) {
-  // One open shell: the offset builder's own history names the slab's faces.
-  const Solid sheet = wrapped(as_shell({flat_sheet()}));
-  KernelError error;
-  ElementHistory history;
-  history.faces.assign(30, {7});
-  const Solid slab = thicken_with_history(sheet.shape, 2, error, history);
-  ASSERT_TRUE(test::valid_solid(slab)) << error.message;
-  ASSERT_EQ(history.faces.size(), slab.shape.face_count());
-  ASSERT_EQ(history.edges.size(), slab.shape.edge_count());
-  ASSERT_EQ(history.vertices.size(), slab.shape.vertex_count());
-  // The sheet's face is kept, its offset copy generated from it.
-  EXPECT_THAT(history.faces[test::face_near(slab, {5, 10, 0})], ::testing::ElementsAre(0u));
-  EXPECT_THAT(history.faces_generated[test::face_near(slab, {5, 10, 2})], ::testing::ElementsAre(0u));
+  // One open skin, in a shell or a lone face: the offset builder's own history names the slab's faces.
+  for (const TopoDS_Shape& skin : {as_shell({flat_sheet()}), flat_sheet()}) {
+    SCOPED_TRACE(skin.ShapeType() == TopAbs_SHELL ? "shell" : "lone face");
+    const Solid sheet = wrapped(skin);
+    KernelError error;
+    ElementHistory history;
+    history.faces.assign(30, {7});
+    const Solid slab = thicken_with_history(sheet.shape, 2, error, history);
+    ASSERT_TRUE(test::valid_solid(slab)) << error.message;
+    ASSERT_EQ(history.faces.size(), slab.shape.face_count());
+    ASSERT_EQ(history.edges.size(), slab.shape.edge_count());
+    ASSERT_EQ(history.vertices.size(), slab.shape.vertex_count());
+    // The sheet's face is kept, its offset copy generated from it.
+    EXPECT_THAT(history.faces[test::face_near(slab, {5, 10, 0})], ::testing::ElementsAre(0u));
+    EXPECT_THAT(history.faces_generated[test::face_near(slab, {5, 10, 2})], ::testing::ElementsAre(0u));
+  }
 }
 
 TEST(Thicken, WallsEachShellOfASheetOnItsOwn) {

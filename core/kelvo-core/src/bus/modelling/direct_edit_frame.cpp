@@ -47,6 +47,8 @@ constexpr Refusal sheet_operand_is_solid{
     "works on SHEET bodies, and this one has enclosed material.",
     "A sheet's tree row carries \"sheet\": true (a surface extrude makes one, and feature.unstitch takes a body apart "
     "into them). A solid's own edits go through its features."};
+constexpr MessageTemplate sheet_named_twice{"named_twice.bodies", "{id} is named twice in `bodies`."};
+constexpr MessageTemplate sheet_named_twice_hint{"named_twice.bodies.hint_modify", "Name each sheet body once."};
 constexpr Refusal edit_consumes_whole_body{
     ErrorCode::result_invalid, "body_edit.edit_consumes_whole_body",
     "That edit consumes the whole body \u2014 nothing would be left.",
@@ -111,7 +113,7 @@ std::optional<Outcome> resolve_solid_faces_operand(const Context& context, const
   for (const json& element : faces) {
     const std::string text = element.is_string() ? element.get<std::string>() : std::string();
     const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-    if (!id || id->kind != doc::EntityKind::face || !id->owner) return Outcome::failure(not_face, {{"text", text}});
+    if (!id || id->kind != doc::EntityKind::face || !id->owner) return refuse_not_face_id(text);
     const std::string owner = body_id_of(*id->owner);
     if (!operand.body) {
       operand.body_id = owner;
@@ -127,15 +129,11 @@ std::optional<Outcome> resolve_solid_faces_operand(const Context& context, const
           {text, owner, operand.body_id});
     }
     std::uint64_t index = 0;
-    Outcome refusal;
-    const ReferenceResolution resolution = resolve_topology_reference(*operand.body, naming::ElementKind::face, text,
-                                                                      operand.body_id, id->index, index, refusal);
-    if (resolution == ReferenceResolution::refused) return refusal;
-    if (resolution == ReferenceResolution::not_found || index >= operand.body->brep_solid().shape.face_count()) {
-      return Outcome::failure(body_face_missing, {{"body", operand.body_id}, {"face", text}}, {text, operand.body_id});
+    if (std::optional<Outcome> refusal = resolve_body_face(*operand.body, operand.body_id, text, id->index, index)) {
+      return refusal;
     }
     if (std::find(operand.face_indices.begin(), operand.face_indices.end(), index) != operand.face_indices.end()) {
-      return Outcome::failure(face_named_twice, {{"id", text}}, {text});
+      return refuse_face_named_twice(text);
     }
     operand.face_indices.push_back(index);
   }
@@ -143,22 +141,19 @@ std::optional<Outcome> resolve_solid_faces_operand(const Context& context, const
 }
 
 const doc::Body* find_sheet_operand(const doc::Document& document, std::string_view id_text, std::string_view verb_phrase,
-                                    const MessageTemplate& wire_body, Outcome& refusal) {
+                                    const RepresentationRefusals& refusals, Outcome& refusal) {
   using namespace direct_edit_frame_detail;
   const std::string text(id_text);
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-  if (!id || id->kind != doc::EntityKind::body) {
-    refusal = Outcome::failure(not_body, {{"text", text}}, id ? std::vector<std::string>{text} : std::vector<std::string>{});
+  const doc::Body* body = find_body_operand(document, text, refusal);
+  if (!body) return nullptr;
+  const kernel::Solid* exact = body->find_brep_solid();
+  if (!exact) {
+    refusal = refuse_not_exact(*body, refusals.not_exact, json::object());
     return nullptr;
   }
-  const doc::Body* body = document.find_body(text);
-  if (!body) {
-    refusal = refuse_missing_body(text, {text});
-    return nullptr;
-  }
-  const kernel::Solid& solid = body->brep_solid();
+  const kernel::Solid& solid = *exact;
   if (solid.empty() || solid.shape.face_count() == 0) {
-    refusal = invalid_argument_for_entity(text, wire_body, wire_body_hint, json::object());
+    refusal = invalid_argument_for_entity(text, refusals.wire_body, wire_body_hint, json::object());
     return nullptr;
   }
   if (solid.shape.is_sheet()) return body;
@@ -166,6 +161,66 @@ const doc::Body* find_sheet_operand(const doc::Document& document, std::string_v
       sheet_operand_is_solid,
       {{"body", text}, {"verb", phrase_select_key(verb_phrase)}, {"verbText", std::string(verb_phrase)}}, {text});
   return nullptr;
+}
+
+const doc::Body* find_body_operand(const doc::Document& document, const std::string& text, Outcome& refusal) {
+  using namespace direct_edit_frame_detail;
+  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
+  if (!id || id->kind != doc::EntityKind::body) {
+    refusal = Outcome::failure(not_body, {{"text", text}}, id ? std::vector<std::string>{text} : std::vector<std::string>{});
+    return nullptr;
+  }
+  const doc::Body* body = document.find_body(text);
+  if (!body) refusal = refuse_missing_body(text, {text});
+  return body;
+}
+
+Outcome refuse_not_face_id(const std::string& text) {
+  using namespace direct_edit_frame_detail;
+  return Outcome::failure(not_face, {{"text", text}});
+}
+
+std::optional<Outcome> resolve_body_face(const doc::Body& body, const std::string& body_id, const std::string& text,
+                                         std::uint64_t number, std::uint64_t& index) {
+  using namespace direct_edit_frame_detail;
+  Outcome refusal;
+  const ReferenceResolution resolution =
+      resolve_topology_reference(body, naming::ElementKind::face, text, body_id, number, index, refusal);
+  if (resolution == ReferenceResolution::refused) return refusal;
+  if (resolution == ReferenceResolution::not_found || index >= body.brep_solid().shape.face_count()) {
+    return Outcome::failure(body_face_missing, {{"body", body_id}, {"face", text}}, {text, body_id});
+  }
+  return std::nullopt;
+}
+
+Outcome refuse_face_named_twice(const std::string& text) {
+  using namespace direct_edit_frame_detail;
+  return Outcome::failure(face_named_twice, {{"id", text}}, {text});
+}
+
+std::optional<Outcome> resolve_sheet_bodies(const doc::Document& document, const std::vector<std::string>& texts,
+                                            const SheetListRefusals& refusals, std::vector<const doc::Body*>& bodies) {
+  using namespace direct_edit_frame_detail;
+  for (const std::string& text : texts) {
+    const doc::Body* body = document.find_body(text);
+    if (!body) {
+      std::vector<std::string> entities;
+      if (doc::parse_entity_id(text)) entities.push_back(text);
+      return refuse_missing_body(text, std::move(entities));
+    }
+    if (std::find(bodies.begin(), bodies.end(), body) != bodies.end()) {
+      return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, sheet_named_twice,
+                                                       sheet_named_twice_hint, {{"id", text}}, {text}));
+    }
+    const kernel::Solid* solid = body->find_brep_solid();
+    if (!solid) return refuse_not_exact(*body, refusals.not_exact, json::object());
+    if (solid->shape.solidity() == kernel::Solidity::no_faces) {
+      return invalid_argument_for_entity(text, refusals.wire_body, wire_body_hint, json::object());
+    }
+    if (!solid->shape.is_sheet()) return Outcome::failure(refusals.solid, {{"id", text}}, {text});
+    bodies.push_back(body);
+  }
+  return std::nullopt;
 }
 
 Outcome commit_solid_edit(Context& context, doc::Document& document, const FaceEditOperand& operand,

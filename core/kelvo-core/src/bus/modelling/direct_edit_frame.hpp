@@ -55,9 +55,34 @@ std::optional<Outcome> resolve_solid_faces_operand(const Context& context, const
                                                    const RepresentationRefusals& refusals, FaceEditOperand& operand);
 
 // The sheet body `id_text` names, or null with the refusal written; `verb_phrase` names the act
-// ("a flip").
+// ("a flip"). A body without exact geometry (a mesh, a cage, a field) is refused as not exact, not
+// as a body of curves.
 const doc::Body* find_sheet_operand(const doc::Document& document, std::string_view id_text, std::string_view verb_phrase,
-                                    const MessageTemplate& wire_body, Outcome& refusal);
+                                    const RepresentationRefusals& refusals, Outcome& refusal);
+
+// The body `text` names, or null with the refusal written: "id_text.not_body" for a text that names
+// no body (its entity the text when it parsed to another kind), "entity.unknown_body" for one the
+// document does not hold.
+const doc::Body* find_body_operand(const doc::Document& document, const std::string& text, Outcome& refusal);
+// "\"{text}\" is not a face ID.", with no entities.
+Outcome refuse_not_face_id(const std::string& text);
+// The face `text` (stable number `number`) names on `body` as its position in the exact shape, or
+// the refusal: the reference's own, or "body_face.missing".
+std::optional<Outcome> resolve_body_face(const doc::Body& body, const std::string& body_id, const std::string& text,
+                                         std::uint64_t number, std::uint64_t& index);
+// "{id} resolves to a face already named in `faces`."
+Outcome refuse_face_named_twice(const std::string& text);
+
+// The refusals of a list of sheet bodies (a stitch's, a fill's) besides an unknown or repeated id.
+struct SheetListRefusals {
+  MessageTemplate not_exact;
+  MessageTemplate wire_body;
+  Refusal solid;  // arguments {id}, the id its entity
+};
+// The bodies `texts` name, in order, each once, each an exact sheet; the first refusal met ends
+// the walk.
+std::optional<Outcome> resolve_sheet_bodies(const doc::Document& document, const std::vector<std::string>& texts,
+                                            const SheetListRefusals& refusals, std::vector<const doc::Body*>& bodies);
 
 struct SolidEditCommit {
   std::string shape_word;  // what bodies split off by the edit are made by: "press_pull"

@@ -154,7 +154,10 @@ Solid thicken(const Shape& sheet, double thickness, KernelError& error, ElementH
         const Shape operand = thick_solid_operand(sheet);
         const TopoDS_Shape& shape = occt_shape(operand);
         const std::vector<TopoDS_Shape> shells = shells_of(shape);
-        if (shells.size() != 1 || BRep_Tool::IsClosed(shells.front())) {
+        // A lone face holds no shell, yet it is one open skin whose faces the history can trace.
+        const bool one_open_skin = shells.empty() ? !BRep_Tool::IsClosed(shape)
+                                                  : shells.size() == 1 && !BRep_Tool::IsClosed(shells.front());
+        if (!one_open_skin) {
           return thicken_shell_by_shell(shape, shells, thickness, error, history);
         }
         BRepOffsetAPI_MakeThickSolid simple;

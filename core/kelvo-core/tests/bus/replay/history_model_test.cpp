@@ -389,6 +389,34 @@ const std::vector<Generator>& generators() {
          if (!face) return std::vector<Sent>{};
          return std::vector<Sent>{{"feature.shell", {{"faces", {*face}}, {"thickness", thickness}, {"side", side}}}};
        }},
+      // Most of these meet a solid and are refused until an unstitch has made sheets of one.
+      {"surface toolset", 3,
+       [](View& view, Rng& rng) {
+         const std::vector<json> bodies = view.model["bodies"].get<std::vector<json>>();
+         const std::optional<json> body = any_of(bodies, rng);
+         const std::optional<json> other = any_of(bodies, rng);
+         if (!body || !other) return std::vector<Sent>{};
+         const json id = (*body)["id"];
+         const double distance = size(rng) / 4;
+         switch (pick(rng, 8)) {
+           case 0: return std::vector<Sent>{{"feature.unstitch", {{"body", id}}}};
+           case 1: return std::vector<Sent>{{"feature.stitch", {{"bodies", {id, (*other)["id"]}}, {"surface", pick(rng, 2) == 0}}}};
+           case 2: return std::vector<Sent>{{"feature.flip_normal", {{"body", id}}}};
+           case 3: return std::vector<Sent>{{"feature.thicken", {{"body", id}, {"thickness", distance}, {"side", pick(rng, 2) ? "front" : "middle"}}}};
+           case 4: return std::vector<Sent>{{"feature.boundary_fill", {{"bodies", {id}}}}};
+           case 5: return std::vector<Sent>{{"feature.untrim", {{"body", id}}}};
+           case 6: {
+             const std::optional<std::string> edge = any_element(view, rng, "eg:", 6);
+             if (!edge) return std::vector<Sent>{};
+             return std::vector<Sent>{{"feature.extend", {{"edges", {*edge}}, {"distance", distance}}}};
+           }
+           default: {
+             const std::optional<std::string> face = any_element(view, rng, "fc:", 6);
+             if (!face) return std::vector<Sent>{};
+             return std::vector<Sent>{{"feature.offset", {{"faces", {*face}}, {"distance", distance}, {"side", pick(rng, 2) ? "front" : "back"}}}};
+           }
+         }
+       }},
       {"create a parameter", 2,
        [](View& view, Rng& rng) {
          return std::vector<Sent>{

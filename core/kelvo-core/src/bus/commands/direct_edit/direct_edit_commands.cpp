@@ -14,7 +14,15 @@
   command(feature_chamfer)                  \
   command(feature_combine)                  \
   command(feature_hollow)                   \
-  command(feature_shell)
+  command(feature_shell)                    \
+  command(feature_flip_normal)              \
+  command(feature_untrim)                   \
+  command(feature_extend)                   \
+  command(feature_stitch)                   \
+  command(feature_unstitch)                 \
+  command(feature_offset)                   \
+  command(feature_thicken)                  \
+  command(feature_boundary_fill)
 
 namespace kelvo::bus {
 

@@ -30,8 +30,6 @@ namespace feature_hollow_shell_detail {
 // Twice the modelling tolerance: a middle wall puts half of its thickness on each side.
 constexpr double kMiddleMinimum = 2e-6;
 
-constexpr Refusal not_body{ErrorCode::invalid_argument, "id_text.not_body", "\"{text}\" is not a body ID.",
-                           "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds."};
 constexpr Refusal hollow_middle_too_thin{
     ErrorCode::invalid_argument, "body_edit.hollow_middle_wall_too_thin",
     "A \"middle\" wall is built half in and half out, so `thickness` must be at least twice the modelling tolerance.",
@@ -227,12 +225,9 @@ Outcome hollow_body(Context& context) {
   const HollowArguments& fields = argument_fields<HollowArguments>();
   doc::Document& document = *context.document_slot().document;
   const std::string text = fields.body.read(context.args);
-  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
-  if (!id || id->kind != doc::EntityKind::body) {
-    return Outcome::failure(not_body, {{"text", text}}, id ? std::vector<std::string>{text} : std::vector<std::string>{});
-  }
-  const doc::Body* body = document.find_body(text);
-  if (!body) return refuse_missing_body(text, {text});
+  Outcome refusal;
+  const doc::Body* body = find_body_operand(document, text, refusal);
+  if (!body) return refusal;
   const double thickness = fields.thickness.read(context.args);
   const Side side = fields.side.read(context.args);
   if (side == Side::middle && thickness < kMiddleMinimum) {
