@@ -22,4 +22,9 @@ Triangles transform_triangles(const Triangles& mesh, const RigidMotion& motion);
 // already held.
 void append_triangles(Triangles& into, const Triangles& added);
 
+// A copy reflected in the plane through `point` facing `normal` (any length; none leaves the
+// vertices where they are). Each triangle's last two corners swap, so that a reflected closed
+// mesh still faces outward.
+Triangles mirror_mesh(const Triangles& mesh, const Vec3& point, const Vec3& normal);
+
 }  // namespace kelvo::mesh

@@ -36,5 +36,21 @@ TEST(MeshTriangles, AppendedIndicesFollowTheVerticesAlreadyHeld) {
   EXPECT_EQ(empty, added);
 }
 
+TEST(MirrorMesh, ReflectsEveryVertexAndTurnsEveryTriangleSoItStillFacesOut) {
+  const Triangles tetra{{0, 0, 0, 10, 0, 0, 0, 10, 0, 0, 0, 10}, {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3}};
+  // In the plane x = 5, given by a normal of length 3 pointing down x.
+  const Triangles mirrored = mirror_mesh(tetra, {5, 7, -2}, {-3, 0, 0});
+  const std::vector<double> expected{10, 0, 0, 0, 0, 0, 10, 10, 0, 10, 0, 10};
+  ASSERT_EQ(mirrored.positions.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(mirrored.positions[i], expected[i], 1e-12) << i;
+  EXPECT_EQ(mirrored.triangles, (std::vector<std::uint32_t>{0, 1, 2, 0, 3, 1, 0, 2, 3, 1, 3, 2}));
+
+  // Twice in one plane is where it started, winding included; a slanted plane keeps distances to it.
+  const Triangles twice = mirror_mesh(mirror_mesh(tetra, {1, 2, 3}, {1, 1, 1}), {1, 2, 3}, {1, 1, 1});
+  EXPECT_EQ(twice.triangles, tetra.triangles);
+  for (std::size_t i = 0; i < tetra.positions.size(); ++i) EXPECT_NEAR(twice.positions[i], tetra.positions[i], 1e-12);
+  EXPECT_EQ(mirror_mesh(Triangles{}, {}, {0, 0, 1}), Triangles{});
+}
+
 }  // namespace
 }  // namespace kelvo::mesh

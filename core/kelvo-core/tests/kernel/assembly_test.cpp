@@ -4,7 +4,7 @@
 #include <BRepBuilderAPI_Transform.hxx>
 #include <gp_Trsf.hxx>
 
-#include "boolean/assembly.hpp"
+#include "kernel/assembly.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
 

@@ -68,6 +68,12 @@ ChoiceField<BodyOperation> operation_field(std::string_view shaped, std::string_
           BodyOperation::new_body};
 }
 
+ChoiceField<BodyOperation> operation_field_sent_only(std::string description) {
+  using namespace feature_operation_detail;
+  return {"operation", std::move(description),
+          std::vector<OperationWord>(std::begin(operation_words), std::end(operation_words))};
+}
+
 IdListField targets_field(std::string description) {
   return {"targets", std::move(description), "Body entity ID, e.g. \"bd:1\"."};
 }

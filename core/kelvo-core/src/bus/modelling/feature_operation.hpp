@@ -33,6 +33,9 @@ const char* operation_word(BodyOperation operation);
 // The `operation` argument, new_body by default; `shaped` says what the feature makes of its
 // profile ("swept", "turned"), and `feature` names the feature in a sentence ("sweep", "loft").
 ChoiceField<BodyOperation> operation_field(std::string_view shaped, std::string_view feature = "sweep");
+// The same words with no default in the schema, for a feature that must tell an `operation` sent
+// from one left out; it reads new_body when absent.
+ChoiceField<BodyOperation> operation_field_sent_only(std::string description);
 // The `targets` argument: the bodies a feature is about, in the words of `description`.
 IdListField targets_field(std::string description);
 // The `targets` argument of a feature whose targets are only the bodies it may change.

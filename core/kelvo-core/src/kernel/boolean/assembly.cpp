@@ -1,4 +1,4 @@
-#include "boolean/assembly.hpp"
+#include "kernel/assembly.hpp"
 
 #include <BRep_Builder.hxx>
 #include <TopoDS_Compound.hxx>

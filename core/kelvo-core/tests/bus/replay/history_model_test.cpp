@@ -376,6 +376,39 @@ const std::vector<Generator>& generators() {
          if (pick(rng, 4) == 0) args["keepTools"] = true;
          return std::vector<Sent>{{"feature.combine", args}};
        }},
+      {"pattern a body", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+         if (!body) return std::vector<Sent>{};
+         json args = {{"body", (*body)["id"]}, {"count", 2 + pick(rng, 3)}};
+         if (pick(rng, 2) == 0) {
+           args.update({{"type", "rectangular"}, {"direction", {{"x", 0}, {"y", 1}, {"z", 0}}}, {"spacing", size(rng) * 2}});
+         } else {
+           args.update({{"type", "circular"}, {"axis", {{"direction", {{"x", 0}, {"y", 0}, {"z", 1}}}}}, {"angle", 45}});
+         }
+         const std::uint64_t operation = pick(rng, 3);
+         if (operation == 1) args["operation"] = "join";
+         if (operation == 2) args["operation"] = "cut";
+         return std::vector<Sent>{{"feature.pattern", args}};
+       }},
+      {"mirror a body", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+         if (!body) return std::vector<Sent>{};
+         json args = {{"body", (*body)["id"]}, {"plane", pick(rng, 2) ? "YZ" : "XZ"}};
+         if (pick(rng, 2) == 0) args["operation"] = "join";
+         return std::vector<Sent>{{"feature.mirror", args}};
+       }},
+      {"join curves into a wire", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<PickedCurve> line = any_curve(view, rng);
+         if (!line) return std::vector<Sent>{};
+         json curves = {line->curve["id"]};
+         if (const std::optional<std::string> edge = any_element(view, rng, "eg:", 12); edge && pick(rng, 2)) {
+           curves.push_back(*edge);
+         }
+         return std::vector<Sent>{{"body.composite_curve", {{"curves", curves}}}};
+       }},
       {"hollow or shell", 2,
        [](View& view, Rng& rng) {
          const char* side = pick(rng, 3) == 0 ? "outward" : pick(rng, 2) ? "inward" : "middle";

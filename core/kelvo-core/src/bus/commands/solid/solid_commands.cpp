@@ -12,7 +12,10 @@
   command(feature_loft)               \
   command(feature_rib)                \
   command(feature_emboss)             \
-  command(feature_hole)
+  command(feature_hole)               \
+  command(feature_pattern)            \
+  command(feature_mirror)             \
+  command(body_composite_curve)
 
 namespace kelvo::bus {
 
