@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <set>
 
 #include "core_runner.hpp"
@@ -12,8 +13,6 @@ namespace kelvo {
 namespace {
 
 using namespace e2e;
-
-constexpr double kPi = 3.14159265358979323846;
 
 class DirectEdit : public CoreSession {
  protected:
@@ -51,7 +50,7 @@ TEST_F(DirectEdit, FilletAndChamferACubeEdgeUndoAndRefuse) {
   EXPECT_EQ(rounded["result"]["faceIds"].size(), 7u);
   EXPECT_EQ(event_types(rounded), std::vector<std::string>{"geometry.changed"});
   EXPECT_EQ(rounded["events"][0]["payload"]["bodyIds"], json::array({"bd:1"}));
-  EXPECT_NEAR(volume("bd:1"), 1000 - 40 + 10 * kPi, 1e-3);
+  EXPECT_NEAR(volume("bd:1"), 1000 - 40 + 10 * std::numbers::pi, 1e-3);
   EXPECT_EQ(last_step_label(), "Fillet Box1");
   ok("doc.undo");
   EXPECT_NEAR(volume("bd:1"), 1000, 1e-6);
@@ -198,7 +197,7 @@ TEST_F(DirectEdit, DeleteFaceHealsAFilletAndRefusesWhatCannotClose) {
   EXPECT_NEAR(volume("bd:1"), 1000, 1e-6);
   EXPECT_EQ(last_step_label(), "Delete Face Box1");
   ok("doc.undo");
-  EXPECT_NEAR(volume("bd:1"), 1000 - 40 + 10 * kPi, 1e-3);
+  EXPECT_NEAR(volume("bd:1"), 1000 - 40 + 10 * std::numbers::pi, 1e-3);
 }
 
 // A box whose four vertical edges are rounded: its top rim is one chain of eight tangent edges.

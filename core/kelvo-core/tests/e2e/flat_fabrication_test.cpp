@@ -15,8 +15,6 @@
 namespace kelvo::e2e {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 json stock(double thickness) {
   return {{"thickness", thickness},
           {"bendRadius", 1.5},
@@ -131,7 +129,7 @@ TEST_F(FlatFabrication, AFlatPatternIsDevelopedFromThePartAndPriced) {
   ASSERT_EQ(flat["outline"]["holes"][0].size(), 1u);
   EXPECT_EQ(flat["outline"]["holes"][0][0]["type"], "circle");
   EXPECT_EQ(flat["outline"]["boundary"].size(), 4u);
-  EXPECT_NEAR(flat["cutLength"].get<double>(), 300 + 10 * kPi, 1e-4);
+  EXPECT_NEAR(flat["cutLength"].get<double>(), 300 + 10 * std::numbers::pi, 1e-4);
   EXPECT_FALSE(flat.contains("cost"));
   EXPECT_FALSE(result_of("query.flat_pattern", {{"bodyId", holed}, {"currency", "USD"}}).contains("cost"));
 
@@ -144,7 +142,7 @@ TEST_F(FlatFabrication, AFlatPatternIsDevelopedFromThePartAndPriced) {
   const json folded = result_of("query.flat_pattern", {{"bodyId", bent}, {"perBend", 2}});
   ASSERT_EQ(folded["bendLines"].size(), 1u) << folded;
   const json& line = folded["bendLines"][0];
-  EXPECT_NEAR(line["allowance"].get<double>(), kPi / 2 * (1.5 + 0.42 * 1.5), 1e-9);
+  EXPECT_NEAR(line["allowance"].get<double>(), std::numbers::pi / 2 * (1.5 + 0.42 * 1.5), 1e-9);
   EXPECT_NEAR(line["angle"].get<double>(), 90, 1e-9);
   EXPECT_NEAR(line["radius"].get<double>(), 1.5, 1e-9);
   EXPECT_TRUE(line["direction"] == "up" || line["direction"] == "down") << line;

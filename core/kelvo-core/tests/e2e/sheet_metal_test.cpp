@@ -18,8 +18,6 @@ namespace {
 
 using namespace e2e;
 
-constexpr double kPi = std::numbers::pi;
-
 json stock(double thickness = 2) {
   return {{"thickness", thickness},
           {"bendRadius", 1.5},
@@ -93,7 +91,7 @@ TEST_F(SheetMetal, ABaseFlangeCutsABlankThatCarriesItsStockAndRefoldsWithIt) {
                                            {"relief", {{"type", "rectangular"}, {"width", 2.0}, {"depth", 4.0}}}}));
   EXPECT_TRUE(made["featureId"].get<std::string>().starts_with("ft:")) << made;
   expect_box(made["boundingBox"], {0, 0, 0}, {100, 50, 2});
-  EXPECT_NEAR(volume(body), 10000 - 50 * kPi, 1e-6);
+  EXPECT_NEAR(volume(body), 10000 - 50 * std::numbers::pi, 1e-6);
   EXPECT_EQ(event_types(reply), std::vector<std::string>{"geometry.changed"});
   EXPECT_EQ(last_step_label(), "Create Base_flange1");
 
@@ -101,15 +99,15 @@ TEST_F(SheetMetal, ABaseFlangeCutsABlankThatCarriesItsStockAndRefoldsWithIt) {
   const json refold = ok("doc.set_sheet_metal_rule", {{"entities", {body}}, {"rule", stock(3)}});
   EXPECT_EQ(refold["result"]["refolded"], json::array({made["featureId"]}));
   EXPECT_EQ(event_types(refold), (std::vector<std::string>{"sheet_metal_rule.changed", "document.changed"}));
-  EXPECT_NEAR(volume(body), 15000 - 75 * kPi, 1e-6);
+  EXPECT_NEAR(volume(body), 15000 - 75 * std::numbers::pi, 1e-6);
   ok("doc.undo");
-  EXPECT_NEAR(volume(body), 10000 - 50 * kPi, 1e-6);
+  EXPECT_NEAR(volume(body), 10000 - 50 * std::numbers::pi, 1e-6);
   // A rule cleared and the clearing undone stands for nothing: the next rule still re-folds.
   ok("doc.set_sheet_metal_rule", {{"entities", {body}}, {"rule", nullptr}});
   ok("doc.undo");
   const json again = ok("doc.set_sheet_metal_rule", {{"entities", {body}}, {"rule", stock(3)}});
   EXPECT_EQ(again["result"]["refolded"], json::array({made["featureId"]}));
-  EXPECT_NEAR(volume(body), 15000 - 75 * kPi, 1e-6);
+  EXPECT_NEAR(volume(body), 15000 - 75 * std::numbers::pi, 1e-6);
   ok("doc.undo");
 
   ok("doc.undo");
@@ -212,7 +210,7 @@ TEST_F(SheetMetal, AContourFlangeBendsEveryCornerOfItsRun) {
   EXPECT_EQ(made["sheetMetalRule"]["thickness"], 2.0);
   EXPECT_EQ(last_step_label(), "Create Contour_flange1");
   // Two straights of 27.5 and one of 35 down the middle of the metal, two quarter turns of 2.5.
-  EXPECT_NEAR(volume(made["bodyId"]), (90 + kPi * 2.5) * 2 * 50, 1e-3);
+  EXPECT_NEAR(volume(made["bodyId"]), (90 + std::numbers::pi * 2.5) * 2 * 50, 1e-3);
   const json bends = result_of("query.bends", {{"bodyId", made["bodyId"]}})["bends"];
   ASSERT_EQ(bends.size(), 2u) << bends;
   for (const json& bend : bends) {
@@ -246,14 +244,14 @@ TEST_F(SheetMetal, AnEdgeFlangeFoldsAWallOffARimAndQueryBendsMeasuresIt) {
   EXPECT_EQ(event_types(reply), std::vector<std::string>{"geometry.changed"});
   EXPECT_EQ(last_step_label(), "Join Base_flange1");
   // The plate, a quarter turn of 1.5 inside and 3.5 outside, and 20 of flat.
-  EXPECT_NEAR(volume(body), 10000 + (kPi / 4 * (3.5 * 3.5 - 1.5 * 1.5) + 40) * 100, 1e-3);
+  EXPECT_NEAR(volume(body), 10000 + (std::numbers::pi / 4 * (3.5 * 3.5 - 1.5 * 1.5) + 40) * 100, 1e-3);
   const json bends = result_of("query.bends", {{"bodyId", body}});
   EXPECT_EQ(bends["bodyId"], body);
   ASSERT_EQ(bends["bends"].size(), 1u) << bends;
   const json& bend = bends["bends"][0];
   EXPECT_EQ(bend["walls"].size(), 2u);
   EXPECT_EQ(bend["kFactor"], 0.42);
-  EXPECT_NEAR(bend["bendAllowance"].get<double>(), kPi / 2 * (0.42 * 2 + 1.5), 1e-9);
+  EXPECT_NEAR(bend["bendAllowance"].get<double>(), std::numbers::pi / 2 * (0.42 * 2 + 1.5), 1e-9);
   EXPECT_NEAR(bend["axis"]["origin"]["z"].get<double>(), 3.5, 1e-9);
   EXPECT_NEAR(bend["length"].get<double>(), 100, 1e-9);
   ok("doc.undo");
@@ -261,7 +259,7 @@ TEST_F(SheetMetal, AnEdgeFlangeFoldsAWallOffARimAndQueryBendsMeasuresIt) {
 
   // A flange as long as the edge, give or take a rounding; the same with a notch at each end, or
   // with a tear that cuts none.
-  const double flange = (kPi / 4 * (3.5 * 3.5 - 1.5 * 1.5) + 40);
+  const double flange = (std::numbers::pi / 4 * (3.5 * 3.5 - 1.5 * 1.5) + 40);
   const struct {
     const char* what;
     json more;
@@ -271,7 +269,7 @@ TEST_F(SheetMetal, AnEdgeFlangeFoldsAWallOffARimAndQueryBendsMeasuresIt) {
       {"notched", {{"width", 40}}, 10000 + flange * 40 - 2 * 2 * 4 * 2},
       {"torn", {{"width", 40}, {"relief", {{"type", "tear"}}}}, 10000 + flange * 40},
       {"round notches", {{"width", 40}, {"relief", {{"type", "round"}, {"width", 4}, {"depth", 2}}}},
-       10000 + flange * 40 - 2 * (kPi * 2 * 2 / 2) * 2},
+       10000 + flange * 40 - 2 * (std::numbers::pi * 2 * 2 / 2) * 2},
   };
   for (const auto& c : partial) {
     SCOPED_TRACE(c.what);
@@ -284,7 +282,7 @@ TEST_F(SheetMetal, AnEdgeFlangeFoldsAWallOffARimAndQueryBendsMeasuresIt) {
   }
 
   // The same blank turned 37 degrees about z folds the same wall.
-  const double c = std::cos(37 * kPi / 180), s = std::sin(37 * kPi / 180);
+  const double c = std::cos(37 * std::numbers::pi / 180), s = std::sin(37 * std::numbers::pi / 180);
   const auto turned = [&](double x, double y) { return xy(c * x - s * y, s * x + c * y); };
   const std::string tilted = sketch(json::array({
       json{{"type", "line"}, {"start", turned(0, 0)}, {"end", turned(100, 0)}},
@@ -322,7 +320,7 @@ TEST_F(SheetMetal, AHemFoldsTheRimBackOntoItsWall) {
   const json reply = ok("feature.hem", {{"edges", {top}}, {"height", 10}, {"bendRadius", 0.5}});
   expect_box(reply["result"]["boundingBox"], {0, 0, 0}, {100, 52.5, 5});
   // A half turn of 0.5 inside and 2.5 outside, and 10 of return lying 1 mm above the wall.
-  EXPECT_NEAR(volume(body), 10000 + (kPi / 2 * (2.5 * 2.5 - 0.5 * 0.5) + 20) * 100, 1e-3);
+  EXPECT_NEAR(volume(body), 10000 + (std::numbers::pi / 2 * (2.5 * 2.5 - 0.5 * 0.5) + 20) * 100, 1e-3);
   const json bends = result_of("query.bends", {{"bodyId", body}})["bends"];
   ASSERT_EQ(bends.size(), 1u);
   EXPECT_NEAR(bends[0]["angle"].get<double>(), 180, 1e-9);
@@ -330,7 +328,7 @@ TEST_F(SheetMetal, AHemFoldsTheRimBackOntoItsWall) {
   EXPECT_EQ(last_step_label(), "Join Base_flange1");
   ok("doc.undo");
   ok("feature.hem", {{"edges", {top}}, {"height", 10}, {"direction", "down"}});
-  EXPECT_NEAR(volume(body), 10000 + (kPi / 2 * (3.5 * 3.5 - 1.5 * 1.5) + 20) * 100, 1e-3);
+  EXPECT_NEAR(volume(body), 10000 + (std::numbers::pi / 2 * (3.5 * 3.5 - 1.5 * 1.5) + 20) * 100, 1e-3);
 }
 
 TEST_F(SheetMetal, FoldsRefuseWithTheirCodesAndTextsAndChangeNothing) {

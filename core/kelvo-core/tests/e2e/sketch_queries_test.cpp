@@ -19,8 +19,6 @@ namespace {
 using namespace e2e;
 namespace fs = std::filesystem;
 
-constexpr double kPi = std::numbers::pi;
-
 class SketchQueries : public CoreSession {
 protected:
   // A fresh document with one XY sketch holding these curves: sk:1.
@@ -85,19 +83,19 @@ TEST_F(SketchQueries, ProfilesNestHangOpenChainsAndKeepTheirIds) {
   ASSERT_EQ(listed["profileTotal"], 4) << listed;
   std::map<std::string, json> by_gross;  // keyed by rounded gross area
   for (const json& profile : listed["profiles"]) by_gross[std::to_string(std::lround(profile["grossArea"].get<double>()))] = profile;
-  const json& outer = by_gross.at(std::to_string(std::lround(100 * kPi)));
-  const json& middle = by_gross.at(std::to_string(std::lround(25 * kPi)));
-  const json& inner = by_gross.at(std::to_string(std::lround(4 * kPi)));
+  const json& outer = by_gross.at(std::to_string(std::lround(100 * std::numbers::pi)));
+  const json& middle = by_gross.at(std::to_string(std::lround(25 * std::numbers::pi)));
+  const json& inner = by_gross.at(std::to_string(std::lround(4 * std::numbers::pi)));
   const json& box = by_gross.at("50");
   EXPECT_EQ(outer["boundary"], json::array({{{"curveId", "cu:1.0"}, {"direction", "forward"}}}));
   EXPECT_EQ(outer["holes"], json::array({middle["id"]}));
   EXPECT_EQ(outer["depth"], 0);
   EXPECT_FALSE(outer.contains("containedBy"));
-  EXPECT_NEAR(outer["area"].get<double>(), 75 * kPi, 1e-6);
+  EXPECT_NEAR(outer["area"].get<double>(), 75 * std::numbers::pi, 1e-6);
   EXPECT_NEAR(outer["centroid"]["x"].get<double>(), 0, 1e-9);
   EXPECT_EQ(middle["depth"], 1);
   EXPECT_EQ(middle["containedBy"], outer["id"]);
-  EXPECT_NEAR(middle["area"].get<double>(), 21 * kPi, 1e-6) << "only the direct hole is taken out";
+  EXPECT_NEAR(middle["area"].get<double>(), 21 * std::numbers::pi, 1e-6) << "only the direct hole is taken out";
   EXPECT_EQ(inner["depth"], 2);
   EXPECT_EQ(inner["containedBy"], middle["id"]);
   EXPECT_EQ(inner["holes"], json::array());
@@ -129,7 +127,7 @@ TEST_F(SketchQueries, ProfilesNestHangOpenChainsAndKeepTheirIds) {
 
 TEST_F(SketchQueries, PolylinesFlattenEachKindAndPageTheCurves) {
   sketch_with({curve("circle", {0, 0, 10}), curve("line", {0, 0, 10, 0}), curve("point", {3, 4}),
-               curve("arc", {0, 0, 5, 0, kPi / 2}), curve("circle", {0, 0, 10000}),
+               curve("arc", {0, 0, 5, 0, std::numbers::pi / 2}), curve("circle", {0, 0, 10000}),
                curve("circle", {0, 0, 0.005}, true)});
   const json flat = result_of("query.polyline", {{"sketchId", "sk:1"}});
   EXPECT_EQ(flat["units"], "mm");
@@ -187,7 +185,7 @@ TEST_F(SketchQueries, TwoHundredAndFiftyCurvesPageAtTwoHundred) {
 
 TEST_F(SketchQueries, CurvatureStationsFollowEachCurvesOwnParameter) {
   sketch_with({curve("circle", {0, 0, 5}), curve("line", {1, 1, 4, 5}), curve("point", {1, 2}),
-               curve("arc", {0, 0, 2, kPi / 2, kPi})});
+               curve("arc", {0, 0, 2, std::numbers::pi / 2, std::numbers::pi})});
   const json comb = result_of("query.curvature", {{"sketchId", "sk:1"}, {"samples", 4}});
   EXPECT_FALSE(comb.contains("tolerance"));
   EXPECT_FALSE(comb.contains("dof"));
@@ -197,10 +195,10 @@ TEST_F(SketchQueries, CurvatureStationsFollowEachCurvesOwnParameter) {
   ASSERT_EQ(circle["samples"].size(), 4u);
   for (int i = 0; i < 4; ++i) {
     const json& s = circle["samples"][i];
-    EXPECT_NEAR(s["u"].get<double>(), i * kPi / 2, 1e-12);
+    EXPECT_NEAR(s["u"].get<double>(), i * std::numbers::pi / 2, 1e-12);
     EXPECT_NEAR(s["curvature"].get<double>(), 0.2, 1e-12);
-    EXPECT_NEAR(s["x"].get<double>(), 5 * std::cos(i * kPi / 2), 1e-12);
-    EXPECT_NEAR(s["tx"].get<double>(), -std::sin(i * kPi / 2), 1e-12);
+    EXPECT_NEAR(s["x"].get<double>(), 5 * std::cos(i * std::numbers::pi / 2), 1e-12);
+    EXPECT_NEAR(s["tx"].get<double>(), -std::sin(i * std::numbers::pi / 2), 1e-12);
   }
   const json& line = comb["curves"][1];
   EXPECT_EQ(line["closed"], false);
@@ -210,8 +208,8 @@ TEST_F(SketchQueries, CurvatureStationsFollowEachCurvesOwnParameter) {
   EXPECT_EQ(comb["curves"][2]["samples"], json::array()) << "a point has no stations";
   const json& arc = comb["curves"][3]["samples"];
   ASSERT_EQ(arc.size(), 4u);
-  EXPECT_NEAR(arc[0]["u"].get<double>(), kPi / 2, 1e-12);
-  EXPECT_NEAR(arc[3]["u"].get<double>(), kPi, 1e-12);
+  EXPECT_NEAR(arc[0]["u"].get<double>(), std::numbers::pi / 2, 1e-12);
+  EXPECT_NEAR(arc[3]["u"].get<double>(), std::numbers::pi, 1e-12);
   EXPECT_NEAR(arc[3]["curvature"].get<double>(), 0.5, 1e-12);
   EXPECT_EQ(error_of("query.curvature", {{"sketchId", "sk:1"}, {"samples", 1}})["code"], "SCHEMA_VALIDATION_FAILED");
 }
