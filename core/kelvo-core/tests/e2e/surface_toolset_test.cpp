@@ -408,6 +408,11 @@ TEST_F(SurfaceToolset, UntrimTakesTheHolesOutOfASheet) {
   // Named, the face untrims the same way.
   result_of("feature.untrim", {{"body", "bd:1"}, {"faces", faces}});
   EXPECT_NEAR(area("bd:1"), 800, 1e-6);
+  // Back past the untrim and the box made after the parting, the plate stands whole again.
+  for (int i = 0; i < 3; ++i) ok("doc.undo");
+  EXPECT_EQ(error_of("query.measure", {{"entities", {side}}})["code"], "UNKNOWN_ENTITY");
+  EXPECT_NEAR(result_of("query.measure", {{"entities", {"bd:1"}}})["totals"]["volume"].get<double>(),
+              4000 - 2 * std::numbers::pi * 9 * 5, 1e-6);
 }
 
 TEST_F(SurfaceToolset, SchemasListEachCommandOnce) {
