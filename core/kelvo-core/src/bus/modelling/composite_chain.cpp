@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "commands/sketch/sketch_edit_support.hpp"
+#include "feature/vectors.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/kernel_error_json.hpp"
 #include "kernel/solid.hpp"
@@ -80,12 +81,6 @@ const ChainRole& composite_role() {
   return role;
 }
 
-Vec3 sketch_point_in_model(const PlaneFrame& frame, const Vec2& point) {
-  return {frame.origin.x + point.x * frame.x_axis.x + point.y * frame.y_axis.x,
-          frame.origin.y + point.x * frame.x_axis.y + point.y * frame.y_axis.y,
-          frame.origin.z + point.x * frame.x_axis.z + point.y * frame.y_axis.z};
-}
-
 std::optional<Outcome> add_body_edge(Resolution& r, const std::string& text) {
   const doc::Body* body = nullptr;
   std::uint64_t edge = 0;
@@ -155,8 +150,10 @@ std::optional<Outcome> add_sketch_curve(Resolution& r, const std::string& text, 
   member.text = sketch::curve_id(*sketch, number);
   member.curve = curve;
   member.closed = sketch::curve_is_closed(*curve);
-  member.start = sketch_point_in_model(frame, sketch::curve_end_point(*curve, sketch::PointSelector::start));
-  member.end = sketch_point_in_model(frame, sketch::curve_end_point(*curve, sketch::PointSelector::end));
+  const Vec2 start = sketch::curve_end_point(*curve, sketch::PointSelector::start);
+  const Vec2 end = sketch::curve_end_point(*curve, sketch::PointSelector::end);
+  member.start = feature::plane_point(frame, start.x, start.y);
+  member.end = feature::plane_point(frame, end.x, end.y);
   r.resolved.chain.members.push_back(std::move(member));
   r.owners.push_back({sketch, nullptr});
   return std::nullopt;

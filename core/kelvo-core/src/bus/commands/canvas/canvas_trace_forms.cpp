@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "feature/vectors.hpp"
+
 namespace kelvo::bus {
 
 CanvasPlanePoint canvas_pixel_to_plane(const doc::Canvas& canvas, picture::PixelPoint pixel) {
@@ -15,9 +17,7 @@ CanvasPlanePoint canvas_pixel_to_plane(const doc::Canvas& canvas, picture::Pixel
   const double u = std::cos(theta) * a - std::sin(theta) * b + placement.origin_u;
   const double v = std::sin(theta) * a + std::cos(theta) * b + placement.origin_v;
   const PlaneFrame& frame = placement.support.frame;
-  return {{u, v},
-          {frame.origin.x + u * frame.x_axis.x + v * frame.y_axis.x, frame.origin.y + u * frame.x_axis.y + v * frame.y_axis.y,
-           frame.origin.z + u * frame.x_axis.z + v * frame.y_axis.z}};
+  return {{u, v}, feature::plane_point(frame, u, v)};
 }
 
 json plane_xy_json(const CanvasPlanePoint& point) { return json::array({point.inPlane.x, point.inPlane.y}); }

@@ -7,6 +7,7 @@
 #include "commands/mesh/mesh_commands.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
+#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 
@@ -33,6 +34,15 @@ feature::ElementNameLists moved_copy_names(const doc::Body& operand, const kerne
 
 BodyOperation operation_sent(const ChoiceField<BodyOperation>& field, const json& args) {
   return field.present(args) ? field.read(args) : BodyOperation::new_body;
+}
+
+std::optional<Outcome> resolve_exact_targets(const doc::Document& document, const json& args,
+                                             const MessageTemplate& not_exact, std::vector<const doc::Body*>& targets) {
+  const auto exact_only = [&not_exact](const doc::Body& target, const std::string&) -> std::optional<Outcome> {
+    if (target.representation == "brep") return std::nullopt;
+    return refuse_not_exact(target, not_exact, json::object());
+  };
+  return resolve_feature_targets(document, args, targets, exact_only);
 }
 
 Outcome add_mesh_copy_body(Context& context, const doc::Body& source, mesh::Triangles mesh, std::string base_name) {

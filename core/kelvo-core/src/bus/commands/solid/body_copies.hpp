@@ -2,8 +2,10 @@
 // What the commands that copy a body under a rigid motion share (a pattern's instances, a mirror's
 // image): the names a moved copy's faces and edges carry back to the body it was copied from, and
 // the new mesh body a mesh operand's copies become.
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bus/outcome.hpp"
 #include "feature/history_names.hpp"
@@ -12,8 +14,9 @@
 #include "modelling/feature_operation.hpp"
 
 namespace kelvo::doc {
+class Document;
 struct Body;
-}
+}  // namespace kelvo::doc
 
 namespace kelvo::bus {
 
@@ -26,6 +29,11 @@ feature::ElementNameLists moved_copy_names(const doc::Body& operand, const kerne
 
 // The operation sent, new_body when left out.
 BodyOperation operation_sent(const ChoiceField<BodyOperation>& field, const json& args);
+
+// The bodies `targets` names (every body when absent), each named one refused by `not_exact` unless
+// it is exact.
+std::optional<Outcome> resolve_exact_targets(const doc::Document& document, const json& args,
+                                             const MessageTemplate& not_exact, std::vector<const doc::Body*>& targets);
 
 // The mesh as a new mesh body of the caller's document, one "Create <name>" step taking over the
 // source body's placement, material and appearance, named by the `name` argument or from

@@ -95,11 +95,7 @@ Outcome run_feature_mirror(Context& context) {
 
   std::vector<const doc::Body*> targets;
   if (operation != BodyOperation::new_body) {
-    const auto exact_only = [](const doc::Body& target, const std::string&) -> std::optional<Outcome> {
-      if (target.representation == "brep") return std::nullopt;
-      return refuse_not_exact(target, not_exact_target, json::object());
-    };
-    if (std::optional<Outcome> refused = resolve_feature_targets(document, args, targets, exact_only)) {
+    if (std::optional<Outcome> refused = resolve_exact_targets(document, args, not_exact_target, targets)) {
       return std::move(*refused);
     }
   }

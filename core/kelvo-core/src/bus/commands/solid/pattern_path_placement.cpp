@@ -8,6 +8,7 @@
 
 #include "commands/solid/body_pattern.hpp"
 #include "document/document.hpp"
+#include "feature/vectors.hpp"
 #include "kelvo/tolerance.hpp"
 #include "kernel/distance.hpp"
 #include "kernel/path_frames.hpp"
@@ -42,12 +43,6 @@ const ChainRole& path_role() {
   return role;
 }
 
-Vec3 sketch_point_to_model(const PlaneFrame& frame, const Vec3& point) {
-  return {frame.origin.x + point.x * frame.x_axis.x + point.y * frame.y_axis.x,
-          frame.origin.y + point.x * frame.x_axis.y + point.y * frame.y_axis.y,
-          frame.origin.z + point.x * frame.x_axis.z + point.y * frame.y_axis.z};
-}
-
 }  // namespace pattern_path_placement_detail
 
 std::optional<Outcome> read_pattern_path(const doc::Document& document, const json& path, PathPlacement& placement) {
@@ -69,8 +64,8 @@ std::optional<Outcome> read_pattern_path(const doc::Document& document, const js
     return refusal;
   }
   placement.sketch_frame = chain.sketch->support.frame;
-  placement.chain_start = sketch_point_to_model(placement.sketch_frame, placement.chain_start);
-  placement.chain_end = sketch_point_to_model(placement.sketch_frame, placement.chain_end);
+  placement.chain_start = feature::plane_point(placement.sketch_frame, placement.chain_start.x, placement.chain_start.y);
+  placement.chain_end = feature::plane_point(placement.sketch_frame, placement.chain_end.x, placement.chain_end.y);
   return std::nullopt;
 }
 
