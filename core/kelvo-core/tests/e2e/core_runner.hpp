@@ -216,9 +216,11 @@ struct RefusalCase {
   const char* hint_id = nullptr;     // null: the message's own "<messageId>.hint"
 };
 
+// The wait only guards against a core that never answers: a loaded machine (CI's two cores running
+// tests side by side) may take seconds over a boolean or a mesh, which is no fault of the core.
 inline json call(test::WsClient& client, const std::string& id, const std::string& command, json args = json::object()) {
   client.send(json{{"id", id}, {"cmd", command}, {"args", std::move(args)}});
-  return client.reply_to(id).value_or(json{{"missing", id}});
+  return client.reply_to(id, std::chrono::seconds(120)).value_or(json{{"missing", id}});
 }
 
 // A test against one core program with one client, asking it one command at a time.
