@@ -41,8 +41,8 @@ TEST_F(ScanToSolid, AMeshedBoxBecomesASolidAgainBesideIt) {
   const std::size_t steps = history_steps();
   const std::uint64_t at = revision();
 
-  // The preview changes nothing and reserves nothing.
-  const json preview = ok("body.from_mesh", {{"body", mesh}, {"preview", true}});
+  // The preview changes nothing and reserves nothing; an empty name is no name.
+  const json preview = ok("body.from_mesh", {{"body", mesh}, {"preview", true}, {"name", ""}});
   EXPECT_TRUE(preview.value("events", json::array()).empty()) << preview;
   const json& drawn = preview["result"];
   EXPECT_EQ(drawn["preview"], true);
@@ -78,7 +78,7 @@ TEST_F(ScanToSolid, AMeshedBoxBecomesASolidAgainBesideIt) {
   EXPECT_NEAR(volume("bd:3"), 1000, 1e-6);
   EXPECT_EQ(last_step_label(), "Create " + mesh_name + " (solid)");
   // The preview answered what the real call made.
-  for (const char* key : {"trianglesUsed", "corners", "maxDeviation", "unfittedTriangles", "boundingBox"}) {
+  for (const char* key : {"name", "trianglesUsed", "corners", "maxDeviation", "unfittedTriangles", "boundingBox"}) {
     EXPECT_EQ(drawn[key], made[key]) << key;
   }
 

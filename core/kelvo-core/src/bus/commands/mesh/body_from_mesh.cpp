@@ -2,6 +2,7 @@
 // or, when part of it is curved and `partial` allows, as an exact sheet plus a mesh of the rest.
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "bus/command_def.hpp"
@@ -336,7 +337,10 @@ Outcome convert(Context& context) {
         faces_unsewn, {{"body", id}, {"faces", faces}, {"kind", kind}, {"reason", kernel::kernel_error_message(error)}},
         {id});
   }
-  const std::string name = fields.name.find(args).value_or(source.name + (sheet ? " (surfaces)" : " (solid)"));
+  // An empty name is no name: the preview must answer the name the body will carry.
+  const std::optional<std::string> sent_name = fields.name.find(args);
+  const std::string name =
+      sent_name && !sent_name->empty() ? *sent_name : source.name + (sheet ? " (surfaces)" : " (solid)");
   json counts = conversion_counts(fitted, id, triangles, tolerance);
 
   if (fields.preview.read(args)) {
