@@ -62,18 +62,18 @@ RenderResult failed_result(Error error) {
   return result;
 }
 
-json requested_payload(const std::string& request_id, const std::string& provider_id, const RenderCallState& spec) {
+json requested_payload(const std::string& request_id, const std::string& provider_id, const RenderCallState& wanted) {
   return json{{"requestId", request_id},
               {"providerId", provider_id},
-              {"view", spec.camera ? json(nullptr) : json(spec.view)},
-              {"camera", spec.camera ? *spec.camera : json(nullptr)},
-              {"width", spec.width},
-              {"height", spec.height},
-              {"style", spec.style},
-              {"explode", spec.explode},
-              {"section", spec.section},
-              {"trace", spec.trace},
-              {"documentId", spec.document_id.empty() ? json(nullptr) : json(spec.document_id)}};
+              {"view", wanted.camera ? json(nullptr) : json(wanted.view)},
+              {"camera", wanted.camera ? *wanted.camera : json(nullptr)},
+              {"width", wanted.width},
+              {"height", wanted.height},
+              {"style", wanted.style},
+              {"explode", wanted.explode},
+              {"section", wanted.section},
+              {"trace", wanted.trace},
+              {"documentId", wanted.document_id.empty() ? json(nullptr) : json(wanted.document_id)}};
 }
 
 }  // namespace render_router_detail
@@ -159,18 +159,18 @@ ProviderInfo RenderRouter::register_provider(const std::string& client_id, std::
   return info;
 }
 
-bool RenderRouter::request(const RenderCallState& spec, RenderCompletion completion, Error& refusal,
+bool RenderRouter::request(const RenderCallState& wanted, RenderCompletion completion, Error& refusal,
                            std::string* request_id, const RenderAsk& ask) {
   using namespace render_router_detail;
-  const RenderProvider* chosen = choose_provider(ask.capability, spec.document_id);
+  const RenderProvider* chosen = choose_provider(ask.capability, wanted.document_id);
   if (!chosen) {
     const json connected = providers_.size();
     if (providers_.empty()) {
       refusal = make_error(ErrorCode::no_render_provider, no_provider, start_provider_hint, json::object());
     } else if (std::any_of(providers_.begin(), providers_.end(),
                            [&](const RenderProvider& p) { return has_capability(p.info, ask.capability); })) {
-      refusal = with_details(make_error(no_provider_for_document, {{"document", spec.document_id}}),
-                             {{"documentId", spec.document_id}, {"connected", connected}});
+      refusal = with_details(make_error(no_provider_for_document, {{"document", wanted.document_id}}),
+                             {{"documentId", wanted.document_id}, {"connected", connected}});
     } else {
       refusal = with_details(make_error(no_capable_provider, {{"capability", ask.capability}}),
                              {{"capability", ask.capability}, {"connected", connected}});
@@ -182,10 +182,10 @@ bool RenderRouter::request(const RenderCallState& spec, RenderCompletion complet
   const std::string id = next_id("rq:");
   if (request_id) *request_id = id;
   const std::int64_t timeout_ms = ask.timeout_ms.value_or(default_timeout_ms_);
-  pending_.push_back(RenderRequest{id, info.provider_id, info.name, ask.capability, spec.document_id,
+  pending_.push_back(RenderRequest{id, info.provider_id, info.name, ask.capability, wanted.document_id,
                                    clock_() + timeout_ms * 1'000'000, timeout_ms, std::move(completion)});
   if (hooks_.send_to_client) {
-    hooks_.send_to_client(client_id, Event{"render.requested", requested_payload(id, info.provider_id, spec)});
+    hooks_.send_to_client(client_id, Event{"render.requested", requested_payload(id, info.provider_id, wanted)});
   }
   return true;
 }

@@ -35,14 +35,14 @@ struct RouterTest : ::testing::Test {
   // The request id, or the refusal's message id.
   std::string ask(std::string capability = "screenshot", std::string document = "doc:1",
                   std::optional<std::int64_t> timeout = std::nullopt) {
-    RenderCallState spec;
-    spec.view = "iso";
-    spec.width = 64;
-    spec.height = 48;
-    spec.document_id = std::move(document);
+    RenderCallState wanted;
+    wanted.view = "iso";
+    wanted.width = 64;
+    wanted.height = 48;
+    wanted.document_id = std::move(document);
     Error refusal;
     std::string id;
-    if (!router.request(spec, record(), refusal, &id, RenderAsk{std::move(capability), timeout})) {
+    if (!router.request(wanted, record(), refusal, &id, RenderAsk{std::move(capability), timeout})) {
       last_refusal = refusal;
       return "refused:" + refusal.messageMark->id;
     }
@@ -204,15 +204,15 @@ TEST_F(RouterTest, TimeOutsSayWhetherTheProviderWasAloneBusyOrPassedOver) {
 TEST_F(RouterTest, ACompletionMayAskAgainFromInsideTheRouter) {
   router.register_provider("cl:1", "P", ProviderKind::headless, {});
   std::vector<std::string> asked;
-  RenderCallState spec;
+  RenderCallState wanted;
   std::function<void(const RenderResult&)> again = [&](const RenderResult&) {
     Error refusal;
     std::string id;
-    if (asked.size() < 3 && router.request(spec, again, refusal, &id)) asked.push_back(id);
+    if (asked.size() < 3 && router.request(wanted, again, refusal, &id)) asked.push_back(id);
   };
   Error refusal;
   std::string first;
-  ASSERT_TRUE(router.request(spec, again, refusal, &first, RenderAsk{"screenshot", 10}));
+  ASSERT_TRUE(router.request(wanted, again, refusal, &first, RenderAsk{"screenshot", 10}));
   clock += 10 * ms;
   router.expire_requests(clock);  // the new request waits the default 15 s, so this pass leaves it
   ASSERT_EQ(asked.size(), 1u);

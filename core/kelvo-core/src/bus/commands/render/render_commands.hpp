@@ -30,7 +30,7 @@ std::optional<Outcome> resolve_view_states(const json& args, const DocumentSlot&
 // stands; the size; the document; the explode and section states. Writes `reply` with what the
 // answer echoes of it (view, camera, explode and section ids); the refusal of a state argument.
 std::optional<Outcome> describe_picture(const json& args, const DocumentSlot& slot, std::optional<std::string> view,
-                                        std::int64_t width, std::int64_t height, RenderCallState& spec, json& reply);
+                                        std::int64_t width, std::int64_t height, RenderCallState& wanted, json& reply);
 
 // The answer a handler gives when the caller will be answered later, labelled with what it waits on.
 Outcome deferred_outcome(std::string label);
@@ -40,6 +40,6 @@ std::size_t caller_body_count(const Session& session, const std::string& client_
 
 // One picture asked of the router for the caller: answered later with `reply` plus the picture's
 // format, size, provider, bodyCount and data, or with the router's refusal.
-Outcome request_picture(Context& context, const RenderCallState& spec, const RenderAsk& ask, json reply);
+Outcome request_picture(Context& context, const RenderCallState& wanted, const RenderAsk& ask, json reply);
 
 }  // namespace kelvo::bus

@@ -84,20 +84,20 @@ std::optional<Outcome> resolve_view_states(const json& args, const DocumentSlot&
 }
 
 std::optional<Outcome> describe_picture(const json& args, const DocumentSlot& slot, std::optional<std::string> view,
-                                        std::int64_t width, std::int64_t height, RenderCallState& spec, json& reply) {
+                                        std::int64_t width, std::int64_t height, RenderCallState& wanted, json& reply) {
   if (view) {
-    spec.view = *view;
+    wanted.view = *view;
   } else {
-    spec.camera = doc::camera_to_json(slot.camera);
+    wanted.camera = doc::camera_to_json(slot.camera);
   }
-  spec.width = static_cast<std::int32_t>(width);
-  spec.height = static_cast<std::int32_t>(height);
-  spec.document_id = slot.document->id();
-  if (auto refused = resolve_view_states(args, slot, spec.explode, spec.section)) return refused;
+  wanted.width = static_cast<std::int32_t>(width);
+  wanted.height = static_cast<std::int32_t>(height);
+  wanted.document_id = slot.document->id();
+  if (auto refused = resolve_view_states(args, slot, wanted.explode, wanted.section)) return refused;
   reply = {{"view", view ? json(*view) : json(nullptr)},
-           {"camera", spec.camera ? *spec.camera : json(nullptr)},
-           {"explode", spec.explode.is_null() ? json(nullptr) : spec.explode["explodeState"]},
-           {"section", spec.section.is_null() ? json(nullptr) : spec.section["sectionState"]}};
+           {"camera", wanted.camera ? *wanted.camera : json(nullptr)},
+           {"explode", wanted.explode.is_null() ? json(nullptr) : wanted.explode["explodeState"]},
+           {"section", wanted.section.is_null() ? json(nullptr) : wanted.section["sectionState"]}};
   return std::nullopt;
 }
 
@@ -113,7 +113,7 @@ std::size_t caller_body_count(const Session& session, const std::string& client_
   return slot.document ? slot.document->bodies().size() : 0;
 }
 
-Outcome request_picture(Context& context, const RenderCallState& spec, const RenderAsk& ask, json reply) {
+Outcome request_picture(Context& context, const RenderCallState& wanted, const RenderAsk& ask, json reply) {
   Session& session = *context.session;
   const std::string client_id = context.connection->client_id();
   auto completion = [done = context.complete, &session, client_id, reply = std::move(reply)](const RenderResult& result) {
@@ -133,7 +133,7 @@ Outcome request_picture(Context& context, const RenderCallState& spec, const Ren
   };
   Error refusal;
   std::string request_id;
-  if (!session.render_router.request(spec, std::move(completion), refusal, &request_id, ask)) {
+  if (!session.render_router.request(wanted, std::move(completion), refusal, &request_id, ask)) {
     return Outcome::failure(std::move(refusal));
   }
   return deferred_outcome(request_id);

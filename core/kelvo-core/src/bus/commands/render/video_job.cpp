@@ -207,15 +207,15 @@ bool ask_frame(const std::shared_ptr<VideoJob>& job, Error& refusal, std::string
   using namespace video_job_detail;
   const std::size_t index = job->pngs.size();
   if (job->replay && !hold_step_model(*job, index, refusal)) return false;
-  RenderCallState spec = job->picture_request;
+  RenderCallState wanted = job->picture_request;
   doc::ViewCamera camera = job->start_camera;
   if (!job->replay) {
     camera.azimuth = doc::normalize_angle(static_cast<double>(index) * job->degrees / static_cast<double>(job->frames) +
                                           job->start_camera.azimuth);
   }
-  spec.camera = doc::camera_to_json(camera);
+  wanted.camera = doc::camera_to_json(camera);
   auto completion = [job, index](const RenderResult& result) { frame_arrived(job, index, result); };
-  const bool asked = job->session->render_router.request(spec, std::move(completion), refusal, label,
+  const bool asked = job->session->render_router.request(wanted, std::move(completion), refusal, label,
                                                          RenderAsk{std::string(screenshot_capability), std::nullopt});
   if (!asked && job->replay && refusal.code == ErrorCode::no_render_provider) {
     refusal.message = std::string(replay_needs_renderer);

@@ -53,20 +53,20 @@ struct RenderArguments {
 Outcome render(Context& context) {
   const RenderArguments& arguments = argument_fields<RenderArguments>();
   const json& args = context.args;
-  RenderCallState spec;
+  RenderCallState wanted;
   json reply;
   if (auto refused = describe_picture(args, context.document_slot(), arguments.view.find(args),
-                                      arguments.width.read(args), arguments.height.read(args), spec, reply)) {
+                                      arguments.width.read(args), arguments.height.read(args), wanted, reply)) {
     return std::move(*refused);
   }
-  spec.trace = {{"samples", arguments.samples.read(args)},
+  wanted.trace = {{"samples", arguments.samples.read(args)},
                 {"bounces", arguments.bounces.read(args)},
                 {"exposure", arguments.exposure.read(args)},
                 {"seed", arguments.seed.read(args)}};
-  for (const char* key : {"samples", "bounces", "exposure", "seed"}) reply[key] = spec.trace[key];
+  for (const char* key : {"samples", "bounces", "exposure", "seed"}) reply[key] = wanted.trace[key];
   // Not sent to the provider: only how long the router waits.
   const RenderAsk ask{std::string(render_capability), arguments.timeout.read(args) * 1000};
-  return request_picture(context, spec, ask, std::move(reply));
+  return request_picture(context, wanted, ask, std::move(reply));
 }
 
 }  // namespace view_render_detail

@@ -32,15 +32,15 @@ struct ScreenshotArguments {
 Outcome screenshot(Context& context) {
   const ScreenshotArguments& arguments = argument_fields<ScreenshotArguments>();
   const json& args = context.args;
-  RenderCallState spec;
-  spec.style = arguments.style.read(args);
+  RenderCallState wanted;
+  wanted.style = arguments.style.read(args);
   json reply;
   if (auto refused = describe_picture(args, context.document_slot(), arguments.view.find(args),
-                                      arguments.width.read(args), arguments.height.read(args), spec, reply)) {
+                                      arguments.width.read(args), arguments.height.read(args), wanted, reply)) {
     return std::move(*refused);
   }
-  reply["style"] = spec.style;
-  return request_picture(context, spec, RenderAsk{std::string(screenshot_capability), std::nullopt}, std::move(reply));
+  reply["style"] = wanted.style;
+  return request_picture(context, wanted, RenderAsk{std::string(screenshot_capability), std::nullopt}, std::move(reply));
 }
 
 }  // namespace view_screenshot_detail

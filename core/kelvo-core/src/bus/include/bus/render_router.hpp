@@ -109,7 +109,7 @@ public:
                                  std::vector<std::string> capabilities);
   // Sends the request to the chosen provider and writes its id to `request_id`; or writes the
   // refusal to `refusal` and returns false, having recorded and sent nothing.
-  bool request(const RenderCallState& spec, RenderCompletion completion, Error& refusal,
+  bool request(const RenderCallState& wanted, RenderCompletion completion, Error& refusal,
                std::string* request_id = nullptr, const RenderAsk& ask = {});
   // A provider's answer: nothing when it was accepted (the caller has been answered), else why not.
   std::optional<Error> provide_image(const std::string& client_id, const std::string& request_id,
