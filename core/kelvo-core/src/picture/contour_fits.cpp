@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "contour_fits.hpp"
@@ -130,27 +131,146 @@ std::int32_t arc_winding(std::span<const PixelPoint> points, PointIndex a, Point
   return sum >= 0.0 ? 1 : -1;
 }
 
+namespace {
+
+// How far d, taken from a chord's start, lies from the chord; from the start itself when the chord
+// has no length. The one expression every search for the farthest point reckons with.
+double away_from_chord(PixelPoint chord, double length, PixelPoint d) {
+  return length > 0.0 ? std::abs(cross(chord, d)) / length : std::hypot(d.x, d.y);
+}
+
+// The farthest point of a stretch from the stretch's chord. A split of a boundary of millions of
+// points searches most of it again for each of hundreds of breakpoints, so the points are grouped
+// into blocks under a tree of bounding boxes, and a box whose every point is nearer than the best
+// found so far is passed over. A box's bound stays above the rounding of the distances of its
+// points, so the point found is exactly the one a walk over every point finds: the farthest, and of
+// equally far ones the first.
+class FarthestPoint {
+public:
+  FarthestPoint(std::span<const PixelPoint> points, PointIndex a, PointIndex b)
+      : points_(points), n_(static_cast<PointIndex>(points.size())), a_(a), count_(b - a + 1) {
+    PointIndex blocks = (count_ + kBlock - 1) / kBlock;
+    leaves_ = 1;
+    while (leaves_ < blocks) leaves_ *= 2;
+    boxes_.assign(static_cast<std::size_t>(2 * leaves_), Box{});
+    for (PointIndex block = 0; block < blocks; ++block) {
+      Box& box = boxes_[static_cast<std::size_t>(leaves_ + block)];
+      const PointIndex last = std::min(count_, (block + 1) * kBlock);
+      for (PointIndex j = block * kBlock; j < last; ++j) {
+        const PixelPoint p = at(j);
+        box.x0 = std::min(box.x0, p.x);
+        box.y0 = std::min(box.y0, p.y);
+        box.x1 = std::max(box.x1, p.x);
+        box.y1 = std::max(box.y1, p.y);
+      }
+    }
+    for (PointIndex node = leaves_ - 1; node >= 1; --node) {
+      const Box& l = boxes_[static_cast<std::size_t>(2 * node)];
+      const Box& r = boxes_[static_cast<std::size_t>(2 * node + 1)];
+      boxes_[static_cast<std::size_t>(node)] = {std::min(l.x0, r.x0), std::min(l.y0, r.y0), std::max(l.x1, r.x1),
+                                                std::max(l.y1, r.y1)};
+    }
+  }
+
+  // The first of the points strictly between s and e farthest from the chord s .. e, and how far.
+  std::pair<PointIndex, double> find(PointIndex s, PointIndex e) {
+    assert(a_ <= s && s + 2 <= e && e - a_ < count_);
+    query_ = {at(s - a_), s + 1 - a_, e - 1 - a_};
+    query_.chord = at(e - a_) - query_.start;
+    query_.length = std::hypot(query_.chord.x, query_.chord.y);
+    best_ = {query_.lo, -1.0};
+    visit(1, 0, leaves_ - 1);
+    return {a_ + best_.first, best_.second};
+  }
+
+private:
+  static constexpr PointIndex kBlock = 32;
+
+  struct Box {
+    double x0 = std::numeric_limits<double>::infinity();
+    double y0 = std::numeric_limits<double>::infinity();
+    double x1 = -std::numeric_limits<double>::infinity();
+    double y1 = -std::numeric_limits<double>::infinity();
+  };
+  struct Query {
+    PixelPoint start;
+    PointIndex lo = 0;  // the stretch's inner points, counted from a
+    PointIndex hi = 0;
+    PixelPoint chord;
+    double length = 0.0;
+  };
+
+  // Point j of the stretch; a stretch may pass the list's end.
+  PixelPoint at(PointIndex j) const { return points_[static_cast<std::size_t>((a_ + j) % n_)]; }
+
+  // No point in the box reckons farther than this. A NaN bound passes nothing over.
+  double bound(const Box& box) const {
+    const double dx0 = box.x0 - query_.start.x, dx1 = box.x1 - query_.start.x;
+    const double dy0 = box.y0 - query_.start.y, dy1 = box.y1 - query_.start.y;
+    const double mx = std::max(std::abs(dx0), std::abs(dx1)), my = std::max(std::abs(dy0), std::abs(dy1));
+    if (!(query_.length > 0.0)) return std::hypot(mx, my) * (1.0 + 1e-9);
+    // The distance from a line is largest at a corner. The margin covers the rounding of the
+    // products at the corner and at any point, which is a few units in the last place of this sum.
+    const PixelPoint c = query_.chord;
+    double most = 0.0;
+    for (const double dx : {dx0, dx1}) {
+      for (const double dy : {dy0, dy1}) most = std::max(most, std::abs(cross(c, {dx, dy})));
+    }
+    return (most + 1e-9 * (std::abs(c.x) * my + std::abs(c.y) * mx)) / query_.length;
+  }
+
+  void visit(PointIndex node, PointIndex first_block, PointIndex last_block) {
+    const PointIndex lo = std::max(query_.lo, first_block * kBlock);
+    const PointIndex hi = std::min(query_.hi, (last_block + 1) * kBlock - 1);
+    if (lo > hi || bound(boxes_[static_cast<std::size_t>(node)]) < best_.second) return;
+    if (node >= leaves_) {
+      scan(lo, hi);
+      return;
+    }
+    const PointIndex middle = first_block + (last_block - first_block) / 2;
+    // The nearer half is likelier to be passed over once the farther one has been searched.
+    if (bound(boxes_[static_cast<std::size_t>(2 * node + 1)]) > bound(boxes_[static_cast<std::size_t>(2 * node)])) {
+      visit(2 * node + 1, middle + 1, last_block);
+      visit(2 * node, first_block, middle);
+    } else {
+      visit(2 * node, first_block, middle);
+      visit(2 * node + 1, middle + 1, last_block);
+    }
+  }
+
+  void scan(PointIndex lo, PointIndex hi) {
+    auto k = static_cast<std::size_t>((a_ + lo) % n_);
+    for (PointIndex j = lo; j <= hi; ++j) {
+      const double away = away_from_chord(query_.chord, query_.length, points_[k] - query_.start);
+      // Blocks are searched out of order: a tie goes to the earlier point.
+      if (away > best_.second || (away == best_.second && j < best_.first)) best_ = {j, away};
+      if (++k == points_.size()) k = 0;
+    }
+  }
+
+  std::span<const PixelPoint> points_;
+  PointIndex n_;
+  PointIndex a_;
+  PointIndex count_;
+  PointIndex leaves_ = 1;
+  std::vector<Box> boxes_;  // node 1 is the root, node k's halves are 2k and 2k + 1, blocks from leaves_
+  Query query_;
+  std::pair<PointIndex, double> best_;
+};
+
+}  // namespace
+
 std::vector<PointIndex> split_polyline(std::span<const PixelPoint> points, PointIndex a, PointIndex b, double tolerance,
                                        std::size_t limit) {
-  const PointRun run{points, a, b};
   std::vector<PointIndex> found;
+  if (b - a < 2 || limit == 0) return found;
+  FarthestPoint farthest(points, a, b);
   std::vector<std::pair<PointIndex, PointIndex>> stack{{a, b}};
   while (!stack.empty() && found.size() < limit) {
     const auto [s, e] = stack.back();
     stack.pop_back();
     if (e - s < 2) continue;
-    const PixelPoint ps = run[s], chord = run[e] - ps;
-    const double length = std::hypot(chord.x, chord.y);
-    double largest = -1.0;
-    PointIndex c = s + 1;
-    for (PointIndex i = s + 1; i < e; ++i) {
-      const PixelPoint d = run[i] - ps;
-      const double away = length > 0.0 ? std::abs(cross(chord, d)) / length : std::hypot(d.x, d.y);
-      if (away > largest) {
-        largest = away;
-        c = i;
-      }
-    }
+    const auto [c, largest] = farthest.find(s, e);
     if (largest > tolerance) {
       found.push_back(c);
       stack.emplace_back(s, c);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 #include "contour_fits.hpp"
 #include "picture/picture_tracing.hpp"
@@ -143,6 +144,136 @@ TEST(ContourFits, LinesAndCirclesFitTheirRunsAndRefuseWhatTheyCannotFit) {
   std::vector<PixelPoint> zigzag;
   for (int i = 0; i < 100; ++i) zigzag.push_back({double(i), double(i % 2) * 5});
   EXPECT_EQ(split_polyline(zigzag, 0, 99, 0.5, 7).size(), 7u) << "stops at the limit";
+}
+
+// The split as a walk over every point of every stretch: what the searched split must give exactly.
+std::vector<PointIndex> split_by_walking(std::span<const PixelPoint> points, PointIndex a, PointIndex b,
+                                         double tolerance, std::size_t limit) {
+  const auto at = [&](PointIndex i) { return points[static_cast<std::size_t>(i % std::ssize(points))]; };
+  std::vector<PointIndex> found;
+  std::vector<std::pair<PointIndex, PointIndex>> stack{{a, b}};
+  while (!stack.empty() && found.size() < limit) {
+    const auto [s, e] = stack.back();
+    stack.pop_back();
+    if (e - s < 2) continue;
+    const PixelPoint ps = at(s);
+    const PixelPoint chord{at(e).x - ps.x, at(e).y - ps.y};
+    const double length = std::hypot(chord.x, chord.y);
+    double largest = -1.0;
+    PointIndex c = s + 1;
+    for (PointIndex i = s + 1; i < e; ++i) {
+      const PixelPoint d{at(i).x - ps.x, at(i).y - ps.y};
+      const double away = length > 0.0 ? std::abs(chord.x * d.y - chord.y * d.x) / length : std::hypot(d.x, d.y);
+      if (away > largest) {
+        largest = away;
+        c = i;
+      }
+    }
+    if (largest > tolerance) {
+      found.push_back(c);
+      stack.emplace_back(s, c);
+      stack.emplace_back(c, e);
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// The boundary of the drawing's first dark region, each point averaged with its neighbours as the
+// breakpoints are sought on.
+std::vector<PixelPoint> smoothed_boundary(const Drawing& drawing) {
+  const auto first = std::find(drawing.grey.begin(), drawing.grey.end(), 0) - drawing.grey.begin();
+  const std::vector<PixelPoint> p = follow_boundary(pixels(drawing), 127, static_cast<std::uint32_t>(first % drawing.width),
+                                                    static_cast<std::uint32_t>(first / drawing.width), true);
+  std::vector<PixelPoint> smooth(p.size());
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const PixelPoint a = p[(i + p.size() - 1) % p.size()], b = p[i], c = p[(i + 1) % p.size()];
+    smooth[i] = {(a.x + b.x + c.x) * (1.0 / 3.0), (a.y + b.y + c.y) * (1.0 / 3.0)};
+  }
+  return smooth;
+}
+
+TEST(ContourFits, TheSplitFindsExactlyTheBreakpointsOfAWalkOverEveryPoint) {
+  std::vector<PixelPoint> polygon;  // twelve corners, each stretch between two of them equally bent
+  for (int i = 0; i < 1200; ++i) {
+    const double a = (i / 100) * std::numbers::pi / 6, t = (i % 100) / 100.0;
+    const PixelPoint from{50 * std::cos(a), 50 * std::sin(a)}, to{50 * std::cos(a + std::numbers::pi / 6),
+                                                                  50 * std::sin(a + std::numbers::pi / 6)};
+    polygon.push_back({from.x + t * (to.x - from.x), from.y + t * (to.y - from.y)});
+  }
+  std::vector<PixelPoint> zigzag, folded, spiral;
+  for (int i = 0; i < 5000; ++i) zigzag.push_back({double(i), double(i % 2) * 5});
+  // Along one line and back: every point on the chord, and a closed stretch has no chord at all.
+  for (int i = 0; i <= 40; ++i) folded.push_back({double(i < 20 ? i : 40 - i) * 0.5, 3.0});
+  for (int i = 0; i < 20000; ++i) {
+    const double a = i * 0.01;
+    spiral.push_back({(10 + a) * std::cos(a), (10 + a) * std::sin(a)});
+  }
+  Drawing square(60, 60), comb(700, 420), rounded(240, 180), disc(300, 300);
+  square.box(10, 10, 50, 50);
+  comb.box(2, 2, 698, 10);
+  for (int x = 2; x < 698; x += 2) comb.box(x, 10, x + 1, 418);
+  rounded.rounded_box(30, 30, 210, 150, 25);
+  disc.disc(150, 150, 250);
+  const std::vector<PixelPoint> squared = smoothed_boundary(square), combed = smoothed_boundary(comb),
+                                roundly = smoothed_boundary(rounded), round = smoothed_boundary(disc);
+  const auto n = [](const std::vector<PixelPoint>& p) { return std::ssize(p); };
+  const std::vector<PixelPoint> single{{1, 1}}, two{{0, 0}, {3, 4}}, roof{{0, 0}, {1, 1}, {2, 1}, {3, 0}};
+  const struct {
+    const char* what;
+    const std::vector<PixelPoint>& points;
+    PointIndex a, b;
+    double tolerance;
+    std::size_t limit;
+  } cases[] = {
+      {"one point", single, 0, 0, 0.5, SIZE_MAX},
+      {"two points", two, 0, 1, 0.5, SIZE_MAX},
+      {"two points round to the first again", two, 0, 2, 0.5, SIZE_MAX},
+      {"no room for a breakpoint", roof, 0, 3, 0.5, 0},
+      {"a roof of two equally far points", roof, 0, 3, 0.5, SIZE_MAX},
+      {"a closed roof", roof, 0, 4, 0.1, SIZE_MAX},
+      {"a polygon of equal sides, closed", polygon, 0, n(polygon), 0.5, SIZE_MAX},
+      {"a polygon from a corner to the opposite one", polygon, 0, 600, 0.5, SIZE_MAX},
+      {"a polygon across the list's end", polygon, 1150, 1850, 0.5, SIZE_MAX},
+      {"a polygon round more than once", polygon, 1070, 1070 + 1900, 1.0, SIZE_MAX},
+      {"a polygon split at no tolerance", polygon, 0, n(polygon), 0.0, SIZE_MAX},
+      {"a zigzag of equal teeth", zigzag, 0, n(zigzag) - 1, 0.5, SIZE_MAX},
+      {"a zigzag up to the limit", zigzag, 0, n(zigzag) - 1, 0.5, 239},
+      {"a zigzag stopped at the first", zigzag, 0, n(zigzag) - 1, 0.5, 1},
+      {"a line folded back, open", folded, 0, 30, 0.25, SIZE_MAX},
+      {"a line folded back, closed", folded, 0, n(folded) - 1, 0.25, SIZE_MAX},
+      {"a spiral", spiral, 0, n(spiral) - 1, 0.5, SIZE_MAX},
+      {"a square's staircase, closed", squared, 0, n(squared), 1.5, SIZE_MAX},
+      {"a rounded rectangle, closed", roundly, 0, n(roundly), 1.0, SIZE_MAX},
+      {"a rounded rectangle across the end", roundly, n(roundly) / 2, n(roundly) + 100, 1.5, SIZE_MAX},
+      {"a disc, closed", round, 0, n(round), 0.5, SIZE_MAX},
+      {"a comb, half of it", combed, 0, n(combed) / 2, 1.5, SIZE_MAX},
+      {"a comb up to the limit", combed, 0, n(combed), 1.5, 239},
+      {"a comb, the rest after the limit", combed, n(combed) / 3, n(combed), 1.5, 17},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(split_polyline(c.points, c.a, c.b, c.tolerance, c.limit),
+              split_by_walking(c.points, c.a, c.b, c.tolerance, c.limit))
+        << c.what;
+  }
+
+  // Walks on a coarse grid: equally far points and collinear runs everywhere, stretches of any length
+  // from anywhere, round the list's end and back to their start.
+  std::mt19937 random(11);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<PixelPoint> walk{{0, 0}};
+    const auto count = 1 + random() % (round % 4 == 0 ? 3000 : 60);
+    for (std::size_t i = 1; i < count; ++i) {
+      const PixelPoint last = walk.back();
+      walk.push_back({last.x + double(random() % 3) - 1.0, last.y + double(random() % 3) - 1.0});
+    }
+    const auto a = static_cast<PointIndex>(random() % count);
+    const PointIndex b = a + static_cast<PointIndex>(random() % (2 * count));
+    const double tolerance = (random() % 4) * 0.5;
+    const std::size_t limit = random() % 2 ? SIZE_MAX : random() % 20;
+    ASSERT_EQ(split_polyline(walk, a, b, tolerance, limit), split_by_walking(walk, a, b, tolerance, limit))
+        << "walk " << round << ": " << count << " points, " << a << " .. " << b << " within " << tolerance;
+  }
 }
 
 ContourPiece line_piece(PixelPoint point, PixelPoint direction) {
