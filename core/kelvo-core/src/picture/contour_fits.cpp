@@ -144,10 +144,11 @@ double away_from_chord(PixelPoint chord, double length, PixelPoint d) {
 // into blocks under a tree of bounding boxes, and a box whose every point is nearer than the best
 // found so far is passed over. A box's bound stays above the rounding of the distances of its
 // points, so the point found is exactly the one a walk over every point finds: the farthest, and of
-// equally far ones the first.
+// equally far ones the first. `Points` reads point k of a closed list of `size()`.
+template <class Points>
 class FarthestPoint {
 public:
-  FarthestPoint(std::span<const PixelPoint> points, PointIndex a, PointIndex b)
+  FarthestPoint(Points points, PointIndex a, PointIndex b)
       : points_(points), n_(static_cast<PointIndex>(points.size())), a_(a), count_(b - a + 1) {
     PointIndex blocks = (count_ + kBlock - 1) / kBlock;
     leaves_ = 1;
@@ -201,7 +202,7 @@ private:
   };
 
   // Point j of the stretch; a stretch may pass the list's end.
-  PixelPoint at(PointIndex j) const { return points_[static_cast<std::size_t>((a_ + j) % n_)]; }
+  PixelPoint at(PointIndex j) const { return points_(static_cast<std::size_t>((a_ + j) % n_)); }
 
   // No point in the box reckons farther than this. A NaN bound passes nothing over.
   double bound(const Box& box) const {
@@ -241,14 +242,14 @@ private:
   void scan(PointIndex lo, PointIndex hi) {
     auto k = static_cast<std::size_t>((a_ + lo) % n_);
     for (PointIndex j = lo; j <= hi; ++j) {
-      const double away = away_from_chord(query_.chord, query_.length, points_[k] - query_.start);
+      const double away = away_from_chord(query_.chord, query_.length, points_(k) - query_.start);
       // Blocks are searched out of order: a tie goes to the earlier point.
       if (away > best_.second || (away == best_.second && j < best_.first)) best_ = {j, away};
       if (++k == points_.size()) k = 0;
     }
   }
 
-  std::span<const PixelPoint> points_;
+  Points points_;
   PointIndex n_;
   PointIndex a_;
   PointIndex count_;
@@ -258,10 +259,23 @@ private:
   std::pair<PointIndex, double> best_;
 };
 
-}  // namespace
+struct ListedPoints {
+  std::span<const PixelPoint> points;
+  std::size_t size() const { return points.size(); }
+  PixelPoint operator()(std::size_t k) const { return points[k]; }
+};
 
-std::vector<PointIndex> split_polyline(std::span<const PixelPoint> points, PointIndex a, PointIndex b, double tolerance,
-                                       std::size_t limit) {
+struct SmoothedPoints {
+  std::span<const PixelPoint> points;
+  std::size_t size() const { return points.size(); }
+  PixelPoint operator()(std::size_t k) const {
+    const std::size_t n = points.size();
+    return (points[k == 0 ? n - 1 : k - 1] + points[k] + points[k + 1 == n ? 0 : k + 1]) * (1.0 / 3.0);
+  }
+};
+
+template <class Points>
+std::vector<PointIndex> split(Points points, PointIndex a, PointIndex b, double tolerance, std::size_t limit) {
   std::vector<PointIndex> found;
   if (b - a < 2 || limit == 0) return found;
   FarthestPoint farthest(points, a, b);
@@ -279,6 +293,18 @@ std::vector<PointIndex> split_polyline(std::span<const PixelPoint> points, Point
   }
   std::sort(found.begin(), found.end());
   return found;
+}
+
+}  // namespace
+
+std::vector<PointIndex> split_polyline(std::span<const PixelPoint> points, PointIndex a, PointIndex b, double tolerance,
+                                       std::size_t limit) {
+  return split(ListedPoints{points}, a, b, tolerance, limit);
+}
+
+std::vector<PointIndex> split_smoothed_polyline(std::span<const PixelPoint> points, PointIndex a, PointIndex b,
+                                                double tolerance, std::size_t limit) {
+  return split(SmoothedPoints{points}, a, b, tolerance, limit);
 }
 
 namespace {

@@ -47,6 +47,10 @@ std::int32_t arc_winding(std::span<const PixelPoint> points, PointIndex a, Point
 // a boundary that needs that many is given up on anyway, and the worst case is quadratic.
 std::vector<PointIndex> split_polyline(std::span<const PixelPoint> points, PointIndex a, PointIndex b, double tolerance,
                                        std::size_t limit = SIZE_MAX);
+// The same split of the list each point of which is the mean of itself and its two neighbours, without
+// writing that list out: a boundary may hold millions of points.
+std::vector<PointIndex> split_smoothed_polyline(std::span<const PixelPoint> points, PointIndex a, PointIndex b,
+                                                double tolerance, std::size_t limit = SIZE_MAX);
 // Where `before` ends and `after` begins; `near` (the last point of before's run) picks between
 // two candidates.
 PixelPoint corner_point(const ContourPiece& before, const ContourPiece& after, PixelPoint near, bool tangent);

@@ -93,19 +93,14 @@ std::vector<PointIndex> breakpoints(std::span<const PixelPoint> p, double tol, s
       far = i;
     }
   }
-  std::vector<PixelPoint> smooth(p.size());
-  for (PointIndex i = 0; i < n; ++i) {
-    const PointRun run{p, 0, 0};
-    smooth[static_cast<std::size_t>(i)] = (run[i + n - 1] + run[i] + run[i + 1]) * (1.0 / 3.0);
-  }
   // The list is given up at more than the limit: the splits stop once that many exist.
   const std::size_t room = kMostBreakpoints - 1;  // beside 0 and R
   std::vector<PointIndex> list{0};
-  const std::vector<PointIndex> before = split_polyline(smooth, 0, far, tol, room);
+  const std::vector<PointIndex> before = split_smoothed_polyline(p, 0, far, tol, room);
   list.insert(list.end(), before.begin(), before.end());
   list.push_back(far);
   if (before.size() < room) {
-    const std::vector<PointIndex> after = split_polyline(smooth, far, n, tol, room - before.size());
+    const std::vector<PointIndex> after = split_smoothed_polyline(p, far, n, tol, room - before.size());
     list.insert(list.end(), after.begin(), after.end());
   }
   count = list.size();

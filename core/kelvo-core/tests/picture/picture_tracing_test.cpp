@@ -179,12 +179,15 @@ std::vector<PointIndex> split_by_walking(std::span<const PixelPoint> points, Poi
   return found;
 }
 
-// The boundary of the drawing's first dark region, each point averaged with its neighbours as the
-// breakpoints are sought on.
-std::vector<PixelPoint> smoothed_boundary(const Drawing& drawing) {
+// The boundary of the drawing's first dark region.
+std::vector<PixelPoint> first_boundary(const Drawing& drawing) {
   const auto first = std::find(drawing.grey.begin(), drawing.grey.end(), 0) - drawing.grey.begin();
-  const std::vector<PixelPoint> p = follow_boundary(pixels(drawing), 127, static_cast<std::uint32_t>(first % drawing.width),
-                                                    static_cast<std::uint32_t>(first / drawing.width), true);
+  return follow_boundary(pixels(drawing), 127, static_cast<std::uint32_t>(first % drawing.width),
+                         static_cast<std::uint32_t>(first / drawing.width), true);
+}
+
+// Each point the mean of itself and its neighbours.
+std::vector<PixelPoint> smoothed(const std::vector<PixelPoint>& p) {
   std::vector<PixelPoint> smooth(p.size());
   for (std::size_t i = 0; i < p.size(); ++i) {
     const PixelPoint a = p[(i + p.size() - 1) % p.size()], b = p[i], c = p[(i + 1) % p.size()];
@@ -193,7 +196,7 @@ std::vector<PixelPoint> smoothed_boundary(const Drawing& drawing) {
   return smooth;
 }
 
-TEST(ContourFits, TheSplitFindsExactlyTheBreakpointsOfAWalkOverEveryPoint) {
+TEST(ContourFits, TheSplitsFindExactlyTheBreakpointsOfAWalkOverEveryPoint) {
   std::vector<PixelPoint> polygon;  // twelve corners, each stretch between two of them equally bent
   for (int i = 0; i < 1200; ++i) {
     const double a = (i / 100) * std::numbers::pi / 6, t = (i % 100) / 100.0;
@@ -215,8 +218,8 @@ TEST(ContourFits, TheSplitFindsExactlyTheBreakpointsOfAWalkOverEveryPoint) {
   for (int x = 2; x < 698; x += 2) comb.box(x, 10, x + 1, 418);
   rounded.rounded_box(30, 30, 210, 150, 25);
   disc.disc(150, 150, 250);
-  const std::vector<PixelPoint> squared = smoothed_boundary(square), combed = smoothed_boundary(comb),
-                                roundly = smoothed_boundary(rounded), round = smoothed_boundary(disc);
+  const std::vector<PixelPoint> squared = first_boundary(square), combed = first_boundary(comb),
+                                roundly = first_boundary(rounded), round = first_boundary(disc);
   const auto n = [](const std::vector<PixelPoint>& p) { return std::ssize(p); };
   const std::vector<PixelPoint> single{{1, 1}}, two{{0, 0}, {3, 4}}, roof{{0, 0}, {1, 1}, {2, 1}, {3, 0}};
   const struct {
@@ -255,6 +258,9 @@ TEST(ContourFits, TheSplitFindsExactlyTheBreakpointsOfAWalkOverEveryPoint) {
     EXPECT_EQ(split_polyline(c.points, c.a, c.b, c.tolerance, c.limit),
               split_by_walking(c.points, c.a, c.b, c.tolerance, c.limit))
         << c.what;
+    EXPECT_EQ(split_smoothed_polyline(c.points, c.a, c.b, c.tolerance, c.limit),
+              split_by_walking(smoothed(c.points), c.a, c.b, c.tolerance, c.limit))
+        << c.what << ", smoothed";
   }
 
   // Walks on a coarse grid: equally far points and collinear runs everywhere, stretches of any length
@@ -273,6 +279,9 @@ TEST(ContourFits, TheSplitFindsExactlyTheBreakpointsOfAWalkOverEveryPoint) {
     const std::size_t limit = random() % 2 ? SIZE_MAX : random() % 20;
     ASSERT_EQ(split_polyline(walk, a, b, tolerance, limit), split_by_walking(walk, a, b, tolerance, limit))
         << "walk " << round << ": " << count << " points, " << a << " .. " << b << " within " << tolerance;
+    ASSERT_EQ(split_smoothed_polyline(walk, a, b, tolerance, limit),
+              split_by_walking(smoothed(walk), a, b, tolerance, limit))
+        << "smoothed walk " << round;
   }
 }
 
