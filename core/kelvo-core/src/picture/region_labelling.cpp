@@ -3,6 +3,12 @@
 #include <algorithm>
 
 namespace kelvo::picture {
+namespace {
+
+// Stretches already taken are dropped from the list once there are this many and they are most of it.
+constexpr std::size_t kSeedsKept = 1 << 16;
+
+}  // namespace
 
 double RegionFill::area() const {
   double sum = 0.0;
@@ -37,9 +43,15 @@ const RegionFill& RegionLabeller::fill_region(std::uint32_t column, std::uint32_
       in_stretch = open;
     }
   };
-  while (!seeds_.empty()) {
-    const auto [c, r] = seeds_.back();
-    seeds_.pop_back();
+  // Stretches are taken in the order they were found, so the fill moves across the picture a few rows
+  // at a time: taken last first, it would run down one thin stripe after another, a row apart in memory.
+  std::size_t next = 0;
+  while (next < seeds_.size()) {
+    const auto [c, r] = seeds_[next++];
+    if (next >= kSeedsKept && 2 * next >= seeds_.size()) {
+      seeds_.erase(seeds_.begin(), seeds_.begin() + static_cast<std::ptrdiff_t>(next));
+      next = 0;
+    }
     if (visited(c, r)) continue;
     std::uint32_t a = c, b = c;
     while (a > 0 && light(a - 1, r) == ink) --a;
@@ -70,8 +82,12 @@ const RegionFill& RegionLabeller::fill_region(std::uint32_t column, std::uint32_
   return fill_;
 }
 
-std::vector<PixelPoint> follow_boundary(const DecodedPicture& picture, std::int32_t threshold, std::uint32_t column,
-                                        std::uint32_t row, bool dark) {
+namespace {
+
+// Calls `visit` with each point of the boundary in turn.
+template <class Visit>
+void walk_boundary(const DecodedPicture& picture, std::int32_t threshold, std::uint32_t column, std::uint32_t row,
+                   bool dark, Visit visit) {
   const auto width = static_cast<std::int64_t>(picture.width), height = static_cast<std::int64_t>(picture.height);
   const auto inside = [&](std::int64_t c, std::int64_t r) {
     if (c < 0 || r < 0 || c >= width || r >= height) return false;
@@ -89,9 +105,8 @@ std::vector<PixelPoint> follow_boundary(const DecodedPicture& picture, std::int3
   std::int64_t x = start_x, y = start_y;
   int h = 0;
   const std::uint64_t most = 4 * std::uint64_t{picture.width} * picture.height;
-  std::vector<PixelPoint> points;
-  while (points.size() < most) {
-    points.push_back({static_cast<double>(x) + step_x[h] * 0.5, static_cast<double>(y) + step_y[h] * 0.5});
+  for (std::uint64_t count = 0; count < most; ++count) {
+    visit(PixelPoint{static_cast<double>(x) + step_x[h] * 0.5, static_cast<double>(y) + step_y[h] * 0.5});
     x += step_x[h];
     y += step_y[h];
     if (inside(x + right_x[h], y + right_y[h])) {
@@ -101,6 +116,19 @@ std::vector<PixelPoint> follow_boundary(const DecodedPicture& picture, std::int3
     }
     if (x == start_x && y == start_y && h == 0) break;
   }
+}
+
+}  // namespace
+
+std::vector<PixelPoint> follow_boundary(const DecodedPicture& picture, std::int32_t threshold, std::uint32_t column,
+                                        std::uint32_t row, bool dark) {
+  // Walked twice, to count and then to write: a boundary may hold millions of points, and a list
+  // grown as it goes writes it out twice more.
+  std::size_t count = 0;
+  walk_boundary(picture, threshold, column, row, dark, [&](PixelPoint) { ++count; });
+  std::vector<PixelPoint> points;
+  points.reserve(count);
+  walk_boundary(picture, threshold, column, row, dark, [&](PixelPoint p) { points.push_back(p); });
   return points;
 }
 
