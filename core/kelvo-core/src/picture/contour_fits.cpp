@@ -185,7 +185,7 @@ public:
   }
 
 private:
-  static constexpr PointIndex kBlock = 32;
+  static constexpr PointIndex kBlock = 64;
 
   struct Box {
     double x0 = std::numeric_limits<double>::infinity();
@@ -265,12 +265,17 @@ struct ListedPoints {
   PixelPoint operator()(std::size_t k) const { return points[k]; }
 };
 
+PixelPoint pixel_of(PixelPoint p) { return p; }
+PixelPoint pixel_of(BoundaryPoint p) { return p.pixel(); }
+
+template <class Point>
 struct SmoothedPoints {
-  std::span<const PixelPoint> points;
+  std::span<const Point> points;
   std::size_t size() const { return points.size(); }
   PixelPoint operator()(std::size_t k) const {
     const std::size_t n = points.size();
-    return (points[k == 0 ? n - 1 : k - 1] + points[k] + points[k + 1 == n ? 0 : k + 1]) * (1.0 / 3.0);
+    return (pixel_of(points[k == 0 ? n - 1 : k - 1]) + pixel_of(points[k]) + pixel_of(points[k + 1 == n ? 0 : k + 1])) *
+           (1.0 / 3.0);
   }
 };
 
@@ -304,7 +309,12 @@ std::vector<PointIndex> split_polyline(std::span<const PixelPoint> points, Point
 
 std::vector<PointIndex> split_smoothed_polyline(std::span<const PixelPoint> points, PointIndex a, PointIndex b,
                                                 double tolerance, std::size_t limit) {
-  return split(SmoothedPoints{points}, a, b, tolerance, limit);
+  return split(SmoothedPoints<PixelPoint>{points}, a, b, tolerance, limit);
+}
+
+std::vector<PointIndex> split_smoothed_polyline(std::span<const BoundaryPoint> points, PointIndex a, PointIndex b,
+                                                double tolerance, std::size_t limit) {
+  return split(SmoothedPoints<BoundaryPoint>{points}, a, b, tolerance, limit);
 }
 
 namespace {

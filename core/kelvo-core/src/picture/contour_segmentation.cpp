@@ -82,12 +82,12 @@ TracedContour untraced(TracedContour contour, std::uint64_t pieces) {
 
 // The breakpoints of the smoothed boundary: 0, the splits up to the far point R, R, the splits after
 // it. Empty when there would be more than the limit; `count` then says how many were found.
-std::vector<PointIndex> breakpoints(std::span<const PixelPoint> p, double tol, std::size_t& count) {
+std::vector<PointIndex> breakpoints(std::span<const BoundaryPoint> p, double tol, std::size_t& count) {
   const auto n = static_cast<PointIndex>(p.size());
   PointIndex far = 0;
   double farthest = -1.0;
   for (PointIndex i = 0; i < n; ++i) {
-    const double d = distance(p[static_cast<std::size_t>(i)], p[0]);
+    const double d = distance(p[static_cast<std::size_t>(i)].pixel(), p[0].pixel());
     if (d > farthest) {
       farthest = d;
       far = i;
@@ -301,7 +301,7 @@ TraceElement element_of(const Segmenter& s, const ContourPiece& piece, PixelPoin
 
 }  // namespace
 
-TracedContour segment_contour(std::span<const PixelPoint> points, double tolerance, double maxRadius, bool light) {
+TracedContour segment_contour(std::span<const BoundaryPoint> points, double tolerance, double maxRadius, bool light) {
   TracedContour contour;
   contour.light = light;
   const auto n = static_cast<PointIndex>(points.size());
@@ -309,7 +309,7 @@ TracedContour segment_contour(std::span<const PixelPoint> points, double toleran
 
   double twice = 0.0, cx = 0.0, cy = 0.0;
   for (std::size_t i = 0; i < points.size(); ++i) {
-    const PixelPoint p = points[i], q = points[(i + 1) % points.size()];
+    const PixelPoint p = points[i].pixel(), q = points[(i + 1) % points.size()].pixel();
     const double c = p.x * q.y - q.x * p.y;
     twice += c;
     cx += (p.x + q.x) * c;
@@ -336,7 +336,7 @@ TracedContour segment_contour(std::span<const PixelPoint> points, double toleran
   const PointIndex seam = (list[widest] + widest_gap / 2) % n;
   std::vector<PixelPoint> shifted(points.size());
   for (PointIndex i = 0; i < n; ++i) {
-    shifted[static_cast<std::size_t>(i)] = points[static_cast<std::size_t>((i + seam) % n)];
+    shifted[static_cast<std::size_t>(i)] = points[static_cast<std::size_t>((i + seam) % n)].pixel();
   }
   std::vector<PointIndex> bounds{0};
   for (const PointIndex b : list) bounds.push_back((b - seam + n) % n);

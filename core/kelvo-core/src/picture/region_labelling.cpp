@@ -106,7 +106,7 @@ void walk_boundary(const DecodedPicture& picture, std::int32_t threshold, std::u
   int h = 0;
   const std::uint64_t most = 4 * std::uint64_t{picture.width} * picture.height;
   for (std::uint64_t count = 0; count < most; ++count) {
-    visit(PixelPoint{static_cast<double>(x) + step_x[h] * 0.5, static_cast<double>(y) + step_y[h] * 0.5});
+    visit(BoundaryPoint{static_cast<std::int32_t>(2 * x + step_x[h]), static_cast<std::int32_t>(2 * y + step_y[h])});
     x += step_x[h];
     y += step_y[h];
     if (inside(x + right_x[h], y + right_y[h])) {
@@ -120,15 +120,15 @@ void walk_boundary(const DecodedPicture& picture, std::int32_t threshold, std::u
 
 }  // namespace
 
-std::vector<PixelPoint> follow_boundary(const DecodedPicture& picture, std::int32_t threshold, std::uint32_t column,
+std::vector<BoundaryPoint> follow_boundary(const DecodedPicture& picture, std::int32_t threshold, std::uint32_t column,
                                         std::uint32_t row, bool dark) {
   // Walked twice, to count and then to write: a boundary may hold millions of points, and a list
   // grown as it goes writes it out twice more.
   std::size_t count = 0;
-  walk_boundary(picture, threshold, column, row, dark, [&](PixelPoint) { ++count; });
-  std::vector<PixelPoint> points;
+  walk_boundary(picture, threshold, column, row, dark, [&](BoundaryPoint) { ++count; });
+  std::vector<BoundaryPoint> points;
   points.reserve(count);
-  walk_boundary(picture, threshold, column, row, dark, [&](PixelPoint p) { points.push_back(p); });
+  walk_boundary(picture, threshold, column, row, dark, [&](BoundaryPoint p) { points.push_back(p); });
   return points;
 }
 

@@ -20,6 +20,12 @@ DecodedPicture pixels(const Drawing& drawing) {
   return {static_cast<std::uint32_t>(drawing.width), static_cast<std::uint32_t>(drawing.height), drawing.grey};
 }
 
+std::vector<PixelPoint> as_pixels(const std::vector<BoundaryPoint>& boundary) {
+  std::vector<PixelPoint> points;
+  for (const BoundaryPoint p : boundary) points.push_back(p.pixel());
+  return points;
+}
+
 std::size_t count_kind(const TracedContour& contour, ElementKind kind) {
   return static_cast<std::size_t>(std::count_if(contour.elements.begin(), contour.elements.end(),
                                                 [&](const TraceElement& e) { return e.kind == kind; }));
@@ -43,14 +49,14 @@ TEST(PictureThreshold, OtsuSplitsAtTheBestSeparatedLevel) {
 TEST(RegionLabelling, BoundariesRunClockwiseAlongPixelEdgeMidpoints) {
   Drawing picture(6, 5);
   picture.box(2, 1, 3, 2);
-  EXPECT_EQ(follow_boundary(pixels(picture), 127, 2, 1, true),
+  EXPECT_EQ(as_pixels(follow_boundary(pixels(picture), 127, 2, 1, true)),
             (std::vector<PixelPoint>{{2.5, 1}, {3, 1.5}, {2.5, 2}, {2, 1.5}}));
 
   // Pixels meeting only at a corner are apart; a 3 x 2 block walks its ten edges once.
   Drawing block(8, 8);
   block.box(2, 2, 5, 4);
   block.box(5, 4, 6, 5);
-  const std::vector<PixelPoint> walked = follow_boundary(pixels(block), 127, 2, 2, true);
+  const std::vector<PixelPoint> walked = as_pixels(follow_boundary(pixels(block), 127, 2, 2, true));
   ASSERT_EQ(walked.size(), 10u);
   double twice = 0;
   for (std::size_t i = 0; i < walked.size(); ++i) {
@@ -180,7 +186,7 @@ std::vector<PointIndex> split_by_walking(std::span<const PixelPoint> points, Poi
 }
 
 // The boundary of the drawing's first dark region.
-std::vector<PixelPoint> first_boundary(const Drawing& drawing) {
+std::vector<BoundaryPoint> first_boundary(const Drawing& drawing) {
   const auto first = std::find(drawing.grey.begin(), drawing.grey.end(), 0) - drawing.grey.begin();
   return follow_boundary(pixels(drawing), 127, static_cast<std::uint32_t>(first % drawing.width),
                          static_cast<std::uint32_t>(first / drawing.width), true);
@@ -218,8 +224,10 @@ TEST(ContourFits, TheSplitsFindExactlyTheBreakpointsOfAWalkOverEveryPoint) {
   for (int x = 2; x < 698; x += 2) comb.box(x, 10, x + 1, 418);
   rounded.rounded_box(30, 30, 210, 150, 25);
   disc.disc(150, 150, 250);
-  const std::vector<PixelPoint> squared = first_boundary(square), combed = first_boundary(comb),
-                                roundly = first_boundary(rounded), round = first_boundary(disc);
+  const std::vector<BoundaryPoint> square_walk = first_boundary(square), comb_walk = first_boundary(comb),
+                                   rounded_walk = first_boundary(rounded), disc_walk = first_boundary(disc);
+  const std::vector<PixelPoint> squared = as_pixels(square_walk), combed = as_pixels(comb_walk),
+                                roundly = as_pixels(rounded_walk), round = as_pixels(disc_walk);
   const auto n = [](const std::vector<PixelPoint>& p) { return std::ssize(p); };
   const std::vector<PixelPoint> single{{1, 1}}, two{{0, 0}, {3, 4}}, roof{{0, 0}, {1, 1}, {2, 1}, {3, 0}};
   const struct {
@@ -228,6 +236,7 @@ TEST(ContourFits, TheSplitsFindExactlyTheBreakpointsOfAWalkOverEveryPoint) {
     PointIndex a, b;
     double tolerance;
     std::size_t limit;
+    const std::vector<BoundaryPoint>* walked = nullptr;  // the same points as the boundary walk gives them
   } cases[] = {
       {"one point", single, 0, 0, 0.5, SIZE_MAX},
       {"two points", two, 0, 1, 0.5, SIZE_MAX},
@@ -246,13 +255,13 @@ TEST(ContourFits, TheSplitsFindExactlyTheBreakpointsOfAWalkOverEveryPoint) {
       {"a line folded back, open", folded, 0, 30, 0.25, SIZE_MAX},
       {"a line folded back, closed", folded, 0, n(folded) - 1, 0.25, SIZE_MAX},
       {"a spiral", spiral, 0, n(spiral) - 1, 0.5, SIZE_MAX},
-      {"a square's staircase, closed", squared, 0, n(squared), 1.5, SIZE_MAX},
-      {"a rounded rectangle, closed", roundly, 0, n(roundly), 1.0, SIZE_MAX},
-      {"a rounded rectangle across the end", roundly, n(roundly) / 2, n(roundly) + 100, 1.5, SIZE_MAX},
-      {"a disc, closed", round, 0, n(round), 0.5, SIZE_MAX},
-      {"a comb, half of it", combed, 0, n(combed) / 2, 1.5, SIZE_MAX},
-      {"a comb up to the limit", combed, 0, n(combed), 1.5, 239},
-      {"a comb, the rest after the limit", combed, n(combed) / 3, n(combed), 1.5, 17},
+      {"a square's staircase, closed", squared, 0, n(squared), 1.5, SIZE_MAX, &square_walk},
+      {"a rounded rectangle, closed", roundly, 0, n(roundly), 1.0, SIZE_MAX, &rounded_walk},
+      {"a rounded rectangle across the end", roundly, n(roundly) / 2, n(roundly) + 100, 1.5, SIZE_MAX, &rounded_walk},
+      {"a disc, closed", round, 0, n(round), 0.5, SIZE_MAX, &disc_walk},
+      {"a comb, half of it", combed, 0, n(combed) / 2, 1.5, SIZE_MAX, &comb_walk},
+      {"a comb up to the limit", combed, 0, n(combed), 1.5, 239, &comb_walk},
+      {"a comb, the rest after the limit", combed, n(combed) / 3, n(combed), 1.5, 17, &comb_walk},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(split_polyline(c.points, c.a, c.b, c.tolerance, c.limit),
@@ -261,6 +270,10 @@ TEST(ContourFits, TheSplitsFindExactlyTheBreakpointsOfAWalkOverEveryPoint) {
     EXPECT_EQ(split_smoothed_polyline(c.points, c.a, c.b, c.tolerance, c.limit),
               split_by_walking(smoothed(c.points), c.a, c.b, c.tolerance, c.limit))
         << c.what << ", smoothed";
+    if (c.walked == nullptr) continue;
+    EXPECT_EQ(split_smoothed_polyline(std::span<const BoundaryPoint>(*c.walked), c.a, c.b, c.tolerance, c.limit),
+              split_by_walking(smoothed(c.points), c.a, c.b, c.tolerance, c.limit))
+        << c.what << ", smoothed from the walk";
   }
 
   // Walks on a coarse grid: equally far points and collinear runs everywhere, stretches of any length
