@@ -144,7 +144,8 @@ double away_from_chord(PixelPoint chord, double length, PixelPoint d) {
 // into blocks under a tree of bounding boxes, and a box whose every point is nearer than the best
 // found so far is passed over. A box's bound stays above the rounding of the distances of its
 // points, so the point found is exactly the one a walk over every point finds: the farthest, and of
-// equally far ones the first. `Points` reads point k of a closed list of `size()`.
+// equally far ones the first. `Points` is a closed list of `size()`: `at(k)` is point k, and
+// `read_from(k)` reads on from it, round the end to the start.
 template <class Points>
 class FarthestPoint {
 public:
@@ -154,11 +155,12 @@ public:
     leaves_ = 1;
     while (leaves_ < blocks) leaves_ *= 2;
     boxes_.assign(static_cast<std::size_t>(2 * leaves_), Box{});
+    auto reader = points_.read_from(static_cast<std::size_t>(a_ % n_));
     for (PointIndex block = 0; block < blocks; ++block) {
       Box& box = boxes_[static_cast<std::size_t>(leaves_ + block)];
       const PointIndex last = std::min(count_, (block + 1) * kBlock);
       for (PointIndex j = block * kBlock; j < last; ++j) {
-        const PixelPoint p = at(j);
+        const PixelPoint p = reader.next();
         box.x0 = std::min(box.x0, p.x);
         box.y0 = std::min(box.y0, p.y);
         box.x1 = std::max(box.x1, p.x);
@@ -202,7 +204,7 @@ private:
   };
 
   // Point j of the stretch; a stretch may pass the list's end.
-  PixelPoint at(PointIndex j) const { return points_(static_cast<std::size_t>((a_ + j) % n_)); }
+  PixelPoint at(PointIndex j) const { return points_.at(static_cast<std::size_t>((a_ + j) % n_)); }
 
   // No point in the box reckons farther than this. A NaN bound passes nothing over.
   double bound(const Box& box) const {
@@ -240,12 +242,11 @@ private:
   }
 
   void scan(PointIndex lo, PointIndex hi) {
-    auto k = static_cast<std::size_t>((a_ + lo) % n_);
+    auto reader = points_.read_from(static_cast<std::size_t>((a_ + lo) % n_));
     for (PointIndex j = lo; j <= hi; ++j) {
-      const double away = away_from_chord(query_.chord, query_.length, points_(k) - query_.start);
+      const double away = away_from_chord(query_.chord, query_.length, reader.next() - query_.start);
       // Blocks are searched out of order: a tie goes to the earlier point.
       if (away > best_.second || (away == best_.second && j < best_.first)) best_ = {j, away};
-      if (++k == points_.size()) k = 0;
     }
   }
 
@@ -261,21 +262,57 @@ private:
 
 struct ListedPoints {
   std::span<const PixelPoint> points;
+
+  struct Reader {
+    std::span<const PixelPoint> points;
+    std::size_t k;
+    PixelPoint next() {
+      if (k == points.size()) k = 0;
+      return points[k++];
+    }
+  };
+
   std::size_t size() const { return points.size(); }
-  PixelPoint operator()(std::size_t k) const { return points[k]; }
+  PixelPoint at(std::size_t k) const { return points[k]; }
+  Reader read_from(std::size_t k) const { return {points, k}; }
 };
 
-PixelPoint pixel_of(PixelPoint p) { return p; }
-PixelPoint pixel_of(BoundaryPoint p) { return p.pixel(); }
+struct WalkedPoints {
+  const BoundaryWalk& walk;
 
-template <class Point>
+  std::size_t size() const { return walk.size(); }
+  PixelPoint at(std::size_t k) const { return walk[k]; }
+  BoundaryWalk::Reader read_from(std::size_t k) const { return {walk, k}; }
+};
+
+// Each point the mean of itself and its two neighbours.
+template <class Raw>
 struct SmoothedPoints {
-  std::span<const Point> points;
-  std::size_t size() const { return points.size(); }
-  PixelPoint operator()(std::size_t k) const {
-    const std::size_t n = points.size();
-    return (pixel_of(points[k == 0 ? n - 1 : k - 1]) + pixel_of(points[k]) + pixel_of(points[k + 1 == n ? 0 : k + 1])) *
-           (1.0 / 3.0);
+  Raw raw;
+
+  struct Reader {
+    decltype(std::declval<const Raw&>().read_from(0)) ahead;
+    PixelPoint before;
+    PixelPoint here;
+    PixelPoint next() {
+      const PixelPoint after = ahead.next();
+      const PixelPoint mean = (before + here + after) * (1.0 / 3.0);
+      before = here;
+      here = after;
+      return mean;
+    }
+  };
+
+  std::size_t size() const { return raw.size(); }
+  PixelPoint at(std::size_t k) const {
+    const std::size_t n = raw.size();
+    return (raw.at(k == 0 ? n - 1 : k - 1) + raw.at(k) + raw.at(k + 1 == n ? 0 : k + 1)) * (1.0 / 3.0);
+  }
+  Reader read_from(std::size_t k) const {
+    Reader reader{raw.read_from(k == 0 ? raw.size() - 1 : k - 1), {}, {}};
+    reader.before = reader.ahead.next();
+    reader.here = reader.ahead.next();
+    return reader;
   }
 };
 
@@ -309,12 +346,12 @@ std::vector<PointIndex> split_polyline(std::span<const PixelPoint> points, Point
 
 std::vector<PointIndex> split_smoothed_polyline(std::span<const PixelPoint> points, PointIndex a, PointIndex b,
                                                 double tolerance, std::size_t limit) {
-  return split(SmoothedPoints<PixelPoint>{points}, a, b, tolerance, limit);
+  return split(SmoothedPoints<ListedPoints>{{points}}, a, b, tolerance, limit);
 }
 
-std::vector<PointIndex> split_smoothed_polyline(std::span<const BoundaryPoint> points, PointIndex a, PointIndex b,
-                                                double tolerance, std::size_t limit) {
-  return split(SmoothedPoints<BoundaryPoint>{points}, a, b, tolerance, limit);
+std::vector<PointIndex> split_smoothed_polyline(const BoundaryWalk& points, PointIndex a, PointIndex b, double tolerance,
+                                                std::size_t limit) {
+  return split(SmoothedPoints<WalkedPoints>{{points}}, a, b, tolerance, limit);
 }
 
 namespace {

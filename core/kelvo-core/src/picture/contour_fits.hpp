@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "boundary_walk.hpp"
 #include "picture/picture_tracing.hpp"
-#include "trace_geometry.hpp"
 
 namespace kelvo::picture {
 
@@ -52,8 +52,8 @@ std::vector<PointIndex> split_polyline(std::span<const PixelPoint> points, Point
 // writing that list out: a boundary may hold millions of points.
 std::vector<PointIndex> split_smoothed_polyline(std::span<const PixelPoint> points, PointIndex a, PointIndex b,
                                                 double tolerance, std::size_t limit = SIZE_MAX);
-std::vector<PointIndex> split_smoothed_polyline(std::span<const BoundaryPoint> points, PointIndex a, PointIndex b,
-                                                double tolerance, std::size_t limit = SIZE_MAX);
+std::vector<PointIndex> split_smoothed_polyline(const BoundaryWalk& points, PointIndex a, PointIndex b, double tolerance,
+                                                std::size_t limit = SIZE_MAX);
 // Where `before` ends and `after` begins; `near` (the last point of before's run) picks between
 // two candidates.
 PixelPoint corner_point(const ContourPiece& before, const ContourPiece& after, PixelPoint near, bool tangent);
@@ -63,6 +63,6 @@ void refit_fillet(std::span<const PixelPoint> points, const ContourPiece& before
                   const ContourPiece& after, double tolerance);
 
 // A closed boundary as lines and arcs within `tolerance`, or untraced with the pieces it would take.
-TracedContour segment_contour(std::span<const BoundaryPoint> boundary, double tolerance, double maxRadius, bool light);
+TracedContour segment_contour(const BoundaryWalk& boundary, double tolerance, double maxRadius, bool light);
 
 }  // namespace kelvo::picture

@@ -82,12 +82,14 @@ TracedContour untraced(TracedContour contour, std::uint64_t pieces) {
 
 // The breakpoints of the smoothed boundary: 0, the splits up to the far point R, R, the splits after
 // it. Empty when there would be more than the limit; `count` then says how many were found.
-std::vector<PointIndex> breakpoints(std::span<const BoundaryPoint> p, double tol, std::size_t& count) {
+std::vector<PointIndex> breakpoints(const BoundaryWalk& p, double tol, std::size_t& count) {
   const auto n = static_cast<PointIndex>(p.size());
   PointIndex far = 0;
   double farthest = -1.0;
+  const PixelPoint first = p[0];
+  BoundaryWalk::Reader reader(p, 0);
   for (PointIndex i = 0; i < n; ++i) {
-    const double d = distance(p[static_cast<std::size_t>(i)].pixel(), p[0].pixel());
+    const double d = distance(reader.next(), first);
     if (d > farthest) {
       farthest = d;
       far = i;
@@ -301,15 +303,18 @@ TraceElement element_of(const Segmenter& s, const ContourPiece& piece, PixelPoin
 
 }  // namespace
 
-TracedContour segment_contour(std::span<const BoundaryPoint> points, double tolerance, double maxRadius, bool light) {
+TracedContour segment_contour(const BoundaryWalk& points, double tolerance, double maxRadius, bool light) {
   TracedContour contour;
   contour.light = light;
   const auto n = static_cast<PointIndex>(points.size());
   if (n < 3) return untraced(std::move(contour), 0);
 
   double twice = 0.0, cx = 0.0, cy = 0.0;
+  BoundaryWalk::Reader reader(points, 0);
+  PixelPoint q = reader.next();
   for (std::size_t i = 0; i < points.size(); ++i) {
-    const PixelPoint p = points[i].pixel(), q = points[(i + 1) % points.size()].pixel();
+    const PixelPoint p = q;
+    q = reader.next();
     const double c = p.x * q.y - q.x * p.y;
     twice += c;
     cx += (p.x + q.x) * c;
@@ -335,9 +340,8 @@ TracedContour segment_contour(std::span<const BoundaryPoint> points, double tole
   }
   const PointIndex seam = (list[widest] + widest_gap / 2) % n;
   std::vector<PixelPoint> shifted(points.size());
-  for (PointIndex i = 0; i < n; ++i) {
-    shifted[static_cast<std::size_t>(i)] = points[static_cast<std::size_t>((i + seam) % n)].pixel();
-  }
+  BoundaryWalk::Reader from_seam(points, static_cast<std::size_t>(seam));
+  for (PixelPoint& p : shifted) p = from_seam.next();
   std::vector<PointIndex> bounds{0};
   for (const PointIndex b : list) bounds.push_back((b - seam + n) % n);
   std::sort(bounds.begin(), bounds.end());

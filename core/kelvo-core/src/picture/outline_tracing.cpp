@@ -21,7 +21,7 @@ struct RegionSeed {
 
 TracedContour trace_region(const DecodedPicture& picture, std::int32_t threshold, const RegionSeed& seed,
                            double tolerance, double max_radius) {
-  const std::vector<BoundaryPoint> boundary = follow_boundary(picture, threshold, seed.column, seed.row, !seed.light);
+  const BoundaryWalk boundary = follow_boundary(picture, threshold, seed.column, seed.row, !seed.light);
   return segment_contour(boundary, tolerance, max_radius, seed.light);
 }
 

@@ -82,20 +82,16 @@ const RegionFill& RegionLabeller::fill_region(std::uint32_t column, std::uint32_
   return fill_;
 }
 
-namespace {
-
-// Calls `visit` with each point of the boundary in turn.
-template <class Visit>
-void walk_boundary(const DecodedPicture& picture, std::int32_t threshold, std::uint32_t column, std::uint32_t row,
-                   bool dark, Visit visit) {
+BoundaryWalk follow_boundary(const DecodedPicture& picture, std::int32_t threshold, std::uint32_t column,
+                             std::uint32_t row, bool dark) {
   const auto width = static_cast<std::int64_t>(picture.width), height = static_cast<std::int64_t>(picture.height);
   const auto inside = [&](std::int64_t c, std::int64_t r) {
     if (c < 0 || r < 0 || c >= width || r >= height) return false;
     const bool is_light = picture.pixels[static_cast<std::size_t>(r * width + c)] > threshold;
     return is_light != dark;
   };
-  static constexpr int step_x[4] = {1, 0, -1, 0};
-  static constexpr int step_y[4] = {0, 1, 0, -1};
+  const auto& step_x = BoundaryWalk::step_x;
+  const auto& step_y = BoundaryWalk::step_y;
   // The pixels ahead of the corner reached, on the right (A) and on the left (B) of each heading.
   static constexpr int right_x[4] = {0, -1, -1, 0};
   static constexpr int right_y[4] = {0, 0, -1, -1};
@@ -105,8 +101,9 @@ void walk_boundary(const DecodedPicture& picture, std::int32_t threshold, std::u
   std::int64_t x = start_x, y = start_y;
   int h = 0;
   const std::uint64_t most = 4 * std::uint64_t{picture.width} * picture.height;
-  for (std::uint64_t count = 0; count < most; ++count) {
-    visit(BoundaryPoint{static_cast<std::int32_t>(2 * x + step_x[h]), static_cast<std::int32_t>(2 * y + step_y[h])});
+  BoundaryWalk walk;
+  while (walk.size() < most) {
+    walk.step(x, y, h);
     x += step_x[h];
     y += step_y[h];
     if (inside(x + right_x[h], y + right_y[h])) {
@@ -116,20 +113,7 @@ void walk_boundary(const DecodedPicture& picture, std::int32_t threshold, std::u
     }
     if (x == start_x && y == start_y && h == 0) break;
   }
-}
-
-}  // namespace
-
-std::vector<BoundaryPoint> follow_boundary(const DecodedPicture& picture, std::int32_t threshold, std::uint32_t column,
-                                        std::uint32_t row, bool dark) {
-  // Walked twice, to count and then to write: a boundary may hold millions of points, and a list
-  // grown as it goes writes it out twice more.
-  std::size_t count = 0;
-  walk_boundary(picture, threshold, column, row, dark, [&](BoundaryPoint) { ++count; });
-  std::vector<BoundaryPoint> points;
-  points.reserve(count);
-  walk_boundary(picture, threshold, column, row, dark, [&](BoundaryPoint p) { points.push_back(p); });
-  return points;
+  return walk;
 }
 
 }  // namespace kelvo::picture

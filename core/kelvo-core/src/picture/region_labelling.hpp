@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "picture/picture_tracing.hpp"
-#include "trace_geometry.hpp"
+#include "boundary_walk.hpp"
 
 namespace kelvo::picture {
 
@@ -64,9 +64,9 @@ private:
 };
 
 // The region's outer boundary, walked along pixel edges with the region on the right (clockwise on
-// the screen) from the top-left corner of its first pixel: the midpoints of the edges, the last not
-// repeating the first. The first pixel must be the region's top-most, left-most one.
-std::vector<BoundaryPoint> follow_boundary(const DecodedPicture& picture, std::int32_t threshold, std::uint32_t column,
-                                        std::uint32_t row, bool dark);
+// the screen) from the top-left corner of its first pixel, its points the midpoints of the edges, the
+// last not repeating the first. The first pixel must be the region's top-most, left-most one.
+BoundaryWalk follow_boundary(const DecodedPicture& picture, std::int32_t threshold, std::uint32_t column,
+                             std::uint32_t row, bool dark);
 
 }  // namespace kelvo::picture

@@ -28,15 +28,6 @@ inline PixelPoint foot_on_line(PixelPoint point, PixelPoint direction, PixelPoin
   return point + direction * dot(p - point, direction);
 }
 
-// A point of a region's boundary, a pixel edge's midpoint, doubled: every such point lies on a
-// half pixel, so this holds it exactly in half the room, and a boundary may hold millions.
-struct BoundaryPoint {
-  std::int32_t x2 = 0;
-  std::int32_t y2 = 0;
-
-  PixelPoint pixel() const { return {x2 * 0.5, y2 * 0.5}; }
-};
-
 // Points first .. last of a closed list, either index possibly past the list's end.
 struct PointRun {
   std::span<const PixelPoint> points;

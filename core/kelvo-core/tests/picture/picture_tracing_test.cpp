@@ -20,9 +20,17 @@ DecodedPicture pixels(const Drawing& drawing) {
   return {static_cast<std::uint32_t>(drawing.width), static_cast<std::uint32_t>(drawing.height), drawing.grey};
 }
 
-std::vector<PixelPoint> as_pixels(const std::vector<BoundaryPoint>& boundary) {
+// The boundary of the drawing's first dark region.
+BoundaryWalk first_boundary(const Drawing& drawing) {
+  const auto first = std::find(drawing.grey.begin(), drawing.grey.end(), 0) - drawing.grey.begin();
+  return follow_boundary(pixels(drawing), 127, static_cast<std::uint32_t>(first % drawing.width),
+                         static_cast<std::uint32_t>(first / drawing.width), true);
+}
+
+std::vector<PixelPoint> as_pixels(const BoundaryWalk& boundary) {
   std::vector<PixelPoint> points;
-  for (const BoundaryPoint p : boundary) points.push_back(p.pixel());
+  BoundaryWalk::Reader reader(boundary, 0);
+  for (std::size_t k = 0; k < boundary.size(); ++k) points.push_back(reader.next());
   return points;
 }
 
@@ -64,6 +72,25 @@ TEST(RegionLabelling, BoundariesRunClockwiseAlongPixelEdgeMidpoints) {
     twice += p.x * q.y - q.x * p.y;
   }
   EXPECT_GT(twice, 0.0) << "positive in y-down coordinates";
+
+  // A long walk keeps a few of its corners: any point is found again from them, and a read from
+  // anywhere goes on round the end.
+  Drawing round(120, 120);
+  round.disc(60, 60, 100);
+  const BoundaryWalk disc = first_boundary(round);
+  const std::vector<PixelPoint> in_order = as_pixels(disc);
+  ASSERT_GT(in_order.size(), 300u);
+  for (std::size_t k = 0; k < in_order.size(); ++k) {
+    ASSERT_EQ(disc[k], in_order[k]) << k;
+    const PixelPoint p = in_order[k], q = in_order[(k + 1) % in_order.size()];
+    ASSERT_EQ(std::abs(q.x - p.x) + std::abs(q.y - p.y), 1.0) << "from one edge to the next at " << k;
+  }
+  for (const std::size_t from : {std::size_t{0}, std::size_t{63}, std::size_t{64}, in_order.size() - 1, in_order.size()}) {
+    BoundaryWalk::Reader reader(disc, from);
+    for (std::size_t k = from; k < from + in_order.size() + 70; ++k) {
+      ASSERT_EQ(reader.next(), in_order[k % in_order.size()]) << "read from " << from;
+    }
+  }
 }
 
 TEST(RegionLabelling, AFillMarksItsWholeRegionAndRecordsExtentsOnlyAwayFromTheBorder) {
@@ -185,13 +212,6 @@ std::vector<PointIndex> split_by_walking(std::span<const PixelPoint> points, Poi
   return found;
 }
 
-// The boundary of the drawing's first dark region.
-std::vector<BoundaryPoint> first_boundary(const Drawing& drawing) {
-  const auto first = std::find(drawing.grey.begin(), drawing.grey.end(), 0) - drawing.grey.begin();
-  return follow_boundary(pixels(drawing), 127, static_cast<std::uint32_t>(first % drawing.width),
-                         static_cast<std::uint32_t>(first / drawing.width), true);
-}
-
 // Each point the mean of itself and its neighbours.
 std::vector<PixelPoint> smoothed(const std::vector<PixelPoint>& p) {
   std::vector<PixelPoint> smooth(p.size());
@@ -224,8 +244,8 @@ TEST(ContourFits, TheSplitsFindExactlyTheBreakpointsOfAWalkOverEveryPoint) {
   for (int x = 2; x < 698; x += 2) comb.box(x, 10, x + 1, 418);
   rounded.rounded_box(30, 30, 210, 150, 25);
   disc.disc(150, 150, 250);
-  const std::vector<BoundaryPoint> square_walk = first_boundary(square), comb_walk = first_boundary(comb),
-                                   rounded_walk = first_boundary(rounded), disc_walk = first_boundary(disc);
+  const BoundaryWalk square_walk = first_boundary(square), comb_walk = first_boundary(comb),
+                     rounded_walk = first_boundary(rounded), disc_walk = first_boundary(disc);
   const std::vector<PixelPoint> squared = as_pixels(square_walk), combed = as_pixels(comb_walk),
                                 roundly = as_pixels(rounded_walk), round = as_pixels(disc_walk);
   const auto n = [](const std::vector<PixelPoint>& p) { return std::ssize(p); };
@@ -236,7 +256,7 @@ TEST(ContourFits, TheSplitsFindExactlyTheBreakpointsOfAWalkOverEveryPoint) {
     PointIndex a, b;
     double tolerance;
     std::size_t limit;
-    const std::vector<BoundaryPoint>* walked = nullptr;  // the same points as the boundary walk gives them
+    const BoundaryWalk* walked = nullptr;  // the same points as the boundary walk gives them
   } cases[] = {
       {"one point", single, 0, 0, 0.5, SIZE_MAX},
       {"two points", two, 0, 1, 0.5, SIZE_MAX},
@@ -271,7 +291,7 @@ TEST(ContourFits, TheSplitsFindExactlyTheBreakpointsOfAWalkOverEveryPoint) {
               split_by_walking(smoothed(c.points), c.a, c.b, c.tolerance, c.limit))
         << c.what << ", smoothed";
     if (c.walked == nullptr) continue;
-    EXPECT_EQ(split_smoothed_polyline(std::span<const BoundaryPoint>(*c.walked), c.a, c.b, c.tolerance, c.limit),
+    EXPECT_EQ(split_smoothed_polyline(*c.walked, c.a, c.b, c.tolerance, c.limit),
               split_by_walking(smoothed(c.points), c.a, c.b, c.tolerance, c.limit))
         << c.what << ", smoothed from the walk";
   }
