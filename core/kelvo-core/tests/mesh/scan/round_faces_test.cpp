@@ -1,0 +1,246 @@
+// Round faces in scans: faceted cylinders, cones and spheres gathered into round faces, the end
+// shapes the fitter refuses, coaxial groups given one axis, corners relaxed onto several faces,
+// and a partial conversion leaving the round faces it gives up as mesh.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "mesh/mesh_planes.hpp"
+#include "scan/scan_pass.hpp"
+#include "scan_fixtures.hpp"
+
+namespace kelvo::mesh::scan {
+namespace round_faces_test {
+
+using fixtures::IndexedMesh;
+using Profile = std::vector<std::pair<double, double>>;
+
+IndexedMesh cylinder(double r, double h, std::uint32_t segments) { return fixtures::lathe({{0, 0}, {r, 0}, {r, h}, {0, h}}, segments); }
+
+// A pin of radius 5 and length 10 standing on a flat end, domed by a hemisphere.
+Profile domed_pin() {
+  Profile p{{0, 0}, {5, 0}, {5, 10}};
+  fixtures::add_arc(p, 0, 10, 5, 0, 90, 6);
+  return p;
+}
+
+// A pass run through its phases up to the round faces' relations, or on to the coaxial groups.
+struct Run {
+  explicit Run(const MeshPlanesOptions& options) : pass(result, options) { pass.newly_skipped = &newly_skipped; }
+  MeshPlanes result;
+  std::vector<std::uint64_t> newly_skipped;
+  ScanPass pass;
+};
+enum class Upto { detection, groups };
+
+std::unique_ptr<Run> run(const IndexedMesh& mesh, Upto upto, MeshPlanesOptions options = {}) {
+  auto r = std::make_unique<Run>(options);
+  ScanPass& pass = r->pass;
+  EXPECT_TRUE(weld_mesh(pass, mesh.positions, mesh.indices) && find_flat_regions(pass));
+  find_round_faces(pass);
+  if (upto == Upto::detection) return r;
+  EXPECT_TRUE(number_faces(pass) && relate_round_faces(pass) && align_coaxial_groups(pass)) << r->result.reason.key;
+  return r;
+}
+
+RoundKind kind_of(const RoundSurfaceFit& s) {
+  return s.sphere ? RoundKind::sphere : s.is_cone() ? RoundKind::cone : RoundKind::cylinder;
+}
+
+TEST(RoundFaceDetection, FacetedSurfacesBecomeOneRoundFaceEach) {
+  Profile ball{{0, -5}};
+  fixtures::add_arc(ball, 0, 0, 5, -90, 90, 12);
+  IndexedMesh noisy = cylinder(10, 20, 24);
+  fixtures::add_noise(noisy, 0.3 * 0.05, 3);
+  struct Case {
+    const char* name;
+    IndexedMesh mesh;
+    double tolerance;
+    std::vector<RoundKind> kinds;
+    std::vector<std::size_t> regions;
+    std::size_t flat;  // regions left flat
+  };
+  const std::vector<Case> cases = {
+      {"a 24-strip cylinder between two caps", cylinder(10, 20, 24), 0.01, {RoundKind::cylinder}, {24}, 2},
+      {"a 24-strip frustum", fixtures::lathe({{0, 0}, {10, 0}, {5, 20}, {0, 20}}, 24), 0.01, {RoundKind::cone}, {24}, 2},
+      {"a 24 x 12 sphere", fixtures::lathe(ball, 24), 0.01, {RoundKind::sphere}, {24 * 12}, 0},
+      {"a cylinder with noise of a third of the tolerance", noisy, 0.05, {RoundKind::cylinder}, {24}, 2},
+      {"a box", fixtures::grid_box(2, 2, 2, 5), 0.01, {}, {}, 6},
+  };
+  for (const Case& c : cases) {
+    MeshPlanesOptions options;
+    options.tolerance = c.tolerance;
+    const auto r = run(c.mesh, Upto::detection, options);
+    const ScanPass& pass = r->pass;
+    ASSERT_EQ(pass.round_regions.size(), c.kinds.size()) << c.name;
+    std::size_t flat = 0;
+    for (std::int64_t k : pass.region_round) flat += k == kNone ? 1 : 0;
+    EXPECT_EQ(flat, c.flat) << c.name;
+    for (std::size_t k = 0; k < c.kinds.size(); ++k) {
+      EXPECT_EQ(kind_of(pass.round_surfaces[k]), c.kinds[k]) << c.name;
+      EXPECT_EQ(pass.round_regions[k].size(), c.regions[k]) << c.name;
+      EXPECT_LE(pass.round_surfaces[k].deviation, c.tolerance) << c.name;
+    }
+  }
+
+  // The noisy cylinder's radius, fitted to its vertices, is within the tolerance of the true one.
+  const auto noisy_run = run(noisy, Upto::detection, [] {
+    MeshPlanesOptions o;
+    o.tolerance = 0.05;
+    return o;
+  }());
+  EXPECT_NEAR(noisy_run->pass.round_surfaces[0].radius, 10.0, 0.05);
+
+  // With every fit switched off, nothing is round.
+  MeshPlanesOptions off;
+  off.fit_cylinders = off.fit_cones = off.fit_spheres = false;
+  EXPECT_TRUE(run(cylinder(10, 20, 24), Upto::detection, off)->pass.round_regions.empty());
+  // Strips turning by more than the crease angle never meet smoothly, so are never gathered.
+  EXPECT_TRUE(run(cylinder(10, 20, 16), Upto::detection)->pass.round_regions.empty());
+}
+
+TEST(RoundFaceEnds, EndShapesTheFitterCannotBuildAreRefusedWithTheirReason) {
+  // A cylinder with its top cut by a slanted plane: one square end and one slanted end.
+  IndexedMesh slanted = cylinder(10, 20, 24);
+  for (std::uint32_t v = 0; v < slanted.vertex_count(); ++v) {
+    const Vec3 p = slanted.vertex(v);
+    if (p.z > 10) slanted.move_vertex(v, {p.x, p.y, p.z + 0.3 * p.x});
+  }
+  Profile capsule{{0, -5}};
+  fixtures::add_arc(capsule, 0, 0, 5, -90, 0, 6);
+  fixtures::add_arc(capsule, 0, 10, 5, 0, 90, 6);
+  capsule.insert(capsule.begin() + 7, {5, 10});
+
+  struct Case {
+    const char* name;
+    IndexedMesh mesh;
+    const char* reason;
+  };
+  const char* unbuilt = "mesh_planes.round_shape_not_fitted";
+  const std::vector<Case> cases = {
+      {"a cylinder with two square ends", cylinder(10, 20, 24), unbuilt},
+      {"a cylinder with one slanted end", slanted, unbuilt},
+      {"a cone running to its point", fixtures::lathe({{0, 0}, {10, 0}, {0, 20}}, 24), unbuilt},
+      {"a pin with a domed end", fixtures::lathe(domed_pin(), 24), unbuilt},
+      {"a capsule with no flat end", fixtures::lathe(capsule, 24), "mesh_planes.rounds_end_to_end_no_flat"},
+  };
+  for (const Case& c : cases) {
+    const MeshPlanes result = fit_mesh_faces(c.mesh.positions, c.mesh.indices, {});
+    ASSERT_EQ(result.status, MeshPlanesStatus::round_unfitted) << c.name << ": " << result.reason.key;
+    EXPECT_EQ(result.reason.key, c.reason) << c.name << ": " << result.reason.text;
+  }
+}
+
+TEST(CoaxialGroups, MembersShareOneAxisAndSnapToOneAnother) {
+  // A shaft stepping down from radius 10 to 5 through a cone: one group on the bottom's normal.
+  const auto shaft = run(fixtures::lathe({{0, 0}, {10, 0}, {10, 10}, {5, 15}, {5, 25}, {0, 25}}, 24), Upto::groups);
+  const ScanPass& stepped = shaft->pass;
+  ASSERT_EQ(stepped.round_face_count, 3u);
+  for (std::uint64_t k = 0; k < 3; ++k) {
+    const RoundSurfaceFit& s = stepped.aligned_rounds[k];
+    EXPECT_EQ(s.axis, stepped.aligned_rounds[0].axis);
+    EXPECT_EQ(s.axis_point, stepped.aligned_rounds[0].axis_point);
+    EXPECT_NEAR(std::abs(s.axis.z), 1.0, 1e-15);
+    EXPECT_LE(s.deviation, 0.01);
+  }
+
+  // A pin with a domed end: the dome's centre moves onto the pin's axis and its radius is the
+  // pin's, the very same double.
+  const auto pin = run(fixtures::lathe(domed_pin(), 24), Upto::groups);
+  const ScanPass& domed = pin->pass;
+  ASSERT_EQ(domed.round_face_count, 2u);
+  const RoundSurfaceFit& wall = domed.aligned_rounds[domed.round_surfaces[0].sphere ? 1 : 0];
+  const RoundSurfaceFit& dome = domed.aligned_rounds[domed.round_surfaces[0].sphere ? 0 : 1];
+  ASSERT_TRUE(dome.sphere);
+  EXPECT_EQ(dome.radius, wall.radius);
+  EXPECT_NEAR(length3(sub3(sub3(dome.axis_point, wall.axis_point),
+                           scale3(wall.axis, dot3(sub3(dome.axis_point, wall.axis_point), wall.axis)))),
+              0.0, 1e-12);
+}
+
+// Two planes, z = 0 and x = 3, a cylinder of radius 5 about Z and a piece of it fitted 0.2 wide.
+struct CornerPass {
+  MeshPlanes result;
+  ScanPass pass{result, MeshPlanesOptions{}};
+  CornerPass() {
+    Region floor, wall;
+    floor.normal = {0, 0, 1};
+    wall.normal = {1, 0, 0};
+    wall.offset = 3;
+    pass.regions = {floor, wall};
+    pass.flat_face_region = {0, 1};
+    pass.flat_face_count = 2;
+    pass.round_face_count = 2;
+    pass.leftover_face = 4;
+    RoundSurfaceFit shaft;
+    shaft.axis = {0, 0, 1};
+    shaft.radius = 5;
+    RoundSurfaceFit piece = shaft;
+    piece.radius = 5.2;
+    pass.aligned_rounds = {shaft, piece};
+    pass.relations.shaft_of = {2, 2};
+    pass.vertices = {{3.1, 3.9, 0.05}};
+    pass.vertex_faces = {{0, 1, 2}};
+  }
+};
+
+TEST(CornerRelaxation, ACornerSettlesWhereItsFacesMeetOrIsRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint64_t> faces;
+    std::uint64_t extra;
+    bool placed;
+  };
+  const std::vector<Case> cases = {
+      {"two planes and a cylinder", {0, 1, 2}, 2, true},
+      {"the same with the cylinder as the extra face", {0, 1}, 2, true},
+      {"a piece of a shaft stands for the shaft", {0, 1, 3}, 3, true},
+      {"two faces only", {0, 2}, 2, false},
+      {"a face left as mesh", {0, 1, 2}, 4, false},
+  };
+  for (const Case& c : cases) {
+    CornerPass corner;
+    if (std::string(c.name).find("piece") != std::string::npos) corner.pass.relations.shaft_of = {2, 0};
+    corner.pass.vertex_faces = {c.faces};
+    Point3 at;
+    EXPECT_EQ(relax_corner(corner.pass, 0, c.extra, at), c.placed) << c.name;
+    if (!c.placed) continue;
+    EXPECT_NEAR(at.x, 3.0, 1e-9) << c.name;
+    EXPECT_NEAR(at.y, 4.0, 1e-9) << c.name;
+    EXPECT_NEAR(at.z, 0.0, 1e-9) << c.name;
+  }
+}
+
+TEST(RoundFaceDriver, APartialConversionLeavesTheRoundFacesItGivesUpAsMesh) {
+  const IndexedMesh puck = cylinder(10, 5, 24);
+  MeshPlanesOptions options;
+  options.partial = true;
+  MeshPlanes first;
+  std::vector<std::uint64_t> given_up;
+  mesh_planes(first, puck.positions, puck.indices, options, {}, given_up);
+  ASSERT_EQ(first.status, MeshPlanesStatus::round_unfitted);
+  EXPECT_EQ(given_up.size(), 24u);
+
+  // The second pass, with the wall's regions skipped, numbers the regions as the first did.
+  MeshPlanes second;
+  std::vector<std::uint64_t> again;
+  mesh_planes(second, puck.positions, puck.indices, options, given_up, again);
+  EXPECT_EQ(second.region_count, first.region_count);
+  ASSERT_EQ(second.status, MeshPlanesStatus::partial) << second.reason.key;
+  const MeshPlanes driven = fit_mesh_faces(puck.positions, puck.indices, options);
+  EXPECT_EQ(driven.flat_faces, second.flat_faces);
+  EXPECT_EQ(driven.leftover_positions, second.leftover_positions);
+  EXPECT_EQ(second.flat_faces.size(), 2u);
+  EXPECT_EQ(second.leftover_triangles, 48u);
+  EXPECT_TRUE(second.round_faces.empty());
+
+  // Without partial the driver runs one pass only.
+  options.partial = false;
+  const MeshPlanes refused = fit_mesh_faces(puck.positions, puck.indices, options);
+  EXPECT_EQ(refused.status, MeshPlanesStatus::round_unfitted);
+  EXPECT_EQ(refused.reason.key, first.reason.key);
+}
+
+}  // namespace round_faces_test
+}  // namespace kelvo::mesh::scan
