@@ -159,6 +159,54 @@ TEST(CoaxialGroups, MembersShareOneAxisAndSnapToOneAnother) {
               0.0, 1e-12);
 }
 
+// A ball of radius 5 about the origin between flat cuts at heights `low` and `high` (a cut at 5 or
+// above is none).
+IndexedMesh ball_between(double low, double high) {
+  const double degree = 180.0 / std::acos(-1.0);
+  Profile p{{0, low}, {std::sqrt(25 - low * low), low}};
+  const double top = high >= 5 ? 90 : std::asin(high / 5) * degree;
+  fixtures::add_arc(p, 0, 0, 5, std::asin(low / 5) * degree, top, 12);
+  if (high < 5) p.emplace_back(0, high);
+  return fixtures::lathe(p, 24);
+}
+
+TEST(SphereNeighbours, FlatCutsAndCoaxialFacesSortedAndJoined) {
+  Profile flat_dome = domed_pin();
+  flat_dome.resize(flat_dome.size() - 2);  // the dome stops short of its pole...
+  flat_dome.emplace_back(0, flat_dome.back().second);  // ...at a flat square to the pin
+  struct Case {
+    const char* name;
+    IndexedMesh mesh;
+    std::size_t flats;  // end planes of the sphere
+    std::size_t group;  // round faces in the sphere's axis group
+  };
+  const std::vector<Case> cases = {
+      {"a dome on a base", ball_between(-3, 5), 1, 1},
+      {"a ball sliced by two parallel flats", ball_between(-3, 4), 2, 1},
+      {"a pin with a domed end", fixtures::lathe(domed_pin(), 24), 0, 2},
+      {"a domed pin cut flat at the top", fixtures::lathe(flat_dome, 24), 1, 2},
+  };
+  for (const Case& c : cases) {
+    const auto r = run(c.mesh, Upto::groups);
+    const ScanPass& pass = r->pass;
+    std::uint64_t sphere = pass.round_face_count;
+    for (std::uint64_t k = 0; k < pass.round_face_count; ++k) {
+      if (pass.round_surfaces[k].sphere) sphere = k;
+    }
+    ASSERT_LT(sphere, pass.round_face_count) << c.name;
+    EXPECT_FALSE(pass.relations.ground_sphere[sphere]) << c.name;
+    EXPECT_EQ(pass.relations.end_planes[sphere].size(), c.flats) << c.name;
+    std::size_t group = 0;
+    std::vector<std::uint64_t> parent = pass.relations.axis_parent;
+    const auto root = [&](std::uint64_t k) {
+      while (parent[k] != k) k = parent[k];
+      return k;
+    };
+    for (std::uint64_t k = 0; k < pass.round_face_count; ++k) group += root(k) == root(sphere) ? 1 : 0;
+    EXPECT_EQ(group, c.group) << c.name;
+  }
+}
+
 // Two planes, z = 0 and x = 3, a cylinder of radius 5 about Z and a piece of it fitted 0.2 wide.
 struct CornerPass {
   MeshPlanes result;
