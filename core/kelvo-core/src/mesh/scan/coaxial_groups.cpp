@@ -210,14 +210,6 @@ bool align_group(Group& g) {
   return true;
 }
 
-std::uint64_t axis_group_root(std::vector<std::uint64_t>& parent, std::uint64_t k) {
-  while (parent[k] != k) {
-    parent[k] = parent[parent[k]];
-    k = parent[k];
-  }
-  return k;
-}
-
 }  // namespace coaxial_groups_detail
 
 bool align_coaxial_groups(ScanPass& pass) {

@@ -102,17 +102,9 @@ struct Walk {
     return on(sb, surface(a)) && on(sa, surface(b));
   }
 
-  std::uint64_t root(std::uint64_t k) {
-    List& parent = rel.axis_parent;
-    while (parent[k] != k) {
-      parent[k] = parent[parent[k]];
-      k = parent[k];
-    }
-    return k;
-  }
   void unite(std::uint64_t i, std::uint64_t k) {
-    const std::uint64_t a = root(i);
-    const std::uint64_t b = root(k);
+    const std::uint64_t a = axis_group_root(rel.axis_parent, i);
+    const std::uint64_t b = axis_group_root(rel.axis_parent, k);
     if (a != b) rel.axis_parent[std::max(a, b)] = std::min(a, b);
   }
 
@@ -916,6 +908,15 @@ bool crossings_agree(Walk& w) {
 }
 
 }  // namespace round_relations_detail
+
+std::uint64_t axis_group_root(std::vector<std::uint64_t>& parent, std::uint64_t k) {
+  // Halving the path on the way keeps every later look-up short.
+  while (parent[k] != k) {
+    parent[k] = parent[parent[k]];
+    k = parent[k];
+  }
+  return k;
+}
 
 bool ScanPass::in_gable_runs(std::uint64_t r, std::uint64_t f) const {
   const auto& runs = relations.gable_runs[r];

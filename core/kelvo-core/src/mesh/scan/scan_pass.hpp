@@ -3,8 +3,11 @@
 // here lives for one pass and is freed when it returns. The phases, in the order a pass runs them:
 //   weld_mesh            closed, consistently wound triangles with their neighbours
 //   find_flat_regions    triangles on one plane grouped into regions, with their neighbours
-//   (round-face detection joins here: it fills `round_surfaces`, `round_regions`, `region_round`)
+//   find_round_faces     strips of regions gathered into round faces with fitted surfaces
 //   number_faces         curved seams, the regions left as mesh, face numbers, boundary edges
+//   relate_round_faces   cross holes, sphere cuts, end, side and slanted planes, crossings, ends
+//   align_coaxial_groups one axis per group of round faces meeting end to end (`aligned_rounds`)
+//   give_up_unbuilt_round_faces   until the faces' records are built, every round face stays mesh
 //   (the round faces and spheres are worked out here, writing `edge_curves` and `placed_points`)
 //   place_corners        every corner vertex where its faces meet
 //   trace_flat_loops     every flat face bounded by loops of corners
@@ -214,6 +217,8 @@ bool number_faces(ScanPass& pass);
 bool relate_round_faces(ScanPass& pass);
 // One axis per group of round faces meeting end to end, and every member refitted on it.
 bool align_coaxial_groups(ScanPass& pass);
+// The round face that stands for round face k's axis group in the union-find `parent`.
+std::uint64_t axis_group_root(std::vector<std::uint64_t>& parent, std::uint64_t k);
 // Gives up every round face still standing: their faces are not built yet, and a partial
 // conversion leaves them as mesh.
 bool give_up_unbuilt_round_faces(ScanPass& pass);

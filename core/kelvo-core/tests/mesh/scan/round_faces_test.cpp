@@ -198,10 +198,7 @@ TEST(SphereNeighbours, FlatCutsAndCoaxialFacesSortedAndJoined) {
     EXPECT_EQ(pass.relations.end_planes[sphere].size(), c.flats) << c.name;
     std::size_t group = 0;
     std::vector<std::uint64_t> parent = pass.relations.axis_parent;
-    const auto root = [&](std::uint64_t k) {
-      while (parent[k] != k) k = parent[k];
-      return k;
-    };
+    const auto root = [&](std::uint64_t k) { return axis_group_root(parent, k); };
     for (std::uint64_t k = 0; k < pass.round_face_count; ++k) group += root(k) == root(sphere) ? 1 : 0;
     EXPECT_EQ(group, c.group) << c.name;
   }
