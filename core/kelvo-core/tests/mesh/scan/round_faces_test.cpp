@@ -204,6 +204,74 @@ TEST(SphereNeighbours, FlatCutsAndCoaxialFacesSortedAndJoined) {
   }
 }
 
+// A shaft of radius 5 about Z between end caps at z = 0 and z = 20 (flat faces 1 and 2; round face
+// 1), and a hole of radius 1 (round face 0) drilled into its side along `hole_axis` with a flat
+// bottom square to it (flat face 0). One triangle per round face tells which way each faces.
+struct DrilledShaft {
+  MeshPlanes result;
+  ScanPass pass{result, MeshPlanesOptions{}};
+  explicit DrilledShaft(const Vec3& hole_axis, std::vector<std::uint64_t> hole_flats = {0}) {
+    const auto plane = [](const Vec3& n, double d) {
+      Region r;
+      r.normal = n;
+      r.offset = d;
+      return r;
+    };
+    pass.regions = {plane(hole_axis, 3), plane({0, 0, -1}, 0), plane({0, 0, 1}, 20), plane(hole_axis, 2)};
+    pass.flat_face_region = {0, 1, 2, 3};
+    pass.flat_face_count = 4;
+    pass.round_face_count = 2;
+    pass.leftover_face = 6;
+    RoundSurfaceFit hole, shaft;
+    hole.axis = hole_axis;
+    hole.radius = 1;
+    shaft.axis = {0, 0, 1};
+    shaft.radius = 5;
+    perpendicular_frame(hole.axis, hole.perp1, hole.perp2);
+    perpendicular_frame(shaft.axis, shaft.perp1, shaft.perp2);
+    pass.round_surfaces = {hole, shaft};
+    hole_flats.push_back(5);
+    pass.neighbour_faces = {hole_flats, {1, 2, 4}};
+    pass.round_samples = {{{3, 1, 0}}, {{5, 0, 0}, {5, 0, 20}}};
+    pass.round_area = {1, 10};
+    // The hole's triangle faces its axis, the shaft's faces away from its own.
+    const Vec3 side = cross3(hole_axis, {0, 1, 0});
+    pass.vertices = {add3({0, 0, 10}, side), add3(add3({0, 0, 10}, side), hole_axis), add3({0, 1, 10}, side),
+                     {5, 0, 0}, {5, 1, 0}, {5, 0, 1}};
+    pass.triangles = {{0, 1, 2}, {3, 4, 5}};
+    pass.area_normals = {scale3(side, -1.0), {1, 0, 0}};
+    pass.face_of = {4, 5};
+    pass.boundary_edges.assign(6, {});
+  }
+};
+
+TEST(CrossHoles, AHoleRunningIntoAShaftsSideIsPairedWithIt) {
+  struct Case {
+    const char* name;
+    Vec3 hole_axis;
+    std::vector<std::uint64_t> hole_flats;
+    bool paired;
+  };
+  const std::vector<Case> cases = {
+      {"a radial blind hole", {1, 0, 0}, {0}, true},
+      {"a hole with two flat ends clear of the shaft", {1, 0, 0}, {0, 3}, false},
+      {"a hole on the shaft's axis", {0, 0, 1}, {0}, false},
+  };
+  for (const Case& c : cases) {
+    DrilledShaft drilled(c.hole_axis, c.hole_flats);
+    ScanPass& pass = drilled.pass;
+    std::vector<std::uint64_t> given_up;
+    pass.newly_skipped = &given_up;
+    relate_round_faces(pass);
+    const RoundRelations& rel = pass.relations;
+    EXPECT_FALSE(rel.convex[0]) << c.name;
+    EXPECT_TRUE(rel.convex[1]) << c.name;
+    EXPECT_EQ(rel.cross_partner[0], c.paired ? 1u : 2u) << c.name;
+    EXPECT_EQ(rel.crossing_holes[1], c.paired ? std::vector<std::uint64_t>{0} : std::vector<std::uint64_t>{}) << c.name;
+    if (c.paired) EXPECT_EQ(rel.end_planes[0], std::vector<std::uint64_t>{0}) << c.name;
+  }
+}
+
 // Two planes, z = 0 and x = 3, a cylinder of radius 5 about Z and a piece of it fitted 0.2 wide.
 struct CornerPass {
   MeshPlanes result;
