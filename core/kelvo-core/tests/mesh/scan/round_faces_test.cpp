@@ -272,6 +272,56 @@ TEST(CrossHoles, AHoleRunningIntoAShaftsSideIsPairedWithIt) {
   }
 }
 
+// The same shaft with a pin of radius 1 along X standing out of its side to a flat end at x = 8:
+// the pin's boundary where it meets the shaft runs once round the pin's axis.
+struct PinnedShaft : DrilledShaft {
+  PinnedShaft() : DrilledShaft({1, 0, 0}) {
+    pass.round_surfaces[0].axis_point = {0, 0, 10};
+    pass.regions[0].offset = 8;
+    pass.neighbour_faces[0] = {0, 5};
+    pass.vertices.clear();
+    const double pi = std::acos(-1.0);
+    for (double x : {4.9, 8.0}) {
+      for (int k = 0; k < 8; ++k) pass.vertices.push_back({x, std::cos(pi * k / 4), 10 + std::sin(pi * k / 4)});
+    }
+    // One triangle of the pin facing away from its axis, one of the shaft facing away from its own.
+    pass.vertices.insert(pass.vertices.end(), {{6, 0, 11}, {7, 0, 11}, {6, 1, 11}, {5, 0, 0}, {5, 1, 0}, {5, 0, 1}});
+    pass.triangles = {{16, 17, 18}, {19, 20, 21}};
+    pass.area_normals = {{0, 0, 1}, {1, 0, 0}};
+    for (std::uint32_t k = 0; k < 8; ++k) {
+      const std::uint32_t next = (k + 1) % 8;
+      pass.boundary_edges[4][k] = {next, 5};           // the pin along the shaft
+      pass.boundary_edges[4][8 + next] = {8 + k, 0};   // the pin along its end
+      pass.boundary_edges[5][next] = {k, 4};           // the shaft round the pin
+    }
+  }
+};
+
+TEST(CrossingRoundFaces, APinRunsIntoTheShaftsSideAndBothReadItAlike) {
+  PinnedShaft pinned;
+  ScanPass& pass = pinned.pass;
+  std::vector<std::uint64_t> given_up;
+  pass.newly_skipped = &given_up;
+  ASSERT_TRUE(relate_round_faces(pass)) << pinned.result.reason.key;
+  const RoundRelations& rel = pass.relations;
+  EXPECT_TRUE(rel.convex[0]);
+  EXPECT_EQ(rel.cross_partner[0], 2u);
+  EXPECT_EQ(rel.runs_into[0], std::vector<std::uint64_t>{1});
+  EXPECT_EQ(rel.run_in_by[1], std::vector<std::uint64_t>{0});
+  EXPECT_TRUE(rel.runs_into[1].empty());
+  EXPECT_EQ(rel.end_planes[0], std::vector<std::uint64_t>{0});
+
+  // Read from one side only, the crossing is refused naming both faces.
+  PinnedShaft one_sided;
+  for (std::uint32_t k = 0; k < 8; ++k) one_sided.pass.boundary_edges[5].erase(k);
+  one_sided.pass.neighbour_faces[1] = {1, 2};
+  one_sided.pass.newly_skipped = &given_up;
+  EXPECT_FALSE(relate_round_faces(one_sided.pass));
+  EXPECT_EQ(one_sided.result.status, MeshPlanesStatus::round_unfitted);
+  EXPECT_EQ(one_sided.result.reason.key, "mesh_planes_crossing.not_fitted");
+  EXPECT_EQ(one_sided.pass.subjects, (std::vector<std::uint64_t>{0, 1}));
+}
+
 // Two planes, z = 0 and x = 3, a cylinder of radius 5 about Z and a piece of it fitted 0.2 wide.
 struct CornerPass {
   MeshPlanes result;
