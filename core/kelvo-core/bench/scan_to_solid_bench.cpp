@@ -1,5 +1,6 @@
 // Scan to solid on a perforated plate of 188,416 triangles and 4,102 flat faces, phase by
-// phase: welding and adjacency alone, then with the flat regions, then the whole fit; then the
+// phase: welding and adjacency alone, then with the flat regions, then the whole fit; a turned
+// shaft of 200,704 triangles the same way, with round-face detection as a phase of its own; then the
 // fitted faces built and sewn by polyhedron_solid beside the bare Open CASCADE calls that build
 // and sew the same faces (faces with their holes made and healed, sewing, the solid, the check).
 #include <benchmark/benchmark.h>
@@ -96,6 +97,56 @@ void BM_PolyhedronSolidOfFittedFaces(benchmark::State& state) {
   }
 }
 
+// A turned shaft of 200,704 triangles in 256 steps round: a cylinder of radius 10, a cone down to
+// radius 5, a longer cylinder and a domed end, each band of the profile a ring of quads.
+const mesh::fixtures::IndexedMesh& shaft() {
+  static const mesh::fixtures::IndexedMesh made = [] {
+    std::vector<std::pair<double, double>> profile{{0, 0}};
+    for (int k = 0; k <= 160; ++k) profile.emplace_back(10.0, 0.25 * k);
+    for (int k = 1; k <= 20; ++k) profile.emplace_back(10.0 - 0.25 * k, 40.0 + 0.25 * k);
+    for (int k = 1; k <= 200; ++k) profile.emplace_back(5.0, 45.0 + 0.2 * k);
+    mesh::fixtures::add_arc(profile, 0, 85, 5, 0, 90, 12);
+    return mesh::fixtures::lathe(profile, 256);
+  }();
+  return made;
+}
+
+void BM_ScanRoundWeldAndFlatRegions(benchmark::State& state) {
+  shaft();
+  for (auto _ : state) {
+    mesh::MeshPlanes result;
+    mesh::scan::ScanPass pass(result, options());
+    if (!mesh::scan::weld_mesh(pass, shaft().positions, shaft().indices) || !mesh::scan::find_flat_regions(pass)) {
+      state.SkipWithError("no regions");
+    }
+    benchmark::DoNotOptimize(pass.regions.data());
+  }
+  state.counters["triangles"] = shaft().triangle_count();
+}
+
+void BM_ScanRoundDetection(benchmark::State& state) {
+  shaft();
+  std::size_t rounds = 0;
+  for (auto _ : state) {
+    mesh::MeshPlanes result;
+    mesh::scan::ScanPass pass(result, options());
+    if (!mesh::scan::weld_mesh(pass, shaft().positions, shaft().indices) || !mesh::scan::find_flat_regions(pass)) {
+      state.SkipWithError("no regions");
+    }
+    mesh::scan::find_round_faces(pass);
+    rounds = pass.round_regions.size();
+  }
+  state.counters["round_faces"] = static_cast<double>(rounds);
+}
+
+void BM_ScanRoundWholeFit(benchmark::State& state) {
+  shaft();
+  for (auto _ : state) {
+    const mesh::MeshPlanes fitted = mesh::fit_mesh_faces(shaft().positions, shaft().indices, options());
+    if (fitted.status != mesh::MeshPlanesStatus::round_unfitted) state.SkipWithError(fitted.reason.key.c_str());
+  }
+}
+
 TopoDS_Wire bare_wire(const std::vector<kernel::Point3>& loop) {
   BRepBuilderAPI_MakePolygon polygon;
   for (const kernel::Point3& corner : loop) polygon.Add(kernel::to_pnt(corner));
@@ -127,5 +178,8 @@ void BM_BareFacesSewingOfFittedFaces(benchmark::State& state) {
 BENCHMARK(BM_ScanWeld)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanWeldAndFlatRegions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanWholeFit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanRoundWeldAndFlatRegions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanRoundDetection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanRoundWholeFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolyhedronSolidOfFittedFaces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFacesSewingOfFittedFaces)->Unit(benchmark::kMillisecond);

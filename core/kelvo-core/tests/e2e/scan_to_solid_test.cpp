@@ -1,6 +1,7 @@
 // body.from_mesh on the real kelvo-core over its WebSocket: exact bodies meshed and converted back
-// into solids, a preview that leaves no trace, curved parts refused or left as a mesh beside an
-// exact sheet, the refusals with nothing changed, and a converted solid surviving save and open.
+// into solids, a preview that leaves no trace, round and curved parts refused or left as a mesh
+// beside an exact sheet, the refusals with nothing changed, and a converted solid surviving save
+// and open.
 #include <gtest/gtest.h>
 
 #include "core_runner.hpp"
@@ -125,16 +126,17 @@ TEST_F(ScanToSolid, AnLShapedBlockKeepsItsEightFacesAndSurvivesSaveAndOpen) {
   EXPECT_EQ(json::parse(test::read_text(copy))["geometryDigest"], digest);
 }
 
-TEST_F(ScanToSolid, CurvedPartsAreRefusedOrLeftAsAMeshBesideAnExactSheet) {
+TEST_F(ScanToSolid, RoundFacesNotBuiltYetAreRefusedOrLeftAsAMeshBesideAnExactSheet) {
   const json scan = meshed("body.cylinder", {{"radius", 10}, {"height", 20}});
   const std::string mesh = scan["bodyId"];
   const std::string name = scan["name"];
   const json refused = refused_unchanged("body.from_mesh", {{"body", mesh}});
   EXPECT_EQ(refused["code"], "RESULT_INVALID");
-  EXPECT_EQ(refused["messageId"], "body.from_mesh.curved_in_places");
-  EXPECT_GT(refused["messageArgs"]["curved"].get<int>(), 0);
-  EXPECT_GT(refused["messageArgs"]["boundaries"].get<int>(), 0);
-  EXPECT_EQ(refused["messageArgs"]["tolerance"], "0.01 mm");
+  EXPECT_EQ(refused["messageId"], "body.from_mesh.round_unfitted");
+  const json& reason = refused["messageArgs"]["reason"];
+  ASSERT_TRUE(reason.is_object()) << refused;
+  EXPECT_EQ(reason["messageId"], "mesh_planes.round_shape_not_fitted") << reason;
+  EXPECT_FALSE(reason["message"].get<std::string>().empty()) << reason;
 
   // The two caps are kept as an open sheet, the wall's triangles as a mesh, in one undo step.
   const std::size_t steps = history_steps();
@@ -142,6 +144,7 @@ TEST_F(ScanToSolid, CurvedPartsAreRefusedOrLeftAsAMeshBesideAnExactSheet) {
   const json& made = reply["result"];
   EXPECT_EQ(made["name"], name + " (surfaces)");
   EXPECT_EQ(made["faceIds"].size(), 2u);
+  EXPECT_EQ(made["cylinders"], 0);
   ASSERT_TRUE(made["unfittedBodyId"].is_string()) << made;
   EXPECT_GT(made["unfittedTriangles"].get<int>(), 0);
   EXPECT_LT(made["unfittedTriangles"].get<int>(), made["trianglesUsed"].get<int>());
@@ -152,6 +155,26 @@ TEST_F(ScanToSolid, CurvedPartsAreRefusedOrLeftAsAMeshBesideAnExactSheet) {
   EXPECT_EQ(last_step_label(), "Create " + name + " (surfaces)");
   result_of("doc.undo");
   EXPECT_EQ(body_count(), 2);
+
+  // A box with a round boss: the box's faces and the boss's top make the sheet, the boss's wall is
+  // left as mesh.
+  const std::string box = result_of("body.box", {{"width", 20}, {"depth", 20}, {"height", 10}})["bodyId"];
+  const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
+  ok("sketch.draw", {{"sketchId", sketch},
+                     {"curves", {{{"type", "circle"}, {"center", {{"x", 10}, {"y", 10}}}, {"radius", 4}}}}});
+  const json profiles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
+  ok("feature.extrude", {{"profiles", {profiles[0]["id"]}},
+                         {"extent",
+                          {{"start", {{"type", "distance"}, {"distance", 10}}},
+                           {"end", {{"type", "distance"}, {"distance", 15}}}}},
+                         {"operation", "join"},
+                         {"targets", {box}}});
+  const json bossed = result_of("body.to_mesh", {{"body", box}, {"tolerance", 0.01}, {"angularTolerance", 10}});
+  const json sheet = result_of("body.from_mesh", {{"body", bossed["bodyId"]}, {"partial", true}});
+  EXPECT_EQ(sheet["faceIds"].size(), 7u) << sheet;
+  EXPECT_EQ(sheet["cylinders"], 0);
+  EXPECT_GT(sheet["unfittedTriangles"].get<int>(), 0);
+  ASSERT_TRUE(sheet["unfittedBodyId"].is_string()) << sheet;
 
   // A ball has no flat part to keep.
   const std::string ball = meshed("body.sphere", {{"radius", 5}})["bodyId"];

@@ -31,6 +31,12 @@ std::vector<std::uint32_t> grow_flat_region(ScanPass& pass, std::uint32_t seed, 
   return region;
 }
 
+void set_region(ScanPass& pass, const std::vector<std::uint32_t>& list, std::int64_t r) {
+  for (std::uint32_t t : list) pass.region_of[t] = r;
+}
+
+}  // namespace flat_regions_detail
+
 // The area-weighted plane of the triangles, if every one of their corners lies on it.
 bool refit_plane(const ScanPass& pass, const std::vector<std::uint32_t>& list, Vec3& n, double& d) {
   Vec3 sum;
@@ -62,12 +68,6 @@ bool refit_plane(const ScanPass& pass, const std::vector<std::uint32_t>& list, V
   d = offset;
   return true;
 }
-
-void set_region(ScanPass& pass, const std::vector<std::uint32_t>& list, std::int64_t r) {
-  for (std::uint32_t t : list) pass.region_of[t] = r;
-}
-
-}  // namespace flat_regions_detail
 
 bool plane_accepts_triangle(const ScanPass& pass, std::uint32_t t, const Vec3& n, double d) {
   for (std::uint32_t v : pass.triangles[t]) {

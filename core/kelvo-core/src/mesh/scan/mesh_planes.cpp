@@ -13,7 +13,7 @@ using scan::ScanPass;
 // The phases that read the mesh alone. False when the pass ended there.
 bool prepare(ScanPass& pass, const std::vector<double>& positions, const std::vector<std::uint32_t>& indices) {
   if (!scan::weld_mesh(pass, positions, indices) || !scan::find_flat_regions(pass)) return false;
-  pass.region_round.assign(pass.regions.size(), scan::kNone);
+  scan::find_round_faces(pass);
   return true;
 }
 
@@ -21,7 +21,10 @@ bool prepare(ScanPass& pass, const std::vector<double>& positions, const std::ve
 void finish(ScanPass& pass, const std::vector<std::uint64_t>& skipped_regions, std::vector<std::uint64_t>& newly_skipped) {
   pass.skipped_regions = skipped_regions;
   pass.newly_skipped = &newly_skipped;
-  if (!scan::number_faces(pass) || !scan::place_corners(pass) || !scan::trace_flat_loops(pass)) return;
+  if (!scan::number_faces(pass) || !scan::relate_round_faces(pass) || !scan::align_coaxial_groups(pass) ||
+      !scan::give_up_unbuilt_round_faces(pass) || !scan::place_corners(pass) || !scan::trace_flat_loops(pass)) {
+    return;
+  }
   scan::collect_leftover(pass);
 }
 

@@ -3,8 +3,11 @@
 // here lives for one pass and is freed when it returns. The phases, in the order a pass runs them:
 //   weld_mesh            closed, consistently wound triangles with their neighbours
 //   find_flat_regions    triangles on one plane grouped into regions, with their neighbours
-//   (round-face detection joins here: it fills `round_surfaces`, `round_regions`, `region_round`)
+//   find_round_faces     strips of regions gathered into round faces with fitted surfaces
 //   number_faces         curved seams, the regions left as mesh, face numbers, boundary edges
+//   relate_round_faces   cross holes, sphere cuts, end, side and slanted planes, crossings, ends
+//   align_coaxial_groups one axis per group of round faces meeting end to end (`aligned_rounds`)
+//   give_up_unbuilt_round_faces   until the faces' records are built, every round face stays mesh
 //   (the round faces and spheres are worked out here, writing `edge_curves` and `placed_points`)
 //   place_corners        every corner vertex where its faces meet
 //   trace_flat_loops     every flat face bounded by loops of corners
@@ -12,6 +15,7 @@
 // The first three depend on the mesh alone; the driver runs them once and copies the state into
 // every pass.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -46,6 +50,35 @@ double round_surface_distance(const RoundSurfaceFit& surface, const Point3& p);
 // Cramer's rule on a row-major 3 x 3 matrix; false, with nothing written, when the determinant's
 // magnitude is not above 1e-300.
 bool solve_3x3(const std::array<double, 9>& a, const std::array<double, 3>& b, std::array<double, 3>& x);
+
+inline Vec3 add3(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vec3 sub3(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vec3 scale3(const Vec3& v, double s) { return {v.x * s, v.y * s, v.z * s}; }
+inline double length3(const Vec3& v) { return std::sqrt(dot3(v, v)); }
+
+// Two unit vectors square to the unit vector a and to each other, with a x u = v. Built from the
+// world axis a leans on least, so the frame of one axis is always the same.
+void perpendicular_frame(const Vec3& a, Vec3& u, Vec3& v);
+// Gaussian elimination with partial pivoting on a row-major N x N system, in place; false when the
+// matrix is zero or a pivot falls to 1e-13 of its largest entry.
+bool solve4(std::array<double, 16>& a, std::array<double, 4>& b, std::array<double, 4>& x);
+bool solve5(std::array<double, 25>& a, std::array<double, 5>& b, std::array<double, 5>& x);
+bool solve6(std::array<double, 36>& a, std::array<double, 6>& b, std::array<double, 6>& x);
+// The direction most nearly square to every weighted normal, its largest component positive; zero
+// when there is none.
+Vec3 axis_from_normals(const std::vector<Vec3>& normals, const std::vector<double>& weights, const Vec3& guess);
+// Least-squares fits; false when the points do not make the surface.
+bool fit_cylinder(const std::vector<Point3>& points, const Vec3& axis, RoundSurfaceFit& out);
+bool fit_cone(const std::vector<Point3>& points, const Vec3& axis, double slope_squared, RoundSurfaceFit& out);
+bool fit_sphere(const std::vector<Point3>& points, RoundSurfaceFit& out);
+// Gauss-Newton over the axis, its position, the radius (and slope); the record is rewritten only
+// when the fit improves.
+bool refine_cone_fit(const std::vector<Point3>& points, RoundSurfaceFit& surface);
+bool refine_cylinder_fit(const std::vector<Point3>& points, RoundSurfaceFit& surface);
+// Radius (and slope of a cone) about the axis of `surface` moved through `axis_point`.
+bool fit_radius_about_axis(const std::vector<Point3>& points, const Point3& axis_point, RoundSurfaceFit& surface);
+// The outward unit normal at p's position; zero on the axis or at the centre.
+Vec3 round_surface_normal(const RoundSurfaceFit& surface, const Point3& p);
 
 // One flat region: its plane n . p = d and what the later phases read of it.
 struct Region {
@@ -86,6 +119,24 @@ struct RoundEnd {
 struct BoundaryEdge {
   std::uint32_t end = 0;
   std::uint64_t across = 0;  // the face on the other side
+};
+
+// How each round face meets the others and the flat faces around it, per round face. A link to no
+// round face holds the round face count, to no flat face the flat face count.
+struct RoundRelations {
+  using List = std::vector<std::uint64_t>;
+  List cross_partner;    // the shaft a cross hole runs into
+  List hole_flat;        // the flat face on the shaft where the hole starts
+  List shaft_of;         // the main shaft a convex piece of a shaft surface belongs to
+  List axis_parent;      // union-find of round faces on one axis
+  List only_sphere;      // the off-axis sphere that is a round face's only neighbour
+  List end_partner;      // the crossing round face an end meets along a plane
+  List partner_flat;     // the end plane met there
+  List through_plane;    // a slanted flat face cutting the whole length
+  std::vector<bool> starts_on_flat, ground_sphere, partner_marked, ends_on_partner, sphere_end_loop, convex;
+  std::vector<List> crossing_holes, shared_planes, end_planes, run_in_by, runs_into, paired_spheres, partner_list,
+      sphere_flats, slanted_planes;
+  std::vector<std::vector<List>> side_loops, gable_runs;  // sorted flat-face sets
 };
 
 struct ScanPass {
@@ -136,6 +187,7 @@ struct ScanPass {
   std::vector<RoundSurfaceFit> aligned_rounds;
   std::map<std::pair<std::uint64_t, std::uint64_t>, EdgeCurve> edge_curves;  // (flat face, round face)
   std::vector<RoundEnd> round_ends;
+  RoundRelations relations;
 
   const Region& flat_plane(std::uint64_t flat_face) const { return regions[flat_face_region[flat_face]]; }
   // The surface a round face has by the time corners are placed.
@@ -143,6 +195,10 @@ struct ScanPass {
     return aligned_rounds.empty() ? round_surfaces[round_face] : aligned_rounds[round_face];
   }
   bool is_round_face_number(std::uint64_t face) const { return face >= flat_face_count && face < leftover_face; }
+  // Whether flat face f belongs to a slanted run at an end of round face r.
+  bool in_gable_runs(std::uint64_t r, std::uint64_t f) const;
+  // Whether flat face f belongs to a crossing rather than to round face r's own ends and sides.
+  bool is_set_aside_flat(std::uint64_t r, std::uint64_t f) const;
 
   // Ends the pass with a refusal the mesh itself causes.
   void tangle(std::string_view id, std::string_view text, json arguments = json::object());
@@ -154,13 +210,43 @@ struct ScanPass {
 // The phases. Each returns false when it ended the pass (status and reason set).
 bool weld_mesh(ScanPass& pass, const std::vector<double>& positions, const std::vector<std::uint32_t>& indices);
 bool find_flat_regions(ScanPass& pass);
+// Gathers the strips of a faceted cylinder, cone or sphere into round faces.
+void find_round_faces(ScanPass& pass);
 bool number_faces(ScanPass& pass);
+// How the round faces meet their neighbours and one another; refuses the shapes not built.
+bool relate_round_faces(ScanPass& pass);
+// One axis per group of round faces meeting end to end, and every member refitted on it.
+bool align_coaxial_groups(ScanPass& pass);
+// The round face that stands for round face k's axis group in the union-find `parent`.
+std::uint64_t axis_group_root(std::vector<std::uint64_t>& parent, std::uint64_t k);
+// Gives up every round face still standing: their faces are not built yet, and a partial
+// conversion leaves them as mesh.
+bool give_up_unbuilt_round_faces(ScanPass& pass);
+
+// Moves a point onto one face: along the plane's normal, or radially at its own axial position.
+Point3 project_onto_surface(const ScanPass& pass, std::uint64_t face, const Point3& p);
+// Places vertex q where its faces (and `extra`) meet by projecting onto each in turn; false when
+// fewer than three faces meet there or the point does not settle on all of them.
+bool relax_corner(const ScanPass& pass, std::uint32_t q, std::uint64_t extra, Point3& out);
 bool place_corners(ScanPass& pass);
 bool trace_flat_loops(ScanPass& pass);
 void collect_leftover(ScanPass& pass);
 
+enum class RoundKind { cylinder, cone, sphere };
+// The surface of the given kind through the regions' vertices, accepted only when every vertex lies
+// within the tolerance and every region's normal follows the surface.
+bool fit_round_surface(const ScanPass& pass, const std::vector<std::uint64_t>& regions, const Vec3& guess,
+                       RoundKind kind, RoundSurfaceFit& out);
+// Whether the regions' normals follow the surface; `loose` lets a region that turns away pass when
+// it lies on the surface no deeper than the reference regions do.
+bool regions_fit_round_surface(const ScanPass& pass, const RoundSurfaceFit& s, const std::vector<std::uint64_t>& regions,
+                               const std::vector<std::uint64_t>& reference, RoundKind kind, double limit, bool loose);
+
 // The vertices of the regions, each once, ascending.
 std::vector<Point3> region_points(const ScanPass& pass, const std::vector<std::uint64_t>& regions);
+// The area-weighted plane of the triangles, if every one of their corners lies within the
+// tolerance of it.
+bool refit_plane(const ScanPass& pass, const std::vector<std::uint32_t>& triangles, Vec3& n, double& d);
 // The flat-region plane test: each corner within the tolerance of n . p = d and, for a triangle
 // with area, its normal within the flat angle of n.
 bool plane_accepts_triangle(const ScanPass& pass, std::uint32_t t, const Vec3& n, double d);

@@ -180,14 +180,10 @@ TEST(MeshPlanes, NoiseBeyondTheToleranceIsNotAFlatFace) {
 }
 
 TEST(MeshPlanes, CurvedPartsAreRefusedOrLeftAsMesh) {
-  // 24 strips between two fanned caps: each strip is a region, each pair of strips a seam.
+  // 24 strips between two fanned caps: a cylinder whose faces are not built yet, so with partial
+  // the strips stay mesh and the caps are kept, each bounded by the strips' rim.
   const IndexedMesh puck = fixtures::faceted_cylinder(10, 5, 24);
-  const MeshPlanes refused = fit(puck);
-  EXPECT_EQ(refused.status, MeshPlanesStatus::curved);
-  EXPECT_EQ(refused.boundary_count, 24u);
-  EXPECT_EQ(refused.curved_triangles, 48u);
-
-  // With partial the strips stay mesh and the caps are kept, each bounded by the strips' rim.
+  EXPECT_EQ(fit(puck).status, MeshPlanesStatus::round_unfitted);
   const MeshPlanes caps = fit(puck, 0.01, true);
   ASSERT_EQ(caps.status, MeshPlanesStatus::partial) << caps.reason.text;
   EXPECT_EQ(caps.flat_faces.size(), 2u);
@@ -197,7 +193,10 @@ TEST(MeshPlanes, CurvedPartsAreRefusedOrLeftAsMesh) {
   // A bump rising smoothly out of a box's top: the top keeps its face with a hole where the bump
   // stood, and the bump's triangles come back as mesh whose rim sits on the top face's corners.
   const IndexedMesh bumped = fixtures::bumped_box(1.5);
-  EXPECT_EQ(fit(bumped).status, MeshPlanesStatus::curved);
+  const MeshPlanes refused = fit(bumped);
+  EXPECT_EQ(refused.status, MeshPlanesStatus::curved);
+  EXPECT_GT(refused.boundary_count, 0u);
+  EXPECT_GT(refused.curved_triangles, 0u);
   const MeshPlanes sheet = fit(bumped, 0.01, true);
   ASSERT_EQ(sheet.status, MeshPlanesStatus::partial) << sheet.reason.text;
   EXPECT_EQ(sheet.flat_faces.size(), 6u);

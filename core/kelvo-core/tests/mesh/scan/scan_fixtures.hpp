@@ -145,6 +145,50 @@ inline IndexedMesh faceted_cylinder(double r, double h, std::uint32_t segments) 
   return mesh;
 }
 
+// A profile of (radius, height) points turned about Z in `segments` steps: a point of radius 0 is
+// one vertex on the axis, every other point a ring. The profile runs from the axis at the bottom
+// out and up and back to the axis at the top, so the faces wind outwards. Each band between two
+// rings is one strip of quads, planar whatever the profile.
+inline IndexedMesh lathe(const std::vector<std::pair<double, double>>& profile, std::uint32_t segments) {
+  IndexedMesh mesh;
+  std::vector<std::uint32_t> first;  // per profile point: its first vertex
+  for (const auto& [r, z] : profile) {
+    first.push_back(mesh.vertex_count());
+    if (r == 0.0) {
+      mesh.positions.insert(mesh.positions.end(), {0.0, 0.0, z});
+      continue;
+    }
+    for (std::uint32_t i = 0; i < segments; ++i) {
+      const double a = 2.0 * std::acos(-1.0) * i / segments;
+      mesh.positions.insert(mesh.positions.end(), {r * std::cos(a), r * std::sin(a), z});
+    }
+  }
+  for (std::size_t k = 0; k + 1 < profile.size(); ++k) {
+    const bool pole_a = profile[k].first == 0.0;
+    const bool pole_b = profile[k + 1].first == 0.0;
+    for (std::uint32_t i = 0; i < segments; ++i) {
+      const std::uint32_t j = (i + 1) % segments;
+      const std::uint32_t ai = first[k] + (pole_a ? 0 : i), aj = first[k] + (pole_a ? 0 : j);
+      const std::uint32_t bi = first[k + 1] + (pole_b ? 0 : i), bj = first[k + 1] + (pole_b ? 0 : j);
+      if (!pole_a) mesh.indices.insert(mesh.indices.end(), {ai, aj, bj});
+      if (!pole_b) mesh.indices.insert(mesh.indices.end(), {ai, bj, bi});
+    }
+  }
+  return mesh;
+}
+
+// An arc appended to a profile: `steps` points about (cr, cz) from angle `from` to `to` degrees,
+// the start itself left out.
+inline void add_arc(std::vector<std::pair<double, double>>& profile, double cr, double cz, double radius, double from,
+                    double to, int steps) {
+  const double degree = std::acos(-1.0) / 180.0;
+  for (int k = 1; k <= steps; ++k) {
+    const double a = (from + (to - from) * k / steps) * degree;
+    const double r = cr + radius * std::cos(a);
+    profile.emplace_back(std::abs(r) < 1e-12 ? 0.0 : r, cz + radius * std::sin(a));
+  }
+}
+
 // A 20 x 20 x 10 box of 16 x 16 x 8 cells whose top carries a smooth bump of height `height` and
 // radius 6 about its middle, rising from the top without a crease.
 inline IndexedMesh bumped_box(double height) {

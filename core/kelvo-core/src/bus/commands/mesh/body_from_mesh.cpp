@@ -431,8 +431,9 @@ CommandDef body_from_mesh() {
           "filleted, cut, dimensioned and exported as STEP; faces are never one per triangle. The scan remains: the "
           "solid is a new body beside it, and one undo takes it away. Refused, with the scan left a mesh: triangles "
           "that do not close (run feature.repair_mesh first); a curved part no face fits, the refusal giving the "
-          "number of triangles; faces that cannot be read as polygons, the refusal saying why. With partial true, a "
-          "curve that nothing fits is left as a mesh instead: the exact faces become an open sheet and the rest a "
+          "number of triangles; a round face that cannot be built yet, the refusal saying why; faces that cannot be read "
+          "as polygons, the refusal saying why. With partial true, a curve that nothing fits and a round face that "
+          "cannot be built are left as a mesh instead: the exact faces become an open sheet and the rest a "
           "separate mesh body, both new, in one undoable step. An exact body is refused. preview true shows the "
           "result (its triangles to draw, its bounds and its counts) without adding anything.",
       .schema = object_schema({fields.body, fields.tolerance, fields.name, fields.partial, fields.preview, fields.group}),

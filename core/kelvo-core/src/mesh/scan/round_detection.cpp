@@ -1,0 +1,512 @@
+// Round-face detection: a faceted cylinder, cone or sphere reaches this phase as a strip of narrow
+// flat regions meeting smoothly. They are gathered into round faces with a fitted surface, then the
+// pieces a scan's noise split apart are put back together. Nothing here ends the pass: a region no
+// round face takes simply stays flat.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "scan/scan_pass.hpp"
+
+namespace kelvo::mesh::scan {
+namespace round_detection_detail {
+
+double radians(double degrees) { return degrees * (std::acos(-1.0) / 180.0); }
+
+using List = std::vector<std::uint64_t>;
+
+RoundKind kind_of(const RoundSurfaceFit& s) {
+  if (s.sphere) return RoundKind::sphere;
+  return s.is_cone() ? RoundKind::cone : RoundKind::cylinder;
+}
+
+bool vertices_on(const ScanPass& pass, const Region& region, const RoundSurfaceFit& s) {
+  return std::all_of(region.vertices.begin(), region.vertices.end(), [&](std::uint32_t v) {
+    return round_surface_distance(s, pass.vertices[v]) <= pass.options.tolerance;
+  });
+}
+
+bool regions_on(const ScanPass& pass, const List& regions, const RoundSurfaceFit& s) {
+  return std::all_of(regions.begin(), regions.end(),
+                     [&](std::uint64_t r) { return vertices_on(pass, pass.regions[r], s); });
+}
+
+// The regions beside the list, smoothly, that no round face holds yet.
+List round_face_candidates(const ScanPass& pass, const List& list) {
+  List out;
+  for (std::uint64_t r : list) {
+    for (std::uint64_t n : pass.regions[r].smooth_neighbours) {
+      if (pass.region_round[n] == kNone && std::find(list.begin(), list.end(), n) == list.end()) out.push_back(n);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+void grow_round_face(const ScanPass& pass, List& list, RoundSurfaceFit& surface, RoundKind kind) {
+  const double sin_flat = std::sin(radians(pass.options.flat_angle));
+  for (bool added = true; added;) {
+    added = false;
+    for (std::uint64_t c : round_face_candidates(pass, list)) {
+      const Region& region = pass.regions[c];
+      if (kind == RoundKind::cylinder && std::abs(dot3(region.normal, surface.axis)) > sin_flat) continue;
+      if (!vertices_on(pass, region, surface)) continue;
+      list.push_back(c);
+      RoundSurfaceFit refit;
+      if (fit_round_surface(pass, list, surface.axis, kind, refit)) {
+        surface = refit;
+        added = true;
+      } else {
+        list.pop_back();
+      }
+    }
+  }
+}
+
+// Whether some two regions of the list turn by the flat angle or more: a strip that does not turn
+// is a shallow flat patch, not a round face.
+bool turns(const ScanPass& pass, const List& list) {
+  const double cos_flat = std::cos(radians(pass.options.flat_angle));
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    for (std::size_t j = i + 1; j < list.size(); ++j) {
+      if (dot3(pass.regions[list[i]].normal, pass.regions[list[j]].normal) <= cos_flat) return true;
+    }
+  }
+  return false;
+}
+
+void keep_round_face(ScanPass& pass, List list, const RoundSurfaceFit& surface) {
+  std::sort(list.begin(), list.end());
+  const auto k = static_cast<std::int64_t>(pass.round_regions.size());
+  for (std::uint64_t r : list) pass.region_round[r] = k;
+  pass.round_surfaces.push_back(surface);
+  pass.round_regions.push_back(std::move(list));
+}
+
+void rebuild_region_round(ScanPass& pass) {
+  std::fill(pass.region_round.begin(), pass.region_round.end(), kNone);
+  for (std::size_t k = 0; k < pass.round_regions.size(); ++k) {
+    for (std::uint64_t r : pass.round_regions[k]) pass.region_round[r] = static_cast<std::int64_t>(k);
+  }
+}
+
+void remove_round_face(ScanPass& pass, std::size_t k) {
+  pass.round_regions.erase(pass.round_regions.begin() + static_cast<std::ptrdiff_t>(k));
+  pass.round_surfaces.erase(pass.round_surfaces.begin() + static_cast<std::ptrdiff_t>(k));
+}
+
+bool sphere_takes_region(const ScanPass& pass, std::uint64_t r, const RoundSurfaceFit& sphere) {
+  const Region& region = pass.regions[r];
+  if (!vertices_on(pass, region, sphere)) return false;
+  const double h = dot3(region.normal, sphere.axis_point) - region.offset;
+  const double cut = std::acos(-1.0) * (sphere.radius * sphere.radius - h * h);
+  return cut > 0.0 && region.area < 0.2 * cut;
+}
+
+// Whether round face i touches round face j through the neighbours that matter for j's kind.
+bool touches(const ScanPass& pass, std::size_t i, std::size_t j) {
+  const RoundKind ki = kind_of(pass.round_surfaces[i]);
+  const RoundKind kj = kind_of(pass.round_surfaces[j]);
+  const bool all = kj == RoundKind::cone || (kj == RoundKind::sphere && ki != RoundKind::sphere);
+  for (std::uint64_t r : pass.round_regions[i]) {
+    const Region& region = pass.regions[r];
+    for (std::uint64_t n : all ? region.neighbours : region.smooth_neighbours) {
+      if (pass.region_round[n] == static_cast<std::int64_t>(j)) return true;
+    }
+  }
+  return false;
+}
+
+double merge_limit(RoundKind kind) { return kind == RoundKind::cone ? std::cos(radians(45.0)) : 2.0; }
+
+// Round face i lies on round face j's surface closely enough to be part of it.
+bool lies_on(const ScanPass& pass, std::size_t i, std::size_t j) {
+  const RoundSurfaceFit& sj = pass.round_surfaces[j];
+  const RoundKind kj = kind_of(sj);
+  return regions_on(pass, pass.round_regions[i], sj) &&
+         regions_fit_round_surface(pass, sj, pass.round_regions[i], pass.round_regions[j], kj, merge_limit(kj),
+                                   kj == RoundKind::cylinder);
+}
+
+bool merge_pass(ScanPass& pass) {
+  bool any = false;
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < pass.round_regions.size() && !merged; ++i) {
+      for (std::size_t j = 0; j < pass.round_regions.size() && !merged; ++j) {
+        if (j == i || pass.round_regions[j].size() <= pass.round_regions[i].size()) continue;
+        if (kind_of(pass.round_surfaces[i]) == RoundKind::sphere &&
+            kind_of(pass.round_surfaces[j]) == RoundKind::cylinder) {
+          continue;
+        }
+        if (!touches(pass, i, j) || !lies_on(pass, i, j)) continue;
+        List& into = pass.round_regions[j];
+        into.insert(into.end(), pass.round_regions[i].begin(), pass.round_regions[i].end());
+        std::sort(into.begin(), into.end());
+        remove_round_face(pass, i);
+        rebuild_region_round(pass);
+        merged = any = true;
+      }
+    }
+  }
+  return any;
+}
+
+bool growth_pass(ScanPass& pass) {
+  bool any = false;
+  for (std::size_t k = 0; k < pass.round_regions.size(); ++k) {
+    List& list = pass.round_regions[k];
+    const std::size_t before = list.size();
+    grow_round_face(pass, list, pass.round_surfaces[k], kind_of(pass.round_surfaces[k]));
+    if (list.size() == before) continue;
+    std::sort(list.begin(), list.end());
+    for (std::uint64_t r : list) pass.region_round[r] = static_cast<std::int64_t>(k);
+    any = true;
+  }
+  return any;
+}
+
+// A sphere takes the small patches it encloses that only round faces border: the triangle fans
+// at its poles, and strips a cylinder fit picked up on it.
+bool sphere_pass(ScanPass& pass) {
+  bool any = false;
+  for (std::size_t s = 0; s < pass.round_regions.size(); ++s) {
+    if (kind_of(pass.round_surfaces[s]) != RoundKind::sphere) continue;
+    const RoundSurfaceFit sphere = pass.round_surfaces[s];
+    std::vector<bool> marked(pass.regions.size(), false);
+    for (std::size_t r = 0; r < pass.regions.size(); ++r) {
+      if (pass.region_round[r] == kNone && sphere_takes_region(pass, r, sphere)) marked[r] = true;
+    }
+    for (std::size_t k = 0; k < pass.round_regions.size(); ++k) {
+      if (kind_of(pass.round_surfaces[k]) == RoundKind::sphere ||
+          pass.round_regions[k].size() >= pass.round_regions[s].size()) {
+        continue;
+      }
+      const List& list = pass.round_regions[k];
+      if (std::all_of(list.begin(), list.end(), [&](std::uint64_t r) { return sphere_takes_region(pass, r, sphere); })) {
+        for (std::uint64_t r : list) marked[r] = true;
+      }
+    }
+
+    std::vector<bool> seen(pass.regions.size(), false);
+    List taken;
+    for (std::size_t start = 0; start < pass.regions.size(); ++start) {
+      if (!marked[start] || seen[start]) continue;
+      List piece{start};
+      seen[start] = true;
+      for (std::size_t at = 0; at < piece.size(); ++at) {
+        for (std::uint64_t n : pass.regions[piece[at]].neighbours) {
+          if (marked[n] && !seen[n]) {
+            seen[n] = true;
+            piece.push_back(n);
+          }
+        }
+      }
+      bool meets_sphere = false;
+      bool only_rounds = true;
+      for (std::uint64_t r : piece) {
+        for (std::uint64_t n : pass.regions[r].neighbours) {
+          if (marked[n]) continue;
+          const std::int64_t owner = pass.region_round[n];
+          if (owner == static_cast<std::int64_t>(s)) {
+            meets_sphere = true;
+          } else if (owner == kNone ||
+                     kind_of(pass.round_surfaces[static_cast<std::size_t>(owner)]) == RoundKind::sphere) {
+            only_rounds = false;
+          }
+        }
+      }
+      if (meets_sphere && only_rounds) taken.insert(taken.end(), piece.begin(), piece.end());
+    }
+    if (taken.empty()) continue;
+    any = true;
+    for (std::uint64_t r : taken) {
+      const std::int64_t owner = pass.region_round[r];
+      if (owner != kNone) {
+        List& from = pass.round_regions[static_cast<std::size_t>(owner)];
+        from.erase(std::find(from.begin(), from.end(), r));
+      }
+      pass.round_regions[s].push_back(r);
+    }
+    std::sort(pass.round_regions[s].begin(), pass.round_regions[s].end());
+    for (std::size_t k = pass.round_regions.size(); k-- > 0;) {
+      if (!pass.round_regions[k].empty()) continue;
+      remove_round_face(pass, k);
+      if (k < s) --s;
+    }
+    rebuild_region_round(pass);
+  }
+  return any;
+}
+
+double normal_cap(const ScanPass& pass, RoundKind kind) {
+  return kind == RoundKind::sphere ? std::cos(radians(45.0)) : std::cos(radians(pass.options.flat_angle));
+}
+
+// How far from the surface the centroids of the regions that really follow it lie: chords of a
+// faceted surface sit inside it by their sagitta, and a flat region beside it may lie no deeper.
+double reference_depth(const ScanPass& pass, const RoundSurfaceFit& s, const List& regions, double cap) {
+  double m = -1.0;
+  for (std::uint64_t r : regions) {
+    const Region& region = pass.regions[r];
+    if (std::abs(dot3(round_surface_normal(s, region.centroid), region.normal)) >= cap) {
+      m = std::max(m, round_surface_distance(s, region.centroid));
+    }
+  }
+  return m;
+}
+
+void join_flat_regions(ScanPass& pass) {
+  const double cos45 = std::cos(radians(45.0));
+  const double tolerance = pass.options.tolerance;
+  for (std::size_t k = 0; k < pass.round_regions.size(); ++k) {
+    const RoundSurfaceFit& s = pass.round_surfaces[k];
+    const double m = reference_depth(pass, s, pass.round_regions[k], normal_cap(pass, kind_of(s)));
+    bool joined_any = false;
+    for (bool joined = true; joined;) {
+      joined = false;
+      for (std::size_t r = 0; r < pass.regions.size(); ++r) {
+        if (pass.region_round[r] != kNone) continue;
+        const Region& region = pass.regions[r];
+        const bool beside = std::any_of(region.neighbours.begin(), region.neighbours.end(), [&](std::uint64_t n) {
+          return pass.region_round[n] == static_cast<std::int64_t>(k);
+        });
+        if (!beside || !(round_surface_distance(s, region.centroid) <= 2.0 * m)) continue;
+        if (region.area > tolerance * tolerance &&
+            !(std::abs(dot3(round_surface_normal(s, region.centroid), region.normal)) >= cos45)) {
+          continue;
+        }
+        if (!vertices_on(pass, region, s)) continue;
+        pass.round_regions[k].push_back(r);
+        pass.region_round[r] = static_cast<std::int64_t>(k);
+        joined = joined_any = true;
+      }
+    }
+    if (joined_any) std::sort(pass.round_regions[k].begin(), pass.round_regions[k].end());
+  }
+}
+
+// Faces split by a seam of odd facets keep two faces, but on the larger one's exact surface, so
+// that the body's edge between them is no edge at all.
+void share_surfaces(ScanPass& pass) {
+  for (std::size_t i = 0; i < pass.round_regions.size(); ++i) {
+    if (pass.round_surfaces[i].sphere) continue;
+    std::size_t best = pass.round_regions.size();
+    std::size_t best_size = pass.round_regions[i].size();
+    for (std::size_t j = 0; j < pass.round_regions.size(); ++j) {
+      if (j == i || pass.round_surfaces[j].sphere || pass.round_regions[j].size() <= best_size) continue;
+      if (!lies_on(pass, i, j)) continue;
+      best = j;
+      best_size = pass.round_regions[j].size();
+    }
+    if (best < pass.round_regions.size()) pass.round_surfaces[i] = pass.round_surfaces[best];
+  }
+}
+
+// A flat region's plane fitted over facets that lie on a round face beside it tilts towards that
+// face; fit it again without them.
+void refit_planes_beside_round_faces(ScanPass& pass) {
+  std::vector<std::vector<std::uint32_t>> triangles_of(pass.regions.size());
+  for (std::size_t t = 0; t < pass.triangles.size(); ++t) {
+    triangles_of[static_cast<std::size_t>(pass.region_of[t])].push_back(static_cast<std::uint32_t>(t));
+  }
+  for (std::size_t r = 0; r < pass.regions.size(); ++r) {
+    if (pass.region_round[r] != kNone) continue;
+    List rounds;
+    for (std::uint64_t n : pass.regions[r].smooth_neighbours) {
+      if (pass.region_round[n] != kNone) rounds.push_back(static_cast<std::uint64_t>(pass.region_round[n]));
+    }
+    if (rounds.empty()) continue;
+    std::sort(rounds.begin(), rounds.end());
+    rounds.erase(std::unique(rounds.begin(), rounds.end()), rounds.end());
+    std::vector<std::uint32_t> kept;
+    for (std::uint32_t t : triangles_of[r]) {
+      const bool on_round = std::any_of(rounds.begin(), rounds.end(), [&](std::uint64_t k) {
+        const auto& c = pass.triangles[t];
+        return std::all_of(c.begin(), c.end(), [&](std::uint32_t v) {
+          return round_surface_distance(pass.round_surfaces[k], pass.vertices[v]) <= pass.options.tolerance;
+        });
+      });
+      if (!on_round) kept.push_back(t);
+    }
+    if (kept.empty() || kept.size() == triangles_of[r].size()) continue;
+    Vec3 n;
+    double d = 0.0;
+    if (refit_plane(pass, kept, n, d)) {
+      pass.regions[r].normal = n;
+      pass.regions[r].offset = d;
+    }
+  }
+}
+
+}  // namespace round_detection_detail
+
+bool fit_round_surface(const ScanPass& pass, const std::vector<std::uint64_t>& regions, const Vec3& guess,
+                       RoundKind kind, RoundSurfaceFit& out) {
+  const double tolerance = pass.options.tolerance;
+  std::vector<Vec3> normals;
+  std::vector<double> areas;
+  for (std::uint64_t r : regions) {
+    normals.push_back(pass.regions[r].normal);
+    areas.push_back(pass.regions[r].area);
+  }
+  const std::vector<Point3> points = region_points(pass, regions);
+  RoundSurfaceFit fit;
+  if (kind == RoundKind::sphere) {
+    if (!fit_sphere(points, fit) || !(fit.deviation <= tolerance)) return false;
+  } else if (kind == RoundKind::cylinder) {
+    const Vec3 axis = axis_from_normals(normals, areas, guess);
+    if (!(length3(axis) > 0.5)) return false;
+    if (!fit_cylinder(points, axis, fit) || !(fit.deviation <= tolerance)) return false;
+  } else {
+    double total = 0.0;
+    Vec3 mean;
+    for (std::size_t i = 0; i < normals.size(); ++i) {
+      mean = add3(mean, scale3(normals[i], areas[i]));
+      total += areas[i];
+    }
+    if (!(total > 0.0)) return false;
+    mean = scale3(mean, 1.0 / total);
+    std::vector<Vec3> centred;
+    centred.reserve(normals.size());
+    for (const Vec3& n : normals) centred.push_back(sub3(n, mean));
+    const Vec3 axis = axis_from_normals(centred, areas, guess);
+    const double g = dot3(axis, mean);
+    // Normals all square to the axis make a cylinder, all along it a plane: neither is a cone.
+    if (!(length3(axis) > 0.5) || !(std::abs(g) < 0.99)) return false;
+    if (!fit_cone(points, axis, g * g / (1.0 - g * g), fit)) return false;
+    if (fit.deviation > tolerance) {
+      if (points.size() < 7 || !refine_cone_fit(points, fit) || !(fit.deviation <= tolerance)) return false;
+    }
+    if (!(std::abs(fit.slope) > 1e-6)) return false;
+  }
+  if (!regions_fit_round_surface(pass, fit, regions, regions, kind, 2.0, false)) return false;
+  out = fit;
+  return true;
+}
+
+bool regions_fit_round_surface(const ScanPass& pass, const RoundSurfaceFit& s, const std::vector<std::uint64_t>& regions,
+                               const std::vector<std::uint64_t>& reference, RoundKind kind, double limit, bool loose) {
+  using namespace round_detection_detail;
+  const double cap = kind == RoundKind::sphere ? std::cos(radians(45.0))
+                     : kind == RoundKind::cone ? std::cos(radians(pass.options.flat_angle))
+                                               : std::cos(radians(pass.options.flat_angle / 2.0));
+  const bool is_loose = kind == RoundKind::cone || (kind == RoundKind::cylinder && loose);
+  const double m = is_loose ? reference_depth(pass, s, reference, cap) : -1.0;
+  const double floor = std::min(limit, std::cos(radians(pass.options.crease_angle)));
+  for (std::uint64_t r : regions) {
+    const Region& region = pass.regions[r];
+    const double along = std::abs(dot3(round_surface_normal(s, region.centroid), region.normal));
+    if (along >= cap) continue;
+    if (!is_loose) return false;
+    if (along < floor || round_surface_distance(s, region.centroid) > 2.0 * m || !vertices_on(pass, region, s)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void find_round_faces(ScanPass& pass) {
+  using namespace round_detection_detail;
+  const MeshPlanesOptions& o = pass.options;
+  pass.region_round.assign(pass.regions.size(), kNone);
+  if (!o.fit_cylinders && !o.fit_cones && !o.fit_spheres) return;
+
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
+  for (const auto& [pair, smooth] : pass.region_pairs) {
+    if (smooth) pairs.push_back(pair);
+  }
+  std::stable_sort(pairs.begin(), pairs.end(), [&](const auto& x, const auto& y) {
+    return std::max(pass.regions[x.first].area, pass.regions[x.second].area) <
+           std::max(pass.regions[y.first].area, pass.regions[y.second].area);
+  });
+  const auto free = [&](std::uint64_t r) { return pass.region_round[r] == kNone; };
+  const auto normal = [&](std::uint64_t r) { return pass.regions[r].normal; };
+
+  for (const auto& [a, b] : pairs) {
+    if (!free(a) || !free(b)) continue;
+    List cylinder, cone, sphere;
+    RoundSurfaceFit cylinder_fit, cone_fit, sphere_fit;
+    std::size_t y = 0, c = 0, s = 0;
+    if (o.fit_cylinders) {
+      List list{a, b};
+      if (fit_round_surface(pass, list, cross3(normal(a), normal(b)), RoundKind::cylinder, cylinder_fit)) {
+        grow_round_face(pass, list, cylinder_fit, RoundKind::cylinder);
+        if (list.size() >= 3) {
+          y = list.size();
+          cylinder = std::move(list);
+        }
+      }
+    }
+    if (o.fit_cones) {
+      for (std::uint64_t third : round_face_candidates(pass, {a, b})) {
+        List list{a, b, third};
+        const Vec3 guess = cross3(sub3(normal(a), normal(b)), sub3(normal(b), normal(third)));
+        if (!fit_round_surface(pass, list, guess, RoundKind::cone, cone_fit)) continue;
+        grow_round_face(pass, list, cone_fit, RoundKind::cone);
+        if (list.size() >= 4) {
+          c = list.size();
+          cone = std::move(list);
+          break;
+        }
+      }
+    }
+    if (o.fit_spheres) {
+      List list{a, b};
+      if (fit_round_surface(pass, list, {}, RoundKind::sphere, sphere_fit)) {
+        grow_round_face(pass, list, sphere_fit, RoundKind::sphere);
+        RoundSurfaceFit other;
+        if (list.size() >= 4 && !fit_round_surface(pass, list, {}, RoundKind::cone, other) &&
+            !fit_round_surface(pass, list, {}, RoundKind::cylinder, other)) {
+          s = list.size();
+          sphere = std::move(list);
+        }
+      }
+    }
+    // Equal counts prefer the simpler surface.
+    const List* chosen = nullptr;
+    const RoundSurfaceFit* fit = nullptr;
+    if (std::max(y, c) < s) {
+      chosen = &sphere;
+      fit = &sphere_fit;
+    } else if (c > 0 && y < c) {
+      chosen = &cone;
+      fit = &cone_fit;
+    } else if (y > 0) {
+      chosen = &cylinder;
+      fit = &cylinder_fit;
+    }
+    if (chosen != nullptr && turns(pass, *chosen)) keep_round_face(pass, *chosen, *fit);
+  }
+
+  if (o.fit_cylinders) {
+    for (const auto& [a, b] : pairs) {
+      if (!free(a) || !free(b)) continue;
+      List list{a, b};
+      for (std::uint64_t n : round_face_candidates(pass, list)) list.push_back(n);
+      if (list.size() < 4) continue;
+      RoundSurfaceFit fit;
+      if (!fit_round_surface(pass, list, cross3(normal(a), normal(b)), RoundKind::cylinder, fit)) continue;
+      grow_round_face(pass, list, fit, RoundKind::cylinder);
+      if (turns(pass, list)) keep_round_face(pass, std::move(list), fit);
+    }
+  }
+
+  for (bool changed = true; changed;) {
+    changed = merge_pass(pass);
+    changed = growth_pass(pass) || changed;
+    changed = sphere_pass(pass) || changed;
+  }
+  join_flat_regions(pass);
+  for (std::size_t k = 0; k < pass.round_regions.size(); ++k) {
+    RoundSurfaceFit& s = pass.round_surfaces[k];
+    if (kind_of(s) != RoundKind::cone) continue;
+    refine_cone_fit(region_points(pass, pass.round_regions[k]), s);
+    if (std::abs(s.slope) <= 1e-6) s.slope = 0.0;
+  }
+  share_surfaces(pass);
+  refit_planes_beside_round_faces(pass);
+}
+
+}  // namespace kelvo::mesh::scan

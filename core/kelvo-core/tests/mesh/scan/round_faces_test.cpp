@@ -1,0 +1,409 @@
+// Round faces in scans: faceted cylinders, cones and spheres gathered into round faces, the end
+// shapes the fitter refuses, coaxial groups given one axis, corners relaxed onto several faces,
+// and a partial conversion leaving the round faces it gives up as mesh.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "mesh/mesh_planes.hpp"
+#include "scan/scan_pass.hpp"
+#include "scan_fixtures.hpp"
+
+namespace kelvo::mesh::scan {
+namespace round_faces_test {
+
+using fixtures::IndexedMesh;
+using Profile = std::vector<std::pair<double, double>>;
+
+IndexedMesh cylinder(double r, double h, std::uint32_t segments) { return fixtures::lathe({{0, 0}, {r, 0}, {r, h}, {0, h}}, segments); }
+
+// A pin of radius 5 and length 10 standing on a flat end, domed by a hemisphere.
+Profile domed_pin() {
+  Profile p{{0, 0}, {5, 0}, {5, 10}};
+  fixtures::add_arc(p, 0, 10, 5, 0, 90, 6);
+  return p;
+}
+
+// A pass run through its phases up to the round faces' relations, or on to the coaxial groups.
+struct Run {
+  explicit Run(const MeshPlanesOptions& options) : pass(result, options) { pass.newly_skipped = &newly_skipped; }
+  MeshPlanes result;
+  std::vector<std::uint64_t> newly_skipped;
+  ScanPass pass;
+};
+enum class Upto { detection, groups };
+
+std::unique_ptr<Run> run(const IndexedMesh& mesh, Upto upto, MeshPlanesOptions options = {}) {
+  auto r = std::make_unique<Run>(options);
+  ScanPass& pass = r->pass;
+  EXPECT_TRUE(weld_mesh(pass, mesh.positions, mesh.indices) && find_flat_regions(pass));
+  find_round_faces(pass);
+  if (upto == Upto::detection) return r;
+  EXPECT_TRUE(number_faces(pass) && relate_round_faces(pass) && align_coaxial_groups(pass)) << r->result.reason.key;
+  return r;
+}
+
+RoundKind kind_of(const RoundSurfaceFit& s) {
+  return s.sphere ? RoundKind::sphere : s.is_cone() ? RoundKind::cone : RoundKind::cylinder;
+}
+
+TEST(RoundFaceDetection, FacetedSurfacesBecomeOneRoundFaceEach) {
+  Profile ball{{0, -5}};
+  fixtures::add_arc(ball, 0, 0, 5, -90, 90, 12);
+  IndexedMesh noisy = cylinder(10, 20, 24);
+  fixtures::add_noise(noisy, 0.3 * 0.05, 3);
+  struct Case {
+    const char* name;
+    IndexedMesh mesh;
+    double tolerance;
+    std::vector<RoundKind> kinds;
+    std::vector<std::size_t> regions;
+    std::size_t flat;  // regions left flat
+  };
+  const std::vector<Case> cases = {
+      {"a 24-strip cylinder between two caps", cylinder(10, 20, 24), 0.01, {RoundKind::cylinder}, {24}, 2},
+      {"a 24-strip frustum", fixtures::lathe({{0, 0}, {10, 0}, {5, 20}, {0, 20}}, 24), 0.01, {RoundKind::cone}, {24}, 2},
+      {"a 24 x 12 sphere", fixtures::lathe(ball, 24), 0.01, {RoundKind::sphere}, {24 * 12}, 0},
+      {"a cylinder with noise of a third of the tolerance", noisy, 0.05, {RoundKind::cylinder}, {24}, 2},
+      {"a box", fixtures::grid_box(2, 2, 2, 5), 0.01, {}, {}, 6},
+  };
+  for (const Case& c : cases) {
+    MeshPlanesOptions options;
+    options.tolerance = c.tolerance;
+    const auto r = run(c.mesh, Upto::detection, options);
+    const ScanPass& pass = r->pass;
+    ASSERT_EQ(pass.round_regions.size(), c.kinds.size()) << c.name;
+    std::size_t flat = 0;
+    for (std::int64_t k : pass.region_round) flat += k == kNone ? 1 : 0;
+    EXPECT_EQ(flat, c.flat) << c.name;
+    for (std::size_t k = 0; k < c.kinds.size(); ++k) {
+      EXPECT_EQ(kind_of(pass.round_surfaces[k]), c.kinds[k]) << c.name;
+      EXPECT_EQ(pass.round_regions[k].size(), c.regions[k]) << c.name;
+      EXPECT_LE(pass.round_surfaces[k].deviation, c.tolerance) << c.name;
+    }
+  }
+
+  // The noisy cylinder's radius, fitted to its vertices, is within the tolerance of the true one.
+  const auto noisy_run = run(noisy, Upto::detection, [] {
+    MeshPlanesOptions o;
+    o.tolerance = 0.05;
+    return o;
+  }());
+  EXPECT_NEAR(noisy_run->pass.round_surfaces[0].radius, 10.0, 0.05);
+
+  // With every fit switched off, nothing is round.
+  MeshPlanesOptions off;
+  off.fit_cylinders = off.fit_cones = off.fit_spheres = false;
+  EXPECT_TRUE(run(cylinder(10, 20, 24), Upto::detection, off)->pass.round_regions.empty());
+  // Strips turning by more than the crease angle never meet smoothly, so are never gathered.
+  EXPECT_TRUE(run(cylinder(10, 20, 16), Upto::detection)->pass.round_regions.empty());
+}
+
+TEST(RoundFaceEnds, EndShapesTheFitterCannotBuildAreRefusedWithTheirReason) {
+  // A cylinder with its top cut by a slanted plane: one square end and one slanted end.
+  IndexedMesh slanted = cylinder(10, 20, 24);
+  for (std::uint32_t v = 0; v < slanted.vertex_count(); ++v) {
+    const Vec3 p = slanted.vertex(v);
+    if (p.z > 10) slanted.move_vertex(v, {p.x, p.y, p.z + 0.3 * p.x});
+  }
+  Profile capsule{{0, -5}};
+  fixtures::add_arc(capsule, 0, 0, 5, -90, 0, 6);
+  fixtures::add_arc(capsule, 0, 10, 5, 0, 90, 6);
+  capsule.insert(capsule.begin() + 7, {5, 10});
+
+  struct Case {
+    const char* name;
+    IndexedMesh mesh;
+    const char* reason;
+  };
+  const char* unbuilt = "mesh_planes.round_shape_not_fitted";
+  const std::vector<Case> cases = {
+      {"a cylinder with two square ends", cylinder(10, 20, 24), unbuilt},
+      {"a cylinder with one slanted end", slanted, unbuilt},
+      {"a cone running to its point", fixtures::lathe({{0, 0}, {10, 0}, {0, 20}}, 24), unbuilt},
+      {"a pin with a domed end", fixtures::lathe(domed_pin(), 24), unbuilt},
+      {"a capsule with no flat end", fixtures::lathe(capsule, 24), "mesh_planes.rounds_end_to_end_no_flat"},
+  };
+  for (const Case& c : cases) {
+    const MeshPlanes result = fit_mesh_faces(c.mesh.positions, c.mesh.indices, {});
+    ASSERT_EQ(result.status, MeshPlanesStatus::round_unfitted) << c.name << ": " << result.reason.key;
+    EXPECT_EQ(result.reason.key, c.reason) << c.name << ": " << result.reason.text;
+  }
+}
+
+TEST(CoaxialGroups, MembersShareOneAxisAndSnapToOneAnother) {
+  // A shaft stepping down from radius 10 to 5 through a cone: one group on the bottom's normal.
+  const auto shaft = run(fixtures::lathe({{0, 0}, {10, 0}, {10, 10}, {5, 15}, {5, 25}, {0, 25}}, 24), Upto::groups);
+  const ScanPass& stepped = shaft->pass;
+  ASSERT_EQ(stepped.round_face_count, 3u);
+  for (std::uint64_t k = 0; k < 3; ++k) {
+    const RoundSurfaceFit& s = stepped.aligned_rounds[k];
+    EXPECT_EQ(s.axis, stepped.aligned_rounds[0].axis);
+    EXPECT_EQ(s.axis_point, stepped.aligned_rounds[0].axis_point);
+    EXPECT_NEAR(std::abs(s.axis.z), 1.0, 1e-15);
+    EXPECT_LE(s.deviation, 0.01);
+  }
+
+  // A pin with a domed end: the dome's centre moves onto the pin's axis and its radius is the
+  // pin's, the very same double.
+  const auto pin = run(fixtures::lathe(domed_pin(), 24), Upto::groups);
+  const ScanPass& domed = pin->pass;
+  ASSERT_EQ(domed.round_face_count, 2u);
+  const RoundSurfaceFit& wall = domed.aligned_rounds[domed.round_surfaces[0].sphere ? 1 : 0];
+  const RoundSurfaceFit& dome = domed.aligned_rounds[domed.round_surfaces[0].sphere ? 0 : 1];
+  ASSERT_TRUE(dome.sphere);
+  EXPECT_EQ(dome.radius, wall.radius);
+  EXPECT_NEAR(length3(sub3(sub3(dome.axis_point, wall.axis_point),
+                           scale3(wall.axis, dot3(sub3(dome.axis_point, wall.axis_point), wall.axis)))),
+              0.0, 1e-12);
+}
+
+// A ball of radius 5 about the origin between flat cuts at heights `low` and `high` (a cut at 5 or
+// above is none).
+IndexedMesh ball_between(double low, double high) {
+  const double degree = 180.0 / std::acos(-1.0);
+  Profile p{{0, low}, {std::sqrt(25 - low * low), low}};
+  const double top = high >= 5 ? 90 : std::asin(high / 5) * degree;
+  fixtures::add_arc(p, 0, 0, 5, std::asin(low / 5) * degree, top, 12);
+  if (high < 5) p.emplace_back(0, high);
+  return fixtures::lathe(p, 24);
+}
+
+TEST(SphereNeighbours, FlatCutsAndCoaxialFacesSortedAndJoined) {
+  Profile flat_dome = domed_pin();
+  flat_dome.resize(flat_dome.size() - 2);  // the dome stops short of its pole...
+  flat_dome.emplace_back(0, flat_dome.back().second);  // ...at a flat square to the pin
+  struct Case {
+    const char* name;
+    IndexedMesh mesh;
+    std::size_t flats;  // end planes of the sphere
+    std::size_t group;  // round faces in the sphere's axis group
+  };
+  const std::vector<Case> cases = {
+      {"a dome on a base", ball_between(-3, 5), 1, 1},
+      {"a ball sliced by two parallel flats", ball_between(-3, 4), 2, 1},
+      {"a pin with a domed end", fixtures::lathe(domed_pin(), 24), 0, 2},
+      {"a domed pin cut flat at the top", fixtures::lathe(flat_dome, 24), 1, 2},
+  };
+  for (const Case& c : cases) {
+    const auto r = run(c.mesh, Upto::groups);
+    const ScanPass& pass = r->pass;
+    std::uint64_t sphere = pass.round_face_count;
+    for (std::uint64_t k = 0; k < pass.round_face_count; ++k) {
+      if (pass.round_surfaces[k].sphere) sphere = k;
+    }
+    ASSERT_LT(sphere, pass.round_face_count) << c.name;
+    EXPECT_FALSE(pass.relations.ground_sphere[sphere]) << c.name;
+    EXPECT_EQ(pass.relations.end_planes[sphere].size(), c.flats) << c.name;
+    std::size_t group = 0;
+    std::vector<std::uint64_t> parent = pass.relations.axis_parent;
+    const auto root = [&](std::uint64_t k) { return axis_group_root(parent, k); };
+    for (std::uint64_t k = 0; k < pass.round_face_count; ++k) group += root(k) == root(sphere) ? 1 : 0;
+    EXPECT_EQ(group, c.group) << c.name;
+  }
+}
+
+// A shaft of radius 5 about Z between end caps at z = 0 and z = 20 (flat faces 1 and 2; round face
+// 1), and a hole of radius 1 (round face 0) drilled into its side along `hole_axis` with a flat
+// bottom square to it (flat face 0). One triangle per round face tells which way each faces.
+struct DrilledShaft {
+  MeshPlanes result;
+  ScanPass pass{result, MeshPlanesOptions{}};
+  explicit DrilledShaft(const Vec3& hole_axis, std::vector<std::uint64_t> hole_flats = {0}) {
+    const auto plane = [](const Vec3& n, double d) {
+      Region r;
+      r.normal = n;
+      r.offset = d;
+      return r;
+    };
+    pass.regions = {plane(hole_axis, 3), plane({0, 0, -1}, 0), plane({0, 0, 1}, 20), plane(hole_axis, 2)};
+    pass.flat_face_region = {0, 1, 2, 3};
+    pass.flat_face_count = 4;
+    pass.round_face_count = 2;
+    pass.leftover_face = 6;
+    RoundSurfaceFit hole, shaft;
+    hole.axis = hole_axis;
+    hole.radius = 1;
+    shaft.axis = {0, 0, 1};
+    shaft.radius = 5;
+    perpendicular_frame(hole.axis, hole.perp1, hole.perp2);
+    perpendicular_frame(shaft.axis, shaft.perp1, shaft.perp2);
+    pass.round_surfaces = {hole, shaft};
+    hole_flats.push_back(5);
+    pass.neighbour_faces = {hole_flats, {1, 2, 4}};
+    pass.round_samples = {{{3, 1, 0}}, {{5, 0, 0}, {5, 0, 20}}};
+    pass.round_area = {1, 10};
+    // The hole's triangle faces its axis, the shaft's faces away from its own.
+    const Vec3 side = cross3(hole_axis, {0, 1, 0});
+    pass.vertices = {add3({0, 0, 10}, side), add3(add3({0, 0, 10}, side), hole_axis), add3({0, 1, 10}, side),
+                     {5, 0, 0}, {5, 1, 0}, {5, 0, 1}};
+    pass.triangles = {{0, 1, 2}, {3, 4, 5}};
+    pass.area_normals = {scale3(side, -1.0), {1, 0, 0}};
+    pass.face_of = {4, 5};
+    pass.boundary_edges.assign(6, {});
+  }
+};
+
+TEST(CrossHoles, AHoleRunningIntoAShaftsSideIsPairedWithIt) {
+  struct Case {
+    const char* name;
+    Vec3 hole_axis;
+    std::vector<std::uint64_t> hole_flats;
+    bool paired;
+  };
+  const std::vector<Case> cases = {
+      {"a radial blind hole", {1, 0, 0}, {0}, true},
+      {"a hole with two flat ends clear of the shaft", {1, 0, 0}, {0, 3}, false},
+      {"a hole on the shaft's axis", {0, 0, 1}, {0}, false},
+  };
+  for (const Case& c : cases) {
+    DrilledShaft drilled(c.hole_axis, c.hole_flats);
+    ScanPass& pass = drilled.pass;
+    std::vector<std::uint64_t> given_up;
+    pass.newly_skipped = &given_up;
+    relate_round_faces(pass);
+    const RoundRelations& rel = pass.relations;
+    EXPECT_FALSE(rel.convex[0]) << c.name;
+    EXPECT_TRUE(rel.convex[1]) << c.name;
+    EXPECT_EQ(rel.cross_partner[0], c.paired ? 1u : 2u) << c.name;
+    EXPECT_EQ(rel.crossing_holes[1], c.paired ? std::vector<std::uint64_t>{0} : std::vector<std::uint64_t>{}) << c.name;
+    if (c.paired) EXPECT_EQ(rel.end_planes[0], std::vector<std::uint64_t>{0}) << c.name;
+  }
+}
+
+// The same shaft with a pin of radius 1 along X standing out of its side to a flat end at x = 8:
+// the pin's boundary where it meets the shaft runs once round the pin's axis.
+struct PinnedShaft : DrilledShaft {
+  PinnedShaft() : DrilledShaft({1, 0, 0}) {
+    pass.round_surfaces[0].axis_point = {0, 0, 10};
+    pass.regions[0].offset = 8;
+    pass.neighbour_faces[0] = {0, 5};
+    pass.vertices.clear();
+    const double pi = std::acos(-1.0);
+    for (double x : {4.9, 8.0}) {
+      for (int k = 0; k < 8; ++k) pass.vertices.push_back({x, std::cos(pi * k / 4), 10 + std::sin(pi * k / 4)});
+    }
+    // One triangle of the pin facing away from its axis, one of the shaft facing away from its own.
+    pass.vertices.insert(pass.vertices.end(), {{6, 0, 11}, {7, 0, 11}, {6, 1, 11}, {5, 0, 0}, {5, 1, 0}, {5, 0, 1}});
+    pass.triangles = {{16, 17, 18}, {19, 20, 21}};
+    pass.area_normals = {{0, 0, 1}, {1, 0, 0}};
+    for (std::uint32_t k = 0; k < 8; ++k) {
+      const std::uint32_t next = (k + 1) % 8;
+      pass.boundary_edges[4][k] = {next, 5};           // the pin along the shaft
+      pass.boundary_edges[4][8 + next] = {8 + k, 0};   // the pin along its end
+      pass.boundary_edges[5][next] = {k, 4};           // the shaft round the pin
+    }
+  }
+};
+
+TEST(CrossingRoundFaces, APinRunsIntoTheShaftsSideAndBothReadItAlike) {
+  PinnedShaft pinned;
+  ScanPass& pass = pinned.pass;
+  std::vector<std::uint64_t> given_up;
+  pass.newly_skipped = &given_up;
+  ASSERT_TRUE(relate_round_faces(pass)) << pinned.result.reason.key;
+  const RoundRelations& rel = pass.relations;
+  EXPECT_TRUE(rel.convex[0]);
+  EXPECT_EQ(rel.cross_partner[0], 2u);
+  EXPECT_EQ(rel.runs_into[0], std::vector<std::uint64_t>{1});
+  EXPECT_EQ(rel.run_in_by[1], std::vector<std::uint64_t>{0});
+  EXPECT_TRUE(rel.runs_into[1].empty());
+  EXPECT_EQ(rel.end_planes[0], std::vector<std::uint64_t>{0});
+
+  // Read from one side only, the crossing is refused naming both faces.
+  PinnedShaft one_sided;
+  for (std::uint32_t k = 0; k < 8; ++k) one_sided.pass.boundary_edges[5].erase(k);
+  one_sided.pass.neighbour_faces[1] = {1, 2};
+  one_sided.pass.newly_skipped = &given_up;
+  EXPECT_FALSE(relate_round_faces(one_sided.pass));
+  EXPECT_EQ(one_sided.result.status, MeshPlanesStatus::round_unfitted);
+  EXPECT_EQ(one_sided.result.reason.key, "mesh_planes_crossing.not_fitted");
+  EXPECT_EQ(one_sided.pass.subjects, (std::vector<std::uint64_t>{0, 1}));
+}
+
+// Two planes, z = 0 and x = 3, a cylinder of radius 5 about Z and a piece of it fitted 0.2 wide.
+struct CornerPass {
+  MeshPlanes result;
+  ScanPass pass{result, MeshPlanesOptions{}};
+  CornerPass() {
+    Region floor, wall;
+    floor.normal = {0, 0, 1};
+    wall.normal = {1, 0, 0};
+    wall.offset = 3;
+    pass.regions = {floor, wall};
+    pass.flat_face_region = {0, 1};
+    pass.flat_face_count = 2;
+    pass.round_face_count = 2;
+    pass.leftover_face = 4;
+    RoundSurfaceFit shaft;
+    shaft.axis = {0, 0, 1};
+    shaft.radius = 5;
+    RoundSurfaceFit piece = shaft;
+    piece.radius = 5.2;
+    pass.aligned_rounds = {shaft, piece};
+    pass.relations.shaft_of = {2, 2};
+    pass.vertices = {{3.1, 3.9, 0.05}};
+    pass.vertex_faces = {{0, 1, 2}};
+  }
+};
+
+TEST(CornerRelaxation, ACornerSettlesWhereItsFacesMeetOrIsRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint64_t> faces;
+    std::uint64_t extra;
+    bool placed;
+  };
+  const std::vector<Case> cases = {
+      {"two planes and a cylinder", {0, 1, 2}, 2, true},
+      {"the same with the cylinder as the extra face", {0, 1}, 2, true},
+      {"a piece of a shaft stands for the shaft", {0, 1, 3}, 3, true},
+      {"two faces only", {0, 2}, 2, false},
+      {"a face left as mesh", {0, 1, 2}, 4, false},
+  };
+  for (const Case& c : cases) {
+    CornerPass corner;
+    if (std::string(c.name).find("piece") != std::string::npos) corner.pass.relations.shaft_of = {2, 0};
+    corner.pass.vertex_faces = {c.faces};
+    Point3 at;
+    EXPECT_EQ(relax_corner(corner.pass, 0, c.extra, at), c.placed) << c.name;
+    if (!c.placed) continue;
+    EXPECT_NEAR(at.x, 3.0, 1e-9) << c.name;
+    EXPECT_NEAR(at.y, 4.0, 1e-9) << c.name;
+    EXPECT_NEAR(at.z, 0.0, 1e-9) << c.name;
+  }
+}
+
+TEST(RoundFaceDriver, APartialConversionLeavesTheRoundFacesItGivesUpAsMesh) {
+  const IndexedMesh puck = cylinder(10, 5, 24);
+  MeshPlanesOptions options;
+  options.partial = true;
+  MeshPlanes first;
+  std::vector<std::uint64_t> given_up;
+  mesh_planes(first, puck.positions, puck.indices, options, {}, given_up);
+  ASSERT_EQ(first.status, MeshPlanesStatus::round_unfitted);
+  EXPECT_EQ(given_up.size(), 24u);
+
+  // The second pass, with the wall's regions skipped, numbers the regions as the first did.
+  MeshPlanes second;
+  std::vector<std::uint64_t> again;
+  mesh_planes(second, puck.positions, puck.indices, options, given_up, again);
+  EXPECT_EQ(second.region_count, first.region_count);
+  ASSERT_EQ(second.status, MeshPlanesStatus::partial) << second.reason.key;
+  const MeshPlanes driven = fit_mesh_faces(puck.positions, puck.indices, options);
+  EXPECT_EQ(driven.flat_faces, second.flat_faces);
+  EXPECT_EQ(driven.leftover_positions, second.leftover_positions);
+  EXPECT_EQ(second.flat_faces.size(), 2u);
+  EXPECT_EQ(second.leftover_triangles, 48u);
+  EXPECT_TRUE(second.round_faces.empty());
+
+  // Without partial the driver runs one pass only.
+  options.partial = false;
+  const MeshPlanes refused = fit_mesh_faces(puck.positions, puck.indices, options);
+  EXPECT_EQ(refused.status, MeshPlanesStatus::round_unfitted);
+  EXPECT_EQ(refused.reason.key, first.reason.key);
+}
+
+}  // namespace round_faces_test
+}  // namespace kelvo::mesh::scan
