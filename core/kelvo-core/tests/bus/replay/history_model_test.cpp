@@ -818,6 +818,18 @@ const std::vector<Generator>& generators() {
          if (pick(rng, 2) == 0) args["names"] = {"left", "right"};
          return std::vector<Sent>{{"feature.paste", args}};
        }},
+      {"fit a freeform body to a scan", 1,
+       [](View& view, Rng& rng) {
+         std::vector<json> meshes;
+         for (const json& body : view.model["bodies"]) {
+           if (body.contains("mesh")) meshes.push_back(body);
+         }
+         const std::optional<json> body = any_of(meshes, rng);
+         if (!body) return std::vector<Sent>{};
+         json args = {{"body", (*body)["id"]}, {"faces", 48 + 2 * pick(rng, 8)}};
+         if (pick(rng, 3) == 0) args["name"] = "fitted";
+         return std::vector<Sent>{{"body.subdiv_from_mesh", args}};
+       }},
       {"a freeform primitive", 2,
        [](View&, Rng& rng) {
          const double s = size(rng);
