@@ -17,15 +17,16 @@ namespace {
 
 constexpr std::int64_t kFaces = 6000;
 
-// A lumpy ball of 200,000 triangles: a sphere whose radius swells and dips with latitude and
-// longitude, so the fit has something to follow.
+// A lumpy ball of 200,000 triangles: a sphere whose radius swells and dips smoothly with direction,
+// so the fit has something to follow.
 const Triangles& scan() {
   static const Triangles lumpy = [] {
     Triangles ball = test::sphere_surface(30, 400, 251);  // 200,000 triangles
     for (std::size_t i = 0; i < ball.positions.size(); i += 3) {
       double* p = &ball.positions[i];
       const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-      const double swell = 1 + 0.15 * std::sin(3 * std::atan2(p[1], p[0])) * std::cos(2 * std::acos(p[2] / r));
+      const double x = p[0] / r, y = p[1] / r, z = p[2] / r;
+      const double swell = 1 + 0.15 * (x * x - y * y) + 0.3 * x * y * z;
       for (int c = 0; c < 3; ++c) p[c] *= swell;
     }
     return ball;
@@ -49,7 +50,8 @@ void BM_FitSixThousandFacesToAScan(benchmark::State& state) {
   state.counters["rounds"] = static_cast<double>(last.rounds);
   state.counters["deviationMax"] = last.deviation_max;
   state.counters["deviationMean"] = last.deviation_mean;
-  state.counters["failed"] = last.reason.empty() ? 0 : 1;
+  state.counters["folded"] = static_cast<double>(last.folded);
+  state.SetLabel(last.reason.empty() ? "fitted" : last.reason.text);
 }
 BENCHMARK(BM_FitSixThousandFacesToAScan)->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -75,12 +77,17 @@ const RoundSystem& round_system() {
   return system;
 }
 
+// Argument 0: the fit's own stop (200 iterations, a millionth of the first residual); otherwise
+// exactly that many iterations, so every solver does the same amount of work.
+std::uint64_t most_iterations(const benchmark::State& state) { return state.range(0) ? state.range(0) : 200; }
+double tolerance(const benchmark::State& state) { return state.range(0) ? 0.0 : 1e-6; }
+
 void BM_OwnSolverOnARound(benchmark::State& state) {
   const RoundSystem& system = round_system();
   std::uint64_t iterations = 0;
   for (auto _ : state) {
     std::vector<Vec3> X = system.start;
-    iterations = solve_sparse_least_squares(system.rows, system.rhs, X, 200, 1e-6);
+    iterations = solve_sparse_least_squares(system.rows, system.rhs, X, most_iterations(state), tolerance(state));
     benchmark::DoNotOptimize(X.data());
   }
   state.counters["rows"] = static_cast<double>(system.rows.row_count());
@@ -88,7 +95,7 @@ void BM_OwnSolverOnARound(benchmark::State& state) {
   state.counters["entries"] = static_cast<double>(system.rows.values.size());
   state.counters["iterations"] = static_cast<double>(iterations);
 }
-BENCHMARK(BM_OwnSolverOnARound)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OwnSolverOnARound)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(40);
 
 Eigen::SparseMatrix<double> eigen_matrix(const RoundSystem& system) {
   std::vector<Eigen::Triplet<double>> entries;
@@ -118,8 +125,8 @@ void BM_EigenLeastSquaresConjugateGradientOnARound(benchmark::State& state) {
   Eigen::Index iterations = 0;
   for (auto _ : state) {
     Eigen::LeastSquaresConjugateGradient<Eigen::SparseMatrix<double>> solver;
-    solver.setMaxIterations(200);
-    solver.setTolerance(1e-6);
+    solver.setMaxIterations(static_cast<Eigen::Index>(most_iterations(state)));
+    solver.setTolerance(tolerance(state));
     solver.compute(A);
     iterations = 0;
     for (int c = 0; c < 3; ++c) {
@@ -130,7 +137,7 @@ void BM_EigenLeastSquaresConjugateGradientOnARound(benchmark::State& state) {
   }
   state.counters["iterations"] = static_cast<double>(iterations);
 }
-BENCHMARK(BM_EigenLeastSquaresConjugateGradientOnARound)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EigenLeastSquaresConjugateGradientOnARound)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(40);
 
 // Eigen's ConjugateGradient on the normal matrix AᵀA, formed in the timing, as a caller of the bare
 // solver would have to.
@@ -141,8 +148,8 @@ void BM_EigenConjugateGradientOnTheNormalEquations(benchmark::State& state) {
   for (auto _ : state) {
     const Eigen::SparseMatrix<double> normal = A.transpose() * A;
     Eigen::ConjugateGradient<Eigen::SparseMatrix<double>, Eigen::Lower | Eigen::Upper> solver;
-    solver.setMaxIterations(200);
-    solver.setTolerance(1e-6);
+    solver.setMaxIterations(static_cast<Eigen::Index>(most_iterations(state)));
+    solver.setTolerance(tolerance(state));
     solver.compute(normal);
     iterations = 0;
     for (int c = 0; c < 3; ++c) {
@@ -154,7 +161,7 @@ void BM_EigenConjugateGradientOnTheNormalEquations(benchmark::State& state) {
   }
   state.counters["iterations"] = static_cast<double>(iterations);
 }
-BENCHMARK(BM_EigenConjugateGradientOnTheNormalEquations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EigenConjugateGradientOnTheNormalEquations)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(40);
 
 }  // namespace
 }  // namespace kelvo::mesh

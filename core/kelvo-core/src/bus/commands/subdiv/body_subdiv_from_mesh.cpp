@@ -15,6 +15,7 @@
 #include "kelvo/entity_id.hpp"
 #include "kernel/mesh_measures.hpp"
 #include "mesh/subdiv_fit.hpp"
+#include "modelling/new_body_reply.hpp"
 #include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"
 
@@ -126,11 +127,7 @@ Outcome fit_scan(Context& context) {
   draft.source_body = scan->number;
   draft.feature_number = document.next_entity_number();
   draft.args = args;
-  const doc::Body& made = document.create_body(std::move(draft));
-  reply["bodyId"] = made.id;
-  reply["name"] = made.name;
-  reply["featureId"] = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, made.feature_number));
-  return Outcome::success(std::move(reply), {Event{"geometry.changed", {{"bodyIds", json::array({made.id})}}}});
+  return made_body_reply(document.create_body(std::move(draft)), std::move(reply));
 }
 
 }  // namespace body_subdiv_from_mesh_detail
