@@ -14,11 +14,6 @@ Vec3 operator+(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z
 Vec3 operator*(double s, const Vec3& a) { return {s * a.x, s * a.y, s * a.z}; }
 Vec3 blend(const Vec3& a, const Vec3& b, double t) { return (1.0 - t) * a + t * b; }
 
-std::uint64_t far_end(const SubdivMesh& mesh, std::uint64_t edge, std::uint64_t point) {
-  const PointPair& ends = mesh.edges[edge];
-  return ends.from == point ? ends.to : ends.from;
-}
-
 // What a point's sharp edges say: how many, the far ends of the first two, whether it lies on the
 // rim, and the summed sharpness of those not on the rim.
 struct SharpEdges {
@@ -34,8 +29,8 @@ SharpEdges sharp_edges(const SubdivMesh& mesh, const CageTopology& topology, std
   for (std::uint64_t i = topology.point_edge_offsets[point]; i < topology.point_edge_offsets[point + 1]; ++i) {
     const std::uint64_t edge = topology.point_edges[i];
     if (!mesh.sharp(edge)) continue;
-    if (sharp.count == 0) sharp.f0 = far_end(mesh, edge, point);
-    if (sharp.count == 1) sharp.f1 = far_end(mesh, edge, point);
+    if (sharp.count == 0) sharp.f0 = mesh.far_end(edge, point);
+    if (sharp.count == 1) sharp.f1 = mesh.far_end(edge, point);
     ++sharp.count;
     if (mesh.on_rim(edge)) {
       sharp.rim = true;
@@ -196,7 +191,7 @@ std::vector<Vec3> limit_positions(const SubdivMesh& mesh, const CageTopology& to
       const double nd = static_cast<double>(n);
       Vec3 sum = nd * nd * at;
       for (std::uint64_t i = topology.point_edge_offsets[v]; i < topology.point_edge_offsets[v + 1]; ++i) {
-        sum = sum + 4.0 * mesh.points[far_end(mesh, topology.point_edges[i], v)];
+        sum = sum + 4.0 * mesh.points[mesh.far_end(topology.point_edges[i], v)];
       }
       for (std::uint64_t i = topology.point_face_offsets[v]; i < topology.point_face_offsets[v + 1]; ++i) {
         const std::uint64_t face = topology.point_faces[i];

@@ -76,4 +76,28 @@ inline mesh::Triangles taken_apart(const mesh::Triangles& welded) {
   return apart;
 }
 
+// A prism of `height` on a plus sign about the origin: four arms of `width` reaching `reach` from
+// the centre, a figure whose thin arms a coarse smooth surface cannot follow.
+inline mesh::Triangles plus_prism(double reach, double width, double height) {
+  const double a = reach;
+  const double w = width / 2;
+  const double outline[12][2] = {{a, -w}, {a, w},   {w, w},   {w, a},   {-w, a}, {-w, w},
+                                 {-a, w}, {-a, -w}, {-w, -w}, {-w, -a}, {w, -a}, {w, -w}};
+  mesh::Triangles prism;
+  for (double z : {0.0, height}) {
+    for (const auto& p : outline) prism.positions.insert(prism.positions.end(), {p[0], p[1], z});
+  }
+  // The centre square and the four arms, counter-clockwise seen from above.
+  const std::uint32_t cells[5][4] = {{11, 2, 5, 8}, {11, 0, 1, 2}, {2, 3, 4, 5}, {5, 6, 7, 8}, {8, 9, 10, 11}};
+  for (const auto& c : cells) {
+    prism.triangles.insert(prism.triangles.end(), {c[0] + 12, c[1] + 12, c[2] + 12, c[0] + 12, c[2] + 12, c[3] + 12});
+    prism.triangles.insert(prism.triangles.end(), {c[0], c[2], c[1], c[0], c[3], c[2]});
+  }
+  for (std::uint32_t i = 0; i < 12; ++i) {
+    const std::uint32_t j = (i + 1) % 12;
+    prism.triangles.insert(prism.triangles.end(), {i, j, j + 12, i, j + 12, i + 12});
+  }
+  return prism;
+}
+
 }  // namespace kelvo::test

@@ -112,6 +112,13 @@ Outcome add_built_body(Context& context, NewBody body) {
                           {Event{"geometry.changed", json{{"bodyIds", json::array({added.id})}}}});
 }
 
+Outcome made_body_reply(const doc::Body& made, json reply) {
+  reply["bodyId"] = made.id;
+  reply["name"] = made.name;
+  reply["featureId"] = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, made.feature_number));
+  return Outcome::success(std::move(reply), {Event{"geometry.changed", {{"bodyIds", json::array({made.id})}}}});
+}
+
 void widen_box(std::optional<Box>& whole, const Box& box) {
   if (!whole) {
     whole = box;

@@ -17,6 +17,7 @@
 
 namespace kelvo::doc {
 class Document;
+struct Body;
 }
 
 namespace kelvo::bus {
@@ -59,6 +60,10 @@ struct NewBody {
 // argument or else from its base name and number, in a step of the running command, and answers
 // with its ids, box and kind.
 Outcome add_built_body(Context& context, NewBody body);
+
+// The answer of a command whose new body is not an exact shape: its own `reply` with the body's
+// `bodyId`, `name` and `featureId` added, and the event naming the body.
+Outcome made_body_reply(const doc::Body& made, json reply);
 
 // `whole` grown to take in `box`; the first box sets it.
 void widen_box(std::optional<Box>& whole, const Box& box);

@@ -234,6 +234,14 @@ std::optional<std::string> any_element(const View& view, Rng& rng, const char* p
   return prefix + (*body)["id"].get<std::string>().substr(3) + "." + std::to_string(pick(rng, below));
 }
 
+std::vector<json> mesh_bodies(const View& view) {
+  std::vector<json> meshes;
+  for (const json& body : view.model["bodies"]) {
+    if (body.contains("mesh")) meshes.push_back(body);
+  }
+  return meshes;
+}
+
 json box_args(Rng& rng) {
   return {{"width", size(rng)}, {"depth", size(rng)}, {"height", size(rng)}, {"origin", origin(rng)}};
 }
@@ -698,11 +706,7 @@ const std::vector<Generator>& generators() {
        }},
       {"convert a mesh to a solid", 1,
        [](View& view, Rng& rng) {
-         std::vector<json> meshes;
-         for (const json& body : view.model["bodies"]) {
-           if (body.contains("mesh")) meshes.push_back(body);
-         }
-         const std::optional<json> body = any_of(meshes, rng);
+         const std::optional<json> body = any_of(mesh_bodies(view), rng);
          if (!body) return std::vector<Sent>{};
          json args = {{"body", (*body)["id"]}, {"tolerance", 0.05}};
          if (pick(rng, 2) == 0) args["partial"] = true;
@@ -817,6 +821,14 @@ const std::vector<Generator>& generators() {
          json args = {{"content", import_fixtures().copy}};
          if (pick(rng, 2) == 0) args["names"] = {"left", "right"};
          return std::vector<Sent>{{"feature.paste", args}};
+       }},
+      {"fit a freeform body to a scan", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(mesh_bodies(view), rng);
+         if (!body) return std::vector<Sent>{};
+         json args = {{"body", (*body)["id"]}, {"faces", 48 + 2 * pick(rng, 8)}};
+         if (pick(rng, 3) == 0) args["name"] = "fitted";
+         return std::vector<Sent>{{"body.subdiv_from_mesh", args}};
        }},
       {"a freeform primitive", 2,
        [](View&, Rng& rng) {

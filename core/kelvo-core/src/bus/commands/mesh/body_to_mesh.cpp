@@ -16,6 +16,7 @@
 #include "kernel/mass_properties.hpp"
 #include "kernel/mesh_measures.hpp"
 #include "modelling/body_edit_support.hpp"
+#include "modelling/new_body_reply.hpp"
 #include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"
 
@@ -184,11 +185,7 @@ Outcome convert(Context& context) {
   draft.source_body = body.number;
   draft.feature_number = document.next_entity_number();
   draft.args = args;
-  const doc::Body& made = document.create_body(std::move(draft));
-  reply["bodyId"] = made.id;
-  reply["name"] = made.name;
-  reply["featureId"] = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, made.feature_number));
-  return Outcome::success(std::move(reply), {Event{"geometry.changed", {{"bodyIds", {made.id}}}}});
+  return made_body_reply(document.create_body(std::move(draft)), std::move(reply));
 }
 
 }  // namespace body_to_mesh_detail

@@ -70,6 +70,10 @@ struct SubdivMesh {
   bool sharp(std::uint64_t edge) const { return on_rim(edge) || edge_sharpness[edge] > 0.0; }
   // The edge's face that is not `face`: none for a rim edge seen from its only face.
   std::uint64_t other_face(std::uint64_t edge, std::uint64_t face) const;
+  // The edge's end that is not `point`.
+  std::uint64_t far_end(std::uint64_t edge, std::uint64_t point) const {
+    return edges[edge].from == point ? edges[edge].to : edges[edge].from;
+  }
 };
 
 // Per point, the edges that end at it and the faces that have it as a corner, in index order.
