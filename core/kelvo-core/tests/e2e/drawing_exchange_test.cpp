@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/base64.hpp"
 #include "core_runner.hpp"
 
 namespace kelvo::e2e {
@@ -208,6 +209,131 @@ TEST_F(DrawingExchange, ExportRefusals) {
                                              {"preview", true}});
   EXPECT_EQ(sheet["messageId"], "sketch.export_kerf_closes");
   EXPECT_EQ(sheet["message"], "A kerf of 12 mm closes a hole in " + top + ".");
+}
+
+// A drawing of the given entity pairs (code, value lines) with its unit, layers and one block.
+std::string dxf_text(const std::string& entities, const std::string& layers = "", const std::string& block = "",
+                     int units = 4) {
+  return "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n" + std::to_string(units) +
+         "\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n" + layers +
+         "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n" + block + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + entities +
+         "0\nENDSEC\n0\nEOF\n";
+}
+std::string layer_record(const std::string& name) { return "0\nLAYER\n2\n" + name + "\n70\n0\n"; }
+std::string dxf_line(const std::string& layer, double x1, double y1, double x2, double y2) {
+  return "0\nLINE\n8\n" + layer + "\n10\n" + std::to_string(x1) + "\n20\n" + std::to_string(y1) + "\n11\n" +
+         std::to_string(x2) + "\n21\n" + std::to_string(y2) + "\n";
+}
+
+TEST_F(DrawingExchange, ASketchGoesOutAndComesBackAsItLeft) {
+  const std::string drawn = sketch({{{"type", "line"}, {"start", xy(0, 0)}, {"end", xy(10, 0)}},
+                                    {{"type", "line"}, {"start", xy(0, 5)}, {"end", xy(10, 5)}, {"construction", true}},
+                                    {{"type", "line"}, {"start", xy(-5, -5)}, {"end", xy(-5, 5)}},
+                                    {{"type", "arc"}, {"center", xy(0, 0)}, {"radius", 3}, {"startAngle", 0}, {"endAngle", 90}},
+                                    {{"type", "circle"}, {"center", xy(20, 0)}, {"radius", 2.5}},
+                                    {{"type", "ellipse"}, {"center", xy(0, 20)}, {"end", xy(5, 20)}, {"minorRadius", 3}},
+                                    {{"type", "spline"}, {"controlPoints", {xy(0, 0), xy(1, 2), xy(3, 2), xy(4, 0)}}}});
+  ok("sketch.centerline", {{"sketchId", drawn}, {"curves", {"cu:" + drawn.substr(3) + ".2"}}, {"centerline", true}});
+  ok("export.dxf", {{"sketchId", drawn}, {"path", out("round.dxf")}});
+  const std::size_t steps = history_steps();
+
+  const json reply = ok("import.dxf", {{"path", out("round.dxf")}, {"plane", "XY"}});
+  EXPECT_EQ(event_types(reply), std::vector<std::string>{"sketch.changed"});
+  const json& made = reply["result"];
+  EXPECT_EQ(made["name"], "round");
+  EXPECT_EQ(made["curveIds"].size(), 7u) << made;
+  EXPECT_EQ(made["skipped"], json::array());
+  EXPECT_EQ(made["unitDeclared"], true);
+  EXPECT_EQ(made["scaleToMm"], 1.0);
+  EXPECT_EQ(made["layers"], json({"0", "CONSTRUCTION", "CENTERLINE"}));
+  EXPECT_EQ(history_steps(), steps + 1);
+  EXPECT_EQ(last_step_label(), "Import round");
+  const json curves = result_of("query.sketch", {{"sketchId", made["sketchId"]}})["curves"];
+  const json original = result_of("query.sketch", {{"sketchId", drawn}})["curves"];
+  ASSERT_EQ(curves.size(), 7u);
+  for (std::size_t i = 0; i < 7; ++i) {
+    EXPECT_EQ(curves[i]["type"], original[i]["type"]) << i;
+    EXPECT_EQ(curves[i]["construction"], original[i]["construction"]) << i;
+    EXPECT_EQ(curves[i]["centerline"], original[i]["centerline"]) << i;
+  }
+
+  // The timeline keeps the drawing, not the path.
+  ok("doc.save", {{"path", out("round.kelvo")}});
+  const json saved = json::parse(test::read_text(out("round.kelvo")));
+  json operation;
+  for (const json& one : saved["operations"]) {
+    if (one["command"] == "import.dxf") operation = one;
+  }
+  ASSERT_TRUE(operation.is_object()) << saved["operations"];
+  EXPECT_FALSE(operation["args"].contains("path")) << operation;
+  EXPECT_EQ(operation["args"]["name"], "round");
+  EXPECT_EQ(base64_decode(operation["args"]["content"].get<std::string>()), test::read_text(out("round.dxf")));
+
+  ok("doc.undo");
+  EXPECT_EQ(error_of("query.sketch", {{"sketchId", made["sketchId"]}})["code"], "UNKNOWN_ENTITY");
+
+  // With the guide layers turned off every curve is real.
+  const json plain = result_of("import.dxf", {{"content", base64url_encode(test::read_text(out("round.dxf")))},
+                                              {"plane", "XZ"},
+                                              {"constructionLayers", json::array()},
+                                              {"centerlineLayers", json::array()}});
+  EXPECT_EQ(plain["name"], "Sketch" + plain["sketchId"].get<std::string>().substr(3));
+  EXPECT_EQ(last_step_label(), "Import drawing");
+  for (const json& curve : result_of("query.sketch", {{"sketchId", plain["sketchId"]}})["curves"]) {
+    EXPECT_EQ(curve["construction"], false) << curve;
+  }
+}
+
+TEST_F(DrawingExchange, ImportedDrawingsHonourUnitsBlocksAndLayers) {
+  // A circle of radius 1 at (1, 0) in a block, inserted at (10, 10) at scale 2 turned a quarter. The
+  // block's circle keeps the block's own layer.
+  const std::string block = "0\nBLOCK\n8\n0\n2\nRING\n70\n0\n10\n0\n20\n0\n0\nCIRCLE\n8\n0\n10\n1\n20\n0\n40\n1\n0\nENDBLK\n";
+  const std::string insert = "0\nINSERT\n8\nPARTS\n2\nRING\n10\n10\n20\n10\n41\n2\n42\n2\n50\n90\n";
+  const std::string text = "0\nTEXT\n8\nNOTES\n10\n0\n20\n0\n40\n2\n1\nhello\n";
+  const std::string drawing =
+      dxf_text(insert + dxf_line("Outline", 0, 0, 1, 0) + text, layer_record("0") + layer_record("OUTLINE") +
+                                                                    layer_record("PARTS") + layer_record("NOTES"),
+               block, 1);
+  const std::string content = base64url_encode(drawing);
+  const json made = result_of("import.dxf", {{"content", content}, {"plane", "XY"}, {"name", "bracket"}});
+  EXPECT_EQ(made["scaleToMm"], 25.4);
+  EXPECT_EQ(made["skipped"], json({"TEXT"}));
+  const json curves = result_of("query.sketch", {{"sketchId", made["sketchId"]}})["curves"];
+  ASSERT_EQ(curves.size(), 2u) << curves;
+  EXPECT_EQ(curves[0]["type"], "circle");
+  EXPECT_NEAR(curves[0]["radius"].get<double>(), 2 * 25.4, 1e-4) << curves[0];
+  EXPECT_NEAR(curves[0]["center"]["x"].get<double>(), 10 * 25.4, 1e-4) << curves[0];
+  EXPECT_NEAR(curves[0]["center"]["y"].get<double>(), 12 * 25.4, 1e-4) << curves[0];
+
+  // Layers are picked without regard to case.
+  const json picked = result_of("import.dxf", {{"content", content}, {"plane", "XY"}, {"layers", {"outline"}}});
+  EXPECT_EQ(picked["curveIds"].size(), 1u);
+
+  const std::string top = plate_top();
+  const std::string none_declared = base64url_encode(dxf_text(dxf_line("0", 0, 0, 1, 0)));
+  expect_refusals(
+      "import.dxf",
+      {
+          {"a layer the drawing lacks", {{"content", content}, {"plane", "XY"}, {"layers", {"OUTLINE", "Holes"}}},
+           "INVALID_ARGUMENT", "sketch.import_no_such_layer",
+           {{"layer", "Holes"}, {"names", "0, OUTLINE, PARTS, NOTES"}, {"none", "no"}}},
+          {"a drawing with no layers", {{"content", none_declared}, {"plane", "XY"}, {"layers", {"0"}}},
+           "INVALID_ARGUMENT", "sketch.import_no_such_layer", {{"layer", "0"}, {"names", ""}, {"none", "yes"}}},
+          {"a layer with only text", {{"content", content}, {"plane", "XY"}, {"layers", {"NOTES"}}}, "INVALID_ARGUMENT",
+           "sketch.import_layers_empty", {{"names", "0, Outline"}, {"none", "no"}}},
+          {"an empty pick", {{"content", content}, {"plane", "XY"}, {"layers", json::array()}}, "INVALID_ARGUMENT",
+           "sketch.import_layers_empty"},
+          {"only text", {{"content", base64url_encode(dxf_text(text))}, {"plane", "XY"}}, "IMPORT_FAILED",
+           "dxf_read.no_geometry", json::object(), nullptr, "dxf_read.empty.hint"},
+          {"not a drawing", {{"content", base64url_encode("PK\x03\x04 not a drawing")}, {"plane", "XY"}},
+           "IMPORT_FAILED", "dxf_read.unreadable", json::object(), nullptr, "dxf_read.parse.hint"},
+          {"both path and content", {{"content", content}, {"path", out("x.dxf")}, {"plane", "XY"}}, "INVALID_ARGUMENT",
+           "import_source.path_xor_content"},
+          {"no support", {{"content", content}}, "INVALID_ARGUMENT", nullptr},
+      });
+  const json only_text = error_of("import.dxf", {{"content", base64url_encode(dxf_text(text))}, {"plane", "XY"}});
+  EXPECT_EQ(only_text["details"], json({{"skipped", {"TEXT"}}}));
+  EXPECT_EQ(ok("import.dxf", {{"content", content}, {"face", top}})["ok"], true);
 }
 
 }  // namespace
