@@ -12,9 +12,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <map>
-#include <sstream>
+#include <istream>
+#include <streambuf>
 
 namespace kelvo::sketch {
 
@@ -36,10 +38,13 @@ std::string lower(std::string_view text) {
 
 // ---- Pre-scan ----------------------------------------------------------------------------------
 
+// A group as the file gives it. Values are views: into the file's own bytes, or into `Owned` for the
+// few the pre-scan had to make (binary values, rewritten counts).
 struct Pair {
   int code = 0;
-  std::string value;
+  std::string_view value;
 };
+using Owned = std::deque<std::string>;
 
 std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -53,12 +58,11 @@ bool parse_code(std::string_view text, int& code) {
   return error == std::errc() && end == text.data() + text.size() && code >= -5 && code <= 1071;
 }
 
-std::string cut(std::string_view value) {
-  if (value.size() > dxf_max_line) value = value.substr(0, dxf_max_line);
-  return std::string(value);
+std::string_view cut(std::string_view value) {
+  return value.size() > dxf_max_line ? value.substr(0, dxf_max_line) : value;
 }
 
-bool text_pairs(std::string_view bytes, std::vector<Pair>& pairs) {
+bool text_pairs(std::string_view bytes, std::vector<Pair>& pairs, bool& changed) {
   std::size_t at = 0;
   const auto next_line = [&](std::string_view& line) {
     if (at >= bytes.size()) return false;
@@ -75,7 +79,8 @@ bool text_pairs(std::string_view bytes, std::vector<Pair>& pairs) {
     Pair pair;
     if (!parse_code(code_line, pair.code) || !next_line(value_line)) return false;
     pair.value = cut(value_line);
-    pairs.push_back(std::move(pair));
+    changed = changed || pair.value.size() != value_line.size();
+    pairs.push_back(pair);
   }
   return true;
 }
@@ -110,7 +115,7 @@ bool take(std::string_view bytes, std::size_t& at, T& value) {
   return true;
 }
 
-bool binary_pairs(std::string_view bytes, std::vector<Pair>& pairs) {
+bool binary_pairs(std::string_view bytes, std::vector<Pair>& pairs, Owned& owned) {
   std::size_t at = kBinarySentinel.size();
   // Files before R13 write one-byte codes, with 255 before a two-byte one.
   const bool short_codes = bytes.size() > at + 1 && bytes[at + 1] != 0;
@@ -133,42 +138,43 @@ bool binary_pairs(std::string_view bytes, std::vector<Pair>& pairs) {
       pair.code = wide;
     }
     if (pair.code < -5 || pair.code > 1071) return false;
+    std::string text;
     switch (binary_kind(pair.code)) {
       case Binary::text: {
         const std::size_t end = bytes.find('\0', at);
         if (end == std::string_view::npos) return false;
-        pair.value = cut(bytes.substr(at, end - at));
+        text = std::string(cut(bytes.substr(at, end - at)));
         at = end + 1;
         break;
       }
       case Binary::real: {
         double value = 0.0;
         if (!take(bytes, at, value)) return false;
-        pair.value.assign(number, std::to_chars(number, number + sizeof number, value).ptr);
+        text.assign(number, std::to_chars(number, number + sizeof number, value).ptr);
         break;
       }
       case Binary::int16: {
         std::int16_t value = 0;
         if (!take(bytes, at, value)) return false;
-        pair.value = std::to_string(value);
+        text = std::to_string(value);
         break;
       }
       case Binary::int32: {
         std::int32_t value = 0;
         if (!take(bytes, at, value)) return false;
-        pair.value = std::to_string(value);
+        text = std::to_string(value);
         break;
       }
       case Binary::int64: {
         std::int64_t value = 0;
         if (!take(bytes, at, value)) return false;
-        pair.value = std::to_string(value);
+        text = std::to_string(value);
         break;
       }
       case Binary::boolean: {
         std::uint8_t value = 0;
         if (!take(bytes, at, value)) return false;
-        pair.value = std::to_string(value);
+        text = std::to_string(value);
         break;
       }
       case Binary::chunk: {
@@ -177,15 +183,16 @@ bool binary_pairs(std::string_view bytes, std::vector<Pair>& pairs) {
         static constexpr char kHex[] = "0123456789ABCDEF";
         for (std::size_t i = 0; i < length; ++i) {
           const auto byte = static_cast<unsigned char>(bytes[at + i]);
-          pair.value += kHex[byte >> 4];
-          pair.value += kHex[byte & 15];
+          text += kHex[byte >> 4];
+          text += kHex[byte & 15];
         }
         at += length;
         break;
       }
     }
-    pairs.push_back(std::move(pair));
-    if (pair.code == 0 && pairs.back().value == "EOF") break;
+    pair.value = owned.emplace_back(std::move(text));
+    pairs.push_back(pair);
+    if (pair.code == 0 && pair.value == "EOF") break;
   }
   return true;
 }
@@ -202,14 +209,16 @@ struct Entry {
 };
 
 struct Scan {
-  std::string text;                                   // what dxflib is given
+  std::string text;                                   // what dxflib is given, when not the file itself
+  bool changed = false;                               // the file had to be changed for dxflib
   std::vector<Entry> top;                             // the ENTITIES section
   std::map<std::string, std::vector<Entry>> blocks;   // by lower-cased name
 };
 
 // Each count an array is sized by becomes the number of its groups the entity holds.
-void match_counts(std::vector<Pair>& pairs, std::size_t from, std::size_t to) {
-  const std::string& type = pairs[from].value;
+void match_counts(std::vector<Pair>& pairs, std::size_t from, std::size_t to, Owned& owned, bool& changed) {
+  const std::string_view type = pairs[from].value;
+  if (type != "LWPOLYLINE" && type != "SPLINE" && type != "LEADER") return;
   std::array<std::size_t, 3> counted{};  // groups 10, 40, 11
   for (std::size_t i = from + 1; i < to; ++i) {
     if (pairs[i].code == 10) ++counted[0];
@@ -218,18 +227,27 @@ void match_counts(std::vector<Pair>& pairs, std::size_t from, std::size_t to) {
   }
   for (std::size_t i = from + 1; i < to; ++i) {
     Pair& pair = pairs[i];
-    if (type == "LWPOLYLINE" && pair.code == 90) pair.value = std::to_string(counted[0]);
-    if (type == "SPLINE" && pair.code == 72) pair.value = std::to_string(counted[1]);
-    if (type == "SPLINE" && pair.code == 73) pair.value = std::to_string(counted[0]);
-    if (type == "SPLINE" && pair.code == 74) pair.value = std::to_string(counted[2]);
-    if (type == "LEADER" && pair.code == 76) pair.value = std::to_string(counted[0]);
+    std::optional<std::size_t> count;
+    if (type == "LWPOLYLINE" && pair.code == 90) count = counted[0];
+    if (type == "SPLINE" && pair.code == 72) count = counted[1];
+    if (type == "SPLINE" && pair.code == 73) count = counted[0];
+    if (type == "SPLINE" && pair.code == 74) count = counted[2];
+    if (type == "LEADER" && pair.code == 76) count = counted[0];
+    if (!count) continue;
+    std::string text = std::to_string(*count);
+    if (trim(pair.value) == text) continue;
+    pair.value = owned.emplace_back(std::move(text));
+    changed = true;
   }
 }
 
 bool prescan(std::string_view bytes, Scan& scan) {
   std::vector<Pair> pairs;
+  Owned owned;
   const bool binary = bytes.substr(0, kBinarySentinel.size()) == kBinarySentinel;
-  if (!(binary ? binary_pairs(bytes, pairs) : text_pairs(bytes, pairs))) return false;
+  if (!binary) pairs.reserve(bytes.size() / 8);
+  scan.changed = binary;
+  if (!(binary ? binary_pairs(bytes, pairs, owned) : text_pairs(bytes, pairs, scan.changed))) return false;
   bool sections = false;
   for (const Pair& pair : pairs) sections = sections || (pair.code == 0 && trim(pair.value) == "SECTION");
   if (!sections) return false;
@@ -238,11 +256,11 @@ bool prescan(std::string_view bytes, Scan& scan) {
   std::vector<Entry>* container = nullptr;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     if (pairs[i].code != 0) continue;
-    pairs[i].value = std::string(trim(pairs[i].value));
+    pairs[i].value = trim(pairs[i].value);
     std::size_t end = i + 1;
     while (end < pairs.size() && pairs[end].code != 0) ++end;
-    const std::string& type = pairs[i].value;
-    match_counts(pairs, i, end);
+    const std::string_view type = pairs[i].value;
+    match_counts(pairs, i, end, owned, scan.changed);
     if (type == "SECTION") {
       section.clear();
       for (std::size_t j = i + 1; j < end; ++j) {
@@ -261,19 +279,30 @@ bool prescan(std::string_view bytes, Scan& scan) {
     } else if (section == "BLOCKS" && type == "ENDBLK") {
       container = nullptr;
     } else if (container && type != "VERTEX" && type != "SEQEND") {
-      container->push_back({type, is_read_type(type)});
+      container->push_back({std::string(type), is_read_type(type)});
     }
     i = end - 1;
   }
+  if (!scan.changed) return true;
   scan.text.reserve(bytes.size() + bytes.size() / 8);
+  char code[8];
   for (const Pair& pair : pairs) {
-    scan.text += std::to_string(pair.code);
+    scan.text.append(code, std::to_chars(code, code + sizeof code, pair.code).ptr);
     scan.text += '\n';
     scan.text += pair.value;
     scan.text += '\n';
   }
   return true;
 }
+
+// The bytes read in place, without a copy.
+class ViewBuffer : public std::streambuf {
+public:
+  explicit ViewBuffer(std::string_view bytes) {
+    char* begin = const_cast<char*>(bytes.data());  // only ever read
+    setg(begin, begin, begin + bytes.size());
+  }
+};
 
 // ---- What dxflib reports -----------------------------------------------------------------------
 
@@ -292,7 +321,7 @@ struct Record {
   Kind kind = Kind::point;
   std::string layer;
   Vec3d normal{0.0, 0.0, 1.0};
-  std::vector<double> numbers;   // the entity's own numbers, by kind
+  std::array<double, 11> numbers{};  // the entity's own numbers, by kind
   std::vector<Vertex> vertices;  // polyline vertices; spline control points with the weight as bulge
   std::vector<double> knots;
   std::size_t fit_points = 0;
@@ -371,7 +400,8 @@ private:
     Record record;
     record.kind = kind;
     record.layer = attributes.getLayer();
-    for (double n : numbers) record.numbers.push_back(single(n));
+    std::size_t i = 0;
+    for (double n : numbers) record.numbers[i++] = single(n);
     const double* direction = getExtrusion()->getDirection();
     record.normal = {single(direction[0]), single(direction[1]), single(direction[2])};
     into_->push_back(std::move(record));
@@ -530,7 +560,7 @@ private:
   }
 
   void convert(const std::string& type, const Record& record, const Affine& placed, int depth) {
-    const std::vector<double>& n = record.numbers;
+    const std::array<double, 11>& n = record.numbers;
     switch (record.kind) {
       case Kind::point: {
         const Vec2 p = place(placed, {n[0], n[1], n[2]});
@@ -558,7 +588,7 @@ private:
   }
 
   void circle(const Record& record, const Affine& placed) {
-    const std::vector<double>& n = record.numbers;
+    const std::array<double, 11>& n = record.numbers;
     if (!(n[3] > 0.0)) return skip("CIRCLE zero radius");
     const Vec2 centre = place(placed, {n[0], n[1], n[2]});
     const PlaneMap map = plane_map(placed);
@@ -580,7 +610,7 @@ private:
   }
 
   void arc(const Record& record, const Affine& placed) {
-    const std::vector<double>& n = record.numbers;
+    const std::array<double, 11>& n = record.numbers;
     if (!(n[3] > 0.0)) return skip("ARC zero radius");
     const PlaneMap map = plane_map(placed);
     if (!map.similar) return skip("ARC scaled unevenly");
@@ -603,7 +633,7 @@ private:
   }
 
   void ellipse(const Record& record, const Affine& placed) {
-    const std::vector<double>& n = record.numbers;
+    const std::array<double, 11>& n = record.numbers;
     const Vec3d axis{n[3], n[4], n[5]};
     const Vec3d across = cross(unit(record.normal), axis);
     const Vec3d major = placed.vector(axis), minor = placed.vector({across.x * n[6], across.y * n[6], across.z * n[6]});
@@ -637,7 +667,7 @@ private:
     if (record.vertices.size() < 2) return skip(light ? "LWPOLYLINE too few vertices" : "POLYLINE too few vertices");
     const Affine frame = placed * object_frame(record.normal);
     const PlaneMap map = plane_map(frame);
-    const double elevation = record.numbers.empty() ? 0.0 : record.numbers[0];
+    const double elevation = record.numbers[0];
     std::vector<Vec2> at;
     at.reserve(record.vertices.size());
     for (const Vertex& v : record.vertices) at.push_back(place(frame, {v.at.x, v.at.y, light ? elevation : v.at.z}));
@@ -714,7 +744,7 @@ private:
     for (const std::string& open : stack_) {
       if (open == record.block) return skip("INSERT of a block inside itself");
     }
-    const std::vector<double>& n = record.numbers;
+    const std::array<double, 11>& n = record.numbers;
     const double turn = n[6] * kDegree;
     Affine rotate;
     rotate.m = {{{std::cos(turn), -std::sin(turn), 0, 0}, {std::sin(turn), std::cos(turn), 0, 0}, {0, 0, 1, 0}}};
@@ -786,8 +816,10 @@ DxfDrawing read_dxf(std::string_view bytes, DxfReadError& error) {
     return {};
   }
   Collector collected;
+  collected.top.reserve(scan.top.size());
   try {
-    std::istringstream stream(std::move(scan.text));
+    ViewBuffer buffer(scan.changed ? std::string_view(scan.text) : bytes);
+    std::istream stream(&buffer);
     DL_Dxf dxf;
     if (!dxf.in(stream, &collected)) {
       refuse_unreadable(error);
