@@ -1,7 +1,8 @@
 // Flat drawings in and out. import.dxf of 100,000 entities through the in-process command path
 // (base64 decoded, read, stored twice: once to test, once as the step) beside our reader alone and
 // beside dxflib alone on the same text with nothing done per entity; and the SVG writer on 100,000
-// curves beside the DXF writer on the same curves.
+// curves beside the DXF writer on the same curves; export.svg of a plate's face with a kerf, as a
+// preview, beside the kernel's cutting path of the same face.
 #include <benchmark/benchmark.h>
 
 #include <dl_creationadapter.h>
@@ -11,6 +12,9 @@
 #include <sstream>
 
 #include "base/base64.hpp"
+#include "document/document.hpp"
+#include "kernel/kerf.hpp"
+#include "sketch/plane_frames.hpp"
 #include "command_path.hpp"
 #include "sketch/dxf_reader.hpp"
 #include "sketch/dxf_writer.hpp"
@@ -112,8 +116,45 @@ void BM_DxfWriter(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 100000);
 }
 
+// A 100 x 50 x 10 box drilled by nothing: its first face, whatever way it faces, is flat.
+struct PlateFace {
+  kelvo::bench::CommandPath path;
+  PlateFace() {
+    if (!path.run("body.box", {{"width", 100}, {"depth", 50}, {"height", 10}}).ok) throw std::runtime_error("no box");
+  }
+};
+
+void BM_ExportSvgFaceCommand(benchmark::State& state) {
+  PlateFace plate;
+  const json args = {{"faceId", "fc:1.0"}, {"kerf", 0.2}, {"preview", true}};
+  for (auto _ : state) {
+    const kelvo::bus::Outcome outcome = plate.path.run("export.svg", args);
+    if (!outcome.ok) {
+      state.SkipWithError(outcome.error.message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(outcome);
+  }
+}
+
+void BM_KerfPath(benchmark::State& state) {
+  PlateFace plate;
+  const kelvo::doc::Body& body = *plate.path.session.documents[0].document->find_body("bd:1");
+  kelvo::kernel::KernelError error;
+  const kelvo::kernel::Face face = kelvo::kernel::face_at(body.brep_solid().shape, 0, error);
+  const kelvo::PlaneFrame frame = sketch::frame_from_plane(face.normal, face.centroid);
+  for (auto _ : state) {
+    const auto curves = kelvo::kernel::kerf_path(body.brep_solid(), {.kind = kelvo::kernel::sub_shape_face, .index = 0},
+                                                 frame, 0.2, error);
+    if (curves.size() != 4) state.SkipWithError("the path lost a side");
+    benchmark::DoNotOptimize(curves);
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_ExportSvgFaceCommand)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_KerfPath)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ImportDxfCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadDxf)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareDxflibRead)->Unit(benchmark::kMillisecond)->UseRealTime();
