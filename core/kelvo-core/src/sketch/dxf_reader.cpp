@@ -275,7 +275,9 @@ bool prescan(std::string_view bytes, Scan& scan) {
       for (std::size_t j = i + 1; j < end && name.empty(); ++j) {
         if (pairs[j].code == 2) name = lower(trim(pairs[j].value));
       }
+      // A name defined twice keeps its last definition, as the collector does.
       container = &scan.blocks[name];
+      container->clear();
     } else if (section == "BLOCKS" && type == "ENDBLK") {
       container = nullptr;
     } else if (container && type != "VERTEX" && type != "SEQEND") {
@@ -758,7 +760,8 @@ private:
     stack_.push_back(record.block);
     for (std::uint64_t row = 0; row < rows; ++row) {
       for (std::uint64_t column = 0; column < columns; ++column) {
-        if (visits_ > dxf_visit_budget) {
+        // Every cell counts, so an array of empty blocks cannot ask for endless work either.
+        if (++visits_ > dxf_visit_budget) {
           skip("INSERT past the visit budget");
           stack_.pop_back();
           return;

@@ -72,6 +72,12 @@ TEST_F(DrawingExchange, ASketchIsWrittenAsItsOwnPlaneInBothFormats) {
   EXPECT_NE(svg_text.find("width=\"10.1mm\" height=\"5.1mm\" viewBox=\"-0.05 -5.05 10.1 5.1\""), std::string::npos);
   EXPECT_NE(svg_text.find("<line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"5\"/>"), std::string::npos);
 
+  // Opening is asked for but this desktop opens nothing: the file is written all the same.
+  const json opened = result_of("export.svg", {{"sketchId", line}, {"path", out("open.svg")}, {"open", true}});
+  EXPECT_EQ(opened["opened"], false);
+  EXPECT_TRUE(opened.contains("openError")) << opened;
+  EXPECT_TRUE(std::filesystem::exists(out("open.svg")));
+
   // A preview says the same size and writes nothing.
   for (const char* command : {"export.dxf", "export.svg"}) {
     const json preview = result_of(command, {{"sketchId", line}, {"preview", true}});
@@ -187,7 +193,12 @@ TEST_F(DrawingExchange, ExportRefusals) {
              "sketch.apply_kerf_sketch", {{"command", command}}, {line}},
             {"no such sketch before the missing path", {{"sketchId", "sk:99"}}, "UNKNOWN_ENTITY",
              "entity.unknown_sketch"},
-            {"no path", {{"sketchId", line}}, "INVALID_ARGUMENT", nullptr},
+            {"no path", {{"sketchId", line}}, "INVALID_ARGUMENT", "path_argument.path_required",
+             {{"extension", word}}},
+            {"a path beside a preview", {{"sketchId", line}, {"path", ""}, {"preview", true}}, "INVALID_ARGUMENT",
+             "path_argument.path_beside_preview"},
+            {"a folder that is not there", {{"sketchId", line}, {"path", out("nowhere/a." + word)}}, "INVALID_ARGUMENT",
+             "path_argument.no_folder"},
             {"a kerf wider than the hole", {{"faceId", top}, {"kerf", 12}, {"preview", true}}, "INVALID_ARGUMENT",
              "sketch.export_kerf_closes", {{"hole", "yes"}, {"kerf", "12"}, {"face", top}}, {top}},
             {"a curved face", {{"faceId", hole_wall}, {"preview", true}}, "INVALID_ARGUMENT",
@@ -330,6 +341,10 @@ TEST_F(DrawingExchange, ImportedDrawingsHonourUnitsBlocksAndLayers) {
           {"both path and content", {{"content", content}, {"path", out("x.dxf")}, {"plane", "XY"}}, "INVALID_ARGUMENT",
            "import_source.path_xor_content"},
           {"no support", {{"content", content}}, "INVALID_ARGUMENT", nullptr},
+          {"content that is not base64", {{"content", "a b"}, {"plane", "XY"}}, "INVALID_ARGUMENT",
+           "import_source.content_not_base64"},
+          {"a path of another kind", {{"path", out("part.step")}, {"plane", "XY"}}, "INVALID_ARGUMENT",
+           "path_argument.other_door"},
       });
   const json only_text = error_of("import.dxf", {{"content", base64url_encode(dxf_text(text))}, {"plane", "XY"}});
   EXPECT_EQ(only_text["details"], json({{"skipped", {"TEXT"}}}));

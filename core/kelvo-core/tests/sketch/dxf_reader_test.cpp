@@ -210,12 +210,29 @@ TEST(DxfReader, BlocksAreExplodedWithTheirWholePlacement) {
   // Mirrored in y: the quarter from +x to +y becomes the one from +y to -x, still counter-clockwise.
   expect_params(flipped.curves[0], CurveKind::arc, {0, 0, 1, kPi / 2, kPi, 0, 1, -1, 0});
 
+  // An arc drawn from below the XY plane arrives mirrored; one scaled unevenly is named, not bent.
+  Pairs under = arc;
+  under[2].second = "1";
+  under.insert(under.end(), {{210, "0"}, {220, "0"}, {230, "-1"}});
+  const DxfDrawing seen_from_below = read(drawing(under));
+  ASSERT_EQ(seen_from_below.curves.size(), 1u);
+  expect_params(seen_from_below.curves[0], CurveKind::arc, {-1, 0, 1, kPi / 2, kPi});
+  Pairs stretched = mirrored;
+  stretched[5].second = "2";
+  EXPECT_EQ(read(drawing(joined({stretched, line(0, 0, 1, 0)}), std::nullopt, {}, {{"QUARTER", arc}})).skipped,
+            std::vector<std::string>{"ARC scaled unevenly"});
+
   const DxfDrawing looped = read(drawing(joined({insert("SELF", 0, 0, 1, 0), line(0, 0, 1, 0)}), std::nullopt, {},
                                          {{"SELF", joined({line(0, 0, 0, 1), insert("SELF", 1, 1, 1, 0)})}}));
   EXPECT_EQ(looped.curves.size(), 2u);
   EXPECT_EQ(looped.skipped, std::vector<std::string>{"INSERT of a block inside itself"});
   EXPECT_EQ(read(drawing(joined({insert("NONE", 0, 0, 1, 0), line(0, 0, 1, 0)}))).skipped,
             std::vector<std::string>{"INSERT of an undefined block"});
+  // Ten thousand million cells of an empty block: the work stops at the budget.
+  Pairs array = insert("EMPTY", 0, 0, 1, 0);
+  array.insert(array.end(), {{70, "100000"}, {71, "100000"}, {44, "1"}, {45, "1"}});
+  EXPECT_EQ(read(drawing(joined({line(0, 0, 1, 0), array}), std::nullopt, {}, {{"EMPTY", {}}})).skipped,
+            std::vector<std::string>{"INSERT past the visit budget"});
 }
 
 TEST(DxfReader, BytesThatAreNoDrawing) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sketch/spline.hpp"
 #include "sketch/svg_writer.hpp"
 
 namespace kelvo::sketch {
@@ -164,8 +165,16 @@ TEST(SvgWriter, SplinesBecomeOneBezierPiecePerSpan) {
   EXPECT_EQ(one.front().front().x, 0.0);
   EXPECT_EQ(one.front().back().x, 4.0);
 
+  // A closed cubic: one piece per span of its period, each starting where the spline itself is.
   SketchCurve closed = spline_of(3, {{0, 0}, {2, 0}, {2, 2}, {0, 2}}, {0, 1, 2, 3, 4}, {1, 1, 1, 1, 1}, {}, true);
-  EXPECT_FALSE(spline_bezier_segments(closed).empty());
+  const auto loop = spline_bezier_segments(closed);
+  ASSERT_EQ(loop.size(), 4u);
+  for (std::size_t k = 0; k < 4; ++k) {
+    const Vec2 on = spline_evaluate(closed, static_cast<double>(k)).point;
+    EXPECT_NEAR(loop[k].front().x, on.x, 1e-9) << k;
+    EXPECT_NEAR(loop[k].front().y, on.y, 1e-9) << k;
+  }
+  EXPECT_NEAR(loop.back().back().x, loop.front().front().x, 1e-9);
   const std::string text = write({closed});
   EXPECT_NE(text.find(" Z\"/>"), std::string::npos) << text;
 }

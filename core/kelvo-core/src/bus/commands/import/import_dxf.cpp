@@ -4,7 +4,6 @@
 #include <cmath>
 #include <optional>
 
-#include "base/base64.hpp"
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/document_slot.hpp"
@@ -273,14 +272,7 @@ Outcome import_dxf(Context& context) {
   support_to_json(result, sketch->support);
   add_support_issue(result, document, sketch->support);
   Outcome outcome = Outcome::success(std::move(result), {sketch_changed_event(*sketch)});
-  if (fields.source.path.present(args)) {
-    // The timeline keeps the drawing itself, so replaying the step needs no file.
-    json recorded = args;
-    recorded.erase("path");
-    recorded["content"] = base64url_encode(source.fileBytes);
-    if (!source.sourceName.empty()) recorded["name"] = source.sourceName;
-    outcome.recordedArgs = std::move(recorded);
-  }
+  if (fields.source.path.present(args)) outcome.recordedArgs = record_with_content(args, source);
   return outcome;
 }
 

@@ -44,6 +44,6 @@ DxfDrawing read_dxf(std::string_view bytes, DxfReadError& error);
 // The limits the reader holds a hostile file to.
 inline constexpr std::size_t dxf_max_line = 1000;          // bytes of one group value kept
 inline constexpr int dxf_max_insert_depth = 16;            // blocks inside blocks
-inline constexpr std::uint64_t dxf_visit_budget = 4000000;  // entities visited through inserts
+inline constexpr std::uint64_t dxf_visit_budget = 1000000;  // entities and insert cells visited
 
 }  // namespace kelvo::sketch
