@@ -115,11 +115,20 @@ bool take(std::string_view bytes, std::size_t& at, T& value) {
   return true;
 }
 
+// One number of the given width as its shortest text.
+template <typename T>
+bool number_text(std::string_view bytes, std::size_t& at, std::string& text) {
+  T value{};
+  if (!take(bytes, at, value)) return false;
+  char digits[32];
+  text.assign(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  return true;
+}
+
 bool binary_pairs(std::string_view bytes, std::vector<Pair>& pairs, Owned& owned) {
   std::size_t at = kBinarySentinel.size();
   // Files before R13 write one-byte codes, with 255 before a two-byte one.
   const bool short_codes = bytes.size() > at + 1 && bytes[at + 1] != 0;
-  char number[32];
   while (at < bytes.size()) {
     Pair pair;
     if (short_codes) {
@@ -147,36 +156,21 @@ bool binary_pairs(std::string_view bytes, std::vector<Pair>& pairs, Owned& owned
         at = end + 1;
         break;
       }
-      case Binary::real: {
-        double value = 0.0;
-        if (!take(bytes, at, value)) return false;
-        text.assign(number, std::to_chars(number, number + sizeof number, value).ptr);
+      case Binary::real:
+        if (!number_text<double>(bytes, at, text)) return false;
         break;
-      }
-      case Binary::int16: {
-        std::int16_t value = 0;
-        if (!take(bytes, at, value)) return false;
-        text = std::to_string(value);
+      case Binary::int16:
+        if (!number_text<std::int16_t>(bytes, at, text)) return false;
         break;
-      }
-      case Binary::int32: {
-        std::int32_t value = 0;
-        if (!take(bytes, at, value)) return false;
-        text = std::to_string(value);
+      case Binary::int32:
+        if (!number_text<std::int32_t>(bytes, at, text)) return false;
         break;
-      }
-      case Binary::int64: {
-        std::int64_t value = 0;
-        if (!take(bytes, at, value)) return false;
-        text = std::to_string(value);
+      case Binary::int64:
+        if (!number_text<std::int64_t>(bytes, at, text)) return false;
         break;
-      }
-      case Binary::boolean: {
-        std::uint8_t value = 0;
-        if (!take(bytes, at, value)) return false;
-        text = std::to_string(value);
+      case Binary::boolean:
+        if (!number_text<std::uint8_t>(bytes, at, text)) return false;
         break;
-      }
       case Binary::chunk: {
         std::uint8_t length = 0;
         if (!take(bytes, at, length) || bytes.size() - at < length) return false;

@@ -86,15 +86,11 @@ json faces_schema(const std::string& article_lower) {
                "sketchId, or faceId - never more than one."}};
 }
 
-std::string text_or_empty(const json& args, const char* key) {
-  const auto found = args.find(key);
-  return found != args.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 bool resolve_export_source(const json& args, const doc::Document& document, const DrawingFormat& format,
                            const DrawingExportFields& fields, ExportSource& source, Outcome& refusal) {
-  const std::string sketch_id = text_or_empty(args, "sketchId");
-  const std::string face_id = text_or_empty(args, "faceId");
+  // An empty text counts as not sent.
+  const std::string sketch_id = fields.sketch_id.find(args).value_or("");
+  const std::string face_id = fields.face_id.find(args).value_or("");
   const json* faces = fields.faces.find(args);
   const int given = (sketch_id.empty() ? 0 : 1) + (face_id.empty() ? 0 : 1) + (faces ? 1 : 0);
   if (given > 1) {
