@@ -806,6 +806,19 @@ const std::vector<Generator>& generators() {
          if (pick(rng, 2) == 0) args["name"] = "hub";
          return std::vector<Sent>{{"import.step", args}};
        }},
+      {"import a DXF drawing", 1,
+       [](View&, Rng& rng) {
+         // A line, a bulged polyline and a guide on the construction layer, in inches.
+         static const std::string drawing = base64url_encode(
+             "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n1\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+             "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n2\n21\n0\n"
+             "0\nLWPOLYLINE\n8\n0\n90\n3\n70\n0\n10\n2\n20\n0\n42\n0.5\n10\n2\n20\n1\n10\n0\n20\n1\n"
+             "0\nLINE\n8\nCONSTRUCTION\n10\n0\n20\n0\n11\n2\n21\n1\n0\nENDSEC\n0\nEOF\n");
+         json args = {{"content", drawing}, {"plane", pick(rng, 2) == 0 ? "XY" : "XZ"}};
+         if (pick(rng, 2) == 0) args["name"] = "outline";
+         if (pick(rng, 3) == 0) args["constructionLayers"] = json::array();
+         return std::vector<Sent>{{"import.dxf", args}};
+       }},
       {"import a mesh file", 1,
        [](View&, Rng& rng) {
          return std::vector<Sent>{{"import.stl", {{"content", import_fixtures().stl}, {"scale", size(rng)}}}};

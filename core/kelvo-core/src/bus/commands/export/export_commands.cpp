@@ -11,7 +11,9 @@
   command(export_stl)                  \
   command(export_obj)                  \
   command(export_3mf)                  \
-  command(export_gltf)
+  command(export_gltf)                 \
+  command(export_dxf)                  \
+  command(export_svg)
 
 namespace kelvo::bus {
 

@@ -11,6 +11,7 @@
   command(import_stl)                  \
   command(import_obj)                  \
   command(import_3mf)                  \
+  command(import_dxf)                  \
   command(query_reference_mesh)        \
   command(body_from_reference_mesh)
 

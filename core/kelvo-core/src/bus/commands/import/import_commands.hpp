@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bus/outcome.hpp"
+#include "commands/document/file_arguments.hpp"
 #include "kelvo/json.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "kernel/kernel_error.hpp"
@@ -66,6 +67,10 @@ Outcome import_exact_bodies(Context& context, const ImportFormat& format, const 
 // The whole file one reference mesh, or with `preview` only its size.
 Outcome import_reference_mesh(Context& context, const ImportFormat& format, const MeshImportFields& fields,
                               MeshReader reader);
+
+// What a path import records in place of its arguments: the same without `path`, with the file's
+// bytes as `content` and its name as `name`, so replaying the step needs no file.
+json record_with_content(const json& args, const ImportSource& source);
 
 // IMPORT_FAILED with the reader's sentence, and the hint and `healing` detail its verdict calls for.
 Outcome import_failure_refusal(const kernel::KernelError& error);

@@ -293,14 +293,16 @@ Outcome import_reference_mesh(Context& context, const ImportFormat& format, cons
   reply["name"] = added ? added->name : source.sourceName;
 
   Outcome outcome = Outcome::success(std::move(reply), {Event{"geometry.changed", json::object()}});
-  if (fields.source.path.present(args)) {
-    json recorded = args;
-    recorded.erase("path");
-    recorded["content"] = base64url_encode(source.fileBytes);
-    if (!source.sourceName.empty()) recorded["name"] = source.sourceName;
-    outcome.recordedArgs = std::move(recorded);
-  }
+  if (fields.source.path.present(args)) outcome.recordedArgs = record_with_content(args, source);
   return outcome;
+}
+
+json record_with_content(const json& args, const ImportSource& source) {
+  json recorded = args;
+  recorded.erase("path");
+  recorded["content"] = base64url_encode(source.fileBytes);
+  if (!source.sourceName.empty()) recorded["name"] = source.sourceName;
+  return recorded;
 }
 
 std::uint64_t stl_facet_count(std::string_view bytes) {

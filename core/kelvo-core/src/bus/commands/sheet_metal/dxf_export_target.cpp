@@ -1,4 +1,4 @@
-// The path, preview and open arguments of the flat DXF exports, and their write.
+// The path, preview and open arguments of the flat drawing exports, and their write.
 #include "commands/document/file_arguments.hpp"
 #include "commands/document/path_arguments.hpp"
 #include "commands/export/export_commands.hpp"
@@ -6,22 +6,24 @@
 
 namespace kelvo::bus {
 
-DxfTargetFields::DxfTargetFields(std::string path_description, std::string preview_description)
-    : path("path", std::move(path_description)),
+DxfTargetFields::DxfTargetFields(std::string path_description, std::string preview_description,
+                                 std::string extension)
+    : extension(std::move(extension)),
+      path("path", std::move(path_description)),
       preview("preview", std::move(preview_description)),
       open("open", open_schema()) {}
 
 DxfTarget read_dxf_target(const json& args, const DxfTargetFields& fields) {
   DxfTarget target;
   target.preview = fields.preview.read(args);
-  if ((target.refusal = check_path_or_preview(args, target.preview, "dxf"))) return target;
+  if ((target.refusal = check_path_or_preview(args, target.preview, fields.extension))) return target;
   const json* open = fields.open.find(args);
   target.open = open && open->is_boolean() && open->get<bool>();
   if ((target.refusal = refuse_open_with_preview(target.open, target.preview))) return target;
   if (target.preview) return target;
   target.path = fields.path.read(args);
-  if ((target.refusal = refuse_bad_path(target.path, "dxf"))) return target;
-  if (target.open && (target.refusal = check_openable_path(target.path, {"dxf"}))) return target;
+  if ((target.refusal = refuse_bad_path(target.path, fields.extension))) return target;
+  if (target.open && (target.refusal = check_openable_path(target.path, {fields.extension}))) return target;
   target.refusal = refuse_missing_output_folder(target.path, "export");
   return target;
 }

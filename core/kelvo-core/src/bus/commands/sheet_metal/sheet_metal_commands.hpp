@@ -89,7 +89,9 @@ struct DxfTarget {
   std::string path;
 };
 struct DxfTargetFields {
-  DxfTargetFields(std::string path_description, std::string preview_description);
+  // `extension` is what the path must end in: "dxf" unless the drawing goes out in another format.
+  DxfTargetFields(std::string path_description, std::string preview_description, std::string extension = "dxf");
+  std::string extension;
   TextField path;
   FlagField preview;
   SchemaField open;

@@ -1,0 +1,321 @@
+// DXF drawings read back as the curves they draw: units, polylines with bulges, ellipses, splines,
+// exploded blocks with their placement, what is skipped and why, and the files that must not reach
+// the parsing library as they are (cut lines, lying counts, binary, blocks that insert themselves).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sketch/dxf_reader.hpp"
+#include "sketch/dxf_writer.hpp"
+#include "sketch/spline.hpp"
+
+namespace kelvo::sketch {
+namespace dxf_reading {
+
+constexpr double kPi = std::numbers::pi;
+using Pairs = std::vector<std::pair<int, std::string>>;
+
+std::string text_of(const Pairs& pairs) {
+  std::string text;
+  for (const auto& [code, value] : pairs) text += std::to_string(code) + "\n" + value + "\n";
+  return text;
+}
+
+// A drawing with an optional unit, layers, blocks (name, then their entities' pairs) and entities.
+std::string drawing(const Pairs& entities, std::optional<int> units = std::nullopt,
+                    const std::vector<std::string>& layers = {},
+                    const std::vector<std::pair<std::string, Pairs>>& blocks = {}) {
+  Pairs all = {{0, "SECTION"}, {2, "HEADER"}};
+  if (units) all.insert(all.end(), {{9, "$INSUNITS"}, {70, std::to_string(*units)}});
+  all.insert(all.end(), {{0, "ENDSEC"}, {0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}});
+  for (const std::string& layer : layers) all.insert(all.end(), {{0, "LAYER"}, {2, layer}, {70, "0"}});
+  all.insert(all.end(), {{0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "BLOCKS"}});
+  for (const auto& [name, pairs] : blocks) {
+    all.insert(all.end(), {{0, "BLOCK"}, {8, "0"}, {2, name}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"}});
+    all.insert(all.end(), pairs.begin(), pairs.end());
+    all.insert(all.end(), {{0, "ENDBLK"}});
+  }
+  all.insert(all.end(), {{0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}});
+  all.insert(all.end(), entities.begin(), entities.end());
+  all.insert(all.end(), {{0, "ENDSEC"}, {0, "EOF"}});
+  return text_of(all);
+}
+
+Pairs line(double x1, double y1, double x2, double y2, const std::string& layer = "0") {
+  return {{0, "LINE"}, {8, layer}, {10, std::to_string(x1)}, {20, std::to_string(y1)}, {30, "0"},
+          {11, std::to_string(x2)}, {21, std::to_string(y2)}, {31, "0"}};
+}
+Pairs lwpolyline(const std::vector<std::pair<double, double>>& points, bool closed, std::vector<double> bulges = {}) {
+  Pairs pairs = {{0, "LWPOLYLINE"}, {8, "0"}, {90, std::to_string(points.size())}, {70, closed ? "1" : "0"}};
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    pairs.insert(pairs.end(), {{10, std::to_string(points[i].first)}, {20, std::to_string(points[i].second)}});
+    if (i < bulges.size()) pairs.push_back({42, std::to_string(bulges[i])});
+  }
+  return pairs;
+}
+Pairs joined(std::initializer_list<Pairs> parts) {
+  Pairs all;
+  for (const Pairs& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+DxfDrawing read(const std::string& text, const char* expected_key = nullptr) {
+  DxfReadError error;
+  DxfDrawing read = read_dxf(text, error);
+  if (expected_key) {
+    EXPECT_EQ(error.reason.key, expected_key);
+  } else {
+    EXPECT_TRUE(error.reason.empty()) << error.reason.text;
+  }
+  return read;
+}
+
+void expect_params(const DxfCurve& curve, CurveKind kind, const std::vector<double>& params, double tolerance = 1e-5) {
+  EXPECT_EQ(curve.kind, kind);
+  ASSERT_GE(curve.params.size(), params.size());
+  for (std::size_t i = 0; i < params.size(); ++i) EXPECT_NEAR(curve.params[i], params[i], tolerance) << "param " << i;
+}
+
+TEST(DxfReader, UnitsScaleEveryPositionToMillimetres) {
+  const DxfDrawing inches = read(drawing(line(0, 0, 1, 0), 1));
+  ASSERT_EQ(inches.curves.size(), 1u);
+  expect_params(inches.curves[0], CurveKind::line, {0, 0, 25.4, 0});
+  EXPECT_EQ(inches.scale_to_mm, 25.4);
+  EXPECT_TRUE(inches.unit_declared);
+  const DxfDrawing plain = read(drawing(line(0, 0, 1, 0)));
+  expect_params(plain.curves[0], CurveKind::line, {0, 0, 1, 0});
+  EXPECT_EQ(plain.scale_to_mm, 1.0);
+  EXPECT_FALSE(plain.unit_declared);
+  const DxfDrawing unitless = read(drawing(line(0, 0, 1, 0), 0));
+  EXPECT_FALSE(unitless.unit_declared);
+  // The resolution is a single-precision step at the drawing's size: 2^-14 mm at 1000 mm.
+  EXPECT_EQ(read(drawing(line(0, 0, 1000, 0))).coordinate_resolution_mm, std::ldexp(1.0, -14));
+}
+
+TEST(DxfReader, PolylinesBecomeLinesAndCounterClockwiseArcs) {
+  const std::vector<std::pair<double, double>> square = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  EXPECT_EQ(read(drawing(lwpolyline(square, true))).curves.size(), 4u);
+  EXPECT_EQ(read(drawing(lwpolyline(square, false))).curves.size(), 3u);
+
+  const DxfDrawing bulged = read(drawing(lwpolyline({{0, 0}, {10, 0}}, false, {1})));
+  ASSERT_EQ(bulged.curves.size(), 1u);
+  // Counter-clockwise from (0, 0) through (5, -5) to (10, 0); with the bulge negative, from (10, 0)
+  // through (5, 5) to (0, 0).
+  const auto expect_arc = [](const DxfCurve& arc, Vec2 start, Vec2 middle, Vec2 end) {
+    expect_params(arc, CurveKind::arc, {5, 0, 5});
+    const std::vector<double>& p = arc.params;
+    double sweep = std::fmod(p[4] - p[3], 2 * kPi);
+    if (sweep <= 0) sweep += 2 * kPi;
+    const double half = p[3] + sweep / 2;
+    EXPECT_NEAR(5 + 5 * std::cos(half), middle.x, 1e-9);
+    EXPECT_NEAR(5 * std::sin(half), middle.y, 1e-9);
+    EXPECT_NEAR(5 + 5 * std::cos(p[3]), start.x, 1e-9);
+    EXPECT_NEAR(5 + 5 * std::cos(p[4]), end.x, 1e-9);
+    EXPECT_EQ((Vec2{p[5], p[6]}), start);
+    EXPECT_EQ((Vec2{p[7], p[8]}), end);
+  };
+  expect_arc(bulged.curves[0], {0, 0}, {5, -5}, {10, 0});
+  const DxfDrawing reversed = read(drawing(lwpolyline({{0, 0}, {10, 0}}, false, {-1})));
+  expect_arc(reversed.curves[0], {10, 0}, {5, 5}, {0, 0});
+
+  const DxfDrawing repeated = read(drawing(lwpolyline({{0, 0}, {0, 0}, {5, 0}, {5, 5}}, false)));
+  EXPECT_EQ(repeated.curves.size(), 2u);
+  EXPECT_EQ(repeated.skipped, std::vector<std::string>{"POLYLINE zero-length segment"});
+
+  const Pairs old_style = {{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "1"}, {0, "VERTEX"}, {8, "0"}, {10, "0"},
+                           {20, "0"},       {0, "VERTEX"}, {8, "0"}, {10, "4"}, {20, "0"}, {42, "1"}, {0, "VERTEX"},
+                           {8, "0"},        {10, "4"}, {20, "4"}, {0, "SEQEND"}};
+  const DxfDrawing polyline = read(drawing(old_style));
+  ASSERT_EQ(polyline.curves.size(), 3u);
+  EXPECT_EQ(polyline.curves[1].kind, CurveKind::arc);
+  Pairs mesh = old_style;
+  mesh[3].second = "64";
+  EXPECT_EQ(read(drawing(joined({mesh, line(0, 0, 1, 1)}))).skipped, std::vector<std::string>{"POLYLINE mesh"});
+}
+
+TEST(DxfReader, WhatIsNotGeometryIsNamedOnce) {
+  const Pairs text = {{0, "TEXT"}, {8, "NOTES"}, {10, "0"}, {20, "0"}, {40, "2"}, {1, "hello"}};
+  const Pairs hatch = {{0, "HATCH"}, {8, "0"}, {10, "0"}, {20, "0"}};
+  DxfReadError error;
+  const DxfDrawing notes = read_dxf(drawing(joined({text, text, text, hatch}), std::nullopt, {"0", "NOTES"}), error);
+  EXPECT_EQ(error.reason.key, "dxf_read.no_geometry");
+  EXPECT_EQ(error.kind, DxfReadError::Kind::no_geometry);
+  EXPECT_EQ(notes.skipped, (std::vector<std::string>{"TEXT", "HATCH"}));
+  EXPECT_EQ(notes.layers, (std::vector<std::string>{"0", "NOTES"}));
+
+  const auto ellipse = [](double end) {
+    return Pairs{{0, "ELLIPSE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "5"}, {21, "0"}, {40, "0.6"},
+                 {41, "0"},      {42, std::to_string(end)}};
+  };
+  const DxfDrawing partial = read(drawing(joined({ellipse(kPi), line(0, 0, 1, 0)})));
+  EXPECT_EQ(partial.skipped, std::vector<std::string>{"ELLIPSE partial (elliptical arc)"});
+  const DxfDrawing whole = read(drawing(ellipse(6.2832)));
+  ASSERT_EQ(whole.curves.size(), 1u);
+  // Major 5, minor 3: the focus 4 along the major axis.
+  expect_params(whole.curves[0], CurveKind::ellipse, {0, 0, 4, 0, 3});
+
+  const DxfDrawing cases = read(drawing(joined({line(1, 1, 1, 1), {{0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "0"}},
+                                                line(0, 0, 1, 0)})));
+  EXPECT_EQ(cases.skipped, (std::vector<std::string>{"LINE zero length", "CIRCLE zero radius"}));
+}
+
+TEST(DxfReader, SplinesKeepTheirKnotRunsAndWeights) {
+  Pairs spline = {{0, "SPLINE"}, {8, "0"}, {70, "8"}, {71, "3"}, {72, "8"}, {73, "4"}, {74, "0"}};
+  for (const char* knot : {"0", "0", "0", "0", "1", "1", "1", "1"}) spline.push_back({40, knot});
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {1, 2}, {3, 2}, {4, 0}}) {
+    spline.insert(spline.end(), {{10, std::to_string(x)}, {20, std::to_string(y)}, {30, "0"}});
+  }
+  const DxfDrawing read_back = read(drawing(spline));
+  ASSERT_EQ(read_back.curves.size(), 1u);
+  const DxfCurve& curve = read_back.curves[0];
+  ASSERT_TRUE(curve.spline);
+  EXPECT_EQ(curve.spline->degree, 3);
+  EXPECT_EQ(curve.spline->multiplicities, (std::vector<std::int32_t>{4, 4}));
+  EXPECT_FALSE(curve.spline->periodic);
+  EXPECT_EQ(curve.params, (std::vector<double>{0, 0, 1, 2, 3, 2, 4, 0, 1, 1, 1, 1, 0, 1, 0, 0, 0, 0}));
+
+  // A count of two thousand million control points is set to the four the entity holds.
+  Pairs lying = spline;
+  lying[5].second = "2147483647";
+  lying[4].second = "2147483647";
+  EXPECT_EQ(read(drawing(lying)).curves.size(), 1u);
+  Pairs bare = spline;
+  bare.resize(7);
+  bare.insert(bare.end(), spline.begin() + 15, spline.end());
+  EXPECT_EQ(read(drawing(joined({bare, line(0, 0, 1, 0)}))).skipped, std::vector<std::string>{"SPLINE no knots"});
+}
+
+TEST(DxfReader, BlocksAreExplodedWithTheirWholePlacement) {
+  const Pairs ring = {{0, "CIRCLE"}, {8, "0"}, {10, "1"}, {20, "0"}, {40, "1"}};
+  const auto insert = [](const std::string& name, double x, double y, double scale, double angle) {
+    return Pairs{{0, "INSERT"}, {8, "0"},  {2, name}, {10, std::to_string(x)}, {20, std::to_string(y)},
+                 {41, std::to_string(scale)}, {42, std::to_string(scale)}, {50, std::to_string(angle)}};
+  };
+  const DxfDrawing twice =
+      read(drawing(joined({insert("RING", 10, 0, 1, 0), insert("ring", 0, 20, 2, 90)}), std::nullopt, {}, {{"RING", ring}}));
+  ASSERT_EQ(twice.curves.size(), 2u);
+  expect_params(twice.curves[0], CurveKind::circle, {11, 0, 1});
+  // Scale 2 and a quarter turn: the centre (1, 0) lands at (0, 2) from the insert, the radius doubles.
+  expect_params(twice.curves[1], CurveKind::circle, {0, 22, 2});
+
+  const Pairs arc = {{0, "ARC"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {50, "0"}, {51, "90"}};
+  const Pairs mirrored = {{0, "INSERT"}, {8, "0"}, {2, "QUARTER"}, {10, "0"}, {20, "0"}, {41, "-1"}, {42, "1"}};
+  const DxfDrawing flipped = read(drawing(mirrored, std::nullopt, {}, {{"QUARTER", arc}}));
+  ASSERT_EQ(flipped.curves.size(), 1u);
+  // Mirrored in y: the quarter from +x to +y becomes the one from +y to -x, still counter-clockwise.
+  expect_params(flipped.curves[0], CurveKind::arc, {0, 0, 1, kPi / 2, kPi, 0, 1, -1, 0});
+
+  // An arc drawn from below the XY plane arrives mirrored; one scaled unevenly is named, not bent.
+  Pairs under = arc;
+  under[2].second = "1";
+  under.insert(under.end(), {{210, "0"}, {220, "0"}, {230, "-1"}});
+  const DxfDrawing seen_from_below = read(drawing(under));
+  ASSERT_EQ(seen_from_below.curves.size(), 1u);
+  expect_params(seen_from_below.curves[0], CurveKind::arc, {-1, 0, 1, kPi / 2, kPi});
+  Pairs stretched = mirrored;
+  stretched[5].second = "2";
+  EXPECT_EQ(read(drawing(joined({stretched, line(0, 0, 1, 0)}), std::nullopt, {}, {{"QUARTER", arc}})).skipped,
+            std::vector<std::string>{"ARC scaled unevenly"});
+
+  const DxfDrawing looped = read(drawing(joined({insert("SELF", 0, 0, 1, 0), line(0, 0, 1, 0)}), std::nullopt, {},
+                                         {{"SELF", joined({line(0, 0, 0, 1), insert("SELF", 1, 1, 1, 0)})}}));
+  EXPECT_EQ(looped.curves.size(), 2u);
+  EXPECT_EQ(looped.skipped, std::vector<std::string>{"INSERT of a block inside itself"});
+  EXPECT_EQ(read(drawing(joined({insert("NONE", 0, 0, 1, 0), line(0, 0, 1, 0)}))).skipped,
+            std::vector<std::string>{"INSERT of an undefined block"});
+  // Ten thousand million cells of an empty block: the work stops at the budget.
+  Pairs array = insert("EMPTY", 0, 0, 1, 0);
+  array.insert(array.end(), {{70, "100000"}, {71, "100000"}, {44, "1"}, {45, "1"}});
+  EXPECT_EQ(read(drawing(joined({line(0, 0, 1, 0), array}), std::nullopt, {}, {{"EMPTY", {}}})).skipped,
+            std::vector<std::string>{"INSERT past the visit budget"});
+}
+
+TEST(DxfReader, BytesThatAreNoDrawing) {
+  DxfReadError error;
+  EXPECT_TRUE(read_dxf("", error).curves.empty());
+  EXPECT_EQ(error.reason.key, "dxf_read.empty_bytes");
+  EXPECT_EQ(error.kind, DxfReadError::Kind::unreadable);
+  for (const std::string& bytes : {std::string("garbage"), std::string("0\nSECTION\n2"), std::string("x\ny\n"),
+                                  std::string("PK\x03\x04", 4)}) {
+    read_dxf(bytes, error);
+    EXPECT_EQ(error.reason.key, "dxf_read.unreadable") << bytes;
+  }
+  // A line far longer than the library can take is cut, not handed over.
+  const DxfDrawing long_text = read(drawing(joined({{{0, "TEXT"}, {8, "0"}, {1, std::string(5000, 'x')}},
+                                                    line(0, 0, 1, 0)})));
+  EXPECT_EQ(long_text.curves.size(), 1u);
+}
+
+// The binary form of the same drawing reads the same.
+TEST(DxfReader, BinaryDrawingsReadAsTheirText) {
+  std::string binary("AutoCAD Binary DXF\r\n\x1a\0", 22);
+  const auto code = [&](int value) {
+    const auto wide = static_cast<std::int16_t>(value);
+    binary.append(reinterpret_cast<const char*>(&wide), 2);
+  };
+  const auto text = [&](int c, const std::string& value) {
+    code(c);
+    binary += value;
+    binary += '\0';
+  };
+  const auto real = [&](int c, double value) {
+    code(c);
+    binary.append(reinterpret_cast<const char*>(&value), 8);
+  };
+  text(0, "SECTION");
+  text(2, "ENTITIES");
+  text(0, "LINE");
+  text(8, "0");
+  real(10, 1.5);
+  real(20, 2);
+  real(30, 0);
+  real(11, 3);
+  real(21, 4);
+  real(31, 0);
+  text(0, "ENDSEC");
+  text(0, "EOF");
+  const DxfDrawing read_back = read(binary);
+  ASSERT_EQ(read_back.curves.size(), 1u);
+  expect_params(read_back.curves[0], CurveKind::line, {1.5, 2, 3, 4});
+}
+
+// What the writer puts out comes back curve for curve, guides on their layers.
+TEST(DxfReader, TheWritersOwnFilesComeBack) {
+  std::vector<SketchCurve> curves(7);
+  const auto set = [&](std::size_t i, CurveKind kind, std::vector<double> params) {
+    curves[i].number = i;
+    curves[i].kind = kind;
+    curves[i].params = std::move(params);
+  };
+  set(0, CurveKind::line, {0, 0, 10, 0});
+  set(1, CurveKind::line, {0, 1, 10, 1});
+  curves[1].construction = true;
+  set(2, CurveKind::line, {0, -5, 0, 5});
+  curves[2].construction = curves[2].centerline = true;
+  set(3, CurveKind::arc, {0, 0, 3, 0, kPi / 2, 3, 0, 0, 3});
+  set(4, CurveKind::circle, {20, 0, 2.5});
+  set(5, CurveKind::ellipse, {0, 20, 4, 20, 3});
+  set(6, CurveKind::spline, {0, 0, 1, 2, 3, 2, 4, 0, 1, 1, 1, 1, 0, 1, 0, 0, 4, 0});
+  curves[6].spline = SplineData{.degree = 3, .periodic = false, .multiplicities = {4, 4}};
+  Reason reason;
+  const std::string text = write_curves_dxf(curves, reason);
+  const DxfDrawing back = read(text);
+  ASSERT_EQ(back.curves.size(), 7u);
+  EXPECT_TRUE(back.unit_declared);
+  const char* layers[] = {"0", "CONSTRUCTION", "CENTERLINE", "0", "0", "0", "0"};
+  for (std::size_t i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back.curves[i].layer, layers[i]);
+    const std::size_t compared = curves[i].kind == CurveKind::spline ? 14 : curves[i].params.size();
+    expect_params(back.curves[i], curves[i].kind, std::vector<double>(curves[i].params.begin(),
+                                                                      curves[i].params.begin() + compared));
+  }
+}
+
+}  // namespace dxf_reading
+}  // namespace kelvo::sketch
