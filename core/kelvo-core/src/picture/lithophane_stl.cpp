@@ -27,49 +27,73 @@ std::uint64_t pattern_hash(const std::array<std::uint32_t, 3>& key) {
   return hash ^ (hash >> 29);
 }
 
-// Vertices by their exact float patterns. Open addressing over a power-of-two table kept at most
-// half full: a 4-million-facet file merges in one pass without a node per vertex.
+// Vertices by their exact float patterns. Open addressing over a power-of-two table: a closed mesh
+// of N facets has about N / 2 vertices, so a table of N slots takes a 4-million-facet file in one
+// pass, without a node per vertex and without growing.
 class VertexMap {
 public:
   explicit VertexMap(std::uint64_t expected) { rehash(std::bit_ceil(std::max<std::uint64_t>(16, expected))); }
 
   // The index of the pattern, entered as `next` when it is new.
   std::uint32_t find_or_add(const std::array<std::uint32_t, 3>& key, std::uint32_t next, bool& added) {
-    if (2 * (count_ + 1) > slots_.size()) rehash(2 * slots_.size());
-    std::size_t at = pattern_hash(key) & (slots_.size() - 1);
-    while (slots_[at].used) {
-      if (slots_[at].key == key) {
-        added = false;
-        return slots_[at].index;
-      }
-      at = (at + 1) & (slots_.size() - 1);
+    // Neighbouring facets share most of their corners: a small table of the corners met lately
+    // answers most look-ups from the cache, and the large one is probed about once per vertex.
+    const std::uint64_t hash = pattern_hash(key);
+    Slot& recent = recent_[(hash * 0x9E3779B97F4A7C15ULL) >> 51];
+    if (recent.index_after != 0 && recent.key == key) {
+      added = false;
+      return recent.index_after - 1;
     }
-    slots_[at] = {key, next, true};
-    ++count_;
-    added = true;
-    return next;
+    const std::uint32_t index = find_or_add_in_table(key, hash, next, added);
+    recent = {key, index + 1};
+    return index;
   }
 
 private:
   struct Slot {
     std::array<std::uint32_t, 3> key{};
-    std::uint32_t index = 0;
-    bool used = false;
+    std::uint32_t index_after = 0;  // the vertex's index + 1; 0 marks an empty slot
   };
+
+  std::uint32_t find_or_add_in_table(const std::array<std::uint32_t, 3>& key, std::uint64_t hash, std::uint32_t next,
+                                     bool& added) {
+    if (4 * (count_ + 1) > 3 * slots_.size()) rehash(2 * slots_.size());
+    std::size_t at = slot_of(hash);
+    while (slots_[at].index_after != 0) {
+      if (slots_[at].key == key) {
+        added = false;
+        return slots_[at].index_after - 1;
+      }
+      at = (at + 1) & (slots_.size() - 1);
+    }
+    slots_[at] = {key, next + 1};
+    ++count_;
+    added = true;
+    return next;
+  }
+
+  // The hash's high bits after a Fibonacci spread: coordinates on a regular grid share their low
+  // mantissa bits, which the hash alone would leave clustered in the low bits.
+  std::size_t slot_of(std::uint64_t hash) const {
+    return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ULL) >> shift_);
+  }
 
   void rehash(std::size_t size) {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(size, Slot{});
+    shift_ = 64 - std::countr_zero(size);
     for (const Slot& slot : old) {
-      if (!slot.used) continue;
-      std::size_t at = pattern_hash(slot.key) & (size - 1);
-      while (slots_[at].used) at = (at + 1) & (size - 1);
+      if (slot.index_after == 0) continue;
+      std::size_t at = slot_of(pattern_hash(slot.key));
+      while (slots_[at].index_after != 0) at = (at + 1) & (size - 1);
       slots_[at] = slot;
     }
   }
 
   std::vector<Slot> slots_;
+  std::array<Slot, 8192> recent_{};  // 2^13, the spread hash's top 13 bits
   std::size_t count_ = 0;
+  int shift_ = 64;
 };
 
 }  // namespace
@@ -88,11 +112,23 @@ void append_stl_facet(std::string& bytes, const FloatPoint& a, const FloatPoint&
   if (length > 0) {
     for (double& component : n) component /= length;
   }
-  for (const double component : n) append_u32_le(bytes, std::bit_cast<std::uint32_t>(static_cast<float>(component)));
+  // One record assembled whole and appended once: millions of facets make the appends the cost.
+  char record[kFacetBytes] = {};
+  char* at = record;
+  const auto put = [&](float value) {
+    const std::uint32_t word = std::bit_cast<std::uint32_t>(value);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(at, &word, 4);
+      at += 4;
+    } else {
+      for (int shift = 0; shift < 32; shift += 8) *at++ = static_cast<char>((word >> shift) & 255);
+    }
+  };
+  for (const double component : n) put(static_cast<float>(component));
   for (const FloatPoint* corner : {&a, &b, &c}) {
-    for (const float coordinate : *corner) append_u32_le(bytes, std::bit_cast<std::uint32_t>(coordinate));
+    for (const float coordinate : *corner) put(coordinate);
   }
-  bytes.append(2, '\0');
+  bytes.append(record, kFacetBytes);
 }
 
 std::string write_lithophane_stl(const HeightField& field) {
