@@ -19,16 +19,11 @@ struct BodyLithophaneArguments {
 Outcome make_lithophane(Context& context) {
   const BodyLithophaneArguments& fields = argument_fields<BodyLithophaneArguments>();
   const json& args = context.args;
-  DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document_short();
-  const std::string canvas_id = fields.lithophane.canvas.text(args);
-  const Found<doc::Canvas> found = fields.lithophane.canvas.resolve(*slot.document, args);
-  if (!found.record) return *found.refusal;
-  const doc::Canvas& canvas = *found.record;
-  picture::LithophaneParams params;
-  if (std::optional<Outcome> refused = read_lithophane_params(fields.lithophane, args, canvas, params)) {
-    return std::move(*refused);
-  }
+  LithophaneRequest request = read_lithophane_request(context, fields.lithophane);
+  if (request.refusal) return std::move(*request.refusal);
+  const doc::Canvas& canvas = *request.canvas;
+  const picture::LithophaneParams& params = request.params;
+  const std::string& canvas_id = request.canvas_id;
   BuiltLithophane built = build_lithophane(canvas_id, canvas, params, "one body", "lithophane");
   if (built.refusal) return std::move(*built.refusal);
   json reply = {{"canvasId", canvas_id},

@@ -31,14 +31,11 @@ Outcome write_lithophane(Context& context) {
   const ExportLithophaneArguments& fields = argument_fields<ExportLithophaneArguments>();
   const LithophaneFields& shared = fields.lithophane;
   const json& args = context.args;
-  DocumentSlot& slot = context.document_slot();
-  if (!slot.document) return refuse_no_document_short();
-  const std::string canvas_id = shared.canvas.text(args);
-  const Found<doc::Canvas> found = shared.canvas.resolve(*slot.document, args);
-  if (!found.record) return *found.refusal;
-  const doc::Canvas& canvas = *found.record;
-  picture::LithophaneParams params;
-  if (std::optional<Outcome> refused = read_lithophane_params(shared, args, canvas, params)) return std::move(*refused);
+  LithophaneRequest request = read_lithophane_request(context, shared);
+  if (request.refusal) return std::move(*request.refusal);
+  const doc::Canvas& canvas = *request.canvas;
+  const picture::LithophaneParams& params = request.params;
+  const std::string& canvas_id = request.canvas_id;
 
   const bool preview = fields.preview.read(args);
   const bool open = open_sent_true(args, fields.open);

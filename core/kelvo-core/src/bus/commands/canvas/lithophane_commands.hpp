@@ -43,6 +43,15 @@ struct LithophaneFields {
 // the two thicknesses.
 std::optional<Outcome> read_lithophane_params(const LithophaneFields& fields, const json& args,
                                               const doc::Canvas& canvas, picture::LithophaneParams& params);
+// The start both lithophane commands share, in its order: an open document, the canvas, then the
+// parameters. `canvas` is set exactly when nothing was refused.
+struct LithophaneRequest {
+  std::optional<Outcome> refusal;
+  std::string canvas_id;
+  const doc::Canvas* canvas = nullptr;
+  picture::LithophaneParams params;
+};
+LithophaneRequest read_lithophane_request(Context& context, const LithophaneFields& fields);
 // The width sent, else the canvas's calibrated one; the height follows the picture's proportions.
 void lithophane_size(std::optional<double> width, const doc::Canvas& canvas, picture::LithophaneParams& params);
 

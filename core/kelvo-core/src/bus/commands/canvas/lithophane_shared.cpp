@@ -7,6 +7,7 @@
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "kelvo/number_text.hpp"
+#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 
@@ -131,6 +132,25 @@ std::optional<Outcome> read_lithophane_params(const LithophaneFields& fields, co
   }
   lithophane_size(fields.width.find(args), canvas, params);
   return std::nullopt;
+}
+
+LithophaneRequest read_lithophane_request(Context& context, const LithophaneFields& fields) {
+  LithophaneRequest request;
+  const json& args = context.args;
+  DocumentSlot& slot = context.document_slot();
+  if (!slot.document) {
+    request.refusal = refuse_no_document_short();
+    return request;
+  }
+  request.canvas_id = fields.canvas.text(args);
+  Found<doc::Canvas> found = fields.canvas.resolve(*slot.document, args);
+  if (!found.record) {
+    request.refusal = std::move(found.refusal);
+    return request;
+  }
+  if ((request.refusal = read_lithophane_params(fields, args, *found.record, request.params))) return request;
+  request.canvas = found.record;
+  return request;
 }
 
 BuiltLithophane build_lithophane(std::string_view canvas_id, const doc::Canvas& canvas,
