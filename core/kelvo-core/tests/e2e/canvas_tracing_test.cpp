@@ -17,15 +17,7 @@ protected:
         ["canvasId"];
   }
   // A query answers with no events, and leaves the revision and the history as they were.
-  json query(const std::string& command, const json& args) {
-    const std::uint64_t at = revision();
-    const std::size_t steps = history_steps();
-    const json reply = ok(command, args);
-    EXPECT_TRUE(event_types(reply).empty()) << reply;
-    EXPECT_EQ(revision(), at);
-    EXPECT_EQ(history_steps(), steps);
-    return reply["result"];
-  }
+  json query(const std::string& command, const json& args) { return unchanged_result(command, args); }
 };
 
 TEST_F(CanvasTracing, CirclesOfEitherInkAreFoundAndPlacedOnTheCanvasPlane) {

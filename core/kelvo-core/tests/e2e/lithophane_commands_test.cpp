@@ -64,16 +64,6 @@ protected:
     return result_of("import.png", args)["canvasId"];
   }
   std::string out(const std::string& name) const { return (core->dir / name).string(); }
-  // A read-only call: no events, and the revision and the history as they were.
-  json quietly(const std::string& command, const json& args) {
-    const std::uint64_t at = revision();
-    const std::size_t steps = history_steps();
-    const json reply = ok(command, args);
-    EXPECT_TRUE(event_types(reply).empty()) << reply;
-    EXPECT_EQ(revision(), at);
-    EXPECT_EQ(history_steps(), steps);
-    return reply["result"];
-  }
 };
 
 TEST_F(LithophaneCommands, AnUncalibratedPhotoBecomesAFileAndABodyOfTheSameTriangles) {
@@ -84,7 +74,7 @@ TEST_F(LithophaneCommands, AnUncalibratedPhotoBecomesAFileAndABodyOfTheSameTrian
 
   json previewed = args;
   previewed["preview"] = true;
-  const json measured = quietly("export.lithophane", previewed);
+  const json measured = unchanged_result("export.lithophane", previewed);
   EXPECT_EQ(measured["canvasId"], canvas);
   EXPECT_EQ(measured["shape"], "flat");
   EXPECT_EQ(measured["width"], 100.0);
@@ -100,14 +90,14 @@ TEST_F(LithophaneCommands, AnUncalibratedPhotoBecomesAFileAndABodyOfTheSameTrian
   EXPECT_FALSE(fs::exists(out("plate.stl")));
 
   // Without a width the calibrated one: an uncalibrated photo is 1 mm a pixel.
-  const json whole = quietly("export.lithophane", {{"canvas", canvas}, {"resolution", 4}, {"preview", true}});
+  const json whole = unchanged_result("export.lithophane", {{"canvas", canvas}, {"resolution", 4}, {"preview", true}});
   EXPECT_EQ(whole["width"], 800.0);
   EXPECT_EQ(whole["height"], 600.0);
 
   json written_args = args;
   written_args["path"] = out("plate.stl");
   written_args["open"] = true;
-  const json written = quietly("export.lithophane", written_args);
+  const json written = unchanged_result("export.lithophane", written_args);
   EXPECT_EQ(written["path"], out("plate.stl"));
   EXPECT_EQ(written["bytes"], 19'012'584);
   EXPECT_EQ(written["opened"], false);
@@ -158,7 +148,7 @@ TEST_F(LithophaneCommands, EveryShapeReadBackFromItsFileIsClosedAndOutward) {
       json args = {{"canvas", canvas}, {"shape", c.shape}, {"resolution", 1.5}, {"frame", frame},
                    {"path", out(std::string(c.name) + ".stl")}};
       if (c.angle) args["angle"] = *c.angle;
-      const json written = quietly("export.lithophane", args);
+      const json written = unchanged_result("export.lithophane", args);
       const StlSolid solid = read_stl(test::read_text(out(std::string(c.name) + ".stl")));
       EXPECT_EQ(solid.facets, written["triangles"].get<std::size_t>());
       EXPECT_TRUE(solid.closed);
@@ -171,7 +161,7 @@ TEST_F(LithophaneCommands, EveryShapeReadBackFromItsFileIsClosedAndOutward) {
     }
   }
   // A cylinder without an angle is a closed tube; its back's circumference is the plate's width.
-  const json tube = quietly("export.lithophane", {{"canvas", canvas}, {"shape", "cylinder"}, {"preview", true}, {"resolution", 2}});
+  const json tube = unchanged_result("export.lithophane", {{"canvas", canvas}, {"shape", "cylinder"}, {"preview", true}, {"resolution", 2}});
   EXPECT_EQ(tube["angle"], 360.0);
   EXPECT_NEAR(tube["radius"].get<double>() * 2 * 3.141592653589793, 40, 1e-9);
 }
