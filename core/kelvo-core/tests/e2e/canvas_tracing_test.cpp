@@ -10,21 +10,6 @@
 namespace kelvo::e2e {
 namespace {
 
-// A PNG of nothing but its header chunk: it imports at the size it claims, and cannot be decoded.
-std::string header_only_png(std::uint32_t width, std::uint32_t height) {
-  std::string png = "\x89PNG\r\n\x1a\n";
-  const auto be32 = [&](std::uint32_t v) {
-    for (const int shift : {24, 16, 8, 0}) png.push_back(static_cast<char>((v >> shift) & 255));
-  };
-  be32(13);
-  png += "IHDR";
-  be32(width);
-  be32(height);
-  png += std::string("\x08\x00\x00\x00\x00", 5);
-  be32(0);
-  return png;
-}
-
 class CanvasTracing : public CoreSession {
 protected:
   std::string import(const std::string& png) {
@@ -32,15 +17,7 @@ protected:
         ["canvasId"];
   }
   // A query answers with no events, and leaves the revision and the history as they were.
-  json query(const std::string& command, const json& args) {
-    const std::uint64_t at = revision();
-    const std::size_t steps = history_steps();
-    const json reply = ok(command, args);
-    EXPECT_TRUE(event_types(reply).empty()) << reply;
-    EXPECT_EQ(revision(), at);
-    EXPECT_EQ(history_steps(), steps);
-    return reply["result"];
-  }
+  json query(const std::string& command, const json& args) { return unchanged_result(command, args); }
 };
 
 TEST_F(CanvasTracing, CirclesOfEitherInkAreFoundAndPlacedOnTheCanvasPlane) {
@@ -183,8 +160,8 @@ TEST_F(CanvasTracing, RefusalsComeInOrderAndBeforeAnythingIsDecoded) {
   start();
   ok("doc.new");
   const std::string fine = import(test::GreyDrawing(40, 40).disc(20, 20, 20).png());
-  const std::string huge = import(header_only_png(10000, 5001));
-  const std::string limit = import(header_only_png(10000, 5000));
+  const std::string huge = import(test::header_only_png(10000, 5001));
+  const std::string limit = import(test::header_only_png(10000, 5000));
   std::string damaged = test::GreyDrawing(40, 40).disc(20, 20, 20).png();
   const std::size_t data = damaged.find("IDAT") + 4;
   for (std::size_t i = data; i < data + 12 && i < damaged.size(); ++i) damaged[i] = '\xff';

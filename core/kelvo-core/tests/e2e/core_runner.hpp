@@ -274,6 +274,17 @@ protected:
     EXPECT_EQ(history_steps(), before) << command << " " << args;
     return error;
   }
+  // The result of a command that changes nothing: no events, and the revision and the undo history
+  // as they were.
+  json unchanged_result(const std::string& command, const json& args) {
+    const std::uint64_t at = revision();
+    const std::size_t steps = history_steps();
+    const json reply = ok(command, args);
+    EXPECT_TRUE(event_types(reply).empty()) << command << ": " << reply;
+    EXPECT_EQ(revision(), at) << command << " " << args;
+    EXPECT_EQ(history_steps(), steps) << command << " " << args;
+    return reply["result"];
+  }
   // Each case refused without a trace, its record as the row pins it.
   void expect_refusals(const std::string& command, const std::vector<RefusalCase>& cases) {
     for (const RefusalCase& refusal : cases) {

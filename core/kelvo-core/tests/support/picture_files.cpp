@@ -76,6 +76,20 @@ std::optional<GifFrames> read_gif(const std::string& bytes) {
   return read;
 }
 
+std::string header_only_png(std::uint32_t width, std::uint32_t height) {
+  std::string png = "\x89PNG\r\n\x1a\n";
+  const auto be32 = [&](std::uint32_t v) {
+    for (const int shift : {24, 16, 8, 0}) png.push_back(static_cast<char>((v >> shift) & 255));
+  };
+  be32(13);
+  png += "IHDR";
+  be32(width);
+  be32(height);
+  png += std::string("\x08\x00\x00\x00\x00", 5);
+  be32(0);
+  return png;
+}
+
 std::string ramp_png(int width, int height, int channels) {
   return png_file(width, height, channels, ramp(width, height, channels));
 }

@@ -38,6 +38,7 @@
 #include "kernel/kernel.hpp"
 #include "kernel/mesh_exchange.hpp"
 #include "kernel/primitives.hpp"
+#include "picture_files.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/rebuild_cache.hpp"
 #include "test_support.hpp"
@@ -799,6 +800,29 @@ const std::vector<Generator>& generators() {
          }
          if (pick(rng, 3) == 0) args["group"] = "canvas";
          return std::vector<Sent>{{"doc.set_canvas_frame", args}};
+       }},
+      {"import a small picture", 1,
+       [](View&, Rng& rng) {
+         // Decodable, unlike the header-only pictures above, so a lithophane of it is built.
+         const std::string png = kelvo::test::GreyDrawing(12, 8).disc(6, 4, 2.0 + static_cast<double>(pick(rng, 5))).png();
+         return std::vector<Sent>{{"import.png", {{"content", base64url_encode(png)}, {"support", {{"plane", "XY"}}}}}};
+       }},
+      {"a lithophane or relief of a canvas", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<json> canvas = any_of(view.model["canvases"].get<std::vector<json>>(), rng);
+         if (!canvas) return std::vector<Sent>{};
+         const double width = 4 * size(rng);
+         json args = {{"canvas", (*canvas)["id"]}, {"width", width}, {"resolution", width / 6}};
+         if (pick(rng, 2) == 0) args["frame"] = size(rng) / 4;
+         if (pick(rng, 3) == 0) {
+           args["plane"] = pick(rng, 2) == 0 ? "XY" : "XZ";
+           if (pick(rng, 2) == 0) args["raise"] = "dark";
+           return std::vector<Sent>{{"body.relief", args}};
+         }
+         const std::uint64_t shape = pick(rng, 3);
+         if (shape > 0) args["shape"] = shape == 1 ? "cylinder" : "dome";
+         if (shape > 0 && pick(rng, 2) == 0) args["angle"] = 45.0 * static_cast<double>(1 + pick(rng, 4));
+         return std::vector<Sent>{{"body.lithophane", args}};
        }},
       {"import a STEP file", 1,
        [](View&, Rng& rng) {

@@ -11,7 +11,10 @@
   command(query_canvas)                \
   command(doc_set_canvas_frame)        \
   command(query_canvas_circles)        \
-  command(query_canvas_outline)
+  command(query_canvas_outline)        \
+  command(body_lithophane)             \
+  command(body_relief)                 \
+  command(export_lithophane)
 
 namespace kelvo::bus {
 

@@ -115,6 +115,12 @@ std::optional<picture::DecodedPicture> decode_canvas_for_tracing(const doc::Canv
         {text});
     return std::nullopt;
   }
+  return decode_canvas_grey(canvas, canvas_text, refusal);
+}
+
+std::optional<picture::DecodedPicture> decode_canvas_grey(const doc::Canvas& canvas, std::string_view canvas_text,
+                                                          std::optional<Outcome>& refusal) {
+  const std::string text(canvas_text);
   Reason reason;
   std::optional<picture::DecodedPicture> decoded =
       picture::decode_picture_grey(canvas.picture, canvas.width_px, canvas.height_px, reason);

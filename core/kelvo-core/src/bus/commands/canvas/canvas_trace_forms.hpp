@@ -31,6 +31,10 @@ json untraced_contour_json(const doc::Canvas& canvas, const picture::TracedConto
 // "light" or "dark"
 const char* ink_text(bool light);
 
+// The canvas's picture in grey, or "canvas.picture_unreadable" with the decoder's reason.
+std::optional<picture::DecodedPicture> decode_canvas_grey(const doc::Canvas& canvas, std::string_view canvas_text,
+                                                          std::optional<Outcome>& refusal);
+
 // The most pixels a canvas's picture may hold to be traced: half what the decoder takes.
 inline constexpr std::uint64_t max_traced_pixels = 50'000'000;
 
