@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "bus/connection.hpp"
 #include "bus/context.hpp"
 #include "bus/document_slot.hpp"
 #include "bus/session.hpp"
