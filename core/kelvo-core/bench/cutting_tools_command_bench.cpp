@@ -29,6 +29,7 @@
 #include "command_path.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/kernel.hpp"
+#include "kernel/patch.hpp"
 #include "kernel/solid.hpp"
 #include "shape/shape_impl.hpp"
 
@@ -120,6 +121,16 @@ void BM_BareFilling(benchmark::State& state) {
     benchmark::DoNotOptimize(filling.Face());
   }
 }
+// The kernel's patch alone, without the command's reading, naming and undo step.
+void BM_PatchKernel(benchmark::State& state) {
+  for (auto _ : state) {
+    kernel::KernelError error;
+    const kernel::Solid patch =
+        kernel::patch_from_edges(open_plate().shape, {first_rim()}, {0}, {}, {{2, 2, -1.5}}, error);
+    if (patch.empty()) state.SkipWithError(error.message.c_str());
+    benchmark::DoNotOptimize(patch);
+  }
+}
 void BM_PatchCommand(benchmark::State& state) {
   CommandPath::run_on_bodies(
       state, {&open_plate()}, "feature.patch",
@@ -168,6 +179,7 @@ void BM_ProjectCurveCommand(benchmark::State& state) {
 BENCHMARK(BM_BareSplitter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFilling)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PatchKernel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatchCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareProjectionSplit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectCurveCommand)->Unit(benchmark::kMillisecond);

@@ -100,10 +100,10 @@ TEST_F(CuttingTools, EveryCommandNamesItsToolInOneVocabulary) {
        "sketch.split_itself_tool_body", "sketch.solid_split_bounded_tool", "not_exact.split_tool"},
       {"feature.split_face", {{"faces", {top}}}, solid, "sketch.face_split_needs_cutting",
        "sketch.face_split_takes_exactly", "sketch.imprint_itself_tool_body", "sketch.solid_face_split_bounded",
-       "not_exact.split_face_tool"},
+       "not_exact.untaught"},
       {"feature.trim", {{"body", sheet}, {"remove", {xyz(0, 0, 0)}}}, sheet, "sketch.trim_needs_cutting_tool",
        "sketch.trim_takes_exactly_cutting", "sketch.cut_itself_tool_body", "sketch.solid_trim_bounded_tool",
-       "not_exact.trim_tool"}};
+       "not_exact.untaught"}};
   for (const Words& words : commands) {
     SCOPED_TRACE(words.command);
     const auto with = [&](json extra) {
@@ -122,8 +122,9 @@ TEST_F(CuttingTools, EveryCommandNamesItsToolInOneVocabulary) {
          {"itself", with({{"tool", words.cut}}), "INVALID_ARGUMENT", words.self, {{"body", words.cut}}, json::array()},
          {"a solid tool", with({{"tool", other}}), "INVALID_ARGUMENT", words.solid_tool, {{"tool", other}},
           json::array({other})},
-         {"a mesh tool", with({{"tool", mesh}}), "INVALID_ARGUMENT", words.not_exact,
-          {{"id", mesh}, {"representation", "mesh"}}, json::array({mesh}), "not_exact_hint.other"},
+         // Only the split takes a mesh body at all; the others' registry check turns it away first.
+         {"a mesh tool", with({{"tool", mesh}}), "INVALID_ARGUMENT", words.not_exact, nullptr, json::array({mesh}),
+          "not_exact_hint.other"},
          {"a sketch as the tool", with({{"tool", "sk:1"}}), "INVALID_ARGUMENT", "id_text.not_body", {{"text", "sk:1"}},
           json::array({"sk:1"}), "id_text.not_body.hint_sketch"},
          {"a word as the tool", with({{"tool", "knife"}}), "INVALID_ARGUMENT", "id_text.not_body", {{"text", "knife"}},
@@ -260,8 +261,9 @@ TEST_F(CuttingTools, TrimCutsAwayThePieceNearestEachPoint) {
         "NOTHING_TO_MEET", "sketch.tool_divide_nothing_would", {{"name", name}, {"body", sheet}}, json::array({sheet})},
        {"a solid", {{"body", solid}, {"plane", "YZ"}, {"remove", {xyz(0, 0, 0)}}}, "INVALID_ARGUMENT",
         "sketch.solid_trim_cuts_sheet", {{"body", solid}}, json::array({solid})},
-       {"a mesh", {{"body", mesh}, {"plane", "YZ"}, {"remove", {xyz(0, 0, 0)}}}, "INVALID_ARGUMENT", "not_exact.trim",
-        {{"id", mesh}, {"representation", "mesh"}}, json::array({mesh}), "not_exact_hint.other"},
+       {"a mesh", {{"body", mesh}, {"plane", "YZ"}, {"remove", {xyz(0, 0, 0)}}}, "INVALID_ARGUMENT",
+        "not_exact.untaught", {{"id", mesh}, {"representation", "mesh"}, {"command", "feature.trim"}},
+        json::array({mesh}), "not_exact_hint.other"},
        {"no remove point", {{"body", sheet}, {"plane", "YZ"}, {"remove", json::array()}}, "SCHEMA_VALIDATION_FAILED"}});
 
   // A strip crossed twice by a fence, trimmed in the middle: two separate remnants, the one with

@@ -308,7 +308,6 @@ CommandDef feature_patch() {
       .handler = fill_boundary,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .representations = Representations::any,
   };
 }
 

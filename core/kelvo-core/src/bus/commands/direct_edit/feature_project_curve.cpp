@@ -98,7 +98,6 @@ CommandDef feature_project_curve() {
       .handler = project_onto_sheet,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .representations = Representations::any,
   };
 }
 

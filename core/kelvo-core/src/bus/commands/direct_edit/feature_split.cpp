@@ -105,7 +105,7 @@ CommandDef feature_split() {
       .handler = split_body,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .representations = Representations::any,
+      .representations = Representations::mesh,
   };
 }
 

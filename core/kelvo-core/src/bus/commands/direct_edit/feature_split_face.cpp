@@ -93,7 +93,6 @@ CommandDef feature_split_face() {
       .handler = split_faces,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .representations = Representations::any,
   };
 }
 

@@ -131,7 +131,6 @@ CommandDef feature_trim() {
       .handler = trim_sheet,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .representations = Representations::any,
   };
 }
 
