@@ -30,6 +30,7 @@
 #include "drilled_plate.hpp"
 #include "kernel/kernel.hpp"
 #include "kernel/patch.hpp"
+#include "kernel/projection.hpp"
 #include "kernel/solid.hpp"
 #include "shape/shape_impl.hpp"
 
@@ -131,10 +132,13 @@ void BM_PatchKernel(benchmark::State& state) {
     benchmark::DoNotOptimize(patch);
   }
 }
+// {every}: the document drawn afresh every call (1), so each call also pays for the first reading
+// of the sheet's names, or every 64 calls, a patch added to a document already read.
 void BM_PatchCommand(benchmark::State& state) {
-  CommandPath::run_on_bodies(
-      state, {&open_plate()}, "feature.patch",
-      {{"edges", {"eg:1." + std::to_string(first_rim())}}, {"points", {{{"x", 2}, {"y", 2}, {"z", -1.5}}}}});
+  CommandPath().run_on_fresh_documents(
+      state, "feature.patch",
+      {{"edges", {"eg:1." + std::to_string(first_rim())}}, {"points", {{{"x", 2}, {"y", 2}, {"z", -1.5}}}}},
+      [](CommandPath& path) { path.add_body(open_plate()); }, state.range(0));
 }
 
 // ---- Imprint beside the projection and the splitter ----------------------------------------------
@@ -163,6 +167,18 @@ void BM_BareProjectionSplit(benchmark::State& state) {
     benchmark::DoNotOptimize(splitter.Shape());
   }
 }
+// The kernel's imprint alone: the projection and the split, with the history the naming reads.
+void BM_ProjectionKernel(benchmark::State& state) {
+  const kelvo::PlaneFrame ground{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  const std::vector<kernel::Curve2d> line = {kelvo::line_geometry({-10, 3.5}, {110, 3.5})};
+  for (auto _ : state) {
+    kernel::KernelError error;
+    kernel::CombineHistory history;
+    const kernel::Solid imprinted = kernel::imprint_projection(open_plate(), ground, line, error, history);
+    if (imprinted.empty()) state.SkipWithError(error.message.c_str());
+    benchmark::DoNotOptimize(history);
+  }
+}
 void BM_ProjectCurveCommand(benchmark::State& state) {
   CommandPath().run_on_fresh_documents(
       state, "feature.project_curve", {{"body", "bd:1"}, {"curves", {"cu:1.0"}}},
@@ -180,8 +196,9 @@ BENCHMARK(BM_BareSplitter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFilling)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatchKernel)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PatchCommand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PatchCommand)->Arg(1)->Arg(64)->ArgName("every")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareProjectionSplit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectionKernel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectCurveCommand)->Unit(benchmark::kMillisecond);
 
 }  // namespace
