@@ -12,6 +12,7 @@
 #include "kelvo/entity_id.hpp"
 #include "kernel/lineage.hpp"
 #include "kernel/separation.hpp"
+#include "kernel/split.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/feature_preview.hpp"
 #include "modelling/new_body_reply.hpp"
@@ -64,11 +65,9 @@ std::string body_id_of(std::uint64_t number) {
 // The checks of the body the first face names: exact, with faces, and a solid.
 std::optional<Outcome> refuse_operand_body(const doc::Body& body, std::string_view noun_phrase,
                                            const RepresentationRefusals& refusals) {
-  const kernel::Solid* solid = body.find_brep_solid();
-  if (!solid) return refuse_not_exact(body, refusals.not_exact, json::object());
-  if (solid->empty() || solid->shape.face_count() == 0) {
-    return invalid_argument_for_entity(body.id, refusals.wire_body, wire_body_hint, json::object());
-  }
+  Outcome refusal;
+  const kernel::Solid* solid = exact_faces_of(body, refusals, refusal);
+  if (!solid) return refusal;
   if (solid->shape.is_sheet()) {
     return Outcome::failure(solid_operand_is_sheet,
                             {{"body", body.id},
@@ -95,6 +94,16 @@ Box union_box(const std::vector<kernel::Solid>& pieces) {
     corners.push_back(box.max);
   }
   return points_bounds(corners);
+}
+
+// The body's edge ids, in edge order, that are not among `prior`.
+json new_edge_ids(const doc::Body* body, const std::vector<std::string>& prior) {
+  json edges = json::array();
+  if (!body) return edges;
+  for (const std::string& id : naming::element_ids(*body, naming::ElementKind::edge)) {
+    if (std::find(prior.begin(), prior.end(), id) == prior.end()) edges.push_back(id);
+  }
+  return edges;
 }
 
 json feature_id_text(std::uint64_t feature) {
@@ -146,21 +155,26 @@ const doc::Body* find_sheet_operand(const doc::Document& document, std::string_v
   const std::string text(id_text);
   const doc::Body* body = find_body_operand(document, text, refusal);
   if (!body) return nullptr;
-  const kernel::Solid* exact = body->find_brep_solid();
-  if (!exact) {
-    refusal = refuse_not_exact(*body, refusals.not_exact, json::object());
-    return nullptr;
-  }
-  const kernel::Solid& solid = *exact;
-  if (solid.empty() || solid.shape.face_count() == 0) {
-    refusal = invalid_argument_for_entity(text, refusals.wire_body, wire_body_hint, json::object());
-    return nullptr;
-  }
-  if (solid.shape.is_sheet()) return body;
+  const kernel::Solid* exact = exact_faces_of(*body, refusals, refusal);
+  if (!exact) return nullptr;
+  if (exact->shape.is_sheet()) return body;
   refusal = Outcome::failure(
       sheet_operand_is_solid,
       {{"body", text}, {"verb", phrase_select_key(verb_phrase)}, {"verbText", std::string(verb_phrase)}}, {text});
   return nullptr;
+}
+
+const kernel::Solid* exact_faces_of(const doc::Body& body, const RepresentationRefusals& refusals, Outcome& refusal) {
+  const kernel::Solid* exact = body.find_brep_solid();
+  if (!exact) {
+    refusal = refuse_not_exact(body, refusals.not_exact, json::object());
+    return nullptr;
+  }
+  if (exact->empty() || exact->shape.face_count() == 0) {
+    refusal = invalid_argument_for_entity(body.id, refusals.wire_body, wire_body_hint, json::object());
+    return nullptr;
+  }
+  return exact;
 }
 
 const doc::Body* find_body_operand(const doc::Document& document, const std::string& text, Outcome& refusal) {
@@ -229,9 +243,11 @@ Outcome commit_solid_edit(Context& context, doc::Document& document, const FaceE
   using namespace direct_edit_frame_detail;
   kernel::KernelError error;
   std::vector<kernel::LumpOrigins> lumps;
-  std::vector<kernel::Solid> pieces = kernel::separate_solids(result.shape, error, lumps);
+  std::vector<kernel::Solid> pieces = commit.sheet ? kernel::sheet_pieces(result.shape, error, &lumps)
+                                                   : kernel::separate_solids(result.shape, error, lumps);
   if (error.reports_failure()) return refuse_kernel_error(error);
   if (pieces.empty()) return Outcome::failure(edit_consumes_whole_body, json::object(), {operand.body_id});
+  if (commit.one_piece && pieces.size() < 2) return *commit.one_piece;
   const Box box = union_box(pieces);
   if (preview_requested(context.args)) return preview_reply(operand.body_id, box);
 
@@ -249,7 +265,10 @@ Outcome commit_solid_edit(Context& context, doc::Document& document, const FaceE
   step.feature_number = feature;
   step.args = context.args;
   const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
-  if (!applied.ok) return Outcome::failure(document_refused_edit, json::object(), {body_id});
+  if (!applied.ok) {
+    return Outcome::failure(commit.document_refused ? *commit.document_refused : document_refused_edit, json::object(),
+                            {body_id});
+  }
 
   json body_ids = json::array({body_id});
   for (const std::string& id : applied.new_body_ids) body_ids.push_back(id);
@@ -262,21 +281,18 @@ Outcome commit_solid_edit(Context& context, doc::Document& document, const FaceE
                 {"bodyIds", body_ids},
                 {"faceIds", std::move(face_ids)},
                 {"boundingBox", bounding_box_json(box)}};
-  if (commit.prior_edge_ids) {
-    json edges = json::array();
-    if (const doc::Body* now = document.find_body(body_id)) {
-      for (const std::string& id : naming::element_ids(*now, naming::ElementKind::edge)) {
-        const auto& prior = *commit.prior_edge_ids;
-        if (std::find(prior.begin(), prior.end(), id) == prior.end()) edges.push_back(id);
-      }
+  if (commit.sheet) {
+    if (const doc::Body* now = document.find_body(body_id); now && now->brep_solid().shape.is_sheet()) {
+      reply["sheet"] = true;
     }
-    reply["edgeIds"] = std::move(edges);
   }
+  if (commit.prior_edge_ids) reply["edgeIds"] = new_edge_ids(document.find_body(body_id), *commit.prior_edge_ids);
   return Outcome::success(std::move(reply), {Event{"geometry.changed", {{"bodyIds", body_ids}}}});
 }
 
 Outcome commit_sheet_edit(Context& context, doc::Document& document, const doc::Body& body, const kernel::Solid& result,
-                          const kernel::CombineHistory& history, std::string label) {
+                          const kernel::CombineHistory& history, std::string label, const Refusal* document_refused,
+                          const std::vector<std::string>* prior_edge_ids) {
   using namespace direct_edit_frame_detail;
   const std::string body_id = body.id;
   const std::uint64_t feature = document.next_entity_number();
@@ -286,13 +302,14 @@ Outcome commit_sheet_edit(Context& context, doc::Document& document, const doc::
   step.feature_number = feature;
   step.args = context.args;
   if (!document.apply_step_changes(std::move(changes), std::move(step)).ok) {
-    return Outcome::failure(document_refused_edit, json::object(), {body_id});
+    return Outcome::failure(document_refused ? *document_refused : document_refused_edit, json::object(), {body_id});
   }
   const doc::Body* now = document.find_body(body_id);
   json reply = {{"featureId", feature_id_text(feature)},
                 {"bodyId", body_id},
                 {"faceIds", now ? face_id_list(*now) : json::array()},
                 {"boundingBox", bounding_box_json(result.bounds())}};
+  if (prior_edge_ids) reply["edgeIds"] = new_edge_ids(now, *prior_edge_ids);
   if (now && now->brep_solid().shape.is_sheet()) reply["sheet"] = true;
   return Outcome::success(std::move(reply), {Event{"geometry.changed", {{"bodyIds", json::array({body_id})}}}});
 }

@@ -89,7 +89,18 @@ struct SolidEditCommit {
   std::string label;       // of the undo step
   // When given (a face split), the reply also lists the body's edges that are not among these.
   const std::vector<std::string>* prior_edge_ids = nullptr;
+  // When given (a split), the answer to a result that stays in one piece.
+  const Outcome* one_piece = nullptr;
+  // When given, the command's own sentence for a step the document does not take.
+  const Refusal* document_refused = nullptr;
+  // The result is a sheet (a trim's): its pieces are faces joined across shared edges, and the
+  // reply says `sheet` while the body still is one.
+  bool sheet = false;
 };
+
+// The body's exact shape when it has faces; else null with the refusal written, in the command's
+// words: a body without exact geometry (a mesh, a cage, a field), or one of curves only.
+const kernel::Solid* exact_faces_of(const doc::Body& body, const RepresentationRefusals& refusals, Outcome& refusal);
 
 // The result of a solid face edit into the document: its lumps largest first, the first keeping the
 // body, each further one a new body named after it. A `preview` answers the box of every lump and
@@ -101,8 +112,12 @@ Outcome commit_solid_edit(Context& context, doc::Document& document, const FaceE
 
 // The result of a sheet edit in place of the body, named through the kernel's history unchanged:
 // {featureId, bodyId, faceIds, boundingBox, sheet while it is one} and one "geometry.changed" event.
+// `document_refused`, when given, is the command's own sentence for a step the document does not
+// take; with `prior_edge_ids` the reply also lists the body's edges that are not among these.
 Outcome commit_sheet_edit(Context& context, doc::Document& document, const doc::Body& body, const kernel::Solid& result,
-                          const kernel::CombineHistory& history, std::string label);
+                          const kernel::CombineHistory& history, std::string label,
+                          const Refusal* document_refused = nullptr,
+                          const std::vector<std::string>* prior_edge_ids = nullptr);
 
 // A wall built on the body (a hollow, a shell, a thickening) in place of it, its elements named
 // through the offset's history: the skin that did not move keeps its ids. One undo step under

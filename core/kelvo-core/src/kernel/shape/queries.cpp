@@ -304,11 +304,18 @@ std::uint64_t Shape::faces_of_edge(std::uint64_t index) const {
   if (!impl_ || index >= impl_->edges.size()) return 0;
   return run_guarded(
       [&]() -> std::uint64_t {
-        TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
-        TopExp::MapShapesAndAncestors(impl_->shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
-        const TopoDS_Edge& edge = impl_->edges[index];
-        if (!edge_faces.Contains(edge)) return 0;
-        return static_cast<std::uint64_t>(edge_faces.FindFromKey(edge).Extent());
+        std::call_once(impl_->edge_faces_once, [&] {
+          TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+          TopExp::MapShapesAndAncestors(impl_->shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+          std::vector<std::uint32_t> counts(impl_->edges.size(), 0);
+          for (std::size_t i = 0; i < counts.size(); ++i) {
+            if (edge_faces.Contains(impl_->edges[i])) {
+              counts[i] = static_cast<std::uint32_t>(edge_faces.FindFromKey(impl_->edges[i]).Extent());
+            }
+          }
+          impl_->edge_faces = std::move(counts);
+        });
+        return impl_->edge_faces[index];
       },
       [](const Standard_Failure&) -> std::uint64_t { return 0; });
 }

@@ -51,6 +51,10 @@ struct Shape::Impl {
   // asked for theirs; the flag keeps concurrent readers from filling it twice.
   std::once_flag bounds_once;
   Box bounds{};
+  // How many faces meet at each edge, in edge order, filled on first request: a caller checking
+  // several edges of a large sheet walks the shape once, not once per edge.
+  std::once_flag edge_faces_once;
+  std::vector<std::uint32_t> edge_faces;
   std::shared_ptr<MeshLoan> loan;
   std::shared_ptr<MeshDonor> donor;
 };

@@ -259,8 +259,12 @@ Solid patch_from_edges(const Shape& body, const std::vector<std::uint64_t>& edge
   }
   return run_guarded(
       [&]() -> Solid {
+        // Only a tangent or curvature bound needs its face; walking a large sheet for a G0 rim
+        // would cost more than the fill.
         TopTools_IndexedDataMapOfShapeListOfShape faces_of_edge;
-        TopExp::MapShapesAndAncestors(body.impl()->shape, TopAbs_EDGE, TopAbs_FACE, faces_of_edge);
+        if (std::any_of(continuities.begin(), continuities.end(), [](int level) { return level > 0; })) {
+          TopExp::MapShapesAndAncestors(body.impl()->shape, TopAbs_EDGE, TopAbs_FACE, faces_of_edge);
+        }
         const std::vector<TopoDS_Edge>& body_edges = body.impl()->edges;
         std::vector<PatchBound> bounds;
         for (std::size_t i = 0; i < edges.size(); ++i) {

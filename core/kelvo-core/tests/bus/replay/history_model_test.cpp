@@ -459,6 +459,37 @@ const std::vector<Generator>& generators() {
            }
          }
        }},
+      // Bodies divided along a tool; the sheets they trim, patch and imprint come from the surface
+      // toolset's unstitch.
+      {"divide along a tool", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+         if (!body) return std::vector<Sent>{};
+         const json id = (*body)["id"];
+         const char* plane = pick(rng, 2) ? "YZ" : "XZ";
+         switch (pick(rng, 5)) {
+           case 0: return std::vector<Sent>{{"feature.split", {{"body", id}, {"plane", plane}}}};
+           case 1: {
+             const std::optional<std::string> face = any_element(view, rng, "fc:", 6);
+             if (!face) return std::vector<Sent>{};
+             return std::vector<Sent>{{"feature.split_face", {{"faces", {*face}}, {"plane", plane}}}};
+           }
+           case 2: {
+             const json point = {{"x", size(rng) / 4}, {"y", size(rng) / 4}, {"z", size(rng) / 4}};
+             return std::vector<Sent>{{"feature.trim", {{"body", id}, {"plane", plane}, {"remove", {point}}}}};
+           }
+           case 3: {
+             const std::optional<std::string> edge = any_element(view, rng, "eg:", 6);
+             if (!edge) return std::vector<Sent>{};
+             return std::vector<Sent>{{"feature.patch", {{"edges", {*edge}}}}};
+           }
+           default: {
+             const std::optional<PickedCurve> line = any_curve(view, rng);
+             if (!line) return std::vector<Sent>{};
+             return std::vector<Sent>{{"feature.project_curve", {{"body", id}, {"curves", {line->curve["id"]}}}}};
+           }
+         }
+       }},
       {"create a parameter", 2,
        [](View& view, Rng& rng) {
          return std::vector<Sent>{

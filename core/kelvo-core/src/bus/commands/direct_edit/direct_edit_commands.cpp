@@ -22,7 +22,12 @@
   command(feature_unstitch)                 \
   command(feature_offset)                   \
   command(feature_thicken)                  \
-  command(feature_boundary_fill)
+  command(feature_boundary_fill)            \
+  command(feature_split)                    \
+  command(feature_split_face)               \
+  command(feature_trim)                     \
+  command(feature_patch)                    \
+  command(feature_project_curve)
 
 namespace kelvo::bus {
 

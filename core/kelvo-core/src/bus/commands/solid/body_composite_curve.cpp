@@ -9,6 +9,7 @@
 #include "kernel/composite_curve.hpp"
 #include "modelling/composite_chain.hpp"
 #include "modelling/new_body_reply.hpp"
+#include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
