@@ -99,12 +99,18 @@ std::optional<Outcome> check_cage_edge_numbers(const doc::Body& body, const std:
 }
 
 CageElements read_cage_elements(const Context& context, std::string_view member, const CageListWords& words) {
+  return read_cage_elements(context, std::vector<std::string_view>{member}, words);
+}
+
+CageElements read_cage_elements(const Context& context, const std::vector<std::string_view>& members,
+                                const CageListWords& words) {
   using namespace cage_frame_detail;
   CageElements read;
-  const auto list = context.args.find(member);
   std::string first;
   std::uint64_t body_number = 0;
-  if (list != context.args.end() && list->is_array()) {
+  for (std::size_t which = 0; which < members.size(); ++which) {
+    const auto list = context.args.find(members[which]);
+    if (list == context.args.end() || !list->is_array()) continue;
     for (const json& item : *list) {
       const std::string text = item.is_string() ? item.get<std::string>() : std::string();
       const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
@@ -126,7 +132,7 @@ CageElements read_cage_elements(const Context& context, std::string_view member,
             ErrorCode::invalid_argument, words.two_bodies, words.two_bodies_hint, std::move(args), {first, text}));
         return read;
       }
-      read.elements.push_back({id->kind, id->index});
+      read.elements.push_back({id->kind, id->index, which});
     }
   }
   const std::string body_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, body_number));
