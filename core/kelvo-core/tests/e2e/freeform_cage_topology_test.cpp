@@ -407,5 +407,100 @@ TEST_F(FreeformCageTopology, AnEdgeLoopRoundABoxClosesAndRetiresTheEdgesItCrosse
   EXPECT_EQ(exact["hint"], "An exact body's faces are divided with feature.split_face.");
 }
 
+TEST_F(FreeformCageTopology, ARimEdgeMatchedToAStraightEdgeLandsItsCornersOnTheEdgesEnds) {
+  result_of("body.subdiv_plane", {{"width", 4}, {"depth", 4}, {"widthFaces", 1}, {"depthFaces", 1}});  // bd:1
+  result_of("body.box", {{"width", 8}, {"depth", 6}, {"height", 2}});                                  // bd:2
+  result_of("body.subdiv_plane", {{"width", 4}, {"depth", 4}});                                        // bd:3, 2 x 2
+  const auto rim_edge = [&](const std::string& body, double y) {
+    const json read = cage(body);
+    for (const json& edge : read["edges"]) {
+      const json& p = read["points"];
+      const std::size_t a = edge["points"][0], b = edge["points"][1];
+      if (edge["faces"].size() == 1 && p[3 * a + 1] == y && p[3 * b + 1] == y) return edge["id"].get<std::string>();
+    }
+    ADD_FAILURE() << "no rim edge at y " << y;
+    return std::string();
+  };
+  // The box's edges along X, each with its two ends.
+  const json edges = result_of("query.edges", {{"bodyId", "bd:2"}})["edges"];
+  std::vector<json> along_x;
+  for (const json& edge : edges) {
+    const json& p = edge["points"];
+    const std::size_t last = p.size() - 3;
+    if (p[1] == p[last + 1] && p[2] == p[last + 2] && p[0] != p[last]) along_x.push_back(edge);
+  }
+  ASSERT_FALSE(along_x.empty());
+  const json& straight = along_x[0];
+  const std::string rim = rim_edge("bd:1", -2);
+  const json matched = recorded("feature.match_cage", {{"edges", {rim, rim}}, {"target", {straight["id"]}}},
+                                "Match 2 rim points of FreeformPlane1", "bd:1");
+  EXPECT_EQ(matched["edges"], json({rim}));
+  EXPECT_EQ(matched["closed"], false);
+  EXPECT_LE(matched["deviation"].get<double>(), 1e-9);
+  EXPECT_EQ(matched["moved"].size(), 2u);
+  EXPECT_EQ(matched["followed"], json::array());
+  EXPECT_FALSE(matched.contains("cageEdges"));
+  // Both corners sit on the edge's two ends.
+  const json read = cage("bd:1");
+  const json& p = straight["points"];
+  const std::size_t last = p.size() - 3;
+  std::vector<std::vector<double>> ends = {{p[0], p[1], p[2]}, {p[last], p[last + 1], p[last + 2]}};
+  std::vector<std::vector<double>> corners;
+  for (const json& id : matched["points"]) {
+    const std::size_t at = std::stoul(id.get<std::string>().substr(id.get<std::string>().find('.') + 1));
+    corners.push_back({read["points"][3 * at], read["points"][3 * at + 1], read["points"][3 * at + 2]});
+  }
+  std::sort(ends.begin(), ends.end());
+  std::sort(corners.begin(), corners.end());
+  EXPECT_EQ(corners, ends);
+  // Matching again moves nothing and records nothing.
+  expect_no_step("feature.match_cage", {{"edges", {rim}}, {"target", {straight["id"]}}});
+
+  // Refusals, each with nothing changed.
+  const json opposite_sides = json::array({rim_edge("bd:1", 2), rim});
+  std::string corner_pair[2];
+  for (const json& edge : edges) {
+    const json& q = edge["points"];
+    if (edge["id"] == straight["id"]) continue;
+    const std::size_t end = q.size() - 3;
+    for (std::size_t at : {std::size_t{0}, end}) {
+      if (q[at] == p[last] && q[at + 1] == p[last + 1] && q[at + 2] == p[last + 2] && q[0] == q[end]) {
+        corner_pair[0] = straight["id"];
+        corner_pair[1] = edge["id"];
+      }
+    }
+  }
+  ASSERT_FALSE(corner_pair[1].empty());
+  const json hard = refused_unchanged("feature.match_cage", {{"edges", {rim}}, {"target", {corner_pair[0], corner_pair[1]}}});
+  EXPECT_EQ(hard["messageId"], "chain_path.hard_corner") << hard;
+  EXPECT_EQ(hard["messageArgs"]["follower"], "rim");
+  EXPECT_EQ(hard["hint"], "Round the corner with a fillet (sketch.fillet on a sketch, feature.fillet on a body's "
+                          "edges) so the path is smooth, or match the rim to each smooth piece in a call of its own.");
+  std::string inner;
+  const json fine = cage("bd:3");
+  for (const json& edge : fine["edges"]) {
+    if (edge["faces"].size() == 2) inner = edge["id"];
+  }
+  const json between = refused_unchanged("feature.match_cage", {{"edges", {inner}}, {"target", {straight["id"]}}});
+  EXPECT_EQ(between["message"], inner + " runs between two faces of body bd:3's cage; feature.match_cage matches the "
+                                        "cage's OPEN RIM - the edges with one face.");
+  const json apart = refused_unchanged("feature.match_cage", {{"edges", opposite_sides}, {"target", {straight["id"]}}});
+  EXPECT_EQ(apart["message"], "The named edges are 2 separate runs of body bd:1's rim; feature.match_cage matches one "
+                              "run to one target.");
+  EXPECT_EQ(apart["entities"], opposite_sides);
+  json loop = json::array();
+  const json sheet = cage("bd:1");
+  for (const json& edge : sheet["edges"]) loop.push_back(edge["id"]);
+  const json open_target = refused_unchanged("feature.match_cage", {{"edges", loop}, {"target", {straight["id"]}}});
+  EXPECT_EQ(open_target["message"], "The named rim is a whole loop and the target has two ends; a loop cannot follow a "
+                                    "run that does not close.");
+  EXPECT_EQ(open_target["entities"], json({straight["id"]}));
+  const json not_edge = refused_unchanged("feature.match_cage", {{"edges", {"cf:1.0"}}, {"target", {straight["id"]}}});
+  EXPECT_EQ(not_edge["message"], "\"cf:1.0\" is not a cage edge ID.");
+  const json exact = refused_unchanged("feature.match_cage", {{"edges", {"ce:2.0"}}, {"target", {straight["id"]}}});
+  EXPECT_EQ(exact["hint"], "An exact body's edges are what a freeform rim is matched TO - name them in `target`.");
+  EXPECT_EQ(error_of("feature.match_cage", {{"edges", {rim}}, {"target", {1}}})["code"], "SCHEMA_VALIDATION_FAILED");
+}
+
 }  // namespace
 }  // namespace kelvo

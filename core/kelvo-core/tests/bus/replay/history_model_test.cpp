@@ -882,7 +882,18 @@ const std::vector<Generator>& generators() {
          const json& cage = (*body)["cage"];
          const auto face = [&] { return "cf:" + number + "." + std::to_string(pick(rng, cage["faces"].size())); };
          const std::string edge = "ce:" + number + "." + std::to_string(pick(rng, cage["edges"].size()));
-         switch (pick(rng, 4)) {
+         std::vector<json> exact;
+         for (const json& other : view.model["bodies"]) {
+           if (!other.contains("cage") && !other.contains("mesh")) exact.push_back(other);
+         }
+         const std::optional<json> target = any_of(exact, rng);
+         switch (pick(rng, 5)) {
+           case 4:
+             if (!target) return std::vector<Sent>{};
+             return std::vector<Sent>{{"feature.match_cage",
+                                       {{"edges", {edge}},
+                                        {"target", {"eg:" + (*target)["id"].get<std::string>().substr(3) + "." +
+                                                    std::to_string(pick(rng, 12))}}}}};
            case 0: {
              const double sharpness[] = {10, 0, 2.5};
              return std::vector<Sent>{{"feature.crease_cage", {{"edges", {edge}}, {"sharpness", sharpness[pick(rng, 3)]}}}};

@@ -60,18 +60,10 @@ Outcome crease(Context& context) {
                               "An exact body's edges are rounded with feature.fillet or cut with feature.chamfer.");
   if (selection.refusal) return std::move(*selection.refusal);
   const doc::Body& body = *selection.body;
-  const doc::Cage& stored = *body.cage_part();
-  const mesh::WorkingCage cage = mesh::cage_from_body(stored);
-  const std::vector<mesh::NamedCageEdge> named = mesh::named_cage_edges(cage);
-  if (std::optional<Outcome> refusal = check_cage_edge_numbers(
-          body, named, static_cast<std::uint32_t>(stored.edges.size()), selection.edges)) {
-    return std::move(*refusal);
-  }
-  for (std::uint64_t number : selection.edges) {
-    const auto edge = std::find_if(named.begin(), named.end(),
-                                   [number](const mesh::NamedCageEdge& each) { return each.number == number; });
-    if (edge->faces.size() == 1) {
-      const std::string id = cage_edge_id(body.number, number);
+  const mesh::WorkingCage& cage = selection.cage;
+  for (const mesh::NamedCageEdge& edge : selection.selected) {
+    if (edge.faces.size() == 1) {
+      const std::string id = cage_edge_id(body.number, edge.number);
       return Outcome::failure(open_rim, {{"id", id}, {"body", body.id}}, {id});
     }
   }
@@ -79,7 +71,7 @@ Outcome crease(Context& context) {
   const double stored_sharpness = sharpness >= kHardSharpness ? std::numeric_limits<double>::infinity() : sharpness;
 
   std::vector<std::uint64_t> followed;
-  const SymmetrySummary symmetry = cage_symmetry_summary(stored);
+  const SymmetrySummary symmetry = cage_symmetry_summary(*body.cage_part());
   if (symmetry.present) {
     followed = mesh::symmetry_partner_edges(cage, mesh::pair_symmetric_points(cage, symmetry), selection.edges);
   }
@@ -99,14 +91,8 @@ Outcome crease(Context& context) {
              {"followed", ids(followed)},
              {"changed", ids(creased.indices)},
              {"sharpness", sharpness}};
-  if (creased.indices.empty()) {
-    reply["bodyId"] = body.id;
-    reply["featureId"] = nullptr;
-    Outcome unchanged = Outcome::success(std::move(reply));
-    // Every edge already had that sharpness, so nothing joins the timeline.
-    unchanged.unrecorded = true;
-    return unchanged;
-  }
+  // Every edge already had that sharpness, so nothing joins the timeline.
+  if (creased.indices.empty()) return unchanged_cage_edit(body, std::move(reply));
   const mesh::SoftCreaseDepth depth = mesh::soft_crease_depth(creased.cage);
   if (depth.too_deep) {
     return plain_body_refusal(

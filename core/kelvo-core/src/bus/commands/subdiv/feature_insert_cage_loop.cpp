@@ -50,22 +50,14 @@ Outcome insert_loops(Context& context) {
                                                         "An exact body's faces are divided with feature.split_face.");
   if (selection.refusal) return std::move(*selection.refusal);
   const doc::Body& body = *selection.body;
-  const doc::Cage& stored = *body.cage_part();
-  const mesh::WorkingCage cage = mesh::cage_from_body(stored);
-  const std::vector<mesh::NamedCageEdge> named = mesh::named_cage_edges(cage);
-  if (std::optional<Outcome> refusal = check_cage_edge_numbers(
-          body, named, static_cast<std::uint32_t>(stored.edges.size()), selection.edges)) {
-    return std::move(*refusal);
-  }
-  for (std::uint64_t number : selection.edges) {
-    const auto edge = std::find_if(named.begin(), named.end(),
-                                   [number](const mesh::NamedCageEdge& each) { return each.number == number; });
-    if (mesh::has_four_sided_face(edge->faces, cage)) continue;
+  const mesh::WorkingCage& cage = selection.cage;
+  for (const mesh::NamedCageEdge& edge : selection.selected) {
+    if (mesh::has_four_sided_face(edge.faces, cage)) continue;
     std::vector<json> faces;
-    for (std::uint64_t position : edge->faces) {
+    for (std::uint64_t position : edge.faces) {
       faces.push_back(id_list_item(cage_face_id(body.number, doc::Cage::face_number(cage, position))));
     }
-    const std::string id = cage_edge_id(body.number, number);
+    const std::string id = cage_edge_id(body.number, edge.number);
     return Outcome::failure(no_quad_beside, {{"id", id}, {"faces", id_list_message(faces)}}, {id});
   }
   const double at = fields.at.find(context.args).value_or(0.5);

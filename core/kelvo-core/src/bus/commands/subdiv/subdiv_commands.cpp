@@ -20,7 +20,8 @@
   command(feature_insert_cage_loop)     \
   command(feature_subdivide_cage)       \
   command(feature_delete_cage)          \
-  command(feature_bridge_cage)
+  command(feature_bridge_cage)          \
+  command(feature_match_cage)
 
 namespace kelvo::bus {
 

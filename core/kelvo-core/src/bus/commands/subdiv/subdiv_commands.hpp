@@ -74,17 +74,22 @@ struct CageElements {
   std::optional<Outcome> refusal;
 };
 CageElements read_cage_elements(const Context& context, std::string_view member, const CageListWords& words);
+// UNKNOWN_ENTITY: the body a list's ids name is not in the document; `first` is the list's first id.
+Outcome refuse_unknown_cage_body(const std::string& body_id, const std::string& first);
 // The same over several lists read one after the other, all of one body: the first item of the first
 // list names it.
 CageElements read_cage_elements(const Context& context, const std::vector<std::string_view>& members,
                                 const CageListWords& words);
 
-// The "edges" argument of the edge commands: its body, whose cage it checks, and the edge numbers
-// ascending, each once; or the refusal, a body without a cage answered with `verb_phrase` and, for an
-// exact body, `exact_hint`.
+// The "edges" argument of the edge commands: its body, whose cage it checks, the edge numbers
+// ascending, each once, and the live edge of each; or the refusal, a body without a cage answered
+// with `verb_phrase` and, for an exact body, `exact_hint`, a number past the names or taken apart as
+// check_cage_edge_numbers answers it.
 struct CageEdgeSelection {
   const doc::Body* body = nullptr;
   std::vector<std::uint64_t> edges;
+  mesh::WorkingCage cage;
+  std::vector<mesh::NamedCageEdge> selected;  // one per number of `edges`
   std::optional<Outcome> refusal;
 };
 CageEdgeSelection read_cage_edge_argument(const Context& context, std::string_view verb_phrase,
@@ -115,6 +120,9 @@ Event cage_changed_event(const std::string& body_id);
 // event.
 Outcome record_cage_edit(Context& context, const doc::Body& body, const mesh::WorkingCage& edited, std::string label,
                          const CageRecordWords& words, json reply = json::object());
+// An edit that found nothing to change: the reply with the body's id and a null feature, recording
+// nothing and sending no event.
+Outcome unchanged_cage_edit(const doc::Body& body, json reply);
 
 // A message naming one id, and one naming a list of them ("a, b and c"), each item kept as a nested
 // message so a client can word the list in another language from the ids alone.
