@@ -30,6 +30,12 @@ constexpr double kBeyondEveryPath = 1e10;
 
 }  // namespace path_spine_detail
 
+std::uint64_t path_spine_steps(double length, double pitch) {
+  // Limited before the conversion, so a pitch near zero cannot overflow the count.
+  const double wanted = std::min(std::ceil(length / pitch * 48.0), 1e9);
+  return static_cast<std::uint64_t>(std::clamp(wanted, 16.0, 40000.0));
+}
+
 std::vector<PlaneFrame> path_stations(const PathSpine& spine, const std::vector<double>& stations,
                                       kernel::KernelError& error) {
   const feature::CurveChain& chain = spine.chain;
@@ -79,8 +85,7 @@ std::optional<Outcome> sample_path_spine(const doc::Document& document, const js
   spine.length = measured.station->length;
   if (pitch > spine.length + 1e-9) return std::nullopt;
 
-  const double wanted = std::min(std::ceil(spine.length / pitch * 48.0), 1e9);
-  const auto steps = static_cast<std::uint64_t>(std::clamp(wanted, 16.0, 40000.0));
+  const std::uint64_t steps = path_spine_steps(spine.length, pitch);
   std::vector<double> stations;
   stations.reserve(steps + 1);
   for (std::uint64_t i = 0; i < steps; ++i) {

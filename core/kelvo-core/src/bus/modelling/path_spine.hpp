@@ -1,6 +1,7 @@
 #pragma once
 // A chain argument turned into what the generated-body commands follow: its resolved members,
 // whether it closes, its exact length and a polyline of points evenly spaced by arc length.
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,9 @@ struct PathSpine {
 // hard-corner refusal: "chain", "rim", or anything else for a flexi spine.
 std::optional<Outcome> sample_path_spine(const doc::Document& document, const json& ids, const ChainRole& role,
                                          std::string_view follower, double pitch, PathSpine& spine);
+
+// The steps a path of `length` is sampled in at `pitch`: 48 a pitch, held to 16 .. 40000.
+std::uint64_t path_spine_steps(double length, double pitch);
 
 // The path's points at the stations, arc lengths in mm from its start, in one kernel call.
 std::vector<PlaneFrame> path_stations(const PathSpine& spine, const std::vector<double>& stations,
