@@ -120,12 +120,16 @@ Outcome invalid_argument_text_refusal(std::string message, std::string hint) {
 }
 
 Outcome plain_body_refusal(ErrorCode code, std::string message, std::string hint, std::string body_id) {
+  return refusal_with_entities(code, std::move(message), std::move(hint), {std::move(body_id)});
+}
+
+Outcome refusal_with_entities(ErrorCode code, std::string message, std::string hint, std::vector<std::string> entities) {
   Error error;
   error.code = code;
   error.message = std::move(message);
   error.hint = std::move(hint);
   error.messageArgs = json::object();
-  error.entities = {std::move(body_id)};
+  error.entities = std::move(entities);
   return Outcome::failure(std::move(error));
 }
 

@@ -36,6 +36,8 @@ Outcome invalid_argument_text_refusal(std::string message, std::string hint);
 // A refusal whose sentences are finished text about one body: no ids or arguments, the body as its
 // one entity, no details.
 Outcome plain_body_refusal(ErrorCode code, std::string message, std::string hint, std::string body_id);
+// The same about any ids: finished sentences, no message ids or arguments, those ids as entities.
+Outcome refusal_with_entities(ErrorCode code, std::string message, std::string hint, std::vector<std::string> entities);
 // The one sentence for a body id the document does not hold; the hint varies with what the caller
 // can point to, and this one suits an argument that names bodies directly.
 inline constexpr MessageTemplate unknown_body_message{"entity.unknown_body", "No body {id} exists in this document."};

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "base/base64.hpp"
 #include "bus/bus_server.hpp"
 #include "bus/command_def.hpp"
@@ -94,7 +96,11 @@ json document_state(const DocumentSlot& slot) {
       json edges = json::array();
       for (const doc::CageEdge& edge : cage->edges) edges.push_back({edge.a, edge.b});
       json creases = json::array();
-      for (const doc::CageCrease& crease : cage->creases) creases.push_back({crease.from, crease.to, crease.sharpness});
+      // The state crosses the bus as JSON, which has no infinity: a crease for good is named.
+      for (const doc::CageCrease& crease : cage->creases) {
+        creases.push_back(
+            {crease.from, crease.to, std::isinf(crease.sharpness) ? json("infinite") : json(crease.sharpness)});
+      }
       json symmetry;
       if (const std::optional<doc::CageSymmetry>& kept = cage->symmetry) {
         symmetry = {kept->type, kept->origin.x, kept->origin.y, kept->origin.z, kept->direction.x,
@@ -941,6 +947,44 @@ const std::vector<Generator>& generators() {
            default:
              return std::vector<Sent>{{"feature.extrude_cage",
                                        {{"faces", {face}}, {"distance", pick(rng, 2) == 0 ? size(rng) : -size(rng)}}}};
+         }
+       }},
+      {"a freeform cage rebuild", 2,
+       [](View& view, Rng& rng) {
+         std::vector<json> caged;
+         for (const json& body : view.model["bodies"]) {
+           if (body.contains("cage")) caged.push_back(body);
+         }
+         const std::optional<json> body = any_of(caged, rng);
+         if (!body) return std::vector<Sent>{};
+         const std::string id = (*body)["id"];
+         const std::string number = id.substr(3);
+         const json& cage = (*body)["cage"];
+         const auto face = [&] { return "cf:" + number + "." + std::to_string(pick(rng, cage["faces"].size())); };
+         const std::string edge = "ce:" + number + "." + std::to_string(pick(rng, cage["edges"].size()));
+         std::vector<json> exact;
+         for (const json& other : view.model["bodies"]) {
+           if (!other.contains("cage") && !other.contains("mesh")) exact.push_back(other);
+         }
+         const std::optional<json> target = any_of(exact, rng);
+         switch (pick(rng, 5)) {
+           case 4:
+             if (!target) return std::vector<Sent>{};
+             return std::vector<Sent>{{"feature.match_cage",
+                                       {{"edges", {edge}},
+                                        {"target", {"eg:" + (*target)["id"].get<std::string>().substr(3) + "." +
+                                                    std::to_string(pick(rng, 12))}}}}};
+           case 0: {
+             const double sharpness[] = {10, 0, 2.5};
+             return std::vector<Sent>{{"feature.crease_cage", {{"edges", {edge}}, {"sharpness", sharpness[pick(rng, 3)]}}}};
+           }
+           case 1:
+             // A fine cage takes long to refine again, and the model test is about the history, not the size.
+             if (cage["faces"].size() > 400) return std::vector<Sent>{};
+             return std::vector<Sent>{{"feature.subdivide_cage", {{"body", id}}}};
+           case 2: return std::vector<Sent>{{"feature.delete_cage", {{"faces", {face()}}}}};
+           default:
+             return std::vector<Sent>{{"feature.bridge_cage", {{"from", {face()}}, {"to", {face()}}, {"faces", 1 + pick(rng, 3)}}}};
          }
        }},
       {"undo", 4, [](View&, Rng&) { return std::vector<Sent>{{"doc.undo", json::object()}}; }},

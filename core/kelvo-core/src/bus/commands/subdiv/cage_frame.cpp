@@ -99,12 +99,18 @@ std::optional<Outcome> check_cage_edge_numbers(const doc::Body& body, const std:
 }
 
 CageElements read_cage_elements(const Context& context, std::string_view member, const CageListWords& words) {
+  return read_cage_elements(context, std::vector<std::string_view>{member}, words);
+}
+
+CageElements read_cage_elements(const Context& context, const std::vector<std::string_view>& members,
+                                const CageListWords& words) {
   using namespace cage_frame_detail;
   CageElements read;
-  const auto list = context.args.find(member);
   std::string first;
   std::uint64_t body_number = 0;
-  if (list != context.args.end() && list->is_array()) {
+  for (std::size_t which = 0; which < members.size(); ++which) {
+    const auto list = context.args.find(members[which]);
+    if (list == context.args.end() || !list->is_array()) continue;
     for (const json& item : *list) {
       const std::string text = item.is_string() ? item.get<std::string>() : std::string();
       const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
@@ -126,22 +132,25 @@ CageElements read_cage_elements(const Context& context, std::string_view member,
             ErrorCode::invalid_argument, words.two_bodies, words.two_bodies_hint, std::move(args), {first, text}));
         return read;
       }
-      read.elements.push_back({id->kind, id->index});
+      read.elements.push_back({id->kind, id->index, which});
     }
   }
   const std::string body_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, body_number));
   read.body = context.document_slot().document->find_body(body_id);
-  if (!read.body) {
-    read.refusal = unknown_element(names_nothing, unknown_body_held_hint, {{"id", body_id}, {"first", first}}, first);
-  }
+  if (!read.body) read.refusal = refuse_unknown_cage_body(body_id, first);
   return read;
+}
+
+Outcome refuse_unknown_cage_body(const std::string& body_id, const std::string& first) {
+  using namespace cage_frame_detail;
+  return unknown_element(names_nothing, unknown_body_held_hint, {{"id", body_id}, {"first", first}}, first);
 }
 
 CageEdgeSelection read_cage_edge_argument(const Context& context, std::string_view verb_phrase,
                                           std::string_view exact_hint) {
   using namespace cage_frame_detail;
   CageElements read = read_cage_elements(context, "edges", edge_list_words);
-  CageEdgeSelection selection{.body = read.body, .edges = {}, .refusal = std::move(read.refusal)};
+  CageEdgeSelection selection{.body = read.body, .edges = {}, .cage = {}, .selected = {}, .refusal = std::move(read.refusal)};
   if (selection.refusal) return selection;
   const doc::Body& body = *read.body;
   if (!body.cage_part()) {
@@ -153,6 +162,16 @@ CageEdgeSelection read_cage_edge_argument(const Context& context, std::string_vi
   for (const CageElement& element : read.elements) selection.edges.push_back(element.number);
   std::sort(selection.edges.begin(), selection.edges.end());
   selection.edges.erase(std::unique(selection.edges.begin(), selection.edges.end()), selection.edges.end());
+  const doc::Cage& stored = *body.cage_part();
+  selection.cage = mesh::cage_from_body(stored);
+  const std::vector<mesh::NamedCageEdge> named = mesh::named_cage_edges(selection.cage);
+  selection.refusal =
+      check_cage_edge_numbers(body, named, static_cast<std::uint32_t>(stored.edges.size()), selection.edges);
+  if (selection.refusal) return selection;
+  for (std::uint64_t number : selection.edges) {
+    selection.selected.push_back(*std::find_if(
+        named.begin(), named.end(), [number](const mesh::NamedCageEdge& edge) { return edge.number == number; }));
+  }
   return selection;
 }
 
@@ -179,6 +198,14 @@ RecordedCage record_cage(Context& context, const doc::Body& body, doc::Cage cage
     return {Outcome::failure(std::move(error)), {}};
   }
   return {std::nullopt, doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature))};
+}
+
+Outcome unchanged_cage_edit(const doc::Body& body, json reply) {
+  reply["bodyId"] = body.id;
+  reply["featureId"] = nullptr;
+  Outcome unchanged = Outcome::success(std::move(reply));
+  unchanged.unrecorded = true;
+  return unchanged;
 }
 
 Event cage_changed_event(const std::string& body_id) {

@@ -234,14 +234,8 @@ Outcome move_points(Context& context) {
   };
   const std::string type = fields.type.read(args);
   json reply{{"type", type}, {"entities", std::move(entities)}, {"moved", ids(moved.indices)}, {"followed", ids(followed)}};
-  if (moved.indices.empty()) {
-    reply["bodyId"] = body.id;
-    reply["featureId"] = nullptr;
-    Outcome unchanged = Outcome::success(std::move(reply));
-    // Nothing moved, so nothing joins the timeline.
-    unchanged.unrecorded = true;
-    return unchanged;
-  }
+  // Nothing moved, so nothing joins the timeline.
+  if (moved.indices.empty()) return unchanged_cage_edit(body, std::move(reply));
   return record_cage_edit(context, body, moved.cage, move_label(type, moved.indices.size(), body.name),
                           {"subdiv.document_refused_record_move", "move"}, std::move(reply));
 }

@@ -14,10 +14,6 @@
 namespace kelvo::bus {
 namespace feature_symmetry_cage_detail {
 
-constexpr MessageTemplate not_body_hint{
-    "id_text.not_body.hint_subdiv",
-    "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds; a cage face, edge or "
-    "point's body is the number before its dot."};
 constexpr Refusal stray_with_none{
     ErrorCode::invalid_argument, "subdiv.given_type_none_removes",
     "`{stray}` was given with type \"none\", which removes the symmetry.",
@@ -114,7 +110,7 @@ std::optional<Outcome> read_symmetry(const json& args, const std::string& type,
 Outcome set_symmetry(Context& context) {
   const SymmetryCageArguments& fields = argument_fields<SymmetryCageArguments>();
   const json& args = context.args;
-  FoundMeshBody found = find_named_body(context, "body", not_body_hint);
+  FoundMeshBody found = find_named_body(context, "body", subdiv_not_body_hint);
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& body = *found.body;
   const doc::Cage* stored = body.cage_part();

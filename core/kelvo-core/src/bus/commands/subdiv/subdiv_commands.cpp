@@ -16,7 +16,13 @@
   command(query_cage)                  \
   command(feature_extrude_cage)        \
   command(feature_move_cage)           \
-  command(feature_symmetry_cage)
+  command(feature_symmetry_cage)        \
+  command(feature_crease_cage)          \
+  command(feature_insert_cage_loop)     \
+  command(feature_subdivide_cage)       \
+  command(feature_delete_cage)          \
+  command(feature_bridge_cage)          \
+  command(feature_match_cage)
 
 namespace kelvo::bus {
 

@@ -31,6 +31,12 @@ std::string cage_point_id(std::uint64_t body, std::uint64_t point);
 std::string cage_edge_id(std::uint64_t body, std::uint64_t edge);
 std::string cage_face_id(std::uint64_t body, std::uint64_t face);
 
+// The hint of a `body` text that is no body id, for the commands on a whole cage.
+inline constexpr MessageTemplate subdiv_not_body_hint{
+    "id_text.not_body.hint_subdiv",
+    "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds; a cage face, edge or "
+    "point's body is the number before its dot."};
+
 // The second sentence of a refusal of a body that has no cage, by what the body is.
 std::string not_subdiv_hint(std::string_view representation);
 
@@ -59,6 +65,7 @@ struct CageListWords {
 struct CageElement {
   doc::EntityKind kind;
   std::uint64_t number;
+  std::size_t list = 0;  // which of the members read it
 };
 // The body the list names and its elements, in list order; or the refusal. Needs an open document.
 struct CageElements {
@@ -67,13 +74,22 @@ struct CageElements {
   std::optional<Outcome> refusal;
 };
 CageElements read_cage_elements(const Context& context, std::string_view member, const CageListWords& words);
+// UNKNOWN_ENTITY: the body a list's ids name is not in the document; `first` is the list's first id.
+Outcome refuse_unknown_cage_body(const std::string& body_id, const std::string& first);
+// The same over several lists read one after the other, all of one body: the first item of the first
+// list names it.
+CageElements read_cage_elements(const Context& context, const std::vector<std::string_view>& members,
+                                const CageListWords& words);
 
-// The "edges" argument of the edge commands: its body, whose cage it checks, and the edge numbers
-// ascending, each once; or the refusal, a body without a cage answered with `verb_phrase` and, for an
-// exact body, `exact_hint`.
+// The "edges" argument of the edge commands: its body, whose cage it checks, the edge numbers
+// ascending, each once, and the live edge of each; or the refusal, a body without a cage answered
+// with `verb_phrase` and, for an exact body, `exact_hint`, a number past the names or taken apart as
+// check_cage_edge_numbers answers it.
 struct CageEdgeSelection {
   const doc::Body* body = nullptr;
   std::vector<std::uint64_t> edges;
+  mesh::WorkingCage cage;
+  std::vector<mesh::NamedCageEdge> selected;  // one per number of `edges`
   std::optional<Outcome> refusal;
 };
 CageEdgeSelection read_cage_edge_argument(const Context& context, std::string_view verb_phrase,
@@ -104,6 +120,14 @@ Event cage_changed_event(const std::string& body_id);
 // event.
 Outcome record_cage_edit(Context& context, const doc::Body& body, const mesh::WorkingCage& edited, std::string label,
                          const CageRecordWords& words, json reply = json::object());
+// An edit that found nothing to change: the reply with the body's id and a null feature, recording
+// nothing and sending no event.
+Outcome unchanged_cage_edit(const doc::Body& body, json reply);
+
+// A message naming one id, and one naming a list of them ("a, b and c"), each item kept as a nested
+// message so a client can word the list in another language from the ids alone.
+json id_list_item(const std::string& id);
+json id_list_message(const std::vector<json>& items);
 
 // A list of cage element ids of one body: at least one, each a text the handler checks itself.
 TextListField cage_id_list_field(std::string name, std::string description);

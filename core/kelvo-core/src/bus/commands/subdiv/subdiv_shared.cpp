@@ -140,4 +140,22 @@ Outcome add_cage_body(Context& context, std::string shape_word, mesh::WorkingCag
   return Outcome::success(std::move(reply), {Event{"geometry.changed", {{"bodyIds", json::array({made.id})}}}});
 }
 
+json id_list_item(const std::string& id) {
+  return {{"message", id}, {"messageId", "id_list.item"}, {"messageArgs", {{"id", id}}}};
+}
+
+json id_list_message(const std::vector<json>& items) {
+  if (items.empty()) return {{"message", ""}};
+  json rest = items.back();
+  for (std::size_t i = items.size() - 1; i-- > 0;) {
+    const bool last_pair = i + 2 == items.size();
+    const json& first = items[i];
+    rest = {{"message", first["message"].get<std::string>() + (last_pair ? " and " : ", ") +
+                            rest["message"].get<std::string>()},
+            {"messageId", last_pair ? "id_list.and" : "id_list.comma"},
+            {"messageArgs", {{"first", first}, {last_pair ? "last" : "rest", rest}}}};
+  }
+  return rest;
+}
+
 }  // namespace kelvo::bus
