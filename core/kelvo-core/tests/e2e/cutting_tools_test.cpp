@@ -392,7 +392,8 @@ TEST_F(CuttingTools, ProjectionImprintsSketchCurvesOntoASheet) {
 }
 
 TEST_F(CuttingTools, SchemasListEachCommandsArguments) {
-  const json listed = result_of("query.commands", {{"filter", "feature."}});
+  const json listed = result_of("query.commands", {{"filter", "feature."}, {"limit", 200}});
+  ASSERT_EQ(listed["truncated"], false) << "the family outgrew one page";
   std::map<std::string, std::set<std::string>> properties;
   for (const json& command : listed["commands"]) {
     std::set<std::string> names;

@@ -423,7 +423,8 @@ TEST_F(DirectEdit, AShellTheLibraryFaultsOnIsRefusedAndTheCoreLivesOn) {
 }
 
 TEST_F(DirectEdit, SchemasListEachCommandOnce) {
-  const json listed = result_of("query.commands", {{"filter", "feature."}});
+  const json listed = result_of("query.commands", {{"filter", "feature."}, {"limit", 200}});
+  ASSERT_EQ(listed["truncated"], false) << "the family outgrew one page";
   ASSERT_TRUE(listed.contains("commands")) << listed;
   std::map<std::string, std::set<std::string>> properties;
   for (const json& command : listed["commands"]) {

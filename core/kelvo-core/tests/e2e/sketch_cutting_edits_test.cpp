@@ -342,7 +342,8 @@ TEST_F(SketchCuttingEdits, ReattachCarriesTheDrawingToAnotherPlaneOnce) {
 }
 
 TEST_F(SketchCuttingEdits, TheSchemasCloseTheirArgumentsAndOnlyBreakHasADefault) {
-  const json listed = result_of("query.commands", {{"filter", "sketch."}});
+  const json listed = result_of("query.commands", {{"filter", "sketch."}, {"limit", 200}});
+  ASSERT_EQ(listed["truncated"], false) << "the family outgrew one page";
   std::vector<std::string> seen;
   for (const json& command : listed["commands"]) {
     const std::string name = command["name"];

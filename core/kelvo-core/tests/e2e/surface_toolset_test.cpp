@@ -416,7 +416,8 @@ TEST_F(SurfaceToolset, UntrimTakesTheHolesOutOfASheet) {
 }
 
 TEST_F(SurfaceToolset, SchemasListEachCommandOnce) {
-  const json listed = result_of("query.commands", {{"filter", "feature."}});
+  const json listed = result_of("query.commands", {{"filter", "feature."}, {"limit", 200}});
+  ASSERT_EQ(listed["truncated"], false) << "the family outgrew one page";
   std::map<std::string, std::set<std::string>> properties;
   for (const json& command : listed["commands"]) {
     std::set<std::string> names;
