@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -317,6 +318,31 @@ protected:
     }
     ADD_FAILURE() << "no face of " << body << " faces " << nz;
     return {};
+  }
+  // The name query.tree shows for the body.
+  std::string name_of(const std::string& body) {
+    const std::function<std::string(const json&)> find = [&](const json& node) -> std::string {
+      if (node.value("id", "") == body) return node.value("name", "");
+      for (const json& child : node.value("children", json::array())) {
+        if (std::string name = find(child); !name.empty()) return name;
+      }
+      return {};
+    };
+    return find(result_of("query.tree")["tree"]);
+  }
+  // The body's edges each of whose sampled points passes `on`, from query.edges; none found is a failure.
+  std::vector<std::string> edges_where(const std::string& body, const std::function<bool(double, double, double)>& on) {
+    std::vector<std::string> found;
+    const json listed = result_of("query.edges", {{"bodyId", body}});
+    for (const json& edge : listed["edges"]) {
+      bool all = true;
+      for (std::size_t i = 0; i + 2 < edge["points"].size(); i += 3) {
+        all = all && on(edge["points"][i], edge["points"][i + 1], edge["points"][i + 2]);
+      }
+      if (all) found.push_back(edge["id"]);
+    }
+    if (found.empty()) ADD_FAILURE() << "no such edge of " << body << ": " << listed;
+    return found;
   }
   // A solid body's measured volume.
   double volume(const std::string& body) {

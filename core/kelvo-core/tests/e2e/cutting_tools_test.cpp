@@ -29,16 +29,6 @@ class CuttingTools : public CoreSession {
   std::string cube() { return box(10, 10, 10, xyz(-5, -5, -5)); }
   json measured(const std::string& entity) { return result_of("query.measure", {{"entities", {entity}}})["entities"][0]; }
   double area(const std::string& entity) { return measured(entity)["area"]; }
-  std::string name_of(const std::string& body) {
-    const std::function<std::string(const json&)> find = [&](const json& node) -> std::string {
-      if (node.value("id", "") == body) return node.value("name", "");
-      for (const json& child : node.value("children", json::array())) {
-        if (std::string name = find(child); !name.empty()) return name;
-      }
-      return {};
-    };
-    return find(result_of("query.tree")["tree"]);
-  }
   // The sheet of one face that unstitching `body` leaves facing +Z.
   std::string top_sheet(const std::string& body) {
     const json apart = result_of("feature.unstitch", {{"body", body}});
@@ -53,18 +43,6 @@ class CuttingTools : public CoreSession {
     return {};
   }
   // The body's edges each of whose sampled points passes `on`.
-  std::vector<std::string> edges_where(const std::string& body, const std::function<bool(double, double, double)>& on) {
-    std::vector<std::string> found;
-    const json listed = result_of("query.edges", {{"bodyId", body}});
-    for (const json& edge : listed["edges"]) {
-      bool all = true;
-      for (std::size_t i = 0; i + 2 < edge["points"].size(); i += 3) {
-        all = all && on(edge["points"][i], edge["points"][i + 1], edge["points"][i + 2]);
-      }
-      if (all) found.push_back(edge["id"]);
-    }
-    return found;
-  }
   // A new XY sketch holding the curves; their ids in the order drawn.
   json sketch_of(const json& curves) {
     const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
