@@ -217,6 +217,17 @@ struct RefusalCase {
   const char* hint_id = nullptr;     // null: the message's own "<messageId>.hint"
 };
 
+// A refusal worded in plain texts (counts and ids built into the sentence), so it carries no message
+// or hint id and is pinned by its words.
+struct PlainRefusalCase {
+  const char* what;
+  json args;
+  const char* code;
+  std::string message;
+  std::string hint;
+  json entities;
+};
+
 // The wait only guards against a core that never answers: a loaded machine (CI's two cores running
 // tests side by side) may take seconds over a boolean or a mesh, which is no fault of the core.
 inline json call(test::WsClient& client, const std::string& id, const std::string& command, json args = json::object()) {
@@ -303,6 +314,18 @@ protected:
       }
       const std::string hint = refusal.hint_id ? refusal.hint_id : std::string(refusal.message_id) + ".hint";
       EXPECT_EQ(error.value("hintId", json()), hint) << error;
+    }
+  }
+  void expect_plain_refusals(const std::string& command, const std::vector<PlainRefusalCase>& cases) {
+    for (const PlainRefusalCase& refusal : cases) {
+      SCOPED_TRACE(refusal.what);
+      const json error = refused_unchanged(command, refusal.args);
+      EXPECT_EQ(error["code"], refusal.code) << error;
+      EXPECT_EQ(error["message"], refusal.message) << error;
+      EXPECT_EQ(error["hint"], refusal.hint) << error;
+      EXPECT_FALSE(error.contains("messageId")) << error;
+      EXPECT_FALSE(error.contains("hintId")) << error;
+      EXPECT_EQ(error.value("entities", json::array()), refusal.entities) << error;
     }
   }
   // The body's face whose measured normal is (0, 0, nz).

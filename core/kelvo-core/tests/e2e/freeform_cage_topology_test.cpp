@@ -476,30 +476,179 @@ TEST_F(FreeformCageTopology, ARimEdgeMatchedToAStraightEdgeLandsItsCornersOnTheE
   EXPECT_EQ(hard["messageArgs"]["follower"], "rim");
   EXPECT_EQ(hard["hint"], "Round the corner with a fillet (sketch.fillet on a sketch, feature.fillet on a body's "
                           "edges) so the path is smooth, or match the rim to each smooth piece in a call of its own.");
-  std::string inner;
+  // On the 2 x 2 plane: the inner edge from the middle of its y = -2 side, and that side's two rim edges.
   const json fine = cage("bd:3");
+  const auto point_at = [&](double x, double y) {
+    for (std::size_t i = 0; 3 * i < fine["points"].size(); ++i) {
+      if (fine["points"][3 * i] == x && fine["points"][3 * i + 1] == y) return i;
+    }
+    ADD_FAILURE() << "no point at " << x << ", " << y;
+    return std::size_t{0};
+  };
+  const std::size_t middle = point_at(0, -2);
+  const std::string middle_id = "cx:3." + std::to_string(middle);
+  std::string inner;
+  json side = json::array();
   for (const json& edge : fine["edges"]) {
-    if (edge["faces"].size() == 2) inner = edge["id"];
+    const std::size_t a = edge["points"][0], b = edge["points"][1];
+    if (a != middle && b != middle) continue;
+    if (edge["faces"].size() == 2) {
+      inner = edge["id"];
+    } else {
+      side.push_back(edge["id"]);
+    }
   }
-  const json between = refused_unchanged("feature.match_cage", {{"edges", {inner}}, {"target", {straight["id"]}}});
-  EXPECT_EQ(between["message"], inner + " runs between two faces of body bd:3's cage; feature.match_cage matches the "
-                                        "cage's OPEN RIM - the edges with one face.");
-  const json apart = refused_unchanged("feature.match_cage", {{"edges", opposite_sides}, {"target", {straight["id"]}}});
-  EXPECT_EQ(apart["message"], "The named edges are 2 separate runs of body bd:1's rim; feature.match_cage matches one "
-                              "run to one target.");
-  EXPECT_EQ(apart["entities"], opposite_sides);
+  ASSERT_EQ(side.size(), 2u);
+  ok("feature.crease_cage", {{"edges", {inner}}, {"sharpness", 2}});
+  result_of("body.box", {{"width", 0.0005}, {"depth", 1}, {"height", 1}});  // bd:4
+  std::string speck;  // an edge 0.0005 mm long
+  const json tiny = result_of("query.edges", {{"bodyId", "bd:4"}});
+  for (const json& edge : tiny["edges"]) {
+    const json& q = edge["points"];
+    const std::size_t end = q.size() - 3;
+    if (q[1] == q[end + 1] && q[2] == q[end + 2] && q[0] != q[end]) speck = edge["id"];
+  }
+  ASSERT_FALSE(speck.empty());
   json loop = json::array();
   const json sheet = cage("bd:1");
   for (const json& edge : sheet["edges"]) loop.push_back(edge["id"]);
-  const json open_target = refused_unchanged("feature.match_cage", {{"edges", loop}, {"target", {straight["id"]}}});
-  EXPECT_EQ(open_target["message"], "The named rim is a whole loop and the target has two ends; a loop cannot follow a "
-                                    "run that does not close.");
-  EXPECT_EQ(open_target["entities"], json({straight["id"]}));
-  const json not_edge = refused_unchanged("feature.match_cage", {{"edges", {"cf:1.0"}}, {"target", {straight["id"]}}});
-  EXPECT_EQ(not_edge["message"], "\"cf:1.0\" is not a cage edge ID.");
-  const json exact = refused_unchanged("feature.match_cage", {{"edges", {"ce:2.0"}}, {"target", {straight["id"]}}});
-  EXPECT_EQ(exact["hint"], "An exact body's edges are what a freeform rim is matched TO - name them in `target`.");
+  const std::string edge_hint =
+      "A cage edge is \"ce:<body>.<n>\", e.g. \"ce:1.4\" - name the edges of the rim to match. query.cage lists a "
+      "freeform body's edges, and a click on its cage frame selects one; the curve to match them to goes in `target`.";
+  expect_plain_refusals(
+      "feature.match_cage",
+      {
+          {"a face id", {{"edges", {"cf:1.0"}}, {"target", {straight["id"]}}}, "INVALID_ARGUMENT",
+           "\"cf:1.0\" is not a cage edge ID.", edge_hint, {"cf:1.0"}},
+          {"no id at all", {{"edges", {"rim"}}, {"target", {straight["id"]}}}, "INVALID_ARGUMENT",
+           "\"rim\" is not a cage edge ID.", edge_hint, json::array()},
+          {"an exact body", {{"edges", {"ce:2.0"}}, {"target", {straight["id"]}}}, "INVALID_ARGUMENT",
+           "Body bd:2 is not a subdiv body (representation \"brep\"); feature.match_cage matches the rim of a "
+           "freeform body's cage.",
+           "An exact body's edges are what a freeform rim is matched TO - name them in `target`.", {"bd:2"}},
+          {"an edge between two faces", {{"edges", {inner}}, {"target", {straight["id"]}}}, "INVALID_ARGUMENT",
+           inner + " runs between two faces of body bd:3's cage; feature.match_cage matches the cage's OPEN RIM - "
+                   "the edges with one face.",
+           "Name edges of the rim (query.cage lists each edge's faces, and a rim edge has one), or open the cage "
+           "there first by deleting the faces beyond it with feature.delete_cage.",
+           {inner}},
+          {"two pieces of rim", {{"edges", opposite_sides}, {"target", {straight["id"]}}}, "INVALID_ARGUMENT",
+           "The named edges are 2 separate runs of body bd:1's rim; feature.match_cage matches one run to one "
+           "target.",
+           "Match each run in a call of its own, with the same group to undo them together - or name the edges "
+           "between them too, so they join into one.",
+           opposite_sides},
+          {"a loop against an open edge", {{"edges", loop}, {"target", {straight["id"]}}}, "INVALID_ARGUMENT",
+           "The named rim is a whole loop and the target has two ends; a loop cannot follow a run that does not "
+           "close.",
+           "Name a target that closes - a circular edge, or a loop of edges or curves - or only part of the rim.",
+           {straight["id"]}},
+          {"a target shorter than the pitch", {{"edges", {rim}}, {"target", {speck}}}, "INVALID_ARGUMENT",
+           "The target has no length, so there is nothing to match the rim to.",
+           "Name the edges or sketch curves the rim should follow.", {speck}},
+          {"a soft crease at the rim", {{"edges", side}, {"target", {straight["id"]}}}, "INVALID_ARGUMENT",
+           "A soft crease meets the rim at " + middle_id +
+               ", so the rim's curve there changes its rule level by level and has no one shape to match.",
+           "Crease that edge fully (sharpness 10) or smooth it (sharpness 0) with feature.crease_cage, then match "
+           "the rim.",
+           {middle_id}},
+      });
+  // Fully creased, the middle point is a corner of the run: it lands exactly on the target's middle.
+  ok("feature.crease_cage", {{"edges", {inner}}, {"sharpness", 10}});
+  const json creased = recorded("feature.match_cage", {{"edges", side}, {"target", {straight["id"]}}},
+                                "Match 3 rim points of FreeformPlane3", "bd:3");
+  EXPECT_EQ(creased["points"][1], middle_id);
+  EXPECT_LE(creased["deviation"].get<double>(), 1e-9);
+  const json laid = cage("bd:3");
+  for (int axis = 0; axis < 3; ++axis) {
+    const double half_way = (p[axis].get<double>() + p[last + axis].get<double>()) / 2;
+    EXPECT_NEAR(laid["points"][3 * middle + axis].get<double>(), half_way, 1e-12) << axis;
+  }
   EXPECT_EQ(error_of("feature.match_cage", {{"edges", {rim}}, {"target", {1}}})["code"], "SCHEMA_VALIDATION_FAILED");
+}
+
+TEST_F(FreeformCageTopology, AHoleLoopMatchedToACircularEdgePutsItsLimitOnTheCircle) {
+  unit_box();
+  ok("feature.subdivide_cage", {{"body", "bd:1"}});
+  json top = json::array();
+  const json subdivided = cage("bd:1");
+  for (const json& face : subdivided["faces"]) {
+    if (face["center"]["z"].get<double>() > 0.5) top.push_back(face["id"]);
+  }
+  ASSERT_EQ(top.size(), 4u);
+  ok("feature.delete_cage", {{"faces", top}});
+  const json before = cage("bd:1");
+  json hole = json::array();
+  for (const json& edge : before["edges"]) {
+    if (edge["faces"].size() == 1) hole.push_back(edge["id"]);
+  }
+  ASSERT_EQ(hole.size(), 8u);
+  constexpr double radius = 1.5, rim_z = 1.0;
+  result_of("body.cylinder", {{"radius", radius}, {"height", rim_z}});  // bd:2, its top circle at z 1
+  std::string circle;
+  const json cylinder = result_of("query.edges", {{"bodyId", "bd:2"}});
+  for (const json& edge : cylinder["edges"]) {
+    const json& q = edge["points"];
+    bool on_top = true;
+    for (std::size_t i = 2; i < q.size(); i += 3) on_top = on_top && q[i] == rim_z;
+    if (on_top) circle = edge["id"];
+  }
+  ASSERT_FALSE(circle.empty());
+
+  const json matched = recorded("feature.match_cage", {{"edges", hole}, {"target", {circle}}},
+                                "Match 8 rim points of FreeformBox1", "bd:1");
+  EXPECT_EQ(matched["closed"], true);
+  EXPECT_EQ(matched["moved"].size(), 8u);
+  const double deviation = matched["deviation"].get<double>();
+  EXPECT_GT(deviation, 0.0);
+  EXPECT_LT(deviation, 0.01 * radius);
+  // The rim's limit passes through (a + 4p + b) / 6 at each point p between its rim neighbours a and b.
+  const json after = cage("bd:1");
+  const auto position = [](const json& read, const json& id) {
+    const std::string text = id.get<std::string>();
+    const std::size_t at = std::stoul(text.substr(text.find('.') + 1));
+    return Vec3{read["points"][3 * at], read["points"][3 * at + 1], read["points"][3 * at + 2]};
+  };
+  const json& run = matched["points"];
+  const std::size_t count = run.size();
+  ASSERT_EQ(count, 8u);
+  std::vector<double> shares(count + 1, 0.0);  // each point's share of the rim's length, before the match
+  for (std::size_t j = 1; j <= count; ++j) {
+    const Vec3 a = position(before, run[j - 1]), b = position(before, run[j % count]);
+    shares[j] = shares[j - 1] + std::hypot(b.x - a.x, b.y - a.y, b.z - a.z);
+  }
+  std::vector<double> angles;
+  for (std::size_t j = 0; j < count; ++j) {
+    const Vec3 a = position(after, run[(j + count - 1) % count]), p = position(after, run[j]),
+               b = position(after, run[(j + 1) % count]);
+    const Vec3 limit{(a.x + 4 * p.x + b.x) / 6, (a.y + 4 * p.y + b.y) / 6, (a.z + 4 * p.z + b.z) / 6};
+    EXPECT_NEAR(std::hypot(limit.x, limit.y), radius, 1e-8) << run[j];
+    EXPECT_NEAR(limit.z, rim_z, 1e-12) << run[j];
+    angles.push_back(std::atan2(limit.y, limit.x));
+  }
+  // The first point lands on the circle point nearest where it was, to within the target's sampling: the
+  // circle is read as a polyline of at most 40000 steps, and a point inside it finds its nearest polyline
+  // point inside a chord, up to half a step from the sample nearest the circle point.
+  const Vec3 first = position(before, run[0]);
+  const double half_step = M_PI * radius / 40000;
+  EXPECT_LE(std::abs(std::remainder(angles[0] - std::atan2(first.y, first.x), 2 * M_PI)) * radius, half_step);
+  for (std::size_t j = 1; j < count; ++j) {
+    const double turned = std::abs(std::remainder(angles[j] - angles[j - 1], 2 * M_PI));
+    EXPECT_NEAR(turned, 2 * M_PI * (shares[j] - shares[j - 1]) / shares[count], 1e-7) << run[j];
+  }
+
+  json open_run = hole;
+  open_run.erase(open_run.begin());
+  expect_plain_refusals(
+      "feature.match_cage",
+      {
+          {"a run with two ends against a circle", {{"edges", open_run}, {"target", {circle}}}, "INVALID_ARGUMENT",
+           "The named rim is a run with two ends and the target closes on itself; a run's two ends cannot both "
+           "follow a loop.",
+           "Name the whole rim loop - every edge round the hole, or round the sheet's edge - or a target with two "
+           "ends.",
+           {circle}},
+      });
 }
 
 }  // namespace

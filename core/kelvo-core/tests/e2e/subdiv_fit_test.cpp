@@ -132,17 +132,9 @@ TEST_F(SubdivFit, RefusalsNameTheScanAndChangeNothing) {
   result_of("body.test_mesh", {{"open", true}});  // bd:3
   result_of("body.test_mesh", mesh_args(test::plus_prism(30, 2, 2)));  // bd:4
 
-  struct Plain {
-    const char* what;
-    json args;
-    const char* code;
-    std::string message;
-    std::string hint;
-    json entities;
-  };
   const std::string not_body_hint =
       "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds.";
-  const Plain plain[] = {
+  expect_plain_refusals("body.subdiv_from_mesh", {
       {"a face id", {{"body", "fc:1.3"}}, "INVALID_ARGUMENT", "\"fc:1.3\" is not a body ID.", not_body_hint,
        {"fc:1.3"}},
       {"no id at all", {{"body", "hello"}}, "INVALID_ARGUMENT", "\"hello\" is not a body ID.", not_body_hint,
@@ -156,17 +148,7 @@ TEST_F(SubdivFit, RefusalsNameTheScanAndChangeNothing) {
       {"a mesh with a hole", {{"body", "bd:3"}}, "RESULT_INVALID",
        "Body bd:3's triangles do not close into one surface wound one way, so there is no closed shape to fit.",
        "Mend the scan with feature.repair_mesh first, then fit it again. Nothing was added.", {"bd:3"}},
-  };
-  for (const Plain& refusal : plain) {
-    SCOPED_TRACE(refusal.what);
-    const json error = refused_unchanged("body.subdiv_from_mesh", refusal.args);
-    EXPECT_EQ(error["code"], refusal.code);
-    EXPECT_EQ(error["message"], refusal.message);
-    EXPECT_EQ(error["hint"], refusal.hint);
-    EXPECT_FALSE(error.contains("messageId")) << error;
-    EXPECT_FALSE(error.contains("hintId")) << error;
-    EXPECT_EQ(error.value("entities", json::array()), refusal.entities);
-  }
+  });
 
   expect_refusals("body.subdiv_from_mesh",
                   {{"no such body", {{"body", "bd:99"}}, "UNKNOWN_ENTITY", "entity.unknown_body", {{"id", "bd:99"}},
