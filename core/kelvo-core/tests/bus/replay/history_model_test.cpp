@@ -249,6 +249,14 @@ std::vector<json> mesh_bodies(const View& view) {
   return meshes;
 }
 
+std::vector<json> caged_bodies(const View& view) {
+  std::vector<json> caged;
+  for (const json& body : view.model["bodies"]) {
+    if (body.contains("cage")) caged.push_back(body);
+  }
+  return caged;
+}
+
 json box_args(Rng& rng) {
   return {{"width", size(rng)}, {"depth", size(rng)}, {"height", size(rng)}, {"origin", origin(rng)}};
 }
@@ -922,11 +930,7 @@ const std::vector<Generator>& generators() {
        }},
       {"a freeform cage edit", 2,
        [](View& view, Rng& rng) {
-         std::vector<json> caged;
-         for (const json& body : view.model["bodies"]) {
-           if (body.contains("cage")) caged.push_back(body);
-         }
-         const std::optional<json> body = any_of(caged, rng);
+         const std::optional<json> body = any_of(caged_bodies(view), rng);
          if (!body) return std::vector<Sent>{};
          const std::string id = (*body)["id"];
          const std::string number = id.substr(3);
@@ -951,11 +955,7 @@ const std::vector<Generator>& generators() {
        }},
       {"a freeform cage rebuild", 2,
        [](View& view, Rng& rng) {
-         std::vector<json> caged;
-         for (const json& body : view.model["bodies"]) {
-           if (body.contains("cage")) caged.push_back(body);
-         }
-         const std::optional<json> body = any_of(caged, rng);
+         const std::optional<json> body = any_of(caged_bodies(view), rng);
          if (!body) return std::vector<Sent>{};
          const std::string id = (*body)["id"];
          const std::string number = id.substr(3);
