@@ -1,10 +1,15 @@
 // The sheet-metal commands through the in-process command path beside the bare Open CASCADE calls
 // they come down to: feature.base_flange beside the prism of the same face, and feature.edge_flange
 // folding 100 rims of a 200-sided blank beside the bare chain of fuses of the same walls (each wall
-// fused into the running tool, then the tool into the blank, as the fold builder does).
+// fused into the running tool, then the tool into the blank, as the fold builder does);
+// feature.bend across a plate beside its bare cut, placement and fuses; and feature.rip of 100
+// edges beside the bare chain of fuses of the same rods and the one cut.
 #include <benchmark/benchmark.h>
 
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 
 #include <cmath>
@@ -170,5 +175,122 @@ void BM_EdgeFlangeHundredEdgesBareFuses(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EdgeFlangeHundredEdgesBareFuses)->Unit(benchmark::kMillisecond);
+
+// bd:1: a 100 × 50 plate of 1.5 stock and sk:2's line across its top at x 50; the top face.
+std::string bent_plate(CommandPath& path) {
+  path.run("sketch.new", {{"plane", "XY"}});
+  path.run("sketch.draw", {{"sketchId", "sk:1"},
+                           {"curves", {{{"type", "rectangle"}, {"start", sheet_bench_point(0, 0)},
+                                        {"end", sheet_bench_point(100, 50)}}}}});
+  const json rule = {{"thickness", 1.5}, {"bendRadius", 1.5}, {"kFactor", 0.42}, {"relief", {{"type", "tear"}}}};
+  path.run("feature.base_flange", {{"profile", "pr:1.0"}, {"rule", rule}});
+  path.run("sketch.new", {{"plane", "XY"}});
+  path.run("sketch.draw", {{"sketchId", "sk:2"},
+                           {"curves", {{{"type", "line"}, {"start", sheet_bench_point(50, -10)},
+                                        {"end", sheet_bench_point(50, 60)}}}}});
+  for (int i = 0; i < 6; ++i) {
+    const std::string face = "fc:1." + std::to_string(i);
+    const json row = path.run("query.measure", {{"entities", {face}}}).result["entities"][0];
+    if (row.contains("normal") && row["normal"].is_object() && row["normal"]["z"].get<double>() > 0.5) return face;
+  }
+  return "";
+}
+
+void BM_BendCommand(benchmark::State& state) {
+  CommandPath path;
+  const std::string top = bent_plate(path);
+  for (auto _ : state) {
+    const kelvo::bus::Outcome outcome = path.run("feature.bend", {{"face", top}, {"line", "cu:2.0"}});
+    if (!outcome.ok) state.SkipWithError(outcome.error.message.c_str());
+    state.PauseTiming();
+    path.run("doc.undo", json::object());
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BendCommand)->Unit(benchmark::kMicrosecond);
+
+TopoDS_Shape bare_cut(const TopoDS_Shape& a, const TopoDS_Shape& b) {
+  BRepAlgoAPI_Cut cut;
+  TopTools_ListOfShape arguments;
+  arguments.Append(a);
+  TopTools_ListOfShape tools;
+  tools.Append(b);
+  cut.SetArguments(arguments);
+  cut.SetTools(tools);
+  cut.SetNonDestructive(Standard_True);
+  cut.Build();
+  return cut.Shape();
+}
+
+// The same bend's solids built once off the clock, then the library steps alone: the moving side
+// cut off, placed round the bend, fused to the bent strip, and the body cut and fused with it.
+void BM_BendBareSteps(benchmark::State& state) {
+  CommandPath path;
+  bent_plate(path);
+  const TopoDS_Shape plate = kernel::occt_shape(path.session.documents[0].document->find_body("bd:1")->brep_solid().shape);
+  const double t = 1.5, r = 1.5, turn = std::numbers::pi / 2;
+  const double allowance = turn * (r + 0.42 * t);
+  const double e = 300;
+  const kelvo::PlaneFrame frame{{50 - allowance / 2, -10, 1.5}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+  kernel::KernelError error;
+  const auto solid = [&](kelvo::feature::Section section, double from, double to) {
+    return kernel::occt_shape(kelvo::feature::extrude_section(frame, error, std::move(section), from, to, nullptr).shape);
+  };
+  const TopoDS_Shape keep = solid(kelvo::feature::rectangle_section(-e, allowance, -e, e), -e, e);
+  const TopoDS_Shape strip = solid(kelvo::feature::bend_zone_section(t, r, turn), -60, -10);
+  const TopoDS_Shape tool = solid(kelvo::feature::rectangle_section(0, e, -e, e), -e, e);
+  // The flat's first line, where the strip ends, onto the end of the bend's inside arc.
+  gp_Trsf motion;
+  motion.SetDisplacement(gp_Ax3(gp_Pnt(50 + allowance / 2, -10, 1.5), gp_Dir(0, -1, 0), gp_Dir(1, 0, 0)),
+                         gp_Ax3(gp_Pnt(50 - allowance / 2 + r, -10, 1.5 + r), gp_Dir(0, -1, 0), gp_Dir(0, 0, 1)));
+  for (auto _ : state) {
+    const TopoDS_Shape moving = bare_cut(plate, keep);
+    BRepBuilderAPI_Transform placed(moving, motion, Standard_True);
+    const TopoDS_Shape carried = bare_fuse(strip, placed.Shape());
+    benchmark::DoNotOptimize(bare_fuse(bare_cut(plate, tool), carried));
+  }
+}
+BENCHMARK(BM_BendBareSteps)->Unit(benchmark::kMicrosecond);
+
+// The 200-sided blank with its rule cleared: every other rim of its top face, ripped 0.5 wide.
+void BM_RipHundredEdgesCommand(benchmark::State& state) {
+  CommandPath path;
+  const std::vector<std::string> edges = polygon_blank(path);
+  path.run("doc.set_sheet_metal_rule", {{"entities", {"bd:1"}}, {"rule", nullptr}});
+  state.counters["edges"] = static_cast<double>(edges.size());
+  for (auto _ : state) {
+    const kelvo::bus::Outcome outcome = path.run("feature.rip", {{"edges", edges}, {"gap", 0.5}});
+    if (!outcome.ok) state.SkipWithError(outcome.error.message.c_str());
+    state.PauseTiming();
+    path.run("doc.undo", json::object());
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RipHundredEdgesCommand)->Unit(benchmark::kMillisecond);
+
+// The same rods as bare cylinders, fused one after another into one tool and cut from the blank.
+void BM_RipHundredEdgesBareCylinders(benchmark::State& state) {
+  CommandPath path;
+  const std::vector<std::string> edges = polygon_blank(path);
+  const kelvo::doc::Body& body = *path.session.documents[0].document->find_body("bd:1");
+  std::vector<TopoDS_Shape> rods;
+  for (const std::string& text : edges) {
+    const std::uint64_t index = std::stoull(text.substr(text.find('.') + 1));
+    kernel::KernelError error;
+    const kernel::EdgeMeasure edge = kernel::measure_edge(body.brep_solid().shape, index, error);
+    const gp_Dir along(edge.direction.x, edge.direction.y, edge.direction.z);
+    const gp_Pnt start(edge.midpoint.x - along.X() * (edge.length / 2 + 0.25),
+                       edge.midpoint.y - along.Y() * (edge.length / 2 + 0.25),
+                       edge.midpoint.z - along.Z() * (edge.length / 2 + 0.25));
+    rods.push_back(BRepPrimAPI_MakeCylinder(gp_Ax2(start, along), 0.25, edge.length + 0.5).Shape());
+  }
+  const TopoDS_Shape blank = kernel::occt_shape(body.brep_solid().shape);
+  for (auto _ : state) {
+    TopoDS_Shape tool = rods.front();
+    for (std::size_t i = 1; i < rods.size(); ++i) tool = bare_fuse(tool, rods[i]);
+    benchmark::DoNotOptimize(bare_cut(blank, tool));
+  }
+}
+BENCHMARK(BM_RipHundredEdgesBareCylinders)->Unit(benchmark::kMillisecond);
 
 }  // namespace

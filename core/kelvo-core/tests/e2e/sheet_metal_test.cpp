@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "core_runner.hpp"
+#include "kelvo/geometry.hpp"
 
 namespace kelvo {
 namespace {
@@ -68,6 +70,21 @@ protected:
   }
   std::string edge_along_x(const std::string& body, double y, double z) { return edge_along(body, 0, y, z); }
   std::string edge_along_y(const std::string& body, double x, double z) { return edge_along(body, 1, x, z); }
+  // The face among `faces` whose outward normal is `normal` and whose centroid `where` accepts.
+  std::string face_where(const json& faces, const Vec3& normal, const std::function<bool(const Vec3&)>& where) {
+    const json rows = result_of("query.measure", {{"entities", faces}})["entities"];
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const json& row = rows[i];
+      if (!row.contains("normal") || !row["normal"].is_object()) continue;
+      const Vec3 n{row["normal"]["x"], row["normal"]["y"], row["normal"]["z"]};
+      const Vec3 c{row["centroid"]["x"], row["centroid"]["y"], row["centroid"]["z"]};
+      if (std::fabs(n.x - normal.x) + std::fabs(n.y - normal.y) + std::fabs(n.z - normal.z) < 1e-9 && where(c)) {
+        return faces[i];
+      }
+    }
+    ADD_FAILURE() << "no such face among " << faces;
+    return "";
+  }
   static void expect_box(const json& box, std::vector<double> low, std::vector<double> high) {
     const char* axes[] = {"x", "y", "z"};
     for (int i = 0; i < 3; ++i) {
@@ -466,6 +483,383 @@ TEST_F(SheetMetal, ARefoldSurvivesACrash) {
   // Folded at the new stock, and holding it: setting it again changes nothing.
   EXPECT_NEAR(volume("bd:1"), 15000, 1e-6);
   EXPECT_EQ(result_of("doc.set_sheet_metal_rule", {{"entities", {"bd:1"}}, {"rule", stock(3)}})["changed"], json::array());
+}
+
+// The stock of the corner tests: 2 mm sheet bent at 2 mm, so a corner's air is 2 mm each way.
+json corner_stock(const json& relief) {
+  return {{"thickness", 2}, {"bendRadius", 2}, {"kFactor", 0.42}, {"relief", relief}};
+}
+const json kSquareRelief = {{"type", "rectangular"}, {"width", 3}, {"depth", 3}};
+
+class SheetMetalCorners : public SheetMetal {
+protected:
+  struct Corner {
+    std::string body;
+    std::string first;  // the end of the flange along y = 0, at x = 0
+    std::string second;  // the end of the flange along x = 0, at y = 0
+    std::string facing_first;  // with `boxed`: the end of the flange along y = 60, at x = 0
+    std::string far_second;  // and the second flange's other end, at y = 60
+  };
+  // A 100 × 60 blank whose rims along y = 0 and x = 0 are folded up 20 mm, the second with `more`;
+  // `boxed` folds the rim along y = 60 too.
+  Corner folded_corner(const json& relief = kSquareRelief, const json& more = json::object(), bool boxed = false) {
+    const std::string drawn = sketch(json::array({rectangle(0, 0, 100, 60)}));
+    const std::string body = result_of("feature.base_flange", {{"profile", "pr:" + number_of(drawn) + ".0"},
+                                                               {"rule", corner_stock(relief)}})["bodyId"];
+    const std::string along_x = edge_along_x(body, 0, 2);
+    const std::string along_y = edge_along_y(body, 0, 2);
+    ok("feature.edge_flange", {{"edges", {along_x}}, {"height", 20}});
+    json second = more;
+    second["edges"] = {along_y};
+    second["height"] = 20;
+    json faces = result_of("feature.edge_flange", second)["faceIds"][body];
+    if (boxed) faces = result_of("feature.edge_flange", {{"edges", {edge_along_x(body, 60, 2)}}, {"height", 20}})["faceIds"][body];
+    Corner corner{body, face_where(faces, {-1, 0, 0}, [](const Vec3& c) { return std::fabs(c.x) < 1e-6 && c.y < 0; }),
+                  face_where(faces, {0, -1, 0}, [](const Vec3& c) { return std::fabs(c.y) < 1e-6 && c.x < 0; })};
+    if (boxed) {
+      corner.facing_first = face_where(faces, {-1, 0, 0}, [](const Vec3& c) { return std::fabs(c.x) < 1e-6 && c.y > 60; });
+      corner.far_second = face_where(faces, {0, 1, 0}, [](const Vec3& c) { return std::fabs(c.y - 60) < 1e-6 && c.x < 0; });
+    }
+    return corner;
+  }
+};
+
+TEST_F(SheetMetalCorners, ACornerClosesWithEachWayOfMeetingAndRefusesAGapThatSwallowsIt) {
+  result_of("doc.new");
+  const Corner corner = folded_corner();
+  const double before = volume(corner.body);
+  // Each flange's inside flat, 20 long, carried on: overlap 4 × 2 and 2 × (2 − gap); underlap
+  // (2 − gap) × 2 and 2 × 4; butt the same less a mitre.
+  const struct {
+    const char* what;
+    json more;
+    double added;
+  } ways[] = {{"overlap by default", json::object(), (4 * 2 + 2 * 1.9) * 20},
+              {"underlap touching", {{"type", "underlap"}, {"gap", 0}}, (2 * 2 + 2 * 4) * 20},
+              {"butt", {{"type", "butt"}, {"gap", 0.1}}, -1}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.what);
+    json args = way.more;
+    args["faces"] = {corner.first, corner.second};
+    const json reply = ok("feature.close_corner", args);
+    EXPECT_EQ(reply["result"]["bodyIds"], json::array({corner.body}));
+    EXPECT_EQ(event_types(reply), std::vector<std::string>{"geometry.changed"});
+    EXPECT_EQ(last_step_label(), "Join Base_flange1");
+    if (way.added > 0) {
+      EXPECT_NEAR(volume(corner.body) - before, way.added, 1e-6);
+    } else {
+      EXPECT_GT(volume(corner.body), before);
+    }
+    ok("doc.undo");
+    EXPECT_NEAR(volume(corner.body), before, 1e-6);
+  }
+
+  const json pair = {corner.first, corner.second};
+  const json both = json::array({corner.first, corner.second, corner.body});
+  expect_refusals(
+      "feature.close_corner",
+      {{"a gap as wide as the bend's air", {{"faces", pair}, {"gap", 2}}, "INVALID_ARGUMENT",
+        "sketch.gap_mm_swallows_extension", {{"gap", "2"}, {"room", "2"}}, both},
+       {"an underlap gap as wide as the air", {{"faces", pair}, {"type", "underlap"}, {"gap", 2}}, "INVALID_ARGUMENT",
+        "sketch.gap_mm_swallows_extension", {{"gap", "2"}, {"room", "2"}}},
+       {"a butt gap whose half diagonal fills the air", {{"faces", pair}, {"type", "butt"}, {"gap", 2 * std::sqrt(2.0)}},
+        "INVALID_ARGUMENT", "sketch.gap_mm_swallows_extension"},
+       {"an unknown type", {{"faces", pair}, {"type", "weld"}}, "SCHEMA_VALIDATION_FAILED"},
+       {"a negative gap", {{"faces", pair}, {"gap", -1}}, "SCHEMA_VALIDATION_FAILED"},
+       {"a preview", {{"faces", pair}, {"preview", true}}, "SCHEMA_VALIDATION_FAILED"},
+       {"one face", {{"faces", {corner.first}}}, "SCHEMA_VALIDATION_FAILED"}});
+}
+
+TEST_F(SheetMetalCorners, ACornerReliefNotchesBothFlangesWhereTheirFoldLinesCross) {
+  result_of("doc.new");
+  const Corner corner = folded_corner();
+  const double before = volume(corner.body);
+  // A flange's section: a quarter turn of 2 inside and 4 outside, and 20 of flat.
+  const double section = std::numbers::pi / 4 * (16 - 4) + 40;
+  const struct {
+    const char* what;
+    json more;
+    double taken;  // both flanges set back 3, and the wall's corner
+  } notches[] = {{"the rule's square relief", json::object(), 2 * 3 * section + 3 * 3 * 2},
+                 {"a round relief", {{"relief", {{"type", "round"}, {"width", 3}, {"depth", 3}}}},
+                  2 * 3 * section + std::numbers::pi * 9 / 4 * 2},
+                 {"a relief with no width", {{"relief", {{"type", "rectangular"}, {"width", 3}, {"depth", 3}}}},
+                  2 * 3 * section + 3 * 3 * 2}};
+  for (const auto& notch : notches) {
+    SCOPED_TRACE(notch.what);
+    json args = notch.more;
+    args["faces"] = {corner.second, corner.first};
+    const json reply = ok("feature.corner_relief", args);
+    EXPECT_EQ(event_types(reply), std::vector<std::string>{"geometry.changed"});
+    EXPECT_EQ(last_step_label(), "Cut Base_flange1");
+    EXPECT_NEAR(before - volume(corner.body), notch.taken, 1e-6);
+    ok("doc.undo");
+  }
+  // Relieved, the corner has no flange end left where the old ones were.
+  ok("feature.corner_relief", {{"faces", {corner.first, corner.second}}});
+  const json again = error_of("feature.corner_relief", {{"faces", {corner.first, corner.second}}});
+  EXPECT_EQ(again["code"], "TOPOLOGY_REFERENCE_GONE") << again;
+  EXPECT_EQ(again["entities"], json::array({corner.first, corner.body})) << again;
+  ok("doc.undo");
+
+  const json pair = {corner.first, corner.second};
+  expect_refusals(
+      "feature.corner_relief",
+      {{"a tear", {{"faces", pair}, {"relief", {{"type", "tear"}}}}, "INVALID_ARGUMENT",
+        "sketch.tear_relief_material_ripping",
+        {{"body", corner.body}, {"example", "{\"type\": \"rectangular\", \"width\": 3, \"depth\": 3}"}},
+        json::array({corner.body})},
+       {"a relief without its sizes", {{"faces", pair}, {"relief", {{"type", "round"}}}}, "INVALID_ARGUMENT"},
+       {"no faces", json::object(), "SCHEMA_VALIDATION_FAILED"}});
+
+  // A rule whose relief is a tear cuts nothing unless the call names a relief.
+  const Corner torn = folded_corner({{"type", "tear"}});
+  expect_refusals("feature.corner_relief", {{"the rule's tear", {{"faces", {torn.first, torn.second}}},
+                                             "INVALID_ARGUMENT", "sketch.tear_relief_material_ripping"}});
+  ok("feature.corner_relief",
+     {{"faces", {torn.first, torn.second}}, {"relief", {{"type", "round"}, {"width", 3}, {"depth", 3}}}});
+}
+
+TEST_F(SheetMetalCorners, BothCornerCommandsRefuseWhatIsNotASquareOpenCorner) {
+  EXPECT_EQ(error_of("feature.close_corner", {{"faces", {"fc:1.1", "fc:1.2"}}})["code"], "NO_DOCUMENT");
+  result_of("doc.new");
+  const Corner corner = folded_corner(kSquareRelief, json::object(), true);
+  const std::string bend = result_of("query.bends", {{"bodyId", corner.body}})["bends"][0]["innerFace"];
+  const Corner steep = folded_corner(kSquareRelief, {{"angle", 60}});
+  const Corner opposed = folded_corner(kSquareRelief, {{"direction", "down"}});
+  const std::string bare = result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 2}})["bodyId"];
+  const std::string bare_a = "fc:" + number_of(bare) + ".0", bare_b = "fc:" + number_of(bare) + ".1";
+
+  struct Row {
+    const char* what;
+    json faces;
+    const char* close_id;
+    const char* relief_id;
+    json message_args;
+  };
+  const Row rows[] = {
+      {"the same text twice", {corner.first, corner.first}, "sketch.corner_face_named_twice",
+       "sketch.corner_face_named_twice", {{"same", "yes"}, {"first", corner.first}, {"second", corner.first}}},
+      {"a face of another body", {corner.first, steep.second}, "sketch.corner_face_other_body",
+       "sketch.corner_face_other_body", {{"face", steep.second}, {"holder", steep.body}, {"body", corner.body}}},
+      {"a bend's cylinder", {bend, corner.second}, "sketch.corner_end_not_flat", "sketch.corner_end_not_flat",
+       {{"face", bend}}},
+      {"ends of flanges on opposite rims", {corner.first, corner.facing_first}, "sketch.faces_face_each_other",
+       "sketch.faces_face_each_other_3", {{"id", corner.first}, {"id2", corner.facing_first}}},
+      {"ends facing away from each other", {corner.first, corner.far_second}, "sketch.faces_face_each_other_2",
+       "sketch.faces_face_each_other_2", {{"id", corner.first}, {"id2", corner.far_second}}},
+      {"a flange at 60 degrees", {steep.first, steep.second}, "sketch.flanges_ending_stand_square",
+       "sketch.flanges_ending_stand_square_2", {{"id", steep.first}, {"id2", steep.second}}},
+      {"one flange up and one down", {opposed.first, opposed.second}, "sketch.flanges_ending_rise_same",
+       "sketch.flanges_ending_rise_same_2", {{"id", opposed.first}, {"id2", opposed.second}}},
+      {"a body with no rule", {bare_a, bare_b}, "sketch.body_sheet_metal_flanges", "sketch.body_sheet_metal_bend",
+       {{"body", bare}}},
+      {"an unknown face", {corner.first, "fc:99.1"}, "entity.unknown_body", "entity.unknown_body", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const auto& [command, id] : {std::pair{"feature.close_corner", row.close_id}, {"feature.corner_relief", row.relief_id}}) {
+      const json error = refused_unchanged(command, {{"faces", row.faces}});
+      EXPECT_EQ(error["messageId"], id) << command << error;
+      if (!row.message_args.is_null()) {
+        EXPECT_EQ(error["messageArgs"], row.message_args) << command;
+      }
+    }
+  }
+}
+
+TEST_F(SheetMetal, ARipSlitsAnEdgeWhetherOrNotTheBodyIsSheetMetal) {
+  EXPECT_EQ(error_of("feature.rip", {{"edges", {"eg:1.1"}}, {"gap", 1}})["code"], "NO_DOCUMENT");
+  result_of("doc.new");
+  const std::string box = result_of("body.box", {{"width", 40}, {"depth", 40}, {"height", 40}})["bodyId"];
+  const std::string edge = edge_along_x(box, 0, 0);
+  const json reply = ok("feature.rip", {{"edges", {edge}}, {"gap", 0.5}});
+  EXPECT_EQ(reply["result"]["bodyIds"], json::array({box}));
+  EXPECT_EQ(event_types(reply), std::vector<std::string>{"geometry.changed"});
+  EXPECT_EQ(last_step_label(), "Cut Box1");
+  // A quarter of a rod 0.5 across runs inside the box, the whole 40 of the edge.
+  EXPECT_NEAR(volume(box), 64000 - std::numbers::pi * 0.25 * 0.25 / 4 * 40, 1e-4);
+  EXPECT_TRUE(result_of("query.measure", {{"entities", {box}}})["entities"][0].value("sheetMetalRule", json()).is_null());
+  ok("doc.undo");
+  EXPECT_NEAR(volume(box), 64000, 1e-9);
+
+  // On sheet metal a slit too thin to reach the inside of the rim's corner parts nothing.
+  const std::string blank = plate()["bodyId"];
+  const std::string rim = edge_along_x(blank, 50, 2);
+  ok("feature.rip", {{"edges", {rim}}, {"gap", 6}});
+  ok("doc.undo");
+
+  const std::string small = result_of("body.box", {{"width", 5}, {"depth", 5}, {"height", 5}})["bodyId"];
+  const std::string other_edge = edge_along_x(small, 0, 0);
+  // A cylinder's seam is straight; its rims are circles.
+  const std::string cylinder = result_of("body.cylinder", {{"radius", 3}, {"height", 5}})["bodyId"];
+  std::string circle, seam;
+  const json cylinder_edges = result_of("query.edges", {{"bodyId", cylinder}})["edges"];
+  for (const json& e : cylinder_edges) {
+    (e["curve"] == "circle" ? circle : seam) = e["id"].get<std::string>();
+  }
+  expect_refusals(
+      "feature.rip",
+      {{"a circle", {{"edges", {circle}}, {"gap", 0.5}}, "INVALID_ARGUMENT", "sketch.rip_edge_not_straight",
+        {{"edge", circle}, {"curve", "circle"}}, json::array({circle, cylinder})},
+       {"a straight edge then a circle", {{"edges", {seam, circle}}, {"gap", 0.5}}, "INVALID_ARGUMENT",
+        "sketch.rip_edge_not_straight", {{"edge", circle}, {"curve", "circle"}}},
+       {"a thin slit along sheet metal", {{"edges", {rim}}, {"gap", 0.5}}, "RESULT_INVALID",
+        "sketch.rip_leaves_walls_joined", {{"gap", "0.5"}, {"edge", rim}, {"body", blank}, {"minimum", "5.656854"}},
+        json::array({rim, blank})},
+       {"an edge named twice", {{"edges", {edge, edge}}, {"gap", 0.5}}, "INVALID_ARGUMENT",
+        "sketch.fold_edge_named_twice",
+        {{"same", "yes"}, {"edge", edge}, {"other", edge}, {"fold", "rip"}, {"command", "feature.rip"}}},
+       {"edges of two bodies", {{"edges", {edge, other_edge}}, {"gap", 0.5}}, "INVALID_ARGUMENT",
+        "sketch.fold_edges_two_bodies"},
+       {"no gap", {{"edges", {edge}}}, "SCHEMA_VALIDATION_FAILED"},
+       {"a gap of 0", {{"edges", {edge}}, {"gap", 0}}, "SCHEMA_VALIDATION_FAILED"},
+       {"a preview", {{"edges", {edge}}, {"gap", 0.5}, {"preview", true}}, "SCHEMA_VALIDATION_FAILED"},
+       {"1001 edges", {{"edges", std::vector<std::string>(1001, edge)}, {"gap", 0.5}}, "SCHEMA_VALIDATION_FAILED"}});
+}
+
+// The plate of the bend and jog tests: 100 × 50 of 1.5 stock bent at 1.5, and a line across its
+// top at x 50 drawn toward +y, so that its left, the fixed side, is x < 50.
+class SheetMetalFolds : public SheetMetal {
+protected:
+  void SetUp() override {
+    SheetMetal::SetUp();
+    result_of("doc.new");
+    const std::string drawn = sketch(json::array({rectangle(0, 0, 100, 50)}));
+    const json rule = {{"thickness", 1.5}, {"bendRadius", 1.5}, {"kFactor", 0.42}, {"relief", {{"type", "tear"}}}};
+    body = result_of("feature.base_flange", {{"profile", "pr:" + number_of(drawn) + ".0"}, {"rule", rule}})["bodyId"];
+    json faces = json::array();
+    for (int i = 0; i < 6; ++i) faces.push_back("fc:" + number_of(body) + "." + std::to_string(i));
+    top = face_where(faces, {0, 0, 1}, [](const Vec3&) { return true; });
+    lines = sketch({line(50, -10, 50, 60), line(50, 1, 50, 60), line(150, -10, 150, 60),
+                    {{"type", "arc"}, {"center", xy(50, 25)}, {"radius", 5}, {"startAngle", 0}, {"endAngle", 90}}});
+    across = curve(lines, 0);
+  }
+  json fold(json more = json::object()) {
+    if (!more.contains("face")) more["face"] = top;
+    if (!more.contains("line")) more["line"] = across;
+    return more;
+  }
+  std::string body, top, lines, across;
+};
+
+constexpr double kAllowance = std::numbers::pi / 2 * (0.42 * 1.5 + 1.5);
+
+TEST_F(SheetMetalFolds, ABendFoldsTheMovingSideRoundTheLineAndUndoes) {
+  const json real = ok("feature.bend", fold());
+  EXPECT_EQ(event_types(real), std::vector<std::string>{"geometry.changed"});
+  EXPECT_EQ(last_step_label(), "Cut Base_flange1");
+  const json& box = real["result"]["boundingBox"];
+  // The moved wall's outside face stands R + T − A/2 past the line, and its rim as high.
+  EXPECT_NEAR(box["max"]["x"].get<double>(), 50 - kAllowance / 2 + 3, 1e-4) << box;
+  EXPECT_NEAR(box["max"]["z"].get<double>(), 50 - kAllowance / 2 + 3, 1e-4) << box;
+  const json bends = result_of("query.bends", {{"bodyId", body}})["bends"];
+  ASSERT_EQ(bends.size(), 1u) << bends;
+  EXPECT_NEAR(bends[0]["radius"].get<double>(), 1.5, 1e-9);
+  EXPECT_NEAR(bends[0]["thickness"].get<double>(), 1.5, 1e-9);
+  EXPECT_NEAR(bends[0]["angle"].get<double>(), 90, 1e-9);
+  ok("doc.undo");
+  EXPECT_NEAR(volume(body), 7500, 1e-6);
+
+  const json preview = unchanged_result("feature.bend", fold({{"preview", true}}));
+  EXPECT_EQ(preview, json({{"preview", true}, {"bodyIds", {body}}, {"boundingBox", box}}));
+
+  // With the neutral fibre in the middle of the stock the metal keeps its volume exactly.
+  const json middle = result_of("feature.bend", fold({{"kFactor", 0.5}}));
+  EXPECT_NEAR(volume(body), 7500, 1e-6);
+  const double reach = 50 - std::numbers::pi / 2 * 2.25 / 2 + 3;
+  EXPECT_NEAR(middle["boundingBox"]["max"]["x"].get<double>(), reach, 1e-4);
+  EXPECT_NEAR(middle["boundingBox"]["max"]["z"].get<double>(), reach, 1e-4);
+  ok("doc.undo");
+
+  // The other side stays put, or the fold goes the other way.
+  const json mirrored = result_of("feature.bend", fold({{"fixedSide", "right"}}));
+  EXPECT_NEAR(mirrored["boundingBox"]["min"]["x"].get<double>(), 50 + kAllowance / 2 - 3, 1e-4);
+  EXPECT_NEAR(mirrored["boundingBox"]["max"]["x"].get<double>(), 100, 1e-9);
+  ok("doc.undo");
+  const json down = result_of("feature.bend", fold({{"direction", "down"}}));
+  EXPECT_NEAR(down["boundingBox"]["max"]["z"].get<double>(), 1.5, 1e-9);
+  EXPECT_LT(down["boundingBox"]["min"]["z"].get<double>(), -40);
+  ok("doc.undo");
+
+  // A jog steps the far side 10 up: a run of 5.5 between two quarter turns.
+  const json jog = ok("feature.jog", fold({{"height", 10}}));
+  EXPECT_EQ(last_step_label(), "Cut Base_flange1");
+  EXPECT_NEAR(jog["result"]["boundingBox"]["max"]["z"].get<double>(), 11.5, 1e-9);
+  const double developed = 2 * kAllowance + 5.5;
+  EXPECT_NEAR(jog["result"]["boundingBox"]["max"]["x"].get<double>(), 50 - developed / 2 + 4.5 + (100 - 50 - developed / 2),
+              1e-4);
+  EXPECT_EQ(result_of("query.bends", {{"bodyId", body}})["bends"].size(), 2u);
+  ok("doc.undo");
+  EXPECT_NEAR(volume(body), 7500, 1e-6);
+}
+
+TEST_F(SheetMetalFolds, BendsAndJogsRefuseWithTheirCodesAndTextsAndChangeNothing) {
+  const std::string bare = result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 2}})["bodyId"];
+  json bare_faces = json::array();
+  for (int i = 0; i < 6; ++i) bare_faces.push_back("fc:" + number_of(bare) + "." + std::to_string(i));
+  const std::string bare_top = face_where(bare_faces, {0, 0, 1}, [](const Vec3&) { return true; });
+  const std::string drum = result_of("body.cylinder", {{"radius", 3}, {"height", 5}})["bodyId"];
+  std::string round_face;
+  for (int i = 0; i < 3; ++i) {
+    const std::string id = "fc:" + number_of(drum) + "." + std::to_string(i);
+    if (!result_of("query.measure", {{"entities", {id}}})["entities"][0]["normal"].is_object()) round_face = id;
+  }
+  const std::string upright = ok("sketch.new", {{"plane", "XZ"}})["result"]["sketchId"];
+  const json drawn = result_of("sketch.draw", {{"sketchId", upright}, {"curves", json::array({line(50, 0, 50, 10)})}})["curveIds"];
+  const std::string short_line = curve(lines, 1), beside = curve(lines, 2), arc = curve(lines, 3);
+  const json entities = json::array({short_line, top, body});
+
+  expect_refusals(
+      "feature.bend",
+      {{"no turn, on a face that is not there", fold({{"angle", 0}, {"face", "fc:99.1"}}), "INVALID_ARGUMENT",
+        "sketch.bend_turns_degrees_fold", {{"which", "other"}}, json::array()},
+       {"a half turn", fold({{"angle", 180}}), "INVALID_ARGUMENT", "sketch.bend_turns_degrees_more"},
+       {"a round face", fold({{"face", round_face}}), "INVALID_ARGUMENT", "sketch.bend_needs_flat_wall"},
+       {"a body without a rule", fold({{"face", bare_top}}), "INVALID_ARGUMENT", "sketch.body_sheet_metal_stock",
+        {{"body", bare}}},
+       {"a body edge", fold({{"line", "eg:" + number_of(body) + ".3"}}), "INVALID_ARGUMENT",
+        "sketch.bend_line_sketch_curve", {{"line", "eg:" + number_of(body) + ".3"}}},
+       {"an arc", fold({{"line", arc}}), "INVALID_ARGUMENT", "sketch.bend_line_straight_single", {{"line", arc}},
+        json::array({arc})},
+       {"a line standing off the face", fold({{"line", drawn[0]}}), "INVALID_ARGUMENT",
+        "sketch.bend_line_parallel_face", {{"line", drawn[0]}, {"face", top}}},
+       {"a line beside the plate", fold({{"line", beside}}), "INVALID_ARGUMENT", "sketch.bend_line_run_through",
+        {{"line", beside}, {"body", body}}, json::array({beside, top, body})},
+       {"a line 1 mm short", fold({{"line", short_line}}), "INVALID_ARGUMENT", "sketch.bend_line_stops_short",
+        nullptr, entities},
+       {"a kFactor of 1", fold({{"kFactor", 1}}), "SCHEMA_VALIDATION_FAILED"}});
+
+  expect_refusals(
+      "feature.jog",
+      {{"a step the bends already make", fold({{"height", 4.5}}), "INVALID_ARGUMENT", "sketch.jog_smaller_than_bends",
+        {{"height", "4.5"}, {"body", body}, {"floor", "4.5"}, {"degrees", "90"}, {"radius", "1.5"}},
+        json::array({top, body})},
+       {"a ramp's floor", fold({{"height", 1}, {"angle", 45}}), "INVALID_ARGUMENT", "sketch.jog_smaller_than_bends",
+        {{"height", "1"}, {"body", body}, {"floor", "1.318019"}, {"degrees", "45"}, {"radius", "1.5"}}},
+       {"a body edge", fold({{"height", 10}, {"line", "eg:" + number_of(body) + ".3"}}), "INVALID_ARGUMENT",
+        "sketch.jog_line_sketch_curve"},
+       {"a line beside the plate", fold({{"height", 10}, {"line", beside}}), "INVALID_ARGUMENT",
+        "sketch.jog_line_run_through"},
+       {"a preview", fold({{"height", 10}, {"preview", true}}), "SCHEMA_VALIDATION_FAILED"},
+       {"a turn past square", fold({{"height", 10}, {"angle", 91}}), "SCHEMA_VALIDATION_FAILED"},
+       {"no height", fold(), "SCHEMA_VALIDATION_FAILED"}});
+
+  // A hole inside the strip the bend would consume.
+  const std::string holed_sketch =
+      sketch({rectangle(0, 100, 100, 150), {{"type", "circle"}, {"center", xy(50, 125)}, {"radius", 2.5}}});
+  const json rule = {{"thickness", 1.5}, {"bendRadius", 1.5}, {"kFactor", 0.42}, {"relief", {{"type", "tear"}}}};
+  const std::string holed =
+      result_of("feature.base_flange", {{"profile", "pr:" + number_of(holed_sketch) + ".0"}, {"rule", rule}})["bodyId"];
+  json holed_faces = json::array();
+  for (int i = 0; i < 7; ++i) holed_faces.push_back("fc:" + number_of(holed) + "." + std::to_string(i));
+  const std::string holed_top = face_where(holed_faces, {0, 0, 1}, [](const Vec3&) { return true; });
+  const std::string through = curve(sketch(json::array({line(50, 90, 50, 160)})), 0);
+  const json error = refused_unchanged("feature.bend", {{"face", holed_top}, {"line", through}});
+  EXPECT_EQ(error["messageId"], "sketch.metal_bend_line_runs") << error;
+  EXPECT_NEAR(std::stod(error["messageArgs"]["allowance"].get<std::string>()), kAllowance, 1e-12);
+  // Moved clear of the hole, the same plate bends.
+  ok("feature.bend", {{"face", holed_top}, {"line", curve(sketch(json::array({line(20, 90, 20, 160)})), 0)}});
 }
 
 }  // namespace

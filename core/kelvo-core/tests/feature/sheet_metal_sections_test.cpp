@@ -47,6 +47,13 @@ TEST(SheetMetalSections, EachIsOneClosedLoopOfTheAreaItDraws) {
       {"a hem", flange_section_profile(2, 0.5, kSectionPi, 10), hem},
       {"a square notch", relief_notch_profile(4, 2, false, 0, 2), 12},
       {"a round notch", relief_notch_profile(4, 2, true, 0, 2), 10 + kSectionPi / 2},
+      // Fold lines crossing at (0, -2): 3 back into the wall, out to x 6 and y 4.
+      {"a square corner notch", corner_notch_section(3, -2, 4, 6, false), 9 * 9},
+      {"a round corner notch", corner_notch_section(3, -2, 4, 6, true), 9 * 9 - 9 + kSectionPi * 9 / 4},
+      {"a mitred quad", quad_section({{{0, 0}, {3, 0}, {4, 1}, {0, 1}}}), 3.5},
+      // Two quarter turns of 1.5 inside and 3 outside, and a run of 5.5 of 1.5 stock between them.
+      {"a square jog", jog_section(1.5, 1.5, kSectionPi / 2, 5.5), kSectionPi / 2 * (9 - 2.25) + 1.5 * 5.5},
+      {"a ramped jog", jog_section(1.5, 1.5, kSectionPi / 4, 2), kSectionPi / 4 * (9 - 2.25) + 1.5 * 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -77,6 +84,18 @@ TEST(SheetMetalSections, ABendZoneRunsRoundItsAxis) {
   }
   EXPECT_NEAR(zone.outer[1].radius, 3, 0);
   EXPECT_FALSE(zone.outer[3].forward);
+}
+
+TEST(SheetMetalSections, AJogEndsOnTheMovedWallItsHeightUp) {
+  // Stock 1.5 at radius 1.5 stepping 10 square: a floor of 4.5 and a run of 5.5, the moved wall
+  // 4.5 along and between 8.5 and 10 up.
+  const Section jog = jog_section(1.5, 1.5, kSectionPi / 2, 5.5);
+  ASSERT_EQ(jog.outer.size(), jog_section_names().size());
+  EXPECT_NEAR(run_start(jog.outer[4]).x, 4.5, 1e-12);
+  EXPECT_NEAR(run_start(jog.outer[4]).y, 8.5, 1e-12);
+  EXPECT_NEAR(run_end(jog.outer[4]).y, 10, 1e-12);
+  EXPECT_EQ(corner_notch_names(true).size(), corner_notch_section(3, -2, 4, 6, true).outer.size());
+  EXPECT_EQ(corner_notch_names(false).size(), corner_notch_section(3, -2, 4, 6, false).outer.size());
 }
 
 TEST(SheetMetalSections, AnExtrudedFlangeNamesItsFacesAfterItsCurvesAndCaps) {

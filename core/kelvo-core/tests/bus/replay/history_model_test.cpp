@@ -276,6 +276,14 @@ std::optional<PickedCurve> any_curve(const View& view, Rng& rng, bool linked = f
   if (found.empty()) return std::nullopt;
   return found[pick(rng, found.size())];
 }
+// The bodies that carry a sheet-metal rule.
+std::vector<json> sheet_metal_bodies(const View& view) {
+  std::vector<json> folded;
+  for (const json& body : view.model["bodies"]) {
+    if (!body["sheetMetalRule"].is_null()) folded.push_back(body);
+  }
+  return folded;
+}
 std::optional<std::string> any_sketch(const View& view, Rng& rng) {
   const std::optional<json> sketch = any_of(view.model["sketches"].get<std::vector<json>>(), rng);
   return sketch ? std::optional<std::string>((*sketch)["id"]) : std::nullopt;
@@ -733,16 +741,44 @@ const std::vector<Generator>& generators() {
        }},
       {"fold or hem a rim", 2,
        [](View& view, Rng& rng) {
-         std::vector<json> folded;
-         for (const json& body : view.model["bodies"]) {
-           if (!body["sheetMetalRule"].is_null()) folded.push_back(body);
-         }
-         const std::optional<json> body = any_of(folded, rng);
+         const std::optional<json> body = any_of(sheet_metal_bodies(view), rng);
          if (!body) return std::vector<Sent>{};
          const std::string edge = "eg:" + (*body)["id"].get<std::string>().substr(3) + "." + std::to_string(pick(rng, 12));
          json args = {{"edges", {edge}}, {"height", size(rng)}};
          if (pick(rng, 3) == 0) args["width"] = size(rng);
          return std::vector<Sent>{{pick(rng, 3) == 0 ? "feature.hem" : "feature.edge_flange", args}};
+       }},
+      {"rip an edge", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<std::string> edge = any_element(view, rng, "eg:", 12);
+         if (!edge) return std::vector<Sent>{};
+         return std::vector<Sent>{{"feature.rip", {{"edges", {*edge}}, {"gap", size(rng) * (pick(rng, 2) ? 0.2 : 2)}}}};
+       }},
+      {"relieve or close a corner", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(sheet_metal_bodies(view), rng);
+         if (!body) return std::vector<Sent>{};
+         const std::string prefix = "fc:" + (*body)["id"].get<std::string>().substr(3) + ".";
+         const json faces = {prefix + std::to_string(pick(rng, 24)), prefix + std::to_string(pick(rng, 24))};
+         if (pick(rng, 2) == 0) return std::vector<Sent>{{"feature.corner_relief", {{"faces", faces}}}};
+         const char* types[] = {"overlap", "underlap", "butt"};
+         return std::vector<Sent>{{"feature.close_corner", {{"faces", faces}, {"type", types[pick(rng, 3)]}}}};
+       }},
+      {"bend or jog a wall", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(sheet_metal_bodies(view), rng);
+         const std::optional<PickedCurve> line = any_curve(view, rng);
+         if (!body || !line) return std::vector<Sent>{};
+         const std::string face = "fc:" + (*body)["id"].get<std::string>().substr(3) + "." + std::to_string(pick(rng, 8));
+         json args = {{"face", face}, {"line", line->curve["id"]}};
+         if (pick(rng, 2)) args["fixedSide"] = "right";
+         if (pick(rng, 3) == 0) args["direction"] = "down";
+         if (pick(rng, 2) == 0) {
+           args["angle"] = 30 * (1 + pick(rng, 4));
+           return std::vector<Sent>{{"feature.bend", args}};
+         }
+         args["height"] = size(rng) * 3;
+         return std::vector<Sent>{{"feature.jog", args}};
        }},
       {"mesh a body", 1,
        [](View& view, Rng& rng) {

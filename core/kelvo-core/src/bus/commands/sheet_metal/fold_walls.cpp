@@ -107,49 +107,6 @@ std::string trimmed_number(double value) {
 Vec3 plus(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec3 scaled(const Vec3& v, double s) { return {v.x * s, v.y * s, v.z * s}; }
 
-// Every non-empty list of the element names gets the tags.
-void tag_names(feature::ToolOriginLists& names, std::initializer_list<std::string> tags) {
-  for (auto* lists : {&names.faces, &names.edges}) {
-    for (std::vector<std::string>& list : *lists) {
-      if (!list.empty()) list.insert(list.end(), tags);
-    }
-  }
-}
-
-// A solid with the names of its faces and edges.
-struct NamedSolid {
-  kernel::Solid solid;
-  feature::ToolOriginLists names;
-};
-
-// `part` fused into `running` (taken whole when `running` is still empty); false when the fuse left
-// nothing, with `error` set when it failed.
-bool fuse_into(NamedSolid& running, NamedSolid part, kernel::KernelError& error) {
-  if (running.solid.empty()) {
-    running = std::move(part);
-    return true;
-  }
-  kernel::CombineHistory history;
-  kernel::Solid fused = kernel::combine(running.solid, part.solid, kernel::combine_fuse, error, &history);
-  if (fused.empty()) return false;
-  running.names = feature::map_history_names(running.names, part.names, history);
-  running.solid = std::move(fused);
-  return true;
-}
-
-// One extruded section named after its curves, every name tagged.
-std::optional<NamedSolid> named_extrusion(const PlaneFrame& frame, feature::Section section,
-                                          const std::vector<std::string>& curve_names, double from, double to,
-                                          std::initializer_list<std::string> tags, kernel::KernelError& error) {
-  kernel::NamingHistory history;
-  NamedSolid made;
-  made.solid = feature::extrude_section(frame, error, std::move(section), from, to, &history);
-  if (made.solid.empty()) return std::nullopt;
-  made.names = feature::name_cap_faces(made.solid, &history, curve_names);
-  tag_names(made.names, tags);
-  return made;
-}
-
 // The seat of one edge checked to be a rim of stock `thickness`; the refusal otherwise.
 std::optional<Outcome> check_seat(const kernel::FlangeSeat& seat, const kernel::KernelError& error,
                                   const std::string& edge, const FoldEdges& edges, double thickness) {
@@ -188,6 +145,39 @@ Outcome refuse_tools_not_combined(const FoldKind& kind, const FoldEdges& edges) 
 }
 
 }  // namespace fold_walls_detail
+
+void tag_names(feature::ToolOriginLists& names, std::initializer_list<std::string> tags) {
+  for (auto* lists : {&names.faces, &names.edges}) {
+    for (std::vector<std::string>& list : *lists) {
+      if (!list.empty()) list.insert(list.end(), tags);
+    }
+  }
+}
+
+bool fuse_into(NamedSolid& running, NamedSolid part, kernel::KernelError& error) {
+  if (running.solid.empty()) {
+    running = std::move(part);
+    return true;
+  }
+  kernel::CombineHistory history;
+  kernel::Solid fused = kernel::combine(running.solid, part.solid, kernel::combine_fuse, error, &history);
+  if (fused.empty()) return false;
+  running.names = feature::map_history_names(running.names, part.names, history);
+  running.solid = std::move(fused);
+  return true;
+}
+
+std::optional<NamedSolid> named_extrusion(const PlaneFrame& frame, feature::Section section,
+                                          const std::vector<std::string>& curve_names, double from, double to,
+                                          std::initializer_list<std::string> tags, kernel::KernelError& error) {
+  kernel::NamingHistory history;
+  NamedSolid made;
+  made.solid = feature::extrude_section(frame, error, std::move(section), from, to, &history);
+  if (made.solid.empty()) return std::nullopt;
+  made.names = feature::name_cap_faces(made.solid, &history, curve_names);
+  tag_names(made.names, tags);
+  return made;
+}
 
 const FoldKind& flange_fold() {
   static const FoldKind kind{

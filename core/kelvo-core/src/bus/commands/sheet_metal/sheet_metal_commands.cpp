@@ -10,6 +10,11 @@
   command(feature_contour_flange)           \
   command(feature_edge_flange)              \
   command(feature_hem)                      \
+  command(feature_rip)                      \
+  command(feature_corner_relief)            \
+  command(feature_close_corner)             \
+  command(feature_bend)                     \
+  command(feature_jog)                      \
   command(query_bends)                      \
   command(query_flat_pattern)               \
   command(export_flat_pattern)              \

@@ -3,11 +3,14 @@
 // exactly when it carries a rule; the edges a fold names are resolved to one body, and each is
 // checked to be a straight rim of that body's stock before a wall is stood on it.
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bus/outcome.hpp"
+#include "feature/sheet_metal_sections.hpp"
+#include "feature/tool_origins.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"
 #include "pipeline/arguments.hpp"
@@ -125,6 +128,25 @@ std::optional<Outcome> read_fold_request(const json& args, const FoldEdges& edge
                                          FoldDirection direction, std::optional<double> width,
                                          const Refusal& spanning_whole_edge, const Refusal& no_size,
                                          FoldRequest& request);
+
+// A tool solid with the names of its faces and edges.
+struct NamedSolid {
+  kernel::Solid solid;
+  feature::ToolOriginLists names;
+};
+
+// Every non-empty list of the element names gets the tags.
+void tag_names(feature::ToolOriginLists& names, std::initializer_list<std::string> tags);
+
+// `part` fused into `running` (taken whole when `running` is still empty); false when the fuse left
+// nothing, with `error` set when it failed.
+bool fuse_into(NamedSolid& running, NamedSolid part, kernel::KernelError& error);
+
+// One extruded section named after its curves, every name tagged; nothing, with `error` set, when
+// the kernel refuses.
+std::optional<NamedSolid> named_extrusion(const PlaneFrame& frame, feature::Section section,
+                                          const std::vector<std::string>& curve_names, double from, double to,
+                                          std::initializer_list<std::string> tags, kernel::KernelError& error);
 
 // The shared descriptions of the fold arguments.
 json fold_edges_schema(const std::string& description);

@@ -3,6 +3,7 @@
 // a bend zone, a rectangle, a pie slice — and their extrusion once placed in a frame. Each section
 // is one closed counter-clockwise loop of lines and arcs in its own x-y coordinates, its frame left
 // unset until `extrude_section` places it. Angles in radians, lengths in millimetres.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,27 @@ inline const std::vector<std::string>& flange_section_names() {
 Section relief_notch_profile(double depth, double overshoot, bool round, double a, double b);
 inline const std::vector<std::string>& relief_notch_names() {
   static const std::vector<std::string> names{"relief:flank-plus", "relief:back", "relief:flank-minus", "relief:rim"};
+  return names;
+}
+
+// The notch that relieves a corner where two fold lines cross at (0, qB): it reaches `depth` back
+// from each line into the wall and runs out to x = x_far and y = y_far past both flanges. A round
+// one's back is a quarter circle of radius `depth` about the crossing. Four curves (five when
+// round), named as `corner_notch_names` gives them.
+Section corner_notch_section(double depth, double qb, double y_far, double x_far, bool round);
+std::vector<std::string> corner_notch_names(bool round);
+
+// Four lines, the i-th from point i to point i + 1, the last back to the first.
+Section quad_section(const std::array<Vec2, 4>& points);
+
+// The S-shaped section of a jog's two bends of inside radius r, each turning θ, and the straight
+// run between them, the sheet t thick: it starts on the wall at x = 0 between y = −t and 0 and
+// ends on the moved wall's section. Eight curves, named as `jog_section_names` gives them.
+Section jog_section(double t, double r, double angle, double run);
+inline const std::vector<std::string>& jog_section_names() {
+  static const std::vector<std::string> names{"jog:start",        "jog:first-outer", "jog:run-outer",
+                                              "jog:second-inner", "jog:end",         "jog:second-outer",
+                                              "jog:run-inner",    "jog:first-inner"};
   return names;
 }
 
