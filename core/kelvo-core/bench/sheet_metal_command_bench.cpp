@@ -2,13 +2,17 @@
 // they come down to: feature.base_flange beside the prism of the same face, and feature.edge_flange
 // folding 100 rims of a 200-sided blank beside the bare chain of fuses of the same walls (each wall
 // fused into the running tool, then the tool into the blank, as the fold builder does);
-// feature.bend across a plate beside its bare cut, placement and fuses; and feature.rip of 100
+// feature.bend across a plate beside its bare cut, placement and fuses (and those with the bare
+// common, cut and volumes of its checks); and feature.rip of 100
 // edges beside the bare chain of fuses of the same rods and the one cut.
 #include <benchmark/benchmark.h>
 
+#include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 
@@ -209,6 +213,19 @@ void BM_BendCommand(benchmark::State& state) {
 }
 BENCHMARK(BM_BendCommand)->Unit(benchmark::kMicrosecond);
 
+TopoDS_Shape bare_common(const TopoDS_Shape& a, const TopoDS_Shape& b) {
+  BRepAlgoAPI_Common common;
+  TopTools_ListOfShape arguments;
+  arguments.Append(a);
+  TopTools_ListOfShape tools;
+  tools.Append(b);
+  common.SetArguments(arguments);
+  common.SetTools(tools);
+  common.SetNonDestructive(Standard_True);
+  common.Build();
+  return common.Shape();
+}
+
 TopoDS_Shape bare_cut(const TopoDS_Shape& a, const TopoDS_Shape& b) {
   BRepAlgoAPI_Cut cut;
   TopTools_ListOfShape arguments;
@@ -243,14 +260,26 @@ void BM_BendBareSteps(benchmark::State& state) {
   gp_Trsf motion;
   motion.SetDisplacement(gp_Ax3(gp_Pnt(50 + allowance / 2, -10, 1.5), gp_Dir(0, -1, 0), gp_Dir(1, 0, 0)),
                          gp_Ax3(gp_Pnt(50 - allowance / 2 + r, -10, 1.5 + r), gp_Dir(0, -1, 0), gp_Dir(0, 0, 1)));
+  // With the checks the command makes before it changes anything: the metal under the strip, and
+  // what of it is not one flat rectangle of the stock, each measured.
+  const bool checked = state.range(0) != 0;
+  const TopoDS_Shape slab = solid(kelvo::feature::rectangle_section(0, allowance, -e, e), -e, e);
+  const TopoDS_Shape flat = solid(kelvo::feature::rectangle_section(0, allowance, -t, 0), -60, -10);
   for (auto _ : state) {
+    if (checked) {
+      const TopoDS_Shape zone = bare_common(plate, slab);
+      GProp_GProps zone_mass, left_mass;
+      BRepGProp::VolumeProperties(zone, zone_mass);
+      BRepGProp::VolumeProperties(bare_cut(zone, flat), left_mass);
+      benchmark::DoNotOptimize(zone_mass.Mass() + left_mass.Mass());
+    }
     const TopoDS_Shape moving = bare_cut(plate, keep);
     BRepBuilderAPI_Transform placed(moving, motion, Standard_True);
     const TopoDS_Shape carried = bare_fuse(strip, placed.Shape());
     benchmark::DoNotOptimize(bare_fuse(bare_cut(plate, tool), carried));
   }
 }
-BENCHMARK(BM_BendBareSteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BendBareSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The 200-sided blank with its rule cleared: every other rim of its top face, ripped 0.5 wide.
 void BM_RipHundredEdgesCommand(benchmark::State& state) {

@@ -679,7 +679,8 @@ TEST_F(SheetMetal, ARipSlitsAnEdgeWhetherOrNotTheBodyIsSheetMetal) {
   EXPECT_EQ(last_step_label(), "Cut Box1");
   // A quarter of a rod 0.5 across runs inside the box, the whole 40 of the edge.
   EXPECT_NEAR(volume(box), 64000 - std::numbers::pi * 0.25 * 0.25 / 4 * 40, 1e-4);
-  EXPECT_TRUE(result_of("query.measure", {{"entities", {box}}})["entities"][0].value("sheetMetalRule", json()).is_null());
+  // Still no sheet metal: clearing its rule clears nothing.
+  EXPECT_EQ(result_of("doc.set_sheet_metal_rule", {{"entities", {box}}, {"rule", nullptr}})["changed"], json::array());
   ok("doc.undo");
   EXPECT_NEAR(volume(box), 64000, 1e-9);
 

@@ -24,7 +24,6 @@
 #include "modelling/entity_lookups.hpp"
 #include "modelling/feature_preview.hpp"
 #include "modelling/geometry_arguments.hpp"
-#include "modelling/tool_application.hpp"
 #include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"
 #include "sketch/sketch.hpp"
@@ -390,16 +389,9 @@ Outcome fold_about_line(Context& context, const LineFoldWords& words, const Fold
       named_extrusion(frame, feature::rectangle_section(0, e, -e, e), words.tool_names, -e, e, {}, error);
   if (!tool) return refuse_kernel_error(error);
 
-  ToolApplication application;
-  application.candidates = {wall.body};
-  application.operation = BodyOperation::cut;
-  application.tool = std::move(tool->solid);
-  application.origins = std::move(tool->names);
-  application.shape_word = words.shape_word;
-  application.meets_nothing_hint = words.meets_nothing_hint;
-  application.leaves_nothing_hint = words.leaves_nothing_hint;
-  application.second_tool = SecondTool{std::move(carried->solid), std::move(carried->names), kernel::combine_fuse};
-  return apply_extrude_operation(context, document, application);
+  return apply_sheet_tool(context, document, *wall.body, BodyOperation::cut, std::move(*tool), words.shape_word,
+                          words.meets_nothing_hint, words.leaves_nothing_hint,
+                          SecondTool{std::move(carried->solid), std::move(carried->names), kernel::combine_fuse});
 }
 
 std::vector<ChoiceField<FixedSide>::Word> fixed_side_words() {

@@ -13,7 +13,6 @@
 #include "commands/sheet_metal/corner_gap_room.hpp"
 #include "commands/sheet_metal/sheet_metal_commands.hpp"
 #include "document/document.hpp"
-#include "modelling/tool_application.hpp"
 #include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"
 
@@ -145,15 +144,8 @@ Outcome close_corner(Context& context) {
     return Outcome::failure(extensions_not_combined, json::object(), {faces.first, faces.second});
   }
 
-  ToolApplication application;
-  application.candidates = {faces.body};
-  application.operation = BodyOperation::join;
-  application.tool = std::move(tool->solid);
-  application.origins = std::move(tool->names);
-  application.shape_word = "corner";
-  application.meets_nothing_hint = meets_nothing_hint;
-  application.leaves_nothing_hint = leaves_nothing_hint;
-  return apply_extrude_operation(context, document, application);
+  return apply_sheet_tool(context, document, *faces.body, BodyOperation::join, std::move(*tool), "corner",
+                          meets_nothing_hint, leaves_nothing_hint);
 }
 
 }  // namespace feature_close_corner_detail

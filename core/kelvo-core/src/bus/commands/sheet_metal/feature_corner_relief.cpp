@@ -11,7 +11,6 @@
 #include "commands/sheet_metal/sheet_metal_commands.hpp"
 #include "document/document.hpp"
 #include "modelling/sheet_metal_rule_arguments.hpp"
-#include "modelling/tool_application.hpp"
 #include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"
 
@@ -115,15 +114,8 @@ Outcome relieve_corner(Context& context) {
                       {faces.first, faces.second}, error);
   if (!notch) return refuse_kernel_error(error);
 
-  ToolApplication application;
-  application.candidates = {faces.body};
-  application.operation = BodyOperation::cut;
-  application.tool = std::move(notch->solid);
-  application.origins = std::move(notch->names);
-  application.shape_word = "corner relief";
-  application.meets_nothing_hint = meets_nothing_hint;
-  application.leaves_nothing_hint = leaves_nothing_hint;
-  return apply_extrude_operation(context, document, application);
+  return apply_sheet_tool(context, document, *faces.body, BodyOperation::cut, std::move(*notch), "corner relief",
+                          meets_nothing_hint, leaves_nothing_hint);
 }
 
 }  // namespace feature_corner_relief_detail

@@ -15,7 +15,6 @@
 #include "kernel/face_kinds.hpp"
 #include "kernel/mass_properties.hpp"
 #include "modelling/geometry_arguments.hpp"
-#include "modelling/tool_application.hpp"
 #include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"
 
@@ -182,15 +181,8 @@ Outcome rip_edges(Context& context) {
   }
 
   const FoldKind& kind = rip_fold();
-  ToolApplication application;
-  application.candidates = {edges.body};
-  application.operation = BodyOperation::cut;
-  application.tool = std::move(tool.solid);
-  application.origins = std::move(tool.names);
-  application.shape_word = kind.noun;
-  application.meets_nothing_hint = kind.meets_nothing_hint;
-  application.leaves_nothing_hint = kind.leaves_nothing_hint;
-  return apply_extrude_operation(context, document, application);
+  return apply_sheet_tool(context, document, *edges.body, BodyOperation::cut, std::move(tool), kind.noun,
+                          kind.meets_nothing_hint, kind.leaves_nothing_hint);
 }
 
 }  // namespace feature_rip_detail

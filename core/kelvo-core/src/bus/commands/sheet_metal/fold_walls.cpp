@@ -339,17 +339,26 @@ Outcome build_fold_walls(Context& context, doc::Document& document, const FoldEd
     }
   }
 
-  ToolApplication application;
-  application.candidates = {edges.body};
-  application.operation = BodyOperation::join;
-  application.tool = std::move(walls.solid);
-  application.origins = std::move(walls.names);
-  application.shape_word = kind.noun;
-  application.meets_nothing_hint = kind.meets_nothing_hint;
-  application.leaves_nothing_hint = kind.leaves_nothing_hint;
+  std::optional<SecondTool> cut_reliefs;
   if (!reliefs.solid.empty()) {
-    application.second_tool = SecondTool{std::move(reliefs.solid), std::move(reliefs.names), kernel::combine_cut};
+    cut_reliefs = SecondTool{std::move(reliefs.solid), std::move(reliefs.names), kernel::combine_cut};
   }
+  return apply_sheet_tool(context, document, *edges.body, BodyOperation::join, std::move(walls), kind.noun,
+                          kind.meets_nothing_hint, kind.leaves_nothing_hint, std::move(cut_reliefs));
+}
+
+Outcome apply_sheet_tool(Context& context, doc::Document& document, const doc::Body& body, BodyOperation operation,
+                         NamedSolid tool, std::string shape_word, const MessageTemplate& meets_nothing_hint,
+                         const MessageTemplate& leaves_nothing_hint, std::optional<SecondTool> second) {
+  ToolApplication application;
+  application.candidates = {&body};
+  application.operation = operation;
+  application.tool = std::move(tool.solid);
+  application.origins = std::move(tool.names);
+  application.shape_word = std::move(shape_word);
+  application.meets_nothing_hint = meets_nothing_hint;
+  application.leaves_nothing_hint = leaves_nothing_hint;
+  application.second_tool = std::move(second);
   return apply_extrude_operation(context, document, application);
 }
 

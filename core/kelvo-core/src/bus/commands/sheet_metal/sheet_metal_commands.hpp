@@ -13,6 +13,7 @@
 #include "feature/tool_origins.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"
+#include "modelling/tool_application.hpp"
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::doc {
@@ -147,6 +148,13 @@ bool fuse_into(NamedSolid& running, NamedSolid part, kernel::KernelError& error)
 std::optional<NamedSolid> named_extrusion(const PlaneFrame& frame, feature::Section section,
                                           const std::vector<std::string>& curve_names, double from, double to,
                                           std::initializer_list<std::string> tags, kernel::KernelError& error);
+
+// `tool` applied to the one body by `operation`, then `second` when there is one, as one feature
+// and one undo step; `shape_word` and the hints word the refusals of a tool that meets nothing or
+// leaves nothing.
+Outcome apply_sheet_tool(Context& context, doc::Document& document, const doc::Body& body, BodyOperation operation,
+                         NamedSolid tool, std::string shape_word, const MessageTemplate& meets_nothing_hint,
+                         const MessageTemplate& leaves_nothing_hint, std::optional<SecondTool> second = std::nullopt);
 
 // The shared descriptions of the fold arguments.
 json fold_edges_schema(const std::string& description);
