@@ -4,7 +4,7 @@
 // fused into the running tool, then the tool into the blank, as the fold builder does);
 // feature.bend across a plate beside its bare cut, placement and fuses (and those with the bare
 // common, cut and volumes of its checks); and feature.rip of 100
-// edges beside the bare chain of fuses of the same rods and the one cut.
+// edges beside the same rods fused bare, a pair at a time or all at once, and the one cut.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Common.hxx>
@@ -314,12 +314,27 @@ void BM_RipHundredEdgesBareCylinders(benchmark::State& state) {
     rods.push_back(BRepPrimAPI_MakeCylinder(gp_Ax2(start, along), 0.25, edge.length + 0.5).Shape());
   }
   const TopoDS_Shape blank = kernel::occt_shape(body.brep_solid().shape);
+  const bool at_once = state.range(0) != 0;
   for (auto _ : state) {
     TopoDS_Shape tool = rods.front();
-    for (std::size_t i = 1; i < rods.size(); ++i) tool = bare_fuse(tool, rods[i]);
+    if (at_once) {
+      BRepAlgoAPI_Fuse fuse;
+      TopTools_ListOfShape arguments;
+      arguments.Append(rods.front());
+      TopTools_ListOfShape tools;
+      for (std::size_t i = 1; i < rods.size(); ++i) tools.Append(rods[i]);
+      fuse.SetArguments(arguments);
+      fuse.SetTools(tools);
+      fuse.SetNonDestructive(Standard_True);
+      fuse.Build();
+      tool = fuse.Shape();
+    } else {
+      for (std::size_t i = 1; i < rods.size(); ++i) tool = bare_fuse(tool, rods[i]);
+    }
     benchmark::DoNotOptimize(bare_cut(blank, tool));
   }
 }
-BENCHMARK(BM_RipHundredEdgesBareCylinders)->Unit(benchmark::kMillisecond);
+// A pair at a time, as a chain of two-body fuses goes; and all at once, as the command unites them.
+BENCHMARK(BM_RipHundredEdgesBareCylinders)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

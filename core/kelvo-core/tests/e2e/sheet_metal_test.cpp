@@ -795,6 +795,38 @@ TEST_F(SheetMetalFolds, ABendFoldsTheMovingSideRoundTheLineAndUndoes) {
   EXPECT_NEAR(volume(body), 7500, 1e-6);
 }
 
+// The same plate and line turned 37 degrees about z: every tool meets the wall at an odd angle.
+TEST_F(SheetMetalFolds, APlateTurnedOffTheAxesFoldsAndStepsTheSame) {
+  const double c = std::cos(37 * std::numbers::pi / 180), s = std::sin(37 * std::numbers::pi / 180);
+  const auto turned = [&](double x, double y) { return xy(c * x - s * y, s * x + c * y); };
+  const auto edge = [&](double x1, double y1, double x2, double y2) {
+    return json{{"type", "line"}, {"start", turned(x1, y1)}, {"end", turned(x2, y2)}};
+  };
+  const std::string outline = sketch(json::array({edge(0, 0, 100, 0), edge(100, 0, 100, 50), edge(100, 50, 0, 50),
+                                                  edge(0, 50, 0, 0)}));
+  const json rule = {{"thickness", 1.5}, {"bendRadius", 1.5}, {"kFactor", 0.42}, {"relief", {{"type", "tear"}}}};
+  const std::string plate_id =
+      result_of("feature.base_flange", {{"profile", "pr:" + number_of(outline) + ".0"}, {"rule", rule}})["bodyId"];
+  json faces = json::array();
+  for (int i = 0; i < 6; ++i) faces.push_back("fc:" + number_of(plate_id) + "." + std::to_string(i));
+  const std::string face = face_where(faces, {0, 0, 1}, [](const Vec3&) { return true; });
+  const std::string drawn = curve(sketch(json::array({edge(50, -10, 50, 60)})), 0);
+
+  ok("feature.bend", {{"face", face}, {"line", drawn}, {"kFactor", 0.5}});
+  EXPECT_NEAR(volume(plate_id), 7500, 1e-6);
+  const json bends = result_of("query.bends", {{"bodyId", plate_id}})["bends"];
+  ASSERT_EQ(bends.size(), 1u) << bends;
+  EXPECT_NEAR(bends[0]["angle"].get<double>(), 90, 1e-9);
+  EXPECT_NEAR(bends[0]["radius"].get<double>(), 1.5, 1e-9);
+  ok("doc.undo");
+
+  const json jog = result_of("feature.jog", {{"face", face}, {"line", drawn}, {"height", 5}, {"angle", 45}});
+  EXPECT_NEAR(jog["boundingBox"]["max"]["z"].get<double>(), 6.5, 1e-9);
+  const json steps = result_of("query.bends", {{"bodyId", plate_id}})["bends"];
+  ASSERT_EQ(steps.size(), 2u) << steps;
+  for (const json& bend : steps) EXPECT_NEAR(bend["angle"].get<double>(), 45, 1e-9);
+}
+
 TEST_F(SheetMetalFolds, BendsAndJogsRefuseWithTheirCodesAndTextsAndChangeNothing) {
   const std::string bare = result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 2}})["bodyId"];
   json bare_faces = json::array();

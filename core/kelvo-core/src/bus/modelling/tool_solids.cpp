@@ -25,7 +25,7 @@ void ToolPieces::add(kernel::Solid solid, feature::ToolOriginLists origins) {
 }
 
 std::optional<Outcome> ToolPieces::unite(kernel::Solid& solid, feature::ToolOriginLists& origins,
-                                         const Refusal& left_nothing) && {
+                                         const Refusal& left_nothing, std::vector<std::string> entities) && {
   if (solids_.size() == 1) {
     solid = std::move(solids_.front());
     origins = std::move(origins_.front());
@@ -42,7 +42,7 @@ std::optional<Outcome> ToolPieces::unite(kernel::Solid& solid, feature::ToolOrig
   kernel::CombineHistory history;
   solid = kernel::fuse_all(solids_, error, &history);
   if (error.reports_failure()) return refuse_kernel_error(error);
-  if (solid.empty()) return Outcome::failure(left_nothing);
+  if (solid.empty()) return Outcome::failure(left_nothing, json::object(), std::move(entities));
   origins = feature::map_history_names(joined, {}, history);
   return std::nullopt;
 }

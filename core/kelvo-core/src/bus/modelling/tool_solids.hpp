@@ -17,9 +17,10 @@ public:
   void add(kernel::Solid solid, feature::ToolOriginLists origins);
 
   // The pieces as one tool into `solid`, the names of each face and edge into `origins`. A single
-  // piece is the tool as it is. A refusal when the kernel fails, `left_nothing` when the union
-  // leaves no material.
-  std::optional<Outcome> unite(kernel::Solid& solid, feature::ToolOriginLists& origins, const Refusal& left_nothing) &&;
+  // piece is the tool as it is. A refusal when the kernel fails, `left_nothing` (naming `entities`)
+  // when the union leaves no material.
+  std::optional<Outcome> unite(kernel::Solid& solid, feature::ToolOriginLists& origins, const Refusal& left_nothing,
+                               std::vector<std::string> entities = {}) &&;
 
 private:
   std::vector<kernel::Solid> solids_;

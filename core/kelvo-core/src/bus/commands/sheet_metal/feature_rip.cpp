@@ -15,6 +15,7 @@
 #include "kernel/face_kinds.hpp"
 #include "kernel/mass_properties.hpp"
 #include "modelling/geometry_arguments.hpp"
+#include "modelling/tool_solids.hpp"
 #include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"
 
@@ -158,7 +159,7 @@ Outcome rip_edges(Context& context) {
   const double gap = fields.gap.read(args);
   const kernel::Solid& body = edges.body->brep_solid();
   const doc::SheetMetalRule* rule = edges.body->sheet_metal_rule ? &*edges.body->sheet_metal_rule : nullptr;
-  NamedSolid tool;
+  ToolPieces slits;
   for (std::size_t i = 0; i < edges.numbers.size(); ++i) {
     const std::string& edge = edges.texts[i];
     kernel::KernelError error;
@@ -174,10 +175,13 @@ Outcome rip_edges(Context& context) {
         return std::move(*refusal);
       }
     }
-    if (!fuse_into(tool, std::move(*slit), error)) {
-      if (error.reports_failure()) return refuse_kernel_error(error);
-      return Outcome::failure(slits_not_combined, json::object(), edges.texts);
-    }
+    slits.add(std::move(slit->solid), std::move(slit->names));
+  }
+  // The slits of one call are united in one boolean: fused a pair at a time, a long run of them
+  // costs far more than the cut it makes.
+  NamedSolid tool;
+  if (auto refusal = std::move(slits).unite(tool.solid, tool.names, slits_not_combined, edges.texts)) {
+    return std::move(*refusal);
   }
 
   const FoldKind& kind = rip_fold();
