@@ -4,6 +4,8 @@
 // and open.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core_runner.hpp"
 
 namespace kelvo {
@@ -126,8 +128,94 @@ TEST_F(ScanToSolid, AnLShapedBlockKeepsItsEightFacesAndSurvivesSaveAndOpen) {
   EXPECT_EQ(json::parse(test::read_text(copy))["geometryDigest"], digest);
 }
 
+TEST_F(ScanToSolid, MeshedRoundSolidsBecomeSolidsOfTheirKindAgain) {
+  const double pi = std::acos(-1.0);
+  // A block with a hole drilled through it.
+  const std::string block = result_of("body.box", {{"width", 30}, {"depth", 30}, {"height", 10}})["bodyId"];
+  const json top =
+      result_of("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 10}})["planeId"];
+  const std::string entry = result_of("sketch.new", {{"constructionPlane", top}})["sketchId"];
+  ok("sketch.draw", {{"sketchId", entry}, {"curves", {{{"type", "point"}, {"start", {{"x", 15}, {"y", 15}}}}}}});
+  const json points = result_of("query.sketch", {{"sketchId", entry}})["curves"];
+  ok("feature.hole", {{"points", {points[0]["id"]}}, {"diameter", 8}, {"depth", -10}});
+  // A right triangle and a quarter disc on XZ, each turned about the Z axis.
+  const std::string lathe = result_of("sketch.new", {{"plane", "XZ"}})["sketchId"];
+  ok("sketch.draw",
+     {{"sketchId", lathe},
+      {"curves",
+       {{{"type", "line"}, {"start", {{"x", 0}, {"y", 0}}}, {"end", {{"x", 10}, {"y", 0}}}},
+        {{"type", "line"}, {"start", {{"x", 10}, {"y", 0}}}, {"end", {{"x", 0}, {"y", 30}}}},
+        {{"type", "line"}, {"start", {{"x", 0}, {"y", 30}}}, {"end", {{"x", 0}, {"y", 0}}}}}}});
+  const std::string dome = result_of("sketch.new", {{"plane", "XZ"}})["sketchId"];
+  ok("sketch.draw",
+     {{"sketchId", dome},
+      {"curves",
+       {{{"type", "line"}, {"start", {{"x", 0}, {"y", 0}}}, {"end", {{"x", 10}, {"y", 0}}}},
+        {{"type", "arc"}, {"center", {{"x", 0}, {"y", 0}}}, {"radius", 10}, {"startAngle", 0}, {"endAngle", 90}},
+        {{"type", "line"}, {"start", {{"x", 0}, {"y", 10}}}, {"end", {{"x", 0}, {"y", 0}}}}}}});
+  const auto turned = [&](const std::string& sketch) {
+    const json profiles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
+    const json axis = result_of("query.sketch", {{"sketchId", sketch}})["curves"][2]["id"];
+    return result_of("feature.revolve",
+                     {{"profiles", {profiles[0]["id"]}}, {"axis", axis}, {"extent", {{"end", {{"angle", 360}}}}}})
+        ["bodyId"]
+            .get<std::string>();
+  };
+  const std::string cone = turned(lathe);
+  const std::string domed = turned(dome);
+
+  struct Case {
+    const char* name;
+    std::string exact;
+    std::size_t faces;
+    int cylinders, cones, spheres;
+    double volume, within;
+  };
+  const double drilled_area = 2 * (900 - 16 * pi) + 4 * 300 + 8 * pi * 10;
+  const std::vector<Case> cases = {
+      {"a cylinder", result_of("body.cylinder", {{"radius", 10}, {"height", 20}})["bodyId"], 3, 1, 0, 0, 2000 * pi,
+       20 * pi},
+      {"a ball", result_of("body.sphere", {{"radius", 10}})["bodyId"], 1, 0, 0, 1, 4000 * pi / 3, 40 * pi / 3},
+      {"a block drilled through", block, 7, 1, 0, 0, 9000 - 160 * pi, 0.01 * drilled_area},
+      {"a cone", cone, 2, 0, 1, 0, 1000 * pi, 10 * pi},
+      {"a dome on a flat base", domed, 2, 0, 0, 1, 2000 * pi / 3, 20 * pi / 3},
+  };
+  for (const Case& c : cases) {
+    const json scan = result_of("body.to_mesh", {{"body", c.exact}, {"tolerance", 0.01}, {"angularTolerance", 10}});
+    const std::string mesh = scan["bodyId"];
+    const json drawn = result_of("query.tessellate", {{"bodyId", mesh}});
+    const int bodies = body_count();
+    const json reply = ok("body.from_mesh", {{"body", mesh}});
+    const json& made = reply["result"];
+    EXPECT_EQ(made["faceIds"].size(), c.faces) << c.name << made;
+    EXPECT_EQ(made["cylinders"], c.cylinders) << c.name;
+    EXPECT_EQ(made["cones"], c.cones) << c.name;
+    EXPECT_EQ(made["spheres"], c.spheres) << c.name;
+    EXPECT_EQ(made["unfittedBodyId"], nullptr) << c.name;
+    EXPECT_LE(made["maxDeviation"].get<double>(), 0.01) << c.name;
+    if (c.exact != block) EXPECT_EQ(made["corners"], 0) << c.name;
+    EXPECT_EQ(reply["events"][0]["payload"]["bodyIds"], json({made["bodyId"]})) << c.name;
+    EXPECT_NEAR(volume(made["bodyId"]), c.volume, c.within) << c.name;
+    result_of("doc.undo");
+    EXPECT_EQ(body_count(), bodies) << c.name;
+    EXPECT_EQ(result_of("query.tessellate", {{"bodyId", mesh}})["positions"], drawn["positions"]) << c.name;
+  }
+}
+
 TEST_F(ScanToSolid, RoundFacesNotBuiltYetAreRefusedOrLeftAsAMeshBesideAnExactSheet) {
-  const json scan = meshed("body.cylinder", {{"radius", 10}, {"height", 20}});
+  // A shaft with a flat side: a half disc drawn on XY and extruded.
+  const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
+  ok("sketch.draw",
+     {{"sketchId", sketch},
+      {"curves",
+       {{{"type", "arc"}, {"center", {{"x", 0}, {"y", 0}}}, {"radius", 10}, {"startAngle", -90}, {"endAngle", 90}},
+        {{"type", "line"}, {"start", {{"x", 0}, {"y", 10}}}, {"end", {{"x", 0}, {"y", -10}}}}}}});
+  const json profiles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
+  const std::string shaft =
+      result_of("feature.extrude",
+                {{"profiles", {profiles[0]["id"]}}, {"extent", {{"end", {{"type", "distance"}, {"distance", 20}}}}}})
+          ["bodyId"];
+  const json scan = result_of("body.to_mesh", {{"body", shaft}, {"tolerance", 0.01}, {"angularTolerance", 10}});
   const std::string mesh = scan["bodyId"];
   const std::string name = scan["name"];
   const json refused = refused_unchanged("body.from_mesh", {{"body", mesh}});
@@ -138,12 +226,13 @@ TEST_F(ScanToSolid, RoundFacesNotBuiltYetAreRefusedOrLeftAsAMeshBesideAnExactShe
   EXPECT_EQ(reason["messageId"], "mesh_planes.round_shape_not_fitted") << reason;
   EXPECT_FALSE(reason["message"].get<std::string>().empty()) << reason;
 
-  // The two caps are kept as an open sheet, the wall's triangles as a mesh, in one undo step.
+  // The flat faces are kept as an open sheet, the round side's triangles as a mesh, in one undo
+  // step.
   const std::size_t steps = history_steps();
   const json reply = ok("body.from_mesh", {{"body", mesh}, {"partial", true}});
   const json& made = reply["result"];
   EXPECT_EQ(made["name"], name + " (surfaces)");
-  EXPECT_EQ(made["faceIds"].size(), 2u);
+  EXPECT_EQ(made["faceIds"].size(), 3u);
   EXPECT_EQ(made["cylinders"], 0);
   ASSERT_TRUE(made["unfittedBodyId"].is_string()) << made;
   EXPECT_GT(made["unfittedTriangles"].get<int>(), 0);
@@ -153,28 +242,28 @@ TEST_F(ScanToSolid, RoundFacesNotBuiltYetAreRefusedOrLeftAsAMeshBesideAnExactShe
   const json leftover = result_of("query.tessellate", {{"bodyId", made["unfittedBodyId"]}});
   EXPECT_EQ(leftover["indices"].size(), 3 * made["unfittedTriangles"].get<std::size_t>());
   EXPECT_EQ(last_step_label(), "Create " + name + " (surfaces)");
+  const int bodies = body_count();
   result_of("doc.undo");
-  EXPECT_EQ(body_count(), 2);
+  EXPECT_EQ(body_count(), bodies - 2);
 
-  // A box with a round boss: the box's faces and the boss's top make the sheet, the boss's wall is
-  // left as mesh.
+  // A box with a round boss converts whole, the boss's wall a cylinder.
   const std::string box = result_of("body.box", {{"width", 20}, {"depth", 20}, {"height", 10}})["bodyId"];
-  const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
-  ok("sketch.draw", {{"sketchId", sketch},
+  const std::string boss = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
+  ok("sketch.draw", {{"sketchId", boss},
                      {"curves", {{{"type", "circle"}, {"center", {{"x", 10}, {"y", 10}}}, {"radius", 4}}}}});
-  const json profiles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
-  ok("feature.extrude", {{"profiles", {profiles[0]["id"]}},
+  const json circles = result_of("query.profiles", {{"sketchId", boss}})["profiles"];
+  ok("feature.extrude", {{"profiles", {circles[0]["id"]}},
                          {"extent",
                           {{"start", {{"type", "distance"}, {"distance", 10}}},
                            {"end", {{"type", "distance"}, {"distance", 15}}}}},
                          {"operation", "join"},
                          {"targets", {box}}});
   const json bossed = result_of("body.to_mesh", {{"body", box}, {"tolerance", 0.01}, {"angularTolerance", 10}});
-  const json sheet = result_of("body.from_mesh", {{"body", bossed["bodyId"]}, {"partial", true}});
-  EXPECT_EQ(sheet["faceIds"].size(), 7u) << sheet;
-  EXPECT_EQ(sheet["cylinders"], 0);
-  EXPECT_GT(sheet["unfittedTriangles"].get<int>(), 0);
-  ASSERT_TRUE(sheet["unfittedBodyId"].is_string()) << sheet;
+  const json solid = result_of("body.from_mesh", {{"body", bossed["bodyId"]}, {"partial", true}});
+  EXPECT_EQ(solid["faceIds"].size(), 8u) << solid;
+  EXPECT_EQ(solid["cylinders"], 1);
+  EXPECT_EQ(solid["unfittedBodyId"], nullptr) << solid;
+  EXPECT_NEAR(volume(solid["bodyId"]), 4000 + 5 * 16 * std::acos(-1.0), 0.01 * 2000);
 
   // A ball has no flat part to keep.
   const std::string ball = meshed("body.sphere", {{"radius", 5}})["bodyId"];
