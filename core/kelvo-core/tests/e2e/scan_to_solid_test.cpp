@@ -138,31 +138,30 @@ TEST_F(ScanToSolid, MeshedRoundSolidsBecomeSolidsOfTheirKindAgain) {
   ok("sketch.draw", {{"sketchId", entry}, {"curves", {{{"type", "point"}, {"start", {{"x", 15}, {"y", 15}}}}}}});
   const json points = result_of("query.sketch", {{"sketchId", entry}})["curves"];
   ok("feature.hole", {{"points", {points[0]["id"]}}, {"diameter", 8}, {"depth", -10}});
-  // A right triangle and a quarter disc on XZ, each turned about the Z axis.
-  const std::string lathe = result_of("sketch.new", {{"plane", "XZ"}})["sketchId"];
-  ok("sketch.draw",
-     {{"sketchId", lathe},
-      {"curves",
-       {{{"type", "line"}, {"start", {{"x", 0}, {"y", 0}}}, {"end", {{"x", 10}, {"y", 0}}}},
-        {{"type", "line"}, {"start", {{"x", 10}, {"y", 0}}}, {"end", {{"x", 0}, {"y", 30}}}},
-        {{"type", "line"}, {"start", {{"x", 0}, {"y", 30}}}, {"end", {{"x", 0}, {"y", 0}}}}}}});
-  const std::string dome = result_of("sketch.new", {{"plane", "XZ"}})["sketchId"];
-  ok("sketch.draw",
-     {{"sketchId", dome},
-      {"curves",
-       {{{"type", "line"}, {"start", {{"x", 0}, {"y", 0}}}, {"end", {{"x", 10}, {"y", 0}}}},
-        {{"type", "arc"}, {"center", {{"x", 0}, {"y", 0}}}, {"radius", 10}, {"startAngle", 0}, {"endAngle", 90}},
-        {{"type", "line"}, {"start", {{"x", 0}, {"y", 10}}}, {"end", {{"x", 0}, {"y", 0}}}}}}});
-  const auto turned = [&](const std::string& sketch) {
+  // Profiles on XZ, each turned about its last line, which runs down the Z axis: a right triangle,
+  // a quarter disc, a pin with a domed end and a shaft stepping down.
+  const auto line = [](double x0, double y0, double x1, double y1) {
+    return json{{"type", "line"}, {"start", {{"x", x0}, {"y", y0}}}, {"end", {{"x", x1}, {"y", y1}}}};
+  };
+  const auto arc = [](double y, double radius) {
+    return json{{"type", "arc"}, {"center", {{"x", 0}, {"y", y}}}, {"radius", radius}, {"startAngle", 0}, {"endAngle", 90}};
+  };
+  const auto turned = [&](const json& curves) {
+    const std::string sketch = result_of("sketch.new", {{"plane", "XZ"}})["sketchId"];
+    ok("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
     const json profiles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
-    const json axis = result_of("query.sketch", {{"sketchId", sketch}})["curves"][2]["id"];
+    const json axis = result_of("query.sketch", {{"sketchId", sketch}})["curves"].back()["id"];
     return result_of("feature.revolve",
                      {{"profiles", {profiles[0]["id"]}}, {"axis", axis}, {"extent", {{"end", {{"angle", 360}}}}}})
         ["bodyId"]
             .get<std::string>();
   };
-  const std::string cone = turned(lathe);
-  const std::string domed = turned(dome);
+  const std::string cone = turned({line(0, 0, 10, 0), line(10, 0, 0, 30), line(0, 30, 0, 0)});
+  const std::string domed = turned({line(0, 0, 10, 0), arc(0, 10), line(0, 10, 0, 0)});
+  const std::string pin = turned({line(0, 0, 5, 0), line(5, 0, 5, 10), arc(10, 5), line(0, 15, 0, 0)});
+  const std::string stepped = turned(
+      {line(0, 0, 10, 0), line(10, 0, 10, 10), line(10, 10, 5, 10), line(5, 10, 5, 25), line(5, 25, 0, 25),
+       line(0, 25, 0, 0)});
 
   struct Case {
     const char* name;
@@ -179,6 +178,8 @@ TEST_F(ScanToSolid, MeshedRoundSolidsBecomeSolidsOfTheirKindAgain) {
       {"a block drilled through", block, 7, 1, 0, 0, 9000 - 160 * pi, 0.01 * drilled_area},
       {"a cone", cone, 2, 0, 1, 0, 1000 * pi, 10 * pi},
       {"a dome on a flat base", domed, 2, 0, 0, 1, 2000 * pi / 3, 20 * pi / 3},
+      {"a pin with a domed end", pin, 3, 1, 0, 1, 1000 * pi / 3, 10 * pi / 3},
+      {"a shaft stepping down", stepped, 5, 2, 0, 0, 1375 * pi, 13.75 * pi},
   };
   for (const Case& c : cases) {
     const json scan = result_of("body.to_mesh", {{"body", c.exact}, {"tolerance", 0.01}, {"angularTolerance", 10}});
@@ -265,11 +266,11 @@ TEST_F(ScanToSolid, RoundFacesNotBuiltYetAreRefusedOrLeftAsAMeshBesideAnExactShe
   EXPECT_EQ(solid["unfittedBodyId"], nullptr) << solid;
   EXPECT_NEAR(volume(solid["bodyId"]), 4000 + 5 * 16 * std::acos(-1.0), 0.01 * 2000);
 
-  // A ball has no flat part to keep.
-  const std::string ball = meshed("body.sphere", {{"radius", 5}})["bodyId"];
-  const json all_over = refused_unchanged("body.from_mesh", {{"body", ball}, {"partial", true}, {"tolerance", 0.05}});
+  // A ring has no flat part to keep, nor any part a cylinder, cone or sphere fits.
+  const std::string ring = meshed("body.torus", {{"majorRadius", 10}, {"minorRadius", 3}})["bodyId"];
+  const json all_over = refused_unchanged("body.from_mesh", {{"body", ring}, {"partial", true}, {"tolerance", 0.002}});
   EXPECT_EQ(all_over["messageId"], "body.from_mesh.curved_all_over");
-  EXPECT_EQ(all_over["messageArgs"]["tolerance"], "0.05 mm");
+  EXPECT_EQ(all_over["messageArgs"]["tolerance"], "0.002 mm");
 }
 
 TEST_F(ScanToSolid, RefusalsChangeNothing) {

@@ -14,7 +14,9 @@ using List = std::vector<std::uint64_t>;
 
 bool holds(const List& list, std::uint64_t x) { return std::find(list.begin(), list.end(), x) != list.end(); }
 
-bool give_up_unbuilt(ScanPass& pass) {
+// Until the records of the remaining shapes are worked out, the round face being fitted is given up
+// as mesh.
+bool give_up_unbuilt_round_face(ScanPass& pass) {
   pass.give_up_round_face("mesh_planes.round_shape_not_fitted", "A round face has a shape this conversion does not fit yet");
   return false;
 }
@@ -188,14 +190,17 @@ bool check_crossings(ScanPass& pass) {
 // all the way round its axis, its record worked out.
 bool fit_general_round(ScanPass& pass, std::uint64_t k) {
   RoundWork w(pass, k);
-  if (!read_round_shape(w) || !find_round_ends(w) || !start_round_record(w)) return false;
+  if (!read_round_shape(w)) return false;
+  // A cone cut along its length has its ends read apart from the rest.
+  if (w.s.is_cone() && w.nb.tangent.size() < w.nb.side.size()) return give_up_unbuilt_round_face(pass);
+  if (!find_round_ends(w) || !start_round_record(w)) return false;
   const RoundRelations& rel = pass.relations;
   const bool through = rel.through_plane[k] != pass.flat_face_count;
   if (through || w.shape.cylinder_gable_end || !rel.side_loops[k].empty() || !w.nb.side.empty()) {
-    return give_up_unbuilt(pass);
+    return give_up_unbuilt_round_face(pass);
   }
   if (!fit_whole_round_face(w)) return false;
-  if (!w.gable_loops.empty()) return give_up_unbuilt(pass);
+  if (!w.gable_loops.empty()) return give_up_unbuilt_round_face(pass);
   return complete_round_record(w);
 }
 
@@ -355,14 +360,14 @@ bool fit_round_faces(ScanPass& pass) {
     const RoundSurfaceFit& s = pass.aligned_rounds[k];
     if (s.sphere) {
       // Ground spheres and spheres cut off their axis by round faces are not worked out yet.
-      if (rel.ground_sphere[k] || !rel.run_in_by[k].empty()) return give_up_unbuilt(pass);
+      if (rel.ground_sphere[k] || !rel.run_in_by[k].empty()) return give_up_unbuilt_round_face(pass);
       if (!fit_sphere_zone(pass, k)) return false;
       continue;
     }
     // Nor are faces ending on a sphere, pieces of a shaft, cross holes and faces whose only
     // neighbour is a sphere.
     if (rel.sphere_end_loop[k] || rel.shaft_of[k] != R || rel.cross_partner[k] != R || rel.only_sphere[k] != R) {
-      return give_up_unbuilt(pass);
+      return give_up_unbuilt_round_face(pass);
     }
     if (!fit_general_round(pass, k)) return false;
   }

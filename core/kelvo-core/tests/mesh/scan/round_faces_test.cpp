@@ -18,6 +18,13 @@ using Profile = std::vector<std::pair<double, double>>;
 
 IndexedMesh cylinder(double r, double h, std::uint32_t segments) { return fixtures::lathe({{0, 0}, {r, 0}, {r, h}, {0, h}}, segments); }
 
+// The 24-strip cylinder of radius 10 and height 20 with noise of a third of the tolerance 0.05.
+IndexedMesh noisy_cylinder() {
+  IndexedMesh noisy = cylinder(10, 20, 24);
+  fixtures::add_noise(noisy, 0.3 * 0.05, 3);
+  return noisy;
+}
+
 // A pin of radius 5 and length 10 standing on a flat end, domed by a hemisphere.
 Profile domed_pin() {
   Profile p{{0, 0}, {5, 0}, {5, 10}};
@@ -51,8 +58,7 @@ RoundKind kind_of(const RoundSurfaceFit& s) {
 TEST(RoundFaceDetection, FacetedSurfacesBecomeOneRoundFaceEach) {
   Profile ball{{0, -5}};
   fixtures::add_arc(ball, 0, 0, 5, -90, 90, 12);
-  IndexedMesh noisy = cylinder(10, 20, 24);
-  fixtures::add_noise(noisy, 0.3 * 0.05, 3);
+  const IndexedMesh noisy = noisy_cylinder();
   struct Case {
     const char* name;
     IndexedMesh mesh;
@@ -199,8 +205,7 @@ TEST(SphereZones, AFlatMustCutTheSphereItBounds) {
 }
 
 TEST(WholeRoundFaces, PlainRoundSolidsConvertIntoRecordsOfTheirKind) {
-  IndexedMesh noisy = cylinder(10, 20, 24);
-  fixtures::add_noise(noisy, 0.3 * 0.05, 3);
+  const IndexedMesh noisy = noisy_cylinder();
   struct Case {
     const char* name;
     IndexedMesh mesh;
@@ -212,7 +217,7 @@ TEST(WholeRoundFaces, PlainRoundSolidsConvertIntoRecordsOfTheirKind) {
       {"the same with noise of a third of the tolerance", noisy, 0.05, 2, 1, 0, 0, 0},
       {"a cone running to its point", fixtures::lathe({{0, 0}, {10, 0}, {0, 20}}, 24), 0.01, 1, 0, 1, 0, 0},
       {"a frustum", fixtures::lathe({{0, 0}, {10, 0}, {5, 20}, {0, 20}}, 24), 0.01, 2, 0, 1, 0, 0},
-      {"a tube, its bore a hole", fixtures::lathe({{5, 0}, {10, 0}, {10, 20}, {5, 20}, {5, 0}}, 24), 0.01, 2, 1, 0, 0, 1},
+      {"a tube, its bore a hole", fixtures::lathe({{5, 0}, {10, 0}, {10, 20}, {5, 20}, {5, 0}}, 24), 0.01, 2, 2, 0, 0, 1},
       {"a pin with one slanted end", slanted_pin(), 0.01, 2, 1, 0, 0, 0},
       {"a stepped shaft", fixtures::lathe({{0, 0}, {10, 0}, {10, 10}, {5, 15}, {5, 25}, {0, 25}}, 24), 0.01, 2, 2, 1, 0,
        0},
