@@ -225,6 +225,8 @@ TEST(WholeRoundFaces, PlainRoundSolidsConvertIntoRecordsOfTheirKind) {
       {"a whole ball", ball_between(-5, 5), 0.01, 0, 0, 0, 1, 0},
       {"a dome on a flat base", ball_between(0, 5), 0.01, 1, 0, 0, 1, 0},
       {"a ball sliced by two parallel flats", ball_between(-3, 4), 0.01, 2, 0, 0, 1, 0},
+      {"a tube countersunk at the top", fixtures::lathe({{5, 0}, {10, 0}, {10, 20}, {8, 20}, {5, 17}, {5, 0}}, 24), 0.01,
+       2, 2, 1, 0, 2},
   };
   for (const Case& c : cases) {
     MeshPlanesOptions options;
