@@ -163,6 +163,21 @@ TEST_F(ScanToSolid, MeshedRoundSolidsBecomeSolidsOfTheirKindAgain) {
       {line(0, 0, 10, 0), line(10, 0, 10, 10), line(10, 10, 5, 10), line(5, 10, 5, 25), line(5, 25, 0, 25),
        line(0, 25, 0, 0)});
 
+  // A cylinder whose top is cut away above the slanted plane z = 15 + x / 4.
+  const std::string slanted = result_of("body.cylinder", {{"radius", 10}, {"height", 20}})["bodyId"];
+  const std::string wedge = result_of("sketch.new", {{"plane", "XZ"}})["sketchId"];
+  ok("sketch.draw", {{"sketchId", wedge},
+                     {"curves",
+                      {line(-15, 11.25, 15, 18.75), line(15, 18.75, 15, 30), line(15, 30, -15, 30),
+                       line(-15, 30, -15, 11.25)}}});
+  const json wedges = result_of("query.profiles", {{"sketchId", wedge}})["profiles"];
+  ok("feature.extrude", {{"profiles", {wedges[0]["id"]}},
+                         {"extent",
+                          {{"start", {{"type", "distance"}, {"distance", -15}}},
+                           {"end", {{"type", "distance"}, {"distance", 15}}}}},
+                         {"operation", "cut"},
+                         {"targets", {slanted}}});
+
   struct Case {
     const char* name;
     std::string exact;
@@ -179,6 +194,7 @@ TEST_F(ScanToSolid, MeshedRoundSolidsBecomeSolidsOfTheirKindAgain) {
       {"a cone", cone, 2, 0, 1, 0, 1000 * pi, 10 * pi},
       {"a dome on a flat base", domed, 2, 0, 0, 1, 2000 * pi / 3, 20 * pi / 3},
       {"a pin with a domed end", pin, 3, 1, 0, 1, 1000 * pi / 3, 10 * pi / 3},
+      {"a pin cut at a slant", slanted, 3, 1, 0, 0, 1500 * pi, 15 * pi},
       {"a shaft stepping down", stepped, 5, 2, 0, 0, 1375 * pi, 13.75 * pi},
   };
   for (const Case& c : cases) {
