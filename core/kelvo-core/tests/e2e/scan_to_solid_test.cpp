@@ -219,6 +219,23 @@ TEST_F(ScanToSolid, MeshedRoundSolidsBecomeSolidsOfTheirKindAgain) {
   }
 }
 
+TEST_F(ScanToSolid, AConvertedRoundSolidSurvivesSaveAndOpen) {
+  const std::string mesh = meshed("body.cylinder", {{"radius", 10}, {"height", 20}})["bodyId"];
+  const std::string made = result_of("body.from_mesh", {{"body", mesh}})["bodyId"];
+  const double before = volume(made);
+  TempDir files;
+  const fs::path path = files / "round.kelvo";
+  ASSERT_EQ(ask("doc.save", {{"path", path.string()}})["ok"], true);
+  const std::string digest = json::parse(test::read_text(path))["geometryDigest"];
+  result_of("doc.new", {{"name", "Other"}});
+  const json opened = result_of("doc.open", {{"path", path.string()}});
+  EXPECT_FALSE(opened.contains("firstFailure")) << opened;
+  EXPECT_EQ(volume(made), before);
+  const fs::path copy = files / "copy.kelvo";
+  ASSERT_EQ(ask("doc.save", {{"path", copy.string()}, {"keepName", true}})["ok"], true);
+  EXPECT_EQ(json::parse(test::read_text(copy))["geometryDigest"], digest);
+}
+
 TEST_F(ScanToSolid, RoundFacesNotBuiltYetAreRefusedOrLeftAsAMeshBesideAnExactSheet) {
   // A shaft with a flat side: a half disc drawn on XY and extruded.
   const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];

@@ -254,6 +254,19 @@ bool meeting_height(const ScanPass& pass, std::uint64_t i, std::uint64_t k, doub
   return true;
 }
 
+bool sphere_cut_circle(const RoundSurfaceFit& s, const Vec3& n, double d, double tolerance, CutCircle& out) {
+  const double h = d - dot3(n, s.axis_point);
+  if (!(s.radius - tolerance > std::abs(h))) return false;
+  Vec3 e1, e2;
+  perpendicular_frame(n, e1, e2);
+  out.centre = add3(s.axis_point, scale3(n, h));
+  out.radius = std::sqrt(s.radius * s.radius - h * h);
+  out.start = add3(out.centre, scale3(e1, out.radius));
+  out.normal = n;
+  out.offset = d;
+  return true;
+}
+
 bool read_round_shape(RoundWork& w) {
   using namespace round_shapes_detail;
   ScanPass& pass = w.pass;

@@ -243,6 +243,17 @@ bool not_on_one_axis(const ScanPass& pass, std::uint64_t i, std::uint64_t j);
 // centre, for a sphere and a cylinder or cone from the latter's axis point, for two cylinders or
 // cones from their shared axis point. False when they meet along no circle.
 bool meeting_height(const ScanPass& pass, std::uint64_t i, std::uint64_t k, double& t);
+// The circle where a plane n . p = d cuts a sphere, and the plane itself.
+struct CutCircle {
+  Point3 centre;
+  double radius = 0.0;
+  Point3 start;  // on the circle, along the first direction of the plane normal's frame
+  Vec3 normal;
+  double offset = 0.0;
+};
+// The circle where the plane cuts sphere `s`; false when the plane passes the sphere's surface
+// within the tolerance or beyond it.
+bool sphere_cut_circle(const RoundSurfaceFit& s, const Vec3& n, double d, double tolerance, CutCircle& out);
 // The curve where a slanted flat face cuts the round surface `s`: an ellipse, or, on a cone cut on
 // both sides of its point (allowed by `allow_hyperbola` when not `whole`), one hyperbola branch.
 // `low` and `high` are the axial positions the cut reaches. False when the plane runs along or

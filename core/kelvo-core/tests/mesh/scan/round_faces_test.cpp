@@ -355,6 +355,36 @@ TEST(WholeRoundFaces, MeetingHeightsOfRoundFacesOnOneAxis) {
   }
 }
 
+TEST(SphereZones, APlaneCutsASphereInACircleOrNotAtAll) {
+  RoundSurfaceFit ball;
+  ball.sphere = true;
+  ball.radius = 5;
+  ball.axis_point = {1, 2, 3};
+  struct Case {
+    const char* name;
+    Vec3 normal;
+    double offset;
+    bool cut;
+    double radius;
+  };
+  const std::vector<Case> cases = {
+      {"a plane 3 above the centre", {0, 0, 1}, 6, true, 4},
+      {"a plane 4 beside it, its normal along x", {-1, 0, 0}, 3, true, 3},
+      {"a plane within the tolerance of touching", {0, 0, 1}, 7.995, false, 0},
+      {"a plane beyond the sphere", {0, 0, 1}, 9, false, 0},
+  };
+  for (const Case& c : cases) {
+    CutCircle circle;
+    ASSERT_EQ(sphere_cut_circle(ball, c.normal, c.offset, 0.01, circle), c.cut) << c.name;
+    if (!c.cut) continue;
+    EXPECT_NEAR(circle.radius, c.radius, 1e-12) << c.name;
+    EXPECT_NEAR(dot3(circle.centre, c.normal), c.offset, 1e-12) << c.name;
+    EXPECT_NEAR(length3(sub3(circle.start, ball.axis_point)), 5, 1e-12) << c.name;
+    EXPECT_NEAR(dot3(circle.start, c.normal), c.offset, 1e-12) << c.name;
+    EXPECT_EQ(circle.normal, c.normal) << c.name;
+  }
+}
+
 TEST(WholeRoundFaces, PlaneCurvesOfSlantedCuts) {
   const double pi = std::acos(-1.0);
   const auto plane = [](const Vec3& n, double d) {
