@@ -26,6 +26,22 @@ protected:
     return result_of("body.to_mesh", {{"body", exact}, {"tolerance", 0.01}, {"angularTolerance", 10}});
   }
   int body_count() { return result_of("query.tree")["bodyCount"]; }
+  // The document saved and opened again rebuilds `body` with its volume, and saves again with the
+  // same geometry digest: the conversion replays to the very same solid.
+  void expect_reopened_alike(const std::string& body) {
+    const double before = volume(body);
+    TempDir files;
+    const fs::path path = files / "scan.kelvo";
+    ASSERT_EQ(ask("doc.save", {{"path", path.string()}})["ok"], true);
+    const std::string digest = json::parse(test::read_text(path))["geometryDigest"];
+    result_of("doc.new", {{"name", "Other"}});
+    const json opened = result_of("doc.open", {{"path", path.string()}});
+    EXPECT_FALSE(opened.contains("firstFailure")) << opened;
+    EXPECT_EQ(volume(body), before);
+    const fs::path copy = files / "copy.kelvo";
+    ASSERT_EQ(ask("doc.save", {{"path", copy.string()}, {"keepName", true}})["ok"], true);
+    EXPECT_EQ(json::parse(test::read_text(copy))["geometryDigest"], digest);
+  }
 };
 
 void expect_box(const json& box, double low, double high) {
@@ -114,18 +130,7 @@ TEST_F(ScanToSolid, AnLShapedBlockKeepsItsEightFacesAndSurvivesSaveAndOpen) {
   EXPECT_EQ(made["faceIds"].size(), 8u);
   EXPECT_EQ(made["corners"], 12);
   EXPECT_NEAR(volume(made["bodyId"]), 3000, 1e-6);
-
-  TempDir files;
-  const fs::path path = files / "scan.kelvo";
-  ASSERT_EQ(ask("doc.save", {{"path", path.string()}})["ok"], true);
-  const std::string digest = json::parse(test::read_text(path))["geometryDigest"];
-  result_of("doc.new", {{"name", "Other"}});
-  const json opened = result_of("doc.open", {{"path", path.string()}});
-  EXPECT_FALSE(opened.contains("firstFailure")) << opened;
-  EXPECT_NEAR(volume(made["bodyId"]), 3000, 1e-6);
-  const fs::path copy = files / "copy.kelvo";
-  ASSERT_EQ(ask("doc.save", {{"path", copy.string()}, {"keepName", true}})["ok"], true);
-  EXPECT_EQ(json::parse(test::read_text(copy))["geometryDigest"], digest);
+  expect_reopened_alike(made["bodyId"]);
 }
 
 TEST_F(ScanToSolid, MeshedRoundSolidsBecomeSolidsOfTheirKindAgain) {
@@ -221,19 +226,7 @@ TEST_F(ScanToSolid, MeshedRoundSolidsBecomeSolidsOfTheirKindAgain) {
 
 TEST_F(ScanToSolid, AConvertedRoundSolidSurvivesSaveAndOpen) {
   const std::string mesh = meshed("body.cylinder", {{"radius", 10}, {"height", 20}})["bodyId"];
-  const std::string made = result_of("body.from_mesh", {{"body", mesh}})["bodyId"];
-  const double before = volume(made);
-  TempDir files;
-  const fs::path path = files / "round.kelvo";
-  ASSERT_EQ(ask("doc.save", {{"path", path.string()}})["ok"], true);
-  const std::string digest = json::parse(test::read_text(path))["geometryDigest"];
-  result_of("doc.new", {{"name", "Other"}});
-  const json opened = result_of("doc.open", {{"path", path.string()}});
-  EXPECT_FALSE(opened.contains("firstFailure")) << opened;
-  EXPECT_EQ(volume(made), before);
-  const fs::path copy = files / "copy.kelvo";
-  ASSERT_EQ(ask("doc.save", {{"path", copy.string()}, {"keepName", true}})["ok"], true);
-  EXPECT_EQ(json::parse(test::read_text(copy))["geometryDigest"], digest);
+  expect_reopened_alike(result_of("body.from_mesh", {{"body", mesh}})["bodyId"]);
 }
 
 TEST_F(ScanToSolid, RoundFacesNotBuiltYetAreRefusedOrLeftAsAMeshBesideAnExactSheet) {
