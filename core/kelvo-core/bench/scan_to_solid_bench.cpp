@@ -143,7 +143,7 @@ void BM_ScanRoundWholeFit(benchmark::State& state) {
   shaft();
   for (auto _ : state) {
     const mesh::MeshPlanes fitted = mesh::fit_mesh_faces(shaft().positions, shaft().indices, options());
-    if (fitted.status != mesh::MeshPlanesStatus::round_unfitted) state.SkipWithError(fitted.reason.key.c_str());
+    if (fitted.status != mesh::MeshPlanesStatus::fitted) state.SkipWithError(fitted.reason.key.c_str());
   }
 }
 

@@ -4,6 +4,8 @@
 // and open.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core_runner.hpp"
 
 namespace kelvo {
@@ -24,6 +26,22 @@ protected:
     return result_of("body.to_mesh", {{"body", exact}, {"tolerance", 0.01}, {"angularTolerance", 10}});
   }
   int body_count() { return result_of("query.tree")["bodyCount"]; }
+  // The document saved and opened again rebuilds `body` with its volume, and saves again with the
+  // same geometry digest: the conversion replays to the very same solid.
+  void expect_reopened_alike(const std::string& body) {
+    const double before = volume(body);
+    TempDir files;
+    const fs::path path = files / "scan.kelvo";
+    ASSERT_EQ(ask("doc.save", {{"path", path.string()}})["ok"], true);
+    const std::string digest = json::parse(test::read_text(path))["geometryDigest"];
+    result_of("doc.new", {{"name", "Other"}});
+    const json opened = result_of("doc.open", {{"path", path.string()}});
+    EXPECT_FALSE(opened.contains("firstFailure")) << opened;
+    EXPECT_EQ(volume(body), before);
+    const fs::path copy = files / "copy.kelvo";
+    ASSERT_EQ(ask("doc.save", {{"path", copy.string()}, {"keepName", true}})["ok"], true);
+    EXPECT_EQ(json::parse(test::read_text(copy))["geometryDigest"], digest);
+  }
 };
 
 void expect_box(const json& box, double low, double high) {
@@ -112,22 +130,119 @@ TEST_F(ScanToSolid, AnLShapedBlockKeepsItsEightFacesAndSurvivesSaveAndOpen) {
   EXPECT_EQ(made["faceIds"].size(), 8u);
   EXPECT_EQ(made["corners"], 12);
   EXPECT_NEAR(volume(made["bodyId"]), 3000, 1e-6);
+  expect_reopened_alike(made["bodyId"]);
+}
 
-  TempDir files;
-  const fs::path path = files / "scan.kelvo";
-  ASSERT_EQ(ask("doc.save", {{"path", path.string()}})["ok"], true);
-  const std::string digest = json::parse(test::read_text(path))["geometryDigest"];
-  result_of("doc.new", {{"name", "Other"}});
-  const json opened = result_of("doc.open", {{"path", path.string()}});
-  EXPECT_FALSE(opened.contains("firstFailure")) << opened;
-  EXPECT_NEAR(volume(made["bodyId"]), 3000, 1e-6);
-  const fs::path copy = files / "copy.kelvo";
-  ASSERT_EQ(ask("doc.save", {{"path", copy.string()}, {"keepName", true}})["ok"], true);
-  EXPECT_EQ(json::parse(test::read_text(copy))["geometryDigest"], digest);
+TEST_F(ScanToSolid, MeshedRoundSolidsBecomeSolidsOfTheirKindAgain) {
+  const double pi = std::acos(-1.0);
+  // A block with a hole drilled through it.
+  const std::string block = result_of("body.box", {{"width", 30}, {"depth", 30}, {"height", 10}})["bodyId"];
+  const json top =
+      result_of("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 10}})["planeId"];
+  const std::string entry = result_of("sketch.new", {{"constructionPlane", top}})["sketchId"];
+  ok("sketch.draw", {{"sketchId", entry}, {"curves", {{{"type", "point"}, {"start", {{"x", 15}, {"y", 15}}}}}}});
+  const json points = result_of("query.sketch", {{"sketchId", entry}})["curves"];
+  ok("feature.hole", {{"points", {points[0]["id"]}}, {"diameter", 8}, {"depth", -10}});
+  // Profiles on XZ, each turned about its last line, which runs down the Z axis: a right triangle,
+  // a quarter disc, a pin with a domed end and a shaft stepping down.
+  const auto line = [](double x0, double y0, double x1, double y1) {
+    return json{{"type", "line"}, {"start", {{"x", x0}, {"y", y0}}}, {"end", {{"x", x1}, {"y", y1}}}};
+  };
+  const auto arc = [](double y, double radius) {
+    return json{{"type", "arc"}, {"center", {{"x", 0}, {"y", y}}}, {"radius", radius}, {"startAngle", 0}, {"endAngle", 90}};
+  };
+  const auto turned = [&](const json& curves) {
+    const std::string sketch = result_of("sketch.new", {{"plane", "XZ"}})["sketchId"];
+    ok("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
+    const json profiles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
+    const json axis = result_of("query.sketch", {{"sketchId", sketch}})["curves"].back()["id"];
+    return result_of("feature.revolve",
+                     {{"profiles", {profiles[0]["id"]}}, {"axis", axis}, {"extent", {{"end", {{"angle", 360}}}}}})
+        ["bodyId"]
+            .get<std::string>();
+  };
+  const std::string cone = turned({line(0, 0, 10, 0), line(10, 0, 0, 30), line(0, 30, 0, 0)});
+  const std::string domed = turned({line(0, 0, 10, 0), arc(0, 10), line(0, 10, 0, 0)});
+  const std::string pin = turned({line(0, 0, 5, 0), line(5, 0, 5, 10), arc(10, 5), line(0, 15, 0, 0)});
+  const std::string stepped = turned(
+      {line(0, 0, 10, 0), line(10, 0, 10, 10), line(10, 10, 5, 10), line(5, 10, 5, 25), line(5, 25, 0, 25),
+       line(0, 25, 0, 0)});
+
+  // A cylinder whose top is cut away above the slanted plane z = 15 + x / 4.
+  const std::string slanted = result_of("body.cylinder", {{"radius", 10}, {"height", 20}})["bodyId"];
+  const std::string wedge = result_of("sketch.new", {{"plane", "XZ"}})["sketchId"];
+  ok("sketch.draw", {{"sketchId", wedge},
+                     {"curves",
+                      {line(-15, 11.25, 15, 18.75), line(15, 18.75, 15, 30), line(15, 30, -15, 30),
+                       line(-15, 30, -15, 11.25)}}});
+  const json wedges = result_of("query.profiles", {{"sketchId", wedge}})["profiles"];
+  ok("feature.extrude", {{"profiles", {wedges[0]["id"]}},
+                         {"extent",
+                          {{"start", {{"type", "distance"}, {"distance", -15}}},
+                           {"end", {{"type", "distance"}, {"distance", 15}}}}},
+                         {"operation", "cut"},
+                         {"targets", {slanted}}});
+
+  struct Case {
+    const char* name;
+    std::string exact;
+    std::size_t faces;
+    int cylinders, cones, spheres;
+    double volume, within;
+  };
+  const double drilled_area = 2 * (900 - 16 * pi) + 4 * 300 + 8 * pi * 10;
+  const std::vector<Case> cases = {
+      {"a cylinder", result_of("body.cylinder", {{"radius", 10}, {"height", 20}})["bodyId"], 3, 1, 0, 0, 2000 * pi,
+       20 * pi},
+      {"a ball", result_of("body.sphere", {{"radius", 10}})["bodyId"], 1, 0, 0, 1, 4000 * pi / 3, 40 * pi / 3},
+      {"a block drilled through", block, 7, 1, 0, 0, 9000 - 160 * pi, 0.01 * drilled_area},
+      {"a cone", cone, 2, 0, 1, 0, 1000 * pi, 10 * pi},
+      {"a dome on a flat base", domed, 2, 0, 0, 1, 2000 * pi / 3, 20 * pi / 3},
+      {"a pin with a domed end", pin, 3, 1, 0, 1, 1000 * pi / 3, 10 * pi / 3},
+      {"a pin cut at a slant", slanted, 3, 1, 0, 0, 1500 * pi, 15 * pi},
+      {"a shaft stepping down", stepped, 5, 2, 0, 0, 1375 * pi, 13.75 * pi},
+  };
+  for (const Case& c : cases) {
+    const json scan = result_of("body.to_mesh", {{"body", c.exact}, {"tolerance", 0.01}, {"angularTolerance", 10}});
+    const std::string mesh = scan["bodyId"];
+    const json drawn = result_of("query.tessellate", {{"bodyId", mesh}});
+    const int bodies = body_count();
+    const json reply = ok("body.from_mesh", {{"body", mesh}});
+    const json& made = reply["result"];
+    EXPECT_EQ(made["faceIds"].size(), c.faces) << c.name << made;
+    EXPECT_EQ(made["cylinders"], c.cylinders) << c.name;
+    EXPECT_EQ(made["cones"], c.cones) << c.name;
+    EXPECT_EQ(made["spheres"], c.spheres) << c.name;
+    EXPECT_EQ(made["unfittedBodyId"], nullptr) << c.name;
+    EXPECT_LE(made["maxDeviation"].get<double>(), 0.01) << c.name;
+    if (c.exact != block) EXPECT_EQ(made["corners"], 0) << c.name;
+    EXPECT_EQ(reply["events"][0]["payload"]["bodyIds"], json({made["bodyId"]})) << c.name;
+    EXPECT_NEAR(volume(made["bodyId"]), c.volume, c.within) << c.name;
+    result_of("doc.undo");
+    EXPECT_EQ(body_count(), bodies) << c.name;
+    EXPECT_EQ(result_of("query.tessellate", {{"bodyId", mesh}})["positions"], drawn["positions"]) << c.name;
+  }
+}
+
+TEST_F(ScanToSolid, AConvertedRoundSolidSurvivesSaveAndOpen) {
+  const std::string mesh = meshed("body.cylinder", {{"radius", 10}, {"height", 20}})["bodyId"];
+  expect_reopened_alike(result_of("body.from_mesh", {{"body", mesh}})["bodyId"]);
 }
 
 TEST_F(ScanToSolid, RoundFacesNotBuiltYetAreRefusedOrLeftAsAMeshBesideAnExactSheet) {
-  const json scan = meshed("body.cylinder", {{"radius", 10}, {"height", 20}});
+  // A shaft with a flat side: a half disc drawn on XY and extruded.
+  const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
+  ok("sketch.draw",
+     {{"sketchId", sketch},
+      {"curves",
+       {{{"type", "arc"}, {"center", {{"x", 0}, {"y", 0}}}, {"radius", 10}, {"startAngle", -90}, {"endAngle", 90}},
+        {{"type", "line"}, {"start", {{"x", 0}, {"y", 10}}}, {"end", {{"x", 0}, {"y", -10}}}}}}});
+  const json profiles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
+  const std::string shaft =
+      result_of("feature.extrude",
+                {{"profiles", {profiles[0]["id"]}}, {"extent", {{"end", {{"type", "distance"}, {"distance", 20}}}}}})
+          ["bodyId"];
+  const json scan = result_of("body.to_mesh", {{"body", shaft}, {"tolerance", 0.01}, {"angularTolerance", 10}});
   const std::string mesh = scan["bodyId"];
   const std::string name = scan["name"];
   const json refused = refused_unchanged("body.from_mesh", {{"body", mesh}});
@@ -138,12 +253,13 @@ TEST_F(ScanToSolid, RoundFacesNotBuiltYetAreRefusedOrLeftAsAMeshBesideAnExactShe
   EXPECT_EQ(reason["messageId"], "mesh_planes.round_shape_not_fitted") << reason;
   EXPECT_FALSE(reason["message"].get<std::string>().empty()) << reason;
 
-  // The two caps are kept as an open sheet, the wall's triangles as a mesh, in one undo step.
+  // The flat faces are kept as an open sheet, the round side's triangles as a mesh, in one undo
+  // step.
   const std::size_t steps = history_steps();
   const json reply = ok("body.from_mesh", {{"body", mesh}, {"partial", true}});
   const json& made = reply["result"];
   EXPECT_EQ(made["name"], name + " (surfaces)");
-  EXPECT_EQ(made["faceIds"].size(), 2u);
+  EXPECT_EQ(made["faceIds"].size(), 3u);
   EXPECT_EQ(made["cylinders"], 0);
   ASSERT_TRUE(made["unfittedBodyId"].is_string()) << made;
   EXPECT_GT(made["unfittedTriangles"].get<int>(), 0);
@@ -153,34 +269,34 @@ TEST_F(ScanToSolid, RoundFacesNotBuiltYetAreRefusedOrLeftAsAMeshBesideAnExactShe
   const json leftover = result_of("query.tessellate", {{"bodyId", made["unfittedBodyId"]}});
   EXPECT_EQ(leftover["indices"].size(), 3 * made["unfittedTriangles"].get<std::size_t>());
   EXPECT_EQ(last_step_label(), "Create " + name + " (surfaces)");
+  const int bodies = body_count();
   result_of("doc.undo");
-  EXPECT_EQ(body_count(), 2);
+  EXPECT_EQ(body_count(), bodies - 2);
 
-  // A box with a round boss: the box's faces and the boss's top make the sheet, the boss's wall is
-  // left as mesh.
+  // A box with a round boss converts whole, the boss's wall a cylinder.
   const std::string box = result_of("body.box", {{"width", 20}, {"depth", 20}, {"height", 10}})["bodyId"];
-  const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
-  ok("sketch.draw", {{"sketchId", sketch},
+  const std::string boss = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
+  ok("sketch.draw", {{"sketchId", boss},
                      {"curves", {{{"type", "circle"}, {"center", {{"x", 10}, {"y", 10}}}, {"radius", 4}}}}});
-  const json profiles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
-  ok("feature.extrude", {{"profiles", {profiles[0]["id"]}},
+  const json circles = result_of("query.profiles", {{"sketchId", boss}})["profiles"];
+  ok("feature.extrude", {{"profiles", {circles[0]["id"]}},
                          {"extent",
                           {{"start", {{"type", "distance"}, {"distance", 10}}},
                            {"end", {{"type", "distance"}, {"distance", 15}}}}},
                          {"operation", "join"},
                          {"targets", {box}}});
   const json bossed = result_of("body.to_mesh", {{"body", box}, {"tolerance", 0.01}, {"angularTolerance", 10}});
-  const json sheet = result_of("body.from_mesh", {{"body", bossed["bodyId"]}, {"partial", true}});
-  EXPECT_EQ(sheet["faceIds"].size(), 7u) << sheet;
-  EXPECT_EQ(sheet["cylinders"], 0);
-  EXPECT_GT(sheet["unfittedTriangles"].get<int>(), 0);
-  ASSERT_TRUE(sheet["unfittedBodyId"].is_string()) << sheet;
+  const json solid = result_of("body.from_mesh", {{"body", bossed["bodyId"]}, {"partial", true}});
+  EXPECT_EQ(solid["faceIds"].size(), 8u) << solid;
+  EXPECT_EQ(solid["cylinders"], 1);
+  EXPECT_EQ(solid["unfittedBodyId"], nullptr) << solid;
+  EXPECT_NEAR(volume(solid["bodyId"]), 4000 + 5 * 16 * std::acos(-1.0), 0.01 * 2000);
 
-  // A ball has no flat part to keep.
-  const std::string ball = meshed("body.sphere", {{"radius", 5}})["bodyId"];
-  const json all_over = refused_unchanged("body.from_mesh", {{"body", ball}, {"partial", true}, {"tolerance", 0.05}});
+  // A ring has no flat part to keep, nor any part a cylinder, cone or sphere fits.
+  const std::string ring = meshed("body.torus", {{"majorRadius", 10}, {"minorRadius", 3}})["bodyId"];
+  const json all_over = refused_unchanged("body.from_mesh", {{"body", ring}, {"partial", true}, {"tolerance", 0.002}});
   EXPECT_EQ(all_over["messageId"], "body.from_mesh.curved_all_over");
-  EXPECT_EQ(all_over["messageArgs"]["tolerance"], "0.05 mm");
+  EXPECT_EQ(all_over["messageArgs"]["tolerance"], "0.002 mm");
 }
 
 TEST_F(ScanToSolid, RefusalsChangeNothing) {

@@ -22,7 +22,7 @@ void finish(ScanPass& pass, const std::vector<std::uint64_t>& skipped_regions, s
   pass.skipped_regions = skipped_regions;
   pass.newly_skipped = &newly_skipped;
   if (!scan::number_faces(pass) || !scan::relate_round_faces(pass) || !scan::align_coaxial_groups(pass) ||
-      !scan::give_up_unbuilt_round_faces(pass) || !scan::place_corners(pass) || !scan::trace_flat_loops(pass)) {
+      !scan::fit_round_faces(pass) || !scan::place_corners(pass) || !scan::trace_flat_loops(pass)) {
     return;
   }
   scan::collect_leftover(pass);

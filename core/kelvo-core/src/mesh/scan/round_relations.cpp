@@ -78,16 +78,7 @@ struct Walk {
     return out;
   }
 
-  bool not_on_one_axis(std::uint64_t i, std::uint64_t j) const {
-    const RoundSurfaceFit& a = surface(i);
-    const RoundSurfaceFit& b = surface(j);
-    if (a.sphere && b.sphere) return false;
-    if (!a.sphere && !b.sphere) return std::abs(dot3(a.axis, b.axis)) < cos5;
-    const RoundSurfaceFit& ball = a.sphere ? a : b;
-    const RoundSurfaceFit& line = a.sphere ? b : a;
-    const Vec3 w = sub3(ball.axis_point, line.axis_point);
-    return length3(sub3(w, scale3(line.axis, dot3(w, line.axis)))) > 10.0 * tolerance;
-  }
+  bool not_on_one_axis(std::uint64_t i, std::uint64_t j) const { return scan::not_on_one_axis(pass, i, j); }
 
   bool same_round_surface(std::uint64_t a, std::uint64_t b) const {
     if (a == b) return true;
@@ -374,68 +365,11 @@ bool relate_sphere(Walk& w, std::uint64_t i) {
   return true;
 }
 
-// The flat neighbours of a cylinder or cone sorted by how they meet its axis.
-struct Neighbourhood {
-  List side, slanted, round;
-  std::vector<std::pair<std::uint64_t, double>> tangent;
-};
-
-// Whether flat face p touches the cone along one of its lines, and that line's angle.
-bool flat_along_cone_line(const Walk& w, const RoundSurfaceFit& s, std::uint64_t p, double tmin, double tmax,
-                          double reach, double& angle) {
-  const Region& pl = w.plane(p);
-  const Vec3 h = sub3(pl.normal, scale3(s.axis, dot3(pl.normal, s.axis)));
-  if (length3(h) <= 1e-9) return false;
-  const double t0 = std::atan2(dot3(h, s.perp2), dot3(h, s.perp1));
-  for (double t : {t0, t0 + std::acos(-1.0)}) {
-    const Vec3 dir = add3(scale3(s.perp1, std::cos(t)), scale3(s.perp2, std::sin(t)));
-    const Vec3 normal = unit_vector_or_zero(sub3(dir, scale3(s.axis, s.slope)));
-    if (!(std::abs(dot3(normal, pl.normal)) >= w.cos5)) continue;
-    bool near = true;
-    for (double l : {tmin, tmax}) {
-      const Point3 q = add3(s.axis_point, add3(scale3(s.axis, l), scale3(dir, s.slope * l + s.radius)));
-      if (!(std::abs(dot3(pl.normal, q) - pl.offset) <= reach)) near = false;
-    }
-    if (near) {
-      angle = t;
-      return true;
-    }
-  }
-  return false;
-}
+using Neighbourhood = RoundNeighbourLists;
 
 void classify_round_neighbours(Walk& w, std::uint64_t i, Neighbourhood& out) {
-  const RoundSurfaceFit& s = w.surface(i);
-  double tmin = 0.0, tmax = 0.0;
-  const auto& samples = w.pass.round_samples[i];
-  for (std::size_t k = 0; k < samples.size(); ++k) {
-    const double t = dot3(sub3(samples[k], s.axis_point), s.axis);
-    tmin = k == 0 ? t : std::min(tmin, t);
-    tmax = k == 0 ? t : std::max(tmax, t);
-  }
-  const double rmax = std::max(std::abs(s.slope * tmax + s.radius), std::abs(s.slope * tmin + s.radius));
-  List& ends = w.rel.end_planes[i];
-  ends.clear();
-  out = Neighbourhood{};
-  for (std::uint64_t e : w.neighbours(i)) {
-    if (!w.is_flat(e)) {
-      out.round.push_back(e - w.F);
-      continue;
-    }
-    const double f = std::abs(dot3(s.axis, w.plane(e).normal));
-    const double sine = std::sqrt(std::max(0.0, 1.0 - f * f));
-    double angle = 0.0;
-    if (w.tolerance >= sine * rmax) {
-      ends.push_back(e);
-    } else if (s.is_cone() && flat_along_cone_line(w, s, e, tmin, tmax, 10.0 * w.tolerance, angle)) {
-      out.side.push_back(e);
-      out.tangent.emplace_back(e, angle);
-    } else if (w.tolerance >= (tmax - tmin) * f) {
-      out.side.push_back(e);
-    } else {
-      out.slanted.push_back(e);
-    }
-  }
+  scan::classify_round_neighbours(w.pass, i, w.surface(i), out);
+  w.rel.end_planes[i] = out.ends;
 }
 
 // Sum of the turns about round face a's axis along one boundary loop.
@@ -980,14 +914,6 @@ bool relate_round_faces(ScanPass& pass) {
     }
   }
   return crossings_agree(w);
-}
-
-bool give_up_unbuilt_round_faces(ScanPass& pass) {
-  if (pass.round_face_count == 0) return true;
-  pass.subjects.clear();
-  for (std::uint64_t k = 0; k < pass.round_face_count; ++k) pass.subjects.push_back(k);
-  pass.give_up_round_face("mesh_planes.round_shape_not_fitted", "A round face has a shape this conversion does not fit yet");
-  return false;
 }
 
 }  // namespace kelvo::mesh::scan

@@ -7,8 +7,8 @@
 //   number_faces         curved seams, the regions left as mesh, face numbers, boundary edges
 //   relate_round_faces   cross holes, sphere cuts, end, side and slanted planes, crossings, ends
 //   align_coaxial_groups one axis per group of round faces meeting end to end (`aligned_rounds`)
-//   give_up_unbuilt_round_faces   until the faces' records are built, every round face stays mesh
-//   (the round faces and spheres are worked out here, writing `edge_curves` and `placed_points`)
+//   fit_round_faces      every round face and sphere worked out into its record, writing
+//                        `edge_curves` and `placed_points`, and the crossings between them checked
 //   place_corners        every corner vertex where its faces meet
 //   trace_flat_loops     every flat face bounded by loops of corners
 //   collect_leftover     the triangles left as mesh, and the final status
@@ -186,8 +186,13 @@ struct ScanPass {
   std::vector<double> round_area;                           // per round face
   std::vector<RoundSurfaceFit> aligned_rounds;
   std::map<std::pair<std::uint64_t, std::uint64_t>, EdgeCurve> edge_curves;  // (flat face, round face)
-  std::vector<RoundEnd> round_ends;
+  std::vector<RoundEnd> round_ends;  // of the round face being fitted
   RoundRelations relations;
+  // Per round face: its position in the result's round faces or spheres (the round face count when
+  // it has none), and whether it bores right through a ball.
+  std::vector<std::uint64_t> round_index;
+  std::vector<std::uint64_t> sphere_index;
+  std::vector<bool> through_ball;
 
   const Region& flat_plane(std::uint64_t flat_face) const { return regions[flat_face_region[flat_face]]; }
   // The surface a round face has by the time corners are placed.
@@ -219,9 +224,42 @@ bool relate_round_faces(ScanPass& pass);
 bool align_coaxial_groups(ScanPass& pass);
 // The round face that stands for round face k's axis group in the union-find `parent`.
 std::uint64_t axis_group_root(std::vector<std::uint64_t>& parent, std::uint64_t k);
-// Gives up every round face still standing: their faces are not built yet, and a partial
-// conversion leaves them as mesh.
-bool give_up_unbuilt_round_faces(ScanPass& pass);
+// Works every round face out into its record, in round face order, then checks the crossings.
+bool fit_round_faces(ScanPass& pass);
+
+// The flat neighbours of a cylinder or cone sorted by how they meet the axis of `s`: square to it
+// (`ends`), along it (`side`, with the lines a cone touches in `tangent`), or across it at a slant;
+// and its round neighbours.
+struct RoundNeighbourLists {
+  std::vector<std::uint64_t> ends, side, slanted, round;
+  std::vector<std::pair<std::uint64_t, double>> tangent;
+};
+void classify_round_neighbours(const ScanPass& pass, std::uint64_t i, const RoundSurfaceFit& s,
+                               RoundNeighbourLists& out);
+// Whether two round faces lie on different axes: two cylinders or cones more than half the flat
+// angle apart, or a sphere whose centre lies more than ten tolerances off the other's axis.
+bool not_on_one_axis(const ScanPass& pass, std::uint64_t i, std::uint64_t j);
+// Where round faces i and k meet along their common axis: for two spheres measured from k's
+// centre, for a sphere and a cylinder or cone from the latter's axis point, for two cylinders or
+// cones from their shared axis point. False when they meet along no circle.
+bool meeting_height(const ScanPass& pass, std::uint64_t i, std::uint64_t k, double& t);
+// The circle where a plane n . p = d cuts a sphere, and the plane itself.
+struct CutCircle {
+  Point3 centre;
+  double radius = 0.0;
+  Point3 start;  // on the circle, along the first direction of the plane normal's frame
+  Vec3 normal;
+  double offset = 0.0;
+};
+// The circle where the plane cuts sphere `s`; false when the plane passes the sphere's surface
+// within the tolerance or beyond it.
+bool sphere_cut_circle(const RoundSurfaceFit& s, const Vec3& n, double d, double tolerance, CutCircle& out);
+// The curve where a slanted flat face cuts the round surface `s`: an ellipse, or, on a cone cut on
+// both sides of its point (allowed by `allow_hyperbola` when not `whole`), one hyperbola branch.
+// `low` and `high` are the axial positions the cut reaches. False when the plane runs along or
+// square to the axis, or the cut has no extent.
+bool plane_curve(const RoundSurfaceFit& s, const Region& plane, double tolerance, bool whole, bool allow_hyperbola,
+                 EdgeCurve& curve, double& low, double& high);
 
 // Moves a point onto one face: along the plane's normal, or radially at its own axial position.
 Point3 project_onto_surface(const ScanPass& pass, std::uint64_t face, const Point3& p);

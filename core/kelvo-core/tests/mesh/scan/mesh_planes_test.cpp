@@ -180,15 +180,21 @@ TEST(MeshPlanes, NoiseBeyondTheToleranceIsNotAFlatFace) {
 }
 
 TEST(MeshPlanes, CurvedPartsAreRefusedOrLeftAsMesh) {
-  // 24 strips between two fanned caps: a cylinder whose faces are not built yet, so with partial
-  // the strips stay mesh and the caps are kept, each bounded by the strips' rim.
+  // 24 strips between two fanned caps: a cylinder, built whole, partial or not, each cap bounded by
+  // the whole circle where it meets the cylinder.
   const IndexedMesh puck = fixtures::faceted_cylinder(10, 5, 24);
-  EXPECT_EQ(fit(puck).status, MeshPlanesStatus::round_unfitted);
-  const MeshPlanes caps = fit(puck, 0.01, true);
-  ASSERT_EQ(caps.status, MeshPlanesStatus::partial) << caps.reason.text;
-  EXPECT_EQ(caps.flat_faces.size(), 2u);
-  EXPECT_EQ(caps.leftover_triangles, 48u);
-  EXPECT_EQ(caps.leftover_positions.size(), 3u * 48);
+  for (bool partial : {false, true}) {
+    const MeshPlanes caps = fit(puck, 0.01, partial);
+    ASSERT_EQ(caps.status, MeshPlanesStatus::fitted) << caps.reason.text;
+    EXPECT_EQ(caps.flat_faces.size(), 2u);
+    EXPECT_EQ(caps.round_faces.size(), 1u);
+    EXPECT_EQ(caps.leftover_triangles, 0u);
+    for (const FlatFace& cap : caps.flat_faces) {
+      ASSERT_EQ(cap.loop_edges.size(), 1u);
+      ASSERT_EQ(cap.loop_edges[0].size(), 1u);
+      EXPECT_NEAR(cap.loop_edges[0][0].radius, 10, 1e-9);
+    }
+  }
 
   // A bump rising smoothly out of a box's top: the top keeps its face with a hole where the bump
   // stood, and the bump's triangles come back as mesh whose rim sits on the top face's corners.

@@ -18,6 +18,13 @@ using Profile = std::vector<std::pair<double, double>>;
 
 IndexedMesh cylinder(double r, double h, std::uint32_t segments) { return fixtures::lathe({{0, 0}, {r, 0}, {r, h}, {0, h}}, segments); }
 
+// The 24-strip cylinder of radius 10 and height 20 with noise of a third of the tolerance 0.05.
+IndexedMesh noisy_cylinder() {
+  IndexedMesh noisy = cylinder(10, 20, 24);
+  fixtures::add_noise(noisy, 0.3 * 0.05, 3);
+  return noisy;
+}
+
 // A pin of radius 5 and length 10 standing on a flat end, domed by a hemisphere.
 Profile domed_pin() {
   Profile p{{0, 0}, {5, 0}, {5, 10}};
@@ -51,8 +58,7 @@ RoundKind kind_of(const RoundSurfaceFit& s) {
 TEST(RoundFaceDetection, FacetedSurfacesBecomeOneRoundFaceEach) {
   Profile ball{{0, -5}};
   fixtures::add_arc(ball, 0, 0, 5, -90, 90, 12);
-  IndexedMesh noisy = cylinder(10, 20, 24);
-  fixtures::add_noise(noisy, 0.3 * 0.05, 3);
+  const IndexedMesh noisy = noisy_cylinder();
   struct Case {
     const char* name;
     IndexedMesh mesh;
@@ -100,13 +106,38 @@ TEST(RoundFaceDetection, FacetedSurfacesBecomeOneRoundFaceEach) {
   EXPECT_TRUE(run(cylinder(10, 20, 16), Upto::detection)->pass.round_regions.empty());
 }
 
-TEST(RoundFaceEnds, EndShapesTheFitterCannotBuildAreRefusedWithTheirReason) {
-  // A cylinder with its top cut by a slanted plane: one square end and one slanted end.
+// A cylinder of radius 10 and height 20 whose top is cut by the plane z = 20 + 0.3 x.
+IndexedMesh slanted_pin() {
   IndexedMesh slanted = cylinder(10, 20, 24);
   for (std::uint32_t v = 0; v < slanted.vertex_count(); ++v) {
     const Vec3 p = slanted.vertex(v);
     if (p.z > 10) slanted.move_vertex(v, {p.x, p.y, p.z + 0.3 * p.x});
   }
+  return slanted;
+}
+
+// A ball of radius 5 about the origin between flat cuts at heights `low` and `high` (a cut at 5 or
+// above is none).
+IndexedMesh ball_between(double low, double high) {
+  const double degree = 180.0 / std::acos(-1.0);
+  Profile p{{0, low}, {std::sqrt(25 - low * low), low}};
+  const double top = high >= 5 ? 90 : std::asin(high / 5) * degree;
+  fixtures::add_arc(p, 0, 0, 5, std::asin(low / 5) * degree, top, 12);
+  if (high < 5) p.emplace_back(0, high);
+  return fixtures::lathe(p, 24);
+}
+
+// A shaft of radius 10 along Y, 20 long, with a flat side on the plane x = 0: a half cylinder of 12
+// strips.
+IndexedMesh half_shaft() {
+  std::vector<std::pair<double, double>> profile;
+  const double degree = std::acos(-1.0) / 180.0;
+  for (int k = 0; k <= 12; ++k) profile.emplace_back(10 * std::cos((-90 + 15 * k) * degree), 10 * std::sin((-90 + 15 * k) * degree));
+  profile.front().first = profile.back().first = 0.0;
+  return fixtures::prism(profile, 20);
+}
+
+TEST(RoundFaceEnds, EndShapesTheFitterCannotBuildAreRefusedWithTheirReason) {
   Profile capsule{{0, -5}};
   fixtures::add_arc(capsule, 0, 0, 5, -90, 0, 6);
   fixtures::add_arc(capsule, 0, 10, 5, 0, 90, 6);
@@ -117,18 +148,287 @@ TEST(RoundFaceEnds, EndShapesTheFitterCannotBuildAreRefusedWithTheirReason) {
     IndexedMesh mesh;
     const char* reason;
   };
-  const char* unbuilt = "mesh_planes.round_shape_not_fitted";
   const std::vector<Case> cases = {
-      {"a cylinder with two square ends", cylinder(10, 20, 24), unbuilt},
-      {"a cylinder with one slanted end", slanted, unbuilt},
-      {"a cone running to its point", fixtures::lathe({{0, 0}, {10, 0}, {0, 20}}, 24), unbuilt},
-      {"a pin with a domed end", fixtures::lathe(domed_pin(), 24), unbuilt},
       {"a capsule with no flat end", fixtures::lathe(capsule, 24), "mesh_planes.rounds_end_to_end_no_flat"},
+      {"a shaft with a flat side", half_shaft(), "mesh_planes.round_shape_not_fitted"},
   };
   for (const Case& c : cases) {
     const MeshPlanes result = fit_mesh_faces(c.mesh.positions, c.mesh.indices, {});
     ASSERT_EQ(result.status, MeshPlanesStatus::round_unfitted) << c.name << ": " << result.reason.key;
     EXPECT_EQ(result.reason.key, c.reason) << c.name << ": " << result.reason.text;
+  }
+}
+
+// A scanned flat that close to a ball lies on the ball within the tolerance, so only a pass put
+// together by hand shows a sphere's neighbour that does not cut it.
+TEST(SphereZones, AFlatMustCutTheSphereItBounds) {
+  struct Case {
+    const char* name;
+    double height;  // of the flat z = height over a ball of radius 5
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"a flat within the tolerance of touching", 4.995, "mesh_planes.flat_beside_sphere_cut"},
+      {"a flat beyond the ball", 6, "mesh_planes.flat_beside_sphere_cut"},
+      {"a flat that cuts it but whose circle the mesh lacks", 4.98, "mesh_planes.sphere_edge_circle_for"},
+  };
+  for (const Case& c : cases) {
+    MeshPlanes result;
+    std::vector<std::uint64_t> given_up;
+    ScanPass pass(result, MeshPlanesOptions{});
+    pass.newly_skipped = &given_up;
+    Region top;
+    top.normal = {0, 0, 1};
+    top.offset = c.height;
+    pass.regions = {top};
+    pass.flat_face_region = {0};
+    pass.flat_face_count = 1;
+    pass.round_face_count = 1;
+    pass.leftover_face = 2;
+    pass.round_regions = {{}};
+    RoundSurfaceFit ball;
+    ball.sphere = true;
+    ball.radius = 5;
+    ball.axis = {0, 0, 1};
+    perpendicular_frame(ball.axis, ball.perp1, ball.perp2);
+    pass.round_surfaces = pass.aligned_rounds = {ball};
+    pass.neighbour_faces = {{0}};
+    pass.boundary_edges.assign(2, {});
+    RoundRelations& rel = pass.relations;
+    rel.ground_sphere = rel.sphere_end_loop = {false};
+    rel.run_in_by = {{}};
+    rel.end_planes = {{0}};
+    EXPECT_FALSE(fit_round_faces(pass)) << c.name;
+    EXPECT_EQ(result.status, MeshPlanesStatus::round_unfitted) << c.name;
+    EXPECT_EQ(result.reason.key, c.reason) << c.name;
+  }
+}
+
+TEST(WholeRoundFaces, PlainRoundSolidsConvertIntoRecordsOfTheirKind) {
+  const IndexedMesh noisy = noisy_cylinder();
+  struct Case {
+    const char* name;
+    IndexedMesh mesh;
+    double tolerance;
+    std::size_t flats, cylinders, cones, spheres, holes;
+  };
+  const std::vector<Case> cases = {
+      {"a cylinder between two flat ends", cylinder(10, 20, 24), 0.01, 2, 1, 0, 0, 0},
+      {"the same with noise of a third of the tolerance", noisy, 0.05, 2, 1, 0, 0, 0},
+      {"a cone running to its point", fixtures::lathe({{0, 0}, {10, 0}, {0, 20}}, 24), 0.01, 1, 0, 1, 0, 0},
+      {"a frustum", fixtures::lathe({{0, 0}, {10, 0}, {5, 20}, {0, 20}}, 24), 0.01, 2, 0, 1, 0, 0},
+      {"a tube, its bore a hole", fixtures::lathe({{5, 0}, {10, 0}, {10, 20}, {5, 20}, {5, 0}}, 24), 0.01, 2, 2, 0, 0, 1},
+      {"a pin with one slanted end", slanted_pin(), 0.01, 2, 1, 0, 0, 0},
+      {"a stepped shaft", fixtures::lathe({{0, 0}, {10, 0}, {10, 10}, {5, 15}, {5, 25}, {0, 25}}, 24), 0.01, 2, 2, 1, 0,
+       0},
+      {"a pin with a domed end", fixtures::lathe(domed_pin(), 24), 0.01, 1, 1, 0, 1, 0},
+      {"a whole ball", ball_between(-5, 5), 0.01, 0, 0, 0, 1, 0},
+      {"a dome on a flat base", ball_between(0, 5), 0.01, 1, 0, 0, 1, 0},
+      {"a ball sliced by two parallel flats", ball_between(-3, 4), 0.01, 2, 0, 0, 1, 0},
+      {"a tube countersunk at the top", fixtures::lathe({{5, 0}, {10, 0}, {10, 20}, {8, 20}, {5, 17}, {5, 0}}, 24), 0.01,
+       2, 2, 1, 0, 2},
+  };
+  for (const Case& c : cases) {
+    MeshPlanesOptions options;
+    options.tolerance = c.tolerance;
+    const MeshPlanes fitted = fit_mesh_faces(c.mesh.positions, c.mesh.indices, options);
+    ASSERT_EQ(fitted.status, MeshPlanesStatus::fitted) << c.name << ": " << fitted.reason.key;
+    std::size_t cones = 0, holes = 0;
+    for (const RoundFace& face : fitted.round_faces) {
+      cones += face.slope != 0.0 ? 1 : 0;
+      holes += face.hole ? 1 : 0;
+      EXPECT_NEAR(face.span, 2 * std::acos(-1.0), 1e-15) << c.name;
+      EXPECT_GT(face.axial_max, face.axial_min + c.tolerance) << c.name;
+    }
+    EXPECT_EQ(fitted.flat_faces.size(), c.flats) << c.name;
+    EXPECT_EQ(fitted.round_faces.size() - cones, c.cylinders) << c.name;
+    EXPECT_EQ(cones, c.cones) << c.name;
+    EXPECT_EQ(fitted.spheres.size(), c.spheres) << c.name;
+    EXPECT_EQ(holes, c.holes) << c.name;
+    EXPECT_LE(fitted.max_deviation, c.tolerance) << c.name;
+    EXPECT_EQ(fitted.corner_count, 0u) << c.name;
+    // Every flat face's loops close on the round faces' curves alone.
+    for (const FlatFace& flat : fitted.flat_faces) {
+      for (const auto& edges : flat.loop_edges) {
+        ASSERT_EQ(edges.size(), 1u) << c.name;
+        EXPECT_TRUE(edges[0].is_curve) << c.name;
+      }
+    }
+  }
+}
+
+TEST(WholeRoundFaces, RecordsReachFromEndToEnd) {
+  // A cylinder's range is its length, without caps.
+  const IndexedMesh plain = cylinder(10, 20, 24);
+  const MeshPlanes puck = fit_mesh_faces(plain.positions, plain.indices, {});
+  ASSERT_EQ(puck.round_faces.size(), 1u);
+  EXPECT_NEAR(puck.round_faces[0].axial_max - puck.round_faces[0].axial_min, 20.0, 1e-9);
+  EXPECT_NEAR(puck.round_faces[0].radius, 10, 1e-9);
+  EXPECT_TRUE(puck.round_faces[0].cap_planes.empty());
+
+  // A cone on its base starts at its point, radius 0, whichever way its axis runs.
+  const IndexedMesh pointed = fixtures::lathe({{0, 0}, {10, 0}, {0, 20}}, 24);
+  const MeshPlanes cone = fit_mesh_faces(pointed.positions, pointed.indices, {});
+  ASSERT_EQ(cone.round_faces.size(), 1u);
+  const RoundFace& c = cone.round_faces[0];
+  EXPECT_EQ(c.axial_min, 0.0);
+  EXPECT_NEAR(c.axial_max, 20.0, 0.01);
+  const double apex_radius = c.slope > 0 ? c.radius : c.radius + c.slope * c.axial_max;
+  EXPECT_NEAR(apex_radius, 0.0, 1e-9);
+  const Point3 apex = c.slope > 0 ? c.base : add3(c.base, scale3(c.axis, c.axial_max));
+  EXPECT_NEAR(apex.z, 20.0, 0.01);
+
+  // A pin with a slanted end is capped by its flat end and its slanted cut, each facing the other;
+  // the slanted face is bounded by one whole ellipse.
+  const IndexedMesh slanted = slanted_pin();
+  const MeshPlanes pin = fit_mesh_faces(slanted.positions, slanted.indices, {});
+  ASSERT_EQ(pin.round_faces.size(), 1u);
+  const RoundFace& p = pin.round_faces[0];
+  ASSERT_EQ(p.cap_planes.size(), 2u);
+  for (const PlaneItem& cap : p.cap_planes) {
+    const Point3 middle = add3(p.base, scale3(p.axis, (p.axial_min + p.axial_max) / 2));
+    EXPECT_GT(dot3(sub3(middle, cap.point), cap.normal), 0.0);
+  }
+  std::size_t ellipses = 0;
+  for (const FlatFace& flat : pin.flat_faces) {
+    const LoopEdge& e = flat.loop_edges[0][0];
+    if (e.minor_radius == 0.0) continue;
+    ++ellipses;
+    EXPECT_NEAR(e.minor_radius, 10, 1e-9);
+    EXPECT_NEAR(e.radius, e.minor_radius * std::sqrt(1 + 0.09), 0.01);
+  }
+  EXPECT_EQ(ellipses, 1u);
+
+  // A ball slice runs between the latitudes of its two cuts, in ascending order.
+  const IndexedMesh slice = ball_between(-3, 4);
+  const MeshPlanes zone = fit_mesh_faces(slice.positions, slice.indices, {});
+  ASSERT_EQ(zone.spheres.size(), 1u);
+  const Sphere& s = zone.spheres[0];
+  const double low = std::asin(-3.0 / 5.0), high = std::asin(4.0 / 5.0);
+  const bool up = s.pole.z > 0;
+  EXPECT_NEAR(s.latitude_min, up ? low : -high, 1e-3);
+  EXPECT_NEAR(s.latitude_max, up ? high : -low, 1e-3);
+  EXPECT_FALSE(s.hole);
+}
+
+TEST(WholeRoundFaces, MeetingHeightsOfRoundFacesOnOneAxis) {
+  const auto surface = [](double radius, double slope, const Point3& at, bool sphere = false) {
+    RoundSurfaceFit s;
+    s.axis = {0, 0, 1};
+    perpendicular_frame(s.axis, s.perp1, s.perp2);
+    s.axis_point = at;
+    s.radius = radius;
+    s.slope = slope;
+    s.sphere = sphere;
+    return s;
+  };
+  struct Case {
+    const char* name;
+    RoundSurfaceFit first, second;
+    std::vector<Point3> samples;  // the second's sample points
+    bool met;
+    double height;
+  };
+  const std::vector<Case> cases = {
+      {"two coaxial cylinders", surface(5, 0, {}), surface(8, 0, {}), {}, false, 0},
+      {"a cylinder meeting a cone", surface(5, 0, {}), surface(10, -0.5, {}), {}, true, 10},
+      {"a ball wider than a pin above it", surface(5, 0, {0, 0, 2}, true), surface(3, 0, {}), {{3, 0, 6}, {3, 0, 10}},
+       true, 6},
+      {"the same pin below the ball", surface(5, 0, {0, 0, 2}, true), surface(3, 0, {}), {{3, 0, -6}, {3, 0, -2}},
+       true, -2},
+      {"a ball of the pin's radius exactly", surface(3, 0, {0, 0, 2}, true), surface(3, 0, {}), {{3, 0, 0}}, true, 2},
+      {"a ball narrower than the pin", surface(2, 0, {0, 0, 2}, true), surface(3, 0, {}), {{3, 0, 0}}, false, 0},
+      {"two spheres", surface(5, 0, {}, true), surface(5, 0, {0, 0, 6}, true), {}, true, -3},
+      {"two spheres at one centre", surface(5, 0, {}, true), surface(4, 0, {}, true), {}, false, 0},
+  };
+  for (const Case& c : cases) {
+    MeshPlanes result;
+    ScanPass pass(result, MeshPlanesOptions{});
+    pass.round_face_count = 2;
+    pass.aligned_rounds = {c.first, c.second};
+    pass.round_samples = {{}, c.samples};
+    double t = 0.0;
+    EXPECT_EQ(meeting_height(pass, 0, 1, t), c.met) << c.name;
+    if (c.met) {
+      EXPECT_NEAR(t, c.height, 1e-12) << c.name;
+    }
+  }
+}
+
+TEST(SphereZones, APlaneCutsASphereInACircleOrNotAtAll) {
+  RoundSurfaceFit ball;
+  ball.sphere = true;
+  ball.radius = 5;
+  ball.axis_point = {1, 2, 3};
+  struct Case {
+    const char* name;
+    Vec3 normal;
+    double offset;
+    bool cut;
+    double radius;
+  };
+  const std::vector<Case> cases = {
+      {"a plane 3 above the centre", {0, 0, 1}, 6, true, 4},
+      {"a plane 4 beside it, its normal along x", {-1, 0, 0}, 3, true, 3},
+      {"a plane within the tolerance of touching", {0, 0, 1}, 7.995, false, 0},
+      {"a plane beyond the sphere", {0, 0, 1}, 9, false, 0},
+  };
+  for (const Case& c : cases) {
+    CutCircle circle;
+    ASSERT_EQ(sphere_cut_circle(ball, c.normal, c.offset, 0.01, circle), c.cut) << c.name;
+    if (!c.cut) continue;
+    EXPECT_NEAR(circle.radius, c.radius, 1e-12) << c.name;
+    EXPECT_NEAR(dot3(circle.centre, c.normal), c.offset, 1e-12) << c.name;
+    EXPECT_NEAR(length3(sub3(circle.start, ball.axis_point)), 5, 1e-12) << c.name;
+    EXPECT_NEAR(dot3(circle.start, c.normal), c.offset, 1e-12) << c.name;
+    EXPECT_EQ(circle.normal, c.normal) << c.name;
+  }
+}
+
+TEST(WholeRoundFaces, PlaneCurvesOfSlantedCuts) {
+  const double pi = std::acos(-1.0);
+  const auto plane = [](const Vec3& n, double d) {
+    Region r;
+    r.normal = unit_vector_or_zero(n);
+    r.offset = d;
+    return r;
+  };
+  RoundSurfaceFit cylinder5;
+  cylinder5.axis = {0, 0, 1};
+  perpendicular_frame(cylinder5.axis, cylinder5.perp1, cylinder5.perp2);
+  cylinder5.radius = 5;
+  RoundSurfaceFit cone = cylinder5;  // radius 5 at z = 0, its point at z = 10
+  cone.slope = -0.5;
+  const Vec3 tilted{std::sin(pi / 6), 0, std::cos(pi / 6)};
+  struct Case {
+    const char* name;
+    const RoundSurfaceFit* surface;
+    Region cut;
+    bool whole, hyperbola_allowed, made, hyperbola;
+    double radius, minor;
+  };
+  const std::vector<Case> cases = {
+      {"a cylinder cut at 30 degrees", &cylinder5, plane(tilted, 0), true, false, true, false, 5 / std::cos(pi / 6), 5},
+      {"a plane along the axis", &cylinder5, plane({1, 0, 0}, 2), false, true, false, false, 0, 0},
+      {"a plane square to the axis", &cylinder5, plane({0, 0, 1}, 2), false, true, false, false, 0, 0},
+      {"a cone cut past its point", &cone, plane({1, 0, 0.2}, 0), false, true, true, true, 0, 0},
+      {"the same cut as a whole end", &cone, plane({1, 0, 0.2}, 0), true, true, false, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EdgeCurve curve;
+    double low = 0.0, high = 0.0;
+    ASSERT_EQ(plane_curve(*c.surface, c.cut, 0.01, c.whole, c.hyperbola_allowed, curve, low, high), c.made) << c.name;
+    if (!c.made) continue;
+    EXPECT_EQ(curve.hyperbola, c.hyperbola) << c.name;
+    EXPECT_EQ(curve.whole, c.whole) << c.name;
+    if (c.hyperbola) {
+      EXPECT_EQ(low, high) << c.name;
+      continue;
+    }
+    EXPECT_NEAR(curve.radius, c.radius, 1e-12) << c.name;
+    EXPECT_NEAR(curve.minor_radius, c.minor, 1e-12) << c.name;
+    EXPECT_NEAR(length3(sub3(curve.start, curve.centre)), c.radius, 1e-12) << c.name;
+    EXPECT_NEAR(high - low, 2 * 5 * std::tan(pi / 6), 1e-12) << c.name;
   }
 }
 
@@ -157,17 +457,6 @@ TEST(CoaxialGroups, MembersShareOneAxisAndSnapToOneAnother) {
   EXPECT_NEAR(length3(sub3(sub3(dome.axis_point, wall.axis_point),
                            scale3(wall.axis, dot3(sub3(dome.axis_point, wall.axis_point), wall.axis)))),
               0.0, 1e-12);
-}
-
-// A ball of radius 5 about the origin between flat cuts at heights `low` and `high` (a cut at 5 or
-// above is none).
-IndexedMesh ball_between(double low, double high) {
-  const double degree = 180.0 / std::acos(-1.0);
-  Profile p{{0, low}, {std::sqrt(25 - low * low), low}};
-  const double top = high >= 5 ? 90 : std::asin(high / 5) * degree;
-  fixtures::add_arc(p, 0, 0, 5, std::asin(low / 5) * degree, top, 12);
-  if (high < 5) p.emplace_back(0, high);
-  return fixtures::lathe(p, 24);
 }
 
 TEST(SphereNeighbours, FlatCutsAndCoaxialFacesSortedAndJoined) {
@@ -376,31 +665,31 @@ TEST(CornerRelaxation, ACornerSettlesWhereItsFacesMeetOrIsRefused) {
 }
 
 TEST(RoundFaceDriver, APartialConversionLeavesTheRoundFacesItGivesUpAsMesh) {
-  const IndexedMesh puck = cylinder(10, 5, 24);
+  const IndexedMesh shaft = half_shaft();
   MeshPlanesOptions options;
   options.partial = true;
   MeshPlanes first;
   std::vector<std::uint64_t> given_up;
-  mesh_planes(first, puck.positions, puck.indices, options, {}, given_up);
+  mesh_planes(first, shaft.positions, shaft.indices, options, {}, given_up);
   ASSERT_EQ(first.status, MeshPlanesStatus::round_unfitted);
-  EXPECT_EQ(given_up.size(), 24u);
+  EXPECT_EQ(given_up.size(), 12u);
 
   // The second pass, with the wall's regions skipped, numbers the regions as the first did.
   MeshPlanes second;
   std::vector<std::uint64_t> again;
-  mesh_planes(second, puck.positions, puck.indices, options, given_up, again);
+  mesh_planes(second, shaft.positions, shaft.indices, options, given_up, again);
   EXPECT_EQ(second.region_count, first.region_count);
   ASSERT_EQ(second.status, MeshPlanesStatus::partial) << second.reason.key;
-  const MeshPlanes driven = fit_mesh_faces(puck.positions, puck.indices, options);
+  const MeshPlanes driven = fit_mesh_faces(shaft.positions, shaft.indices, options);
   EXPECT_EQ(driven.flat_faces, second.flat_faces);
   EXPECT_EQ(driven.leftover_positions, second.leftover_positions);
-  EXPECT_EQ(second.flat_faces.size(), 2u);
-  EXPECT_EQ(second.leftover_triangles, 48u);
+  EXPECT_EQ(second.flat_faces.size(), 3u);
+  EXPECT_EQ(second.leftover_triangles, 24u);
   EXPECT_TRUE(second.round_faces.empty());
 
   // Without partial the driver runs one pass only.
   options.partial = false;
-  const MeshPlanes refused = fit_mesh_faces(puck.positions, puck.indices, options);
+  const MeshPlanes refused = fit_mesh_faces(shaft.positions, shaft.indices, options);
   EXPECT_EQ(refused.status, MeshPlanesStatus::round_unfitted);
   EXPECT_EQ(refused.reason.key, first.reason.key);
 }

@@ -33,11 +33,11 @@ TEST_F(FromMesh, ACornerThatIsNotANumberIsRefusedBeforeTheFit) {
 }
 
 TEST_F(FromMesh, RefusalsWriteTheToleranceInMillimetresWithoutTrailingZeros) {
-  // A ball left as mesh all over: nothing flat remains to build.
-  ASSERT_TRUE(run("body.sphere", {{"radius", 10}}).ok);
+  // A ring: curved in places that no cylinder, cone or sphere fits.
+  ASSERT_TRUE(run("body.torus", {{"majorRadius", 10}, {"minorRadius", 3}}).ok);
   ASSERT_TRUE(run("body.to_mesh", {{"body", "bd:1"}, {"tolerance", 0.01}, {"angularTolerance", 10}}).ok);
   for (const auto& [tolerance, text] : std::vector<std::pair<double, std::string>>{{0.125, "0.125 mm"}, {0.5, "0.5 mm"}}) {
-    const Outcome refused = run("body.from_mesh", {{"body", "bd:2"}, {"tolerance", tolerance}, {"partial", true}});
+    const Outcome refused = run("body.from_mesh", {{"body", "bd:2"}, {"tolerance", tolerance}});
     ASSERT_FALSE(refused.ok) << tolerance;
     EXPECT_EQ(refused.error.messageArgs["tolerance"], text);
   }
