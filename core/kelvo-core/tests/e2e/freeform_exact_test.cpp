@@ -128,25 +128,30 @@ TEST_F(FreeformExact, RefusalsNameTheBodyAndChangeNothing) {
   EXPECT_EQ(body_count(), 3);
 }
 
-// The ladder climbs to its budget before it gives up, which takes long on a small machine: run with
+// A sphere cage's poles join eight faces, where a fit gains slowly: the ladder climbs to the
+// sample budget before it gives up, which takes long on a small machine. Run with
 // KELVO_SLOW_TESTS=1.
 TEST_F(FreeformExact, SlowATolerancePastEveryFitIsRefusedWithTheFinestFitsNumbers) {
   if (!std::getenv("KELVO_SLOW_TESTS")) GTEST_SKIP() << "set KELVO_SLOW_TESTS=1 to climb the whole ladder";
-  result_of("body.subdiv_box",
-            {{"width", 2}, {"depth", 2}, {"height", 2}, {"widthFaces", 1}, {"depthFaces", 1}, {"heightFaces", 1}});
+  result_of("body.subdiv_sphere", {{"radius", 10}});
   const json error = refused_unchanged("body.from_subdiv", {{"body", "bd:1"}, {"tolerance", 0.0001}});
-  EXPECT_EQ(error["code"], "RESULT_INVALID");
+  EXPECT_EQ(error["code"], "RESULT_INVALID") << error;
   EXPECT_FALSE(error.contains("messageId"));
   const json& details = error["details"];
-  const int spans = details["spans"];
-  EXPECT_LE(spans, 12);
-  EXPECT_GT(details["deviation"].get<double>(), 0.0001);
+  EXPECT_EQ(details["spans"], 8) << error;
+  const double deviation = details["deviation"];
+  EXPECT_GT(deviation, 0.0001);
+  EXPECT_LT(details["seamAngle"].get<double>(), 0.5);
+  // The numbers are written to four decimals with trailing zeros dropped; the details keep them whole.
   const std::string message = error["message"];
   EXPECT_TRUE(message.starts_with("Body bd:1's surface could not be fitted within 0.0001 mm and 0.5 degrees: the "
-                                  "finest fit tried (" +
-                                  std::to_string(spans) + " spans a face) stands "))
+                                  "finest fit tried (8 spans a face) stands 0.00"))
       << message;
-  EXPECT_TRUE(error["hint"].get<std::string>().starts_with("Loosen tolerance to at least ")) << error;
+  EXPECT_TRUE(message.ends_with(" degrees.")) << message;
+  EXPECT_TRUE(error["hint"].get<std::string>().starts_with("Loosen tolerance to at least 0.00")) << error;
+  EXPECT_TRUE(error["hint"].get<std::string>().ends_with(
+      ", or use fewer faces and fewer softened creases in the cage. Nothing was added."))
+      << error;
   EXPECT_EQ(error["entities"], json::array({"bd:1"}));
 }
 
