@@ -14,6 +14,9 @@
 #include <TColgp_Array2OfPnt.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
 #include <sys/resource.h>
 
 #include <map>
@@ -65,6 +68,23 @@ void BM_FitQuadball(benchmark::State& state) {
   state.counters["peakMiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_FitQuadball)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A tolerance no pass meets: the ladder climbs until the next pass would pass the 4M-point budget.
+void BM_FitQuadballToTheBudget(benchmark::State& state) {
+  const mesh::WorkingCage cage = mesh::make_quadball_cage(static_cast<std::uint64_t>(state.range(0)), 10.0);
+  mesh::SurfaceFitOptions options;
+  options.tolerance = 1e-9;
+  mesh::SurfaceFit fit;
+  for (auto _ : state) {
+    fit = mesh::fit_cage_surface(cage, options);
+    benchmark::DoNotOptimize(fit.patches.data());
+  }
+  report(state, fit);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peakMiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_FitQuadballToTheBudget)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SewPatchesIntoSolid(benchmark::State& state) {
   const mesh::SurfaceFit& fit = fitted(static_cast<std::uint64_t>(state.range(0)));

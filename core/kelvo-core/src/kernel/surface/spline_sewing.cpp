@@ -284,11 +284,15 @@ Solid sew_spline_patches(const std::vector<SplinePatch>& patches, double toleran
         if (!BRepCheck_Analyzer(result, Standard_True).IsValid()) {
           return spline_fail(error, Kind::result_invalid, kSplineInvalid, {{"what", what}});
         }
+        // Each image is asked for once: the sewing rebuilds it on every request.
+        std::vector<TopoDS_Shape> images;
+        images.reserve(inputs.size());
+        for (const TopoDS_Face& input : inputs) images.push_back(sewing.Modified(input));
         std::vector<TopoDS_Face> matched(inputs.size());
         std::vector<bool> taken(inputs.size(), false);
         for (TopExp_Explorer explorer(result, TopAbs_FACE); explorer.More(); explorer.Next()) {
           for (std::size_t i = 0; i < inputs.size(); ++i) {
-            if (!taken[i] && sewing.Modified(inputs[i]).IsSame(explorer.Current())) {
+            if (!taken[i] && images[i].IsSame(explorer.Current())) {
               taken[i] = true;
               matched[i] = TopoDS::Face(explorer.Current());
               break;
