@@ -3,6 +3,7 @@
 // Open CASCADE's on the same poles and knots.
 #include <gtest/gtest.h>
 
+#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
@@ -154,12 +155,15 @@ TEST(SplineSewing, TheBoxIsTheSurfacesOwnNotThePoles) {
 
 TEST(SplineSewing, OurCubicEvaluationMatchesOpenCascadesOnTheSamePoles) {
   std::mt19937_64 engine(7);
-  std::uniform_real_distribution<double> spread(-5.0, 5.0);
+  std::uniform_real_distribution<double> spread(-0.4, 0.4);
   for (std::uint64_t pass = 0; pass <= 3; ++pass) {
     mesh::FittedPatch patch;
     patch.knots = mesh::knot_ladder(pass);
     const int side = static_cast<int>(patch.side());
-    for (int k = 0; k < side * side; ++k) patch.poles.push_back({spread(engine), spread(engine), spread(engine)});
+    // A gently waved grid, so that the point nearest one just off it is the one beneath it.
+    for (int k = 0; k < side * side; ++k) {
+      patch.poles.push_back({2.0 * (k / side) + spread(engine), 2.0 * (k % side) + spread(engine), spread(engine)});
+    }
     TColgp_Array2OfPnt poles(1, side, 1, side);
     for (int i = 0; i < side; ++i) {
       for (int j = 0; j < side; ++j) {
@@ -184,6 +188,14 @@ TEST(SplineSewing, OurCubicEvaluationMatchesOpenCascadesOnTheSamePoles) {
         const double expected[9] = {s.X(), s.Y(), s.Z(), su.X(), su.Y(), su.Z(), sv.X(), sv.Y(), sv.Z()};
         const double got[9] = {ours.s.x, ours.s.y, ours.s.z, ours.su.x, ours.su.y, ours.su.z, ours.sv.x, ours.sv.y, ours.sv.z};
         for (int k = 0; k < 9; ++k) EXPECT_NEAR(got[k], expected[k], 1e-12 * (1 + std::abs(expected[k]))) << pass;
+        // A point just off the patch: our nearest-point distance from nearby parameters is Open CASCADE's.
+        const gp_Vec normal = su.Crossed(sv);
+        if (normal.Magnitude() < 1e-6 || u == 0.0 || u == 1.0 || v == 0.0 || v == 1.0) continue;
+        const gp_Pnt off = s.Translated(normal.Normalized() * 0.01);
+        GeomAPI_ProjectPointOnSurf projection(off, surface);
+        ASSERT_GT(projection.NbPoints(), 0);
+        const double ours_distance = mesh::patch_distance(patch, {off.X(), off.Y(), off.Z()}, u + 0.01, v - 0.01);
+        EXPECT_NEAR(ours_distance, projection.LowerDistance(), 1e-9) << pass << " " << u << " " << v;
       }
     }
   }
