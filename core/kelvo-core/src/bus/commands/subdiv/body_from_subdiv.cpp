@@ -35,8 +35,8 @@ constexpr Refusal unsewn{ErrorCode::result_invalid, "subdiv.fit_unsewn",
                          "{reason}.",
                          "Nothing was added. If it repeats, report it with Help > Copy diagnostics."};
 constexpr Refusal unsolved{ErrorCode::result_invalid, "subdiv.fit_unsolved",
-                           "Body {body}'s surface could not be fitted: a least-squares system of its {spans, plural, "
-                           "one {# span} other {# spans}} fit has no single solution.",
+                           "Body {body}'s surface could not be fitted: the least-squares system of its fit at "
+                           "{spans, plural, one {# span} other {# spans}} a face has no single solution.",
                            "Nothing was added. Move apart cage points that lie on top of one another, then convert "
                            "it again."};
 
