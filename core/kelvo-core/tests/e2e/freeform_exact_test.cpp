@@ -1,5 +1,6 @@
 // body.from_subdiv on the real kelvo-core over its WebSocket: a quadball made exact beside its cage
-// and undone, its preview, a sharp box and an open plane, and the refusals with nothing changed.
+// and undone, its preview, a sharp box and an open plane saved and reopened, and the refusals with
+// nothing changed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -100,6 +101,20 @@ TEST_F(FreeformExact, ASharpBoxIsItsCageAndAnOpenPlaneIsASheet) {
   EXPECT_TRUE(sheet["limitVolume"].is_null());
   EXPECT_NEAR(sheet["area"].get<double>(), 200.0, 1e-6) << sheet;
   EXPECT_EQ(sheet["name"], "FreeformPlane3 (exact)");
+
+  // Saved and reopened, the recipe fits and sews the same exact faces again, curved ones too.
+  result_of("body.subdiv_quadball", {{"radius", 10}});
+  EXPECT_EQ(result_of("body.from_subdiv", {{"body", "bd:5"}})["bodyId"], "bd:6");
+  TempDir files;
+  const fs::path path = files / "exact.kelvo";
+  result_of("doc.save", {{"path", path.string()}});
+  const std::string digest = json::parse(test::read_text(path))["geometryDigest"];
+  result_of("doc.new");
+  result_of("doc.open", {{"path", path.string()}});
+  EXPECT_NEAR(measured(box["bodyId"])["volume"].get<double>(), 8.0, 1e-6);
+  const fs::path again = files / "again.kelvo";
+  result_of("doc.save", {{"path", again.string()}});
+  EXPECT_EQ(json::parse(test::read_text(again))["geometryDigest"], digest);
 }
 
 TEST_F(FreeformExact, RefusalsNameTheBodyAndChangeNothing) {
