@@ -1023,6 +1023,17 @@ const std::vector<Generator>& generators() {
              return std::vector<Sent>{{"feature.bridge_cage", {{"from", {face()}}, {"to", {face()}}, {"faces", 1 + pick(rng, 3)}}}};
          }
        }},
+      {"a freeform body made exact", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(caged_bodies(view), rng);
+         // The fit of a fine cage takes long, and the model test is about the history, not the fit.
+         if (!body || (*body)["cage"]["faces"].size() > 100) return std::vector<Sent>{};
+         // Loose tolerances stop the ladder early; a cage they cannot fit is refused all the same.
+         json args = {{"body", (*body)["id"]}, {"tolerance", 1}, {"angularTolerance", 10}};
+         if (pick(rng, 3) == 0) args["name"] = "exact";
+         if (pick(rng, 4) == 0) args["preview"] = true;
+         return std::vector<Sent>{{"body.from_subdiv", args}};
+       }},
       {"undo", 4, [](View&, Rng&) { return std::vector<Sent>{{"doc.undo", json::object()}}; }},
       {"redo", 3, [](View&, Rng&) { return std::vector<Sent>{{"doc.redo", json::object()}}; }},
       {"jump to a step", 2,

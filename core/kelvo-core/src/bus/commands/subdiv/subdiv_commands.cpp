@@ -12,6 +12,7 @@
   command(body_subdiv_sphere)          \
   command(body_subdiv_torus)           \
   command(body_subdiv_plane)           \
+  command(body_from_subdiv)            \
   command(body_subdiv_from_mesh)       \
   command(query_cage)                  \
   command(feature_extrude_cage)        \

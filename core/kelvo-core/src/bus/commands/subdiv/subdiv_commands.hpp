@@ -11,7 +11,9 @@
 #include "bus/outcome.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/json.hpp"
+#include "kernel/spline_patches.hpp"
 #include "mesh/cage_edit.hpp"
+#include "mesh/limit_fit.hpp"
 #include "mesh/cage_symmetry.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "pipeline/arguments.hpp"
@@ -153,6 +155,10 @@ IntegerField face_count_field(std::string name, std::string description, std::in
 json cage_primitive_schema(std::initializer_list<std::reference_wrapper<const ArgumentField>> own);
 // What every primitive's summary ends with.
 std::string_view cage_primitive_closing();
+
+// One B-spline surface description per fitted patch: bicubic, its knots in both directions, the
+// end knots clamped (multiplicity 4).
+std::vector<kernel::SplinePatch> spline_patches(const mesh::SurfaceFit& fit);
 
 // The built cage moved to `origin` and stored in a new subdiv body as one undo step: the reply
 // with the body's ids and the cage's counts and box, and one event.
