@@ -112,8 +112,9 @@ constexpr double kSmallestMiddleShell = 2.0 * kMinimumLength;
 // A change of volume this small (relative, or absolute for tiny bodies) hollowed nothing.
 constexpr double kNoHollowRelativeVolume = 1e-9;
 
-// How long a copy of the process may take over a wall the builder may fault on.
-constexpr std::chrono::seconds kCopyBuildLimit{30};
+// How long a copy of the process may take over a wall the builder may fault on; one that takes
+// longer is taken to be stuck, as the build here would be.
+constexpr std::chrono::seconds kCopyBuildLimit{60};
 
 bool has_geometry(const Shape& body) { return !occt_shape(body).IsNull(); }
 

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,7 +25,10 @@ using CopyClock = std::chrono::steady_clock;
 // failure: a copy that lived on would report a finished run.
 constexpr std::array<int, 6> kCopyFaultSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS, SIGABRT};
 
-[[noreturn]] void run_as_copy(const std::function<void()>& work) {
+[[noreturn]] void run_as_copy(const std::function<void()>& work, pid_t parent) {
+  // A copy left behind by a core that died has no one to report to.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(0);
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -76,8 +80,9 @@ CopyRunEnd run_in_copy(const std::function<void()>& work, milliseconds limit) {
   sigset_t previous;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
-  if (pid == 0) run_as_copy(work);
+  if (pid == 0) run_as_copy(work, parent);
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (pid < 0) return CopyRunEnd::not_run;
   const std::optional<int> status = wait_for_copy(pid, limit);
