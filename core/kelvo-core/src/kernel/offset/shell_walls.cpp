@@ -177,7 +177,13 @@ const TopoDS_Face& body_face(const Shape& body, std::uint64_t index) {
 bool build_faults_in_copy(const Shape& operand, const std::vector<std::uint64_t>& open_faces,
                           double thickness, const std::vector<FaceWall>& walls,
                           const std::function<void()>& build) {
-  if (!facing_walls_may_meet(operand, open_faces, thickness, walls)) return false;
+  bool may_meet = true;
+  // A body the look cannot measure is built in the copy too.
+  try {
+    may_meet = facing_walls_may_meet(operand, open_faces, thickness, walls);
+  } catch (const Standard_Failure&) {
+  }
+  if (!may_meet) return false;
   const CopyRunEnd end = run_in_copy(build, kCopyBuildLimit);
   return end == CopyRunEnd::faulted || end == CopyRunEnd::timed_out;
 }
