@@ -437,6 +437,25 @@ TEST_F(DirectEdit, AShellTooThickForAThinWalledBodyIsRefusedAndAThinnerOneBuilt)
   EXPECT_NEAR(volume("bd:1"), 8, 1e-9);
 }
 
+// Walls that meet across a thin bridge, where the library builds them: the wall comes back from the
+// copy of the core it is first built in, and is then built in the core.
+TEST_F(DirectEdit, AShellWhoseWallsMeetAcrossAThinBridgeIsBuilt) {
+  box(10, 10, 10);
+  result_of("body.box", {{"width", 2}, {"depth", 12}, {"height", 11}, {"origin", xyz(4, -1, 0.5)}});
+  result_of("feature.combine", {{"target", "bd:1"}, {"tools", {"bd:2"}}, {"operation", "cut"}});
+  // The cut gives the faces it splits new numbers, so the top is looked for past gaps.
+  std::string top;
+  for (int i = 0; i < 40 && top.empty(); ++i) {
+    const std::string id = "fc:1." + std::to_string(i);
+    const json reply = ask("query.measure", {{"entities", {id}}});
+    const json row = reply["ok"].get<bool>() ? reply["result"]["entities"][0] : json::object();
+    if (row.contains("normal") && row["normal"].is_object() && row["normal"]["z"] == 1) top = id;
+  }
+  ok("feature.shell", {{"faces", {top}}, {"thickness", 0.4}});
+  EXPECT_NEAR(volume("bd:1"), 256.528, 1e-3);
+  EXPECT_EQ(last_step_label(), "Shell Box1");
+}
+
 TEST_F(DirectEdit, SchemasListEachCommandOnce) {
   const json listed = result_of("query.commands", {{"filter", "feature."}, {"limit", 200}});
   ASSERT_EQ(listed["truncated"], false) << "the family outgrew one page";
