@@ -75,6 +75,92 @@ BENCHMARK(BM_BareShell)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareShellWrapped)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShellFaces)->Unit(benchmark::kMillisecond);
 
+// ---- Thin walls: a 1 x 2 x 4 box walled 0.5 outward and opened at its top, shelled again 0.2
+// inward through an outer side, where the walls cannot meet; and a 10 mm cube with a bridge 0.5
+// thick under a slot, shelled 0.4 inward through a side, where they meet across the bridge and
+// the wall is first built in a copy of the process ------------------------------------------------
+
+// The face whose centroid is nearest the point.
+std::uint64_t face_nearest(const kernel::Solid& body, gp_Pnt point) {
+  std::uint64_t nearest = 0;
+  double best = 1e300;
+  for (std::uint64_t f = 0; f < body.shape.face_count(); ++f) {
+    kernel::KernelError error;
+    const kelvo::Vec3 c = kernel::face_at(body.shape, f, error).centroid;
+    const double distance = point.Distance(gp_Pnt(c[0], c[1], c[2]));
+    if (distance < best) {
+      best = distance;
+      nearest = f;
+    }
+  }
+  return nearest;
+}
+
+struct ThinCase {
+  kernel::Solid body;
+  std::uint64_t opened = 0;
+  double thickness = 0.0;
+};
+
+const ThinCase& thin_walled_box() {
+  static const ThinCase thin = [] {
+    const kernel::Solid box = kernel::wrap_shape(BRepPrimAPI_MakeBox(1, 2, 4).Shape());
+    kernel::KernelError error;
+    kernel::ElementHistory history;
+    ThinCase made{kernel::shell_faces(box.shape, {face_nearest(box, gp_Pnt(0.5, 1, 4))}, 0.5, {}, error, history)};
+    made.opened = face_nearest(made.body, gp_Pnt(-0.5, 1, 1.75));
+    made.thickness = -0.2;
+    return made;
+  }();
+  return thin;
+}
+
+const ThinCase& bridged_block() {
+  static const ThinCase bridged = [] {
+    ThinCase made{kernel::wrap_shape(BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(10, 10, 10).Shape(),
+                                                     BRepPrimAPI_MakeBox(gp_Pnt(4, -1, 0.5), 2, 12, 11).Shape())
+                                         .Shape())};
+    made.opened = face_nearest(made.body, gp_Pnt(0, 5, 5));
+    made.thickness = -0.4;
+    return made;
+  }();
+  return bridged;
+}
+
+void run_bare_thin_shell(benchmark::State& state, const ThinCase& thin) {
+  const kernel::Shape::Impl& body = *thin.body.shape.impl();
+  TopTools_ListOfShape open;
+  open.Append(body.faces[thin.opened]);
+  for (auto _ : state) {
+    BRepOffsetAPI_MakeThickSolid builder;
+    builder.MakeThickSolidByJoin(body.shape, open, thin.thickness, 1e-6, BRepOffset_Skin, Standard_True,
+                                 Standard_False, GeomAbs_Intersection, Standard_False);
+    builder.Build();
+    if (!builder.IsDone()) state.SkipWithError("shell not done");
+    benchmark::DoNotOptimize(builder.Shape());
+  }
+}
+
+void run_thin_shell(benchmark::State& state, const ThinCase& thin) {
+  for (auto _ : state) {
+    kernel::KernelError error;
+    kernel::ElementHistory history;
+    const kernel::Solid result = kernel::shell_faces(thin.body.shape, {thin.opened}, thin.thickness, {}, error, history);
+    if (result.empty()) state.SkipWithError(error.message.c_str());
+    benchmark::DoNotOptimize(history);
+  }
+}
+
+void BM_BareShellThinWalledBox(benchmark::State& state) { run_bare_thin_shell(state, thin_walled_box()); }
+void BM_ShellFacesThinWalledBox(benchmark::State& state) { run_thin_shell(state, thin_walled_box()); }
+void BM_BareShellBridgedBlock(benchmark::State& state) { run_bare_thin_shell(state, bridged_block()); }
+void BM_ShellFacesBridgedBlock(benchmark::State& state) { run_thin_shell(state, bridged_block()); }
+
+BENCHMARK(BM_BareShellThinWalledBox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShellFacesThinWalledBox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareShellBridgedBlock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShellFacesBridgedBlock)->Unit(benchmark::kMillisecond);
+
 // ---- Thicken: the plate's skin without its bottom, as one open shell, 1 mm outward -----------------
 
 const kernel::Solid& plate_sheet() {

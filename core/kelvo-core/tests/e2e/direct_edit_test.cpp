@@ -406,20 +406,54 @@ TEST_F(DirectEdit, ShellOpensATopAndLeavesOtherPiecesSolid) {
   EXPECT_NEAR(volume("bd:1"), 8000 - 18 * 18 * 19 + 64, 1e-6);
 }
 
-// The library's offset builder faults on a wall opened in a body that is already a thin shell; the
-// core refuses that shell, keeps the body as it was, and goes on answering.
-TEST_F(DirectEdit, AShellTheLibraryFaultsOnIsRefusedAndTheCoreLivesOn) {
+// A wall opened in a body that is already a thin shell, past half that shell's thickness, is one the
+// library's offset builder faults on: the core refuses it as too thick, keeps the body as it was and
+// goes on answering; a thinner wall on the same body is built.
+TEST_F(DirectEdit, AShellTooThickForAThinWalledBodyIsRefusedAndAThinnerOneBuilt) {
   result_of("body.box", {{"width", 1}, {"depth", 2}, {"height", 4}, {"origin", xyz(6, 0, 0)}});
   result_of("feature.shell", {{"faces", {"fc:1.2"}}, {"side", "outward"}, {"thickness", 0.5}});
   const double shelled = volume("bd:1");
-  const json refused = ask("feature.shell", {{"faces", {"fc:1.7"}}, {"side", "inward"}, {"thickness", 0.375}});
-  EXPECT_EQ(refused["ok"], false) << refused;
-  EXPECT_EQ(refused["error"]["code"], "KERNEL_OP_FAILED") << refused;
-  EXPECT_EQ(refused["error"]["messageId"], "kernel.refused_shell");
+  const json too_thick = {
+      {"reason", {{"message", "that thickness is too large for the geometry \u2014 the wall would eat through the far "
+                              "side of the body."}}},
+      {"remedy", "given"},
+      {"remedyText", {{"message", "Use a thinner wall, or open a different face."}}}};
+  std::vector<RefusalCase> refusals;
+  for (const double thickness : {0.26, 0.375, 0.45}) {
+    refusals.push_back({"inward past half the wall", {{"faces", {"fc:1.7"}}, {"side", "inward"}, {"thickness", thickness}},
+                        "RESULT_INVALID", "body_edit.shell_kernel_refused", too_thick, {"bd:1"}});
+  }
+  refusals.push_back({"a middle wall past the whole of it", {{"faces", {"fc:1.7"}}, {"side", "middle"}, {"thickness", 0.75}},
+                      "RESULT_INVALID", "body_edit.shell_kernel_refused", too_thick, {"bd:1"}});
+  expect_refusals("feature.shell", refusals);
   EXPECT_EQ(volume("bd:1"), shelled);
   EXPECT_EQ(last_step_label(), "Shell Box1");
+
+  ok("feature.shell", {{"faces", {"fc:1.7"}}, {"side", "inward"}, {"thickness", 0.2}});
+  EXPECT_LT(volume("bd:1"), shelled);
+  ok("doc.undo");
+  EXPECT_EQ(volume("bd:1"), shelled);
   ok("doc.undo");
   EXPECT_NEAR(volume("bd:1"), 8, 1e-9);
+}
+
+// Walls that meet across a thin bridge, where the library builds them: the wall comes back from the
+// copy of the core it is first built in, and is then built in the core.
+TEST_F(DirectEdit, AShellWhoseWallsMeetAcrossAThinBridgeIsBuilt) {
+  box(10, 10, 10);
+  result_of("body.box", {{"width", 2}, {"depth", 12}, {"height", 11}, {"origin", xyz(4, -1, 0.5)}});
+  result_of("feature.combine", {{"target", "bd:1"}, {"tools", {"bd:2"}}, {"operation", "cut"}});
+  // The cut gives the faces it splits new numbers, so the top is looked for past gaps.
+  std::string top;
+  for (int i = 0; i < 40 && top.empty(); ++i) {
+    const std::string id = "fc:1." + std::to_string(i);
+    const json reply = ask("query.measure", {{"entities", {id}}});
+    const json row = reply["ok"].get<bool>() ? reply["result"]["entities"][0] : json::object();
+    if (row.contains("normal") && row["normal"].is_object() && row["normal"]["z"] == 1) top = id;
+  }
+  ok("feature.shell", {{"faces", {top}}, {"thickness", 0.4}});
+  EXPECT_NEAR(volume("bd:1"), 256.528, 1e-3);
+  EXPECT_EQ(last_step_label(), "Shell Box1");
 }
 
 TEST_F(DirectEdit, SchemasListEachCommandOnce) {

@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "kernel/kernel.hpp"
+#include "shape/copy_run.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_impl.hpp"
 #include "test_shapes.hpp"
@@ -62,6 +63,36 @@ TEST(KernelFaults, AFaultOutsideAGuardStillEndsTheProcess) {
         *nowhere = 1;
       },
       ::testing::KilledBySignal(SIGSEGV), "");
+}
+
+// A copy of the process dies of a fault even inside a guard, with the handlers installed, and
+// nothing it changes comes back.
+TEST(KernelFaults, WorkRunInACopyOfTheProcessReportsHowItEnded) {
+  install_fault_handlers();
+  int changed = 0;
+  const struct {
+    const char* name;
+    std::function<void()> work;
+    std::chrono::milliseconds limit;
+    CopyRunEnd end;
+  } cases[] = {
+      {"a return", [&] { changed = 1; }, std::chrono::seconds(30), CopyRunEnd::finished},
+      {"a thrown failure", [] { throw Standard_Failure("refused"); }, std::chrono::seconds(30), CopyRunEnd::finished},
+      {"a fault inside a guard", [] { fault_in_open_cascade(); }, std::chrono::seconds(30), CopyRunEnd::faulted},
+      {"an abort", [] { std::abort(); }, std::chrono::seconds(30), CopyRunEnd::faulted},
+      {"no end",
+       [] {
+         for (volatile bool going = true; going;) {
+         }
+       },
+       std::chrono::milliseconds(100), CopyRunEnd::timed_out},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run_in_copy(c.work, c.limit), c.end);
+  }
+  EXPECT_EQ(changed, 0);
+  EXPECT_THAT(fault_in_open_cascade(), StartsWith("failed: SIGSEGV"));
 }
 
 void console_handler(int) {}

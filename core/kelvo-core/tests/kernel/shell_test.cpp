@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <BRepAlgoAPI_Cut.hxx>
+#include <optional>
+
 #include "kernel/geometry_digest.hpp"
 #include "kernel/hollow.hpp"
 #include "kernel/kernel_error_json.hpp"
@@ -223,6 +226,80 @@ TEST(ShellFaces, RefusesWhatThePiecesOfABodyCannotTake) {
   KernelError error;
   ElementHistory history;
   EXPECT_TRUE(test::valid_solid(shell_faces(apart.shape, both_tops, -2, {}, error, history))) << error.message;
+}
+
+// A 1 x 2 x 4 box walled 0.5 outward and opened at its top: walls 0.5 thick all round.
+const Solid& thin_walled_box() {
+  static const Solid box = [] {
+    const Solid solid = wrapped(test::box_shape(1, 2, 4));
+    KernelError error;
+    ElementHistory history;
+    return shell_faces(solid.shape, {face_near(solid, {0.5, 1, 4})}, 0.5, {}, error, history);
+  }();
+  return box;
+}
+
+// A 10 mm cube with a slot 2 wide cut down to 0.5 above its bottom: one thin bridge.
+const Solid& bridged_block() {
+  static const Solid block = wrapped(BRepAlgoAPI_Cut(test::box_shape(10, 10, 10),
+                                                     test::box_shape(2, 12, 11, gp_Pnt(4, -1, 0.5)))
+                                         .Shape());
+  return block;
+}
+
+// Walls that run into each other across a thin part of the body: where the library's builder
+// faults on them the wall is refused, where it builds them the answer stands. The builder is
+// never left to fault here: this test installs no handler that would survive it.
+TEST(ShellFaces, WallsMeetingAcrossAThinPartAreRefusedWhereTheBuilderFaults) {
+  ASSERT_TRUE(test::valid_solid(thin_walled_box()));
+  const Solid plate = wrapped(test::box_shape(10, 10, 0.5));
+  const Vec3 outer_side{-0.5, 1, 1.75}, outer_bottom{0.5, 1, -0.5}, far_outer_side{1.5, 1, 1.75};
+  struct Case {
+    const char* name;
+    const Solid& body;
+    Vec3 opened;
+    double thickness;
+    std::optional<Vec3> walled;  // a face with a wall of its own, 0.2 thick on the shell's side
+    bool middle;
+    std::string_view refusal;  // empty: the wall is built
+  };
+  const Case cases[] = {
+      {"an outer side opened, inward 0.26", thin_walled_box(), outer_side, -0.26, {}, false,
+       "kernel.thickness_too_large_wall_eat_through"},
+      {"an outer side opened, inward 0.375", thin_walled_box(), outer_side, -0.375, {}, false,
+       "kernel.thickness_too_large_wall_eat_through"},
+      {"an outer side opened, inward 0.45", thin_walled_box(), outer_side, -0.45, {}, false,
+       "kernel.thickness_too_large_wall_eat_through"},
+      {"the outer bottom opened, inward 0.375", thin_walled_box(), outer_bottom, -0.375, {}, false,
+       "kernel.thickness_too_large_wall_eat_through"},
+      {"an outer side opened, inward 0.375, the far side 0.2", thin_walled_box(), outer_side, -0.375,
+       far_outer_side, false, "kernel.wall_thicknesses_too_large_wall_eat"},
+      {"an outer side opened, a middle wall of 0.75", thin_walled_box(), outer_side, 0.75, {}, true,
+       "kernel.thickness_too_large_wall_eat_through"},
+      {"an outer side opened, inward 0.2", thin_walled_box(), outer_side, -0.2, {}, false, ""},
+      {"an outer side opened, outward 0.375", thin_walled_box(), outer_side, 0.375, {}, false, ""},
+      {"an outer side opened, inward 0.2, the far side 0.2", thin_walled_box(), outer_side, -0.2,
+       far_outer_side, false, ""},
+      {"a bridged block opened at its side, inward 0.4", bridged_block(), {0, 5, 5}, -0.4, {}, false, ""},
+      {"a thin plate opened at its top, inward 0.4", plate, {5, 5, 0.5}, -0.4, {}, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<FaceWall> walls;
+    if (c.walled) walls.push_back({face_near(c.body, *c.walled), c.thickness < 0 ? -0.2 : 0.2});
+    KernelError error;
+    ElementHistory history;
+    const std::vector<std::uint64_t> opened{face_near(c.body, c.opened)};
+    const Solid shell = c.middle ? shell_faces_middle(c.body.shape, opened, c.thickness, walls, error, history)
+                                 : shell_faces(c.body.shape, opened, c.thickness, walls, error, history);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(test::valid_solid(shell)) << error.message;
+      continue;
+    }
+    EXPECT_TRUE(shell.empty());
+    EXPECT_EQ(error.key, c.refusal) << error.message;
+    EXPECT_EQ(error.kind, KernelError::Kind::result_invalid);
+  }
 }
 
 // The offset builders widen tolerances of the shape they are given; the document holds the body's

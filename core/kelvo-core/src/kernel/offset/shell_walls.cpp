@@ -5,13 +5,17 @@
 #include <BRepOffset_MakeOffset.hxx>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <numeric>
 
 #include "kernel/kernel.hpp"
 #include "naming/edit_history.hpp"
+#include "offset/facing_walls.hpp"
 #include "offset/offset_lineage.hpp"
 #include "offset/offset_skin.hpp"
+#include "shape/copy_run.hpp"
 #include "shape/face_indices.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
@@ -108,6 +112,10 @@ constexpr double kSmallestMiddleShell = 2.0 * kMinimumLength;
 // A change of volume this small (relative, or absolute for tiny bodies) hollowed nothing.
 constexpr double kNoHollowRelativeVolume = 1e-9;
 
+// How long a copy of the process may take over a wall the builder may fault on; one that takes
+// longer is taken to be stuck, as the build here would be.
+constexpr std::chrono::seconds kCopyBuildLimit{60};
+
 bool has_geometry(const Shape& body) { return !occt_shape(body).IsNull(); }
 
 Solid refuse_answer(KernelError& error, const MessageTemplate& refusal,
@@ -160,6 +168,24 @@ bool answer_usable(const Shape& body, const TopoDS_Shape& answer, bool done, dou
 
 const TopoDS_Face& body_face(const Shape& body, std::uint64_t index) {
   return body.impl()->faces[index];
+}
+
+// The thick-solid builders fault on some bodies whose walls run into each other across the body
+// (a thin wall opened at one face, shelled inward past half its thickness, is one), and nothing
+// short of the build tells which. So where walls may meet, the build is first run in a copy of
+// the process; true when that copy faulted or never finished.
+bool build_faults_in_copy(const Shape& operand, const std::vector<std::uint64_t>& open_faces,
+                          double thickness, const std::vector<FaceWall>& walls,
+                          const std::function<void()>& build) {
+  bool may_meet = true;
+  // A body the look cannot measure is built in the copy too.
+  try {
+    may_meet = facing_walls_may_meet(operand, open_faces, thickness, walls);
+  } catch (const Standard_Failure&) {
+  }
+  if (!may_meet) return false;
+  const CopyRunEnd end = run_in_copy(build, kCopyBuildLimit);
+  return end == CopyRunEnd::faulted || end == CopyRunEnd::timed_out;
 }
 
 }  // namespace
@@ -222,11 +248,20 @@ Solid shell_one_side(const Shape& body, const std::vector<std::uint64_t>& open_f
         const Shape operand = thick_solid_operand(body);
         TopTools_ListOfShape closing;
         for (const std::uint64_t face : open_faces) closing.Append(body_face(operand, face));
+        const auto build = [&](BRepOffsetAPI_MakeThickSolid& builder) {
+          builder.MakeThickSolidByJoin(occt_shape(operand), closing, thickness, kOffsetTolerance,
+                                       BRepOffset_Skin, Standard_True, Standard_False,
+                                       GeomAbs_Intersection, Standard_False);
+          builder.Build();
+        };
+        if (build_faults_in_copy(operand, open_faces, thickness, walls, [&] {
+              BRepOffsetAPI_MakeThickSolid trial;
+              build(trial);
+            })) {
+          return refuse_answer(error, kEatsThrough);
+        }
         BRepOffsetAPI_MakeThickSolid builder;
-        builder.MakeThickSolidByJoin(occt_shape(operand), closing, thickness, kOffsetTolerance,
-                                     BRepOffset_Skin, Standard_True, Standard_False,
-                                     GeomAbs_Intersection, Standard_False);
-        builder.Build();
+        build(builder);
         const bool done = builder.IsDone();
         const TopoDS_Shape answer = done ? builder.Shape() : TopoDS_Shape();
         if (!answer_usable(body, answer, done, thickness, {kEatsThrough, kMeetsItself}, error)) {
@@ -245,15 +280,24 @@ Solid shell_with_face_walls(const Shape& body, const std::vector<std::uint64_t>&
   return run_guarded(
       [&]() -> Solid {
         const Shape operand = thick_solid_operand(body);
-        BRepOffset_MakeOffset builder;
-        builder.Initialize(occt_shape(operand), thickness, kOffsetTolerance, BRepOffset_Skin,
-                           Standard_True, Standard_False, GeomAbs_Intersection, Standard_True,
-                           Standard_False);
-        for (const std::uint64_t face : open_faces) builder.AddFace(body_face(operand, face));
-        for (const FaceWall& wall : walls) {
-          builder.SetOffsetOnFace(body_face(operand, wall.face), wall.thickness);
+        const auto build = [&](BRepOffset_MakeOffset& builder) {
+          builder.Initialize(occt_shape(operand), thickness, kOffsetTolerance, BRepOffset_Skin,
+                             Standard_True, Standard_False, GeomAbs_Intersection, Standard_True,
+                             Standard_False);
+          for (const std::uint64_t face : open_faces) builder.AddFace(body_face(operand, face));
+          for (const FaceWall& wall : walls) {
+            builder.SetOffsetOnFace(body_face(operand, wall.face), wall.thickness);
+          }
+          builder.MakeThickSolid();
+        };
+        if (build_faults_in_copy(operand, open_faces, thickness, walls, [&] {
+              BRepOffset_MakeOffset trial;
+              build(trial);
+            })) {
+          return refuse_answer(error, kWallsEatThrough);
         }
-        builder.MakeThickSolid();
+        BRepOffset_MakeOffset builder;
+        build(builder);
         const bool done = builder.IsDone();
         const TopoDS_Shape answer = done ? builder.Shape() : TopoDS_Shape();
         if (!answer_usable(body, answer, done, thickness, {kWallsEatThrough, kWallsMeetThemselves},
