@@ -64,6 +64,7 @@ TEST(MeshIsClosedManifold, NeedsEveryEdgeOnceEachWay) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(mesh_is_closed_manifold(c.mesh.positions, c.mesh.triangles), c.closed) << c.name;
+    EXPECT_EQ(mesh_measure(c.mesh.positions, c.mesh.triangles).closed, c.closed) << c.name;
   }
 }
 

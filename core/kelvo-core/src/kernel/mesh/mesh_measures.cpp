@@ -137,7 +137,8 @@ MeshMeasure mesh_measure(const std::vector<double>& positions,
       area_weighted[k] += area * sum / 3.0;
     }
   }
-  if (signed_volume != 0.0 && mesh_is_closed_manifold(positions, triangles)) {
+  measure.closed = mesh_is_closed_manifold(positions, triangles);
+  if (signed_volume != 0.0 && measure.closed) {
     measure.volume = std::fabs(signed_volume);
     measure.centre = Vec3{volume_weighted[0] / signed_volume, volume_weighted[1] / signed_volume,
                           volume_weighted[2] / signed_volume};
