@@ -28,10 +28,12 @@ struct CommandPath {
 
   void fresh_document() { session.documents[0].put_document(doc::Document("Part", "mm")); }
 
-  bus::Outcome run(const std::string& name, const json& args) {
+  // The arguments are the command's, as the bus hands over those of a frame: a caller timing a
+  // command sent a file moves in a copy made off the clock.
+  bus::Outcome run(const std::string& name, json args) {
     const bus::CommandDef& command = *registry.find(name);
     bus::PreparedArguments prepared =
-        bus::prepare_arguments(command, args, session.slot_for(connection.client_id()), nullptr);
+        bus::prepare_arguments(command, std::move(args), session.slot_for(connection.client_id()), nullptr);
     bus::Context context;
     context.args = std::move(prepared.args);
     context.session = &session;

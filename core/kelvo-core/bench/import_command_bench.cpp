@@ -3,7 +3,7 @@
 // of 100 drilled blocks beside the kernel's STEP reader on the same bytes; feature.paste of the
 // same 100 beside the kernel's clipboard reader and beside Open CASCADE's bare shape reader; and
 // import.stl of a million triangles beside the kernel's STL reader, the copy of its arguments and the
-// decoding of its content (bytes per second of the file).
+// decoding of its content, into a new buffer and where it lies (bytes per second of the file).
 #include <benchmark/benchmark.h>
 
 #include <BinTools.hxx>
@@ -82,13 +82,15 @@ const Files& files() {
 }
 
 // The command on a fresh document each time, made off the clock: every call adds what it reads.
+// The arguments are copied off the clock too, as the bus moves a frame's arguments into the command.
 void run_command(benchmark::State& state, const std::string& name, const json& args, std::size_t bytes) {
   CommandPath path;
   for (auto _ : state) {
     state.PauseTiming();
     path.fresh_document();
+    json sent = args;
     state.ResumeTiming();
-    const bus::Outcome outcome = path.run(name, args);
+    const bus::Outcome outcome = path.run(name, std::move(sent));
     if (!outcome.ok) {
       state.SkipWithError(outcome.error.message.c_str());
       break;
@@ -149,8 +151,9 @@ void BM_ReadStl(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files().stl.size()));
 }
 
-// What the command adds to the reader for a file of this size: the in-process path's copy of the
-// arguments, and the content's base64 decoded.
+// What a file of this size costs beside the reader: the copy of the arguments the bus keeps to
+// record the step (outside the command), and the content decoded into a new buffer, or where it
+// lies, as the command decodes it.
 void BM_CopyStlArguments(benchmark::State& state) {
   const json args = {{"content", kelvo::base64url_encode(files().stl)}};
   for (auto _ : state) {
@@ -169,6 +172,19 @@ void BM_DecodeStlContent(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files().stl.size()));
 }
 
+// The text is copied afresh off the clock.
+void BM_DecodeStlContentInPlace(benchmark::State& state) {
+  const std::string content = kelvo::base64url_encode(files().stl);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string text = content;
+    state.ResumeTiming();
+    if (!kelvo::base64_decode_in_place(text)) state.SkipWithError("the content is not base64");
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files().stl.size()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_ImportStepCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -180,3 +196,4 @@ BENCHMARK(BM_ImportStlCommand)->Arg(0)->Arg(1)->ArgNames({"preview"})->Unit(benc
 BENCHMARK(BM_ReadStl)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyStlArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeStlContent)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeStlContentInPlace)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,5 +1,6 @@
 #include "base/base64.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,39 @@ constexpr std::array<int, 256> make_decode_table() {
 }
 
 constexpr std::array<int, 256> decode_table = make_decode_table();
+
+// The bytes of `count` characters of base64 without padding; nothing for a count no text has, as
+// six bits alone make no byte.
+std::optional<std::size_t> decoded_size(std::size_t count) {
+  const std::size_t left = count % 4;
+  if (left == 1) return std::nullopt;
+  return 3 * (count / 4) + (left == 0 ? 0 : left - 1);
+}
+
+// Writes the bytes of `count` characters at `text` to `to`, which may be `text` itself: each group
+// of four is read whole before its three bytes go, and they go no further than the group's start.
+// False at a character outside both alphabets, with `to` written part way.
+bool decode_into(const char* text, std::size_t count, char* to) {
+  const auto* from = reinterpret_cast<const unsigned char*>(text);
+  const std::size_t whole = count / 4;
+  const std::size_t left = count - 4 * whole;
+  for (std::size_t group = 0; group < whole; ++group, from += 4) {
+    const int a = decode_table[from[0]], b = decode_table[from[1]], c = decode_table[from[2]], d = decode_table[from[3]];
+    if ((a | b | c | d) < 0) return false;
+    const auto bits = static_cast<std::uint32_t>((a << 18) | (b << 12) | (c << 6) | d);
+    *to++ = static_cast<char>(bits >> 16);
+    *to++ = static_cast<char>((bits >> 8) & 0xff);
+    *to++ = static_cast<char>(bits & 0xff);
+  }
+  if (left > 1) {
+    const int a = decode_table[from[0]], b = decode_table[from[1]], c = left == 3 ? decode_table[from[2]] : 0;
+    if ((a | b | c) < 0) return false;
+    const auto bits = static_cast<std::uint32_t>((a << 18) | (b << 12) | (c << 6));
+    *to++ = static_cast<char>(bits >> 16);
+    if (left == 3) *to++ = static_cast<char>((bits >> 8) & 0xff);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -60,29 +94,19 @@ std::string base64_encode(std::string_view bytes) {
 
 std::optional<std::string> base64_decode(std::string_view text) {
   text = text.substr(0, text.find('='));
-  const std::size_t whole = text.size() / 4;
-  const std::size_t left = text.size() - 4 * whole;
-  // Six bits alone make no byte.
-  if (left == 1) return std::nullopt;
-  std::string out(3 * whole + (left == 0 ? 0 : left - 1), '\0');
-  char* to = out.data();
-  const auto* from = reinterpret_cast<const unsigned char*>(text.data());
-  for (std::size_t group = 0; group < whole; ++group, from += 4) {
-    const int a = decode_table[from[0]], b = decode_table[from[1]], c = decode_table[from[2]], d = decode_table[from[3]];
-    if ((a | b | c | d) < 0) return std::nullopt;
-    const auto bits = static_cast<std::uint32_t>((a << 18) | (b << 12) | (c << 6) | d);
-    *to++ = static_cast<char>(bits >> 16);
-    *to++ = static_cast<char>((bits >> 8) & 0xff);
-    *to++ = static_cast<char>(bits & 0xff);
-  }
-  if (left > 0) {
-    const int a = decode_table[from[0]], b = decode_table[from[1]], c = left == 3 ? decode_table[from[2]] : 0;
-    if ((a | b | c) < 0) return std::nullopt;
-    const auto bits = static_cast<std::uint32_t>((a << 18) | (b << 12) | (c << 6));
-    *to++ = static_cast<char>(bits >> 16);
-    if (left == 3) *to++ = static_cast<char>((bits >> 8) & 0xff);
-  }
+  const std::optional<std::size_t> size = decoded_size(text.size());
+  if (!size) return std::nullopt;
+  std::string out(*size, '\0');
+  if (!decode_into(text.data(), text.size(), out.data())) return std::nullopt;
   return out;
+}
+
+bool base64_decode_in_place(std::string& text) {
+  const std::size_t count = std::min(text.find('='), text.size());
+  const std::optional<std::size_t> size = decoded_size(count);
+  if (!size || !decode_into(text.data(), count, text.data())) return false;
+  text.resize(*size);
+  return true;
 }
 
 std::optional<json> decode_cursor_object(std::string_view text) {

@@ -26,6 +26,20 @@ TEST(MeshIsClosedManifold, NeedsEveryEdgeOnceEachWay) {
   TestMesh doubled = tetrahedron_mesh();
   doubled.triangles.insert(doubled.triangles.end(), {0, 2, 1});
   const TestMesh degenerate{{0, 0, 0, 1, 0, 0}, {0, 0, 1, 1, 1, 0}};
+  // A point given twice, and a sliver between the two copies and a third: ignored once welded.
+  TestMesh sliver = tetrahedron_mesh();
+  sliver.positions.insert(sliver.positions.end(), {0, 0, 0});
+  sliver.triangles.insert(sliver.triangles.end(), {0, 4, 1});
+  TestMesh negative_zero = unwelded(cube_mesh(1));
+  for (std::size_t k = 0; k < 3; ++k) negative_zero.positions[k] = -0.0;
+  TestMesh not_a_number = unwelded(tetrahedron_mesh());
+  for (std::size_t k = 0; k < not_a_number.positions.size(); k += 3) {
+    if (not_a_number.positions[k + 2] == 1) not_a_number.positions[k] = std::numeric_limits<double>::quiet_NaN();
+  }
+  // A second tetrahedron on the first one's edge 0-1, wound as it: that edge is used twice each way.
+  TestMesh on_one_edge = tetrahedron_mesh();
+  on_one_edge.positions.insert(on_one_edge.positions.end(), {0, -1, 0, 0, 0, -1});
+  on_one_edge.triangles.insert(on_one_edge.triangles.end(), {0, 4, 1, 0, 1, 5, 0, 5, 4, 1, 4, 5});
   struct Case {
     const char* name;
     TestMesh mesh;
@@ -42,10 +56,15 @@ TEST(MeshIsClosedManifold, NeedsEveryEdgeOnceEachWay) {
       {"four indices", {tetrahedron_mesh().positions, {0, 1, 2, 3}}, false},
       {"an index past the end", past_the_end, false},
       {"only degenerate triangles", degenerate, false},
+      {"a sliver between copies of a point", sliver, true},
+      {"-0 and 0 one point", negative_zero, true},
+      {"a point off every number welds with nothing", not_a_number, false},
+      {"two tetrahedra on one edge", on_one_edge, false},
       {"nothing", {}, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(mesh_is_closed_manifold(c.mesh.positions, c.mesh.triangles), c.closed) << c.name;
+    EXPECT_EQ(mesh_measure(c.mesh.positions, c.mesh.triangles).closed, c.closed) << c.name;
   }
 }
 

@@ -11,8 +11,6 @@ namespace kelvo::kernel {
 
 namespace {
 
-using MeshEdge = std::pair<std::uint32_t, std::uint32_t>;
-
 Vec3 mesh_point(const std::vector<double>& positions, std::uint32_t index) {
   const std::size_t at = 3 * static_cast<std::size_t>(index);
   return {positions[at], positions[at + 1], positions[at + 2]};
@@ -75,21 +73,44 @@ bool mesh_is_closed_manifold(const std::vector<double>& positions,
     if (index >= point_count) return false;
   }
   const std::vector<std::uint32_t> canonical = mesh_welded_points(positions, point_count);
-  std::vector<MeshEdge> edges;
-  edges.reserve(triangles.size());
-  for (std::size_t t = 0; t < triangles.size(); t += 3) {
-    const std::uint32_t a = canonical[triangles[t]];
-    const std::uint32_t b = canonical[triangles[t + 1]];
-    const std::uint32_t c = canonical[triangles[t + 2]];
-    if (a == b || b == c || c == a) continue;
-    edges.insert(edges.end(), {{a, b}, {b, c}, {c, a}});
+  // Every edge a -> b is filed under a: a repeat shows among a's own few edges, and b -> a is
+  // looked for among b's. One sorted list of every edge, searched once per edge, cost most of a
+  // million-triangle export in cache misses.
+  const auto each_edge = [&](auto&& visit) {
+    for (std::size_t t = 0; t < triangles.size(); t += 3) {
+      const std::uint32_t a = canonical[triangles[t]];
+      const std::uint32_t b = canonical[triangles[t + 1]];
+      const std::uint32_t c = canonical[triangles[t + 2]];
+      if (a == b || b == c || c == a) continue;
+      visit(a, b);
+      visit(b, c);
+      visit(c, a);
+    }
+  };
+  std::vector<std::size_t> first(point_count + 1, 0);
+  each_edge([&](std::uint32_t from, std::uint32_t) { ++first[from + 1]; });
+  for (std::size_t p = 0; p < point_count; ++p) first[p + 1] += first[p];
+  if (first[point_count] == 0) return false;
+  std::vector<std::uint32_t> ends(first[point_count]);
+  std::vector<std::size_t> next(first.begin(), first.end() - 1);
+  each_edge([&](std::uint32_t from, std::uint32_t to) { ends[next[from]++] = to; });
+  const auto edges_from = [&](std::size_t p) {
+    return std::pair{ends.begin() + static_cast<std::ptrdiff_t>(first[p]),
+                     ends.begin() + static_cast<std::ptrdiff_t>(first[p + 1])};
+  };
+  for (std::size_t p = 0; p < point_count; ++p) {
+    const auto [begin, end] = edges_from(p);
+    std::sort(begin, end);
+    if (std::adjacent_find(begin, end) != end) return false;
   }
-  if (edges.empty()) return false;
-  std::sort(edges.begin(), edges.end());
-  if (std::adjacent_find(edges.begin(), edges.end()) != edges.end()) return false;
-  return std::all_of(edges.begin(), edges.end(), [&](const MeshEdge& edge) {
-    return std::binary_search(edges.begin(), edges.end(), MeshEdge{edge.second, edge.first});
-  });
+  for (std::size_t p = 0; p < point_count; ++p) {
+    const auto [begin, end] = edges_from(p);
+    for (auto to = begin; to != end; ++to) {
+      const auto [back_begin, back_end] = edges_from(*to);
+      if (!std::binary_search(back_begin, back_end, static_cast<std::uint32_t>(p))) return false;
+    }
+  }
+  return true;
 }
 
 MeshMeasure mesh_measure(const std::vector<double>& positions,
@@ -116,7 +137,8 @@ MeshMeasure mesh_measure(const std::vector<double>& positions,
       area_weighted[k] += area * sum / 3.0;
     }
   }
-  if (signed_volume != 0.0 && mesh_is_closed_manifold(positions, triangles)) {
+  measure.closed = mesh_is_closed_manifold(positions, triangles);
+  if (signed_volume != 0.0 && measure.closed) {
     measure.volume = std::fabs(signed_volume);
     measure.centre = Vec3{volume_weighted[0] / signed_volume, volume_weighted[1] / signed_volume,
                           volume_weighted[2] / signed_volume};

@@ -152,7 +152,7 @@ Outcome import_canvas(Context& context, const PictureFormat& format) {
   }
 
   ImportSource source;
-  if (std::optional<Outcome> refused = read_import_source(args, format.extension, format.accepted, format.name, source)) {
+  if (std::optional<Outcome> refused = read_import_source(context.args, format.extension, format.accepted, format.name, source)) {
     return *refused;
   }
   std::string sentence;
@@ -198,6 +198,8 @@ Outcome import_canvas(Context& context, const PictureFormat& format) {
   }
   doc::CanvasDraft draft = context.step<doc::CanvasDraft>();
   draft.format = std::string(format.key);
+  // Kept for the document's life: without the slack of the base64 text it may have been decoded in.
+  source.fileBytes.shrink_to_fit();
   draft.picture = std::move(source.fileBytes);
   draft.width_px = header->width;
   draft.height_px = header->height;

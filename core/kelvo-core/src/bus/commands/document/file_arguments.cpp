@@ -77,19 +77,18 @@ std::optional<Outcome> check_import_source(const json& args, std::string_view fo
   return Outcome::failure(path_xor_content, {{"both", has_path ? "yes" : "no"}, {"format", format}});
 }
 
-std::optional<Outcome> read_import_source(const json& args, std::string_view extension,
+std::optional<Outcome> read_import_source(json& args, std::string_view extension,
                                           const std::vector<std::string>& accepted, std::string_view format,
                                           ImportSource& source) {
   using namespace file_arguments_detail;
   if (std::optional<Outcome> refused = check_import_source(args, format)) return refused;
   const auto name = args.find("name");
   source.sourceName = name != args.end() && name->is_string() ? name->get<std::string>() : std::string();
-  if (args.contains("content")) {
-    const json& content = args.at("content");
-    std::optional<std::string> bytes = content.is_string() ? base64_decode(content.get_ref<const std::string&>())
-                                                           : std::nullopt;
-    if (!bytes) return Outcome::failure(content_not_base64, {{"format", format}});
-    source.fileBytes = std::move(*bytes);
+  if (const auto content = args.find("content"); content != args.end()) {
+    if (!content->is_string() || !base64_decode_in_place(content->get_ref<std::string&>())) {
+      return Outcome::failure(content_not_base64, {{"format", format}});
+    }
+    source.fileBytes = std::move(content->get_ref<std::string&>());
     return std::nullopt;
   }
   const json& path_value = args.at("path");

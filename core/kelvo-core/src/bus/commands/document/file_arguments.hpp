@@ -31,8 +31,10 @@ json import_source_schema(std::string_view format, std::string_view phrase, std:
 // Exactly one of `path` and `content` (present, whatever its value).
 std::optional<Outcome> check_import_source(const json& args, std::string_view format);
 // `extension` is named in the path hints; `accepted` are the extensions (lower case, no dot) the
-// command reads. Fills `source` when nothing is refused.
-std::optional<Outcome> read_import_source(const json& args, std::string_view extension,
+// command reads. Fills `source` when nothing is refused. A `content` is taken out of `args` and
+// decoded where it lies: a file's bytes are the largest argument a command is sent, and a second
+// buffer of them costs about as much as reading the file.
+std::optional<Outcome> read_import_source(json& args, std::string_view extension,
                                           const std::vector<std::string>& accepted, std::string_view format,
                                           ImportSource& source);
 

@@ -203,7 +203,7 @@ Outcome import_dxf(Context& context) {
   Outcome refusal;
   if (!resolve_support(document, args, "An imported drawing", curved_face_hint, support, refusal)) return refusal;
   ImportSource source;
-  if (std::optional<Outcome> refused = read_import_source(args, "dxf", format.accepted, format.name, source)) {
+  if (std::optional<Outcome> refused = read_import_source(context.args, "dxf", format.accepted, format.name, source)) {
     return std::move(*refused);
   }
 

@@ -59,7 +59,7 @@ constexpr double default_heal_tolerance = 0.01;
 constexpr std::size_t kept_import_cap = kMaxDocumentFileBytes / 2 / 4 * 3;
 
 // The source read, or the refusal: the import bytes must fit in the document that keeps them.
-std::optional<Outcome> read_kept_source(const json& args, const ImportFormat& format, ImportSource& source) {
+std::optional<Outcome> read_kept_source(json& args, const ImportFormat& format, ImportSource& source) {
   if (std::optional<Outcome> refused =
           read_import_source(args, format.accepted.front(), format.accepted, format.name, source)) {
     return refused;
@@ -202,7 +202,7 @@ Outcome import_exact_bodies(Context& context, const ImportFormat& format, const 
   Resolved placement = resolve_occurrence_argument(context);
   if (placement.refusal) return std::move(*placement.refusal);
   ImportSource source;
-  if (std::optional<Outcome> refused = read_kept_source(args, format, source)) return std::move(*refused);
+  if (std::optional<Outcome> refused = read_kept_source(context.args, format, source)) return std::move(*refused);
 
   kernel::KernelError error;
   kernel::ImportedSolids read = reader(source.fileBytes, options, error);
@@ -251,7 +251,7 @@ Outcome import_reference_mesh(Context& context, const ImportFormat& format, cons
   const double scale = fields.scale.read(args);
   if (!(scale > 0)) return Outcome::failure(scale_not_positive);
   ImportSource source;
-  if (std::optional<Outcome> refused = read_kept_source(args, format, source)) return std::move(*refused);
+  if (std::optional<Outcome> refused = read_kept_source(context.args, format, source)) return std::move(*refused);
 
   kernel::KernelError error;
   kernel::ImportedMesh mesh = reader(source.fileBytes, error);

@@ -163,7 +163,7 @@ Outcome convert(Context& context) {
                 {"representation", "mesh"},
                 {"triangles", triangles},
                 {"vertices", mesh.positions.size() / 3},
-                {"closed", kernel::mesh_is_closed_manifold(mesh.positions, mesh.triangles)},
+                {"closed", measured.closed},
                 {"tolerance", tolerance},
                 {"angularTolerance", angular},
                 {"area", measured.area},

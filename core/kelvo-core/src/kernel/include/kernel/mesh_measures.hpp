@@ -23,6 +23,7 @@ struct MeshMeasure {
   double area = 0.0;
   std::optional<double> volume;
   std::optional<Vec3> centre;
+  bool closed = false;  // mesh_is_closed_manifold, which the volume needs: asked once for both
 };
 MeshMeasure mesh_measure(const std::vector<double>& positions,
                          const std::vector<std::uint32_t>& triangles);

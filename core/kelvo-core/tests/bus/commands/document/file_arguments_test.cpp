@@ -50,7 +50,8 @@ TEST(FileArguments, AnImportReadsExactlyOneSource) {
   for (const Case& one : cases) {
     SCOPED_TRACE(one.what);
     ImportSource source;
-    const json error = refusal_of(read_import_source(one.args, "dxf", {"dxf"}, "DXF", source));
+    json args = one.args;
+    const json error = refusal_of(read_import_source(args, "dxf", {"dxf"}, "DXF", source));
     if (one.message_id) {
       EXPECT_EQ(error["messageId"], one.message_id) << error;
       continue;
@@ -60,18 +61,21 @@ TEST(FileArguments, AnImportReadsExactlyOneSource) {
     EXPECT_EQ(source.sourceName, one.name);
   }
   ImportSource source;
-  EXPECT_EQ(read_import_source({{"path", ""}, {"content", ""}}, "dxf", {"dxf"}, "DXF", source)->error.message,
-            "Send path or content, not both.");
+  json both = {{"path", ""}, {"content", ""}};
+  EXPECT_EQ(read_import_source(both, "dxf", {"dxf"}, "DXF", source)->error.message, "Send path or content, not both.");
   EXPECT_EQ(check_import_source(json::object(), "DXF")->error.message, "Send path or content - this call has neither.");
-  const json missing = refusal_of(read_import_source({{"path", "/nowhere/x.dxf"}}, "dxf", {"dxf"}, "DXF", source));
+  json nowhere = {{"path", "/nowhere/x.dxf"}};
+  const json missing = refusal_of(read_import_source(nowhere, "dxf", {"dxf"}, "DXF", source));
   EXPECT_EQ(missing["code"], "INVALID_PATH");
   EXPECT_EQ(missing["message"], "There is no file at /nowhere/x.dxf.");
   EXPECT_EQ(missing["hintId"], "import_source.no_file.hint");
-  EXPECT_EQ(refusal_of(read_import_source({{"content", "?"}}, "dxf", {"dxf"}, "DXF", source))["hint"],
+  json unreadable = {{"content", "?"}};
+  EXPECT_EQ(refusal_of(read_import_source(unreadable, "dxf", {"dxf"}, "DXF", source))["hint"],
             "Send the DXF file's bytes base64-encoded, or send path and let Kelvo read the file.");
   if (::geteuid() != 0) {
     ::chmod(file.c_str(), 0);
-    const json locked = refusal_of(read_import_source({{"path", file}}, "dxf", {"dxf"}, "DXF", source));
+    json at_file = {{"path", file}};
+    const json locked = refusal_of(read_import_source(at_file, "dxf", {"dxf"}, "DXF", source));
     EXPECT_EQ(locked["code"], "FILE_LOCKED");
     EXPECT_EQ(locked["messageId"], "diff.kelvo_read");
   }
