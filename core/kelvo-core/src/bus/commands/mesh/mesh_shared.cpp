@@ -87,16 +87,29 @@ Outcome refuse_broken_mesh(const Context& context, const MeshCommandWords& words
   return Outcome::failure(broken.refusal(ErrorCode::kernel_op_failed), {{"text", text}}, {text});
 }
 
-json mesh_bounding_box_json(const mesh::Triangles& mesh) {
+Box mesh_bounds(const mesh::Triangles& mesh) {
   const std::vector<double>& p = mesh.positions;
-  kernel::Box box{};
+  Box box{};
   for (std::size_t at = 0; at + 2 < p.size(); at += 3) {
     for (std::size_t axis = 0; axis < 3; ++axis) {
       box.min[axis] = at == 0 ? p[axis] : std::min(box.min[axis], p[at + axis]);
       box.max[axis] = at == 0 ? p[axis] : std::max(box.max[axis], p[at + axis]);
     }
   }
-  return bounding_box_json(box);
+  return box;
+}
+
+json mesh_bounding_box_json(const mesh::Triangles& mesh) { return bounding_box_json(mesh_bounds(mesh)); }
+
+Box united_boxes(const Box& a, const Box& b) {
+  if (a == Box{}) return b;
+  if (b == Box{}) return a;
+  Box box;
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    box.min[axis] = std::min(a.min[axis], b.min[axis]);
+    box.max[axis] = std::max(a.max[axis], b.max[axis]);
+  }
+  return box;
 }
 
 json mesh_volume_json(const mesh::Triangles& mesh) {
