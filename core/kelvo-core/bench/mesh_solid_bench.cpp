@@ -81,6 +81,43 @@ void BM_BareDifference(benchmark::State& state) {
 BENCHMARK_TEMPLATE(BM_BareDifference, Exact)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_TEMPLATE(BM_BareDifference, Inexact)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The same, with the library checking the triangles near the cut for passing through themselves,
+// as the facade asks it to.
+void BM_BareDifferenceChecked(benchmark::State& state) {
+  const auto a = built<Exact>(sphere_at(0));
+  const auto b = built<Exact>(sphere_at(30));
+  const auto checked = CGAL::parameters::throw_on_self_intersection(true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto first = a;
+    auto second = b;
+    CGAL::Surface_mesh<Exact::Point_3> out;
+    state.ResumeTiming();
+    if (!PMP::corefine_and_compute_difference(first, second, out, checked, checked)) state.SkipWithError("no result");
+    benchmark::DoNotOptimize(out.number_of_faces());
+  }
+}
+BENCHMARK(BM_BareDifferenceChecked)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The bare difference with the facade's edges included: meshes built from the same triangle
+// lists, and the result's points read back as doubles.
+void BM_BareDifferenceFromTriangles(benchmark::State& state) {
+  for (auto _ : state) {
+    auto first = built<Exact>(sphere_at(0));
+    auto second = built<Exact>(sphere_at(30));
+    CGAL::Surface_mesh<Exact::Point_3> out;
+    if (!PMP::corefine_and_compute_difference(first, second, out)) state.SkipWithError("no closed result");
+    std::vector<double> read;
+    read.reserve(out.number_of_vertices() * 3);
+    for (const auto v : out.vertices()) {
+      const auto& p = CGAL::approx(out.point(v));
+      read.insert(read.end(), {CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z())});
+    }
+    benchmark::DoNotOptimize(read.data());
+  }
+}
+BENCHMARK(BM_BareDifferenceFromTriangles)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 // The check that pins a failed boolean on the input that passes through itself.
 void BM_SelfIntersectionGuard(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(mesh::triangles_self_intersect(sphere_at(0)));

@@ -33,6 +33,18 @@ bool read_input(const Triangles& triangles, std::int32_t position, Solid& solid,
   return false;
 }
 
+// The base, then each tool; the first that is no solid is blamed. Sets the base volume.
+bool read_inputs(const Triangles& base, const std::vector<Triangles>& tools, Solid& base_solid,
+                 std::vector<Solid>& tool_solids, MeshBooleanResult& result) {
+  if (!read_input(base, 0, base_solid, result)) return false;
+  tool_solids.resize(tools.size());
+  for (std::size_t k = 0; k < tools.size(); ++k) {
+    if (!read_input(tools[k], static_cast<std::int32_t>(k + 1), tool_solids[k], result)) return false;
+  }
+  result.base_volume = base_solid.volume();
+  return true;
+}
+
 // A boolean that found a surface passing through itself blames the first input that does.
 std::int32_t input_passing_through_itself(const Triangles& base, const std::vector<Triangles>& tools) {
   if (triangles_self_intersect(base)) return 0;
@@ -106,12 +118,8 @@ MeshBooleanResult mesh_boolean(const Triangles& base, const std::vector<Triangle
   MeshBooleanResult result;
   try {
     Solid base_solid;
-    if (!read_input(base, 0, base_solid, result)) return result;
-    std::vector<Solid> tool_solids(tools.size());
-    for (std::size_t k = 0; k < tools.size(); ++k) {
-      if (!read_input(tools[k], static_cast<std::int32_t>(k + 1), tool_solids[k], result)) return result;
-    }
-    result.base_volume = base_solid.volume();
+    std::vector<Solid> tool_solids;
+    if (!read_inputs(base, tools, base_solid, tool_solids, result)) return result;
     const SolidOperation kind = operation == mesh_join  ? SolidOperation::join
                                 : operation == mesh_cut ? SolidOperation::cut
                                                         : SolidOperation::intersect;
@@ -140,12 +148,8 @@ MeshBooleanResult mesh_subtract_tools(const Triangles& base, const std::vector<T
   MeshBooleanResult result;
   try {
     Solid base_solid;
-    if (!read_input(base, 0, base_solid, result)) return result;
-    std::vector<Solid> tool_solids(tools.size());
-    for (std::size_t k = 0; k < tools.size(); ++k) {
-      if (!read_input(tools[k], static_cast<std::int32_t>(k + 1), tool_solids[k], result)) return result;
-    }
-    result.base_volume = base_solid.volume();
+    std::vector<Solid> tool_solids;
+    if (!read_inputs(base, tools, base_solid, tool_solids, result)) return result;
     const Solid out =
         tools.empty() ? base_solid : solid_boolean(base_solid, solid_union(std::move(tool_solids)), SolidOperation::cut);
     if (out.status() != SolidStatus::ok) {

@@ -39,8 +39,19 @@ const std::shared_ptr<const SolidData>& empty_data() {
   return empty;
 }
 
+// The point's double, read from the interval every exact point carries: asking for a coordinate
+// itself would build a new number on the heap for each one.
 Vec3 approximate(const ExactPoint& p) {
-  return {CGAL::to_double(p.x()) + 0.0, CGAL::to_double(p.y()) + 0.0, CGAL::to_double(p.z()) + 0.0};
+  const auto& interval = CGAL::approx(p);
+  return {CGAL::to_double(interval.x()) + 0.0, CGAL::to_double(interval.y()) + 0.0,
+          CGAL::to_double(interval.z()) + 0.0};
+}
+
+// Every vertex's double, by vertex index.
+std::vector<Vec3> approximate_points(const ExactMesh& mesh) {
+  std::vector<Vec3> points(mesh.num_vertices());
+  for (const ExactMesh::Vertex_index v : mesh.vertices()) points[v] = approximate(mesh.point(v));
+  return points;
 }
 
 Solid holding(ExactMesh mesh) {
@@ -92,6 +103,26 @@ ExactMesh nudged(const ExactMesh& mesh, const Box& a, const Box& b) {
   return moved;
 }
 
+// How many separate skins the mesh holds, faces joined across their edges.
+std::size_t skin_count(const ExactMesh& mesh) {
+  std::vector<std::size_t> parent(mesh.num_faces());
+  for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = i;
+  const auto root = [&](std::size_t f) {
+    while (parent[f] != f) f = parent[f] = parent[parent[f]];
+    return f;
+  };
+  for (const ExactMesh::Edge_index e : mesh.edges()) {
+    const ExactMesh::Halfedge_index h = mesh.halfedge(e);
+    const ExactMesh::Face_index a = mesh.face(h);
+    const ExactMesh::Face_index b = mesh.face(mesh.opposite(h));
+    if (a == ExactMesh::null_face() || b == ExactMesh::null_face()) continue;
+    parent[root(a)] = root(b);
+  }
+  std::size_t count = 0;
+  for (const ExactMesh::Face_index f : mesh.faces()) count += root(f) == std::size_t(f) ? 1 : 0;
+  return count;
+}
+
 std::uint64_t spread_bits(std::uint64_t v) {
   v &= 0x1fffff;
   v = (v | v << 32) & 0x1f00000000ffffull;
@@ -140,7 +171,11 @@ Solid Solid::from_triangles(const Triangles& triangles) {
   if (!PMP::is_polygon_soup_a_polygon_mesh(polygons)) PMP::orient_polygon_soup(points, polygons);
   auto data = std::make_shared<SolidData>();
   PMP::polygon_soup_to_polygon_mesh(points, polygons, data->mesh);
-  if (!CGAL::is_closed(data->mesh) || !PMP::does_bound_a_volume(data->mesh)) return failed(SolidStatus::not_manifold);
+  // One closed skin facing out always bounds a volume; only nested skins need the nesting checked.
+  if (!CGAL::is_closed(data->mesh)) return failed(SolidStatus::not_manifold);
+  if (solid_exact_detail::skin_count(data->mesh) > 1 && !PMP::does_bound_a_volume(data->mesh)) {
+    return failed(SolidStatus::not_manifold);
+  }
   return Solid(std::move(data));
 }
 
@@ -173,15 +208,14 @@ std::uint64_t Solid::triangle_count() const { return data_->mesh.number_of_faces
 double Solid::volume() const {
   // Summed in doubles: an exact sum would build an expression the size of the mesh.
   const ExactMesh& mesh = data_->mesh;
+  const std::vector<Vec3> points = solid_exact_detail::approximate_points(mesh);
   double volume = 0.0;
   for (const ExactMesh::Face_index f : mesh.faces()) {
-    std::array<Vec3, 3> corner;
-    int k = 0;
-    for (const ExactMesh::Vertex_index v : CGAL::vertices_around_face(mesh.halfedge(f), mesh)) {
-      if (k < 3) corner[k] = solid_exact_detail::approximate(mesh.point(v));
-      ++k;
-    }
-    volume += dot3(corner[0], cross3(corner[1], corner[2])) / 6.0;
+    const ExactMesh::Halfedge_index h = mesh.halfedge(f);
+    const Vec3& a = points[mesh.target(h)];
+    const Vec3& b = points[mesh.target(mesh.next(h))];
+    const Vec3& c = points[mesh.target(mesh.next(mesh.next(h)))];
+    volume += dot3(a, cross3(b, c)) / 6.0;
   }
   return volume;
 }
@@ -219,6 +253,7 @@ Solid Solid::transformed(const RigidMotion& motion) const {
 std::vector<Solid> Solid::decompose() const {
   const ExactMesh& mesh = data_->mesh;
   if (empty()) return {};
+  if (solid_exact_detail::skin_count(mesh) == 1) return {*this};
   std::vector<std::size_t> volume_of_face(mesh.num_faces());
   const auto map = boost::make_iterator_property_map(volume_of_face.begin(), get(boost::face_index, mesh));
   const std::size_t count = PMP::volume_connected_components(mesh, map);

@@ -275,26 +275,8 @@ Outcome combine_meshes(Context& context, doc::Document& document, const Operands
     }
   }
   const std::uint64_t feature = document.next_entity_number();
-  doc::StepChanges changes;
   Box box;
-  for (std::size_t i = 0; i < result.pieces.size(); ++i) {
-    box = united_boxes(box, mesh_bounds(result.pieces[i]));
-    if (i == 0) {
-      doc::BodyReplacement replacement;
-      replacement.body_number = target.number;
-      replacement.mesh = std::move(result.pieces[i]);
-      changes.replacements.push_back(std::move(replacement));
-      continue;
-    }
-    doc::ResultBody piece;
-    piece.shape_text = "combine";
-    piece.name = target.name + " (" + std::to_string(i + 1) + ")";
-    piece.mesh = std::move(result.pieces[i]);
-    piece.segments = target.segments;
-    piece.feature_number = feature;
-    piece.source_body = target.number;
-    changes.new_bodies.push_back(std::move(piece));
-  }
+  doc::StepChanges changes = mesh_piece_changes(target, std::move(result.pieces), "combine", feature, box);
   return finish_combine(context, document, operands, std::move(changes), feature, box);
 }
 

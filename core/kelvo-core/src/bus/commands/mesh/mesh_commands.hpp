@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bus/outcome.hpp"
 #include "kelvo/geometry.hpp"
@@ -14,6 +15,7 @@
 
 namespace kelvo::doc {
 struct Body;
+struct StepChanges;
 class Document;
 }
 
@@ -70,6 +72,12 @@ Box mesh_bounds(const mesh::Triangles& mesh);
 json mesh_bounding_box_json(const mesh::Triangles& mesh);
 // The smallest box holding both; a box that is all zero holds nothing.
 Box united_boxes(const Box& a, const Box& b);
+
+// The changes that give `body` the first piece and add every further piece k (k = 2, 3, ...) as a
+// new mesh body named after it with " (k)", made by `shape_word` under `feature`; `box` becomes the
+// union of the pieces' boxes.
+doc::StepChanges mesh_piece_changes(const doc::Body& body, std::vector<mesh::Triangles> pieces,
+                                    const std::string& shape_word, std::uint64_t feature, Box& box);
 
 // feature.split's road for a mesh body (`body_text` names it): a plane cuts it through the mesh
 // booleans, the largest piece stays the body and every other piece becomes a new mesh body.

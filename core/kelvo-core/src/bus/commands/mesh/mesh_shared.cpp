@@ -101,6 +101,31 @@ Box mesh_bounds(const mesh::Triangles& mesh) {
 
 json mesh_bounding_box_json(const mesh::Triangles& mesh) { return bounding_box_json(mesh_bounds(mesh)); }
 
+doc::StepChanges mesh_piece_changes(const doc::Body& body, std::vector<mesh::Triangles> pieces,
+                                    const std::string& shape_word, std::uint64_t feature, Box& box) {
+  doc::StepChanges changes;
+  box = Box{};
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    box = united_boxes(box, mesh_bounds(pieces[k]));
+    if (k == 0) {
+      doc::BodyReplacement replacement;
+      replacement.body_number = body.number;
+      replacement.mesh = std::move(pieces[k]);
+      changes.replacements.push_back(std::move(replacement));
+      continue;
+    }
+    doc::ResultBody piece;
+    piece.shape_text = shape_word;
+    piece.name = body.name + " (" + std::to_string(k + 1) + ")";
+    piece.mesh = std::move(pieces[k]);
+    piece.segments = body.segments;
+    piece.feature_number = feature;
+    piece.source_body = body.number;
+    changes.new_bodies.push_back(std::move(piece));
+  }
+  return changes;
+}
+
 Box united_boxes(const Box& a, const Box& b) {
   if (a == Box{}) return b;
   if (b == Box{}) return a;

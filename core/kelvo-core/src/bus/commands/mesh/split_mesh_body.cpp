@@ -88,26 +88,8 @@ Outcome split_mesh_body(Context& context, doc::Document& document, const std::st
   }
 
   const std::uint64_t feature = document.next_entity_number();
-  doc::StepChanges changes;
   Box box;
-  for (std::size_t k = 0; k < split.pieces.size(); ++k) {
-    box = united_boxes(box, mesh_bounds(split.pieces[k]));
-    if (k == 0) {
-      doc::BodyReplacement replacement;
-      replacement.body_number = body.number;
-      replacement.mesh = std::move(split.pieces[k]);
-      changes.replacements.push_back(std::move(replacement));
-      continue;
-    }
-    doc::ResultBody piece;
-    piece.shape_text = "split";
-    piece.name = body.name + " (" + std::to_string(k + 1) + ")";
-    piece.mesh = std::move(split.pieces[k]);
-    piece.segments = body.segments;
-    piece.feature_number = feature;
-    piece.source_body = body.number;
-    changes.new_bodies.push_back(std::move(piece));
-  }
+  doc::StepChanges changes = mesh_piece_changes(body, std::move(split.pieces), "split", feature, box);
   doc::EditStep step = context.step<doc::EditStep>("Split " + body.name);
   step.feature_number = feature;
   step.args = context.args;
