@@ -156,8 +156,9 @@ TEST_F(CuttingTools, SplitDividesASolidKeepingEveryPiece) {
         "mesh_split.tool_divide_nothing_would.hint_sketch"},
        {"a sheet", {{"body", knife}, {"plane", "XY"}}, "INVALID_ARGUMENT", "sketch.sheet_split_divides_solid",
         {{"body", knife}}, json::array({knife})},
-       {"a mesh", {{"body", mesh}, {"plane", "XY"}}, "INVALID_ARGUMENT", "not_exact.split",
-        {{"id", mesh}, {"representation", "mesh"}}, json::array({mesh}), "not_exact_hint.other"},
+       // A mesh body is split by the mesh booleans: a plane along its bottom face leaves it whole.
+       {"a mesh along a face", {{"body", mesh}, {"plane", "XY"}}, "NOTHING_TO_MEET",
+        "mesh_split.tool_divide_nothing_would", {{"name", name_of(mesh)}, {"body", mesh}}, json::array({mesh})},
        {"a wire", {{"body", wire}, {"plane", "XY"}}, "INVALID_ARGUMENT", "wire_body.split", {{"id", wire}},
         json::array({wire}), "wire_body_hint.sweep"},
        {"a face", {{"body", "fc:1.0"}, {"plane", "XY"}}, "INVALID_ARGUMENT", "id_text.not_body", {{"text", "fc:1.0"}},

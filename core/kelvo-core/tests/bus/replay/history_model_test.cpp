@@ -833,6 +833,21 @@ const std::vector<Generator>& generators() {
          if (pick(rng, 2) == 0) args["creaseAngle"] = 180;
          return std::vector<Sent>{{"feature.remesh_mesh", args}};
        }},
+      {"combine or split mesh bodies", 2,
+       [](View& view, Rng& rng) {
+         const std::vector<json> meshes = mesh_bodies(view);
+         const std::optional<json> target = any_of(meshes, rng);
+         if (!target) return std::vector<Sent>{};
+         if (pick(rng, 3) == 0) {
+           return std::vector<Sent>{{"feature.split", {{"body", (*target)["id"]}, {"plane", pick(rng, 2) ? "YZ" : "XZ"}}}};
+         }
+         const std::optional<json> tool = any_of(meshes, rng);
+         if (!tool) return std::vector<Sent>{};
+         const char* operation = pick(rng, 3) == 0 ? "join" : pick(rng, 2) ? "cut" : "intersect";
+         json args = {{"target", (*target)["id"]}, {"tools", {(*tool)["id"]}}, {"operation", operation}};
+         if (pick(rng, 4) == 0) args["keepTools"] = true;
+         return std::vector<Sent>{{"feature.combine", args}};
+       }},
       {"a brush stroke", 1,
        [](View& view, Rng& rng) {
          const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);

@@ -10,6 +10,7 @@
 #include "bus/context.hpp"
 #include "bus/document_slot.hpp"
 #include "commands/direct_edit/direct_edit_commands.hpp"
+#include "commands/mesh/mesh_commands.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
@@ -18,6 +19,7 @@
 #include "kernel/mass_properties.hpp"
 #include "kernel/mesh_measures.hpp"
 #include "kernel/separation.hpp"
+#include "mesh/mesh_boolean.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/direct_edit_frame.hpp"
 #include "modelling/new_body_reply.hpp"
@@ -72,6 +74,10 @@ constexpr Refusal leaves_nothing{
     "all.",
     "Change the tools or the operation \u2014 a body reduced to nothing is refused rather than deleted, because "
     "deletion is a decision and not an arithmetic outcome (ADR 0122)."};
+constexpr Refusal mesh_unreadable{
+    ErrorCode::invalid_argument, "feature.combine.mesh_unreadable", "{id} cannot be combined: {reason}.",
+    "feature.repair_mesh mends open rims and facets that face the wrong way; a surface that passes through itself "
+    "needs the scan cleaned up where it was made."};
 constexpr Refusal mesh_failed{
     ErrorCode::kernel_op_failed, "feature.combine.mesh_failed",
     "That {operation, select, join {join} cut {cut} other {intersect}} of mesh bodies failed: {reason}.",
@@ -166,9 +172,57 @@ json operation_args(const CombineArguments& fields, const json& args) {
   return {{"operation", fields.operation.word(fields.operation.read(args))}};
 }
 
-// Mesh bodies combine only with mesh bodies, each closed; the mesh booleans themselves are not in
-// this core yet, so a call that passes those checks is refused as a failed mesh combine.
-Outcome combine_meshes(const Context& context, const Operands& operands) {
+// The body a mesh boolean blamed, by its position among the target and the tools.
+const doc::Body* operand_at(const Operands& operands, std::int32_t position) {
+  if (position == 0) return operands.target;
+  if (position > 0 && static_cast<std::size_t>(position) <= operands.tools.size()) return operands.tools[position - 1];
+  return nullptr;
+}
+
+// Records the step, its tools consumed unless kept, and answers with the bodies as they now stand.
+Outcome finish_combine(Context& context, doc::Document& document, const Operands& operands, doc::StepChanges changes,
+                       std::uint64_t feature, const Box& box) {
+  const CombineArguments& fields = argument_fields<CombineArguments>();
+  const Operation operation = fields.operation.read(context.args);
+  const doc::Body& target = *operands.target;
+  json removed = json::array();
+  if (!fields.keep_tools.read(context.args)) {
+    for (const doc::Body* body : operands.tools) {
+      changes.removed_bodies.push_back(body->number);
+      removed.push_back(body->id);
+    }
+  }
+  const std::string target_id = target.id;
+  const char* verb = operation == Operation::join ? "Join " : operation == Operation::cut ? "Cut " : "Intersect ";
+  doc::EditStep step = context.step<doc::EditStep>(verb + target.name);
+  step.feature_number = feature;
+  step.args = context.args;
+  const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
+  if (!applied.ok) return Outcome::failure(record_refused, operation_args(fields, context.args), {operands.target_text});
+
+  json body_ids = json::array({target_id});
+  for (const std::string& id : applied.new_body_ids) body_ids.push_back(id);
+  json face_ids = json::object();
+  for (const json& id : body_ids) {
+    json faces = json::array();
+    if (const doc::Body* body = document.find_body(id.get<std::string>())) {
+      for (std::uint64_t i = 0; i < body->face_names.size(); ++i) faces.push_back(body->face_id(i));
+    }
+    face_ids[id.get<std::string>()] = std::move(faces);
+  }
+  json changed = body_ids;
+  for (const json& id : removed) changed.push_back(id);
+  json reply = {{"featureId", doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature))},
+                {"bodyIds", std::move(body_ids)},
+                {"faceIds", std::move(face_ids)},
+                {"removedBodyIds", std::move(removed)},
+                {"boundingBox", bounding_box_json(box)}};
+  return Outcome::success(std::move(reply), {Event{"geometry.changed", {{"bodyIds", std::move(changed)}}}});
+}
+
+// Mesh bodies combine only with mesh bodies, each closed, through the mesh booleans; the pieces
+// stay mesh bodies.
+Outcome combine_meshes(Context& context, doc::Document& document, const Operands& operands) {
   std::vector<const doc::Body*> all{operands.target};
   all.insert(all.end(), operands.tools.begin(), operands.tools.end());
   const auto first_mesh = std::find_if(all.begin(), all.end(), [](const doc::Body* body) { return is_mesh(*body); });
@@ -188,9 +242,42 @@ Outcome combine_meshes(const Context& context, const Operands& operands) {
       return Outcome::failure(mesh_open, {{"id", body->id}}, {body->id});
     }
   }
-  json args = operation_args(argument_fields<CombineArguments>(), context.args);
-  args["reason"] = {{"message", "mesh booleans are not available in this core yet"}};
-  return Outcome::failure(mesh_failed, std::move(args), {operands.target_text});
+  const CombineArguments& fields = argument_fields<CombineArguments>();
+  const Operation operation = fields.operation.read(context.args);
+  const doc::Body& target = *operands.target;
+  std::vector<mesh::Triangles> tools;
+  tools.reserve(operands.tools.size());
+  for (const doc::Body* tool : operands.tools) tools.push_back(*tool->mesh_triangles());
+  const std::int32_t code = operation == Operation::join  ? mesh::mesh_join
+                            : operation == Operation::cut ? mesh::mesh_cut
+                                                          : mesh::mesh_intersect;
+  mesh::MeshBooleanResult result = mesh::mesh_boolean(*target.mesh_triangles(), tools, code);
+  json words = operation_args(fields, context.args);
+  if (!result.ok) {
+    if (const doc::Body* blamed = operand_at(operands, result.failed_input)) {
+      return Outcome::failure(mesh_unreadable, {{"id", blamed->id}, {"reason", result.reason.to_message()}},
+                              {blamed->id});
+    }
+    words["reason"] = result.reason.to_message();
+    return Outcome::failure(mesh_failed, std::move(words), {operands.target_text});
+  }
+  if (result.pieces.empty()) {
+    words["name"] = target.name;
+    words["id"] = operands.target_text;
+    return Outcome::failure(leaves_nothing, std::move(words), {operands.target_text});
+  }
+  if (operation == Operation::cut) {
+    double kept = 0.0;
+    for (const double volume : result.volumes) kept += volume;
+    if (std::abs(result.base_volume - kept) <= std::max(result.base_volume, 1.0) * 1e-9) {
+      return Outcome::failure(cut_meets_nothing, {{"name", target.name}, {"target", operands.target_text}},
+                              {operands.target_text});
+    }
+  }
+  const std::uint64_t feature = document.next_entity_number();
+  Box box;
+  doc::StepChanges changes = mesh_piece_changes(target, std::move(result.pieces), "combine", feature, box);
+  return finish_combine(context, document, operands, std::move(changes), feature, box);
 }
 
 // The tools fused into one, with the ids each element of it carries from the tools' elements.
@@ -235,16 +322,10 @@ bool removes_material(const kernel::Shape& before, const kernel::Shape& after, k
   return std::abs(was - is) > std::max(was, 1.0) * 1e-9;
 }
 
-Box widened(const Box& a, const Box& b) {
-  return {{std::min(a.min.x, b.min.x), std::min(a.min.y, b.min.y), std::min(a.min.z, b.min.z)},
-          {std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y), std::max(a.max.z, b.max.z)}};
-}
-
 Outcome combine_exact(Context& context, doc::Document& document, const Operands& operands) {
   const CombineArguments& fields = argument_fields<CombineArguments>();
   const Operation operation = fields.operation.read(context.args);
   const auto code = static_cast<std::uint8_t>(operation);
-  const bool keep_tools = fields.keep_tools.read(context.args);
   const json words = operation_args(fields, context.args);
   const doc::Body& target = *operands.target;
   kernel::KernelError error;
@@ -276,13 +357,6 @@ Outcome combine_exact(Context& context, doc::Document& document, const Operands&
   }
 
   doc::StepChanges changes;
-  json removed = json::array();
-  if (!keep_tools) {
-    for (const doc::Body* body : operands.tools) {
-      changes.removed_bodies.push_back(body->number);
-      removed.push_back(body->id);
-    }
-  }
   const std::uint64_t feature = document.next_entity_number();
   Box box;
   if (pieces.size() < 2) {
@@ -294,43 +368,19 @@ Outcome combine_exact(Context& context, doc::Document& document, const Operands&
                                                    naming::history_from_combine(history, lumps.front()), tool.seeds,
                                                    feature));
     for (std::size_t k = 1; k < pieces.size(); ++k) {
-      box = widened(box, pieces[k].bounds());
+      box = united_boxes(box, pieces[k].bounds());
       changes.new_bodies.push_back(split_off_body(target, std::move(pieces[k]), k + 1, "combine", feature));
     }
   }
-  const std::string target_id = target.id;
-  const char* verb = operation == Operation::join ? "Join " : operation == Operation::cut ? "Cut " : "Intersect ";
-  doc::EditStep step = context.step<doc::EditStep>(verb + target.name);
-  step.feature_number = feature;
-  step.args = context.args;
-  const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
-  if (!applied.ok) return Outcome::failure(record_refused, words, {operands.target_text});
-
-  json body_ids = json::array({target_id});
-  for (const std::string& id : applied.new_body_ids) body_ids.push_back(id);
-  json face_ids = json::object();
-  for (const json& id : body_ids) {
-    json faces = json::array();
-    if (const doc::Body* body = document.find_body(id.get<std::string>())) {
-      for (std::uint64_t i = 0; i < body->face_names.size(); ++i) faces.push_back(body->face_id(i));
-    }
-    face_ids[id.get<std::string>()] = std::move(faces);
-  }
-  json changed = body_ids;
-  for (const json& id : removed) changed.push_back(id);
-  json reply = {{"featureId", doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature))},
-                {"bodyIds", std::move(body_ids)},
-                {"faceIds", std::move(face_ids)},
-                {"removedBodyIds", std::move(removed)},
-                {"boundingBox", bounding_box_json(box)}};
-  return Outcome::success(std::move(reply), {Event{"geometry.changed", {{"bodyIds", std::move(changed)}}}});
+  return finish_combine(context, document, operands, std::move(changes), feature, box);
 }
 
 Outcome combine_bodies(Context& context) {
   Operands operands;
   if (std::optional<Outcome> refusal = check_operands(context, operands)) return std::move(*refusal);
-  if (operands.mesh) return combine_meshes(context, operands);
-  return combine_exact(context, *context.document_slot().document, operands);
+  doc::Document& document = *context.document_slot().document;
+  if (operands.mesh) return combine_meshes(context, document, operands);
+  return combine_exact(context, document, operands);
 }
 
 }  // namespace feature_combine_detail

@@ -5,6 +5,7 @@
 #include "bus/command_def.hpp"
 #include "bus/context.hpp"
 #include "bus/document_slot.hpp"
+#include "commands/mesh/mesh_commands.hpp"
 #include "document/document.hpp"
 #include "kernel/split.hpp"
 #include "modelling/cutting_tool.hpp"
@@ -58,7 +59,7 @@ Outcome split_body(Context& context) {
   Outcome refusal;
   const doc::Body* body = find_body_operand(document, fields.body.read(context.args), refusal);
   if (!body) return refusal;
-  // A mesh body's split waits on mesh booleans: refused as not exact until then.
+  if (body->mesh_triangles()) return split_mesh_body(context, document, fields.body.read(context.args), *body);
   const kernel::Solid* exact = exact_faces_of(*body, split_refusals, refusal);
   if (!exact) return refusal;
   if (exact->shape.is_sheet()) return Outcome::failure(sheet_body, {{"body", body->id}}, {body->id});
@@ -98,7 +99,10 @@ CommandDef feature_split() {
           "largest piece by volume keeps the body's ID and name; the others become new bodies in the same undo step. "
           "The tool is never consumed. A tool that does not pass clean through is refused, since a split that leaves "
           "one piece would change nothing. Solid material is removed with feature.combine \"cut\" instead, and pieces "
-          "are cut off a sheet with feature.trim. A mesh body is refused: dividing triangles needs mesh booleans.",
+          "are cut off a sheet with feature.trim. A mesh body (a scan made with body.from_reference_mesh) is split by a "
+          "plane only (`plane`, `face` or `constructionPlane`), provided it closes up into a solid "
+          "(feature.repair_mesh first if not), and every piece stays a mesh body, capped flat where the plane "
+          "passed.",
       .schema = object_schema({fields.cutting.support.plane, fields.cutting.support.face,
                                fields.cutting.support.construction_plane, fields.body, fields.cutting.tool,
                                fields.cutting.profile, fields.group}),

@@ -6,13 +6,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bus/outcome.hpp"
+#include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/mesh_triangles.hpp"
 
 namespace kelvo::doc {
 struct Body;
+struct StepChanges;
+class Document;
 }
 
 namespace kelvo::bus {
@@ -62,8 +66,22 @@ struct MeshReplyMembers {
 Outcome finish_mesh_change(Context& context, const doc::Body& body, const MeshCommandWords& words, json reply,
                            std::optional<mesh::Triangles> changed, std::string label, MeshReplyMembers members = {});
 
-// {"min", "max"} of the mesh's whole vertices; all zero without one.
+// The box of the mesh's whole vertices; all zero without one.
+Box mesh_bounds(const mesh::Triangles& mesh);
+// {"min", "max"} of mesh_bounds.
 json mesh_bounding_box_json(const mesh::Triangles& mesh);
+// The smallest box holding both; a box that is all zero holds nothing.
+Box united_boxes(const Box& a, const Box& b);
+
+// The changes that give `body` the first piece and add every further piece k (k = 2, 3, ...) as a
+// new mesh body named after it with " (k)", made by `shape_word` under `feature`; `box` becomes the
+// union of the pieces' boxes.
+doc::StepChanges mesh_piece_changes(const doc::Body& body, std::vector<mesh::Triangles> pieces,
+                                    const std::string& shape_word, std::uint64_t feature, Box& box);
+
+// feature.split's road for a mesh body (`body_text` names it): a plane cuts it through the mesh
+// booleans, the largest piece stays the body and every other piece becomes a new mesh body.
+Outcome split_mesh_body(Context& context, doc::Document& document, const std::string& body_text, const doc::Body& body);
 // The enclosed volume, mm3; null for a mesh that encloses none.
 json mesh_volume_json(const mesh::Triangles& mesh);
 

@@ -87,16 +87,54 @@ Outcome refuse_broken_mesh(const Context& context, const MeshCommandWords& words
   return Outcome::failure(broken.refusal(ErrorCode::kernel_op_failed), {{"text", text}}, {text});
 }
 
-json mesh_bounding_box_json(const mesh::Triangles& mesh) {
+Box mesh_bounds(const mesh::Triangles& mesh) {
   const std::vector<double>& p = mesh.positions;
-  kernel::Box box{};
+  Box box{};
   for (std::size_t at = 0; at + 2 < p.size(); at += 3) {
     for (std::size_t axis = 0; axis < 3; ++axis) {
       box.min[axis] = at == 0 ? p[axis] : std::min(box.min[axis], p[at + axis]);
       box.max[axis] = at == 0 ? p[axis] : std::max(box.max[axis], p[at + axis]);
     }
   }
-  return bounding_box_json(box);
+  return box;
+}
+
+json mesh_bounding_box_json(const mesh::Triangles& mesh) { return bounding_box_json(mesh_bounds(mesh)); }
+
+doc::StepChanges mesh_piece_changes(const doc::Body& body, std::vector<mesh::Triangles> pieces,
+                                    const std::string& shape_word, std::uint64_t feature, Box& box) {
+  doc::StepChanges changes;
+  box = Box{};
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    box = united_boxes(box, mesh_bounds(pieces[k]));
+    if (k == 0) {
+      doc::BodyReplacement replacement;
+      replacement.body_number = body.number;
+      replacement.mesh = std::move(pieces[k]);
+      changes.replacements.push_back(std::move(replacement));
+      continue;
+    }
+    doc::ResultBody piece;
+    piece.shape_text = shape_word;
+    piece.name = body.name + " (" + std::to_string(k + 1) + ")";
+    piece.mesh = std::move(pieces[k]);
+    piece.segments = body.segments;
+    piece.feature_number = feature;
+    piece.source_body = body.number;
+    changes.new_bodies.push_back(std::move(piece));
+  }
+  return changes;
+}
+
+Box united_boxes(const Box& a, const Box& b) {
+  if (a == Box{}) return b;
+  if (b == Box{}) return a;
+  Box box;
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    box.min[axis] = std::min(a.min[axis], b.min[axis]);
+    box.max[axis] = std::max(a.max[axis], b.max[axis]);
+  }
+  return box;
 }
 
 json mesh_volume_json(const mesh::Triangles& mesh) {

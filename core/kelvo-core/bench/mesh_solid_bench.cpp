@@ -1,0 +1,212 @@
+// The mesh solids beside the bare corefinement they stand on, in one program: a cut of two spheres
+// of about 500,000 triangles each through mesh_boolean (triangles in, weld, checks, pieces by
+// volume, triangles out) beside corefine_and_compute_difference on the same meshes already built
+// (exact and inexact kernels); the self-intersection check on its own; a union of 1,000 balls as
+// a balanced tree beside a bare left fold; and a strut lattice and a jointed bar of bounded size.
+// The bare runs copy their operands outside the timing, since a corefinement refines its inputs.
+#include <benchmark/benchmark.h>
+
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
+#include <CGAL/Surface_mesh.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "mesh/flexify.hpp"
+#include "mesh/lattice.hpp"
+#include "mesh/mesh_boolean.hpp"
+#include "mesh/mesh_primitives.hpp"
+#include "mesh/solid.hpp"
+
+namespace {
+
+namespace mesh = kelvo::mesh;
+namespace PMP = CGAL::Polygon_mesh_processing;
+using Exact = CGAL::Exact_predicates_exact_constructions_kernel;
+using Inexact = CGAL::Exact_predicates_inexact_constructions_kernel;
+
+// 724 sides and 362 bands: 522,272 triangles.
+const mesh::Triangles& sphere_at(double x) {
+  static const mesh::Triangles left = mesh::sphere_triangles(50, 724);
+  static const mesh::Triangles right = [] {
+    mesh::Triangles moved = mesh::sphere_triangles(50, 724);
+    for (std::size_t at = 0; at < moved.positions.size(); at += 3) moved.positions[at] += 30;
+    return moved;
+  }();
+  return x == 0 ? left : right;
+}
+
+template <class Kernel>
+CGAL::Surface_mesh<typename Kernel::Point_3> built(const mesh::Triangles& triangles) {
+  std::vector<typename Kernel::Point_3> points;
+  for (std::size_t at = 0; at < triangles.positions.size(); at += 3) {
+    points.emplace_back(triangles.positions[at], triangles.positions[at + 1], triangles.positions[at + 2]);
+  }
+  std::vector<std::array<std::size_t, 3>> faces;
+  for (std::size_t at = 0; at < triangles.triangles.size(); at += 3) {
+    faces.push_back({triangles.triangles[at], triangles.triangles[at + 1], triangles.triangles[at + 2]});
+  }
+  CGAL::Surface_mesh<typename Kernel::Point_3> made;
+  PMP::polygon_soup_to_polygon_mesh(points, faces, made);
+  return made;
+}
+
+void BM_FacadeCut(benchmark::State& state) {
+  for (auto _ : state) {
+    const mesh::MeshBooleanResult result = mesh::mesh_boolean(sphere_at(0), {sphere_at(30)}, mesh::mesh_cut);
+    if (!result.ok) state.SkipWithError(result.reason.text.c_str());
+    state.counters["triangles"] = static_cast<double>(result.pieces.empty() ? 0 : result.pieces[0].triangles.size() / 3);
+  }
+}
+BENCHMARK(BM_FacadeCut)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+template <class Kernel>
+void BM_BareDifference(benchmark::State& state) {
+  const auto a = built<Kernel>(sphere_at(0));
+  const auto b = built<Kernel>(sphere_at(30));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto first = a;
+    auto second = b;
+    CGAL::Surface_mesh<typename Kernel::Point_3> out;
+    state.ResumeTiming();
+    if (!PMP::corefine_and_compute_difference(first, second, out)) state.SkipWithError("no closed result");
+    benchmark::DoNotOptimize(out.number_of_faces());
+  }
+}
+BENCHMARK_TEMPLATE(BM_BareDifference, Exact)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_TEMPLATE(BM_BareDifference, Inexact)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same, with the library checking the triangles near the cut for passing through themselves,
+// as the facade asks it to.
+void BM_BareDifferenceChecked(benchmark::State& state) {
+  const auto a = built<Exact>(sphere_at(0));
+  const auto b = built<Exact>(sphere_at(30));
+  const auto checked = CGAL::parameters::throw_on_self_intersection(true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto first = a;
+    auto second = b;
+    CGAL::Surface_mesh<Exact::Point_3> out;
+    state.ResumeTiming();
+    if (!PMP::corefine_and_compute_difference(first, second, out, checked, checked)) state.SkipWithError("no result");
+    benchmark::DoNotOptimize(out.number_of_faces());
+  }
+}
+BENCHMARK(BM_BareDifferenceChecked)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The bare difference with the facade's edges included: meshes built from the same triangle
+// lists, and the result's points read back as doubles.
+void BM_BareDifferenceFromTriangles(benchmark::State& state) {
+  for (auto _ : state) {
+    auto first = built<Exact>(sphere_at(0));
+    auto second = built<Exact>(sphere_at(30));
+    CGAL::Surface_mesh<Exact::Point_3> out;
+    if (!PMP::corefine_and_compute_difference(first, second, out)) state.SkipWithError("no closed result");
+    std::vector<double> read;
+    read.reserve(out.number_of_vertices() * 3);
+    for (const auto v : out.vertices()) {
+      const auto& p = CGAL::approx(out.point(v));
+      read.insert(read.end(), {CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z())});
+    }
+    benchmark::DoNotOptimize(read.data());
+  }
+}
+BENCHMARK(BM_BareDifferenceFromTriangles)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The check that pins a failed boolean on the input that passes through itself.
+void BM_SelfIntersectionGuard(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(mesh::triangles_self_intersect(sphere_at(0)));
+}
+BENCHMARK(BM_SelfIntersectionGuard)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Balls of radius 1 on a 10 x 10 x 10 grid 1.5 apart, each overlapping its neighbours.
+std::vector<mesh::Triangles> grid_balls() {
+  std::vector<mesh::Triangles> balls;
+  const mesh::Triangles ball = mesh::sphere_triangles(1, 12);
+  for (int i = 0; i < 1000; ++i) {
+    mesh::Triangles moved = ball;
+    const double offset[3] = {1.5 * (i % 10), 1.5 * (i / 10 % 10), 1.5 * (i / 100)};
+    for (std::size_t at = 0; at < moved.positions.size(); ++at) moved.positions[at] += offset[at % 3] + 0.01 * (i % 7);
+    balls.push_back(std::move(moved));
+  }
+  return balls;
+}
+
+void BM_TreeUnion(benchmark::State& state) {
+  const std::vector<mesh::Triangles> balls = grid_balls();
+  for (auto _ : state) {
+    std::vector<mesh::Solid> solids;
+    for (const mesh::Triangles& ball : balls) solids.push_back(mesh::Solid::from_triangles(ball));
+    const mesh::Solid all = mesh::solid_union(std::move(solids));
+    if (all.status() != mesh::SolidStatus::ok) state.SkipWithError("union failed");
+    state.counters["triangles"] = static_cast<double>(all.triangle_count());
+  }
+}
+BENCHMARK(BM_TreeUnion)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_BareLeftFold(benchmark::State& state) {
+  const std::vector<mesh::Triangles> balls = grid_balls();
+  std::vector<CGAL::Surface_mesh<Exact::Point_3>> meshes;
+  for (const mesh::Triangles& ball : balls) meshes.push_back(built<Exact>(ball));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<CGAL::Surface_mesh<Exact::Point_3>> copies = meshes;
+    state.ResumeTiming();
+    CGAL::Surface_mesh<Exact::Point_3> all = copies.front();
+    for (std::size_t i = 1; i < copies.size(); ++i) {
+      CGAL::Surface_mesh<Exact::Point_3> next;
+      if (!PMP::corefine_and_compute_union(all, copies[i], next)) state.SkipWithError("no closed result");
+      all = std::move(next);
+    }
+    state.counters["triangles"] = static_cast<double>(all.number_of_faces());
+  }
+}
+BENCHMARK(BM_BareLeftFold)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A 10 x 10 grid of nodes 4 apart in a plane with every neighbour joined: 180 struts.
+void BM_StrutLattice(benchmark::State& state) {
+  mesh::StrutGraph graph;
+  for (int j = 0; j < 10; ++j) {
+    for (int i = 0; i < 10; ++i) graph.nodes.push_back({4.0 * i, 4.0 * j, 0.0});
+  }
+  for (std::uint32_t j = 0; j < 10; ++j) {
+    for (std::uint32_t i = 0; i < 10; ++i) {
+      if (i + 1 < 10) graph.struts.push_back({j * 10 + i, j * 10 + i + 1});
+      if (j + 1 < 10) graph.struts.push_back({j * 10 + i, (j + 1) * 10 + i});
+    }
+  }
+  for (auto _ : state) {
+    const mesh::LatticeResult result = mesh::strut_lattice(graph, 0.5, 0.8);
+    if (!result.ok) state.SkipWithError(result.reason.text.c_str());
+  }
+}
+BENCHMARK(BM_StrutLattice)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A 100 mm bar cut by four ball joints into five segments.
+void BM_FlexifyBar(benchmark::State& state) {
+  const mesh::Triangles bar = mesh::extrude_triangles({{0, -4}, {100, -4}, {100, 4}, {0, 4}}, 8);
+  std::vector<kelvo::mesh_flexify::Joint> joints;
+  for (int i = 1; i <= 4; ++i) joints.push_back({{20.0 * i, 0, 4}, {1, 0, 0}, 20.0 * i});
+  kelvo::mesh_flexify::JointSizes sizes;
+  sizes.ball_radius = 1.5;
+  sizes.clearance = 0.4;
+  sizes.cavity_radius = 1.9;
+  sizes.socket_radius = 2.8;
+  sizes.neck_radius = 0.8;
+  sizes.opening_angle = 0.7;
+  sizes.room_radius = 3.2;
+  sizes.neck_length = 3.6;
+  sizes.bend_angle = 0.4;
+  for (auto _ : state) {
+    const mesh::FlexifyResult result = mesh::flexify_segments(bar, joints, sizes, false);
+    if (!result.ok) state.SkipWithError(result.reason.text.c_str());
+  }
+}
+BENCHMARK(BM_FlexifyBar)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// A graph of nodes and straight struts made one solid mesh: a round strut along every edge and a
+// ball at every node a strut reaches, all united. The lattice command builds the graph and turns
+// the result into a body.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "kelvo/geometry.hpp"
+#include "kelvo/mesh_triangles.hpp"
+#include "kelvo/reason.hpp"
+
+namespace kelvo::mesh {
+
+// Every strut names two existing nodes; a strut whose nodes coincide has no length.
+struct StrutGraph {
+  std::vector<Vec3> nodes;  // mm
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> struts;
+};
+
+struct LatticeResult {
+  bool ok = false;
+  Reason reason;
+  Triangles triangles;  // the whole union
+  double volume = 0.0;  // mm3
+  std::uint64_t piece_count = 0;  // separate solids in the union
+};
+
+LatticeResult strut_lattice(const StrutGraph& graph, double strut_radius, double node_radius);
+
+// Sides of a strut or node: a chordal tolerance of 0.05 mm with between 8 and 32 sides, a multiple
+// of 4.
+std::uint32_t lattice_sides(double radius);
+
+}  // namespace kelvo::mesh

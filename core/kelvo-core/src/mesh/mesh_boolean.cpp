@@ -1,0 +1,244 @@
+#include "mesh/mesh_boolean.hpp"
+
+#include "solid/solid_input.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+namespace kelvo::mesh {
+namespace mesh_boolean_detail {
+
+constexpr const char* kUnreadable =
+    "{error, select, notManifold {Its surface is not a single closed skin - it passes through itself or an edge joins "
+    "more than two triangles} nonFiniteVertex {A corner has a coordinate that is not a finite number} resultTooLarge "
+    "{It is too large for the boolean to hold} other {The boolean library could not read it as a closed solid}}";
+
+const char* select_key(SolidStatus status) {
+  switch (status) {
+    case SolidStatus::non_finite_vertex: return "nonFiniteVertex";
+    case SolidStatus::not_manifold: return "notManifold";
+    case SolidStatus::result_too_large: return "resultTooLarge";
+    default: return "other";
+  }
+}
+
+// The input's solid, or the failure that blames it (position 0 the base, k the k-th tool).
+bool read_input(const Triangles& triangles, std::int32_t position, Solid& solid, MeshBooleanResult& result) {
+  solid = Solid::from_triangles(triangles);
+  if (solid.status() == SolidStatus::ok && !solid.empty()) return true;
+  result.failed_input = position;
+  solid_status_reason(result.reason, solid);
+  return false;
+}
+
+// The base, then each tool; the first that is no solid is blamed. Sets the base volume.
+bool read_inputs(const Triangles& base, const std::vector<Triangles>& tools, Solid& base_solid,
+                 std::vector<Solid>& tool_solids, MeshBooleanResult& result) {
+  if (!read_input(base, 0, base_solid, result)) return false;
+  tool_solids.resize(tools.size());
+  for (std::size_t k = 0; k < tools.size(); ++k) {
+    if (!read_input(tools[k], static_cast<std::int32_t>(k + 1), tool_solids[k], result)) return false;
+  }
+  result.base_volume = base_solid.volume();
+  return true;
+}
+
+// A boolean that found a surface passing through itself blames the first input that does.
+std::int32_t input_passing_through_itself(const Triangles& base, const std::vector<Triangles>& tools) {
+  if (triangles_self_intersect(base)) return 0;
+  for (std::size_t k = 0; k < tools.size(); ++k) {
+    if (triangles_self_intersect(tools[k])) return static_cast<std::int32_t>(k + 1);
+  }
+  return -1;
+}
+
+// Pieces largest first (equal volumes keep their order), read back as triangles; `keep` decides
+// on each volume. Volumes are compared to twelve digits: two mirror-image halves summed in
+// different orders differ in the last bits, and are equal.
+template <class Keep>
+bool add_pieces(std::vector<Solid> solids, MeshBooleanResult& result, Keep keep) {
+  std::vector<double> volumes(solids.size());
+  std::vector<std::size_t> order(solids.size());
+  double largest = 0.0;
+  for (std::size_t i = 0; i < solids.size(); ++i) {
+    volumes[i] = solids[i].volume();
+    largest = std::max(largest, std::abs(volumes[i]));
+  }
+  std::vector<double> rank(solids.size());
+  for (std::size_t i = 0; i < solids.size(); ++i) rank[i] = largest > 0.0 ? std::round(volumes[i] / largest * 1e12) : 0.0;
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rank[a] > rank[b]; });
+  for (const std::size_t i : order) {
+    if (solids[i].empty() || !keep(volumes[i])) continue;
+    Triangles piece = solids[i].to_triangles();
+    // Rounded to doubles, features finer than a double can hold may fold onto each other: such a
+    // piece is a failure, never a result.
+    if (check_welded(piece) != SolidStatus::ok) {
+      result.pieces.clear();
+      result.volumes.clear();
+      solid_error_reason(result.reason, SolidStatus::boolean_failed);
+      return false;
+    }
+    result.pieces.push_back(std::move(piece));
+    result.volumes.push_back(volumes[i]);
+  }
+  return true;
+}
+
+void fail_on_exception(MeshBooleanResult& result, const std::exception& failure) {
+  result.ok = false;
+  result.pieces.clear();
+  result.volumes.clear();
+  library_failure_reason(result.reason, failure);
+}
+
+}  // namespace mesh_boolean_detail
+
+void solid_error_reason(Reason& reason, SolidStatus status) {
+  reason.set("mesh.boolean.unreadable", mesh_boolean_detail::kUnreadable,
+             {{"error", mesh_boolean_detail::select_key(status)}});
+}
+
+void solid_status_reason(Reason& reason, const Solid& solid) {
+  if (solid.status() != SolidStatus::ok) {
+    solid_error_reason(reason, solid.status());
+  } else {
+    reason.set("mesh.boolean.no_volume", "It encloses no volume", json::object());
+  }
+}
+
+void library_failure_reason(Reason& reason, const std::exception& failure) {
+  reason.set("mesh.boolean.library_failed", "The boolean library failed: {because}", {{"because", failure.what()}});
+}
+
+MeshBooleanResult mesh_boolean(const Triangles& base, const std::vector<Triangles>& tools, std::int32_t operation) {
+  using namespace mesh_boolean_detail;
+  MeshBooleanResult result;
+  try {
+    Solid base_solid;
+    std::vector<Solid> tool_solids;
+    if (!read_inputs(base, tools, base_solid, tool_solids, result)) return result;
+    const SolidOperation kind = operation == mesh_join  ? SolidOperation::join
+                                : operation == mesh_cut ? SolidOperation::cut
+                                                        : SolidOperation::intersect;
+    Solid tool = solid_union(std::move(tool_solids));
+    // No tools: the empty solid, which a join or a cut leaves the base unchanged by.
+    const Solid out = solid_boolean(base_solid, tool, kind);
+    if (out.status() != SolidStatus::ok) {
+      solid_error_reason(result.reason, out.status());
+      if (out.status() == SolidStatus::not_manifold) result.failed_input = input_passing_through_itself(base, tools);
+      return result;
+    }
+    if (out.empty()) {
+      result.ok = true;
+      return result;
+    }
+    result.ok = add_pieces(kind == SolidOperation::join ? std::vector<Solid>{out} : out.decompose(), result,
+                           [](double) { return true; });
+  } catch (const std::exception& failure) {
+    fail_on_exception(result, failure);
+  }
+  return result;
+}
+
+MeshBooleanResult mesh_subtract_tools(const Triangles& base, const std::vector<Triangles>& tools) {
+  using namespace mesh_boolean_detail;
+  MeshBooleanResult result;
+  try {
+    Solid base_solid;
+    std::vector<Solid> tool_solids;
+    if (!read_inputs(base, tools, base_solid, tool_solids, result)) return result;
+    const Solid out =
+        tools.empty() ? base_solid : solid_boolean(base_solid, solid_union(std::move(tool_solids)), SolidOperation::cut);
+    if (out.status() != SolidStatus::ok) {
+      solid_error_reason(result.reason, out.status());
+      if (out.status() == SolidStatus::not_manifold) result.failed_input = input_passing_through_itself(base, tools);
+      return result;
+    }
+    if (out.empty()) {
+      result.ok = true;
+      return result;
+    }
+    result.ok = add_pieces({out}, result, [](double) { return true; });
+  } catch (const std::exception& failure) {
+    fail_on_exception(result, failure);
+  }
+  return result;
+}
+
+MeshBooleanResult mesh_split(const Triangles& triangles, const Vec3& point, const Vec3& normal) {
+  using namespace mesh_boolean_detail;
+  MeshBooleanResult result;
+  const double length = std::sqrt(dot3(normal, normal));
+  const Vec3 unit{normal.x / length, normal.y / length, normal.z / length};
+  const double offset = dot3(unit, point);
+  // A point off in infinity places the plane nowhere, like a normal without length.
+  if (!(length > 0.0) || !std::isfinite(length) || !std::isfinite(offset)) {
+    result.reason.set("mesh.split.no_direction", "The plane has no direction", json::object());
+    return result;
+  }
+  try {
+    Solid solid;
+    if (!read_input(triangles, 0, solid, result)) return result;
+    result.base_volume = solid.volume();
+    const auto [ahead, behind] = solid.split_by_plane(unit, offset);
+    std::vector<Solid> solids;
+    for (const Solid* part : {&ahead, &behind}) {
+      if (part->status() != SolidStatus::ok) {
+        solid_error_reason(result.reason, part->status());
+        return result;
+      }
+      if (part->empty()) continue;
+      for (Solid& piece : part->decompose()) {
+        if (!piece.empty()) solids.push_back(std::move(piece));
+      }
+    }
+    const double sliver = std::max(result.base_volume, 1.0) * 1e-9;
+    result.ok = add_pieces(std::move(solids), result, [sliver](double volume) { return volume > sliver; });
+  } catch (const std::exception& failure) {
+    fail_on_exception(result, failure);
+  }
+  return result;
+}
+
+ShrinkOutcome shrink_failing_subset(std::uint64_t n, std::uint8_t kind, const FailureTrial& trial, std::uint64_t budget) {
+  ShrinkOutcome outcome;
+  if (n < 2) return outcome;
+  std::vector<std::uint64_t> items(n);
+  std::iota(items.begin(), items.end(), std::uint64_t{0});
+  while (items.size() >= 2) {
+    const auto middle = items.begin() + static_cast<std::ptrdiff_t>(items.size() / 2);
+    std::vector<std::uint64_t> first(items.begin(), middle);
+    std::vector<std::uint64_t> second(middle, items.end());
+    // Both halves may have to be tried.
+    if (budget < outcome.trials + 2) {
+      outcome.status = 2;
+      return outcome;
+    }
+    ++outcome.trials;
+    if (trial(first) == std::optional<std::uint8_t>(kind)) {
+      items = std::move(first);
+      continue;
+    }
+    ++outcome.trials;
+    if (trial(second) != std::optional<std::uint8_t>(kind)) {
+      outcome.status = 1;
+      return outcome;
+    }
+    items = std::move(second);
+  }
+  outcome.status = 0;
+  outcome.index = items.front();
+  return outcome;
+}
+
+IdSelection select_ids(const std::vector<std::string>& ids, const ShrinkOutcome& outcome) {
+  if (ids.empty()) return {};
+  if (ids.size() == 1) return {ids.front(), {ids.front()}};
+  if (outcome.status == 0 && outcome.index < ids.size()) return {ids[outcome.index], {ids[outcome.index]}};
+  return {std::string(), ids};
+}
+
+}  // namespace kelvo::mesh

@@ -1,0 +1,383 @@
+// The solid's exact-arithmetic side: the one source that includes the corefinement library, kept
+// out of the batches and compiled on its own (see the folder's CMakeLists.txt).
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/clip.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
+#include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
+#include <CGAL/Surface_mesh.h>
+#include <CGAL/boost/graph/copy_face_graph.h>
+#include <boost/property_map/property_map.hpp>
+
+#include "mesh/solid.hpp"
+#include "solid/solid_input.hpp"
+
+namespace kelvo::mesh {
+
+using ExactKernel = CGAL::Exact_predicates_exact_constructions_kernel;
+using ExactPoint = ExactKernel::Point_3;
+using ExactMesh = CGAL::Surface_mesh<ExactPoint>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+struct SolidData {
+  ExactMesh mesh;
+  SolidStatus status = SolidStatus::ok;
+};
+
+Solid solid_from_data(std::shared_ptr<const SolidData> data);
+
+namespace solid_exact_detail {
+
+const std::shared_ptr<const SolidData>& empty_data() {
+  static const std::shared_ptr<const SolidData> empty = std::make_shared<const SolidData>();
+  return empty;
+}
+
+// The point's double, read from the interval every exact point carries: asking for a coordinate
+// itself would build a new number on the heap for each one.
+Vec3 approximate(const ExactPoint& p) {
+  const auto& interval = CGAL::approx(p);
+  return {CGAL::to_double(interval.x()) + 0.0, CGAL::to_double(interval.y()) + 0.0,
+          CGAL::to_double(interval.z()) + 0.0};
+}
+
+// Every vertex's double, by vertex index.
+std::vector<Vec3> approximate_points(const ExactMesh& mesh) {
+  std::vector<Vec3> points(mesh.num_vertices());
+  for (const ExactMesh::Vertex_index v : mesh.vertices()) points[v] = approximate(mesh.point(v));
+  return points;
+}
+
+Solid holding(ExactMesh mesh) {
+  auto data = std::make_shared<SolidData>();
+  data->mesh = std::move(mesh);
+  return solid_from_data(std::move(data));
+}
+
+const ExactMesh& mesh_of(const Solid& solid) { return solid.data()->mesh; }
+
+// Boxes apart by more than rounding of the exact coordinates could hide.
+bool boxes_apart(const Box& a, const Box& b) {
+  double scale = 1.0;
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    scale = std::max({scale, std::abs(a.min[axis]), std::abs(a.max[axis]), std::abs(b.min[axis]), std::abs(b.max[axis])});
+  }
+  const double gap = scale * 1e-12;
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    if (a.max[axis] + gap < b.min[axis] || b.max[axis] + gap < a.min[axis]) return true;
+  }
+  return false;
+}
+
+bool corefine(const ExactMesh& a, const ExactMesh& b, SolidOperation operation, ExactMesh& out) {
+  // The corefinement refines both operands in place: it works on copies.
+  ExactMesh first = a;
+  ExactMesh second = b;
+  const auto checked = CGAL::parameters::throw_on_self_intersection(true);
+  switch (operation) {
+    case SolidOperation::join: return PMP::corefine_and_compute_union(first, second, out, checked, checked);
+    case SolidOperation::cut: return PMP::corefine_and_compute_difference(first, second, out, checked, checked);
+    case SolidOperation::intersect:
+      return PMP::corefine_and_compute_intersection(first, second, out, checked, checked);
+  }
+  return false;
+}
+
+ExactMesh nudged(const ExactMesh& mesh, const Box& a, const Box& b) {
+  double diagonal = 0.0;
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    const double extent = std::max(a.max[axis], b.max[axis]) - std::min(a.min[axis], b.min[axis]);
+    diagonal += extent * extent;
+  }
+  // A fixed direction along no axis and no face diagonal, so that an edge lying on a face leaves it.
+  const double step = 1e-9 * std::sqrt(diagonal) / std::sqrt(1.0 + 1.2345 * 1.2345 + 1.4142 * 1.4142);
+  const ExactKernel::Vector_3 move(step, step * 1.2345, step * 1.4142);
+  ExactMesh moved = mesh;
+  for (const ExactMesh::Vertex_index v : moved.vertices()) moved.point(v) = moved.point(v) + move;
+  return moved;
+}
+
+// How many separate skins the mesh holds, faces joined across their edges.
+std::size_t skin_count(const ExactMesh& mesh) {
+  std::vector<std::size_t> parent(mesh.num_faces());
+  for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = i;
+  const auto root = [&](std::size_t f) {
+    while (parent[f] != f) f = parent[f] = parent[parent[f]];
+    return f;
+  };
+  for (const ExactMesh::Edge_index e : mesh.edges()) {
+    const ExactMesh::Halfedge_index h = mesh.halfedge(e);
+    const ExactMesh::Face_index a = mesh.face(h);
+    const ExactMesh::Face_index b = mesh.face(mesh.opposite(h));
+    if (a == ExactMesh::null_face() || b == ExactMesh::null_face()) continue;
+    parent[root(a)] = root(b);
+  }
+  std::size_t count = 0;
+  for (const ExactMesh::Face_index f : mesh.faces()) count += root(f) == std::size_t(f) ? 1 : 0;
+  return count;
+}
+
+std::uint64_t spread_bits(std::uint64_t v) {
+  v &= 0x1fffff;
+  v = (v | v << 32) & 0x1f00000000ffffull;
+  v = (v | v << 16) & 0x1f0000ff0000ffull;
+  v = (v | v << 8) & 0x100f00f00f00f00full;
+  v = (v | v << 4) & 0x10c30c30c30c30c3ull;
+  v = (v | v << 2) & 0x1249249249249249ull;
+  return v;
+}
+
+Solid join_range(std::vector<Solid>& solids, std::vector<Box>& boxes, std::size_t from, std::size_t to) {
+  if (to - from == 1) return solids[from];
+  const std::size_t middle = from + (to - from) / 2;
+  const Solid left = join_range(solids, boxes, from, middle);
+  const Solid right = join_range(solids, boxes, middle, to);
+  return solid_boolean(left, right, SolidOperation::join);
+}
+
+}  // namespace solid_exact_detail
+
+Solid solid_from_data(std::shared_ptr<const SolidData> data) { return Solid(std::move(data)); }
+
+Solid::Solid() : data_(solid_exact_detail::empty_data()) {}
+Solid::Solid(std::shared_ptr<const SolidData> data) : data_(std::move(data)) {}
+
+Solid Solid::failed(SolidStatus status) {
+  auto data = std::make_shared<SolidData>();
+  data->status = status;
+  return Solid(std::move(data));
+}
+
+Solid Solid::from_triangles(const Triangles& triangles) {
+  const WeldedTriangles welded = weld_triangles(triangles);
+  const SolidStatus status = check_welded(welded.triangles);
+  if (status != SolidStatus::ok) return failed(status);
+  if (welded.triangles.triangles.empty()) return Solid();
+  const std::vector<double>& p = welded.triangles.positions;
+  std::vector<ExactPoint> points;
+  points.reserve(p.size() / 3);
+  for (std::size_t at = 0; at < p.size(); at += 3) points.emplace_back(p[at], p[at + 1], p[at + 2]);
+  const std::vector<std::uint32_t>& t = welded.triangles.triangles;
+  std::vector<std::array<std::size_t, 3>> polygons;
+  polygons.reserve(t.size() / 3);
+  for (std::size_t at = 0; at < t.size(); at += 3) polygons.push_back({t[at], t[at + 1], t[at + 2]});
+  // Skins that touch at a single corner share that vertex; each gets its own copy of it.
+  if (!PMP::is_polygon_soup_a_polygon_mesh(polygons)) PMP::orient_polygon_soup(points, polygons);
+  auto data = std::make_shared<SolidData>();
+  PMP::polygon_soup_to_polygon_mesh(points, polygons, data->mesh);
+  // One closed skin facing out always bounds a volume; only nested skins need the nesting checked.
+  if (!CGAL::is_closed(data->mesh)) return failed(SolidStatus::not_manifold);
+  if (solid_exact_detail::skin_count(data->mesh) > 1 && !PMP::does_bound_a_volume(data->mesh)) {
+    return failed(SolidStatus::not_manifold);
+  }
+  return Solid(std::move(data));
+}
+
+Triangles Solid::to_triangles() const {
+  const ExactMesh& mesh = data_->mesh;
+  Triangles out;
+  std::vector<std::uint32_t> index(mesh.num_vertices());
+  out.positions.reserve(mesh.number_of_vertices() * 3);
+  std::uint32_t next = 0;
+  for (const ExactMesh::Vertex_index v : mesh.vertices()) {
+    index[v] = next++;
+    const Vec3 p = solid_exact_detail::approximate(mesh.point(v));
+    out.positions.insert(out.positions.end(), {p.x, p.y, p.z});
+  }
+  out.triangles.reserve(mesh.number_of_faces() * 3);
+  for (const ExactMesh::Face_index f : mesh.faces()) {
+    for (const ExactMesh::Vertex_index v : CGAL::vertices_around_face(mesh.halfedge(f), mesh)) {
+      out.triangles.push_back(index[v]);
+    }
+  }
+  // Two exact points closer than a double can tell apart round to one position: welded, their
+  // edge collapses and the doubles stay one closed skin that reads back as this solid.
+  return weld_triangles(out).triangles;
+}
+
+SolidStatus Solid::status() const { return data_->status; }
+bool Solid::empty() const { return data_->mesh.number_of_faces() == 0; }
+std::uint64_t Solid::triangle_count() const { return data_->mesh.number_of_faces(); }
+
+double Solid::volume() const {
+  // Summed in doubles: an exact sum would build an expression the size of the mesh.
+  const ExactMesh& mesh = data_->mesh;
+  const std::vector<Vec3> points = solid_exact_detail::approximate_points(mesh);
+  double volume = 0.0;
+  for (const ExactMesh::Face_index f : mesh.faces()) {
+    const ExactMesh::Halfedge_index h = mesh.halfedge(f);
+    const Vec3& a = points[mesh.target(h)];
+    const Vec3& b = points[mesh.target(mesh.next(h))];
+    const Vec3& c = points[mesh.target(mesh.next(mesh.next(h)))];
+    volume += dot3(a, cross3(b, c)) / 6.0;
+  }
+  return volume;
+}
+
+Box Solid::bounds() const {
+  const ExactMesh& mesh = data_->mesh;
+  Box box;
+  bool first = true;
+  for (const ExactMesh::Vertex_index v : mesh.vertices()) {
+    const CGAL::Bbox_3 b = mesh.point(v).bbox();
+    const Vec3 low{b.xmin(), b.ymin(), b.zmin()};
+    const Vec3 high{b.xmax(), b.ymax(), b.zmax()};
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      box.min[axis] = first ? low[axis] : std::min(box.min[axis], low[axis]);
+      box.max[axis] = first ? high[axis] : std::max(box.max[axis], high[axis]);
+    }
+    first = false;
+  }
+  return box;
+}
+
+Solid Solid::transformed(const RigidMotion& motion) const {
+  if (data_->status != SolidStatus::ok || empty()) return *this;
+  const std::array<double, 9>& m = motion.linear;
+  const ExactKernel::Aff_transformation_3 transform(m[0], m[1], m[2], motion.offset.x, m[3], m[4], m[5], motion.offset.y,
+                                                    m[6], m[7], m[8], motion.offset.z);
+  ExactMesh mesh = data_->mesh;
+  for (const ExactMesh::Vertex_index v : mesh.vertices()) mesh.point(v) = transform(mesh.point(v));
+  const double determinant = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                             m[2] * (m[3] * m[7] - m[4] * m[6]);
+  if (determinant < 0.0) PMP::reverse_face_orientations(mesh);
+  return solid_exact_detail::holding(std::move(mesh));
+}
+
+std::vector<Solid> Solid::decompose() const {
+  const ExactMesh& mesh = data_->mesh;
+  if (empty()) return {};
+  if (solid_exact_detail::skin_count(mesh) == 1) return {*this};
+  std::vector<std::size_t> volume_of_face(mesh.num_faces());
+  const auto map = boost::make_iterator_property_map(volume_of_face.begin(), get(boost::face_index, mesh));
+  const std::size_t count = PMP::volume_connected_components(mesh, map);
+  if (count <= 1) return {*this};
+  // A vertex lies in one volume only: skins that touched at a corner were given copies of it.
+  std::vector<std::size_t> volume_of_vertex(mesh.num_vertices());
+  for (const ExactMesh::Face_index f : mesh.faces()) {
+    for (const ExactMesh::Vertex_index v : CGAL::vertices_around_face(mesh.halfedge(f), mesh)) {
+      volume_of_vertex[v] = volume_of_face[f];
+    }
+  }
+  std::vector<ExactMesh> pieces(count);
+  std::vector<ExactMesh::Vertex_index> copy(mesh.num_vertices());
+  for (const ExactMesh::Vertex_index v : mesh.vertices()) {
+    if (!mesh.is_isolated(v)) copy[v] = pieces[volume_of_vertex[v]].add_vertex(mesh.point(v));
+  }
+  for (const ExactMesh::Face_index f : mesh.faces()) {
+    std::array<ExactMesh::Vertex_index, 3> corners;
+    int k = 0;
+    for (const ExactMesh::Vertex_index v : CGAL::vertices_around_face(mesh.halfedge(f), mesh)) {
+      if (k < 3) corners[k] = copy[v];
+      ++k;
+    }
+    pieces[volume_of_face[f]].add_face(corners[0], corners[1], corners[2]);
+  }
+  std::vector<Solid> solids;
+  solids.reserve(count);
+  for (ExactMesh& piece : pieces) solids.push_back(solid_exact_detail::holding(std::move(piece)));
+  return solids;
+}
+
+std::pair<Solid, Solid> Solid::split_by_plane(const Vec3& n, double offset) const {
+  if (data_->status != SolidStatus::ok) return {*this, *this};
+  if (empty()) return {Solid(), Solid()};
+  // The clip keeps the side where the plane's equation is negative.
+  const auto clipped = [&](const ExactKernel::Plane_3& plane) {
+    ExactMesh mesh = data_->mesh;
+    if (!PMP::clip(mesh, plane, CGAL::parameters::clip_volume(true).throw_on_self_intersection(true))) {
+      return Solid::failed(SolidStatus::boolean_failed);
+    }
+    return solid_exact_detail::holding(std::move(mesh));
+  };
+  try {
+    return {clipped(ExactKernel::Plane_3(-n.x, -n.y, -n.z, offset)), clipped(ExactKernel::Plane_3(n.x, n.y, n.z, -offset))};
+  } catch (const PMP::Corefinement::Self_intersection_exception&) {
+    return {failed(SolidStatus::not_manifold), failed(SolidStatus::not_manifold)};
+  }
+}
+
+Solid solid_boolean(const Solid& a, const Solid& b, SolidOperation operation) {
+  using namespace solid_exact_detail;
+  if (a.status() != SolidStatus::ok) return a;
+  if (b.status() != SolidStatus::ok) return b;
+  if (a.empty() || b.empty()) {
+    switch (operation) {
+      case SolidOperation::join: return a.empty() ? b : a;
+      case SolidOperation::cut: return a;
+      case SolidOperation::intersect: return Solid();
+    }
+  }
+  const Box box_a = a.bounds();
+  const Box box_b = b.bounds();
+  if (boxes_apart(box_a, box_b)) {
+    switch (operation) {
+      case SolidOperation::join: {
+        ExactMesh both = mesh_of(a);
+        CGAL::copy_face_graph(mesh_of(b), both);
+        return holding(std::move(both));
+      }
+      case SolidOperation::cut: return a;
+      case SolidOperation::intersect: return Solid();
+    }
+  }
+  try {
+    ExactMesh out;
+    if (corefine(mesh_of(a), mesh_of(b), operation, out)) return holding(std::move(out));
+    // Solids touching along an edge leave an edge of four faces; a tiny move of the second one
+    // separates them or makes them overlap.
+    ExactMesh retried;
+    if (corefine(mesh_of(a), nudged(mesh_of(b), box_a, box_b), operation, retried)) return holding(std::move(retried));
+    return Solid::failed(SolidStatus::boolean_failed);
+  } catch (const PMP::Corefinement::Self_intersection_exception&) {
+    return Solid::failed(SolidStatus::not_manifold);
+  }
+}
+
+Solid solid_union(std::vector<Solid> solids) {
+  using namespace solid_exact_detail;
+  if (solids.empty()) return Solid();
+  if (solids.size() == 1) return solids.front();
+  std::vector<Box> boxes;
+  boxes.reserve(solids.size());
+  Box all;
+  for (std::size_t i = 0; i < solids.size(); ++i) {
+    boxes.push_back(solids[i].bounds());
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      all.min[axis] = i == 0 ? boxes[i].min[axis] : std::min(all.min[axis], boxes[i].min[axis]);
+      all.max[axis] = i == 0 ? boxes[i].max[axis] : std::max(all.max[axis], boxes[i].max[axis]);
+    }
+  }
+  // Neighbours in space become neighbours in the tree, so that most joins are between solids that
+  // meet and the far ones are set side by side.
+  std::vector<std::pair<std::uint64_t, std::size_t>> order;
+  order.reserve(solids.size());
+  for (std::size_t i = 0; i < solids.size(); ++i) {
+    std::uint64_t code = 0;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      const double extent = all.max[axis] - all.min[axis];
+      const double centre = (boxes[i].min[axis] + boxes[i].max[axis]) / 2;
+      const double unit = extent > 0.0 ? (centre - all.min[axis]) / extent : 0.0;
+      code |= spread_bits(static_cast<std::uint64_t>(std::clamp(unit, 0.0, 1.0) * 2097151.0)) << axis;
+    }
+    order.emplace_back(code, i);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& left, const auto& right) { return left.first < right.first; });
+  std::vector<Solid> sorted;
+  std::vector<Box> sorted_boxes;
+  sorted.reserve(solids.size());
+  for (const auto& [code, i] : order) {
+    sorted.push_back(std::move(solids[i]));
+    sorted_boxes.push_back(boxes[i]);
+  }
+  return join_range(sorted, sorted_boxes, 0, sorted.size());
+}
+
+}  // namespace kelvo::mesh

@@ -1,0 +1,94 @@
+#include "solid/solid_input.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace kelvo::mesh {
+namespace solid_input_detail {
+
+struct Position {
+  double x, y, z;
+  bool operator==(const Position& other) const {
+    return std::memcmp(this, &other, sizeof(Position)) == 0;
+  }
+};
+
+struct PositionHash {
+  std::size_t operator()(const Position& p) const {
+    std::uint64_t bits[3];
+    std::memcpy(bits, &p, sizeof(bits));
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::uint64_t b : bits) h = (h ^ b) * 1099511628211ull ^ (b >> 29);
+    return static_cast<std::size_t>(h);
+  }
+};
+
+double signed_volume(const double* a, const double* b, const double* c) {
+  const double cx = b[1] * c[2] - b[2] * c[1];
+  const double cy = b[2] * c[0] - b[0] * c[2];
+  const double cz = b[0] * c[1] - b[1] * c[0];
+  return (a[0] * cx + a[1] * cy + a[2] * cz) / 6.0;
+}
+
+}  // namespace solid_input_detail
+
+WeldedTriangles weld_triangles(const Triangles& input) {
+  using namespace solid_input_detail;
+  WeldedTriangles out;
+  const std::size_t count = input.positions.size() / 3;
+  std::vector<std::uint32_t> welded_index(count);
+  std::unordered_map<Position, std::uint32_t, PositionHash> seen;
+  seen.reserve(count);
+  out.triangles.positions.reserve(count * 3);
+  for (std::size_t v = 0; v < count; ++v) {
+    // Adding +0.0 turns -0.0 into 0.0, so the two weld.
+    const Position p{input.positions[3 * v] + 0.0, input.positions[3 * v + 1] + 0.0, input.positions[3 * v + 2] + 0.0};
+    const auto [at, added] = seen.try_emplace(p, static_cast<std::uint32_t>(seen.size()));
+    if (added) out.triangles.positions.insert(out.triangles.positions.end(), {p.x, p.y, p.z});
+    welded_index[v] = at->second;
+  }
+  std::vector<std::uint32_t>& kept = out.triangles.triangles;
+  kept.reserve(input.triangles.size() - input.triangles.size() % 3);
+  double volume = 0.0;
+  const double* positions = out.triangles.positions.data();
+  for (std::size_t t = 0; t + 3 <= input.triangles.size(); t += 3) {
+    const std::uint32_t a = input.triangles[t], b = input.triangles[t + 1], c = input.triangles[t + 2];
+    if (a >= count || b >= count || c >= count) continue;
+    const std::uint32_t wa = welded_index[a], wb = welded_index[b], wc = welded_index[c];
+    if (wa == wb || wb == wc || wa == wc) continue;
+    kept.insert(kept.end(), {wa, wb, wc});
+    volume += signed_volume(positions + 3 * wa, positions + 3 * wb, positions + 3 * wc);
+  }
+  if (volume < 0.0) {
+    out.turned_over = true;
+    for (std::size_t t = 0; t < kept.size(); t += 3) std::swap(kept[t + 1], kept[t + 2]);
+  }
+  return out;
+}
+
+SolidStatus check_welded(const Triangles& welded) {
+  for (const double coordinate : welded.positions) {
+    if (!std::isfinite(coordinate)) return SolidStatus::non_finite_vertex;
+  }
+  // Every directed edge once, and its reverse once: sorted keys show both at a glance.
+  std::vector<std::uint64_t> edges;
+  edges.reserve(welded.triangles.size());
+  const auto key = [](std::uint32_t from, std::uint32_t to) { return (std::uint64_t{from} << 32) | to; };
+  for (std::size_t t = 0; t + 3 <= welded.triangles.size(); t += 3) {
+    for (int k = 0; k < 3; ++k) edges.push_back(key(welded.triangles[t + k], welded.triangles[t + (k + 1) % 3]));
+  }
+  std::sort(edges.begin(), edges.end());
+  if (std::adjacent_find(edges.begin(), edges.end()) != edges.end()) return SolidStatus::not_manifold;
+  for (const std::uint64_t edge : edges) {
+    const std::uint64_t reverse = key(static_cast<std::uint32_t>(edge), static_cast<std::uint32_t>(edge >> 32));
+    if (!std::binary_search(edges.begin(), edges.end(), reverse)) return SolidStatus::not_manifold;
+  }
+  if (welded.positions.size() / 3 >= kMostSolidElements || welded.triangles.size() / 3 >= kMostSolidElements) {
+    return SolidStatus::result_too_large;
+  }
+  return SolidStatus::ok;
+}
+
+}  // namespace kelvo::mesh

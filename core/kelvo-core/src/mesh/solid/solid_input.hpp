@@ -1,0 +1,15 @@
+#pragma once
+// The checks a solid's welded triangles pass before the exact library sees them.
+#include "kelvo/mesh_triangles.hpp"
+#include "mesh/solid.hpp"
+
+namespace kelvo::mesh {
+
+// Most vertices or triangles a solid may hold: the library counts them in 32-bit signed indices.
+inline constexpr std::uint64_t kMostSolidElements = std::uint64_t{1} << 31;
+
+// ok, non_finite_vertex, not_manifold (an edge not used once in each direction) or
+// result_too_large, in that order of precedence.
+SolidStatus check_welded(const Triangles& welded);
+
+}  // namespace kelvo::mesh
