@@ -19,12 +19,14 @@ using Profile = std::vector<std::pair<double, double>>;
 
 IndexedMesh cylinder(double r, double h, std::uint32_t segments) { return fixtures::lathe({{0, 0}, {r, 0}, {r, h}, {0, h}}, segments); }
 
-// The 24-strip cylinder of radius 10 and height 20 with noise of a third of the tolerance 0.05.
-IndexedMesh noisy_cylinder() {
-  IndexedMesh noisy = cylinder(10, 20, 24);
-  fixtures::add_noise(noisy, 0.3 * 0.05, 3);
-  return noisy;
+// A mesh with noise of a third of the tolerance 0.05.
+IndexedMesh noisy(IndexedMesh mesh) {
+  fixtures::add_noise(mesh, 0.3 * 0.05, 3);
+  return mesh;
 }
+
+// The 24-strip cylinder of radius 10 and height 20, noisy.
+IndexedMesh noisy_cylinder() { return noisy(cylinder(10, 20, 24)); }
 
 // A pin of radius 5 and length 10 standing on a flat end, domed by a hemisphere.
 Profile domed_pin() {
@@ -206,7 +208,7 @@ TEST(SphereZones, AFlatMustCutTheSphereItBounds) {
 }
 
 TEST(WholeRoundFaces, PlainRoundSolidsConvertIntoRecordsOfTheirKind) {
-  const IndexedMesh noisy = noisy_cylinder();
+  const IndexedMesh rough = noisy_cylinder();
   struct Case {
     const char* name;
     IndexedMesh mesh;
@@ -215,7 +217,9 @@ TEST(WholeRoundFaces, PlainRoundSolidsConvertIntoRecordsOfTheirKind) {
   };
   const std::vector<Case> cases = {
       {"a cylinder between two flat ends", cylinder(10, 20, 24), 0.01, 2, 1, 0, 0, 0},
-      {"the same with noise of a third of the tolerance", noisy, 0.05, 2, 1, 0, 0, 0},
+      {"the same with noise of a third of the tolerance", rough, 0.05, 2, 1, 0, 0, 0},
+      {"a noisy cone running to its point", noisy(fixtures::lathe({{0, 0}, {10, 0}, {0, 20}}, 24)), 0.05, 1, 0, 1, 0, 0},
+      {"a noisy dome on a flat base", noisy(ball_between(0, 5)), 0.05, 1, 0, 0, 1, 0},
       {"a cone running to its point", fixtures::lathe({{0, 0}, {10, 0}, {0, 20}}, 24), 0.01, 1, 0, 1, 0, 0},
       {"a frustum", fixtures::lathe({{0, 0}, {10, 0}, {5, 20}, {0, 20}}, 24), 0.01, 2, 0, 1, 0, 0},
       {"a tube, its bore a hole", fixtures::lathe({{5, 0}, {10, 0}, {10, 20}, {5, 20}, {5, 0}}, 24), 0.01, 2, 2, 0, 0, 1},
