@@ -28,6 +28,21 @@ protected:
     return result_of("body.to_mesh", {{"body", exact}, {"tolerance", 0.01}, {"angularTolerance", 10}});
   }
   int body_count() { return result_of("query.tree")["bodyCount"]; }
+  // A 20 x 20 x 10 box with a round boss 5 high on its top, centred at (at, at).
+  std::string bossed_box(double at, double radius) {
+    const std::string box = result_of("body.box", {{"width", 20}, {"depth", 20}, {"height", 10}})["bodyId"];
+    const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
+    ok("sketch.draw", {{"sketchId", sketch},
+                       {"curves", {{{"type", "circle"}, {"center", {{"x", at}, {"y", at}}}, {"radius", radius}}}}});
+    const json circles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
+    ok("feature.extrude", {{"profiles", {circles[0]["id"]}},
+                           {"extent",
+                            {{"start", {{"type", "distance"}, {"distance", 10}}},
+                             {"end", {{"type", "distance"}, {"distance", 15}}}}},
+                           {"operation", "join"},
+                           {"targets", {box}}});
+    return box;
+  }
   // The document saved and opened again rebuilds `body` with its volume, and saves again with the
   // same geometry digest: the conversion replays to the very same solid.
   void expect_reopened_alike(const std::string& body) {
@@ -270,17 +285,7 @@ TEST_F(ScanToSolid, ABallScannedInBandsBecomesOneSphere) {
 TEST_F(ScanToSolid, ABumpNoSurfaceFitsIsLeftAsMeshBesideAnExactBossAndBox) {
   // A 20 x 20 x 10 box with a round boss of radius 3 on its top, and beside the boss a bump: the
   // upper half of a ring (radius 3, tube 1) standing on the top.
-  const std::string box = result_of("body.box", {{"width", 20}, {"depth", 20}, {"height", 10}})["bodyId"];
-  const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
-  ok("sketch.draw", {{"sketchId", sketch},
-                     {"curves", {{{"type", "circle"}, {"center", {{"x", 6}, {"y", 6}}}, {"radius", 3}}}}});
-  const json circles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
-  ok("feature.extrude", {{"profiles", {circles[0]["id"]}},
-                         {"extent",
-                          {{"start", {{"type", "distance"}, {"distance", 10}}},
-                           {"end", {{"type", "distance"}, {"distance", 15}}}}},
-                         {"operation", "join"},
-                         {"targets", {box}}});
+  const std::string box = bossed_box(6, 3);
   const std::string ring = result_of("body.torus", {{"majorRadius", 3},
                                                     {"minorRadius", 1},
                                                     {"origin", {{"x", 14}, {"y", 14}, {"z", 10}}}})["bodyId"];
@@ -354,17 +359,7 @@ TEST_F(ScanToSolid, RoundFacesNotBuiltYetAreRefusedOrLeftAsAMeshBesideAnExactShe
   EXPECT_EQ(body_count(), bodies - 2);
 
   // A box with a round boss converts whole, the boss's wall a cylinder.
-  const std::string box = result_of("body.box", {{"width", 20}, {"depth", 20}, {"height", 10}})["bodyId"];
-  const std::string boss = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
-  ok("sketch.draw", {{"sketchId", boss},
-                     {"curves", {{{"type", "circle"}, {"center", {{"x", 10}, {"y", 10}}}, {"radius", 4}}}}});
-  const json circles = result_of("query.profiles", {{"sketchId", boss}})["profiles"];
-  ok("feature.extrude", {{"profiles", {circles[0]["id"]}},
-                         {"extent",
-                          {{"start", {{"type", "distance"}, {"distance", 10}}},
-                           {"end", {{"type", "distance"}, {"distance", 15}}}}},
-                         {"operation", "join"},
-                         {"targets", {box}}});
+  const std::string box = bossed_box(10, 4);
   const json bossed = result_of("body.to_mesh", {{"body", box}, {"tolerance", 0.01}, {"angularTolerance", 10}});
   const json solid = result_of("body.from_mesh", {{"body", bossed["bodyId"]}, {"partial", true}});
   EXPECT_EQ(solid["faceIds"].size(), 8u) << solid;
