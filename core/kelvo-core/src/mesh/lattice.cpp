@@ -35,8 +35,11 @@ LatticeResult strut_lattice(const StrutGraph& graph, double strut_radius, double
   try {
     // The ball turned off the axes, so that no corner of it lies a rounding error away from the
     // edge of a strut along an axis: such near-misses leave slivers finer than doubles can keep.
-    const Solid ball = Solid::from_triangles(sphere_triangles(node_radius, lattice_sides(node_radius)))
-                           .transformed(RigidMotion::rotation({}, {1, 2, 3}, 0.5));
+    // Each part is placed in doubles before it becomes a solid: placed exactly, every corner would
+    // be a product the exact arithmetic carries through every join after it, and the union would
+    // spend nearly all its time reducing fractions.
+    const Triangles ball = transform_triangles(sphere_triangles(node_radius, lattice_sides(node_radius)),
+                                               RigidMotion::rotation({}, {1, 2, 3}, 0.5));
     const std::uint32_t strut_sides = lattice_sides(strut_radius);
     std::vector<Solid> parts;
     std::vector<bool> used(graph.nodes.size(), false);
@@ -49,11 +52,12 @@ LatticeResult strut_lattice(const StrutGraph& graph, double strut_radius, double
       if (!(length > 0.0)) continue;
       used[from] = used[to] = true;
       const Vec3 direction{along.x / length, along.y / length, along.z / length};
-      parts.push_back(Solid::from_triangles(cylinder_triangles(length, strut_radius, strut_radius, strut_sides))
-                          .transformed(joint_frame(a, direction)));
+      const Triangles strut = cylinder_triangles(length, strut_radius, strut_radius, strut_sides);
+      parts.push_back(Solid::from_triangles(transform_triangles(strut, joint_frame(a, direction))));
     }
     for (std::size_t node = 0; node < graph.nodes.size(); ++node) {
-      if (used[node]) parts.push_back(ball.transformed(RigidMotion::translation(graph.nodes[node])));
+      if (!used[node]) continue;
+      parts.push_back(Solid::from_triangles(transform_triangles(ball, RigidMotion::translation(graph.nodes[node]))));
     }
     if (parts.empty()) {
       result.reason.set("mesh.lattice.struts_lengthless", "Every strut has no length", json::object());

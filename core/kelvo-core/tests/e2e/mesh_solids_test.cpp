@@ -135,6 +135,26 @@ TEST_F(MeshSolids, SplitDividesAMeshBodyByAPlane) {
   ok("doc.undo");
   EXPECT_EQ(triangles_of(bar), before);
   EXPECT_FALSE(exists(piece));
+
+  // A U cut across both arms: the base and the arms' feet stay the body, and the two tips follow
+  // it named in order of size.
+  const std::string u = mesh_box(14, 4, 4, xyz(0, 20, 0));
+  const std::string u_name = name_of(u);
+  ok("feature.combine",
+     {{"target", u}, {"tools", {mesh_box(4, 4, 10, xyz(0, 20, 4)), mesh_box(4, 4, 8, xyz(10, 20, 4))}}, {"operation", "join"}});
+  const std::string across = result_of("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 8}})["planeId"];
+  const json tips = result_of("feature.split", {{"body", u}, {"constructionPlane", across}});
+  ASSERT_EQ(tips["bodyIds"].size(), 3u) << tips;
+  EXPECT_EQ(tips["bodyIds"][0], u);
+  const struct {
+    const char* suffix;
+    double volume;
+  } pieces[] = {{"", 14 * 4 * 4 + 2 * 16 * 4}, {" (2)", 16 * 6}, {" (3)", 16 * 4}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::string id = tips["bodyIds"][i];
+    EXPECT_EQ(name_of(id), u_name + pieces[i].suffix);
+    EXPECT_NEAR(volume(id), pieces[i].volume, 1e-6);
+  }
 }
 
 TEST_F(MeshSolids, RefusalsChangeNothing) {

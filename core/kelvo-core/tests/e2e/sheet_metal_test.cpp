@@ -694,16 +694,23 @@ TEST_F(SheetMetal, ARipSlitsAnEdgeWhetherOrNotTheBodyIsSheetMetal) {
   const std::string other_edge = edge_along_x(small, 0, 0);
   // A cylinder's seam is straight; its rims are circles.
   const std::string cylinder = result_of("body.cylinder", {{"radius", 3}, {"height", 5}})["bodyId"];
-  std::string circle, seam;
+  std::vector<std::string> circles;
+  std::string seam;
   const json cylinder_edges = result_of("query.edges", {{"bodyId", cylinder}})["edges"];
   for (const json& e : cylinder_edges) {
-    (e["curve"] == "circle" ? circle : seam) = e["id"].get<std::string>();
+    if (e["curve"] == "circle") {
+      circles.push_back(e["id"]);
+    } else {
+      seam = e["id"];
+    }
   }
+  ASSERT_EQ(circles.size(), 2u) << cylinder_edges;
+  const std::string& circle = circles[0];
   expect_refusals(
       "feature.rip",
       {{"a circle", {{"edges", {circle}}, {"gap", 0.5}}, "INVALID_ARGUMENT", "sketch.rip_edge_not_straight",
         {{"edge", circle}, {"curve", "circle"}}, json::array({circle, cylinder})},
-       {"a straight edge then a circle", {{"edges", {seam, circle}}, {"gap", 0.5}}, "INVALID_ARGUMENT",
+       {"a straight edge, then two circles", {{"edges", {seam, circle, circles[1]}}, {"gap", 0.5}}, "INVALID_ARGUMENT",
         "sketch.rip_edge_not_straight", {{"edge", circle}, {"curve", "circle"}}},
        {"a thin slit along sheet metal", {{"edges", {rim}}, {"gap", 0.5}}, "RESULT_INVALID",
         "sketch.rip_leaves_walls_joined", {{"gap", "0.5"}, {"edge", rim}, {"body", blank}, {"minimum", "5.656854"}},
@@ -793,6 +800,52 @@ TEST_F(SheetMetalFolds, ABendFoldsTheMovingSideRoundTheLineAndUndoes) {
   EXPECT_EQ(result_of("query.bends", {{"bodyId", body}})["bends"].size(), 2u);
   ok("doc.undo");
   EXPECT_NEAR(volume(body), 7500, 1e-6);
+}
+
+// A line is read square to the face: drawn on a plane parallel to it, it folds where it lies over
+// the face; one end 0.0000002 above the other, whatever the line's length, is not parallel.
+TEST_F(SheetMetalFolds, ABendLineOffTheFaceIsProjectedOntoItUnlessItTilts) {
+  const json flat = result_of("feature.bend", fold());
+  ok("doc.undo");
+  // The line from `from` to `to` in a sketch on the plane through `from` square to `normal`.
+  const auto line_on_plane = [&](const Vec3& from, const Vec3& to, const Vec3& normal) {
+    const json plane = result_of("construct.plane", {{"type", "coordinates"},
+                                                     {"origin", xyz(from.x, from.y, from.z)},
+                                                     {"direction", xyz(normal.x, normal.y, normal.z)}});
+    const json& frame = plane["frame"];
+    const auto along = [&](const char* axis, const Vec3& p) {
+      const json& a = frame[axis];
+      const json& o = frame["origin"];
+      return (p.x - o["x"].get<double>()) * a["x"].get<double>() + (p.y - o["y"].get<double>()) * a["y"].get<double>() +
+             (p.z - o["z"].get<double>()) * a["z"].get<double>();
+    };
+    const std::string drawn = result_of("sketch.new", {{"constructionPlane", plane["planeId"]}})["sketchId"];
+    ok("sketch.draw", {{"sketchId", drawn},
+                       {"curves", json::array({line(along("xAxis", from), along("yAxis", from), along("xAxis", to),
+                                                    along("yAxis", to))})}});
+    return curve(drawn, 0);
+  };
+
+  const std::string above = line_on_plane({50, -10, 21.5}, {50, 60, 21.5}, {0, 0, 1});
+  const json folded = result_of("feature.bend", fold({{"line", above}}));
+  for (const char* end : {"min", "max"}) {
+    for (const char* axis : {"x", "y", "z"}) {
+      EXPECT_NEAR(folded["boundingBox"][end][axis].get<double>(), flat["boundingBox"][end][axis].get<double>(), 1e-9)
+          << end << " " << axis;
+    }
+  }
+  ok("doc.undo");
+
+  for (const double length : {1.0, 1000.0}) {
+    SCOPED_TRACE(length);
+    const double rise = 0.0000002;
+    const std::string tilted = line_on_plane({50, -10, 1.5}, {50, -10 + length, 1.5 + rise}, {0, -rise, length});
+    const json error = refused_unchanged("feature.bend", fold({{"line", tilted}}));
+    EXPECT_EQ(error["messageId"], "sketch.bend_line_parallel_face") << error;
+    EXPECT_EQ(error["messageArgs"], (json{{"line", tilted}, {"face", top}})) << error;
+  }
+  // A quarter of that rise is within the tolerance, and folds.
+  ok("feature.bend", fold({{"line", line_on_plane({50, -10, 1.5}, {50, 990, 1.5 + 0.00000005}, {0, -0.00000005, 1000})}}));
 }
 
 // The same plate and line turned 37 degrees about z: every tool meets the wall at an odd angle.

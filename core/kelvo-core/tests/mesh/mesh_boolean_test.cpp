@@ -112,6 +112,9 @@ TEST(MeshBoolean, GivesPiecesLargestFirstWithTheirVolumes) {
     std::vector<double> volumes;
   };
   const Triangles short_bar = block({0, 0, 0}, {30, 10, 10});
+  // Two blocks meeting at one corner, in one mesh: two solids sharing a point.
+  Triangles pinched = block({0, 0, 0}, {2, 2, 2});
+  mesh::append_triangles(pinched, block({2, 2, 2}, {3, 3, 3}));
   const std::vector<Case> cases = {
       {"a slab cuts the bar in two", kBar, {kSlab}, mesh::mesh_cut, {1900, 1900}},
       {"off centre, the larger first", short_bar, {kSlab}, mesh::mesh_cut, {1900, 900}},
@@ -124,6 +127,8 @@ TEST(MeshBoolean, GivesPiecesLargestFirstWithTheirVolumes) {
       {"no tools: a cut keeps the base", kBar, {}, mesh::mesh_cut, {4000}},
       {"no tools: an intersect keeps nothing", kBar, {}, mesh::mesh_intersect, {}},
       {"a join of bodies apart stays one piece", kBar, {far}, mesh::mesh_join, {4001}},
+      {"blocks meeting at a corner, joined, stay one piece", pinched, {}, mesh::mesh_join, {9}},
+      {"blocks meeting at a corner, cut, come apart", pinched, {block({-1, -1, -1}, {1, 3, 3})}, mesh::mesh_cut, {4, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -156,7 +156,8 @@ Solid Solid::failed(SolidStatus status) {
 
 Solid Solid::from_triangles(const Triangles& triangles) {
   const WeldedTriangles welded = weld_triangles(triangles);
-  const SolidStatus status = check_welded(welded.triangles);
+  bool pinched = false;
+  const SolidStatus status = check_welded(welded.triangles, &pinched);
   if (status != SolidStatus::ok) return failed(status);
   if (welded.triangles.triangles.empty()) return Solid();
   const std::vector<double>& p = welded.triangles.positions;
@@ -168,7 +169,7 @@ Solid Solid::from_triangles(const Triangles& triangles) {
   polygons.reserve(t.size() / 3);
   for (std::size_t at = 0; at < t.size(); at += 3) polygons.push_back({t[at], t[at + 1], t[at + 2]});
   // Skins that touch at a single corner share that vertex; each gets its own copy of it.
-  if (!PMP::is_polygon_soup_a_polygon_mesh(polygons)) PMP::orient_polygon_soup(points, polygons);
+  if (pinched) PMP::orient_polygon_soup(points, polygons);
   auto data = std::make_shared<SolidData>();
   PMP::polygon_soup_to_polygon_mesh(points, polygons, data->mesh);
   // One closed skin facing out always bounds a volume; only nested skins need the nesting checked.

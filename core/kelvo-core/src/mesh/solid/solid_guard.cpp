@@ -9,6 +9,7 @@
 #include <CGAL/Surface_mesh.h>
 
 #include "mesh/solid.hpp"
+#include "solid/solid_input.hpp"
 
 namespace kelvo::mesh {
 
@@ -26,7 +27,8 @@ bool triangles_self_intersect(const Triangles& triangles) {
   for (std::size_t at = 0; at < welded.triangles.size(); at += 3) {
     polygons.push_back({welded.triangles[at], welded.triangles[at + 1], welded.triangles[at + 2]});
   }
-  if (!PMP::is_polygon_soup_a_polygon_mesh(polygons)) PMP::orient_polygon_soup(points, polygons);
+  bool pinched = true;
+  if (check_welded(welded, &pinched) != SolidStatus::ok || pinched) PMP::orient_polygon_soup(points, polygons);
   CGAL::Surface_mesh<Kernel::Point_3> mesh;
   PMP::polygon_soup_to_polygon_mesh(points, polygons, mesh);
   return PMP::does_self_intersect(mesh);
