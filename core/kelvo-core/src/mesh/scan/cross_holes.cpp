@@ -12,21 +12,6 @@ namespace cross_holes_detail {
 
 using List = std::vector<std::uint64_t>;
 
-constexpr std::string_view kCrossingId = "mesh_planes_crossing.not_fitted";
-constexpr std::string_view kCrossingText =
-    "Two round faces meet along a curve in a way this conversion does not fit yet - each must be whole, and one must "
-    "run into the side of the other";
-
-bool crossing_refused(ScanPass& pass) {
-  pass.give_up_round_face(kCrossingId, kCrossingText);
-  return false;
-}
-
-Point3 centroid_of(const ScanPass& pass, std::size_t t) {
-  const auto& c = pass.triangles[t];
-  return scale3(add3(pass.vertices[c[0]], add3(pass.vertices[c[1]], pass.vertices[c[2]])), 0.3333333333333333);
-}
-
 // How much a face's facets face away from the axis of `s` (negative for a hole).
 double outward_sum(const ScanPass& pass, std::uint64_t face_number, const RoundSurfaceFit& s, std::uint64_t& count) {
   double sum = 0.0;
@@ -34,7 +19,7 @@ double outward_sum(const ScanPass& pass, std::uint64_t face_number, const RoundS
   for (std::size_t t = 0; t < pass.triangles.size(); ++t) {
     if (pass.face_of[t] != face_number) continue;
     ++count;
-    const Vec3 q = sub3(centroid_of(pass, t), s.axis_point);
+    const Vec3 q = sub3(triangle_centroid(pass, t), s.axis_point);
     sum += dot3(pass.area_normals[t], sub3(q, scale3(s.axis, dot3(q, s.axis))));
   }
   return sum;
@@ -194,13 +179,6 @@ bool place_end_corners(ScanPass& pass, const RoundSurfaceFit& s, std::uint64_t s
   return true;
 }
 
-void append_round_face(ScanPass& pass, std::uint64_t k, RoundFace&& face, double deviation) {
-  MeshPlanes& result = *pass.result;
-  result.max_deviation = std::max(result.max_deviation, deviation);
-  pass.round_index[k] = result.round_faces.size();
-  result.round_faces.push_back(std::move(face));
-}
-
 }  // namespace cross_holes_detail
 
 bool fit_shaft_piece(ScanPass& pass, std::uint64_t k) {
@@ -239,7 +217,7 @@ bool fit_shaft_piece(ScanPass& pass, std::uint64_t k) {
     }
   }
   const double span = 2.0 * pi - gap + 0.04;
-  if (angles.empty() || !(facing > 0.0) || !(2.0 * pi > span) || !(high > low)) return crossing_refused(pass);
+  if (angles.empty() || !(facing > 0.0) || !(2.0 * pi > span) || !(high > low)) return give_up_crossing(pass);
 
   const double start = after_gap - 0.02;
   RoundFace face;
@@ -272,17 +250,17 @@ bool fit_shaft_piece(ScanPass& pass, std::uint64_t k) {
   }
   std::vector<std::vector<std::uint32_t>> loops;
   std::vector<List> across;
-  if (face.crossings.empty() || !face_edge_loops(pass, face_number, loops, across)) return crossing_refused(pass);
+  if (face.crossings.empty() || !face_edge_loops(pass, face_number, loops, across)) return give_up_crossing(pass);
   for (const auto& loop : loops) {
     for (std::uint32_t q : loop) {
       if (!pass.corner_vertex[q]) continue;
       Point3 at;
-      if (!relax_corner(pass, q, face_number, at)) return crossing_refused(pass);
+      if (!relax_corner(pass, q, face_number, at)) return give_up_crossing(pass);
       pass.placed_points[q] = at;
       pass.placed[q] = true;
     }
   }
-  append_round_face(pass, k, std::move(face), pass.aligned_rounds[k].deviation);
+  append_round_record(pass, k, std::move(face), pass.aligned_rounds[k].deviation);
   return true;
 }
 
@@ -344,7 +322,7 @@ bool fit_cross_hole(ScanPass& pass, std::uint64_t k) {
     }
     if (!(whole || relaxed) || touching != 1 || !(low - 10.0 * tolerance < t_end) ||
         !(t_end < high + 10.0 * tolerance)) {
-      return crossing_refused(pass);
+      return give_up_crossing(pass);
     }
     // The end face closes the hole's nearer end.
     (t_end - low < high - t_end ? t_lo : t_hi) = t_end;
@@ -363,9 +341,9 @@ bool fit_cross_hole(ScanPass& pass, std::uint64_t k) {
     pointed = true;
   }
   if (!(radius_at(s, t_lo) > tolerance || pointed) || !(radius_at(s, t_hi) > tolerance) || !(facing < 0.0)) {
-    return crossing_refused(pass);
+    return give_up_crossing(pass);
   }
-  if (!face_edge_loops(pass, face_number, loops, across)) return crossing_refused(pass);
+  if (!face_edge_loops(pass, face_number, loops, across)) return give_up_crossing(pass);
 
   for (std::uint64_t g : pass.neighbour_faces[k]) {
     if (g >= pass.flat_face_count || (has_end && g == end)) continue;
@@ -375,7 +353,7 @@ bool fit_cross_hole(ScanPass& pass, std::uint64_t k) {
               !has_corner(pass, loops[l]);
     }
     EdgeCurve curve;
-    if (!hole_cut_curve(pass, s, pass.flat_plane(g), whole, curve)) return crossing_refused(pass);
+    if (!hole_cut_curve(pass, s, pass.flat_plane(g), whole, curve)) return give_up_crossing(pass);
     pass.edge_curves[{g, k}] = curve;
   }
 
@@ -392,7 +370,7 @@ bool fit_cross_hole(ScanPass& pass, std::uint64_t k) {
   face.slope = s.slope;
   face.cap_planes = {{face.base, a}, {add3(o, scale3(a, t_hi)), scale3(a, -1.0)}};
   face.crossings = {shaft};
-  append_round_face(pass, k, std::move(face), s.deviation);
+  append_round_record(pass, k, std::move(face), s.deviation);
   return true;
 }
 

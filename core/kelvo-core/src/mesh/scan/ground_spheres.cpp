@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "scan/round_cases.hpp"
+#include "scan/round_work.hpp"
 
 namespace kelvo::mesh::scan {
 namespace ground_spheres_detail {
@@ -13,8 +14,6 @@ using List = std::vector<std::uint64_t>;
 
 bool holds(const List& list, std::uint64_t x) { return std::find(list.begin(), list.end(), x) != list.end(); }
 
-constexpr std::string_view kMeetAlongEdgeId = "mesh_planes.two_rounds_meet_along_edge";
-constexpr std::string_view kMeetAlongEdgeText = "Two round faces meet along an edge";
 constexpr std::string_view kTwoSpheresId = "mesh_planes.two_spheres";
 constexpr std::string_view kTwoSpheresText = "Two spheres meet, which this conversion does not fit yet";
 constexpr std::string_view kFlatCutsEdgeId = "mesh_planes.flat_cuts_sphere_edge";

@@ -24,6 +24,12 @@ bool fit_cross_hole(ScanPass& pass, std::uint64_t k);
 // A cylinder or cone whose only neighbour is a sphere off its axis: a bore through a ball, a peg.
 bool fit_round_through_sphere(ScanPass& pass, std::uint64_t k);
 
+// What the cases share: a triangle's centroid as the fitter takes it, the give-up of a crossing it
+// does not fit (always false), and a finished cylinder or cone appended to the result.
+Point3 triangle_centroid(const ScanPass& pass, std::size_t t);
+bool give_up_crossing(ScanPass& pass);
+void append_round_record(ScanPass& pass, std::uint64_t k, RoundFace&& face, double deviation);
+
 // The working record of one ground sphere, filled by its steps in the order they run.
 struct GroundSphere {
   GroundSphere(ScanPass& pass, std::uint64_t k) : pass(pass), k(k), s(pass.aligned_rounds[k]) {}

@@ -1,29 +1,16 @@
 // Cylinders and cones that meet a sphere lying off their axis. One whose flat end runs into the
-// sphere gets the two corners where the end circle meets the sphere placed exactly and reaches past
-// the sphere's far side; one whose only neighbour is the sphere (a bore through a ball, a peg out
-// of one) runs whole across the sphere's extent. The kernel trims both with the sphere.
+// sphere gets the two corners where the end circle meets the sphere placed exactly and reaches into
+// the sphere, a hole past its far side; one whose only neighbour is the sphere (a bore through a
+// ball) runs whole across the sphere's extent. The kernel trims both with the sphere. Also the
+// helpers every case of round_cases.hpp shares.
 #include <algorithm>
 #include <cmath>
 
 #include "scan/round_cases.hpp"
+#include "scan/round_work.hpp"
 
 namespace kelvo::mesh::scan {
 namespace rounds_on_spheres_detail {
-
-constexpr std::string_view kCrossingId = "mesh_planes_crossing.not_fitted";
-constexpr std::string_view kCrossingText =
-    "Two round faces meet along a curve in a way this conversion does not fit yet - each must be whole, and one must "
-    "run into the side of the other";
-
-bool crossing_refused(ScanPass& pass) {
-  pass.give_up_round_face(kCrossingId, kCrossingText);
-  return false;
-}
-
-Point3 centroid_of(const ScanPass& pass, std::size_t t) {
-  const auto& c = pass.triangles[t];
-  return scale3(add3(pass.vertices[c[0]], add3(pass.vertices[c[1]], pass.vertices[c[2]])), 0.3333333333333333);
-}
 
 // The angular distance from x to y, folded into [0, pi].
 double folded_distance(double x, double y) {
@@ -50,14 +37,24 @@ RoundFace whole_round_face(const Point3& origin, const Vec3& axis, const Vec3& s
   return face;
 }
 
-void append_round_face(ScanPass& pass, std::uint64_t k, RoundFace&& face, double deviation) {
+}  // namespace rounds_on_spheres_detail
+
+Point3 triangle_centroid(const ScanPass& pass, std::size_t t) {
+  const auto& c = pass.triangles[t];
+  return scale3(add3(pass.vertices[c[0]], add3(pass.vertices[c[1]], pass.vertices[c[2]])), 0.3333333333333333);
+}
+
+bool give_up_crossing(ScanPass& pass) {
+  pass.give_up_round_face(kRoundCrossingId, kRoundCrossingText);
+  return false;
+}
+
+void append_round_record(ScanPass& pass, std::uint64_t k, RoundFace&& face, double deviation) {
   MeshPlanes& result = *pass.result;
   result.max_deviation = std::max(result.max_deviation, deviation);
   pass.round_index[k] = result.round_faces.size();
   result.round_faces.push_back(std::move(face));
 }
-
-}  // namespace rounds_on_spheres_detail
 
 bool fit_round_ending_on_sphere(ScanPass& pass, std::uint64_t k) {
   using namespace rounds_on_spheres_detail;
@@ -77,7 +74,7 @@ bool fit_round_ending_on_sphere(ScanPass& pass, std::uint64_t k) {
   for (std::size_t t = 0; t < pass.triangles.size(); ++t) {
     if (pass.face_of[t] != face_number) continue;
     ++count;
-    const Vec3 q = sub3(centroid_of(pass, t), o);
+    const Vec3 q = sub3(triangle_centroid(pass, t), o);
     facing += dot3(pass.area_normals[t], sub3(q, scale3(a, dot3(q, a))));
     along += dot3(q, a) - t_end;
   }
@@ -90,7 +87,7 @@ bool fit_round_ending_on_sphere(ScanPass& pass, std::uint64_t k) {
                               : std::min(t_sphere - ball.radius, t_end) - 1.0;
   if (facing > 0.0) t_far = t_sphere;
   const double rho = radius_at(s, t_end);
-  if (rho <= tolerance || radius_at(s, t_far) <= tolerance) return crossing_refused(pass);
+  if (rho <= tolerance || radius_at(s, t_far) <= tolerance) return give_up_crossing(pass);
 
   // A point of the end circle at angle theta lies on the sphere where cos(theta - theta0) = K / h.
   const Point3 e = add3(o, scale3(a, t_end));
@@ -117,7 +114,7 @@ bool fit_round_ending_on_sphere(ScanPass& pass, std::uint64_t k) {
       pass.placed[q] = true;
     }
   }
-  if (corners != 2) return crossing_refused(pass);
+  if (corners != 2) return give_up_crossing(pass);
 
   EdgeCurve circle;
   circle.centre = e;
@@ -129,7 +126,7 @@ bool fit_round_ending_on_sphere(ScanPass& pass, std::uint64_t k) {
   RoundFace face = whole_round_face(o, a, s.perp1, t_lo, t_hi, radius_at(s, t_lo), s.slope);
   face.hole = facing < 0.0;
   face.triangle_count = count;
-  append_round_face(pass, k, std::move(face), s.deviation);
+  append_round_record(pass, k, std::move(face), s.deviation);
   return true;
 }
 
@@ -158,16 +155,16 @@ bool fit_round_through_sphere(ScanPass& pass, std::uint64_t k) {
   for (std::size_t t = 0; t < pass.triangles.size(); ++t) {
     if (pass.face_of[t] != face_number) continue;
     ++count;
-    const Vec3 q = sub3(centroid_of(pass, t), b);
+    const Vec3 q = sub3(triangle_centroid(pass, t), b);
     facing += dot3(pass.area_normals[t], sub3(q, scale3(a, dot3(q, a))));
     if (cone && dot3(q, a) <= t0) pointed = false;
   }
-  if (cone && radius(t1) <= pass.options.tolerance) return crossing_refused(pass);
+  if (cone && radius(t1) <= pass.options.tolerance) return give_up_crossing(pass);
 
   RoundFace face = whole_round_face(b, a, s.perp1, t0, t1, pointed ? 0.0 : radius(t0), slope);
   face.hole = facing < 0.0;
   face.triangle_count = count;
-  append_round_face(pass, k, std::move(face), s.deviation);
+  append_round_record(pass, k, std::move(face), s.deviation);
   return true;
 }
 

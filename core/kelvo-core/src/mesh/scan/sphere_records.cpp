@@ -17,16 +17,6 @@ constexpr std::string_view kNotchId = "mesh_planes.sphere_ground_into_notch";
 constexpr std::string_view kNotchText =
     "A sphere is ground into a notch, its flat faces keeping different parts of it, which this conversion does not "
     "fit yet";
-constexpr std::string_view kCrossingId = "mesh_planes_crossing.not_fitted";
-constexpr std::string_view kCrossingText =
-    "Two round faces meet along a curve in a way this conversion does not fit yet - each must be whole, and one must "
-    "run into the side of the other";
-
-Point3 centroid_of(const ScanPass& pass, std::size_t t) {
-  const auto& c = pass.triangles[t];
-  return scale3(add3(pass.vertices[c[0]], add3(pass.vertices[c[1]], pass.vertices[c[2]])), 0.3333333333333333);
-}
-
 double side_of(const CutCircle& cut, const Point3& p) { return dot3(cut.normal, p) - cut.offset; }
 
 // The triangles of the sphere's face, in triangle order.
@@ -143,8 +133,7 @@ bool record_shared_planes(ScanPass& pass, std::uint64_t k) {
     const double h = dot3(plane.normal, s.axis_point) - plane.offset;
     const double rho = std::sqrt(std::max(0.0, s.radius * s.radius - h * h));
     if (rho <= pass.options.tolerance) {
-      pass.give_up_round_face(kCrossingId, kCrossingText);
-      return false;
+      return give_up_crossing(pass);
     }
     EdgeCurve curve;
     curve.centre = sub3(s.axis_point, scale3(plane.normal, h));
@@ -188,7 +177,7 @@ bool find_sphere_notch(GroundSphere& g) {
       largest = pass.double_areas[t];
       g.largest_triangle = t;
     }
-    const Point3 centroid = centroid_of(pass, t);
+    const Point3 centroid = triangle_centroid(pass, t);
     g.orientation += dot3(sub3(centroid, c), n);
     for (const auto& [face, cut] : g.cut_circles) g.cut_sides[face] += length3(n) * side_of(cut, centroid);
   }
@@ -280,7 +269,7 @@ bool finish_ground_sphere(GroundSphere& g) {
   const double r = g.radius();
   Sphere& sphere = g.sphere;
   if (g.triangle_count > 0) {
-    const Vec3 out = unit_vector_or_zero(sub3(centroid_of(pass, g.largest_triangle), c));
+    const Vec3 out = unit_vector_or_zero(sub3(triangle_centroid(pass, g.largest_triangle), c));
     sphere.inside_point = add3(c, scale3(out, r));
   }
 
@@ -333,7 +322,7 @@ bool fit_sphere_met_by_rounds(ScanPass& pass, std::uint64_t k) {
   for (std::size_t t = 0; t < pass.triangles.size(); ++t) {
     if (pass.face_of[t] != pass.flat_face_count + k) continue;
     ++sphere.triangle_count;
-    orientation += dot3(sub3(centroid_of(pass, t), s.axis_point), pass.area_normals[t]);
+    orientation += dot3(sub3(triangle_centroid(pass, t), s.axis_point), pass.area_normals[t]);
   }
   const double pi = std::acos(-1.0);
   sphere.centre = s.axis_point;
