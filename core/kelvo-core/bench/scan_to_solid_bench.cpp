@@ -2,25 +2,32 @@
 // phase: welding and adjacency alone, then with the flat regions, then the whole fit; a turned
 // shaft of 200,704 triangles the same way, with round-face detection as a phase of its own; then the
 // fitted faces built and sewn by polyhedron_solid beside the bare Open CASCADE calls that build
-// and sew the same faces (faces with their holes made and healed, sewing, the solid, the check).
+// and sew the same faces (faces with their holes made and healed, sewing, the solid, the check);
+// and a shaft with a hole across it, meshed finely from its exact solid, fitted, and its crossing
+// round faces built by polyhedron_solid beside the bare cut of the hole from the shaft.
 #include <benchmark/benchmark.h>
 
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <ShapeFix_Face.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Solid.hxx>
 #include <TopoDS_Wire.hxx>
+#include <gp_Ax2.hxx>
 #include <gp_Pln.hxx>
 
 #include <vector>
 
+#include "kernel/export_meshing.hpp"
 #include "kernel/polyhedron.hpp"
 #include "mesh/mesh_planes.hpp"
+#include "polyhedron/scanned_shapes.hpp"
 #include "scan/scan_pass.hpp"
 #include "scan/scan_fixtures.hpp"
 #include "shape/occt_values.hpp"
@@ -173,6 +180,83 @@ void BM_BareFacesSewingOfFittedFaces(benchmark::State& state) {
   }
 }
 
+// The shaft of radius 10 and length 60 with a hole of radius 3 across it, meshed within 0.002 mm and
+// half a degree: 13,576 triangles.
+const mesh::Triangles& holed_shaft() {
+  static const mesh::Triangles made = [] {
+    kernel::KernelError error;
+    return kernel::to_mesh(kernel::test::body(kernel::test::cross_holed_shaft_shape()), 0.002, 0.5, error).mesh;
+  }();
+  return made;
+}
+
+void BM_ScanCrossHoledShaftWholeFit(benchmark::State& state) {
+  holed_shaft();
+  std::size_t rounds = 0;
+  for (auto _ : state) {
+    const mesh::MeshPlanes fitted = mesh::fit_mesh_faces(holed_shaft().positions, holed_shaft().triangles, options());
+    if (fitted.status != mesh::MeshPlanesStatus::fitted) state.SkipWithError(fitted.reason.key.c_str());
+    rounds = fitted.round_faces.size();
+  }
+  state.counters["triangles"] = static_cast<double>(holed_shaft().triangles.size() / 3);
+  state.counters["round_faces"] = static_cast<double>(rounds);
+}
+
+std::vector<kernel::LoopEdge> kernel_edges(const std::vector<mesh::LoopEdge>& loop) {
+  std::vector<kernel::LoopEdge> edges;
+  for (const mesh::LoopEdge& e : loop) {
+    edges.push_back({e.is_curve, e.centre, e.axis, e.radius, e.major_direction, e.minor_radius, e.hyperbola});
+  }
+  return edges;
+}
+
+// The fitted shaft's faces as the kernel takes them: its end discs, the shaft and the hole that
+// crosses it.
+struct HoledShaftFaces {
+  std::vector<kernel::FlatFace> flat;
+  std::vector<kernel::RoundFace> round;
+};
+const HoledShaftFaces& holed_shaft_faces() {
+  static const HoledShaftFaces faces = [] {
+    const mesh::MeshPlanes fitted = mesh::fit_mesh_faces(holed_shaft().positions, holed_shaft().triangles, options());
+    HoledShaftFaces made;
+    for (const mesh::FlatFace& face : fitted.flat_faces) {
+      kernel::FlatFace& flat = made.flat.emplace_back();
+      flat.normal = face.normal;
+      flat.loops = face.loops;
+      for (const auto& loop : face.loop_edges) flat.edges.push_back(kernel_edges(loop));
+    }
+    for (const mesh::RoundFace& face : fitted.round_faces) {
+      std::vector<kernel::CutPlane> caps;
+      for (const mesh::PlaneItem& cap : face.cap_planes) caps.push_back({cap.point, cap.normal});
+      made.round.push_back({face.base, face.axis, face.span_start, face.radius, face.span, face.axial_min,
+                            face.axial_max, face.hole, face.slope, caps, face.crossings, {}});
+    }
+    return made;
+  }();
+  return faces;
+}
+
+void BM_PolyhedronSolidOfCrossHoledShaft(benchmark::State& state) {
+  holed_shaft_faces();
+  for (auto _ : state) {
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(
+        kernel::polyhedron_solid(holed_shaft_faces().flat, holed_shaft_faces().round, {}, kTolerance, error));
+    if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+  }
+}
+
+// The same solid straight from Open CASCADE: the hole's cylinder cut from the shaft's, and checked.
+void BM_BareCutOfCrossHoledShaft(benchmark::State& state) {
+  for (auto _ : state) {
+    const TopoDS_Shape shaft = BRepPrimAPI_MakeCylinder(10, 60).Shape();
+    const TopoDS_Shape hole = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, -15, 30), gp_Dir(0, 1, 0)), 3, 30).Shape();
+    BRepAlgoAPI_Cut cut(shaft, hole);
+    if (!cut.IsDone() || !BRepCheck_Analyzer(cut.Shape(), Standard_True).IsValid()) state.SkipWithError("not valid");
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ScanWeld)->Unit(benchmark::kMillisecond);
@@ -183,3 +267,6 @@ BENCHMARK(BM_ScanRoundDetection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanRoundWholeFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolyhedronSolidOfFittedFaces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFacesSewingOfFittedFaces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanCrossHoledShaftWholeFit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolyhedronSolidOfCrossHoledShaft)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCutOfCrossHoledShaft)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,7 @@
 // body.from_mesh on the real kelvo-core over its WebSocket: exact bodies meshed and converted back
-// into solids, a preview that leaves no trace, round and curved parts refused or left as a mesh
-// beside an exact sheet, the refusals with nothing changed, and a converted solid surviving save
-// and open.
+// into solids (round faces crossing one another and balls ground flat among them), a preview that
+// leaves no trace, round and curved parts refused or left as a mesh beside an exact sheet, the
+// refusals with nothing changed, and a converted solid surviving save and open.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -307,6 +307,122 @@ TEST_F(ScanToSolid, ABumpNoSurfaceFitsIsLeftAsMeshBesideAnExactBossAndBox) {
     EXPECT_TRUE(off_centre > 2 - 1e-6 && off_centre < 4 + 1e-6 && positions[i + 2] > 10 - 1e-6)
         << positions[i] << " " << positions[i + 1] << " " << positions[i + 2];
   }
+}
+
+// What a body with round faces that cross one another or are ground flat is checked against: the
+// faces of each kind and the corners it converts into, and the source's own volume.
+struct RoundCase {
+  const char* name;
+  std::string exact;
+  std::size_t faces;
+  int cylinders, spheres, corners;
+};
+
+class ScanToSolidCrossings : public ScanToSolid {
+protected:
+  json line(double x0, double y0, double x1, double y1) {
+    return {{"type", "line"}, {"start", {{"x", x0}, {"y", y0}}}, {"end", {{"x", x1}, {"y", y1}}}};
+  }
+  json circle(double x, double y, double radius) {
+    return {{"type", "circle"}, {"center", {{"x", x}, {"y", y}}}, {"radius", radius}};
+  }
+  json rectangle(double x0, double y0, double x1, double y1) {
+    return {line(x0, y0, x1, y0), line(x1, y0, x1, y1), line(x1, y1, x0, y1), line(x0, y1, x0, y0)};
+  }
+  // The region drawn on a sketch of `plane` extruded between two distances along its normal, cut
+  // from the target or joined to it.
+  void extrude_onto(const std::string& target, const json& plane, const json& curves, double from, double to,
+                    const char* operation = "cut") {
+    const std::string sketch = result_of("sketch.new", plane)["sketchId"];
+    ok("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
+    const json profiles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
+    ok("feature.extrude", {{"profiles", {profiles[0]["id"]}},
+                           {"extent",
+                            {{"start", {{"type", "distance"}, {"distance", from}}},
+                             {"end", {{"type", "distance"}, {"distance", to}}}}},
+                           {"operation", operation},
+                           {"targets", {target}}});
+  }
+  std::string shaft() { return result_of("body.cylinder", {{"radius", 10}, {"height", 60}})["bodyId"]; }
+  std::string ball() { return result_of("body.sphere", {{"radius", 10}})["bodyId"]; }
+
+  // Each source meshed at 0.01 mm and 10 degrees converts into the faces it was made of, its volume
+  // the source's within the tolerance over its area, in a step that undo takes back.
+  void expect_converted(const std::vector<RoundCase>& cases) {
+    for (const RoundCase& c : cases) {
+      const json source = result_of("query.measure", {{"entities", {c.exact}}})["totals"];
+      const std::string mesh =
+          result_of("body.to_mesh", {{"body", c.exact}, {"tolerance", 0.01}, {"angularTolerance", 10}})["bodyId"];
+      const int bodies = body_count();
+      const json reply = ok("body.from_mesh", {{"body", mesh}});
+      const json& made = reply["result"];
+      EXPECT_EQ(made["faceIds"].size(), c.faces) << c.name << made;
+      EXPECT_EQ(made["cylinders"], c.cylinders) << c.name;
+      EXPECT_EQ(made["cones"], 0) << c.name;
+      EXPECT_EQ(made["spheres"], c.spheres) << c.name;
+      EXPECT_EQ(made["corners"], c.corners) << c.name;
+      EXPECT_EQ(made["unfittedBodyId"], nullptr) << c.name;
+      EXPECT_LE(made["maxDeviation"].get<double>(), 0.01) << c.name;
+      EXPECT_EQ(reply["events"][0]["payload"]["bodyIds"], json({made["bodyId"]})) << c.name;
+      EXPECT_NEAR(volume(made["bodyId"]), source["volume"].get<double>(), 0.01 * source["area"].get<double>())
+          << c.name;
+      result_of("doc.undo");
+      EXPECT_EQ(body_count(), bodies) << c.name;
+    }
+  }
+};
+
+TEST_F(ScanToSolidCrossings, HolesAcrossAShaftBecomeCylindersCrossingIt) {
+  const json xz{{"plane", "XZ"}};
+  const std::string through = shaft();
+  extrude_onto(through, xz, json::array({circle(0, 30, 3)}), -15, 15);
+  // A blind hole drilled in from the side along X, its flat bottom at x = 2.
+  const std::string blind = shaft();
+  const json side = result_of("construct.plane", {{"type", "offset"}, {"plane", "YZ"}, {"distance", 12}})["planeId"];
+  extrude_onto(blind, {{"constructionPlane", side}}, json::array({circle(0, 30, 3)}), 0, -10);
+  expect_converted({
+      {"a shaft with a hole across it", through, 4, 2, 0, 0},
+      {"a shaft with a blind hole", blind, 5, 2, 0, 0},
+  });
+  // The crossing replays to the very same solid.
+  const std::string mesh =
+      result_of("body.to_mesh", {{"body", through}, {"tolerance", 0.01}, {"angularTolerance", 10}})["bodyId"];
+  expect_reopened_alike(result_of("body.from_mesh", {{"body", mesh}})["bodyId"]);
+}
+
+TEST_F(ScanToSolidCrossings, BallsGroundFlatBecomeSpheresBoundedByTheirCuts) {
+  const json xy{{"plane", "XY"}};
+  // Three flats apart from one another, beyond x = 8, y = 8 and z = 8.
+  const std::string flats = ball();
+  extrude_onto(flats, xy, rectangle(8, -12, 12, 12), -12, 12);
+  extrude_onto(flats, xy, rectangle(-12, 8, 12, 12), -12, 12);
+  extrude_onto(flats, xy, rectangle(-12, -12, 12, 12), 8, 12);
+  // Two flats whose cuts cross, beyond x = 6 and y = 6.
+  const std::string crossing = ball();
+  extrude_onto(crossing, xy, rectangle(6, -12, 12, 12), -12, 12);
+  extrude_onto(crossing, xy, rectangle(-12, 6, 12, 12), -12, 12);
+  // A V-groove along Y, its bottom on the line x = 0, z = 4.
+  const std::string grooved = ball();
+  extrude_onto(grooved, {{"plane", "XZ"}}, {line(-6, 12, 0, 4), line(0, 4, 6, 12), line(6, 12, -6, 12)}, -15, 15);
+  expect_converted({
+      {"a ball with three flats", flats, 4, 0, 1, 0},
+      {"a ball with two flats that cross", crossing, 3, 0, 1, 2},
+      {"a ball with a V-groove", grooved, 3, 0, 1, 2},
+  });
+}
+
+TEST_F(ScanToSolidCrossings, BallsBoredOrPeggedOffTheirCentreBecomeSpheresTrimmedByTheirRoundFaces) {
+  const json xy{{"plane", "XY"}};
+  // A bore of radius 2 along Z, 4 from the centre.
+  const std::string bored = ball();
+  extrude_onto(bored, xy, json::array({circle(4, 0, 2)}), -15, 15);
+  // A peg of radius 2 sunk into the ball, its top at z = 9.5 running into the ball's side.
+  const std::string pegged = ball();
+  extrude_onto(pegged, xy, json::array({circle(4, 0, 2)}), 0, 9.5, "join");
+  expect_converted({
+      {"a ball bored off its centre", bored, 2, 1, 1, 0},
+      {"a ball with a peg", pegged, 3, 1, 1, 2},
+  });
 }
 
 TEST_F(ScanToSolid, AConvertedRoundSolidSurvivesSaveAndOpen) {

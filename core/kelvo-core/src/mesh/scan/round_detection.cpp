@@ -99,6 +99,11 @@ void remove_round_face(ScanPass& pass, std::size_t k) {
 bool sphere_takes_region(const ScanPass& pass, std::uint64_t r, const RoundSurfaceFit& sphere) {
   const Region& region = pass.regions[r];
   if (!vertices_on(pass, region, sphere)) return false;
+  // A strip whose corners all lie on the sphere but that faces across it (a bore's wall meshed from
+  // rim to rim) is a face of its own, not a patch of the sphere.
+  if (!(std::abs(dot3(round_surface_normal(sphere, region.centroid), region.normal)) >= std::cos(radians(45.0)))) {
+    return false;
+  }
   const double h = dot3(region.normal, sphere.axis_point) - region.offset;
   const double cut = std::acos(-1.0) * (sphere.radius * sphere.radius - h * h);
   return cut > 0.0 && region.area < 0.2 * cut;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "scan/round_cases.hpp"
 #include "scan/round_work.hpp"
 
 namespace kelvo::mesh::scan {
@@ -360,17 +361,18 @@ bool fit_round_faces(ScanPass& pass) {
     pass.subjects = {k};
     const RoundSurfaceFit& s = pass.aligned_rounds[k];
     if (s.sphere) {
-      // Ground spheres and spheres cut off their axis by round faces are not worked out yet.
-      if (rel.ground_sphere[k] || !rel.run_in_by[k].empty()) return give_up_unbuilt_round_face(pass);
-      if (!fit_sphere_zone(pass, k)) return false;
+      const bool fitted = rel.ground_sphere[k]        ? fit_ground_sphere(pass, k)
+                          : !rel.run_in_by[k].empty() ? fit_sphere_met_by_rounds(pass, k)
+                                                      : fit_sphere_zone(pass, k);
+      if (!fitted) return false;
       continue;
     }
-    // Nor are faces ending on a sphere, pieces of a shaft, cross holes and faces whose only
-    // neighbour is a sphere.
-    if (rel.sphere_end_loop[k] || rel.shaft_of[k] != R || rel.cross_partner[k] != R || rel.only_sphere[k] != R) {
-      return give_up_unbuilt_round_face(pass);
-    }
-    if (!fit_general_round(pass, k)) return false;
+    const bool fitted = rel.sphere_end_loop[k]     ? fit_round_ending_on_sphere(pass, k)
+                        : rel.shaft_of[k] != R     ? fit_shaft_piece(pass, k)
+                        : rel.cross_partner[k] != R ? fit_cross_hole(pass, k)
+                        : rel.only_sphere[k] != R  ? fit_round_through_sphere(pass, k)
+                                                   : fit_general_round(pass, k);
+    if (!fitted) return false;
   }
   return check_crossings(pass);
 }
