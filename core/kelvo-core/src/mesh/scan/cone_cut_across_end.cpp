@@ -235,17 +235,10 @@ struct AcrossEnd {
     const auto& L = w.edge_loops[static_cast<std::size_t>(cut_loop)];
     const List& N = w.loop_neighbours[static_cast<std::size_t>(cut_loop)];
     const bool up = c.cut_ends.back().position > apex();
-    bool outside = false, inside = false;
-    for (std::size_t p = 0; p < L.size(); ++p) {
-      if (!holds(G, N[p]) || w.pass.corner_vertex[L[p]]) continue;
-      for (std::uint64_t g : G) {
-        if (g == N[p]) continue;
-        const double sigma = (up ? 1.0 : -1.0) * axial_side(s, w.plane(g), w.pass.vertices[L[p]]);
-        outside = outside || sigma > 10.0 * T;
-        inside = inside || sigma < -10.0 * T;
-      }
-    }
-    if (outside && inside) return refuse();
+    const RunShape shape = slanted_run_shape(w, G, L, N, up, [&](std::size_t p) {
+      return holds(G, N[p]) && !w.pass.corner_vertex[L[p]];
+    });
+    if (shape.valley && shape.ridge) return refuse();
     double lowest = 0.0, highest = 0.0;
     for (std::size_t i = 0; i < G.size(); ++i) {
       double low = 0.0, high = 0.0;
@@ -253,7 +246,7 @@ struct AcrossEnd {
       lowest = i == 0 ? low : std::min(lowest, low);
       highest = i == 0 ? high : std::max(highest, high);
     }
-    w.pass.round_ends.push_back(end_of(G, lowest, highest, outside));
+    w.pass.round_ends.push_back(end_of(G, lowest, highest, shape.valley));
     return true;
   }
 
@@ -283,16 +276,8 @@ struct AcrossEnd {
       if (change) joints.push_back(p);
     }
     if (joints.size() < H.size()) return gable();
-    bool outside = false, inside = false;
-    for (std::size_t p = 0; p < L.size(); ++p) {
-      for (std::uint64_t g : H) {
-        if (g == N[p]) continue;
-        const double sigma = (upper ? 1.0 : -1.0) * axial_side(s, w.plane(g), pass.vertices[L[p]]);
-        outside = outside || sigma > 10.0 * T;
-        inside = inside || sigma < -10.0 * T;
-      }
-    }
-    if (outside && inside) return w.refuse(kGableValleyId, kGableValleyText);
+    const RunShape shape = slanted_run_shape(w, H, L, N, upper, [](std::size_t) { return true; });
+    if (shape.valley && shape.ridge) return w.refuse(kGableValleyId, kGableValleyText);
     for (std::uint64_t g : H) {
       double low = 0.0, high = 0.0;
       if (!run_face_curve(g, low, high)) return false;
@@ -313,7 +298,7 @@ struct AcrossEnd {
     std::vector<double> reach(cuts.size(), 0.0);
     for (int i = 0; i < 720; ++i) {
       const double x = 2.0 * pi * i / 720.0;
-      const double t = run_end_height(H, x, upper, outside);
+      const double t = run_end_height(H, x, upper, shape.valley);
       lowest = std::min(lowest, t);
       highest = std::max(highest, t);
       const Vec3 toward = add3(scale3(s.perp1, std::cos(x)), scale3(s.perp2, std::sin(x)));
@@ -329,27 +314,15 @@ struct AcrossEnd {
       lowest = std::min(lowest, t);
       highest = std::max(highest, t);
     }
-    w.pass.round_ends.push_back(end_of(H, lowest, highest, outside));
+    w.pass.round_ends.push_back(end_of(H, lowest, highest, shape.valley));
     return true;
   }
 
-  // The single slanted plane at one end: its curve, whole when the cuts leave it intact.
-  bool slanted_plane_end() {
-    const CutEnd& end = c.cut_ends.back();
-    EdgeCurve curve;
-    double low = 0.0, high = 0.0;
-    if (!plane_curve(s, w.plane(end.face), T, c.narrow_slanted, false, curve, low, high)) {
-      return w.refuse(kFlatAngleAxisId, kFlatAngleAxisText);
-    }
-    w.pass.edge_curves[{end.face, w.k}] = curve;
-    w.pass.round_ends.push_back(end_of({end.face}, low, high, false));
-    return true;
-  }
-
+  // A single slanted plane at one end gets its curve, whole when the cuts leave it intact.
   bool slanted_end_records() {
     if (run_cut) return run_crossed();
     if (c.slanted_end_is_run && c.narrow_slanted) return run_as_narrow_end();
-    if (slanted_end) return slanted_plane_end();
+    if (slanted_end) return record_slanted_end(w, c.cut_ends.back().face, c.narrow_slanted);
     return true;
   }
 
@@ -376,13 +349,7 @@ struct AcrossEnd {
       const AxisOffset& offset = cuts[k].offset;
       const Point3 foot = add3(s.axis_point, scale3(offset.dir, offset.dist));
       w.face.cap_planes.push_back({foot, offset.dist > 0.0 ? scale3(offset.dir, -1.0) : offset.dir});
-      EdgeCurve curve;
-      curve.centre = add3(foot, scale3(s.axis, apex()));
-      curve.normal = offset.dir;
-      curve.radius = offset.reach() / std::abs(s.slope);
-      curve.major_direction = s.slope > 0.0 ? s.axis : scale3(s.axis, -1.0);
-      curve.minor_radius = offset.reach();
-      curve.hyperbola = true;
+      const EdgeCurve curve = side_hyperbola(s, offset);
       if (!conic_is_sound(curve)) return refuse();
       pass.edge_curves[{sides()[k], w.k}] = curve;
     }

@@ -170,16 +170,10 @@ struct ConeRead {
     const bool read = face_edge_loops(w.pass, w.F() + w.k, loops, across);
     const bool narrow_run = r_run < r_end - T && read && loops.size() == 1;
     if (r_end + T < r_run && flat && read) {
-      const double sign = t_run > first.position ? 1.0 : -1.0;
       for (std::size_t l = 0; l < loops.size(); ++l) {
-        for (std::size_t i = 0; i < loops[l].size(); ++i) {
-          const std::uint64_t q = across[l][i];
-          if (!holds(run(), q)) continue;
-          const Point3& vertex = w.pass.vertices[loops[l][i]];
-          for (std::uint64_t p : run()) {
-            if (p != q && sign * axial_side(s(), w.plane(p), vertex) > 10.0 * T) c.run_is_valley = true;
-          }
-        }
+        const RunShape shape = slanted_run_shape(w, run(), loops[l], across[l], t_run > first.position,
+                                                 [&](std::size_t i) { return holds(run(), across[l][i]); });
+        c.run_is_valley = c.run_is_valley || shape.valley;
       }
     }
     List collected;

@@ -264,18 +264,10 @@ struct SidedCone {
     const List& run = pass.relations.gable_runs[w.k][0];
     const auto& L = *sides.loop;
     const auto& N = *sides.across;
-    const bool upper = t_end > t_other;
-    bool valley = false, ridge = false;
-    for (std::size_t i = 0; i < L.size(); ++i) {
-      if (!in_any_run(N[i]) || pass.corner_vertex[L[i]]) continue;
-      for (std::uint64_t q : run) {
-        if (q == N[i]) continue;
-        const double x = (upper ? 1.0 : -1.0) * axial_side(s, w.plane(q), pass.vertices[L[i]]);
-        valley = valley || x > 10.0 * T;
-        ridge = ridge || x < -10.0 * T;
-      }
-    }
-    if (valley && ridge) return w.refuse(kGableValleyId, kGableValleyText);
+    const RunShape shape = slanted_run_shape(w, run, L, N, t_end > t_other, [&](std::size_t i) {
+      return in_any_run(N[i]) && !pass.corner_vertex[L[i]];
+    });
+    if (shape.valley && shape.ridge) return w.refuse(kGableValleyId, kGableValleyText);
     RoundEnd end;
     for (std::size_t i = 0; i < run.size(); ++i) {
       EdgeCurve curve;
@@ -289,7 +281,7 @@ struct SidedCone {
       end.points.push_back(add3(s.axis_point, scale3(s.axis, axis_hits_plane(s, w.plane(run[i])))));
       end.normals.push_back(w.plane(run[i]).normal);
     }
-    end.valley = valley;
+    end.valley = shape.valley;
     pass.round_ends.push_back(end);
     return true;
   }
@@ -305,18 +297,7 @@ struct SidedCone {
       if (c.end_from_gable_run && e == 1) {
         if (!run_end(te, other)) return false;
       } else if (c.end_from_slanted_plane && !slanted().empty() && fe == slanted()[0] && !(e == 0 && end_planes == 0)) {
-        EdgeCurve curve;
-        double low = 0.0, high = 0.0;
-        if (!plane_curve(s, w.plane(fe), T, false, false, curve, low, high)) {
-          return w.refuse(kFlatAngleAxisId, kFlatAngleAxisText);
-        }
-        pass.edge_curves[{fe, w.k}] = curve;
-        RoundEnd end;
-        end.points = {add3(s.axis_point, scale3(s.axis, te))};
-        end.normals = {w.plane(fe).normal};
-        end.from = low;
-        end.to = high;
-        pass.round_ends.push_back(end);
+        if (!record_slanted_end(w, fe, false)) return false;
       } else {
         if (!c.end_from_slanted_plane && !c.end_from_gable_run) {
           w.face.cap_planes.push_back(
@@ -325,7 +306,6 @@ struct SidedCone {
         if (e < end_planes) pass.edge_curves[{fe, w.k}] = axis_circle(s, te);
       }
     }
-    const double apex = -s.radius / s.slope;
     const Vec3 inside = sub3(largest_centroid(), s.axis_point);
     for (std::size_t k = 0; k < side_planes().size(); ++k) {
       const std::uint64_t f = side_planes()[k];
@@ -334,13 +314,7 @@ struct SidedCone {
       const Point3 foot = add3(s.axis_point, scale3(offset.dir, offset.dist));
       const bool along = wide_cut(k) ? offset.dist < 0.0 : dot3(offset.dir, inside) - offset.dist > 0.0;
       w.face.cap_planes.push_back({foot, along ? offset.dir : scale3(offset.dir, -1.0)});
-      EdgeCurve curve;
-      curve.centre = add3(foot, scale3(s.axis, apex));
-      curve.normal = offset.dir;
-      curve.radius = offset.reach() / std::abs(s.slope);
-      curve.major_direction = s.slope > 0.0 ? s.axis : scale3(s.axis, -1.0);
-      curve.minor_radius = offset.reach();
-      curve.hyperbola = true;
+      const EdgeCurve curve = side_hyperbola(s, offset);
       if (!conic_is_sound(curve)) return cut_along();
       pass.edge_curves[{f, w.k}] = curve;
     }

@@ -84,6 +84,34 @@ EdgeCurve axis_circle(const RoundSurfaceFit& s, double t) {
   return circle;
 }
 
+EdgeCurve side_hyperbola(const RoundSurfaceFit& s, const AxisOffset& offset) {
+  EdgeCurve curve;
+  curve.centre = add3(add3(s.axis_point, scale3(offset.dir, offset.dist)), scale3(s.axis, -s.radius / s.slope));
+  curve.normal = offset.dir;
+  curve.radius = offset.reach() / std::abs(s.slope);
+  curve.major_direction = s.slope > 0.0 ? s.axis : scale3(s.axis, -1.0);
+  curve.minor_radius = offset.reach();
+  curve.hyperbola = true;
+  return curve;
+}
+
+RunShape slanted_run_shape(const RoundWork& w, const std::vector<std::uint64_t>& run,
+                           const std::vector<std::uint32_t>& loop, const std::vector<std::uint64_t>& across, bool upper,
+                           const std::function<bool(std::size_t)>& read) {
+  RunShape shape;
+  const double reach = 10.0 * w.tolerance();
+  for (std::size_t p = 0; p < loop.size(); ++p) {
+    if (!read(p)) continue;
+    for (std::uint64_t g : run) {
+      if (g == across[p]) continue;
+      const double x = (upper ? 1.0 : -1.0) * axial_side(w.s, w.plane(g), w.pass.vertices[loop[p]]);
+      shape.valley = shape.valley || x > reach;
+      shape.ridge = shape.ridge || x < -reach;
+    }
+  }
+  return shape;
+}
+
 bool conic_is_sound(const EdgeCurve& curve) {
   const auto finite = [](const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
   if (!finite(curve.centre) || !finite(curve.normal) || !finite(curve.start) || !finite(curve.major_direction) ||
@@ -229,18 +257,7 @@ bool fit_round_between_generators(RoundWork& w, const FourSides& sides) {
 
   for (std::uint64_t f : rel.end_planes[w.k]) pass.edge_curves[{f, w.k}] = axis_circle(s, axis_hits_plane(s, w.plane(f)));
   for (std::uint64_t f : rel.slanted_planes[w.k]) {
-    EdgeCurve curve;
-    double low = 0.0, high = 0.0;
-    if (!plane_curve(s, w.plane(f), w.tolerance(), false, false, curve, low, high)) {
-      return w.refuse(kFlatAngleAxisId, kFlatAngleAxisText);
-    }
-    pass.edge_curves[{f, w.k}] = curve;
-    RoundEnd end;
-    end.points = {add3(s.axis_point, scale3(s.axis, axis_hits_plane(s, w.plane(f))))};
-    end.normals = {w.plane(f).normal};
-    end.from = low;
-    end.to = high;
-    pass.round_ends.push_back(end);
+    if (!record_slanted_end(w, f, false)) return false;
   }
   return true;
 }

@@ -19,6 +19,7 @@
 //                               other face its corners on the straight lines, span and end curves
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -75,6 +76,21 @@ bool side_angle(const RoundWork& w, std::uint64_t f, const std::vector<std::uint
 // The circle where the round surface crosses axial position t, about the axis; it closes no loop
 // by itself.
 EdgeCurve axis_circle(const RoundSurfaceFit& s, double t);
+// The hyperbola along which a flat face parallel to the axis of cone `s` cuts it: centred where
+// the face comes nearest the axis, level with the cone's point; its real semi-axis runs along the
+// axis the way the radius grows, its imaginary one is the face's distance from the axis.
+EdgeCurve side_hyperbola(const RoundSurfaceFit& s, const AxisOffset& offset);
+// How a loop's vertices lie against the faces of a slanted run at one end: more than ten
+// tolerances beyond a face of the run other than the one they run along (towards the end when
+// `upper`, else away from it), as where the faces meet in a valley, or short of one, as under a
+// ridge. Only the loop positions `read` passes are looked at.
+struct RunShape {
+  bool valley = false;
+  bool ridge = false;
+};
+RunShape slanted_run_shape(const RoundWork& w, const std::vector<std::uint64_t>& run,
+                           const std::vector<std::uint32_t>& loop, const std::vector<std::uint64_t>& across, bool upper,
+                           const std::function<bool(std::size_t)>& read);
 // Whether a curve can be handed to the kernel: every number finite, the normal of some length, and
 // for an ellipse or hyperbola both semi-axes above zero along a major direction of some length.
 bool conic_is_sound(const EdgeCurve& curve);
