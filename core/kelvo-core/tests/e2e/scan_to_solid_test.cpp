@@ -321,12 +321,23 @@ TEST_F(ScanToSolid, RoundFacesWithStraightSidesAndConesCutAlongTheirLengthBecome
     cut_away(shaft, "XY", polygon({{flat, -10}, {10, -10}, {10, 10}, {flat, 10}}), -1, 21);
     return shaft;
   };
-  // A frustum about Z, 8 high from radius `bottom` to `top`, cut away beyond x = 3.
-  const auto cut_frustum = [&](double bottom, double top) {
+  // A frustum about Z, 8 high from radius `bottom` to `top`, cut away beyond x = 3, and its top
+  // cut away above the roof or slant through `top_line` (points on XZ) when there is one.
+  const auto cut_frustum = [&](double bottom, double top, std::vector<std::pair<double, double>> top_line = {}) {
     const std::string frustum = turned(polygon({{0, 0}, {bottom, 0}, {top, 8}, {0, 8}}));
+    if (!top_line.empty()) {
+      top_line.insert(top_line.end(), {{15, 40}, {-15, 40}});
+      cut_away(frustum, "XZ", polygon(top_line), -20, 20);
+    }
     cut_away(frustum, "XY", polygon({{3, -10}, {10, -10}, {10, 10}, {3, 10}}), -1, 9);
     return frustum;
   };
+  const std::string notched = cut_frustum(4, 8);
+  cut_away(notched, "XY", polygon({{-10, -10}, {10, -10}, {10, -7.5}, {-10, -7.5}}), -1, 9);
+  const std::string pointed = turned(polygon({{0, 0}, {6, 0}, {0, 12}}));
+  cut_away(pointed, "XY", polygon({{3, -10}, {10, -10}, {10, 10}, {3, 10}}), -1, 13);
+  const std::string stepped = turned(polygon({{0, -5}, {4, -5}, {4, 0}, {8, 8}, {0, 8}}));
+  cut_away(stepped, "XY", polygon({{3, -10}, {10, -10}, {10, 10}, {3, 10}}), -6, 9);
   struct Case {
     const char* name;
     std::string exact;
@@ -337,6 +348,11 @@ TEST_F(ScanToSolid, RoundFacesWithStraightSidesAndConesCutAlongTheirLengthBecome
       {"a half cylinder", flattened(0), 3, 1, 0, 4},
       {"a frustum cut across its wide end", cut_frustum(2, 6), 3, 0, 1, 2},
       {"a frustum cut along its whole length", cut_frustum(4, 8), 3, 0, 1, 4},
+      {"the same notched at its wide end by a second cut", notched, 4, 0, 1, 6},
+      {"the same with its top cut at a slant", cut_frustum(4, 8, {{-15, 5}, {15, 7}}), 3, 0, 1, 4},
+      {"the same with a roof for its top", cut_frustum(4, 8, {{-15, 5}, {0, 7}, {15, 5}}), 4, 0, 1, 6},
+      {"a cone on its base cut across it", pointed, 2, 0, 1, 2},
+      {"a shaft widening into a frustum, cut along both", stepped, 3, 1, 1, 6},
   };
   for (const Case& c : cases) {
     const json source = result_of("query.measure", {{"entities", {c.exact}}})["totals"];

@@ -22,8 +22,8 @@ struct SidedCone {
   const double T;
   const double pi = std::acos(-1.0);
   std::array<double, 4> corner_angle_at{};
-  std::array<double, 4> corner_position{};
-  std::array<std::uint64_t, 4> corner_end{};
+  std::array<double, 4> corner_positions{};
+  std::array<std::uint64_t, 4> corner_ends{};
   std::vector<AxisOffset> offsets;  // per side plane
   std::vector<double> phi;
 
@@ -56,13 +56,13 @@ struct SidedCone {
     const auto& N = *sides.across;
     for (std::size_t at = 0; at < 4; ++at) {
       const std::size_t n = (at + 1) % 4;
-      const std::size_t e = sides.is_end[at] ? at : n;
+      const std::size_t e = sides.side_is_end[at] ? at : n;
       const std::size_t k = e == at ? n : at;
       double t_end = sides.value[e];
       const AxisOffset offset = plane_offset_from_axis(s, w.plane(sides.face[k]));
       const Vec3 dir = offset.towards();
       const double angle = std::atan2(dot3(dir, s.perp2), dot3(dir, s.perp1));
-      const std::size_t position = sides.corners[n];
+      const std::size_t position = sides.side_corners[n];
       const std::uint32_t v = L[position];
       const double thv = angle_of_point(s, pass.vertices[v]);
       const std::uint64_t end_face = sides.face[e];
@@ -77,11 +77,11 @@ struct SidedCone {
         const double h = std::acos(std::clamp(offset.reach() / r(t_end), -1.0, 1.0));
         th = angle_distance(angle - h, thv) < angle_distance(angle + h, thv) ? angle - h : angle + h;
       }
-      corner_end[n] = gable_end ? c.cut_ends[1].face : end_face;
+      corner_ends[n] = gable_end ? c.cut_ends[1].face : end_face;
       pass.placed_points[v] = surface_point(s, th, t_end);
       pass.placed[v] = true;
       corner_angle_at[n] = th;
-      corner_position[n] = t_end;
+      corner_positions[n] = t_end;
     }
     return true;
   }
@@ -90,14 +90,14 @@ struct SidedCone {
   bool set_span() {
     const std::uint64_t end0 = cut_end_face_number(w, c, 0);
     double sum0 = 0.0, sum1 = 0.0;
-    for (std::size_t n = 0; n < 4; ++n) (corner_end[n] == end0 ? sum0 : sum1) += r(corner_position[n]);
+    for (std::size_t n = 0; n < 4; ++n) (corner_ends[n] == end0 ? sum0 : sum1) += r(corner_positions[n]);
     const std::uint64_t narrow = sum1 >= sum0 ? end0 : cut_end_face_number(w, c, 1);
     std::vector<double> angles;
     double rn = 0.0;
     for (std::size_t n = 0; n < 4; ++n) {
-      if (corner_end[n] != narrow) continue;
+      if (corner_ends[n] != narrow) continue;
       angles.push_back(corner_angle_at[n]);
-      rn = angles.size() == 1 ? r(corner_position[n]) : std::max(rn, r(corner_position[n]));
+      rn = angles.size() == 1 ? r(corner_positions[n]) : std::max(rn, r(corner_positions[n]));
     }
     if (angles.size() != 2) return not_ends_and_sides();
     double margin = pi;

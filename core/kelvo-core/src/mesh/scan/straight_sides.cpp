@@ -21,7 +21,8 @@ Point3 centroid_of(const ScanPass& pass, std::uint64_t t) {
 }
 
 // The corners where the loop enters and leaves the notches of the wide end, set aside with the
-// face beside each; answers the notches whose two corners lie beside different faces.
+// face beside each, counting in `mismatches` the notches whose two corners lie beside different
+// faces.
 bool set_aside_notch_corners(RoundWork& w, const LengthwiseCuts& c, FourSides& out, std::vector<std::size_t>& corners,
                              std::size_t& mismatches) {
   const auto& L = *out.loop;
@@ -201,15 +202,15 @@ bool read_four_sides(RoundWork& w, const LengthwiseCuts& c, FourSides& out) {
   if (corners.size() != 4) return w.refuse(kNotEndsAndSidesId, kNotEndsAndSidesText);
   const bool round_ends = w.shape.two_ends_cut_along || c.end_from_slanted_plane || c.end_from_gable_run;
   for (std::size_t side = 0; side < 4; ++side) {
-    out.corners[side] = corners[side];
+    out.side_corners[side] = corners[side];
     const std::uint64_t face = N[corners[side]];
     out.face[side] = face;
     const bool flat = face < w.F();
     if (flat && (holds(rel.end_planes[w.k], face) || holds(rel.slanted_planes[w.k], face))) {
-      out.is_end[side] = true;
+      out.side_is_end[side] = true;
       out.value[side] = axis_hits_plane(w.s, w.plane(face));
     } else if (round_ends && pass.is_round_face_number(face) && holds(w.nb.round, face - w.F())) {
-      out.is_end[side] = true;
+      out.side_is_end[side] = true;
       if (!meeting_height(pass, w.k, face - w.F(), out.value[side])) return w.refuse(kMeetAlongEdgeId, kMeetAlongEdgeText);
     } else if (!w.shape.cone_two_ends_cut_along) {
       // Only a flat face can be a straight side.
@@ -222,7 +223,7 @@ bool read_four_sides(RoundWork& w, const LengthwiseCuts& c, FourSides& out) {
     }
   }
   for (std::size_t side = 0; side < 4; ++side) {
-    if (out.is_end[side] == out.is_end[(side + 1) % 4]) return w.refuse(kNotEndsAndSidesId, kNotEndsAndSidesText);
+    if (out.side_is_end[side] == out.side_is_end[(side + 1) % 4]) return w.refuse(kNotEndsAndSidesId, kNotEndsAndSidesText);
   }
   return true;
 }
@@ -235,17 +236,17 @@ bool fit_round_between_generators(RoundWork& w, const FourSides& sides) {
   const auto& L = *sides.loop;
   for (std::size_t k = 0; k < 4; ++k) {
     const std::size_t n = (k + 1) % 4;
-    const std::size_t line = sides.is_end[k] ? n : k;
-    const std::size_t end = sides.is_end[k] ? k : n;
+    const std::size_t line = sides.side_is_end[k] ? n : k;
+    const std::size_t end = sides.side_is_end[k] ? k : n;
     const double theta = sides.value[line];
     const std::uint64_t g = sides.face[end];
     const bool slanted = g < w.F() && holds(rel.slanted_planes[w.k], g);
     const double t = slanted ? ruling_hits_plane(s, w.plane(g), theta) : sides.value[end];
-    pass.placed_points[L[sides.corners[n]]] = surface_point(s, theta, t);
-    pass.placed[L[sides.corners[n]]] = true;
+    pass.placed_points[L[sides.side_corners[n]]] = surface_point(s, theta, t);
+    pass.placed[L[sides.side_corners[n]]] = true;
   }
 
-  const std::size_t first = sides.is_end[0] ? 1 : 0;
+  const std::size_t first = sides.side_is_end[0] ? 1 : 0;
   const double a = sides.value[first];
   const double b = sides.value[first + 2];
   const double through = angle_of_point(s, centroid_of(pass, w.largest_triangle));

@@ -99,9 +99,9 @@ bool conic_is_sound(const EdgeCurve& curve);
 struct FourSides {
   const std::vector<std::uint32_t>* loop = nullptr;    // L
   const std::vector<std::uint64_t>* across = nullptr;  // N: the face across the edge from p to p + 1
-  std::array<std::size_t, 4> corners{};                // positions in L, in loop order
+  std::array<std::size_t, 4> side_corners{};           // positions in L, in loop order
   std::array<std::uint64_t, 4> face{};                 // side s runs from corner s to corner s + 1
-  std::array<bool, 4> is_end{};
+  std::array<bool, 4> side_is_end{};
   std::array<double, 4> value{};  // an end's axial position, a straight side's angle
   // Where the loop enters or leaves a notch of the wide end, with the face beside it.
   std::vector<std::pair<std::uint32_t, std::uint64_t>> cut_corners;

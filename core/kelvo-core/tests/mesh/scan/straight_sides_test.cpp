@@ -183,8 +183,8 @@ TEST(StraightSides, AHalfCylindersCornersLieOnTheLinesItsFlatSideCutsAndItsSpanR
   RoundWork& w = half.w();
   FourSides sides;
   ASSERT_TRUE(read_four_sides(w, {}, sides)) << half.result.reason.key;
-  EXPECT_EQ(sides.corners, (std::array<std::size_t, 4>{0, 2, 4, 6}));
-  EXPECT_EQ(sides.is_end, (std::array<bool, 4>{true, false, true, false}));
+  EXPECT_EQ(sides.side_corners, (std::array<std::size_t, 4>{0, 2, 4, 6}));
+  EXPECT_EQ(sides.side_is_end, (std::array<bool, 4>{true, false, true, false}));
   EXPECT_EQ(sides.value[0], 0.0);
   EXPECT_EQ(sides.value[2], 20.0);
   // The flat side meets the cylinder along two lines; each side takes the one its vertices lie on.
