@@ -3,18 +3,26 @@
 // shaft of 200,704 triangles the same way, with round-face detection as a phase of its own; then the
 // fitted faces built and sewn by polyhedron_solid beside the bare Open CASCADE calls that build
 // and sew the same faces (faces with their holes made and healed, sewing, the solid, the check);
-// and a shaft with a hole across it, meshed finely from its exact solid, fitted, and its crossing
-// round faces built by polyhedron_solid beside the bare cut of the hole from the shaft.
+// a shaft with a hole across it, meshed finely from its exact solid, fitted, and its crossing
+// round faces built by polyhedron_solid beside the bare cut of the hole from the shaft. Last, the
+// common filleted part: a 20 mm cube with its four vertical edges rounded to 3 mm, meshed as
+// body.to_mesh meshes it (0.01 mm, 10 degrees), fitted, and its fitted faces built and sewn beside
+// the bare sewing of the exact cube's own ten faces.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRep_Tool.hxx>
 #include <ShapeFix_Face.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Solid.hxx>
@@ -31,6 +39,7 @@
 #include "scan/scan_pass.hpp"
 #include "scan/scan_fixtures.hpp"
 #include "shape/occt_values.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace {
 
@@ -210,30 +219,32 @@ std::vector<kernel::LoopEdge> kernel_edges(const std::vector<mesh::LoopEdge>& lo
   return edges;
 }
 
-// The fitted shaft's faces as the kernel takes them: its end discs, the shaft and the hole that
-// crosses it.
-struct HoledShaftFaces {
+// Fitted faces as the kernel takes them.
+struct KernelFaces {
   std::vector<kernel::FlatFace> flat;
   std::vector<kernel::RoundFace> round;
 };
-const HoledShaftFaces& holed_shaft_faces() {
-  static const HoledShaftFaces faces = [] {
-    const mesh::MeshPlanes fitted = mesh::fit_mesh_faces(holed_shaft().positions, holed_shaft().triangles, options());
-    HoledShaftFaces made;
-    for (const mesh::FlatFace& face : fitted.flat_faces) {
-      kernel::FlatFace& flat = made.flat.emplace_back();
-      flat.normal = face.normal;
-      flat.loops = face.loops;
-      for (const auto& loop : face.loop_edges) flat.edges.push_back(kernel_edges(loop));
-    }
-    for (const mesh::RoundFace& face : fitted.round_faces) {
-      std::vector<kernel::CutPlane> caps;
-      for (const mesh::PlaneItem& cap : face.cap_planes) caps.push_back({cap.point, cap.normal});
-      made.round.push_back({face.base, face.axis, face.span_start, face.radius, face.span, face.axial_min,
-                            face.axial_max, face.hole, face.slope, caps, face.crossings, {}});
-    }
-    return made;
-  }();
+KernelFaces kernel_faces(const mesh::MeshPlanes& fitted) {
+  KernelFaces made;
+  for (const mesh::FlatFace& face : fitted.flat_faces) {
+    kernel::FlatFace& flat = made.flat.emplace_back();
+    flat.normal = face.normal;
+    flat.loops = face.loops;
+    for (const auto& loop : face.loop_edges) flat.edges.push_back(kernel_edges(loop));
+  }
+  for (const mesh::RoundFace& face : fitted.round_faces) {
+    std::vector<kernel::CutPlane> caps;
+    for (const mesh::PlaneItem& cap : face.cap_planes) caps.push_back({cap.point, cap.normal});
+    made.round.push_back({face.base, face.axis, face.span_start, face.radius, face.span, face.axial_min,
+                          face.axial_max, face.hole, face.slope, caps, face.crossings, {}});
+  }
+  return made;
+}
+
+// The fitted shaft's faces: its end discs, the shaft and the hole that crosses it.
+const KernelFaces& holed_shaft_faces() {
+  static const KernelFaces faces =
+      kernel_faces(mesh::fit_mesh_faces(holed_shaft().positions, holed_shaft().triangles, options()));
   return faces;
 }
 
@@ -257,6 +268,74 @@ void BM_BareCutOfCrossHoledShaft(benchmark::State& state) {
   }
 }
 
+// The exact rounded cube, made by the bare fillet.
+const TopoDS_Shape& rounded_cube() {
+  static const TopoDS_Shape made = [] {
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(20, 20, 20).Shape();
+    BRepFilletAPI_MakeFillet fillet(box);
+    for (TopExp_Explorer edges(box, TopAbs_EDGE); edges.More(); edges.Next()) {
+      const TopoDS_Edge& edge = TopoDS::Edge(edges.Current());
+      const gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(edge));
+      const gp_Pnt b = BRep_Tool::Pnt(TopExp::LastVertex(edge));
+      if (a.X() == b.X() && a.Y() == b.Y()) fillet.Add(3, edge);
+    }
+    return fillet.Shape();
+  }();
+  return made;
+}
+
+const mesh::Triangles& rounded_cube_scan() {
+  static const mesh::Triangles made = [] {
+    kernel::KernelError error;
+    return kernel::to_mesh(kernel::wrap_shape(rounded_cube()).shape, kTolerance, 10, error).mesh;
+  }();
+  return made;
+}
+
+const KernelFaces& rounded_cube_faces() {
+  static const KernelFaces faces =
+      kernel_faces(mesh::fit_mesh_faces(rounded_cube_scan().positions, rounded_cube_scan().triangles, options()));
+  return faces;
+}
+
+void BM_ScanRoundedCubeWholeFit(benchmark::State& state) {
+  rounded_cube_scan();
+  std::size_t rounds = 0;
+  for (auto _ : state) {
+    const mesh::MeshPlanes fitted =
+        mesh::fit_mesh_faces(rounded_cube_scan().positions, rounded_cube_scan().triangles, options());
+    if (fitted.status != mesh::MeshPlanesStatus::fitted) state.SkipWithError(fitted.reason.key.c_str());
+    rounds = fitted.round_faces.size();
+  }
+  state.counters["triangles"] = static_cast<double>(rounded_cube_scan().triangles.size() / 3);
+  state.counters["cylinders"] = static_cast<double>(rounds);
+}
+
+void BM_PolyhedronSolidOfRoundedCube(benchmark::State& state) {
+  rounded_cube_faces();
+  for (auto _ : state) {
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(
+        kernel::polyhedron_solid(rounded_cube_faces().flat, rounded_cube_faces().round, {}, kTolerance, error));
+    if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+  }
+}
+
+void BM_BareSewingOfRoundedCubeFaces(benchmark::State& state) {
+  rounded_cube();
+  for (auto _ : state) {
+    BRepBuilderAPI_Sewing sewing(kTolerance, Standard_True, Standard_True, Standard_True, Standard_False);
+    // Each face copied on its own, so that no two share an edge until they are sewn.
+    for (TopExp_Explorer faces(rounded_cube(), TopAbs_FACE); faces.More(); faces.Next()) {
+      sewing.Add(BRepBuilderAPI_Copy(faces.Current()).Shape());
+    }
+    sewing.Perform();
+    const TopoDS_Shape shell = TopExp_Explorer(sewing.SewedShape(), TopAbs_SHELL).Current();
+    BRepBuilderAPI_MakeSolid solid(TopoDS::Shell(shell));
+    if (!BRepCheck_Analyzer(solid.Solid(), Standard_True).IsValid()) state.SkipWithError("not valid");
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ScanWeld)->Unit(benchmark::kMillisecond);
@@ -270,3 +349,6 @@ BENCHMARK(BM_BareFacesSewingOfFittedFaces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanCrossHoledShaftWholeFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolyhedronSolidOfCrossHoledShaft)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCutOfCrossHoledShaft)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanRoundedCubeWholeFit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolyhedronSolidOfRoundedCube)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSewingOfRoundedCubeFaces)->Unit(benchmark::kMillisecond);

@@ -1,11 +1,16 @@
 // body.from_mesh on the real kelvo-core over its WebSocket: exact bodies meshed and converted back
-// into solids (round faces crossing one another and balls ground flat among them), a preview that
-// leaves no trace, round and curved parts refused or left as a mesh beside an exact sheet, the
-// refusals with nothing changed, and a converted solid surviving save and open.
+// into solids (round faces crossing one another, balls ground flat, round faces with straight sides
+// and cones cut along their length among them), a preview that leaves no trace, round and curved
+// parts refused or left as a mesh beside an exact sheet, the refusals with nothing changed, and a
+// converted solid surviving save and open.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/base64.hpp"
 #include "core_runner.hpp"
@@ -43,6 +48,36 @@ protected:
                            {"targets", {box}}});
     return box;
   }
+  // A body turned whole about the last of its profile's lines, drawn on XZ down the Z axis.
+  std::string turned(const json& curves) {
+    const std::string sketch = result_of("sketch.new", {{"plane", "XZ"}})["sketchId"];
+    ok("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
+    const json profiles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
+    const json axis = result_of("query.sketch", {{"sketchId", sketch}})["curves"].back()["id"];
+    return result_of("feature.revolve",
+                     {{"profiles", {profiles[0]["id"]}}, {"axis", axis}, {"extent", {{"end", {{"angle", 360}}}}}})
+        ["bodyId"];
+  }
+  // The closed outline drawn on `plane`, extruded from `from` to `to` along its normal, cut out of
+  // `body`.
+  void cut_away(const std::string& body, const char* plane, const json& outline, double from, double to) {
+    const std::string sketch = result_of("sketch.new", {{"plane", plane}})["sketchId"];
+    ok("sketch.draw", {{"sketchId", sketch}, {"curves", outline}});
+    const json profiles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
+    ok("feature.extrude", {{"profiles", {profiles[0]["id"]}},
+                           {"extent",
+                            {{"start", {{"type", "distance"}, {"distance", from}}},
+                             {"end", {{"type", "distance"}, {"distance", to}}}}},
+                           {"operation", "cut"},
+                           {"targets", {body}}});
+  }
+  // How many faces of each kind of surface the body's faces lie on.
+  std::map<std::string, int> face_kinds(const json& face_ids) {
+    const json measured = result_of("query.measure", {{"entities", face_ids}});
+    std::map<std::string, int> kinds;
+    for (const json& face : measured["entities"]) ++kinds[face["surfaceKind"]];
+    return kinds;
+  }
   // The document saved and opened again rebuilds `body` with its volume, and saves again with the
   // same geometry digest: the conversion replays to the very same solid.
   void expect_reopened_alike(const std::string& body) {
@@ -60,6 +95,20 @@ protected:
     EXPECT_EQ(json::parse(test::read_text(copy))["geometryDigest"], digest);
   }
 };
+
+json line(double x0, double y0, double x1, double y1) {
+  return json{{"type", "line"}, {"start", {{"x", x0}, {"y", y0}}}, {"end", {{"x", x1}, {"y", y1}}}};
+}
+// The closed polygon through the points.
+json polygon(const std::vector<std::pair<double, double>>& points) {
+  json curves = json::array();
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto [x0, y0] = points[i];
+    const auto [x1, y1] = points[(i + 1) % points.size()];
+    curves.push_back(line(x0, y0, x1, y1));
+  }
+  return curves;
+}
 
 void expect_box(const json& box, double low, double high) {
   for (const char* axis : {"x", "y", "z"}) {
@@ -162,21 +211,8 @@ TEST_F(ScanToSolid, MeshedRoundSolidsBecomeSolidsOfTheirKindAgain) {
   ok("feature.hole", {{"points", {points[0]["id"]}}, {"diameter", 8}, {"depth", -10}});
   // Profiles on XZ, each turned about its last line, which runs down the Z axis: a right triangle,
   // a quarter disc, a pin with a domed end and a shaft stepping down.
-  const auto line = [](double x0, double y0, double x1, double y1) {
-    return json{{"type", "line"}, {"start", {{"x", x0}, {"y", y0}}}, {"end", {{"x", x1}, {"y", y1}}}};
-  };
   const auto arc = [](double y, double radius) {
     return json{{"type", "arc"}, {"center", {{"x", 0}, {"y", y}}}, {"radius", radius}, {"startAngle", 0}, {"endAngle", 90}};
-  };
-  const auto turned = [&](const json& curves) {
-    const std::string sketch = result_of("sketch.new", {{"plane", "XZ"}})["sketchId"];
-    ok("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
-    const json profiles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
-    const json axis = result_of("query.sketch", {{"sketchId", sketch}})["curves"].back()["id"];
-    return result_of("feature.revolve",
-                     {{"profiles", {profiles[0]["id"]}}, {"axis", axis}, {"extent", {{"end", {{"angle", 360}}}}}})
-        ["bodyId"]
-            .get<std::string>();
   };
   const std::string cone = turned({line(0, 0, 10, 0), line(10, 0, 0, 30), line(0, 30, 0, 0)});
   const std::string domed = turned({line(0, 0, 10, 0), arc(0, 10), line(0, 10, 0, 0)});
@@ -187,18 +223,7 @@ TEST_F(ScanToSolid, MeshedRoundSolidsBecomeSolidsOfTheirKindAgain) {
 
   // A cylinder whose top is cut away above the slanted plane z = 15 + x / 4.
   const std::string slanted = result_of("body.cylinder", {{"radius", 10}, {"height", 20}})["bodyId"];
-  const std::string wedge = result_of("sketch.new", {{"plane", "XZ"}})["sketchId"];
-  ok("sketch.draw", {{"sketchId", wedge},
-                     {"curves",
-                      {line(-15, 11.25, 15, 18.75), line(15, 18.75, 15, 30), line(15, 30, -15, 30),
-                       line(-15, 30, -15, 11.25)}}});
-  const json wedges = result_of("query.profiles", {{"sketchId", wedge}})["profiles"];
-  ok("feature.extrude", {{"profiles", {wedges[0]["id"]}},
-                         {"extent",
-                          {{"start", {{"type", "distance"}, {"distance", -15}}},
-                           {"end", {{"type", "distance"}, {"distance", 15}}}}},
-                         {"operation", "cut"},
-                         {"targets", {slanted}}});
+  cut_away(slanted, "XZ", polygon({{-15, 11.25}, {15, 18.75}, {15, 30}, {-15, 30}}), -15, 15);
 
   struct Case {
     const char* name;
@@ -431,19 +456,10 @@ TEST_F(ScanToSolid, AConvertedRoundSolidSurvivesSaveAndOpen) {
 }
 
 TEST_F(ScanToSolid, RoundFacesNotBuiltYetAreRefusedOrLeftAsAMeshBesideAnExactSheet) {
-  // A shaft with a flat side: a half disc drawn on XY and extruded.
-  const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
-  ok("sketch.draw",
-     {{"sketchId", sketch},
-      {"curves",
-       {{{"type", "arc"}, {"center", {{"x", 0}, {"y", 0}}}, {"radius", 10}, {"startAngle", -90}, {"endAngle", 90}},
-        {{"type", "line"}, {"start", {{"x", 0}, {"y", 10}}}, {"end", {{"x", 0}, {"y", -10}}}}}}});
-  const json profiles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
-  const std::string shaft =
-      result_of("feature.extrude",
-                {{"profiles", {profiles[0]["id"]}}, {"extent", {{"end", {{"type", "distance"}, {"distance", 20}}}}}})
-          ["bodyId"];
-  const json scan = result_of("body.to_mesh", {{"body", shaft}, {"tolerance", 0.01}, {"angularTolerance", 10}});
+  // A pin roofed by two flats that meet along a ridge across its top.
+  const std::string pin = result_of("body.cylinder", {{"radius", 10}, {"height", 20}})["bodyId"];
+  cut_away(pin, "XZ", polygon({{-15, 11.25}, {0, 15}, {15, 11.25}, {15, 30}, {-15, 30}}), -15, 15);
+  const json scan = result_of("body.to_mesh", {{"body", pin}, {"tolerance", 0.01}, {"angularTolerance", 10}});
   const std::string mesh = scan["bodyId"];
   const std::string name = scan["name"];
   const json refused = refused_unchanged("body.from_mesh", {{"body", mesh}});
@@ -488,6 +504,108 @@ TEST_F(ScanToSolid, RoundFacesNotBuiltYetAreRefusedOrLeftAsAMeshBesideAnExactShe
   const json all_over = refused_unchanged("body.from_mesh", {{"body", ring}, {"partial", true}, {"tolerance", 0.002}});
   EXPECT_EQ(all_over["messageId"], "body.from_mesh.curved_all_over");
   EXPECT_EQ(all_over["messageArgs"]["tolerance"], "0.002 mm");
+}
+
+TEST_F(ScanToSolid, RoundFacesWithStraightSidesAndConesCutAlongTheirLengthBecomeSolidsAgain) {
+  // A cylinder of radius 5, 20 high, with a flat 3 from its axis or through it.
+  const auto flattened = [&](double flat) {
+    const std::string shaft = result_of("body.cylinder", {{"radius", 5}, {"height", 20}})["bodyId"];
+    cut_away(shaft, "XY", polygon({{flat, -10}, {10, -10}, {10, 10}, {flat, 10}}), -1, 21);
+    return shaft;
+  };
+  // A frustum about Z, 8 high from radius `bottom` to `top`, cut away beyond x = 3, and its top
+  // cut away above the roof or slant through `top_line` (points on XZ) when there is one.
+  const auto cut_frustum = [&](double bottom, double top, std::vector<std::pair<double, double>> top_line = {}) {
+    const std::string frustum = turned(polygon({{0, 0}, {bottom, 0}, {top, 8}, {0, 8}}));
+    if (!top_line.empty()) {
+      top_line.insert(top_line.end(), {{15, 40}, {-15, 40}});
+      cut_away(frustum, "XZ", polygon(top_line), -20, 20);
+    }
+    cut_away(frustum, "XY", polygon({{3, -10}, {10, -10}, {10, 10}, {3, 10}}), -1, 9);
+    return frustum;
+  };
+  const std::string notched = cut_frustum(4, 8);
+  cut_away(notched, "XY", polygon({{-10, -10}, {10, -10}, {10, -7.5}, {-10, -7.5}}), -1, 9);
+  const std::string pointed = turned(polygon({{0, 0}, {6, 0}, {0, 12}}));
+  cut_away(pointed, "XY", polygon({{3, -10}, {10, -10}, {10, 10}, {3, 10}}), -1, 13);
+  const std::string stepped = turned(polygon({{0, -5}, {4, -5}, {4, 0}, {8, 8}, {0, 8}}));
+  cut_away(stepped, "XY", polygon({{3, -10}, {10, -10}, {10, 10}, {3, 10}}), -6, 9);
+  struct Case {
+    const char* name;
+    std::string exact;
+    int planes, cylinders, cones, corners;
+  };
+  const std::vector<Case> cases = {
+      {"a D-shaft", flattened(3), 3, 1, 0, 4},
+      {"a half cylinder", flattened(0), 3, 1, 0, 4},
+      {"a frustum cut across its wide end", cut_frustum(2, 6), 3, 0, 1, 2},
+      {"a frustum cut along its whole length", cut_frustum(4, 8), 3, 0, 1, 4},
+      {"the same notched at its wide end by a second cut", notched, 4, 0, 1, 6},
+      {"the same with its top cut at a slant", cut_frustum(4, 8, {{-15, 5}, {15, 7}}), 3, 0, 1, 4},
+      {"the same with a roof for its top", cut_frustum(4, 8, {{-15, 5}, {0, 7}, {15, 5}}), 4, 0, 1, 6},
+      {"a cone on its base cut across it", pointed, 2, 0, 1, 2},
+      {"a shaft widening into a frustum, cut along both", stepped, 3, 1, 1, 6},
+  };
+  for (const Case& c : cases) {
+    const json source = result_of("query.measure", {{"entities", {c.exact}}})["totals"];
+    const std::string mesh =
+        result_of("body.to_mesh", {{"body", c.exact}, {"tolerance", 0.01}, {"angularTolerance", 10}})["bodyId"];
+    const json made = result_of("body.from_mesh", {{"body", mesh}});
+    EXPECT_EQ(made["faceIds"].size(), static_cast<std::size_t>(c.planes + c.cylinders + c.cones)) << c.name;
+    EXPECT_EQ(made["cylinders"], c.cylinders) << c.name;
+    EXPECT_EQ(made["cones"], c.cones) << c.name;
+    EXPECT_EQ(made["corners"], c.corners) << c.name;
+    std::map<std::string, int> kinds = face_kinds(made["faceIds"]);
+    EXPECT_EQ(kinds["plane"], c.planes) << c.name;
+    EXPECT_EQ(kinds["cylinder"], c.cylinders) << c.name;
+    EXPECT_EQ(kinds["cone"], c.cones) << c.name;
+    EXPECT_NEAR(volume(made["bodyId"]), source["volume"].get<double>(), 0.01 * source["area"].get<double>()) << c.name;
+  }
+
+  // Two cuts whose arcs overlap on the wide end meet on it, which the conversion does not build.
+  const std::string twice = cut_frustum(2, 6);
+  cut_away(twice, "XY", polygon({{-10, -10}, {10, -10}, {10, -3}, {-10, -3}}), -1, 9);
+  const std::string mesh = result_of("body.to_mesh", {{"body", twice}, {"tolerance", 0.01}, {"angularTolerance", 10}})["bodyId"];
+  const json refused = refused_unchanged("body.from_mesh", {{"body", mesh}});
+  EXPECT_EQ(refused["code"], "RESULT_INVALID");
+  EXPECT_EQ(refused["messageId"], "body.from_mesh.round_unfitted");
+  EXPECT_EQ(refused["messageArgs"]["reason"]["messageId"], "mesh_planes.cone_cut_along_length") << refused;
+  EXPECT_EQ(refused["entities"], json({mesh}));
+}
+
+// The conversions of the bodies only the test core makes.
+class ScanToSolidOfTestBodies : public ScanToSolid {
+protected:
+  void SetUp() override {
+    start(geometry_core_binary());
+    result_of("doc.new");
+  }
+};
+
+TEST_F(ScanToSolidOfTestBodies, ACubeWithRoundedEdgesBecomesSixFlatsAndFourQuarterCylinders) {
+  const std::string cube = result_of("body.test_rounded", {{"size", 20}, {"radius", 3}})["bodyId"];
+  const double area = result_of("query.measure", {{"entities", {cube}}})["totals"]["area"];
+  const std::string mesh =
+      result_of("body.to_mesh", {{"body", cube}, {"tolerance", 0.01}, {"angularTolerance", 10}})["bodyId"];
+  const int bodies = body_count();
+  const json reply = ok("body.from_mesh", {{"body", mesh}});
+  const json& made = reply["result"];
+  EXPECT_EQ(made["cylinders"], 4);
+  EXPECT_EQ(made["cones"], 0);
+  EXPECT_EQ(made["spheres"], 0);
+  EXPECT_EQ(made["faceIds"].size(), 10u);
+  EXPECT_EQ(made["corners"], 16);
+  EXPECT_EQ(made["unfittedBodyId"], nullptr);
+  EXPECT_LE(made["maxDeviation"].get<double>(), 0.01);
+  EXPECT_EQ(face_kinds(made["faceIds"]), (std::map<std::string, int>{{"cylinder", 4}, {"plane", 6}}));
+  EXPECT_EQ(reply["events"][0]["payload"]["bodyIds"], json({made["bodyId"]}));
+  const double pi = std::acos(-1.0);
+  EXPECT_NEAR(volume(made["bodyId"]), (400 - 9 * (4 - pi)) * 20, 0.01 * area);
+  result_of("doc.undo");
+  EXPECT_EQ(body_count(), bodies);
+  EXPECT_EQ(error_of("query.measure", {{"entities", {made["bodyId"]}}})["code"], "UNKNOWN_ENTITY");
+  result_of("doc.redo");
+  expect_reopened_alike(made["bodyId"]);
 }
 
 TEST_F(ScanToSolid, RefusalsChangeNothing) {

@@ -7,6 +7,7 @@
 
 #include "scan/round_cases.hpp"
 #include "scan/round_work.hpp"
+#include "scan/straight_sides.hpp"
 
 namespace kelvo::mesh::scan {
 namespace round_pass_detail {
@@ -192,14 +193,19 @@ bool check_crossings(ScanPass& pass) {
 // all the way round its axis, its record worked out.
 bool fit_general_round(ScanPass& pass, std::uint64_t k) {
   RoundWork w(pass, k);
-  if (!read_round_shape(w)) return false;
-  // A cone cut along its length has its ends read apart from the rest.
-  if (w.s.is_cone() && w.nb.tangent.size() < w.nb.side.size()) return give_up_unbuilt_round_face(pass);
+  LengthwiseCuts cuts;
+  if (!read_round_shape(w) || !read_lengthwise_cuts(w, cuts)) return false;
   if (!find_round_ends(w) || !start_round_record(w)) return false;
   const RoundRelations& rel = pass.relations;
   const bool through = rel.through_plane[k] != pass.flat_face_count;
-  if (through || w.shape.cylinder_gable_end || !rel.side_loops[k].empty() || !w.nb.side.empty()) {
-    return give_up_unbuilt_round_face(pass);
+  if (through || w.shape.cylinder_gable_end || !rel.side_loops[k].empty()) return give_up_unbuilt_round_face(pass);
+  if (!w.nb.side.empty()) {
+    // Straight sides with slanted-run ends are read, but their corners and ends not yet placed.
+    if (!rel.gable_runs[k].empty() && !cuts.slanted_end_is_run) {
+      GableSides gable;
+      return read_gable_sides(w, gable) && give_up_unbuilt_round_face(pass);
+    }
+    return fit_straight_sided_round(w, cuts);
   }
   if (!fit_whole_round_face(w)) return false;
   if (!w.gable_loops.empty()) return give_up_unbuilt_round_face(pass);

@@ -82,6 +82,9 @@ bool start_round_record(RoundWork& w);
 // A face that goes all the way round its axis: its loops sorted into ends, its round neighbours
 // checked and the curves where flat faces meet it recorded.
 bool fit_whole_round_face(RoundWork& w);
+// A slanted flat face f at one end: the curve where it cuts the round face, whole when the curve
+// alone closes f's loop, and its end. False (given up) when it cuts no curve.
+bool record_slanted_end(RoundWork& w, std::uint64_t f, bool whole);
 // Its ends turned into cap planes and notches, its crossings listed, and the record stored.
 bool complete_round_record(RoundWork& w);
 

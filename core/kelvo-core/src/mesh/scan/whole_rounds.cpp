@@ -486,19 +486,7 @@ bool record_end_curves(RoundWork& w) {
     pass.edge_curves[{f, r}] = curve;
   }
   for (std::uint64_t f : w.nb.slanted) {
-    if (pass.in_gable_runs(r, f)) continue;
-    EdgeCurve curve;
-    double low = 0.0, high = 0.0;
-    if (!plane_curve(s, w.plane(f), w.tolerance(), true, false, curve, low, high)) {
-      return w.refuse(kFlatAngleAxisId, kFlatAngleAxisText);
-    }
-    pass.edge_curves[{f, r}] = curve;
-    RoundEnd end;
-    end.points = {add3(s.axis_point, scale3(s.axis, axis_hits_plane(s, w.plane(f))))};
-    end.normals = {w.plane(f).normal};
-    end.from = low;
-    end.to = high;
-    pass.round_ends.push_back(end);
+    if (!pass.in_gable_runs(r, f) && !record_slanted_end(w, f, true)) return false;
   }
   return true;
 }
@@ -560,6 +548,23 @@ bool plane_curve(const RoundSurfaceFit& s, const Region& plane, double tolerance
   curve.minor_radius = U;
   curve.hyperbola = true;
   low = high = t[j];
+  return true;
+}
+
+bool record_slanted_end(RoundWork& w, std::uint64_t f, bool whole) {
+  const RoundSurfaceFit& s = w.s;
+  EdgeCurve curve;
+  double low = 0.0, high = 0.0;
+  if (!plane_curve(s, w.plane(f), w.tolerance(), whole, false, curve, low, high)) {
+    return w.refuse(kFlatAngleAxisId, kFlatAngleAxisText);
+  }
+  w.pass.edge_curves[{f, w.k}] = curve;
+  RoundEnd end;
+  end.points = {add3(s.axis_point, scale3(s.axis, axis_hits_plane(s, w.plane(f))))};
+  end.normals = {w.plane(f).normal};
+  end.from = low;
+  end.to = high;
+  w.pass.round_ends.push_back(end);
   return true;
 }
 

@@ -130,14 +130,15 @@ IndexedMesh ball_between(double low, double high) {
   return fixtures::lathe(p, 24);
 }
 
-// A shaft of radius 10 along Y, 20 long, with a flat side on the plane x = 0: a half cylinder of 12
-// strips.
-IndexedMesh half_shaft() {
-  std::vector<std::pair<double, double>> profile;
-  const double degree = std::acos(-1.0) / 180.0;
-  for (int k = 0; k <= 12; ++k) profile.emplace_back(10 * std::cos((-90 + 15 * k) * degree), 10 * std::sin((-90 + 15 * k) * degree));
-  profile.front().first = profile.back().first = 0.0;
-  return fixtures::prism(profile, 20);
+// A pin of radius 10 standing 20 high on a flat end and roofed by the two flats z = 20 + 0.3 |x|,
+// which meet along a ridge across its top: an end of slanted flats whose corners are not placed yet.
+IndexedMesh roofed_pin() {
+  IndexedMesh roofed = cylinder(10, 20, 24);
+  for (std::uint32_t v = 0; v < roofed.vertex_count(); ++v) {
+    const Vec3 p = roofed.vertex(v);
+    if (p.z > 10) roofed.move_vertex(v, {p.x, p.y, p.z + 0.3 * std::abs(p.x)});
+  }
+  return roofed;
 }
 
 TEST(RoundFaceEnds, EndShapesTheFitterCannotBuildAreRefusedWithTheirReason) {
@@ -153,7 +154,7 @@ TEST(RoundFaceEnds, EndShapesTheFitterCannotBuildAreRefusedWithTheirReason) {
   };
   const std::vector<Case> cases = {
       {"a capsule with no flat end", fixtures::lathe(capsule, 24), "mesh_planes.rounds_end_to_end_no_flat"},
-      {"a shaft with a flat side", half_shaft(), "mesh_planes.round_shape_not_fitted"},
+      {"a pin with a roof", roofed_pin(), "mesh_planes.round_shape_not_fitted"},
   };
   for (const Case& c : cases) {
     const MeshPlanes result = fit_mesh_faces(c.mesh.positions, c.mesh.indices, {});
@@ -798,14 +799,14 @@ TEST(CornerRelaxation, ACornerSettlesWhereItsFacesMeetOrIsRefused) {
 }
 
 TEST(RoundFaceDriver, APartialConversionLeavesTheRoundFacesItGivesUpAsMesh) {
-  const IndexedMesh shaft = half_shaft();
+  const IndexedMesh shaft = roofed_pin();
   MeshPlanesOptions options;
   options.partial = true;
   MeshPlanes first;
   std::vector<std::uint64_t> given_up;
   mesh_planes(first, shaft.positions, shaft.indices, options, {}, given_up);
   ASSERT_EQ(first.status, MeshPlanesStatus::round_unfitted);
-  EXPECT_EQ(given_up.size(), 12u);
+  EXPECT_EQ(given_up.size(), 24u);
 
   // The second pass, with the wall's regions skipped, numbers the regions as the first did.
   MeshPlanes second;
@@ -817,7 +818,7 @@ TEST(RoundFaceDriver, APartialConversionLeavesTheRoundFacesItGivesUpAsMesh) {
   EXPECT_EQ(driven.flat_faces, second.flat_faces);
   EXPECT_EQ(driven.leftover_positions, second.leftover_positions);
   EXPECT_EQ(second.flat_faces.size(), 3u);
-  EXPECT_EQ(second.leftover_triangles, 24u);
+  EXPECT_EQ(second.leftover_triangles, 48u);
   EXPECT_TRUE(second.round_faces.empty());
 
   // Without partial the driver runs one pass only.
