@@ -9,6 +9,7 @@
 #include <CGAL/AABB_triangle_primitive.h>
 #include <CGAL/Simple_cartesian.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -18,6 +19,7 @@
 #include "mesh/level_set.hpp"
 #include "mesh/signed_distance.hpp"
 #include "offset_sampler.hpp"
+#include "test_surfaces.hpp"
 
 namespace {
 
@@ -26,31 +28,12 @@ using namespace kelvo;
 // A sphere of `radius` with a ripple of a tenth of it: `around` meridians and as many bands, 2 *
 // around * (around - 1) triangles.
 mesh::Triangles rippled_sphere(double radius, std::uint32_t around) {
-  mesh::Triangles sphere;
-  const std::uint32_t rings = around;
-  const auto at_angles = [&](double polar, double azimuth) {
-    const double r = radius * (1 + 0.1 * std::sin(5 * polar) * std::sin(7 * azimuth));
-    sphere.positions.insert(sphere.positions.end(), {r * std::sin(polar) * std::cos(azimuth),
-                                                     r * std::sin(polar) * std::sin(azimuth), r * std::cos(polar)});
-  };
-  at_angles(0, 0);
-  for (std::uint32_t ring = 1; ring < rings; ++ring) {
-    for (std::uint32_t k = 0; k < around; ++k) {
-      at_angles(std::numbers::pi * ring / rings, 2 * std::numbers::pi * k / around);
-    }
-  }
-  at_angles(std::numbers::pi, 0);
-  const std::uint32_t south = 1 + (rings - 1) * around;
-  const auto at = [&](std::uint32_t ring, std::uint32_t k) { return 1 + (ring - 1) * around + k % around; };
-  for (std::uint32_t k = 0; k < around; ++k) {
-    sphere.triangles.insert(sphere.triangles.end(), {0, at(1, k), at(1, k + 1)});
-    sphere.triangles.insert(sphere.triangles.end(), {south, at(rings - 1, k + 1), at(rings - 1, k)});
-  }
-  for (std::uint32_t ring = 1; ring + 1 < rings; ++ring) {
-    for (std::uint32_t k = 0; k < around; ++k) {
-      sphere.triangles.insert(sphere.triangles.end(), {at(ring, k), at(ring + 1, k), at(ring + 1, k + 1)});
-      sphere.triangles.insert(sphere.triangles.end(), {at(ring, k), at(ring + 1, k + 1), at(ring, k + 1)});
-    }
+  mesh::Triangles sphere = test::sphere_surface(radius, around, around);
+  for (std::size_t at = 0; at < sphere.positions.size(); at += 3) {
+    double* p = &sphere.positions[at];
+    const double polar = std::acos(std::clamp(p[2] / radius, -1.0, 1.0));
+    const double ripple = 1 + 0.1 * std::sin(5 * polar) * std::sin(7 * std::atan2(p[1], p[0]));
+    for (int axis = 0; axis < 3; ++axis) p[axis] *= ripple;
   }
   return sphere;
 }
