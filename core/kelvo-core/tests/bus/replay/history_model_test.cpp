@@ -445,7 +445,12 @@ const std::vector<Generator>& generators() {
          const char* side = pick(rng, 3) == 0 ? "outward" : pick(rng, 2) ? "inward" : "middle";
          const double thickness = size(rng) / 8;
          if (pick(rng, 2) == 0) {
-           const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+           // A mesh body's hollow has a generator of its own, which keeps its grid coarse.
+           std::vector<json> bodies;
+           for (const json& body : view.model["bodies"]) {
+             if (!body.contains("mesh")) bodies.push_back(body);
+           }
+           const std::optional<json> body = any_of(bodies, rng);
            if (!body) return std::vector<Sent>{};
            return std::vector<Sent>{{"feature.hollow", {{"body", (*body)["id"]}, {"thickness", thickness}, {"side", side}}}};
          }
@@ -847,6 +852,16 @@ const std::vector<Generator>& generators() {
          json args = {{"target", (*target)["id"]}, {"tools", {(*tool)["id"]}}, {"operation", operation}};
          if (pick(rng, 4) == 0) args["keepTools"] = true;
          return std::vector<Sent>{{"feature.combine", args}};
+       }},
+      {"hollow a mesh body", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(mesh_bodies(view), rng);
+         if (!body) return std::vector<Sent>{};
+         const char* side = pick(rng, 3) == 0 ? "outward" : pick(rng, 2) ? "inward" : "middle";
+         const double thickness = size(rng) / 2;
+         json args = {{"body", (*body)["id"]}, {"thickness", thickness}, {"side", side}, {"edgeLength", thickness / 2}};
+         if (pick(rng, 6) == 0) args["preview"] = true;
+         return std::vector<Sent>{{"feature.hollow", args}};
        }},
       {"a brush stroke", 1,
        [](View& view, Rng& rng) {
@@ -1403,6 +1418,14 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
          {{"width", 3.0}, {"depth", 3.0}, {"height", 1.0}, {"origin", {{"x", 12.0}, {"y", 0}, {"z", 0}}}}},
         {"sketch.section", {{"sketchId", "sk:1"}, {"bodies", {"bd:1"}}}},
         {"feature.set_rollback", {{"to", "ft:1"}}}}},
+      {"a meshed box hollowed inward, undone and redone, then hollowed outward around that",
+       {{"body.box", {{"width", 4.0}, {"depth", 4.0}, {"height", 4.0}, {"origin", {{"x", 40.0}, {"y", 0}, {"z", 0}}}}},
+        {"body.to_mesh", {{"body", "bd:1"}, {"tolerance", 0.5}}},
+        {"feature.hollow", {{"body", "bd:2"}, {"thickness", 1.0}, {"edgeLength", 0.5}}},
+        undo,
+        {"doc.redo", json::object()},
+        {"feature.hollow", {{"body", "bd:2"}, {"thickness", 0.5}, {"side", "outward"}, {"edgeLength", 0.25}}}},
+       true},
   };
   for (const auto& [name, sent, all_accepted] : sessions) {
     std::size_t at = 0;

@@ -162,17 +162,8 @@ Outcome finish_mesh_change(Context& context, const doc::Body& body, const MeshCo
     return unchanged;
   }
 
-  doc::Document& document = *context.document_slot().document;
-  const std::uint64_t feature = document.next_entity_number();
-  doc::BodyReplacement replacement;
-  replacement.body_number = body.number;
-  replacement.mesh = std::move(*changed);
-  doc::EditStep step = context.step<doc::EditStep>(std::move(label));
-  step.feature_number = feature;
-  step.args = context.args;
-  std::vector<doc::BodyReplacement> replacements;
-  replacements.push_back(std::move(replacement));
-  if (!document.replace_bodies(std::move(replacements), std::move(step))) {
+  const std::optional<std::string> feature = record_mesh_replacement(context, body, std::move(*changed), std::move(label));
+  if (!feature) {
     const WordedRefusal refused{
         std::string(words.family) + ".document_refused_record_" + std::string(words.noun),
         "The document refused to record that " + std::string(words.noun) + ".",
@@ -180,8 +171,24 @@ Outcome finish_mesh_change(Context& context, const doc::Body& body, const MeshCo
             " was about is no longer in the document."};
     return Outcome::failure(refused.refusal(ErrorCode::kernel_op_failed));
   }
-  reply["featureId"] = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature));
+  reply["featureId"] = *feature;
   return Outcome::success(std::move(reply), {Event{"geometry.changed", {{"bodyIds", {text}}}}});
+}
+
+std::optional<std::string> record_mesh_replacement(Context& context, const doc::Body& body, mesh::Triangles mesh,
+                                                   std::string label) {
+  doc::Document& document = *context.document_slot().document;
+  const std::uint64_t feature = document.next_entity_number();
+  doc::BodyReplacement replacement;
+  replacement.body_number = body.number;
+  replacement.mesh = std::move(mesh);
+  doc::EditStep step = context.step<doc::EditStep>(std::move(label));
+  step.feature_number = feature;
+  step.args = context.args;
+  std::vector<doc::BodyReplacement> replacements;
+  replacements.push_back(std::move(replacement));
+  if (!document.replace_bodies(std::move(replacements), std::move(step))) return std::nullopt;
+  return doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature));
 }
 
 }  // namespace kelvo::bus
