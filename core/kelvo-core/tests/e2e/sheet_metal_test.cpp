@@ -1079,6 +1079,18 @@ TEST_F(SheetMetalUnbends, UnbendsAndRebendsRefuseWithTheirCodesAndTextsAndChange
        {"no wall", {{"bend", inner}}, "SCHEMA_VALIDATION_FAILED"},
        {"a preview", unbend({{"preview", true}}), "SCHEMA_VALIDATION_FAILED"}});
 
+  // A boss standing in the fold, joined to the wall: the bend's own metal is all an unbend may take.
+  const std::string boss =
+      result_of("body.box", {{"width", 4.3}, {"depth", 10}, {"height", 1.8}, {"origin", xyz(45, 20, 1)}})["bodyId"];
+  ok("feature.combine", {{"target", body}, {"tools", {boss}}, {"operation", "join"}});
+  const json inside = refused_unchanged("feature.unbend", unbend());
+  EXPECT_EQ(inside["messageId"], "sketch.more_metal_inside_bend") << inside;
+  EXPECT_EQ(inside["entities"], json::array({inner, top, body})) << inside;
+  const double arc = std::stod(inside["messageArgs"]["arc"].get<std::string>());
+  EXPECT_NEAR(arc, 50 * std::numbers::pi / 4 * (3 * 3 - 1.5 * 1.5), 1e-9);
+  EXPECT_GT(std::stod(inside["messageArgs"]["taken"].get<std::string>()), 1.01 * arc) << inside;
+  ok("doc.undo");
+
   const std::string bend_feature = bent["featureId"];
   const std::string unbent = result_of("feature.unbend", unbend())["featureId"];
   const std::string flat = digest();
@@ -1119,6 +1131,36 @@ TEST_F(SheetMetalUnbends, UnbendsAndRebendsRefuseWithTheirCodesAndTextsAndChange
   ok("feature.suppress", {{"feature", unbent}, {"suppressed", false}});
   EXPECT_EQ(digest(), flat);
   EXPECT_NE(before, flat);
+}
+
+// The plate and its line turned 37 degrees about z: the unbend's tools meet the walls at an odd
+// angle, and the fold comes back where it was.
+TEST_F(SheetMetalFolds, AFoldOfAPlateTurnedOffTheAxesOpensAndClosesAgain) {
+  const double c = std::cos(37 * std::numbers::pi / 180), s = std::sin(37 * std::numbers::pi / 180);
+  const auto edge = [&](double x1, double y1, double x2, double y2) {
+    return line(c * x1 - s * y1, s * x1 + c * y1, c * x2 - s * y2, s * x2 + c * y2);
+  };
+  const std::string outline = sketch(json::array({edge(0, 0, 100, 0), edge(100, 0, 100, 50), edge(100, 50, 0, 50),
+                                                  edge(0, 50, 0, 0)}));
+  const json rule = {{"thickness", 1.5}, {"bendRadius", 1.5}, {"kFactor", 0.42}, {"relief", {{"type", "tear"}}}};
+  const std::string turned =
+      result_of("feature.base_flange", {{"profile", "pr:" + number_of(outline) + ".0"}, {"rule", rule}})["bodyId"];
+  const std::string face = face_facing(turned, 1);
+  ok("feature.bend", {{"face", face}, {"line", curve(sketch(json::array({edge(50, -10, 50, 60)})), 0)}});
+  const double bent_volume = volume(turned);
+  const json bend = result_of("query.bends", {{"bodyId", turned}})["bends"][0];
+
+  const json opened = result_of("feature.unbend", {{"bend", bend["outerFace"]}, {"face", face}});
+  EXPECT_NEAR(volume(turned), 7500, 1e-6);
+  EXPECT_EQ(result_of("query.bends", {{"bodyId", turned}})["bends"], json::array());
+  ok("feature.rebend", {{"feature", opened["featureId"]}});
+  EXPECT_NEAR(volume(turned), bent_volume, 1e-6);
+  const json bends = result_of("query.bends", {{"bodyId", turned}})["bends"];
+  ASSERT_EQ(bends.size(), 1u) << bends;
+  EXPECT_NEAR(bends[0]["angle"].get<double>(), 90, 1e-9);
+  for (const char* axis : {"x", "y", "z"}) {
+    EXPECT_NEAR(bends[0]["axis"]["origin"][axis].get<double>(), bend["axis"]["origin"][axis].get<double>(), 1e-9);
+  }
 }
 
 // The unbend's feature keeps the fold as a frame for the rebend; a move or a pattern of the flat body

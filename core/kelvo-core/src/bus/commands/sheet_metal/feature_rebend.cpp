@@ -163,7 +163,7 @@ std::optional<Outcome> missing_spans(const kernel::Solid& flat, const kernel::So
   const PlaneFrame world{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   std::vector<MissingSpan> kept;
   for (const kernel::Solid& piece : pieces) {
-    const double volume = kernel::mass_properties(piece.shape, error).volume;
+    const double volume = kernel::volume_and_centre(piece.shape, error).volume;
     if (error.reports_failure()) return refuse_kernel_error(error);
     if (volume <= kSliver) continue;
     // Laid in the world's axes, the piece's coordinates are the fold frame's.
@@ -216,7 +216,7 @@ Outcome rebend(Context& context) {
   }
 
   // The far side is the piece whose centre lies past the middle of the flat.
-  const kernel::MassProperties first = kernel::mass_properties(lumps[0].shape, error);
+  const kernel::MassProperties first = kernel::volume_and_centre(lumps[0].shape, error);
   if (error.reports_failure()) return refuse_kernel_error(error);
   const Vec3 off{first.centre.x - frame.origin.x, first.centre.y - frame.origin.y, first.centre.z - frame.origin.z};
   const std::size_t moving_at = dot3(off, frame.x_axis) < length / 2 ? 1 : 0;

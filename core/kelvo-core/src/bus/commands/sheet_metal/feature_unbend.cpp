@@ -301,17 +301,14 @@ Outcome unbend(Context& context) {
   }
 
   // Only the arc's own metal may go with the bend: anything else in the fold would be swallowed.
-  const double before = kernel::mass_properties(solid.shape, error).volume;
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  const double after = kernel::mass_properties(rest.shape, error).volume;
+  const double taken_volume = kernel::volume_removed(solid.shape, rest.shape, error);
   if (error.reports_failure()) return refuse_kernel_error(error);
   const double arc = theta / 2 * ((r + t) * (r + t) - r * r) * bend.length;
-  if (before - after > kArcShare * arc + kArcSlack) {
-    return Outcome::failure(more_than_the_arc,
-                            {{"bend", fold.bend_text},
-                             {"taken", format_number(before - after)},
-                             {"arc", format_number(arc)}},
-                            fold.entities);
+  if (taken_volume > kArcShare * arc + kArcSlack) {
+    return Outcome::failure(
+        more_than_the_arc,
+        {{"bend", fold.bend_text}, {"taken", format_number(taken_volume)}, {"arc", format_number(arc)}},
+        fold.entities);
   }
 
   const std::size_t moving_at = 1 - *fixed;
