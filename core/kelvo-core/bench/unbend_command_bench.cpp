@@ -107,16 +107,21 @@ TopoDS_Shape section_solid(const kelvo::bus::UnbendRecord& record, kelvo::featur
   return kernel::occt_shape(kelvo::feature::extrude_section(record.frame, error, std::move(section), from, to, nullptr).shape);
 }
 
-void BM_UnbendCommand(benchmark::State& state) {
-  CommandPath path;
-  const Staircase stairs = staircase_body(path);
+// The command once per iteration, each call undone off the clock.
+void run_then_undo(benchmark::State& state, CommandPath& path, const std::string& name, const json& args) {
   for (auto _ : state) {
-    const kelvo::bus::Outcome outcome = path.run("feature.unbend", {{"bend", stairs.bend}, {"face", stairs.wall}});
+    const kelvo::bus::Outcome outcome = path.run(name, args);
     if (!outcome.ok) state.SkipWithError(outcome.error.message.c_str());
     state.PauseTiming();
     path.run("doc.undo", json::object());
     state.ResumeTiming();
   }
+}
+
+void BM_UnbendCommand(benchmark::State& state) {
+  CommandPath path;
+  const Staircase stairs = staircase_body(path);
+  run_then_undo(state, path, "feature.unbend", {{"bend", stairs.bend}, {"face", stairs.wall}});
 }
 BENCHMARK(BM_UnbendCommand)->Unit(benchmark::kMillisecond);
 
@@ -125,7 +130,8 @@ BENCHMARK(BM_UnbendCommand)->Unit(benchmark::kMillisecond);
 void BM_UnbendBareSteps(benchmark::State& state) {
   CommandPath path;
   const Staircase stairs = staircase_body(path);
-  const kelvo::bus::UnbendRecord record = record_of(path, path.run("feature.unbend", {{"bend", stairs.bend}, {"face", stairs.wall}}));
+  const kelvo::bus::UnbendRecord record =
+      record_of(path, path.run("feature.unbend", {{"bend", stairs.bend}, {"face", stairs.wall}}));
   path.run("doc.undo", json::object());
   const TopoDS_Shape& body = body_shape(path);
   const double r = record.radius, t = record.thickness, h = record.run / 2;
@@ -136,7 +142,8 @@ void BM_UnbendBareSteps(benchmark::State& state) {
   const TopoDS_Shape flat = section_solid(record, kelvo::feature::rectangle_section(0, record.developed, -t, 0), -h, h);
   const kelvo::Vec3& o = record.frame.origin;
   const kelvo::Vec3& x = record.frame.x_axis;
-  const TopoDS_Shape moving = lump_past(bare_boolean<BRepAlgoAPI_Cut>(body, wedge), gp_Pnt(o.x, o.y, o.z), gp_Dir(x.x, x.y, x.z));
+  const TopoDS_Shape moving =
+      lump_past(bare_boolean<BRepAlgoAPI_Cut>(body, wedge), gp_Pnt(o.x, o.y, o.z), gp_Dir(x.x, x.y, x.z));
   const gp_Trsf motion = carried(kelvo::bus::arc_end_frame(record), kelvo::bus::flat_end_frame(record));
   for (auto _ : state) {
     benchmark::DoNotOptimize(bare_boolean<BRepAlgoAPI_Cut>(body, wedge));
@@ -153,13 +160,7 @@ void BM_RebendCommand(benchmark::State& state) {
   const Staircase stairs = staircase_body(path);
   const std::string unbent =
       path.run("feature.unbend", {{"bend", stairs.bend}, {"face", stairs.wall}}).result["featureId"];
-  for (auto _ : state) {
-    const kelvo::bus::Outcome outcome = path.run("feature.rebend", {{"feature", unbent}});
-    if (!outcome.ok) state.SkipWithError(outcome.error.message.c_str());
-    state.PauseTiming();
-    path.run("doc.undo", json::object());
-    state.ResumeTiming();
-  }
+  run_then_undo(state, path, "feature.rebend", {{"feature", unbent}});
 }
 BENCHMARK(BM_RebendCommand)->Unit(benchmark::kMillisecond);
 
@@ -169,14 +170,16 @@ BENCHMARK(BM_RebendCommand)->Unit(benchmark::kMillisecond);
 void BM_RebendBareSteps(benchmark::State& state) {
   CommandPath path;
   const Staircase stairs = staircase_body(path);
-  const kelvo::bus::UnbendRecord record = record_of(path, path.run("feature.unbend", {{"bend", stairs.bend}, {"face", stairs.wall}}));
+  const kelvo::bus::UnbendRecord record =
+      record_of(path, path.run("feature.unbend", {{"bend", stairs.bend}, {"face", stairs.wall}}));
   const TopoDS_Shape& body = body_shape(path);
   const double t = record.thickness, h = record.run / 2;
   const TopoDS_Shape flat = section_solid(record, kelvo::feature::rectangle_section(0, record.developed, -t, 0), -h, h);
   const TopoDS_Shape bend = section_solid(record, kelvo::feature::bend_zone_section(t, record.radius, record.angle), -h, h);
   const kelvo::Vec3& o = record.frame.origin;
   const kelvo::Vec3& x = record.frame.x_axis;
-  const TopoDS_Shape moving = lump_past(bare_boolean<BRepAlgoAPI_Cut>(body, flat), gp_Pnt(o.x, o.y, o.z), gp_Dir(x.x, x.y, x.z));
+  const TopoDS_Shape moving =
+      lump_past(bare_boolean<BRepAlgoAPI_Cut>(body, flat), gp_Pnt(o.x, o.y, o.z), gp_Dir(x.x, x.y, x.z));
   const gp_Trsf motion = carried(kelvo::bus::flat_end_frame(record), kelvo::bus::arc_end_frame(record));
   for (auto _ : state) {
     benchmark::DoNotOptimize(bare_boolean<BRepAlgoAPI_Cut>(body, flat));

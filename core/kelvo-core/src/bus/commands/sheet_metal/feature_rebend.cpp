@@ -23,7 +23,6 @@
 #include "kernel/mass_properties.hpp"
 #include "kernel/motion.hpp"
 #include "kernel/separation.hpp"
-#include "modelling/tool_application.hpp"
 #include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"
 
@@ -115,7 +114,7 @@ struct FeatureRebendArguments {
   SchemaField group{"group", group_schema()};
 };
 
-// Steps 2 to 6: the unbend named, the fold it keeps, and the body it opened.
+// The unbend named, the fold it keeps, and the body it opened, each refused by name when missing.
 std::optional<Outcome> read_opened_fold(const doc::Document& document, const std::string& sent, UnbendRecord& record,
                                         const doc::Body*& body) {
   const std::uint64_t number = doc::parse_feature_id(sent);
@@ -150,7 +149,7 @@ struct MissingSpan {
   double volume = 0.0;
 };
 
-// Step 15: what of the flat holds no metal now, as stretches along the run in the fold frame,
+// What of the flat holds no metal now, as stretches along the run in the fold frame,
 // pieces that touch or overlap along the run merged into one.
 std::optional<Outcome> missing_spans(const kernel::Solid& flat, const kernel::Solid& solid, const PlaneFrame& frame,
                                      std::vector<MissingSpan>& spans) {
@@ -265,16 +264,9 @@ Outcome rebend(Context& context) {
   if (error.reports_failure()) return refuse_kernel_error(error);
   if (tool.solid.empty()) return Outcome::failure(flat_not_parted, {{"id", id}}, entities);
 
-  ToolApplication application;
-  application.candidates = {&body};
-  application.operation = BodyOperation::cut;
-  application.tool = std::move(tool.solid);
-  application.origins = std::move(tool.names);
-  application.shape_word = "rebend";
-  application.meets_nothing_hint = meets_nothing_hint;
-  application.leaves_nothing_hint = leaves_nothing_hint;
-  application.second_tool = SecondTool{std::move(added.solid), std::move(added.names), kernel::combine_fuse};
-  return apply_extrude_operation(context, document, application);
+  return apply_sheet_tool(context, document, body, BodyOperation::cut, std::move(tool), "rebend", meets_nothing_hint,
+                          leaves_nothing_hint,
+                          SecondTool{std::move(added.solid), std::move(added.names), kernel::combine_fuse});
 }
 
 }  // namespace feature_rebend_detail

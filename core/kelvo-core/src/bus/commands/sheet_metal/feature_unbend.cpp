@@ -23,7 +23,6 @@
 #include "kernel/separation.hpp"
 #include "kernel/sheet_bends.hpp"
 #include "modelling/entity_lookups.hpp"
-#include "modelling/tool_application.hpp"
 #include "pipeline/arguments.hpp"
 #include "pipeline/refusals.hpp"
 
@@ -198,7 +197,7 @@ std::optional<Outcome> read_named_fold(const doc::Document& document, const json
   return std::nullopt;
 }
 
-// Steps 10 and 11: the fold frame, from the named wall's plane and the bend's axis.
+// The fold frame, from the named wall's plane and the bend's axis.
 std::optional<Outcome> read_fold_frame(const doc::Document& document, const NamedFold& fold, PlaneFrame& frame) {
   kernel::Face wall;
   Outcome refusal;
@@ -326,17 +325,10 @@ Outcome unbend(Context& context) {
   if (error.reports_failure()) return refuse_kernel_error(error);
   if (tool.solid.empty()) return Outcome::failure(bend_not_parted, {{"id", id}}, fold.entities);
 
-  ToolApplication application;
-  application.candidates = {&body};
-  application.operation = BodyOperation::cut;
-  application.tool = std::move(tool.solid);
-  application.origins = std::move(tool.names);
-  application.shape_word = "unbend";
-  application.meets_nothing_hint = meets_nothing_hint;
-  application.leaves_nothing_hint = leaves_nothing_hint;
-  application.second_tool = SecondTool{std::move(added.solid), std::move(added.names), kernel::combine_fuse};
-  application.transform = unbend_transform(record);
-  return apply_extrude_operation(context, document, application);
+  return apply_sheet_tool(context, document, body, BodyOperation::cut, std::move(tool), "unbend", meets_nothing_hint,
+                          leaves_nothing_hint,
+                          SecondTool{std::move(added.solid), std::move(added.names), kernel::combine_fuse},
+                          unbend_transform(record));
 }
 
 }  // namespace feature_unbend_detail
