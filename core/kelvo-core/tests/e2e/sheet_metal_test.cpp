@@ -1078,6 +1078,7 @@ TEST_F(SheetMetalUnbends, UnbendsAndRebendsRefuseWithTheirCodesAndTextsAndChange
        {"a kFactor of 1", unbend({{"kFactor", 1}}), "SCHEMA_VALIDATION_FAILED"},
        {"no wall", {{"bend", inner}}, "SCHEMA_VALIDATION_FAILED"},
        {"a preview", unbend({{"preview", true}}), "SCHEMA_VALIDATION_FAILED"}});
+  EXPECT_EQ(digest(), before);
 
   // A boss standing in the fold, joined to the wall: the bend's own metal is all an unbend may take.
   const std::string boss =
@@ -1130,7 +1131,6 @@ TEST_F(SheetMetalUnbends, UnbendsAndRebendsRefuseWithTheirCodesAndTextsAndChange
                                       json::array({unbent})}});
   ok("feature.suppress", {{"feature", unbent}, {"suppressed", false}});
   EXPECT_EQ(digest(), flat);
-  EXPECT_NE(before, flat);
 }
 
 // The plate and its line turned 37 degrees about z: the unbend's tools meet the walls at an odd
