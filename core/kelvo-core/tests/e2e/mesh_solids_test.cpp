@@ -194,6 +194,32 @@ TEST_F(MeshSolids, RefusalsChangeNothing) {
        {"no such construction plane", {{"body", bar}, {"constructionPlane", "pl:9"}}, "UNKNOWN_ENTITY"}});
 }
 
+TEST_F(MeshSolids, AnImportThatPassesThroughItselfIsRefusedByEveryBooleanThatNamesIt) {
+  // Two overlapping boxes written as one STL file: each closed, together passing through themselves.
+  test::TempDir files;
+  const std::string path = (files.path() / "crossing.stl").string();
+  const auto box = [&](json origin) {
+    return result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}, {"origin", std::move(origin)}})["bodyId"];
+  };
+  ok("export.stl", {{"path", path}, {"bodies", {box(xyz(0, 0, 0)), box(xyz(5, 5, 5))}}});
+  const std::string reference = result_of("import.stl", {{"path", path}})["meshId"];
+  const std::string scan = result_of("body.from_reference_mesh", {{"mesh", reference}})["bodyId"];
+  const std::string slab = mesh_box(30, 30, 4, xyz(-5, -5, -5));
+  const std::string middle =
+      result_of("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 7}})["planeId"];
+  for (const auto& [command, args] : std::vector<std::pair<const char*, json>>{
+           {"feature.combine", {{"target", slab}, {"tools", {scan}}, {"operation", "cut"}}},
+           {"feature.combine", {{"target", scan}, {"tools", {slab}}, {"operation", "join"}, {"keepTools", true}}},
+           {"feature.split", {{"body", scan}, {"constructionPlane", middle}}}}) {
+    SCOPED_TRACE(args.dump());
+    const json error = refused_unchanged(command, args);
+    EXPECT_EQ(error["code"], "INVALID_ARGUMENT");
+    EXPECT_EQ(error["messageId"], std::string(command) + ".mesh_unreadable") << error;
+    EXPECT_EQ(error["entities"], json::array({scan}));
+    EXPECT_NE(error["message"].get<std::string>().find("passes through itself"), std::string::npos) << error;
+  }
+}
+
 TEST_F(MeshSolids, BlocksTouchingAlongAnEdgeGiveAClosedBodyOrARefusal) {
   const std::string a = mesh_box(10, 10, 10, xyz(0, 0, 0));
   const std::string b = mesh_box(10, 10, 10, xyz(10, 10, 0));

@@ -89,7 +89,18 @@ Solid solid_boolean(const Solid& a, const Solid& b, SolidOperation operation);
 Solid solid_union(std::vector<Solid> solids);
 
 // Whether the welded triangles pass through themselves: checked in inexact arithmetic, which is
-// many times faster and enough to decide which input a failed boolean should be blamed on.
+// many times faster and enough to decide which input a failed boolean should be blamed on. Skins
+// touching at a corner count as passing through, as they do for the corefinement that failed.
 bool triangles_self_intersect(const Triangles& triangles);
+
+// The same check, for what comes into the model: whether one closed skin, welded, passes through
+// itself (a sliver does, lying along its neighbours). Unknown for triangles that are no closed
+// skin or have a coordinate that is not finite, which every boolean refuses anyway, and for skins
+// touching at a corner, which the check would take for a crossing: corefinement decides those
+// where they meet the other operand.
+SelfIntersection self_intersection_of(const Triangles& triangles);
+
+// How many whole-mesh self-intersection checks (either of the two above) this process has run.
+std::uint64_t self_intersection_checks();
 
 }  // namespace kelvo::mesh
