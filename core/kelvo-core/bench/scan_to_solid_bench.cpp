@@ -3,8 +3,9 @@
 // shaft of 200,704 triangles the same way, with round-face detection as a phase of its own; then the
 // fitted faces built and sewn by polyhedron_solid beside the bare Open CASCADE calls that build
 // and sew the same faces (faces with their holes made and healed, sewing, the solid, the check);
-// and a shaft with a hole across it, meshed finely from its exact solid, fitted, and its crossing
-// round faces built by polyhedron_solid beside the bare cut of the hole from the shaft.
+// a shaft with a hole across it, meshed finely from its exact solid, fitted, and its crossing
+// round faces built by polyhedron_solid beside the bare cut of the hole from the shaft; and a ball
+// meshed from its exact sphere at two finenesses, its round-face detection and its whole fit.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
@@ -14,6 +15,7 @@
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
 #include <ShapeFix_Face.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -22,6 +24,7 @@
 #include <gp_Ax2.hxx>
 #include <gp_Pln.hxx>
 
+#include <map>
 #include <vector>
 
 #include "kernel/export_meshing.hpp"
@@ -257,6 +260,51 @@ void BM_BareCutOfCrossHoledShaft(benchmark::State& state) {
   }
 }
 
+// A ball of radius 10 meshed from its exact sphere within 0.01 mm and the given tenths of a degree:
+// 10 degrees, as the end-to-end conversion meshes it, gives 10,106 triangles, 1.6 degrees ten times
+// as many.
+const mesh::Triangles& meshed_ball(std::int64_t tenths) {
+  static std::map<std::int64_t, mesh::Triangles> made;
+  auto [at, added] = made.try_emplace(tenths);
+  if (added) {
+    kernel::KernelError error;
+    at->second = kernel::to_mesh(kernel::test::body(BRepPrimAPI_MakeSphere(10).Shape()), 0.01,
+                                 static_cast<double>(tenths) / 10.0, error)
+                     .mesh;
+  }
+  return at->second;
+}
+
+void BM_ScanBallRoundDetection(benchmark::State& state) {
+  const mesh::Triangles& ball = meshed_ball(state.range(0));
+  std::size_t rounds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    mesh::MeshPlanes result;
+    mesh::scan::ScanPass pass(result, options());
+    if (!mesh::scan::weld_mesh(pass, ball.positions, ball.triangles) || !mesh::scan::find_flat_regions(pass)) {
+      state.SkipWithError("no regions");
+    }
+    state.ResumeTiming();
+    mesh::scan::find_round_faces(pass);
+    rounds = pass.round_regions.size();
+  }
+  state.counters["triangles"] = static_cast<double>(ball.triangles.size() / 3);
+  state.counters["round_faces"] = static_cast<double>(rounds);
+}
+
+void BM_ScanBallWholeFit(benchmark::State& state) {
+  const mesh::Triangles& ball = meshed_ball(state.range(0));
+  std::size_t spheres = 0;
+  for (auto _ : state) {
+    const mesh::MeshPlanes fitted = mesh::fit_mesh_faces(ball.positions, ball.triangles, options());
+    if (fitted.status != mesh::MeshPlanesStatus::fitted) state.SkipWithError(fitted.reason.key.c_str());
+    spheres = fitted.spheres.size();
+  }
+  state.counters["triangles"] = static_cast<double>(ball.triangles.size() / 3);
+  state.counters["spheres"] = static_cast<double>(spheres);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ScanWeld)->Unit(benchmark::kMillisecond);
@@ -270,3 +318,5 @@ BENCHMARK(BM_BareFacesSewingOfFittedFaces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanCrossHoledShaftWholeFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolyhedronSolidOfCrossHoledShaft)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCutOfCrossHoledShaft)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanBallRoundDetection)->Arg(100)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanBallWholeFit)->Arg(100)->Arg(16)->Unit(benchmark::kMillisecond);
