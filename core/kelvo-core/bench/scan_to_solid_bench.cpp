@@ -4,10 +4,11 @@
 // fitted faces built and sewn by polyhedron_solid beside the bare Open CASCADE calls that build
 // and sew the same faces (faces with their holes made and healed, sewing, the solid, the check);
 // a shaft with a hole across it, meshed finely from its exact solid, fitted, and its crossing
-// round faces built by polyhedron_solid beside the bare cut of the hole from the shaft. Last, the
-// common filleted part: a 20 mm cube with its four vertical edges rounded to 3 mm, meshed as
-// body.to_mesh meshes it (0.01 mm, 10 degrees), fitted, and its fitted faces built and sewn beside
-// the bare sewing of the exact cube's own ten faces.
+// round faces built by polyhedron_solid beside the bare cut of the hole from the shaft; the common
+// filleted part, a 20 mm cube with its four vertical edges rounded to 3 mm, meshed as body.to_mesh
+// meshes it (0.01 mm, 10 degrees), fitted, and its fitted faces built and sewn beside the bare
+// sewing of the exact cube's own ten faces; last, a ball meshed from its exact sphere at two
+// finenesses, its round-face detection and its whole fit.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
@@ -21,6 +22,7 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Tool.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
 #include <ShapeFix_Face.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -30,6 +32,7 @@
 #include <gp_Ax2.hxx>
 #include <gp_Pln.hxx>
 
+#include <map>
 #include <vector>
 
 #include "kernel/export_meshing.hpp"
@@ -336,6 +339,51 @@ void BM_BareSewingOfRoundedCubeFaces(benchmark::State& state) {
   }
 }
 
+// A ball of radius 10 meshed from its exact sphere within 0.01 mm and the given tenths of a degree:
+// 10 degrees, as the end-to-end conversion meshes it, gives 10,106 triangles, 1.6 degrees ten times
+// as many.
+const mesh::Triangles& meshed_ball(std::int64_t tenths) {
+  static std::map<std::int64_t, mesh::Triangles> made;
+  auto [at, added] = made.try_emplace(tenths);
+  if (added) {
+    kernel::KernelError error;
+    at->second = kernel::to_mesh(kernel::test::body(BRepPrimAPI_MakeSphere(10).Shape()), 0.01,
+                                 static_cast<double>(tenths) / 10.0, error)
+                     .mesh;
+  }
+  return at->second;
+}
+
+void BM_ScanBallRoundDetection(benchmark::State& state) {
+  const mesh::Triangles& ball = meshed_ball(state.range(0));
+  std::size_t rounds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    mesh::MeshPlanes result;
+    mesh::scan::ScanPass pass(result, options());
+    if (!mesh::scan::weld_mesh(pass, ball.positions, ball.triangles) || !mesh::scan::find_flat_regions(pass)) {
+      state.SkipWithError("no regions");
+    }
+    state.ResumeTiming();
+    mesh::scan::find_round_faces(pass);
+    rounds = pass.round_regions.size();
+  }
+  state.counters["triangles"] = static_cast<double>(ball.triangles.size() / 3);
+  state.counters["round_faces"] = static_cast<double>(rounds);
+}
+
+void BM_ScanBallWholeFit(benchmark::State& state) {
+  const mesh::Triangles& ball = meshed_ball(state.range(0));
+  std::size_t spheres = 0;
+  for (auto _ : state) {
+    const mesh::MeshPlanes fitted = mesh::fit_mesh_faces(ball.positions, ball.triangles, options());
+    if (fitted.status != mesh::MeshPlanesStatus::fitted) state.SkipWithError(fitted.reason.key.c_str());
+    spheres = fitted.spheres.size();
+  }
+  state.counters["triangles"] = static_cast<double>(ball.triangles.size() / 3);
+  state.counters["spheres"] = static_cast<double>(spheres);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ScanWeld)->Unit(benchmark::kMillisecond);
@@ -352,3 +400,5 @@ BENCHMARK(BM_BareCutOfCrossHoledShaft)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanRoundedCubeWholeFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolyhedronSolidOfRoundedCube)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSewingOfRoundedCubeFaces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanBallRoundDetection)->Arg(100)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanBallWholeFit)->Arg(100)->Arg(16)->Unit(benchmark::kMillisecond);

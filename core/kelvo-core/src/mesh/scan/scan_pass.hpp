@@ -280,7 +280,8 @@ bool fit_round_surface(const ScanPass& pass, const std::vector<std::uint64_t>& r
 bool regions_fit_round_surface(const ScanPass& pass, const RoundSurfaceFit& s, const std::vector<std::uint64_t>& regions,
                                const std::vector<std::uint64_t>& reference, RoundKind kind, double limit, bool loose);
 
-// The vertices of the regions, each once, ascending.
+// The vertices of the regions, each once, ascending: their numbers, and their positions.
+std::vector<std::uint32_t> region_vertices(const ScanPass& pass, const std::vector<std::uint64_t>& regions);
 std::vector<Point3> region_points(const ScanPass& pass, const std::vector<std::uint64_t>& regions);
 // The area-weighted plane of the triangles, if every one of their corners lies within the
 // tolerance of it.
