@@ -1,31 +1,14 @@
 #include "solid/solid_input.hpp"
 
+#include "surface_weld.hpp"
+
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace kelvo::mesh {
 namespace solid_input_detail {
-
-struct Position {
-  double x, y, z;
-  bool operator==(const Position& other) const {
-    return std::memcmp(this, &other, sizeof(Position)) == 0;
-  }
-};
-
-struct PositionHash {
-  std::size_t operator()(const Position& p) const {
-    std::uint64_t bits[3];
-    std::memcpy(bits, &p, sizeof(bits));
-    std::uint64_t h = 1469598103934665603ull;
-    for (std::uint64_t b : bits) h = (h ^ b) * 1099511628211ull ^ (b >> 29);
-    return static_cast<std::size_t>(h);
-  }
-};
 
 double signed_volume(const double* a, const double* b, const double* c) {
   const double cx = b[1] * c[2] - b[2] * c[1];
@@ -40,17 +23,10 @@ WeldedTriangles weld_triangles(const Triangles& input) {
   using namespace solid_input_detail;
   WeldedTriangles out;
   const std::size_t count = input.positions.size() / 3;
-  std::vector<std::uint32_t> welded_index(count);
-  std::unordered_map<Position, std::uint32_t, PositionHash> seen;
-  seen.reserve(count);
-  out.triangles.positions.reserve(count * 3);
-  for (std::size_t v = 0; v < count; ++v) {
-    // Adding +0.0 turns -0.0 into 0.0, so the two weld.
-    const Position p{input.positions[3 * v] + 0.0, input.positions[3 * v + 1] + 0.0, input.positions[3 * v + 2] + 0.0};
-    const auto [at, added] = seen.try_emplace(p, static_cast<std::uint32_t>(seen.size()));
-    if (added) out.triangles.positions.insert(out.triangles.positions.end(), {p.x, p.y, p.z});
-    welded_index[v] = at->second;
-  }
+  const weld::VertexWeld weld = weld::weld_vertices(input.positions);
+  const std::vector<std::uint32_t>& welded_index = weld.corner_of;
+  out.triangles.positions.reserve(weld.corners.size() * 3);
+  for (const Vec3& p : weld.corners) out.triangles.positions.insert(out.triangles.positions.end(), {p.x, p.y, p.z});
   std::vector<std::uint32_t>& kept = out.triangles.triangles;
   kept.reserve(input.triangles.size() - input.triangles.size() % 3);
   double volume = 0.0;
