@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/clip.h>
@@ -103,6 +104,72 @@ ExactMesh nudged(const ExactMesh& mesh, const Box& a, const Box& b) {
   return moved;
 }
 
+// Skins that touch at a single corner share that vertex: the library's soup repair gives each
+// its own copy of it before the soup becomes a mesh.
+void mended_mesh(const Triangles& welded, ExactMesh& mesh) {
+  const std::vector<double>& p = welded.positions;
+  std::vector<ExactPoint> points;
+  points.reserve(p.size() / 3);
+  for (std::size_t at = 0; at < p.size(); at += 3) points.emplace_back(p[at], p[at + 1], p[at + 2]);
+  const std::vector<std::uint32_t>& t = welded.triangles;
+  std::vector<std::array<std::size_t, 3>> polygons;
+  polygons.reserve(t.size() / 3);
+  for (std::size_t at = 0; at < t.size(); at += 3) polygons.push_back({t[at], t[at + 1], t[at + 2]});
+  PMP::orient_polygon_soup(points, polygons);
+  PMP::polygon_soup_to_polygon_mesh(points, polygons, mesh);
+}
+
+// Checked triangles (every edge used once each way, every corner's triangles one round) as the
+// very mesh the library's soup conversion makes of them, face by face, without its search round
+// each corner for every edge: vertices in order; edges numbered as first met, the halfedge of the
+// first face to use an edge running its way; each face's halfedge the one into its first corner;
+// each vertex's halfedge the one into it in the last face round it (before that face, it was the
+// only incoming halfedge on the border, which is the one the conversion keeps).
+void closed_mesh(const Triangles& welded, ExactMesh& mesh) {
+  using Size = ExactMesh::size_type;
+  const std::vector<double>& p = welded.positions;
+  const std::vector<std::uint32_t>& t = welded.triangles;
+  const std::size_t points = p.size() / 3;
+  const std::size_t corners = t.size();
+  const auto after = [](std::size_t corner) { return corner % 3 == 2 ? corner - 2 : corner + 1; };
+  // The corners leaving each vertex, with the vertex the edge out of each runs to.
+  struct Leaving {
+    std::uint32_t to;
+    std::size_t corner;
+  };
+  std::vector<std::size_t> first(points + 1, 0);
+  for (std::size_t c = 0; c < corners; ++c) ++first[t[c] + 1];
+  for (std::size_t v = 0; v < points; ++v) first[v + 1] += first[v];
+  std::vector<Leaving> leaving(corners);
+  std::vector<std::size_t> next(first.begin(), first.end() - 1);
+  for (std::size_t c = 0; c < corners; ++c) leaving[next[t[c]]++] = {t[after(c)], c};
+  constexpr Size kNone = std::numeric_limits<Size>::max();
+  std::vector<Size> halfedge(corners, kNone);
+  Size edges = 0;
+  for (std::size_t c = 0; c < corners; ++c) {
+    const std::uint32_t from = t[c];
+    std::size_t back = first[t[after(c)]];
+    while (leaving[back].to != from) ++back;
+    const Size other = halfedge[leaving[back].corner];
+    halfedge[c] = other != kNone ? other ^ 1 : 2 * edges++;
+  }
+  mesh.reserve(static_cast<Size>(points), edges, static_cast<Size>(corners / 3));
+  for (std::size_t at = 0; at < p.size(); at += 3) mesh.add_vertex(ExactPoint(p[at], p[at + 1], p[at + 2]));
+  for (Size e = 0; e < edges; ++e) mesh.add_edge();
+  for (std::size_t c = 0; c < corners; c += 3) {
+    const ExactMesh::Face_index f = mesh.add_face();
+    for (std::size_t k = c; k < c + 3; ++k) {
+      const ExactMesh::Halfedge_index h(halfedge[k]);
+      const ExactMesh::Vertex_index target(t[after(k)]);
+      mesh.set_target(h, target);
+      mesh.set_face(h, f);
+      mesh.set_next(h, ExactMesh::Halfedge_index(halfedge[after(k)]));
+      mesh.set_halfedge(target, h);
+    }
+    mesh.set_halfedge(f, ExactMesh::Halfedge_index(halfedge[c + 2]));
+  }
+}
+
 // How many separate skins the mesh holds, faces joined across their edges.
 std::size_t skin_count(const ExactMesh& mesh) {
   std::vector<std::size_t> parent(mesh.num_faces());
@@ -160,18 +227,12 @@ Solid Solid::from_triangles(const Triangles& triangles) {
   const SolidStatus status = check_welded(welded.triangles, &pinched);
   if (status != SolidStatus::ok) return failed(status);
   if (welded.triangles.triangles.empty()) return Solid();
-  const std::vector<double>& p = welded.triangles.positions;
-  std::vector<ExactPoint> points;
-  points.reserve(p.size() / 3);
-  for (std::size_t at = 0; at < p.size(); at += 3) points.emplace_back(p[at], p[at + 1], p[at + 2]);
-  const std::vector<std::uint32_t>& t = welded.triangles.triangles;
-  std::vector<std::array<std::size_t, 3>> polygons;
-  polygons.reserve(t.size() / 3);
-  for (std::size_t at = 0; at < t.size(); at += 3) polygons.push_back({t[at], t[at + 1], t[at + 2]});
-  // Skins that touch at a single corner share that vertex; each gets its own copy of it.
-  if (pinched) PMP::orient_polygon_soup(points, polygons);
   auto data = std::make_shared<SolidData>();
-  PMP::polygon_soup_to_polygon_mesh(points, polygons, data->mesh);
+  if (pinched) {
+    solid_exact_detail::mended_mesh(welded.triangles, data->mesh);
+  } else {
+    solid_exact_detail::closed_mesh(welded.triangles, data->mesh);
+  }
   // One closed skin facing out always bounds a volume; only nested skins need the nesting checked.
   if (!CGAL::is_closed(data->mesh)) return failed(SolidStatus::not_manifold);
   if (solid_exact_detail::skin_count(data->mesh) > 1 && !PMP::does_bound_a_volume(data->mesh)) {
