@@ -2,12 +2,17 @@
 // by enclosed volume (a cavity stays with its shell), plane cuts, and the failure pinning helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <optional>
+#include <random>
 
 #include "mesh/mesh_boolean.hpp"
+#include "mesh/mesh_primitives.hpp"
 #include "mesh/solid.hpp"
+#include "solid/solid_input.hpp"
 #include "solid_shapes.hpp"
 #include "surface_checks.hpp"
 
@@ -70,6 +75,54 @@ TEST(MeshWeld, MergesEqualPositionsAndDropsWhatCannotBeATriangle) {
   }
   // Inward or outward, the solid holds the same positive volume.
   EXPECT_NEAR(mesh::Solid::from_triangles(test::turned_over(cube)).volume(), 8.0, 1e-12);
+}
+
+// The same closed skins in any order of triangles, corners and vertices: the straight build must
+// stay the library's own, which a boolean's output order depends on.
+Triangles shuffled(const Triangles& mesh, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<std::uint32_t> order(mesh.triangles.size() / 3);
+  std::iota(order.begin(), order.end(), 0u);
+  std::shuffle(order.begin(), order.end(), random);
+  std::vector<std::uint32_t> renumbered(mesh.positions.size() / 3);
+  std::iota(renumbered.begin(), renumbered.end(), 0u);
+  std::shuffle(renumbered.begin(), renumbered.end(), random);
+  Triangles out;
+  out.positions.resize(mesh.positions.size());
+  for (std::size_t v = 0; v < renumbered.size(); ++v) {
+    std::copy_n(mesh.positions.begin() + 3 * v, 3, out.positions.begin() + 3 * renumbered[v]);
+  }
+  for (const std::uint32_t t : order) {
+    const std::uint32_t turn = random() % 3;
+    for (std::uint32_t k = 0; k < 3; ++k) out.triangles.push_back(renumbered[mesh.triangles[3 * t + (k + turn) % 3]]);
+  }
+  return out;
+}
+
+TEST(MeshSolidBuild, IsTheLibrarysOwnSoupConversionInAnyOrder) {
+  Triangles pillow;  // two triangles back to back
+  pillow.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  pillow.triangles = {0, 1, 2, 0, 2, 1};
+  Triangles apart = block({0, 0, 0}, {1, 1, 1});
+  mesh::append_triangles(apart, block({3, 0, 0}, {4, 1, 1}));
+  const std::vector<std::pair<const char*, Triangles>> shapes = {
+      {"block", kBar},
+      {"cavity", test::hollow_cube(20, 2)},
+      {"sphere", mesh::sphere_triangles(5, 40)},
+      {"cone", mesh::cylinder_triangles(4, 2, 0, 7)},
+      {"pillow", pillow},
+      {"two blocks apart", apart},
+  };
+  for (const auto& [name, shape] : shapes) {
+    for (std::uint32_t seed = 0; seed < 20; ++seed) {
+      SCOPED_TRACE(testing::Message() << name << ", order " << seed);
+      const Triangles welded = mesh::weld_triangles(seed == 0 ? shape : shuffled(shape, seed)).triangles;
+      bool pinched = true;
+      ASSERT_EQ(mesh::check_welded(welded, &pinched), mesh::SolidStatus::ok);
+      ASSERT_FALSE(pinched);
+      EXPECT_TRUE(mesh::builds_as_soup_conversion(welded));
+    }
+  }
 }
 
 TEST(MeshBoolean, RefusesAnInputThatIsNoSolidAndNamesIt) {

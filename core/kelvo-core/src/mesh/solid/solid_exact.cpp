@@ -104,17 +104,23 @@ ExactMesh nudged(const ExactMesh& mesh, const Box& a, const Box& b) {
   return moved;
 }
 
-// Skins that touch at a single corner share that vertex: the library's soup repair gives each
-// its own copy of it before the soup becomes a mesh.
-void mended_mesh(const Triangles& welded, ExactMesh& mesh) {
+using Soup = std::vector<std::array<std::size_t, 3>>;
+
+void soup_of(const Triangles& welded, std::vector<ExactPoint>& points, Soup& polygons) {
   const std::vector<double>& p = welded.positions;
-  std::vector<ExactPoint> points;
   points.reserve(p.size() / 3);
   for (std::size_t at = 0; at < p.size(); at += 3) points.emplace_back(p[at], p[at + 1], p[at + 2]);
   const std::vector<std::uint32_t>& t = welded.triangles;
-  std::vector<std::array<std::size_t, 3>> polygons;
   polygons.reserve(t.size() / 3);
   for (std::size_t at = 0; at < t.size(); at += 3) polygons.push_back({t[at], t[at + 1], t[at + 2]});
+}
+
+// Skins that touch at a single corner share that vertex: the library's soup repair gives each
+// its own copy of it before the soup becomes a mesh.
+void mended_mesh(const Triangles& welded, ExactMesh& mesh) {
+  std::vector<ExactPoint> points;
+  Soup polygons;
+  soup_of(welded, points, polygons);
   PMP::orient_polygon_soup(points, polygons);
   PMP::polygon_soup_to_polygon_mesh(points, polygons, mesh);
 }
@@ -153,11 +159,13 @@ void closed_mesh(const Triangles& welded, ExactMesh& mesh) {
     const Size other = halfedge[leaving[back].corner];
     halfedge[c] = other != kNone ? other ^ 1 : 2 * edges++;
   }
-  mesh.reserve(static_cast<Size>(points), edges, static_cast<Size>(corners / 3));
-  for (std::size_t at = 0; at < p.size(); at += 3) mesh.add_vertex(ExactPoint(p[at], p[at + 1], p[at + 2]));
-  for (Size e = 0; e < edges; ++e) mesh.add_edge();
+  // Every element made at once, then linked face by face.
+  mesh.resize(static_cast<Size>(points), edges, static_cast<Size>(corners / 3));
+  for (std::size_t at = 0; at < p.size(); at += 3) {
+    mesh.point(ExactMesh::Vertex_index(static_cast<Size>(at / 3))) = ExactPoint(p[at], p[at + 1], p[at + 2]);
+  }
   for (std::size_t c = 0; c < corners; c += 3) {
-    const ExactMesh::Face_index f = mesh.add_face();
+    const ExactMesh::Face_index f(static_cast<Size>(c / 3));
     for (std::size_t k = c; k < c + 3; ++k) {
       const ExactMesh::Halfedge_index h(halfedge[k]);
       const ExactMesh::Vertex_index target(t[after(k)]);
@@ -209,6 +217,36 @@ Solid join_range(std::vector<Solid>& solids, std::vector<Box>& boxes, std::size_
 }
 
 }  // namespace solid_exact_detail
+
+bool builds_as_soup_conversion(const Triangles& welded) {
+  using namespace solid_exact_detail;
+  std::vector<ExactPoint> points;
+  Soup polygons;
+  soup_of(welded, points, polygons);
+  ExactMesh converted;
+  PMP::polygon_soup_to_polygon_mesh(points, polygons, converted);
+  ExactMesh built;
+  closed_mesh(welded, built);
+  if (built.num_vertices() != converted.num_vertices() || built.num_halfedges() != converted.num_halfedges() ||
+      built.num_faces() != converted.num_faces()) {
+    return false;
+  }
+  for (const ExactMesh::Vertex_index v : converted.vertices()) {
+    if (built.halfedge(v) != converted.halfedge(v) || approximate(built.point(v)) != approximate(converted.point(v))) {
+      return false;
+    }
+  }
+  for (const ExactMesh::Halfedge_index h : converted.halfedges()) {
+    if (built.next(h) != converted.next(h) || built.prev(h) != converted.prev(h) ||
+        built.target(h) != converted.target(h) || built.face(h) != converted.face(h)) {
+      return false;
+    }
+  }
+  for (const ExactMesh::Face_index f : converted.faces()) {
+    if (built.halfedge(f) != converted.halfedge(f)) return false;
+  }
+  return true;
+}
 
 Solid solid_from_data(std::shared_ptr<const SolidData> data) { return Solid(std::move(data)); }
 

@@ -13,4 +13,9 @@ inline constexpr std::uint64_t kMostSolidElements = std::uint64_t{1} << 31;
 // skins touch at a corner: the one thing the library's mesh still needs mended.
 SolidStatus check_welded(const Triangles& welded, bool* pinched = nullptr);
 
+// Whether triangles that pass check_welded, with no skins touching at a corner, become the very
+// mesh the library's own soup conversion makes of them (every vertex, halfedge and face numbered
+// and linked alike) when a solid builds them straight: the booleans' bytes rest on it.
+bool builds_as_soup_conversion(const Triangles& welded);
+
 }  // namespace kelvo::mesh
