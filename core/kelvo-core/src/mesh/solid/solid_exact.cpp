@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numeric>
 
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/clip.h>
@@ -125,13 +126,39 @@ void mended_mesh(const Triangles& welded, ExactMesh& mesh) {
   PMP::polygon_soup_to_polygon_mesh(points, polygons, mesh);
 }
 
+// Faces joined into sets a pair at a time, counting the sets; `live` of the `faces` numbers are
+// faces (a mesh keeps the numbers of removed ones).
+class FaceSets {
+ public:
+  FaceSets(std::size_t faces, std::size_t live) : parent_(faces), count_(live) {
+    std::iota(parent_.begin(), parent_.end(), std::size_t{0});
+  }
+  void join(std::size_t a, std::size_t b) {
+    a = root(a);
+    b = root(b);
+    if (a == b) return;
+    parent_[a] = b;
+    --count_;
+  }
+  std::size_t count() const { return count_; }
+
+ private:
+  std::size_t root(std::size_t f) {
+    while (parent_[f] != f) f = parent_[f] = parent_[parent_[f]];
+    return f;
+  }
+  std::vector<std::size_t> parent_;
+  std::size_t count_;
+};
+
 // Checked triangles (every edge used once each way, every corner's triangles one round) as the
 // very mesh the library's soup conversion makes of them, face by face, without its search round
 // each corner for every edge: vertices in order; edges numbered as first met, the halfedge of the
 // first face to use an edge running its way; each face's halfedge the one into its first corner;
 // each vertex's halfedge the one into it in the last face round it (before that face, it was the
-// only incoming halfedge on the border, which is the one the conversion keeps).
-void closed_mesh(const Triangles& welded, ExactMesh& mesh) {
+// only incoming halfedge on the border, which is the one the conversion keeps). Gives the number
+// of separate skins.
+std::size_t closed_mesh(const Triangles& welded, ExactMesh& mesh) {
   using Size = ExactMesh::size_type;
   const std::vector<double>& p = welded.positions;
   const std::vector<std::uint32_t>& t = welded.triangles;
@@ -152,12 +179,18 @@ void closed_mesh(const Triangles& welded, ExactMesh& mesh) {
   constexpr Size kNone = std::numeric_limits<Size>::max();
   std::vector<Size> halfedge(corners, kNone);
   Size edges = 0;
+  FaceSets skins(corners / 3, corners / 3);
   for (std::size_t c = 0; c < corners; ++c) {
     const std::uint32_t from = t[c];
     std::size_t back = first[t[after(c)]];
     while (leaving[back].to != from) ++back;
-    const Size other = halfedge[leaving[back].corner];
-    halfedge[c] = other != kNone ? other ^ 1 : 2 * edges++;
+    const std::size_t other = leaving[back].corner;
+    if (halfedge[other] == kNone) {
+      halfedge[c] = 2 * edges++;
+    } else {
+      halfedge[c] = halfedge[other] ^ 1;
+      skins.join(c / 3, other / 3);
+    }
   }
   // Every element made at once, then linked face by face.
   mesh.resize(static_cast<Size>(points), edges, static_cast<Size>(corners / 3));
@@ -176,26 +209,19 @@ void closed_mesh(const Triangles& welded, ExactMesh& mesh) {
     }
     mesh.set_halfedge(f, ExactMesh::Halfedge_index(halfedge[c + 2]));
   }
+  return skins.count();
 }
 
 // How many separate skins the mesh holds, faces joined across their edges.
 std::size_t skin_count(const ExactMesh& mesh) {
-  std::vector<std::size_t> parent(mesh.num_faces());
-  for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = i;
-  const auto root = [&](std::size_t f) {
-    while (parent[f] != f) f = parent[f] = parent[parent[f]];
-    return f;
-  };
+  FaceSets skins(mesh.num_faces(), mesh.number_of_faces());
   for (const ExactMesh::Edge_index e : mesh.edges()) {
     const ExactMesh::Halfedge_index h = mesh.halfedge(e);
     const ExactMesh::Face_index a = mesh.face(h);
     const ExactMesh::Face_index b = mesh.face(mesh.opposite(h));
-    if (a == ExactMesh::null_face() || b == ExactMesh::null_face()) continue;
-    parent[root(a)] = root(b);
+    if (a != ExactMesh::null_face() && b != ExactMesh::null_face()) skins.join(a, b);
   }
-  std::size_t count = 0;
-  for (const ExactMesh::Face_index f : mesh.faces()) count += root(f) == std::size_t(f) ? 1 : 0;
-  return count;
+  return skins.count();
 }
 
 std::uint64_t spread_bits(std::uint64_t v) {
@@ -226,7 +252,7 @@ bool builds_as_soup_conversion(const Triangles& welded) {
   ExactMesh converted;
   PMP::polygon_soup_to_polygon_mesh(points, polygons, converted);
   ExactMesh built;
-  closed_mesh(welded, built);
+  if (closed_mesh(welded, built) != skin_count(converted)) return false;
   if (built.num_vertices() != converted.num_vertices() || built.num_halfedges() != converted.num_halfedges() ||
       built.num_faces() != converted.num_faces()) {
     return false;
@@ -266,16 +292,17 @@ Solid Solid::from_triangles(const Triangles& triangles) {
   if (status != SolidStatus::ok) return failed(status);
   if (welded.triangles.triangles.empty()) return Solid();
   auto data = std::make_shared<SolidData>();
+  std::size_t skins = 1;
   if (pinched) {
     solid_exact_detail::mended_mesh(welded.triangles, data->mesh);
+    if (!CGAL::is_closed(data->mesh)) return failed(SolidStatus::not_manifold);
+    skins = solid_exact_detail::skin_count(data->mesh);
   } else {
-    solid_exact_detail::closed_mesh(welded.triangles, data->mesh);
+    // Closed by construction: every edge has a triangle on each side.
+    skins = solid_exact_detail::closed_mesh(welded.triangles, data->mesh);
   }
   // One closed skin facing out always bounds a volume; only nested skins need the nesting checked.
-  if (!CGAL::is_closed(data->mesh)) return failed(SolidStatus::not_manifold);
-  if (solid_exact_detail::skin_count(data->mesh) > 1 && !PMP::does_bound_a_volume(data->mesh)) {
-    return failed(SolidStatus::not_manifold);
-  }
+  if (skins > 1 && !PMP::does_bound_a_volume(data->mesh)) return failed(SolidStatus::not_manifold);
   return Solid(std::move(data));
 }
 
