@@ -87,14 +87,24 @@ SolidStatus check_welded(const Triangles& welded, bool* pinched) {
     const auto found = std::lower_bound(begin, end, std::pair{to, std::uint32_t{0}}, by_end);
     return found != end && found->first == to ? found : end;
   };
+  // No edge is used twice the same way: when as many run up the vertex numbers as down and each
+  // one running up has its way back, every one running down has too.
+  std::size_t up = 0, down = 0;
   for (std::size_t p = 0; p < points; ++p) {
     const auto [begin, end] = of(p);
     for (auto edge = begin; edge != end; ++edge) {
+      if (edge->first < p) {
+        ++down;
+        continue;
+      }
+      if (edge->first == p) continue;
+      ++up;
       if (edge_from(edge->first, static_cast<std::uint32_t>(p)) == of(edge->first).second) {
         return SolidStatus::not_manifold;
       }
     }
   }
+  if (up != down) return SolidStatus::not_manifold;
   if (points >= kMostSolidElements || count / 3 >= kMostSolidElements) return SolidStatus::result_too_large;
   if (pinched) {
     // With every edge between two triangles, the triangles round a corner follow one another by
