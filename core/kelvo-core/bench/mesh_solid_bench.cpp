@@ -3,8 +3,8 @@
 // volume, triangles out), with the inputs known to pass through nothing as the model keeps them
 // and again with nothing known, beside corefine_and_compute_difference on the same meshes already
 // built (exact and inexact kernels); the two self-intersection checks on their own; a union of
-// 1,000 balls as a balanced tree beside a bare left fold; and a strut lattice and a jointed bar of
-// bounded size.
+// 1,000 balls as a balanced tree beside a bare left fold; the solid's way in from triangles and out
+// to them beside the library's; and a strut lattice and a jointed bar of bounded size.
 // The bare runs copy their operands outside the timing, since a corefinement refines its inputs.
 #include <benchmark/benchmark.h>
 
@@ -126,6 +126,43 @@ void BM_BareDifferenceFromTriangles(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareDifferenceFromTriangles)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The two edges on their own: a sphere's triangles made an exact solid (weld, edge check, mesh)
+// beside the library's own soup conversion of the same lists, and the cut's result read back as
+// welded triangles beside the bare read of its points.
+void BM_SolidFromTriangles(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(mesh::Solid::from_triangles(sphere_at(0)).triangle_count());
+}
+BENCHMARK(BM_SolidFromTriangles)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_BareBuild(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(built<Exact>(sphere_at(0)).number_of_faces());
+}
+BENCHMARK(BM_BareBuild)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_SolidToTriangles(benchmark::State& state) {
+  const mesh::Solid cut = mesh::solid_boolean(mesh::Solid::from_triangles(sphere_at(0)),
+                                              mesh::Solid::from_triangles(sphere_at(30)), mesh::SolidOperation::cut);
+  for (auto _ : state) benchmark::DoNotOptimize(cut.to_triangles().triangles.size());
+}
+BENCHMARK(BM_SolidToTriangles)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_BareReadBack(benchmark::State& state) {
+  auto first = built<Exact>(sphere_at(0));
+  auto second = built<Exact>(sphere_at(30));
+  CGAL::Surface_mesh<Exact::Point_3> out;
+  if (!PMP::corefine_and_compute_difference(first, second, out)) state.SkipWithError("no closed result");
+  for (auto _ : state) {
+    std::vector<double> read;
+    read.reserve(out.number_of_vertices() * 3);
+    for (const auto v : out.vertices()) {
+      const auto& p = CGAL::approx(out.point(v));
+      read.insert(read.end(), {CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z())});
+    }
+    benchmark::DoNotOptimize(read.data());
+  }
+}
+BENCHMARK(BM_BareReadBack)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // The check that pins a failed boolean on the input that passes through itself.
 void BM_SelfIntersectionGuard(benchmark::State& state) {
