@@ -57,6 +57,17 @@ CGAL::Surface_mesh<typename Kernel::Point_3> built(const mesh::Triangles& triang
   return made;
 }
 
+// The points of a result as doubles, read from the intervals the exact points carry.
+std::vector<double> read_back(const CGAL::Surface_mesh<Exact::Point_3>& out) {
+  std::vector<double> read;
+  read.reserve(out.number_of_vertices() * 3);
+  for (const auto v : out.vertices()) {
+    const auto& p = CGAL::approx(out.point(v));
+    read.insert(read.end(), {CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z())});
+  }
+  return read;
+}
+
 // `known` the operands' answers as the caller holds them; unknown ones are worked out each time.
 void facade_cut(benchmark::State& state, mesh::SelfIntersection known) {
   for (auto _ : state) {
@@ -116,13 +127,7 @@ void BM_BareDifferenceFromTriangles(benchmark::State& state) {
     auto second = built<Exact>(sphere_at(30));
     CGAL::Surface_mesh<Exact::Point_3> out;
     if (!PMP::corefine_and_compute_difference(first, second, out)) state.SkipWithError("no closed result");
-    std::vector<double> read;
-    read.reserve(out.number_of_vertices() * 3);
-    for (const auto v : out.vertices()) {
-      const auto& p = CGAL::approx(out.point(v));
-      read.insert(read.end(), {CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z())});
-    }
-    benchmark::DoNotOptimize(read.data());
+    benchmark::DoNotOptimize(read_back(out).data());
   }
 }
 BENCHMARK(BM_BareDifferenceFromTriangles)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -153,13 +158,7 @@ void BM_BareReadBack(benchmark::State& state) {
   CGAL::Surface_mesh<Exact::Point_3> out;
   if (!PMP::corefine_and_compute_difference(first, second, out)) state.SkipWithError("no closed result");
   for (auto _ : state) {
-    std::vector<double> read;
-    read.reserve(out.number_of_vertices() * 3);
-    for (const auto v : out.vertices()) {
-      const auto& p = CGAL::approx(out.point(v));
-      read.insert(read.end(), {CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z())});
-    }
-    benchmark::DoNotOptimize(read.data());
+    benchmark::DoNotOptimize(read_back(out).data());
   }
 }
 BENCHMARK(BM_BareReadBack)->Unit(benchmark::kMillisecond)->Iterations(4);
