@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
+#include "base/base64.hpp"
 #include "core_runner.hpp"
 
 namespace kelvo {
@@ -26,6 +28,21 @@ protected:
     return result_of("body.to_mesh", {{"body", exact}, {"tolerance", 0.01}, {"angularTolerance", 10}});
   }
   int body_count() { return result_of("query.tree")["bodyCount"]; }
+  // A 20 x 20 x 10 box with a round boss 5 high on its top, centred at (at, at).
+  std::string bossed_box(double at, double radius) {
+    const std::string box = result_of("body.box", {{"width", 20}, {"depth", 20}, {"height", 10}})["bodyId"];
+    const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
+    ok("sketch.draw", {{"sketchId", sketch},
+                       {"curves", {{{"type", "circle"}, {"center", {{"x", at}, {"y", at}}}, {"radius", radius}}}}});
+    const json circles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
+    ok("feature.extrude", {{"profiles", {circles[0]["id"]}},
+                           {"extent",
+                            {{"start", {{"type", "distance"}, {"distance", 10}}},
+                             {"end", {{"type", "distance"}, {"distance", 15}}}}},
+                           {"operation", "join"},
+                           {"targets", {box}}});
+    return box;
+  }
   // The document saved and opened again rebuilds `body` with its volume, and saves again with the
   // same geometry digest: the conversion replays to the very same solid.
   void expect_reopened_alike(const std::string& body) {
@@ -224,6 +241,74 @@ TEST_F(ScanToSolid, MeshedRoundSolidsBecomeSolidsOfTheirKindAgain) {
   }
 }
 
+// A ball of radius 10 as a scanner or another program writes it: 12 bands of latitude, each of 24
+// facets round, fanning into a point at each pole (where a meshed exact sphere has nodes inside its
+// face instead), as STL text.
+std::string banded_ball_stl() {
+  const double pi = std::acos(-1.0);
+  const auto at = [&](int band, int step) {
+    const double latitude = -pi / 2 + pi * band / 12, longitude = 2 * pi * (step % 24) / 24;
+    const bool pole = band == 0 || band == 12;
+    const double ring = pole ? 0.0 : 10 * std::cos(latitude);
+    char text[96];
+    std::snprintf(text, sizeof text, "vertex %.9g %.9g %.9g\n", ring * std::cos(longitude), ring * std::sin(longitude),
+                  pole ? (band == 0 ? -10.0 : 10.0) : 10 * std::sin(latitude));
+    return std::string(text);
+  };
+  std::string stl = "solid ball\n";
+  const auto facet = [&](const std::string& a, const std::string& b, const std::string& c) {
+    stl += "facet normal 0 0 0\nouter loop\n" + a + b + c + "endloop\nendfacet\n";
+  };
+  for (int band = 0; band < 12; ++band) {
+    for (int step = 0; step < 24; ++step) {
+      if (band > 0) facet(at(band, step), at(band, step + 1), at(band + 1, step + 1));
+      if (band < 11) facet(at(band, step), at(band + 1, step + 1), at(band + 1, step));
+    }
+  }
+  return stl + "endsolid ball\n";
+}
+
+TEST_F(ScanToSolid, ABallScannedInBandsBecomesOneSphere) {
+  const std::string mesh = result_of("import.stl", {{"content", base64url_encode(banded_ball_stl())}})["meshId"];
+  const std::string ball = result_of("body.from_reference_mesh", {{"mesh", mesh}})["bodyId"];
+  const int bodies = body_count();
+  const json made = result_of("body.from_mesh", {{"body", ball}});
+  EXPECT_EQ(made["spheres"], 1) << made;
+  EXPECT_EQ(made["faceIds"].size(), 1u) << made;
+  EXPECT_EQ(made["corners"], 0);
+  EXPECT_LE(made["maxDeviation"].get<double>(), 0.01);
+  EXPECT_NEAR(volume(made["bodyId"]), 4000 * std::acos(-1.0) / 3, 40 * std::acos(-1.0) / 3);
+  result_of("doc.undo");
+  EXPECT_EQ(body_count(), bodies);
+}
+
+TEST_F(ScanToSolid, ABumpNoSurfaceFitsIsLeftAsMeshBesideAnExactBossAndBox) {
+  // A 20 x 20 x 10 box with a round boss of radius 3 on its top, and beside the boss a bump: the
+  // upper half of a ring (radius 3, tube 1) standing on the top.
+  const std::string box = bossed_box(6, 3);
+  const std::string ring = result_of("body.torus", {{"majorRadius", 3},
+                                                    {"minorRadius", 1},
+                                                    {"origin", {{"x", 14}, {"y", 14}, {"z", 10}}}})["bodyId"];
+  ok("feature.combine", {{"target", box}, {"tools", {ring}}, {"operation", "join"}});
+  const std::string mesh =
+      result_of("body.to_mesh", {{"body", box}, {"tolerance", 0.01}, {"angularTolerance", 10}})["bodyId"];
+
+  // The box's six faces, the boss's wall and top, and the disc the ring closes round are exact; the
+  // ring's triangles, and only they, are left as mesh.
+  const json made = result_of("body.from_mesh", {{"body", mesh}, {"partial", true}, {"tolerance", 0.002}});
+  EXPECT_EQ(made["faceIds"].size(), 9u) << made;
+  EXPECT_EQ(made["cylinders"], 1);
+  ASSERT_TRUE(made["unfittedBodyId"].is_string()) << made;
+  const json leftover = result_of("query.tessellate", {{"bodyId", made["unfittedBodyId"]}});
+  const std::vector<double> positions = leftover["positions"];
+  ASSERT_FALSE(positions.empty());
+  for (std::size_t i = 0; i < positions.size(); i += 3) {
+    const double off_centre = std::hypot(positions[i] - 14, positions[i + 1] - 14);
+    EXPECT_TRUE(off_centre > 2 - 1e-6 && off_centre < 4 + 1e-6 && positions[i + 2] > 10 - 1e-6)
+        << positions[i] << " " << positions[i + 1] << " " << positions[i + 2];
+  }
+}
+
 TEST_F(ScanToSolid, AConvertedRoundSolidSurvivesSaveAndOpen) {
   const std::string mesh = meshed("body.cylinder", {{"radius", 10}, {"height", 20}})["bodyId"];
   expect_reopened_alike(result_of("body.from_mesh", {{"body", mesh}})["bodyId"]);
@@ -274,17 +359,7 @@ TEST_F(ScanToSolid, RoundFacesNotBuiltYetAreRefusedOrLeftAsAMeshBesideAnExactShe
   EXPECT_EQ(body_count(), bodies - 2);
 
   // A box with a round boss converts whole, the boss's wall a cylinder.
-  const std::string box = result_of("body.box", {{"width", 20}, {"depth", 20}, {"height", 10}})["bodyId"];
-  const std::string boss = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
-  ok("sketch.draw", {{"sketchId", boss},
-                     {"curves", {{{"type", "circle"}, {"center", {{"x", 10}, {"y", 10}}}, {"radius", 4}}}}});
-  const json circles = result_of("query.profiles", {{"sketchId", boss}})["profiles"];
-  ok("feature.extrude", {{"profiles", {circles[0]["id"]}},
-                         {"extent",
-                          {{"start", {{"type", "distance"}, {"distance", 10}}},
-                           {"end", {{"type", "distance"}, {"distance", 15}}}}},
-                         {"operation", "join"},
-                         {"targets", {box}}});
+  const std::string box = bossed_box(10, 4);
   const json bossed = result_of("body.to_mesh", {{"body", box}, {"tolerance", 0.01}, {"angularTolerance", 10}});
   const json solid = result_of("body.from_mesh", {{"body", bossed["bodyId"]}, {"partial", true}});
   EXPECT_EQ(solid["faceIds"].size(), 8u) << solid;

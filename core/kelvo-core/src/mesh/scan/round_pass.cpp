@@ -123,6 +123,7 @@ bool fit_sphere_zone(ScanPass& pass, std::uint64_t k) {
   }
   MeshPlanes& result = *pass.result;
   result.max_deviation = std::max(result.max_deviation, s.deviation);
+  pass.sphere_index[k] = result.spheres.size();
   result.spheres.push_back(std::move(zone));
   return true;
 }

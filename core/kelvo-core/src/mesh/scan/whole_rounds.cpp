@@ -400,7 +400,8 @@ bool check_round_neighbours(RoundWork& w) {
   const double tolerance = w.tolerance();
   for (std::size_t l = 0; l < w.edge_loops.size(); ++l) {
     const List& N = w.loop_neighbours[l];
-    if (N.empty() || N[0] < w.F()) continue;
+    // Loops along flat faces, and along the triangles left as mesh, have no round face to check.
+    if (N.empty() || !pass.is_round_face_number(N[0])) continue;
     const std::uint64_t t = N[0] - w.F();
     if (!not_on_one_axis(pass, r, t)) continue;
     if (rel.end_partner[r] == t || holds(rel.partner_list[r], t)) continue;
@@ -423,7 +424,7 @@ bool check_round_neighbours(RoundWork& w) {
   }
 
   for (const auto& [n, l] : w.end_list) {
-    if (n < w.F() || not_on_one_axis(pass, r, n - w.F())) continue;
+    if (!pass.is_round_face_number(n) || not_on_one_axis(pass, r, n - w.F())) continue;
     const std::uint64_t t = n - w.F();
     const auto not_circle = [&] {
       return w.refuse("mesh_planes.two_rounds_edge_not_circle",
