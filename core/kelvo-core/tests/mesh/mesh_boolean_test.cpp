@@ -198,6 +198,33 @@ TEST(MeshBoolean, SameInputsGiveTheSameBytes) {
   EXPECT_EQ(first.pieces, second.pieces);
 }
 
+// The same geometry in another order, vertices and triangles alike, reads back as the same bytes:
+// what comes out of the library follows where in memory its parts were made, not the geometry.
+TEST(MeshBoolean, TheSameGeometryInAnyOrderGivesTheSameBytes) {
+  const auto reordered = [](const mesh::Triangles& mesh) {
+    const std::size_t count = mesh.positions.size() / 3;
+    mesh::Triangles out;
+    for (std::size_t v = count; v-- > 0;) {
+      out.positions.insert(out.positions.end(), mesh.positions.begin() + 3 * v, mesh.positions.begin() + 3 * v + 3);
+    }
+    for (std::size_t t = mesh.triangles.size(); t >= 3; t -= 3) {
+      const auto moved = [&](std::size_t at) { return static_cast<std::uint32_t>(count - 1 - mesh.triangles[at]); };
+      out.triangles.insert(out.triangles.end(), {moved(t - 2), moved(t - 1), moved(t - 3)});
+    }
+    return out;
+  };
+  // A tilted bar through a hollow cube: its corners come out of the cut at new, rounded points.
+  mesh::Triangles bar = test::block({-5, 7, 7}, {25, 11, 12});
+  for (std::size_t at = 0; at < bar.positions.size(); at += 3) bar.positions[at + 2] += 0.1 * bar.positions[at];
+  const mesh::MeshBooleanResult first = mesh::mesh_boolean(test::hollow_cube(20, 2), {bar}, mesh::mesh_cut);
+  const mesh::MeshBooleanResult second =
+      mesh::mesh_boolean(reordered(test::hollow_cube(20, 2)), {reordered(bar)}, mesh::mesh_cut);
+  ASSERT_TRUE(first.ok);
+  ASSERT_TRUE(second.ok);
+  EXPECT_EQ(first.pieces, second.pieces);
+  EXPECT_EQ(first.volumes, second.volumes);
+}
+
 TEST(MeshSplit, DividesByAPlaneIntoPiecesLargestFirst) {
   // A U: two arms 4 wide standing on a base, cut across both arms above the base.
   Triangles u = block({0, 0, 0}, {14, 4, 4});

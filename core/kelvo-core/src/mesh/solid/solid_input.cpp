@@ -1,9 +1,13 @@
 #include "solid/solid_input.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <numeric>
+#include <tuple>
 #include <unordered_map>
+#include <vector>
 
 namespace kelvo::mesh {
 namespace solid_input_detail {
@@ -65,6 +69,35 @@ WeldedTriangles weld_triangles(const Triangles& input) {
     out.turned_over = true;
     for (std::size_t t = 0; t < kept.size(); t += 3) std::swap(kept[t + 1], kept[t + 2]);
   }
+  return out;
+}
+
+Triangles in_canonical_order(const Triangles& welded) {
+  const std::size_t count = welded.positions.size() / 3;
+  const double* p = welded.positions.data();
+  std::vector<std::uint32_t> order(count);
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+  std::sort(order.begin(), order.end(), [p](std::uint32_t a, std::uint32_t b) {
+    return std::tie(p[3 * a], p[3 * a + 1], p[3 * a + 2]) < std::tie(p[3 * b], p[3 * b + 1], p[3 * b + 2]);
+  });
+  Triangles out;
+  std::vector<std::uint32_t> moved_to(count);
+  out.positions.reserve(3 * count);
+  for (std::uint32_t at = 0; at < count; ++at) {
+    moved_to[order[at]] = at;
+    out.positions.insert(out.positions.end(), {p[3 * order[at]], p[3 * order[at] + 1], p[3 * order[at] + 2]});
+  }
+  std::vector<std::array<std::uint32_t, 3>> triangles;
+  triangles.reserve(welded.triangles.size() / 3);
+  for (std::size_t t = 0; t + 3 <= welded.triangles.size(); t += 3) {
+    std::array<std::uint32_t, 3> corners{moved_to[welded.triangles[t]], moved_to[welded.triangles[t + 1]],
+                                         moved_to[welded.triangles[t + 2]]};
+    std::rotate(corners.begin(), std::min_element(corners.begin(), corners.end()), corners.end());
+    triangles.push_back(corners);
+  }
+  std::sort(triangles.begin(), triangles.end());
+  out.triangles.reserve(3 * triangles.size());
+  for (const std::array<std::uint32_t, 3>& corners : triangles) out.triangles.insert(out.triangles.end(), corners.begin(), corners.end());
   return out;
 }
 

@@ -12,4 +12,10 @@ inline constexpr std::uint64_t kMostSolidElements = std::uint64_t{1} << 31;
 // result_too_large, in that order of precedence.
 SolidStatus check_welded(const Triangles& welded);
 
+// The same welded triangles in an order of their own: the vertices by their coordinates, each
+// triangle from its least vertex on (its winding kept), the triangles by their vertices. A result
+// read back from the exact library comes out in an order that follows where in memory its parts
+// were made; in this order it is the same whenever the geometry is.
+Triangles in_canonical_order(const Triangles& welded);
+
 }  // namespace kelvo::mesh
