@@ -35,9 +35,14 @@ bool read_input(const Triangles& triangles, std::int32_t position, Solid& solid,
 }
 
 // The base, then each tool; the first that is no solid is blamed. Sets the base volume.
-bool read_inputs(const Triangles& base, const std::vector<Triangles>& tools, Solid& base_solid,
+bool read_inputs(const MeshBase& base, const std::vector<Triangles>& tools, Solid& base_solid,
                  std::vector<Solid>& tool_solids, MeshBooleanResult& result) {
-  if (!read_input(base, 0, base_solid, result)) return false;
+  base_solid = base.solid();
+  if (base_solid.status() != SolidStatus::ok || base_solid.empty()) {
+    result.failed_input = 0;
+    solid_status_reason(result.reason, base_solid);
+    return false;
+  }
   tool_solids.resize(tools.size());
   for (std::size_t k = 0; k < tools.size(); ++k) {
     if (!read_input(tools[k], static_cast<std::int32_t>(k + 1), tool_solids[k], result)) return false;
@@ -131,7 +136,16 @@ void library_failure_reason(Reason& reason, const std::exception& failure) {
   reason.set("mesh.boolean.library_failed", "The boolean library failed: {because}", {{"because", failure.what()}});
 }
 
+const Solid& MeshBase::solid() const {
+  if (!solid_) solid_ = Solid::from_triangles(triangles_);
+  return *solid_;
+}
+
 MeshBooleanResult mesh_boolean(const Triangles& base, const std::vector<Triangles>& tools, std::int32_t operation) {
+  return mesh_boolean(MeshBase(base), tools, operation);
+}
+
+MeshBooleanResult mesh_boolean(const MeshBase& base, const std::vector<Triangles>& tools, std::int32_t operation) {
   using namespace mesh_boolean_detail;
   MeshBooleanResult result;
   try {
@@ -146,7 +160,9 @@ MeshBooleanResult mesh_boolean(const Triangles& base, const std::vector<Triangle
     const Solid out = solid_boolean(base_solid, tool, kind);
     if (out.status() != SolidStatus::ok) {
       solid_error_reason(result.reason, out.status());
-      if (out.status() == SolidStatus::not_manifold) result.failed_input = input_passing_through_itself(base, tools);
+      if (out.status() == SolidStatus::not_manifold) {
+        result.failed_input = input_passing_through_itself(base.triangles(), tools);
+      }
       return result;
     }
     if (out.empty()) {
@@ -162,6 +178,10 @@ MeshBooleanResult mesh_boolean(const Triangles& base, const std::vector<Triangle
 }
 
 MeshBooleanResult mesh_subtract_tools(const Triangles& base, const std::vector<Triangles>& tools) {
+  return mesh_subtract_tools(MeshBase(base), tools);
+}
+
+MeshBooleanResult mesh_subtract_tools(const MeshBase& base, const std::vector<Triangles>& tools) {
   using namespace mesh_boolean_detail;
   MeshBooleanResult result;
   try {
@@ -172,7 +192,9 @@ MeshBooleanResult mesh_subtract_tools(const Triangles& base, const std::vector<T
         tools.empty() ? base_solid : solid_boolean(base_solid, solid_union(std::move(tool_solids)), SolidOperation::cut);
     if (out.status() != SolidStatus::ok) {
       solid_error_reason(result.reason, out.status());
-      if (out.status() == SolidStatus::not_manifold) result.failed_input = input_passing_through_itself(base, tools);
+      if (out.status() == SolidStatus::not_manifold) {
+        result.failed_input = input_passing_through_itself(base.triangles(), tools);
+      }
       return result;
     }
     if (out.empty()) {

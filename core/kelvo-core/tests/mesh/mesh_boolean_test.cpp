@@ -181,6 +181,18 @@ TEST(MeshBoolean, BlocksTouchingAlongAnEdgeGiveAClosedResultOrAFailure) {
   }
 }
 
+// Two cubes that share one corner are read as two skins, each with its own copy of that corner.
+TEST(MeshBoolean, SkinsTouchingAtAPointAreReadAsTwoSolids) {
+  Triangles pair = block({0, 0, 0}, {10, 10, 10});
+  mesh::append_triangles(pair, block({10, 10, 10}, {20, 20, 20}));
+  const mesh::Solid read = mesh::Solid::from_triangles(pair);
+  ASSERT_EQ(read.status(), mesh::SolidStatus::ok);
+  EXPECT_NEAR(read.volume(), 2000, 1e-9);
+  EXPECT_EQ(read.decompose().size(), 2u);
+  EXPECT_EQ(read.triangle_count(), 24u);
+  EXPECT_EQ(read.to_triangles().positions.size(), 3u * 15);  // the corner's copies weld again on the way out
+}
+
 TEST(MeshBoolean, SubtractsToolsIntoOnePiece) {
   const mesh::MeshBooleanResult result = mesh::mesh_subtract_tools(kBar, {kSlab});
   ASSERT_TRUE(result.ok);

@@ -168,8 +168,12 @@ Solid Solid::from_triangles(const Triangles& triangles) {
   std::vector<std::array<std::size_t, 3>> polygons;
   polygons.reserve(t.size() / 3);
   for (std::size_t at = 0; at < t.size(); at += 3) polygons.push_back({t[at], t[at + 1], t[at + 2]});
-  // Skins that touch at a single corner share that vertex; each gets its own copy of it.
-  if (!PMP::is_polygon_soup_a_polygon_mesh(polygons)) PMP::orient_polygon_soup(points, polygons);
+  // Skins that touch at a single corner share that vertex; each gets its own copy of it. The
+  // library's own test of the whole soup costs more than reading it, and the edges are already
+  // known to be used once each way: only the fans round each vertex are left to look at.
+  if (has_singular_vertex(welded.triangles) && !PMP::is_polygon_soup_a_polygon_mesh(polygons)) {
+    PMP::orient_polygon_soup(points, polygons);
+  }
   auto data = std::make_shared<SolidData>();
   PMP::polygon_soup_to_polygon_mesh(points, polygons, data->mesh);
   // One closed skin facing out always bounds a volume; only nested skins need the nesting checked.

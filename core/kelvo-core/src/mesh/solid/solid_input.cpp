@@ -72,6 +72,42 @@ WeldedTriangles weld_triangles(const Triangles& input) {
   return out;
 }
 
+bool has_singular_vertex(const Triangles& welded) {
+  // Round each vertex the far edges of its triangles run from one neighbour to the next; with every
+  // edge used once each way, each neighbour starts one of them and ends one, so they close into
+  // loops: one loop is one fan. The corners are filed by vertex in one counting pass.
+  const std::vector<std::uint32_t>& t = welded.triangles;
+  const std::size_t vertices = welded.positions.size() / 3;
+  std::vector<std::uint32_t> start(vertices + 1, 0);
+  for (const std::uint32_t v : t) ++start[v + 1];
+  for (std::size_t v = 0; v < vertices; ++v) start[v + 1] += start[v];
+  struct Link {
+    std::uint32_t from, to;
+  };
+  std::vector<Link> links(t.size());
+  std::vector<std::uint32_t> filled(start.begin(), start.end() - 1);
+  for (std::size_t at = 0; at + 3 <= t.size(); at += 3) {
+    links[filled[t[at]]++] = {t[at + 1], t[at + 2]};
+    links[filled[t[at + 1]]++] = {t[at + 2], t[at]};
+    links[filled[t[at + 2]]++] = {t[at], t[at + 1]};
+  }
+  for (std::size_t v = 0; v < vertices; ++v) {
+    const std::uint32_t first = start[v], last = start[v + 1];
+    if (first == last) continue;
+    std::uint32_t walked = 0;
+    std::uint32_t at = first;
+    do {
+      if (++walked > last - first) return true;
+      std::uint32_t next = first;
+      while (next < last && links[next].from != links[at].to) ++next;
+      if (next == last) return true;
+      at = next;
+    } while (at != first);
+    if (walked != last - first) return true;
+  }
+  return false;
+}
+
 Triangles in_canonical_order(const Triangles& welded) {
   const std::size_t count = welded.positions.size() / 3;
   const double* p = welded.positions.data();

@@ -12,6 +12,11 @@ inline constexpr std::uint64_t kMostSolidElements = std::uint64_t{1} << 31;
 // result_too_large, in that order of precedence.
 SolidStatus check_welded(const Triangles& welded);
 
+// Whether the welded triangles, which pass check_welded, have a vertex where skins touch at a point:
+// the triangles round it make two or more fans. Such a vertex needs a copy per fan before the exact
+// library can hold the mesh.
+bool has_singular_vertex(const Triangles& welded);
+
 // The same welded triangles in an order of their own: the vertices by their coordinates, each
 // triangle from its least vertex on (its winding kept), the triangles by their vertices. A result
 // read back from the exact library comes out in an order that follows where in memory its parts

@@ -1,8 +1,8 @@
 // feature.dowel on two mesh bodies: the shared plane found among their triangles, the sockets laid
 // out as on exact pieces and cut as 48-sided prisms through the mesh booleans. Each piece is read
-// as a solid once per boolean: one intersection with all its prisms measures every socket (the
-// prisms lie apart, so each piece of the intersection lies in one of them), one subtraction of all
-// of them cuts it.
+// as a solid once for both its booleans: one intersection with all its prisms measures every socket
+// (the prisms lie apart, so each piece of the intersection lies in one of them), one subtraction of
+// all of them cuts it.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -101,7 +101,8 @@ CutPiece cut_sockets(const doc::Body& body, const std::vector<Vec3>& centres, co
   prisms.reserve(centres.size());
   for (const Vec3& centre : centres) prisms.push_back(feature::socket_prism(centre, axis, r, parameters.depth));
 
-  const mesh::MeshBooleanResult inside = mesh::mesh_boolean(triangles, prisms, mesh::mesh_intersect);
+  const mesh::MeshBase base(triangles);
+  const mesh::MeshBooleanResult inside = mesh::mesh_boolean(base, prisms, mesh::mesh_intersect);
   if (!inside.ok) {
     return {{}, Outcome::failure(unmeasured, {{"id", body.id}, {"reason", inside.reason.to_message()}}, {body.id})};
   }
@@ -115,7 +116,7 @@ CutPiece cut_sockets(const doc::Body& body, const std::vector<Vec3>& centres, co
     if (volumes[k] < 0.995 * full) return {{}, refuse_socket_runs_out(centres[k], body, parameters.depth)};
   }
 
-  mesh::MeshBooleanResult cut = mesh::mesh_subtract_tools(triangles, prisms);
+  mesh::MeshBooleanResult cut = mesh::mesh_subtract_tools(base, prisms);
   if (!cut.ok) {
     const MessageTemplate& hint = cut.failed_input == 0 ? uncut_repair_hint : uncut_smaller_hint;
     return {{},

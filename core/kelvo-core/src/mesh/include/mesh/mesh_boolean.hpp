@@ -30,12 +30,29 @@ struct MeshBooleanResult {
 // The operation codes: any other value intersects.
 enum : std::int32_t { mesh_join = 0, mesh_cut = 1, mesh_intersect = 2 };
 
+// A base for several booleans, read as a solid once, when the first of them asks. It refers to the
+// triangles, which must outlive it.
+class MeshBase {
+ public:
+  explicit MeshBase(const Triangles& triangles) : triangles_(triangles) {}
+
+  const Triangles& triangles() const { return triangles_; }
+  // The library's failures are thrown from here, and the reading is tried again next time.
+  const Solid& solid() const;
+
+ private:
+  const Triangles& triangles_;
+  mutable std::optional<Solid> solid_;
+};
+
 // The tools united into one, then joined to, cut from or intersected with the base. A join keeps
 // its result whole; a cut or an intersect gives each separate solid (with the voids inside it) as
 // a piece.
 MeshBooleanResult mesh_boolean(const Triangles& base, const std::vector<Triangles>& tools, std::int32_t operation);
+MeshBooleanResult mesh_boolean(const MeshBase& base, const std::vector<Triangles>& tools, std::int32_t operation);
 // The base minus the union of the tools, as one piece at most, never taken apart.
 MeshBooleanResult mesh_subtract_tools(const Triangles& base, const std::vector<Triangles>& tools);
+MeshBooleanResult mesh_subtract_tools(const MeshBase& base, const std::vector<Triangles>& tools);
 
 // The connected solids on both sides of the plane through `point` facing `normal`, largest first;
 // fragments of at most a billionth of the mesh's volume (of 1 mm3 under that) are dropped.
