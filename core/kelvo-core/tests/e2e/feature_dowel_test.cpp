@@ -137,6 +137,16 @@ TEST_F(FeatureDowel, MeshPiecesGetPrismSocketsAndOneUndoGivesTheTrianglesBack) {
   EXPECT_EQ(triangles_of(a), before[0]);
   EXPECT_EQ(triangles_of(b), before[1]);
 
+  // Sockets as deep as the pieces are thick end on the far faces and go right through.
+  const json through = result_of("feature.dowel", {{"bodyIds", {a, b}}, {"depth", 10}});
+  const double pierced = 8000 - 2 * 48 * std::tan(std::numbers::pi / 48) * 2.7 * 2.7 * 10;
+  EXPECT_EQ(through["closed"], (json{{a, true}, {b, true}}));
+  EXPECT_NEAR(through["volume"][a].get<double>(), pierced, 1e-6 * pierced);
+  EXPECT_NEAR(through["volume"][b].get<double>(), pierced, 1e-6 * pierced);
+  const json exact = result_of("feature.dowel", {{"bodyIds", {bottom, top}}, {"depth", 10}});
+  EXPECT_EQ(exact["sockets"].size(), 2u);
+  EXPECT_NEAR(volume(bottom), 8000 - 2 * std::numbers::pi * 2.7 * 2.7 * 10, 1e-3);
+
   expect_refusals("feature.dowel",
                   {{"a mesh and an exact piece", {{"bodyIds", {a, top}}}, "INVALID_ARGUMENT", "dowel_join.mixed_kinds",
                     {{"mesh", a}, {"exact", top}}, {a, top}},
