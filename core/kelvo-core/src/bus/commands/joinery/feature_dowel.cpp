@@ -187,8 +187,12 @@ Outcome dowel_exact_pieces(Context& context, doc::Document& document, const Join
 
 Outcome make_dowels(Context& context) {
   doc::Document& document = *context.document_slot().document;
+  // The schema holds the list to exactly two texts.
+  const json& ids = *argument_fields<FeatureDowelArguments>().body_ids.find(context.args);
   JointPieces pieces;
-  if (std::optional<Outcome> refusal = find_joint_pieces(context, dowel_words(), pieces)) return std::move(*refusal);
+  if (std::optional<Outcome> refusal = find_joint_pieces(document, ids.at(0), ids.at(1), dowel_words(), pieces)) {
+    return std::move(*refusal);
+  }
   const bool first_mesh = pieces.first->mesh_triangles() != nullptr;
   const bool second_mesh = pieces.second->mesh_triangles() != nullptr;
   if (first_mesh != second_mesh) {

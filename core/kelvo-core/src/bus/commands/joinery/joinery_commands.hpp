@@ -50,9 +50,11 @@ struct JointPieces {
 Outcome invalid_argument_with_details(const Refusal& refusal, json args, std::vector<std::string> entities,
                                       json details = nullptr);
 
-// Both pieces of `bodyIds` looked up before either is judged; the refusal of the first not found
-// (its id an entity only when it reads as one), then of one body named twice.
-std::optional<Outcome> find_joint_pieces(const Context& context, const JointWords& words, JointPieces& pieces);
+// Both pieces named (the two texts of `bodyIds`, as sent) looked up before either is judged; the
+// refusal of the first not found (its id an entity only when it reads as one), then of one body
+// named twice.
+std::optional<Outcome> find_joint_pieces(const doc::Document& document, std::string first_id, std::string second_id,
+                                         const JointWords& words, JointPieces& pieces);
 // A piece that is no exact solid: not exact, curves only, or a sheet.
 std::optional<Outcome> refuse_inexact_piece(const doc::Body& body, const JointWords& words);
 

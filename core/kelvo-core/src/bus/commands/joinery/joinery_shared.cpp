@@ -19,11 +19,10 @@ Outcome invalid_argument_with_details(const Refusal& refusal, json args, std::ve
   return Outcome::failure(with_details(std::move(error), std::move(details)));
 }
 
-std::optional<Outcome> find_joint_pieces(const Context& context, const JointWords& words, JointPieces& pieces) {
-  const doc::Document& document = *context.document_slot().document;
-  const json& ids = context.args.at("bodyIds");
-  pieces.first_id = ids.at(0).get<std::string>();
-  pieces.second_id = ids.at(1).get<std::string>();
+std::optional<Outcome> find_joint_pieces(const doc::Document& document, std::string first_id, std::string second_id,
+                                         const JointWords& words, JointPieces& pieces) {
+  pieces.first_id = std::move(first_id);
+  pieces.second_id = std::move(second_id);
   pieces.first = document.find_body(pieces.first_id);
   pieces.second = document.find_body(pieces.second_id);
   for (const auto& [text, body] : {std::pair{&pieces.first_id, pieces.first}, std::pair{&pieces.second_id, pieces.second}}) {
