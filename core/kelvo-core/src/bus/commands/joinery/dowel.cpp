@@ -4,6 +4,7 @@
 
 #include "document/body.hpp"
 #include "kelvo/messages.hpp"
+#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace dowel_detail {

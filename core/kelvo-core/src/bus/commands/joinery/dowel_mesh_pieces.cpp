@@ -22,6 +22,7 @@
 #include "kernel/mesh_measures.hpp"
 #include "mesh/mesh_boolean.hpp"
 #include "mesh/signed_distance.hpp"
+#include "pipeline/refusals.hpp"
 
 namespace kelvo::bus {
 namespace dowel_mesh_pieces_detail {

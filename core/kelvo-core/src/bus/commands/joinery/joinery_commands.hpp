@@ -46,10 +46,6 @@ struct JointPieces {
   const doc::Body* second = nullptr;
 };
 
-// The INVALID_ARGUMENT refusal with `details` (none when null), the refusal's code aside.
-Outcome invalid_argument_with_details(const Refusal& refusal, json args, std::vector<std::string> entities,
-                                      json details = nullptr);
-
 // Both pieces named (the two texts of `bodyIds`, as sent) looked up before either is judged; the
 // refusal of the first not found (its id an entity only when it reads as one), then of one body
 // named twice.

@@ -12,13 +12,6 @@
 
 namespace kelvo::bus {
 
-Outcome invalid_argument_with_details(const Refusal& refusal, json args, std::vector<std::string> entities,
-                                      json details) {
-  Error error = make_error_with_entities(refusal, std::move(args), std::move(entities));
-  error.code = ErrorCode::invalid_argument;
-  return Outcome::failure(with_details(std::move(error), std::move(details)));
-}
-
 std::optional<Outcome> find_joint_pieces(const doc::Document& document, std::string first_id, std::string second_id,
                                          const JointWords& words, JointPieces& pieces) {
   pieces.first_id = std::move(first_id);
