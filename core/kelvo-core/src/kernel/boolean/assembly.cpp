@@ -3,6 +3,8 @@
 #include <BRep_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 
+#include <algorithm>
+
 #include "naming/lineage_capture.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_impl.hpp"
@@ -63,6 +65,32 @@ Solid assemble_bodies(const Solid& first, const Solid& second, KernelError& erro
         history.edges_from_faces.assign(result.shape.edge_count(), {});
         history.vertices.assign(result.shape.vertex_count(), {});
         history.vertices_from_edges.assign(result.shape.vertex_count(), {});
+        return result;
+      },
+      [&](const Standard_Failure& failure) {
+        error.set(kAssemblyRefused, {{"because", failure_reason(failure)}});
+        return Solid{};
+      });
+}
+
+Solid assemble_all(const std::vector<Solid>& bodies, KernelError& error) {
+  if (bodies.size() < 2 ||
+      std::any_of(bodies.begin(), bodies.end(), [](const Solid& body) { return body.empty(); })) {
+    error.set(kAssemblyNeedsTwoBodies);
+    return {};
+  }
+  return run_guarded(
+      [&] {
+        BRep_Builder builder;
+        TopoDS_Compound compound;
+        builder.MakeCompound(compound);
+        for (const Solid& body : bodies) builder.Add(compound, occt_shape(body.shape));
+        Solid result = wrap_shape(compound);
+        if (!result.shape) {
+          error.kind = KernelError::Kind::result_invalid;
+          error.set(kNotAssembled);
+          return Solid{};
+        }
         return result;
       },
       [&](const Standard_Failure& failure) {
