@@ -5,6 +5,8 @@
 #include "commands/joinery/joinery_commands.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
+#include "kernel/mass_properties.hpp"
+#include "kernel/separation.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/direct_edit_frame.hpp"
 #include "modelling/tool_application.hpp"
@@ -43,12 +45,32 @@ std::optional<Outcome> refuse_inexact_piece(const doc::Body& body, const JointWo
   return std::nullopt;
 }
 
+json joint_pieces_args(const JointPieces& pieces) { return {{"first", pieces.first_id}, {"second", pieces.second_id}}; }
+std::vector<std::string> joint_piece_ids(const JointPieces& pieces) { return {pieces.first_id, pieces.second_id}; }
+
+double result_volume(const kernel::Solid& result, kernel::KernelError& error) {
+  return result.empty() ? 0.0 : kernel::mass_properties(result.shape, error).volume;
+}
+
+std::size_t result_solid_count(const kernel::Solid& result, kernel::KernelError& error) {
+  if (result.empty()) return 0;
+  // Counting the lumps measures each one; one solid needs no count.
+  if (!kernel::holds_several_solids(result.shape)) return 1;
+  return kernel::separate_solids_without_origins(result.shape, error).size();
+}
+
 std::optional<feature::SharedPlane> shared_plane_of(const JointPieces& pieces, kernel::KernelError& error) {
-  const std::vector<feature::PlanarFace> first = feature::list_planar_faces(pieces.first->brep_solid(), error);
+  JointPlanarFaces faces;
+  return shared_plane_of(pieces, error, faces);
+}
+
+std::optional<feature::SharedPlane> shared_plane_of(const JointPieces& pieces, kernel::KernelError& error,
+                                                    JointPlanarFaces& faces) {
+  faces.first = feature::list_planar_faces(pieces.first->brep_solid(), error);
   if (error.reports_failure()) return std::nullopt;
-  const std::vector<feature::PlanarFace> second = feature::list_planar_faces(pieces.second->brep_solid(), error);
+  faces.second = feature::list_planar_faces(pieces.second->brep_solid(), error);
   if (error.reports_failure()) return std::nullopt;
-  return feature::find_shared_plane(first, second);
+  return feature::find_shared_plane(faces.first, faces.second);
 }
 
 JointRegions flatten_joint_faces(const JointPieces& pieces, const feature::SharedPlane& plane, const PlaneFrame& frame,
@@ -61,6 +83,34 @@ JointRegions flatten_joint_faces(const JointPieces& pieces, const feature::Share
       feature::flatten_faces(pieces.second->brep_solid(), pieces.second->segments, plane.second_faces, frame, error);
   if (error.reports_failure()) return {};
   return regions;
+}
+
+std::vector<std::vector<std::string>> joint_name_tags(std::string_view prefix, const std::vector<std::string>& keys,
+                                                      std::size_t count, std::string_view kind,
+                                                      std::string_view general) {
+  std::vector<std::vector<std::string>> tags;
+  tags.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string specific(prefix);
+    specific += '-';
+    if (i < keys.size() && !keys[i].empty()) {
+      specific += keys[i];
+    } else {
+      specific += kind;
+      specific += ':';
+      specific += std::to_string(i);
+    }
+    tags.push_back({std::move(specific), std::string(general)});
+  }
+  return tags;
+}
+
+ElementTags tool_name_tags(const kernel::Solid& tool, bool keyed_faces, std::string_view prefix,
+                           std::string_view general) {
+  const std::vector<std::string> none;
+  return {joint_name_tags(prefix, keyed_faces ? tool.face_labels : none, tool.shape.face_count(), "face", general),
+          joint_name_tags(prefix, none, tool.shape.edge_count(), "edge", general),
+          joint_name_tags(prefix, none, tool.shape.vertex_count(), "vertex", general)};
 }
 
 ElementTags merge_tool_tags(const kernel::CombineHistory& history, const ElementTags& first,
