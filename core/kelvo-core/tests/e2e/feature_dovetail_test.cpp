@@ -8,36 +8,21 @@
 #include <set>
 #include <string>
 
-#include "core_runner.hpp"
+#include "joint_session.hpp"
 
 namespace kelvo {
 namespace {
 
 using namespace e2e;
 
-class FeatureDovetail : public CoreSession {
+class FeatureDovetail : public JointSession {
  protected:
   void SetUp() override {
-    start(geometry_core_binary());
-    ok("doc.new");
+    JointSession::SetUp();
     bottom = box(20, 40, 10, 0, 0, 0);
     top = box(20, 40, 10, 0, 0, 10);
   }
 
-  std::string box(double width, double depth, double height, double x, double y, double z) {
-    return result_of("body.box", {{"width", width}, {"depth", depth}, {"height", height}, {"origin", xyz(x, y, z)}})
-        ["bodyId"];
-  }
-  json face_ids(const std::string& body) { return result_of("query.tessellate", {{"bodyId", body}})["faceIds"]; }
-  // How many solids the body holds: what of it lies inside a box round everything comes apart into
-  // that many bodies. Both steps are undone.
-  std::size_t solids_in(const std::string& body) {
-    const std::string around = box(400, 400, 400, -200, -200, -200);
-    const json kept = result_of("feature.combine", {{"target", body}, {"tools", {around}}, {"operation", "intersect"}});
-    ok("doc.undo");
-    ok("doc.undo");
-    return kept["bodyIds"].size();
-  }
   // `tool` cut out of `target`, the tools used up.
   void cut(const std::string& target, const json& tools) {
     ok("feature.combine", {{"target", target}, {"tools", tools}, {"operation", "cut"}});
@@ -89,14 +74,7 @@ TEST_F(FeatureDovetail, TheTopSlidesOntoATailGrownFromTheBottomAsOneUndoStep) {
     SCOPED_TRACE(pieces[piece]);
     const json& now = made["faceIds"][pieces[piece]];
     EXPECT_EQ(now, face_ids(pieces[piece]));
-    const std::set<std::string> old(faces_before[piece].begin(), faces_before[piece].end());
-    std::set<std::string> seeds;
-    for (const json& id : now) {
-      if (old.contains(id)) continue;
-      const json traced = result_of("query.provenance", {{"entity", id}});
-      EXPECT_EQ(traced["madeBy"], feature) << id;
-      for (const json& seed : traced["seeds"]) seeds.insert(seed);
-    }
+    const std::set<std::string> seeds = new_face_seeds(now, faces_before[piece], feature);
     EXPECT_TRUE(seeds.contains(general[piece])) << json(seeds);
     EXPECT_TRUE(piece == 0 ? seeds.contains("dovetail-tail-face:0") : seeds.contains("dovetail-socket-Side"))
         << json(seeds);

@@ -9,35 +9,19 @@
 #include <set>
 #include <string>
 
-#include "core_runner.hpp"
+#include "joint_session.hpp"
 
 namespace kelvo {
 namespace {
 
 using namespace e2e;
 
-class FeatureFingerJoint : public CoreSession {
+class FeatureFingerJoint : public JointSession {
  protected:
   void SetUp() override {
-    start(geometry_core_binary());
-    ok("doc.new");
+    JointSession::SetUp();
     upright = box(100, 5, 45, 0, 0, 5);
     flat = box(100, 40, 5, 0, 0, 0);
-  }
-
-  std::string box(double width, double depth, double height, double x, double y, double z) {
-    return result_of("body.box", {{"width", width}, {"depth", depth}, {"height", height}, {"origin", xyz(x, y, z)}})
-        ["bodyId"];
-  }
-  json face_ids(const std::string& body) { return result_of("query.tessellate", {{"bodyId", body}})["faceIds"]; }
-  // How many solids the body holds: what of it lies inside a box round everything comes apart into
-  // that many bodies. Both steps are undone.
-  std::size_t solids_in(const std::string& body) {
-    const std::string around = box(400, 400, 400, -200, -200, -200);
-    const json kept = result_of("feature.combine", {{"target", body}, {"tools", {around}}, {"operation", "intersect"}});
-    ok("doc.undo");
-    ok("doc.undo");
-    return kept["bodyIds"].size();
   }
 
   std::string upright;  // its end face, 100 x 5, on the flat plate's top
@@ -86,14 +70,7 @@ TEST_F(FeatureFingerJoint, TheCornerIsCutIntoElevenFingersAsOneUndoStep) {
   for (int plate = 0; plate < 2; ++plate) {
     SCOPED_TRACE(plates[plate]);
     EXPECT_EQ(made["faceIds"][plates[plate]], face_ids(plates[plate]));
-    const std::set<std::string> old(faces_before[plate].begin(), faces_before[plate].end());
-    std::set<std::string> seeds;
-    for (const json& id : made["faceIds"][plates[plate]]) {
-      if (old.contains(id)) continue;
-      const json traced = result_of("query.provenance", {{"entity", id}});
-      EXPECT_EQ(traced["madeBy"], feature) << id;
-      for (const json& seed : traced["seeds"]) seeds.insert(seed);
-    }
+    const std::set<std::string> seeds = new_face_seeds(made["faceIds"][plates[plate]], faces_before[plate], feature);
     EXPECT_TRUE(seeds.contains(general[plate])) << json(seeds);
   }
   EXPECT_EQ(solids_in(upright), 1u);

@@ -127,8 +127,7 @@ void add_dowel_members(json& reply, const feature::SharedPlane& plane, const std
                        const feature::DowelParameters& parameters) {
   json sockets = json::array();
   for (const Vec3& c : centres) sockets.push_back(point3_to_json_unsigned_zero(c));
-  reply["plane"] = {{"origin", point3_to_json_unsigned_zero(plane.origin)},
-                    {"normal", point3_to_json_unsigned_zero(plane.normal)}};
+  reply["plane"] = joint_plane_json(plane);
   reply["sockets"] = std::move(sockets);
   reply["socketDiameter"] = 2 * parameters.socket_radius;
   reply["depth"] = parameters.depth;

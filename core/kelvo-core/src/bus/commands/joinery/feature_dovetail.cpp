@@ -271,7 +271,6 @@ Outcome cut_dovetail(Context& context) {
   const auto [b0, b1] = feature::region_extent_along(regions.second, placement.base, d);
   const SketchRegion key_section = feature::dovetail_profile(sizes, key.section, 0.0);
   const SketchRegion socket_section = feature::dovetail_profile(sizes, key.section, sizes.clearance);
-  const kernel::Solid& first = pieces.first->brep_solid();
   const kernel::Solid& second = pieces.second->brep_solid();
 
   // The socket's outline carried a millimetre past either end of the second piece's face must find
@@ -314,34 +313,19 @@ Outcome cut_dovetail(Context& context) {
     return Outcome::failure(key_holds_none, joint_pieces_args(pieces), joint_piece_ids(pieces));
   }
 
-  JointResult cut{pieces.second};
-  cut.solid = kernel::combine(second, socket, kernel::combine_cut, error, &cut.history);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (cut.solid.empty()) return Outcome::failure(nothing_left, {{"id", pieces.second_id}}, {pieces.second_id});
-  const std::size_t parts = result_solid_count(cut.solid, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (parts >= 2) {
-    return invalid_argument_with_details(
-        severs_piece, {{"name", pieces.second->name}, {"id", pieces.second_id}, {"count", parts}}, {pieces.second_id},
-        {{"reason", "severs"}});
-  }
-  JointResult grown{pieces.first};
-  grown.solid = kernel::combine(first, tail, kernel::combine_fuse, error, &grown.history);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  const std::size_t joined = result_solid_count(grown.solid, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (joined != 1) return Outcome::failure(tail_would_not_join, {{"first", pieces.first_id}}, joint_piece_ids(pieces));
-  cut.tool_tags = tool_name_tags(socket, true, "dovetail-socket", "dovetail:socket");
-  grown.tool_tags = tool_name_tags(tail, false, "dovetail-tail", "dovetail:tail");
-
   std::vector<JointResult> results;
-  results.push_back(std::move(grown));
-  results.push_back(std::move(cut));
+  if (std::optional<Outcome> refusal =
+          move_material(pieces,
+                        {&socket, tool_name_tags(socket, true, "dovetail-socket", "dovetail:socket"), &tail,
+                         tool_name_tags(tail, false, "dovetail-tail", "dovetail:tail")},
+                        {nothing_left, severs_piece, tail_would_not_join}, results)) {
+    return std::move(*refusal);
+  }
   const std::optional<std::uint64_t> feature =
       record_joint(context, std::move(results), "Dovetail " + pieces.first->name + " to " + pieces.second->name);
   if (!feature) return Outcome::failure(record_refused, json::object(), joint_piece_ids(pieces));
   json reply = joint_reply(document, *feature, pieces);
-  reply["plane"] = {{"origin", point3_to_json_unsigned_zero(plane->origin)}, {"normal", point3_to_json_unsigned_zero(n)}};
+  reply["plane"] = joint_plane_json(*plane);
   reply["direction"] = point3_to_json_unsigned_zero(key.direction);
   reply["line"] = {{"origin", point3_to_json_unsigned_zero(key.origin)}, {"from", placement.from}, {"to", placement.to}};
   reply["width"] = sizes.width;

@@ -221,7 +221,6 @@ Outcome cut_finger_joint(Context& context) {
                                          {{"reason", "notRectangular"}, {"at", point3_to_json_unsigned_zero(at)}});
   }
   const double length = rectangle.length();
-  const kernel::Solid& first = pieces.first->brep_solid();
   const kernel::Solid& second = pieces.second->brep_solid();
   const feature::PlateProbe plate = feature::measure_plate_thickness(second, frame, d, rectangle, error);
   if (error.reports_failure()) return refuse_kernel_error(error);
@@ -249,37 +248,23 @@ Outcome cut_finger_joint(Context& context) {
   if (error.reports_failure()) return refuse_kernel_error(error);
   const double taken_volume = result_volume(taken, error);
   if (error.reports_failure()) return refuse_kernel_error(error);
-  if (!(taken_volume > kLeastVolume)) return
-      Outcome::failure(fingers_hold_none, joint_pieces_args(pieces), joint_piece_ids(pieces));
-
-  JointResult cut{pieces.second};
-  cut.solid = kernel::combine(second, socket_tool, kernel::combine_cut, error, &cut.history);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (cut.solid.empty()) return Outcome::failure(nothing_left, {{"id", pieces.second_id}}, {pieces.second_id});
-  const std::size_t parts = result_solid_count(cut.solid, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (parts >= 2) {
-    return invalid_argument_with_details(
-        severs_plate, {{"name", pieces.second->name}, {"id", pieces.second_id}, {"count", parts}}, {pieces.second_id},
-        {{"reason", "severs"}});
+  if (!(taken_volume > kLeastVolume)) {
+    return Outcome::failure(fingers_hold_none, joint_pieces_args(pieces), joint_piece_ids(pieces));
   }
-  JointResult grown{pieces.first};
-  grown.solid = kernel::combine(first, taken, kernel::combine_fuse, error, &grown.history);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  const std::size_t joined = result_solid_count(grown.solid, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  if (joined != 1) return Outcome::failure(fingers_would_not_join, {{"first", pieces.first_id}}, joint_piece_ids(pieces));
-  cut.tool_tags = tool_name_tags(socket_tool, true, "finger-socket", "finger:socket");
-  grown.tool_tags = tool_name_tags(taken, false, "finger-finger", "finger:finger");
 
   std::vector<JointResult> results;
-  results.push_back(std::move(grown));
-  results.push_back(std::move(cut));
+  if (std::optional<Outcome> refusal =
+          move_material(pieces,
+                        {&socket_tool, tool_name_tags(socket_tool, true, "finger-socket", "finger:socket"), &taken,
+                         tool_name_tags(taken, false, "finger-finger", "finger:finger")},
+                        {nothing_left, severs_plate, fingers_would_not_join}, results)) {
+    return std::move(*refusal);
+  }
   const std::optional<std::uint64_t> feature =
       record_joint(context, std::move(results), "Finger joint " + pieces.first->name + " to " + pieces.second->name);
   if (!feature) return Outcome::failure(record_refused, json::object(), joint_piece_ids(pieces));
   json reply = joint_reply(document, *feature, pieces);
-  reply["plane"] = {{"origin", point3_to_json_unsigned_zero(plane->origin)}, {"normal", point3_to_json_unsigned_zero(n)}};
+  reply["plane"] = joint_plane_json(*plane);
   reply["direction"] = point3_to_json_unsigned_zero(direction);
   reply["origin"] =
       point3_to_json_unsigned_zero(feature::joint_point(frame, d, rectangle.along_min, rectangle.across_min));

@@ -112,12 +112,33 @@ struct JointResult {
   kernel::CombineHistory history;
   ElementTags tool_tags;
 };
+// A joint that moves material from its second piece to its first: the tool cut out of the second
+// piece, the material fused onto the first, and the tags each leaves on its piece.
+struct MovedMaterial {
+  const kernel::Solid* socket = nullptr;
+  ElementTags socket_tags;
+  const kernel::Solid* taken = nullptr;
+  ElementTags taken_tags;
+};
+// The joint's own words for results that cannot stand.
+struct MoveRefusals {
+  const Refusal& nothing_left;    // RESULT_INVALID, {id}: the second piece cut to nothing
+  const Refusal& severs;          // INVALID_ARGUMENT, {name, id, count}: the second piece in pieces
+  const Refusal& would_not_join;  // RESULT_INVALID, {first}: the first piece and its gain not one solid
+};
+// The second piece less the socket is judged first, then the first piece with the material fused
+// on; `results` gets both, the first piece's first. The refusal of the first that cannot stand.
+std::optional<Outcome> move_material(const JointPieces& pieces, MovedMaterial moved, const MoveRefusals& refusals,
+                                     std::vector<JointResult>& results);
+
 // The results recorded as one undo step labelled `label`, with a timeline feature: its number, or
 // none when the document refused.
 std::optional<std::uint64_t> record_joint(Context& context, std::vector<JointResult> results, std::string label);
 
 // {x, y, z}, a negative zero written as 0.
 json point3_to_json_unsigned_zero(const Vec3& p);
+// The reply's `plane`: {origin, normal} of the plane the pieces share.
+json joint_plane_json(const feature::SharedPlane& plane);
 // The members every two-piece joint answers with: featureId, bodyIds as sent, and faceIds: each
 // piece's face ids after the step, looked up anew.
 json joint_reply(const doc::Document& document, std::uint64_t feature, const JointPieces& pieces);

@@ -5,6 +5,7 @@
 #include "commands/joinery/joinery_commands.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
+#include "kernel/combine.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/separation.hpp"
 #include "modelling/body_edit_support.hpp"
@@ -120,6 +121,35 @@ ElementTags merge_tool_tags(const kernel::CombineHistory& history, const Element
           merge_source_id_lists(history.vertices, first.vertices, second.vertices)};
 }
 
+std::optional<Outcome> move_material(const JointPieces& pieces, MovedMaterial moved, const MoveRefusals& refusals,
+                                     std::vector<JointResult>& results) {
+  kernel::KernelError error;
+  JointResult cut{pieces.second};
+  cut.solid = kernel::combine(pieces.second->brep_solid(), *moved.socket, kernel::combine_cut, error, &cut.history);
+  if (error.reports_failure()) return refuse_kernel_error(error);
+  if (cut.solid.empty()) return Outcome::failure(refusals.nothing_left, {{"id", pieces.second_id}}, {pieces.second_id});
+  const std::size_t parts = result_solid_count(cut.solid, error);
+  if (error.reports_failure()) return refuse_kernel_error(error);
+  if (parts >= 2) {
+    return invalid_argument_with_details(refusals.severs,
+                                         {{"name", pieces.second->name}, {"id", pieces.second_id}, {"count", parts}},
+                                         {pieces.second_id}, {{"reason", "severs"}});
+  }
+  JointResult grown{pieces.first};
+  grown.solid = kernel::combine(pieces.first->brep_solid(), *moved.taken, kernel::combine_fuse, error, &grown.history);
+  if (error.reports_failure()) return refuse_kernel_error(error);
+  const std::size_t joined = result_solid_count(grown.solid, error);
+  if (error.reports_failure()) return refuse_kernel_error(error);
+  if (joined != 1) {
+    return Outcome::failure(refusals.would_not_join, {{"first", pieces.first_id}}, joint_piece_ids(pieces));
+  }
+  grown.tool_tags = std::move(moved.taken_tags);
+  cut.tool_tags = std::move(moved.socket_tags);
+  results.push_back(std::move(grown));
+  results.push_back(std::move(cut));
+  return std::nullopt;
+}
+
 std::optional<std::uint64_t> record_joint(Context& context, std::vector<JointResult> results, std::string label) {
   doc::Document& document = *context.document_slot().document;
   const std::uint64_t feature = document.next_entity_number();
@@ -137,6 +167,10 @@ std::optional<std::uint64_t> record_joint(Context& context, std::vector<JointRes
 }
 
 json point3_to_json_unsigned_zero(const Vec3& p) { return {{"x", p.x + 0.0}, {"y", p.y + 0.0}, {"z", p.z + 0.0}}; }
+
+json joint_plane_json(const feature::SharedPlane& plane) {
+  return {{"origin", point3_to_json_unsigned_zero(plane.origin)}, {"normal", point3_to_json_unsigned_zero(plane.normal)}};
+}
 
 json joint_reply(const doc::Document& document, std::uint64_t feature, const JointPieces& pieces) {
   json face_ids = json::object();
