@@ -4,7 +4,8 @@
 // one step, timed for pitches of 125 to 4,001 fingers to show it linear in their count (and beside
 // the pairwise gathering it replaces, which wraps the growing compound once per block); the cut of
 // that tool out of the plate is timed through the kernel's combine and as a bare BRepAlgoAPI_Cut of
-// the same compound. The commands run on their tests' pieces: two stacked boxes, and an upright
+// the same compound, whose own cost grows faster than the count (the plate's faces take a notch per
+// socket). The commands run on their tests' pieces: two stacked boxes, and an upright
 // plate on a flat one 250 mm long cut into 125 fingers.
 #include <benchmark/benchmark.h>
 
@@ -172,15 +173,15 @@ BENCHMARK(BM_SocketToolInOneStep)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SocketToolBlockByBlock)
-    ->Apply([](benchmark::internal::Benchmark* b) { finger_counts(b, 2001); })
+    ->Apply([](benchmark::internal::Benchmark* b) { finger_counts(b, 1001); })
     ->Complexity(benchmark::oNSquared)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SocketCut)
-    ->Apply([](benchmark::internal::Benchmark* b) { finger_counts(b, 2001); })
+    ->Apply([](benchmark::internal::Benchmark* b) { finger_counts(b, 1001); })
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCut)
-    ->Apply([](benchmark::internal::Benchmark* b) { finger_counts(b, 2001); })
+    ->Apply([](benchmark::internal::Benchmark* b) { finger_counts(b, 1001); })
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DovetailCommand)->Unit(benchmark::kMillisecond);

@@ -13,6 +13,7 @@ namespace finger_layout_detail {
 constexpr std::uint64_t kFewestFingers = 3;
 constexpr double kBelowPlane = 0.5;  // mm a block starts on the first plate's side
 constexpr double kPastPlate = 1.0;   // mm a block runs past the second plate's far face
+constexpr double kTieSlack = 1e-9;   // of a half finger count
 
 }  // namespace finger_layout_detail
 
@@ -24,7 +25,9 @@ std::uint64_t choose_finger_count(std::optional<std::int64_t> fingers, std::opti
   std::uint64_t count = 1;
   const double q = length / width;
   if (width > 0 && length > 1e-6 && std::isfinite(q)) {
-    const double b = std::round((q - 1) * 0.5);
+    // A tie between two odd counts goes to the larger; the lengths it is reckoned from are measured,
+    // so a tie a few ulps short of its half still counts as one.
+    const double b = std::round((q - 1) * 0.5 + kTieSlack);
     if (b > 2000) {
       count = kMostFingers;
     } else if (b > 0) {

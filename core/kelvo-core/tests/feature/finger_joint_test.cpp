@@ -159,6 +159,8 @@ TEST(ChooseFingerCount, TheNearestOddCountTheLargerOnATieAtLeastThree) {
       {"twice the thickness", std::nullopt, std::nullopt, 100, 5, 11},
       {"q 4 ties between 3 and 5", std::nullopt, 25, 100, 5, 5},
       {"q 6 ties between 5 and 7", std::nullopt, 100.0 / 6, 100, 5, 7},
+      {"a tie measured a little short is still a tie", std::nullopt, std::nullopt, 100, 5.0000000001, 11},
+      {"short of a tie by more than rounding", std::nullopt, std::nullopt, 100, 5.001, 9},
       {"a width above a quarter of the length", std::nullopt, 26, 100, 5, 3},
       {"a thickness above an eighth of the length", std::nullopt, std::nullopt, 100, 13, 3},
       {"very fine: at most 4001", std::nullopt, 0.5, 2100, 5, 4001},
