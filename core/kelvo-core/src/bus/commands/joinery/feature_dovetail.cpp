@@ -137,7 +137,7 @@ const JointWords& dovetail_words() {
 
 constexpr double kLeastVolume = 1e-6;  // mm3: less is a shape the booleans made of nothing
 constexpr double kProbeStart = 0.5;    // mm before the shared plane each wall probe starts
-constexpr double kOnPlane = 1e-4;
+constexpr double kOnPlane = 1e-4;       // mm a probe's material may start off the plane or end short
 constexpr double kProbeInset = 0.001;  // mm the side probes stay inside the socket's outline
 
 // The key laid on the shared plane: its centre line through `origin` along `direction` and the
