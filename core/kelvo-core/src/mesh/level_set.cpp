@@ -94,12 +94,13 @@ constexpr std::uint32_t kNoVertex = ~std::uint32_t{0};
 class Mesher {
  public:
   Mesher(const LevelSetSampler& sampler, const Vec3& low, double cell, std::array<std::int64_t, 3> counts,
-         double tolerance, FieldSurface& out)
+         double tolerance, std::uint64_t kept_triangles, FieldSurface& out)
       : sampler_(sampler),
         low_(low),
         cell_(cell),
         counts_(counts),
         tolerance_(tolerance),
+        kept_triangles_(kept_triangles),
         out_(out),
         width_(counts[0] + 2),
         height_(counts[1] + 2),
@@ -243,6 +244,13 @@ class Mesher {
           for (unsigned v = 0; v < 4; ++v) mask |= ((inside >> tet[v]) & 1u) << v;
           const TetCase& c = cases[mask];
           for (std::uint8_t t = 0; t < c.triangles; ++t) {
+            if (++out_.triangle_count > kept_triangles_) {
+              if (kept_triangles_ >= kMaxLevelSetTriangles) return false;
+              // Counted from here on, never kept: the count is all the caller still needs.
+              if (!out_.over_limit) out_.triangles = {};
+              out_.over_limit = true;
+              continue;
+            }
             std::uint32_t triangle[3];
             for (int e = 0; e < 3; ++e) {
               const std::uint8_t from = tet[c.edges[t][static_cast<std::size_t>(e)].a];
@@ -253,7 +261,6 @@ class Mesher {
               triangle[e] = vertex_on(i + (low & 1), j + ((low >> 1) & 1), k + ((low >> 2) & 1), k, high ^ low,
                                       corner[low], corner[high]);
             }
-            if (out_.triangles.triangles.size() / 3 >= kMaxLevelSetTriangles) return false;
             out_.triangles.triangles.insert(out_.triangles.triangles.end(), {triangle[0], triangle[1], triangle[2]});
           }
         }
@@ -267,6 +274,7 @@ class Mesher {
   double cell_;
   std::array<std::int64_t, 3> counts_;
   double tolerance_;
+  std::uint64_t kept_triangles_;
   FieldSurface& out_;
   std::int64_t width_;
   std::int64_t height_;
@@ -303,7 +311,7 @@ void nothing_to_sample_reason(Reason& reason) {
 }
 
 FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& first, const Vec3& second, double cell,
-                            double tolerance) {
+                            double tolerance, std::uint64_t kept_triangles) {
   FieldSurface surface;
   if (!(cell > 0.0)) {
     nothing_to_sample_reason(surface.reason);
@@ -324,7 +332,7 @@ FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& first, c
     Mesher mesher(sampler, low, cell,
                   {static_cast<std::int64_t>(counts[0]), static_cast<std::int64_t>(counts[1]),
                    static_cast<std::int64_t>(counts[2])},
-                  tolerance, surface);
+                  tolerance, std::min(kept_triangles, kMaxLevelSetTriangles), surface);
     if (!mesher.run()) {
       surface.triangles = {};
       surface.reason.set("mesh.level_set.too_many_triangles", "The surface needs more than {limit} triangles",
@@ -337,6 +345,7 @@ FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& first, c
     return surface;
   }
   surface.ok = true;
+  if (surface.over_limit) return surface;
   const std::vector<double>& p = surface.triangles.positions;
   const std::vector<std::uint32_t>& t = surface.triangles.triangles;
   for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
@@ -351,14 +360,15 @@ FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& first, c
   return surface;
 }
 
-FieldSurface field_surface(const std::vector<field::Node>& nodes, const field::Grid& grid, double tolerance) {
+FieldSurface field_surface(const std::vector<field::Node>& nodes, const field::Grid& grid, double tolerance,
+                           std::uint64_t kept_triangles) {
   if (nodes.empty() || !(grid.cell > 0.0)) {
     FieldSurface surface;
     nothing_to_sample_reason(surface.reason);
     return surface;
   }
   return mesh_level_set(FieldSampler(nodes), {grid.min_x, grid.min_y, grid.min_z},
-                        {grid.max_x, grid.max_y, grid.max_z}, grid.cell, tolerance);
+                        {grid.max_x, grid.max_y, grid.max_z}, grid.cell, tolerance, kept_triangles);
 }
 
 std::uint64_t separate_coincident_vertices(Triangles& triangles, double step) {

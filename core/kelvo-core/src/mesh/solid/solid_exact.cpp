@@ -75,11 +75,12 @@ bool boxes_apart(const Box& a, const Box& b) {
   return false;
 }
 
-bool corefine(const ExactMesh& a, const ExactMesh& b, SolidOperation operation, ExactMesh& out) {
+bool corefine(const ExactMesh& a, const ExactMesh& b, SolidOperation operation, ExactMesh& out,
+              UnionInputs inputs = UnionInputs::checked) {
   // The corefinement refines both operands in place: it works on copies.
   ExactMesh first = a;
   ExactMesh second = b;
-  const auto checked = CGAL::parameters::throw_on_self_intersection(true);
+  const auto checked = CGAL::parameters::throw_on_self_intersection(inputs == UnionInputs::checked);
   switch (operation) {
     case SolidOperation::join: return PMP::corefine_and_compute_union(first, second, out, checked, checked);
     case SolidOperation::cut: return PMP::corefine_and_compute_difference(first, second, out, checked, checked);
@@ -133,12 +134,15 @@ std::uint64_t spread_bits(std::uint64_t v) {
   return v;
 }
 
-Solid join_range(std::vector<Solid>& solids, std::vector<Box>& boxes, std::size_t from, std::size_t to) {
+Solid boolean_of(const Solid& a, const Solid& b, SolidOperation operation, UnionInputs inputs);
+
+Solid join_range(std::vector<Solid>& solids, std::vector<Box>& boxes, std::size_t from, std::size_t to,
+                 UnionInputs inputs) {
   if (to - from == 1) return solids[from];
   const std::size_t middle = from + (to - from) / 2;
-  const Solid left = join_range(solids, boxes, from, middle);
-  const Solid right = join_range(solids, boxes, middle, to);
-  return solid_boolean(left, right, SolidOperation::join);
+  const Solid left = join_range(solids, boxes, from, middle, inputs);
+  const Solid right = join_range(solids, boxes, middle, to, inputs);
+  return boolean_of(left, right, SolidOperation::join, inputs);
 }
 
 }  // namespace solid_exact_detail
@@ -304,7 +308,10 @@ std::pair<Solid, Solid> Solid::split_by_plane(const Vec3& n, double offset) cons
 }
 
 Solid solid_boolean(const Solid& a, const Solid& b, SolidOperation operation) {
-  using namespace solid_exact_detail;
+  return solid_exact_detail::boolean_of(a, b, operation, UnionInputs::checked);
+}
+
+Solid solid_exact_detail::boolean_of(const Solid& a, const Solid& b, SolidOperation operation, UnionInputs inputs) {
   if (a.status() != SolidStatus::ok) return a;
   if (b.status() != SolidStatus::ok) return b;
   if (a.empty() || b.empty()) {
@@ -329,18 +336,20 @@ Solid solid_boolean(const Solid& a, const Solid& b, SolidOperation operation) {
   }
   try {
     ExactMesh out;
-    if (corefine(mesh_of(a), mesh_of(b), operation, out)) return holding(std::move(out));
+    if (corefine(mesh_of(a), mesh_of(b), operation, out, inputs)) return holding(std::move(out));
     // Solids touching along an edge leave an edge of four faces; a tiny move of the second one
     // separates them or makes them overlap.
     ExactMesh retried;
-    if (corefine(mesh_of(a), nudged(mesh_of(b), box_a, box_b), operation, retried)) return holding(std::move(retried));
+    if (corefine(mesh_of(a), nudged(mesh_of(b), box_a, box_b), operation, retried, inputs)) {
+      return holding(std::move(retried));
+    }
     return Solid::failed(SolidStatus::boolean_failed);
   } catch (const PMP::Corefinement::Self_intersection_exception&) {
     return Solid::failed(SolidStatus::not_manifold);
   }
 }
 
-Solid solid_union(std::vector<Solid> solids) {
+Solid solid_union(std::vector<Solid> solids, UnionInputs inputs) {
   using namespace solid_exact_detail;
   if (solids.empty()) return Solid();
   if (solids.size() == 1) return solids.front();
@@ -377,7 +386,7 @@ Solid solid_union(std::vector<Solid> solids) {
     sorted.push_back(std::move(solids[i]));
     sorted_boxes.push_back(boxes[i]);
   }
-  return join_range(sorted, sorted_boxes, 0, sorted.size());
+  return join_range(sorted, sorted_boxes, 0, sorted.size(), inputs);
 }
 
 }  // namespace kelvo::mesh

@@ -29,6 +29,10 @@ struct FieldSurface {
   Triangles triangles;
   double volume = 0.0;  // mm3
   double area = 0.0;    // mm2
+  // Every triangle the surface has, kept or not: past the caller's limit the mesher goes on
+  // counting without keeping any, and `triangles`, `volume` and `area` are left empty.
+  std::uint64_t triangle_count = 0;
+  bool over_limit = false;
 };
 
 // The most triangles one surface may have; counted while they are made.
@@ -37,11 +41,13 @@ inline constexpr std::uint64_t kMaxLevelSetTriangles = std::uint64_t{1} << 28;
 // Meshes the sampler's zero surface over the box from `low` to `high` (per axis the smaller and
 // larger of the two), with grid points `cell` apart from `low`. Each vertex lies on a grid edge,
 // refined by secant steps until a step is below `tolerance`.
+// A surface of more than `kept_triangles` triangles is counted to the end but not kept.
 FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& low, const Vec3& high, double cell,
-                            double tolerance);
+                            double tolerance, std::uint64_t kept_triangles = kMaxLevelSetTriangles);
 
 // The zero surface of a field definition over the grid.
-FieldSurface field_surface(const std::vector<field::Node>& nodes, const field::Grid& grid, double tolerance);
+FieldSurface field_surface(const std::vector<field::Node>& nodes, const field::Grid& grid, double tolerance,
+                           std::uint64_t kept_triangles = kMaxLevelSetTriangles);
 
 // Moves every vertex that shares its exact position with another by `step` towards the centroids
 // of its own triangles; returns how many moved.
