@@ -179,6 +179,30 @@ TEST_F(GeneratedBodies, AFieldBodyConvertsToAClosedMeshBesideIt) {
   EXPECT_EQ(fine["messageArgs"]["edge"], "0.0010");
 }
 
+TEST_F(GeneratedBodies, AFieldThatNamesNoSizeIsSampledFromItsBox) {
+  // A 10 mm cube cut from six halfSpaces: bounded, yet no node names a size.
+  json nodes = json::array();
+  json sides = json::array();
+  for (int axis = 0; axis < 3; ++axis) {
+    for (const double sign : {1.0, -1.0}) {
+      json normal = xyz(0, 0, 0);
+      normal[axis == 0 ? "x" : axis == 1 ? "y" : "z"] = sign;
+      json point = normal;
+      for (const char* key : {"x", "y", "z"}) point[key] = 5 * point[key].get<double>();
+      sides.push_back(nodes.size());
+      nodes.push_back({{"type", "halfSpace"}, {"point", point}, {"normal", normal}});
+    }
+  }
+  nodes.push_back(of("intersect", sides));
+  const json made = result_of("body.field", {{"nodes", nodes}});
+  EXPECT_TRUE(made["smallestSize"].is_null()) << made;
+  const json mesh = unchanged_result("body.from_field", {{"body", made["bodyId"]}, {"preview", true}});
+  EXPECT_TRUE(mesh["smallestSize"].is_null());
+  EXPECT_GT(mesh["edgeLength"].get<double>(), 0);
+  EXPECT_EQ(mesh["closed"], true);
+  EXPECT_NEAR(mesh["volume"].get<double>(), 1000, 0.1);
+}
+
 TEST_F(GeneratedBodies, AMeshCubeBecomesALatticeWhereItStands) {
   const std::string cube = mesh_cube();
   const std::string name = name_of(cube);
