@@ -127,6 +127,18 @@ TEST(StrutLattice, NeighbouringStrutsUniteIntoOneClosedPiece) {
   EXPECT_GT(result.volume, 0.0);
 }
 
+TEST(StrutLattice, TheSameGraphGivesTheSameBytes) {
+  // A voronoi lattice of a tetrahedron's faces: struts meeting at every node.
+  const LatticeGraph graph = build_lattice_graph(kTetrahedron, kTetrahedronFaces, true);
+  const LatticeResult first = strut_lattice(graph, 0.02, 0.03);
+  ASSERT_TRUE(first.ok) << first.reason.text;
+  // Other pieces in memory between the runs, so the union's pieces land elsewhere.
+  std::vector<std::vector<double>> clutter(50, std::vector<double>(1000, 1.0));
+  const LatticeResult second = strut_lattice(graph, 0.02, 0.03);
+  EXPECT_EQ(first.triangles, second.triangles);
+  EXPECT_EQ(first.volume, second.volume);
+}
+
 TEST(LevelSet, ASurfacePastTheCallersLimitIsCountedNotKept) {
   const std::vector<field::Node> ball{{field::FieldNodeKind::sphere, {0, 0, 0, 10}, {}, nullptr}};
   const field::Grid grid{-12, -12, -12, 12, 12, 12, 1};

@@ -39,12 +39,29 @@ const std::shared_ptr<const SolidData>& empty_data() {
   return empty;
 }
 
-// The point's double, read from the interval every exact point carries: asking for a coordinate
-// itself would build a new number on the heap for each one.
+// A double cut to 40 significant bits, halves away from zero; -0.0 as 0.0.
+double to_forty_bits(double x) {
+  if (x == 0.0 || !std::isfinite(x)) return x + 0.0;
+  int exponent = 0;
+  const double mantissa = std::frexp(x, &exponent);
+  return std::ldexp(std::round(std::ldexp(mantissa, 40)), exponent - 40) + 0.0;
+}
+
+// The point's doubles, the same whatever was asked of it before. Each is read from the interval
+// every exact point carries, since asking for a coordinate itself builds a number on the heap; but
+// an interval narrows once a predicate has needed the point exactly, so its middle depends on the
+// order the library happened to work in. Cut to 40 bits, both ends of a narrow interval almost
+// always give the same number, which is then the exact coordinate's; only where they do not is
+// the coordinate worked out exactly.
 Vec3 approximate(const ExactPoint& p) {
   const auto& interval = CGAL::approx(p);
-  return {CGAL::to_double(interval.x()) + 0.0, CGAL::to_double(interval.y()) + 0.0,
-          CGAL::to_double(interval.z()) + 0.0};
+  const auto coordinate = [&](int axis) {
+    const CGAL::Interval_nt<false>& range = interval[axis];
+    const double low = to_forty_bits(range.inf());
+    if (low == to_forty_bits(range.sup())) return low;
+    return to_forty_bits(CGAL::to_double(CGAL::exact(p)[axis]));
+  };
+  return {coordinate(0), coordinate(1), coordinate(2)};
 }
 
 // Every vertex's double, by vertex index.
