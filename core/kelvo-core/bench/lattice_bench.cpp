@@ -81,7 +81,10 @@ void BM_StrutLattice(benchmark::State& state) {
 }
 BENCHMARK(BM_StrutLattice)->Arg(2000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1);
 
-// Every piece joined to the union of those before it.
+// Every piece joined to the union of those before it. Each join meets the whole union so far, so
+// the fold is stopped after kFoldLimit: `folded` below `pieces` says it was, and how far it came.
+constexpr std::chrono::seconds kFoldLimit{900};
+
 void BM_BareLeftFold(benchmark::State& state) {
   const mesh::LatticeGraph& graph = graph_of(state.range(0));
   const std::vector<mesh::Triangles> parts = mesh::lattice_parts(graph, kStrutRadius, kStrutRadius);
@@ -91,15 +94,20 @@ void BM_BareLeftFold(benchmark::State& state) {
     std::vector<ExactMesh> meshes;
     for (const mesh::Triangles& part : parts) meshes.push_back(built(part));
     state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     ExactMesh all = std::move(meshes.front());
-    for (std::size_t i = 1; i < meshes.size(); ++i) {
+    std::size_t folded = 1;
+    for (; folded < meshes.size(); ++folded) {
+      if (std::chrono::steady_clock::now() - start > kFoldLimit) break;
       ExactMesh next;
-      if (!PMP::corefine_and_compute_union(all, meshes[i], next)) {
+      if (!PMP::corefine_and_compute_union(all, meshes[folded], next)) {
         state.SkipWithError("no closed union");
         break;
       }
       all = std::move(next);
     }
+    state.counters["folded"] = static_cast<double>(folded);
+    state.counters["pieces"] = static_cast<double>(meshes.size());
     triangles = all.number_of_faces();
   }
   counters(state, graph, triangles);
