@@ -219,7 +219,7 @@ Triangles Solid::to_triangles() const {
   }
   // Two exact points closer than a double can tell apart round to one position: welded, their
   // edge collapses and the doubles stay one closed skin that reads back as this solid.
-  return weld_triangles(out).triangles;
+  return in_canonical_order(weld_triangles(out).triangles);
 }
 
 SolidStatus Solid::status() const { return data_->status; }

@@ -45,7 +45,8 @@ class Solid {
   static Solid failed(SolidStatus status);
 
   // Doubles again, -0.0 as 0.0, welded as weld_triangles does: points the rounding made equal are
-  // one vertex, and an edge between them is gone with its two triangles.
+  // one vertex, and an edge between them is gone with its two triangles. The same solid gives the
+  // same bytes on every run: points in coordinate order, triangles in order after them.
   Triangles to_triangles() const;
 
   SolidStatus status() const;
