@@ -108,6 +108,11 @@ json document_state(const DocumentSlot& slot) {
                 {"material", body.material ? doc::material_to_json(*body.material) : json()},
                 {"sheetMetalRule", body.sheet_metal_rule ? doc::sheet_metal_rule_to_json(*body.sheet_metal_rule) : json()}};
     if (const kelvo::mesh::Triangles* triangles = body.mesh_triangles()) row["mesh"] = mesh_digest(*triangles);
+    if (const std::vector<doc::FieldNodeRecord>* nodes = body.field_nodes()) {
+      json list = json::array();
+      for (const doc::FieldNodeRecord& node : *nodes) list.push_back({node.type, node.numbers, node.inputs});
+      row["field"] = {{"nodes", list}, {"segments", body.segments}};
+    }
     if (const doc::Cage* cage = body.cage_part()) {
       json edges = json::array();
       for (const doc::CageEdge& edge : cage->edges) edges.push_back({edge.a, edge.b});
@@ -264,6 +269,28 @@ std::vector<json> mesh_bodies(const View& view) {
     if (body.contains("mesh")) meshes.push_back(body);
   }
   return meshes;
+}
+
+std::vector<json> field_bodies(const View& view) {
+  std::vector<json> fields;
+  for (const json& body : view.model["bodies"]) {
+    if (body.contains("field")) fields.push_back(body);
+  }
+  return fields;
+}
+
+// Mesh bodies of at most `most` triangles: a lattice of a larger one would take the test minutes.
+std::vector<json> small_mesh_bodies(const View& view, std::uint64_t most) {
+  std::vector<json> small;
+  for (const json& body : mesh_bodies(view)) {
+    const std::string digest = body["mesh"];
+    if (std::stoull(digest.substr(0, digest.find(':'))) <= most) small.push_back(body);
+  }
+  return small;
+}
+
+json field_sphere(double x, double r) {
+  return {{"type", "sphere"}, {"center", {{"x", x}, {"y", 0}, {"z", 0}}}, {"radius", r}};
 }
 
 std::vector<json> caged_bodies(const View& view) {
@@ -1059,6 +1086,45 @@ const std::vector<Generator>& generators() {
          json args = {{"body", (*body)["id"]}, {"faces", 48 + 2 * pick(rng, 8)}};
          if (pick(rng, 3) == 0) args["name"] = "fitted";
          return std::vector<Sent>{{"body.subdiv_from_mesh", args}};
+       }},
+      {"a field body", 2,
+       [](View&, Rng& rng) {
+         const double r = size(rng);
+         json nodes = json::array({field_sphere(0, r)});
+         switch (pick(rng, 3)) {
+           case 0: break;
+           case 1:
+             nodes.push_back(field_sphere(r, r / 2));
+             nodes.push_back({{"type", "union"}, {"of", {0, 1}}, {"blend", r / 4}});
+             break;
+           default:
+             nodes.push_back({{"type", "box"}, {"center", {{"x", r}, {"y", 0}, {"z", 0}}}, {"size", {{"x", r}, {"y", r}, {"z", r}}}});
+             nodes.push_back({{"type", "subtract"}, {"of", {0, 1}}});
+             break;
+         }
+         json args = {{"nodes", nodes}, {"segments", 8 + 8 * pick(rng, 2)}};
+         if (pick(rng, 3) == 0) args["name"] = "blob";
+         return std::vector<Sent>{{"body.field", args}};
+       }},
+      {"a field body's mesh", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(field_bodies(view), rng);
+         if (!body) return std::vector<Sent>{};
+         json args = {{"body", (*body)["id"]}};
+         if (pick(rng, 2) == 0) args["edgeLength"] = 0.5;
+         if (pick(rng, 3) == 0) args["name"] = "sampled";
+         if (pick(rng, 4) == 0) args["preview"] = true;
+         return std::vector<Sent>{{"body.from_field", args}};
+       }},
+      {"a strut lattice of a mesh", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(small_mesh_bodies(view, 100), rng);
+         if (!body) return std::vector<Sent>{};
+         json args = {{"body", (*body)["id"]}, {"pattern", pick(rng, 2) == 0 ? "wireframe" : "voronoi"}, {"strutDiameter", 0.2}};
+         if (pick(rng, 3) == 0) args["nodeDiameter"] = 0.3;
+         if (pick(rng, 4) == 0) args["cellSize"] = 1.5;
+         if (pick(rng, 4) == 0) args["preview"] = true;
+         return std::vector<Sent>{{"feature.lattice", args}};
        }},
       {"a freeform primitive", 2,
        [](View&, Rng& rng) {
