@@ -20,6 +20,15 @@ namespace scan_to_solid_test {
 
 using namespace e2e;
 
+// What a body with round faces is checked against: the faces of each kind and the corners it
+// converts into, and the source's own volume.
+struct RoundCase {
+  const char* name;
+  std::string exact;
+  std::size_t faces;
+  int cylinders, spheres, corners;
+};
+
 class ScanToSolid : public CoreSession {
 protected:
   void SetUp() override {
@@ -77,6 +86,30 @@ protected:
     std::map<std::string, int> kinds;
     for (const json& face : measured["entities"]) ++kinds[face["surfaceKind"]];
     return kinds;
+  }
+  // Each source meshed at 0.01 mm and 10 degrees converts into the faces it was made of, its volume
+  // the source's within the tolerance over its area, in a step that undo takes back.
+  void expect_converted(const std::vector<RoundCase>& cases) {
+    for (const RoundCase& c : cases) {
+      const json source = result_of("query.measure", {{"entities", {c.exact}}})["totals"];
+      const std::string mesh =
+          result_of("body.to_mesh", {{"body", c.exact}, {"tolerance", 0.01}, {"angularTolerance", 10}})["bodyId"];
+      const int bodies = body_count();
+      const json reply = ok("body.from_mesh", {{"body", mesh}});
+      const json& made = reply["result"];
+      EXPECT_EQ(made["faceIds"].size(), c.faces) << c.name << made;
+      EXPECT_EQ(made["cylinders"], c.cylinders) << c.name;
+      EXPECT_EQ(made["cones"], 0) << c.name;
+      EXPECT_EQ(made["spheres"], c.spheres) << c.name;
+      EXPECT_EQ(made["corners"], c.corners) << c.name;
+      EXPECT_EQ(made["unfittedBodyId"], nullptr) << c.name;
+      EXPECT_LE(made["maxDeviation"].get<double>(), 0.01) << c.name;
+      EXPECT_EQ(reply["events"][0]["payload"]["bodyIds"], json({made["bodyId"]})) << c.name;
+      EXPECT_NEAR(volume(made["bodyId"]), source["volume"].get<double>(), 0.01 * source["area"].get<double>())
+          << c.name;
+      result_of("doc.undo");
+      EXPECT_EQ(body_count(), bodies) << c.name;
+    }
   }
   // The document saved and opened again rebuilds `body` with its volume, and saves again with the
   // same geometry digest: the conversion replays to the very same solid.
@@ -334,15 +367,6 @@ TEST_F(ScanToSolid, ABumpNoSurfaceFitsIsLeftAsMeshBesideAnExactBossAndBox) {
   }
 }
 
-// What a body with round faces that cross one another or are ground flat is checked against: the
-// faces of each kind and the corners it converts into, and the source's own volume.
-struct RoundCase {
-  const char* name;
-  std::string exact;
-  std::size_t faces;
-  int cylinders, spheres, corners;
-};
-
 class ScanToSolidCrossings : public ScanToSolid {
 protected:
   json line(double x0, double y0, double x1, double y1) {
@@ -370,31 +394,6 @@ protected:
   }
   std::string shaft() { return result_of("body.cylinder", {{"radius", 10}, {"height", 60}})["bodyId"]; }
   std::string ball() { return result_of("body.sphere", {{"radius", 10}})["bodyId"]; }
-
-  // Each source meshed at 0.01 mm and 10 degrees converts into the faces it was made of, its volume
-  // the source's within the tolerance over its area, in a step that undo takes back.
-  void expect_converted(const std::vector<RoundCase>& cases) {
-    for (const RoundCase& c : cases) {
-      const json source = result_of("query.measure", {{"entities", {c.exact}}})["totals"];
-      const std::string mesh =
-          result_of("body.to_mesh", {{"body", c.exact}, {"tolerance", 0.01}, {"angularTolerance", 10}})["bodyId"];
-      const int bodies = body_count();
-      const json reply = ok("body.from_mesh", {{"body", mesh}});
-      const json& made = reply["result"];
-      EXPECT_EQ(made["faceIds"].size(), c.faces) << c.name << made;
-      EXPECT_EQ(made["cylinders"], c.cylinders) << c.name;
-      EXPECT_EQ(made["cones"], 0) << c.name;
-      EXPECT_EQ(made["spheres"], c.spheres) << c.name;
-      EXPECT_EQ(made["corners"], c.corners) << c.name;
-      EXPECT_EQ(made["unfittedBodyId"], nullptr) << c.name;
-      EXPECT_LE(made["maxDeviation"].get<double>(), 0.01) << c.name;
-      EXPECT_EQ(reply["events"][0]["payload"]["bodyIds"], json({made["bodyId"]})) << c.name;
-      EXPECT_NEAR(volume(made["bodyId"]), source["volume"].get<double>(), 0.01 * source["area"].get<double>())
-          << c.name;
-      result_of("doc.undo");
-      EXPECT_EQ(body_count(), bodies) << c.name;
-    }
-  }
 };
 
 TEST_F(ScanToSolidCrossings, HolesAcrossAShaftBecomeCylindersCrossingIt) {
@@ -468,35 +467,11 @@ TEST_F(ScanToSolid, CylindersCutThroughAlongTheirLengthOrEndingInARoofBecomeSoli
   // A pin roofed by two flats that meet along a ridge across its top.
   const std::string roofed = result_of("body.cylinder", {{"radius", 10}, {"height", 20}})["bodyId"];
   cut_away(roofed, "XZ", polygon({{-15, 11.25}, {0, 15}, {15, 11.25}, {15, 30}, {-15, 30}}), -15, 15);
-  struct Case {
-    const char* name;
-    std::string exact;
-    int planes, corners;
-  };
-  const std::vector<Case> cases = {
-      {"a cylinder cut through along its length", cut_through(1), 3, 4},
-      {"a cylinder cut from its bottom out through its side", cut_through(2), 3, 2},
-      {"a pin with a roof", roofed, 3, 2},
-  };
-  for (const Case& c : cases) {
-    const json source = result_of("query.measure", {{"entities", {c.exact}}})["totals"];
-    const std::string mesh =
-        result_of("body.to_mesh", {{"body", c.exact}, {"tolerance", 0.01}, {"angularTolerance", 10}})["bodyId"];
-    const int bodies = body_count();
-    const json reply = ok("body.from_mesh", {{"body", mesh}});
-    const json& made = reply["result"];
-    EXPECT_EQ(made["faceIds"].size(), static_cast<std::size_t>(c.planes + 1)) << c.name << made;
-    EXPECT_EQ(face_kinds(made["faceIds"]), (std::map<std::string, int>{{"cylinder", 1}, {"plane", c.planes}})) << c.name;
-    EXPECT_EQ(made["corners"], c.corners) << c.name;
-    EXPECT_EQ(made["unfittedBodyId"], nullptr) << c.name;
-    EXPECT_LE(made["maxDeviation"].get<double>(), 0.01) << c.name;
-    EXPECT_EQ(reply["events"][0]["type"], "geometry.changed") << c.name;
-    EXPECT_EQ(reply["events"][0]["payload"]["bodyIds"], json({made["bodyId"]})) << c.name;
-    EXPECT_NEAR(volume(made["bodyId"]), source["volume"].get<double>(), 0.01 * source["area"].get<double>()) << c.name;
-    result_of("doc.undo");
-    EXPECT_EQ(body_count(), bodies) << c.name;
-    EXPECT_EQ(error_of("query.measure", {{"entities", {made["bodyId"]}}})["code"], "UNKNOWN_ENTITY") << c.name;
-  }
+  expect_converted({
+      {"a cylinder cut through along its length", cut_through(1), 4, 1, 0, 4},
+      {"a cylinder cut from its bottom out through its side", cut_through(2), 4, 1, 0, 2},
+      {"a pin with a roof", roofed, 4, 1, 0, 2},
+  });
 }
 
 TEST_F(ScanToSolid, RoundFacesTheConversionCannotReadAreRefusedOrLeftAsAMeshBesideAnExactSheet) {

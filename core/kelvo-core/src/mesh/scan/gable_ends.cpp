@@ -180,18 +180,6 @@ struct GableEnd {
     }
   }
 
-  RoundEnd end_of(const List& faces, double lowest, double highest, bool valley) const {
-    RoundEnd end;
-    for (std::uint64_t f : faces) {
-      end.points.push_back(add3(s.axis_point, scale3(s.axis, axis_hits_plane(s, w.plane(f)))));
-      end.normals.push_back(w.plane(f).normal);
-    }
-    end.from = lowest;
-    end.to = highest;
-    end.valley = valley;
-    return end;
-  }
-
   // A roof or a V: every loop vertex on one side of all the run's other faces.
   bool ridge_or_valley(bool valley) {
     for (std::uint64_t f : loop.D) {
@@ -206,7 +194,7 @@ struct GableEnd {
     if (heights.empty()) return not_fitted();
     double lowest = 0.0, highest = 0.0;
     extent(loop.D, loop.upper == valley, heights, lowest, highest);
-    pass.round_ends.push_back(end_of(loop.D, lowest, highest, valley));
+    pass.round_ends.push_back(end_along(w, loop.D, lowest, highest, valley));
     return true;
   }
 
@@ -283,7 +271,7 @@ struct GableEnd {
     if (heights.empty()) return not_fitted();
     double lowest = 0.0, highest = 0.0;
     extent(one_sided, !loop.upper, heights, lowest, highest);
-    pass.round_ends.push_back(end_of(one_sided, lowest, highest, false));
+    pass.round_ends.push_back(end_along(w, one_sided, lowest, highest, false));
     std::vector<PlaneItem> notch;
     for (std::uint64_t f : cutting) {
       const Region& plane = w.plane(f);

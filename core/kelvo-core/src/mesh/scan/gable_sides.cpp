@@ -123,13 +123,7 @@ struct SidedEnds {
     double low = 0.0, high = 0.0;
     if (!plane_curve(s, plane, T, false, false, curve, low, high)) return false;
     pass.edge_curves[{f, w.k}] = curve;
-    if (end != nullptr) {
-      *end = RoundEnd{};
-      end->points = {add3(s.axis_point, scale3(s.axis, axis_hits_plane(s, plane)))};
-      end->normals = {plane.normal};
-      end->from = low;
-      end->to = high;
-    }
+    if (end != nullptr) *end = end_along(w, {f}, low, high, false);
     return true;
   }
 
@@ -164,15 +158,7 @@ struct SidedEnds {
         lowest = std::min(lowest, t);
         highest = std::max(highest, t);
       }
-      RoundEnd made;
-      for (std::uint64_t f : faces) {
-        made.points.push_back(add3(s.axis_point, scale3(s.axis, axis_hits_plane(s, w.plane(f)))));
-        made.normals.push_back(w.plane(f).normal);
-      }
-      made.from = lowest;
-      made.to = highest;
-      made.valley = valley[x];
-      pass.round_ends.push_back(std::move(made));
+      pass.round_ends.push_back(end_along(w, faces, lowest, highest, valley[x]));
     }
     return true;
   }

@@ -104,6 +104,9 @@ bool fit_stepped_ends(RoundWork& w);
 bool fit_gable_loops(RoundWork& w);
 // Its ends turned into cap planes and notches, its crossings listed, and the record stored.
 bool complete_round_record(RoundWork& w);
+// An end along flat faces: each face's plane where it meets the axis, and the axial positions the
+// end reaches.
+RoundEnd end_along(const RoundWork& w, const std::vector<std::uint64_t>& faces, double from, double to, bool valley);
 
 // The axial positions of the end planes of side loop `loop`, in its order; the one farthest from x
 // (x when none is farther); their mean (0 when there is none); and whether flat face f belongs to a

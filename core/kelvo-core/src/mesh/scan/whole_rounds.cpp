@@ -499,20 +499,26 @@ bool loop_on_cross_holes(const ScanPass& pass, std::uint64_t r, const std::vecto
 }
 
 bool record_slanted_end(RoundWork& w, std::uint64_t f, bool whole) {
-  const RoundSurfaceFit& s = w.s;
   EdgeCurve curve;
   double low = 0.0, high = 0.0;
-  if (!plane_curve(s, w.plane(f), w.tolerance(), whole, false, curve, low, high)) {
+  if (!plane_curve(w.s, w.plane(f), w.tolerance(), whole, false, curve, low, high)) {
     return w.refuse(kFlatAngleAxisId, kFlatAngleAxisText);
   }
   w.pass.edge_curves[{f, w.k}] = curve;
-  RoundEnd end;
-  end.points = {add3(s.axis_point, scale3(s.axis, axis_hits_plane(s, w.plane(f))))};
-  end.normals = {w.plane(f).normal};
-  end.from = low;
-  end.to = high;
-  w.pass.round_ends.push_back(end);
+  w.pass.round_ends.push_back(end_along(w, {f}, low, high, false));
   return true;
+}
+
+RoundEnd end_along(const RoundWork& w, const std::vector<std::uint64_t>& faces, double from, double to, bool valley) {
+  RoundEnd end;
+  for (std::uint64_t f : faces) {
+    end.points.push_back(add3(w.s.axis_point, scale3(w.s.axis, axis_hits_plane(w.s, w.plane(f)))));
+    end.normals.push_back(w.plane(f).normal);
+  }
+  end.from = from;
+  end.to = to;
+  end.valley = valley;
+  return end;
 }
 
 bool start_round_record(RoundWork& w) {

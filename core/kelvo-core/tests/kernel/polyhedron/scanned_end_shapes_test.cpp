@@ -20,10 +20,7 @@ using mesh::MeshPlanes;
 using mesh::MeshPlanesStatus;
 using test::cut_beyond;
 
-MeshPlanes fitted(const TopoDS_Shape& shape) {
-  const mesh::Triangles scan = test::scanned(shape);
-  return mesh::fit_mesh_faces(scan.positions, scan.triangles, mesh::MeshPlanesOptions{});
-}
+using test::fitted_scan;
 
 TopoDS_Shape cylinder(double radius, double height) { return BRepPrimAPI_MakeCylinder(radius, height).Shape(); }
 
@@ -92,7 +89,7 @@ TEST(ScannedEndShapes, EveryShapeTheRoundFaceWalkTellsApartComesBackAsASolidOfTh
       {"a pin whose end is a ridge notched by a V", topped({{-15, 15}, {-4, 17}, {4, 15}, {15, 17}}), {4, 1, 0, 0}},
   };
   for (const Case& c : cases) {
-    const MeshPlanes fit = fitted(c.shape);
+    const MeshPlanes fit = fitted_scan(c.shape);
     ASSERT_EQ(fit.status, MeshPlanesStatus::fitted) << c.name << ": " << fit.reason.key;
     const Kinds k = kinds_of(fit);
     EXPECT_EQ(k.flats, c.kinds.flats) << c.name;
@@ -113,7 +110,7 @@ TEST(ScannedEndShapes, EveryShapeTheRoundFaceWalkTellsApartComesBackAsASolidOfTh
 double off_plane(const mesh::FlatFace& face, const Point3& p) { return std::abs(dot3(face.normal, p) - face.offset); }
 
 TEST(ScannedEndShapes, AThroughCutsFourCornersLieOnTheCylinderAndTheirTwoPlanes) {
-  const MeshPlanes fit = fitted(through_cut_cylinder());
+  const MeshPlanes fit = fitted_scan(through_cut_cylinder());
   ASSERT_EQ(fit.status, MeshPlanesStatus::fitted) << fit.reason.key;
   ASSERT_EQ(fit.round_faces.size(), 1u);
   EXPECT_EQ(fit.corner_count, 4u);
@@ -182,7 +179,7 @@ TEST(ScannedEndShapes, ValleysGroovesAndNearerLevelsOfStepsAreNotchesWhereRidges
       {"a lens", lens(), 2, {}, {}, {}},
   };
   for (const Case& c : cases) {
-    const MeshPlanes fit = fitted(c.shape);
+    const MeshPlanes fit = fitted_scan(c.shape);
     ASSERT_EQ(fit.status, MeshPlanesStatus::fitted) << c.name << ": " << fit.reason.key;
     ASSERT_EQ(fit.round_faces.size(), 1u) << c.name;
     const mesh::RoundFace& wall = fit.round_faces[0];
@@ -195,7 +192,7 @@ TEST(ScannedEndShapes, ValleysGroovesAndNearerLevelsOfStepsAreNotchesWhereRidges
     }
   }
   // A lens is open where its facets are not: its span starts on the far side of the axis from them.
-  const MeshPlanes lens_fit = fitted(lens());
+  const MeshPlanes lens_fit = fitted_scan(lens());
   EXPECT_LT(lens_fit.round_faces[0].span_start.x, -0.99);
 }
 
@@ -214,7 +211,7 @@ TEST(ScannedEndShapes, EndsTheFitterCannotReadAreRefusedWithTheirReason) {
        "mesh_planes_step.not_fitted"},
   };
   for (const Case& c : cases) {
-    const MeshPlanes fit = fitted(c.shape);
+    const MeshPlanes fit = fitted_scan(c.shape);
     ASSERT_EQ(fit.status, MeshPlanesStatus::round_unfitted) << c.name << ": " << fit.reason.key;
     EXPECT_EQ(fit.reason.key, c.reason) << c.name;
   }

@@ -163,4 +163,10 @@ inline mesh::Triangles scanned(const TopoDS_Shape& shape) {
   return to_mesh(body(shape), 0.01, 10.0, error).mesh;
 }
 
+// The scan fitter's reading of those triangles, at its default tolerance.
+inline mesh::MeshPlanes fitted_scan(const TopoDS_Shape& shape) {
+  const mesh::Triangles scan = scanned(shape);
+  return mesh::fit_mesh_faces(scan.positions, scan.triangles, mesh::MeshPlanesOptions{});
+}
+
 }  // namespace kelvo::kernel::test
