@@ -230,6 +230,10 @@ bool read_gable_sides(RoundWork& w, GableSides& out) {
 
 bool fit_gable_sides(RoundWork& w, const GableSides& sides) {
   using namespace gable_sides_detail;
+  // Every corner is placed on the planes of the faces beside it, so each must be flat.
+  if (!std::all_of(sides.face.begin(), sides.face.end(), [&](std::uint64_t f) { return w.is_flat(f); })) {
+    return w.refuse(kGableId, kGableText);
+  }
   SidedEnds ends(w, sides);
   return ends.corners(0) && ends.corners(1) && ends.span() && ends.ends();
 }

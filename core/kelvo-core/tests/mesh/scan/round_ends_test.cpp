@@ -1,10 +1,11 @@
 // The ends that finish a round face, step by step on passes put together by hand, so that shapes a
 // whole scan never reaches past the earlier phases are tried too: a cylinder cut through along its
 // length, its corners placed where its planes meet it, and the loops that are not four such
-// corners; a lens, its caps, the notch its faces cut together and the cuts it refuses; and the
-// stepped ends whose side loops cannot be matched with its edges.
+// corners; a lens, its caps, the notch its faces cut together and the cuts it refuses; a groove
+// between two square ends; and the stepped ends whose side loops cannot be matched with its edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -244,6 +245,55 @@ TEST(Lenses, CutsAndLoopsALensCannotHaveAreRefused) {
     EXPECT_EQ(lens.reason(), "mesh_planes_lens.not_fitted") << c.name;
     EXPECT_EQ(lens.result.status, MeshPlanesStatus::round_unfitted) << c.name;
   }
+}
+
+// A V-groove x > 2 + |z - 20| cut into the side of the cylinder between its ends z = 0 and z = 40:
+// its loop runs along the upper plane x - z = -18 (flat face 0) and the lower x + z = 22 (flat face
+// 1), which meet on the cylinder at (2, +-sqrt 21, 20).
+struct Groove : HandRound {
+  Groove()
+      : HandRound({plane({1, 0, -1}, -18), plane({1, 0, 1}, 22)},
+                  {{{2, -std::sqrt(21.0), 20}, 0}, {{5, 0, 23}, 0}, {{2, std::sqrt(21.0), 20}, 1}, {{5, 0, 17}, 1}}) {
+    pass.relations.gable_runs = {{{0, 1}}};
+    pass.relations.slanted_planes = {{0, 1}};
+    w().nb.slanted = {0, 1};
+    w().shape.cylinder_two_ends_and_gable = true;
+    w().end_positions = {0, 40};
+    w().gable_loops = {0};
+  }
+};
+
+TEST(Grooves, AGrooveBetweenTwoSquareEndsIsANotchOfItsPlanesOnItsSideOfTheAxis) {
+  Groove groove;
+  ASSERT_TRUE(fit_gable_loops(groove.w())) << groove.reason();
+  const RoundFace& face = groove.w().face;
+  ASSERT_EQ(face.notches.size(), 1u);
+  const std::vector<PlaneItem>& notch = face.notches[0];
+  ASSERT_EQ(notch.size(), 3u);  // the two planes and the plane through the axis
+  const auto cut_away = [&](const Point3& p) {
+    return std::all_of(notch.begin(), notch.end(),
+                       [&](const PlaneItem& q) { return dot3(q.normal, sub3(p, q.point)) > 0.0; });
+  };
+  EXPECT_TRUE(cut_away({4, 0, 20}));
+  EXPECT_FALSE(cut_away({1, 0, 20}));
+  EXPECT_FALSE(cut_away({4, 0, 24}));
+  // The seam turns a quarter away from the groove.
+  EXPECT_NEAR(std::abs(face.span_start.y), 1, 1e-12);
+  for (std::uint32_t v : {0u, 2u}) {
+    ASSERT_TRUE(groove.pass.placed[v]);
+    EXPECT_NEAR(length3(sub3(groove.pass.placed_points[v], groove.pass.vertices[v])), 0.0, 1e-12);
+  }
+
+  // A corner within the tolerance of an end would lie on it as well.
+  Groove at_end;
+  at_end.w().end_positions = {0, 20.005};
+  EXPECT_FALSE(fit_gable_loops(at_end.w()));
+  EXPECT_EQ(at_end.reason(), "mesh_planes_gable.not_fitted");
+  // A corner where the loop goes on along one face is no corner of the groove.
+  Groove unturned;
+  unturned.pass.corner_vertex[1] = true;
+  EXPECT_FALSE(fit_gable_loops(unturned.w()));
+  EXPECT_EQ(unturned.reason(), "mesh_planes_gable.not_fitted");
 }
 
 TEST(SteppedEnds, SideLoopsThatAreNotOneStepPerEdgeLoopAreRefused) {
