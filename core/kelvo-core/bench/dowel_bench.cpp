@@ -3,7 +3,8 @@
 // sockets measured by one intersection per socket, as the road was first laid out, or by one
 // intersection of each piece with all its prisms, which lie apart (what the command does), each
 // beside the bare corefinement on meshes already built and on meshes built from the same triangles;
-// and the cut of all prisms beside the bare difference. Exact road: the command on two stacked boxes,
+// and the cut of all prisms beside the bare difference. The facade is told the pieces pass through
+// nothing, as the command tells it from their records. Exact road: the command on two stacked boxes,
 // to be read beside the kernel's combine benchmark (kelvo_bench_kernel, BM_Combine).
 // The bare runs copy their operands outside the timing, since a corefinement refines its inputs.
 #include <benchmark/benchmark.h>
@@ -117,6 +118,15 @@ ExactMesh built(const mesh::Triangles& triangles) {
   return made;
 }
 
+// What the booleans are told of their inputs passing through themselves: the base's answer, then
+// the prisms', which the command knows to be clean. A record that knows nothing has its base
+// checked by the first boolean handed the list.
+std::vector<mesh::SelfIntersection> known_answers(mesh::SelfIntersection base, std::size_t prisms) {
+  std::vector<mesh::SelfIntersection> known(prisms + 1, mesh::SelfIntersection::clean);
+  known[0] = base;
+  return known;
+}
+
 mesh::Triangles joined(const std::vector<mesh::Triangles>& parts) {
   mesh::Triangles all;
   for (const mesh::Triangles& part : parts) mesh::append_triangles(all, part);
@@ -127,7 +137,8 @@ void BM_FacadeIntersectPerSocket(benchmark::State& state) {
   const std::vector<mesh::Triangles> prisms = bottom_prisms(state.range(0));
   for (auto _ : state) {
     for (const mesh::Triangles& prism : prisms) {
-      const mesh::MeshBooleanResult inside = mesh::mesh_boolean(pieces().bottom, {prism}, mesh::mesh_intersect);
+      std::vector<mesh::SelfIntersection> known = known_answers(mesh::SelfIntersection::clean, 1);
+      const mesh::MeshBooleanResult inside = mesh::mesh_boolean(pieces().bottom, {prism}, mesh::mesh_intersect, known);
       if (!inside.ok) state.SkipWithError(inside.reason.text.c_str());
     }
   }
@@ -136,7 +147,8 @@ void BM_FacadeIntersectPerSocket(benchmark::State& state) {
 void BM_FacadeIntersectBatched(benchmark::State& state) {
   const std::vector<mesh::Triangles> prisms = bottom_prisms(state.range(0));
   for (auto _ : state) {
-    const mesh::MeshBooleanResult inside = mesh::mesh_boolean(pieces().bottom, prisms, mesh::mesh_intersect);
+    std::vector<mesh::SelfIntersection> known = known_answers(mesh::SelfIntersection::clean, prisms.size());
+    const mesh::MeshBooleanResult inside = mesh::mesh_boolean(pieces().bottom, prisms, mesh::mesh_intersect, known);
     if (!inside.ok || inside.pieces.size() != prisms.size()) state.SkipWithError("not one piece per socket");
   }
 }
@@ -183,7 +195,8 @@ void BM_BareIntersectBatchedFromTriangles(benchmark::State& state) {
 void BM_FacadeSubtract(benchmark::State& state) {
   const std::vector<mesh::Triangles> prisms = bottom_prisms(state.range(0));
   for (auto _ : state) {
-    const mesh::MeshBooleanResult cut = mesh::mesh_subtract_tools(pieces().bottom, prisms);
+    std::vector<mesh::SelfIntersection> known = known_answers(mesh::SelfIntersection::clean, prisms.size());
+    const mesh::MeshBooleanResult cut = mesh::mesh_subtract_tools(pieces().bottom, prisms, known);
     if (!cut.ok || cut.pieces.size() != 1) state.SkipWithError("no cut");
   }
 }
@@ -214,13 +227,16 @@ void BM_BareDifferenceFromTriangles(benchmark::State& state) {
 }
 
 // What the command asks of one piece: read once, intersected with all its prisms, then cut by
-// them; beside the bare pair on a mesh built once from the same triangles.
+// them; beside the bare pair on a mesh built once from the same triangles. Its record knows
+// (range 1 is 1) or knows nothing of whether it passes through itself (0: checked once for both).
 void BM_FacadePieceBooleans(benchmark::State& state) {
   const std::vector<mesh::Triangles> prisms = bottom_prisms(state.range(0));
+  const mesh::SelfIntersection answer = state.range(1) ? mesh::SelfIntersection::clean : mesh::SelfIntersection::unknown;
   for (auto _ : state) {
+    std::vector<mesh::SelfIntersection> known = known_answers(answer, prisms.size());
     const mesh::MeshBase base(pieces().bottom);
-    const mesh::MeshBooleanResult inside = mesh::mesh_boolean(base, prisms, mesh::mesh_intersect);
-    const mesh::MeshBooleanResult cut = mesh::mesh_subtract_tools(base, prisms);
+    const mesh::MeshBooleanResult inside = mesh::mesh_boolean(base, prisms, mesh::mesh_intersect, known);
+    const mesh::MeshBooleanResult cut = mesh::mesh_subtract_tools(base, prisms, known);
     if (!inside.ok || !cut.ok) state.SkipWithError("not cut");
   }
 }
@@ -240,24 +256,29 @@ void BM_BarePieceBooleansFromTriangles(benchmark::State& state) {
   }
 }
 
-void add_mesh_body(kelvo::bench::CommandPath& path, const mesh::Triangles& triangles) {
+// A mesh body as an import leaves it, its record knowing it passes through nothing, or (`answer`
+// unknown) as a record made before anything was checked.
+void add_mesh_body(kelvo::bench::CommandPath& path, const mesh::Triangles& triangles, mesh::SelfIntersection answer) {
   kelvo::doc::Document& document = *path.session.documents[0].document;
   kelvo::doc::BodyDraft draft;
   draft.shape_text = "scan";
   draft.mesh = triangles;
+  draft.mesh_self_intersection = answer;
   draft.feature_number = document.next_entity_number();
   draft.command = "body.test_scan";
   document.create_body(std::move(draft));
 }
 
-// The whole command on both pieces: plane, layout, both pieces measured and cut, the step.
+// The whole command on both pieces: plane, layout, both pieces measured and cut, the step; the
+// pieces' records knowing (range 1 is 1) or not knowing whether they pass through themselves.
 void BM_DowelMeshCommand(benchmark::State& state) {
   kelvo::bench::CommandPath path;
+  const mesh::SelfIntersection answer = state.range(1) ? mesh::SelfIntersection::clean : mesh::SelfIntersection::unknown;
   path.run_on_fresh_documents(
       state, "feature.dowel", {{"bodyIds", {"bd:1", "bd:2"}}, {"count", state.range(0)}},
-      [](kelvo::bench::CommandPath& on) {
-        add_mesh_body(on, pieces().bottom);
-        add_mesh_body(on, pieces().top);
+      [answer](kelvo::bench::CommandPath& on) {
+        add_mesh_body(on, pieces().bottom, answer);
+        add_mesh_body(on, pieces().top, answer);
       },
       1);
 }
@@ -278,9 +299,9 @@ BENCHMARK(BM_BareIntersectBatchedFromTriangles)->Arg(2)->Arg(8)->Unit(benchmark:
 BENCHMARK(BM_FacadeSubtract)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareDifference)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareDifferenceFromTriangles)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FacadePieceBooleans)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FacadePieceBooleans)->ArgsProduct({{2, 8}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BarePieceBooleansFromTriangles)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DowelMeshCommand)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DowelMeshCommand)->ArgsProduct({{2, 8}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DowelExactCommand)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -38,19 +38,18 @@ class WalkStack {
 
  private:
   static constexpr std::size_t kInPlace = 64;
-  std::array<Entry, kInPlace> in_place_{};
+  std::array<Entry, kInPlace> in_place_;  // written before it is read
   std::vector<Entry> spilled_;
   std::size_t size_ = 0;
 };
 
+// Per axis, how far p lies below the box's low side or above its high side (at most one of the two
+// is positive), squared and summed.
 double box_distance_squared(const BvhNode& node, const Vec3& p) {
-  double sum = 0.0;
-  for (std::size_t axis = 0; axis < 3; ++axis) {
-    const double v = p[axis];
-    const double d = v < node.min[axis] ? node.min[axis] - v : v > node.max[axis] ? v - node.max[axis] : 0.0;
-    sum += d * d;
-  }
-  return sum;
+  const double dx = std::max({node.min.x - p.x, 0.0, p.x - node.max.x});
+  const double dy = std::max({node.min.y - p.y, 0.0, p.y - node.max.y});
+  const double dz = std::max({node.min.z - p.z, 0.0, p.z - node.max.z});
+  return dx * dx + dy * dy + dz * dz;
 }
 
 struct NearEntry {

@@ -2,7 +2,6 @@
 // and the shells with their volumes. Every table is sized before it is filled and the tree is built
 // from an explicit work stack, so the build is linear apart from the tree's O(T log T).
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -30,6 +29,12 @@ struct BuildEntry {
   std::uint32_t count;
 };
 
+// A triangle's centroid on the split axis, for the selection to compare without looking it up.
+struct Keyed {
+  double key;
+  std::uint32_t triangle;
+};
+
 void build_tree(SignedDistanceMesh& mesh) {
   const std::size_t count = mesh.triangles.size();
   mesh.triangle_order.resize(count);
@@ -37,7 +42,8 @@ void build_tree(SignedDistanceMesh& mesh) {
   if (count == 0) return;
   // Each triangle's box and centroid once: a node's box is the union of its triangles' boxes.
   std::vector<TriangleBox> boxes(count);
-  std::vector<Vec3> centroids(count);
+  std::array<std::vector<double>, 3> centroids;
+  for (std::vector<double>& axis : centroids) axis.resize(count);
   for (std::size_t t = 0; t < count; ++t) {
     const auto& [a, b, c] = mesh.triangles[t];
     const Vec3& pa = mesh.positions[a];
@@ -45,11 +51,14 @@ void build_tree(SignedDistanceMesh& mesh) {
     const Vec3& pc = mesh.positions[c];
     boxes[t].min = {std::min({pa.x, pb.x, pc.x}), std::min({pa.y, pb.y, pc.y}), std::min({pa.z, pb.z, pc.z})};
     boxes[t].max = {std::max({pa.x, pb.x, pc.x}), std::max({pa.y, pb.y, pc.y}), std::max({pa.z, pb.z, pc.z})};
-    centroids[t] = {(pa.x + pb.x + pc.x) / 3.0, (pa.y + pb.y + pc.y) / 3.0, (pa.z + pb.z + pc.z) / 3.0};
+    centroids[0][t] = (pa.x + pb.x + pc.x) / 3.0;
+    centroids[1][t] = (pa.y + pb.y + pc.y) / 3.0;
+    centroids[2][t] = (pa.z + pb.z + pc.z) / 3.0;
   }
   mesh.nodes.reserve(2 * count);
   mesh.nodes.emplace_back();
   std::vector<BuildEntry> work{{0, 0, static_cast<std::uint32_t>(count)}};
+  std::vector<Keyed> keyed(count);
   std::uint32_t* order = mesh.triangle_order.data();
   while (!work.empty()) {
     const BuildEntry entry = work.back();
@@ -74,13 +83,14 @@ void build_tree(SignedDistanceMesh& mesh) {
     if (high.y - low.y > high.x - low.x) axis = 1;
     if (high.z - low.z > high[axis] - low[axis]) axis = 2;
     const std::uint32_t half = entry.count / 2;
+    const std::vector<double>& centre = centroids[axis];
+    Keyed* const begin = keyed.data();
+    for (std::uint32_t i = 0; i < entry.count; ++i) begin[i] = {centre[order[entry.first + i]], order[entry.first + i]};
     // Centroids are finite: a triangle with a coordinate that is no finite number was dropped.
-    std::nth_element(order + entry.first, order + entry.first + half, order + entry.first + entry.count,
-                     [&](std::uint32_t a, std::uint32_t b) {
-                       const double ca = centroids[a][axis];
-                       const double cb = centroids[b][axis];
-                       return ca < cb || (ca == cb && a < b);
-                     });
+    std::nth_element(begin, begin + half, begin + entry.count, [](const Keyed& a, const Keyed& b) {
+      return a.key < b.key || (a.key == b.key && a.triangle < b.triangle);
+    });
+    for (std::uint32_t i = 0; i < entry.count; ++i) order[entry.first + i] = begin[i].triangle;
     const auto left = static_cast<std::uint32_t>(mesh.nodes.size());
     node.first = left;
     node.count = 0;
@@ -93,50 +103,54 @@ void build_tree(SignedDistanceMesh& mesh) {
 
 }  // namespace
 
-void EdgeNormalTable::reserve(std::size_t edges) {
-  // At most three quarters full once every reserved edge is in, so a probe stays short.
-  const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, edges + edges / 3 + 1));
-  keys_.assign(slots, 0);
-  values_.assign(slots, Vec3{});
-  mask_ = slots - 1;
-  size_ = 0;
-}
-
-std::size_t EdgeNormalTable::slot_of(std::uint64_t key) const {
-  std::uint64_t h = key * 0x9E3779B97F4A7C15ull;
-  h ^= h >> 29;
-  std::size_t slot = static_cast<std::size_t>(h & mask_);
-  while (keys_[slot] != key && keys_[slot] != 0) slot = (slot + 1) & mask_;
-  return slot;
-}
-
-Vec3& EdgeNormalTable::at(std::uint32_t a, std::uint32_t b) {
-  const std::uint64_t key = weld::edge_key(a, b);
-  // Past three quarters full the table doubles; the reservation keeps that off the build's road.
-  if (4 * (size_ + 1) > 3 * keys_.size()) {
-    std::vector<std::uint64_t> keys = std::move(keys_);
-    std::vector<Vec3> values = std::move(values_);
-    reserve(keys.size());
-    for (std::size_t s = 0; s < keys.size(); ++s) {
-      if (keys[s] == 0) continue;
-      const std::size_t slot = slot_of(keys[s]);
-      keys_[slot] = keys[s];
-      values_[slot] = values[s];
-      ++size_;
+EdgeNormalTable::EdgeNormalTable(std::size_t vertex_count, const std::vector<std::array<std::uint32_t, 3>>& triangles,
+                                 const std::vector<Vec3>& face_normals) {
+  // Each use of an edge filed under its smaller vertex, in triangle order: counted, then placed.
+  struct Use {
+    std::uint32_t larger;
+    std::uint32_t triangle;
+  };
+  std::vector<std::uint32_t> start(vertex_count + 1, 0);
+  for (const std::array<std::uint32_t, 3>& t : triangles) {
+    for (std::size_t k = 0; k < 3; ++k) ++start[std::min(t[k], t[(k + 1) % 3]) + 1];
+  }
+  for (std::size_t v = 0; v < vertex_count; ++v) start[v + 1] += start[v];
+  std::vector<Use> uses(start.back());
+  std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+  for (std::uint32_t t = 0; t < triangles.size(); ++t) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::uint32_t a = triangles[t][k], b = triangles[t][(k + 1) % 3];
+      uses[fill[std::min(a, b)]++] = {std::max(a, b), t};
     }
   }
-  const std::size_t slot = slot_of(key);
-  if (keys_[slot] == 0) {
-    keys_[slot] = key;
-    ++size_;
+  // Within a vertex's uses, ordered by the other end and, for one edge, still by triangle; then
+  // each edge's normals summed in that order.
+  first_.resize(vertex_count + 1);
+  larger_.reserve(uses.size() / 2);
+  sums_.reserve(uses.size() / 2);
+  for (std::size_t v = 0; v < vertex_count; ++v) {
+    first_[v] = static_cast<std::uint32_t>(larger_.size());
+    const auto begin = uses.begin() + start[v];
+    const auto end = uses.begin() + start[v + 1];
+    std::stable_sort(begin, end, [](const Use& x, const Use& y) { return x.larger < y.larger; });
+    for (auto use = begin; use != end; ++use) {
+      if (larger_.size() == first_[v] || larger_.back() != use->larger) {
+        larger_.push_back(use->larger);
+        sums_.emplace_back();
+      }
+      sums_.back() = add(sums_.back(), face_normals[use->triangle]);
+    }
   }
-  return values_[slot];
+  first_[vertex_count] = static_cast<std::uint32_t>(larger_.size());
 }
 
 const Vec3* EdgeNormalTable::find(std::uint32_t a, std::uint32_t b) const {
-  if (keys_.empty() || a == b) return nullptr;
-  const std::size_t slot = slot_of(weld::edge_key(a, b));
-  return keys_[slot] == 0 ? nullptr : &values_[slot];
+  const std::uint32_t low = std::min(a, b), high = std::max(a, b);
+  if (low == high || std::size_t{low} + 1 >= first_.size()) return nullptr;
+  const auto begin = larger_.begin() + first_[low];
+  const auto end = larger_.begin() + first_[low + 1];
+  const auto at = std::lower_bound(begin, end, high);
+  return at != end && *at == high ? &sums_[static_cast<std::size_t>(at - larger_.begin())] : nullptr;
 }
 
 SignedDistanceMesh::SignedDistanceMesh(const Triangles& mesh) {
@@ -144,7 +158,8 @@ SignedDistanceMesh::SignedDistanceMesh(const Triangles& mesh) {
   positions = std::move(weld.corners);
   const std::vector<std::uint32_t>& remap = weld.corner_of;
   const std::vector<std::uint32_t>& indices = mesh.triangles;
-  const std::size_t whole = std::min(indices.size() / 3, std::size_t{std::numeric_limits<std::uint32_t>::max()});
+  // Triangle and edge numbers are 32-bit: a triangle has three edges.
+  const std::size_t whole = std::min(indices.size() / 3, std::size_t{std::numeric_limits<std::uint32_t>::max() / 3});
   triangles.reserve(whole);
   face_normals.reserve(whole);
   for (std::size_t k = 0; k < whole; ++k) {
@@ -162,20 +177,17 @@ SignedDistanceMesh::SignedDistanceMesh(const Triangles& mesh) {
   }
 
   vertex_normals.assign(positions.size(), Vec3{});
-  edge_normals.reserve(2 * triangles.size());
   for (std::size_t t = 0; t < triangles.size(); ++t) {
     const std::array<std::uint32_t, 3>& corners = triangles[t];
-    const Vec3& n = face_normals[t];
     for (std::size_t k = 0; k < 3; ++k) {
       const std::uint32_t ck = corners[k], u = corners[(k + 1) % 3], w = corners[(k + 2) % 3];
       const Vec3 e1 = unit_vector_or_zero(sub(positions[u], positions[ck]));
       const Vec3 e2 = unit_vector_or_zero(sub(positions[w], positions[ck]));
       const double angle = std::acos(std::clamp(dot3(e1, e2), -1.0, 1.0));
-      vertex_normals[ck] = add(vertex_normals[ck], scale(angle, n));
-      Vec3& edge = edge_normals.at(ck, u);
-      edge = add(edge, n);
+      vertex_normals[ck] = add(vertex_normals[ck], scale(angle, face_normals[t]));
     }
   }
+  edge_normals = EdgeNormalTable(positions.size(), triangles, face_normals);
   build_tree(*this);
 }
 

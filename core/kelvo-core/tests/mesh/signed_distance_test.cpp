@@ -235,6 +235,33 @@ TEST(SignedDistanceMesh, NearestPointMatchesEveryTriangleAndItsSignTellsInsideFr
   EXPECT_GT(inside, 1000);
 }
 
+// A tree a hundred levels deep, each level's nearer child the rest of the chain: the walk holds
+// every farther leaf while it goes down, and still reaches the nearest triangle at the bottom.
+TEST(SignedDistanceMesh, ADeepTreeIsWalkedToItsBottom) {
+  mesh::Triangles row;
+  constexpr std::uint32_t kCount = 100;
+  for (std::uint32_t i = 0; i < kCount; ++i) {
+    const double x = 2.0 * (kCount - i);
+    row.positions.insert(row.positions.end(), {x, 0, 0, x + 1, 0, 0, x, 1, 0});
+    row.triangles.insert(row.triangles.end(), {3 * i, 3 * i + 1, 3 * i + 2});
+  }
+  SignedDistanceMesh chain(row);
+  ASSERT_EQ(chain.triangles.size(), kCount);
+  // Node 2k holds triangles k and on; its children are the leaf of triangle k and node 2k + 2.
+  chain.nodes.assign(2 * kCount - 1, {});
+  for (std::uint32_t i = 0; i < kCount; ++i) chain.triangle_order[i] = i;
+  for (std::uint32_t k = 0; k < kCount; ++k) {
+    const double x = 2.0 * (kCount - k);
+    const std::uint32_t leaf = k + 1 < kCount ? 2 * k + 1 : 2 * k;
+    chain.nodes[leaf] = {{x, 0, 0}, {x + 1, 1, 0}, k, 1};
+    if (k + 1 < kCount) chain.nodes[2 * k] = {{2.0, 0, 0}, {x + 1, 1, 0}, 2 * k + 1, 0};
+  }
+  const std::optional<mesh::NearestHit> hit = chain.bvh().nearest_within({0, 0.5, 0}, INFINITY);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->triangle, kCount - 1);
+  EXPECT_EQ(hit->point, (Vec3{2, 0.5, 0}));
+}
+
 TEST(SignedDistanceMesh, ClosestPointsNameTheirFeature) {
   const Vec3 a{0, 0, 0}, b{4, 0, 0}, c{0, 4, 0};
   struct Case {

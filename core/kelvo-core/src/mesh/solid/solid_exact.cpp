@@ -40,12 +40,29 @@ const std::shared_ptr<const SolidData>& empty_data() {
   return empty;
 }
 
-// The point's double, read from the interval every exact point carries: asking for a coordinate
-// itself would build a new number on the heap for each one.
+// A double cut to 40 significant bits, halves away from zero; -0.0 as 0.0.
+double to_forty_bits(double x) {
+  if (x == 0.0 || !std::isfinite(x)) return x + 0.0;
+  int exponent = 0;
+  const double mantissa = std::frexp(x, &exponent);
+  return std::ldexp(std::round(std::ldexp(mantissa, 40)), exponent - 40) + 0.0;
+}
+
+// The point's doubles, the same whatever was asked of it before. Each is read from the interval
+// every exact point carries, since asking for a coordinate itself builds a number on the heap; but
+// an interval narrows once a predicate has needed the point exactly, so its middle depends on the
+// order the library happened to work in. Cut to 40 bits, both ends of a narrow interval almost
+// always give the same number, which is then the exact coordinate's; only where they do not is
+// the coordinate worked out exactly.
 Vec3 approximate(const ExactPoint& p) {
   const auto& interval = CGAL::approx(p);
-  return {CGAL::to_double(interval.x()) + 0.0, CGAL::to_double(interval.y()) + 0.0,
-          CGAL::to_double(interval.z()) + 0.0};
+  const auto coordinate = [&](int axis) {
+    const CGAL::Interval_nt<false>& range = interval[axis];
+    const double low = to_forty_bits(range.inf());
+    if (low == to_forty_bits(range.sup())) return low;
+    return to_forty_bits(CGAL::to_double(CGAL::exact(p)[axis]));
+  };
+  return {coordinate(0), coordinate(1), coordinate(2)};
 }
 
 // Every vertex's double, by vertex index.
@@ -76,11 +93,12 @@ bool boxes_apart(const Box& a, const Box& b) {
   return false;
 }
 
-bool corefine(const ExactMesh& a, const ExactMesh& b, SolidOperation operation, ExactMesh& out) {
+bool corefine(const ExactMesh& a, const ExactMesh& b, SolidOperation operation, ExactMesh& out,
+              UnionInputs inputs = UnionInputs::checked) {
   // The corefinement refines both operands in place: it works on copies.
   ExactMesh first = a;
   ExactMesh second = b;
-  const auto checked = CGAL::parameters::throw_on_self_intersection(true);
+  const auto checked = CGAL::parameters::throw_on_self_intersection(inputs == UnionInputs::checked);
   switch (operation) {
     case SolidOperation::join: return PMP::corefine_and_compute_union(first, second, out, checked, checked);
     case SolidOperation::cut: return PMP::corefine_and_compute_difference(first, second, out, checked, checked);
@@ -134,12 +152,15 @@ std::uint64_t spread_bits(std::uint64_t v) {
   return v;
 }
 
-Solid join_range(std::vector<Solid>& solids, std::vector<Box>& boxes, std::size_t from, std::size_t to) {
+Solid boolean_of(const Solid& a, const Solid& b, SolidOperation operation, UnionInputs inputs);
+
+Solid join_range(std::vector<Solid>& solids, std::vector<Box>& boxes, std::size_t from, std::size_t to,
+                 UnionInputs inputs) {
   if (to - from == 1) return solids[from];
   const std::size_t middle = from + (to - from) / 2;
-  const Solid left = join_range(solids, boxes, from, middle);
-  const Solid right = join_range(solids, boxes, middle, to);
-  return solid_boolean(left, right, SolidOperation::join);
+  const Solid left = join_range(solids, boxes, from, middle, inputs);
+  const Solid right = join_range(solids, boxes, middle, to, inputs);
+  return boolean_of(left, right, SolidOperation::join, inputs);
 }
 
 }  // namespace solid_exact_detail
@@ -157,7 +178,8 @@ Solid Solid::failed(SolidStatus status) {
 
 Solid Solid::from_triangles(const Triangles& triangles) {
   const WeldedTriangles welded = weld_triangles(triangles);
-  const SolidStatus status = check_welded(welded.triangles);
+  bool pinched = false;
+  const SolidStatus status = check_welded(welded.triangles, &pinched);
   if (status != SolidStatus::ok) return failed(status);
   if (welded.triangles.triangles.empty()) return Solid();
   const std::vector<double>& p = welded.triangles.positions;
@@ -168,12 +190,8 @@ Solid Solid::from_triangles(const Triangles& triangles) {
   std::vector<std::array<std::size_t, 3>> polygons;
   polygons.reserve(t.size() / 3);
   for (std::size_t at = 0; at < t.size(); at += 3) polygons.push_back({t[at], t[at + 1], t[at + 2]});
-  // Skins that touch at a single corner share that vertex; each gets its own copy of it. The
-  // library's own test of the whole soup costs more than reading it, and the edges are already
-  // known to be used once each way: only the fans round each vertex are left to look at.
-  if (has_singular_vertex(welded.triangles) && !PMP::is_polygon_soup_a_polygon_mesh(polygons)) {
-    PMP::orient_polygon_soup(points, polygons);
-  }
+  // Skins that touch at a single corner share that vertex; each gets its own copy of it.
+  if (pinched) PMP::orient_polygon_soup(points, polygons);
   auto data = std::make_shared<SolidData>();
   PMP::polygon_soup_to_polygon_mesh(points, polygons, data->mesh);
   // One closed skin facing out always bounds a volume; only nested skins need the nesting checked.
@@ -224,6 +242,8 @@ double Solid::volume() const {
     const ExactMesh::Halfedge_index h = mesh.halfedge(f);
     std::array<Vec3, 3> corners{points[mesh.target(h)], points[mesh.target(mesh.next(h))],
                                 points[mesh.target(mesh.next(mesh.next(h)))]};
+    // Two corners read as one double point have no least corner to start from, and enclose nothing.
+    if (corners[0] == corners[1] || corners[1] == corners[2] || corners[2] == corners[0]) continue;
     std::rotate(corners.begin(), std::min_element(corners.begin(), corners.end(), before), corners.end());
     terms.push_back(dot3(corners[0], cross3(corners[1], corners[2])) / 6.0);
   }
@@ -317,7 +337,10 @@ std::pair<Solid, Solid> Solid::split_by_plane(const Vec3& n, double offset) cons
 }
 
 Solid solid_boolean(const Solid& a, const Solid& b, SolidOperation operation) {
-  using namespace solid_exact_detail;
+  return solid_exact_detail::boolean_of(a, b, operation, UnionInputs::checked);
+}
+
+Solid solid_exact_detail::boolean_of(const Solid& a, const Solid& b, SolidOperation operation, UnionInputs inputs) {
   if (a.status() != SolidStatus::ok) return a;
   if (b.status() != SolidStatus::ok) return b;
   if (a.empty() || b.empty()) {
@@ -342,18 +365,20 @@ Solid solid_boolean(const Solid& a, const Solid& b, SolidOperation operation) {
   }
   try {
     ExactMesh out;
-    if (corefine(mesh_of(a), mesh_of(b), operation, out)) return holding(std::move(out));
+    if (corefine(mesh_of(a), mesh_of(b), operation, out, inputs)) return holding(std::move(out));
     // Solids touching along an edge leave an edge of four faces; a tiny move of the second one
     // separates them or makes them overlap.
     ExactMesh retried;
-    if (corefine(mesh_of(a), nudged(mesh_of(b), box_a, box_b), operation, retried)) return holding(std::move(retried));
+    if (corefine(mesh_of(a), nudged(mesh_of(b), box_a, box_b), operation, retried, inputs)) {
+      return holding(std::move(retried));
+    }
     return Solid::failed(SolidStatus::boolean_failed);
   } catch (const PMP::Corefinement::Self_intersection_exception&) {
     return Solid::failed(SolidStatus::not_manifold);
   }
 }
 
-Solid solid_union(std::vector<Solid> solids) {
+Solid solid_union(std::vector<Solid> solids, UnionInputs inputs) {
   using namespace solid_exact_detail;
   if (solids.empty()) return Solid();
   if (solids.size() == 1) return solids.front();
@@ -390,7 +415,7 @@ Solid solid_union(std::vector<Solid> solids) {
     sorted.push_back(std::move(solids[i]));
     sorted_boxes.push_back(boxes[i]);
   }
-  return join_range(sorted, sorted_boxes, 0, sorted.size());
+  return join_range(sorted, sorted_boxes, 0, sorted.size(), inputs);
 }
 
 }  // namespace kelvo::mesh

@@ -9,18 +9,13 @@ namespace kelvo::mesh {
 inline constexpr std::uint64_t kMostSolidElements = std::uint64_t{1} << 31;
 
 // ok, non_finite_vertex, not_manifold (an edge not used once in each direction) or
-// result_too_large, in that order of precedence.
-SolidStatus check_welded(const Triangles& welded);
+// result_too_large, in that order of precedence. When ok and `pinched` is given, it says whether
+// skins touch at a corner: the one thing the library's mesh still needs mended.
+SolidStatus check_welded(const Triangles& welded, bool* pinched = nullptr);
 
-// Whether the welded triangles, which pass check_welded, have a vertex where skins touch at a point:
-// the triangles round it make two or more fans. Such a vertex needs a copy per fan before the exact
-// library can hold the mesh.
-bool has_singular_vertex(const Triangles& welded);
-
-// The same welded triangles in an order of their own: the vertices by their coordinates, each
-// triangle from its least vertex on (its winding kept), the triangles by their vertices. A result
-// read back from the exact library comes out in an order that follows where in memory its parts
-// were made; in this order it is the same whenever the geometry is.
-Triangles in_canonical_order(const Triangles& welded);
+// The same surface in an order of its own: points by their coordinates, each triangle from its
+// lowest point on, triangles in order. The library hands its triangles out in an order that follows
+// where in memory its operands happened to lie, and a result must be the same bytes on every run.
+Triangles in_canonical_order(const Triangles& triangles);
 
 }  // namespace kelvo::mesh

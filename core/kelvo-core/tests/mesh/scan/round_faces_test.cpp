@@ -130,14 +130,34 @@ IndexedMesh ball_between(double low, double high) {
   return fixtures::lathe(p, 24);
 }
 
-// A shaft of radius 10 along Y, 20 long, with a flat side on the plane x = 0: a half cylinder of 12
-// strips.
-IndexedMesh half_shaft() {
-  std::vector<std::pair<double, double>> profile;
-  const double degree = std::acos(-1.0) / 180.0;
-  for (int k = 0; k <= 12; ++k) profile.emplace_back(10 * std::cos((-90 + 15 * k) * degree), 10 * std::sin((-90 + 15 * k) * degree));
-  profile.front().first = profile.back().first = 0.0;
-  return fixtures::prism(profile, 20);
+// A pin of radius 10 standing 20 high on a flat end, its top the four flats z = 20 + 0.3 | |x| - 5 |
+// that fall into two valleys at x = -5 and x = 5 with a ridge between them at x = 0: an end along
+// flats meeting in valleys, which the fitter does not build. The flats' creases run through
+// vertices of the 24-strip wall, and each flat is one polygon of the top ring fanned from its
+// first corner.
+IndexedMesh w_topped_pin() {
+  IndexedMesh pin;
+  const double pi = std::acos(-1.0);
+  for (double top : {0.0, 1.0}) {
+    for (std::uint32_t i = 0; i < 24; ++i) {
+      const double x = 10 * std::cos(2 * pi * i / 24), y = 10 * std::sin(2 * pi * i / 24);
+      pin.positions.insert(pin.positions.end(), {x, y, top * (20 + 0.3 * std::abs(std::abs(x) - 5))});
+    }
+  }
+  pin.positions.insert(pin.positions.end(), {0, 0, 0});
+  for (std::uint32_t i = 0; i < 24; ++i) {
+    const std::uint32_t j = (i + 1) % 24;
+    pin.indices.insert(pin.indices.end(), {48, j, i, i, j, 24 + j, i, 24 + j, 24 + i});
+  }
+  // The top ring's positions between the creases, counter-clockwise seen from above.
+  const std::vector<std::vector<std::uint32_t>> flats = {
+      {20, 21, 22, 23, 0, 1, 2, 3, 4}, {4, 5, 6, 18, 19, 20}, {6, 7, 8, 16, 17, 18}, {8, 9, 10, 11, 12, 13, 14, 15, 16}};
+  for (const auto& flat : flats) {
+    for (std::size_t k = 1; k + 1 < flat.size(); ++k) {
+      pin.indices.insert(pin.indices.end(), {24 + flat[0], 24 + flat[k], 24 + flat[k + 1]});
+    }
+  }
+  return pin;
 }
 
 TEST(RoundFaceEnds, EndShapesTheFitterCannotBuildAreRefusedWithTheirReason) {
@@ -153,7 +173,7 @@ TEST(RoundFaceEnds, EndShapesTheFitterCannotBuildAreRefusedWithTheirReason) {
   };
   const std::vector<Case> cases = {
       {"a capsule with no flat end", fixtures::lathe(capsule, 24), "mesh_planes.rounds_end_to_end_no_flat"},
-      {"a shaft with a flat side", half_shaft(), "mesh_planes.round_shape_not_fitted"},
+      {"a pin whose top falls into two valleys", w_topped_pin(), "mesh_planes_gable.valley"},
   };
   for (const Case& c : cases) {
     const MeshPlanes result = fit_mesh_faces(c.mesh.positions, c.mesh.indices, {});
@@ -798,14 +818,14 @@ TEST(CornerRelaxation, ACornerSettlesWhereItsFacesMeetOrIsRefused) {
 }
 
 TEST(RoundFaceDriver, APartialConversionLeavesTheRoundFacesItGivesUpAsMesh) {
-  const IndexedMesh shaft = half_shaft();
+  const IndexedMesh shaft = w_topped_pin();
   MeshPlanesOptions options;
   options.partial = true;
   MeshPlanes first;
   std::vector<std::uint64_t> given_up;
   mesh_planes(first, shaft.positions, shaft.indices, options, {}, given_up);
   ASSERT_EQ(first.status, MeshPlanesStatus::round_unfitted);
-  EXPECT_EQ(given_up.size(), 12u);
+  EXPECT_EQ(given_up.size(), 24u);
 
   // The second pass, with the wall's regions skipped, numbers the regions as the first did.
   MeshPlanes second;
@@ -816,8 +836,8 @@ TEST(RoundFaceDriver, APartialConversionLeavesTheRoundFacesItGivesUpAsMesh) {
   const MeshPlanes driven = fit_mesh_faces(shaft.positions, shaft.indices, options);
   EXPECT_EQ(driven.flat_faces, second.flat_faces);
   EXPECT_EQ(driven.leftover_positions, second.leftover_positions);
-  EXPECT_EQ(second.flat_faces.size(), 3u);
-  EXPECT_EQ(second.leftover_triangles, 24u);
+  EXPECT_EQ(second.flat_faces.size(), 5u);
+  EXPECT_EQ(second.leftover_triangles, 48u);
   EXPECT_TRUE(second.round_faces.empty());
 
   // Without partial the driver runs one pass only.

@@ -1,8 +1,8 @@
 // feature.dowel on two mesh bodies: the shared plane found among their triangles, the sockets laid
 // out as on exact pieces and cut as 48-sided prisms through the mesh booleans. Each piece is read
-// as a solid once for both its booleans: one intersection with all its prisms measures every socket
-// (the prisms lie apart, so each piece of the intersection lies in one of them), one subtraction of
-// all of them cuts it.
+// as a solid, and checked for passing through itself, once for both its booleans: one intersection
+// with all its prisms measures every socket (the prisms lie apart, so each piece of the
+// intersection lies in one of them), one subtraction of all of them cuts it.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -94,16 +94,22 @@ struct CutPiece {
   std::optional<Outcome> refusal;
 };
 
+// `answer` is what the piece's record knows of whether it passes through itself; what the first
+// boolean works out is written back for the record to keep.
 CutPiece cut_sockets(const doc::Body& body, const std::vector<Vec3>& centres, const Vec3& axis,
-                     const feature::DowelParameters& parameters) {
+                     const feature::DowelParameters& parameters, mesh::SelfIntersection& answer) {
   const mesh::Triangles& triangles = *body.mesh_triangles();
   const double r = parameters.socket_radius;
   std::vector<mesh::Triangles> prisms;
   prisms.reserve(centres.size());
   for (const Vec3& centre : centres) prisms.push_back(feature::socket_prism(centre, axis, r, parameters.depth));
+  // The prisms are convex and built here: they pass through nothing.
+  std::vector<mesh::SelfIntersection> known(prisms.size() + 1, mesh::SelfIntersection::clean);
+  known[0] = answer;
 
   const mesh::MeshBase base(triangles);
-  const mesh::MeshBooleanResult inside = mesh::mesh_boolean(base, prisms, mesh::mesh_intersect);
+  const mesh::MeshBooleanResult inside = mesh::mesh_boolean(base, prisms, mesh::mesh_intersect, known);
+  answer = known[0];
   if (!inside.ok) {
     return {{}, Outcome::failure(unmeasured, {{"id", body.id}, {"reason", inside.reason.to_message()}}, {body.id})};
   }
@@ -117,7 +123,7 @@ CutPiece cut_sockets(const doc::Body& body, const std::vector<Vec3>& centres, co
     if (volumes[k] < 0.995 * full) return {{}, refuse_socket_runs_out(centres[k], body, parameters.depth)};
   }
 
-  mesh::MeshBooleanResult cut = mesh::mesh_subtract_tools(base, prisms);
+  mesh::MeshBooleanResult cut = mesh::mesh_subtract_tools(base, prisms, known);
   if (!cut.ok) {
     const MessageTemplate& hint = cut.failed_input == 0 ? uncut_repair_hint : uncut_smaller_hint;
     return {{},
@@ -154,11 +160,22 @@ Outcome dowel_mesh_pieces(Context& context, doc::Document& document, const Joint
   if (std::optional<Outcome> refusal = refuse_layout(layout, parameters, pieces)) return std::move(*refusal);
   const std::vector<Vec3> centres = socket_centres(layout, plane->origin, axes);
 
+  // What the booleans work out of whether each piece passes through itself is kept on its record
+  // when the dowels are refused; cut, the pieces pass through nothing. Kept once the records read
+  // here are done with, for keeping may copy them.
+  const doc::BodyNumber numbers[2] = {doc::BodyNumber{pieces.first->number}, doc::BodyNumber{pieces.second->number}};
+  mesh::SelfIntersection answers[2] = {pieces.first->mesh_self_intersection, pieces.second->mesh_self_intersection};
+  const auto keep_answers = [&document, &numbers, &answers] {
+    for (std::size_t piece = 0; piece < 2; ++piece) document.keep_mesh_self_intersection(numbers[piece], answers[piece]);
+  };
   std::vector<mesh::Triangles> cut(2);
   for (std::size_t piece = 0; piece < 2; ++piece) {
     const Vec3 axis = piece == 0 ? scale3(plane->normal, -1.0) : plane->normal;
-    CutPiece made = cut_sockets(*bodies[piece], centres, axis, parameters);
-    if (made.refusal) return std::move(*made.refusal);
+    CutPiece made = cut_sockets(*bodies[piece], centres, axis, parameters, answers[piece]);
+    if (made.refusal) {
+      keep_answers();
+      return std::move(*made.refusal);
+    }
     cut[piece] = std::move(made.triangles);
   }
 
@@ -177,6 +194,7 @@ Outcome dowel_mesh_pieces(Context& context, doc::Document& document, const Joint
     doc::BodyReplacement replacement;
     replacement.body_number = bodies[piece]->number;
     replacement.mesh = std::move(cut[piece]);
+    replacement.mesh_self_intersection = mesh::SelfIntersection::clean;
     replacements.push_back(std::move(replacement));
   }
   const std::uint64_t feature = document.next_entity_number();
@@ -184,6 +202,7 @@ Outcome dowel_mesh_pieces(Context& context, doc::Document& document, const Joint
   step.feature_number = feature;
   step.args = context.args;
   if (!document.replace_bodies(std::move(replacements), std::move(step))) {
+    keep_answers();
     return Outcome::failure(dowel_words().record_refused, json::object(), {pieces.first_id, pieces.second_id});
   }
   json reply = {{"featureId", doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature))},

@@ -64,13 +64,17 @@ struct MeshReplyMembers {
 // no new mesh nothing is recorded and the members describing the body's current mesh are added;
 // otherwise the new mesh replaces the body's as one undo step labelled `label`, with a timeline
 // feature, and the reply gains `featureId` and the event.
+// `known` is what is known of the new mesh passing through itself.
 Outcome finish_mesh_change(Context& context, const doc::Body& body, const MeshCommandWords& words, json reply,
-                           std::optional<mesh::Triangles> changed, std::string label, MeshReplyMembers members = {});
+                           std::optional<mesh::Triangles> changed, std::string label, MeshReplyMembers members = {},
+                           mesh::SelfIntersection known = mesh::SelfIntersection::unknown);
 
 // The new mesh replaces the body's as one undo step labelled `label`, with a timeline feature: the
-// feature's id, or none when the document refused (the body is gone).
-std::optional<std::string> record_mesh_replacement(Context& context, const doc::Body& body, mesh::Triangles mesh,
-                                                   std::string label);
+// feature's id, or none when the document refused (the body is gone). `known` is what is known of
+// whether the new mesh passes through itself.
+std::optional<std::string> record_mesh_replacement(
+    Context& context, const doc::Body& body, mesh::Triangles mesh, std::string label,
+    mesh::SelfIntersection known = mesh::SelfIntersection::unknown);
 
 // The box of the mesh's whole vertices; all zero without one.
 Box mesh_bounds(const mesh::Triangles& mesh);
@@ -81,9 +85,11 @@ Box united_boxes(const Box& a, const Box& b);
 
 // The changes that give `body` the first piece and add every further piece k (k = 2, 3, ...) as a
 // new mesh body named after it with " (k)", made by `shape_word` under `feature`; `box` becomes the
-// union of the pieces' boxes.
+// union of the pieces' boxes. Every piece carries `known` as what is known of it passing through
+// itself.
 doc::StepChanges mesh_piece_changes(const doc::Body& body, std::vector<mesh::Triangles> pieces,
-                                    const std::string& shape_word, std::uint64_t feature, Box& box);
+                                    const std::string& shape_word, std::uint64_t feature, Box& box,
+                                    mesh::SelfIntersection known = mesh::SelfIntersection::unknown);
 
 // feature.split's road for a mesh body (`body_text` names it): a plane cuts it through the mesh
 // booleans, the largest piece stays the body and every other piece becomes a new mesh body.

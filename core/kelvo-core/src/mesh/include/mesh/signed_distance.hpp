@@ -48,25 +48,23 @@ struct BvhNode {
   std::uint32_t count = 0;
 };
 
-// The summed normals of the undirected edges, each keyed by its smaller vertex in the high 32 bits
-// and its larger in the low: open addressing over a table sized once, for the edges it was reserved
-// for.
+// The summed normals of the undirected edges, keyed by their smaller vertex and then their larger:
+// per vertex, the edges to its larger neighbours in ascending order. Each sum adds its triangles'
+// normals in triangle order.
 class EdgeNormalTable {
  public:
-  void reserve(std::size_t edges);
-  // The entry of the edge between the two vertices, zero when it was absent.
-  Vec3& at(std::uint32_t a, std::uint32_t b);
+  EdgeNormalTable() = default;
+  EdgeNormalTable(std::size_t vertex_count, const std::vector<std::array<std::uint32_t, 3>>& triangles,
+                  const std::vector<Vec3>& face_normals);
+
   // Null for an edge no triangle uses.
   const Vec3* find(std::uint32_t a, std::uint32_t b) const;
-  std::size_t size() const { return size_; }
+  std::size_t size() const { return larger_.size(); }
 
  private:
-  std::size_t slot_of(std::uint64_t key) const;
-
-  std::vector<std::uint64_t> keys_;  // 0 marks a free slot: no edge joins a vertex to itself
-  std::vector<Vec3> values_;
-  std::size_t size_ = 0;
-  std::uint64_t mask_ = 0;
+  std::vector<std::uint32_t> first_;   // per vertex, where its edges start; one more at the end
+  std::vector<std::uint32_t> larger_;  // each edge's larger vertex
+  std::vector<Vec3> sums_;
 };
 
 // The nearest surface point: its pseudo-normal (unit, or zero), distance and triangle.
