@@ -947,6 +947,20 @@ TEST_F(SheetMetalFolds, BendsAndJogsRefuseWithTheirCodesAndTextsAndChangeNothing
   EXPECT_NEAR(std::stod(error["messageArgs"]["allowance"].get<std::string>()), kAllowance, 1e-12);
   // Moved clear of the hole, the same plate bends.
   ok("feature.bend", {{"face", holed_top}, {"line", curve(sketch(json::array({line(20, 90, 20, 160)})), 0)}});
+
+  // A square slot inside the strip: the metal there has only flat faces, and is still not one plain
+  // rectangle; nor is the strip a line leaves only partly filled 1 mm from the plate's end.
+  const std::string slotted_sketch = sketch({rectangle(0, 200, 100, 250), rectangle(49, 220, 51, 230)});
+  const std::string slotted =
+      result_of("feature.base_flange", {{"profile", "pr:" + number_of(slotted_sketch) + ".0"}, {"rule", rule}})["bodyId"];
+  json slotted_faces = json::array();
+  for (int i = 0; i < 10; ++i) slotted_faces.push_back("fc:" + number_of(slotted) + "." + std::to_string(i));
+  const std::string slotted_top = face_where(slotted_faces, {0, 0, 1}, [](const Vec3&) { return true; });
+  for (const double x : {50.0, 99.0}) {
+    const std::string across = curve(sketch(json::array({line(x, 190, x, 260)})), 0);
+    const json slot_error = refused_unchanged("feature.bend", {{"face", slotted_top}, {"line", across}});
+    EXPECT_EQ(slot_error["messageId"], "sketch.metal_bend_line_runs") << x << " " << slot_error;
+  }
 }
 
 

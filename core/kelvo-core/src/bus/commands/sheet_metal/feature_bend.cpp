@@ -3,6 +3,7 @@
 // is the centre of the flat the fold consumes; everything on the moving side is carried round on
 // the end of the fold, and the whole change is one cut and one fuse of the body.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "kernel/combine.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/motion.hpp"
+#include "kernel/solid.hpp"
 #include "modelling/curve_chains.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/feature_preview.hpp"
@@ -260,6 +262,16 @@ struct FoldShape {
   double turn_sin = 0.0;
 };
 
+// The most metal a zone within `reach` (flat_sided_extents_in_frame in the fold frame: along the
+// line, across it, up) can hold outside the plain strip x 0..width, y -t..0, along lo..hi: the box
+// holding both, less the strip. What cutting the strip from the zone would leave is no more.
+double extra_within_box(const std::array<double, 6>& reach, double width, double t, double lo, double hi) {
+  const double along = std::max(hi, reach[1]) - std::min(lo, reach[0]);
+  const double across = std::max(width, reach[3]) - std::min(0.0, reach[2]);
+  const double up = std::max(0.0, reach[5]) - std::min(-t, reach[4]);
+  return along * across * up - width * t * (hi - lo);
+}
+
 // The line argument as one straight sketch line; its two ends in document coordinates.
 std::optional<Outcome> read_fold_line(const doc::Document& document, const std::string& sent,
                                       const LineFoldWords& words, std::string& line_text, Vec3& start, Vec3& end) {
@@ -324,7 +336,11 @@ Outcome fold_about_line(Context& context, const LineFoldWords& words, const Fold
   if (error.reports_failure()) return refuse_kernel_error(error);
   if (zone.empty()) return Outcome::failure(words.line_meets_nothing, {{"line", line}, {"body", wall.body_id}}, entities);
 
-  const kernel::MassProperties zone_mass = kernel::mass_properties(zone.shape, error);
+  // Flat faces are integrated exactly by the fixed rule; a curved zone takes the refined one.
+  std::array<double, 6> reach{};
+  const bool flat_sided = kernel::flat_sided_extents_in_frame(zone.shape, frame, reach);
+  const kernel::MassProperties zone_mass =
+      flat_sided ? kernel::volume_and_centre(zone.shape, error) : kernel::mass_properties(zone.shape, error);
   if (error.reports_failure()) return refuse_kernel_error(error);
   const double span = zone_mass.volume / (width * t);
   const double mid = dot3(minus(zone_mass.centre, q), w);
@@ -338,18 +354,23 @@ Outcome fold_about_line(Context& context, const LineFoldWords& words, const Fold
                             entities);
   }
 
-  const kernel::Solid strip = feature::extrude_section(frame, error, feature::rectangle_section(0, width, -t, 0), lo, hi, nullptr);
-  if (strip.empty()) return refuse_kernel_error(error);
-  const kernel::Solid extra = kernel::combine_without_history(zone, strip, kernel::combine_cut, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  double extra_volume = 0.0;
-  if (!extra.empty()) {
-    extra_volume = kernel::mass_properties(extra.shape, error).volume;
+  const double allowed_extra = zone_mass.volume * kPlainShare + kPlainSlack;
+  if (!(flat_sided && extra_within_box(reach, width, t, lo, hi) <= allowed_extra)) {
+    const kernel::Solid strip =
+        feature::extrude_section(frame, error, feature::rectangle_section(0, width, -t, 0), lo, hi, nullptr);
+    if (strip.empty()) return refuse_kernel_error(error);
+    const kernel::Solid extra = kernel::combine_without_history(zone, strip, kernel::combine_cut, error);
     if (error.reports_failure()) return refuse_kernel_error(error);
-  }
-  if (extra_volume > zone_mass.volume * kPlainShare + kPlainSlack) {
-    return Outcome::failure(words.metal_not_plain,
-                            {{"line", line}, {"body", wall.body_id}, {words.strip_word, format_number(width)}}, entities);
+    double extra_volume = 0.0;
+    if (!extra.empty()) {
+      extra_volume = kernel::mass_properties(extra.shape, error).volume;
+      if (error.reports_failure()) return refuse_kernel_error(error);
+    }
+    if (extra_volume > allowed_extra) {
+      return Outcome::failure(words.metal_not_plain,
+                              {{"line", line}, {"body", wall.body_id}, {words.strip_word, format_number(width)}},
+                              entities);
+    }
   }
 
   // The moving side keeps the ids of the body's faces and edges through the cut and the carry.
