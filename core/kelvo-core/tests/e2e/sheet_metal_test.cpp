@@ -961,6 +961,21 @@ TEST_F(SheetMetalFolds, BendsAndJogsRefuseWithTheirCodesAndTextsAndChangeNothing
     const json slot_error = refused_unchanged("feature.bend", {{"face", slotted_top}, {"line", across}});
     EXPECT_EQ(slot_error["messageId"], "sketch.metal_bend_line_runs") << x << " " << slot_error;
   }
+
+  // A fork bent across both prongs, whichever side moves: two strips of metal under the line, not one.
+  json outline = json::array();
+  const double fork[][2] = {{0, 300}, {100, 300}, {100, 320}, {30, 320}, {30, 330}, {100, 330}, {100, 350}, {0, 350}};
+  for (int i = 0; i < 8; ++i) outline.push_back(line(fork[i][0], fork[i][1], fork[(i + 1) % 8][0], fork[(i + 1) % 8][1]));
+  const std::string forked =
+      result_of("feature.base_flange", {{"profile", "pr:" + number_of(sketch(outline)) + ".0"}, {"rule", rule}})["bodyId"];
+  json forked_faces = json::array();
+  for (int i = 0; i < 10; ++i) forked_faces.push_back("fc:" + number_of(forked) + "." + std::to_string(i));
+  const std::string forked_top = face_where(forked_faces, {0, 0, 1}, [](const Vec3&) { return true; });
+  const std::string prongs = curve(sketch(json::array({line(70, 290, 70, 360)})), 0);
+  for (const char* side : {"left", "right"}) {
+    const json fork_error = refused_unchanged("feature.bend", {{"face", forked_top}, {"line", prongs}, {"fixedSide", side}});
+    EXPECT_EQ(fork_error["messageId"], "sketch.metal_bend_line_runs") << side << " " << fork_error;
+  }
 }
 
 

@@ -15,13 +15,16 @@
 #include "bus/document_slot.hpp"
 #include "commands/sheet_metal/sheet_metal_commands.hpp"
 #include "document/document.hpp"
+#include "document/naming_builders.hpp"
 #include "feature/history_names.hpp"
 #include "feature/message_words.hpp"
 #include "feature/vectors.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/motion.hpp"
+#include "kernel/separation.hpp"
 #include "kernel/solid.hpp"
+#include "kernel/split.hpp"
 #include "modelling/curve_chains.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/feature_preview.hpp"
@@ -272,6 +275,49 @@ double extra_within_box(const std::array<double, 6>& reach, double width, double
   return along * across * up - width * t * (hi - lo);
 }
 
+// The body's metal under the strip (x 0 to `width` in the fold frame) and beyond it, with the
+// history of what lies beyond from the body.
+struct StripSides {
+  kernel::Solid zone;
+  kernel::MassProperties zone_mass;  // by the fixed rule
+  kernel::Solid moving;  // empty when nothing lies beyond
+  kernel::CombineHistory moving_history;
+};
+
+// Both sides from one division of the body by the slab, which crosses it at the strip's two edges
+// once where the common giving the one and the cut giving the other cross it at the far edge twice.
+// Nothing unless that gives one piece under the strip and at most one beyond it, or when the kernel
+// cannot divide the body: the caller then asks the two booleans.
+std::optional<StripSides> divide_at_strip(const kernel::Solid& body, const kernel::Solid& slab, const PlaneFrame& frame,
+                                          double width) {
+  kernel::KernelError error;
+  kernel::CombineHistory history;
+  const kernel::Solid pieces = kernel::split_with_tool(body.shape, slab.shape, error, history);
+  if (pieces.empty() || error.reports_failure()) return std::nullopt;
+  std::vector<kernel::LumpOrigins> origins;
+  const std::vector<kernel::Solid> lumps = kernel::separate_solids(pieces.shape, error, origins);
+  if (error.reports_failure()) return std::nullopt;
+  StripSides sides;
+  int under = 0, beyond = 0;
+  for (std::size_t i = 0; i < lumps.size(); ++i) {
+    // A piece lies wholly on one side of each edge of the strip, and so does its centre.
+    const kernel::MassProperties mass = kernel::volume_and_centre(lumps[i].shape, error);
+    if (error.reports_failure()) return std::nullopt;
+    const double across = dot3(minus(mass.centre, frame.origin), frame.x_axis);
+    if (across > width) {
+      ++beyond;
+      sides.moving = lumps[i];
+      sides.moving_history = naming::history_from_combine(history, origins[i]);
+    } else if (across >= 0) {
+      ++under;
+      sides.zone = lumps[i];
+      sides.zone_mass = mass;
+    }
+  }
+  if (under != 1 || beyond > 1) return std::nullopt;
+  return sides;
+}
+
 // The line argument as one straight sketch line; its two ends in document coordinates.
 std::optional<Outcome> read_fold_line(const doc::Document& document, const std::string& sent,
                                       const LineFoldWords& words, std::string& line_text, Vec3& start, Vec3& end) {
@@ -332,15 +378,25 @@ Outcome fold_about_line(Context& context, const LineFoldWords& words, const Fold
   kernel::KernelError error;
   const kernel::Solid slab = feature::extrude_section(frame, error, feature::rectangle_section(0, width, -e, e), -e, e, nullptr);
   if (slab.empty()) return refuse_kernel_error(error);
-  const kernel::Solid zone = kernel::combine_without_history(body, slab, kernel::combine_common, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
+  std::optional<StripSides> divided = divide_at_strip(body, slab, frame, width);
+  kernel::Solid zone;
+  if (divided) {
+    zone = divided->zone;
+  } else {
+    zone = kernel::combine_without_history(body, slab, kernel::combine_common, error);
+    if (error.reports_failure()) return refuse_kernel_error(error);
+  }
   if (zone.empty()) return Outcome::failure(words.line_meets_nothing, {{"line", line}, {"body", wall.body_id}}, entities);
 
   // Flat faces are integrated exactly by the fixed rule; a curved zone takes the refined one.
   std::array<double, 6> reach{};
   const bool flat_sided = kernel::flat_sided_extents_in_frame(zone.shape, frame, reach);
-  const kernel::MassProperties zone_mass =
-      flat_sided ? kernel::volume_and_centre(zone.shape, error) : kernel::mass_properties(zone.shape, error);
+  kernel::MassProperties zone_mass;
+  if (!flat_sided) {
+    zone_mass = kernel::mass_properties(zone.shape, error);
+  } else {
+    zone_mass = divided ? divided->zone_mass : kernel::volume_and_centre(zone.shape, error);
+  }
   if (error.reports_failure()) return refuse_kernel_error(error);
   const double span = zone_mass.volume / (width * t);
   const double mid = dot3(minus(zone_mass.centre, q), w);
@@ -374,11 +430,18 @@ Outcome fold_about_line(Context& context, const LineFoldWords& words, const Fold
   }
 
   // The moving side keeps the ids of the body's faces and edges through the cut and the carry.
-  const kernel::Solid keep = feature::extrude_section(frame, error, feature::rectangle_section(-e, width, -e, e), -e, e, nullptr);
-  if (keep.empty()) return refuse_kernel_error(error);
+  kernel::Solid moving;
   kernel::CombineHistory cut_history;
-  const kernel::Solid moving = kernel::combine(body, keep, kernel::combine_cut, error, &cut_history);
-  if (error.reports_failure()) return refuse_kernel_error(error);
+  if (divided) {
+    moving = std::move(divided->moving);
+    cut_history = std::move(divided->moving_history);
+  } else {
+    const kernel::Solid keep =
+        feature::extrude_section(frame, error, feature::rectangle_section(-e, width, -e, e), -e, e, nullptr);
+    if (keep.empty()) return refuse_kernel_error(error);
+    moving = kernel::combine(body, keep, kernel::combine_cut, error, &cut_history);
+    if (error.reports_failure()) return refuse_kernel_error(error);
+  }
   if (moving.empty()) return Outcome::failure(words.nothing_moves, {{"line", line}}, {line, wall.body_id});
   feature::ElementNameLists body_names;
   body_names.faces = wall.body->face_ids();
