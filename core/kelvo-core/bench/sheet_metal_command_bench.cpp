@@ -3,16 +3,19 @@
 // folding 100 rims of a 200-sided blank beside the bare chain of fuses of the same walls (each wall
 // fused into the running tool, then the tool into the blank, as the fold builder does);
 // feature.bend and feature.jog across a plate beside their bare cut, placement and fuses (and those
-// with the bare common, cut and volumes of their checks); and feature.rip of 100
-// edges beside the same rods fused bare, a pair at a time or all at once, and the one cut.
+// with the common, cut and volumes of the checks as first made, or with the one measured division
+// the command now makes); and feature.rip of 100 edges beside the same rods fused bare, a pair at a
+// time or all at once, and the one cut.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
+#include <TopExp_Explorer.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 
@@ -247,14 +250,36 @@ TopoDS_Shape bare_cut(const TopoDS_Shape& a, const TopoDS_Shape& b) {
   return cut.Shape();
 }
 
+// The plate split by the slab, every piece measured: the one whose centre lies past `beyond` in x.
+TopoDS_Shape bare_moving_piece(const TopoDS_Shape& plate, const TopoDS_Shape& slab, double beyond) {
+  BRepAlgoAPI_Splitter splitter;
+  TopTools_ListOfShape arguments;
+  arguments.Append(plate);
+  TopTools_ListOfShape tools;
+  tools.Append(slab);
+  splitter.SetArguments(arguments);
+  splitter.SetTools(tools);
+  splitter.SetNonDestructive(Standard_True);
+  splitter.Build();
+  TopoDS_Shape moving;
+  for (TopExp_Explorer piece(splitter.Shape(), TopAbs_SOLID); piece.More(); piece.Next()) {
+    GProp_GProps mass;
+    BRepGProp::VolumeProperties(piece.Current(), mass);
+    if (mass.CentreOfMass().X() > beyond) moving = piece.Current();
+  }
+  return moving;
+}
+
 // The plate's stock and the fold's frame: origin on the top face at the start of the strip, x
 // across the line into the moving side (+x), y up, the extrusion along the line's reverse.
 constexpr double kFoldT = 1.5, kFoldR = 1.5, kFoldK = 0.42, kFoldTurn = std::numbers::pi / 2;
 
 // The same fold's solids built once off the clock, then the library steps alone: the moving side
 // cut off, placed at the end of the fold, fused to the bent strip, and the body cut and fused with
-// it. Arg 1 adds the checks the command makes before it changes anything: the metal under the
-// strip, and what of it is not one flat rectangle of the stock, each measured.
+// it. Arg 1 adds the checks as first made: the metal under the strip by a common, and what of it is
+// not one flat rectangle of the stock by a cut, each measured. Arg 2 takes the steps as the command
+// now does: one division of the plate at both edges of the strip, each piece measured, gives the
+// metal under it and the moving side in place of that side's cut.
 void run_fold_bare_steps(benchmark::State& state, double width, kelvo::feature::Section bent,
                          const gp_Trsf& motion) {
   CommandPath path;
@@ -269,7 +294,7 @@ void run_fold_bare_steps(benchmark::State& state, double width, kelvo::feature::
   const TopoDS_Shape keep = solid(kelvo::feature::rectangle_section(-e, width, -e, e), -e, e);
   const TopoDS_Shape strip = solid(std::move(bent), -60, -10);
   const TopoDS_Shape tool = solid(kelvo::feature::rectangle_section(0, e, -e, e), -e, e);
-  const bool checked = state.range(0) != 0;
+  const bool checked = state.range(0) == 1, divided = state.range(0) == 2;
   const TopoDS_Shape slab = solid(kelvo::feature::rectangle_section(0, width, -e, e), -e, e);
   const TopoDS_Shape flat = solid(kelvo::feature::rectangle_section(0, width, -kFoldT, 0), -60, -10);
   for (auto _ : state) {
@@ -280,7 +305,7 @@ void run_fold_bare_steps(benchmark::State& state, double width, kelvo::feature::
       BRepGProp::VolumeProperties(bare_cut(zone, flat), left_mass);
       benchmark::DoNotOptimize(zone_mass.Mass() + left_mass.Mass());
     }
-    const TopoDS_Shape moving = bare_cut(plate, keep);
+    const TopoDS_Shape moving = divided ? bare_moving_piece(plate, slab, frame.origin.x + width) : bare_cut(plate, keep);
     BRepBuilderAPI_Transform placed(moving, motion, Standard_True);
     const TopoDS_Shape carried = bare_fuse(strip, placed.Shape());
     benchmark::DoNotOptimize(bare_fuse(bare_cut(plate, tool), carried));
@@ -296,7 +321,7 @@ void BM_BendBareSteps(benchmark::State& state) {
       gp_Ax3(gp_Pnt(50 - allowance / 2 + kFoldR, -10, kFoldT + kFoldR), gp_Dir(0, -1, 0), gp_Dir(0, 0, 1)));
   run_fold_bare_steps(state, allowance, kelvo::feature::bend_zone_section(kFoldT, kFoldR, kFoldTurn), motion);
 }
-BENCHMARK(BM_BendBareSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BendBareSteps)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_JogBareSteps(benchmark::State& state) {
   // Square bends both rise and reach 2R + T on their own.
@@ -307,7 +332,7 @@ void BM_JogBareSteps(benchmark::State& state) {
   motion.SetTranslation(gp_Vec(bends - developed, 0, height));
   run_fold_bare_steps(state, developed, kelvo::feature::jog_section(kFoldT, kFoldR, kFoldTurn, run), motion);
 }
-BENCHMARK(BM_JogBareSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JogBareSteps)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The 200-sided blank with its rule cleared: every other rim of its top face, ripped 0.5 wide.
 void BM_RipHundredEdgesCommand(benchmark::State& state) {
