@@ -1,16 +1,20 @@
 // A body's shape is shared with the states its document keeps for undo and rebuild, so an
-// operation given it must not widen a tolerance of it: a kept state would then differ from the
-// same body built again, and the document from its own recipe.
+// operation given it must not widen a tolerance of it or add curves to it: a kept state would then
+// differ from the same body built again, the document from its own recipe, and a refused command
+// would leave the document changed.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "kernel/combine.hpp"
 #include "kernel/geometry_digest.hpp"
+#include "kernel/motion.hpp"
 #include "kernel/plane_sections.hpp"
 #include "kernel/projection.hpp"
 #include "kernel/shell.hpp"
+#include "kernel/split.hpp"
 #include "kernel/sweep.hpp"
 #include "kernel/thicken.hpp"
 #include "shape_probes.hpp"
@@ -34,6 +38,16 @@ TEST(Operations, LeaveTheShapesTheyAreGivenAsTheyWere) {
   const PlaneFrame through_seam{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
   const PlaneFrame at_seam{{1, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
   const PlaneFrame above{{0, 0, 5}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  // Side faces of one cylinder that a union leaves side by side are merged into one, on a surface
+  // of its own, whose curves the merge writes onto the edges around it.
+  const auto cylinder_on_top = [] {
+    return test::wrapped(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 4), gp::DZ()), 1, 4).Shape());
+  };
+  const auto halved_cylinder = [&] {
+    KernelError error;
+    CombineHistory history;
+    return split_faces_with_plane(cylinder().shape, {0}, {0, 0, 0}, {0, 1, 0}, error, history);
+  };
   struct Case {
     const char* name;
     Solid operand;
@@ -66,6 +80,15 @@ TEST(Operations, LeaveTheShapesTheyAreGivenAsTheyWere) {
        }},
       {"a thickened sheet", test::wrapped(test::sheet_shape(20)),
        [](const Solid& sheet, KernelError& error) { return !thicken(sheet.shape, 1.0, error).empty(); }},
+      {"a union with a like cylinder it stands on", cylinder_on_top(),
+       [&](const Solid& body, KernelError& error) {
+         return !combine(cylinder(), body, combine_fuse, error, nullptr).empty();
+       }},
+      {"a union of a halved cylinder with itself moved across its cut", halved_cylinder(),
+       [](const Solid& body, KernelError& error) {
+         const Solid moved = translate_body(body, {0, 0.5, 0}, error);
+         return !moved.empty() && !combine(body, moved, combine_fuse, error, nullptr).empty();
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
