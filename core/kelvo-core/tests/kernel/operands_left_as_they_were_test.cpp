@@ -4,7 +4,10 @@
 // would leave the document changed.
 #include <gtest/gtest.h>
 
+#include <BRepPrimAPI_MakePrism.hxx>
+
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "kernel/motion.hpp"
 #include "kernel/plane_sections.hpp"
 #include "kernel/projection.hpp"
+#include "kernel/sheet_extension.hpp"
 #include "kernel/shell.hpp"
 #include "kernel/split.hpp"
 #include "kernel/sweep.hpp"
@@ -42,6 +46,11 @@ TEST(Operations, LeaveTheShapesTheyAreGivenAsTheyWere) {
   // of its own, whose curves the merge writes onto the edges around it.
   const auto cylinder_on_top = [] {
     return test::wrapped(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 4), gp::DZ()), 1, 4).Shape());
+  };
+  // A quarter of a cylinder's side, radius 10 about Z from z 0 to 10, as a sheet.
+  const auto curved_sheet = [] {
+    const TopoDS_Edge arc = BRepBuilderAPI_MakeEdge(new Geom_Circle(gp_Ax2(), 10), 0, std::numbers::pi / 2).Edge();
+    return test::wrapped(BRepPrimAPI_MakePrism(arc, gp_Vec(0, 0, 10)).Shape());
   };
   const auto halved_cylinder = [&] {
     KernelError error;
@@ -88,6 +97,14 @@ TEST(Operations, LeaveTheShapesTheyAreGivenAsTheyWere) {
        [](const Solid& body, KernelError& error) {
          const Solid moved = translate_body(body, {0, 0.5, 0}, error);
          return !moved.empty() && !combine(body, moved, combine_fuse, error, nullptr).empty();
+       }},
+      // The strip is swept from the rim itself, and the merge of it into the face it continues
+      // writes onto the edges around them.
+      {"an extension of a curved sheet past its rim", curved_sheet(),
+       [](const Solid& sheet, KernelError& error) {
+         CombineHistory history;
+         const Vec3 rim{20 / std::numbers::pi, 20 / std::numbers::pi, 0};  // the bottom arc's centre of mass
+         return !extend_sheet(sheet.shape, {test::edge_near(sheet, rim)}, 5, error, history).empty();
        }},
   };
   for (const Case& c : cases) {
