@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/clip.h>
@@ -228,17 +229,27 @@ bool Solid::empty() const { return data_->mesh.number_of_faces() == 0; }
 std::uint64_t Solid::triangle_count() const { return data_->mesh.number_of_faces(); }
 
 double Solid::volume() const {
-  // Summed in doubles: an exact sum would build an expression the size of the mesh.
+  // Summed in doubles: an exact sum would build an expression the size of the mesh. The library
+  // keeps its faces in an order that follows where in memory they were made, so each face is
+  // taken from its least corner and the terms are added smallest first: the same geometry always
+  // sums to the same bits.
   const ExactMesh& mesh = data_->mesh;
   const std::vector<Vec3> points = solid_exact_detail::approximate_points(mesh);
-  double volume = 0.0;
+  const auto before = [](const Vec3& p, const Vec3& q) { return std::tie(p.x, p.y, p.z) < std::tie(q.x, q.y, q.z); };
+  std::vector<double> terms;
+  terms.reserve(mesh.number_of_faces());
   for (const ExactMesh::Face_index f : mesh.faces()) {
     const ExactMesh::Halfedge_index h = mesh.halfedge(f);
-    const Vec3& a = points[mesh.target(h)];
-    const Vec3& b = points[mesh.target(mesh.next(h))];
-    const Vec3& c = points[mesh.target(mesh.next(mesh.next(h)))];
-    volume += dot3(a, cross3(b, c)) / 6.0;
+    std::array<Vec3, 3> corners{points[mesh.target(h)], points[mesh.target(mesh.next(h))],
+                                points[mesh.target(mesh.next(mesh.next(h)))]};
+    // Two corners read as one double point have no least corner to start from, and enclose nothing.
+    if (corners[0] == corners[1] || corners[1] == corners[2] || corners[2] == corners[0]) continue;
+    std::rotate(corners.begin(), std::min_element(corners.begin(), corners.end(), before), corners.end());
+    terms.push_back(dot3(corners[0], cross3(corners[1], corners[2])) / 6.0);
   }
+  std::sort(terms.begin(), terms.end());
+  double volume = 0.0;
+  for (const double term : terms) volume += term;
   return volume;
 }
 
