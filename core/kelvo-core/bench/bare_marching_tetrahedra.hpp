@@ -1,7 +1,9 @@
 #pragma once
-// The plainest marching tetrahedra, the mesher's benchmarks' baseline: every sample into one
-// array, then each tetrahedron's triangles as a soup of linearly placed points, nothing shared,
-// refined or measured.
+// The plainest marching tetrahedra, for the level-set mesher's benchmarks to stand beside: every
+// sample into one array, then each tetrahedron's triangles as a soup of linearly placed points,
+// nothing shared, refined or measured.
+#include <benchmark/benchmark.h>
+
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -60,6 +62,7 @@ std::size_t bare_marching_tetrahedra(const field::Grid& g, Sample&& sample) {
       }
     }
   }
+  benchmark::DoNotOptimize(soup.data());
   return soup.size() / 9;
 }
 

@@ -7,8 +7,9 @@
 // round faces built by polyhedron_solid beside the bare cut of the hole from the shaft; the common
 // filleted part, a 20 mm cube with its four vertical edges rounded to 3 mm, meshed as body.to_mesh
 // meshes it (0.01 mm, 10 degrees), fitted, and its fitted faces built and sewn beside the bare
-// sewing of the exact cube's own ten faces; last, a ball meshed from its exact sphere at two
-// finenesses, its round-face detection and its whole fit.
+// sewing of the exact cube's own ten faces; a ball meshed from its exact sphere at two
+// finenesses, its round-face detection and its whole fit; last, a pin with a V-notched end, fitted
+// and built beside the bare cut that made it.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
@@ -214,40 +215,13 @@ void BM_ScanCrossHoledShaftWholeFit(benchmark::State& state) {
   state.counters["round_faces"] = static_cast<double>(rounds);
 }
 
-std::vector<kernel::LoopEdge> kernel_edges(const std::vector<mesh::LoopEdge>& loop) {
-  std::vector<kernel::LoopEdge> edges;
-  for (const mesh::LoopEdge& e : loop) {
-    edges.push_back({e.is_curve, e.centre, e.axis, e.radius, e.major_direction, e.minor_radius, e.hyperbola});
-  }
-  return edges;
-}
-
-// Fitted faces as the kernel takes them.
-struct KernelFaces {
-  std::vector<kernel::FlatFace> flat;
-  std::vector<kernel::RoundFace> round;
-};
-KernelFaces kernel_faces(const mesh::MeshPlanes& fitted) {
-  KernelFaces made;
-  for (const mesh::FlatFace& face : fitted.flat_faces) {
-    kernel::FlatFace& flat = made.flat.emplace_back();
-    flat.normal = face.normal;
-    flat.loops = face.loops;
-    for (const auto& loop : face.loop_edges) flat.edges.push_back(kernel_edges(loop));
-  }
-  for (const mesh::RoundFace& face : fitted.round_faces) {
-    std::vector<kernel::CutPlane> caps;
-    for (const mesh::PlaneItem& cap : face.cap_planes) caps.push_back({cap.point, cap.normal});
-    made.round.push_back({face.base, face.axis, face.span_start, face.radius, face.span, face.axial_min,
-                          face.axial_max, face.hole, face.slope, caps, face.crossings, {}});
-  }
-  return made;
-}
+using KernelFaces = kernel::test::KernelRecords;
+using kernel::test::kernel_records;
 
 // The fitted shaft's faces: its end discs, the shaft and the hole that crosses it.
 const KernelFaces& holed_shaft_faces() {
   static const KernelFaces faces =
-      kernel_faces(mesh::fit_mesh_faces(holed_shaft().positions, holed_shaft().triangles, options()));
+      kernel_records(mesh::fit_mesh_faces(holed_shaft().positions, holed_shaft().triangles, options()));
   return faces;
 }
 
@@ -297,7 +271,7 @@ const mesh::Triangles& rounded_cube_scan() {
 
 const KernelFaces& rounded_cube_faces() {
   static const KernelFaces faces =
-      kernel_faces(mesh::fit_mesh_faces(rounded_cube_scan().positions, rounded_cube_scan().triangles, options()));
+      kernel_records(mesh::fit_mesh_faces(rounded_cube_scan().positions, rounded_cube_scan().triangles, options()));
   return faces;
 }
 
@@ -384,6 +358,50 @@ void BM_ScanBallWholeFit(benchmark::State& state) {
   state.counters["spheres"] = static_cast<double>(spheres);
 }
 
+// A pin of radius 10, 20 high, its top a V-notch of two planes cut by the bare boolean: fitted as
+// body.to_mesh meshes it, its round face capped by its flat end and notched by the V, and built
+// beside that bare cut (the V's prism made and cut from the cylinder, and the result checked).
+const std::vector<std::pair<double, double>> kVNotch = {{-15, 18.75}, {0, 15}, {15, 18.75}, {15, 30}, {-15, 30}};
+
+const mesh::Triangles& v_notched_scan() {
+  static const mesh::Triangles made = [] {
+    return kernel::test::scanned(kernel::test::cut_beyond(BRepPrimAPI_MakeCylinder(10, 20).Shape(), kVNotch));
+  }();
+  return made;
+}
+
+const KernelFaces& v_notched_faces() {
+  static const KernelFaces faces =
+      kernel_records(mesh::fit_mesh_faces(v_notched_scan().positions, v_notched_scan().triangles, options()));
+  return faces;
+}
+
+void BM_ScanVNotchedPinWholeFit(benchmark::State& state) {
+  v_notched_scan();
+  for (auto _ : state) {
+    const mesh::MeshPlanes fitted = mesh::fit_mesh_faces(v_notched_scan().positions, v_notched_scan().triangles, options());
+    if (fitted.status != mesh::MeshPlanesStatus::fitted) state.SkipWithError(fitted.reason.key.c_str());
+  }
+  state.counters["triangles"] = static_cast<double>(v_notched_scan().triangles.size() / 3);
+}
+
+void BM_PolyhedronSolidOfVNotchedPin(benchmark::State& state) {
+  v_notched_faces();
+  for (auto _ : state) {
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(
+        kernel::polyhedron_solid(v_notched_faces().flat, v_notched_faces().round, {}, kTolerance, error));
+    if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+  }
+}
+
+void BM_BareCutOfVNotchedPin(benchmark::State& state) {
+  for (auto _ : state) {
+    const TopoDS_Shape cut = kernel::test::cut_beyond(BRepPrimAPI_MakeCylinder(10, 20).Shape(), kVNotch);
+    if (!BRepCheck_Analyzer(cut, Standard_True).IsValid()) state.SkipWithError("not valid");
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ScanWeld)->Unit(benchmark::kMillisecond);
@@ -402,3 +420,6 @@ BENCHMARK(BM_PolyhedronSolidOfRoundedCube)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSewingOfRoundedCubeFaces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanBallRoundDetection)->Arg(100)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanBallWholeFit)->Arg(100)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanVNotchedPinWholeFit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolyhedronSolidOfVNotchedPin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCutOfVNotchedPin)->Unit(benchmark::kMillisecond);

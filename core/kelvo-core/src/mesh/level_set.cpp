@@ -360,14 +360,15 @@ FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& first, c
   return surface;
 }
 
-FieldSurface field_surface(const std::vector<field::Node>& nodes, const field::Grid& grid, double tolerance) {
+FieldSurface field_surface(const std::vector<field::Node>& nodes, const field::Grid& grid, double tolerance,
+                           std::uint64_t triangle_limit) {
   if (nodes.empty() || !(grid.cell > 0.0)) {
     FieldSurface surface;
     nothing_to_sample_reason(surface.reason);
     return surface;
   }
   return mesh_level_set(FieldSampler(nodes), {grid.min_x, grid.min_y, grid.min_z},
-                        {grid.max_x, grid.max_y, grid.max_z}, grid.cell, tolerance);
+                        {grid.max_x, grid.max_y, grid.max_z}, grid.cell, tolerance, triangle_limit);
 }
 
 std::uint64_t separate_coincident_vertices(Triangles& triangles, double step) {

@@ -1,6 +1,6 @@
 // body.from_mesh on the real kelvo-core over its WebSocket: exact bodies meshed and converted back
-// into solids (round faces crossing one another, balls ground flat, round faces with straight sides
-// and cones cut along their length among them), a preview that leaves no trace, round and curved
+// into solids (round faces crossing one another, balls ground flat, round faces with straight sides,
+// cones cut along their length, cylinders cut through along theirs and roofed pins among them), a preview that leaves no trace, round and curved
 // parts refused or left as a mesh beside an exact sheet, the refusals with nothing changed, and a
 // converted solid surviving save and open.
 #include <gtest/gtest.h>
@@ -19,6 +19,15 @@ namespace kelvo {
 namespace scan_to_solid_test {
 
 using namespace e2e;
+
+// What a body with round faces is checked against: the faces of each kind and the corners it
+// converts into, and the source's own volume.
+struct RoundCase {
+  const char* name;
+  std::string exact;
+  std::size_t faces;
+  int cylinders, spheres, corners;
+};
 
 class ScanToSolid : public CoreSession {
 protected:
@@ -77,6 +86,30 @@ protected:
     std::map<std::string, int> kinds;
     for (const json& face : measured["entities"]) ++kinds[face["surfaceKind"]];
     return kinds;
+  }
+  // Each source meshed at 0.01 mm and 10 degrees converts into the faces it was made of, its volume
+  // the source's within the tolerance over its area, in a step that undo takes back.
+  void expect_converted(const std::vector<RoundCase>& cases) {
+    for (const RoundCase& c : cases) {
+      const json source = result_of("query.measure", {{"entities", {c.exact}}})["totals"];
+      const std::string mesh =
+          result_of("body.to_mesh", {{"body", c.exact}, {"tolerance", 0.01}, {"angularTolerance", 10}})["bodyId"];
+      const int bodies = body_count();
+      const json reply = ok("body.from_mesh", {{"body", mesh}});
+      const json& made = reply["result"];
+      EXPECT_EQ(made["faceIds"].size(), c.faces) << c.name << made;
+      EXPECT_EQ(made["cylinders"], c.cylinders) << c.name;
+      EXPECT_EQ(made["cones"], 0) << c.name;
+      EXPECT_EQ(made["spheres"], c.spheres) << c.name;
+      EXPECT_EQ(made["corners"], c.corners) << c.name;
+      EXPECT_EQ(made["unfittedBodyId"], nullptr) << c.name;
+      EXPECT_LE(made["maxDeviation"].get<double>(), 0.01) << c.name;
+      EXPECT_EQ(reply["events"][0]["payload"]["bodyIds"], json({made["bodyId"]})) << c.name;
+      EXPECT_NEAR(volume(made["bodyId"]), source["volume"].get<double>(), 0.01 * source["area"].get<double>())
+          << c.name;
+      result_of("doc.undo");
+      EXPECT_EQ(body_count(), bodies) << c.name;
+    }
   }
   // The document saved and opened again rebuilds `body` with its volume, and saves again with the
   // same geometry digest: the conversion replays to the very same solid.
@@ -334,15 +367,6 @@ TEST_F(ScanToSolid, ABumpNoSurfaceFitsIsLeftAsMeshBesideAnExactBossAndBox) {
   }
 }
 
-// What a body with round faces that cross one another or are ground flat is checked against: the
-// faces of each kind and the corners it converts into, and the source's own volume.
-struct RoundCase {
-  const char* name;
-  std::string exact;
-  std::size_t faces;
-  int cylinders, spheres, corners;
-};
-
 class ScanToSolidCrossings : public ScanToSolid {
 protected:
   json line(double x0, double y0, double x1, double y1) {
@@ -370,31 +394,6 @@ protected:
   }
   std::string shaft() { return result_of("body.cylinder", {{"radius", 10}, {"height", 60}})["bodyId"]; }
   std::string ball() { return result_of("body.sphere", {{"radius", 10}})["bodyId"]; }
-
-  // Each source meshed at 0.01 mm and 10 degrees converts into the faces it was made of, its volume
-  // the source's within the tolerance over its area, in a step that undo takes back.
-  void expect_converted(const std::vector<RoundCase>& cases) {
-    for (const RoundCase& c : cases) {
-      const json source = result_of("query.measure", {{"entities", {c.exact}}})["totals"];
-      const std::string mesh =
-          result_of("body.to_mesh", {{"body", c.exact}, {"tolerance", 0.01}, {"angularTolerance", 10}})["bodyId"];
-      const int bodies = body_count();
-      const json reply = ok("body.from_mesh", {{"body", mesh}});
-      const json& made = reply["result"];
-      EXPECT_EQ(made["faceIds"].size(), c.faces) << c.name << made;
-      EXPECT_EQ(made["cylinders"], c.cylinders) << c.name;
-      EXPECT_EQ(made["cones"], 0) << c.name;
-      EXPECT_EQ(made["spheres"], c.spheres) << c.name;
-      EXPECT_EQ(made["corners"], c.corners) << c.name;
-      EXPECT_EQ(made["unfittedBodyId"], nullptr) << c.name;
-      EXPECT_LE(made["maxDeviation"].get<double>(), 0.01) << c.name;
-      EXPECT_EQ(reply["events"][0]["payload"]["bodyIds"], json({made["bodyId"]})) << c.name;
-      EXPECT_NEAR(volume(made["bodyId"]), source["volume"].get<double>(), 0.01 * source["area"].get<double>())
-          << c.name;
-      result_of("doc.undo");
-      EXPECT_EQ(body_count(), bodies) << c.name;
-    }
-  }
 };
 
 TEST_F(ScanToSolidCrossings, HolesAcrossAShaftBecomeCylindersCrossingIt) {
@@ -455,10 +454,30 @@ TEST_F(ScanToSolid, AConvertedRoundSolidSurvivesSaveAndOpen) {
   expect_reopened_alike(result_of("body.from_mesh", {{"body", mesh}})["bodyId"]);
 }
 
-TEST_F(ScanToSolid, RoundFacesNotBuiltYetAreRefusedOrLeftAsAMeshBesideAnExactSheet) {
+TEST_F(ScanToSolid, CylindersCutThroughAlongTheirLengthOrEndingInARoofBecomeSolidsAgain) {
+  const double lean = std::tan(10 * std::acos(-1.0) / 180);
+  // A cylinder of radius 5, 40 high, its side beyond a plane running 10 degrees off its axis cut
+  // away: through (1, y, 20) the plane crosses both ends, so one flat face runs its whole length;
+  // through (2, y, 20) it leaves through the side below the top, a slanted end meeting the bottom.
+  const auto cut_through = [&](double at) {
+    const std::string shaft = result_of("body.cylinder", {{"radius", 5}, {"height", 40}})["bodyId"];
+    cut_away(shaft, "XZ", polygon({{at - 30 * lean, -10}, {at + 30 * lean, 50}, {20, 50}, {20, -10}}), -10, 10);
+    return shaft;
+  };
   // A pin roofed by two flats that meet along a ridge across its top.
+  const std::string roofed = result_of("body.cylinder", {{"radius", 10}, {"height", 20}})["bodyId"];
+  cut_away(roofed, "XZ", polygon({{-15, 11.25}, {0, 15}, {15, 11.25}, {15, 30}, {-15, 30}}), -15, 15);
+  expect_converted({
+      {"a cylinder cut through along its length", cut_through(1), 4, 1, 0, 4},
+      {"a cylinder cut from its bottom out through its side", cut_through(2), 4, 1, 0, 2},
+      {"a pin with a roof", roofed, 4, 1, 0, 2},
+  });
+}
+
+TEST_F(ScanToSolid, RoundFacesTheConversionCannotReadAreRefusedOrLeftAsAMeshBesideAnExactSheet) {
+  // A pin whose top falls from a ridge into a valley on either side.
   const std::string pin = result_of("body.cylinder", {{"radius", 10}, {"height", 20}})["bodyId"];
-  cut_away(pin, "XZ", polygon({{-15, 11.25}, {0, 15}, {15, 11.25}, {15, 30}, {-15, 30}}), -15, 15);
+  cut_away(pin, "XZ", polygon({{-15, 17}, {-5, 15}, {0, 17}, {5, 15}, {15, 17}, {15, 30}, {-15, 30}}), -15, 15);
   const json scan = result_of("body.to_mesh", {{"body", pin}, {"tolerance", 0.01}, {"angularTolerance", 10}});
   const std::string mesh = scan["bodyId"];
   const std::string name = scan["name"];
@@ -467,8 +486,10 @@ TEST_F(ScanToSolid, RoundFacesNotBuiltYetAreRefusedOrLeftAsAMeshBesideAnExactShe
   EXPECT_EQ(refused["messageId"], "body.from_mesh.round_unfitted");
   const json& reason = refused["messageArgs"]["reason"];
   ASSERT_TRUE(reason.is_object()) << refused;
-  EXPECT_EQ(reason["messageId"], "mesh_planes.round_shape_not_fitted") << reason;
-  EXPECT_FALSE(reason["message"].get<std::string>().empty()) << reason;
+  EXPECT_EQ(reason["messageId"], "mesh_planes_gable.valley") << reason;
+  EXPECT_EQ(reason["message"],
+            "a round face's end runs along flat faces that meet in a valley, which this conversion does not fit yet")
+      << reason;
 
   // The flat faces are kept as an open sheet, the round side's triangles as a mesh, in one undo
   // step.
@@ -476,7 +497,7 @@ TEST_F(ScanToSolid, RoundFacesNotBuiltYetAreRefusedOrLeftAsAMeshBesideAnExactShe
   const json reply = ok("body.from_mesh", {{"body", mesh}, {"partial", true}});
   const json& made = reply["result"];
   EXPECT_EQ(made["name"], name + " (surfaces)");
-  EXPECT_EQ(made["faceIds"].size(), 3u);
+  EXPECT_EQ(made["faceIds"].size(), 5u);
   EXPECT_EQ(made["cylinders"], 0);
   ASSERT_TRUE(made["unfittedBodyId"].is_string()) << made;
   EXPECT_GT(made["unfittedTriangles"].get<int>(), 0);

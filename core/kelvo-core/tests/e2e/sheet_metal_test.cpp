@@ -947,6 +947,35 @@ TEST_F(SheetMetalFolds, BendsAndJogsRefuseWithTheirCodesAndTextsAndChangeNothing
   EXPECT_NEAR(std::stod(error["messageArgs"]["allowance"].get<std::string>()), kAllowance, 1e-12);
   // Moved clear of the hole, the same plate bends.
   ok("feature.bend", {{"face", holed_top}, {"line", curve(sketch(json::array({line(20, 90, 20, 160)})), 0)}});
+
+  // A square slot inside the strip: the metal there has only flat faces, and is still not one plain
+  // rectangle; nor is the strip a line leaves only partly filled 1 mm from the plate's end.
+  const std::string slotted_sketch = sketch({rectangle(0, 200, 100, 250), rectangle(49, 220, 51, 230)});
+  const std::string slotted =
+      result_of("feature.base_flange", {{"profile", "pr:" + number_of(slotted_sketch) + ".0"}, {"rule", rule}})["bodyId"];
+  json slotted_faces = json::array();
+  for (int i = 0; i < 10; ++i) slotted_faces.push_back("fc:" + number_of(slotted) + "." + std::to_string(i));
+  const std::string slotted_top = face_where(slotted_faces, {0, 0, 1}, [](const Vec3&) { return true; });
+  for (const double x : {50.0, 99.0}) {
+    const std::string across = curve(sketch(json::array({line(x, 190, x, 260)})), 0);
+    const json slot_error = refused_unchanged("feature.bend", {{"face", slotted_top}, {"line", across}});
+    EXPECT_EQ(slot_error["messageId"], "sketch.metal_bend_line_runs") << x << " " << slot_error;
+  }
+
+  // A fork bent across both prongs, whichever side moves: two strips of metal under the line, not one.
+  json outline = json::array();
+  const double fork[][2] = {{0, 300}, {100, 300}, {100, 320}, {30, 320}, {30, 330}, {100, 330}, {100, 350}, {0, 350}};
+  for (int i = 0; i < 8; ++i) outline.push_back(line(fork[i][0], fork[i][1], fork[(i + 1) % 8][0], fork[(i + 1) % 8][1]));
+  const std::string forked =
+      result_of("feature.base_flange", {{"profile", "pr:" + number_of(sketch(outline)) + ".0"}, {"rule", rule}})["bodyId"];
+  json forked_faces = json::array();
+  for (int i = 0; i < 10; ++i) forked_faces.push_back("fc:" + number_of(forked) + "." + std::to_string(i));
+  const std::string forked_top = face_where(forked_faces, {0, 0, 1}, [](const Vec3&) { return true; });
+  const std::string prongs = curve(sketch(json::array({line(70, 290, 70, 360)})), 0);
+  for (const char* side : {"left", "right"}) {
+    const json fork_error = refused_unchanged("feature.bend", {{"face", forked_top}, {"line", prongs}, {"fixedSide", side}});
+    EXPECT_EQ(fork_error["messageId"], "sketch.metal_bend_line_runs") << side << " " << fork_error;
+  }
 }
 
 

@@ -123,6 +123,12 @@ Outcome plain_body_refusal(ErrorCode code, std::string message, std::string hint
   return refusal_with_entities(code, std::move(message), std::move(hint), {std::move(body_id)});
 }
 
+Outcome result_invalid_for_body(std::string body_id, const MessageTemplate& hint, const MessageTemplate& message,
+                                json args) {
+  return Outcome::failure(
+      make_error_with_entities(ErrorCode::result_invalid, message, hint, std::move(args), {std::move(body_id)}));
+}
+
 Outcome refusal_with_entities(ErrorCode code, std::string message, std::string hint, std::vector<std::string> entities) {
   Error error;
   error.code = code;
@@ -167,6 +173,13 @@ Outcome refuse_kernel_error_with(const kernel::KernelError& failure, ErrorCode c
   outcome.error.hintMark = TemplateMark{std::string(hint.id), outcome.error.hint};
   outcome.error.entities = std::move(entities);
   return outcome;
+}
+
+Outcome invalid_argument_with_details(const Refusal& refusal, json args, std::vector<std::string> entities,
+                                      json details) {
+  Error error = make_error_with_entities(refusal, std::move(args), std::move(entities));
+  error.code = ErrorCode::invalid_argument;
+  return Outcome::failure(with_details(std::move(error), std::move(details)));
 }
 
 Outcome refuse_not_exact(const doc::Body& body, const MessageTemplate& message, json args) {

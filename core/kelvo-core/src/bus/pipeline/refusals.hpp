@@ -31,6 +31,10 @@ Outcome refuse_no_document_short();
 // Kernel sentences begin in lower case so that they read inside a command's own sentence; one that
 // stands alone as a message starts with a capital (A to Z only).
 std::string capitalise_first(std::string text);
+// INVALID_ARGUMENT from a declared refusal's texts, naming `entities`, with `details` (a null value
+// leaves the reply without them).
+Outcome invalid_argument_with_details(const Refusal& refusal, json args, std::vector<std::string> entities,
+                                      json details = nullptr);
 // INVALID_ARGUMENT with a plain message and hint that carry no ids, arguments or details.
 Outcome invalid_argument_text_refusal(std::string message, std::string hint);
 // A refusal whose sentences are finished text about one body: no ids or arguments, the body as its
@@ -38,6 +42,10 @@ Outcome invalid_argument_text_refusal(std::string message, std::string hint);
 Outcome plain_body_refusal(ErrorCode code, std::string message, std::string hint, std::string body_id);
 // The same about any ids: finished sentences, no message ids or arguments, those ids as entities.
 Outcome refusal_with_entities(ErrorCode code, std::string message, std::string hint, std::vector<std::string> entities);
+// RESULT_INVALID about one body: a result the body's own definition cannot give (no surface, no
+// material at a spacing), with the message and hint rendered and the body as the one entity.
+Outcome result_invalid_for_body(std::string body_id, const MessageTemplate& hint, const MessageTemplate& message,
+                                json args);
 // The one sentence for a body id the document does not hold; the hint varies with what the caller
 // can point to, and this one suits an argument that names bodies directly.
 inline constexpr MessageTemplate unknown_body_message{"entity.unknown_body", "No body {id} exists in this document."};

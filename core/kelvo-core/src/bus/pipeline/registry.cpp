@@ -30,6 +30,7 @@
   family(solid)                        \
   family(sheet_metal)                  \
   family(direct_edit)                  \
+  family(joinery)                      \
   family(measure)                      \
   family(provenance)                   \
   family(catalogs)                     \
@@ -43,6 +44,7 @@
   family(import)                       \
   family(clipboard)                    \
   family(subdiv)                       \
+  family(generated)                    \
   family(render)
 #define KELVO_DECLARE_FAMILY(family) void register_##family##_commands(Registry& registry);
 #define KELVO_LIST_FAMILY(family) &register_##family##_commands,

@@ -206,18 +206,6 @@ struct AcrossEnd {
     w.face.span = 2.0 * pi;
   }
 
-  RoundEnd end_of(const List& faces, double low, double high, bool valley) const {
-    RoundEnd end;
-    for (std::uint64_t g : faces) {
-      end.points.push_back(add3(s.axis_point, scale3(s.axis, axis_hits_plane(s, w.plane(g)))));
-      end.normals.push_back(w.plane(g).normal);
-    }
-    end.from = low;
-    end.to = high;
-    end.valley = valley;
-    return end;
-  }
-
   // The curve of a face of a slanted run: its circle when it is square to the axis.
   bool run_face_curve(std::uint64_t g, double& low, double& high) {
     low = high = axis_hits_plane(s, w.plane(g));
@@ -246,7 +234,7 @@ struct AcrossEnd {
       lowest = i == 0 ? low : std::min(lowest, low);
       highest = i == 0 ? high : std::max(highest, high);
     }
-    w.pass.round_ends.push_back(end_of(G, lowest, highest, shape.valley));
+    w.pass.round_ends.push_back(end_along(w, G, lowest, highest, shape.valley));
     return true;
   }
 
@@ -314,7 +302,7 @@ struct AcrossEnd {
       lowest = std::min(lowest, t);
       highest = std::max(highest, t);
     }
-    w.pass.round_ends.push_back(end_of(H, lowest, highest, shape.valley));
+    w.pass.round_ends.push_back(end_along(w, H, lowest, highest, shape.valley));
     return true;
   }
 

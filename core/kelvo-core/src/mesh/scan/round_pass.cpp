@@ -1,7 +1,7 @@
 // The walk over the round faces: each sphere and each cylinder or cone worked out, in round face
-// order, into the record the kernel builds, then the crossings between the records checked. Shapes
-// whose records are not worked out yet are given up one round face at a time, so that a partial
-// conversion leaves just those as mesh.
+// order, into the record the kernel builds, then the crossings between the records checked. A
+// shape the walk cannot read is given up one round face at a time, so that a partial conversion
+// leaves just those as mesh.
 #include <algorithm>
 #include <cmath>
 
@@ -15,13 +15,6 @@ namespace round_pass_detail {
 using List = std::vector<std::uint64_t>;
 
 bool holds(const List& list, std::uint64_t x) { return std::find(list.begin(), list.end(), x) != list.end(); }
-
-// Until the records of the remaining shapes are worked out, the round face being fitted is given up
-// as mesh.
-bool give_up_unbuilt_round_face(ScanPass& pass) {
-  pass.give_up_round_face("mesh_planes.round_shape_not_fitted", "A round face has a shape this conversion does not fit yet");
-  return false;
-}
 
 Point3 centroid_of(const ScanPass& pass, std::size_t t) {
   const auto& c = pass.triangles[t];
@@ -189,27 +182,26 @@ bool check_crossings(ScanPass& pass) {
   return true;
 }
 
-// A cylinder or cone that is none of the special cases: its shape and ends read, and, when it goes
-// all the way round its axis, its record worked out.
+// A cylinder or cone that is none of the special cases: its shape and ends read, then finished by
+// the steps its shape calls for: a through cut, a lens, stepped ends, straight sides, or a face that
+// goes all the way round with its slanted ends.
 bool fit_general_round(ScanPass& pass, std::uint64_t k) {
   RoundWork w(pass, k);
   LengthwiseCuts cuts;
   if (!read_round_shape(w) || !read_lengthwise_cuts(w, cuts)) return false;
   if (!find_round_ends(w) || !start_round_record(w)) return false;
   const RoundRelations& rel = pass.relations;
-  const bool through = rel.through_plane[k] != pass.flat_face_count;
-  if (through || w.shape.cylinder_gable_end || !rel.side_loops[k].empty()) return give_up_unbuilt_round_face(pass);
+  if (rel.through_plane[k] != pass.flat_face_count) return fit_through_cut(w) && complete_round_record(w);
+  if (w.shape.cylinder_gable_end) return fit_lens(w) && complete_round_record(w);
+  if (!rel.side_loops[k].empty()) return fit_stepped_ends(w) && complete_round_record(w);
   if (!w.nb.side.empty()) {
-    // Straight sides with slanted-run ends are read, but their corners and ends not yet placed.
     if (!rel.gable_runs[k].empty() && !cuts.slanted_end_is_run) {
-      GableSides gable;
-      return read_gable_sides(w, gable) && give_up_unbuilt_round_face(pass);
+      GableSides sides;
+      return read_gable_sides(w, sides) && fit_gable_sides(w, sides) && complete_round_record(w);
     }
     return fit_straight_sided_round(w, cuts);
   }
-  if (!fit_whole_round_face(w)) return false;
-  if (!w.gable_loops.empty()) return give_up_unbuilt_round_face(pass);
-  return complete_round_record(w);
+  return fit_whole_round_face(w) && fit_gable_loops(w) && complete_round_record(w);
 }
 
 }  // namespace round_pass_detail

@@ -51,9 +51,6 @@ double round_surface_distance(const RoundSurfaceFit& surface, const Point3& p);
 // magnitude is not above 1e-300.
 bool solve_3x3(const std::array<double, 9>& a, const std::array<double, 3>& b, std::array<double, 3>& x);
 
-inline Vec3 add3(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3 sub3(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3 scale3(const Vec3& v, double s) { return {v.x * s, v.y * s, v.z * s}; }
 inline double length3(const Vec3& v) { return std::sqrt(dot3(v, v)); }
 
 // Two unit vectors square to the unit vector a and to each other, with a x u = v. Built from the
@@ -257,9 +254,15 @@ bool sphere_cut_circle(const RoundSurfaceFit& s, const Vec3& n, double d, double
 // The curve where a slanted flat face cuts the round surface `s`: an ellipse, or, on a cone cut on
 // both sides of its point (allowed by `allow_hyperbola` when not `whole`), one hyperbola branch.
 // `low` and `high` are the axial positions the cut reaches. False when the plane runs along or
-// square to the axis, or the cut has no extent.
+// square to the axis, or the cut has no extent, or the curve is not one the kernel can build.
 bool plane_curve(const RoundSurfaceFit& s, const Region& plane, double tolerance, bool whole, bool allow_hyperbola,
                  EdgeCurve& curve, double& low, double& high);
+// The circle where the round surface crosses axial position t, about the axis; it closes no loop
+// by itself.
+EdgeCurve axis_circle(const RoundSurfaceFit& s, double t);
+// Whether a curve can be handed to the kernel: every number finite, the normal of some length, and
+// for an ellipse or hyperbola both semi-axes above zero along a major direction of some length.
+bool conic_is_sound(const EdgeCurve& curve);
 
 // Moves a point onto one face: along the plane's normal, or radially at its own axial position.
 Point3 project_onto_surface(const ScanPass& pass, std::uint64_t face, const Point3& p);

@@ -268,7 +268,7 @@ struct SidedCone {
       return in_any_run(N[i]) && !pass.corner_vertex[L[i]];
     });
     if (shape.valley && shape.ridge) return w.refuse(kGableValleyId, kGableValleyText);
-    RoundEnd end;
+    double from = 0.0, to = 0.0;
     for (std::size_t i = 0; i < run.size(); ++i) {
       EdgeCurve curve;
       double low = 0.0, high = 0.0;
@@ -276,13 +276,10 @@ struct SidedCone {
         return w.refuse(kFlatAngleAxisId, kFlatAngleAxisText);
       }
       pass.edge_curves[{run[i], w.k}] = curve;
-      end.from = i == 0 ? low : std::min(end.from, low);
-      end.to = i == 0 ? high : std::max(end.to, high);
-      end.points.push_back(add3(s.axis_point, scale3(s.axis, axis_hits_plane(s, w.plane(run[i])))));
-      end.normals.push_back(w.plane(run[i]).normal);
+      from = i == 0 ? low : std::min(from, low);
+      to = i == 0 ? high : std::max(to, high);
     }
-    end.valley = shape.valley;
-    pass.round_ends.push_back(end);
+    pass.round_ends.push_back(end_along(w, run, from, to, shape.valley));
     return true;
   }
 

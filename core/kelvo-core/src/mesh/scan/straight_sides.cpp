@@ -77,14 +77,6 @@ std::uint64_t cut_end_face_number(const RoundWork& w, const LengthwiseCuts& cuts
   return cuts.cut_ends[end].face + (round ? w.F() : 0);
 }
 
-EdgeCurve axis_circle(const RoundSurfaceFit& s, double t) {
-  EdgeCurve circle;
-  circle.centre = add3(s.axis_point, scale3(s.axis, t));
-  circle.normal = s.axis;
-  circle.radius = radius_at(s, t);
-  return circle;
-}
-
 EdgeCurve side_hyperbola(const RoundSurfaceFit& s, const AxisOffset& offset) {
   EdgeCurve curve;
   curve.centre = add3(add3(s.axis_point, scale3(offset.dir, offset.dist)), scale3(s.axis, -s.radius / s.slope));
@@ -111,17 +103,6 @@ RunShape slanted_run_shape(const RoundWork& w, const std::vector<std::uint64_t>&
     }
   }
   return shape;
-}
-
-bool conic_is_sound(const EdgeCurve& curve) {
-  const auto finite = [](const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
-  if (!finite(curve.centre) || !finite(curve.normal) || !finite(curve.start) || !finite(curve.major_direction) ||
-      !(dot3(curve.normal, curve.normal) > 0.0) || !(curve.radius > 0.0) || !std::isfinite(curve.radius)) {
-    return false;
-  }
-  const bool conic = curve.hyperbola || curve.minor_radius != 0.0;
-  return !conic || (curve.minor_radius > 0.0 && std::isfinite(curve.minor_radius) &&
-                    dot3(curve.major_direction, curve.major_direction) > 0.0);
 }
 
 bool side_angle(const RoundWork& w, std::uint64_t f, const std::vector<std::uint32_t>& loop, std::size_t first,

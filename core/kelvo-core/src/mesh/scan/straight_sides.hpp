@@ -11,7 +11,8 @@
 //                               one end only; every other lengthwise cut refused
 //   fit_straight_sided_round    one of the three branches below, then the common record step
 //     gable ends                the boundary polygon, its ends matched with the slanted runs and
-//                               the side angles
+//                               the side angles; then the corners of both ends, the span and each
+//                               end's curves and reach
 //     cut across one end        the loops, the corners of the cuts, the span, the end and the cut
 //                               curves and the caps of a cone every cut notches at one end only
 //     four sides                the loop read as end, side, end, side; then for a cone between two
@@ -73,9 +74,6 @@ bool fit_straight_sided_round(RoundWork& w, const LengthwiseCuts& cuts);
 // (cyclic, both included) run beside. False when the plane does not reach the round face.
 bool side_angle(const RoundWork& w, std::uint64_t f, const std::vector<std::uint32_t>& loop, std::size_t first,
                 std::size_t last, double& angle);
-// The circle where the round surface crosses axial position t, about the axis; it closes no loop
-// by itself.
-EdgeCurve axis_circle(const RoundSurfaceFit& s, double t);
 // The hyperbola along which a flat face parallel to the axis of cone `s` cuts it: centred where
 // the face comes nearest the axis, level with the cone's point; its real semi-axis runs along the
 // axis the way the radius grows, its imaginary one is the face's distance from the axis.
@@ -91,9 +89,6 @@ struct RunShape {
 RunShape slanted_run_shape(const RoundWork& w, const std::vector<std::uint64_t>& run,
                            const std::vector<std::uint32_t>& loop, const std::vector<std::uint64_t>& across, bool upper,
                            const std::function<bool(std::size_t)>& read);
-// Whether a curve can be handed to the kernel: every number finite, the normal of some length, and
-// for an ellipse or hyperbola both semi-axes above zero along a major direction of some length.
-bool conic_is_sound(const EdgeCurve& curve);
 
 // The boundary read as end, straight side, end, straight side.
 struct FourSides {
@@ -127,6 +122,9 @@ struct GableSides {
   double second_angle = 0.0;
 };
 bool read_gable_sides(RoundWork& w, GableSides& sides);
+// Its corners at both ends, its span from one side through its facets to the other, and the curves
+// and reach of each end.
+bool fit_gable_sides(RoundWork& w, const GableSides& sides);
 
 // The face number of an end of a cone cut along its length, a coaxial round neighbour's included.
 std::uint64_t cut_end_face_number(const RoundWork& w, const LengthwiseCuts& cuts, std::size_t end);
@@ -142,13 +140,6 @@ inline constexpr std::string_view kConeCutAlongText =
     "A cone is cut along its length by a flat face, which this conversion does not fit yet";
 inline constexpr std::string_view kConeRunsPointId = "mesh_planes.cone_runs_point";
 inline constexpr std::string_view kConeRunsPointText = "A cone runs to its point, which this conversion does not fit yet";
-inline constexpr std::string_view kGableId = "mesh_planes_gable.not_fitted";
-inline constexpr std::string_view kGableText =
-    "A round face's end runs along several flat faces in a way this conversion does not fit yet - each must meet it "
-    "once, and each two neighbours must meet at a corner on it";
-inline constexpr std::string_view kGableValleyId = "mesh_planes_gable.valley";
-inline constexpr std::string_view kGableValleyText =
-    "A round face's end runs along flat faces that meet in a valley, which this conversion does not fit yet";
 inline constexpr std::string_view kTwoSidesOneLineId = "mesh_planes.round_two_straight_sides";
 inline constexpr std::string_view kTwoSidesOneLineText = "A round face's two straight sides are the same line";
 inline constexpr std::string_view kNotEndsAndSidesId = "mesh_planes.round_edge_not_ends_and_sides";

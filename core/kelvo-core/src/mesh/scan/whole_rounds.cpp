@@ -3,7 +3,6 @@
 // corners where such a loop passes from a flat face to another round face placed exactly, its
 // round neighbours checked, and the curves where flat faces close or cut it recorded.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <functional>
 
@@ -499,73 +498,27 @@ bool loop_on_cross_holes(const ScanPass& pass, std::uint64_t r, const std::vecto
   });
 }
 
-bool plane_curve(const RoundSurfaceFit& s, const Region& plane, double tolerance, bool whole, bool allow_hyperbola,
-                 EdgeCurve& curve, double& low, double& high) {
-  const Vec3& n = plane.normal;
-  const double l = dot3(n, s.axis);
-  const Vec3 m = sub3(n, scale3(s.axis, l));
-  const double o = length3(m);
-  if (std::abs(l) <= 1e-6 || o <= 1e-12) return false;
-  const Vec3 w = scale3(m, 1.0 / o);
-  std::array<double, 2> t{};
-  std::array<Point3, 2> J{};
-  int beyond = -1;
-  for (int i = 0; i < 2; ++i) {
-    const double sign = i == 0 ? 1.0 : -1.0;
-    const double D = s.slope * sign * o + l;
-    if (std::abs(D) <= 1e-12) return false;
-    t[i] = (plane.offset - dot3(n, s.axis_point) - sign * s.radius * o) / D;
-    const double g = radius_at(s, t[i]);
-    J[i] = add3(add3(s.axis_point, scale3(s.axis, t[i])), scale3(w, g * sign));
-    if (g <= tolerance) {
-      if (!(allow_hyperbola && s.is_cone() && !whole && beyond < 0 && g < -tolerance)) return false;
-      beyond = i;
-    }
-  }
-  const Point3 M = scale3(add3(J[0], J[1]), 0.5);
-  const double semi = length3(sub3(J[0], J[1])) / 2.0;
-  const double tm = dot3(sub3(M, s.axis_point), s.axis);
-  const Vec3 off = sub3(sub3(M, s.axis_point), scale3(s.axis, tm));
-  const double p = length3(off);
-  const double q = radius_at(s, tm);
-  const double U = beyond < 0 ? std::sqrt(std::max(0.0, q * q - p * p)) : std::sqrt(std::max(0.0, p * p - q * q));
-  if (!(U > tolerance && semi > tolerance)) return false;
-  curve = EdgeCurve{};
-  curve.centre = M;
-  curve.normal = n;
-  curve.radius = semi;
-  if (beyond < 0) {
-    curve.start = whole ? J[0] : Point3{};
-    curve.whole = whole;
-    curve.major_direction = scale3(sub3(J[0], J[1]), 1.0 / length3(sub3(J[0], J[1])));
-    curve.minor_radius = std::min(semi, U);
-    low = std::min(t[0], t[1]);
-    high = std::max(t[0], t[1]);
-    return true;
-  }
-  const int j = 1 - beyond;
-  curve.major_direction = scale3(sub3(J[j], M), 1.0 / semi);
-  curve.minor_radius = U;
-  curve.hyperbola = true;
-  low = high = t[j];
-  return true;
-}
-
 bool record_slanted_end(RoundWork& w, std::uint64_t f, bool whole) {
-  const RoundSurfaceFit& s = w.s;
   EdgeCurve curve;
   double low = 0.0, high = 0.0;
-  if (!plane_curve(s, w.plane(f), w.tolerance(), whole, false, curve, low, high)) {
+  if (!plane_curve(w.s, w.plane(f), w.tolerance(), whole, false, curve, low, high)) {
     return w.refuse(kFlatAngleAxisId, kFlatAngleAxisText);
   }
   w.pass.edge_curves[{f, w.k}] = curve;
-  RoundEnd end;
-  end.points = {add3(s.axis_point, scale3(s.axis, axis_hits_plane(s, w.plane(f))))};
-  end.normals = {w.plane(f).normal};
-  end.from = low;
-  end.to = high;
-  w.pass.round_ends.push_back(end);
+  w.pass.round_ends.push_back(end_along(w, {f}, low, high, false));
   return true;
+}
+
+RoundEnd end_along(const RoundWork& w, const std::vector<std::uint64_t>& faces, double from, double to, bool valley) {
+  RoundEnd end;
+  for (std::uint64_t f : faces) {
+    end.points.push_back(add3(w.s.axis_point, scale3(w.s.axis, axis_hits_plane(w.s, w.plane(f)))));
+    end.normals.push_back(w.plane(f).normal);
+  }
+  end.from = from;
+  end.to = to;
+  end.valley = valley;
+  return end;
 }
 
 bool start_round_record(RoundWork& w) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <tuple>
 
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/clip.h>
@@ -41,12 +42,29 @@ const std::shared_ptr<const SolidData>& empty_data() {
   return empty;
 }
 
-// The point's double, read from the interval every exact point carries: asking for a coordinate
-// itself would build a new number on the heap for each one.
+// A double cut to 40 significant bits, halves away from zero; -0.0 as 0.0.
+double to_forty_bits(double x) {
+  if (x == 0.0 || !std::isfinite(x)) return x + 0.0;
+  int exponent = 0;
+  const double mantissa = std::frexp(x, &exponent);
+  return std::ldexp(std::round(std::ldexp(mantissa, 40)), exponent - 40) + 0.0;
+}
+
+// The point's doubles, the same whatever was asked of it before. Each is read from the interval
+// every exact point carries, since asking for a coordinate itself builds a number on the heap; but
+// an interval narrows once a predicate has needed the point exactly, so its middle depends on the
+// order the library happened to work in. Cut to 40 bits, both ends of a narrow interval almost
+// always give the same number, which is then the exact coordinate's; only where they do not is
+// the coordinate worked out exactly.
 Vec3 approximate(const ExactPoint& p) {
   const auto& interval = CGAL::approx(p);
-  return {CGAL::to_double(interval.x()) + 0.0, CGAL::to_double(interval.y()) + 0.0,
-          CGAL::to_double(interval.z()) + 0.0};
+  const auto coordinate = [&](int axis) {
+    const CGAL::Interval_nt<false>& range = interval[axis];
+    const double low = to_forty_bits(range.inf());
+    if (low == to_forty_bits(range.sup())) return low;
+    return to_forty_bits(CGAL::to_double(CGAL::exact(p)[axis]));
+  };
+  return {coordinate(0), coordinate(1), coordinate(2)};
 }
 
 // Every vertex's double, by vertex index.
@@ -77,11 +95,12 @@ bool boxes_apart(const Box& a, const Box& b) {
   return false;
 }
 
-bool corefine(const ExactMesh& a, const ExactMesh& b, SolidOperation operation, ExactMesh& out) {
+bool corefine(const ExactMesh& a, const ExactMesh& b, SolidOperation operation, ExactMesh& out,
+              UnionInputs inputs = UnionInputs::checked) {
   // The corefinement refines both operands in place: it works on copies.
   ExactMesh first = a;
   ExactMesh second = b;
-  const auto checked = CGAL::parameters::throw_on_self_intersection(true);
+  const auto checked = CGAL::parameters::throw_on_self_intersection(inputs == UnionInputs::checked);
   switch (operation) {
     case SolidOperation::join: return PMP::corefine_and_compute_union(first, second, out, checked, checked);
     case SolidOperation::cut: return PMP::corefine_and_compute_difference(first, second, out, checked, checked);
@@ -151,13 +170,13 @@ class FaceSets {
   std::size_t count_;
 };
 
-// Checked triangles (every edge used once each way, every corner's triangles one round) as the
-// very mesh the library's soup conversion makes of them, face by face, without its search round
-// each corner for every edge: vertices in order; edges numbered as first met, the halfedge of the
-// first face to use an edge running its way; each face's halfedge the one into its first corner;
-// each vertex's halfedge the one into it in the last face round it (before that face, it was the
-// only incoming halfedge on the border, which is the one the conversion keeps). Gives the number
-// of separate skins.
+// Checked triangles (every edge used once each way, every corner's triangles one round) into an
+// empty mesh: the very mesh the library's soup conversion makes of them face by face, without its
+// search round each corner for every edge. Vertices in order; edges numbered as first met, the
+// halfedge of the first face to use an edge running its way; each face's halfedge the one into its
+// first corner; each vertex's halfedge the one into it in the last face round it (before that
+// face, it was the only incoming halfedge on the border, which is the one the conversion keeps).
+// Gives the number of separate skins.
 std::size_t closed_mesh(const Triangles& welded, ExactMesh& mesh) {
   using Size = ExactMesh::size_type;
   const std::vector<double>& p = welded.positions;
@@ -234,12 +253,15 @@ std::uint64_t spread_bits(std::uint64_t v) {
   return v;
 }
 
-Solid join_range(std::vector<Solid>& solids, std::vector<Box>& boxes, std::size_t from, std::size_t to) {
+Solid boolean_of(const Solid& a, const Solid& b, SolidOperation operation, UnionInputs inputs);
+
+Solid join_range(std::vector<Solid>& solids, std::vector<Box>& boxes, std::size_t from, std::size_t to,
+                 UnionInputs inputs) {
   if (to - from == 1) return solids[from];
   const std::size_t middle = from + (to - from) / 2;
-  const Solid left = join_range(solids, boxes, from, middle);
-  const Solid right = join_range(solids, boxes, middle, to);
-  return solid_boolean(left, right, SolidOperation::join);
+  const Solid left = join_range(solids, boxes, from, middle, inputs);
+  const Solid right = join_range(solids, boxes, middle, to, inputs);
+  return boolean_of(left, right, SolidOperation::join, inputs);
 }
 
 }  // namespace solid_exact_detail
@@ -325,7 +347,7 @@ Triangles Solid::to_triangles() const {
   }
   // Two exact points closer than a double can tell apart round to one position: welded, their
   // edge collapses and the doubles stay one closed skin that reads back as this solid.
-  return weld_triangles(out).triangles;
+  return in_canonical_order(weld_triangles(out).triangles);
 }
 
 SolidStatus Solid::status() const { return data_->status; }
@@ -333,17 +355,27 @@ bool Solid::empty() const { return data_->mesh.number_of_faces() == 0; }
 std::uint64_t Solid::triangle_count() const { return data_->mesh.number_of_faces(); }
 
 double Solid::volume() const {
-  // Summed in doubles: an exact sum would build an expression the size of the mesh.
+  // Summed in doubles: an exact sum would build an expression the size of the mesh. The library
+  // keeps its faces in an order that follows where in memory they were made, so each face is
+  // taken from its least corner and the terms are added smallest first: the same geometry always
+  // sums to the same bits.
   const ExactMesh& mesh = data_->mesh;
   const std::vector<Vec3> points = solid_exact_detail::approximate_points(mesh);
-  double volume = 0.0;
+  const auto before = [](const Vec3& p, const Vec3& q) { return std::tie(p.x, p.y, p.z) < std::tie(q.x, q.y, q.z); };
+  std::vector<double> terms;
+  terms.reserve(mesh.number_of_faces());
   for (const ExactMesh::Face_index f : mesh.faces()) {
     const ExactMesh::Halfedge_index h = mesh.halfedge(f);
-    const Vec3& a = points[mesh.target(h)];
-    const Vec3& b = points[mesh.target(mesh.next(h))];
-    const Vec3& c = points[mesh.target(mesh.next(mesh.next(h)))];
-    volume += dot3(a, cross3(b, c)) / 6.0;
+    std::array<Vec3, 3> corners{points[mesh.target(h)], points[mesh.target(mesh.next(h))],
+                                points[mesh.target(mesh.next(mesh.next(h)))]};
+    // Two corners read as one double point have no least corner to start from, and enclose nothing.
+    if (corners[0] == corners[1] || corners[1] == corners[2] || corners[2] == corners[0]) continue;
+    std::rotate(corners.begin(), std::min_element(corners.begin(), corners.end(), before), corners.end());
+    terms.push_back(dot3(corners[0], cross3(corners[1], corners[2])) / 6.0);
   }
+  std::sort(terms.begin(), terms.end());
+  double volume = 0.0;
+  for (const double term : terms) volume += term;
   return volume;
 }
 
@@ -431,7 +463,10 @@ std::pair<Solid, Solid> Solid::split_by_plane(const Vec3& n, double offset) cons
 }
 
 Solid solid_boolean(const Solid& a, const Solid& b, SolidOperation operation) {
-  using namespace solid_exact_detail;
+  return solid_exact_detail::boolean_of(a, b, operation, UnionInputs::checked);
+}
+
+Solid solid_exact_detail::boolean_of(const Solid& a, const Solid& b, SolidOperation operation, UnionInputs inputs) {
   if (a.status() != SolidStatus::ok) return a;
   if (b.status() != SolidStatus::ok) return b;
   if (a.empty() || b.empty()) {
@@ -456,18 +491,20 @@ Solid solid_boolean(const Solid& a, const Solid& b, SolidOperation operation) {
   }
   try {
     ExactMesh out;
-    if (corefine(mesh_of(a), mesh_of(b), operation, out)) return holding(std::move(out));
+    if (corefine(mesh_of(a), mesh_of(b), operation, out, inputs)) return holding(std::move(out));
     // Solids touching along an edge leave an edge of four faces; a tiny move of the second one
     // separates them or makes them overlap.
     ExactMesh retried;
-    if (corefine(mesh_of(a), nudged(mesh_of(b), box_a, box_b), operation, retried)) return holding(std::move(retried));
+    if (corefine(mesh_of(a), nudged(mesh_of(b), box_a, box_b), operation, retried, inputs)) {
+      return holding(std::move(retried));
+    }
     return Solid::failed(SolidStatus::boolean_failed);
   } catch (const PMP::Corefinement::Self_intersection_exception&) {
     return Solid::failed(SolidStatus::not_manifold);
   }
 }
 
-Solid solid_union(std::vector<Solid> solids) {
+Solid solid_union(std::vector<Solid> solids, UnionInputs inputs) {
   using namespace solid_exact_detail;
   if (solids.empty()) return Solid();
   if (solids.size() == 1) return solids.front();
@@ -504,7 +541,7 @@ Solid solid_union(std::vector<Solid> solids) {
     sorted.push_back(std::move(solids[i]));
     sorted_boxes.push_back(boxes[i]);
   }
-  return join_range(sorted, sorted_boxes, 0, sorted.size());
+  return join_range(sorted, sorted_boxes, 0, sorted.size(), inputs);
 }
 
 }  // namespace kelvo::mesh

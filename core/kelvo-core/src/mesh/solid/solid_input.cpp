@@ -3,7 +3,9 @@
 #include "surface_weld.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -125,6 +127,35 @@ SolidStatus check_welded(const Triangles& welded, bool* pinched) {
     }
   }
   return SolidStatus::ok;
+}
+
+Triangles in_canonical_order(const Triangles& triangles) {
+  const std::vector<double>& p = triangles.positions;
+  const std::size_t count = p.size() / 3;
+  std::vector<std::uint32_t> order(count);
+  for (std::size_t v = 0; v < count; ++v) order[v] = static_cast<std::uint32_t>(v);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::tie(p[3 * a], p[3 * a + 1], p[3 * a + 2], a) < std::tie(p[3 * b], p[3 * b + 1], p[3 * b + 2], b);
+  });
+  Triangles out;
+  out.positions.reserve(p.size());
+  std::vector<std::uint32_t> renumbered(count);
+  for (std::size_t at = 0; at < count; ++at) {
+    renumbered[order[at]] = static_cast<std::uint32_t>(at);
+    out.positions.insert(out.positions.end(), {p[3 * order[at]], p[3 * order[at] + 1], p[3 * order[at] + 2]});
+  }
+  std::vector<std::array<std::uint32_t, 3>> faces;
+  faces.reserve(triangles.triangles.size() / 3);
+  for (std::size_t t = 0; t + 3 <= triangles.triangles.size(); t += 3) {
+    std::array<std::uint32_t, 3> f{renumbered[triangles.triangles[t]], renumbered[triangles.triangles[t + 1]],
+                                   renumbered[triangles.triangles[t + 2]]};
+    std::rotate(f.begin(), std::min_element(f.begin(), f.end()), f.end());
+    faces.push_back(f);
+  }
+  std::sort(faces.begin(), faces.end());
+  out.triangles.reserve(faces.size() * 3);
+  for (const std::array<std::uint32_t, 3>& f : faces) out.triangles.insert(out.triangles.end(), f.begin(), f.end());
+  return out;
 }
 
 }  // namespace kelvo::mesh

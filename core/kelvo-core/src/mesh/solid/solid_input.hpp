@@ -19,4 +19,9 @@ SolidStatus check_welded(const Triangles& welded, bool* pinched = nullptr);
 // rest on it.
 bool builds_as_soup_conversion(const Triangles& welded);
 
+// The same surface in an order of its own: points by their coordinates, each triangle from its
+// lowest point on, triangles in order. The library hands its triangles out in an order that follows
+// where in memory its operands happened to lie, and a result must be the same bytes on every run.
+Triangles in_canonical_order(const Triangles& triangles);
+
 }  // namespace kelvo::mesh

@@ -108,6 +108,11 @@ json document_state(const DocumentSlot& slot) {
                 {"material", body.material ? doc::material_to_json(*body.material) : json()},
                 {"sheetMetalRule", body.sheet_metal_rule ? doc::sheet_metal_rule_to_json(*body.sheet_metal_rule) : json()}};
     if (const kelvo::mesh::Triangles* triangles = body.mesh_triangles()) row["mesh"] = mesh_digest(*triangles);
+    if (const std::vector<doc::FieldNodeRecord>* nodes = body.field_nodes()) {
+      json list = json::array();
+      for (const doc::FieldNodeRecord& node : *nodes) list.push_back({node.type, node.numbers, node.inputs});
+      row["field"] = {{"nodes", list}, {"segments", body.segments}};
+    }
     if (const doc::Cage* cage = body.cage_part()) {
       json edges = json::array();
       for (const doc::CageEdge& edge : cage->edges) edges.push_back({edge.a, edge.b});
@@ -266,12 +271,72 @@ std::vector<json> mesh_bodies(const View& view) {
   return meshes;
 }
 
+std::vector<json> field_bodies(const View& view) {
+  std::vector<json> fields;
+  for (const json& body : view.model["bodies"]) {
+    if (body.contains("field")) fields.push_back(body);
+  }
+  return fields;
+}
+
+// Mesh bodies of at most `most` triangles: a lattice of a larger one would take the test minutes.
+std::vector<json> small_mesh_bodies(const View& view, std::uint64_t most) {
+  std::vector<json> small;
+  for (const json& body : mesh_bodies(view)) {
+    const std::string digest = body["mesh"];
+    if (std::stoull(digest.substr(0, digest.find(':'))) <= most) small.push_back(body);
+  }
+  return small;
+}
+
+json field_sphere(double x, double r) {
+  return {{"type", "sphere"}, {"center", {{"x", x}, {"y", 0}, {"z", 0}}}, {"radius", r}};
+}
+
 std::vector<json> caged_bodies(const View& view) {
   std::vector<json> caged;
   for (const json& body : view.model["bodies"]) {
     if (body.contains("cage")) caged.push_back(body);
   }
   return caged;
+}
+
+// body.test_mesh's arguments for a closed block of 12 outward triangles, `side` square and
+// `height` high, its lowest corner at (x, 0, z).
+json block_mesh(double x, double z, double side, double height) {
+  json positions = json::array();
+  for (int i = 0; i < 8; ++i) {
+    positions.insert(positions.end(), {x + side * (i & 1), side * ((i >> 1) & 1), z + height * ((i >> 2) & 1)});
+  }
+  const json triangles = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
+                          2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
+  return {{"positions", positions}, {"triangles", triangles}};
+}
+
+// The ids of the newest body whose name starts with `second` and of the body made just before it:
+// the pair one generator made together, which later steps may have changed or moved apart.
+std::optional<json> made_pair(const std::vector<json>& bodies, std::string_view second) {
+  for (std::size_t i = bodies.size(); i-- > 1;) {
+    if (bodies[i]["name"].get<std::string>().starts_with(second)) return json{bodies[i - 1]["id"], bodies[i]["id"]};
+  }
+  return std::nullopt;
+}
+
+// Two blocks `side` wide, the upper standing on the lower, for the joints between two pieces.
+std::vector<Sent> stacked_boxes(const json& at, double side) {
+  json lower = {{"width", side}, {"depth", side}, {"height", 4}, {"origin", at}, {"name", "Lower"}};
+  json upper = lower;
+  upper["origin"]["z"] = 4;
+  upper["name"] = "Upper";
+  return {{"body.box", lower}, {"body.box", upper}};
+}
+
+// A flat plate and an upright one standing on its near edge, for the finger joints.
+std::vector<Sent> corner_plates(const json& at, double length) {
+  json flat = {{"width", length}, {"depth", 5}, {"height", 1}, {"origin", at}, {"name", "Flat"}};
+  json upright = {{"width", length}, {"depth", 1}, {"height", 4}, {"origin", at}, {"name", "Upright"}};
+  upright["origin"]["z"] = 1;
+  return {{"body.box", flat}, {"body.box", upright}};
 }
 
 json box_args(Rng& rng) {
@@ -423,6 +488,70 @@ const std::vector<Generator>& generators() {
          json args = {{"target", (*target)["id"]}, {"tools", {(*tool)["id"]}}, {"operation", operation}};
          if (pick(rng, 4) == 0) args["keepTools"] = true;
          return std::vector<Sent>{{"feature.combine", args}};
+       }},
+      // Two blocks that meet face to face, as exact bodies or as meshes, for the dowels below.
+      {"two stacked blocks", 1,
+       [](View&, Rng& rng) {
+         const json at = origin(rng);
+         const double side = 6 + size(rng);
+         if (pick(rng, 3) == 0) {
+           std::vector<Sent> meshes;
+           for (double z : {0.0, 4.0}) {
+             meshes.push_back({"body.test_mesh", block_mesh(at["x"].get<double>(), z, side, 4)});
+           }
+           return meshes;
+         }
+         return stacked_boxes(at, side);
+       }},
+      {"dowel two bodies", 2,
+       [](View& view, Rng& rng) {
+         const std::vector<json> bodies = view.model["bodies"].get<std::vector<json>>();
+         if (bodies.size() < 2) return std::vector<Sent>{};
+         // Mostly the newest two, which a stacked pair leaves meeting.
+         json pair = {bodies[bodies.size() - 2]["id"], bodies.back()["id"]};
+         if (pick(rng, 3) == 0) pair = {(*any_of(bodies, rng))["id"], (*any_of(bodies, rng))["id"]};
+         const double diameters[] = {0.5, 1, 2};
+         json args = {{"bodyIds", pair}, {"diameter", diameters[pick(rng, 3)]}, {"depth", 0.5 + static_cast<double>(pick(rng, 3))},
+                      {"count", 1 + pick(rng, 3)}};
+         if (pick(rng, 2) == 0) args["clearance"] = 0;
+         return std::vector<Sent>{{"feature.dowel", args}};
+       }},
+      // A dovetail small enough for the stacked blocks, mostly between the newest such pair (made
+      // first when there is none).
+      {"dovetail two bodies", 2,
+       [](View& view, Rng& rng) {
+         const std::vector<json> bodies = view.model["bodies"].get<std::vector<json>>();
+         const std::optional<json> made = made_pair(bodies, "Upper");
+         if (!made) return stacked_boxes(origin(rng), 6 + size(rng));
+         json pair = *made;
+         if (pick(rng, 3) == 0) pair = {(*any_of(bodies, rng))["id"], (*any_of(bodies, rng))["id"]};
+         json args = {{"bodyIds", pair},
+                      {"width", 1 + static_cast<double>(pick(rng, 2))},
+                      {"depth", 0.5 + 0.5 * static_cast<double>(pick(rng, 2))},
+                      {"angle", 5 + 5 * static_cast<double>(pick(rng, 4))}};
+         if (pick(rng, 2) == 0) {
+           args["direction"] = pick(rng, 2) ? json{{"x", 1}, {"y", 0}, {"z", 0}} : json{{"x", 0}, {"y", -1}, {"z", 0}};
+         }
+         if (pick(rng, 3) == 0) args["clearance"] = 0;
+         return std::vector<Sent>{{"feature.dovetail", args}};
+       }},
+      {"two plates at a corner", 1, [](View&, Rng& rng) { return corner_plates(origin(rng), 6 + size(rng)); }},
+      {"finger joint two plates", 2,
+       [](View& view, Rng& rng) {
+         const std::vector<json> bodies = view.model["bodies"].get<std::vector<json>>();
+         // Mostly the newest corner pair's upright, then the plate under it.
+         const std::optional<json> made = made_pair(bodies, "Upright");
+         if (!made) return corner_plates(origin(rng), 6 + size(rng));
+         json pair = {(*made)[1], (*made)[0]};
+         if (pick(rng, 3) == 0) pair = {(*any_of(bodies, rng))["id"], (*any_of(bodies, rng))["id"]};
+         json args = {{"bodyIds", pair}};
+         if (const std::uint64_t division = pick(rng, 3); division == 1) {
+           args["fingers"] = 3 + 2 * static_cast<std::int64_t>(pick(rng, 2));
+         } else if (division == 2) {
+           args["fingerWidth"] = 1.5 + static_cast<double>(pick(rng, 3));
+         }
+         if (pick(rng, 2) == 0) args["clearance"] = 0.1 * static_cast<double>(pick(rng, 3));
+         return std::vector<Sent>{{"feature.finger_joint", args}};
        }},
       {"pattern a body", 2,
        [](View& view, Rng& rng) {
@@ -1060,6 +1189,45 @@ const std::vector<Generator>& generators() {
          if (pick(rng, 3) == 0) args["name"] = "fitted";
          return std::vector<Sent>{{"body.subdiv_from_mesh", args}};
        }},
+      {"a field body", 2,
+       [](View&, Rng& rng) {
+         const double r = size(rng);
+         json nodes = json::array({field_sphere(0, r)});
+         switch (pick(rng, 3)) {
+           case 0: break;
+           case 1:
+             nodes.push_back(field_sphere(r, r / 2));
+             nodes.push_back({{"type", "union"}, {"of", {0, 1}}, {"blend", r / 4}});
+             break;
+           default:
+             nodes.push_back({{"type", "box"}, {"center", {{"x", r}, {"y", 0}, {"z", 0}}}, {"size", {{"x", r}, {"y", r}, {"z", r}}}});
+             nodes.push_back({{"type", "subtract"}, {"of", {0, 1}}});
+             break;
+         }
+         json args = {{"nodes", nodes}, {"segments", 8 + 8 * pick(rng, 2)}};
+         if (pick(rng, 3) == 0) args["name"] = "blob";
+         return std::vector<Sent>{{"body.field", args}};
+       }},
+      {"a field body's mesh", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(field_bodies(view), rng);
+         if (!body) return std::vector<Sent>{};
+         json args = {{"body", (*body)["id"]}};
+         if (pick(rng, 2) == 0) args["edgeLength"] = 0.5;
+         if (pick(rng, 3) == 0) args["name"] = "sampled";
+         if (pick(rng, 4) == 0) args["preview"] = true;
+         return std::vector<Sent>{{"body.from_field", args}};
+       }},
+      {"a strut lattice of a mesh", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(small_mesh_bodies(view, 100), rng);
+         if (!body) return std::vector<Sent>{};
+         json args = {{"body", (*body)["id"]}, {"pattern", pick(rng, 2) == 0 ? "wireframe" : "voronoi"}, {"strutDiameter", 0.2}};
+         if (pick(rng, 3) == 0) args["nodeDiameter"] = 0.3;
+         if (pick(rng, 4) == 0) args["cellSize"] = 1.5;
+         if (pick(rng, 4) == 0) args["preview"] = true;
+         return std::vector<Sent>{{"feature.lattice", args}};
+       }},
       {"a freeform primitive", 2,
        [](View&, Rng& rng) {
          const double s = size(rng);
@@ -1514,6 +1682,45 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
          {{"width", 3.0}, {"depth", 3.0}, {"height", 1.0}, {"origin", {{"x", 12.0}, {"y", 0}, {"z", 0}}}}},
         {"sketch.section", {{"sketchId", "sk:1"}, {"bodies", {"bd:1"}}}},
         {"feature.set_rollback", {{"to", "ft:1"}}}}},
+      // Dowels in two meshes, and in two boxes cut again when the lower box widens under them.
+      {"two meshes dowelled, the step undone and redone",
+       {{"body.test_mesh", block_mesh(40, 0, 20, 10)},
+        {"body.test_mesh", block_mesh(40, 10, 20, 10)},
+        {"feature.dowel", {{"bodyIds", {"bd:1", "bd:2"}}, {"count", 3}}},
+        undo,
+        {"doc.redo", json::object()}},
+       true},
+      {"two stacked boxes dowelled, the lower one widened under the dowels, both undone and redone",
+       {{"body.box", {{"width", 20.0}, {"depth", 40.0}, {"height", 10.0}}},
+        {"body.box", {{"width", 20.0}, {"depth", 40.0}, {"height", 10.0}, {"origin", {{"x", 0}, {"y", 0}, {"z", 10.0}}}}},
+        {"feature.dowel", {{"bodyIds", {"bd:1", "bd:2"}}}},
+        {"feature.edit", {{"feature", "ft:1"}, {"arguments", {{"width", 30.0}, {"depth", 40.0}, {"height", 10.0}}}}},
+        undo,
+        undo,
+        {"doc.redo", json::object()},
+        {"doc.redo", json::object()}},
+       true},
+      // A dovetail and a finger joint rebuilt when the body under them grows, undone and redone.
+      {"two stacked boxes dovetailed, the lower one widened under the tail, both undone and redone",
+       {{"body.box", {{"width", 20.0}, {"depth", 40.0}, {"height", 10.0}}},
+        {"body.box", {{"width", 20.0}, {"depth", 40.0}, {"height", 10.0}, {"origin", {{"x", 0}, {"y", 0}, {"z", 10.0}}}}},
+        {"feature.dovetail", {{"bodyIds", {"bd:1", "bd:2"}}, {"direction", {{"x", 0}, {"y", 1}, {"z", 0}}}}},
+        {"feature.edit", {{"feature", "ft:1"}, {"arguments", {{"width", 30.0}, {"depth", 40.0}, {"height", 10.0}}}}},
+        undo,
+        undo,
+        {"doc.redo", json::object()},
+        {"doc.redo", json::object()}},
+       true},
+      {"two plates finger-jointed, the flat one made wider, both undone and redone",
+       {{"body.box", {{"width", 100.0}, {"depth", 40.0}, {"height", 5.0}}},
+        {"body.box", {{"width", 100.0}, {"depth", 5.0}, {"height", 45.0}, {"origin", {{"x", 0}, {"y", 0}, {"z", 5.0}}}}},
+        {"feature.finger_joint", {{"bodyIds", {"bd:2", "bd:1"}}}},
+        {"feature.edit", {{"feature", "ft:1"}, {"arguments", {{"width", 100.0}, {"depth", 50.0}, {"height", 5.0}}}}},
+        undo,
+        undo,
+        {"doc.redo", json::object()},
+        {"doc.redo", json::object()}},
+       true},
       {"a meshed box hollowed inward, undone and redone, then hollowed outward around that",
        {{"body.box", {{"width", 4.0}, {"depth", 4.0}, {"height", 4.0}, {"origin", {{"x", 40.0}, {"y", 0}, {"z", 0}}}}},
         {"body.to_mesh", {{"body", "bd:1"}, {"tolerance", 0.5}}},

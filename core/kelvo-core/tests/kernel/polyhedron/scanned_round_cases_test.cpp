@@ -17,10 +17,7 @@ using mesh::MeshPlanes;
 using mesh::MeshPlanesStatus;
 using test::ball_cut_by;
 
-MeshPlanes fitted(const TopoDS_Shape& shape) {
-  const mesh::Triangles scan = test::scanned(shape);
-  return mesh::fit_mesh_faces(scan.positions, scan.triangles, mesh::MeshPlanesOptions{});
-}
+using test::fitted_scan;
 
 double off_plane(const mesh::FlatFace& face, const Point3& p) { return std::abs(dot3(face.normal, p) - face.offset); }
 double off_sphere(const mesh::Sphere& sphere, const Point3& p) {
@@ -55,7 +52,7 @@ std::pair<double, double> cap_positions(const mesh::RoundFace& face, const Vec3&
 
 TEST(ScannedGroundSpheres, EachCutIsAWholeCircleOrArcsBetweenCornersOnBothPlanesAndTheSphere) {
   // Three cuts apart from one another: three loops of a whole circle each.
-  const MeshPlanes three = fitted(ball_cut_by({{gp::DX(), 8}, {gp::DY(), 8}, {gp::DZ(), 8}}));
+  const MeshPlanes three = fitted_scan(ball_cut_by({{gp::DX(), 8}, {gp::DY(), 8}, {gp::DZ(), 8}}));
   ASSERT_EQ(three.status, MeshPlanesStatus::fitted) << three.reason.key;
   ASSERT_EQ(three.spheres.size(), 1u);
   EXPECT_EQ(three.flat_faces.size(), 3u);
@@ -81,7 +78,7 @@ TEST(ScannedGroundSpheres, EachCutIsAWholeCircleOrArcsBetweenCornersOnBothPlanes
 
   // Two cuts that cross: one loop of two arcs, its corners where the planes' common line meets the
   // sphere, each on the root nearer its own scanned corner.
-  const MeshPlanes two = fitted(ball_cut_by({{gp::DX(), 6}, {gp::DY(), 6}}));
+  const MeshPlanes two = fitted_scan(ball_cut_by({{gp::DX(), 6}, {gp::DY(), 6}}));
   ASSERT_EQ(two.status, MeshPlanesStatus::fitted) << two.reason.key;
   ASSERT_EQ(two.spheres.size(), 1u);
   const mesh::Sphere& crossed = two.spheres[0];
@@ -107,7 +104,7 @@ TEST(ScannedGroundSpheres, EachCutIsAWholeCircleOrArcsBetweenCornersOnBothPlanes
 }
 
 TEST(ScannedGroundSpheres, AVGrooveIsOneNotchOfItsTwoPlanes) {
-  const MeshPlanes grooved = fitted(test::grooved_ball_shape());
+  const MeshPlanes grooved = fitted_scan(test::grooved_ball_shape());
   ASSERT_EQ(grooved.status, MeshPlanesStatus::fitted) << grooved.reason.key;
   ASSERT_EQ(grooved.spheres.size(), 1u);
   const mesh::Sphere& ball = grooved.spheres[0];
@@ -130,8 +127,8 @@ TEST(ScannedGroundSpheres, AVGrooveIsOneNotchOfItsTwoPlanes) {
 }
 
 TEST(ScannedRoundFacesMeetingSpheres, ABoreOffTheCentreRunsWholeAcrossTheBallAndOneUnitBeyond) {
-  const MeshPlanes cylinder = fitted(test::bored_ball_shape());
-  const MeshPlanes cone = fitted(test::cone_bored_ball_shape());
+  const MeshPlanes cylinder = fitted_scan(test::bored_ball_shape());
+  const MeshPlanes cone = fitted_scan(test::cone_bored_ball_shape());
   for (const MeshPlanes* fit : {&cylinder, &cone}) {
     const MeshPlanes& bored = *fit;
     ASSERT_EQ(bored.status, MeshPlanesStatus::fitted) << bored.reason.key;
@@ -168,7 +165,7 @@ TEST(ScannedRoundFacesMeetingSpheres, AFlatEndRunningIntoTheBallHasItsTwoCorners
       {"a peg whose top runs into the ball", test::pegged_ball_shape(), {4, 0, 0}, 9.5, false, {0, 9.5}},
   };
   for (const Case& c : cases) {
-    const MeshPlanes fit = fitted(c.shape);
+    const MeshPlanes fit = fitted_scan(c.shape);
     ASSERT_EQ(fit.status, MeshPlanesStatus::fitted) << c.name << " " << fit.reason.key;
     ASSERT_EQ(fit.round_faces.size(), 1u) << c.name;
     ASSERT_EQ(fit.spheres.size(), 1u) << c.name;
@@ -191,7 +188,7 @@ TEST(ScannedRoundFacesMeetingSpheres, AFlatEndRunningIntoTheBallHasItsTwoCorners
 }
 
 TEST(ScannedCrossHoles, AHoleReachesPastTheShaftUnlessItsFlatBottomClosesIt) {
-  const MeshPlanes through = fitted(test::cross_holed_shaft_shape());
+  const MeshPlanes through = fitted_scan(test::cross_holed_shaft_shape());
   ASSERT_EQ(through.status, MeshPlanesStatus::fitted) << through.reason.key;
   ASSERT_EQ(through.round_faces.size(), 2u);
   EXPECT_EQ(through.corner_count, 0u);
@@ -208,7 +205,7 @@ TEST(ScannedCrossHoles, AHoleReachesPastTheShaftUnlessItsFlatBottomClosesIt) {
   EXPECT_NEAR(low, -21.0, 0.01);
   EXPECT_NEAR(high, 21.0, 0.01);
 
-  const MeshPlanes blind = fitted(test::blind_holed_shaft_shape());
+  const MeshPlanes blind = fitted_scan(test::blind_holed_shaft_shape());
   ASSERT_EQ(blind.status, MeshPlanesStatus::fitted) << blind.reason.key;
   ASSERT_EQ(blind.round_faces.size(), 2u);
   const std::size_t drilled = blind.round_faces[0].hole ? 0 : 1;

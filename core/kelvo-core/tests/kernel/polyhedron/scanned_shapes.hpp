@@ -1,7 +1,8 @@
 #pragma once
-// Exact solids whose round faces meet one another or are ground flat, made with Open CASCADE's
-// primitives and booleans, and the triangles body.to_mesh scans them into: the shapes that both
-// the scan fitter's crossing cases and the kernel's crossing groups are read on.
+// Exact solids whose round faces meet one another, are ground flat or end in slanted and stepped
+// flat faces, made with Open CASCADE's primitives and booleans; the triangles body.to_mesh scans
+// them into; and the fitter's records turned into the faces the kernel builds and sews, as
+// body.from_mesh turns them.
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -13,9 +14,13 @@
 #include <gp_Ax2.hxx>
 
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "kelvo/mesh_triangles.hpp"
 #include "kernel/export_meshing.hpp"
+#include "kernel/polyhedron.hpp"
+#include "mesh/mesh_planes.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel::test {
@@ -93,10 +98,75 @@ inline TopoDS_Shape pegged_ball_shape() {
       .Shape();
 }
 
+// Everything of `from` on the far side of the outline drawn in the XZ plane (x, z pairs), cut
+// away right through along Y.
+inline TopoDS_Shape cut_beyond(const TopoDS_Shape& from, const std::vector<std::pair<double, double>>& outline) {
+  BRepBuilderAPI_MakePolygon polygon;
+  for (const auto& [x, z] : outline) polygon.Add(gp_Pnt(x, -30, z));
+  polygon.Close();
+  const TopoDS_Face face = BRepBuilderAPI_MakeFace(polygon.Wire(), Standard_True).Face();
+  return with_cut_away(from, BRepPrimAPI_MakePrism(face, gp_Vec(0, 60, 0)).Shape());
+}
+
+// The fitter's faces as the kernel builds them.
+struct KernelRecords {
+  std::vector<FlatFace> flat;
+  std::vector<RoundFace> round;
+  std::vector<SphereFace> spheres;
+};
+inline std::vector<kernel::CutPlane> kernel_planes(const std::vector<mesh::PlaneItem>& planes) {
+  std::vector<kernel::CutPlane> out;
+  for (const mesh::PlaneItem& plane : planes) out.push_back({plane.point, plane.normal});
+  return out;
+}
+inline std::vector<std::vector<kernel::CutPlane>> kernel_notches(const std::vector<std::vector<mesh::PlaneItem>>& notches) {
+  std::vector<std::vector<kernel::CutPlane>> out;
+  for (const auto& notch : notches) out.push_back(kernel_planes(notch));
+  return out;
+}
+// A sphere's loops are cut by planes, so their curved edges are circles.
+inline std::vector<std::vector<LoopEdge>> kernel_edges(const std::vector<std::vector<mesh::LoopEdge>>& loops,
+                                                       bool circles_only = false) {
+  std::vector<std::vector<LoopEdge>> out;
+  for (const auto& loop : loops) {
+    std::vector<LoopEdge>& edges = out.emplace_back();
+    for (const mesh::LoopEdge& e : loop) {
+      edges.push_back({e.is_curve, e.centre, e.axis, e.radius, circles_only ? Vec3{} : e.major_direction,
+                       circles_only ? 0.0 : e.minor_radius, !circles_only && e.hyperbola});
+    }
+  }
+  return out;
+}
+inline KernelRecords kernel_records(const mesh::MeshPlanes& fitted) {
+  KernelRecords made;
+  for (const mesh::FlatFace& face : fitted.flat_faces) made.flat.push_back({face.normal, face.loops, kernel_edges(face.loop_edges)});
+  for (const mesh::RoundFace& face : fitted.round_faces) {
+    made.round.push_back({face.base, face.axis, face.span_start, face.radius, face.span, face.axial_min, face.axial_max,
+                          face.hole, face.slope, kernel_planes(face.cap_planes), face.crossings,
+                          kernel_notches(face.notches)});
+  }
+  for (const mesh::Sphere& s : fitted.spheres) {
+    made.spheres.push_back({s.centre, s.pole, s.span_start, s.radius, s.latitude_min, s.latitude_max, s.hole, s.loops,
+                            kernel_edges(s.loop_edges, true), s.inside_point, kernel_notches(s.notches), s.rounds_met});
+  }
+  return made;
+}
+// The solid the kernel builds and sews of the fitter's faces, at the fitter's tolerance.
+inline Solid solid_of(const mesh::MeshPlanes& fitted, double tolerance, KernelError& error) {
+  const KernelRecords records = kernel_records(fitted);
+  return polyhedron_solid(records.flat, records.round, records.spheres, tolerance, error);
+}
+
 // The triangles body.to_mesh makes of a shape at its default 0.01 mm and 10 degrees.
 inline mesh::Triangles scanned(const TopoDS_Shape& shape) {
   KernelError error;
   return to_mesh(body(shape), 0.01, 10.0, error).mesh;
+}
+
+// The scan fitter's reading of those triangles, at its default tolerance.
+inline mesh::MeshPlanes fitted_scan(const TopoDS_Shape& shape) {
+  const mesh::Triangles scan = scanned(shape);
+  return mesh::fit_mesh_faces(scan.positions, scan.triangles, mesh::MeshPlanesOptions{});
 }
 
 }  // namespace kelvo::kernel::test

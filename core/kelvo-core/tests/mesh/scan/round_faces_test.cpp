@@ -130,15 +130,34 @@ IndexedMesh ball_between(double low, double high) {
   return fixtures::lathe(p, 24);
 }
 
-// A pin of radius 10 standing 20 high on a flat end and roofed by the two flats z = 20 + 0.3 |x|,
-// which meet along a ridge across its top: an end of slanted flats whose corners are not placed yet.
-IndexedMesh roofed_pin() {
-  IndexedMesh roofed = cylinder(10, 20, 24);
-  for (std::uint32_t v = 0; v < roofed.vertex_count(); ++v) {
-    const Vec3 p = roofed.vertex(v);
-    if (p.z > 10) roofed.move_vertex(v, {p.x, p.y, p.z + 0.3 * std::abs(p.x)});
+// A pin of radius 10 standing 20 high on a flat end, its top the four flats z = 20 + 0.3 | |x| - 5 |
+// that fall into two valleys at x = -5 and x = 5 with a ridge between them at x = 0: an end along
+// flats meeting in valleys, which the fitter does not build. The flats' creases run through
+// vertices of the 24-strip wall, and each flat is one polygon of the top ring fanned from its
+// first corner.
+IndexedMesh w_topped_pin() {
+  IndexedMesh pin;
+  const double pi = std::acos(-1.0);
+  for (double top : {0.0, 1.0}) {
+    for (std::uint32_t i = 0; i < 24; ++i) {
+      const double x = 10 * std::cos(2 * pi * i / 24), y = 10 * std::sin(2 * pi * i / 24);
+      pin.positions.insert(pin.positions.end(), {x, y, top * (20 + 0.3 * std::abs(std::abs(x) - 5))});
+    }
   }
-  return roofed;
+  pin.positions.insert(pin.positions.end(), {0, 0, 0});
+  for (std::uint32_t i = 0; i < 24; ++i) {
+    const std::uint32_t j = (i + 1) % 24;
+    pin.indices.insert(pin.indices.end(), {48, j, i, i, j, 24 + j, i, 24 + j, 24 + i});
+  }
+  // The top ring's positions between the creases, counter-clockwise seen from above.
+  const std::vector<std::vector<std::uint32_t>> flats = {
+      {20, 21, 22, 23, 0, 1, 2, 3, 4}, {4, 5, 6, 18, 19, 20}, {6, 7, 8, 16, 17, 18}, {8, 9, 10, 11, 12, 13, 14, 15, 16}};
+  for (const auto& flat : flats) {
+    for (std::size_t k = 1; k + 1 < flat.size(); ++k) {
+      pin.indices.insert(pin.indices.end(), {24 + flat[0], 24 + flat[k], 24 + flat[k + 1]});
+    }
+  }
+  return pin;
 }
 
 TEST(RoundFaceEnds, EndShapesTheFitterCannotBuildAreRefusedWithTheirReason) {
@@ -154,7 +173,7 @@ TEST(RoundFaceEnds, EndShapesTheFitterCannotBuildAreRefusedWithTheirReason) {
   };
   const std::vector<Case> cases = {
       {"a capsule with no flat end", fixtures::lathe(capsule, 24), "mesh_planes.rounds_end_to_end_no_flat"},
-      {"a pin with a roof", roofed_pin(), "mesh_planes.round_shape_not_fitted"},
+      {"a pin whose top falls into two valleys", w_topped_pin(), "mesh_planes_gable.valley"},
   };
   for (const Case& c : cases) {
     const MeshPlanes result = fit_mesh_faces(c.mesh.positions, c.mesh.indices, {});
@@ -799,7 +818,7 @@ TEST(CornerRelaxation, ACornerSettlesWhereItsFacesMeetOrIsRefused) {
 }
 
 TEST(RoundFaceDriver, APartialConversionLeavesTheRoundFacesItGivesUpAsMesh) {
-  const IndexedMesh shaft = roofed_pin();
+  const IndexedMesh shaft = w_topped_pin();
   MeshPlanesOptions options;
   options.partial = true;
   MeshPlanes first;
@@ -817,7 +836,7 @@ TEST(RoundFaceDriver, APartialConversionLeavesTheRoundFacesItGivesUpAsMesh) {
   const MeshPlanes driven = fit_mesh_faces(shaft.positions, shaft.indices, options);
   EXPECT_EQ(driven.flat_faces, second.flat_faces);
   EXPECT_EQ(driven.leftover_positions, second.leftover_positions);
-  EXPECT_EQ(second.flat_faces.size(), 3u);
+  EXPECT_EQ(second.flat_faces.size(), 5u);
   EXPECT_EQ(second.leftover_triangles, 48u);
   EXPECT_TRUE(second.round_faces.empty());
 

@@ -45,7 +45,8 @@ FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& low, con
                             double tolerance, std::uint64_t triangle_limit = kMaxLevelSetTriangles);
 
 // The zero surface of a field definition over the grid.
-FieldSurface field_surface(const std::vector<field::Node>& nodes, const field::Grid& grid, double tolerance);
+FieldSurface field_surface(const std::vector<field::Node>& nodes, const field::Grid& grid, double tolerance,
+                           std::uint64_t triangle_limit = kMaxLevelSetTriangles);
 
 // The solid within a signed distance of a triangle mesh's surface: a positive distance grows it
 // outward, a negative one shrinks it inward. A fresh result: not ok, no reason, no triangles, zero.

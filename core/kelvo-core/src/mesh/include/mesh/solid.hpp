@@ -45,7 +45,8 @@ class Solid {
   static Solid failed(SolidStatus status);
 
   // Doubles again, -0.0 as 0.0, welded as weld_triangles does: points the rounding made equal are
-  // one vertex, and an edge between them is gone with its two triangles.
+  // one vertex, and an edge between them is gone with its two triangles. The same solid gives the
+  // same bytes on every run: points in coordinate order, triangles in order after them.
   Triangles to_triangles() const;
 
   SolidStatus status() const;
@@ -83,10 +84,16 @@ enum class SolidOperation : std::uint8_t { join, cut, intersect };
 // its status. Other library failures are thrown as std::exception.
 Solid solid_boolean(const Solid& a, const Solid& b, SolidOperation operation);
 
+// Whether a union's inputs may pass through themselves. Solids the core builds itself (balls,
+// struts, joints) never do, and the unions of such solids never do either, since every join is
+// exact; for them the library's check near each cut, which decides most of its predicates in exact
+// arithmetic, is many times the cost of the join itself.
+enum class UnionInputs : std::uint8_t { checked, built_clean };
+
 // The union of all: a balanced tree of joins over the solids ordered along a space-filling curve,
 // where solids whose boxes meet nothing are set side by side without a boolean. No solids: the
 // empty solid.
-Solid solid_union(std::vector<Solid> solids);
+Solid solid_union(std::vector<Solid> solids, UnionInputs inputs = UnionInputs::checked);
 
 // Whether the welded triangles pass through themselves: checked in inexact arithmetic, which is
 // many times faster and enough to decide which input a failed boolean should be blamed on. Skins
