@@ -78,7 +78,7 @@ TEST(MeshWeld, MergesEqualPositionsAndDropsWhatCannotBeATriangle) {
 }
 
 // The same closed skins in any order of triangles, corners and vertices: the straight build must
-// stay the library's own, which a boolean's output order depends on.
+// stay the library's own, down to the order of its elements, which the library breaks ties by.
 Triangles shuffled(const Triangles& mesh, std::uint32_t seed) {
   std::mt19937 random(seed);
   std::vector<std::uint32_t> order(mesh.triangles.size() / 3);
@@ -122,6 +122,49 @@ TEST(MeshSolidBuild, IsTheLibrarysOwnSoupConversionInAnyOrder) {
       ASSERT_FALSE(pinched);
       EXPECT_TRUE(mesh::builds_as_soup_conversion(welded));
     }
+  }
+}
+
+// A solid reads its points back cut to 40 significant bits, halves away from zero, whatever the
+// size of the number: ties both ways, a carry into the next power of two, numbers too small to be
+// normal, and -0.0.
+TEST(MeshSolidReadBack, CutsEachCoordinateToFortyBits) {
+  const double tie = std::ldexp(1.0, -40);  // half of the last kept place of a number in [1, 2)
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  struct Case {
+    double in, out;
+  };
+  const std::vector<Case> cases = {
+      {1 + tie, 1 + 2 * tie},
+      {-(1 + tie), -(1 + 2 * tie)},
+      {1 + tie - std::ldexp(1.0, -52), 1},
+      {2 - tie / 2, 2},
+      {-(2 - tie / 2), -2},
+      {std::ldexp(1 + tie, 1000), std::ldexp(1 + 2 * tie, 1000)},
+      {std::ldexp(1 + 2 * tie, 1000), std::ldexp(1 + 2 * tie, 1000)},
+      {std::ldexp(1 + tie, -1030), std::ldexp(1 + 2 * tie, -1030)},
+      {std::ldexp(1 + tie / 4, -1030), std::ldexp(1.0, -1030)},
+      {3 * tiny, 3 * tiny},
+      {-0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hexfloat << c.in);
+    // A tetrahedron whose apex carries the number on its first axis.
+    Triangles tetra;
+    tetra.positions = {-10, 0, 0, 10, -10, 0, 10, 10, 0, c.in, 0, 10};
+    tetra.triangles = {0, 2, 1, 0, 1, 3, 1, 2, 3, 2, 0, 3};
+    const mesh::Solid solid = mesh::Solid::from_triangles(tetra);
+    ASSERT_EQ(solid.status(), mesh::SolidStatus::ok);
+    const Triangles read = solid.to_triangles();
+    ASSERT_EQ(read.positions.size(), 12u);
+    bool found = false;
+    for (std::size_t at = 0; at < read.positions.size(); at += 3) {
+      if (read.positions[at + 2] != 10) continue;
+      found = true;
+      EXPECT_EQ(read.positions[at], c.out);
+      EXPECT_EQ(std::signbit(read.positions[at]), std::signbit(c.out));
+    }
+    EXPECT_TRUE(found);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <numeric>
@@ -42,12 +43,24 @@ const std::shared_ptr<const SolidData>& empty_data() {
   return empty;
 }
 
-// A double cut to 40 significant bits, halves away from zero; -0.0 as 0.0.
+// A double cut to 40 significant bits, halves away from zero; -0.0 as 0.0. Every point read back
+// goes through it three times over, so a normal number is cut on its bits: half of the last kept
+// place added to the 53 it carries, a carry running on into the exponent, and the 13 below cut off.
 double to_forty_bits(double x) {
-  if (x == 0.0 || !std::isfinite(x)) return x + 0.0;
-  int exponent = 0;
-  const double mantissa = std::frexp(x, &exponent);
-  return std::ldexp(std::round(std::ldexp(mantissa, 40)), exponent - 40) + 0.0;
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  const std::uint64_t exponent = bits >> 52 & 0x7ff;
+  if (exponent == 0 || exponent == 0x7ff) {
+    // Zero, infinite, not a number, or too small to be normal: fewer bits than the cut.
+    if (x == 0.0 || !std::isfinite(x)) return x + 0.0;
+    int power = 0;
+    const double mantissa = std::frexp(x, &power);
+    return std::ldexp(std::round(std::ldexp(mantissa, 40)), power - 40);
+  }
+  constexpr std::uint64_t kCut = std::uint64_t{1} << 13;
+  bits = (bits + kCut / 2) & ~(kCut - 1);
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
 }
 
 // The point's doubles, the same whatever was asked of it before. Each is read from the interval

@@ -15,8 +15,8 @@ SolidStatus check_welded(const Triangles& welded, bool* pinched = nullptr);
 
 // Whether triangles that pass check_welded, with no skins touching at a corner, become the very
 // mesh the library's own soup conversion makes of them (every vertex, halfedge and face numbered
-// and linked alike, as many skins counted) when a solid builds them straight: the booleans' bytes
-// rest on it.
+// and linked alike, as many skins counted) when a solid builds them straight: whatever the library
+// then does, down to how it breaks its ties, it does on the mesh it would have built itself.
 bool builds_as_soup_conversion(const Triangles& welded);
 
 // The same surface in an order of its own: points by their coordinates, each triangle from its
