@@ -1508,7 +1508,9 @@ protected:
         const json reply = ask(*person, one.command, args);
         sent_log << "  " << one.command << " " << args.dump() << (reply["ok"] == true ? "" : "  (refused)") << "\n";
         refused = refused || reply["ok"] != true;
-        if (must_be_accepted) EXPECT_EQ(reply["ok"], true) << one.command << " " << args << ": " << reply["error"];
+        if (must_be_accepted) {
+          EXPECT_EQ(reply["ok"], true) << one.command << " " << args << ": " << reply["error"];
+        }
         // (e) The twin answers the same without any kept state.
         EXPECT_EQ(comparable(ask_twin(one.command, args)), comparable(reply)) << one.command << " " << args;
         replies.push_back(reply);
