@@ -287,6 +287,7 @@ TEST_F(FeatureLivingHinge, RefusalsLeaveTheDocumentAsItWas) {
   const std::string sheet = result_of("body.test_sheet", {{"face", 5}})["bodyId"];
   const json both = json::array({bottom, top});
   const std::string missing_edge = "eg:99.1";
+  const std::string gone = "eg:" + bottom.substr(3) + ".999";
   expect_refusals(
       "feature.living_hinge",
       {{"one piece named twice", {{"bodyIds", {bottom, bottom}}, {"edgeId", edge}}, "INVALID_ARGUMENT",
@@ -309,6 +310,8 @@ TEST_F(FeatureLivingHinge, RefusalsLeaveTheDocumentAsItWas) {
         {edge_along_x(away, 0, 10)}},
        {"an edge of no body", {{"bodyIds", both}, {"edgeId", missing_edge}}, "UNKNOWN_ENTITY", "entity.unknown_body",
         {{"id", "bd:99"}}, {missing_edge}},
+       {"an edge the piece does not have", {{"bodyIds", both}, {"edgeId", gone}}, "UNKNOWN_ENTITY",
+        "living_hinge.edge_exists", {{"edge", gone}, {"owner", bottom}}, {gone}},
        {"a circular edge", {{"bodyIds", {bottom, drum}}, {"edgeId", circle}}, "INVALID_ARGUMENT",
         "living_hinge_cut.edge_not_straight", {{"edge", circle}}, {circle}},
        {"pieces apart", {{"bodyIds", {bottom, away}}, {"edgeId", edge}}, "INVALID_ARGUMENT",

@@ -180,12 +180,7 @@ Outcome hinge_pieces(Context& context) {
   // The schema holds the list to exactly two texts.
   const json& ids = *fields.body_ids.find(context.args);
   JointPieces pieces;
-  if (std::optional<Outcome> refusal = find_joint_pieces(document, ids.at(0), ids.at(1), hinge_words(), pieces)) {
-    return std::move(*refusal);
-  }
-  for (const doc::Body* body : {pieces.first, pieces.second}) {
-    if (std::optional<Outcome> refusal = refuse_inexact_piece(*body, hinge_words())) return std::move(*refusal);
-  }
+  if (std::optional<Outcome> refusal = find_exact_joint_pieces(document, ids, hinge_words(), pieces)) return std::move(*refusal);
   const double t = fields.thickness.read(context.args);
   const double len = fields.length.read(context.args);
   const std::string edge_text = fields.edge_id.read(context.args);

@@ -150,5 +150,9 @@ Event joint_event(const JointPieces& pieces);
 json point3_to_json_zeroed(const Vec3& p);
 // For each id, a member of that name holding the body's face ids as the document now has them.
 json body_face_ids(const doc::Document& document, const std::vector<std::string>& ids);
+// The two pieces of `bodyIds` (`ids`, two texts as the schema holds them) found, then each judged
+// an exact solid: the first refusal of find_joint_pieces, then of refuse_inexact_piece.
+std::optional<Outcome> find_exact_joint_pieces(const doc::Document& document, const json& ids, const JointWords& words,
+                                               JointPieces& pieces);
 
 }  // namespace kelvo::bus

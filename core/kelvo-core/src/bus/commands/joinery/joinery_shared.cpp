@@ -204,4 +204,13 @@ json body_face_ids(const doc::Document& document, const std::vector<std::string>
   return face_ids;
 }
 
+std::optional<Outcome> find_exact_joint_pieces(const doc::Document& document, const json& ids, const JointWords& words,
+                                               JointPieces& pieces) {
+  if (std::optional<Outcome> refusal = find_joint_pieces(document, ids.at(0), ids.at(1), words, pieces)) return refusal;
+  for (const doc::Body* body : {pieces.first, pieces.second}) {
+    if (std::optional<Outcome> refusal = refuse_inexact_piece(*body, words)) return refusal;
+  }
+  return std::nullopt;
+}
+
 }  // namespace kelvo::bus
