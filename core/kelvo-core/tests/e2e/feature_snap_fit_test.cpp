@@ -132,6 +132,7 @@ TEST_F(FeatureSnapFit, RefusalsLeaveTheDocumentAsItWas) {
   const std::string behind = box(20, 3.8, 10, 10, 1.2, 25);    // on the side away from the hook
   const std::string narrow = box(4, 3.8, 10, 18, 11.2, 25);     // narrower than the window, past it up and down
   const std::string inside = box(4, 2.5, 1.5, 18, 11.5, 28.5);  // wholly inside the window
+  const std::string above = box(20, 3.8, 4, 10, 11.2, 31);       // past the hook's side, above the window
   const std::string mesh = result_of("body.to_mesh", {{"body", block}})["bodyId"];
   const std::string mesh_face = "fc:" + mesh.substr(3) + ".0";
   const json along_y = xyz(0, 1, 0);
@@ -161,6 +162,9 @@ TEST_F(FeatureSnapFit, RefusalsLeaveTheDocumentAsItWas) {
         "snap_fit_cut.footprint_off_face", nullptr, {top}},
        {"a catch behind the beam", beam({{"direction", along_y}, {"catchBodyId", behind}}), "INVALID_ARGUMENT",
         "snap_fit_cut.window_misses_catch", {{"name", name_of(behind)}, {"id", behind}}, {behind, top}},
+       {"a catch beside the hook but above the window", beam({{"direction", along_y}, {"catchBodyId", above}}),
+        "INVALID_ARGUMENT", "snap_fit_cut.window_misses_catch", {{"name", name_of(above)}, {"id", above}},
+        {above, top}},
        {"a catch the window would part", beam({{"direction", along_y}, {"catchBodyId", narrow}}), "INVALID_ARGUMENT",
         "snap_fit_cut.window_severs_catch", {{"name", name_of(narrow)}, {"id", narrow}, {"count", 2}}, {narrow}},
        {"a catch wholly inside the window", beam({{"direction", along_y}, {"catchBodyId", inside}}), "RESULT_INVALID",
@@ -245,6 +249,9 @@ TEST_F(FeatureLivingHinge, TheTopIsOpenedAndJoinedToTheBottomByAWebAlongTheEdge)
   EXPECT_EQ(event_types(reply), std::vector<std::string>{"geometry.changed"});
   EXPECT_EQ(reply["events"][0]["payload"]["bodyIds"], json::array({bottom, top}));
   EXPECT_EQ(made["faceIds"], (json{{bottom, face_ids(bottom)}}));
+  // The bottom keeps every face it had.
+  const std::set<std::string> kept(made["faceIds"][bottom].begin(), made["faceIds"][bottom].end());
+  for (const json& id : faces_before[0]) EXPECT_TRUE(kept.contains(id)) << id;
   const std::set<std::string> seeds = new_face_seeds(made["faceIds"][bottom], faces_before[0], made["featureId"]);
   EXPECT_TRUE(seeds.contains("hinge:piece")) << json(seeds);
   EXPECT_TRUE(seeds.contains("hinge-piece-Top")) << json(seeds);
