@@ -199,6 +199,28 @@ TEST_F(FeatureSnapFit, RefusalsLeaveTheDocumentAsItWas) {
             (json{{"reason", "severs"}}));
 }
 
+// A body of two solids, one over the other: a beam on the lower one's top is joined to it alone,
+// and one long enough to reach the upper solid would bridge the two and is refused.
+TEST_F(FeatureSnapFit, ABeamThatWouldBridgeTwoSolidsOfItsBodyIsRefused) {
+  const std::string pair = box(10, 10, 10, 100, 0, 0);
+  ok("feature.combine", {{"target", pair}, {"tools", {box(10, 10, 10, 100, 0, 15)}}, {"operation", "join"}});
+  std::string lower_top;
+  for (int i = 0; i < 12 && lower_top.empty(); ++i) {
+    const std::string id = "fc:" + pair.substr(3) + "." + std::to_string(i);
+    const json row = result_of("query.measure", {{"entities", {id}}})["entities"][0];
+    if (row["normal"] == xyz(0, 0, 1) && std::abs(row["centroid"]["z"].get<double>() - 10) < 1e-9) lower_top = id;
+  }
+  ASSERT_FALSE(lower_top.empty());
+  const json bridging = refused_unchanged(
+      "feature.snap_fit", {{"faceId", lower_top}, {"length", 20}, {"thickness", 2}, {"width", 3}, {"hook", 0.5}});
+  EXPECT_EQ(bridging["code"], "RESULT_INVALID");
+  EXPECT_EQ(bridging["messageId"], "snap_fit.beam_would_join_would");
+  EXPECT_EQ(bridging["messageArgs"], (json{{"body", pair}}));
+  EXPECT_EQ(bridging["entities"], json::array({lower_top}));
+  result_of("feature.snap_fit", {{"faceId", lower_top}, {"length", 4}, {"thickness", 2}, {"width", 3}, {"hook", 0.5}});
+  EXPECT_NEAR(volume(pair), 2000 + 2 * 4 * 3 + 0.5 * 0.5 * (0.5 * std::sqrt(3.0)) * 3, 1e-3);
+}
+
 // The stacked boxes of the joints, 20 x 40 x 10 each.
 class FeatureLivingHinge : public JointSession {
  protected:
