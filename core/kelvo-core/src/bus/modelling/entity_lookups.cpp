@@ -353,14 +353,18 @@ bool lookup_body_of_entity(const doc::Document& document, std::string_view text,
   return true;
 }
 
-bool read_face_argument(const doc::Document& document, std::string_view text, kernel::Face& face, Outcome& refusal) {
+bool read_face_argument(const doc::Document& document, std::string_view text, kernel::Face& face, Outcome& refusal,
+                        std::uint64_t* index) {
   using namespace entity_lookups_detail;
   const doc::Body* body = nullptr;
-  std::uint64_t index = 0;
-  if (!lookup_body_of_entity(document, text, body, index, refusal)) return false;
+  std::uint64_t position = 0;
+  if (!lookup_body_of_entity(document, text, body, position, refusal)) return false;
   kernel::KernelError error;
-  face = kernel::face_at(body->brep_solid().shape, index, error);
-  if (!error.reports_failure()) return true;
+  face = kernel::face_at(body->brep_solid().shape, position, error);
+  if (!error.reports_failure()) {
+    if (index) *index = position;
+    return true;
+  }
   const bool identified = !error.key.empty() && error.message == error.rendering;
   const json reason = message_payload(error.message, identified ? error.key : std::string_view{},
                                       identified ? kernel::message_arguments_json(error.arguments) : json::object());

@@ -55,8 +55,10 @@ bool lookup_body_edge(const doc::Document& document, std::string_view text, cons
 bool lookup_body_of_entity(const doc::Document& document, std::string_view text, const doc::Body*& body,
                            std::uint64_t& face_index, Outcome& refusal);
 
-// The face measured by the kernel; on a failed measurement `face` holds the empty record.
-bool read_face_argument(const doc::Document& document, std::string_view text, kernel::Face& face, Outcome& refusal);
+// The face measured by the kernel; on a failed measurement `face` holds the empty record. `index`,
+// when given, gets the face's position in its body's exact shape.
+bool read_face_argument(const doc::Document& document, std::string_view text, kernel::Face& face, Outcome& refusal,
+                        std::uint64_t* index = nullptr);
 // A planar face as a support in the frame of its plane; `not_flat_hint` is what the caller tells
 // the client to do instead when the face is curved.
 bool resolve_face_support(const doc::Document& document, std::string_view text, const MessageTemplate& not_flat_hint,

@@ -553,6 +553,37 @@ const std::vector<Generator>& generators() {
          if (pick(rng, 2) == 0) args["clearance"] = 0.1 * static_cast<double>(pick(rng, 3));
          return std::vector<Sent>{{"feature.finger_joint", args}};
        }},
+      // A small beam on a face of any body, now and then with another body as its catch.
+      {"snap fit on a face", 2,
+       [](View& view, Rng& rng) {
+         const std::vector<json> bodies = view.model["bodies"].get<std::vector<json>>();
+         const std::optional<std::string> face = any_element(view, rng, "fc:", 6);
+         if (!face) return std::vector<Sent>{};
+         json args = {{"faceId", *face},
+                      {"length", 1 + static_cast<double>(pick(rng, 3))},
+                      {"thickness", 0.4 + 0.2 * static_cast<double>(pick(rng, 3))},
+                      {"width", 0.5 + 0.25 * static_cast<double>(pick(rng, 3))},
+                      {"hook", 0.1 + 0.1 * static_cast<double>(pick(rng, 3))}};
+         if (pick(rng, 3) == 0) args["retainAngle"] = 45;
+         if (pick(rng, 3) == 0) args["direction"] = pick(rng, 2) ? json{{"x", 1}, {"y", 0}, {"z", 0}} : json{{"x", 0}, {"y", 1}, {"z", 0}};
+         if (pick(rng, 4) == 0) args["catchBodyId"] = (*any_of(bodies, rng))["id"];
+         return std::vector<Sent>{{"feature.snap_fit", args}};
+       }},
+      // A hinge along an edge of the newest stacked pair (made first when there is none), which
+      // retires the upper block; most edges are not on the rim and are refused.
+      {"living hinge two bodies", 2,
+       [](View& view, Rng& rng) {
+         const std::vector<json> bodies = view.model["bodies"].get<std::vector<json>>();
+         const std::optional<json> made = made_pair(bodies, "Upper");
+         if (!made) return stacked_boxes(origin(rng), 6 + size(rng));
+         json pair = *made;
+         if (pick(rng, 4) == 0) pair = {(*any_of(bodies, rng))["id"], (*any_of(bodies, rng))["id"]};
+         const std::string owner = pair[pick(rng, 2)].get<std::string>();
+         json args = {{"bodyIds", pair}, {"edgeId", "eg:" + owner.substr(3) + "." + std::to_string(pick(rng, 12))}};
+         if (pick(rng, 2) == 0) args["thickness"] = 0.4 + 0.4 * static_cast<double>(pick(rng, 2));
+         if (pick(rng, 2) == 0) args["length"] = 1 + static_cast<double>(pick(rng, 2));
+         return std::vector<Sent>{{"feature.living_hinge", args}};
+       }},
       {"pattern a body", 2,
        [](View& view, Rng& rng) {
          const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
@@ -1690,6 +1721,29 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
         {"body.test_mesh", block_mesh(40, 10, 20, 10)},
         {"feature.dowel", {{"bodyIds", {"bd:1", "bd:2"}}, {"count", 3}}},
         undo,
+        {"doc.redo", json::object()}},
+       true},
+      // A snap-fit with its window cut through a plate, rebuilt when the box under it grows; and two
+      // stacked boxes hinged, the second retired, rebuilt when the lower one deepens.
+      {"a snap-fit caught in a plate, the box under it lengthened, both undone and redone",
+       {{"body.box", {{"width", 40.0}, {"depth", 20.0}, {"height", 10.0}}},
+        {"body.box", {{"width", 20.0}, {"depth", 3.8}, {"height", 10.0}, {"origin", {{"x", 10.0}, {"y", 11.2}, {"z", 25.0}}}}},
+        {"feature.snap_fit", {{"faceId", "fc:1.5"}, {"length", 20}, {"thickness", 2}, {"width", 6}, {"hook", 1},
+                              {"direction", {{"x", 0}, {"y", 1}, {"z", 0}}}, {"catchBodyId", "bd:2"}}},
+        {"feature.edit", {{"feature", "ft:1"}, {"arguments", {{"width", 44.0}, {"depth", 20.0}, {"height", 10.0}}}}},
+        undo,
+        undo,
+        {"doc.redo", json::object()},
+        {"doc.redo", json::object()}},
+       true},
+      {"two stacked boxes hinged, the lower one deepened under the web, both undone and redone",
+       {{"body.box", {{"width", 20.0}, {"depth", 40.0}, {"height", 10.0}}},
+        {"body.box", {{"width", 20.0}, {"depth", 40.0}, {"height", 10.0}, {"origin", {{"x", 0}, {"y", 0}, {"z", 10.0}}}}},
+        {"feature.living_hinge", {{"bodyIds", {"bd:1", "bd:2"}}, {"edgeId", "eg:1.8"}}},
+        {"feature.edit", {{"feature", "ft:1"}, {"arguments", {{"width", 20.0}, {"depth", 50.0}, {"height", 10.0}}}}},
+        undo,
+        undo,
+        {"doc.redo", json::object()},
         {"doc.redo", json::object()}},
        true},
       {"two stacked boxes dowelled, the lower one widened under the dowels, both undone and redone",

@@ -212,12 +212,7 @@ Outcome cut_dovetail(Context& context) {
   // The schema holds the list to exactly two texts.
   const json& ids = *fields.body_ids.find(context.args);
   JointPieces pieces;
-  if (std::optional<Outcome> refusal = find_joint_pieces(document, ids.at(0), ids.at(1), dovetail_words(), pieces)) {
-    return std::move(*refusal);
-  }
-  for (const doc::Body* body : {pieces.first, pieces.second}) {
-    if (std::optional<Outcome> refusal = refuse_inexact_piece(*body, dovetail_words())) return std::move(*refusal);
-  }
+  if (std::optional<Outcome> refusal = find_exact_joint_pieces(document, ids, dovetail_words(), pieces)) return std::move(*refusal);
   std::optional<Vec3> given;
   if (fields.direction.present(context.args)) {
     given = fields.direction.read(context.args);

@@ -176,12 +176,7 @@ Outcome cut_finger_joint(Context& context) {
   // The schema holds the list to exactly two texts.
   const json& ids = *fields.body_ids.find(context.args);
   JointPieces pieces;
-  if (std::optional<Outcome> refusal = find_joint_pieces(document, ids.at(0), ids.at(1), finger_joint_words(), pieces)) {
-    return std::move(*refusal);
-  }
-  for (const doc::Body* body : {pieces.first, pieces.second}) {
-    if (std::optional<Outcome> refusal = refuse_inexact_piece(*body, finger_joint_words())) return std::move(*refusal);
-  }
+  if (std::optional<Outcome> refusal = find_exact_joint_pieces(document, ids, finger_joint_words(), pieces)) return std::move(*refusal);
   if (std::optional<Outcome> refusal = refuse_division(fields, context.args)) return std::move(*refusal);
   const double clearance = fields.clearance.read(context.args);
 

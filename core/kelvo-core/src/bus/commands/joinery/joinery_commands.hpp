@@ -132,8 +132,9 @@ std::optional<Outcome> move_material(const JointPieces& pieces, MovedMaterial mo
                                      std::vector<JointResult>& results);
 
 // The results recorded as one undo step labelled `label`, with a timeline feature: its number, or
-// none when the document refused.
-std::optional<std::uint64_t> record_joint(Context& context, std::vector<JointResult> results, std::string label);
+// none when the document refused. The bodies numbered in `removed` leave the document in the step.
+std::optional<std::uint64_t> record_joint(Context& context, std::vector<JointResult> results, std::string label,
+                                          std::vector<std::uint64_t> removed = {});
 
 // {x, y, z}, a negative zero written as 0.
 json point3_to_json_unsigned_zero(const Vec3& p);
@@ -144,5 +145,14 @@ json joint_plane_json(const feature::SharedPlane& plane);
 json joint_reply(const doc::Document& document, std::uint64_t feature, const JointPieces& pieces);
 // The one event of a joint: "geometry.changed" with both ids.
 Event joint_event(const JointPieces& pieces);
+
+// {x, y, z}, each coordinate below 1e-12 in size (a negative zero among them) written as 0.
+json point3_to_json_zeroed(const Vec3& p);
+// For each id, a member of that name holding the body's face ids as the document now has them.
+json body_face_ids(const doc::Document& document, const std::vector<std::string>& ids);
+// The two pieces of `bodyIds` (`ids`, two texts as the schema holds them) found, then each judged
+// an exact solid: the first refusal of find_joint_pieces, then of refuse_inexact_piece.
+std::optional<Outcome> find_exact_joint_pieces(const doc::Document& document, const json& ids, const JointWords& words,
+                                               JointPieces& pieces);
 
 }  // namespace kelvo::bus

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <utility>
 
 #include "bus/context.hpp"
@@ -150,7 +151,8 @@ std::optional<Outcome> move_material(const JointPieces& pieces, MovedMaterial mo
   return std::nullopt;
 }
 
-std::optional<std::uint64_t> record_joint(Context& context, std::vector<JointResult> results, std::string label) {
+std::optional<std::uint64_t> record_joint(Context& context, std::vector<JointResult> results, std::string label,
+                                          std::vector<std::uint64_t> removed) {
   doc::Document& document = *context.document_slot().document;
   const std::uint64_t feature = document.next_entity_number();
   doc::StepChanges changes;
@@ -159,6 +161,7 @@ std::optional<std::uint64_t> record_joint(Context& context, std::vector<JointRes
                           std::move(result.tool_tags.vertices)};
     changes.replacements.push_back(replacement_for(*result.body, std::move(result.solid), result.history, seeds, feature));
   }
+  changes.removed_bodies = std::move(removed);
   doc::EditStep step = context.step<doc::EditStep>(std::move(label));
   step.feature_number = feature;
   step.args = context.args;
@@ -173,23 +176,41 @@ json joint_plane_json(const feature::SharedPlane& plane) {
 }
 
 json joint_reply(const doc::Document& document, std::uint64_t feature, const JointPieces& pieces) {
-  json face_ids = json::object();
-  for (const std::string* id : {&pieces.first_id, &pieces.second_id}) {
-    json faces = json::array();
-    if (const doc::Body* body = document.find_body(*id)) {
-      for (const std::vector<std::string>& face : body->face_ids()) {
-        for (const std::string& text : face) faces.push_back(text);
-      }
-    }
-    face_ids[*id] = std::move(faces);
-  }
   return {{"featureId", doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature))},
           {"bodyIds", {pieces.first_id, pieces.second_id}},
-          {"faceIds", std::move(face_ids)}};
+          {"faceIds", body_face_ids(document, joint_piece_ids(pieces))}};
 }
 
 Event joint_event(const JointPieces& pieces) {
   return Event{"geometry.changed", {{"bodyIds", {pieces.first_id, pieces.second_id}}}};
+}
+
+json point3_to_json_zeroed(const Vec3& p) {
+  const auto zeroed = [](double v) { return std::abs(v) < 1e-12 ? 0.0 : v; };
+  return {{"x", zeroed(p.x)}, {"y", zeroed(p.y)}, {"z", zeroed(p.z)}};
+}
+
+json body_face_ids(const doc::Document& document, const std::vector<std::string>& ids) {
+  json face_ids = json::object();
+  for (const std::string& id : ids) {
+    json faces = json::array();
+    if (const doc::Body* body = document.find_body(id)) {
+      for (const std::vector<std::string>& face : body->face_ids()) {
+        for (const std::string& text : face) faces.push_back(text);
+      }
+    }
+    face_ids[id] = std::move(faces);
+  }
+  return face_ids;
+}
+
+std::optional<Outcome> find_exact_joint_pieces(const doc::Document& document, const json& ids, const JointWords& words,
+                                               JointPieces& pieces) {
+  if (std::optional<Outcome> refusal = find_joint_pieces(document, ids.at(0), ids.at(1), words, pieces)) return refusal;
+  for (const doc::Body* body : {pieces.first, pieces.second}) {
+    if (std::optional<Outcome> refusal = refuse_inexact_piece(*body, words)) return refusal;
+  }
+  return std::nullopt;
 }
 
 }  // namespace kelvo::bus
