@@ -6,7 +6,10 @@
 #include <BRepClass3d.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <Bnd_Box.hxx>
 #include <ElCLib.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
 #include <gp_Lin.hxx>
@@ -84,6 +87,11 @@ bool rays_usable(const std::vector<ProbeRay>& rays, KernelError& error) {
   }
   return true;
 }
+
+}  // namespace
+
+// Named, since the prober keeps one.
+namespace probe_detail {
 
 // What a probe asks of the body: where a line crosses its faces, and what a point lies in.
 class MaterialProbe {
@@ -200,71 +208,123 @@ private:
   std::vector<std::unique_ptr<BRepClass3d_SolidClassifier>> envelopes_;
 };
 
-// Whether the face bounds one of the body's solids from outside.
-bool on_outer_shell(const TopoDS_Shape& shape, const TopoDS_Face& face) {
+}  // namespace probe_detail
+
+using probe_detail::MaterialProbe;
+
+namespace {
+
+// The faces that bound one of the body's solids from outside.
+TopTools_IndexedMapOfShape outer_shell_faces(const TopoDS_Shape& shape) {
+  TopTools_IndexedMapOfShape outer_faces;
   for (TopExp_Explorer solids(shape, TopAbs_SOLID); solids.More(); solids.Next()) {
-    TopTools_IndexedMapOfShape outer_faces;
     TopExp::MapShapes(BRepClass3d::OuterShell(TopoDS::Solid(solids.Current())), TopAbs_FACE, outer_faces);
-    if (outer_faces.Contains(face)) return true;
   }
-  return false;
+  return outer_faces;
 }
 
-NearestFacePoint nearest_unguarded(const Shape::Impl& impl, const Vec3& point, KernelError& error) {
-  const TopoDS_Vertex vertex = BRepBuilderAPI_MakeVertex(to_pnt(point)).Vertex();
-  NearestFacePoint nearest;
-  bool found = false;
-  for (std::size_t f = 0; f < impl.faces.size(); ++f) {
-    BRepExtrema_DistShapeShape measure;
-    if (!measure_shortest(measure, vertex, impl.faces[f])) continue;
-    if (found && !(measure.Value() < nearest.distance - kEqualDistance)) continue;
-    nearest.distance = measure.Value();
-    nearest.point = to_vec3(measure.PointOnShape2(1));
-    nearest.face = f;
-    found = true;
+// How far the point lies outside the box; 0 inside it, and for a box with nothing in it.
+double box_distance(const Bnd_Box& box, const Vec3& p) {
+  if (box.IsVoid()) return 0.0;
+  double lo[3];
+  double hi[3];
+  box.Get(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+  double sum = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    const double d = p[i] < lo[i] ? lo[i] - p[i] : p[i] > hi[i] ? p[i] - hi[i] : 0.0;
+    sum += d * d;
   }
-  if (!found) {
-    error.set(kNearestNotMeasured);
-    return {};
-  }
-  const TopoDS_Face& face = impl.faces[nearest.face];
-  gp_Dir normal;
-  switch (face_normal_at(face, to_pnt(point), normal)) {
-    case FaceNormal::no_surface: error.set(kNearestNoSurface); return {};
-    case FaceNormal::not_projected: error.set(kNearestNotPlaced); return {};
-    case FaceNormal::undefined: error.set(kNearestNoNormal); return {};
-    case FaceNormal::found: break;
-  }
-  nearest.normal = to_vec3(normal);
-  nearest.on_outer_shell = on_outer_shell(impl.shape, face);
-  return nearest;
+  return std::sqrt(sum);
 }
 
 }  // namespace
 
-std::vector<std::vector<ProbeSpan>> probe(const Shape& body, const std::vector<ProbeRay>& rays,
-                                          KernelError& error) {
+struct Prober::Impl {
+  explicit Impl(const Shape& shape) : body(shape) {}
+
+  Shape body;
+  std::unique_ptr<MaterialProbe> material;
+  bool faces_ready = false;
+  std::vector<Bnd_Box> face_boxes;
+  TopTools_IndexedMapOfShape outer_faces;
+
+  void prepare_faces() {
+    if (faces_ready) return;
+    const std::vector<TopoDS_Face>& faces = body.impl()->faces;
+    face_boxes.resize(faces.size());
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+      BRepBndLib::Add(faces[f], face_boxes[f], Standard_False);
+      face_boxes[f].Enlarge(face_boxes[f].GetGap() + kEqualDistance);
+    }
+    outer_faces = outer_shell_faces(body.impl()->shape);
+    faces_ready = true;
+  }
+
+  NearestFacePoint nearest(const Vec3& point, KernelError& error) {
+    prepare_faces();
+    const std::vector<TopoDS_Face>& faces = body.impl()->faces;
+    const TopoDS_Vertex vertex = BRepBuilderAPI_MakeVertex(to_pnt(point)).Vertex();
+    NearestFacePoint nearest;
+    bool found = false;
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+      // A face must come nearer by more than the tie margin to win, and none in this box can.
+      if (found && !(box_distance(face_boxes[f], point) < nearest.distance - kEqualDistance)) continue;
+      BRepExtrema_DistShapeShape measure;
+      if (!measure_shortest(measure, vertex, faces[f])) continue;
+      if (found && !(measure.Value() < nearest.distance - kEqualDistance)) continue;
+      nearest.distance = measure.Value();
+      nearest.point = to_vec3(measure.PointOnShape2(1));
+      nearest.face = f;
+      found = true;
+    }
+    if (!found) {
+      error.set(kNearestNotMeasured);
+      return {};
+    }
+    const TopoDS_Face& face = faces[nearest.face];
+    gp_Dir normal;
+    switch (face_normal_at(face, to_pnt(point), normal)) {
+      case FaceNormal::no_surface: error.set(kNearestNoSurface); return {};
+      case FaceNormal::not_projected: error.set(kNearestNotPlaced); return {};
+      case FaceNormal::undefined: error.set(kNearestNoNormal); return {};
+      case FaceNormal::found: break;
+    }
+    nearest.normal = to_vec3(normal);
+    nearest.on_outer_shell = outer_faces.Contains(face);
+    return nearest;
+  }
+};
+
+Prober::Prober(const Shape& body) : impl_(std::make_unique<Impl>(body)) {}
+Prober::~Prober() = default;
+Prober::Prober(Prober&&) noexcept = default;
+Prober& Prober::operator=(Prober&&) noexcept = default;
+
+std::vector<std::vector<ProbeSpan>> Prober::probe(const std::vector<ProbeRay>& rays, KernelError& error) {
   if (!rays_usable(rays, error)) return {};
-  const TopoDS_Shape& shape = occt_shape(body);
+  const TopoDS_Shape& shape = occt_shape(impl_->body);
   if (shape.IsNull()) {
     error.set(kProbeNoShape);
     return {};
   }
   return run_guarded(
       [&] {
-        MaterialProbe material(shape, body.impl()->faces);
+        if (!impl_->material) impl_->material = std::make_unique<MaterialProbe>(shape, impl_->body.impl()->faces);
         std::vector<std::vector<ProbeSpan>> walked;
         walked.reserve(rays.size());
-        for (const ProbeRay& ray : rays) walked.push_back(material.walk(ray));
+        for (const ProbeRay& ray : rays) walked.push_back(impl_->material->walk(ray));
         return walked;
       },
       [&](const Standard_Failure& failure) {
+        // A probe that faulted half way is not trusted again.
+        impl_->material.reset();
         error.set(kProbeFailed, {{"because", failure_reason(failure)}});
         return std::vector<std::vector<ProbeSpan>>{};
       });
 }
 
-NearestFacePoint nearest_face_point(const Shape& body, const Vec3& point, KernelError& error) {
+NearestFacePoint Prober::nearest_face_point(const Vec3& point, KernelError& error) {
+  const Shape& body = impl_->body;
   if (!body || body.impl()->shape.IsNull() || body.impl()->faces.empty()) {
     error.set(kNearestNoFace);
     return {};
@@ -274,11 +334,20 @@ NearestFacePoint nearest_face_point(const Shape& body, const Vec3& point, Kernel
     error.set(kPointNotFinite);
     return {};
   }
-  return run_guarded([&] { return nearest_unguarded(*body.impl(), point, error); },
+  return run_guarded([&] { return impl_->nearest(point, error); },
                      [&](const Standard_Failure& failure) {
                        error.set(kNearestFailed, {{"because", failure_reason(failure)}});
                        return NearestFacePoint{};
                      });
+}
+
+std::vector<std::vector<ProbeSpan>> probe(const Shape& body, const std::vector<ProbeRay>& rays,
+                                          KernelError& error) {
+  return Prober(body).probe(rays, error);
+}
+
+NearestFacePoint nearest_face_point(const Shape& body, const Vec3& point, KernelError& error) {
+  return Prober(body).nearest_face_point(point, error);
 }
 
 std::uint64_t count_voids(const Shape& body) {

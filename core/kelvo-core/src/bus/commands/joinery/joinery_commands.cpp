@@ -8,7 +8,9 @@
 #define KELVO_JOINERY_COMMANDS(command) \
   command(feature_dowel)                  \
   command(feature_dovetail)               \
-  command(feature_finger_joint)
+  command(feature_finger_joint)           \
+  command(feature_drain_hole)             \
+  command(query_drain_sites)
 
 namespace kelvo::bus {
 
