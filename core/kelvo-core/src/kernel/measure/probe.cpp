@@ -97,10 +97,27 @@ namespace probe_detail {
 class MaterialProbe {
 public:
   MaterialProbe(const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& faces)
-      : shape_(shape), caster_(faces, kProbeTolerance) {
-    // The geometry's own box with its tolerances, then the classifiers' tolerance and a margin.
-    BRepBndLib::Add(shape, box_, Standard_False);
+      : shape_(shape), caster_(faces, kProbeTolerance), shell_sides_(faces.size(), side_unknown) {
+    // The geometry's own tight box with its tolerances (a loose one would send every point just
+    // outside the body to the classifiers), then the classifiers' tolerance and a margin.
+    BRepBndLib::AddOptimal(shape, box_, Standard_False, Standard_True);
     box_.Enlarge(box_.GetGap() + kProbeTolerance + 1e-6);
+    // Which shell each face bounds: a cavity's, or the outside of the body's one solid.
+    TopTools_IndexedMapOfShape outer;
+    TopTools_IndexedMapOfShape in_solids;
+    std::size_t solids = 0;
+    for (TopExp_Explorer solid(shape, TopAbs_SOLID); solid.More(); solid.Next()) {
+      ++solids;
+      TopExp::MapShapes(BRepClass3d::OuterShell(TopoDS::Solid(solid.Current())), TopAbs_FACE, outer);
+      TopExp::MapShapes(solid.Current(), TopAbs_FACE, in_solids);
+    }
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+      if (outer.Contains(faces[f])) {
+        if (solids == 1) shell_sides_[f] = side_outside;
+      } else if (in_solids.Contains(faces[f])) {
+        shell_sides_[f] = side_cavity;
+      }
+    }
   }
 
   std::vector<ProbeSpan> walk(const ProbeRay& ray) {
@@ -129,7 +146,7 @@ public:
       if (spans.empty()) {
         kind = kind_at(middle);
       } else if (const FaceRayCaster::Hit* crossing = clean_crossing(hits, previous, k, spans.back().kind, line)) {
-        kind = crossing->transition == IntCurveSurface_In ? probe_material : kind_outside_material(middle);
+        kind = crossing->transition == IntCurveSurface_In ? probe_material : kind_after_exit(*crossing, middle);
       } else {
         kind = kind_at(middle);
       }
@@ -175,6 +192,18 @@ private:
     return kind_outside_material(point);
   }
 
+  // Out of the material cleanly through a face: a cavity's wall leads into that cavity, the outer
+  // skin of the body's only solid into the open; anywhere else the classifiers say. Either way the
+  // answer is the classifiers', which take long to ask on a body of many faces.
+  std::int32_t kind_after_exit(const FaceRayCaster::Hit& crossing, const gp_Pnt& point) {
+    if (box_.IsOut(point)) return probe_outside;
+    switch (shell_sides_[crossing.face]) {
+      case side_cavity: return probe_void;
+      case side_outside: return probe_outside;
+      default: return kind_outside_material(point);
+    }
+  }
+
   // A void inside some solid's envelope, or outside.
   std::int32_t kind_outside_material(const gp_Pnt& point) {
     if (box_.IsOut(point)) return probe_outside;
@@ -201,8 +230,11 @@ private:
     }
   }
 
+  enum : std::uint8_t { side_unknown = 0, side_cavity = 1, side_outside = 2 };
+
   const TopoDS_Shape& shape_;
   FaceRayCaster caster_;
+  std::vector<std::uint8_t> shell_sides_;
   Bnd_Box box_;
   std::unique_ptr<BRepClass3d_SolidClassifier> body_;
   std::vector<std::unique_ptr<BRepClass3d_SolidClassifier>> envelopes_;

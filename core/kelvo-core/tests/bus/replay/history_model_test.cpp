@@ -1341,10 +1341,31 @@ const std::vector<Generator>& generators() {
            drained = bodies[i];
            box = row[3];
          }
-         if (!drained) {
+         // Mostly a fresh box, hollowed and drilled at once, as an exact body or as a mesh.
+         if (!drained || pick(rng, 2) == 0) {
            const double side = 8 + 2 * size(rng);
-           return std::vector<Sent>{{"body.box", {{"width", side}, {"depth", side}, {"height", side}, {"origin", origin(rng)},
-                                                  {"name", "Drain"}}}};
+           const json at = origin(rng);
+           const double x = at["x"].get<double>() + side / 2;
+           std::vector<Sent> sent = {
+               {"body.box", {{"width", side}, {"depth", side}, {"height", side}, {"origin", at}, {"name", "Drain"}}},
+               {"feature.hollow", json(), [](const Replies& replies) {
+                  return json{{"body", replied(replies[0], "bodyId")}, {"thickness", 1.0}};
+                }}};
+           const bool as_mesh = pick(rng, 3) == 0;
+           if (as_mesh) {
+             sent.push_back({"body.to_mesh", json(), [](const Replies& replies) {
+                               return json{{"body", replied(replies[0], "bodyId")}, {"tolerance", 0.5}};
+                             }});
+           }
+           json args = {{"points", {{{"x", x}, {"y", side / 2}, {"z", 0}}}}};
+           if (pick(rng, 2) == 0) args["points"].push_back({{"x", x + side / 4}, {"y", side / 4}, {"z", 0}});
+           if (pick(rng, 2) == 0) args["diameter"] = 1 + static_cast<double>(pick(rng, 3));
+           sent.push_back({"feature.drain_hole", json(), [args, as_mesh](const Replies& replies) {
+                             json drilled = args;
+                             drilled["body"] = replied(replies[as_mesh ? 2 : 0], "bodyId");
+                             return drilled;
+                           }});
+           return sent;
          }
          const std::string id = (*drained)["id"];
          const double side = box["width"];
