@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "feature/drain_sites.hpp"
+#include "gridded_block.hpp"
 #include "mesh/signed_distance.hpp"
 #include "mesh/solid.hpp"
 #include "shape/shape_impl.hpp"
@@ -50,46 +51,13 @@ const kernel::Solid& hollowed_body() {
   return body;
 }
 
-// A block's six faces, each a grid x grid of quads in two triangles, facing out or (`inward`) in.
-void add_block(mesh::Triangles& soup, const Vec3& low, const Vec3& high, std::uint32_t grid, bool inward) {
-  struct Side {
-    std::size_t normal, a, b;
-    bool high_end;
-  };
-  const Side sides[] = {{2, 1, 0, false}, {2, 0, 1, true}, {1, 0, 2, false},
-                        {1, 2, 0, true},  {0, 2, 1, false}, {0, 1, 2, true}};
-  for (const Side& side : sides) {
-    const auto first = static_cast<std::uint32_t>(soup.positions.size() / 3);
-    for (std::uint32_t j = 0; j <= grid; ++j) {
-      for (std::uint32_t i = 0; i <= grid; ++i) {
-        Vec3 p;
-        p[side.normal] = side.high_end ? high[side.normal] : low[side.normal];
-        p[side.a] = low[side.a] + (high[side.a] - low[side.a]) * (static_cast<double>(i) / grid);
-        p[side.b] = low[side.b] + (high[side.b] - low[side.b]) * (static_cast<double>(j) / grid);
-        soup.positions.insert(soup.positions.end(), {p.x, p.y, p.z});
-      }
-    }
-    for (std::uint32_t j = 0; j < grid; ++j) {
-      for (std::uint32_t i = 0; i < grid; ++i) {
-        const std::uint32_t v = first + j * (grid + 1) + i;
-        const std::uint32_t right = v + 1, up = v + grid + 1, both = up + 1;
-        if (inward) {
-          soup.triangles.insert(soup.triangles.end(), {v, both, right, v, up, both});
-        } else {
-          soup.triangles.insert(soup.triangles.end(), {v, right, both, v, both, up});
-        }
-      }
-    }
-  }
-}
-
 // A 100 mm cube hollowed to a 4 mm wall: 204 x 204 quads on every outer face, 10 x 10 on the
 // void's, 500,592 triangles. Made once.
 const mesh::Triangles& hollow_mesh() {
   static const mesh::Triangles triangles = [] {
     mesh::Triangles soup;
-    add_block(soup, {0, 0, 0}, {100, 100, 100}, 204, false);
-    add_block(soup, {4, 4, 4}, {96, 96, 96}, 10, true);
+    kelvo::bench::add_gridded_block(soup, {0, 0, 0}, {100, 100, 100}, 204, false);
+    kelvo::bench::add_gridded_block(soup, {4, 4, 4}, {96, 96, 96}, 10, true);
     mesh::Triangles welded = mesh::weld_triangles(soup).triangles;
     if (welded.triangles.size() / 3 != 500592) throw std::logic_error("the benchmark mesh lost triangles");
     return welded;
