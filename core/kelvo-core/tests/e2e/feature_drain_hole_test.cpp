@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <set>
 #include <string>
 
 #include "core_runner.hpp"
@@ -255,6 +257,35 @@ TEST_F(DrainHole, AHollowMeshGivesTheSameSitesAndIsDrilledThroughTheMeshBoolean)
   EXPECT_EQ(after_undo["positions"], before["positions"]);
   EXPECT_EQ(after_undo["indices"], before["indices"]);
   EXPECT_EQ(sites(scan, xyz(0, 0, 1))["fit"], exact["fit"]);
+}
+
+
+TEST_F(DrainHole, BothCommandsAreServedWithTheirArgumentsAndNeedADocument) {
+  std::map<std::string, json> served;
+  for (const char* filter : {"feature.drain_hole", "query.drain_sites"}) {
+    const json listed = result_of("query.commands", {{"filter", filter}});
+    ASSERT_EQ(listed["commands"].size(), 1u) << listed.dump().substr(0, 400);
+    for (const json& command : listed["commands"]) {
+      served[command["name"].get<std::string>()] = command;
+    }
+  }
+  const auto properties = [&](const std::string& name) {
+    std::set<std::string> names;
+    for (const auto& [key, value] : served[name]["schema"]["properties"].items()) names.insert(key);
+    return names;
+  };
+  EXPECT_EQ(properties("feature.drain_hole"), (std::set<std::string>{"body", "diameter", "points", "group", "expressions"}));
+  EXPECT_EQ(properties("query.drain_sites"), (std::set<std::string>{"body", "buildDirection", "count", "diameter"}));
+  EXPECT_EQ(served["feature.drain_hole"]["schema"]["required"], json::array({"body", "points"}));
+  EXPECT_EQ(served["query.drain_sites"]["schema"]["required"], json::array({"body", "buildDirection"}));
+  EXPECT_TRUE(served["feature.drain_hole"]["summary"].get<std::string>().ends_with(
+      "One feature, one undo; the body keeps its ID."));
+  EXPECT_TRUE(served["query.drain_sites"]["summary"].get<std::string>().ends_with(
+      "A hollowed mesh body (a scan) is read the same way."));
+
+  ok("doc.close", {{"document", "doc:1"}});
+  EXPECT_EQ(error_of("feature.drain_hole", {{"body", cube}, {"points", {xyz(10, 10, 0)}}})["code"], "NO_DOCUMENT");
+  EXPECT_EQ(error_of("query.drain_sites", {{"body", cube}, {"buildDirection", xyz(0, 0, 1)}})["code"], "NO_DOCUMENT");
 }
 
 }  // namespace
