@@ -177,7 +177,10 @@ std::optional<Outcome> cut_exact(const doc::Body& body, const std::string& id, c
   if (result.solid.empty()) return Outcome::failure(nothing_left, {{"id", id}}, {id});
   const std::size_t parts = result_solid_count(result.solid, error);
   if (error.reports_failure()) return refuse_kernel_error(error);
-  if (parts >= 2) {
+  // A body that was several solids before stays as many; only more pieces are the holes' doing.
+  const std::size_t pieces_before = result_solid_count(solid, error);
+  if (error.reports_failure()) return refuse_kernel_error(error);
+  if (parts >= 2 && parts > pieces_before) {
     return invalid_argument_with_details(severs_body, {{"name", body.name}, {"id", id}, {"count", parts}}, {id},
                                          {{"reason", "severs"}});
   }
@@ -208,7 +211,7 @@ std::optional<Outcome> cut_mesh(const doc::Body& body, const std::string& id, co
   }
   if (made.pieces.empty() || made.pieces[0].positions.empty()) return Outcome::failure(nothing_left, {{"id", id}}, {id});
   const mesh::ShelledMesh after(made.pieces[0]);
-  if (const std::uint64_t shells = after.outward_shell_count(); shells > 1) {
+  if (const std::uint64_t shells = after.outward_shell_count(); shells > 1 && shells > before.outward_shell_count()) {
     return invalid_argument_with_details(severs_body, {{"name", body.name}, {"id", id}, {"count", shells}}, {id},
                                          {{"reason", "severs"}});
   }

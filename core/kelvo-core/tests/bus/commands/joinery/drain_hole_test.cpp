@@ -16,9 +16,15 @@
 #include "kernel/assembly.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/primitives.hpp"
+#include "kernel/probe.hpp"
+#include "bus/command_def.hpp"
 #include "timeline_fixture.hpp"
 
-namespace kelvo::bus::test {
+namespace kelvo::bus {
+
+CommandDef feature_drain_hole();
+
+namespace test {
 namespace {
 
 struct DrainCheck : TimelineFixture {
@@ -157,5 +163,32 @@ TEST_F(DrainCheck, ADrainedBodyIsRefusedNamingEveryUnsuppressedHoleOnItInTimelin
   EXPECT_EQ(check(&part, part.id)->error.messageMark->id, "drain_hole_cut.already_drained");
 }
 
+// A body of two solids, or a mesh of two skins, one of them hollow, stays in as many pieces when the
+// hollow one is drilled: that is no severing.
+TEST_F(DrainCheck, ABodyAlreadyInTwoPiecesIsDrilledWithoutBeingCalledSevered) {
+  kernel::KernelError error;
+  const doc::Body& pair = exact(kernel::assemble_all({hollow_cube(), box({40, 0, 0}, 5)}, error));
+  mesh::Triangles skins = cube_mesh(20, false);
+  const mesh::Triangles cavity = cube_mesh(10, true);
+  for (const double p : cavity.positions) skins.positions.push_back(p + 5);
+  for (const std::uint32_t index : cavity.triangles) skins.triangles.push_back(index + 8);
+  const mesh::Triangles lump = cube_mesh(5, false);
+  for (std::size_t i = 0; i < lump.positions.size(); ++i) skins.positions.push_back(lump.positions[i] + (i % 3 ? 0 : 40));
+  for (const std::uint32_t index : lump.triangles) skins.triangles.push_back(index + 16);
+  const doc::Body& scan = mesh_of(skins);
+  for (const std::string id : {pair.id, scan.id}) {
+    SCOPED_TRACE(id);
+    Context context = context_of(first);
+    context.args = {{"body", id}, {"points", {{{"x", 10}, {"y", 10}, {"z", 0}}}}, {"diameter", 3}};
+    context.command = registry.find("feature.drain_hole");
+    const Outcome drilled = feature_drain_hole().handler(context);
+    ASSERT_TRUE(drilled.ok) << drilled.error.message;
+    EXPECT_EQ(drilled.result["holes"][0]["at"], (json{{"x", 10.0}, {"y", 10.0}, {"z", 0.0}}));
+  }
+  EXPECT_EQ(kernel::count_voids(document().find_body(pair.id)->brep_solid().shape), 0u);
+  EXPECT_EQ(mesh::ShelledMesh(*document().find_body(scan.id)->mesh_triangles()).outward_shell_count(), 2u);
+}
+
 }  // namespace
-}  // namespace kelvo::bus::test
+}  // namespace test
+}  // namespace kelvo::bus
