@@ -143,7 +143,10 @@ public:
       if (!(b - a > kProbeTolerance)) continue;
       const gp_Pnt middle = ElCLib::Value((a + b) / 2.0, line);
       std::int32_t kind = 0;
-      if (spans.empty()) {
+      if (k == 0 && box_.IsOut(to_pnt(ray.origin))) {
+        // Up to the first face it meets, a ray from outside the body's box stays outside.
+        kind = probe_outside;
+      } else if (spans.empty()) {
         kind = kind_at(middle);
       } else if (const FaceRayCaster::Hit* crossing = clean_crossing(hits, previous, k, spans.back().kind, line)) {
         kind = crossing->transition == IntCurveSurface_In ? probe_material : kind_after_exit(*crossing, middle);
