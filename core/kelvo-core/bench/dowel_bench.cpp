@@ -23,6 +23,7 @@
 #include "document/document.hpp"
 #include "feature/dowel_layout.hpp"
 #include "feature/joint_faces.hpp"
+#include "gridded_block.hpp"
 #include "kernel/primitives.hpp"
 #include "mesh/mesh_boolean.hpp"
 #include "mesh/solid.hpp"
@@ -39,40 +40,10 @@ using ExactMesh = CGAL::Surface_mesh<Exact::Point_3>;
 
 constexpr std::uint32_t kGrid = 129;
 
-// A closed block from `low` to `high` with a kGrid x kGrid grid of quads, two triangles each, on
-// every face. Corners are computed alike on the faces that share them, so they weld.
+// A closed block from `low` to `high` with a kGrid x kGrid grid of quads on every face.
 mesh::Triangles gridded_block(const Vec3& low, const Vec3& high) {
   mesh::Triangles soup;
-  const auto at = [&](std::size_t axis, std::uint32_t i) {
-    return low[axis] + (high[axis] - low[axis]) * (static_cast<double>(i) / kGrid);
-  };
-  // Each face: the axis it faces along, which end, and its two in-plane axes in an order that
-  // makes (a, b, normal) right-handed for the outward normal.
-  struct Side {
-    std::size_t normal, a, b;
-    bool high_end;
-  };
-  const Side sides[] = {{2, 1, 0, false}, {2, 0, 1, true}, {1, 0, 2, false},
-                        {1, 2, 0, true},  {0, 2, 1, false}, {0, 1, 2, true}};
-  for (const Side& side : sides) {
-    const std::uint32_t first = static_cast<std::uint32_t>(soup.positions.size() / 3);
-    for (std::uint32_t j = 0; j <= kGrid; ++j) {
-      for (std::uint32_t i = 0; i <= kGrid; ++i) {
-        Vec3 p;
-        p[side.normal] = side.high_end ? high[side.normal] : low[side.normal];
-        p[side.a] = at(side.a, i);
-        p[side.b] = at(side.b, j);
-        soup.positions.insert(soup.positions.end(), {p.x, p.y, p.z});
-      }
-    }
-    for (std::uint32_t j = 0; j < kGrid; ++j) {
-      for (std::uint32_t i = 0; i < kGrid; ++i) {
-        const std::uint32_t v = first + j * (kGrid + 1) + i;
-        const std::uint32_t right = v + 1, up = v + kGrid + 1, both = up + 1;
-        soup.triangles.insert(soup.triangles.end(), {v, right, both, v, both, up});
-      }
-    }
-  }
+  kelvo::bench::add_gridded_block(soup, low, high, kGrid);
   return mesh::weld_triangles(soup).triangles;
 }
 

@@ -6,7 +6,10 @@
 #include <BRepClass3d.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <Bnd_Box.hxx>
 #include <ElCLib.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
 #include <gp_Lin.hxx>
@@ -85,14 +88,36 @@ bool rays_usable(const std::vector<ProbeRay>& rays, KernelError& error) {
   return true;
 }
 
+}  // namespace
+
+// Named, since the prober keeps one.
+namespace probe_detail {
+
 // What a probe asks of the body: where a line crosses its faces, and what a point lies in.
 class MaterialProbe {
 public:
   MaterialProbe(const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& faces)
-      : shape_(shape), caster_(faces, kProbeTolerance) {
-    // The geometry's own box with its tolerances, then the classifiers' tolerance and a margin.
-    BRepBndLib::Add(shape, box_, Standard_False);
+      : shape_(shape), caster_(faces, kProbeTolerance), shell_sides_(faces.size(), side_unknown) {
+    // The geometry's own tight box with its tolerances (a loose one would send every point just
+    // outside the body to the classifiers), then the classifiers' tolerance and a margin.
+    BRepBndLib::AddOptimal(shape, box_, Standard_False, Standard_True);
     box_.Enlarge(box_.GetGap() + kProbeTolerance + 1e-6);
+    // Which shell each face bounds: a cavity's, or the outside of the body's one solid.
+    TopTools_IndexedMapOfShape outer;
+    TopTools_IndexedMapOfShape in_solids;
+    std::size_t solids = 0;
+    for (TopExp_Explorer solid(shape, TopAbs_SOLID); solid.More(); solid.Next()) {
+      ++solids;
+      TopExp::MapShapes(BRepClass3d::OuterShell(TopoDS::Solid(solid.Current())), TopAbs_FACE, outer);
+      TopExp::MapShapes(solid.Current(), TopAbs_FACE, in_solids);
+    }
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+      if (outer.Contains(faces[f])) {
+        if (solids == 1) shell_sides_[f] = side_outside;
+      } else if (in_solids.Contains(faces[f])) {
+        shell_sides_[f] = side_cavity;
+      }
+    }
   }
 
   std::vector<ProbeSpan> walk(const ProbeRay& ray) {
@@ -118,10 +143,13 @@ public:
       if (!(b - a > kProbeTolerance)) continue;
       const gp_Pnt middle = ElCLib::Value((a + b) / 2.0, line);
       std::int32_t kind = 0;
-      if (spans.empty()) {
+      if (k == 0 && box_.IsOut(to_pnt(ray.origin))) {
+        // Up to the first face it meets, a ray from outside the body's box stays outside.
+        kind = probe_outside;
+      } else if (spans.empty()) {
         kind = kind_at(middle);
       } else if (const FaceRayCaster::Hit* crossing = clean_crossing(hits, previous, k, spans.back().kind, line)) {
-        kind = crossing->transition == IntCurveSurface_In ? probe_material : kind_outside_material(middle);
+        kind = crossing->transition == IntCurveSurface_In ? probe_material : kind_after_exit(*crossing, middle);
       } else {
         kind = kind_at(middle);
       }
@@ -167,6 +195,18 @@ private:
     return kind_outside_material(point);
   }
 
+  // Out of the material cleanly through a face: a cavity's wall leads into that cavity, the outer
+  // skin of the body's only solid into the open; anywhere else the classifiers say. Either way the
+  // answer is the classifiers', which take long to ask on a body of many faces.
+  std::int32_t kind_after_exit(const FaceRayCaster::Hit& crossing, const gp_Pnt& point) {
+    if (box_.IsOut(point)) return probe_outside;
+    switch (shell_sides_[crossing.face]) {
+      case side_cavity: return probe_void;
+      case side_outside: return probe_outside;
+      default: return kind_outside_material(point);
+    }
+  }
+
   // A void inside some solid's envelope, or outside.
   std::int32_t kind_outside_material(const gp_Pnt& point) {
     if (box_.IsOut(point)) return probe_outside;
@@ -193,78 +233,133 @@ private:
     }
   }
 
+  enum : std::uint8_t { side_unknown = 0, side_cavity = 1, side_outside = 2 };
+
   const TopoDS_Shape& shape_;
   FaceRayCaster caster_;
+  std::vector<std::uint8_t> shell_sides_;
   Bnd_Box box_;
   std::unique_ptr<BRepClass3d_SolidClassifier> body_;
   std::vector<std::unique_ptr<BRepClass3d_SolidClassifier>> envelopes_;
 };
 
-// Whether the face bounds one of the body's solids from outside.
-bool on_outer_shell(const TopoDS_Shape& shape, const TopoDS_Face& face) {
+}  // namespace probe_detail
+
+using probe_detail::MaterialProbe;
+
+namespace {
+
+// The faces that bound one of the body's solids from outside.
+TopTools_IndexedMapOfShape outer_shell_faces(const TopoDS_Shape& shape) {
+  TopTools_IndexedMapOfShape outer_faces;
   for (TopExp_Explorer solids(shape, TopAbs_SOLID); solids.More(); solids.Next()) {
-    TopTools_IndexedMapOfShape outer_faces;
     TopExp::MapShapes(BRepClass3d::OuterShell(TopoDS::Solid(solids.Current())), TopAbs_FACE, outer_faces);
-    if (outer_faces.Contains(face)) return true;
   }
-  return false;
+  return outer_faces;
 }
 
-NearestFacePoint nearest_unguarded(const Shape::Impl& impl, const Vec3& point, KernelError& error) {
-  const TopoDS_Vertex vertex = BRepBuilderAPI_MakeVertex(to_pnt(point)).Vertex();
-  NearestFacePoint nearest;
-  bool found = false;
-  for (std::size_t f = 0; f < impl.faces.size(); ++f) {
-    BRepExtrema_DistShapeShape measure;
-    if (!measure_shortest(measure, vertex, impl.faces[f])) continue;
-    if (found && !(measure.Value() < nearest.distance - kEqualDistance)) continue;
-    nearest.distance = measure.Value();
-    nearest.point = to_vec3(measure.PointOnShape2(1));
-    nearest.face = f;
-    found = true;
+// How far the point lies outside the box; 0 inside it, and for a box with nothing in it.
+double box_distance(const Bnd_Box& box, const Vec3& p) {
+  if (box.IsVoid()) return 0.0;
+  double lo[3];
+  double hi[3];
+  box.Get(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+  double sum = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    const double d = p[i] < lo[i] ? lo[i] - p[i] : p[i] > hi[i] ? p[i] - hi[i] : 0.0;
+    sum += d * d;
   }
-  if (!found) {
-    error.set(kNearestNotMeasured);
-    return {};
-  }
-  const TopoDS_Face& face = impl.faces[nearest.face];
-  gp_Dir normal;
-  switch (face_normal_at(face, to_pnt(point), normal)) {
-    case FaceNormal::no_surface: error.set(kNearestNoSurface); return {};
-    case FaceNormal::not_projected: error.set(kNearestNotPlaced); return {};
-    case FaceNormal::undefined: error.set(kNearestNoNormal); return {};
-    case FaceNormal::found: break;
-  }
-  nearest.normal = to_vec3(normal);
-  nearest.on_outer_shell = on_outer_shell(impl.shape, face);
-  return nearest;
+  return std::sqrt(sum);
 }
 
 }  // namespace
 
-std::vector<std::vector<ProbeSpan>> probe(const Shape& body, const std::vector<ProbeRay>& rays,
-                                          KernelError& error) {
+struct Prober::Impl {
+  explicit Impl(const Shape& shape) : body(shape) {}
+
+  Shape body;
+  std::unique_ptr<MaterialProbe> material;
+  bool faces_ready = false;
+  std::vector<Bnd_Box> face_boxes;
+  TopTools_IndexedMapOfShape outer_faces;
+
+  void prepare_faces() {
+    if (faces_ready) return;
+    const std::vector<TopoDS_Face>& faces = body.impl()->faces;
+    face_boxes.resize(faces.size());
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+      BRepBndLib::Add(faces[f], face_boxes[f], Standard_False);
+      face_boxes[f].Enlarge(face_boxes[f].GetGap() + kEqualDistance);
+    }
+    outer_faces = outer_shell_faces(body.impl()->shape);
+    faces_ready = true;
+  }
+
+  NearestFacePoint nearest(const Vec3& point, KernelError& error) {
+    prepare_faces();
+    const std::vector<TopoDS_Face>& faces = body.impl()->faces;
+    const TopoDS_Vertex vertex = BRepBuilderAPI_MakeVertex(to_pnt(point)).Vertex();
+    NearestFacePoint nearest;
+    bool found = false;
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+      // A face must come nearer by more than the tie margin to win, and none in this box can.
+      if (found && !(box_distance(face_boxes[f], point) < nearest.distance - kEqualDistance)) continue;
+      BRepExtrema_DistShapeShape measure;
+      if (!measure_shortest(measure, vertex, faces[f])) continue;
+      if (found && !(measure.Value() < nearest.distance - kEqualDistance)) continue;
+      nearest.distance = measure.Value();
+      nearest.point = to_vec3(measure.PointOnShape2(1));
+      nearest.face = f;
+      found = true;
+    }
+    if (!found) {
+      error.set(kNearestNotMeasured);
+      return {};
+    }
+    const TopoDS_Face& face = faces[nearest.face];
+    gp_Dir normal;
+    switch (face_normal_at(face, to_pnt(point), normal)) {
+      case FaceNormal::no_surface: error.set(kNearestNoSurface); return {};
+      case FaceNormal::not_projected: error.set(kNearestNotPlaced); return {};
+      case FaceNormal::undefined: error.set(kNearestNoNormal); return {};
+      case FaceNormal::found: break;
+    }
+    nearest.normal = to_vec3(normal);
+    nearest.on_outer_shell = outer_faces.Contains(face);
+    return nearest;
+  }
+};
+
+Prober::Prober(const Shape& body) : impl_(std::make_unique<Impl>(body)) {}
+Prober::~Prober() = default;
+Prober::Prober(Prober&&) noexcept = default;
+Prober& Prober::operator=(Prober&&) noexcept = default;
+
+std::vector<std::vector<ProbeSpan>> Prober::probe(const std::vector<ProbeRay>& rays, KernelError& error) {
   if (!rays_usable(rays, error)) return {};
-  const TopoDS_Shape& shape = occt_shape(body);
+  const TopoDS_Shape& shape = occt_shape(impl_->body);
   if (shape.IsNull()) {
     error.set(kProbeNoShape);
     return {};
   }
   return run_guarded(
       [&] {
-        MaterialProbe material(shape, body.impl()->faces);
+        if (!impl_->material) impl_->material = std::make_unique<MaterialProbe>(shape, impl_->body.impl()->faces);
         std::vector<std::vector<ProbeSpan>> walked;
         walked.reserve(rays.size());
-        for (const ProbeRay& ray : rays) walked.push_back(material.walk(ray));
+        for (const ProbeRay& ray : rays) walked.push_back(impl_->material->walk(ray));
         return walked;
       },
       [&](const Standard_Failure& failure) {
+        // A probe that faulted half way is not trusted again.
+        impl_->material.reset();
         error.set(kProbeFailed, {{"because", failure_reason(failure)}});
         return std::vector<std::vector<ProbeSpan>>{};
       });
 }
 
-NearestFacePoint nearest_face_point(const Shape& body, const Vec3& point, KernelError& error) {
+NearestFacePoint Prober::nearest_face_point(const Vec3& point, KernelError& error) {
+  const Shape& body = impl_->body;
   if (!body || body.impl()->shape.IsNull() || body.impl()->faces.empty()) {
     error.set(kNearestNoFace);
     return {};
@@ -274,11 +369,20 @@ NearestFacePoint nearest_face_point(const Shape& body, const Vec3& point, Kernel
     error.set(kPointNotFinite);
     return {};
   }
-  return run_guarded([&] { return nearest_unguarded(*body.impl(), point, error); },
+  return run_guarded([&] { return impl_->nearest(point, error); },
                      [&](const Standard_Failure& failure) {
                        error.set(kNearestFailed, {{"because", failure_reason(failure)}});
                        return NearestFacePoint{};
                      });
+}
+
+std::vector<std::vector<ProbeSpan>> probe(const Shape& body, const std::vector<ProbeRay>& rays,
+                                          KernelError& error) {
+  return Prober(body).probe(rays, error);
+}
+
+NearestFacePoint nearest_face_point(const Shape& body, const Vec3& point, KernelError& error) {
+  return Prober(body).nearest_face_point(point, error);
 }
 
 std::uint64_t count_voids(const Shape& body) {

@@ -1345,6 +1345,82 @@ const std::vector<Generator>& generators() {
          if (pick(rng, 4) == 0) args["preview"] = true;
          return std::vector<Sent>{{"body.from_subdiv", args}};
        }},
+      // A box named for draining, hollowed and drilled through its floor, or made a mesh and
+      // drilled; the floor's centre comes from the box's own recorded arguments (a moved box is
+      // refused where the point no longer lies on it).
+      {"drain a hollow box", 2,
+       [](View& view, Rng& rng) {
+         const std::vector<json> bodies = view.model["bodies"].get<std::vector<json>>();
+         const auto made_by = [&view](const json& body) -> json {
+           for (const json& row : view.model["features"]) {
+             if (row[0] == body["feature"]) return row;
+           }
+           return nullptr;
+         };
+         std::optional<json> drained;
+         json box;
+         for (std::size_t i = bodies.size(); i-- > 0 && !drained;) {
+           if (!bodies[i]["name"].get<std::string>().starts_with("Drain")) continue;
+           json row = made_by(bodies[i]);
+           // A mesh made of the box: its size is the box's.
+           if (!row.is_null() && row[1] == "body.to_mesh") {
+             for (const json& source : bodies) {
+               if (source["id"] == row[3].value("body", "")) row = made_by(source);
+             }
+           }
+           if (row.is_null() || row[1] != "body.box") continue;
+           drained = bodies[i];
+           box = row[3];
+         }
+         // Mostly a fresh box, hollowed and drilled at once, as an exact body or as a mesh.
+         if (!drained || pick(rng, 2) == 0) {
+           const double side = 8 + 2 * size(rng);
+           const json at = origin(rng);
+           const double x = at["x"].get<double>() + side / 2;
+           std::vector<Sent> sent = {
+               {"body.box", {{"width", side}, {"depth", side}, {"height", side}, {"origin", at}, {"name", "Drain"}}},
+               {"feature.hollow", json(), [](const Replies& replies) {
+                  return json{{"body", replied(replies[0], "bodyId")}, {"thickness", 1.0}};
+                }}};
+           const bool as_mesh = pick(rng, 3) == 0;
+           if (as_mesh) {
+             sent.push_back({"body.to_mesh", json(), [](const Replies& replies) {
+                               return json{{"body", replied(replies[0], "bodyId")}, {"tolerance", 0.5}};
+                             }});
+           }
+           json args = {{"points", {{{"x", x}, {"y", side / 2}, {"z", 0}}}}};
+           if (pick(rng, 2) == 0) args["points"].push_back({{"x", x + side / 4}, {"y", side / 4}, {"z", 0}});
+           if (pick(rng, 2) == 0) args["diameter"] = 1 + static_cast<double>(pick(rng, 3));
+           sent.push_back({"feature.drain_hole", json(), [args, as_mesh](const Replies& replies) {
+                             json drilled = args;
+                             drilled["body"] = replied(replies[as_mesh ? 2 : 0], "bodyId");
+                             return drilled;
+                           }});
+           return sent;
+         }
+         const std::string id = (*drained)["id"];
+         const double side = box["width"];
+         const double x = box["origin"]["x"].get<double>() + side / 2;
+         std::vector<Sent> sent;
+         bool hollowed = false;
+         for (const json& row : view.model["features"]) {
+           hollowed = hollowed || (row[1] == "feature.hollow" && row[3].value("body", "") == id);
+         }
+         if ((!hollowed || pick(rng, 6) == 0) && !drained->contains("mesh")) {
+           sent.push_back({"feature.hollow", {{"body", id}, {"thickness", 1.0}}});
+         }
+         json points = {{{"x", x}, {"y", side / 2}, {"z", 0}}};
+         if (pick(rng, 2) == 0) points.push_back({{"x", x + side / 4}, {"y", side / 4}, {"z", 0}});
+         const double diameters[] = {1, 2, 3};
+         json args = {{"body", id}, {"points", points}};
+         if (pick(rng, 2) == 0) args["diameter"] = diameters[pick(rng, 3)];
+         if (pick(rng, 5) == 0) {
+           sent.push_back({"body.to_mesh", {{"body", id}, {"tolerance", 0.5}}});
+           return sent;
+         }
+         sent.push_back({"feature.drain_hole", args});
+         return sent;
+       }},
       {"undo", 4, [](View&, Rng&) { return std::vector<Sent>{{"doc.undo", json::object()}}; }},
       {"redo", 3, [](View&, Rng&) { return std::vector<Sent>{{"doc.redo", json::object()}}; }},
       {"jump to a step", 2,

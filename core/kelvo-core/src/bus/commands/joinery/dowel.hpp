@@ -25,6 +25,11 @@ struct Context;
 
 const JointWords& dowel_words();
 
+// A closed mesh whose every shell faces into its material; the drain holes refuse it in the same words.
+inline constexpr Refusal mesh_triangles_inward{ErrorCode::invalid_argument, "dowel_join.triangles_inward",
+                                               "{name} ({id})'s triangles face INWARD, so its outside reads as its inside.",
+                                               "Turn them outward with feature.repair_mesh. Nothing was changed."};
+
 // "noSharedFace": the pieces meet on no plane at all.
 Outcome refuse_no_shared_face(const JointPieces& pieces);
 // The refusal of a layout that placed nothing: "noOverlap", "tooNarrow" or "tooFew"; none once the

@@ -31,9 +31,6 @@ constexpr Refusal surface_not_closed{
     ErrorCode::invalid_argument, "dowel_join.surface_not_closed",
     "{name} ({id})'s surface is not closed, so it has no material to drill a socket into.",
     "Close it first with feature.repair_mesh. Nothing was changed."};
-constexpr Refusal triangles_inward{ErrorCode::invalid_argument, "dowel_join.triangles_inward",
-                                   "{name} ({id})'s triangles face INWARD, so its outside reads as its inside.",
-                                   "Turn them outward with feature.repair_mesh. Nothing was changed."};
 constexpr Refusal unmeasured{ErrorCode::kernel_op_failed, "feature.dowel.unmeasured",
                              "The dowel sockets could not be measured against {id}: {reason}.",
                              "Repair it with feature.repair_mesh and try again. Nothing was changed."};
@@ -56,7 +53,7 @@ std::optional<Outcome> refuse_unreadable_piece(const doc::Body& body) {
     return invalid_argument_with_details(surface_not_closed, body_args(body), {body.id}, {{"reason", "notClosed"}});
   }
   if (mesh::ShelledMesh(triangles).outward_shell_count() == 0) {
-    return invalid_argument_with_details(triangles_inward, body_args(body), {body.id}, {{"reason", "notClosed"}});
+    return invalid_argument_with_details(mesh_triangles_inward, body_args(body), {body.id}, {{"reason", "notClosed"}});
   }
   return std::nullopt;
 }

@@ -10,7 +10,9 @@
   command(feature_dovetail)               \
   command(feature_finger_joint)           \
   command(feature_snap_fit)               \
-  command(feature_living_hinge)
+  command(feature_living_hinge)           \
+  command(feature_drain_hole)             \
+  command(query_drain_sites)
 
 namespace kelvo::bus {
 

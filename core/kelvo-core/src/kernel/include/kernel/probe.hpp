@@ -2,6 +2,7 @@
 // Where material is: rays walked through a body piece by piece, the face point nearest a point, and
 // the count of enclosed cavities. None changes the body. No Open CASCADE here.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "kernel/kernel_error.hpp"
@@ -51,6 +52,27 @@ std::vector<std::vector<ProbeSpan>> probe(const Shape& body, const std::vector<P
 // The nearest point of the body's faces; of faces within 1e-9 mm of each other the first in face
 // order wins. A point that is not finite is refused with kind invalid_argument.
 NearestFacePoint nearest_face_point(const Shape& body, const Vec3& point, KernelError& error);
+
+// One body asked many questions: the ray caster, the classifiers, the faces' boxes and which faces
+// bound a solid from outside are set up on first need and kept, so a command that probes a body
+// dozens of times pays for them once. Each answer is the one the free function above gives, and a
+// failure is reported the same way. It holds the body's shape, not a reference to it.
+class Prober {
+ public:
+  explicit Prober(const Shape& body);
+  ~Prober();
+  Prober(Prober&&) noexcept;
+  Prober& operator=(Prober&&) noexcept;
+
+  std::vector<std::vector<ProbeSpan>> probe(const std::vector<ProbeRay>& rays, KernelError& error);
+  // Faces whose box lies farther than the nearest distance found so far are not measured: the box
+  // holds the face, so none of them could be nearer, and the first of equals still wins.
+  NearestFacePoint nearest_face_point(const Vec3& point, KernelError& error);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // The inner shells of the body's solids. Never fails.
 std::uint64_t count_voids(const Shape& body);
