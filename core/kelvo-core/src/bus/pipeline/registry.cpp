@@ -43,6 +43,7 @@
   family(import)                       \
   family(clipboard)                    \
   family(subdiv)                       \
+  family(generated)                    \
   family(render)
 #define KELVO_DECLARE_FAMILY(family) void register_##family##_commands(Registry& registry);
 #define KELVO_LIST_FAMILY(family) &register_##family##_commands,
