@@ -54,6 +54,19 @@ Solid apply(const Solid& a, const Solid& b, SolidOperation operation, FlexifyRes
 
 bool usable(const Solid& solid) { return solid.status() == SolidStatus::ok && !solid.empty(); }
 
+// Round tools are polygons whose corners all sit at the same angles, and a cap is a fan whose
+// seams run out to them: a corner line of one tool passing through another's cap then lies a
+// rounding error from a seam, which leaves slivers thinner than doubles can hold. Each kind of
+// tool is turned about its own axis by an angle of its own, none a whole number of any other's
+// steps away.
+constexpr double kPhase[] = {0.173, 0.311, 0.449, 0.587, 0.725, 0.863};
+constexpr Vec3 kPoleAxis{0, 0, 1};  // a ball joint's tools are round about its Z axis
+constexpr Vec3 kPinAxis{1, 0, 0};   // a hinge's about its pin
+
+Solid turned(const Triangles& triangles, const Vec3& axis, double angle) {
+  return Solid::from_triangles(triangles).transformed(RigidMotion::rotation({}, axis, angle));
+}
+
 double reach_of(const Box& box, const std::vector<Joint>& joints) {
   double reach = 0.0;
   for (const Joint& joint : joints) {
@@ -244,19 +257,19 @@ FlexifyResult flexify_segments(const Triangles& triangles, const std::vector<mes
         const std::uint32_t round = circle_segments(s.room_radius, 0.01, 128);
         const std::uint32_t neck_sides = circle_segments(s.neck_radius, 0.01, 64);
         BallSolids solids;
-        solids.room = Solid::from_triangles(sphere_triangles(s.room_radius, round));
-        solids.cavity = Solid::from_triangles(sphere_triangles(s.cavity_radius, round));
+        solids.room = turned(sphere_triangles(s.room_radius, round), kPoleAxis, kPhase[0]);
+        solids.cavity = turned(sphere_triangles(s.cavity_radius, round), kPoleAxis, kPhase[1]);
         // The mouth: a cone from the centre opening backwards, cut out of the socket's sphere.
         const Solid mouth =
-            Solid::from_triangles(cylinder_triangles(2 * s.socket_radius, 0.0,
-                                                     std::tan(s.opening_angle) * 2 * s.socket_radius, round))
+            turned(cylinder_triangles(2 * s.socket_radius, 0.0, std::tan(s.opening_angle) * 2 * s.socket_radius, round),
+                   kPoleAxis, kPhase[2])
                 .transformed(RigidMotion::rotation({}, {1, 0, 0}, std::numbers::pi));
-        solids.socket = solid_boolean(Solid::from_triangles(sphere_triangles(s.socket_radius, round)), mouth,
+        solids.socket = solid_boolean(turned(sphere_triangles(s.socket_radius, round), kPoleAxis, kPhase[3]), mouth,
                                       SolidOperation::cut);
-        const Solid neck = Solid::from_triangles(cylinder_triangles(s.neck_length, s.neck_radius, s.neck_radius,
-                                                                    neck_sides))
+        const Solid neck = turned(cylinder_triangles(s.neck_length, s.neck_radius, s.neck_radius, neck_sides),
+                                  kPoleAxis, kPhase[4])
                                .transformed(RigidMotion::translation({0, 0, -s.neck_length}));
-        solids.ball = solid_boolean(Solid::from_triangles(sphere_triangles(s.ball_radius, round)), neck,
+        solids.ball = solid_boolean(turned(sphere_triangles(s.ball_radius, round), kPoleAxis, kPhase[5]), neck,
                                     SolidOperation::join);
         if (!usable(mouth) || !usable(neck) || !usable(solids.room) || !usable(solids.cavity) ||
             !usable(solids.socket) || !usable(solids.ball)) {
@@ -321,14 +334,14 @@ FlexifyResult flexify_hinged(const Triangles& triangles, const std::vector<mesh_
     const std::uint32_t pin_sides = circle_segments(s.pin_radius, 0.01, 64);
     const std::uint32_t bore_sides = circle_segments(s.bore_radius, 0.01, 64);
     const double reach_out = s.half_width + s.clearance;
-    const Solid knuckle = Solid::from_triangles(cylinder_along_x(s.knuckle_radius, -s.half_width, s.half_width, round));
-    const Solid outer_room = solid_union(
-        {Solid::from_triangles(cylinder_along_x(s.room_radius, s.knuckle_radius, reach_out, round)),
-         Solid::from_triangles(cylinder_along_x(s.room_radius, -reach_out, -s.knuckle_radius, round))});
-    const Solid pin = Solid::from_triangles(cylinder_along_x(s.pin_radius, -s.half_width, s.half_width, pin_sides));
+    const Solid knuckle = turned(cylinder_along_x(s.knuckle_radius, -s.half_width, s.half_width, round), kPinAxis, kPhase[0]);
+    const Solid outer_room =
+        solid_union({turned(cylinder_along_x(s.room_radius, s.knuckle_radius, reach_out, round), kPinAxis, kPhase[1]),
+                     turned(cylinder_along_x(s.room_radius, -reach_out, -s.knuckle_radius, round), kPinAxis, kPhase[1])});
+    const Solid pin = turned(cylinder_along_x(s.pin_radius, -s.half_width, s.half_width, pin_sides), kPinAxis, kPhase[2]);
     const Solid middle_room = solid_union(
-        {Solid::from_triangles(cylinder_along_x(s.room_radius, -s.room_radius, s.room_radius, round)),
-         Solid::from_triangles(cylinder_along_x(s.bore_radius, -reach_out, reach_out, bore_sides))});
+        {turned(cylinder_along_x(s.room_radius, -s.room_radius, s.room_radius, round), kPinAxis, kPhase[3]),
+         turned(cylinder_along_x(s.bore_radius, -reach_out, reach_out, bore_sides), kPinAxis, kPhase[4])});
     for (const Solid* solid : std::initializer_list<const Solid*>{&tools.behind, &tools.ahead, &knuckle, &outer_room, &pin, &middle_room}) {
       if (!usable(*solid)) return joint_unbuilt();
     }

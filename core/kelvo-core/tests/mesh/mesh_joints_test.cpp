@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "mesh/flexify.hpp"
+#include "mesh/flexify_joints.hpp"
 #include "mesh/lattice.hpp"
 #include "mesh/mesh_primitives.hpp"
 #include "mesh/solid.hpp"
@@ -125,6 +126,12 @@ TEST(Flexify, HingesCutABarIntoClosedSegments) {
   ASSERT_TRUE(result.ok) << result.reason.text;
   ASSERT_EQ(result.segments.size(), 3u);
   for (const Triangles& segment : result.segments) EXPECT_TRUE(closes_up(segment));
+  // Sized as the command sizes them, tools of one side count cross each other's caps where their
+  // corners line up unless each is turned apart: the rounded segments would fold.
+  const mesh::FlexifyResult sized = mesh::flexify_hinged(test::block({0, -5, -10}, {100, 5, 10}), kTwoJoints,
+                                                         {0, 0, 1}, mesh_flexify::hinge_sizes(2.5, 0.4, 0.26), false);
+  ASSERT_TRUE(sized.ok) << sized.reason.text;
+  for (const Triangles& segment : sized.segments) EXPECT_TRUE(closes_up(segment));
   // An axis a hair longer than unit is still one.
   EXPECT_TRUE(mesh::flexify_hinged(kLongBar, kTwoJoints, {0, 1 + 1e-7, 0}, hinge_sizes(), false).ok);
 }
