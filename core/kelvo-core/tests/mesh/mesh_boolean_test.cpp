@@ -198,6 +198,30 @@ TEST(MeshBoolean, SameInputsGiveTheSameBytes) {
   EXPECT_EQ(first.pieces, second.pieces);
 }
 
+// What a corefinement numbers depends on where its data lay in memory; a solid read back must not.
+TEST(MeshBoolean, ASolidReadsBackTheSameWhateverOrderItsTrianglesCameIn) {
+  const mesh::Solid cut = mesh::solid_boolean(mesh::Solid::from_triangles(test::hollow_cube(20, 2)),
+                                              mesh::Solid::from_triangles(kSlab), mesh::SolidOperation::cut);
+  const Triangles read = cut.to_triangles();
+  // The same triangles, points listed backwards and every triangle starting at its next corner.
+  Triangles shuffled;
+  const std::size_t points = read.positions.size() / 3;
+  for (std::size_t v = points; v-- > 0;) {
+    shuffled.positions.insert(shuffled.positions.end(), read.positions.begin() + 3 * v, read.positions.begin() + 3 * v + 3);
+  }
+  for (std::size_t t = read.triangles.size(); t >= 3; t -= 3) {
+    for (const std::size_t k : {t - 2, t - 1, t - 3}) {
+      shuffled.triangles.push_back(static_cast<std::uint32_t>(points - 1 - read.triangles[k]));
+    }
+  }
+  const mesh::Solid again = mesh::Solid::from_triangles(shuffled);
+  EXPECT_EQ(again.to_triangles(), read);
+  EXPECT_EQ(again.volume(), cut.volume());
+  std::vector<mesh::Solid> pieces = again.decompose(), first = cut.decompose();
+  ASSERT_EQ(pieces.size(), first.size());
+  for (std::size_t k = 0; k < pieces.size(); ++k) EXPECT_EQ(pieces[k].to_triangles(), first[k].to_triangles()) << k;
+}
+
 TEST(MeshSplit, DividesByAPlaneIntoPiecesLargestFirst) {
   // A U: two arms 4 wide standing on a base, cut across both arms above the base.
   Triangles u = block({0, 0, 0}, {14, 4, 4});

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/clip.h>
@@ -133,6 +134,39 @@ std::uint64_t spread_bits(std::uint64_t v) {
   return v;
 }
 
+// The same triangles whatever order the library left them in: points in coordinate order (welded,
+// so no two are equal), each triangle starting at its least corner with its turn kept, triangles in
+// order of their corners. A corefinement numbers what it makes in an order that depends on where
+// its working data happened to lie in memory, and a result read back must not.
+Triangles in_canonical_order(Triangles mesh) {
+  const std::vector<double>& p = mesh.positions;
+  const std::size_t count = p.size() / 3;
+  std::vector<std::uint32_t> order(count);
+  for (std::uint32_t v = 0; v < count; ++v) order[v] = v;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::lexicographical_compare(p.begin() + 3 * a, p.begin() + 3 * a + 3, p.begin() + 3 * b, p.begin() + 3 * b + 3);
+  });
+  std::vector<std::uint32_t> rank(count);
+  std::vector<double> positions;
+  positions.reserve(p.size());
+  for (std::uint32_t at = 0; at < count; ++at) {
+    rank[order[at]] = at;
+    positions.insert(positions.end(), p.begin() + 3 * order[at], p.begin() + 3 * order[at] + 3);
+  }
+  std::vector<std::array<std::uint32_t, 3>> triangles;
+  triangles.reserve(mesh.triangles.size() / 3);
+  for (std::size_t at = 0; at + 2 < mesh.triangles.size(); at += 3) {
+    std::array<std::uint32_t, 3> t{rank[mesh.triangles[at]], rank[mesh.triangles[at + 1]], rank[mesh.triangles[at + 2]]};
+    std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+    triangles.push_back(t);
+  }
+  std::sort(triangles.begin(), triangles.end());
+  mesh.positions = std::move(positions);
+  mesh.triangles.clear();
+  for (const std::array<std::uint32_t, 3>& t : triangles) mesh.triangles.insert(mesh.triangles.end(), t.begin(), t.end());
+  return mesh;
+}
+
 Solid join_range(std::vector<Solid>& solids, std::vector<Box>& boxes, std::size_t from, std::size_t to) {
   if (to - from == 1) return solids[from];
   const std::size_t middle = from + (to - from) / 2;
@@ -198,7 +232,7 @@ Triangles Solid::to_triangles() const {
   }
   // Two exact points closer than a double can tell apart round to one position: welded, their
   // edge collapses and the doubles stay one closed skin that reads back as this solid.
-  return weld_triangles(out).triangles;
+  return solid_exact_detail::in_canonical_order(weld_triangles(out).triangles);
 }
 
 SolidStatus Solid::status() const { return data_->status; }
@@ -209,14 +243,23 @@ double Solid::volume() const {
   // Summed in doubles: an exact sum would build an expression the size of the mesh.
   const ExactMesh& mesh = data_->mesh;
   const std::vector<Vec3> points = solid_exact_detail::approximate_points(mesh);
-  double volume = 0.0;
+  std::vector<double> terms;
+  terms.reserve(mesh.number_of_faces());
   for (const ExactMesh::Face_index f : mesh.faces()) {
     const ExactMesh::Halfedge_index h = mesh.halfedge(f);
-    const Vec3& a = points[mesh.target(h)];
-    const Vec3& b = points[mesh.target(mesh.next(h))];
-    const Vec3& c = points[mesh.target(mesh.next(mesh.next(h)))];
-    volume += dot3(a, cross3(b, c)) / 6.0;
+    std::array<Vec3, 3> corners{points[mesh.target(h)], points[mesh.target(mesh.next(h))],
+                                points[mesh.target(mesh.next(mesh.next(h)))]};
+    // From the least corner, whichever one the library's face starts at: the term's bits depend on it.
+    std::rotate(corners.begin(),
+                std::min_element(corners.begin(), corners.end(),
+                                 [](const Vec3& a, const Vec3& b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); }),
+                corners.end());
+    terms.push_back(dot3(corners[0], cross3(corners[1], corners[2])) / 6.0);
   }
+  // Added in an order of their own, not the library's: the same solid always gives the same bits.
+  std::sort(terms.begin(), terms.end());
+  double volume = 0.0;
+  for (const double term : terms) volume += term;
   return volume;
 }
 
@@ -279,9 +322,32 @@ std::vector<Solid> Solid::decompose() const {
     }
     pieces[volume_of_face[f]].add_face(corners[0], corners[1], corners[2]);
   }
+  // In an order of their own, not the library's numbering: by least corner, then by volume.
+  struct Ordered {
+    Vec3 least;
+    double volume;
+    Solid solid;
+  };
+  std::vector<Ordered> ordered;
+  ordered.reserve(count);
+  for (ExactMesh& piece : pieces) {
+    Vec3 least{};
+    bool first = true;
+    for (const ExactMesh::Vertex_index v : piece.vertices()) {
+      const Vec3 p = solid_exact_detail::approximate(piece.point(v));
+      if (first || std::tie(p.x, p.y, p.z) < std::tie(least.x, least.y, least.z)) least = p;
+      first = false;
+    }
+    Solid solid = solid_exact_detail::holding(std::move(piece));
+    const double volume = solid.volume();
+    ordered.push_back({least, volume, std::move(solid)});
+  }
+  std::sort(ordered.begin(), ordered.end(), [](const Ordered& a, const Ordered& b) {
+    return std::tie(a.least.x, a.least.y, a.least.z, a.volume) < std::tie(b.least.x, b.least.y, b.least.z, b.volume);
+  });
   std::vector<Solid> solids;
   solids.reserve(count);
-  for (ExactMesh& piece : pieces) solids.push_back(solid_exact_detail::holding(std::move(piece)));
+  for (Ordered& piece : ordered) solids.push_back(std::move(piece.solid));
   return solids;
 }
 

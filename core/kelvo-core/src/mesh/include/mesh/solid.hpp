@@ -45,7 +45,9 @@ class Solid {
   static Solid failed(SolidStatus status);
 
   // Doubles again, -0.0 as 0.0, welded as weld_triangles does: points the rounding made equal are
-  // one vertex, and an edge between them is gone with its two triangles.
+  // one vertex, and an edge between them is gone with its two triangles. Points come in coordinate
+  // order and triangles in order of their corners, each from its least corner, so the same solid
+  // always gives the same bytes however the operations that made it numbered their output.
   Triangles to_triangles() const;
 
   SolidStatus status() const;
@@ -59,7 +61,8 @@ class Solid {
   Solid transformed(const RigidMotion& motion) const;
 
   // The separate solids it holds, each with the voids inside it (grouped by the volume they
-  // enclose, so a cavity's inner skin stays with the shell around it), in a fixed order.
+  // enclose, so a cavity's inner skin stays with the shell around it), ordered by their least
+  // corner, then by volume.
   std::vector<Solid> decompose() const;
 
   // The part on the normal's side of the plane dot(unit_normal, x) = offset, then the part on the
