@@ -193,7 +193,6 @@ struct ChainSizes {
   double section_area = 0.0;
 };
 
-std::string joint_word(JointKind kind) { return kind == JointKind::hinge ? "hinge" : "ball"; }
 
 // A joint bends no further than the links' swing.
 struct JointBendCheck {
@@ -302,13 +301,11 @@ Outcome make_chain(Context& context) {
   ChainSizes sizes;
   sizes.kind = fields.joint.read(args);
   const bool hinged = sizes.kind == JointKind::hinge;
-  const json word = {{"joint", joint_word(sizes.kind)}};
-  const NumberField& own = hinged ? fields.pin_diameter : fields.ball_diameter;
-  const NumberField& other = hinged ? fields.ball_diameter : fields.pin_diameter;
-  if (other.present(args)) return Outcome::failure(other_joint_size, word);
-  if (!own.present(args)) return Outcome::failure(joint_size_missing, word);
+  const JointDiameter diameter = read_joint_diameter(args, sizes.kind, fields.ball_diameter, fields.pin_diameter,
+                                                     other_joint_size, joint_size_missing);
+  if (diameter.refusal) return std::move(*diameter.refusal);
 
-  sizes.diameter = own.read(args);
+  sizes.diameter = diameter.value;
   sizes.clearance = fields.clearance.read(args);
   const double pitch = fields.pitch.read(args);
   sizes.ball = mesh_flexify::joint_sizes(sizes.diameter, sizes.clearance, 0.0);

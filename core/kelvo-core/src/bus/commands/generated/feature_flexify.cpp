@@ -254,7 +254,6 @@ struct FlexifyArguments {
   SchemaField group{"group", group_schema()};
 };
 
-std::string joint_word(JointKind kind) { return kind == JointKind::hinge ? "hinge" : "ball"; }
 double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 
 // What the checks settled, which the reply and the cut read.
@@ -523,12 +522,10 @@ Outcome flexify(Context& context) {
   Plan plan;
   plan.kind = fields.joint.read(args);
   const bool hinged = plan.kind == JointKind::hinge;
-  const json word = {{"joint", joint_word(plan.kind)}};
-  const NumberField& own = hinged ? fields.pin_diameter : fields.ball_diameter;
-  const NumberField& other = hinged ? fields.ball_diameter : fields.pin_diameter;
-  if (other.present(args)) return Outcome::failure(other_joint_size, word);
-  if (!own.present(args)) return Outcome::failure(joint_size_missing, word);
-  plan.diameter = own.read(args);
+  const JointDiameter diameter = read_joint_diameter(args, plan.kind, fields.ball_diameter, fields.pin_diameter,
+                                                     other_joint_size, joint_size_missing);
+  if (diameter.refusal) return std::move(*diameter.refusal);
+  plan.diameter = diameter.value;
   plan.clearance = fields.clearance.read(args);
   const double pitch = fields.pitch.read(args);
   plan.fit = fields.fit_balls.read(args);

@@ -3,7 +3,11 @@
 // segments along a spine. What their commands share: the two joint kinds, and the hints a flexi
 // body's ball refusals take from the chain's, whose joint it is.
 #include <cstdint>
+#include <optional>
+#include <string>
 
+#include "bus/outcome.hpp"
+#include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"
 
 namespace kelvo::bus {
@@ -12,7 +16,21 @@ class Registry;
 
 void register_generated_commands(Registry& registry);
 
+class NumberField;
+
 enum class JointKind : std::uint8_t { ball, hinge };
+
+// The kind as the arguments and the messages spell it.
+inline std::string joint_word(JointKind kind) { return kind == JointKind::hinge ? "hinge" : "ball"; }
+
+// Each kind is sized by its own diameter alone: `ball` for balls, `pin` for hinges. The refusal when
+// the other kind's is given, or the own one is not, each with the kind's word as `joint`.
+struct JointDiameter {
+  double value = 0.0;
+  std::optional<Outcome> refusal;
+};
+JointDiameter read_joint_diameter(const json& args, JointKind kind, const NumberField& ball, const NumberField& pin,
+                                  const Refusal& other_size, const Refusal& size_missing);
 
 inline constexpr MessageTemplate ball_makes_no_joint_hint{
     "chain_body.ball_makes_no_joint.hint",

@@ -3,7 +3,9 @@
 // exact inside (so a chain of operations never re-reads rounded, possibly self-intersecting,
 // intermediate results) and doubles only where triangles come in and go out. Values are immutable
 // and cheap to copy; every operation runs on the calling thread.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -42,6 +44,9 @@ class Solid {
   // once in each direction or surfaces nested the wrong way, or more than 2^31 vertices or
   // triangles, give a solid with that status and nothing in it.
   static Solid from_triangles(const Triangles& triangles);
+  // The same, and checked whole for passing through itself (status not_manifold when it does), so
+  // that no boolean need check it again.
+  static Solid from_clean_triangles(const Triangles& triangles);
   static Solid failed(SolidStatus status);
 
   // Doubles again, -0.0 as 0.0, welded as weld_triangles does: points the rounding made equal are
@@ -51,6 +56,10 @@ class Solid {
   Triangles to_triangles() const;
 
   SolidStatus status() const;
+  // Known not to pass through itself: read by from_clean_triangles, or made by booleans, cuts,
+  // motions and pieces of solids that all were. A boolean has the library check, near the cut, only
+  // the operands that are not: on a large operand the check costs several times the boolean.
+  bool known_clean() const;
   bool empty() const;  // no triangles (a failed solid is empty too)
   double volume() const;
   Box bounds() const;  // all zero when empty
@@ -69,10 +78,16 @@ class Solid {
   // other side; each capped flat where the plane passed.
   std::pair<Solid, Solid> split_by_plane(const Vec3& unit_normal, double offset) const;
 
+  // The volumes it holds sorted, without cutting, into `groups` solids by where they lie: each goes
+  // to the group `group_of` gives one of its corners (held below `groups`). For volumes each known
+  // to lie wholly in one region of space.
+  std::vector<Solid> grouped_by(const std::function<std::size_t(const Vec3&)>& group_of, std::size_t groups) const;
+
   const SolidData* data() const { return data_.get(); }
 
  private:
   explicit Solid(std::shared_ptr<const SolidData> data);
+  static Solid read(const Triangles& triangles, bool clean);
   friend Solid solid_from_data(std::shared_ptr<const SolidData> data);
 
   std::shared_ptr<const SolidData> data_;
@@ -90,6 +105,10 @@ Solid solid_boolean(const Solid& a, const Solid& b, SolidOperation operation);
 // where solids whose boxes meet nothing are set side by side without a boolean. No solids: the
 // empty solid.
 Solid solid_union(std::vector<Solid> solids);
+
+// Solids that do not meet, as one, without a boolean: the caller knows they do not. A failed one
+// gives its failure.
+Solid side_by_side(const std::vector<Solid>& solids);
 
 // Whether the welded triangles pass through themselves: checked in inexact arithmetic, which is
 // many times faster and enough to decide which input a failed boolean should be blamed on.
