@@ -334,7 +334,7 @@ TEST_F(GeneratedBodies, HollowBodiesKeepTheirVoidsAndHingesTurnAboutTheSpinesPla
   EXPECT_EQ(fitted["bend"], 15);
 }
 
-TEST_F(GeneratedBodies, ARingOfSegmentsRoundAClosedSpine) {
+TEST_F(GeneratedBodies, AClosedSpineCutsARingOfSegments) {
   const std::string torus = result_of("body.torus", {{"majorRadius", 30}, {"minorRadius", 6}})["bodyId"];
   const std::string ring = result_of("body.to_mesh", {{"body", torus}})["bodyId"];
   const json loop = sketch_with({circle(30)});
@@ -347,6 +347,12 @@ TEST_F(GeneratedBodies, ARingOfSegmentsRoundAClosedSpine) {
   EXPECT_NEAR(plan["pitch"].get<double>(), 2 * 30 * std::sin(3.141592653589793 / 9), 1e-3);
   EXPECT_EQ(plan["leftover"], 0);
   EXPECT_NEAR(plan["joints"][0]["along"].get<double>(), 0, 1e-9);
+
+  const json cut = result_of("feature.flexify", {{"body", ring}, {"path", loop}, {"ballDiameter", 4}, {"pitch", 20}});
+  EXPECT_EQ(cut["segments"], 9);
+  EXPECT_EQ(cut["closed"], true);
+  EXPECT_LT(cut["volume"].get<double>(), cut["volumeBefore"].get<double>());
+  EXPECT_EQ(separate_surfaces(ring), 9u);
 }
 
 TEST_F(GeneratedBodies, FlexifyRefusalsChangeNothing) {

@@ -156,16 +156,9 @@ struct ChainArguments {
                              "path. At least the joint's minPitch (a preview tells it). Round a closed path it is "
                              "adjusted to the nearest pitch that divides the ring into whole links."),
       true};
-  NumberField clearance{
-      "clearance",
-      json{{"type", "number"},
-           {"exclusiveMinimum", 0},
-           {"maximum", 5},
-           {"default", 0.4},
-           {"description",
-            "The gap in mm between ball and socket and between neck and rim, or round the pin and the knuckles. 0.3 "
-            "to 0.5 suits FDM with a 0.4 mm nozzle, about 0.15 to 0.2 resin."}},
-      false};
+  NumberField clearance = joint_clearance_field(
+      "The gap in mm between ball and socket and between neck and rim, or round the pin and the knuckles. 0.3 to "
+      "0.5 suits FDM with a 0.4 mm nozzle, about 0.15 to 0.2 resin.");
   TextField profile{
       "profile",
       "Ball joints only: a profile id (\"pr:3.0\", any closed region of any sketch, holes allowed) used as every link's "

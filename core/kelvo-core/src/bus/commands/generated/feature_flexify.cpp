@@ -224,16 +224,9 @@ struct FlexifyArguments {
                              "the spine. At least the minimum pitch (`minPitch` of a preview). Round a closed spine it "
                              "is adjusted to the nearest pitch that divides the loop evenly."),
       true};
-  NumberField clearance{
-      "clearance",
-      json{{"type", "number"},
-           {"exclusiveMinimum", 0},
-           {"maximum", 5},
-           {"default", 0.4},
-           {"description",
-            "The gap in mm between ball and socket, between neck and rim, and between two segments' faces at the "
-            "joint's centre. 0.3 to 0.5 suits FDM with a 0.4 mm nozzle, about 0.15 to 0.2 resin."}},
-      false};
+  NumberField clearance = joint_clearance_field(
+      "The gap in mm between ball and socket, between neck and rim, and between two segments' faces at the "
+      "joint's centre. 0.3 to 0.5 suits FDM with a 0.4 mm nozzle, about 0.15 to 0.2 resin.");
   NumberField bend{
       "bend",
       json{{"type", "number"},

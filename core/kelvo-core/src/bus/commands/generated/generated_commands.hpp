@@ -9,6 +9,7 @@
 #include "bus/outcome.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"
+#include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
 
@@ -16,7 +17,6 @@ class Registry;
 
 void register_generated_commands(Registry& registry);
 
-class NumberField;
 
 enum class JointKind : std::uint8_t { ball, hinge };
 
@@ -29,6 +29,9 @@ struct JointDiameter {
   double value = 0.0;
   std::optional<Outcome> refusal;
 };
+// The gap a joint is printed with, over 0 and at most 5 mm, 0.4 when left out.
+NumberField joint_clearance_field(std::string description);
+
 JointDiameter read_joint_diameter(const json& args, JointKind kind, const NumberField& ball, const NumberField& pin,
                                   const Refusal& other_size, const Refusal& size_missing);
 

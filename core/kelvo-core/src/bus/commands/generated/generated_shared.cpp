@@ -4,6 +4,16 @@
 
 namespace kelvo::bus {
 
+NumberField joint_clearance_field(std::string description) {
+  return NumberField("clearance",
+                     json{{"type", "number"},
+                          {"exclusiveMinimum", 0},
+                          {"maximum", 5},
+                          {"default", 0.4},
+                          {"description", std::move(description)}},
+                     false);
+}
+
 JointDiameter read_joint_diameter(const json& args, JointKind kind, const NumberField& ball, const NumberField& pin,
                                   const Refusal& other_size, const Refusal& size_missing) {
   const bool hinged = kind == JointKind::hinge;
