@@ -1,9 +1,9 @@
-// A 200,000-triangle scanned tail cut at 100 ball joints, in one program: the cut as written (each
+// A 200,000-triangle scanned tail cut at 100 ball joints, in one program: the cut tool by tool (each
 // gap tool on what is left of the body, the socket put on what is left ahead) beside the bare
 // corefinements of the same tools in the same order, then the same segments with one boolean on
 // the body per joint, and with one boolean on the body for all of them (the segments' regions
 // made first); the probes the command checks every joint with; and a ring of 24 segments on a
-// 192,000-triangle loop cut as written, with its sockets put on the segments, and by slabs.
+// 192,000-triangle loop cut tool by tool, with its sockets put on the segments, and by slabs.
 #include <benchmark/benchmark.h>
 
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
@@ -132,11 +132,11 @@ void report(benchmark::State& state, const mesh::FlexifyResult& result) {
   state.counters["triangles"] = static_cast<double>(triangles);
 }
 
-void BM_TailAsWritten(benchmark::State& state) {
+void BM_TailToolByTool(benchmark::State& state) {
   const Tail& t = tail();
-  for (auto _ : state) report(state, cuts::ball_segments(t.body, t.joints, t.sizes, false, cuts::CutOrder::as_written));
+  for (auto _ : state) report(state, cuts::ball_segments(t.body, t.joints, t.sizes, false, cuts::CutOrder::tool_by_tool));
 }
-BENCHMARK(BM_TailAsWritten)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_TailToolByTool)->Unit(benchmark::kSecond)->Iterations(1);
 
 ExactMesh exact_mesh(const mesh::Triangles& triangles) {
   std::vector<Exact::Point_3> points;
@@ -161,7 +161,7 @@ ExactMesh moved(const ExactMesh& mesh, const kelvo::RigidMotion& motion) {
   return copy;
 }
 
-// The cut's corefinements on bare meshes, in the order written: every tool already moved to its
+// The cut's corefinements on bare meshes, in the same order: every tool already moved to its
 // joint, so only the booleans are timed, each on its operands as they come (the library refines its
 // inputs, and each is used once more at most, as it is).
 void BM_TailBareCorefinements(benchmark::State& state) {
@@ -240,11 +240,11 @@ void BM_TailProbes(benchmark::State& state) {
 }
 BENCHMARK(BM_TailProbes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_LoopAsWritten(benchmark::State& state) {
+void BM_LoopToolByTool(benchmark::State& state) {
   const Loop& l = loop();
-  for (auto _ : state) report(state, cuts::ball_segments(l.body, l.joints, l.sizes, true, cuts::CutOrder::as_written));
+  for (auto _ : state) report(state, cuts::ball_segments(l.body, l.joints, l.sizes, true, cuts::CutOrder::tool_by_tool));
 }
-BENCHMARK(BM_LoopAsWritten)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_LoopToolByTool)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_LoopOneCutPerJoint(benchmark::State& state) {
   const Loop& l = loop();

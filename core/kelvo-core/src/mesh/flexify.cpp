@@ -139,7 +139,7 @@ bool ahead_solids_behind(const std::vector<JointSolids>& joints, const std::vect
   return true;
 }
 
-std::vector<Solid> cut_as_written(const Solid& body, const std::vector<RigidMotion>& frames, const Tools& tools,
+std::vector<Solid> cut_tool_by_tool(const Solid& body, const std::vector<RigidMotion>& frames, const Tools& tools,
                                   const std::vector<JointSolids>& joints, bool ring, FlexifyResult& result) {
   const std::size_t n = frames.size();
   std::vector<Solid> segments;
@@ -335,8 +335,8 @@ void cut_segments(const Solid& body, const std::vector<RigidMotion>& frames, con
     if (order == CutOrder::slabs) all_at_once = cut_by_slabs(body, frames, tools, joints, ring, result);
     if (all_at_once) {
       segments = std::move(*all_at_once);
-    } else if (order == CutOrder::as_written) {
-      segments = cut_as_written(body, frames, tools, joints, ring, result);
+    } else if (order == CutOrder::tool_by_tool) {
+      segments = cut_tool_by_tool(body, frames, tools, joints, ring, result);
     } else {
       segments = cut_once_per_joint(body, frames, tools, joints, ring, result);
     }

@@ -14,16 +14,16 @@ enum class CutOrder : std::uint8_t {
   // Each joint's two gap tools applied to what is left of the body one after the other, and the
   // socket or fork put on what is left ahead before the next joint cuts it; round a ring each
   // segment cut from the whole body by the tool ahead of one joint, then by the one behind the next.
-  as_written,
+  tool_by_tool,
   // The same solids: both gap tools at once, so what is left is cut once per joint, and the socket
   // or fork put on the next segment once that is cut off (where it lies wholly behind the next
-  // joint, else as written); round a ring each segment cut from the body by both tools, its socket
+  // joint, else tool by tool); round a ring each segment cut from the body by both tools, its socket
   // put on it after.
   one_cut_per_joint,
   // The same solids again: the region of every segment made first from the two tools round it
   // (the tools carried into place rounded to doubles, the regions clipped to the body's box), and
   // the body cut by all of them at once in one boolean. Where the regions of an open spine would
-  // keep what a cut as written takes off, or a socket reaches past the next joint, one cut per
+  // keep what a cut tool by tool takes off, or a socket reaches past the next joint, one cut per
   // joint instead; round a ring whose regions could meet, one boolean per region.
   slabs,
 };

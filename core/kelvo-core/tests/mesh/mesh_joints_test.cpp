@@ -139,8 +139,8 @@ TEST(Flexify, HingesCutABarIntoClosedSegments) {
 }
 
 // Both gap tools at once with the socket put on the segment it belongs to, or every segment's region
-// first and the body cut by all of them together: the same segments as the booleans in the order
-// written, with a fraction of the work on the whole body.
+// first and the body cut by all of them together: the same segments as cutting tool by tool, with a
+// fraction of the work on the whole body.
 TEST(Flexify, CuttingOncePerJointMakesTheSameSegments) {
   namespace cuts = mesh::flexify_cuts;
   const double bend = 15 * std::numbers::pi / 180;
@@ -183,25 +183,25 @@ TEST(Flexify, CuttingOncePerJointMakesTheSameSegments) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const mesh::FlexifyResult written = c.cut(cuts::CutOrder::as_written);
-    ASSERT_TRUE(written.ok) << written.reason.text;
+    const mesh::FlexifyResult by_tool = c.cut(cuts::CutOrder::tool_by_tool);
+    ASSERT_TRUE(by_tool.ok) << by_tool.reason.text;
     for (const cuts::CutOrder order : {cuts::CutOrder::one_cut_per_joint, cuts::CutOrder::slabs}) {
       SCOPED_TRACE(order == cuts::CutOrder::slabs ? "by slabs" : "once per joint");
       const mesh::FlexifyResult cut = c.cut(order);
       ASSERT_TRUE(cut.ok) << cut.reason.text;
-      ASSERT_EQ(cut.segments.size(), written.segments.size());
+      ASSERT_EQ(cut.segments.size(), by_tool.segments.size());
       for (std::size_t k = 0; k < cut.segments.size(); ++k) {
         EXPECT_TRUE(closes_up(cut.segments[k])) << k;
-        EXPECT_NEAR(cut.volumes[k], written.volumes[k], 1e-9 * written.volumes[k]) << k;
+        EXPECT_NEAR(cut.volumes[k], by_tool.volumes[k], 1e-9 * by_tool.volumes[k]) << k;
         // The same solid, though its surfaces are cut into other triangles.
         const mesh::Solid a = mesh::Solid::from_triangles(cut.segments[k]);
-        const mesh::Solid b = mesh::Solid::from_triangles(written.segments[k]);
+        const mesh::Solid b = mesh::Solid::from_triangles(by_tool.segments[k]);
         for (std::size_t axis = 0; axis < 3; ++axis) {
           EXPECT_NEAR(a.bounds().min[axis], b.bounds().min[axis], 1e-9) << k;
           EXPECT_NEAR(a.bounds().max[axis], b.bounds().max[axis], 1e-9) << k;
         }
-        EXPECT_NEAR(test::surface_area(cut.segments[k]), test::surface_area(written.segments[k]),
-                    1e-9 * test::surface_area(written.segments[k]))
+        EXPECT_NEAR(test::surface_area(cut.segments[k]), test::surface_area(by_tool.segments[k]),
+                    1e-9 * test::surface_area(by_tool.segments[k]))
             << k;
       }
     }
