@@ -1,8 +1,10 @@
 // The mesh solids beside the bare corefinement they stand on, in one program: a cut of two spheres
 // of about 500,000 triangles each through mesh_boolean (triangles in, weld, checks, pieces by
-// volume, triangles out) beside corefine_and_compute_difference on the same meshes already built
-// (exact and inexact kernels); the self-intersection check on its own; a union of 1,000 balls as
-// a balanced tree beside a bare left fold; and a strut lattice and a jointed bar of bounded size.
+// volume, triangles out), with the inputs known to pass through nothing as the model keeps them
+// and again with nothing known, beside corefine_and_compute_difference on the same meshes already
+// built (exact and inexact kernels); the two self-intersection checks on their own; a union of
+// 1,000 balls as a balanced tree beside a bare left fold; and a strut lattice and a jointed bar of
+// bounded size.
 // The bare runs copy their operands outside the timing, since a corefinement refines its inputs.
 #include <benchmark/benchmark.h>
 
@@ -55,14 +57,21 @@ CGAL::Surface_mesh<typename Kernel::Point_3> built(const mesh::Triangles& triang
   return made;
 }
 
-void BM_FacadeCut(benchmark::State& state) {
+// `known` the operands' answers as the caller holds them; unknown ones are worked out each time.
+void facade_cut(benchmark::State& state, mesh::SelfIntersection known) {
   for (auto _ : state) {
-    const mesh::MeshBooleanResult result = mesh::mesh_boolean(sphere_at(0), {sphere_at(30)}, mesh::mesh_cut);
+    std::array<mesh::SelfIntersection, 2> answers{known, known};
+    const mesh::MeshBooleanResult result = mesh::mesh_boolean(sphere_at(0), {sphere_at(30)}, mesh::mesh_cut, answers);
     if (!result.ok) state.SkipWithError(result.reason.text.c_str());
     state.counters["triangles"] = static_cast<double>(result.pieces.empty() ? 0 : result.pieces[0].triangles.size() / 3);
   }
 }
+// Operands the model checked where they came in: what a cut of two mesh bodies costs.
+void BM_FacadeCut(benchmark::State& state) { facade_cut(state, mesh::SelfIntersection::clean); }
 BENCHMARK(BM_FacadeCut)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Operands nothing is known of: both are checked first, once, and the answers handed back.
+void BM_FacadeCutUnknown(benchmark::State& state) { facade_cut(state, mesh::SelfIntersection::unknown); }
+BENCHMARK(BM_FacadeCutUnknown)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 template <class Kernel>
 void BM_BareDifference(benchmark::State& state) {
@@ -123,6 +132,14 @@ void BM_SelfIntersectionGuard(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(mesh::triangles_self_intersect(sphere_at(0)));
 }
 BENCHMARK(BM_SelfIntersectionGuard)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The check a mesh gets where it comes into the model.
+void BM_EntryCheck(benchmark::State& state) {
+  for (auto _ : state) {
+    if (mesh::self_intersection_of(sphere_at(0)) != mesh::SelfIntersection::clean) state.SkipWithError("not clean");
+  }
+}
+BENCHMARK(BM_EntryCheck)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Balls of radius 1 on a 10 x 10 x 10 grid 1.5 apart, each overlapping its neighbours.
 std::vector<mesh::Triangles> grid_balls() {

@@ -2,28 +2,48 @@
 // phase: welding and adjacency alone, then with the flat regions, then the whole fit; a turned
 // shaft of 200,704 triangles the same way, with round-face detection as a phase of its own; then the
 // fitted faces built and sewn by polyhedron_solid beside the bare Open CASCADE calls that build
-// and sew the same faces (faces with their holes made and healed, sewing, the solid, the check).
+// and sew the same faces (faces with their holes made and healed, sewing, the solid, the check);
+// a shaft with a hole across it, meshed finely from its exact solid, fitted, and its crossing
+// round faces built by polyhedron_solid beside the bare cut of the hole from the shaft; the common
+// filleted part, a 20 mm cube with its four vertical edges rounded to 3 mm, meshed as body.to_mesh
+// meshes it (0.01 mm, 10 degrees), fitted, and its fitted faces built and sewn beside the bare
+// sewing of the exact cube's own ten faces; a ball meshed from its exact sphere at two
+// finenesses, its round-face detection and its whole fit; last, a pin with a V-notched end, fitted
+// and built beside the bare cut that made it.
 #include <benchmark/benchmark.h>
 
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRep_Tool.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
 #include <ShapeFix_Face.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Solid.hxx>
 #include <TopoDS_Wire.hxx>
+#include <gp_Ax2.hxx>
 #include <gp_Pln.hxx>
 
+#include <map>
 #include <vector>
 
+#include "kernel/export_meshing.hpp"
 #include "kernel/polyhedron.hpp"
 #include "mesh/mesh_planes.hpp"
+#include "polyhedron/scanned_shapes.hpp"
 #include "scan/scan_pass.hpp"
 #include "scan/scan_fixtures.hpp"
 #include "shape/occt_values.hpp"
+#include "shape/shape_impl.hpp"
 
 namespace {
 
@@ -173,6 +193,215 @@ void BM_BareFacesSewingOfFittedFaces(benchmark::State& state) {
   }
 }
 
+// The shaft of radius 10 and length 60 with a hole of radius 3 across it, meshed within 0.002 mm and
+// half a degree: 13,576 triangles.
+const mesh::Triangles& holed_shaft() {
+  static const mesh::Triangles made = [] {
+    kernel::KernelError error;
+    return kernel::to_mesh(kernel::test::body(kernel::test::cross_holed_shaft_shape()), 0.002, 0.5, error).mesh;
+  }();
+  return made;
+}
+
+void BM_ScanCrossHoledShaftWholeFit(benchmark::State& state) {
+  holed_shaft();
+  std::size_t rounds = 0;
+  for (auto _ : state) {
+    const mesh::MeshPlanes fitted = mesh::fit_mesh_faces(holed_shaft().positions, holed_shaft().triangles, options());
+    if (fitted.status != mesh::MeshPlanesStatus::fitted) state.SkipWithError(fitted.reason.key.c_str());
+    rounds = fitted.round_faces.size();
+  }
+  state.counters["triangles"] = static_cast<double>(holed_shaft().triangles.size() / 3);
+  state.counters["round_faces"] = static_cast<double>(rounds);
+}
+
+using KernelFaces = kernel::test::KernelRecords;
+using kernel::test::kernel_records;
+
+// The fitted shaft's faces: its end discs, the shaft and the hole that crosses it.
+const KernelFaces& holed_shaft_faces() {
+  static const KernelFaces faces =
+      kernel_records(mesh::fit_mesh_faces(holed_shaft().positions, holed_shaft().triangles, options()));
+  return faces;
+}
+
+void BM_PolyhedronSolidOfCrossHoledShaft(benchmark::State& state) {
+  holed_shaft_faces();
+  for (auto _ : state) {
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(
+        kernel::polyhedron_solid(holed_shaft_faces().flat, holed_shaft_faces().round, {}, kTolerance, error));
+    if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+  }
+}
+
+// The same solid straight from Open CASCADE: the hole's cylinder cut from the shaft's, and checked.
+void BM_BareCutOfCrossHoledShaft(benchmark::State& state) {
+  for (auto _ : state) {
+    const TopoDS_Shape shaft = BRepPrimAPI_MakeCylinder(10, 60).Shape();
+    const TopoDS_Shape hole = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, -15, 30), gp_Dir(0, 1, 0)), 3, 30).Shape();
+    BRepAlgoAPI_Cut cut(shaft, hole);
+    if (!cut.IsDone() || !BRepCheck_Analyzer(cut.Shape(), Standard_True).IsValid()) state.SkipWithError("not valid");
+  }
+}
+
+// The exact rounded cube, made by the bare fillet.
+const TopoDS_Shape& rounded_cube() {
+  static const TopoDS_Shape made = [] {
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(20, 20, 20).Shape();
+    BRepFilletAPI_MakeFillet fillet(box);
+    for (TopExp_Explorer edges(box, TopAbs_EDGE); edges.More(); edges.Next()) {
+      const TopoDS_Edge& edge = TopoDS::Edge(edges.Current());
+      const gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(edge));
+      const gp_Pnt b = BRep_Tool::Pnt(TopExp::LastVertex(edge));
+      if (a.X() == b.X() && a.Y() == b.Y()) fillet.Add(3, edge);
+    }
+    return fillet.Shape();
+  }();
+  return made;
+}
+
+const mesh::Triangles& rounded_cube_scan() {
+  static const mesh::Triangles made = [] {
+    kernel::KernelError error;
+    return kernel::to_mesh(kernel::wrap_shape(rounded_cube()).shape, kTolerance, 10, error).mesh;
+  }();
+  return made;
+}
+
+const KernelFaces& rounded_cube_faces() {
+  static const KernelFaces faces =
+      kernel_records(mesh::fit_mesh_faces(rounded_cube_scan().positions, rounded_cube_scan().triangles, options()));
+  return faces;
+}
+
+void BM_ScanRoundedCubeWholeFit(benchmark::State& state) {
+  rounded_cube_scan();
+  std::size_t rounds = 0;
+  for (auto _ : state) {
+    const mesh::MeshPlanes fitted =
+        mesh::fit_mesh_faces(rounded_cube_scan().positions, rounded_cube_scan().triangles, options());
+    if (fitted.status != mesh::MeshPlanesStatus::fitted) state.SkipWithError(fitted.reason.key.c_str());
+    rounds = fitted.round_faces.size();
+  }
+  state.counters["triangles"] = static_cast<double>(rounded_cube_scan().triangles.size() / 3);
+  state.counters["cylinders"] = static_cast<double>(rounds);
+}
+
+void BM_PolyhedronSolidOfRoundedCube(benchmark::State& state) {
+  rounded_cube_faces();
+  for (auto _ : state) {
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(
+        kernel::polyhedron_solid(rounded_cube_faces().flat, rounded_cube_faces().round, {}, kTolerance, error));
+    if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+  }
+}
+
+void BM_BareSewingOfRoundedCubeFaces(benchmark::State& state) {
+  rounded_cube();
+  for (auto _ : state) {
+    BRepBuilderAPI_Sewing sewing(kTolerance, Standard_True, Standard_True, Standard_True, Standard_False);
+    // Each face copied on its own, so that no two share an edge until they are sewn.
+    for (TopExp_Explorer faces(rounded_cube(), TopAbs_FACE); faces.More(); faces.Next()) {
+      sewing.Add(BRepBuilderAPI_Copy(faces.Current()).Shape());
+    }
+    sewing.Perform();
+    const TopoDS_Shape shell = TopExp_Explorer(sewing.SewedShape(), TopAbs_SHELL).Current();
+    BRepBuilderAPI_MakeSolid solid(TopoDS::Shell(shell));
+    if (!BRepCheck_Analyzer(solid.Solid(), Standard_True).IsValid()) state.SkipWithError("not valid");
+  }
+}
+
+// A ball of radius 10 meshed from its exact sphere within 0.01 mm and the given tenths of a degree:
+// 10 degrees, as the end-to-end conversion meshes it, gives 10,106 triangles, 1.6 degrees ten times
+// as many.
+const mesh::Triangles& meshed_ball(std::int64_t tenths) {
+  static std::map<std::int64_t, mesh::Triangles> made;
+  auto [at, added] = made.try_emplace(tenths);
+  if (added) {
+    kernel::KernelError error;
+    at->second = kernel::to_mesh(kernel::test::body(BRepPrimAPI_MakeSphere(10).Shape()), 0.01,
+                                 static_cast<double>(tenths) / 10.0, error)
+                     .mesh;
+  }
+  return at->second;
+}
+
+void BM_ScanBallRoundDetection(benchmark::State& state) {
+  const mesh::Triangles& ball = meshed_ball(state.range(0));
+  std::size_t rounds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    mesh::MeshPlanes result;
+    mesh::scan::ScanPass pass(result, options());
+    if (!mesh::scan::weld_mesh(pass, ball.positions, ball.triangles) || !mesh::scan::find_flat_regions(pass)) {
+      state.SkipWithError("no regions");
+    }
+    state.ResumeTiming();
+    mesh::scan::find_round_faces(pass);
+    rounds = pass.round_regions.size();
+  }
+  state.counters["triangles"] = static_cast<double>(ball.triangles.size() / 3);
+  state.counters["round_faces"] = static_cast<double>(rounds);
+}
+
+void BM_ScanBallWholeFit(benchmark::State& state) {
+  const mesh::Triangles& ball = meshed_ball(state.range(0));
+  std::size_t spheres = 0;
+  for (auto _ : state) {
+    const mesh::MeshPlanes fitted = mesh::fit_mesh_faces(ball.positions, ball.triangles, options());
+    if (fitted.status != mesh::MeshPlanesStatus::fitted) state.SkipWithError(fitted.reason.key.c_str());
+    spheres = fitted.spheres.size();
+  }
+  state.counters["triangles"] = static_cast<double>(ball.triangles.size() / 3);
+  state.counters["spheres"] = static_cast<double>(spheres);
+}
+
+// A pin of radius 10, 20 high, its top a V-notch of two planes cut by the bare boolean: fitted as
+// body.to_mesh meshes it, its round face capped by its flat end and notched by the V, and built
+// beside that bare cut (the V's prism made and cut from the cylinder, and the result checked).
+const std::vector<std::pair<double, double>> kVNotch = {{-15, 18.75}, {0, 15}, {15, 18.75}, {15, 30}, {-15, 30}};
+
+const mesh::Triangles& v_notched_scan() {
+  static const mesh::Triangles made = [] {
+    return kernel::test::scanned(kernel::test::cut_beyond(BRepPrimAPI_MakeCylinder(10, 20).Shape(), kVNotch));
+  }();
+  return made;
+}
+
+const KernelFaces& v_notched_faces() {
+  static const KernelFaces faces =
+      kernel_records(mesh::fit_mesh_faces(v_notched_scan().positions, v_notched_scan().triangles, options()));
+  return faces;
+}
+
+void BM_ScanVNotchedPinWholeFit(benchmark::State& state) {
+  v_notched_scan();
+  for (auto _ : state) {
+    const mesh::MeshPlanes fitted = mesh::fit_mesh_faces(v_notched_scan().positions, v_notched_scan().triangles, options());
+    if (fitted.status != mesh::MeshPlanesStatus::fitted) state.SkipWithError(fitted.reason.key.c_str());
+  }
+  state.counters["triangles"] = static_cast<double>(v_notched_scan().triangles.size() / 3);
+}
+
+void BM_PolyhedronSolidOfVNotchedPin(benchmark::State& state) {
+  v_notched_faces();
+  for (auto _ : state) {
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(
+        kernel::polyhedron_solid(v_notched_faces().flat, v_notched_faces().round, {}, kTolerance, error));
+    if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+  }
+}
+
+void BM_BareCutOfVNotchedPin(benchmark::State& state) {
+  for (auto _ : state) {
+    const TopoDS_Shape cut = kernel::test::cut_beyond(BRepPrimAPI_MakeCylinder(10, 20).Shape(), kVNotch);
+    if (!BRepCheck_Analyzer(cut, Standard_True).IsValid()) state.SkipWithError("not valid");
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ScanWeld)->Unit(benchmark::kMillisecond);
@@ -183,3 +412,14 @@ BENCHMARK(BM_ScanRoundDetection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanRoundWholeFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolyhedronSolidOfFittedFaces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFacesSewingOfFittedFaces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanCrossHoledShaftWholeFit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolyhedronSolidOfCrossHoledShaft)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCutOfCrossHoledShaft)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanRoundedCubeWholeFit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolyhedronSolidOfRoundedCube)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSewingOfRoundedCubeFaces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanBallRoundDetection)->Arg(100)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanBallWholeFit)->Arg(100)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanVNotchedPinWholeFit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolyhedronSolidOfVNotchedPin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCutOfVNotchedPin)->Unit(benchmark::kMillisecond);

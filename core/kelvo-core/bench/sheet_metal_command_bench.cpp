@@ -2,17 +2,20 @@
 // they come down to: feature.base_flange beside the prism of the same face, and feature.edge_flange
 // folding 100 rims of a 200-sided blank beside the bare chain of fuses of the same walls (each wall
 // fused into the running tool, then the tool into the blank, as the fold builder does);
-// feature.bend across a plate beside its bare cut, placement and fuses (and those with the bare
-// common, cut and volumes of its checks); and feature.rip of 100
-// edges beside the same rods fused bare, a pair at a time or all at once, and the one cut.
+// feature.bend and feature.jog across a plate beside their bare cut, placement and fuses (and those
+// with the common, cut and volumes of the checks as first made, or with the one measured division
+// the command now makes); and feature.rip of 100 edges beside the same rods fused bare, a pair at a
+// time or all at once, and the one cut.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
+#include <TopExp_Explorer.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 
@@ -200,18 +203,26 @@ std::string bent_plate(CommandPath& path) {
   return "";
 }
 
-void BM_BendCommand(benchmark::State& state) {
+// One fold across the plate, undone off the clock.
+void run_fold_command(benchmark::State& state, const std::string& command, json args) {
   CommandPath path;
-  const std::string top = bent_plate(path);
+  args["face"] = bent_plate(path);
+  args["line"] = "cu:2.0";
   for (auto _ : state) {
-    const kelvo::bus::Outcome outcome = path.run("feature.bend", {{"face", top}, {"line", "cu:2.0"}});
+    const kelvo::bus::Outcome outcome = path.run(command, args);
     if (!outcome.ok) state.SkipWithError(outcome.error.message.c_str());
     state.PauseTiming();
     path.run("doc.undo", json::object());
     state.ResumeTiming();
   }
 }
+
+void BM_BendCommand(benchmark::State& state) { run_fold_command(state, "feature.bend", json::object()); }
 BENCHMARK(BM_BendCommand)->Unit(benchmark::kMicrosecond);
+
+// A square step of 10 mm: a 5.5 mm run between the two bends.
+void BM_JogCommand(benchmark::State& state) { run_fold_command(state, "feature.jog", {{"height", 10}}); }
+BENCHMARK(BM_JogCommand)->Unit(benchmark::kMicrosecond);
 
 TopoDS_Shape bare_common(const TopoDS_Shape& a, const TopoDS_Shape& b) {
   BRepAlgoAPI_Common common;
@@ -239,32 +250,53 @@ TopoDS_Shape bare_cut(const TopoDS_Shape& a, const TopoDS_Shape& b) {
   return cut.Shape();
 }
 
-// The same bend's solids built once off the clock, then the library steps alone: the moving side
-// cut off, placed round the bend, fused to the bent strip, and the body cut and fused with it.
-void BM_BendBareSteps(benchmark::State& state) {
+// The plate split by the slab, every piece measured: the one whose centre lies past `beyond` in x.
+TopoDS_Shape bare_moving_piece(const TopoDS_Shape& plate, const TopoDS_Shape& slab, double beyond) {
+  BRepAlgoAPI_Splitter splitter;
+  TopTools_ListOfShape arguments;
+  arguments.Append(plate);
+  TopTools_ListOfShape tools;
+  tools.Append(slab);
+  splitter.SetArguments(arguments);
+  splitter.SetTools(tools);
+  splitter.SetNonDestructive(Standard_True);
+  splitter.Build();
+  TopoDS_Shape moving;
+  for (TopExp_Explorer piece(splitter.Shape(), TopAbs_SOLID); piece.More(); piece.Next()) {
+    GProp_GProps mass;
+    BRepGProp::VolumeProperties(piece.Current(), mass);
+    if (mass.CentreOfMass().X() > beyond) moving = piece.Current();
+  }
+  return moving;
+}
+
+// The plate's stock and the fold's frame: origin on the top face at the start of the strip, x
+// across the line into the moving side (+x), y up, the extrusion along the line's reverse.
+constexpr double kFoldT = 1.5, kFoldR = 1.5, kFoldK = 0.42, kFoldTurn = std::numbers::pi / 2;
+
+// The same fold's solids built once off the clock, then the library steps alone: the moving side
+// cut off, placed at the end of the fold, fused to the bent strip, and the body cut and fused with
+// it. Arg 1 adds the checks as first made: the metal under the strip by a common, and what of it is
+// not one flat rectangle of the stock by a cut, each measured. Arg 2 takes the steps as the command
+// now does: one division of the plate at both edges of the strip, each piece measured, gives the
+// metal under it and the moving side in place of that side's cut.
+void run_fold_bare_steps(benchmark::State& state, double width, kelvo::feature::Section bent,
+                         const gp_Trsf& motion) {
   CommandPath path;
   bent_plate(path);
   const TopoDS_Shape plate = kernel::occt_shape(path.session.documents[0].document->find_body("bd:1")->brep_solid().shape);
-  const double t = 1.5, r = 1.5, turn = std::numbers::pi / 2;
-  const double allowance = turn * (r + 0.42 * t);
   const double e = 300;
-  const kelvo::PlaneFrame frame{{50 - allowance / 2, -10, 1.5}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+  const kelvo::PlaneFrame frame{{50 - width / 2, -10, kFoldT}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
   kernel::KernelError error;
   const auto solid = [&](kelvo::feature::Section section, double from, double to) {
     return kernel::occt_shape(kelvo::feature::extrude_section(frame, error, std::move(section), from, to, nullptr).shape);
   };
-  const TopoDS_Shape keep = solid(kelvo::feature::rectangle_section(-e, allowance, -e, e), -e, e);
-  const TopoDS_Shape strip = solid(kelvo::feature::bend_zone_section(t, r, turn), -60, -10);
+  const TopoDS_Shape keep = solid(kelvo::feature::rectangle_section(-e, width, -e, e), -e, e);
+  const TopoDS_Shape strip = solid(std::move(bent), -60, -10);
   const TopoDS_Shape tool = solid(kelvo::feature::rectangle_section(0, e, -e, e), -e, e);
-  // The flat's first line, where the strip ends, onto the end of the bend's inside arc.
-  gp_Trsf motion;
-  motion.SetDisplacement(gp_Ax3(gp_Pnt(50 + allowance / 2, -10, 1.5), gp_Dir(0, -1, 0), gp_Dir(1, 0, 0)),
-                         gp_Ax3(gp_Pnt(50 - allowance / 2 + r, -10, 1.5 + r), gp_Dir(0, -1, 0), gp_Dir(0, 0, 1)));
-  // With the checks the command makes before it changes anything: the metal under the strip, and
-  // what of it is not one flat rectangle of the stock, each measured.
-  const bool checked = state.range(0) != 0;
-  const TopoDS_Shape slab = solid(kelvo::feature::rectangle_section(0, allowance, -e, e), -e, e);
-  const TopoDS_Shape flat = solid(kelvo::feature::rectangle_section(0, allowance, -t, 0), -60, -10);
+  const bool checked = state.range(0) == 1, divided = state.range(0) == 2;
+  const TopoDS_Shape slab = solid(kelvo::feature::rectangle_section(0, width, -e, e), -e, e);
+  const TopoDS_Shape flat = solid(kelvo::feature::rectangle_section(0, width, -kFoldT, 0), -60, -10);
   for (auto _ : state) {
     if (checked) {
       const TopoDS_Shape zone = bare_common(plate, slab);
@@ -273,13 +305,34 @@ void BM_BendBareSteps(benchmark::State& state) {
       BRepGProp::VolumeProperties(bare_cut(zone, flat), left_mass);
       benchmark::DoNotOptimize(zone_mass.Mass() + left_mass.Mass());
     }
-    const TopoDS_Shape moving = bare_cut(plate, keep);
+    const TopoDS_Shape moving = divided ? bare_moving_piece(plate, slab, frame.origin.x + width) : bare_cut(plate, keep);
     BRepBuilderAPI_Transform placed(moving, motion, Standard_True);
     const TopoDS_Shape carried = bare_fuse(strip, placed.Shape());
     benchmark::DoNotOptimize(bare_fuse(bare_cut(plate, tool), carried));
   }
 }
-BENCHMARK(BM_BendBareSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_BendBareSteps(benchmark::State& state) {
+  const double allowance = kFoldTurn * (kFoldR + kFoldK * kFoldT);
+  // The flat's first line, where the strip ends, onto the end of the bend's inside arc.
+  gp_Trsf motion;
+  motion.SetDisplacement(
+      gp_Ax3(gp_Pnt(50 + allowance / 2, -10, kFoldT), gp_Dir(0, -1, 0), gp_Dir(1, 0, 0)),
+      gp_Ax3(gp_Pnt(50 - allowance / 2 + kFoldR, -10, kFoldT + kFoldR), gp_Dir(0, -1, 0), gp_Dir(0, 0, 1)));
+  run_fold_bare_steps(state, allowance, kelvo::feature::bend_zone_section(kFoldT, kFoldR, kFoldTurn), motion);
+}
+BENCHMARK(BM_BendBareSteps)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_JogBareSteps(benchmark::State& state) {
+  // Square bends both rise and reach 2R + T on their own.
+  const double height = 10, bends = 2 * kFoldR + kFoldT, run = height - bends;
+  const double developed = 2 * kFoldTurn * (kFoldR + kFoldK * kFoldT) + run;
+  // The flat's first line, where the strip ends, onto the end of the jog's section: a shift only.
+  gp_Trsf motion;
+  motion.SetTranslation(gp_Vec(bends - developed, 0, height));
+  run_fold_bare_steps(state, developed, kelvo::feature::jog_section(kFoldT, kFoldR, kFoldTurn, run), motion);
+}
+BENCHMARK(BM_JogBareSteps)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The 200-sided blank with its rule cleared: every other rim of its top face, ripped 0.5 wide.
 void BM_RipHundredEdgesCommand(benchmark::State& state) {

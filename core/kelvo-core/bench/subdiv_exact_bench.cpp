@@ -1,13 +1,16 @@
 // A freeform body made exact: the limit-surface fit of a quadball (24 quads) and of a 384-face
 // quadball, and the sewing of their patches beside the bare Open CASCADE calls it wraps (surfaces,
-// faces, sewing, solid making and the validity check) on the same patches. The process's peak
-// memory is reported after the 384-face fit, which climbs the ladder to the 4M-point budget.
+// faces, sewing, solid making and the validity check, and with the volume that orients the solid)
+// on the same patches. The process's peak memory is reported after the 384-face fit, which climbs
+// the ladder to the 4M-point budget.
 #include <benchmark/benchmark.h>
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
@@ -99,9 +102,11 @@ void BM_SewPatchesIntoSolid(benchmark::State& state) {
 }
 BENCHMARK(BM_SewPatchesIntoSolid)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
 
-// The bare calls: a surface and a face per patch, the sewing, the solid and the check.
+// The bare calls: a surface and a face per patch, the sewing, the solid and the check; with a second
+// argument of 1 also the volume the wrapper takes to turn an inside-out solid the right way out.
 void BM_BareSewingSolidAndCheck(benchmark::State& state) {
   const mesh::SurfaceFit& fit = fitted(static_cast<std::uint64_t>(state.range(0)));
+  const bool oriented = state.range(1) != 0;
   const std::vector<kernel::SplinePatch> patches = kelvo::bus::spline_patches(fit);
   for (auto _ : state) {
     BRepBuilderAPI_Sewing sewing(kSewingTolerance, Standard_True, Standard_True, Standard_True, Standard_False);
@@ -127,11 +132,16 @@ void BM_BareSewingSolidAndCheck(benchmark::State& state) {
     sewing.Perform();
     TopExp_Explorer shell(sewing.SewedShape(), TopAbs_SHELL);
     BRepBuilderAPI_MakeSolid solid(TopoDS::Shell(shell.Current()));
+    if (oriented) {
+      GProp_GProps properties;
+      BRepGProp::VolumeProperties(solid.Solid(), properties, Standard_False, Standard_False, Standard_False);
+      benchmark::DoNotOptimize(properties.Mass());
+    }
     const bool valid = BRepCheck_Analyzer(solid.Solid(), Standard_True).IsValid();
     if (!valid) state.SkipWithError("not valid");
     benchmark::DoNotOptimize(valid);
   }
 }
-BENCHMARK(BM_BareSewingSolidAndCheck)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSewingSolidAndCheck)->ArgsProduct({{2, 8}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bare_marching_tetrahedra.hpp"
 #include "mesh/field.hpp"
 #include "mesh/level_set.hpp"
 #include "mesh/subdivision.hpp"
@@ -45,60 +46,13 @@ void field_surface_256(benchmark::State& state, std::vector<field::Node> (*make)
   state.counters["triangles"] = static_cast<double>(triangles);
 }
 
-// The plainest marching tetrahedra: every sample into one array, then each tetrahedron's triangles
-// as a soup of linearly placed points, nothing shared, refined or measured.
+// The plainest marching tetrahedra on the same grid and sampler.
 void bare_marching_tetrahedra_256(benchmark::State& state, std::vector<field::Node> (*make)()) {
   const std::vector<field::Node> nodes = make();
   const field::Grid g = grid_of(nodes);
-  const auto n = [&](double low, double high) { return static_cast<std::size_t>(std::ceil((high - low) / g.cell)) + 1; };
-  const std::size_t nx = n(g.min_x, g.max_x), ny = n(g.min_y, g.max_y), nz = n(g.min_z, g.max_z);
-  static const int tets[6][4] = {{0, 1, 3, 7}, {1, 0, 5, 7}, {0, 4, 5, 7}, {2, 0, 3, 7}, {0, 2, 6, 7}, {4, 0, 6, 7}};
   std::size_t triangles = 0;
   for (auto _ : state) {
-    std::vector<double> values(nx * ny * nz);
-    for (std::size_t k = 0; k < nz; ++k) {
-      for (std::size_t j = 0; j < ny; ++j) {
-        for (std::size_t i = 0; i < nx; ++i) {
-          const double v = field::evaluate(nodes, {g.min_x + i * g.cell, g.min_y + j * g.cell, g.min_z + k * g.cell});
-          values[(k * ny + j) * nx + i] = v == 0.0 ? g.cell * 1e-6 : v;
-        }
-      }
-    }
-    std::vector<double> soup;
-    for (std::size_t k = 0; k + 1 < nz; ++k) {
-      for (std::size_t j = 0; j + 1 < ny; ++j) {
-        for (std::size_t i = 0; i + 1 < nx; ++i) {
-          double c[8];
-          std::array<double, 3> at[8];
-          unsigned inside = 0;
-          for (unsigned v = 0; v < 8; ++v) {
-            const std::size_t x = i + (v & 1), y = j + ((v >> 1) & 1), z = k + ((v >> 2) & 1);
-            c[v] = values[(z * ny + y) * nx + x];
-            at[v] = {g.min_x + x * g.cell, g.min_y + y * g.cell, g.min_z + z * g.cell};
-            inside |= (c[v] < 0 ? 1u : 0u) << v;
-          }
-          if (inside == 0 || inside == 255) continue;
-          for (const auto& tet : tets) {
-            int in[4], out[4], ni = 0, no = 0;
-            for (const int v : tet) (c[v] < 0 ? in[ni++] : out[no++]) = v;
-            const auto cut = [&](int a, int b) {
-              const double t = c[a] / (c[a] - c[b]);
-              for (int axis = 0; axis < 3; ++axis) soup.push_back(at[a][axis] + t * (at[b][axis] - at[a][axis]));
-            };
-            if (ni == 1 || no == 1) {
-              const int lone = ni == 1 ? in[0] : out[0];
-              const int* rest = ni == 1 ? out : in;
-              for (int e = 0; e < 3; ++e) cut(lone, rest[e]);
-            } else if (ni == 2) {
-              cut(in[0], out[0]), cut(in[0], out[1]), cut(in[1], out[1]);
-              cut(in[0], out[0]), cut(in[1], out[1]), cut(in[1], out[0]);
-            }
-          }
-        }
-      }
-    }
-    triangles = soup.size() / 9;
-    benchmark::DoNotOptimize(soup.data());
+    triangles = bench::bare_marching_tetrahedra(g, [&](const Vec3& p) { return field::evaluate(nodes, p); });
   }
   state.counters["triangles"] = static_cast<double>(triangles);
 }

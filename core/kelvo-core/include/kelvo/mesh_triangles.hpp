@@ -15,6 +15,11 @@ struct Triangles {
   bool operator==(const Triangles&) const = default;
 };
 
+// What is known of whether a closed mesh passes through itself: worked out once, where the mesh
+// comes into the model, and kept beside it so that a boolean need not ask again. Unknown is always
+// a correct answer: it only means the next boolean works it out.
+enum class SelfIntersection : std::uint8_t { unknown = 0, clean = 1, passes_through = 2 };
+
 // A copy with every vertex carried by `motion`; the triangles keep their vertex indices.
 Triangles transform_triangles(const Triangles& mesh, const RigidMotion& motion);
 

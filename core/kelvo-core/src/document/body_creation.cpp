@@ -17,13 +17,16 @@ namespace {
 // The body's own payload becomes the one the representation names; the other three are emptied.
 void empty_payloads_except(Body& body, std::string_view kept) {
   if (kept != "brep") body.shape.reset();
-  if (kept != "mesh") body.mesh = mesh::Triangles{};
+  if (kept != "mesh") {
+    body.mesh = mesh::Triangles{};
+    body.mesh_self_intersection = mesh::SelfIntersection::unknown;
+  }
   if (kept != "subdiv") body.cage = Cage{};
   if (kept != "field") body.field.clear();
 }
 
 void give_representation(Body& body, std::optional<std::vector<FieldNodeRecord>> field_nodes, std::optional<Cage> cage,
-                         std::optional<mesh::Triangles> triangles, ShapeHandle shape) {
+                         std::optional<mesh::Triangles> triangles, mesh::SelfIntersection known, ShapeHandle shape) {
   if (!field_nodes && !cage && !triangles) {
     body.set_brep(std::move(shape));
     return;
@@ -34,7 +37,7 @@ void give_representation(Body& body, std::optional<std::vector<FieldNodeRecord>>
   } else if (cage) {
     body.set_subdiv(std::move(*cage));
   } else {
-    body.set_mesh(std::move(*triangles));
+    body.set_mesh(std::move(*triangles), known);
   }
 }
 
@@ -57,10 +60,11 @@ void Body::set_brep(ShapeHandle solid) {
   shape = std::move(solid);
 }
 
-void Body::set_mesh(mesh::Triangles triangles) {
+void Body::set_mesh(mesh::Triangles triangles, mesh::SelfIntersection known) {
   representation = "mesh";
   empty_payloads_except(*this, representation);
   mesh = std::move(triangles);
+  mesh_self_intersection = known;
 }
 
 void Body::set_subdiv(Cage cage_payload) {
@@ -128,7 +132,7 @@ void name_fresh_elements(Body& body) {
 const Body& Document::create_body(BodyDraft draft) {
   Body body = numbered_body(*this, std::move(draft.shape_text), std::move(draft.name), std::move(draft.face_names));
   give_representation(body, std::move(draft.field_nodes), std::move(draft.cage), std::move(draft.mesh),
-                      std::move(draft.shape));
+                      draft.mesh_self_intersection, std::move(draft.shape));
   body.segments = draft.segments;
   body.feature_number = draft.feature_number;
   body.occurrence = placement_of_new_body(bodies_, PlacementNumber{draft.occurrence}, BodyNumber{draft.source_body});

@@ -44,7 +44,7 @@ void replace_geometry(Body& body, BodyReplacement& replacement, std::uint64_t at
   if (replacement.cage) {
     body.set_subdiv(std::move(*replacement.cage));
   } else if (replacement.mesh) {
-    body.set_mesh(std::move(*replacement.mesh));
+    body.set_mesh(std::move(*replacement.mesh), replacement.mesh_self_intersection);
   } else {
     body.set_brep(std::move(replacement.shape));
     body.face_names = std::move(replacement.face_names);
@@ -74,7 +74,7 @@ Body body_from_result(Document& document, ResultBody result, std::uint64_t at_re
       numbered_body(document, std::move(result.shape_text), std::move(result.name), std::move(result.face_names));
   if (result.mesh) {
     body.face_names.clear();
-    body.set_mesh(std::move(*result.mesh));
+    body.set_mesh(std::move(*result.mesh), result.mesh_self_intersection);
   } else {
     body.set_brep(std::move(result.shape));
   }
@@ -233,6 +233,15 @@ AppliedChanges Document::apply_step_changes(StepChanges changes, EditStep step) 
   record_step(std::move(records), std::move(step.command), std::move(label), std::move(step.client_id),
               std::move(step.group), std::move(feature));
   return applied;
+}
+
+void Document::keep_mesh_self_intersection(BodyNumber body, mesh::SelfIntersection found) {
+  const Body* kept = bodies_.find(body);
+  if (found == mesh::SelfIntersection::unknown || !kept || !kept->mesh_triangles() ||
+      kept->mesh_self_intersection != mesh::SelfIntersection::unknown) {
+    return;
+  }
+  bodies_.edit(body.value, [found](Body& record) { record.mesh_self_intersection = found; });
 }
 
 bool Document::replace_bodies(std::vector<BodyReplacement> replacements, EditStep step) {

@@ -84,6 +84,7 @@ std::uint64_t Document::add_reference_mesh(ReferenceDraft draft) {
   mesh.format = std::move(draft.format);
   mesh.positions = std::move(draft.positions);
   mesh.triangles = std::move(draft.triangles);
+  mesh.self_intersection = draft.self_intersection;
   mesh.bounds_min = draft.bounds_min;
   mesh.bounds_max = draft.bounds_max;
   mesh.scale = draft.scale;

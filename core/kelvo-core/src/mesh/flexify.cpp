@@ -8,6 +8,7 @@
 #include <map>
 #include <numbers>
 #include <optional>
+#include <span>
 
 #include "mesh/mesh_boolean.hpp"
 #include "mesh/mesh_primitives.hpp"
@@ -85,8 +86,12 @@ constexpr double kPhase[] = {0.173, 0.311, 0.449, 0.587, 0.725, 0.863};
 constexpr Vec3 kPoleAxis{0, 0, 1};  // a ball joint's tools are round about its Z axis
 constexpr Vec3 kPinAxis{1, 0, 0};   // a hinge's about its pin
 
+// The tools are balls, cylinders, cones and prisms the core builds, which never pass through
+// themselves: no boolean need check them.
+Solid built(const Triangles& triangles) { return Solid::from_triangles(triangles, SelfIntersection::clean); }
+
 Solid turned(const Triangles& triangles, const Vec3& axis, double angle) {
-  return Solid::from_clean_triangles(triangles).transformed(RigidMotion::rotation({}, axis, angle));
+  return built(triangles).transformed(RigidMotion::rotation({}, axis, angle));
 }
 
 double reach_of(const Box& box, const std::vector<Joint>& joints) {
@@ -217,7 +222,7 @@ Solid box_solid(const Box& box) {
       {{box.min.x, box.min.y}, {box.max.x, box.min.y}, {box.max.x, box.max.y}, {box.min.x, box.max.y}},
       box.max.z - box.min.z);
   for (std::size_t at = 2; at < block.positions.size(); at += 3) block.positions[at] += box.min.z;
-  return Solid::from_clean_triangles(block);
+  return built(block);
 }
 
 // A tool carried to a joint and read back as doubles: its corners carried into place are exact
@@ -226,7 +231,8 @@ Solid box_solid(const Box& box) {
 // not be a clean solid.
 Solid placed(const Solid& tool, const RigidMotion& frame) {
   const Solid moved = tool.transformed(frame);
-  const Solid rounded = Solid::from_clean_triangles(moved.to_triangles());
+  const Triangles triangles = moved.to_triangles();
+  const Solid rounded = Solid::from_triangles(triangles, self_intersection_of(triangles));
   return rounded.status() == SolidStatus::ok ? rounded : moved;
 }
 
@@ -365,7 +371,9 @@ void cut_segments(const Solid& body, const std::vector<RigidMotion>& frames, con
     }
     return;
   }
+  result.segments_self_intersection = SelfIntersection::clean;
   for (const Solid& segment : kept) {
+    if (segment.self_intersection() != SelfIntersection::clean) result.segments_self_intersection = SelfIntersection::unknown;
     result.segments.push_back(segment.to_triangles());
     result.volumes.push_back(segment.volume());
     // Features finer than doubles can hold folded onto each other: a failure, never a segment.
@@ -379,11 +387,17 @@ void cut_segments(const Solid& body, const std::vector<RigidMotion>& frames, con
   result.ok = true;
 }
 
-// The body read as a solid and checked whole for passing through itself, with its volume; false
-// with the reason set when it cannot be read. Every solid of a cut is checked so as it is made,
-// once: the booleans then need not look again at each step.
-bool read_body(const Triangles& triangles, Solid& body, FlexifyResult& result) {
-  body = Solid::from_clean_triangles(triangles);
+// The body read as a solid with its volume, checked whole for passing through itself unless that
+// is known, and the answer written back; false with the reason set when it cannot be read. Every
+// solid of a cut is known clean so as it is made, once: the booleans then need not look again at
+// each step.
+bool read_body(const Triangles& triangles, std::span<SelfIntersection> known, Solid& body, FlexifyResult& result) {
+  SelfIntersection answer = known.empty() ? SelfIntersection::unknown : known.front();
+  if (answer == SelfIntersection::unknown) {
+    answer = self_intersection_of(triangles);
+    if (!known.empty()) known.front() = answer;
+  }
+  body = Solid::from_triangles(triangles, answer);
   if (!usable(body)) {
     solid_status_reason(result.reason, body);
     return false;
@@ -453,9 +467,9 @@ bool plan_ball_cut(const Solid& body, const std::vector<Joint>& joints, const st
   // when it lies under the cone through the polygon's flats (inside its rim's inscribed circle).
   const double flats = std::cos(std::numbers::pi / gap_sides);
   plan.tools = gap_tools(
-      Solid::from_clean_triangles(
+      built(
           revolve_triangles({{0, -(r + e * r + c)}, {r, -(r + e * r + c)}, {r, -(e * r + c)}, {0, -c}}, gap_sides)),
-      Solid::from_clean_triangles(revolve_triangles({{0, c}, {r, e * r + c}, {r, r + e * r + c}, {0, r + e * r + c}}, gap_sides)),
+      built(revolve_triangles({{0, c}, {r, e * r + c}, {r, r + e * r + c}, {0, r + e * r + c}}, gap_sides)),
       [=](const Vec3& p) {
         const double radial = std::hypot(p.x, p.y);
         return radial <= r * flats - kHeldMargin && p.z <= -(c + e * radial / flats) - kHeldMargin &&
@@ -514,13 +528,14 @@ RigidMotion joint_frame(const Vec3& position, const Vec3& direction) {
 namespace flexify_cuts {
 
 FlexifyResult ball_segments(const Triangles& triangles, const std::vector<mesh_flexify::Joint>& joints,
-                            const std::vector<mesh_flexify::JointSizes>& sizes, bool ring, CutOrder order) {
+                            const std::vector<mesh_flexify::JointSizes>& sizes, bool ring, CutOrder order,
+                            std::span<SelfIntersection> known) {
   using namespace flexify_detail;
   if (joints.empty() || (ring && joints.size() < 3) || !valid_ball_sizes(sizes, joints.size())) return unjointable();
   FlexifyResult result;
   try {
     Solid body;
-    if (!read_body(triangles, body, result)) return result;
+    if (!read_body(triangles, known, body, result)) return result;
     BallPlan plan;
     if (!plan_ball_cut(body, joints, sizes, plan)) return joint_unbuilt();
     std::vector<JointSolids> operations;
@@ -552,7 +567,8 @@ FlexifyResult ball_segments(const Triangles& triangles, const std::vector<mesh_f
 }
 
 FlexifyResult hinged_segments(const Triangles& triangles, const std::vector<mesh_flexify::Joint>& joints,
-                              const Vec3& axis, const mesh_flexify::HingeSizes& s, bool ring, CutOrder order) {
+                              const Vec3& axis, const mesh_flexify::HingeSizes& s, bool ring, CutOrder order,
+                              std::span<SelfIntersection> known) {
   using namespace flexify_detail;
   const bool sizes_ok = s.pin_radius > 0 && s.clearance > 0 && s.pin_radius < s.bore_radius &&
                         s.bore_radius < s.knuckle_radius && s.half_width > s.knuckle_radius + s.clearance &&
@@ -562,7 +578,7 @@ FlexifyResult hinged_segments(const Triangles& triangles, const std::vector<mesh
   FlexifyResult result;
   try {
     Solid body;
-    if (!read_body(triangles, body, result)) return result;
+    if (!read_body(triangles, known, body, result)) return result;
     const double t = s.half_width + 1 + s.room_radius + reach_of(body.bounds(), joints);
     const double e = std::tan(s.bend_angle / 2);
     const double c = s.clearance / 2;
@@ -580,7 +596,7 @@ FlexifyResult hinged_segments(const Triangles& triangles, const std::vector<mesh
         p[at + 2] = b;
       }
       face_outward(prism);
-      return Solid::from_clean_triangles(prism);
+      return built(prism);
     };
     const Tools tools = gap_tools(pentagon(-1.0), pentagon(1.0), [=](const Vec3& p) {
       return std::abs(p.x) <= t - kHeldMargin && std::abs(p.y) <= t - kHeldMargin &&
@@ -632,7 +648,7 @@ BallCutParts ball_cut_parts(const Triangles& triangles, const std::vector<mesh_f
   FlexifyResult ignored;
   Solid body;
   BallPlan plan;
-  if (joints.empty() || !valid_ball_sizes(sizes, joints.size()) || !read_body(triangles, body, ignored) ||
+  if (joints.empty() || !valid_ball_sizes(sizes, joints.size()) || !read_body(triangles, {}, body, ignored) ||
       !plan_ball_cut(body, joints, sizes, plan)) {
     return parts;
   }
@@ -649,18 +665,20 @@ BallCutParts ball_cut_parts(const Triangles& triangles, const std::vector<mesh_f
 }  // namespace flexify_cuts
 
 FlexifyResult flexify_segments(const Triangles& triangles, const std::vector<mesh_flexify::Joint>& joints,
-                               const mesh_flexify::JointSizes& sizes, bool ring) {
-  return flexify_segments(triangles, joints, std::vector<mesh_flexify::JointSizes>(joints.size(), sizes), ring);
+                               const mesh_flexify::JointSizes& sizes, bool ring, std::span<SelfIntersection> known) {
+  return flexify_segments(triangles, joints, std::vector<mesh_flexify::JointSizes>(joints.size(), sizes), ring, known);
 }
 
 FlexifyResult flexify_segments(const Triangles& triangles, const std::vector<mesh_flexify::Joint>& joints,
-                               const std::vector<mesh_flexify::JointSizes>& sizes, bool ring) {
-  return flexify_cuts::ball_segments(triangles, joints, sizes, ring, flexify_cuts::CutOrder::slabs);
+                               const std::vector<mesh_flexify::JointSizes>& sizes, bool ring,
+                               std::span<SelfIntersection> known) {
+  return flexify_cuts::ball_segments(triangles, joints, sizes, ring, flexify_cuts::CutOrder::slabs, known);
 }
 
 FlexifyResult flexify_hinged(const Triangles& triangles, const std::vector<mesh_flexify::Joint>& joints,
-                             const Vec3& axis, const mesh_flexify::HingeSizes& sizes, bool ring) {
-  return flexify_cuts::hinged_segments(triangles, joints, axis, sizes, ring, flexify_cuts::CutOrder::slabs);
+                             const Vec3& axis, const mesh_flexify::HingeSizes& sizes, bool ring,
+                             std::span<SelfIntersection> known) {
+  return flexify_cuts::hinged_segments(triangles, joints, axis, sizes, ring, flexify_cuts::CutOrder::slabs, known);
 }
 
 }  // namespace kelvo::mesh

@@ -4,6 +4,7 @@
 // points (mesh/flexify.hpp) cut by slabs.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "mesh/flexify.hpp"
@@ -29,9 +30,11 @@ enum class CutOrder : std::uint8_t {
 };
 
 FlexifyResult ball_segments(const Triangles& body, const std::vector<mesh_flexify::Joint>& joints,
-                            const std::vector<mesh_flexify::JointSizes>& sizes, bool ring, CutOrder order);
+                            const std::vector<mesh_flexify::JointSizes>& sizes, bool ring, CutOrder order,
+                            std::span<SelfIntersection> known = {});
 FlexifyResult hinged_segments(const Triangles& body, const std::vector<mesh_flexify::Joint>& joints, const Vec3& axis,
-                              const mesh_flexify::HingeSizes& sizes, bool ring, CutOrder order);
+                              const mesh_flexify::HingeSizes& sizes, bool ring, CutOrder order,
+                              std::span<SelfIntersection> known = {});
 
 // A ball cut's solids as triangles: the gap tools and each joint's room, ball, socket and cavity,
 // all in the joint's frame, and the joints' frames. Empty when the sizes make no joint.

@@ -22,6 +22,85 @@ std::uint32_t lattice_sides(double radius) {
   return (sides + 3) / 4 * 4;
 }
 
+namespace lattice_detail {
+
+// A ball's faces stand at least this share of the strut radius from its centre, and a strut ends
+// this share of its radius inside each ball: its end rim then lies strictly inside, and no two
+// struts of a node share the point at its centre, where every boolean between them would have to
+// be decided in exact arithmetic.
+constexpr double kBallMargin = 1.01;
+constexpr double kStrutInset = 0.1;
+
+// How far the nearest face of a polygon ball stands from its centre, as a share of the radius its
+// corners lie at.
+double inscribed_share(const Triangles& ball, double radius) {
+  double nearest = radius;
+  const std::vector<double>& p = ball.positions;
+  for (std::size_t t = 0; t + 3 <= ball.triangles.size(); t += 3) {
+    const Vec3 a{p[3 * ball.triangles[t]], p[3 * ball.triangles[t] + 1], p[3 * ball.triangles[t] + 2]};
+    const Vec3 b{p[3 * ball.triangles[t + 1]], p[3 * ball.triangles[t + 1] + 1], p[3 * ball.triangles[t + 1] + 2]};
+    const Vec3 c{p[3 * ball.triangles[t + 2]], p[3 * ball.triangles[t + 2] + 1], p[3 * ball.triangles[t + 2] + 2]};
+    const Vec3 n = cross3({b.x - a.x, b.y - a.y, b.z - a.z}, {c.x - a.x, c.y - a.y, c.z - a.z});
+    const double length = std::sqrt(dot3(n, n));
+    if (length > 0.0) nearest = std::min(nearest, std::abs(dot3(n, a)) / length);
+  }
+  return nearest / radius;
+}
+
+// The ball every node gets, centred on the origin.
+Triangles node_ball(double strut_radius, double node_radius) {
+  const std::uint32_t sides = lattice_sides(node_radius);
+  const double inside = std::max(node_radius, strut_radius * kBallMargin);
+  const double share = inscribed_share(sphere_triangles(1.0, sides), 1.0);
+  // Turned off the axes as well, so that no corner of it lies a rounding error away from the edge
+  // of a strut along an axis.
+  return transform_triangles(sphere_triangles(inside / share, sides), RigidMotion::rotation({}, {1, 2, 3}, 0.5));
+}
+
+double enclosed_volume(const Triangles& triangles) {
+  const std::vector<double>& p = triangles.positions;
+  double volume = 0.0;
+  for (std::size_t t = 0; t + 3 <= triangles.triangles.size(); t += 3) {
+    const std::uint32_t a = triangles.triangles[t], b = triangles.triangles[t + 1], c = triangles.triangles[t + 2];
+    volume += dot3({p[3 * a], p[3 * a + 1], p[3 * a + 2]},
+                   cross3({p[3 * b], p[3 * b + 1], p[3 * b + 2]}, {p[3 * c], p[3 * c + 1], p[3 * c + 2]}));
+  }
+  return volume / 6.0;
+}
+
+}  // namespace lattice_detail
+
+std::vector<Triangles> lattice_parts(const StrutGraph& graph, double strut_radius, double node_radius) {
+  std::vector<Triangles> parts;
+  if (!(strut_radius > 0.0 && strut_radius <= node_radius)) return parts;
+  const std::uint32_t strut_sides = lattice_sides(strut_radius);
+  std::vector<bool> used(graph.nodes.size(), false);
+  for (const auto& [from, to] : graph.struts) {
+    if (from >= graph.nodes.size() || to >= graph.nodes.size()) continue;
+    const Vec3& a = graph.nodes[from];
+    const Vec3& b = graph.nodes[to];
+    const Vec3 along{b.x - a.x, b.y - a.y, b.z - a.z};
+    const double length = std::sqrt(dot3(along, along));
+    if (!(length > 0.0)) continue;
+    used[from] = used[to] = true;
+    const Vec3 direction{along.x / length, along.y / length, along.z / length};
+    const double inset = std::min(lattice_detail::kStrutInset * strut_radius, length / 4);
+    const Vec3 start{a.x + inset * direction.x, a.y + inset * direction.y, a.z + inset * direction.z};
+    const double span = length - 2 * inset;
+    // A ring halfway: the side triangles one node's ball and struts cut are not the ones the other
+    // node's cut, so no boolean meets a triangle an earlier one has already refined.
+    const Triangles strut = revolve_triangles({{0.0, 0.0}, {strut_radius, 0.0}, {strut_radius, span / 2},
+                                               {strut_radius, span}, {0.0, span}},
+                                              strut_sides);
+    parts.push_back(transform_triangles(strut, joint_frame(start, direction)));
+  }
+  const Triangles ball = lattice_detail::node_ball(strut_radius, node_radius);
+  for (std::size_t node = 0; node < graph.nodes.size(); ++node) {
+    if (used[node]) parts.push_back(transform_triangles(ball, RigidMotion::translation(graph.nodes[node])));
+  }
+  return parts;
+}
+
 LatticeResult strut_lattice(const StrutGraph& graph, double strut_radius, double node_radius) {
   LatticeResult result;
   if (graph.struts.empty()) {
@@ -33,27 +112,11 @@ LatticeResult strut_lattice(const StrutGraph& graph, double strut_radius, double
     return result;
   }
   try {
-    // The ball turned off the axes, so that no corner of it lies a rounding error away from the
-    // edge of a strut along an axis: such near-misses leave slivers finer than doubles can keep.
-    const Solid ball = Solid::from_triangles(sphere_triangles(node_radius, lattice_sides(node_radius)))
-                           .transformed(RigidMotion::rotation({}, {1, 2, 3}, 0.5));
-    const std::uint32_t strut_sides = lattice_sides(strut_radius);
     std::vector<Solid> parts;
-    std::vector<bool> used(graph.nodes.size(), false);
-    for (const auto& [from, to] : graph.struts) {
-      if (from >= graph.nodes.size() || to >= graph.nodes.size()) continue;
-      const Vec3& a = graph.nodes[from];
-      const Vec3& b = graph.nodes[to];
-      const Vec3 along{b.x - a.x, b.y - a.y, b.z - a.z};
-      const double length = std::sqrt(dot3(along, along));
-      if (!(length > 0.0)) continue;
-      used[from] = used[to] = true;
-      const Vec3 direction{along.x / length, along.y / length, along.z / length};
-      parts.push_back(Solid::from_triangles(cylinder_triangles(length, strut_radius, strut_radius, strut_sides))
-                          .transformed(joint_frame(a, direction)));
-    }
-    for (std::size_t node = 0; node < graph.nodes.size(); ++node) {
-      if (used[node]) parts.push_back(ball.transformed(RigidMotion::translation(graph.nodes[node])));
+    for (const Triangles& part : lattice_parts(graph, strut_radius, node_radius)) {
+      // Balls and struts the core builds never pass through themselves, nor do the exact unions
+      // of such solids: the library's check near each cut would cost many times the join itself.
+      parts.push_back(Solid::from_triangles(part, SelfIntersection::clean));
     }
     if (parts.empty()) {
       result.reason.set("mesh.lattice.struts_lengthless", "Every strut has no length", json::object());
@@ -74,7 +137,7 @@ LatticeResult strut_lattice(const StrutGraph& graph, double strut_radius, double
       solid_error_reason(result.reason, SolidStatus::boolean_failed);
       return result;
     }
-    result.volume = lattice.volume();
+    result.volume = lattice_detail::enclosed_volume(result.triangles);
     result.piece_count = lattice.decompose().size();
     result.ok = true;
   } catch (const std::exception& failure) {

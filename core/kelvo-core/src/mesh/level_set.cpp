@@ -94,12 +94,13 @@ constexpr std::uint32_t kNoVertex = ~std::uint32_t{0};
 class Mesher {
  public:
   Mesher(const LevelSetSampler& sampler, const Vec3& low, double cell, std::array<std::int64_t, 3> counts,
-         double tolerance, FieldSurface& out)
+         double tolerance, std::uint64_t limit, FieldSurface& out)
       : sampler_(sampler),
         low_(low),
         cell_(cell),
         counts_(counts),
         tolerance_(tolerance),
+        limit_(limit),
         out_(out),
         width_(counts[0] + 2),
         height_(counts[1] + 2),
@@ -110,11 +111,12 @@ class Mesher {
     cross_slots_.assign(4 * layer_size_, kNoVertex);
   }
 
-  bool run() {
+  // The triangles the surface needs, whether kept or, past the limit, only counted.
+  std::uint64_t run() {
     sample_layer(-1, values_[0]);
     for (std::int64_t k = -1; k < counts_[2]; ++k) {
       sample_layer(k + 1, values_[1]);
-      if (!march_slab(k)) return false;
+      march_slab(k);
       values_[0].swap(values_[1]);
       plane_slots_[0].swap(plane_slots_[1]);
       touched_plane_[0].swap(touched_plane_[1]);
@@ -123,7 +125,7 @@ class Mesher {
       for (const std::size_t slot : touched_cross_) cross_slots_[slot] = kNoVertex;
       touched_cross_.clear();
     }
-    return true;
+    return made_;
   }
 
  private:
@@ -219,7 +221,7 @@ class Mesher {
     return t;
   }
 
-  bool march_slab(std::int64_t k) {
+  void march_slab(std::int64_t k) {
     const std::array<TetCase, 16>& cases = tet_cases();
     const std::vector<double>& lower = values_[0];
     const std::vector<double>& upper = values_[1];
@@ -242,6 +244,12 @@ class Mesher {
           unsigned mask = 0;
           for (unsigned v = 0; v < 4; ++v) mask |= ((inside >> tet[v]) & 1u) << v;
           const TetCase& c = cases[mask];
+          made_ += c.triangles;
+          // Past the limit the triangles are only counted: a case's count needs no vertex.
+          if (made_ > limit_) {
+            if (!out_.triangles.positions.empty()) out_.triangles = {};
+            continue;
+          }
           for (std::uint8_t t = 0; t < c.triangles; ++t) {
             std::uint32_t triangle[3];
             for (int e = 0; e < 3; ++e) {
@@ -253,13 +261,11 @@ class Mesher {
               triangle[e] = vertex_on(i + (low & 1), j + ((low >> 1) & 1), k + ((low >> 2) & 1), k, high ^ low,
                                       corner[low], corner[high]);
             }
-            if (out_.triangles.triangles.size() / 3 >= kMaxLevelSetTriangles) return false;
             out_.triangles.triangles.insert(out_.triangles.triangles.end(), {triangle[0], triangle[1], triangle[2]});
           }
         }
       }
     }
-    return true;
   }
 
   const LevelSetSampler& sampler_;
@@ -267,6 +273,8 @@ class Mesher {
   double cell_;
   std::array<std::int64_t, 3> counts_;
   double tolerance_;
+  std::uint64_t limit_;
+  std::uint64_t made_ = 0;
   FieldSurface& out_;
   std::int64_t width_;
   std::int64_t height_;
@@ -303,7 +311,7 @@ void nothing_to_sample_reason(Reason& reason) {
 }
 
 FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& first, const Vec3& second, double cell,
-                            double tolerance) {
+                            double tolerance, std::uint64_t triangle_limit) {
   FieldSurface surface;
   if (!(cell > 0.0)) {
     nothing_to_sample_reason(surface.reason);
@@ -324,11 +332,12 @@ FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& first, c
     Mesher mesher(sampler, low, cell,
                   {static_cast<std::int64_t>(counts[0]), static_cast<std::int64_t>(counts[1]),
                    static_cast<std::int64_t>(counts[2])},
-                  tolerance, surface);
-    if (!mesher.run()) {
+                  tolerance, triangle_limit, surface);
+    if (const std::uint64_t needed = mesher.run(); needed > triangle_limit) {
       surface.triangles = {};
+      surface.triangles_needed = needed;
       surface.reason.set("mesh.level_set.too_many_triangles", "The surface needs more than {limit} triangles",
-                         {{"limit", kMaxLevelSetTriangles}});
+                         {{"limit", triangle_limit}});
       return surface;
     }
   } catch (const std::exception& failure) {
@@ -351,14 +360,15 @@ FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& first, c
   return surface;
 }
 
-FieldSurface field_surface(const std::vector<field::Node>& nodes, const field::Grid& grid, double tolerance) {
+FieldSurface field_surface(const std::vector<field::Node>& nodes, const field::Grid& grid, double tolerance,
+                           std::uint64_t triangle_limit) {
   if (nodes.empty() || !(grid.cell > 0.0)) {
     FieldSurface surface;
     nothing_to_sample_reason(surface.reason);
     return surface;
   }
   return mesh_level_set(FieldSampler(nodes), {grid.min_x, grid.min_y, grid.min_z},
-                        {grid.max_x, grid.max_y, grid.max_z}, grid.cell, tolerance);
+                        {grid.max_x, grid.max_y, grid.max_z}, grid.cell, tolerance, triangle_limit);
 }
 
 std::uint64_t separate_coincident_vertices(Triangles& triangles, double step) {

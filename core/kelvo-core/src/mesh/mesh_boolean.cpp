@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <span>
 #include <utility>
 
 namespace kelvo::mesh {
@@ -24,9 +25,16 @@ const char* select_key(SolidStatus status) {
   }
 }
 
-// The input's solid, or the failure that blames it (position 0 the base, k the k-th tool).
-bool read_input(const Triangles& triangles, std::int32_t position, Solid& solid, MeshBooleanResult& result) {
-  solid = Solid::from_triangles(triangles);
+// What is known of input `position`; unknown past the answers given.
+SelfIntersection known_at(std::span<const SelfIntersection> known, std::size_t position) {
+  return position < known.size() ? known[position] : SelfIntersection::unknown;
+}
+
+// The input's solid, or the failure that blames it (position 0 the base, k the k-th tool). An input
+// known clean is read so, and no boolean on it checks it again.
+bool read_input(const Triangles& triangles, std::int32_t position, SelfIntersection known, Solid& solid,
+                MeshBooleanResult& result) {
+  solid = Solid::from_triangles(triangles, known == SelfIntersection::clean ? known : SelfIntersection::unknown);
   if (solid.status() == SolidStatus::ok && !solid.empty()) return true;
   result.failed_input = position;
   solid_status_reason(result.reason, solid);
@@ -34,14 +42,56 @@ bool read_input(const Triangles& triangles, std::int32_t position, Solid& solid,
 }
 
 // The base, then each tool; the first that is no solid is blamed. Sets the base volume.
-bool read_inputs(const Triangles& base, const std::vector<Triangles>& tools, Solid& base_solid,
-                 std::vector<Solid>& tool_solids, MeshBooleanResult& result) {
-  if (!read_input(base, 0, base_solid, result)) return false;
+bool read_inputs(const Triangles& base, const std::vector<Triangles>& tools, std::span<const SelfIntersection> known,
+                 Solid& base_solid, std::vector<Solid>& tool_solids, MeshBooleanResult& result) {
+  if (!read_input(base, 0, known_at(known, 0), base_solid, result)) return false;
   tool_solids.resize(tools.size());
   for (std::size_t k = 0; k < tools.size(); ++k) {
-    if (!read_input(tools[k], static_cast<std::int32_t>(k + 1), tool_solids[k], result)) return false;
+    if (!read_input(tools[k], static_cast<std::int32_t>(k + 1), known_at(known, k + 1), tool_solids[k], result)) {
+      return false;
+    }
   }
   result.base_volume = base_solid.volume();
+  return true;
+}
+
+// The inputs as the checks see them, the base first.
+std::vector<const Triangles*> inputs_of(const Triangles& base, const std::vector<Triangles>& tools) {
+  std::vector<const Triangles*> inputs{&base};
+  for (const Triangles& tool : tools) inputs.push_back(&tool);
+  return inputs;
+}
+
+void blame_crossing(std::size_t position, MeshBooleanResult& result) {
+  result.failed_input = static_cast<std::int32_t>(position);
+  solid_error_reason(result.reason, SolidStatus::not_manifold);
+}
+
+// Blames the first input known to pass through itself; false when none is.
+bool refuse_known_crossing(std::size_t inputs, std::span<const SelfIntersection> known, MeshBooleanResult& result) {
+  for (std::size_t position = 0; position < std::min(inputs, known.size()); ++position) {
+    if (known[position] != SelfIntersection::passes_through) continue;
+    blame_crossing(position, result);
+    return true;
+  }
+  return false;
+}
+
+// Works out every unknown answer in order, writing back what it learns, until an input passes
+// through itself: that one is blamed, and the answer false.
+bool check_unknown(const std::vector<const Triangles*>& inputs, std::span<SelfIntersection> known,
+                   MeshBooleanResult& result) {
+  for (std::size_t position = 0; position < inputs.size(); ++position) {
+    SelfIntersection answer = known_at(known, position);
+    if (answer == SelfIntersection::unknown) {
+      answer = self_intersection_of(*inputs[position]);
+      if (position < known.size()) known[position] = answer;
+    }
+    if (answer == SelfIntersection::passes_through) {
+      blame_crossing(position, result);
+      return false;
+    }
+  }
   return true;
 }
 
@@ -113,13 +163,16 @@ void library_failure_reason(Reason& reason, const std::exception& failure) {
   reason.set("mesh.boolean.library_failed", "The boolean library failed: {because}", {{"because", failure.what()}});
 }
 
-MeshBooleanResult mesh_boolean(const Triangles& base, const std::vector<Triangles>& tools, std::int32_t operation) {
+MeshBooleanResult mesh_boolean(const Triangles& base, const std::vector<Triangles>& tools, std::int32_t operation,
+                               std::span<SelfIntersection> known) {
   using namespace mesh_boolean_detail;
   MeshBooleanResult result;
+  if (refuse_known_crossing(tools.size() + 1, known, result)) return result;
   try {
     Solid base_solid;
     std::vector<Solid> tool_solids;
-    if (!read_inputs(base, tools, base_solid, tool_solids, result)) return result;
+    if (!read_inputs(base, tools, known, base_solid, tool_solids, result)) return result;
+    if (!check_unknown(inputs_of(base, tools), known, result)) return result;
     const SolidOperation kind = operation == mesh_join  ? SolidOperation::join
                                 : operation == mesh_cut ? SolidOperation::cut
                                                         : SolidOperation::intersect;
@@ -143,13 +196,16 @@ MeshBooleanResult mesh_boolean(const Triangles& base, const std::vector<Triangle
   return result;
 }
 
-MeshBooleanResult mesh_subtract_tools(const Triangles& base, const std::vector<Triangles>& tools) {
+MeshBooleanResult mesh_subtract_tools(const Triangles& base, const std::vector<Triangles>& tools,
+                                      std::span<SelfIntersection> known) {
   using namespace mesh_boolean_detail;
   MeshBooleanResult result;
+  if (refuse_known_crossing(tools.size() + 1, known, result)) return result;
   try {
     Solid base_solid;
     std::vector<Solid> tool_solids;
-    if (!read_inputs(base, tools, base_solid, tool_solids, result)) return result;
+    if (!read_inputs(base, tools, known, base_solid, tool_solids, result)) return result;
+    if (!check_unknown(inputs_of(base, tools), known, result)) return result;
     const Solid out =
         tools.empty() ? base_solid : solid_boolean(base_solid, solid_union(std::move(tool_solids)), SolidOperation::cut);
     if (out.status() != SolidStatus::ok) {
@@ -168,7 +224,8 @@ MeshBooleanResult mesh_subtract_tools(const Triangles& base, const std::vector<T
   return result;
 }
 
-MeshBooleanResult mesh_split(const Triangles& triangles, const Vec3& point, const Vec3& normal) {
+MeshBooleanResult mesh_split(const Triangles& triangles, const Vec3& point, const Vec3& normal,
+                             std::span<SelfIntersection> known) {
   using namespace mesh_boolean_detail;
   MeshBooleanResult result;
   const double length = std::sqrt(dot3(normal, normal));
@@ -179,15 +236,19 @@ MeshBooleanResult mesh_split(const Triangles& triangles, const Vec3& point, cons
     result.reason.set("mesh.split.no_direction", "The plane has no direction", json::object());
     return result;
   }
+  if (refuse_known_crossing(1, known, result)) return result;
   try {
     Solid solid;
-    if (!read_input(triangles, 0, solid, result)) return result;
+    if (!read_input(triangles, 0, known_at(known, 0), solid, result)) return result;
+    if (!check_unknown({&triangles}, known, result)) return result;
     result.base_volume = solid.volume();
     const auto [ahead, behind] = solid.split_by_plane(unit, offset);
     std::vector<Solid> solids;
     for (const Solid* part : {&ahead, &behind}) {
       if (part->status() != SolidStatus::ok) {
         solid_error_reason(result.reason, part->status());
+        // The plane is no surface that could pass through itself: the mesh does.
+        if (part->status() == SolidStatus::not_manifold) result.failed_input = 0;
         return result;
       }
       if (part->empty()) continue;

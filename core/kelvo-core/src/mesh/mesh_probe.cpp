@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <numbers>
 
-#include "mesh/remesh.hpp"
+#include "mesh/signed_distance.hpp"
 #include "vector_ops.hpp"
 
 namespace kelvo::mesh {
@@ -26,7 +26,7 @@ void each_valid_triangle(const Triangles& mesh, Visit&& visit) {
 }  // namespace mesh_probe_detail
 
 double point_triangle_distance_squared(const Vec3& point, const Vec3& a, const Vec3& b, const Vec3& c) {
-  const Vec3 d = vector_ops::sub(point, closest_point_on_triangle(point, a, b, c));
+  const Vec3 d = vector_ops::sub(point, closest_point_on_triangle(point, a, b, c).point);
   return dot3(d, d);
 }
 

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <unordered_set>
 
+#include "mesh/signed_distance.hpp"
 #include "surface_weld.hpp"
 #include "vector_ops.hpp"
 
@@ -567,30 +568,6 @@ bool remesh(const Triangles& input, const RemeshOptions& options, RemeshStats& s
   return true;
 }
 
-Vec3 closest_point_on_triangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c) {
-  using namespace vector_ops;
-  const Vec3 ab = sub(b, a), ac = sub(c, a), ap = sub(p, a);
-  const double d1 = dot3(ab, ap), d2 = dot3(ac, ap);
-  if (d1 <= 0 && d2 <= 0) return a;
-  const Vec3 bp = sub(p, b);
-  const double d3 = dot3(ab, bp), d4 = dot3(ac, bp);
-  if (d3 >= 0 && d4 <= d3) return b;
-  const double vc = d1 * d4 - d3 * d2;
-  if (vc <= 0 && d1 >= 0 && d3 <= 0) return add(a, scale(d1 / (d1 - d3), ab));
-  const Vec3 cp = sub(p, c);
-  const double d5 = dot3(ab, cp), d6 = dot3(ac, cp);
-  if (d6 >= 0 && d5 <= d6) return c;
-  const double vb = d5 * d2 - d1 * d6;
-  if (vb <= 0 && d2 >= 0 && d6 <= 0) return add(a, scale(d2 / (d2 - d6), ac));
-  const double va = d3 * d6 - d5 * d4;
-  if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) {
-    return add(b, scale((d4 - d3) / ((d4 - d3) + (d5 - d6)), sub(c, b)));
-  }
-  const double denominator = va + vb + vc;
-  if (!(denominator > 0)) return a;
-  return add(a, add(scale(vb / denominator, ab), scale(vc / denominator, ac)));
-}
-
 void SurfaceGrid::build(const std::vector<Vec3>& points, const std::vector<Corners>& triangles, double cell_size) {
   using namespace vector_ops;
   *this = {};
@@ -679,7 +656,7 @@ Vec3 SurfaceGrid::closest_point(const Vec3& p, Corners* corners) const {
                              static_cast<std::size_t>(k);
     for (std::uint32_t o = offsets_[cell]; o < offsets_[cell + 1]; ++o) {
       const Corners& t = triangles_[cells_[o]];
-      const Vec3 q = closest_point_on_triangle(p, points[t[0]], points[t[1]], points[t[2]]);
+      const Vec3 q = closest_point_on_triangle(p, points[t[0]], points[t[1]], points[t[2]]).point;
       const Vec3 d = sub(p, q);
       const double dd = dot3(d, d);
       if (dd < best) {

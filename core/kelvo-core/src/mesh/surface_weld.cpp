@@ -1,7 +1,9 @@
 #include "surface_weld.hpp"
 
 #include <algorithm>
-#include <unordered_map>
+#include <bit>
+#include <climits>
+#include <cstdint>
 
 namespace kelvo::mesh::weld {
 namespace {
@@ -9,15 +11,6 @@ namespace {
 struct PositionKey {
   std::uint64_t x, y, z;
   bool operator==(const PositionKey&) const = default;
-};
-
-struct PositionKeyHash {
-  std::size_t operator()(const PositionKey& k) const {
-    std::uint64_t h = k.x * 0x9E3779B97F4A7C15ull;
-    h ^= (k.y + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2)) * 0xC2B2AE3D27D4EB4Full;
-    h ^= (k.z + 0x165667B19E3779F9ull + (h << 6) + (h >> 2)) * 0x94D049BB133111EBull;
-    return static_cast<std::size_t>(h ^ (h >> 31));
-  }
 };
 
 std::uint64_t bits(double value) {
@@ -33,19 +26,48 @@ Vec3 point_at(const std::vector<double>& positions, std::size_t vertex) {
 
 PositionKey key_of(const Vec3& p) { return {bits(p.x), bits(p.y), bits(p.z)}; }
 
+// The corner of each distinct position, by open addressing over a table sized once for the most
+// positions it can be given: each slot holds a corner number, whose position is its key.
+class CornerTable {
+ public:
+  CornerTable(const std::vector<Vec3>& corners, std::size_t most)
+      : corners_(corners), slots_(std::bit_ceil(std::max<std::size_t>(16, 2 * most)), kFree), mask_(slots_.size() - 1) {}
+
+  // The corner at `p`, or `next` (which the caller then appends) when there is none yet.
+  std::pair<std::uint32_t, bool> find_or_add(const Vec3& p, std::uint32_t next) {
+    const PositionKey key = key_of(p);
+    std::uint64_t h = key.x * 0x9E3779B97F4A7C15ull;
+    h = (h ^ (h >> 32) ^ key.y) * 0xC2B2AE3D27D4EB4Full;
+    h = (h ^ (h >> 29) ^ key.z) * 0x94D049BB133111EBull;
+    for (std::size_t slot = static_cast<std::size_t>(h ^ (h >> 31)) & mask_;; slot = (slot + 1) & mask_) {
+      const std::uint32_t corner = slots_[slot];
+      if (corner == kFree) {
+        slots_[slot] = next;
+        return {next, true};
+      }
+      if (key_of(corners_[corner]) == key) return {corner, false};
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kFree = UINT32_MAX;
+  const std::vector<Vec3>& corners_;
+  std::vector<std::uint32_t> slots_;
+  std::size_t mask_;
+};
+
 }  // namespace
 
 VertexWeld weld_vertices(const std::vector<double>& positions) {
   VertexWeld weld;
   const std::size_t count = positions.size() / 3;
   weld.corner_of.resize(count);
-  std::unordered_map<PositionKey, std::uint32_t, PositionKeyHash> seen;
-  seen.reserve(count);
+  CornerTable seen(weld.corners, count);
   for (std::size_t v = 0; v < count; ++v) {
     const Vec3 p = point_at(positions, v);
-    const auto [at, added] = seen.try_emplace(key_of(p), static_cast<std::uint32_t>(weld.corners.size()));
+    const auto [corner, added] = seen.find_or_add(p, static_cast<std::uint32_t>(weld.corners.size()));
     if (added) weld.corners.push_back(p);
-    weld.corner_of[v] = at->second;
+    weld.corner_of[v] = corner;
   }
   return weld;
 }
@@ -57,17 +79,16 @@ bool weld_triangles(const std::vector<double>& positions, const std::vector<std:
   const std::size_t vertex_count = positions.size() / 3;
   // Each input vertex is looked up once; the table then maps it straight to its corner.
   std::vector<std::uint32_t> corner_of(vertex_count, UINT32_MAX);
-  std::unordered_map<PositionKey, std::uint32_t, PositionKeyHash> seen;
-  seen.reserve(std::min(vertex_count, indices.size()));
+  CornerTable seen(welded.points, std::min(vertex_count, indices.size()));
   welded.triangles.resize(indices.size() / 3);
   for (std::size_t i = 0; i < indices.size(); ++i) {
     const std::uint32_t v = indices[i];
     if (v >= vertex_count) return false;
     if (corner_of[v] == UINT32_MAX) {
       const Vec3 p = point_at(positions, v);
-      const auto [at, added] = seen.try_emplace(key_of(p), static_cast<std::uint32_t>(welded.points.size()));
+      const auto [corner, added] = seen.find_or_add(p, static_cast<std::uint32_t>(welded.points.size()));
       if (added) welded.points.push_back(p);
-      corner_of[v] = at->second;
+      corner_of[v] = corner;
     }
     welded.triangles[i / 3][i % 3] = corner_of[v];
   }

@@ -145,6 +145,47 @@ TEST(RepresentationSetters, EachEmptiesTheOtherPayloads) {
   EXPECT_NE(body.find_brep_solid(), nullptr);
 }
 
+TEST(MeshSelfIntersection, ComesWithItsMeshAndAFindingIsKeptWithoutAStep) {
+  using enum mesh::SelfIntersection;
+  Document d("Part", "mm");
+  BodyDraft scan = draft("scan");
+  scan.mesh = mesh::Triangles{{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}};
+  scan.mesh_self_intersection = passes_through;
+  const BodyNumber number{d.create_body(std::move(scan)).number};
+  const auto answer = [&] { return d.bodies().find(number)->mesh_self_intersection; };
+  EXPECT_EQ(answer(), passes_through);
+
+  // New triangles bring their own answer: unknown unless the step says.
+  BodyReplacement changed;
+  changed.body_number = number.value;
+  changed.mesh = mesh::Triangles{{0, 0, 0, 2, 0, 0, 0, 2, 0}, {0, 1, 2}};
+  ASSERT_TRUE(d.replace_bodies({changed}, EditStep{}));
+  EXPECT_EQ(answer(), unknown);
+
+  // Kept where nothing was known, without a step or a revision; a known answer stays.
+  const std::uint64_t revision = d.revision();
+  const std::size_t steps = d.undo_steps().size();
+  d.keep_mesh_self_intersection(number, clean);
+  d.keep_mesh_self_intersection(number, passes_through);
+  EXPECT_EQ(answer(), clean);
+  EXPECT_EQ(d.revision(), revision);
+  EXPECT_EQ(d.undo_steps().size(), steps);
+
+  // Undo and redo bring back records as they were recorded, each answer true of its own mesh.
+  ASSERT_TRUE(d.undo_step());
+  EXPECT_EQ(answer(), passes_through);
+  ASSERT_TRUE(d.redo_step());
+  EXPECT_EQ(answer(), unknown);
+
+  // Only a mesh holds an answer.
+  Body body = *d.bodies().find(number);
+  body.set_brep(nullptr);
+  EXPECT_EQ(body.mesh_self_intersection, unknown);
+  d.create_body(draft("box"));
+  d.keep_mesh_self_intersection(BodyNumber{number.value + 1}, clean);
+  EXPECT_EQ(d.bodies().back().mesh_self_intersection, unknown);
+}
+
 TEST(AddBodyFromShape, AddsAnExactBodyInsideTheCallersStep) {
   Document d = make_model();
   d.bodies().edit(1, [](Body& body) { body.occurrence = 3; });

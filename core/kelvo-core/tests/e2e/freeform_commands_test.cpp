@@ -254,6 +254,14 @@ TEST_F(FreeformCommands, TheCommandListShowsTheFamilysFlagsAndArguments) {
     EXPECT_TRUE(properties.contains("group") && properties.contains("expressions")) << name;
     EXPECT_FALSE(properties.contains("preview")) << name;
   }
+  // The conversion to exact is the family's one command that previews.
+  ASSERT_TRUE(by_name.contains("body.from_subdiv"));
+  EXPECT_EQ(by_name["body.from_subdiv"]["readOnly"], false);
+  const json& converting = by_name["body.from_subdiv"]["schema"];
+  EXPECT_EQ(converting["required"], json({"body"}));
+  for (const char* property : {"group", "expressions", "preview"}) {
+    EXPECT_TRUE(converting["properties"].contains(property)) << property;
+  }
   const json cage_query = result_of("query.commands", {{"filter", "query.cage"}})["commands"];
   ASSERT_EQ(cage_query.size(), 1u);
   EXPECT_EQ(cage_query[0]["readOnly"], true);

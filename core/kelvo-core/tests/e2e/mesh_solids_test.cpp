@@ -135,6 +135,26 @@ TEST_F(MeshSolids, SplitDividesAMeshBodyByAPlane) {
   ok("doc.undo");
   EXPECT_EQ(triangles_of(bar), before);
   EXPECT_FALSE(exists(piece));
+
+  // A U cut across both arms: the base and the arms' feet stay the body, and the two tips follow
+  // it named in order of size.
+  const std::string u = mesh_box(14, 4, 4, xyz(0, 20, 0));
+  const std::string u_name = name_of(u);
+  ok("feature.combine",
+     {{"target", u}, {"tools", {mesh_box(4, 4, 10, xyz(0, 20, 4)), mesh_box(4, 4, 8, xyz(10, 20, 4))}}, {"operation", "join"}});
+  const std::string across = result_of("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 8}})["planeId"];
+  const json tips = result_of("feature.split", {{"body", u}, {"constructionPlane", across}});
+  ASSERT_EQ(tips["bodyIds"].size(), 3u) << tips;
+  EXPECT_EQ(tips["bodyIds"][0], u);
+  const struct {
+    const char* suffix;
+    double volume;
+  } pieces[] = {{"", 14 * 4 * 4 + 2 * 16 * 4}, {" (2)", 16 * 6}, {" (3)", 16 * 4}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::string id = tips["bodyIds"][i];
+    EXPECT_EQ(name_of(id), u_name + pieces[i].suffix);
+    EXPECT_NEAR(volume(id), pieces[i].volume, 1e-6);
+  }
 }
 
 TEST_F(MeshSolids, RefusalsChangeNothing) {
@@ -172,6 +192,32 @@ TEST_F(MeshSolids, RefusalsChangeNothing) {
        {"a plane in a face", {{"body", bar}, {"plane", "XY"}}, "NOTHING_TO_MEET", "mesh_split.tool_divide_nothing_would",
         {{"name", name_of(bar)}, {"body", bar}}, json::array({bar})},
        {"no such construction plane", {{"body", bar}, {"constructionPlane", "pl:9"}}, "UNKNOWN_ENTITY"}});
+}
+
+TEST_F(MeshSolids, AnImportThatPassesThroughItselfIsRefusedByEveryBooleanThatNamesIt) {
+  // Two overlapping boxes written as one STL file: each closed, together passing through themselves.
+  test::TempDir files;
+  const std::string path = (files.path() / "crossing.stl").string();
+  const auto box = [&](json origin) {
+    return result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}, {"origin", std::move(origin)}})["bodyId"];
+  };
+  ok("export.stl", {{"path", path}, {"bodies", {box(xyz(0, 0, 0)), box(xyz(5, 5, 5))}}});
+  const std::string reference = result_of("import.stl", {{"path", path}})["meshId"];
+  const std::string scan = result_of("body.from_reference_mesh", {{"mesh", reference}})["bodyId"];
+  const std::string slab = mesh_box(30, 30, 4, xyz(-5, -5, -5));
+  const std::string middle =
+      result_of("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 7}})["planeId"];
+  for (const auto& [command, args] : std::vector<std::pair<const char*, json>>{
+           {"feature.combine", {{"target", slab}, {"tools", {scan}}, {"operation", "cut"}}},
+           {"feature.combine", {{"target", scan}, {"tools", {slab}}, {"operation", "join"}, {"keepTools", true}}},
+           {"feature.split", {{"body", scan}, {"constructionPlane", middle}}}}) {
+    SCOPED_TRACE(args.dump());
+    const json error = refused_unchanged(command, args);
+    EXPECT_EQ(error["code"], "INVALID_ARGUMENT");
+    EXPECT_EQ(error["messageId"], std::string(command) + ".mesh_unreadable") << error;
+    EXPECT_EQ(error["entities"], json::array({scan}));
+    EXPECT_NE(error["message"].get<std::string>().find("passes through itself"), std::string::npos) << error;
+  }
 }
 
 TEST_F(MeshSolids, BlocksTouchingAlongAnEdgeGiveAClosedBodyOrARefusal) {

@@ -1,17 +1,33 @@
 // body.from_mesh on the real kelvo-core over its WebSocket: exact bodies meshed and converted back
-// into solids, a preview that leaves no trace, round and curved parts refused or left as a mesh
-// beside an exact sheet, the refusals with nothing changed, and a converted solid surviving save
-// and open.
+// into solids (round faces crossing one another, balls ground flat, round faces with straight sides,
+// cones cut along their length, cylinders cut through along theirs and roofed pins among them), a preview that leaves no trace, round and curved
+// parts refused or left as a mesh beside an exact sheet, the refusals with nothing changed, and a
+// converted solid surviving save and open.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "base/base64.hpp"
 #include "core_runner.hpp"
 
 namespace kelvo {
 namespace scan_to_solid_test {
 
 using namespace e2e;
+
+// What a body with round faces is checked against: the faces of each kind and the corners it
+// converts into, and the source's own volume.
+struct RoundCase {
+  const char* name;
+  std::string exact;
+  std::size_t faces;
+  int cylinders, spheres, corners;
+};
 
 class ScanToSolid : public CoreSession {
 protected:
@@ -26,6 +42,75 @@ protected:
     return result_of("body.to_mesh", {{"body", exact}, {"tolerance", 0.01}, {"angularTolerance", 10}});
   }
   int body_count() { return result_of("query.tree")["bodyCount"]; }
+  // A 20 x 20 x 10 box with a round boss 5 high on its top, centred at (at, at).
+  std::string bossed_box(double at, double radius) {
+    const std::string box = result_of("body.box", {{"width", 20}, {"depth", 20}, {"height", 10}})["bodyId"];
+    const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
+    ok("sketch.draw", {{"sketchId", sketch},
+                       {"curves", {{{"type", "circle"}, {"center", {{"x", at}, {"y", at}}}, {"radius", radius}}}}});
+    const json circles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
+    ok("feature.extrude", {{"profiles", {circles[0]["id"]}},
+                           {"extent",
+                            {{"start", {{"type", "distance"}, {"distance", 10}}},
+                             {"end", {{"type", "distance"}, {"distance", 15}}}}},
+                           {"operation", "join"},
+                           {"targets", {box}}});
+    return box;
+  }
+  // A body turned whole about the last of its profile's lines, drawn on XZ down the Z axis.
+  std::string turned(const json& curves) {
+    const std::string sketch = result_of("sketch.new", {{"plane", "XZ"}})["sketchId"];
+    ok("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
+    const json profiles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
+    const json axis = result_of("query.sketch", {{"sketchId", sketch}})["curves"].back()["id"];
+    return result_of("feature.revolve",
+                     {{"profiles", {profiles[0]["id"]}}, {"axis", axis}, {"extent", {{"end", {{"angle", 360}}}}}})
+        ["bodyId"];
+  }
+  // The closed outline drawn on `plane`, extruded from `from` to `to` along its normal, cut out of
+  // `body`.
+  void cut_away(const std::string& body, const char* plane, const json& outline, double from, double to) {
+    const std::string sketch = result_of("sketch.new", {{"plane", plane}})["sketchId"];
+    ok("sketch.draw", {{"sketchId", sketch}, {"curves", outline}});
+    const json profiles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
+    ok("feature.extrude", {{"profiles", {profiles[0]["id"]}},
+                           {"extent",
+                            {{"start", {{"type", "distance"}, {"distance", from}}},
+                             {"end", {{"type", "distance"}, {"distance", to}}}}},
+                           {"operation", "cut"},
+                           {"targets", {body}}});
+  }
+  // How many faces of each kind of surface the body's faces lie on.
+  std::map<std::string, int> face_kinds(const json& face_ids) {
+    const json measured = result_of("query.measure", {{"entities", face_ids}});
+    std::map<std::string, int> kinds;
+    for (const json& face : measured["entities"]) ++kinds[face["surfaceKind"]];
+    return kinds;
+  }
+  // Each source meshed at 0.01 mm and 10 degrees converts into the faces it was made of, its volume
+  // the source's within the tolerance over its area, in a step that undo takes back.
+  void expect_converted(const std::vector<RoundCase>& cases) {
+    for (const RoundCase& c : cases) {
+      const json source = result_of("query.measure", {{"entities", {c.exact}}})["totals"];
+      const std::string mesh =
+          result_of("body.to_mesh", {{"body", c.exact}, {"tolerance", 0.01}, {"angularTolerance", 10}})["bodyId"];
+      const int bodies = body_count();
+      const json reply = ok("body.from_mesh", {{"body", mesh}});
+      const json& made = reply["result"];
+      EXPECT_EQ(made["faceIds"].size(), c.faces) << c.name << made;
+      EXPECT_EQ(made["cylinders"], c.cylinders) << c.name;
+      EXPECT_EQ(made["cones"], 0) << c.name;
+      EXPECT_EQ(made["spheres"], c.spheres) << c.name;
+      EXPECT_EQ(made["corners"], c.corners) << c.name;
+      EXPECT_EQ(made["unfittedBodyId"], nullptr) << c.name;
+      EXPECT_LE(made["maxDeviation"].get<double>(), 0.01) << c.name;
+      EXPECT_EQ(reply["events"][0]["payload"]["bodyIds"], json({made["bodyId"]})) << c.name;
+      EXPECT_NEAR(volume(made["bodyId"]), source["volume"].get<double>(), 0.01 * source["area"].get<double>())
+          << c.name;
+      result_of("doc.undo");
+      EXPECT_EQ(body_count(), bodies) << c.name;
+    }
+  }
   // The document saved and opened again rebuilds `body` with its volume, and saves again with the
   // same geometry digest: the conversion replays to the very same solid.
   void expect_reopened_alike(const std::string& body) {
@@ -43,6 +128,20 @@ protected:
     EXPECT_EQ(json::parse(test::read_text(copy))["geometryDigest"], digest);
   }
 };
+
+json line(double x0, double y0, double x1, double y1) {
+  return json{{"type", "line"}, {"start", {{"x", x0}, {"y", y0}}}, {"end", {{"x", x1}, {"y", y1}}}};
+}
+// The closed polygon through the points.
+json polygon(const std::vector<std::pair<double, double>>& points) {
+  json curves = json::array();
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto [x0, y0] = points[i];
+    const auto [x1, y1] = points[(i + 1) % points.size()];
+    curves.push_back(line(x0, y0, x1, y1));
+  }
+  return curves;
+}
 
 void expect_box(const json& box, double low, double high) {
   for (const char* axis : {"x", "y", "z"}) {
@@ -145,21 +244,8 @@ TEST_F(ScanToSolid, MeshedRoundSolidsBecomeSolidsOfTheirKindAgain) {
   ok("feature.hole", {{"points", {points[0]["id"]}}, {"diameter", 8}, {"depth", -10}});
   // Profiles on XZ, each turned about its last line, which runs down the Z axis: a right triangle,
   // a quarter disc, a pin with a domed end and a shaft stepping down.
-  const auto line = [](double x0, double y0, double x1, double y1) {
-    return json{{"type", "line"}, {"start", {{"x", x0}, {"y", y0}}}, {"end", {{"x", x1}, {"y", y1}}}};
-  };
   const auto arc = [](double y, double radius) {
     return json{{"type", "arc"}, {"center", {{"x", 0}, {"y", y}}}, {"radius", radius}, {"startAngle", 0}, {"endAngle", 90}};
-  };
-  const auto turned = [&](const json& curves) {
-    const std::string sketch = result_of("sketch.new", {{"plane", "XZ"}})["sketchId"];
-    ok("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
-    const json profiles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
-    const json axis = result_of("query.sketch", {{"sketchId", sketch}})["curves"].back()["id"];
-    return result_of("feature.revolve",
-                     {{"profiles", {profiles[0]["id"]}}, {"axis", axis}, {"extent", {{"end", {{"angle", 360}}}}}})
-        ["bodyId"]
-            .get<std::string>();
   };
   const std::string cone = turned({line(0, 0, 10, 0), line(10, 0, 0, 30), line(0, 30, 0, 0)});
   const std::string domed = turned({line(0, 0, 10, 0), arc(0, 10), line(0, 10, 0, 0)});
@@ -170,18 +256,7 @@ TEST_F(ScanToSolid, MeshedRoundSolidsBecomeSolidsOfTheirKindAgain) {
 
   // A cylinder whose top is cut away above the slanted plane z = 15 + x / 4.
   const std::string slanted = result_of("body.cylinder", {{"radius", 10}, {"height", 20}})["bodyId"];
-  const std::string wedge = result_of("sketch.new", {{"plane", "XZ"}})["sketchId"];
-  ok("sketch.draw", {{"sketchId", wedge},
-                     {"curves",
-                      {line(-15, 11.25, 15, 18.75), line(15, 18.75, 15, 30), line(15, 30, -15, 30),
-                       line(-15, 30, -15, 11.25)}}});
-  const json wedges = result_of("query.profiles", {{"sketchId", wedge}})["profiles"];
-  ok("feature.extrude", {{"profiles", {wedges[0]["id"]}},
-                         {"extent",
-                          {{"start", {{"type", "distance"}, {"distance", -15}}},
-                           {"end", {{"type", "distance"}, {"distance", 15}}}}},
-                         {"operation", "cut"},
-                         {"targets", {slanted}}});
+  cut_away(slanted, "XZ", polygon({{-15, 11.25}, {15, 18.75}, {15, 30}, {-15, 30}}), -15, 15);
 
   struct Case {
     const char* name;
@@ -224,25 +299,186 @@ TEST_F(ScanToSolid, MeshedRoundSolidsBecomeSolidsOfTheirKindAgain) {
   }
 }
 
+// A ball of radius 10 as a scanner or another program writes it: 12 bands of latitude, each of 24
+// facets round, fanning into a point at each pole (where a meshed exact sphere has nodes inside its
+// face instead), as STL text.
+std::string banded_ball_stl() {
+  const double pi = std::acos(-1.0);
+  const auto at = [&](int band, int step) {
+    const double latitude = -pi / 2 + pi * band / 12, longitude = 2 * pi * (step % 24) / 24;
+    const bool pole = band == 0 || band == 12;
+    const double ring = pole ? 0.0 : 10 * std::cos(latitude);
+    char text[96];
+    std::snprintf(text, sizeof text, "vertex %.9g %.9g %.9g\n", ring * std::cos(longitude), ring * std::sin(longitude),
+                  pole ? (band == 0 ? -10.0 : 10.0) : 10 * std::sin(latitude));
+    return std::string(text);
+  };
+  std::string stl = "solid ball\n";
+  const auto facet = [&](const std::string& a, const std::string& b, const std::string& c) {
+    stl += "facet normal 0 0 0\nouter loop\n" + a + b + c + "endloop\nendfacet\n";
+  };
+  for (int band = 0; band < 12; ++band) {
+    for (int step = 0; step < 24; ++step) {
+      if (band > 0) facet(at(band, step), at(band, step + 1), at(band + 1, step + 1));
+      if (band < 11) facet(at(band, step), at(band + 1, step + 1), at(band + 1, step));
+    }
+  }
+  return stl + "endsolid ball\n";
+}
+
+TEST_F(ScanToSolid, ABallScannedInBandsBecomesOneSphere) {
+  const std::string mesh = result_of("import.stl", {{"content", base64url_encode(banded_ball_stl())}})["meshId"];
+  const std::string ball = result_of("body.from_reference_mesh", {{"mesh", mesh}})["bodyId"];
+  const int bodies = body_count();
+  const json made = result_of("body.from_mesh", {{"body", ball}});
+  EXPECT_EQ(made["spheres"], 1) << made;
+  EXPECT_EQ(made["faceIds"].size(), 1u) << made;
+  EXPECT_EQ(made["corners"], 0);
+  EXPECT_LE(made["maxDeviation"].get<double>(), 0.01);
+  EXPECT_NEAR(volume(made["bodyId"]), 4000 * std::acos(-1.0) / 3, 40 * std::acos(-1.0) / 3);
+  result_of("doc.undo");
+  EXPECT_EQ(body_count(), bodies);
+}
+
+TEST_F(ScanToSolid, ABumpNoSurfaceFitsIsLeftAsMeshBesideAnExactBossAndBox) {
+  // A 20 x 20 x 10 box with a round boss of radius 3 on its top, and beside the boss a bump: the
+  // upper half of a ring (radius 3, tube 1) standing on the top.
+  const std::string box = bossed_box(6, 3);
+  const std::string ring = result_of("body.torus", {{"majorRadius", 3},
+                                                    {"minorRadius", 1},
+                                                    {"origin", {{"x", 14}, {"y", 14}, {"z", 10}}}})["bodyId"];
+  ok("feature.combine", {{"target", box}, {"tools", {ring}}, {"operation", "join"}});
+  const std::string mesh =
+      result_of("body.to_mesh", {{"body", box}, {"tolerance", 0.01}, {"angularTolerance", 10}})["bodyId"];
+
+  // The box's six faces, the boss's wall and top, and the disc the ring closes round are exact; the
+  // ring's triangles, and only they, are left as mesh.
+  const json made = result_of("body.from_mesh", {{"body", mesh}, {"partial", true}, {"tolerance", 0.002}});
+  EXPECT_EQ(made["faceIds"].size(), 9u) << made;
+  EXPECT_EQ(made["cylinders"], 1);
+  ASSERT_TRUE(made["unfittedBodyId"].is_string()) << made;
+  const json leftover = result_of("query.tessellate", {{"bodyId", made["unfittedBodyId"]}});
+  const std::vector<double> positions = leftover["positions"];
+  ASSERT_FALSE(positions.empty());
+  for (std::size_t i = 0; i < positions.size(); i += 3) {
+    const double off_centre = std::hypot(positions[i] - 14, positions[i + 1] - 14);
+    EXPECT_TRUE(off_centre > 2 - 1e-6 && off_centre < 4 + 1e-6 && positions[i + 2] > 10 - 1e-6)
+        << positions[i] << " " << positions[i + 1] << " " << positions[i + 2];
+  }
+}
+
+class ScanToSolidCrossings : public ScanToSolid {
+protected:
+  json line(double x0, double y0, double x1, double y1) {
+    return {{"type", "line"}, {"start", {{"x", x0}, {"y", y0}}}, {"end", {{"x", x1}, {"y", y1}}}};
+  }
+  json circle(double x, double y, double radius) {
+    return {{"type", "circle"}, {"center", {{"x", x}, {"y", y}}}, {"radius", radius}};
+  }
+  json rectangle(double x0, double y0, double x1, double y1) {
+    return {line(x0, y0, x1, y0), line(x1, y0, x1, y1), line(x1, y1, x0, y1), line(x0, y1, x0, y0)};
+  }
+  // The region drawn on a sketch of `plane` extruded between two distances along its normal, cut
+  // from the target or joined to it.
+  void extrude_onto(const std::string& target, const json& plane, const json& curves, double from, double to,
+                    const char* operation = "cut") {
+    const std::string sketch = result_of("sketch.new", plane)["sketchId"];
+    ok("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
+    const json profiles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
+    ok("feature.extrude", {{"profiles", {profiles[0]["id"]}},
+                           {"extent",
+                            {{"start", {{"type", "distance"}, {"distance", from}}},
+                             {"end", {{"type", "distance"}, {"distance", to}}}}},
+                           {"operation", operation},
+                           {"targets", {target}}});
+  }
+  std::string shaft() { return result_of("body.cylinder", {{"radius", 10}, {"height", 60}})["bodyId"]; }
+  std::string ball() { return result_of("body.sphere", {{"radius", 10}})["bodyId"]; }
+};
+
+TEST_F(ScanToSolidCrossings, HolesAcrossAShaftBecomeCylindersCrossingIt) {
+  const json xz{{"plane", "XZ"}};
+  const std::string through = shaft();
+  extrude_onto(through, xz, json::array({circle(0, 30, 3)}), -15, 15);
+  // A blind hole drilled in from the side along X, its flat bottom at x = 2.
+  const std::string blind = shaft();
+  const json side = result_of("construct.plane", {{"type", "offset"}, {"plane", "YZ"}, {"distance", 12}})["planeId"];
+  extrude_onto(blind, {{"constructionPlane", side}}, json::array({circle(0, 30, 3)}), 0, -10);
+  expect_converted({
+      {"a shaft with a hole across it", through, 4, 2, 0, 0},
+      {"a shaft with a blind hole", blind, 5, 2, 0, 0},
+  });
+  // The crossing replays to the very same solid.
+  const std::string mesh =
+      result_of("body.to_mesh", {{"body", through}, {"tolerance", 0.01}, {"angularTolerance", 10}})["bodyId"];
+  expect_reopened_alike(result_of("body.from_mesh", {{"body", mesh}})["bodyId"]);
+}
+
+TEST_F(ScanToSolidCrossings, BallsGroundFlatBecomeSpheresBoundedByTheirCuts) {
+  const json xy{{"plane", "XY"}};
+  // Three flats apart from one another, beyond x = 8, y = 8 and z = 8.
+  const std::string flats = ball();
+  extrude_onto(flats, xy, rectangle(8, -12, 12, 12), -12, 12);
+  extrude_onto(flats, xy, rectangle(-12, 8, 12, 12), -12, 12);
+  extrude_onto(flats, xy, rectangle(-12, -12, 12, 12), 8, 12);
+  // Two flats whose cuts cross, beyond x = 6 and y = 6.
+  const std::string crossing = ball();
+  extrude_onto(crossing, xy, rectangle(6, -12, 12, 12), -12, 12);
+  extrude_onto(crossing, xy, rectangle(-12, 6, 12, 12), -12, 12);
+  // A V-groove along Y, its bottom on the line x = 0, z = 4.
+  const std::string grooved = ball();
+  extrude_onto(grooved, {{"plane", "XZ"}}, {line(-6, 12, 0, 4), line(0, 4, 6, 12), line(6, 12, -6, 12)}, -15, 15);
+  expect_converted({
+      {"a ball with three flats", flats, 4, 0, 1, 0},
+      {"a ball with two flats that cross", crossing, 3, 0, 1, 2},
+      {"a ball with a V-groove", grooved, 3, 0, 1, 2},
+  });
+}
+
+TEST_F(ScanToSolidCrossings, BallsBoredOrPeggedOffTheirCentreBecomeSpheresTrimmedByTheirRoundFaces) {
+  const json xy{{"plane", "XY"}};
+  // A bore of radius 2 along Z, 4 from the centre.
+  const std::string bored = ball();
+  extrude_onto(bored, xy, json::array({circle(4, 0, 2)}), -15, 15);
+  // A peg of radius 2 sunk into the ball, its top at z = 9.5 running into the ball's side.
+  const std::string pegged = ball();
+  extrude_onto(pegged, xy, json::array({circle(4, 0, 2)}), 0, 9.5, "join");
+  expect_converted({
+      {"a ball bored off its centre", bored, 2, 1, 1, 0},
+      {"a ball with a peg", pegged, 3, 1, 1, 2},
+  });
+}
+
 TEST_F(ScanToSolid, AConvertedRoundSolidSurvivesSaveAndOpen) {
   const std::string mesh = meshed("body.cylinder", {{"radius", 10}, {"height", 20}})["bodyId"];
   expect_reopened_alike(result_of("body.from_mesh", {{"body", mesh}})["bodyId"]);
 }
 
-TEST_F(ScanToSolid, RoundFacesNotBuiltYetAreRefusedOrLeftAsAMeshBesideAnExactSheet) {
-  // A shaft with a flat side: a half disc drawn on XY and extruded.
-  const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
-  ok("sketch.draw",
-     {{"sketchId", sketch},
-      {"curves",
-       {{{"type", "arc"}, {"center", {{"x", 0}, {"y", 0}}}, {"radius", 10}, {"startAngle", -90}, {"endAngle", 90}},
-        {{"type", "line"}, {"start", {{"x", 0}, {"y", 10}}}, {"end", {{"x", 0}, {"y", -10}}}}}}});
-  const json profiles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
-  const std::string shaft =
-      result_of("feature.extrude",
-                {{"profiles", {profiles[0]["id"]}}, {"extent", {{"end", {{"type", "distance"}, {"distance", 20}}}}}})
-          ["bodyId"];
-  const json scan = result_of("body.to_mesh", {{"body", shaft}, {"tolerance", 0.01}, {"angularTolerance", 10}});
+TEST_F(ScanToSolid, CylindersCutThroughAlongTheirLengthOrEndingInARoofBecomeSolidsAgain) {
+  const double lean = std::tan(10 * std::acos(-1.0) / 180);
+  // A cylinder of radius 5, 40 high, its side beyond a plane running 10 degrees off its axis cut
+  // away: through (1, y, 20) the plane crosses both ends, so one flat face runs its whole length;
+  // through (2, y, 20) it leaves through the side below the top, a slanted end meeting the bottom.
+  const auto cut_through = [&](double at) {
+    const std::string shaft = result_of("body.cylinder", {{"radius", 5}, {"height", 40}})["bodyId"];
+    cut_away(shaft, "XZ", polygon({{at - 30 * lean, -10}, {at + 30 * lean, 50}, {20, 50}, {20, -10}}), -10, 10);
+    return shaft;
+  };
+  // A pin roofed by two flats that meet along a ridge across its top.
+  const std::string roofed = result_of("body.cylinder", {{"radius", 10}, {"height", 20}})["bodyId"];
+  cut_away(roofed, "XZ", polygon({{-15, 11.25}, {0, 15}, {15, 11.25}, {15, 30}, {-15, 30}}), -15, 15);
+  expect_converted({
+      {"a cylinder cut through along its length", cut_through(1), 4, 1, 0, 4},
+      {"a cylinder cut from its bottom out through its side", cut_through(2), 4, 1, 0, 2},
+      {"a pin with a roof", roofed, 4, 1, 0, 2},
+  });
+}
+
+TEST_F(ScanToSolid, RoundFacesTheConversionCannotReadAreRefusedOrLeftAsAMeshBesideAnExactSheet) {
+  // A pin whose top falls from a ridge into a valley on either side.
+  const std::string pin = result_of("body.cylinder", {{"radius", 10}, {"height", 20}})["bodyId"];
+  cut_away(pin, "XZ", polygon({{-15, 17}, {-5, 15}, {0, 17}, {5, 15}, {15, 17}, {15, 30}, {-15, 30}}), -15, 15);
+  const json scan = result_of("body.to_mesh", {{"body", pin}, {"tolerance", 0.01}, {"angularTolerance", 10}});
   const std::string mesh = scan["bodyId"];
   const std::string name = scan["name"];
   const json refused = refused_unchanged("body.from_mesh", {{"body", mesh}});
@@ -250,8 +486,10 @@ TEST_F(ScanToSolid, RoundFacesNotBuiltYetAreRefusedOrLeftAsAMeshBesideAnExactShe
   EXPECT_EQ(refused["messageId"], "body.from_mesh.round_unfitted");
   const json& reason = refused["messageArgs"]["reason"];
   ASSERT_TRUE(reason.is_object()) << refused;
-  EXPECT_EQ(reason["messageId"], "mesh_planes.round_shape_not_fitted") << reason;
-  EXPECT_FALSE(reason["message"].get<std::string>().empty()) << reason;
+  EXPECT_EQ(reason["messageId"], "mesh_planes_gable.valley") << reason;
+  EXPECT_EQ(reason["message"],
+            "a round face's end runs along flat faces that meet in a valley, which this conversion does not fit yet")
+      << reason;
 
   // The flat faces are kept as an open sheet, the round side's triangles as a mesh, in one undo
   // step.
@@ -259,7 +497,7 @@ TEST_F(ScanToSolid, RoundFacesNotBuiltYetAreRefusedOrLeftAsAMeshBesideAnExactShe
   const json reply = ok("body.from_mesh", {{"body", mesh}, {"partial", true}});
   const json& made = reply["result"];
   EXPECT_EQ(made["name"], name + " (surfaces)");
-  EXPECT_EQ(made["faceIds"].size(), 3u);
+  EXPECT_EQ(made["faceIds"].size(), 5u);
   EXPECT_EQ(made["cylinders"], 0);
   ASSERT_TRUE(made["unfittedBodyId"].is_string()) << made;
   EXPECT_GT(made["unfittedTriangles"].get<int>(), 0);
@@ -274,17 +512,7 @@ TEST_F(ScanToSolid, RoundFacesNotBuiltYetAreRefusedOrLeftAsAMeshBesideAnExactShe
   EXPECT_EQ(body_count(), bodies - 2);
 
   // A box with a round boss converts whole, the boss's wall a cylinder.
-  const std::string box = result_of("body.box", {{"width", 20}, {"depth", 20}, {"height", 10}})["bodyId"];
-  const std::string boss = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
-  ok("sketch.draw", {{"sketchId", boss},
-                     {"curves", {{{"type", "circle"}, {"center", {{"x", 10}, {"y", 10}}}, {"radius", 4}}}}});
-  const json circles = result_of("query.profiles", {{"sketchId", boss}})["profiles"];
-  ok("feature.extrude", {{"profiles", {circles[0]["id"]}},
-                         {"extent",
-                          {{"start", {{"type", "distance"}, {"distance", 10}}},
-                           {"end", {{"type", "distance"}, {"distance", 15}}}}},
-                         {"operation", "join"},
-                         {"targets", {box}}});
+  const std::string box = bossed_box(10, 4);
   const json bossed = result_of("body.to_mesh", {{"body", box}, {"tolerance", 0.01}, {"angularTolerance", 10}});
   const json solid = result_of("body.from_mesh", {{"body", bossed["bodyId"]}, {"partial", true}});
   EXPECT_EQ(solid["faceIds"].size(), 8u) << solid;
@@ -297,6 +525,108 @@ TEST_F(ScanToSolid, RoundFacesNotBuiltYetAreRefusedOrLeftAsAMeshBesideAnExactShe
   const json all_over = refused_unchanged("body.from_mesh", {{"body", ring}, {"partial", true}, {"tolerance", 0.002}});
   EXPECT_EQ(all_over["messageId"], "body.from_mesh.curved_all_over");
   EXPECT_EQ(all_over["messageArgs"]["tolerance"], "0.002 mm");
+}
+
+TEST_F(ScanToSolid, RoundFacesWithStraightSidesAndConesCutAlongTheirLengthBecomeSolidsAgain) {
+  // A cylinder of radius 5, 20 high, with a flat 3 from its axis or through it.
+  const auto flattened = [&](double flat) {
+    const std::string shaft = result_of("body.cylinder", {{"radius", 5}, {"height", 20}})["bodyId"];
+    cut_away(shaft, "XY", polygon({{flat, -10}, {10, -10}, {10, 10}, {flat, 10}}), -1, 21);
+    return shaft;
+  };
+  // A frustum about Z, 8 high from radius `bottom` to `top`, cut away beyond x = 3, and its top
+  // cut away above the roof or slant through `top_line` (points on XZ) when there is one.
+  const auto cut_frustum = [&](double bottom, double top, std::vector<std::pair<double, double>> top_line = {}) {
+    const std::string frustum = turned(polygon({{0, 0}, {bottom, 0}, {top, 8}, {0, 8}}));
+    if (!top_line.empty()) {
+      top_line.insert(top_line.end(), {{15, 40}, {-15, 40}});
+      cut_away(frustum, "XZ", polygon(top_line), -20, 20);
+    }
+    cut_away(frustum, "XY", polygon({{3, -10}, {10, -10}, {10, 10}, {3, 10}}), -1, 9);
+    return frustum;
+  };
+  const std::string notched = cut_frustum(4, 8);
+  cut_away(notched, "XY", polygon({{-10, -10}, {10, -10}, {10, -7.5}, {-10, -7.5}}), -1, 9);
+  const std::string pointed = turned(polygon({{0, 0}, {6, 0}, {0, 12}}));
+  cut_away(pointed, "XY", polygon({{3, -10}, {10, -10}, {10, 10}, {3, 10}}), -1, 13);
+  const std::string stepped = turned(polygon({{0, -5}, {4, -5}, {4, 0}, {8, 8}, {0, 8}}));
+  cut_away(stepped, "XY", polygon({{3, -10}, {10, -10}, {10, 10}, {3, 10}}), -6, 9);
+  struct Case {
+    const char* name;
+    std::string exact;
+    int planes, cylinders, cones, corners;
+  };
+  const std::vector<Case> cases = {
+      {"a D-shaft", flattened(3), 3, 1, 0, 4},
+      {"a half cylinder", flattened(0), 3, 1, 0, 4},
+      {"a frustum cut across its wide end", cut_frustum(2, 6), 3, 0, 1, 2},
+      {"a frustum cut along its whole length", cut_frustum(4, 8), 3, 0, 1, 4},
+      {"the same notched at its wide end by a second cut", notched, 4, 0, 1, 6},
+      {"the same with its top cut at a slant", cut_frustum(4, 8, {{-15, 5}, {15, 7}}), 3, 0, 1, 4},
+      {"the same with a roof for its top", cut_frustum(4, 8, {{-15, 5}, {0, 7}, {15, 5}}), 4, 0, 1, 6},
+      {"a cone on its base cut across it", pointed, 2, 0, 1, 2},
+      {"a shaft widening into a frustum, cut along both", stepped, 3, 1, 1, 6},
+  };
+  for (const Case& c : cases) {
+    const json source = result_of("query.measure", {{"entities", {c.exact}}})["totals"];
+    const std::string mesh =
+        result_of("body.to_mesh", {{"body", c.exact}, {"tolerance", 0.01}, {"angularTolerance", 10}})["bodyId"];
+    const json made = result_of("body.from_mesh", {{"body", mesh}});
+    EXPECT_EQ(made["faceIds"].size(), static_cast<std::size_t>(c.planes + c.cylinders + c.cones)) << c.name;
+    EXPECT_EQ(made["cylinders"], c.cylinders) << c.name;
+    EXPECT_EQ(made["cones"], c.cones) << c.name;
+    EXPECT_EQ(made["corners"], c.corners) << c.name;
+    std::map<std::string, int> kinds = face_kinds(made["faceIds"]);
+    EXPECT_EQ(kinds["plane"], c.planes) << c.name;
+    EXPECT_EQ(kinds["cylinder"], c.cylinders) << c.name;
+    EXPECT_EQ(kinds["cone"], c.cones) << c.name;
+    EXPECT_NEAR(volume(made["bodyId"]), source["volume"].get<double>(), 0.01 * source["area"].get<double>()) << c.name;
+  }
+
+  // Two cuts whose arcs overlap on the wide end meet on it, which the conversion does not build.
+  const std::string twice = cut_frustum(2, 6);
+  cut_away(twice, "XY", polygon({{-10, -10}, {10, -10}, {10, -3}, {-10, -3}}), -1, 9);
+  const std::string mesh = result_of("body.to_mesh", {{"body", twice}, {"tolerance", 0.01}, {"angularTolerance", 10}})["bodyId"];
+  const json refused = refused_unchanged("body.from_mesh", {{"body", mesh}});
+  EXPECT_EQ(refused["code"], "RESULT_INVALID");
+  EXPECT_EQ(refused["messageId"], "body.from_mesh.round_unfitted");
+  EXPECT_EQ(refused["messageArgs"]["reason"]["messageId"], "mesh_planes.cone_cut_along_length") << refused;
+  EXPECT_EQ(refused["entities"], json({mesh}));
+}
+
+// The conversions of the bodies only the test core makes.
+class ScanToSolidOfTestBodies : public ScanToSolid {
+protected:
+  void SetUp() override {
+    start(geometry_core_binary());
+    result_of("doc.new");
+  }
+};
+
+TEST_F(ScanToSolidOfTestBodies, ACubeWithRoundedEdgesBecomesSixFlatsAndFourQuarterCylinders) {
+  const std::string cube = result_of("body.test_rounded", {{"size", 20}, {"radius", 3}})["bodyId"];
+  const double area = result_of("query.measure", {{"entities", {cube}}})["totals"]["area"];
+  const std::string mesh =
+      result_of("body.to_mesh", {{"body", cube}, {"tolerance", 0.01}, {"angularTolerance", 10}})["bodyId"];
+  const int bodies = body_count();
+  const json reply = ok("body.from_mesh", {{"body", mesh}});
+  const json& made = reply["result"];
+  EXPECT_EQ(made["cylinders"], 4);
+  EXPECT_EQ(made["cones"], 0);
+  EXPECT_EQ(made["spheres"], 0);
+  EXPECT_EQ(made["faceIds"].size(), 10u);
+  EXPECT_EQ(made["corners"], 16);
+  EXPECT_EQ(made["unfittedBodyId"], nullptr);
+  EXPECT_LE(made["maxDeviation"].get<double>(), 0.01);
+  EXPECT_EQ(face_kinds(made["faceIds"]), (std::map<std::string, int>{{"cylinder", 4}, {"plane", 6}}));
+  EXPECT_EQ(reply["events"][0]["payload"]["bodyIds"], json({made["bodyId"]}));
+  const double pi = std::acos(-1.0);
+  EXPECT_NEAR(volume(made["bodyId"]), (400 - 9 * (4 - pi)) * 20, 0.01 * area);
+  result_of("doc.undo");
+  EXPECT_EQ(body_count(), bodies);
+  EXPECT_EQ(error_of("query.measure", {{"entities", {made["bodyId"]}}})["code"], "UNKNOWN_ENTITY");
+  result_of("doc.redo");
+  expect_reopened_alike(made["bodyId"]);
 }
 
 TEST_F(ScanToSolid, RefusalsChangeNothing) {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -694,16 +695,23 @@ TEST_F(SheetMetal, ARipSlitsAnEdgeWhetherOrNotTheBodyIsSheetMetal) {
   const std::string other_edge = edge_along_x(small, 0, 0);
   // A cylinder's seam is straight; its rims are circles.
   const std::string cylinder = result_of("body.cylinder", {{"radius", 3}, {"height", 5}})["bodyId"];
-  std::string circle, seam;
+  std::vector<std::string> circles;
+  std::string seam;
   const json cylinder_edges = result_of("query.edges", {{"bodyId", cylinder}})["edges"];
   for (const json& e : cylinder_edges) {
-    (e["curve"] == "circle" ? circle : seam) = e["id"].get<std::string>();
+    if (e["curve"] == "circle") {
+      circles.push_back(e["id"]);
+    } else {
+      seam = e["id"];
+    }
   }
+  ASSERT_EQ(circles.size(), 2u) << cylinder_edges;
+  const std::string& circle = circles[0];
   expect_refusals(
       "feature.rip",
       {{"a circle", {{"edges", {circle}}, {"gap", 0.5}}, "INVALID_ARGUMENT", "sketch.rip_edge_not_straight",
         {{"edge", circle}, {"curve", "circle"}}, json::array({circle, cylinder})},
-       {"a straight edge then a circle", {{"edges", {seam, circle}}, {"gap", 0.5}}, "INVALID_ARGUMENT",
+       {"a straight edge, then two circles", {{"edges", {seam, circle, circles[1]}}, {"gap", 0.5}}, "INVALID_ARGUMENT",
         "sketch.rip_edge_not_straight", {{"edge", circle}, {"curve", "circle"}}},
        {"a thin slit along sheet metal", {{"edges", {rim}}, {"gap", 0.5}}, "RESULT_INVALID",
         "sketch.rip_leaves_walls_joined", {{"gap", "0.5"}, {"edge", rim}, {"body", blank}, {"minimum", "5.656854"}},
@@ -793,6 +801,52 @@ TEST_F(SheetMetalFolds, ABendFoldsTheMovingSideRoundTheLineAndUndoes) {
   EXPECT_EQ(result_of("query.bends", {{"bodyId", body}})["bends"].size(), 2u);
   ok("doc.undo");
   EXPECT_NEAR(volume(body), 7500, 1e-6);
+}
+
+// A line is read square to the face: drawn on a plane parallel to it, it folds where it lies over
+// the face; one end 0.0000002 above the other, whatever the line's length, is not parallel.
+TEST_F(SheetMetalFolds, ABendLineOffTheFaceIsProjectedOntoItUnlessItTilts) {
+  const json flat = result_of("feature.bend", fold());
+  ok("doc.undo");
+  // The line from `from` to `to` in a sketch on the plane through `from` square to `normal`.
+  const auto line_on_plane = [&](const Vec3& from, const Vec3& to, const Vec3& normal) {
+    const json plane = result_of("construct.plane", {{"type", "coordinates"},
+                                                     {"origin", xyz(from.x, from.y, from.z)},
+                                                     {"direction", xyz(normal.x, normal.y, normal.z)}});
+    const json& frame = plane["frame"];
+    const auto along = [&](const char* axis, const Vec3& p) {
+      const json& a = frame[axis];
+      const json& o = frame["origin"];
+      return (p.x - o["x"].get<double>()) * a["x"].get<double>() + (p.y - o["y"].get<double>()) * a["y"].get<double>() +
+             (p.z - o["z"].get<double>()) * a["z"].get<double>();
+    };
+    const std::string drawn = result_of("sketch.new", {{"constructionPlane", plane["planeId"]}})["sketchId"];
+    ok("sketch.draw", {{"sketchId", drawn},
+                       {"curves", json::array({line(along("xAxis", from), along("yAxis", from), along("xAxis", to),
+                                                    along("yAxis", to))})}});
+    return curve(drawn, 0);
+  };
+
+  const std::string above = line_on_plane({50, -10, 21.5}, {50, 60, 21.5}, {0, 0, 1});
+  const json folded = result_of("feature.bend", fold({{"line", above}}));
+  for (const char* end : {"min", "max"}) {
+    for (const char* axis : {"x", "y", "z"}) {
+      EXPECT_NEAR(folded["boundingBox"][end][axis].get<double>(), flat["boundingBox"][end][axis].get<double>(), 1e-9)
+          << end << " " << axis;
+    }
+  }
+  ok("doc.undo");
+
+  for (const double length : {1.0, 1000.0}) {
+    SCOPED_TRACE(length);
+    const double rise = 0.0000002;
+    const std::string tilted = line_on_plane({50, -10, 1.5}, {50, -10 + length, 1.5 + rise}, {0, -rise, length});
+    const json error = refused_unchanged("feature.bend", fold({{"line", tilted}}));
+    EXPECT_EQ(error["messageId"], "sketch.bend_line_parallel_face") << error;
+    EXPECT_EQ(error["messageArgs"], (json{{"line", tilted}, {"face", top}})) << error;
+  }
+  // A quarter of that rise is within the tolerance, and folds.
+  ok("feature.bend", fold({{"line", line_on_plane({50, -10, 1.5}, {50, 990, 1.5 + 0.00000005}, {0, -0.00000005, 1000})}}));
 }
 
 // The same plate and line turned 37 degrees about z: every tool meets the wall at an odd angle.
@@ -893,6 +947,343 @@ TEST_F(SheetMetalFolds, BendsAndJogsRefuseWithTheirCodesAndTextsAndChangeNothing
   EXPECT_NEAR(std::stod(error["messageArgs"]["allowance"].get<std::string>()), kAllowance, 1e-12);
   // Moved clear of the hole, the same plate bends.
   ok("feature.bend", {{"face", holed_top}, {"line", curve(sketch(json::array({line(20, 90, 20, 160)})), 0)}});
+
+  // A square slot inside the strip: the metal there has only flat faces, and is still not one plain
+  // rectangle; nor is the strip a line leaves only partly filled 1 mm from the plate's end.
+  const std::string slotted_sketch = sketch({rectangle(0, 200, 100, 250), rectangle(49, 220, 51, 230)});
+  const std::string slotted =
+      result_of("feature.base_flange", {{"profile", "pr:" + number_of(slotted_sketch) + ".0"}, {"rule", rule}})["bodyId"];
+  json slotted_faces = json::array();
+  for (int i = 0; i < 10; ++i) slotted_faces.push_back("fc:" + number_of(slotted) + "." + std::to_string(i));
+  const std::string slotted_top = face_where(slotted_faces, {0, 0, 1}, [](const Vec3&) { return true; });
+  for (const double x : {50.0, 99.0}) {
+    const std::string across = curve(sketch(json::array({line(x, 190, x, 260)})), 0);
+    const json slot_error = refused_unchanged("feature.bend", {{"face", slotted_top}, {"line", across}});
+    EXPECT_EQ(slot_error["messageId"], "sketch.metal_bend_line_runs") << x << " " << slot_error;
+  }
+
+  // A fork bent across both prongs, whichever side moves: two strips of metal under the line, not one.
+  json outline = json::array();
+  const double fork[][2] = {{0, 300}, {100, 300}, {100, 320}, {30, 320}, {30, 330}, {100, 330}, {100, 350}, {0, 350}};
+  for (int i = 0; i < 8; ++i) outline.push_back(line(fork[i][0], fork[i][1], fork[(i + 1) % 8][0], fork[(i + 1) % 8][1]));
+  const std::string forked =
+      result_of("feature.base_flange", {{"profile", "pr:" + number_of(sketch(outline)) + ".0"}, {"rule", rule}})["bodyId"];
+  json forked_faces = json::array();
+  for (int i = 0; i < 10; ++i) forked_faces.push_back("fc:" + number_of(forked) + "." + std::to_string(i));
+  const std::string forked_top = face_where(forked_faces, {0, 0, 1}, [](const Vec3&) { return true; });
+  const std::string prongs = curve(sketch(json::array({line(70, 290, 70, 360)})), 0);
+  for (const char* side : {"left", "right"}) {
+    const json fork_error = refused_unchanged("feature.bend", {{"face", forked_top}, {"line", prongs}, {"fixedSide", side}});
+    EXPECT_EQ(fork_error["messageId"], "sketch.metal_bend_line_runs") << side << " " << fork_error;
+  }
+}
+
+
+// The plate of the folds bent up at x 50, its fixed wall's top face named to hold still; each test
+// opens the bend and folds it back.
+class SheetMetalUnbends : public SheetMetalFolds {
+protected:
+  void SetUp() override {
+    SheetMetalFolds::SetUp();
+    bent = ok("feature.bend", fold())["result"];
+    const json bends = result_of("query.bends", {{"bodyId", body}})["bends"];
+    ASSERT_EQ(bends.size(), 1u) << bends;
+    inner = bends[0]["innerFace"];
+    outer = bends[0]["outerFace"];
+    walls = bends[0]["walls"];
+    ASSERT_EQ(walls.size(), 2u) << bends;
+    other_wall = walls[0] == top ? walls[1] : walls[0];
+  }
+  json unbend(json more = json::object()) {
+    if (!more.contains("bend")) more["bend"] = inner;
+    if (!more.contains("face")) more["face"] = top;
+    return more;
+  }
+  // The sketch on XY holding the curve, cut through the plate from z 0 up; the cut's reply.
+  json cut_through(const json& curve) {
+    const std::string drawn = sketch(json::array({curve}));
+    return ok("feature.extrude", {{"profiles", {"pr:" + number_of(drawn) + ".0"}},
+                                  {"extent", {{"end", {{"type", "through_all"}}}}},
+                                  {"operation", "cut"}})["result"];
+  }
+  // The fingerprint of every body's exact geometry.
+  std::string digest() {
+    const std::string branch = result_of("query.branches")["current"];
+    return result_of("query.diff", {{"beforeBranch", branch}})["geometry"]["after"];
+  }
+  json bent;
+  std::string inner, outer, other_wall;
+  json walls;
+};
+
+// Each wall of the plate is 50 - A/2 long; the arc's metal is 50 long and a quarter of the ring.
+const double kWall = 50 - kAllowance / 2;
+const double kBentVolume = 2 * kWall * 1.5 * 50 + 50 * std::numbers::pi / 4 * (3 * 3 - 1.5 * 1.5);
+
+TEST_F(SheetMetalUnbends, AnUnbendLaysTheFoldFlatAndARebendFoldsItBackOnce) {
+  EXPECT_NEAR(volume(body), kBentVolume, 1e-6);
+  // The fixed wall's own faces: its top, its bottom and its far end.
+  std::map<std::string, json> fixed;
+  const json faces = bent["faceIds"][body];
+  const json rows = result_of("query.measure", {{"entities", faces}})["entities"];
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i]["normal"].is_object() && rows[i]["centroid"]["x"].get<double>() < 30) fixed[faces[i]] = rows[i];
+  }
+  ASSERT_EQ(fixed.size(), 3u) << rows;
+
+  const json opened = ok("feature.unbend", unbend());
+  EXPECT_EQ(event_types(opened), std::vector<std::string>{"geometry.changed"});
+  EXPECT_EQ(last_step_label(), "Cut Base_flange1");
+  const json& flat = opened["result"];
+  EXPECT_EQ(flat["bodyIds"], json::array({body}));
+  // 48.3271 + 3.3458 + 48.3271: the two walls and the developed arc.
+  expect_box(flat["boundingBox"], {0, 0, 0}, {100, 50, 1.5});
+  EXPECT_NEAR(volume(body), 7500, 1e-6);
+  EXPECT_EQ(result_of("query.bends", {{"bodyId", body}})["bends"], json::array());
+  for (const auto& [face, before] : fixed) {
+    SCOPED_TRACE(face);
+    const json now = result_of("query.measure", {{"entities", {face}}})["entities"][0];
+    EXPECT_EQ(now["normal"], before["normal"]);
+    const Vec3 n{now["normal"]["x"], now["normal"]["y"], now["normal"]["z"]};
+    const auto offset = [&](const json& row) {
+      return row["centroid"]["x"].get<double>() * n.x + row["centroid"]["y"].get<double>() * n.y +
+             row["centroid"]["z"].get<double>() * n.z;
+    };
+    EXPECT_NEAR(offset(now), offset(before), 1e-12);
+  }
+  const std::string flat_digest = digest();
+
+  // Named by the other cylinder of the bend, the same unbend.
+  ok("doc.undo");
+  EXPECT_NEAR(volume(body), kBentVolume, 1e-6);
+  const std::string again = result_of("feature.unbend", unbend({{"bend", outer}}))["featureId"];
+  EXPECT_EQ(digest(), flat_digest);
+
+  const json closed = ok("feature.rebend", {{"feature", again}});
+  EXPECT_EQ(event_types(closed), std::vector<std::string>{"geometry.changed"});
+  EXPECT_EQ(last_step_label(), "Cut Base_flange1");
+  const json& box = closed["result"]["boundingBox"];
+  EXPECT_NEAR(box["max"]["x"].get<double>(), kWall + 3, 1e-6) << box;
+  EXPECT_NEAR(box["max"]["z"].get<double>(), kWall + 3, 1e-6) << box;
+  EXPECT_NEAR(volume(body), kBentVolume, 1e-6);
+  const json bends = result_of("query.bends", {{"bodyId", body}})["bends"];
+  ASSERT_EQ(bends.size(), 1u) << bends;
+  EXPECT_NEAR(bends[0]["radius"].get<double>(), 1.5, 1e-9);
+  EXPECT_NEAR(bends[0]["angle"].get<double>(), 90, 1e-9);
+  EXPECT_NEAR(bends[0]["length"].get<double>(), 50, 1e-9);
+  for (const char* face : {"innerFace", "outerFace"}) {
+    const json named = result_of("query.provenance", {{"entity", bends[0][face]}});
+    EXPECT_NE(named.dump().find("bend:"), std::string::npos) << named;
+  }
+
+  // A fold is closed once; undone, the rebend is gone and the fold closes again.
+  const std::string first = closed["result"]["featureId"];
+  expect_refusals("feature.rebend", {{"a second rebend", {{"feature", again}}, "INVALID_ARGUMENT",
+                                      "sketch.fold_opened_already_been", {{"id", again}, {"id2", first}},
+                                      json::array({again, first})}});
+  ok("doc.undo");
+  EXPECT_NEAR(volume(body), 7500, 1e-6);
+  ok("feature.rebend", {{"feature", again}});
+  EXPECT_NEAR(volume(body), kBentVolume, 1e-6);
+}
+
+TEST_F(SheetMetalUnbends, EitherWallHoldsStillAndTheKFactorSetsTheFlat) {
+  // The upright wall held: the plate lies in its plane, hanging down past the bend.
+  const json upright = result_of("feature.unbend", unbend({{"face", other_wall}}));
+  expect_box(upright["boundingBox"], {kWall + 1.5, 0, kWall + 3 - 100}, {kWall + 3, 50, kWall + 3});
+  EXPECT_NEAR(volume(body), 7500, 1e-6);
+  ok("doc.undo");
+
+  // With the neutral fibre in the middle the flat keeps the bend's volume exactly.
+  const json middle = result_of("feature.unbend", unbend({{"kFactor", 0.5}}));
+  const double developed = std::numbers::pi / 2 * (1.5 + 0.5 * 1.5);
+  expect_box(middle["boundingBox"], {0, 0, 0}, {2 * kWall + developed, 50, 1.5});
+  EXPECT_NEAR(volume(body), kBentVolume, 1e-6);
+  ok("doc.undo");
+}
+
+TEST_F(SheetMetalUnbends, ACutRightAcrossTheFlatIsCarriedRoundTheFoldAndAHoleInItIsRefused) {
+  const std::string unbent = result_of("feature.unbend", unbend())["featureId"];
+  // A 2 mm hole inside the 3.35 mm flat.
+  const std::string hole =
+      cut_through({{"type", "circle"}, {"center", xy(50, 25)}, {"radius", 1}})["featureId"];
+  const json missing = refused_unchanged("feature.rebend", {{"feature", unbent}});
+  EXPECT_EQ(missing["code"], "INVALID_ARGUMENT") << missing;
+  EXPECT_EQ(missing["messageId"], "sketch.cubic_mm_missing_from") << missing;
+  EXPECT_EQ(missing["entities"], json::array({unbent, body}));
+  const json& measured = missing["messageArgs"];
+  EXPECT_EQ(measured["id"], unbent);
+  EXPECT_EQ(measured["span"], "2");
+  EXPECT_NEAR(std::stod(measured["volume"].get<std::string>()), std::numbers::pi * 1.5, 1e-9) << measured;
+  EXPECT_NEAR(std::stod(measured["whole"].get<std::string>()), kAllowance * 1.5 * 2, 1e-9) << measured;
+  // A rebend names its unbend, not the cut.
+  expect_refusals("feature.rebend",
+                  {{"the cut's feature", {{"feature", hole}}, "INVALID_ARGUMENT", "sketch.feature_feature_unbend",
+                    {{"id", hole}, {"command", "feature.extrude"}}, json::array({hole})}});
+  ok("doc.undo");
+
+  // A slot 5 mm wide right across the flat and through it, at the middle of the run.
+  cut_through(rectangle(40, 22.5, 60, 27.5));
+  ok("feature.rebend", {{"feature", unbent}});
+  const json bends = result_of("query.bends", {{"bodyId", body}})["bends"];
+  ASSERT_EQ(bends.size(), 2u) << bends;
+  for (const json& bend : bends) {
+    EXPECT_NEAR(bend["length"].get<double>(), 22.5, 1e-9) << bend;
+    EXPECT_NEAR(bend["angle"].get<double>(), 90, 1e-9) << bend;
+  }
+  // The walls lost the slot's metal either side of the flat, the arc its own over the 5 mm.
+  EXPECT_NEAR(volume(body), kBentVolume - (20 - kAllowance) * 5 * 1.5 - 5 * std::numbers::pi / 4 * (3 * 3 - 1.5 * 1.5),
+              1e-6);
+}
+
+TEST_F(SheetMetalUnbends, UnbendsAndRebendsRefuseWithTheirCodesAndTextsAndChangeNothing) {
+  const std::string box = result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 2}})["bodyId"];
+  const std::string bar =
+      result_of("body.box", {{"width", 10}, {"depth", 5}, {"height", 5}, {"origin", xyz(45, 0, 0)}})["bodyId"];
+  const std::string box_face = "fc:" + number_of(box) + ".0";
+  const std::string bottom = face_where(bent["faceIds"][body], {0, 0, -1}, [](const Vec3& c) { return c.x < 40; });
+  const std::string listed = walls[0].get<std::string>() + ", " + walls[1].get<std::string>();
+  const std::string before = digest();
+  expect_refusals(
+      "feature.unbend",
+      {{"a flat face as the bend", unbend({{"bend", top}}), "INVALID_ARGUMENT", "sketch.face_part_bend",
+        {{"bend", top}, {"id", body}}, json::array({top, body})},
+       {"the outside of a wall", unbend({{"face", bottom}}), "INVALID_ARGUMENT", "sketch.unbend_face_not_wall",
+        {{"face", bottom}, {"bend", inner}, {"count", 2}, {"walls", listed}, {"first", walls[0]}, {"second", walls[1]}},
+        json::array({bottom, inner, body})},
+       {"a body as the bend", unbend({{"bend", body}}), "INVALID_ARGUMENT", "id_text.not_face", {{"text", body}},
+        nullptr, "id_text.not_face.hint_sketch"},
+       {"a wall on another body", unbend({{"face", box_face}}), "INVALID_ARGUMENT", "sketch.bend_wall",
+        {{"bend", inner}, {"id", body}, {"face", box_face}, {"id2", box}}, json::array({inner, box_face, body, box})},
+       {"a body that is not sheet metal, a kFactor sent", {{"bend", box_face}, {"face", box_face}, {"kFactor", 0.4}},
+        "INVALID_ARGUMENT", "sketch.body_sheet_metal_stock", {{"body", box}}, json::array({box})},
+       {"a kFactor of 1", unbend({{"kFactor", 1}}), "SCHEMA_VALIDATION_FAILED"},
+       {"no wall", {{"bend", inner}}, "SCHEMA_VALIDATION_FAILED"},
+       {"a preview", unbend({{"preview", true}}), "SCHEMA_VALIDATION_FAILED"}});
+  EXPECT_EQ(digest(), before);
+
+  // A boss standing in the fold, joined to the wall: the bend's own metal is all an unbend may take.
+  const std::string boss =
+      result_of("body.box", {{"width", 4.3}, {"depth", 10}, {"height", 1.8}, {"origin", xyz(45, 20, 1)}})["bodyId"];
+  ok("feature.combine", {{"target", body}, {"tools", {boss}}, {"operation", "join"}});
+  const json inside = refused_unchanged("feature.unbend", unbend());
+  EXPECT_EQ(inside["messageId"], "sketch.more_metal_inside_bend") << inside;
+  EXPECT_EQ(inside["entities"], json::array({inner, top, body})) << inside;
+  const double arc = std::stod(inside["messageArgs"]["arc"].get<std::string>());
+  EXPECT_NEAR(arc, 50 * std::numbers::pi / 4 * (3 * 3 - 1.5 * 1.5), 1e-9);
+  EXPECT_GT(std::stod(inside["messageArgs"]["taken"].get<std::string>()), 1.01 * arc) << inside;
+  ok("doc.undo");
+
+  const std::string bend_feature = bent["featureId"];
+  const std::string unbent = result_of("feature.unbend", unbend())["featureId"];
+  const std::string flat = digest();
+  expect_refusals(
+      "feature.rebend",
+      {{"a feature the document does not hold", {{"feature", "ft:99"}}, "UNKNOWN_ENTITY", "feature_lookup.not_found",
+        {{"id", "ft:99"}}, json::array({"ft:99"}), "feature_lookup.not_found.hint_sketch"},
+       {"the bend's feature", {{"feature", bend_feature}}, "INVALID_ARGUMENT", "sketch.feature_feature_unbend",
+        {{"id", bend_feature}, {"command", "feature.bend"}}, json::array({bend_feature})},
+       {"more than the feature", {{"feature", unbent}, {"angle", 90}}, "SCHEMA_VALIDATION_FAILED"}});
+  // An id of another kind is worded by the bus as such, the rebend's own hint kept inside.
+  const json other_kind = refused_unchanged("feature.rebend", {{"feature", body}});
+  EXPECT_EQ(other_kind["code"], "INVALID_ARGUMENT") << other_kind;
+  EXPECT_EQ(other_kind["messageId"], "wrong_kind.other_kind") << other_kind;
+  EXPECT_EQ(other_kind["messageArgs"]["id"], body) << other_kind;
+  EXPECT_EQ(other_kind["messageArgs"]["hint"]["messageId"], "feature_lookup.not_found.hint_sketch") << other_kind;
+  EXPECT_EQ(digest(), flat);
+
+  // Something joined across the flat holds the two sides together.
+  ok("feature.combine", {{"target", body}, {"tools", {bar}}, {"operation", "join"}});
+  expect_refusals("feature.rebend", {{"the two sides joined", {{"feature", unbent}}, "INVALID_ARGUMENT",
+                                      "sketch.folding_back_would_leave", {{"id", unbent}, {"id2", body}, {"count", 1}},
+                                      json::array({unbent, body})}});
+  ok("doc.undo");
+  // The unbent body joined into another: there is nothing left to fold.
+  ok("feature.combine", {{"target", box}, {"tools", {body}}, {"operation", "join"}});
+  expect_refusals("feature.rebend", {{"the body gone", {{"feature", unbent}}, "INVALID_ARGUMENT",
+                                      "sketch.rebend_body_gone", {{"body", body}, {"feature", unbent}},
+                                      json::array({unbent, body})}});
+  ok("doc.undo");
+
+  // A suppressed unbend opened nothing.
+  ok("feature.suppress", {{"feature", unbent}, {"suppressed", true}});
+  EXPECT_EQ(result_of("query.bends", {{"bodyId", body}})["bends"].size(), 1u);
+  expect_refusals("feature.rebend", {{"a suppressed unbend", {{"feature", unbent}}, "INVALID_ARGUMENT",
+                                      "sketch.rebend_nothing_opened", {{"suppressed", "yes"}, {"feature", unbent}},
+                                      json::array({unbent})}});
+  ok("feature.suppress", {{"feature", unbent}, {"suppressed", false}});
+  EXPECT_EQ(digest(), flat);
+}
+
+// The plate and its line turned 37 degrees about z: the unbend's tools meet the walls at an odd
+// angle, and the fold comes back where it was.
+TEST_F(SheetMetalFolds, AFoldOfAPlateTurnedOffTheAxesOpensAndClosesAgain) {
+  const double c = std::cos(37 * std::numbers::pi / 180), s = std::sin(37 * std::numbers::pi / 180);
+  const auto edge = [&](double x1, double y1, double x2, double y2) {
+    return line(c * x1 - s * y1, s * x1 + c * y1, c * x2 - s * y2, s * x2 + c * y2);
+  };
+  const std::string outline = sketch(json::array({edge(0, 0, 100, 0), edge(100, 0, 100, 50), edge(100, 50, 0, 50),
+                                                  edge(0, 50, 0, 0)}));
+  const json rule = {{"thickness", 1.5}, {"bendRadius", 1.5}, {"kFactor", 0.42}, {"relief", {{"type", "tear"}}}};
+  const std::string turned =
+      result_of("feature.base_flange", {{"profile", "pr:" + number_of(outline) + ".0"}, {"rule", rule}})["bodyId"];
+  const std::string face = face_facing(turned, 1);
+  ok("feature.bend", {{"face", face}, {"line", curve(sketch(json::array({edge(50, -10, 50, 60)})), 0)}});
+  const double bent_volume = volume(turned);
+  const json bend = result_of("query.bends", {{"bodyId", turned}})["bends"][0];
+
+  const json opened = result_of("feature.unbend", {{"bend", bend["outerFace"]}, {"face", face}});
+  EXPECT_NEAR(volume(turned), 7500, 1e-6);
+  EXPECT_EQ(result_of("query.bends", {{"bodyId", turned}})["bends"], json::array());
+  ok("feature.rebend", {{"feature", opened["featureId"]}});
+  EXPECT_NEAR(volume(turned), bent_volume, 1e-6);
+  const json bends = result_of("query.bends", {{"bodyId", turned}})["bends"];
+  ASSERT_EQ(bends.size(), 1u) << bends;
+  EXPECT_NEAR(bends[0]["angle"].get<double>(), 90, 1e-9);
+  for (const char* axis : {"x", "y", "z"}) {
+    EXPECT_NEAR(bends[0]["axis"]["origin"][axis].get<double>(), bend["axis"]["origin"][axis].get<double>(), 1e-9);
+  }
+}
+
+// The unbend's feature keeps the fold as a frame for the rebend; a move or a pattern of the flat body
+// carries it by their own motion alone, and the fold stays where it was opened.
+TEST_F(SheetMetalUnbends, AnUnbentBodyMovesAndPatternsByItsOwnMotionOnly) {
+  const std::string unbent = result_of("feature.unbend", unbend())["featureId"];
+  const json moved =
+      result_of("feature.move", {{"bodies", {body}}, {"type", "translate"}, {"delta", xyz(0, 0, 10)}});
+  expect_box(moved["boundingBoxes"][body], {0, 0, 10}, {100, 50, 11.5});
+  EXPECT_NEAR(volume(body), 7500, 1e-6);
+  const json copies = result_of("feature.pattern", {{"body", body}, {"type", "rectangular"}, {"count", 2},
+                                                    {"direction", xyz(0, 1, 0)}, {"spacing", 60}});
+  expect_box(copies["boundingBox"], {0, 60, 10}, {100, 110, 11.5});
+  EXPECT_NEAR(volume(copies["bodyId"]), 7500, 1e-6);
+  // The fold is where the unbend opened it, which the moved body has left.
+  expect_refusals("feature.rebend", {{"the body moved off the fold", {{"feature", unbent}}, "INVALID_ARGUMENT",
+                                      "sketch.folding_back_would_leave", {{"id", unbent}, {"id2", body}, {"count", 1}}}});
+  ok("doc.undo");
+  ok("doc.undo");
+  ok("feature.rebend", {{"feature", unbent}});
+  EXPECT_NEAR(volume(body), kBentVolume, 1e-6);
+}
+
+// Flanges on two rims of a blank whose corner is closed without a gap: either fold's walls are also
+// joined at the corner, so opening it would tear the metal.
+TEST_F(SheetMetalCorners, AFoldWhoseWallsAreJoinedAtAClosedCornerIsNotOpened) {
+  result_of("doc.new");
+  const Corner corner = folded_corner();
+  ok("feature.close_corner", {{"faces", {corner.first, corner.second}}, {"type", "underlap"}, {"gap", 0}});
+  const json bends = result_of("query.bends", {{"bodyId", corner.body}})["bends"];
+  ASSERT_EQ(bends.size(), 2u) << bends;
+  const std::string inner = bends[0]["innerFace"], wall = bends[0]["walls"][0];
+  expect_refusals("feature.unbend", {{"a closed corner", {{"bend", inner}, {"face", wall}}, "INVALID_ARGUMENT",
+                                      "sketch.unbend_would_tear",
+                                      {{"tear", "yes"}, {"bend", inner}, {"body", corner.body}, {"count", 1}},
+                                      json::array({inner, wall, corner.body})}});
+  // Opened at the corner again, the same fold lies flat.
+  ok("doc.undo");
+  const json flat = result_of("feature.unbend", {{"bend", inner}, {"face", wall}});
+  EXPECT_EQ(result_of("query.bends", {{"bodyId", corner.body}})["bends"].size(), 1u);
+  EXPECT_EQ(flat["bodyIds"], json::array({corner.body}));
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <BRep_Tool.hxx>
 #include <TopoDS_Face.hxx>
 
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <csignal>
 
 #include "kernel/kernel.hpp"
@@ -92,6 +95,10 @@ TEST(KernelFaults, WorkRunInACopyOfTheProcessReportsHowItEnded) {
     EXPECT_EQ(run_in_copy(c.work, c.limit), c.end);
   }
   EXPECT_EQ(changed, 0);
+  // Every copy was waited for, the stuck one too: none is left behind.
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
   EXPECT_THAT(fault_in_open_cascade(), StartsWith("failed: SIGSEGV"));
 }
 

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
+#include "kernel/combine.hpp"
 #include "kernel/mass_properties.hpp"
 #include "shape/shape_impl.hpp"
 #include "shape_probes.hpp"
@@ -94,6 +96,37 @@ TEST(MassProperties, MeasuresSheetsThatInertiaRefuses) {
     EXPECT_EQ(refused.key, c.key) << c.name;
     EXPECT_EQ(refused.kind, KernelError::Kind::no_effect) << c.name;
   }
+}
+
+// What a feature weighs its own solids by: the volume and centre, and the volume a cut took, which
+// integrates only the faces the cut changed and agrees with the two bodies measured whole.
+TEST(MassProperties, TheVolumeACutTookIsWeighedByTheFacesItChanged) {
+  KernelError error;
+  const MassProperties drum = volume_and_centre(wrapped(test::cylinder_shape(2, 5)).shape, error);
+  EXPECT_NEAR(drum.volume, M_PI * 4 * 5, 1e-6);
+  test::expect_near_point(drum.centre, {0, 0, 2.5}, 1e-9);
+  const MassProperties block = volume_and_centre(wrapped(box_shape(10, 20, 30, gp_Pnt(1, 2, 3))).shape, error);
+  EXPECT_NEAR(block.volume, 6000, 1e-9);
+  test::expect_near_point(block.centre, {6, 12, 18}, 1e-9);
+
+  // A plate far from the origin with a round boss, cut by a pocket and by a square hole through the boss.
+  const TopoDS_Shape round = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(350, 225, 96), gp_Dir(0, 0, 1)), 5, 20).Shape();
+  const Solid boss =
+      combine(wrapped(box_shape(100, 50, 4, gp_Pnt(300, 200, 100))), wrapped(round), combine_fuse, error, nullptr);
+  const Solid pocket = combine(boss, wrapped(box_shape(10, 10, 2, gp_Pnt(310, 210, 102))), combine_cut, error, nullptr);
+  const Solid hole = combine(boss, wrapped(box_shape(2, 2, 40, gp_Pnt(349, 224, 90))), combine_cut, error, nullptr);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  const double whole = mass_properties(boss.shape, error).volume;
+  for (const auto& [name, after, taken] : {std::tuple{"a pocket", &pocket, 200.0}, std::tuple{"a hole", &hole, 4.0 * 20}}) {
+    const double removed = volume_removed(boss.shape, after->shape, error);
+    EXPECT_NEAR(removed, taken, 1e-6) << name;
+    EXPECT_NEAR(removed, whole - mass_properties(after->shape, error).volume, 1e-6) << name;
+  }
+  EXPECT_NEAR(volume_removed(boss.shape, Shape{}, error), whole, 1e-6);
+  EXPECT_NEAR(volume_removed(boss.shape, boss.shape, error), 0, 1e-12);
+  EXPECT_FALSE(error.reports_failure()) << error.message;
+  EXPECT_EQ(volume_removed(Shape{}, boss.shape, error), 0.0);
+  EXPECT_EQ(error.key, "kernel.body_no_solid_nothing_measure");
 }
 
 TEST(MeshInertiaProperties, MatchesTheExactBodyOfTheSameShape) {

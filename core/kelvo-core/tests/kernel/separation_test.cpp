@@ -90,32 +90,40 @@ TEST(SeparateSolids, ShapesWithoutSolidsGiveNoLumpsAndNoMessage) {
 }
 
 // The cut and the union each answer for themselves whether the two met: a cut took material when a
-// body shares volume with the tool, whether the tool pokes out, lies wholly inside or swallows it.
+// body shares volume with the tool, whether the tool pokes out, lies wholly inside or swallows it,
+// and when the face it leaves runs on in the plane of one of the body's and is merged with it.
 TEST(CutsAndUnionsTellWhetherTheyMet, OverlapApartFromTouching) {
   const Solid cube = wrapped(box_shape(1, 1, 1));
+  KernelError built;
+  // An L: the cube with a second one on its left half, whose right face stands at x = 1 over z 1 to 2.
+  const Solid step = combine(wrapped(box_shape(2, 1, 1)), wrapped(box_shape(1, 1, 1, gp_Pnt(0, 0, 1))),
+                             combine_fuse, built, nullptr);
+  ASSERT_FALSE(built.reports_failure()) << built.message;
   struct Case {
     const char* name;
     Solid other;
     bool took;
     bool join;
+    Solid body;
   };
   const Case cases[] = {
-      {"overlapping", wrapped(box_shape(1, 1, 1, gp_Pnt(0.5, 0, 0))), true, true},
-      {"a pocket flush with a face", wrapped(box_shape(0.5, 0.5, 0.5, gp_Pnt(0.25, 0.25, 0.5))), true, true},
-      {"a cavity inside", wrapped(box_shape(0.5, 0.5, 0.5, gp_Pnt(0.25, 0.25, 0.25))), true, true},
-      {"swallowing the body", wrapped(box_shape(3, 3, 3, gp_Pnt(-1, -1, -1))), true, true},
-      {"sharing a face", wrapped(box_shape(1, 1, 1, gp_Pnt(1, 0, 0))), false, true},
-      {"touching part of a face", wrapped(box_shape(0.5, 0.5, 0.5, gp_Pnt(0.25, 0.25, 1))), false, true},
-      {"sharing an edge", wrapped(box_shape(1, 1, 1, gp_Pnt(1, 1, 0))), false, false},
-      {"apart", wrapped(box_shape(1, 1, 1, gp_Pnt(3, 0, 0))), false, false},
+      {"overlapping", wrapped(box_shape(1, 1, 1, gp_Pnt(0.5, 0, 0))), true, true, cube},
+      {"a pocket flush with a face", wrapped(box_shape(0.5, 0.5, 0.5, gp_Pnt(0.25, 0.25, 0.5))), true, true, cube},
+      {"a cavity inside", wrapped(box_shape(0.5, 0.5, 0.5, gp_Pnt(0.25, 0.25, 0.25))), true, true, cube},
+      {"swallowing the body", wrapped(box_shape(3, 3, 3, gp_Pnt(-1, -1, -1))), true, true, cube},
+      {"leaving a face in the plane of the step's", wrapped(box_shape(1, 1, 1, gp_Pnt(1, 0, 0))), true, true, step},
+      {"sharing a face", wrapped(box_shape(1, 1, 1, gp_Pnt(1, 0, 0))), false, true, cube},
+      {"touching part of a face", wrapped(box_shape(0.5, 0.5, 0.5, gp_Pnt(0.25, 0.25, 1))), false, true, cube},
+      {"sharing an edge", wrapped(box_shape(1, 1, 1, gp_Pnt(1, 1, 0))), false, false, cube},
+      {"apart", wrapped(box_shape(1, 1, 1, gp_Pnt(3, 0, 0))), false, false, cube},
   };
   for (const Case& c : cases) {
     KernelError error;
     CombineHistory history;
-    const Solid cut = combine(cube, c.other, combine_cut, error, &history);
-    EXPECT_EQ(cut_took_material(cut.shape, history), c.took) << c.name;
-    const Solid fused = combine(cube, c.other, combine_fuse, error, nullptr);
-    EXPECT_EQ(fuse_joined(cube.shape, c.other.shape, fused.shape), c.join) << c.name;
+    const Solid cut = combine(c.body, c.other, combine_cut, error, &history);
+    EXPECT_EQ(cut_took_material(c.body.shape, cut.shape, history), c.took) << c.name;
+    const Solid fused = combine(c.body, c.other, combine_fuse, error, nullptr);
+    EXPECT_EQ(fuse_joined(c.body.shape, c.other.shape, fused.shape), c.join) << c.name;
     EXPECT_FALSE(error.reports_failure()) << c.name << ": " << error.message;
   }
   EXPECT_FALSE(fuse_joined(cube.shape, Shape{}, Shape{}));

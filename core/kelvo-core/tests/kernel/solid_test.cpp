@@ -24,6 +24,7 @@
 #include <gp_Circ.hxx>
 #include <gp_Trsf.hxx>
 
+#include <cmath>
 #include <sstream>
 
 #include "curves/curves.hpp"
@@ -297,6 +298,25 @@ TEST(ExtentsInFrame, MeasuresBoxCornersAlongTheFrameAxes) {
   const PlaneFrame up{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   EXPECT_EQ(extents_in_frame({&box, &none}, up), (std::array<double, 6>{0, 8, 0, 1, 0, 2}));
   EXPECT_EQ(extents_in_frame({}, up), (std::array<double, 6>{}));
+}
+
+TEST(ExtentsInFrame, AFlatSidedBodyIsMeasuredExactlyAtItsVerticesAndACurvedOneNotAtAll) {
+  // An L of two boxes, seen along a diagonal: its box's corners reach further than its metal does.
+  const Solid ell = wrapped(BRepAlgoAPI_Cut(box_shape(4, 4, 1), box_shape(3, 3, 2, gp_Pnt(1, 1, -0.5))).Shape());
+  const double half = std::sqrt(0.5);
+  const PlaneFrame diagonal{{0, 0, 0}, {half, half, 0}, {-half, half, 0}, {0, 0, 1}};
+  std::array<double, 6> reach{};
+  ASSERT_TRUE(flat_sided_extents_in_frame(ell.shape, diagonal, reach));
+  const std::array<double, 6> exact{0, 1, 0, 5 * half, -4 * half, 4 * half};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(reach[i], exact[i], 1e-6) << i;
+  EXPECT_LT(reach[3], extents_in_frame({&ell}, diagonal)[3] - 1);
+
+  std::array<double, 6> untouched{1, 2, 3, 4, 5, 6};
+  const TopoDS_Shape drill = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(2, 2, -1), gp_Dir(0, 0, 1)), 0.5, 3).Shape();
+  const Solid holed = wrapped(BRepAlgoAPI_Cut(box_shape(4, 4, 1), drill).Shape());
+  EXPECT_FALSE(flat_sided_extents_in_frame(holed.shape, diagonal, untouched));
+  EXPECT_FALSE(flat_sided_extents_in_frame(Shape{}, diagonal, untouched));
+  EXPECT_EQ(untouched, (std::array<double, 6>{1, 2, 3, 4, 5, 6}));
 }
 
 TEST(FaceLoops, CountHolesButNotSeams) {

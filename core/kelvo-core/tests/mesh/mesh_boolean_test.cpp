@@ -26,6 +26,14 @@ const Triangles kBar = block({0, 0, 0}, {40, 10, 10});
 // 2 thick in x at 19..21, reaching past the bar in y and z.
 const Triangles kSlab = block({19, -5, -5}, {21, 15, 15});
 
+// Two overlapping blocks in one mesh: every edge is used once each way, but the skin passes
+// through itself, also where it crosses the bar's faces.
+Triangles crossing_blocks() {
+  Triangles crossing = block({5, 2, -2}, {12, 8, 12});
+  mesh::append_triangles(crossing, block({8, 4, -2}, {15, 6, 12}));
+  return crossing;
+}
+
 TEST(MeshWeld, MergesEqualPositionsAndDropsWhatCannotBeATriangle) {
   struct Case {
     const char* name;
@@ -69,10 +77,7 @@ TEST(MeshBoolean, RefusesAnInputThatIsNoSolidAndNamesIt) {
   open.triangles.resize(open.triangles.size() - 3);
   Triangles infinite = block({0, 0, 0}, {1, 1, 1});
   infinite.positions[0] = std::numeric_limits<double>::infinity();
-  // Two overlapping blocks in one mesh: every edge is used once each way, but the skin passes
-  // through itself, also where it crosses the bar's faces.
-  Triangles crossing = block({5, 2, -2}, {12, 8, 12});
-  mesh::append_triangles(crossing, block({8, 4, -2}, {15, 6, 12}));
+  const Triangles crossing = crossing_blocks();
   const Triangles fine = block({1, 1, 1}, {2, 2, 2});
   struct Case {
     const char* name;
@@ -102,6 +107,78 @@ TEST(MeshBoolean, RefusesAnInputThatIsNoSolidAndNamesIt) {
   EXPECT_EQ(empty.reason.text, "it encloses no volume");
 }
 
+TEST(MeshSelfIntersection, TheEntryCheckAnswersForOneClosedSkinOnly) {
+  Triangles open = kBar;
+  open.triangles.resize(open.triangles.size() - 3);
+  Triangles pinched = block({0, 0, 0}, {2, 2, 2});
+  mesh::append_triangles(pinched, block({2, 2, 2}, {3, 3, 3}));
+  Triangles infinite = kBar;
+  infinite.positions[0] = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    Triangles mesh;
+    mesh::SelfIntersection answer;
+  };
+  const std::vector<Case> cases = {
+      {"a block", kBar, mesh::SelfIntersection::clean},
+      {"a cavity inside its shell", test::hollow_cube(20, 2), mesh::SelfIntersection::clean},
+      {"wound inward", test::turned_over(kBar), mesh::SelfIntersection::clean},
+      {"two blocks crossing", crossing_blocks(), mesh::SelfIntersection::passes_through},
+      {"an open skin", open, mesh::SelfIntersection::unknown},
+      {"skins touching at a corner", pinched, mesh::SelfIntersection::unknown},
+      {"a corner that is no number", infinite, mesh::SelfIntersection::unknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(mesh::self_intersection_of(c.mesh), c.answer);
+  }
+}
+
+TEST(MeshSelfIntersection, BooleansReadWhatIsKnownAndHandBackWhatTheyWorkOut) {
+  using enum mesh::SelfIntersection;
+  const Triangles fine = block({1, 1, 1}, {2, 2, 2});
+  const Triangles crossing = crossing_blocks();
+  struct Case {
+    const char* name;
+    std::vector<Triangles> tools;
+    std::vector<mesh::SelfIntersection> known;
+    std::uint64_t checks;  // how many inputs the boolean checks itself
+    std::int32_t failed_input;
+    std::vector<mesh::SelfIntersection> after;
+  };
+  const std::vector<Case> cases = {
+      // Claimed, not checked: the second tool is refused before anything is built.
+      {"known to pass through", {fine, kSlab}, {clean, unknown, passes_through}, 0, 2, {clean, unknown, passes_through}},
+      {"unknown, found to", {fine, crossing}, {unknown, unknown, unknown}, 3, 2, {clean, clean, passes_through}},
+      {"known clean", {fine, kSlab}, {clean, clean, clean}, 0, -1, {clean, clean, clean}},
+      {"some unknown", {fine, kSlab}, {clean, unknown, clean}, 1, -1, {clean, clean, clean}},
+      // Fewer answers than inputs: the rest are worked out and not handed back.
+      {"answers missing", {fine, kSlab}, {clean}, 2, -1, {clean}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<mesh::SelfIntersection> known = c.known;
+    const std::uint64_t before = mesh::self_intersection_checks();
+    const mesh::MeshBooleanResult result = mesh::mesh_boolean(kBar, c.tools, mesh::mesh_cut, known);
+    EXPECT_EQ(mesh::self_intersection_checks() - before, c.checks);
+    EXPECT_EQ(result.ok, c.failed_input < 0) << result.reason.text;
+    EXPECT_EQ(result.failed_input, c.failed_input);
+    EXPECT_EQ(error_key(result.reason), c.failed_input >= 0 ? "notManifold" : "");
+    EXPECT_EQ(known, c.after);
+  }
+  // A plane cut reads and keeps its one answer the same way.
+  mesh::SelfIntersection crossing_known = unknown;
+  const mesh::MeshBooleanResult found = mesh::mesh_split(crossing, {10, 0, 0}, {1, 0, 0}, std::span(&crossing_known, 1));
+  EXPECT_EQ(found.failed_input, 0);
+  EXPECT_EQ(crossing_known, passes_through);
+  const std::uint64_t before = mesh::self_intersection_checks();
+  mesh::SelfIntersection claimed = passes_through;
+  const mesh::MeshBooleanResult refused = mesh::mesh_split(kBar, {20, 0, 0}, {1, 0, 0}, std::span(&claimed, 1));
+  EXPECT_EQ(refused.failed_input, 0);
+  EXPECT_EQ(error_key(refused.reason), "notManifold");
+  EXPECT_EQ(mesh::self_intersection_checks(), before);
+}
+
 TEST(MeshBoolean, GivesPiecesLargestFirstWithTheirVolumes) {
   const Triangles far = block({100, 0, 0}, {101, 1, 1});
   struct Case {
@@ -112,6 +189,9 @@ TEST(MeshBoolean, GivesPiecesLargestFirstWithTheirVolumes) {
     std::vector<double> volumes;
   };
   const Triangles short_bar = block({0, 0, 0}, {30, 10, 10});
+  // Two blocks meeting at one corner, in one mesh: two solids sharing a point.
+  Triangles pinched = block({0, 0, 0}, {2, 2, 2});
+  mesh::append_triangles(pinched, block({2, 2, 2}, {3, 3, 3}));
   const std::vector<Case> cases = {
       {"a slab cuts the bar in two", kBar, {kSlab}, mesh::mesh_cut, {1900, 1900}},
       {"off centre, the larger first", short_bar, {kSlab}, mesh::mesh_cut, {1900, 900}},
@@ -124,6 +204,8 @@ TEST(MeshBoolean, GivesPiecesLargestFirstWithTheirVolumes) {
       {"no tools: a cut keeps the base", kBar, {}, mesh::mesh_cut, {4000}},
       {"no tools: an intersect keeps nothing", kBar, {}, mesh::mesh_intersect, {}},
       {"a join of bodies apart stays one piece", kBar, {far}, mesh::mesh_join, {4001}},
+      {"blocks meeting at a corner, joined, stay one piece", pinched, {}, mesh::mesh_join, {9}},
+      {"blocks meeting at a corner, cut, come apart", pinched, {block({-1, -1, -1}, {1, 3, 3})}, mesh::mesh_cut, {4, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 
 #include "mesh/decimate.hpp"
 #include "mesh/remesh.hpp"
+#include "mesh/signed_distance.hpp"
 #include "surface_checks.hpp"
 #include "test_surfaces.hpp"
 
@@ -200,7 +201,7 @@ TEST(SurfaceGrid, ClosestPointMatchesASearchOfEveryTriangle) {
       const Vec3 p{coordinate(random), coordinate(random), coordinate(random)};
       double best = INFINITY;
       for (const auto& t : triangles) {
-        const Vec3 q = mesh::closest_point_on_triangle(p, points[t[0]], points[t[1]], points[t[2]]);
+        const Vec3 q = mesh::closest_point_on_triangle(p, points[t[0]], points[t[1]], points[t[2]]).point;
         best = std::min(best, dot3({p.x - q.x, p.y - q.y, p.z - q.z}, {p.x - q.x, p.y - q.y, p.z - q.z}));
       }
       const Vec3 q = grid.closest_point(p);

@@ -88,7 +88,7 @@ bool tool_meets(MetBody& met, const kernel::Solid& tool, std::uint8_t code, kern
   if (error.reports_failure()) return false;
   if (code == kernel::combine_fuse) return kernel::fuse_joined(body.shape, tool.shape, met.result.shape);
   if (code == kernel::combine_common) return !met.result.empty();
-  return kernel::cut_took_material(met.result.shape, met.history);
+  return kernel::cut_took_material(body.shape, met.result.shape, met.history);
 }
 
 std::string combine_label(std::uint8_t code, const std::vector<MetBody>& met) {

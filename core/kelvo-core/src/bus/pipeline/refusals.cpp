@@ -123,6 +123,12 @@ Outcome plain_body_refusal(ErrorCode code, std::string message, std::string hint
   return refusal_with_entities(code, std::move(message), std::move(hint), {std::move(body_id)});
 }
 
+Outcome result_invalid_for_body(std::string body_id, const MessageTemplate& hint, const MessageTemplate& message,
+                                json args) {
+  return Outcome::failure(
+      make_error_with_entities(ErrorCode::result_invalid, message, hint, std::move(args), {std::move(body_id)}));
+}
+
 Outcome refusal_with_entities(ErrorCode code, std::string message, std::string hint, std::vector<std::string> entities) {
   Error error;
   error.code = code;

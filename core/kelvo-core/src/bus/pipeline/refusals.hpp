@@ -38,6 +38,10 @@ Outcome invalid_argument_text_refusal(std::string message, std::string hint);
 Outcome plain_body_refusal(ErrorCode code, std::string message, std::string hint, std::string body_id);
 // The same about any ids: finished sentences, no message ids or arguments, those ids as entities.
 Outcome refusal_with_entities(ErrorCode code, std::string message, std::string hint, std::vector<std::string> entities);
+// RESULT_INVALID about one body: a result the body's own definition cannot give (no surface, no
+// material at a spacing), with the message and hint rendered and the body as the one entity.
+Outcome result_invalid_for_body(std::string body_id, const MessageTemplate& hint, const MessageTemplate& message,
+                                json args);
 // The one sentence for a body id the document does not hold; the hint varies with what the caller
 // can point to, and this one suits an argument that names bodies directly.
 inline constexpr MessageTemplate unknown_body_message{"entity.unknown_body", "No body {id} exists in this document."};

@@ -13,6 +13,10 @@ namespace kelvo::kernel {
 
 namespace {
 
+// A cut that leaves less volume than this share of the body's, and this much besides, took none.
+constexpr double kCutVolumeShare = 1e-9;
+constexpr double kCutVolumeSlack = 1e-9;
+
 constexpr MessageTemplate kNotTakenApart{
     "kernel.not_take_shape_apart", "The geometry kernel could not take that shape apart{because}"};
 
@@ -81,11 +85,20 @@ std::vector<Solid> separate_solids_without_origins(const Shape& source, KernelEr
 
 bool holds_several_solids(const Shape& shape) { return shape && count_solids(occt_shape(shape)) >= 2; }
 
-bool cut_took_material(const Shape& result, const CombineHistory& history) {
+bool cut_took_material(const Shape& body, const Shape& result, const CombineHistory& history) {
   if (!result) return true;
-  return std::any_of(history.faces.begin(), history.faces.end(), [](const CombineOrigins& origins) {
+  const bool tool_alone = std::any_of(history.faces.begin(), history.faces.end(), [](const CombineOrigins& origins) {
     return origins.first.empty() && !origins.second.empty();
   });
+  if (tool_alone || !body) return tool_alone;
+  // The face a cut leaves is merged into a face of the body that runs on in its plane, and then no
+  // face shows the tool alone: only the volumes tell that case from a tool that only touched.
+  return run_guarded(
+      [&] {
+        const double before = volume_of(occt_shape(body));
+        return before - volume_of(occt_shape(result)) > kCutVolumeShare * before + kCutVolumeSlack;
+      },
+      [](const Standard_Failure&) { return false; });
 }
 
 bool fuse_joined(const Shape& first, const Shape& second, const Shape& fused) {

@@ -1,6 +1,14 @@
 #include "kernel/mass_properties.hpp"
 
+#include <BRepGProp.hxx>
+#include <BRepGProp_Domain.hxx>
+#include <BRepGProp_Face.hxx>
+#include <BRepGProp_Vinert.hxx>
 #include <GProp_GProps.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
 
 #include "kernel/mesh_measures.hpp"
 #include "measure/inertia.hpp"
@@ -40,6 +48,59 @@ MassProperties mass_properties(const Shape& body, KernelError& error) {
     const GProp_GProps volume = precise_volume_properties(shape);
     const GProp_GProps surface = precise_surface_properties(shape);
     return MassProperties{volume.Mass(), surface.Mass(), to_vec3(volume.CentreOfMass())};
+  });
+}
+
+MassProperties volume_and_centre(const Shape& body, KernelError& error) {
+  if (!body) {
+    error.set(kNothingToMeasure);
+    return {};
+  }
+  return measured_or_zero(error, [&] {
+    GProp_GProps volume;
+    BRepGProp::VolumeProperties(occt_shape(body), volume, Standard_False, Standard_False, Standard_False);
+    return MassProperties{volume.Mass(), 0.0, to_vec3(volume.CentreOfMass())};
+  });
+}
+
+namespace {
+
+// The signed volume of the cones from `apex` to each face of `shape` that `other` does not hold as
+// it is: the faces' share of the volume they bound, all measured from the same point.
+double volume_of_faces_not_in(const TopoDS_Shape& shape, const TopoDS_Shape& other, const gp_Pnt& apex) {
+  TopTools_IndexedMapOfShape held;
+  if (!other.IsNull()) TopExp::MapShapes(other, TopAbs_FACE, held);
+  double volume = 0.0;
+  for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(it.Current());
+    const int at = held.FindIndex(face);
+    if (at != 0 && held(at).Orientation() == face.Orientation()) continue;
+    BRepGProp_Face surface(face);
+    if (surface.NaturalRestriction()) {
+      volume += BRepGProp_Vinert(surface, apex, apex).Mass();
+    } else {
+      BRepGProp_Domain domain(face);
+      volume += BRepGProp_Vinert(surface, domain, apex, apex).Mass();
+    }
+  }
+  return volume;
+}
+
+}  // namespace
+
+double volume_removed(const Shape& before, const Shape& after, KernelError& error) {
+  if (!before) {
+    error.set(kNothingToMeasure);
+    return 0.0;
+  }
+  return measured_or_zero(error, [&] {
+    const TopoDS_Shape& was = occt_shape(before);
+    const TopoDS_Shape now = after ? occt_shape(after) : TopoDS_Shape();
+    // A point near the body keeps the cones small, so little is lost to rounding.
+    const Box box = bounding_box_or_zero(before);
+    const gp_Pnt apex((box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2, (box.min.z + box.max.z) / 2);
+    const double gained = now.IsNull() ? 0.0 : volume_of_faces_not_in(now, was, apex);
+    return volume_of_faces_not_in(was, now, apex) - gained;
   });
 }
 

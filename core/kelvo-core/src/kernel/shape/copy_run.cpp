@@ -46,30 +46,32 @@ constexpr std::array<int, 6> kCopyFaultSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFP
 
 // The copy's wait status, or none when it outlived the limit.
 std::optional<int> wait_for_copy(pid_t pid, milliseconds limit) {
+  const CopyClock::time_point deadline = CopyClock::now() + limit;
   int status = 0;
   platform::File pidfd(platform::open_pidfd(pid));
   if (pidfd.is_open()) {
     pollfd entry{pidfd.fd(), POLLIN, 0};
-    const CopyClock::time_point deadline = CopyClock::now() + limit;
     while (true) {
       const auto left = std::chrono::duration_cast<milliseconds>(deadline - CopyClock::now());
       const int ready = ::poll(&entry, 1, static_cast<int>(std::max<milliseconds::rep>(left.count(), 0)));
-      if (ready > 0) break;
+      if (ready > 0) {
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return status;
+      }
       if (ready == 0) return std::nullopt;
+      // A poll that cannot wait falls back to asking, within the same limit.
       if (errno != EINTR) break;
     }
-  } else {
-    // Kernels without pidfd: ask for the copy every few milliseconds.
-    const CopyClock::time_point deadline = CopyClock::now() + limit;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-      if (CopyClock::now() >= deadline) return std::nullopt;
-      std::this_thread::sleep_for(milliseconds(5));
-    }
-    return status;
   }
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  // Kernels without pidfd: ask for the copy every few milliseconds.
+  while (true) {
+    const pid_t got = ::waitpid(pid, &status, WNOHANG);
+    if (got == pid) return status;
+    if (got < 0 && errno != EINTR) return status;
+    if (CopyClock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(milliseconds(5));
   }
-  return status;
 }
 
 }  // namespace

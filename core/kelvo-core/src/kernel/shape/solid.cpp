@@ -1,6 +1,9 @@
 #include "kernel/solid.hpp"
 
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
@@ -158,6 +161,38 @@ std::array<double, 6> extents_in_frame(const std::vector<const Solid*>& solids,
     }
   }
   return extents;
+}
+
+bool flat_sided_extents_in_frame(const Shape& body, const PlaneFrame& frame, std::array<double, 6>& extents) {
+  if (!body || body.impl()->vertices.empty()) return false;
+  const Shape::Impl& impl = *body.impl();
+  return run_guarded(
+      [&] {
+        for (const TopoDS_Face& face : impl.faces) {
+          if (BRepAdaptor_Surface(face, Standard_False).GetType() != GeomAbs_Plane) return false;
+        }
+        for (const TopoDS_Edge& edge : impl.edges) {
+          if (BRep_Tool::Degenerated(edge) || BRepAdaptor_Curve(edge).GetType() != GeomAbs_Line) return false;
+        }
+        const Vec3* axes[3] = {&frame.normal, &frame.x_axis, &frame.y_axis};
+        std::array<double, 6> found{};
+        bool first = true;
+        for (const TopoDS_Vertex& vertex : impl.vertices) {
+          const gp_Pnt point = BRep_Tool::Pnt(vertex);
+          const double slack = BRep_Tool::Tolerance(vertex);
+          for (int a = 0; a < 3; ++a) {
+            const Vec3& axis = *axes[a];
+            const double along = (point.X() - frame.origin[0]) * axis[0] + (point.Y() - frame.origin[1]) * axis[1] +
+                                 (point.Z() - frame.origin[2]) * axis[2];
+            if (first || along - slack < found[2 * a]) found[2 * a] = along - slack;
+            if (first || along + slack > found[2 * a + 1]) found[2 * a + 1] = along + slack;
+          }
+          first = false;
+        }
+        extents = found;
+        return true;
+      },
+      [](const Standard_Failure&) { return false; });
 }
 
 }  // namespace kelvo::kernel

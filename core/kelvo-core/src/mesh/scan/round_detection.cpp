@@ -4,7 +4,9 @@
 // round face takes simply stays flat.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numeric>
+#include <optional>
 
 #include "scan/scan_pass.hpp"
 
@@ -31,34 +33,137 @@ bool regions_on(const ScanPass& pass, const List& regions, const RoundSurfaceFit
                      [&](std::uint64_t r) { return vertices_on(pass, pass.regions[r], s); });
 }
 
-// The regions beside the list, smoothly, that no round face holds yet.
+// The regions beside the list, smoothly, that no round face holds yet. The list is searched sorted:
+// a face grown over a whole ball holds thousands of regions.
 List round_face_candidates(const ScanPass& pass, const List& list) {
-  List out;
+  List beside;
   for (std::uint64_t r : list) {
     for (std::uint64_t n : pass.regions[r].smooth_neighbours) {
-      if (pass.region_round[n] == kNone && std::find(list.begin(), list.end(), n) == list.end()) out.push_back(n);
+      if (pass.region_round[n] == kNone) beside.push_back(n);
     }
   }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
+  std::sort(beside.begin(), beside.end());
+  beside.erase(std::unique(beside.begin(), beside.end()), beside.end());
+  List held = list;
+  std::sort(held.begin(), held.end());
+  List out;
+  std::set_difference(beside.begin(), beside.end(), held.begin(), held.end(), std::back_inserter(out));
   return out;
+}
+
+// What a fit reads of a list of regions: their normals and areas in list order, and the vertices
+// of them all, each once and ascending, with their positions (what region_points gives). A face
+// that grows one region at a time merges that region's vertices in, and takes them out again when
+// the fit refuses it, instead of gathering and sorting every vertex of the face for each try.
+class FitInput {
+public:
+  FitInput(const ScanPass& pass, const List& list) : pass_(&pass), vertices_(region_vertices(pass, list)) {
+    for (std::uint64_t r : list) {
+      normals_.push_back(pass.regions[r].normal);
+      areas_.push_back(pass.regions[r].area);
+    }
+    gather(vertices_, points_);
+  }
+
+  const std::vector<Vec3>& normals() const { return normals_; }
+  const std::vector<double>& areas() const { return areas_; }
+  const std::vector<Point3>& points() const { return points_; }
+
+  void add(std::uint64_t r) {
+    const Region& region = pass_->regions[r];
+    normals_.push_back(region.normal);
+    areas_.push_back(region.area);
+    spare_vertices_.clear();
+    std::set_union(vertices_.begin(), vertices_.end(), region.vertices.begin(), region.vertices.end(),
+                   std::back_inserter(spare_vertices_));
+    gather(spare_vertices_, spare_points_);
+    vertices_.swap(spare_vertices_);
+    points_.swap(spare_points_);
+  }
+
+  // Undoes the last add.
+  void drop_last() {
+    normals_.pop_back();
+    areas_.pop_back();
+    vertices_.swap(spare_vertices_);
+    points_.swap(spare_points_);
+  }
+
+private:
+  void gather(const std::vector<std::uint32_t>& vertices, std::vector<Point3>& points) const {
+    points.resize(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) points[i] = pass_->vertices[vertices[i]];
+  }
+
+  const ScanPass* pass_;
+  std::vector<Vec3> normals_;
+  std::vector<double> areas_;
+  std::vector<std::uint32_t> vertices_;
+  std::vector<Point3> points_;
+  std::vector<std::uint32_t> spare_vertices_;
+  std::vector<Point3> spare_points_;
+};
+
+// fit_round_surface over what a fit reads of the regions, gathered already.
+bool fit_round_surface_to(const ScanPass& pass, const List& regions, const FitInput& input, const Vec3& guess,
+                          RoundKind kind, RoundSurfaceFit& out) {
+  const double tolerance = pass.options.tolerance;
+  const std::vector<Vec3>& normals = input.normals();
+  const std::vector<double>& areas = input.areas();
+  const std::vector<Point3>& points = input.points();
+  RoundSurfaceFit fit;
+  if (kind == RoundKind::sphere) {
+    if (!fit_sphere(points, fit) || !(fit.deviation <= tolerance)) return false;
+  } else if (kind == RoundKind::cylinder) {
+    const Vec3 axis = axis_from_normals(normals, areas, guess);
+    if (!(length3(axis) > 0.5)) return false;
+    if (!fit_cylinder(points, axis, fit) || !(fit.deviation <= tolerance)) return false;
+  } else {
+    double total = 0.0;
+    Vec3 mean;
+    for (std::size_t i = 0; i < normals.size(); ++i) {
+      mean = add3(mean, scale3(normals[i], areas[i]));
+      total += areas[i];
+    }
+    if (!(total > 0.0)) return false;
+    mean = scale3(mean, 1.0 / total);
+    std::vector<Vec3> centred;
+    centred.reserve(normals.size());
+    for (const Vec3& n : normals) centred.push_back(sub3(n, mean));
+    const Vec3 axis = axis_from_normals(centred, areas, guess);
+    const double g = dot3(axis, mean);
+    // Normals all square to the axis make a cylinder, all along it a plane: neither is a cone.
+    if (!(length3(axis) > 0.5) || !(std::abs(g) < 0.99)) return false;
+    if (!fit_cone(points, axis, g * g / (1.0 - g * g), fit)) return false;
+    if (fit.deviation > tolerance) {
+      if (points.size() < 7 || !refine_cone_fit(points, fit) || !(fit.deviation <= tolerance)) return false;
+    }
+    if (!(std::abs(fit.slope) > 1e-6)) return false;
+  }
+  if (!regions_fit_round_surface(pass, fit, regions, regions, kind, 2.0, false)) return false;
+  out = fit;
+  return true;
 }
 
 void grow_round_face(const ScanPass& pass, List& list, RoundSurfaceFit& surface, RoundKind kind) {
   const double sin_flat = std::sin(radians(pass.options.flat_angle));
+  std::optional<FitInput> input;  // made when the first candidate gets as far as a fit
   for (bool added = true; added;) {
     added = false;
     for (std::uint64_t c : round_face_candidates(pass, list)) {
       const Region& region = pass.regions[c];
       if (kind == RoundKind::cylinder && std::abs(dot3(region.normal, surface.axis)) > sin_flat) continue;
       if (!vertices_on(pass, region, surface)) continue;
+      if (!input) input.emplace(pass, list);
       list.push_back(c);
+      input->add(c);
       RoundSurfaceFit refit;
-      if (fit_round_surface(pass, list, surface.axis, kind, refit)) {
+      if (fit_round_surface_to(pass, list, *input, surface.axis, kind, refit)) {
         surface = refit;
         added = true;
       } else {
         list.pop_back();
+        input->drop_last();
       }
     }
   }
@@ -99,6 +204,11 @@ void remove_round_face(ScanPass& pass, std::size_t k) {
 bool sphere_takes_region(const ScanPass& pass, std::uint64_t r, const RoundSurfaceFit& sphere) {
   const Region& region = pass.regions[r];
   if (!vertices_on(pass, region, sphere)) return false;
+  // A strip whose corners all lie on the sphere but that faces across it (a bore's wall meshed from
+  // rim to rim) is a face of its own, not a patch of the sphere.
+  if (!(std::abs(dot3(round_surface_normal(sphere, region.centroid), region.normal)) >= std::cos(radians(45.0)))) {
+    return false;
+  }
   const double h = dot3(region.normal, sphere.axis_point) - region.offset;
   const double cut = std::acos(-1.0) * (sphere.radius * sphere.radius - h * h);
   return cut > 0.0 && region.area < 0.2 * cut;
@@ -344,46 +454,8 @@ void refit_planes_beside_round_faces(ScanPass& pass) {
 
 bool fit_round_surface(const ScanPass& pass, const std::vector<std::uint64_t>& regions, const Vec3& guess,
                        RoundKind kind, RoundSurfaceFit& out) {
-  const double tolerance = pass.options.tolerance;
-  std::vector<Vec3> normals;
-  std::vector<double> areas;
-  for (std::uint64_t r : regions) {
-    normals.push_back(pass.regions[r].normal);
-    areas.push_back(pass.regions[r].area);
-  }
-  const std::vector<Point3> points = region_points(pass, regions);
-  RoundSurfaceFit fit;
-  if (kind == RoundKind::sphere) {
-    if (!fit_sphere(points, fit) || !(fit.deviation <= tolerance)) return false;
-  } else if (kind == RoundKind::cylinder) {
-    const Vec3 axis = axis_from_normals(normals, areas, guess);
-    if (!(length3(axis) > 0.5)) return false;
-    if (!fit_cylinder(points, axis, fit) || !(fit.deviation <= tolerance)) return false;
-  } else {
-    double total = 0.0;
-    Vec3 mean;
-    for (std::size_t i = 0; i < normals.size(); ++i) {
-      mean = add3(mean, scale3(normals[i], areas[i]));
-      total += areas[i];
-    }
-    if (!(total > 0.0)) return false;
-    mean = scale3(mean, 1.0 / total);
-    std::vector<Vec3> centred;
-    centred.reserve(normals.size());
-    for (const Vec3& n : normals) centred.push_back(sub3(n, mean));
-    const Vec3 axis = axis_from_normals(centred, areas, guess);
-    const double g = dot3(axis, mean);
-    // Normals all square to the axis make a cylinder, all along it a plane: neither is a cone.
-    if (!(length3(axis) > 0.5) || !(std::abs(g) < 0.99)) return false;
-    if (!fit_cone(points, axis, g * g / (1.0 - g * g), fit)) return false;
-    if (fit.deviation > tolerance) {
-      if (points.size() < 7 || !refine_cone_fit(points, fit) || !(fit.deviation <= tolerance)) return false;
-    }
-    if (!(std::abs(fit.slope) > 1e-6)) return false;
-  }
-  if (!regions_fit_round_surface(pass, fit, regions, regions, kind, 2.0, false)) return false;
-  out = fit;
-  return true;
+  using namespace round_detection_detail;
+  return fit_round_surface_to(pass, regions, FitInput(pass, regions), guess, kind, out);
 }
 
 bool regions_fit_round_surface(const ScanPass& pass, const RoundSurfaceFit& s, const std::vector<std::uint64_t>& regions,

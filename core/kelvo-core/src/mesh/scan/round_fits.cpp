@@ -39,15 +39,27 @@ bool solve_in_place(std::array<double, N * N>& a, std::array<double, N>& b, std:
   return true;
 }
 
-// Adds one row of a linear least-squares problem to its normal equations.
+// The normal equations of a linear least-squares problem, summed one row at a time. Only the upper
+// triangle is summed and `matrix` copies it down: the product of two entries is the same either way
+// round, so these are the very sums of a full accumulation, for a little over half the work.
 template <std::size_t N>
-void accumulate(std::array<double, N * N>& ata, std::array<double, N>& atb, const std::array<double, N>& row,
-                double rhs) {
-  for (std::size_t i = 0; i < N; ++i) {
-    for (std::size_t j = 0; j < N; ++j) ata[i * N + j] += row[i] * row[j];
-    atb[i] += row[i] * rhs;
+struct NormalEquations {
+  std::array<double, N * N> a{};
+  std::array<double, N> b{};
+
+  void add(const std::array<double, N>& row, double rhs) {
+    for (std::size_t i = 0; i < N; ++i) {
+      for (std::size_t j = i; j < N; ++j) a[i * N + j] += row[i] * row[j];
+      b[i] += row[i] * rhs;
+    }
   }
-}
+  std::array<double, N * N>& matrix() {
+    for (std::size_t i = 0; i < N; ++i) {
+      for (std::size_t j = i + 1; j < N; ++j) a[j * N + i] = a[i * N + j];
+    }
+    return a;
+  }
+};
 
 Vec3 unit(const Vec3& v) { return unit_vector_or_zero(v); }
 
@@ -251,13 +263,12 @@ bool fit_cylinder(const std::vector<Point3>& points, const Vec3& axis, RoundSurf
   perpendicular_frame(a, u, v);
   const Centred c = centre_in_frame(points, u, v, a);
 
-  std::array<double, 9> ata{};
-  std::array<double, 3> atb{};
+  NormalEquations<3> ata;
   for (const auto& q : c.xyz) {
-    accumulate<3>(ata, atb, {q[0], q[1], 1.0}, -(q[0] * q[0] + q[1] * q[1]));
+    ata.add({q[0], q[1], 1.0}, -(q[0] * q[0] + q[1] * q[1]));
   }
   std::array<double, 3> def{};
-  if (!solve_3x3(ata, atb, def)) return false;
+  if (!solve_3x3(ata.matrix(), ata.b, def)) return false;
   double cx = -def[0] / 2.0;
   double cy = -def[1] / 2.0;
   const double r2 = cx * cx + cy * cy - def[2];
@@ -265,15 +276,14 @@ bool fit_cylinder(const std::vector<Point3>& points, const Vec3& axis, RoundSurf
   double r = std::sqrt(r2);
 
   for (int round = 0; round < 25; ++round) {
-    std::array<double, 9> jtj{};
-    std::array<double, 3> jtr{};
+    NormalEquations<3> jtj;
     for (const auto& q : c.xyz) {
       const double d = std::hypot(q[0] - cx, q[1] - cy);
       if (!(d > 0.0)) return false;
-      accumulate<3>(jtj, jtr, {-(q[0] - cx) / d, -(q[1] - cy) / d, -1.0}, -(d - r));
+      jtj.add({-(q[0] - cx) / d, -(q[1] - cy) / d, -1.0}, -(d - r));
     }
     std::array<double, 3> step{};
-    if (!solve_3x3(jtj, jtr, step)) break;
+    if (!solve_3x3(jtj.matrix(), jtj.b, step)) break;
     cx += step[0];
     cy += step[1];
     r += step[2];
@@ -300,13 +310,12 @@ bool fit_cone(const std::vector<Point3>& points, const Vec3& axis, double slope_
   perpendicular_frame(a, u, v);
   const Centred c = centre_in_frame(points, u, v, a);
 
-  std::array<double, 16> ata{};
-  std::array<double, 4> atb{};
+  NormalEquations<4> ata;
   for (const auto& q : c.xyz) {
-    accumulate<4>(ata, atb, {q[0], q[1], q[2], 1.0}, q[0] * q[0] + q[1] * q[1] - slope_squared * q[2] * q[2]);
+    ata.add({q[0], q[1], q[2], 1.0}, q[0] * q[0] + q[1] * q[1] - slope_squared * q[2] * q[2]);
   }
   std::array<double, 4> abcd{};
-  if (!solve4(ata, atb, abcd)) return false;
+  if (!solve4(ata.matrix(), ata.b, abcd)) return false;
   double cx = abcd[0] / 2.0;
   double cy = abcd[1] / 2.0;
   const double r2 = abcd[3] + cx * cx + cy * cy;
@@ -315,8 +324,7 @@ bool fit_cone(const std::vector<Point3>& points, const Vec3& axis, double slope_
   double s = abcd[2] / (2.0 * r);
 
   for (int round = 0; round < 30; ++round) {
-    std::array<double, 16> jtj{};
-    std::array<double, 4> jtr{};
+    NormalEquations<4> jtj;
     bool degenerate = false;
     for (const auto& q : c.xyz) {
       const double rho = std::hypot(q[0] - cx, q[1] - cy);
@@ -324,11 +332,11 @@ bool fit_cone(const std::vector<Point3>& points, const Vec3& axis, double slope_
         degenerate = true;
         break;
       }
-      accumulate<4>(jtj, jtr, {-(q[0] - cx) / rho, -(q[1] - cy) / rho, -1.0, -q[2]}, -(rho - r - s * q[2]));
+      jtj.add({-(q[0] - cx) / rho, -(q[1] - cy) / rho, -1.0, -q[2]}, -(rho - r - s * q[2]));
     }
     if (degenerate) break;
     std::array<double, 4> step{};
-    if (!solve4(jtj, jtr, step)) break;
+    if (!solve4(jtj.matrix(), jtj.b, step)) break;
     cx += step[0];
     cy += step[1];
     r += step[2];
@@ -357,20 +365,18 @@ bool fit_sphere(const std::vector<Point3>& points, RoundSurfaceFit& out) {
   using namespace round_fits_detail;
   if (points.size() < 4) return false;
   const Centred c = centre_in_frame(points, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
-  std::array<double, 16> ata{};
-  std::array<double, 4> atb{};
+  NormalEquations<4> ata;
   for (const auto& q : c.xyz) {
-    accumulate<4>(ata, atb, {q[0], q[1], q[2], 1.0}, q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+    ata.add({q[0], q[1], q[2], 1.0}, q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
   }
   std::array<double, 4> abcd{};
-  if (!solve4(ata, atb, abcd)) return false;
+  if (!solve4(ata.matrix(), ata.b, abcd)) return false;
   std::array<double, 3> centre{abcd[0] / 2.0, abcd[1] / 2.0, abcd[2] / 2.0};
   const double r2 = abcd[3] + centre[0] * centre[0] + centre[1] * centre[1] + centre[2] * centre[2];
   if (!(r2 > 0.0)) return false;
   double r = std::sqrt(r2);
   for (int round = 0; round < 30; ++round) {
-    std::array<double, 16> jtj{};
-    std::array<double, 4> jtr{};
+    NormalEquations<4> jtj;
     bool degenerate = false;
     for (const auto& q : c.xyz) {
       const Vec3 d{q[0] - centre[0], q[1] - centre[1], q[2] - centre[2]};
@@ -379,11 +385,11 @@ bool fit_sphere(const std::vector<Point3>& points, RoundSurfaceFit& out) {
         degenerate = true;
         break;
       }
-      accumulate<4>(jtj, jtr, {-d.x / length, -d.y / length, -d.z / length, -1.0}, -(length - r));
+      jtj.add({-d.x / length, -d.y / length, -d.z / length, -1.0}, -(length - r));
     }
     if (degenerate) break;
     std::array<double, 4> step{};
-    if (!solve4(jtj, jtr, step)) break;
+    if (!solve4(jtj.matrix(), jtj.b, step)) break;
     for (std::size_t k = 0; k < 3; ++k) centre[k] += step[k];
     r += step[3];
     if (std::abs(step[0]) + std::abs(step[1]) + std::abs(step[2]) + std::abs(step[3]) < (r + 1.0) * 1e-14) break;

@@ -1,11 +1,13 @@
 // The walk over the round faces: each sphere and each cylinder or cone worked out, in round face
-// order, into the record the kernel builds, then the crossings between the records checked. Shapes
-// whose records are not worked out yet are given up one round face at a time, so that a partial
-// conversion leaves just those as mesh.
+// order, into the record the kernel builds, then the crossings between the records checked. A
+// shape the walk cannot read is given up one round face at a time, so that a partial conversion
+// leaves just those as mesh.
 #include <algorithm>
 #include <cmath>
 
+#include "scan/round_cases.hpp"
 #include "scan/round_work.hpp"
+#include "scan/straight_sides.hpp"
 
 namespace kelvo::mesh::scan {
 namespace round_pass_detail {
@@ -13,13 +15,6 @@ namespace round_pass_detail {
 using List = std::vector<std::uint64_t>;
 
 bool holds(const List& list, std::uint64_t x) { return std::find(list.begin(), list.end(), x) != list.end(); }
-
-// Until the records of the remaining shapes are worked out, the round face being fitted is given up
-// as mesh.
-bool give_up_unbuilt_round_face(ScanPass& pass) {
-  pass.give_up_round_face("mesh_planes.round_shape_not_fitted", "A round face has a shape this conversion does not fit yet");
-  return false;
-}
 
 Point3 centroid_of(const ScanPass& pass, std::size_t t) {
   const auto& c = pass.triangles[t];
@@ -123,6 +118,7 @@ bool fit_sphere_zone(ScanPass& pass, std::uint64_t k) {
   }
   MeshPlanes& result = *pass.result;
   result.max_deviation = std::max(result.max_deviation, s.deviation);
+  pass.sphere_index[k] = result.spheres.size();
   result.spheres.push_back(std::move(zone));
   return true;
 }
@@ -186,22 +182,26 @@ bool check_crossings(ScanPass& pass) {
   return true;
 }
 
-// A cylinder or cone that is none of the special cases: its shape and ends read, and, when it goes
-// all the way round its axis, its record worked out.
+// A cylinder or cone that is none of the special cases: its shape and ends read, then finished by
+// the steps its shape calls for: a through cut, a lens, stepped ends, straight sides, or a face that
+// goes all the way round with its slanted ends.
 bool fit_general_round(ScanPass& pass, std::uint64_t k) {
   RoundWork w(pass, k);
-  if (!read_round_shape(w)) return false;
-  // A cone cut along its length has its ends read apart from the rest.
-  if (w.s.is_cone() && w.nb.tangent.size() < w.nb.side.size()) return give_up_unbuilt_round_face(pass);
+  LengthwiseCuts cuts;
+  if (!read_round_shape(w) || !read_lengthwise_cuts(w, cuts)) return false;
   if (!find_round_ends(w) || !start_round_record(w)) return false;
   const RoundRelations& rel = pass.relations;
-  const bool through = rel.through_plane[k] != pass.flat_face_count;
-  if (through || w.shape.cylinder_gable_end || !rel.side_loops[k].empty() || !w.nb.side.empty()) {
-    return give_up_unbuilt_round_face(pass);
+  if (rel.through_plane[k] != pass.flat_face_count) return fit_through_cut(w) && complete_round_record(w);
+  if (w.shape.cylinder_gable_end) return fit_lens(w) && complete_round_record(w);
+  if (!rel.side_loops[k].empty()) return fit_stepped_ends(w) && complete_round_record(w);
+  if (!w.nb.side.empty()) {
+    if (!rel.gable_runs[k].empty() && !cuts.slanted_end_is_run) {
+      GableSides sides;
+      return read_gable_sides(w, sides) && fit_gable_sides(w, sides) && complete_round_record(w);
+    }
+    return fit_straight_sided_round(w, cuts);
   }
-  if (!fit_whole_round_face(w)) return false;
-  if (!w.gable_loops.empty()) return give_up_unbuilt_round_face(pass);
-  return complete_round_record(w);
+  return fit_whole_round_face(w) && fit_gable_loops(w) && complete_round_record(w);
 }
 
 }  // namespace round_pass_detail
@@ -359,17 +359,18 @@ bool fit_round_faces(ScanPass& pass) {
     pass.subjects = {k};
     const RoundSurfaceFit& s = pass.aligned_rounds[k];
     if (s.sphere) {
-      // Ground spheres and spheres cut off their axis by round faces are not worked out yet.
-      if (rel.ground_sphere[k] || !rel.run_in_by[k].empty()) return give_up_unbuilt_round_face(pass);
-      if (!fit_sphere_zone(pass, k)) return false;
+      const bool fitted = rel.ground_sphere[k]        ? fit_ground_sphere(pass, k)
+                          : !rel.run_in_by[k].empty() ? fit_sphere_met_by_rounds(pass, k)
+                                                      : fit_sphere_zone(pass, k);
+      if (!fitted) return false;
       continue;
     }
-    // Nor are faces ending on a sphere, pieces of a shaft, cross holes and faces whose only
-    // neighbour is a sphere.
-    if (rel.sphere_end_loop[k] || rel.shaft_of[k] != R || rel.cross_partner[k] != R || rel.only_sphere[k] != R) {
-      return give_up_unbuilt_round_face(pass);
-    }
-    if (!fit_general_round(pass, k)) return false;
+    const bool fitted = rel.sphere_end_loop[k]     ? fit_round_ending_on_sphere(pass, k)
+                        : rel.shaft_of[k] != R     ? fit_shaft_piece(pass, k)
+                        : rel.cross_partner[k] != R ? fit_cross_hole(pass, k)
+                        : rel.only_sphere[k] != R  ? fit_round_through_sphere(pass, k)
+                                                   : fit_general_round(pass, k);
+    if (!fitted) return false;
   }
   return check_crossings(pass);
 }

@@ -124,13 +124,21 @@ bool runs_into_at(const RoundSurfaceFit& i, const RoundSurfaceFit& j, double tol
   return true;
 }
 
-// Among the end planes of side loop `loop`, the axial position farthest from x; x when none is.
+}  // namespace round_shapes_detail
+
+std::vector<double> side_loop_end_positions(const RoundWork& w, std::size_t loop) {
+  using namespace round_shapes_detail;
+  std::vector<double> positions;
+  for (std::uint64_t f : w.pass.relations.side_loops[w.k][loop]) {
+    if (holds(w.nb.ends, f)) positions.push_back(axis_hits_plane(w.s, w.plane(f)));
+  }
+  return positions;
+}
+
 double farthest_end_position(const RoundWork& w, std::size_t loop, double x) {
   double best = x;
   double farthest = 0.0;
-  for (std::uint64_t f : w.pass.relations.side_loops[w.k][loop]) {
-    if (!holds(w.nb.ends, f)) continue;
-    const double t = axis_hits_plane(w.s, w.plane(f));
+  for (double t : side_loop_end_positions(w, loop)) {
     if (std::abs(t - x) > farthest) {
       farthest = std::abs(t - x);
       best = t;
@@ -140,22 +148,17 @@ double farthest_end_position(const RoundWork& w, std::size_t loop, double x) {
 }
 
 double mean_end_position(const RoundWork& w, std::size_t loop) {
+  const std::vector<double> positions = side_loop_end_positions(w, loop);
   double sum = 0.0;
-  std::size_t count = 0;
-  for (std::uint64_t f : w.pass.relations.side_loops[w.k][loop]) {
-    if (!holds(w.nb.ends, f)) continue;
-    sum += axis_hits_plane(w.s, w.plane(f));
-    ++count;
-  }
-  return count == 0 ? 0.0 : sum / static_cast<double>(count);
+  for (double t : positions) sum += t;
+  return positions.empty() ? 0.0 : sum / static_cast<double>(positions.size());
 }
 
 bool in_side_loops(const RoundWork& w, std::uint64_t f) {
+  using namespace round_shapes_detail;
   const auto& loops = w.pass.relations.side_loops[w.k];
   return std::any_of(loops.begin(), loops.end(), [&](const List& loop) { return holds(loop, f); });
 }
-
-}  // namespace round_shapes_detail
 
 void classify_round_neighbours(const ScanPass& pass, std::uint64_t i, const RoundSurfaceFit& s,
                                RoundNeighbourLists& out) {
@@ -286,9 +289,10 @@ bool read_round_shape(RoundWork& w) {
   const std::vector<List>& side_loops = rel.side_loops[k];
   std::int64_t loops = 0;
   for (const List& run : runs) loops += static_cast<std::int64_t>(run.size()) - 1;
+  // A stepped end of n levels turns n - 1 times more than a plain end.
   for (const List& loop : side_loops) {
-    const auto others = std::count_if(loop.begin(), loop.end(), [&](std::uint64_t f) { return !holds(nb.ends, f); });
-    if (others > 0) loops += others - 1;
+    const auto levels = std::count_if(loop.begin(), loop.end(), [&](std::uint64_t f) { return holds(nb.ends, f); });
+    if (levels > 0) loops += levels - 1;
   }
   const bool through = rel.through_plane[k] != w.F();
   const std::int64_t ends = static_cast<std::int64_t>(nb.ends.size() + nb.round.size() + nb.slanted.size() +

@@ -70,6 +70,13 @@ inline constexpr std::string_view kRoundCrossingText =
 inline constexpr std::string_view kFlatAngleAxisId = "mesh_planes.round_flat_angle_axis";
 inline constexpr std::string_view kFlatAngleAxisText =
     "A round face meets a flat face at an angle to its axis, which this conversion does not fit yet";
+inline constexpr std::string_view kGableId = "mesh_planes_gable.not_fitted";
+inline constexpr std::string_view kGableText =
+    "A round face's end runs along several flat faces in a way this conversion does not fit yet - each must meet it "
+    "once, and each two neighbours must meet at a corner on it";
+inline constexpr std::string_view kGableValleyId = "mesh_planes_gable.valley";
+inline constexpr std::string_view kGableValleyText =
+    "A round face's end runs along flat faces that meet in a valley, which this conversion does not fit yet";
 inline constexpr std::string_view kMeetAlongEdgeId = "mesh_planes.two_rounds_meet_along_edge";
 inline constexpr std::string_view kMeetAlongEdgeText = "Two round faces meet along an edge";
 
@@ -82,8 +89,32 @@ bool start_round_record(RoundWork& w);
 // A face that goes all the way round its axis: its loops sorted into ends, its round neighbours
 // checked and the curves where flat faces meet it recorded.
 bool fit_whole_round_face(RoundWork& w);
+// A slanted flat face f at one end: the curve where it cuts the round face, whole when the curve
+// alone closes f's loop, and its end. False (given up) when it cuts no curve.
+bool record_slanted_end(RoundWork& w, std::uint64_t f, bool whole);
+// The ends that finish a round face's record, in the order the walk tries them:
+// a flat face cutting it lengthwise from one end plane to the other, at a slant;
+bool fit_through_cut(RoundWork& w);
+// a cylinder closed by flat faces alone, meeting across it like the faces of a lens;
+bool fit_lens(RoundWork& w);
+// ends that step down from one flat level to another along straight risers;
+bool fit_stepped_ends(RoundWork& w);
+// and, after the loops of a face that goes all the way round, its ends along slanted runs: a groove
+// between two square ends, or a ridge, a valley or a mixed end.
+bool fit_gable_loops(RoundWork& w);
 // Its ends turned into cap planes and notches, its crossings listed, and the record stored.
 bool complete_round_record(RoundWork& w);
+// An end along flat faces: each face's plane where it meets the axis, and the axial positions the
+// end reaches.
+RoundEnd end_along(const RoundWork& w, const std::vector<std::uint64_t>& faces, double from, double to, bool valley);
+
+// The axial positions of the end planes of side loop `loop`, in its order; the one farthest from x
+// (x when none is farther); their mean (0 when there is none); and whether flat face f belongs to a
+// side loop.
+std::vector<double> side_loop_end_positions(const RoundWork& w, std::size_t loop);
+double farthest_end_position(const RoundWork& w, std::size_t loop, double x);
+double mean_end_position(const RoundWork& w, std::size_t loop);
+bool in_side_loops(const RoundWork& w, std::uint64_t f);
 
 // Whether every face across a loop is a cross hole running into round face r.
 bool loop_on_cross_holes(const ScanPass& pass, std::uint64_t r, const std::vector<std::uint64_t>& across);

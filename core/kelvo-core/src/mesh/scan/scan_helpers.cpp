@@ -65,7 +65,7 @@ bool solve_3x3(const std::array<double, 9>& a, const std::array<double, 3>& b, s
   return true;
 }
 
-std::vector<Point3> region_points(const ScanPass& pass, const std::vector<std::uint64_t>& regions) {
+std::vector<std::uint32_t> region_vertices(const ScanPass& pass, const std::vector<std::uint64_t>& regions) {
   std::vector<std::uint32_t> all;
   for (std::uint64_t r : regions) {
     const auto& vertices = pass.regions[r].vertices;
@@ -73,6 +73,11 @@ std::vector<Point3> region_points(const ScanPass& pass, const std::vector<std::u
   }
   std::sort(all.begin(), all.end());
   all.erase(std::unique(all.begin(), all.end()), all.end());
+  return all;
+}
+
+std::vector<Point3> region_points(const ScanPass& pass, const std::vector<std::uint64_t>& regions) {
+  const std::vector<std::uint32_t> all = region_vertices(pass, regions);
   std::vector<Point3> points;
   points.reserve(all.size());
   for (std::uint32_t v : all) points.push_back(pass.vertices[v]);

@@ -257,9 +257,15 @@ bool sphere_cut_circle(const RoundSurfaceFit& s, const Vec3& n, double d, double
 // The curve where a slanted flat face cuts the round surface `s`: an ellipse, or, on a cone cut on
 // both sides of its point (allowed by `allow_hyperbola` when not `whole`), one hyperbola branch.
 // `low` and `high` are the axial positions the cut reaches. False when the plane runs along or
-// square to the axis, or the cut has no extent.
+// square to the axis, or the cut has no extent, or the curve is not one the kernel can build.
 bool plane_curve(const RoundSurfaceFit& s, const Region& plane, double tolerance, bool whole, bool allow_hyperbola,
                  EdgeCurve& curve, double& low, double& high);
+// The circle where the round surface crosses axial position t, about the axis; it closes no loop
+// by itself.
+EdgeCurve axis_circle(const RoundSurfaceFit& s, double t);
+// Whether a curve can be handed to the kernel: every number finite, the normal of some length, and
+// for an ellipse or hyperbola both semi-axes above zero along a major direction of some length.
+bool conic_is_sound(const EdgeCurve& curve);
 
 // Moves a point onto one face: along the plane's normal, or radially at its own axial position.
 Point3 project_onto_surface(const ScanPass& pass, std::uint64_t face, const Point3& p);
@@ -280,7 +286,8 @@ bool fit_round_surface(const ScanPass& pass, const std::vector<std::uint64_t>& r
 bool regions_fit_round_surface(const ScanPass& pass, const RoundSurfaceFit& s, const std::vector<std::uint64_t>& regions,
                                const std::vector<std::uint64_t>& reference, RoundKind kind, double limit, bool loose);
 
-// The vertices of the regions, each once, ascending.
+// The vertices of the regions, each once, ascending: their numbers, and their positions.
+std::vector<std::uint32_t> region_vertices(const ScanPass& pass, const std::vector<std::uint64_t>& regions);
 std::vector<Point3> region_points(const ScanPass& pass, const std::vector<std::uint64_t>& regions);
 // The area-weighted plane of the triangles, if every one of their corners lies within the
 // tolerance of it.

@@ -3,7 +3,6 @@
 // corners where such a loop passes from a flat face to another round face placed exactly, its
 // round neighbours checked, and the curves where flat faces close or cut it recorded.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <functional>
 
@@ -400,7 +399,8 @@ bool check_round_neighbours(RoundWork& w) {
   const double tolerance = w.tolerance();
   for (std::size_t l = 0; l < w.edge_loops.size(); ++l) {
     const List& N = w.loop_neighbours[l];
-    if (N.empty() || N[0] < w.F()) continue;
+    // Loops along flat faces, and along the triangles left as mesh, have no round face to check.
+    if (N.empty() || !pass.is_round_face_number(N[0])) continue;
     const std::uint64_t t = N[0] - w.F();
     if (!not_on_one_axis(pass, r, t)) continue;
     if (rel.end_partner[r] == t || holds(rel.partner_list[r], t)) continue;
@@ -423,7 +423,7 @@ bool check_round_neighbours(RoundWork& w) {
   }
 
   for (const auto& [n, l] : w.end_list) {
-    if (n < w.F() || not_on_one_axis(pass, r, n - w.F())) continue;
+    if (!pass.is_round_face_number(n) || not_on_one_axis(pass, r, n - w.F())) continue;
     const std::uint64_t t = n - w.F();
     const auto not_circle = [&] {
       return w.refuse("mesh_planes.two_rounds_edge_not_circle",
@@ -485,19 +485,7 @@ bool record_end_curves(RoundWork& w) {
     pass.edge_curves[{f, r}] = curve;
   }
   for (std::uint64_t f : w.nb.slanted) {
-    if (pass.in_gable_runs(r, f)) continue;
-    EdgeCurve curve;
-    double low = 0.0, high = 0.0;
-    if (!plane_curve(s, w.plane(f), w.tolerance(), true, false, curve, low, high)) {
-      return w.refuse(kFlatAngleAxisId, kFlatAngleAxisText);
-    }
-    pass.edge_curves[{f, r}] = curve;
-    RoundEnd end;
-    end.points = {add3(s.axis_point, scale3(s.axis, axis_hits_plane(s, w.plane(f))))};
-    end.normals = {w.plane(f).normal};
-    end.from = low;
-    end.to = high;
-    pass.round_ends.push_back(end);
+    if (!pass.in_gable_runs(r, f) && !record_slanted_end(w, f, true)) return false;
   }
   return true;
 }
@@ -510,56 +498,27 @@ bool loop_on_cross_holes(const ScanPass& pass, std::uint64_t r, const std::vecto
   });
 }
 
-bool plane_curve(const RoundSurfaceFit& s, const Region& plane, double tolerance, bool whole, bool allow_hyperbola,
-                 EdgeCurve& curve, double& low, double& high) {
-  const Vec3& n = plane.normal;
-  const double l = dot3(n, s.axis);
-  const Vec3 m = sub3(n, scale3(s.axis, l));
-  const double o = length3(m);
-  if (std::abs(l) <= 1e-6 || o <= 1e-12) return false;
-  const Vec3 w = scale3(m, 1.0 / o);
-  std::array<double, 2> t{};
-  std::array<Point3, 2> J{};
-  int beyond = -1;
-  for (int i = 0; i < 2; ++i) {
-    const double sign = i == 0 ? 1.0 : -1.0;
-    const double D = s.slope * sign * o + l;
-    if (std::abs(D) <= 1e-12) return false;
-    t[i] = (plane.offset - dot3(n, s.axis_point) - sign * s.radius * o) / D;
-    const double g = radius_at(s, t[i]);
-    J[i] = add3(add3(s.axis_point, scale3(s.axis, t[i])), scale3(w, g * sign));
-    if (g <= tolerance) {
-      if (!(allow_hyperbola && s.is_cone() && !whole && beyond < 0 && g < -tolerance)) return false;
-      beyond = i;
-    }
+bool record_slanted_end(RoundWork& w, std::uint64_t f, bool whole) {
+  EdgeCurve curve;
+  double low = 0.0, high = 0.0;
+  if (!plane_curve(w.s, w.plane(f), w.tolerance(), whole, false, curve, low, high)) {
+    return w.refuse(kFlatAngleAxisId, kFlatAngleAxisText);
   }
-  const Point3 M = scale3(add3(J[0], J[1]), 0.5);
-  const double semi = length3(sub3(J[0], J[1])) / 2.0;
-  const double tm = dot3(sub3(M, s.axis_point), s.axis);
-  const Vec3 off = sub3(sub3(M, s.axis_point), scale3(s.axis, tm));
-  const double p = length3(off);
-  const double q = radius_at(s, tm);
-  const double U = beyond < 0 ? std::sqrt(std::max(0.0, q * q - p * p)) : std::sqrt(std::max(0.0, p * p - q * q));
-  if (!(U > tolerance && semi > tolerance)) return false;
-  curve = EdgeCurve{};
-  curve.centre = M;
-  curve.normal = n;
-  curve.radius = semi;
-  if (beyond < 0) {
-    curve.start = whole ? J[0] : Point3{};
-    curve.whole = whole;
-    curve.major_direction = scale3(sub3(J[0], J[1]), 1.0 / length3(sub3(J[0], J[1])));
-    curve.minor_radius = std::min(semi, U);
-    low = std::min(t[0], t[1]);
-    high = std::max(t[0], t[1]);
-    return true;
-  }
-  const int j = 1 - beyond;
-  curve.major_direction = scale3(sub3(J[j], M), 1.0 / semi);
-  curve.minor_radius = U;
-  curve.hyperbola = true;
-  low = high = t[j];
+  w.pass.edge_curves[{f, w.k}] = curve;
+  w.pass.round_ends.push_back(end_along(w, {f}, low, high, false));
   return true;
+}
+
+RoundEnd end_along(const RoundWork& w, const std::vector<std::uint64_t>& faces, double from, double to, bool valley) {
+  RoundEnd end;
+  for (std::uint64_t f : faces) {
+    end.points.push_back(add3(w.s.axis_point, scale3(w.s.axis, axis_hits_plane(w.s, w.plane(f)))));
+    end.normals.push_back(w.plane(f).normal);
+  }
+  end.from = from;
+  end.to = to;
+  end.valley = valley;
+  return end;
 }
 
 bool start_round_record(RoundWork& w) {

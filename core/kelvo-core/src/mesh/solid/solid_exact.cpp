@@ -46,12 +46,29 @@ const std::shared_ptr<const SolidData>& empty_data() {
   return empty;
 }
 
-// The point's double, read from the interval every exact point carries: asking for a coordinate
-// itself would build a new number on the heap for each one.
+// A double cut to 40 significant bits, halves away from zero; -0.0 as 0.0.
+double to_forty_bits(double x) {
+  if (x == 0.0 || !std::isfinite(x)) return x + 0.0;
+  int exponent = 0;
+  const double mantissa = std::frexp(x, &exponent);
+  return std::ldexp(std::round(std::ldexp(mantissa, 40)), exponent - 40) + 0.0;
+}
+
+// The point's doubles, the same whatever was asked of it before. Each is read from the interval
+// every exact point carries, since asking for a coordinate itself builds a number on the heap; but
+// an interval narrows once a predicate has needed the point exactly, so its middle depends on the
+// order the library happened to work in. Cut to 40 bits, both ends of a narrow interval almost
+// always give the same number, which is then the exact coordinate's; only where they do not is
+// the coordinate worked out exactly.
 Vec3 approximate(const ExactPoint& p) {
   const auto& interval = CGAL::approx(p);
-  return {CGAL::to_double(interval.x()) + 0.0, CGAL::to_double(interval.y()) + 0.0,
-          CGAL::to_double(interval.z()) + 0.0};
+  const auto coordinate = [&](int axis) {
+    const CGAL::Interval_nt<false>& range = interval[axis];
+    const double low = to_forty_bits(range.inf());
+    if (low == to_forty_bits(range.sup())) return low;
+    return to_forty_bits(CGAL::to_double(CGAL::exact(p)[axis]));
+  };
+  return {coordinate(0), coordinate(1), coordinate(2)};
 }
 
 // Every vertex's double, by vertex index.
@@ -148,39 +165,6 @@ std::uint64_t spread_bits(std::uint64_t v) {
   return v;
 }
 
-// The same triangles whatever order the library left them in: points in coordinate order (welded,
-// so no two are equal), each triangle starting at its least corner with its turn kept, triangles in
-// order of their corners. A corefinement numbers what it makes in an order that depends on where
-// its working data happened to lie in memory, and a result read back must not.
-Triangles in_canonical_order(Triangles mesh) {
-  const std::vector<double>& p = mesh.positions;
-  const std::size_t count = p.size() / 3;
-  std::vector<std::uint32_t> order(count);
-  for (std::uint32_t v = 0; v < count; ++v) order[v] = v;
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::lexicographical_compare(p.begin() + 3 * a, p.begin() + 3 * a + 3, p.begin() + 3 * b, p.begin() + 3 * b + 3);
-  });
-  std::vector<std::uint32_t> rank(count);
-  std::vector<double> positions;
-  positions.reserve(p.size());
-  for (std::uint32_t at = 0; at < count; ++at) {
-    rank[order[at]] = at;
-    positions.insert(positions.end(), p.begin() + 3 * order[at], p.begin() + 3 * order[at] + 3);
-  }
-  std::vector<std::array<std::uint32_t, 3>> triangles;
-  triangles.reserve(mesh.triangles.size() / 3);
-  for (std::size_t at = 0; at + 2 < mesh.triangles.size(); at += 3) {
-    std::array<std::uint32_t, 3> t{rank[mesh.triangles[at]], rank[mesh.triangles[at + 1]], rank[mesh.triangles[at + 2]]};
-    std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
-    triangles.push_back(t);
-  }
-  std::sort(triangles.begin(), triangles.end());
-  mesh.positions = std::move(positions);
-  mesh.triangles.clear();
-  for (const std::array<std::uint32_t, 3>& t : triangles) mesh.triangles.insert(mesh.triangles.end(), t.begin(), t.end());
-  return mesh;
-}
-
 // The volume each face bounds (a cavity's skin counts with the shell round it); the count.
 std::size_t volumes_of_faces(const ExactMesh& mesh, std::vector<std::size_t>& volume_of_face) {
   volume_of_face.assign(mesh.num_faces(), 0);
@@ -235,20 +219,10 @@ Solid Solid::failed(SolidStatus status) {
   return Solid(std::move(data));
 }
 
-Solid Solid::from_triangles(const Triangles& triangles) { return read(triangles, false); }
-
-Solid Solid::from_clean_triangles(const Triangles& triangles) {
-  // Points read from doubles are those doubles: the check of the triangles is the solid's.
-  if (triangles_self_intersect(triangles)) {
-    const Solid read_as_given = from_triangles(triangles);
-    return read_as_given.status() != SolidStatus::ok ? read_as_given : failed(SolidStatus::not_manifold);
-  }
-  return read(triangles, true);
-}
-
-Solid Solid::read(const Triangles& triangles, bool clean) {
+Solid Solid::from_triangles(const Triangles& triangles, SelfIntersection known) {
   const WeldedTriangles welded = weld_triangles(triangles);
-  const SolidStatus status = check_welded(welded.triangles);
+  bool pinched = false;
+  const SolidStatus status = check_welded(welded.triangles, &pinched);
   if (status != SolidStatus::ok) return failed(status);
   if (welded.triangles.triangles.empty()) return Solid();
   const std::vector<double>& p = welded.triangles.positions;
@@ -260,19 +234,23 @@ Solid Solid::read(const Triangles& triangles, bool clean) {
   polygons.reserve(t.size() / 3);
   for (std::size_t at = 0; at < t.size(); at += 3) polygons.push_back({t[at], t[at + 1], t[at + 2]});
   // Skins that touch at a single corner share that vertex; each gets its own copy of it.
-  if (!PMP::is_polygon_soup_a_polygon_mesh(polygons)) PMP::orient_polygon_soup(points, polygons);
+  if (pinched) PMP::orient_polygon_soup(points, polygons);
   auto data = std::make_shared<SolidData>();
-  data->clean = clean;
+  // Points read from doubles are those doubles: what is known of the triangles holds for the solid.
+  data->clean = known == SelfIntersection::clean;
   PMP::polygon_soup_to_polygon_mesh(points, polygons, data->mesh);
   // One closed skin facing out always bounds a volume; only nested skins need the nesting checked.
   if (!CGAL::is_closed(data->mesh)) return failed(SolidStatus::not_manifold);
   if (solid_exact_detail::skin_count(data->mesh) > 1 && !PMP::does_bound_a_volume(data->mesh)) {
     return failed(SolidStatus::not_manifold);
   }
+  if (known == SelfIntersection::passes_through) return failed(SolidStatus::not_manifold);
   return Solid(std::move(data));
 }
 
-bool Solid::known_clean() const { return data_->clean; }
+SelfIntersection Solid::self_intersection() const {
+  return data_->clean ? SelfIntersection::clean : SelfIntersection::unknown;
+}
 
 Triangles Solid::to_triangles() const {
   const ExactMesh& mesh = data_->mesh;
@@ -293,7 +271,7 @@ Triangles Solid::to_triangles() const {
   }
   // Two exact points closer than a double can tell apart round to one position: welded, their
   // edge collapses and the doubles stay one closed skin that reads back as this solid.
-  return solid_exact_detail::in_canonical_order(weld_triangles(out).triangles);
+  return in_canonical_order(weld_triangles(out).triangles);
 }
 
 SolidStatus Solid::status() const { return data_->status; }
@@ -420,7 +398,9 @@ Solid solid_boolean(const Solid& a, const Solid& b, SolidOperation operation) {
       case SolidOperation::intersect: return Solid();
     }
   }
-  const bool clean = a.known_clean() && b.known_clean();
+  const bool a_clean = a.self_intersection() == SelfIntersection::clean;
+  const bool b_clean = b.self_intersection() == SelfIntersection::clean;
+  const bool clean = a_clean && b_clean;
   const Box box_a = a.bounds();
   const Box box_b = b.bounds();
   if (boxes_apart(box_a, box_b)) {
@@ -436,13 +416,13 @@ Solid solid_boolean(const Solid& a, const Solid& b, SolidOperation operation) {
   }
   try {
     ExactMesh out;
-    if (corefine(mesh_of(a), mesh_of(b), a.known_clean(), b.known_clean(), operation, out)) {
+    if (corefine(mesh_of(a), mesh_of(b), a_clean, b_clean, operation, out)) {
       return holding(std::move(out), clean);
     }
     // Solids touching along an edge leave an edge of four faces; a tiny move of the second one
     // separates them or makes them overlap.
     ExactMesh retried;
-    if (corefine(mesh_of(a), nudged(mesh_of(b), box_a, box_b), a.known_clean(), b.known_clean(), operation, retried)) {
+    if (corefine(mesh_of(a), nudged(mesh_of(b), box_a, box_b), a_clean, b_clean, operation, retried)) {
       return holding(std::move(retried), clean);
     }
     return Solid::failed(SolidStatus::boolean_failed);
@@ -458,7 +438,7 @@ Solid side_by_side(const std::vector<Solid>& solids) {
   for (const Solid& solid : solids) {
     if (solid.status() != SolidStatus::ok) return solid;
     CGAL::copy_face_graph(mesh_of(solid), all);
-    clean = clean && solid.known_clean();
+    clean = clean && solid.self_intersection() == SelfIntersection::clean;
   }
   return holding(std::move(all), clean);
 }

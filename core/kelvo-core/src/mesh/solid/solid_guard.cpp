@@ -1,6 +1,7 @@
-// The self-intersection check, in inexact arithmetic: kept apart from the exact side so that each
+// The self-intersection checks, in inexact arithmetic: kept apart from the exact side so that each
 // of the two heavy sources compiles alone.
 #include <array>
+#include <atomic>
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
@@ -9,13 +10,20 @@
 #include <CGAL/Surface_mesh.h>
 
 #include "mesh/solid.hpp"
+#include "solid/solid_input.hpp"
 
 namespace kelvo::mesh {
+namespace solid_guard_detail {
 
-bool triangles_self_intersect(const Triangles& triangles) {
-  using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-  namespace PMP = CGAL::Polygon_mesh_processing;
-  const Triangles welded = weld_triangles(triangles).triangles;
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using CheckedMesh = CGAL::Surface_mesh<Kernel::Point_3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+std::atomic<std::uint64_t> checks_run{0};
+
+// The welded triangles as the library's mesh; `mend` first puts the soup in order, giving every
+// skin its own copy of a corner where skins touch.
+CheckedMesh checked_mesh(const Triangles& welded, bool mend) {
   std::vector<Kernel::Point_3> points;
   points.reserve(welded.positions.size() / 3);
   for (std::size_t at = 0; at + 2 < welded.positions.size(); at += 3) {
@@ -26,10 +34,33 @@ bool triangles_self_intersect(const Triangles& triangles) {
   for (std::size_t at = 0; at < welded.triangles.size(); at += 3) {
     polygons.push_back({welded.triangles[at], welded.triangles[at + 1], welded.triangles[at + 2]});
   }
-  if (!PMP::is_polygon_soup_a_polygon_mesh(polygons)) PMP::orient_polygon_soup(points, polygons);
-  CGAL::Surface_mesh<Kernel::Point_3> mesh;
+  if (mend) PMP::orient_polygon_soup(points, polygons);
+  CheckedMesh mesh;
   PMP::polygon_soup_to_polygon_mesh(points, polygons, mesh);
-  return PMP::does_self_intersect(mesh);
+  return mesh;
 }
+
+}  // namespace solid_guard_detail
+
+bool triangles_self_intersect(const Triangles& triangles) {
+  using namespace solid_guard_detail;
+  checks_run.fetch_add(1, std::memory_order_relaxed);
+  const Triangles welded = weld_triangles(triangles).triangles;
+  bool pinched = true;
+  const bool mend = check_welded(welded, &pinched) != SolidStatus::ok || pinched;
+  return PMP::does_self_intersect(checked_mesh(welded, mend));
+}
+
+SelfIntersection self_intersection_of(const Triangles& triangles) {
+  using namespace solid_guard_detail;
+  const Triangles welded = weld_triangles(triangles).triangles;
+  bool pinched = true;
+  if (check_welded(welded, &pinched) != SolidStatus::ok || pinched) return SelfIntersection::unknown;
+  checks_run.fetch_add(1, std::memory_order_relaxed);
+  return PMP::does_self_intersect(checked_mesh(welded, false)) ? SelfIntersection::passes_through
+                                                                : SelfIntersection::clean;
+}
+
+std::uint64_t self_intersection_checks() { return solid_guard_detail::checks_run.load(std::memory_order_relaxed); }
 
 }  // namespace kelvo::mesh

@@ -54,11 +54,20 @@ std::uint64_t setting(const char* name, std::uint64_t fallback) {
   return value && *value ? std::strtoull(value, nullptr, 10) : fallback;
 }
 
-// One command as the session sends it.
+// One command as the session sends it. A command that names what an earlier one of its step made
+// takes its arguments from the replies before it instead.
+using Replies = std::vector<json>;
 struct Sent {
   std::string command;
   json args;
+  std::function<json(const Replies&)> args_from = nullptr;
 };
+
+// A text of an earlier reply's result; empty when that command was refused.
+std::string replied(const json& reply, const char* key) {
+  const json result = reply.value("result", json::object());
+  return result.is_object() ? result.value(key, std::string()) : std::string();
+}
 
 // A mesh body's triangles told apart bit for bit: FNV-1a over its coordinates' bits and its indices.
 std::string mesh_digest(const kelvo::mesh::Triangles& triangles) {
@@ -81,7 +90,14 @@ json document_state(const DocumentSlot& slot) {
   const doc::Document& document = *slot.document;
   json features = json::array();
   for (const doc::Feature& feature : document.features()) {
-    features.push_back({feature.number, feature.command, feature.label, feature.arguments, feature.suppressed});
+    // A fold an unbend kept for its rebend is rebuilt with the feature.
+    json transform;
+    if (const std::optional<doc::StepTransform>& kept = feature.transform) {
+      transform = {kept->motion.linear, {kept->motion.offset.x, kept->motion.offset.y, kept->motion.offset.z},
+                   kept->numbers, kept->text};
+    }
+    features.push_back(
+        {feature.number, feature.command, feature.label, feature.arguments, feature.suppressed, std::move(transform)});
   }
   json bodies = json::array();
   std::vector<kernel::Shape> exact;
@@ -92,6 +108,11 @@ json document_state(const DocumentSlot& slot) {
                 {"material", body.material ? doc::material_to_json(*body.material) : json()},
                 {"sheetMetalRule", body.sheet_metal_rule ? doc::sheet_metal_rule_to_json(*body.sheet_metal_rule) : json()}};
     if (const kelvo::mesh::Triangles* triangles = body.mesh_triangles()) row["mesh"] = mesh_digest(*triangles);
+    if (const std::vector<doc::FieldNodeRecord>* nodes = body.field_nodes()) {
+      json list = json::array();
+      for (const doc::FieldNodeRecord& node : *nodes) list.push_back({node.type, node.numbers, node.inputs});
+      row["field"] = {{"nodes", list}, {"segments", body.segments}};
+    }
     if (const doc::Cage* cage = body.cage_part()) {
       json edges = json::array();
       for (const doc::CageEdge& edge : cage->edges) edges.push_back({edge.a, edge.b});
@@ -206,6 +227,7 @@ struct View {
   json features;    // query.features
   json parameters;  // query.parameters
   json model;       // document_state
+  json bends = json::object();  // query.bends of each sheet-metal body, by its id
   std::uint64_t names = 0;  // for fresh parameter and configuration names
 };
 
@@ -247,6 +269,28 @@ std::vector<json> mesh_bodies(const View& view) {
     if (body.contains("mesh")) meshes.push_back(body);
   }
   return meshes;
+}
+
+std::vector<json> field_bodies(const View& view) {
+  std::vector<json> fields;
+  for (const json& body : view.model["bodies"]) {
+    if (body.contains("field")) fields.push_back(body);
+  }
+  return fields;
+}
+
+// Mesh bodies of at most `most` triangles: a lattice of a larger one would take the test minutes.
+std::vector<json> small_mesh_bodies(const View& view, std::uint64_t most) {
+  std::vector<json> small;
+  for (const json& body : mesh_bodies(view)) {
+    const std::string digest = body["mesh"];
+    if (std::stoull(digest.substr(0, digest.find(':'))) <= most) small.push_back(body);
+  }
+  return small;
+}
+
+json field_sphere(double x, double r) {
+  return {{"type", "sphere"}, {"center", {{"x", x}, {"y", 0}, {"z", 0}}}, {"radius", r}};
 }
 
 std::vector<json> caged_bodies(const View& view) {
@@ -445,7 +489,12 @@ const std::vector<Generator>& generators() {
          const char* side = pick(rng, 3) == 0 ? "outward" : pick(rng, 2) ? "inward" : "middle";
          const double thickness = size(rng) / 8;
          if (pick(rng, 2) == 0) {
-           const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
+           // A mesh body's hollow has a generator of its own, which keeps its grid coarse.
+           std::vector<json> bodies;
+           for (const json& body : view.model["bodies"]) {
+             if (!body.contains("mesh")) bodies.push_back(body);
+           }
+           const std::optional<json> body = any_of(bodies, rng);
            if (!body) return std::vector<Sent>{};
            return std::vector<Sent>{{"feature.hollow", {{"body", (*body)["id"]}, {"thickness", thickness}, {"side", side}}}};
          }
@@ -780,6 +829,71 @@ const std::vector<Generator>& generators() {
          args["height"] = size(rng) * 3;
          return std::vector<Sent>{{"feature.jog", args}};
        }},
+      {"a plate bent about a line across it, then sometimes unbent", 1,
+       [](View&, Rng& rng) {
+         const double x = 30.0 * static_cast<double>(pick(rng, 4)), angle = 45.0 * static_cast<double>(1 + pick(rng, 3));
+         const json rule = {{"thickness", size(rng) / 2}, {"bendRadius", 1}, {"kFactor", 0.42}, {"relief", {{"type", "tear"}}}};
+         const json plate = {{{"type", "rectangle"}, {"start", {{"x", x}, {"y", 40}}}, {"end", {{"x", x + 20}, {"y", 50}}}}};
+         const json across = {sketch_line_args(x + 10, 38, x + 10, 52)};
+         const bool unbent = pick(rng, 3) != 0;
+         const std::uint64_t wall = pick(rng, 2);
+         std::vector<Sent> sent = {
+             {"sketch.new", {{"plane", "XY"}}},
+             {"sketch.draw", {}, [plate](const Replies& r) { return json{{"sketchId", replied(r[0], "sketchId")}, {"curves", plate}}; }},
+             {"feature.base_flange", {},
+              [rule](const Replies& r) {
+                return json{{"profile", "pr:" + replied(r[0], "sketchId").substr(3) + ".0"}, {"rule", rule}};
+              }},
+             {"sketch.new", {{"plane", "XY"}}},
+             {"sketch.draw", {}, [across](const Replies& r) { return json{{"sketchId", replied(r[3], "sketchId")}, {"curves", across}}; }},
+             // A base flange's second face is its top.
+             {"feature.bend", {},
+              [angle](const Replies& r) {
+                return json{{"face", "fc:" + replied(r[2], "bodyId").substr(3) + ".1"},
+                            {"line", "cu:" + replied(r[3], "sketchId").substr(3) + ".0"},
+                            {"angle", angle}};
+              }},
+         };
+         if (!unbent) return sent;
+         sent.push_back({"query.bends", {}, [](const Replies& r) { return json{{"bodyId", replied(r[2], "bodyId")}}; }});
+         sent.push_back({"feature.unbend", {}, [wall](const Replies& r) {
+                           const json bends = r[6].value("result", json::object()).value("bends", json::array());
+                           if (bends.empty() || bends[0]["walls"].size() <= wall) return json{{"bend", "fc:0.0"}, {"face", "fc:0.0"}};
+                           return json{{"bend", bends[0]["innerFace"]}, {"face", bends[0]["walls"][wall]}};
+                         }});
+         if (pick(rng, 2) == 0) {
+           sent.push_back({"feature.rebend", {}, [](const Replies& r) { return json{{"feature", replied(r[7], "featureId")}}; }});
+         }
+         return sent;
+       }},
+      {"unbend a bend", 2,
+       [](View& view, Rng& rng) {
+         std::vector<json> bends;
+         for (const auto& [body, listed] : view.bends.items()) {
+           for (const json& bend : listed) bends.push_back(bend);
+         }
+         const std::optional<json> bend = any_of(bends, rng);
+         if (!bend) return std::vector<Sent>{};
+         // Mostly a wall of the bend, sometimes any face of its body.
+         const std::string inner = (*bend)["innerFace"];
+         const std::string prefix = inner.substr(0, inner.find('.') + 1);
+         const std::optional<json> wall = any_of((*bend)["walls"].get<std::vector<json>>(), rng);
+         const std::string face = wall && pick(rng, 4) != 0 ? wall->get<std::string>() : prefix + std::to_string(pick(rng, 16));
+         json args = {{"bend", (*bend)[pick(rng, 2) == 0 ? "innerFace" : "outerFace"]}, {"face", face}};
+         if (pick(rng, 3) == 0) args["kFactor"] = 0.5;
+         return std::vector<Sent>{{"feature.unbend", args}};
+       }},
+      {"rebend an unbend", 3,
+       [](View& view, Rng& rng) {
+         std::vector<json> unbends;
+         for (const json& row : feature_rows(view, false)) {
+           if (row["command"] == "feature.unbend") unbends.push_back(row);
+         }
+         // Now and then a feature of another kind, or one already folded back.
+         const std::optional<json> row = pick(rng, 5) == 0 ? any_of(feature_rows(view, true), rng) : any_of(unbends, rng);
+         if (!row) return std::vector<Sent>{};
+         return std::vector<Sent>{{"feature.rebend", {{"feature", (*row)["featureId"]}}}};
+       }},
       {"mesh a body", 1,
        [](View& view, Rng& rng) {
          const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
@@ -908,6 +1022,16 @@ const std::vector<Generator>& generators() {
          return std::vector<Sent>{{"sketch.draw", {{"sketchId", *sketch_id}, {"curves", {sketch_line_args(102, 0, 114, 0)}}}},
                                   {"feature.flexify", args}};
        }},
+      {"hollow a mesh body", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(mesh_bodies(view), rng);
+         if (!body) return std::vector<Sent>{};
+         const char* side = pick(rng, 3) == 0 ? "outward" : pick(rng, 2) ? "inward" : "middle";
+         const double thickness = size(rng) / 2;
+         json args = {{"body", (*body)["id"]}, {"thickness", thickness}, {"side", side}, {"edgeLength", thickness / 2}};
+         if (pick(rng, 6) == 0) args["preview"] = true;
+         return std::vector<Sent>{{"feature.hollow", args}};
+       }},
       {"a brush stroke", 1,
        [](View& view, Rng& rng) {
          const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
@@ -1022,6 +1146,45 @@ const std::vector<Generator>& generators() {
          json args = {{"body", (*body)["id"]}, {"faces", 48 + 2 * pick(rng, 8)}};
          if (pick(rng, 3) == 0) args["name"] = "fitted";
          return std::vector<Sent>{{"body.subdiv_from_mesh", args}};
+       }},
+      {"a field body", 2,
+       [](View&, Rng& rng) {
+         const double r = size(rng);
+         json nodes = json::array({field_sphere(0, r)});
+         switch (pick(rng, 3)) {
+           case 0: break;
+           case 1:
+             nodes.push_back(field_sphere(r, r / 2));
+             nodes.push_back({{"type", "union"}, {"of", {0, 1}}, {"blend", r / 4}});
+             break;
+           default:
+             nodes.push_back({{"type", "box"}, {"center", {{"x", r}, {"y", 0}, {"z", 0}}}, {"size", {{"x", r}, {"y", r}, {"z", r}}}});
+             nodes.push_back({{"type", "subtract"}, {"of", {0, 1}}});
+             break;
+         }
+         json args = {{"nodes", nodes}, {"segments", 8 + 8 * pick(rng, 2)}};
+         if (pick(rng, 3) == 0) args["name"] = "blob";
+         return std::vector<Sent>{{"body.field", args}};
+       }},
+      {"a field body's mesh", 2,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(field_bodies(view), rng);
+         if (!body) return std::vector<Sent>{};
+         json args = {{"body", (*body)["id"]}};
+         if (pick(rng, 2) == 0) args["edgeLength"] = 0.5;
+         if (pick(rng, 3) == 0) args["name"] = "sampled";
+         if (pick(rng, 4) == 0) args["preview"] = true;
+         return std::vector<Sent>{{"body.from_field", args}};
+       }},
+      {"a strut lattice of a mesh", 1,
+       [](View& view, Rng& rng) {
+         const std::optional<json> body = any_of(small_mesh_bodies(view, 100), rng);
+         if (!body) return std::vector<Sent>{};
+         json args = {{"body", (*body)["id"]}, {"pattern", pick(rng, 2) == 0 ? "wireframe" : "voronoi"}, {"strutDiameter", 0.2}};
+         if (pick(rng, 3) == 0) args["nodeDiameter"] = 0.3;
+         if (pick(rng, 4) == 0) args["cellSize"] = 1.5;
+         if (pick(rng, 4) == 0) args["preview"] = true;
+         return std::vector<Sent>{{"feature.lattice", args}};
        }},
       {"a freeform primitive", 2,
        [](View&, Rng& rng) {
@@ -1223,7 +1386,17 @@ protected:
     view.features = result(*person, "query.features");
     view.parameters = result(*person, "query.parameters");
     view.model = result(*person, "query.test_document_state");
+    view.bends = bends_of(view.model);
     return view;
+  }
+  json bends_of(const json& model) {
+    json bends = json::object();
+    for (const json& body : model["bodies"]) {
+      if (body["sheetMetalRule"].is_null()) continue;
+      const json listed = ask(*person, "query.bends", {{"bodyId", body["id"]}});
+      if (listed["ok"] == true) bends[body["id"].get<std::string>()] = listed["result"]["bends"];
+    }
+    return bends;
   }
 
   // The command sent to the twin, with the session's kept states out of its rebuilds' reach.
@@ -1287,13 +1460,16 @@ protected:
       if (commands.empty()) continue;
       const json before = view.model;
       bool refused = false;
+      Replies replies;
       for (const Sent& one : commands) {
-        const json reply = ask(*person, one.command, one.args);
-        sent_log << "  " << one.command << " " << one.args.dump() << (reply["ok"] == true ? "" : "  (refused)") << "\n";
+        const json args = one.args_from ? one.args_from(replies) : one.args;
+        const json reply = ask(*person, one.command, args);
+        sent_log << "  " << one.command << " " << args.dump() << (reply["ok"] == true ? "" : "  (refused)") << "\n";
         refused = refused || reply["ok"] != true;
-        if (must_be_accepted) EXPECT_EQ(reply["ok"], true) << one.command << " " << one.args << ": " << reply["error"];
+        if (must_be_accepted) EXPECT_EQ(reply["ok"], true) << one.command << " " << args << ": " << reply["error"];
         // (e) The twin answers the same without any kept state.
-        EXPECT_EQ(comparable(ask_twin(one.command, one.args)), comparable(reply)) << one.command << " " << one.args;
+        EXPECT_EQ(comparable(ask_twin(one.command, args)), comparable(reply)) << one.command << " " << args;
+        replies.push_back(reply);
       }
       SCOPED_TRACE(::testing::Message() << "after step " << step << " (" << made_by << "); sent:\n"
                                         << sent_log.str());
@@ -1341,6 +1517,7 @@ protected:
       view.features = now.features;
       view.parameters = now.parameters;
       view.model = now.model;
+      view.bends = now.bends;
     }
   }
 
@@ -1463,6 +1640,14 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
          {{"width", 3.0}, {"depth", 3.0}, {"height", 1.0}, {"origin", {{"x", 12.0}, {"y", 0}, {"z", 0}}}}},
         {"sketch.section", {{"sketchId", "sk:1"}, {"bodies", {"bd:1"}}}},
         {"feature.set_rollback", {{"to", "ft:1"}}}}},
+      {"a meshed box hollowed inward, undone and redone, then hollowed outward around that",
+       {{"body.box", {{"width", 4.0}, {"depth", 4.0}, {"height", 4.0}, {"origin", {{"x", 40.0}, {"y", 0}, {"z", 0}}}}},
+        {"body.to_mesh", {{"body", "bd:1"}, {"tolerance", 0.5}}},
+        {"feature.hollow", {{"body", "bd:2"}, {"thickness", 1.0}, {"edgeLength", 0.5}}},
+        undo,
+        {"doc.redo", json::object()},
+        {"feature.hollow", {{"body", "bd:2"}, {"thickness", 0.5}, {"side", "outward"}, {"edgeLength", 0.25}}}},
+       true},
   };
   for (const auto& [name, sent, all_accepted] : sessions) {
     std::size_t at = 0;

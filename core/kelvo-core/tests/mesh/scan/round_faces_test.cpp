@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "mesh/mesh_planes.hpp"
+#include "scan/round_work.hpp"
 #include "scan/scan_pass.hpp"
 #include "scan_fixtures.hpp"
 
@@ -18,12 +19,14 @@ using Profile = std::vector<std::pair<double, double>>;
 
 IndexedMesh cylinder(double r, double h, std::uint32_t segments) { return fixtures::lathe({{0, 0}, {r, 0}, {r, h}, {0, h}}, segments); }
 
-// The 24-strip cylinder of radius 10 and height 20 with noise of a third of the tolerance 0.05.
-IndexedMesh noisy_cylinder() {
-  IndexedMesh noisy = cylinder(10, 20, 24);
-  fixtures::add_noise(noisy, 0.3 * 0.05, 3);
-  return noisy;
+// A mesh with noise of a third of the tolerance 0.05.
+IndexedMesh noisy(IndexedMesh mesh) {
+  fixtures::add_noise(mesh, 0.3 * 0.05, 3);
+  return mesh;
 }
+
+// The 24-strip cylinder of radius 10 and height 20, noisy.
+IndexedMesh noisy_cylinder() { return noisy(cylinder(10, 20, 24)); }
 
 // A pin of radius 5 and length 10 standing on a flat end, domed by a hemisphere.
 Profile domed_pin() {
@@ -127,14 +130,34 @@ IndexedMesh ball_between(double low, double high) {
   return fixtures::lathe(p, 24);
 }
 
-// A shaft of radius 10 along Y, 20 long, with a flat side on the plane x = 0: a half cylinder of 12
-// strips.
-IndexedMesh half_shaft() {
-  std::vector<std::pair<double, double>> profile;
-  const double degree = std::acos(-1.0) / 180.0;
-  for (int k = 0; k <= 12; ++k) profile.emplace_back(10 * std::cos((-90 + 15 * k) * degree), 10 * std::sin((-90 + 15 * k) * degree));
-  profile.front().first = profile.back().first = 0.0;
-  return fixtures::prism(profile, 20);
+// A pin of radius 10 standing 20 high on a flat end, its top the four flats z = 20 + 0.3 | |x| - 5 |
+// that fall into two valleys at x = -5 and x = 5 with a ridge between them at x = 0: an end along
+// flats meeting in valleys, which the fitter does not build. The flats' creases run through
+// vertices of the 24-strip wall, and each flat is one polygon of the top ring fanned from its
+// first corner.
+IndexedMesh w_topped_pin() {
+  IndexedMesh pin;
+  const double pi = std::acos(-1.0);
+  for (double top : {0.0, 1.0}) {
+    for (std::uint32_t i = 0; i < 24; ++i) {
+      const double x = 10 * std::cos(2 * pi * i / 24), y = 10 * std::sin(2 * pi * i / 24);
+      pin.positions.insert(pin.positions.end(), {x, y, top * (20 + 0.3 * std::abs(std::abs(x) - 5))});
+    }
+  }
+  pin.positions.insert(pin.positions.end(), {0, 0, 0});
+  for (std::uint32_t i = 0; i < 24; ++i) {
+    const std::uint32_t j = (i + 1) % 24;
+    pin.indices.insert(pin.indices.end(), {48, j, i, i, j, 24 + j, i, 24 + j, 24 + i});
+  }
+  // The top ring's positions between the creases, counter-clockwise seen from above.
+  const std::vector<std::vector<std::uint32_t>> flats = {
+      {20, 21, 22, 23, 0, 1, 2, 3, 4}, {4, 5, 6, 18, 19, 20}, {6, 7, 8, 16, 17, 18}, {8, 9, 10, 11, 12, 13, 14, 15, 16}};
+  for (const auto& flat : flats) {
+    for (std::size_t k = 1; k + 1 < flat.size(); ++k) {
+      pin.indices.insert(pin.indices.end(), {24 + flat[0], 24 + flat[k], 24 + flat[k + 1]});
+    }
+  }
+  return pin;
 }
 
 TEST(RoundFaceEnds, EndShapesTheFitterCannotBuildAreRefusedWithTheirReason) {
@@ -150,7 +173,7 @@ TEST(RoundFaceEnds, EndShapesTheFitterCannotBuildAreRefusedWithTheirReason) {
   };
   const std::vector<Case> cases = {
       {"a capsule with no flat end", fixtures::lathe(capsule, 24), "mesh_planes.rounds_end_to_end_no_flat"},
-      {"a shaft with a flat side", half_shaft(), "mesh_planes.round_shape_not_fitted"},
+      {"a pin whose top falls into two valleys", w_topped_pin(), "mesh_planes_gable.valley"},
   };
   for (const Case& c : cases) {
     const MeshPlanes result = fit_mesh_faces(c.mesh.positions, c.mesh.indices, {});
@@ -205,7 +228,7 @@ TEST(SphereZones, AFlatMustCutTheSphereItBounds) {
 }
 
 TEST(WholeRoundFaces, PlainRoundSolidsConvertIntoRecordsOfTheirKind) {
-  const IndexedMesh noisy = noisy_cylinder();
+  const IndexedMesh rough = noisy_cylinder();
   struct Case {
     const char* name;
     IndexedMesh mesh;
@@ -214,7 +237,9 @@ TEST(WholeRoundFaces, PlainRoundSolidsConvertIntoRecordsOfTheirKind) {
   };
   const std::vector<Case> cases = {
       {"a cylinder between two flat ends", cylinder(10, 20, 24), 0.01, 2, 1, 0, 0, 0},
-      {"the same with noise of a third of the tolerance", noisy, 0.05, 2, 1, 0, 0, 0},
+      {"the same with noise of a third of the tolerance", rough, 0.05, 2, 1, 0, 0, 0},
+      {"a noisy cone running to its point", noisy(fixtures::lathe({{0, 0}, {10, 0}, {0, 20}}, 24)), 0.05, 1, 0, 1, 0, 0},
+      {"a noisy dome on a flat base", noisy(ball_between(0, 5)), 0.05, 1, 0, 0, 1, 0},
       {"a cone running to its point", fixtures::lathe({{0, 0}, {10, 0}, {0, 20}}, 24), 0.01, 1, 0, 1, 0, 0},
       {"a frustum", fixtures::lathe({{0, 0}, {10, 0}, {5, 20}, {0, 20}}, 24), 0.01, 2, 0, 1, 0, 0},
       {"a tube, its bore a hole", fixtures::lathe({{5, 0}, {10, 0}, {10, 20}, {5, 20}, {5, 0}}, 24), 0.01, 2, 2, 0, 0, 1},
@@ -299,6 +324,13 @@ TEST(WholeRoundFaces, RecordsReachFromEndToEnd) {
   }
   EXPECT_EQ(ellipses, 1u);
 
+  // A whole ball reaches from pole to pole.
+  const IndexedMesh whole = ball_between(-5, 5);
+  const MeshPlanes ball = fit_mesh_faces(whole.positions, whole.indices, {});
+  ASSERT_EQ(ball.spheres.size(), 1u);
+  EXPECT_EQ(ball.spheres[0].latitude_min, -std::acos(-1.0) / 2);
+  EXPECT_EQ(ball.spheres[0].latitude_max, std::acos(-1.0) / 2);
+
   // A ball slice runs between the latitudes of its two cuts, in ascending order.
   const IndexedMesh slice = ball_between(-3, 4);
   const MeshPlanes zone = fit_mesh_faces(slice.positions, slice.indices, {});
@@ -352,6 +384,127 @@ TEST(WholeRoundFaces, MeetingHeightsOfRoundFacesOnOneAxis) {
     if (c.met) {
       EXPECT_NEAR(t, c.height, 1e-12) << c.name;
     }
+  }
+}
+
+// A cylinder of radius 5 about Z (round face 0) between the flats z = 0 and z = 20 (flat faces 0
+// and 1), beside a second round face (round face 1, face number 3), worked by hand from its ends on:
+// the loops and what lies across them are the case's own, so that shapes a whole mesh never reaches
+// past the earlier phases are tried too.
+struct HandMadeRound {
+  MeshPlanes result;
+  std::vector<std::uint64_t> given_up;
+  ScanPass pass{result, MeshPlanesOptions{}};
+  explicit HandMadeRound(const RoundSurfaceFit& other) {
+    pass.newly_skipped = &given_up;
+    Region bottom, top;
+    bottom.normal = {0, 0, -1};
+    top.normal = {0, 0, 1};
+    top.offset = 20;
+    pass.regions = {bottom, top};
+    pass.flat_face_region = {0, 1};
+    pass.flat_face_count = 2;
+    pass.round_face_count = 2;
+    pass.leftover_face = 4;
+    RoundSurfaceFit wall;
+    wall.axis = {0, 0, 1};
+    perpendicular_frame(wall.axis, wall.perp1, wall.perp2);
+    wall.radius = 5;
+    pass.round_surfaces = pass.aligned_rounds = {wall, other};
+    pass.round_regions = {{0}, {1}};
+    pass.round_samples = {{{5, 0, 0}, {5, 0, 20}}, {}};
+    pass.subjects = {0};
+    RoundRelations& rel = pass.relations;
+    rel.cross_partner.assign(2, 2);
+    rel.end_partner.assign(2, 2);
+    rel.partner_marked = rel.ends_on_partner = rel.starts_on_flat = {false, false};
+    for (auto* lists : {&rel.crossing_holes, &rel.shared_planes, &rel.run_in_by, &rel.runs_into, &rel.partner_list,
+                        &rel.sphere_flats}) {
+      lists->assign(2, {});
+    }
+    rel.side_loops.assign(2, {});
+    rel.gable_runs.assign(2, {});
+  }
+};
+
+TEST(WholeRoundFaces, LoopsThatAreNotOneCircleAtEachEndAreRefused) {
+  RoundSurfaceFit wider;  // a cylinder of radius 8 on the same axis
+  wider.axis = {0, 0, 1};
+  perpendicular_frame(wider.axis, wider.perp1, wider.perp2);
+  wider.radius = 8;
+  using Loops = std::vector<std::vector<std::uint64_t>>;
+  struct Case {
+    const char* name;
+    Loops across;  // the faces across each loop's edges, three edges a loop
+    std::uint32_t corner;  // a vertex of the first loop marked a corner, or 6 for none
+    const char* reason;  // nullptr: the face is worked out
+  };
+  const std::vector<Case> cases = {
+      {"a flat at each end", {{0, 0, 0}, {1, 1, 1}}, 6, nullptr},
+      {"a coaxial cylinder met end to end", {{0, 0, 0}, {3, 3, 3}}, 6, "mesh_planes.two_rounds_edge_not_circle"},
+      {"both ends on one flat (an annular gap)", {{0, 0, 0}, {0, 0, 0}}, 6, "mesh_planes.whole_round_edge_circle"},
+      {"three loops for two ends", {{0, 0, 0}, {1, 1, 1}, {1, 1, 1}}, 6, "mesh_planes.whole_round_edge_circle"},
+      {"an end passing over two flats", {{0, 0, 1}, {1, 1, 1}}, 6, "mesh_planes.whole_round_end_more"},
+      {"an end with a corner on it", {{0, 0, 0}, {1, 1, 1}}, 1, "mesh_planes.whole_round_end_more"},
+  };
+  for (const Case& c : cases) {
+    HandMadeRound made(wider);
+    ScanPass& pass = made.pass;
+    pass.corner_vertex.assign(3 * c.across.size(), false);
+    if (c.corner < pass.corner_vertex.size()) pass.corner_vertex[c.corner] = true;
+    pass.vertices.assign(3 * c.across.size(), {5, 0, 0});
+    RoundWork w(pass, 0);
+    w.nb.ends = {0, 1};
+    for (std::uint32_t l = 0; l < c.across.size(); ++l) w.edge_loops.push_back({3 * l, 3 * l + 1, 3 * l + 2});
+    w.loop_neighbours = c.across;
+    EXPECT_EQ(fit_whole_round_face(w), c.reason == nullptr) << c.name << ": " << made.result.reason.key;
+    if (c.reason == nullptr) {
+      for (std::uint64_t f : {0, 1}) {
+        const auto circle = pass.edge_curves.find({f, 0});
+        ASSERT_NE(circle, pass.edge_curves.end()) << c.name;
+        EXPECT_TRUE(circle->second.whole) << c.name;
+        EXPECT_EQ(circle->second.radius, 5) << c.name;
+      }
+      continue;
+    }
+    EXPECT_EQ(made.result.status, MeshPlanesStatus::round_unfitted) << c.name;
+    EXPECT_EQ(made.result.reason.key, c.reason) << c.name;
+    EXPECT_EQ(made.given_up, std::vector<std::uint64_t>{0}) << c.name;
+  }
+}
+
+// The ends are read from a list the shape cases fill; one that holds fewer than two, or two that
+// lie on top of one another, leave the face no length.
+TEST(RoundFaceEnds, AFaceWithoutTwoEndsApartHasNoLength) {
+  struct Case {
+    const char* name;
+    std::vector<double> heights;  // of the flats square to the axis
+    bool found;
+  };
+  const std::vector<Case> cases = {
+      {"two flats 20 apart", {0, 20}, true},
+      {"a single flat", {0}, false},
+      {"two flats half a tolerance apart", {0, 0.005}, false},
+  };
+  for (const Case& c : cases) {
+    HandMadeRound made(RoundSurfaceFit{});
+    ScanPass& pass = made.pass;
+    pass.regions.resize(c.heights.size());
+    pass.flat_face_region.resize(c.heights.size());
+    RoundWork w(pass, 0);
+    for (std::uint64_t f = 0; f < c.heights.size(); ++f) {
+      pass.regions[f].normal = {0, 0, 1};
+      pass.regions[f].offset = c.heights[f];
+      pass.flat_face_region[f] = f;
+      w.nb.ends.push_back(f);
+    }
+    ASSERT_EQ(find_round_ends(w), c.found) << c.name;
+    if (c.found) {
+      EXPECT_EQ(w.end_positions, c.heights) << c.name;
+      continue;
+    }
+    EXPECT_EQ(made.result.reason.key, "mesh_planes.round_no_length_between") << c.name;
+    EXPECT_EQ(made.result.reason.template_text, "A round face has no length between its ends") << c.name;
   }
 }
 
@@ -665,14 +818,14 @@ TEST(CornerRelaxation, ACornerSettlesWhereItsFacesMeetOrIsRefused) {
 }
 
 TEST(RoundFaceDriver, APartialConversionLeavesTheRoundFacesItGivesUpAsMesh) {
-  const IndexedMesh shaft = half_shaft();
+  const IndexedMesh shaft = w_topped_pin();
   MeshPlanesOptions options;
   options.partial = true;
   MeshPlanes first;
   std::vector<std::uint64_t> given_up;
   mesh_planes(first, shaft.positions, shaft.indices, options, {}, given_up);
   ASSERT_EQ(first.status, MeshPlanesStatus::round_unfitted);
-  EXPECT_EQ(given_up.size(), 12u);
+  EXPECT_EQ(given_up.size(), 24u);
 
   // The second pass, with the wall's regions skipped, numbers the regions as the first did.
   MeshPlanes second;
@@ -683,8 +836,8 @@ TEST(RoundFaceDriver, APartialConversionLeavesTheRoundFacesItGivesUpAsMesh) {
   const MeshPlanes driven = fit_mesh_faces(shaft.positions, shaft.indices, options);
   EXPECT_EQ(driven.flat_faces, second.flat_faces);
   EXPECT_EQ(driven.leftover_positions, second.leftover_positions);
-  EXPECT_EQ(second.flat_faces.size(), 3u);
-  EXPECT_EQ(second.leftover_triangles, 24u);
+  EXPECT_EQ(second.flat_faces.size(), 5u);
+  EXPECT_EQ(second.leftover_triangles, 48u);
   EXPECT_TRUE(second.round_faces.empty());
 
   // Without partial the driver runs one pass only.

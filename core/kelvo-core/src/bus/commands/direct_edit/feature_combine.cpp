@@ -220,38 +220,12 @@ Outcome finish_combine(Context& context, doc::Document& document, const Operands
   return Outcome::success(std::move(reply), {Event{"geometry.changed", {{"bodyIds", std::move(changed)}}}});
 }
 
-// Mesh bodies combine only with mesh bodies, each closed, through the mesh booleans; the pieces
-// stay mesh bodies.
-Outcome combine_meshes(Context& context, doc::Document& document, const Operands& operands) {
-  std::vector<const doc::Body*> all{operands.target};
-  all.insert(all.end(), operands.tools.begin(), operands.tools.end());
-  const auto first_mesh = std::find_if(all.begin(), all.end(), [](const doc::Body* body) { return is_mesh(*body); });
-  for (const doc::Body* body : all) {
-    if (is_mesh(*body)) continue;
-    const bool found = first_mesh != all.end();
-    return Outcome::failure(mixed_representations,
-                            {{"exact", body->id},
-                             {"representation", body->representation},
-                             {"found", found ? "yes" : "no"},
-                             {"mesh", found ? (*first_mesh)->id : std::string()}},
-                            {body->id});
-  }
-  for (const doc::Body* body : all) {
-    const mesh::Triangles& triangles = *body->mesh_triangles();
-    if (!kernel::mesh_is_closed_manifold(triangles.positions, triangles.triangles)) {
-      return Outcome::failure(mesh_open, {{"id", body->id}}, {body->id});
-    }
-  }
+// The answer of a mesh boolean that ran: the refusal it gives, or the step its pieces make.
+Outcome finish_mesh_combine(Context& context, doc::Document& document, const Operands& operands,
+                            mesh::MeshBooleanResult result) {
   const CombineArguments& fields = argument_fields<CombineArguments>();
   const Operation operation = fields.operation.read(context.args);
   const doc::Body& target = *operands.target;
-  std::vector<mesh::Triangles> tools;
-  tools.reserve(operands.tools.size());
-  for (const doc::Body* tool : operands.tools) tools.push_back(*tool->mesh_triangles());
-  const std::int32_t code = operation == Operation::join  ? mesh::mesh_join
-                            : operation == Operation::cut ? mesh::mesh_cut
-                                                          : mesh::mesh_intersect;
-  mesh::MeshBooleanResult result = mesh::mesh_boolean(*target.mesh_triangles(), tools, code);
   json words = operation_args(fields, context.args);
   if (!result.ok) {
     if (const doc::Body* blamed = operand_at(operands, result.failed_input)) {
@@ -276,8 +250,53 @@ Outcome combine_meshes(Context& context, doc::Document& document, const Operands
   }
   const std::uint64_t feature = document.next_entity_number();
   Box box;
-  doc::StepChanges changes = mesh_piece_changes(target, std::move(result.pieces), "combine", feature, box);
+  // Corefinement made the pieces out of inputs that pass through nothing: neither do they.
+  doc::StepChanges changes = mesh_piece_changes(target, std::move(result.pieces), "combine", feature, box,
+                                                mesh::SelfIntersection::clean);
   return finish_combine(context, document, operands, std::move(changes), feature, box);
+}
+
+// Mesh bodies combine only with mesh bodies, each closed, through the mesh booleans; the pieces
+// stay mesh bodies.
+Outcome combine_meshes(Context& context, doc::Document& document, const Operands& operands) {
+  std::vector<const doc::Body*> all{operands.target};
+  all.insert(all.end(), operands.tools.begin(), operands.tools.end());
+  const auto first_mesh = std::find_if(all.begin(), all.end(), [](const doc::Body* body) { return is_mesh(*body); });
+  for (const doc::Body* body : all) {
+    if (is_mesh(*body)) continue;
+    const bool found = first_mesh != all.end();
+    return Outcome::failure(mixed_representations,
+                            {{"exact", body->id},
+                             {"representation", body->representation},
+                             {"found", found ? "yes" : "no"},
+                             {"mesh", found ? (*first_mesh)->id : std::string()}},
+                            {body->id});
+  }
+  for (const doc::Body* body : all) {
+    const mesh::Triangles& triangles = *body->mesh_triangles();
+    if (!kernel::mesh_is_closed_manifold(triangles.positions, triangles.triangles)) {
+      return Outcome::failure(mesh_open, {{"id", body->id}}, {body->id});
+    }
+  }
+  const Operation operation = argument_fields<CombineArguments>().operation.read(context.args);
+  std::vector<mesh::Triangles> tools;
+  tools.reserve(operands.tools.size());
+  for (const doc::Body* tool : operands.tools) tools.push_back(*tool->mesh_triangles());
+  const std::int32_t code = operation == Operation::join  ? mesh::mesh_join
+                            : operation == Operation::cut ? mesh::mesh_cut
+                                                          : mesh::mesh_intersect;
+  std::vector<doc::BodyNumber> numbers;
+  std::vector<mesh::SelfIntersection> known;
+  for (const doc::Body* body : all) {
+    numbers.push_back(doc::BodyNumber{body->number});
+    known.push_back(body->mesh_self_intersection);
+  }
+  Outcome outcome = finish_mesh_combine(context, document, operands,
+                                        mesh::mesh_boolean(*operands.target->mesh_triangles(), tools, code, known));
+  // Kept once the records read above are done with, for keeping may copy them: the target already
+  // holds its piece, and kept tools, or every operand of a refusal, keep what the boolean found.
+  for (std::size_t k = 0; k < numbers.size(); ++k) document.keep_mesh_self_intersection(numbers[k], known[k]);
+  return outcome;
 }
 
 // The tools fused into one, with the ids each element of it carries from the tools' elements.

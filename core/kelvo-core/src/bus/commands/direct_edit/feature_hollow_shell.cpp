@@ -10,6 +10,7 @@
 #include "bus/context.hpp"
 #include "bus/document_slot.hpp"
 #include "commands/direct_edit/direct_edit_commands.hpp"
+#include "commands/mesh/mesh_commands.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
@@ -115,7 +116,7 @@ constexpr Refusal shell_record_refused{
     "The document refused to record that shell.",
     "Call query.tree and try again \u2014 the body this feature was about is no longer in the document."};
 
-enum class Side : std::uint8_t { inward, outward, middle };
+using Side = WallSide;
 
 ChoiceField<Side> side_field(const char* description) {
   return {"side", description, {{"inward", Side::inward}, {"outward", Side::outward}, {"middle", Side::middle}}, Side::inward};
@@ -233,7 +234,11 @@ Outcome hollow_body(Context& context) {
   if (side == Side::middle && thickness < kMiddleMinimum) {
     return Outcome::failure(hollow_middle_too_thin, {{"minimum", minimum_text()}}, {text});
   }
-  // The mesh hollow is not in this core yet: a mesh body is refused as one without exact faces.
+  if (body->mesh_triangles()) {
+    std::optional<double> edge_length;
+    if (fields.edge_length.present(context.args)) edge_length = fields.edge_length.read(context.args);
+    return hollow_mesh_body(context, text, *body, {thickness, side, edge_length});
+  }
   const kernel::Solid* solid = body->find_brep_solid();
   if (!solid) return refuse_not_exact(*body, not_exact_hollow, json::object());
   if (fields.edge_length.present(context.args)) return Outcome::failure(edge_length_exact, {{"body", text}}, {text});

@@ -605,11 +605,19 @@ Outcome flexify(Context& context) {
   }
 
   const double volume_before = std::abs(mesh::mesh_signed_volume(body.mesh));
+  mesh::SelfIntersection known = body.mesh_self_intersection;
+  const std::span<mesh::SelfIntersection> answer(&known, 1);
   const mesh::FlexifyResult cut =
-      hinged ? mesh::flexify_hinged(body.mesh, plan.joints, plan.axis, plan.hinge, plan.spine.closed)
-      : plan.fit ? mesh::flexify_segments(body.mesh, plan.joints, plan.fitted, plan.spine.closed)
-                 : mesh::flexify_segments(body.mesh, plan.joints, plan.ball, plan.spine.closed);
-  if (!cut.ok) return refuse_failed_cut(cut, plan, body, body_id);
+      hinged ? mesh::flexify_hinged(body.mesh, plan.joints, plan.axis, plan.hinge, plan.spine.closed, answer)
+      : plan.fit ? mesh::flexify_segments(body.mesh, plan.joints, plan.fitted, plan.spine.closed, answer)
+                 : mesh::flexify_segments(body.mesh, plan.joints, plan.ball, plan.spine.closed, answer);
+  if (!cut.ok) {
+    // A refused cut leaves the body as it was but for what the check found, kept once its record
+    // is done with, for keeping may copy it.
+    Outcome refusal = refuse_failed_cut(cut, plan, body, body_id);
+    context.document_slot().document->keep_mesh_self_intersection(doc::BodyNumber{body.number}, known);
+    return refusal;
+  }
   mesh::Triangles segments;
   double volume = 0.0;
   for (const mesh::Triangles& segment : cut.segments) mesh::append_triangles(segments, segment);
@@ -617,7 +625,8 @@ Outcome flexify(Context& context) {
   reply["volumeBefore"] = volume_before;
   reply["volume"] = volume;
   return finish_mesh_change(context, body, flexify_words, std::move(reply), std::move(segments),
-                            "Make " + body.name + " flexible", {.triangles = true, .changed = false});
+                            "Make " + body.name + " flexible", {.triangles = true, .changed = false},
+                            cut.segments_self_intersection);
 }
 
 }  // namespace feature_flexify_detail

@@ -7,7 +7,10 @@
 // name beside this one.
 #define KELVO_GENERATED_COMMANDS(command) \
   command(body_chain)                     \
-  command(feature_flexify)
+  command(body_field)                     \
+  command(body_from_field)                \
+  command(feature_flexify)                \
+  command(feature_lattice)
 
 namespace kelvo::bus {
 

@@ -1,7 +1,10 @@
 #pragma once
-// The generated bodies: chains of links laid along a path and mesh bodies cut into jointed
-// segments along a spine. What their commands share: the two joint kinds, and the hints a flexi
-// body's ball refusals take from the chain's, whose joint it is.
+// The commands that build bodies by rule rather than by modelling: field bodies defined by a node
+// list and the meshes sampled from them, strut lattices made of a mesh body's surface, chains of
+// links laid along a path, and mesh bodies cut into jointed segments along a spine. Also what the
+// field commands share to answer, and what the jointed ones share: the two joint kinds, and the
+// hints a flexi body's ball refusals take from the chain's, whose joint it is.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +20,19 @@ class Registry;
 
 void register_generated_commands(Registry& registry);
 
+// A field's box (least x, y, z, greatest x, y, z) that holds nothing: a least bound above its
+// greatest.
+bool field_box_empty(const std::array<double, 6>& box);
+// {"min", "max"} of a field's box.
+json field_box_json(const std::array<double, 6>& box);
+// A size in millimetres; null for a list that names no size, which JSON has no number for.
+json size_json(double size);
+// Four decimals, zeros kept: 0.5 gives "0.5000".
+std::string four_decimals(double value);
+// A positive finite number rounded up or down to two significant figures (2.345 down to 2.3, 0.01234
+// up to 0.013); a number already on a two-figure step stays as it is, however its division by the
+// step rounds. Anything else comes back as it was.
+double two_figures(double x, bool up);
 
 enum class JointKind : std::uint8_t { ball, hinge };
 

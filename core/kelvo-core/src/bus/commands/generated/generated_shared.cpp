@@ -1,8 +1,34 @@
-#include "commands/generated/generated_commands.hpp"
+#include <charconv>
+#include <cmath>
 
+#include "commands/generated/generated_commands.hpp"
+#include "modelling/new_body_reply.hpp"
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
+
+bool field_box_empty(const std::array<double, 6>& box) {
+  return box[0] > box[3] || box[1] > box[4] || box[2] > box[5];
+}
+
+json field_box_json(const std::array<double, 6>& box) {
+  return bounding_box_json(Box{{box[0], box[1], box[2]}, {box[3], box[4], box[5]}});
+}
+
+json size_json(double size) { return std::isfinite(size) ? json(size) : json(); }
+
+std::string four_decimals(double value) {
+  char buffer[400];
+  const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
+  std::string text(buffer, written.ptr);
+  return text == "-0.0000" ? "0.0000" : text;
+}
+
+double two_figures(double x, bool up) {
+  if (!(x > 0.0) || !std::isfinite(x)) return x;
+  const double step = std::pow(10.0, std::floor(std::log10(x)) - 1);
+  return (up ? std::ceil(x / step - 1e-9) : std::floor(x / step + 1e-9)) * step;
+}
 
 NumberField joint_clearance_field(std::string description) {
   return NumberField("clearance",

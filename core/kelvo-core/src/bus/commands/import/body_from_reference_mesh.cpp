@@ -39,6 +39,7 @@ Outcome make_mesh_body(Context& context) {
   if (!reference) return refuse_unknown_reference_mesh(id, unknown_hint);
   // Taken before the document changes: a new body may move the records the pointer reaches.
   mesh::Triangles copied{reference->positions, reference->triangles};
+  const mesh::SelfIntersection known = reference->self_intersection;
   const json box = bounding_box_json(Box{reference->bounds_min, reference->bounds_max});
   std::string name = fields.name.find(args).value_or(reference->name);
 
@@ -46,6 +47,7 @@ Outcome make_mesh_body(Context& context) {
   draft.shape_text = "mesh";
   draft.name = std::move(name);
   draft.mesh = std::move(copied);
+  draft.mesh_self_intersection = known;  // the very triangles checked on import
   draft.feature_number = document.next_entity_number();
   draft.args = args;
   const doc::Body& made = document.create_body(std::move(draft));

@@ -14,6 +14,7 @@
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/kernel_error_json.hpp"
+#include "mesh/solid.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "pipeline/refusals.hpp"
 
@@ -279,8 +280,12 @@ Outcome import_reference_mesh(Context& context, const ImportFormat& format, cons
   doc::ReferenceDraft draft = context.step<doc::ReferenceDraft>();
   draft.group.clear();  // an import is always an undo step of its own
   draft.format = std::string(format.tag);
-  draft.positions = std::move(mesh.positions);
-  draft.triangles = std::move(mesh.indices);
+  mesh::Triangles read{std::move(mesh.positions), std::move(mesh.indices)};
+  // Checked once, here where it comes in: every mesh body copied from it, and every boolean on
+  // those, reads the answer.
+  draft.self_intersection = mesh::self_intersection_of(read);
+  draft.positions = std::move(read.positions);
+  draft.triangles = std::move(read.triangles);
   draft.bounds_min = box.min;
   draft.bounds_max = box.max;
   draft.scale = scale;

@@ -142,6 +142,11 @@ bool finite_edges(const std::vector<std::vector<mesh::Point3>>& loops,
           !std::isfinite(e.minor_radius) || (e.is_curve && !direction(e.axis))) {
         return false;
       }
+      // A circle needs a radius; an ellipse or hyperbola both semi-axes and the way its major one runs.
+      const bool conic = e.hyperbola || e.minor_radius != 0.0;
+      if (e.is_curve && (!(e.radius > 0.0) || (conic && (!(e.minor_radius > 0.0) || !direction(e.major_direction))))) {
+        return false;
+      }
     }
   }
   return true;

@@ -15,6 +15,7 @@
 #include "kernel/kernel_error_json.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/mesh_measures.hpp"
+#include "mesh/solid.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "pipeline/arguments.hpp"
@@ -180,6 +181,9 @@ Outcome convert(Context& context) {
   doc::BodyDraft draft = context.step<doc::BodyDraft>();
   draft.shape_text = "to_mesh";
   draft.name = fields.name.find(args).value_or(body.name + " (mesh)");
+  // Checked once, here where the mesher made it: a mesh of a valid solid may still fold where
+  // faces meet closer than the tolerance.
+  draft.mesh_self_intersection = mesh::self_intersection_of(mesh);
   draft.mesh = std::move(mesh);
   draft.segments = body.segments;
   draft.source_body = body.number;

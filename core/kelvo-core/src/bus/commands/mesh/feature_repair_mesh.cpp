@@ -5,6 +5,7 @@
 #include "commands/mesh/mesh_commands.hpp"
 #include "document/body.hpp"
 #include "kernel/mesh_repair.hpp"
+#include "mesh/solid.hpp"
 #include "pipeline/arguments.hpp"
 
 namespace kelvo::bus {
@@ -68,8 +69,15 @@ Outcome repair_mesh(Context& context) {
                 {"flipped", stats.flipped},                       {"holesFilled", stats.holes_filled},
                 {"holesLeft", stats.holes_left},                  {"nonManifoldEdges", stats.non_manifold_edges}};
   std::optional<mesh::Triangles> changed;
-  if (stats.changed()) changed = std::move(stats.mesh);
-  return finish_mesh_change(context, body, repair_words, std::move(reply), std::move(changed), "Repair " + body.name);
+  mesh::SelfIntersection known = mesh::SelfIntersection::unknown;
+  if (stats.changed()) {
+    // A repair closes holes with fans that may cut through the rest: the mended mesh is checked
+    // once, here.
+    known = mesh::self_intersection_of(stats.mesh);
+    changed = std::move(stats.mesh);
+  }
+  return finish_mesh_change(context, body, repair_words, std::move(reply), std::move(changed), "Repair " + body.name,
+                            {}, known);
 }
 
 }  // namespace feature_repair_mesh_detail

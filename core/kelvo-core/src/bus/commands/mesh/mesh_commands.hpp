@@ -3,6 +3,7 @@
 // stands: the body looked up and checked to be a mesh, the refusals on the way in the command's own
 // words, and a changed mesh recorded as one undo step with a timeline feature, answered with the
 // members that describe the body's mesh afterwards and one event.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,8 +65,17 @@ struct MeshReplyMembers {
 // no new mesh nothing is recorded and the members describing the body's current mesh are added;
 // otherwise the new mesh replaces the body's as one undo step labelled `label`, with a timeline
 // feature, and the reply gains `featureId` and the event.
+// `known` is what is known of the new mesh passing through itself.
 Outcome finish_mesh_change(Context& context, const doc::Body& body, const MeshCommandWords& words, json reply,
-                           std::optional<mesh::Triangles> changed, std::string label, MeshReplyMembers members = {});
+                           std::optional<mesh::Triangles> changed, std::string label, MeshReplyMembers members = {},
+                           mesh::SelfIntersection known = mesh::SelfIntersection::unknown);
+
+// The new mesh replaces the body's as one undo step labelled `label`, with a timeline feature: the
+// feature's id, or none when the document refused (the body is gone). `known` is what is known of
+// whether the new mesh passes through itself.
+std::optional<std::string> record_mesh_replacement(
+    Context& context, const doc::Body& body, mesh::Triangles mesh, std::string label,
+    mesh::SelfIntersection known = mesh::SelfIntersection::unknown);
 
 // The box of the mesh's whole vertices; all zero without one.
 Box mesh_bounds(const mesh::Triangles& mesh);
@@ -76,13 +86,28 @@ Box united_boxes(const Box& a, const Box& b);
 
 // The changes that give `body` the first piece and add every further piece k (k = 2, 3, ...) as a
 // new mesh body named after it with " (k)", made by `shape_word` under `feature`; `box` becomes the
-// union of the pieces' boxes.
+// union of the pieces' boxes. Every piece carries `known` as what is known of it passing through
+// itself.
 doc::StepChanges mesh_piece_changes(const doc::Body& body, std::vector<mesh::Triangles> pieces,
-                                    const std::string& shape_word, std::uint64_t feature, Box& box);
+                                    const std::string& shape_word, std::uint64_t feature, Box& box,
+                                    mesh::SelfIntersection known = mesh::SelfIntersection::unknown);
 
 // feature.split's road for a mesh body (`body_text` names it): a plane cuts it through the mesh
 // booleans, the largest piece stays the body and every other piece becomes a new mesh body.
 Outcome split_mesh_body(Context& context, doc::Document& document, const std::string& body_text, const doc::Body& body);
+// Which side of a body's skin a wall goes on.
+enum class WallSide : std::uint8_t { inward, outward, middle };
+// What a hollow asks for: the wall and, for a mesh body, how finely its new skin is sampled.
+struct HollowWall {
+  double thickness = 0.0;
+  WallSide side = WallSide::inward;
+  std::optional<double> edge_length;
+};
+// feature.hollow's road for a mesh body (`body_text` names it): the new inner skin, or a grown
+// outer one, sampled from the distance to its triangles, joined with the old skin into one closed
+// mesh around a sealed void.
+Outcome hollow_mesh_body(Context& context, const std::string& body_text, const doc::Body& body, const HollowWall& wall);
+
 // The enclosed volume, mm3; null for a mesh that encloses none.
 json mesh_volume_json(const mesh::Triangles& mesh);
 

@@ -102,7 +102,8 @@ Box mesh_bounds(const mesh::Triangles& mesh) {
 json mesh_bounding_box_json(const mesh::Triangles& mesh) { return bounding_box_json(mesh_bounds(mesh)); }
 
 doc::StepChanges mesh_piece_changes(const doc::Body& body, std::vector<mesh::Triangles> pieces,
-                                    const std::string& shape_word, std::uint64_t feature, Box& box) {
+                                    const std::string& shape_word, std::uint64_t feature, Box& box,
+                                    mesh::SelfIntersection known) {
   doc::StepChanges changes;
   box = Box{};
   for (std::size_t k = 0; k < pieces.size(); ++k) {
@@ -111,6 +112,7 @@ doc::StepChanges mesh_piece_changes(const doc::Body& body, std::vector<mesh::Tri
       doc::BodyReplacement replacement;
       replacement.body_number = body.number;
       replacement.mesh = std::move(pieces[k]);
+      replacement.mesh_self_intersection = known;
       changes.replacements.push_back(std::move(replacement));
       continue;
     }
@@ -118,6 +120,7 @@ doc::StepChanges mesh_piece_changes(const doc::Body& body, std::vector<mesh::Tri
     piece.shape_text = shape_word;
     piece.name = body.name + " (" + std::to_string(k + 1) + ")";
     piece.mesh = std::move(pieces[k]);
+    piece.mesh_self_intersection = known;
     piece.segments = body.segments;
     piece.feature_number = feature;
     piece.source_body = body.number;
@@ -143,7 +146,8 @@ json mesh_volume_json(const mesh::Triangles& mesh) {
 }
 
 Outcome finish_mesh_change(Context& context, const doc::Body& body, const MeshCommandWords& words, json reply,
-                           std::optional<mesh::Triangles> changed, std::string label, MeshReplyMembers members) {
+                           std::optional<mesh::Triangles> changed, std::string label, MeshReplyMembers members,
+                           mesh::SelfIntersection known) {
   using namespace mesh_shared_detail;
   const std::string text = body_text(context);
   reply["bodyId"] = text;
@@ -162,17 +166,9 @@ Outcome finish_mesh_change(Context& context, const doc::Body& body, const MeshCo
     return unchanged;
   }
 
-  doc::Document& document = *context.document_slot().document;
-  const std::uint64_t feature = document.next_entity_number();
-  doc::BodyReplacement replacement;
-  replacement.body_number = body.number;
-  replacement.mesh = std::move(*changed);
-  doc::EditStep step = context.step<doc::EditStep>(std::move(label));
-  step.feature_number = feature;
-  step.args = context.args;
-  std::vector<doc::BodyReplacement> replacements;
-  replacements.push_back(std::move(replacement));
-  if (!document.replace_bodies(std::move(replacements), std::move(step))) {
+  const std::optional<std::string> feature =
+      record_mesh_replacement(context, body, std::move(*changed), std::move(label), known);
+  if (!feature) {
     const WordedRefusal refused{
         std::string(words.family) + ".document_refused_record_" + std::string(words.noun),
         "The document refused to record that " + std::string(words.noun) + ".",
@@ -180,8 +176,25 @@ Outcome finish_mesh_change(Context& context, const doc::Body& body, const MeshCo
             " was about is no longer in the document."};
     return Outcome::failure(refused.refusal(ErrorCode::kernel_op_failed));
   }
-  reply["featureId"] = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature));
+  reply["featureId"] = *feature;
   return Outcome::success(std::move(reply), {Event{"geometry.changed", {{"bodyIds", {text}}}}});
+}
+
+std::optional<std::string> record_mesh_replacement(Context& context, const doc::Body& body, mesh::Triangles mesh,
+                                                   std::string label, mesh::SelfIntersection known) {
+  doc::Document& document = *context.document_slot().document;
+  const std::uint64_t feature = document.next_entity_number();
+  doc::BodyReplacement replacement;
+  replacement.body_number = body.number;
+  replacement.mesh = std::move(mesh);
+  replacement.mesh_self_intersection = known;
+  doc::EditStep step = context.step<doc::EditStep>(std::move(label));
+  step.feature_number = feature;
+  step.args = context.args;
+  std::vector<doc::BodyReplacement> replacements;
+  replacements.push_back(std::move(replacement));
+  if (!document.replace_bodies(std::move(replacements), std::move(step))) return std::nullopt;
+  return doc::format_entity_id(doc::make_entity_id(doc::EntityKind::feature, feature));
 }
 
 }  // namespace kelvo::bus

@@ -78,18 +78,26 @@ Outcome split_mesh_body(Context& context, doc::Document& document, const std::st
   Outcome refusal;
   if (!resolve_support(document, context.args, "A split plane", curved_face_hint, support, refusal)) return refusal;
 
-  mesh::MeshBooleanResult split = mesh::mesh_split(triangles, support.frame.origin, support.frame.normal);
-  if (!split.ok) {
-    return Outcome::failure(split.failed_input == 0 ? unreadable : split_failed,
-                            {{"id", body_text}, {"reason", split.reason.to_message()}}, {body_text});
-  }
-  if (split.pieces.size() < 2) {
-    return Outcome::failure(nothing_divided, {{"name", body.name}, {"body", body_text}}, {body_text});
+  mesh::SelfIntersection known = body.mesh_self_intersection;
+  mesh::MeshBooleanResult split =
+      mesh::mesh_split(triangles, support.frame.origin, support.frame.normal, std::span(&known, 1));
+  // A refused split leaves the body as it was but for what the check found, kept once its record
+  // is done with, for keeping may copy it; a split that divides it replaces the record.
+  if (!split.ok || split.pieces.size() < 2) {
+    const std::string name = body.name;
+    document.keep_mesh_self_intersection(doc::BodyNumber{body.number}, known);
+    if (!split.ok) {
+      return Outcome::failure(split.failed_input == 0 ? unreadable : split_failed,
+                              {{"id", body_text}, {"reason", split.reason.to_message()}}, {body_text});
+    }
+    return Outcome::failure(nothing_divided, {{"name", name}, {"body", body_text}}, {body_text});
   }
 
   const std::uint64_t feature = document.next_entity_number();
   Box box;
-  doc::StepChanges changes = mesh_piece_changes(body, std::move(split.pieces), "split", feature, box);
+  // A plane's cut of a mesh that passes through nothing gives pieces that pass through nothing.
+  doc::StepChanges changes =
+      mesh_piece_changes(body, std::move(split.pieces), "split", feature, box, mesh::SelfIntersection::clean);
   doc::EditStep step = context.step<doc::EditStep>("Split " + body.name);
   step.feature_number = feature;
   step.args = context.args;

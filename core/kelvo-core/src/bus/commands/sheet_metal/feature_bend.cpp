@@ -3,6 +3,7 @@
 // is the centre of the flat the fold consumes; everything on the moving side is carried round on
 // the end of the fold, and the whole change is one cut and one fuse of the body.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -14,12 +15,16 @@
 #include "bus/document_slot.hpp"
 #include "commands/sheet_metal/sheet_metal_commands.hpp"
 #include "document/document.hpp"
+#include "document/naming_builders.hpp"
 #include "feature/history_names.hpp"
 #include "feature/message_words.hpp"
 #include "feature/vectors.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/mass_properties.hpp"
 #include "kernel/motion.hpp"
+#include "kernel/separation.hpp"
+#include "kernel/solid.hpp"
+#include "kernel/split.hpp"
 #include "modelling/curve_chains.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/feature_preview.hpp"
@@ -260,6 +265,59 @@ struct FoldShape {
   double turn_sin = 0.0;
 };
 
+// The most metal a zone within `reach` (flat_sided_extents_in_frame in the fold frame: along the
+// line, across it, up) can hold outside the plain strip x 0..width, y -t..0, along lo..hi: the box
+// holding both, less the strip. What cutting the strip from the zone would leave is no more.
+double extra_within_box(const std::array<double, 6>& reach, double width, double t, double lo, double hi) {
+  const double along = std::max(hi, reach[1]) - std::min(lo, reach[0]);
+  const double across = std::max(width, reach[3]) - std::min(0.0, reach[2]);
+  const double up = std::max(0.0, reach[5]) - std::min(-t, reach[4]);
+  return along * across * up - width * t * (hi - lo);
+}
+
+// The body's metal under the strip (x 0 to `width` in the fold frame) and beyond it, with the
+// history of what lies beyond from the body.
+struct StripSides {
+  kernel::Solid zone;
+  kernel::MassProperties zone_mass;  // by the fixed rule
+  kernel::Solid moving;  // empty when nothing lies beyond
+  kernel::CombineHistory moving_history;
+};
+
+// Both sides from one division of the body by the slab, which crosses it at the strip's two edges
+// once where the common giving the one and the cut giving the other cross it at the far edge twice.
+// Nothing unless that gives one piece under the strip and at most one beyond it, or when the kernel
+// cannot divide the body: the caller then asks the two booleans.
+std::optional<StripSides> divide_at_strip(const kernel::Solid& body, const kernel::Solid& slab, const PlaneFrame& frame,
+                                          double width) {
+  kernel::KernelError error;
+  kernel::CombineHistory history;
+  const kernel::Solid pieces = kernel::split_with_tool(body.shape, slab.shape, error, history);
+  if (pieces.empty() || error.reports_failure()) return std::nullopt;
+  std::vector<kernel::LumpOrigins> origins;
+  const std::vector<kernel::Solid> lumps = kernel::separate_solids(pieces.shape, error, origins);
+  if (error.reports_failure()) return std::nullopt;
+  StripSides sides;
+  int under = 0, beyond = 0;
+  for (std::size_t i = 0; i < lumps.size(); ++i) {
+    // A piece lies wholly on one side of each edge of the strip, and so does its centre.
+    const kernel::MassProperties mass = kernel::volume_and_centre(lumps[i].shape, error);
+    if (error.reports_failure()) return std::nullopt;
+    const double across = dot3(minus(mass.centre, frame.origin), frame.x_axis);
+    if (across > width) {
+      ++beyond;
+      sides.moving = lumps[i];
+      sides.moving_history = naming::history_from_combine(history, origins[i]);
+    } else if (across >= 0) {
+      ++under;
+      sides.zone = lumps[i];
+      sides.zone_mass = mass;
+    }
+  }
+  if (under != 1 || beyond > 1) return std::nullopt;
+  return sides;
+}
+
 // The line argument as one straight sketch line; its two ends in document coordinates.
 std::optional<Outcome> read_fold_line(const doc::Document& document, const std::string& sent,
                                       const LineFoldWords& words, std::string& line_text, Vec3& start, Vec3& end) {
@@ -320,11 +378,25 @@ Outcome fold_about_line(Context& context, const LineFoldWords& words, const Fold
   kernel::KernelError error;
   const kernel::Solid slab = feature::extrude_section(frame, error, feature::rectangle_section(0, width, -e, e), -e, e, nullptr);
   if (slab.empty()) return refuse_kernel_error(error);
-  const kernel::Solid zone = kernel::combine_without_history(body, slab, kernel::combine_common, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
+  std::optional<StripSides> divided = divide_at_strip(body, slab, frame, width);
+  kernel::Solid zone;
+  if (divided) {
+    zone = divided->zone;
+  } else {
+    zone = kernel::combine_without_history(body, slab, kernel::combine_common, error);
+    if (error.reports_failure()) return refuse_kernel_error(error);
+  }
   if (zone.empty()) return Outcome::failure(words.line_meets_nothing, {{"line", line}, {"body", wall.body_id}}, entities);
 
-  const kernel::MassProperties zone_mass = kernel::mass_properties(zone.shape, error);
+  // Flat faces are integrated exactly by the fixed rule; a curved zone takes the refined one.
+  std::array<double, 6> reach{};
+  const bool flat_sided = kernel::flat_sided_extents_in_frame(zone.shape, frame, reach);
+  kernel::MassProperties zone_mass;
+  if (!flat_sided) {
+    zone_mass = kernel::mass_properties(zone.shape, error);
+  } else {
+    zone_mass = divided ? divided->zone_mass : kernel::volume_and_centre(zone.shape, error);
+  }
   if (error.reports_failure()) return refuse_kernel_error(error);
   const double span = zone_mass.volume / (width * t);
   const double mid = dot3(minus(zone_mass.centre, q), w);
@@ -338,26 +410,38 @@ Outcome fold_about_line(Context& context, const LineFoldWords& words, const Fold
                             entities);
   }
 
-  const kernel::Solid strip = feature::extrude_section(frame, error, feature::rectangle_section(0, width, -t, 0), lo, hi, nullptr);
-  if (strip.empty()) return refuse_kernel_error(error);
-  const kernel::Solid extra = kernel::combine_without_history(zone, strip, kernel::combine_cut, error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  double extra_volume = 0.0;
-  if (!extra.empty()) {
-    extra_volume = kernel::mass_properties(extra.shape, error).volume;
+  const double allowed_extra = zone_mass.volume * kPlainShare + kPlainSlack;
+  if (!(flat_sided && extra_within_box(reach, width, t, lo, hi) <= allowed_extra)) {
+    const kernel::Solid strip =
+        feature::extrude_section(frame, error, feature::rectangle_section(0, width, -t, 0), lo, hi, nullptr);
+    if (strip.empty()) return refuse_kernel_error(error);
+    const kernel::Solid extra = kernel::combine_without_history(zone, strip, kernel::combine_cut, error);
     if (error.reports_failure()) return refuse_kernel_error(error);
-  }
-  if (extra_volume > zone_mass.volume * kPlainShare + kPlainSlack) {
-    return Outcome::failure(words.metal_not_plain,
-                            {{"line", line}, {"body", wall.body_id}, {words.strip_word, format_number(width)}}, entities);
+    double extra_volume = 0.0;
+    if (!extra.empty()) {
+      extra_volume = kernel::mass_properties(extra.shape, error).volume;
+      if (error.reports_failure()) return refuse_kernel_error(error);
+    }
+    if (extra_volume > allowed_extra) {
+      return Outcome::failure(words.metal_not_plain,
+                              {{"line", line}, {"body", wall.body_id}, {words.strip_word, format_number(width)}},
+                              entities);
+    }
   }
 
   // The moving side keeps the ids of the body's faces and edges through the cut and the carry.
-  const kernel::Solid keep = feature::extrude_section(frame, error, feature::rectangle_section(-e, width, -e, e), -e, e, nullptr);
-  if (keep.empty()) return refuse_kernel_error(error);
+  kernel::Solid moving;
   kernel::CombineHistory cut_history;
-  const kernel::Solid moving = kernel::combine(body, keep, kernel::combine_cut, error, &cut_history);
-  if (error.reports_failure()) return refuse_kernel_error(error);
+  if (divided) {
+    moving = std::move(divided->moving);
+    cut_history = std::move(divided->moving_history);
+  } else {
+    const kernel::Solid keep =
+        feature::extrude_section(frame, error, feature::rectangle_section(-e, width, -e, e), -e, e, nullptr);
+    if (keep.empty()) return refuse_kernel_error(error);
+    moving = kernel::combine(body, keep, kernel::combine_cut, error, &cut_history);
+    if (error.reports_failure()) return refuse_kernel_error(error);
+  }
   if (moving.empty()) return Outcome::failure(words.nothing_moves, {{"line", line}}, {line, wall.body_id});
   feature::ElementNameLists body_names;
   body_names.faces = wall.body->face_ids();

@@ -349,7 +349,8 @@ Outcome build_fold_walls(Context& context, doc::Document& document, const FoldEd
 
 Outcome apply_sheet_tool(Context& context, doc::Document& document, const doc::Body& body, BodyOperation operation,
                          NamedSolid tool, std::string shape_word, const MessageTemplate& meets_nothing_hint,
-                         const MessageTemplate& leaves_nothing_hint, std::optional<SecondTool> second) {
+                         const MessageTemplate& leaves_nothing_hint, std::optional<SecondTool> second,
+                         std::optional<doc::StepTransform> transform) {
   ToolApplication application;
   application.candidates = {&body};
   application.operation = operation;
@@ -359,6 +360,7 @@ Outcome apply_sheet_tool(Context& context, doc::Document& document, const doc::B
   application.meets_nothing_hint = meets_nothing_hint;
   application.leaves_nothing_hint = leaves_nothing_hint;
   application.second_tool = std::move(second);
+  application.transform = std::move(transform);
   return apply_extrude_operation(context, document, application);
 }
 

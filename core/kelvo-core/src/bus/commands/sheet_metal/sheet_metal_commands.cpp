@@ -15,6 +15,8 @@
   command(feature_close_corner)             \
   command(feature_bend)                     \
   command(feature_jog)                      \
+  command(feature_unbend)                   \
+  command(feature_rebend)                   \
   command(query_bends)                      \
   command(query_flat_pattern)               \
   command(export_flat_pattern)              \

@@ -150,11 +150,12 @@ std::optional<NamedSolid> named_extrusion(const PlaneFrame& frame, feature::Sect
                                           std::initializer_list<std::string> tags, kernel::KernelError& error);
 
 // `tool` applied to the one body by `operation`, then `second` when there is one, as one feature
-// and one undo step; `shape_word` and the hints word the refusals of a tool that meets nothing or
-// leaves nothing.
+// and one undo step, the feature carrying `transform` when given; `shape_word` and the hints word
+// the refusals of a tool that meets nothing or leaves nothing.
 Outcome apply_sheet_tool(Context& context, doc::Document& document, const doc::Body& body, BodyOperation operation,
                          NamedSolid tool, std::string shape_word, const MessageTemplate& meets_nothing_hint,
-                         const MessageTemplate& leaves_nothing_hint, std::optional<SecondTool> second = std::nullopt);
+                         const MessageTemplate& leaves_nothing_hint, std::optional<SecondTool> second = std::nullopt,
+                         std::optional<doc::StepTransform> transform = std::nullopt);
 
 // The shared descriptions of the fold arguments.
 json fold_edges_schema(const std::string& description);

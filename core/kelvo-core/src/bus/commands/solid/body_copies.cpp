@@ -45,7 +45,8 @@ std::optional<Outcome> resolve_exact_targets(const doc::Document& document, cons
   return resolve_feature_targets(document, args, targets, exact_only);
 }
 
-Outcome add_mesh_copy_body(Context& context, const doc::Body& source, mesh::Triangles mesh, std::string base_name) {
+Outcome add_mesh_copy_body(Context& context, const doc::Body& source, mesh::Triangles mesh, std::string base_name,
+                           mesh::SelfIntersection known) {
   doc::Document& document = *context.document_slot().document;
   json reply = {{"faceIds", json::array()},
                 {"boundingBox", mesh_bounding_box_json(mesh)},
@@ -57,6 +58,7 @@ Outcome add_mesh_copy_body(Context& context, const doc::Body& source, mesh::Tria
     draft.name = name->get<std::string>();
   }
   draft.mesh = std::move(mesh);
+  draft.mesh_self_intersection = known;
   draft.segments = source.segments;
   draft.source_body = source.number;
   draft.feature_number = document.next_entity_number();

@@ -38,7 +38,9 @@ std::optional<Outcome> resolve_exact_targets(const doc::Document& document, cons
 // The mesh as a new mesh body of the caller's document, one "Create <name>" step taking over the
 // source body's placement, material and appearance, named by the `name` argument or from
 // `base_name`. The reply is {bodyId, name, faceIds [], boundingBox, featureId, representation,
-// triangles}, with its "geometry.changed" event.
-Outcome add_mesh_copy_body(Context& context, const doc::Body& source, mesh::Triangles mesh, std::string base_name);
+// triangles}, with its "geometry.changed" event. `known` is what is known of the mesh passing
+// through itself.
+Outcome add_mesh_copy_body(Context& context, const doc::Body& source, mesh::Triangles mesh, std::string base_name,
+                           mesh::SelfIntersection known = mesh::SelfIntersection::unknown);
 
 }  // namespace kelvo::bus

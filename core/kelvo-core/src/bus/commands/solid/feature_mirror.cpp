@@ -90,7 +90,9 @@ Outcome run_feature_mirror(Context& context) {
     if (operation != BodyOperation::new_body) {
       return Outcome::failure(mesh_cannot_combine, {{"id", text}, {"operation", operation_word(operation)}}, {text});
     }
-    return add_mesh_copy_body(context, body, mesh::mirror_mesh(*mesh, plane.origin, plane.normal), "mirror");
+    // A reflection crosses no triangles that did not cross before, nor parts any that did.
+    return add_mesh_copy_body(context, body, mesh::mirror_mesh(*mesh, plane.origin, plane.normal), "mirror",
+                              body.mesh_self_intersection);
   }
 
   std::vector<const doc::Body*> targets;

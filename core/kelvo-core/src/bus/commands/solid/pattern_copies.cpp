@@ -152,6 +152,7 @@ Outcome pattern_mesh_body(Context& context, const PatternRequest& request, const
   } catch (const std::bad_alloc&) {
     return Outcome::failure(too_many_mesh_copies, {{"body", request.operand_text}}, {request.operand_text});
   }
+  // Unknown: copies closer than the body is wide pass through one another.
   return add_mesh_copy_body(context, operand, std::move(gathered), "pattern");
 }
 

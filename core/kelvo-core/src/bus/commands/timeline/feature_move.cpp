@@ -156,6 +156,7 @@ struct BodySnapshot {
   std::vector<std::uint64_t> vertex_numbers;
   // The document's own triangles: they are moved into a copy before the document changes.
   const mesh::Triangles* mesh = nullptr;
+  mesh::SelfIntersection mesh_self_intersection = mesh::SelfIntersection::unknown;
 };
 
 // The bodies in the order they were found, each once; a placement may hold thousands.
@@ -174,7 +175,10 @@ bool add_body_snapshot(WorkList& work, const std::string& id, const doc::Body& b
   snapshot.face_numbers = body.face_numbers;
   snapshot.edge_numbers = body.edge_numbers;
   snapshot.vertex_numbers = body.vertex_numbers;
-  if (body.representation == "mesh") snapshot.mesh = &body.mesh;
+  if (body.representation == "mesh") {
+    snapshot.mesh = &body.mesh;
+    snapshot.mesh_self_intersection = body.mesh_self_intersection;
+  }
   return true;
 }
 
@@ -303,6 +307,8 @@ doc::BodyReplacement replacement_of(const BodySnapshot& body, MovedSolid& moved,
   replacement.motion = motion.motion;
   if (body.mesh) {
     replacement.mesh = mesh::transform_triangles(*body.mesh, motion.motion);
+    // A move, a turn or a resize about a point makes no triangles cross that did not, nor parts any.
+    replacement.mesh_self_intersection = body.mesh_self_intersection;
     return replacement;
   }
   const naming::MoveSources sources{moved.history.faces, moved.history.edges, moved.history.vertices};

@@ -149,6 +149,8 @@ struct Body {
   // The payloads of all four representations; only the one `representation` names is meaningful.
   ShapeHandle shape;
   mesh::Triangles mesh;
+  // Whether `mesh` passes through itself, as far as known: set with the mesh, from where it came.
+  mesh::SelfIntersection mesh_self_intersection = mesh::SelfIntersection::unknown;
   Cage cage;
   std::vector<FieldNodeRecord> field;
 
@@ -187,7 +189,7 @@ struct Body {
   // Each makes the body that representation with the given payload and empties the other three;
   // the face names stay, so a body that turns back into an exact one keeps its names.
   void set_brep(ShapeHandle solid);
-  void set_mesh(mesh::Triangles triangles);
+  void set_mesh(mesh::Triangles triangles, mesh::SelfIntersection known = mesh::SelfIntersection::unknown);
   void set_subdiv(Cage cage_payload);
   void set_field(std::vector<FieldNodeRecord> nodes);
   // The kernel shape of an exact body; null for any other representation or a body without one.
@@ -210,6 +212,7 @@ struct ResultBody {
   std::string name;  // empty: the default name
   ShapeHandle shape;  // empty for a mesh
   std::optional<mesh::Triangles> mesh;
+  mesh::SelfIntersection mesh_self_intersection = mesh::SelfIntersection::unknown;  // of `mesh`
   std::uint32_t segments = 64;
   std::uint64_t feature_number = 0;
   std::uint64_t source_body = 0;

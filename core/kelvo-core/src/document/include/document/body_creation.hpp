@@ -24,6 +24,7 @@ struct BodyDraft {
   // The first present of field nodes, cage and mesh decides the representation; with none the
   // body is exact. A body that is not exact keeps no face names.
   std::optional<mesh::Triangles> mesh;
+  mesh::SelfIntersection mesh_self_intersection = mesh::SelfIntersection::unknown;  // of `mesh`
   std::optional<Cage> cage;
   std::optional<std::vector<FieldNodeRecord>> field_nodes;
   std::uint32_t segments = 64;

@@ -41,6 +41,7 @@ struct BodyReplacement {
   naming::Step vertex_step;
   std::optional<RigidMotion> motion;  // present when the change is a rigid move
   std::optional<mesh::Triangles> mesh;
+  mesh::SelfIntersection mesh_self_intersection = mesh::SelfIntersection::unknown;  // of `mesh`
   std::optional<Cage> cage;
 };
 

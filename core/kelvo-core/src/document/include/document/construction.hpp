@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kelvo/json.hpp"
+#include "kelvo/mesh_triangles.hpp"
 #include "kelvo/values.hpp"
 #include "sketch/sketch.hpp"
 
@@ -84,6 +85,8 @@ struct ReferenceMesh {
   std::string format;  // the file format it came from
   std::vector<double> positions;         // x, y, z per vertex
   std::vector<std::uint32_t> triangles;  // three vertex indices per triangle
+  // Whether the triangles pass through themselves, checked as they came in.
+  mesh::SelfIntersection self_intersection = mesh::SelfIntersection::unknown;
   Vec3 bounds_min;  // already multiplied by `scale`
   Vec3 bounds_max;
   double scale = 1.0;  // the factor the import applied

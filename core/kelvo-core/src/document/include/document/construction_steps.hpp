@@ -68,6 +68,7 @@ struct ReferenceDraft {
   std::string format;
   std::vector<double> positions;
   std::vector<std::uint32_t> triangles;
+  mesh::SelfIntersection self_intersection = mesh::SelfIntersection::unknown;
   Vec3 bounds_min;
   Vec3 bounds_max;
   double scale = 1.0;

@@ -296,6 +296,10 @@ public:
   AppliedChanges apply_step_changes(StepChanges changes, EditStep step);
   // Replaces geometry only; planes and sketches on rigidly moved bodies go along.
   bool replace_bodies(std::vector<BodyReplacement> replacements, EditStep step);
+  // What a boolean worked out of whether a mesh body passes through itself, kept on the body as it
+  // stands when nothing was known: no step and no revision, since no command, undo or drawing can
+  // tell, and an undo that brings back an older record brings back an answer as true of it.
+  void keep_mesh_self_intersection(BodyNumber body, mesh::SelfIntersection found);
 
   // --- End of body steps ----------------------------------------------------------------------
 

@@ -38,6 +38,14 @@ struct InertiaProperties {
 
 // Volume, area and centre of a body of any kind: sheets and wires are integrated like solids.
 MassProperties mass_properties(const Shape& body, KernelError& error);
+// The volume and centre of a body by the integration's fixed rule, without the refinement and the
+// area the report above makes: what a feature weighs its own solids by. Exact for flat faces, within
+// about 1e-8 mm^3 on curved ones; the area is left 0.
+MassProperties volume_and_centre(const Shape& body, KernelError& error);
+// How much more volume `before` holds than `after` (empty for none), integrated over the faces one
+// holds and the other does not: a face both hold bounds both alike, so a cut that leaves most of a
+// body as it was is measured by the faces it changed.
+double volume_removed(const Shape& before, const Shape& after, KernelError& error);
 // The engineering report of a body holding a solid; refused for sheets, wires and empty bodies.
 InertiaProperties inertia_properties(const Shape& body, KernelError& error);
 // The same report for a triangle mesh (x, y, z per point; three indices per triangle), refused

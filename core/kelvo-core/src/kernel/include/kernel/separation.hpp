@@ -33,10 +33,11 @@ std::vector<LumpOrigins> lump_origins(const Shape& source, const std::vector<Sol
 // counting them costs nothing beside measuring each one's volume.
 bool holds_several_solids(const Shape& shape);
 
-// Whether a cut, whose result and history are given, took material from the body it was made in:
-// nothing is left, or the result is bounded somewhere by the tool alone. A face both operands gave
-// is where the two only touch.
-bool cut_took_material(const Shape& result, const CombineHistory& history);
+// Whether a cut of `body`, whose result and history are given, took material from it: nothing is
+// left, or the result is bounded somewhere by the tool alone, or else it holds less volume than the
+// body (the cut's face merged into a face of the body in the same plane). A face both operands gave
+// is otherwise where the two only touch.
+bool cut_took_material(const Shape& body, const Shape& result, const CombineHistory& history);
 // Whether `fused`, the union of the two, holds fewer solids than they hold together: they share
 // volume or touch over a face. The union a join makes anyway answers it, so no boolean of its own
 // is run for the question.

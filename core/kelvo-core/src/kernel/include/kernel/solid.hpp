@@ -127,5 +127,9 @@ Box bounding_box_or_zero(const Shape& shape);
 // corners of every solid's box; a Solid without a shape counts as the origin.
 std::array<double, 6> extents_in_frame(const std::vector<const Solid*>& solids,
                                        const PlaneFrame& frame);
+// The same ranges, exact, of one body bounded by flat faces and straight edges only: such a body lies
+// within the hull of its vertices, each widened by its tolerance. False, `extents` untouched, when
+// a face is curved, an edge is not a line or the shape has no vertex.
+bool flat_sided_extents_in_frame(const Shape& body, const PlaneFrame& frame, std::array<double, 6>& extents);
 
 }  // namespace kelvo::kernel

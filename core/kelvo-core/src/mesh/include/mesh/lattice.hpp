@@ -28,6 +28,12 @@ struct LatticeResult {
 
 LatticeResult strut_lattice(const StrutGraph& graph, double strut_radius, double node_radius);
 
+// The closed pieces a lattice unites, in order: a strut for every strut with length, then a ball at
+// every node one reaches. Each ball is the polygon round a sphere of the node radius, and never
+// less than a hair over the strut radius, so every strut's end rim lies strictly inside its balls
+// rather than on their skin, where the union would cut slivers. Empty when the sizes make no strut.
+std::vector<Triangles> lattice_parts(const StrutGraph& graph, double strut_radius, double node_radius);
+
 // Sides of a strut or node: a chordal tolerance of 0.05 mm with between 8 and 32 sides, a multiple
 // of 4.
 std::uint32_t lattice_sides(double radius);

@@ -29,6 +29,8 @@ struct FieldSurface {
   Triangles triangles;
   double volume = 0.0;  // mm3
   double area = 0.0;    // mm2
+  // Set when the surface needs more triangles than it was allowed: how many it needs. None are kept.
+  std::uint64_t triangles_needed = 0;
 };
 
 // The most triangles one surface may have; counted while they are made.
@@ -36,12 +38,31 @@ inline constexpr std::uint64_t kMaxLevelSetTriangles = std::uint64_t{1} << 28;
 
 // Meshes the sampler's zero surface over the box from `low` to `high` (per axis the smaller and
 // larger of the two), with grid points `cell` apart from `low`. Each vertex lies on a grid edge,
-// refined by secant steps until a step is below `tolerance`.
+// refined by secant steps until a step is below `tolerance`. A surface that needs more than
+// `triangle_limit` triangles keeps none of them: the rest of the grid is only counted, by the signs
+// of its samples, into `triangles_needed`.
 FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& low, const Vec3& high, double cell,
-                            double tolerance);
+                            double tolerance, std::uint64_t triangle_limit = kMaxLevelSetTriangles);
 
 // The zero surface of a field definition over the grid.
-FieldSurface field_surface(const std::vector<field::Node>& nodes, const field::Grid& grid, double tolerance);
+FieldSurface field_surface(const std::vector<field::Node>& nodes, const field::Grid& grid, double tolerance,
+                           std::uint64_t triangle_limit = kMaxLevelSetTriangles);
+
+// The solid within a signed distance of a triangle mesh's surface: a positive distance grows it
+// outward, a negative one shrinks it inward. A fresh result: not ok, no reason, no triangles, zero.
+struct OffsetSolid {
+  bool ok = false;
+  Reason reason;
+  Triangles triangles;
+  double volume = 0.0;                 // mm3
+  std::uint64_t triangles_needed = 0;  // as FieldSurface's
+};
+
+// Samples the distance over the box from `first` to `second` (the first not above the second on
+// any axis) with grid points `cell` apart; far from the surface a coarse grid of signs answers in
+// place of a closest-point query.
+OffsetSolid offset_solid(const Triangles& mesh, double distance, const Vec3& first, const Vec3& second, double cell,
+                         double tolerance, std::uint64_t triangle_limit = kMaxLevelSetTriangles);
 
 // Moves every vertex that shares its exact position with another by `step` towards the centroids
 // of its own triangles; returns how many moved.

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,16 +31,27 @@ struct MeshBooleanResult {
 // The operation codes: any other value intersects.
 enum : std::int32_t { mesh_join = 0, mesh_cut = 1, mesh_intersect = 2 };
 
+// Each operation below takes what its caller knows of whether each input passes through itself:
+// `known` holds the base's answer, then each tool's in order; an answer past its end is unknown. An
+// input known to pass through itself is refused, blamed, before anything is built. An unknown
+// answer is worked out (self_intersection_of) before the operation runs and written back into
+// `known`, for the caller to keep; an input found to pass through itself is refused the same way.
+// Should the library still find one passing through itself, the input it then blames is not
+// written back: that check also counts corners where skins touch.
+
 // The tools united into one, then joined to, cut from or intersected with the base. A join keeps
 // its result whole; a cut or an intersect gives each separate solid (with the voids inside it) as
 // a piece.
-MeshBooleanResult mesh_boolean(const Triangles& base, const std::vector<Triangles>& tools, std::int32_t operation);
+MeshBooleanResult mesh_boolean(const Triangles& base, const std::vector<Triangles>& tools, std::int32_t operation,
+                               std::span<SelfIntersection> known = {});
 // The base minus the union of the tools, as one piece at most, never taken apart.
-MeshBooleanResult mesh_subtract_tools(const Triangles& base, const std::vector<Triangles>& tools);
+MeshBooleanResult mesh_subtract_tools(const Triangles& base, const std::vector<Triangles>& tools,
+                                      std::span<SelfIntersection> known = {});
 
 // The connected solids on both sides of the plane through `point` facing `normal`, largest first;
 // fragments of at most a billionth of the mesh's volume (of 1 mm3 under that) are dropped.
-MeshBooleanResult mesh_split(const Triangles& triangles, const Vec3& point, const Vec3& normal);
+MeshBooleanResult mesh_split(const Triangles& triangles, const Vec3& point, const Vec3& normal,
+                             std::span<SelfIntersection> known = {});
 
 // "mesh.boolean.unreadable" for a status that is not ok.
 void solid_error_reason(Reason& reason, SolidStatus status);

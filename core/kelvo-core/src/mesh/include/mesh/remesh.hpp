@@ -66,9 +66,6 @@ inline double shortest_fitting_edge(const RemeshStats& stats, std::uint64_t tria
 EdgeLengthStats edge_length_stats(const std::vector<Vec3>& points, const std::vector<std::array<std::uint32_t, 3>>& triangles,
                                   const std::vector<char>& alive);
 
-// The point of triangle (a, b, c) closest to p; a when the triangle has no area to project on.
-Vec3 closest_point_on_triangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c);
-
 // A uniform grid over a triangle mesh for the surface point closest to a point. It refers to the
 // positions it was built over, which must outlive it.
 class SurfaceGrid {

@@ -42,24 +42,23 @@ class Solid {
 
   // Welded as weld_triangles does, then checked: a coordinate that is not finite, an edge not used
   // once in each direction or surfaces nested the wrong way, or more than 2^31 vertices or
-  // triangles, give a solid with that status and nothing in it.
-  static Solid from_triangles(const Triangles& triangles);
-  // The same, and checked whole for passing through itself (status not_manifold when it does), so
-  // that no boolean need check it again.
-  static Solid from_clean_triangles(const Triangles& triangles);
+  // triangles, give a solid with that status and nothing in it. `known` is what is known of the
+  // triangles passing through themselves (self_intersection_of, or built so): passes_through gives
+  // status not_manifold, and clean spares every boolean on the solid the library's own check.
+  static Solid from_triangles(const Triangles& triangles, SelfIntersection known = SelfIntersection::unknown);
   static Solid failed(SolidStatus status);
 
   // Doubles again, -0.0 as 0.0, welded as weld_triangles does: points the rounding made equal are
-  // one vertex, and an edge between them is gone with its two triangles. Points come in coordinate
-  // order and triangles in order of their corners, each from its least corner, so the same solid
-  // always gives the same bytes however the operations that made it numbered their output.
+  // one vertex, and an edge between them is gone with its two triangles. The same solid gives the
+  // same bytes on every run: points in coordinate order, triangles in order after them.
   Triangles to_triangles() const;
 
   SolidStatus status() const;
-  // Known not to pass through itself: read by from_clean_triangles, or made by booleans, cuts,
-  // motions and pieces of solids that all were. A boolean has the library check, near the cut, only
-  // the operands that are not: on a large operand the check costs several times the boolean.
-  bool known_clean() const;
+  // clean when read from triangles known clean, or made by booleans, cuts, motions and pieces of
+  // solids that all were, since every operation is exact; otherwise unknown. A boolean has the
+  // library check, near the cut, only the operands not known clean: on a large operand the check
+  // costs several times the boolean.
+  SelfIntersection self_intersection() const;
   bool empty() const;  // no triangles (a failed solid is empty too)
   double volume() const;
   Box bounds() const;  // all zero when empty
@@ -87,7 +86,6 @@ class Solid {
 
  private:
   explicit Solid(std::shared_ptr<const SolidData> data);
-  static Solid read(const Triangles& triangles, bool clean);
   friend Solid solid_from_data(std::shared_ptr<const SolidData> data);
 
   std::shared_ptr<const SolidData> data_;
@@ -111,7 +109,18 @@ Solid solid_union(std::vector<Solid> solids);
 Solid side_by_side(const std::vector<Solid>& solids);
 
 // Whether the welded triangles pass through themselves: checked in inexact arithmetic, which is
-// many times faster and enough to decide which input a failed boolean should be blamed on.
+// many times faster and enough to decide which input a failed boolean should be blamed on. Skins
+// touching at a corner count as passing through, as they do for the corefinement that failed.
 bool triangles_self_intersect(const Triangles& triangles);
+
+// The same check, for what comes into the model: whether one closed skin, welded, passes through
+// itself (a sliver does, lying along its neighbours). Unknown for triangles that are no closed
+// skin or have a coordinate that is not finite, which every boolean refuses anyway, and for skins
+// touching at a corner, which the check would take for a crossing: corefinement decides those
+// where they meet the other operand.
+SelfIntersection self_intersection_of(const Triangles& triangles);
+
+// How many whole-mesh self-intersection checks (either of the two above) this process has run.
+std::uint64_t self_intersection_checks();
 
 }  // namespace kelvo::mesh

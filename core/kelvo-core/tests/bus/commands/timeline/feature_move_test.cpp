@@ -18,7 +18,7 @@ json slide_of(std::vector<std::string> placements, double dx) {
   return {{"occurrences", placements}, {"type", "translate"}, {"delta", {{"x", dx}, {"y", 0}, {"z", 0}}}};
 }
 
-json box_at(double x) {
+json unit_box_at(double x) {
   return {{"width", 1}, {"depth", 1}, {"height", 1}, {"origin", {{"x", x}, {"y", 0}, {"z", 0}}}};
 }
 
@@ -31,7 +31,7 @@ json box_at(double x) {
 struct MovePlacements : TimelineFixture {
   MovePlacements() {
     std::vector<journal::Record> boxes;
-    for (int n = 1; n <= 8; ++n) boxes.push_back(record("body.box", box_at(10.0 * n)));
+    for (int n = 1; n <= 8; ++n) boxes.push_back(record("body.box", unit_box_at(10.0 * n)));
     build(boxes);
     doc::Document& d = document();
     place({1}, {});

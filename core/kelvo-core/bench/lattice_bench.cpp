@@ -1,0 +1,136 @@
+// A voronoi strut lattice of a sphere at about 2,000 and 10,000 struts (the most one lattice may
+// hold): the graph and the union of its struts and balls as the lattice command builds them, beside
+// the bare library calls on the very same pieces: a left fold of exact unions, one piece at a time,
+// and the library's one-pass self-intersection removal over all the pieces in one mesh. The bare
+// runs build their meshes outside the timing.
+#include <benchmark/benchmark.h>
+
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
+#include <CGAL/Surface_mesh.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "mesh/lattice.hpp"
+#include "mesh/lattice_graph.hpp"
+#include "mesh/mesh_primitives.hpp"
+#include "mesh/remesh.hpp"
+
+namespace {
+
+namespace mesh = kelvo::mesh;
+namespace PMP = CGAL::Polygon_mesh_processing;
+using Exact = CGAL::Exact_predicates_exact_constructions_kernel;
+using ExactMesh = CGAL::Surface_mesh<Exact::Point_3>;
+
+constexpr double kStrutRadius = 0.5;  // 1 mm struts, balls as wide
+constexpr double kCell = 2.95;        // about the mean edge, so every cell opens by 1.95 mm
+
+// A sphere whose area at kCell gives about `struts` struts, evened out to that edge length.
+mesh::LatticeGraph voronoi_sphere(double struts) {
+  const double triangles = struts / 1.5;
+  const double area = triangles * std::sqrt(3.0) / 4.0 * kCell * kCell;
+  const double radius = std::sqrt(area / (4 * std::numbers::pi));
+  mesh::RemeshStats stats;
+  mesh::remesh(mesh::sphere_triangles(radius, 96), {.edge_length = kCell, .iterations = 5, .crease_angle = 45},
+               stats);
+  return mesh::build_lattice_graph(stats.mesh.positions, stats.mesh.triangles, true);
+}
+
+const mesh::LatticeGraph& graph_of(std::int64_t struts) {
+  static const mesh::LatticeGraph small = voronoi_sphere(2000);
+  static const mesh::LatticeGraph large = voronoi_sphere(10000);
+  return struts <= 2000 ? small : large;
+}
+
+ExactMesh built(const mesh::Triangles& triangles, ExactMesh into = {}) {
+  std::vector<Exact::Point_3> points;
+  for (std::size_t at = 0; at < triangles.positions.size(); at += 3) {
+    points.emplace_back(triangles.positions[at], triangles.positions[at + 1], triangles.positions[at + 2]);
+  }
+  std::vector<std::array<std::size_t, 3>> faces;
+  for (std::size_t at = 0; at < triangles.triangles.size(); at += 3) {
+    faces.push_back({triangles.triangles[at], triangles.triangles[at + 1], triangles.triangles[at + 2]});
+  }
+  ExactMesh made;
+  PMP::polygon_soup_to_polygon_mesh(points, faces, made);
+  return made;
+}
+
+void counters(benchmark::State& state, const mesh::LatticeGraph& graph, std::size_t triangles) {
+  state.counters["struts"] = static_cast<double>(graph.struts.size());
+  state.counters["nodes"] = static_cast<double>(graph.nodes.size());
+  state.counters["triangles"] = static_cast<double>(triangles);
+}
+
+void BM_StrutLattice(benchmark::State& state) {
+  const mesh::LatticeGraph& graph = graph_of(state.range(0));
+  std::size_t triangles = 0;
+  for (auto _ : state) {
+    const mesh::LatticeResult result = mesh::strut_lattice(graph, kStrutRadius, kStrutRadius);
+    if (!result.ok) state.SkipWithError(result.reason.text.c_str());
+    triangles = result.triangles.triangles.size() / 3;
+    state.counters["pieces"] = static_cast<double>(result.piece_count);
+  }
+  counters(state, graph, triangles);
+}
+BENCHMARK(BM_StrutLattice)->Arg(2000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Every piece joined to the union of those before it. Each join meets the whole union so far, so
+// the fold is stopped after kFoldLimit: `folded` below `pieces` says it was, and how far it came.
+constexpr std::chrono::seconds kFoldLimit{900};
+
+void BM_BareLeftFold(benchmark::State& state) {
+  const mesh::LatticeGraph& graph = graph_of(state.range(0));
+  const std::vector<mesh::Triangles> parts = mesh::lattice_parts(graph, kStrutRadius, kStrutRadius);
+  std::size_t triangles = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<ExactMesh> meshes;
+    for (const mesh::Triangles& part : parts) meshes.push_back(built(part));
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    ExactMesh all = std::move(meshes.front());
+    std::size_t folded = 1;
+    for (; folded < meshes.size(); ++folded) {
+      if (std::chrono::steady_clock::now() - start > kFoldLimit) break;
+      ExactMesh next;
+      if (!PMP::corefine_and_compute_union(all, meshes[folded], next)) {
+        state.SkipWithError("no closed union");
+        break;
+      }
+      all = std::move(next);
+    }
+    state.counters["folded"] = static_cast<double>(folded);
+    state.counters["pieces"] = static_cast<double>(meshes.size());
+    triangles = all.number_of_faces();
+  }
+  counters(state, graph, triangles);
+}
+BENCHMARK(BM_BareLeftFold)->Arg(2000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1);
+
+// All pieces in one mesh, refined where they cross and their inner sheets removed in one pass.
+void BM_BareAutorefine(benchmark::State& state) {
+  const mesh::LatticeGraph& graph = graph_of(state.range(0));
+  mesh::Triangles soup;
+  for (const mesh::Triangles& part : mesh::lattice_parts(graph, kStrutRadius, kStrutRadius)) {
+    mesh::append_triangles(soup, part);
+  }
+  std::size_t triangles = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ExactMesh all = built(soup);
+    state.ResumeTiming();
+    if (!PMP::experimental::autorefine_and_remove_self_intersections(all)) state.SkipWithError("not all fixed");
+    triangles = all.number_of_faces();
+  }
+  counters(state, graph, triangles);
+}
+BENCHMARK(BM_BareAutorefine)->Arg(2000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
