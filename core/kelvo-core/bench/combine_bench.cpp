@@ -1,5 +1,7 @@
 // The kernel's combine against the bare Open CASCADE boolean it wraps, on a plate and 1, 10 or 100
-// cylinders: what running, simplifying, wrapping and tracing the result adds to the boolean.
+// cylinders through it, or as many blocks standing in it from its bottom face, whose bottoms the
+// merge joins into the plate's: what running, simplifying, wrapping and tracing the result adds to
+// the boolean.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
@@ -12,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "kernel/combine.hpp"
 #include "shape/shape_impl.hpp"
@@ -20,26 +23,35 @@ namespace {
 
 namespace kernel = kelvo::kernel;
 
-// A 100 x 100 x 2 plate, and `count` cylinders of radius 2 on a 10 mm grid standing through it.
+// A 100 x 100 x 2 plate, and `count` cylinders of radius 2 on a 10 mm grid standing through it, or
+// (`blocks`) as many 4 x 4 x 3 blocks standing on the plate's bottom plane.
 struct PlateAndPins {
   kernel::Solid plate;
   kernel::Solid pins;
 };
 
-const PlateAndPins& plate_and_pins(int count) {
-  static std::map<int, PlateAndPins> made;
-  auto found = made.find(count);
+const PlateAndPins& plate_and_pins(int count, bool blocks) {
+  static std::map<std::pair<int, bool>, PlateAndPins> made;
+  auto found = made.find({count, blocks});
   if (found != made.end()) return found->second;
   BRep_Builder builder;
   TopoDS_Compound pins;
   builder.MakeCompound(pins);
   for (int i = 0; i < count; ++i) {
-    const gp_Ax2 axis(gp_Pnt(5.0 + 10.0 * (i % 10), 5.0 + 10.0 * (i / 10), -1.0), gp_Dir(0, 0, 1));
-    builder.Add(pins, BRepPrimAPI_MakeCylinder(axis, 2.0, 4.0).Shape());
+    const double x = 5.0 + 10.0 * (i % 10), y = 5.0 + 10.0 * (i / 10);
+    if (blocks) {
+      builder.Add(pins, BRepPrimAPI_MakeBox(gp_Pnt(x - 2.0, y - 2.0, 0.0), 4.0, 4.0, 3.0).Shape());
+    } else {
+      builder.Add(pins, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, y, -1.0), gp_Dir(0, 0, 1)), 2.0, 4.0).Shape());
+    }
   }
   PlateAndPins pair{kernel::wrap_shape(BRepPrimAPI_MakeBox(100.0, 100.0, 2.0).Shape()),
                     kernel::wrap_shape(pins)};
-  return made.emplace(count, std::move(pair)).first->second;
+  return made.emplace(std::make_pair(count, blocks), std::move(pair)).first->second;
+}
+
+const PlateAndPins& operands_of(const benchmark::State& state) {
+  return plate_and_pins(static_cast<int>(state.range(1)), state.range(2) != 0);
 }
 
 std::unique_ptr<BRepAlgoAPI_BooleanOperation> bare_boolean(std::int64_t operation) {
@@ -50,7 +62,7 @@ std::unique_ptr<BRepAlgoAPI_BooleanOperation> bare_boolean(std::int64_t operatio
 // The bare call with the options the combine sets: operands given before building, copies made
 // rather than operand tolerances changed.
 void run_bare(benchmark::State& state, bool simplify) {
-  const PlateAndPins& operands = plate_and_pins(static_cast<int>(state.range(1)));
+  const PlateAndPins& operands = operands_of(state);
   for (auto _ : state) {
     std::unique_ptr<BRepAlgoAPI_BooleanOperation> boolean = bare_boolean(state.range(0));
     TopTools_ListOfShape arguments;
@@ -71,7 +83,7 @@ void BM_BareBoolean(benchmark::State& state) { run_bare(state, false); }
 void BM_BareBooleanSimplified(benchmark::State& state) { run_bare(state, true); }
 
 void run_combine(benchmark::State& state, bool with_history) {
-  const PlateAndPins& operands = plate_and_pins(static_cast<int>(state.range(1)));
+  const PlateAndPins& operands = operands_of(state);
   std::size_t faces = 0;
   for (auto _ : state) {
     kernel::KernelError error;
@@ -89,12 +101,13 @@ void run_combine(benchmark::State& state, bool with_history) {
 void BM_Combine(benchmark::State& state) { run_combine(state, false); }
 void BM_CombineWithHistory(benchmark::State& state) { run_combine(state, true); }
 
-// {operation (0 fuse, 1 cut), cylinders}
+// {operation (0 fuse, 1 cut), cylinders or blocks, blocks (1) rather than cylinders}
 void combine_cases(benchmark::internal::Benchmark* bench) {
   for (std::int64_t operation : {kernel::combine_cut, kernel::combine_fuse}) {
-    for (std::int64_t count : {1, 10, 100}) bench->Args({operation, count});
+    for (std::int64_t count : {1, 10, 100}) bench->Args({operation, count, 0});
   }
-  bench->ArgNames({"op", "cylinders"})->Unit(benchmark::kMillisecond);
+  for (std::int64_t count : {1, 10, 100}) bench->Args({kernel::combine_fuse, count, 1});
+  bench->ArgNames({"op", "count", "blocks"})->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_BareBoolean)->Apply(combine_cases);

@@ -8,7 +8,6 @@
 
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
-#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Surface_mesh.h>
 
 #include <array>
@@ -16,6 +15,7 @@
 #include <numbers>
 #include <vector>
 
+#include "bare_exact_mesh.hpp"
 #include "flexify_cuts.hpp"
 #include "mesh/flexify.hpp"
 #include "mesh/flexify_joints.hpp"
@@ -30,8 +30,9 @@ namespace PMP = CGAL::Polygon_mesh_processing;
 using kelvo::Vec3;
 using kelvo::mesh_flexify::Joint;
 using kelvo::mesh_flexify::JointSizes;
-using Exact = CGAL::Exact_predicates_exact_constructions_kernel;
-using ExactMesh = CGAL::Surface_mesh<Exact::Point_3>;
+using kelvo::bench::bare_exact_mesh;
+using kelvo::bench::Exact;
+using kelvo::bench::ExactMesh;
 
 constexpr double kPi = std::numbers::pi;
 
@@ -138,20 +139,6 @@ void BM_TailToolByTool(benchmark::State& state) {
 }
 BENCHMARK(BM_TailToolByTool)->Unit(benchmark::kSecond)->Iterations(1);
 
-ExactMesh exact_mesh(const mesh::Triangles& triangles) {
-  std::vector<Exact::Point_3> points;
-  for (std::size_t at = 0; at < triangles.positions.size(); at += 3) {
-    points.emplace_back(triangles.positions[at], triangles.positions[at + 1], triangles.positions[at + 2]);
-  }
-  std::vector<std::array<std::size_t, 3>> faces;
-  for (std::size_t at = 0; at < triangles.triangles.size(); at += 3) {
-    faces.push_back({triangles.triangles[at], triangles.triangles[at + 1], triangles.triangles[at + 2]});
-  }
-  ExactMesh made;
-  PMP::polygon_soup_to_polygon_mesh(points, faces, made);
-  return made;
-}
-
 ExactMesh moved(const ExactMesh& mesh, const kelvo::RigidMotion& motion) {
   const std::array<double, 9>& m = motion.linear;
   const Exact::Aff_transformation_3 transform(m[0], m[1], m[2], motion.offset.x, m[3], m[4], m[5], motion.offset.y,
@@ -171,13 +158,13 @@ void BM_TailBareCorefinements(benchmark::State& state) {
     state.SkipWithError("no parts");
     return;
   }
-  const ExactMesh behind = exact_mesh(parts.behind), ahead = exact_mesh(parts.ahead);
+  const ExactMesh behind = bare_exact_mesh(parts.behind), ahead = bare_exact_mesh(parts.ahead);
   std::array<ExactMesh, 4> solids;
-  for (std::size_t k = 0; k < 4; ++k) solids[k] = exact_mesh(parts.joints.front()[k]);
+  for (std::size_t k = 0; k < 4; ++k) solids[k] = bare_exact_mesh(parts.joints.front()[k]);
   const std::size_t n = parts.frames.size();
   for (auto _ : state) {
     state.PauseTiming();
-    ExactMesh rest = exact_mesh(t.body);
+    ExactMesh rest = bare_exact_mesh(t.body);
     std::vector<std::array<ExactMesh, 6>> tools;  // behind, ahead, room, ball, socket, cavity
     for (const kelvo::RigidMotion& frame : parts.frames) {
       tools.push_back({moved(behind, frame), moved(ahead, frame), moved(solids[0], frame), moved(solids[1], frame),

@@ -36,6 +36,9 @@ inline double dot3(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y 
 inline Vec3 cross3(const Vec3& a, const Vec3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
+inline Vec3 add3(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vec3 sub3(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vec3 scale3(const Vec3& v, double s) { return {v.x * s, v.y * s, v.z * s}; }
 // v divided by its length; the zero vector (and one whose length is not a number) gives zero.
 inline Vec3 unit_vector_or_zero(const Vec3& v) {
   const double length = std::sqrt(dot3(v, v));

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <span>
 #include <utility>
+#include <vector>
 
 namespace kelvo::mesh {
 namespace mesh_boolean_detail {
@@ -42,9 +43,14 @@ bool read_input(const Triangles& triangles, std::int32_t position, SelfIntersect
 }
 
 // The base, then each tool; the first that is no solid is blamed. Sets the base volume.
-bool read_inputs(const Triangles& base, const std::vector<Triangles>& tools, std::span<const SelfIntersection> known,
+bool read_inputs(const MeshBase& base, const std::vector<Triangles>& tools, std::span<const SelfIntersection> known,
                  Solid& base_solid, std::vector<Solid>& tool_solids, MeshBooleanResult& result) {
-  if (!read_input(base, 0, known_at(known, 0), base_solid, result)) return false;
+  base_solid = base.solid(known_at(known, 0));
+  if (base_solid.status() != SolidStatus::ok || base_solid.empty()) {
+    result.failed_input = 0;
+    solid_status_reason(result.reason, base_solid);
+    return false;
+  }
   tool_solids.resize(tools.size());
   for (std::size_t k = 0; k < tools.size(); ++k) {
     if (!read_input(tools[k], static_cast<std::int32_t>(k + 1), known_at(known, k + 1), tool_solids[k], result)) {
@@ -104,35 +110,52 @@ std::int32_t input_passing_through_itself(const Triangles& base, const std::vect
   return -1;
 }
 
-// Pieces largest first (equal volumes keep their order), read back as triangles; `keep` decides
-// on each volume. Volumes are compared to twelve digits: two mirror-image halves summed in
-// different orders differ in the last bits, and are equal.
+// Pieces largest first, read back as triangles; `keep` decides on each volume. Volumes are
+// compared to twelve digits: two mirror-image halves summed in different orders differ in the last
+// bits, and are equal. Equal volumes go by the caller's `sides` (none: all one side), then by their
+// triangles, which come out in an order of their own: the library numbers the pieces in an order
+// that follows where in memory they were made.
 template <class Keep>
-bool add_pieces(std::vector<Solid> solids, MeshBooleanResult& result, Keep keep) {
+bool add_pieces(std::vector<Solid> solids, MeshBooleanResult& result, Keep keep, std::vector<int> sides = {}) {
+  sides.resize(solids.size(), 0);
   std::vector<double> volumes(solids.size());
-  std::vector<std::size_t> order(solids.size());
   double largest = 0.0;
   for (std::size_t i = 0; i < solids.size(); ++i) {
     volumes[i] = solids[i].volume();
     largest = std::max(largest, std::abs(volumes[i]));
   }
-  std::vector<double> rank(solids.size());
-  for (std::size_t i = 0; i < solids.size(); ++i) rank[i] = largest > 0.0 ? std::round(volumes[i] / largest * 1e12) : 0.0;
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rank[a] > rank[b]; });
-  for (const std::size_t i : order) {
+  struct Piece {
+    double rank = 0.0;
+    int side = 0;
+    double volume = 0.0;
+    Triangles triangles;
+  };
+  std::vector<Piece> pieces;
+  for (std::size_t i = 0; i < solids.size(); ++i) {
     if (solids[i].empty() || !keep(volumes[i])) continue;
-    Triangles piece = solids[i].to_triangles();
+    Piece piece{largest > 0.0 ? std::round(volumes[i] / largest * 1e12) : 0.0, sides[i], volumes[i],
+                solids[i].to_triangles()};
     // Rounded to doubles, features finer than a double can hold may fold onto each other: such a
     // piece is a failure, never a result.
-    if (check_welded(piece) != SolidStatus::ok) {
+    if (check_welded(piece.triangles) != SolidStatus::ok) {
       result.pieces.clear();
       result.volumes.clear();
       solid_error_reason(result.reason, SolidStatus::boolean_failed);
       return false;
     }
-    result.pieces.push_back(std::move(piece));
-    result.volumes.push_back(volumes[i]);
+    pieces.push_back(std::move(piece));
+  }
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+    if (a.rank != b.rank) return a.rank > b.rank;
+    if (a.side != b.side) return a.side < b.side;
+    const std::vector<double>& p = a.triangles.positions;
+    const std::vector<double>& q = b.triangles.positions;
+    if (p != q) return std::lexicographical_compare(p.begin(), p.end(), q.begin(), q.end());
+    return a.triangles.triangles < b.triangles.triangles;
+  });
+  for (Piece& piece : pieces) {
+    result.pieces.push_back(std::move(piece.triangles));
+    result.volumes.push_back(piece.volume);
   }
   return true;
 }
@@ -163,7 +186,19 @@ void library_failure_reason(Reason& reason, const std::exception& failure) {
   reason.set("mesh.boolean.library_failed", "The boolean library failed: {because}", {{"because", failure.what()}});
 }
 
+const Solid& MeshBase::solid(SelfIntersection known) const {
+  if (!solid_) {
+    solid_ = Solid::from_triangles(triangles_, known == SelfIntersection::clean ? known : SelfIntersection::unknown);
+  }
+  return *solid_;
+}
+
 MeshBooleanResult mesh_boolean(const Triangles& base, const std::vector<Triangles>& tools, std::int32_t operation,
+                               std::span<SelfIntersection> known) {
+  return mesh_boolean(MeshBase(base), tools, operation, known);
+}
+
+MeshBooleanResult mesh_boolean(const MeshBase& base, const std::vector<Triangles>& tools, std::int32_t operation,
                                std::span<SelfIntersection> known) {
   using namespace mesh_boolean_detail;
   MeshBooleanResult result;
@@ -172,7 +207,7 @@ MeshBooleanResult mesh_boolean(const Triangles& base, const std::vector<Triangle
     Solid base_solid;
     std::vector<Solid> tool_solids;
     if (!read_inputs(base, tools, known, base_solid, tool_solids, result)) return result;
-    if (!check_unknown(inputs_of(base, tools), known, result)) return result;
+    if (!check_unknown(inputs_of(base.triangles(), tools), known, result)) return result;
     const SolidOperation kind = operation == mesh_join  ? SolidOperation::join
                                 : operation == mesh_cut ? SolidOperation::cut
                                                         : SolidOperation::intersect;
@@ -181,7 +216,9 @@ MeshBooleanResult mesh_boolean(const Triangles& base, const std::vector<Triangle
     const Solid out = solid_boolean(base_solid, tool, kind);
     if (out.status() != SolidStatus::ok) {
       solid_error_reason(result.reason, out.status());
-      if (out.status() == SolidStatus::not_manifold) result.failed_input = input_passing_through_itself(base, tools);
+      if (out.status() == SolidStatus::not_manifold) {
+        result.failed_input = input_passing_through_itself(base.triangles(), tools);
+      }
       return result;
     }
     if (out.empty()) {
@@ -198,6 +235,11 @@ MeshBooleanResult mesh_boolean(const Triangles& base, const std::vector<Triangle
 
 MeshBooleanResult mesh_subtract_tools(const Triangles& base, const std::vector<Triangles>& tools,
                                       std::span<SelfIntersection> known) {
+  return mesh_subtract_tools(MeshBase(base), tools, known);
+}
+
+MeshBooleanResult mesh_subtract_tools(const MeshBase& base, const std::vector<Triangles>& tools,
+                                      std::span<SelfIntersection> known) {
   using namespace mesh_boolean_detail;
   MeshBooleanResult result;
   if (refuse_known_crossing(tools.size() + 1, known, result)) return result;
@@ -205,12 +247,14 @@ MeshBooleanResult mesh_subtract_tools(const Triangles& base, const std::vector<T
     Solid base_solid;
     std::vector<Solid> tool_solids;
     if (!read_inputs(base, tools, known, base_solid, tool_solids, result)) return result;
-    if (!check_unknown(inputs_of(base, tools), known, result)) return result;
+    if (!check_unknown(inputs_of(base.triangles(), tools), known, result)) return result;
     const Solid out =
         tools.empty() ? base_solid : solid_boolean(base_solid, solid_union(std::move(tool_solids)), SolidOperation::cut);
     if (out.status() != SolidStatus::ok) {
       solid_error_reason(result.reason, out.status());
-      if (out.status() == SolidStatus::not_manifold) result.failed_input = input_passing_through_itself(base, tools);
+      if (out.status() == SolidStatus::not_manifold) {
+        result.failed_input = input_passing_through_itself(base.triangles(), tools);
+      }
       return result;
     }
     if (out.empty()) {
@@ -244,6 +288,7 @@ MeshBooleanResult mesh_split(const Triangles& triangles, const Vec3& point, cons
     result.base_volume = solid.volume();
     const auto [ahead, behind] = solid.split_by_plane(unit, offset);
     std::vector<Solid> solids;
+    std::vector<int> sides;  // of equal pieces, those on the normal's side come first
     for (const Solid* part : {&ahead, &behind}) {
       if (part->status() != SolidStatus::ok) {
         solid_error_reason(result.reason, part->status());
@@ -253,11 +298,13 @@ MeshBooleanResult mesh_split(const Triangles& triangles, const Vec3& point, cons
       }
       if (part->empty()) continue;
       for (Solid& piece : part->decompose()) {
-        if (!piece.empty()) solids.push_back(std::move(piece));
+        if (piece.empty()) continue;
+        solids.push_back(std::move(piece));
+        sides.push_back(part == &ahead ? 0 : 1);
       }
     }
     const double sliver = std::max(result.base_volume, 1.0) * 1e-9;
-    result.ok = add_pieces(std::move(solids), result, [sliver](double volume) { return volume > sliver; });
+    result.ok = add_pieces(std::move(solids), result, [sliver](double volume) { return volume > sliver; }, std::move(sides));
   } catch (const std::exception& failure) {
     fail_on_exception(result, failure);
   }

@@ -1,16 +1,24 @@
 // A body's shape is shared with the states its document keeps for undo and rebuild, so an
-// operation given it must not widen a tolerance of it: a kept state would then differ from the
-// same body built again, and the document from its own recipe.
+// operation given it must not widen a tolerance of it or add curves to it: a kept state would then
+// differ from the same body built again, the document from its own recipe, and a refused command
+// would leave the document changed.
 #include <gtest/gtest.h>
 
+#include <BRepPrimAPI_MakePrism.hxx>
+
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
+#include "kernel/combine.hpp"
 #include "kernel/geometry_digest.hpp"
+#include "kernel/motion.hpp"
 #include "kernel/plane_sections.hpp"
 #include "kernel/projection.hpp"
+#include "kernel/sheet_extension.hpp"
 #include "kernel/shell.hpp"
+#include "kernel/split.hpp"
 #include "kernel/sweep.hpp"
 #include "kernel/thicken.hpp"
 #include "shape_probes.hpp"
@@ -34,6 +42,21 @@ TEST(Operations, LeaveTheShapesTheyAreGivenAsTheyWere) {
   const PlaneFrame through_seam{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
   const PlaneFrame at_seam{{1, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
   const PlaneFrame above{{0, 0, 5}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  // Side faces of one cylinder that a union leaves side by side are merged into one, on a surface
+  // of its own, whose curves the merge writes onto the edges around it.
+  const auto cylinder_on_top = [] {
+    return test::wrapped(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 4), gp::DZ()), 1, 4).Shape());
+  };
+  // A quarter of a cylinder's side, radius 10 about Z from z 0 to 10, as a sheet.
+  const auto curved_sheet = [] {
+    const TopoDS_Edge arc = BRepBuilderAPI_MakeEdge(new Geom_Circle(gp_Ax2(), 10), 0, std::numbers::pi / 2).Edge();
+    return test::wrapped(BRepPrimAPI_MakePrism(arc, gp_Vec(0, 0, 10)).Shape());
+  };
+  const auto halved_cylinder = [&] {
+    KernelError error;
+    CombineHistory history;
+    return split_faces_with_plane(cylinder().shape, {0}, {0, 0, 0}, {0, 1, 0}, error, history);
+  };
   struct Case {
     const char* name;
     Solid operand;
@@ -66,6 +89,23 @@ TEST(Operations, LeaveTheShapesTheyAreGivenAsTheyWere) {
        }},
       {"a thickened sheet", test::wrapped(test::sheet_shape(20)),
        [](const Solid& sheet, KernelError& error) { return !thicken(sheet.shape, 1.0, error).empty(); }},
+      {"a union with a like cylinder it stands on", cylinder_on_top(),
+       [&](const Solid& body, KernelError& error) {
+         return !combine(cylinder(), body, combine_fuse, error, nullptr).empty();
+       }},
+      {"a union of a halved cylinder with itself moved across its cut", halved_cylinder(),
+       [](const Solid& body, KernelError& error) {
+         const Solid moved = translate_body(body, {0, 0.5, 0}, error);
+         return !moved.empty() && !combine(body, moved, combine_fuse, error, nullptr).empty();
+       }},
+      // The strip is swept from the rim itself, and the merge of it into the face it continues
+      // writes onto the edges around them.
+      {"an extension of a curved sheet past its rim", curved_sheet(),
+       [](const Solid& sheet, KernelError& error) {
+         CombineHistory history;
+         const Vec3 rim{20 / std::numbers::pi, 20 / std::numbers::pi, 0};  // the bottom arc's centre of mass
+         return !extend_sheet(sheet.shape, {test::edge_near(sheet, rim)}, 5, error, history).empty();
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

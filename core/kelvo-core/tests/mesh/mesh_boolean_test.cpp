@@ -263,6 +263,18 @@ TEST(MeshBoolean, BlocksTouchingAlongAnEdgeGiveAClosedResultOrAFailure) {
   }
 }
 
+// Two cubes that share one corner are read as two skins, each with its own copy of that corner.
+TEST(MeshBoolean, SkinsTouchingAtAPointAreReadAsTwoSolids) {
+  Triangles pair = block({0, 0, 0}, {10, 10, 10});
+  mesh::append_triangles(pair, block({10, 10, 10}, {20, 20, 20}));
+  const mesh::Solid read = mesh::Solid::from_triangles(pair);
+  ASSERT_EQ(read.status(), mesh::SolidStatus::ok);
+  EXPECT_NEAR(read.volume(), 2000, 1e-9);
+  EXPECT_EQ(read.decompose().size(), 2u);
+  EXPECT_EQ(read.triangle_count(), 24u);
+  EXPECT_EQ(read.to_triangles().positions.size(), 3u * 15);  // the corner's copies weld again on the way out
+}
+
 TEST(MeshBoolean, SubtractsToolsIntoOnePiece) {
   const mesh::MeshBooleanResult result = mesh::mesh_subtract_tools(kBar, {kSlab});
   ASSERT_TRUE(result.ok);
@@ -273,35 +285,50 @@ TEST(MeshBoolean, SubtractsToolsIntoOnePiece) {
   EXPECT_NEAR(untouched.volumes[0], untouched.base_volume, 0);
 }
 
-TEST(MeshBoolean, SameInputsGiveTheSameBytes) {
-  const mesh::MeshBooleanResult first = mesh::mesh_boolean(test::hollow_cube(20, 2), {kSlab}, mesh::mesh_cut);
-  const mesh::MeshBooleanResult second = mesh::mesh_boolean(test::hollow_cube(20, 2), {kSlab}, mesh::mesh_cut);
-  ASSERT_TRUE(first.ok);
-  EXPECT_EQ(first.pieces, second.pieces);
-}
-
-// What a corefinement numbers depends on where its data lay in memory; a solid read back must not.
-TEST(MeshBoolean, ASolidReadsBackTheSameWhateverOrderItsTrianglesCameIn) {
-  const mesh::Solid cut = mesh::solid_boolean(mesh::Solid::from_triangles(test::hollow_cube(20, 2)),
-                                              mesh::Solid::from_triangles(kSlab), mesh::SolidOperation::cut);
-  const Triangles read = cut.to_triangles();
-  // The same triangles, points listed backwards and every triangle starting at its next corner.
-  Triangles shuffled;
-  const std::size_t points = read.positions.size() / 3;
-  for (std::size_t v = points; v-- > 0;) {
-    shuffled.positions.insert(shuffled.positions.end(), read.positions.begin() + 3 * v, read.positions.begin() + 3 * v + 3);
-  }
-  for (std::size_t t = read.triangles.size(); t >= 3; t -= 3) {
-    for (const std::size_t k : {t - 2, t - 1, t - 3}) {
-      shuffled.triangles.push_back(static_cast<std::uint32_t>(points - 1 - read.triangles[k]));
+// The same geometry in another order, vertices and triangles alike, reads back as the same bytes:
+// what comes out of the library follows where in memory its parts were made, not the geometry.
+TEST(MeshBoolean, TheSameGeometryInAnyOrderGivesTheSameBytes) {
+  const auto reordered = [](const mesh::Triangles& mesh) {
+    const std::size_t count = mesh.positions.size() / 3;
+    mesh::Triangles out;
+    for (std::size_t v = count; v-- > 0;) {
+      out.positions.insert(out.positions.end(), mesh.positions.begin() + 3 * v, mesh.positions.begin() + 3 * v + 3);
     }
+    for (std::size_t t = mesh.triangles.size(); t >= 3; t -= 3) {
+      const auto moved = [&](std::size_t at) { return static_cast<std::uint32_t>(count - 1 - mesh.triangles[at]); };
+      out.triangles.insert(out.triangles.end(), {moved(t - 2), moved(t - 1), moved(t - 3)});
+    }
+    return out;
+  };
+  // A tilted bar through a hollow cube: its corners come out of the cut at new, rounded points.
+  mesh::Triangles bar = test::block({-5, 7, 7}, {25, 11, 12});
+  for (std::size_t at = 0; at < bar.positions.size(); at += 3) bar.positions[at + 2] += 0.1 * bar.positions[at];
+  struct Case {
+    const char* name;
+    Triangles base;
+    std::vector<Triangles> tools;
+    std::size_t pieces;
+  };
+  const std::vector<Case> cases = {
+      {"a tilted bar through a hollow cube", test::hollow_cube(20, 2), {bar}, 1},
+      // The two ends enclose the same volume: their order is the geometry's, not the library's.
+      {"a bar cut into two equal ends and a middle", kBar,
+       {block({9, -5, -5}, {11, 15, 15}), block({29, -5, -5}, {31, 15, 15})}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Triangles> tools;
+    for (const Triangles& tool : c.tools) tools.push_back(reordered(tool));
+    const mesh::MeshBooleanResult first = mesh::mesh_boolean(c.base, c.tools, mesh::mesh_cut);
+    const mesh::MeshBooleanResult again = mesh::mesh_boolean(c.base, c.tools, mesh::mesh_cut);
+    const mesh::MeshBooleanResult second = mesh::mesh_boolean(reordered(c.base), tools, mesh::mesh_cut);
+    ASSERT_TRUE(first.ok);
+    ASSERT_TRUE(second.ok);
+    ASSERT_EQ(first.pieces.size(), c.pieces);
+    EXPECT_EQ(first.pieces, again.pieces);
+    EXPECT_EQ(first.pieces, second.pieces);
+    EXPECT_EQ(first.volumes, second.volumes);
   }
-  const mesh::Solid again = mesh::Solid::from_triangles(shuffled);
-  EXPECT_EQ(again.to_triangles(), read);
-  EXPECT_EQ(again.volume(), cut.volume());
-  std::vector<mesh::Solid> pieces = again.decompose(), first = cut.decompose();
-  ASSERT_EQ(pieces.size(), first.size());
-  for (std::size_t k = 0; k < pieces.size(); ++k) EXPECT_EQ(pieces[k].to_triangles(), first[k].to_triangles()) << k;
 }
 
 TEST(MeshSplit, DividesByAPlaneIntoPiecesLargestFirst) {

@@ -39,6 +39,8 @@ inline constexpr MessageTemplate wire_body_hint{
     "wire_body_hint.sweep",
     "A wire body is a path to sweep along: draw a closed profile on a plane through the curve's start, then "
     "feature.sweep with {id}'s edge as the path. query.edges lists that edge."};
+// The hint of the refusals of a sheet body where material is to be cut: the joints' and the slices'.
+inline constexpr MessageTemplate sheet_body_hint{"dowel_join.sheet_body.hint", "feature.thicken gives a sheet material first."};
 
 // The solid body whose faces an edit names, and those faces' positions in its exact shape, in the
 // order named, each once.

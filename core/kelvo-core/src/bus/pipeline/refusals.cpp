@@ -175,6 +175,13 @@ Outcome refuse_kernel_error_with(const kernel::KernelError& failure, ErrorCode c
   return outcome;
 }
 
+Outcome invalid_argument_with_details(const Refusal& refusal, json args, std::vector<std::string> entities,
+                                      json details) {
+  Error error = make_error_with_entities(refusal, std::move(args), std::move(entities));
+  error.code = ErrorCode::invalid_argument;
+  return Outcome::failure(with_details(std::move(error), std::move(details)));
+}
+
 Outcome refuse_not_exact(const doc::Body& body, const MessageTemplate& message, json args) {
   using namespace refusals_detail;
   if (!args.is_object()) args = json::object();

@@ -31,6 +31,10 @@ Outcome refuse_no_document_short();
 // Kernel sentences begin in lower case so that they read inside a command's own sentence; one that
 // stands alone as a message starts with a capital (A to Z only).
 std::string capitalise_first(std::string text);
+// INVALID_ARGUMENT from a declared refusal's texts, naming `entities`, with `details` (a null value
+// leaves the reply without them).
+Outcome invalid_argument_with_details(const Refusal& refusal, json args, std::vector<std::string> entities,
+                                      json details = nullptr);
 // INVALID_ARGUMENT with a plain message and hint that carry no ids, arguments or details.
 Outcome invalid_argument_text_refusal(std::string message, std::string hint);
 // A refusal whose sentences are finished text about one body: no ids or arguments, the body as its

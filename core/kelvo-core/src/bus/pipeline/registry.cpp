@@ -30,6 +30,7 @@
   family(solid)                        \
   family(sheet_metal)                  \
   family(direct_edit)                  \
+  family(joinery)                      \
   family(measure)                      \
   family(provenance)                   \
   family(catalogs)                     \

@@ -92,19 +92,19 @@ void capture_joined_history(BuilderHistory builder, const std::vector<Solid>& bo
 
 namespace {
 
-// The builder run, its result merged and wrapped. Not done: a failure in `error`. A union of
-// operands that all hold solids keeps all of each, so only a result without any solid can lack
-// material: measuring the volume of a detailed result costs a good part of the boolean itself.
-// Without material: an empty Solid and no failure.
+// The builder run, its result merged and wrapped, the merge kept in `merged` for the history. Not
+// done: a failure in `error`. A union of operands that all hold solids keeps all of each, so only
+// a result without any solid can lack material: measuring the volume of a detailed result costs a
+// good part of the boolean itself. Without material: an empty Solid and no failure.
 Solid run_and_wrap(BRepAlgoAPI_BuilderAlgo& builder, const std::vector<const Shape*>& operands, bool is_union,
-                   KernelError& error) {
+                   KernelError& error, MergedResult& merged) {
   builder.Build();
   if (!builder.IsDone()) {
     error.set(kNotCombined);
     return {};
   }
-  merge_same_domain(builder);
-  const TopoDS_Shape& shape = builder.Shape();
+  merged = merge_same_domain(builder);
+  const TopoDS_Shape& shape = merged.shape;
   const bool holds_material =
       is_union && count_solids(shape) > 0 &&
       std::all_of(operands.begin(), operands.end(), [](const Shape* operand) { return count_solids(occt_shape(*operand)) > 0; });
@@ -117,12 +117,13 @@ Solid run_and_wrap(BRepAlgoAPI_BuilderAlgo& builder, const std::vector<const Sha
 Solid run_boolean_builder(BRepAlgoAPI_BuilderAlgo& builder, const Solid& first,
                           const Solid& second, bool is_union, KernelError& error,
                           CombineHistory* history) {
-  Solid result = run_and_wrap(builder, {&first.shape, &second.shape}, is_union, error);
+  MergedResult merged;
+  Solid result = run_and_wrap(builder, {&first.shape, &second.shape}, is_union, error, merged);
   if (history != nullptr && !error.reports_failure()) {
     if (result.empty()) {
       *history = CombineHistory{};
     } else {
-      capture_combine_history(builder, first.shape, second.shape, result.shape, *history);
+      capture_combine_history(history_of(builder, merged), first.shape, second.shape, result.shape, *history);
     }
   }
   return result;
@@ -178,12 +179,13 @@ Solid fuse_all(const std::vector<Solid>& bodies, KernelError& error, CombineHist
         builder.SetArguments(combine_operand_list(bodies.front()));
         builder.SetTools(tools);
         builder.SetNonDestructive(Standard_True);
-        Solid result = run_and_wrap(builder, operands, true, error);
+        MergedResult merged;
+        Solid result = run_and_wrap(builder, operands, true, error, merged);
         if (history != nullptr && !error.reports_failure()) {
           if (result.empty()) {
             *history = CombineHistory{};
           } else {
-            capture_joined_history(builder, bodies, result.shape, *history);
+            capture_joined_history(history_of(builder, merged), bodies, result.shape, *history);
           }
         }
         return result;

@@ -1,6 +1,7 @@
 #include "boolean/same_domain.hpp"
 
 #include <BRepAlgoAPI_BuilderAlgo.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom_Circle.hxx>
 #include <Geom_CylindricalSurface.hxx>
@@ -8,6 +9,7 @@
 #include <Geom_Plane.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
 #include <Geom_TrimmedCurve.hxx>
+#include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
@@ -24,6 +26,8 @@ namespace {
 // Far looser than the merge's own tolerances, so that nothing it would merge is missed.
 constexpr double kLooseAngle = 1e-6;
 constexpr double kLooseLength = 1e-3;
+// The merge's own: faces and edges meet this straight before they are one.
+constexpr double kMergeAngle = 1e-12;
 
 bool loosely_parallel(const gp_Dir& a, const gp_Dir& b) { return a.IsParallel(b, kLooseAngle); }
 
@@ -124,8 +128,31 @@ bool may_merge_same_domain(const TopoDS_Shape& shape) {
   return false;
 }
 
-void merge_same_domain(BRepAlgoAPI_BuilderAlgo& builder) {
-  if (may_merge_same_domain(builder.Shape())) builder.SimplifyResult(Standard_True, Standard_True, 1e-12);
+MergedResult merge_same_domain(BRepAlgoAPI_BuilderAlgo& builder, bool faces) {
+  const TopoDS_Shape built = builder.Shape();
+  if (!may_merge_same_domain(built)) return {built, nullptr};
+  // The topology is copied, the geometry shared: the merge makes new curves and surfaces rather
+  // than change those it finds.
+  BRepBuilderAPI_Copy copy(built, Standard_False, Standard_False);
+  // As the builder's own simplification runs it, B-spline edges that meet smoothly concatenated.
+  ShapeUpgrade_UnifySameDomain unifier(copy.Shape(), Standard_True, faces, Standard_True);
+  unifier.SetLinearTolerance(builder.FuzzyValue());
+  unifier.SetAngularTolerance(kMergeAngle);
+  unifier.SetSafeInputMode(Standard_True);
+  unifier.AllowInternalEdges(Standard_False);
+  unifier.Build();
+  Handle(BRepTools_History) history = new BRepTools_History;
+  if (const Handle(BRepTools_History) own = builder.History(); !own.IsNull()) history->Merge(own);
+  TopTools_ListOfShape copied;
+  copied.Append(built);
+  history->Merge(copied, copy);
+  history->Merge(unifier.History());
+  return {unifier.Shape(), history};
+}
+
+BuilderHistory history_of(BRepAlgoAPI_BuilderAlgo& builder, const MergedResult& merged) {
+  if (merged.history.IsNull()) return builder;
+  return *merged.history;
 }
 
 }  // namespace kelvo::kernel

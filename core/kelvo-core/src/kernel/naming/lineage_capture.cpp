@@ -180,13 +180,13 @@ std::size_t ShapePositionIndex::position_of(const TopoDS_Shape& shape) const {
 }
 
 const TopTools_ListOfShape& BuilderHistory::modified(const TopoDS_Shape& input) const {
-  return shape_builder_ != nullptr ? shape_builder_->Modified(input)
-                                   : offset_builder_->Modified(input);
+  if (shape_builder_ != nullptr) return shape_builder_->Modified(input);
+  return offset_builder_ != nullptr ? offset_builder_->Modified(input) : history_->Modified(input);
 }
 
 const TopTools_ListOfShape& BuilderHistory::generated(const TopoDS_Shape& input) const {
-  return shape_builder_ != nullptr ? shape_builder_->Generated(input)
-                                   : offset_builder_->Generated(input);
+  if (shape_builder_ != nullptr) return shape_builder_->Generated(input);
+  return offset_builder_ != nullptr ? offset_builder_->Generated(input) : history_->Generated(input);
 }
 
 std::size_t HistoryTarget::size() const {

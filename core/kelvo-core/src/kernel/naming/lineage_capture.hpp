@@ -84,13 +84,15 @@ private:
   std::size_t none_;
 };
 
-// The two questions the captures ask a builder about an input sub-shape, answered by either kind of
+// The two questions the captures ask a builder about an input sub-shape, answered by any kind of
 // builder that keeps a history: the common interface of the booleans, splitters, blends and thick
-// solids, or the offset builder, whose history methods are its own.
+// solids, the offset builder, whose history methods are its own, or a history gathered over
+// several steps.
 class BuilderHistory {
 public:
   BuilderHistory(BRepBuilderAPI_MakeShape& builder) : shape_builder_(&builder) {}  // NOLINT
   BuilderHistory(BRepOffset_MakeOffset& builder) : offset_builder_(&builder) {}  // NOLINT
+  BuilderHistory(const BRepTools_History& history) : history_(&history) {}  // NOLINT
 
   // Each answer stays valid only until the builder is asked again.
   const TopTools_ListOfShape& modified(const TopoDS_Shape& input) const;
@@ -99,6 +101,7 @@ public:
 private:
   BRepBuilderAPI_MakeShape* shape_builder_ = nullptr;
   BRepOffset_MakeOffset* offset_builder_ = nullptr;
+  const BRepTools_History* history_ = nullptr;
 };
 
 enum class Operand : std::uint8_t { first, second };

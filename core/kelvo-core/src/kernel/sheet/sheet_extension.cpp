@@ -1,5 +1,6 @@
 #include "kernel/sheet_extension.hpp"
 
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
@@ -131,16 +132,20 @@ Solid extend_sheet_impl(const Shape& sheet, const std::vector<std::uint64_t>& ed
   return run_guarded(
       [&]() -> Solid {
         const Shape::Impl& input = *sheet.impl();
+        // The sheet is a body's, and what follows writes onto the edges it meets: a strip swept from
+        // an edge shares it, and the merge adds curves to the edges of the faces it joins. So it all
+        // works on a copy, topology only.
+        BRepBuilderAPI_Copy copy(input.shape, Standard_False, Standard_False);
         TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
-        TopExp::MapShapesAndAncestors(input.shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+        TopExp::MapShapesAndAncestors(copy.Shape(), TopAbs_EDGE, TopAbs_FACE, edge_faces);
         std::vector<TopoDS_Face> extensions;
         for (const std::uint64_t index : edges) {
           if (index >= input.edges.size()) return refuse({&kExtendEdgeNotHeld});
           // A seam is listed twice for its one face, so it is interior too.
-          const TopTools_ListOfShape& faces = edge_faces.FindFromKey(input.edges[index]);
+          const TopTools_ListOfShape& faces = edge_faces.FindFromKey(copy.ModifiedShape(input.edges[index]));
           if (faces.Extent() != 1) return refuse({&kExtendInterior});
           const TopoDS_Face& face = TopoDS::Face(faces.First());
-          const TopoDS_Edge edge = edge_as_face_holds_it(input.edges[index], face);
+          const TopoDS_Edge edge = edge_as_face_holds_it(TopoDS::Edge(copy.ModifiedShape(input.edges[index])), face);
           double t0 = 0.0, t1 = 0.0, first = 0.0, last = 0.0;
           if (BRep_Tool::CurveOnSurface(edge, face, t0, t1).IsNull() ||
               BRep_Tool::Surface(face).IsNull() || BRep_Tool::Curve(edge, first, last).IsNull()) {
@@ -170,7 +175,7 @@ Solid extend_sheet_impl(const Shape& sheet, const std::vector<std::uint64_t>& ed
         }
         BRepBuilderAPI_Sewing sewing(kSewingTolerance, Standard_True, Standard_True, Standard_True,
                                      Standard_False);
-        sewing.Add(input.shape);
+        sewing.Add(copy.Shape());
         for (const TopoDS_Face& face : extensions) sewing.Add(face);
         sewing.Perform();
         const TopoDS_Shape sewn = sewing.SewedShape();
@@ -195,7 +200,7 @@ Solid extend_sheet_impl(const Shape& sheet, const std::vector<std::uint64_t>& ed
         for (std::size_t a = 0; a < 3; ++a) {
           const SubShapeList& inputs = aspects[a].first;
           for (std::size_t i = 0; i < inputs.size(); ++i) {
-            record_sewn_images(sewing, unifier.History(), inputs[i], result_lists[a],
+            record_sewn_images(sewing, unifier.History(), copy.ModifiedShape(inputs[i]), result_lists[a],
                                (*history).*aspects[a].second, i);
           }
           normalize_index_lists((*history).*aspects[a].second);

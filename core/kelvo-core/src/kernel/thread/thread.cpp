@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "boolean/same_domain.hpp"
 #include "kernel/kernel.hpp"
 #include "naming/lineage_capture.hpp"
 #include "shape/face_indices.hpp"
@@ -116,23 +117,23 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
             return {};
           }
           // Edges only: merging same-domain faces never returns on the groove's helical faces.
-          cut.SimplifyResult(Standard_True, Standard_False, 1e-12);
-          if (!has_positive_volume(cut.Shape())) {
+          const MergedResult merged = merge_same_domain(cut, false);
+          if (!has_positive_volume(merged.shape)) {
             ++consumed;
             continue;
           }
-          Solid result = wrap_shape(cut.Shape());
+          Solid result = wrap_shape(merged.shape);
           // No new face: the groove missed.
           if (result.shape.face_count() <= body.face_count()) continue;
           double grooves = 0.0;
           for (const TopoDS_Shape& tool : tools) grooves += volume_of(tool);
-          const double removed = before - volume_of(cut.Shape());
+          const double removed = before - volume_of(merged.shape);
           if (removed > kBodyVolumeSlack * before + kGrooveVolumeSlack * grooves +
                             kSmallestSolidVolume) {
             continue;
           }
           if (history != nullptr) {
-            capture_thread_history(cut, body, groove_faces, groove_edges, result.shape, *history);
+            capture_thread_history(history_of(cut, merged), body, groove_faces, groove_edges, result.shape, *history);
           }
           return result;
         }

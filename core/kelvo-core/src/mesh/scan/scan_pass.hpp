@@ -51,9 +51,6 @@ double round_surface_distance(const RoundSurfaceFit& surface, const Point3& p);
 // magnitude is not above 1e-300.
 bool solve_3x3(const std::array<double, 9>& a, const std::array<double, 3>& b, std::array<double, 3>& x);
 
-inline Vec3 add3(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3 sub3(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3 scale3(const Vec3& v, double s) { return {v.x * s, v.y * s, v.z * s}; }
 inline double length3(const Vec3& v) { return std::sqrt(dot3(v, v)); }
 
 // Two unit vectors square to the unit vector a and to each other, with a x u = v. Built from the

@@ -279,23 +279,24 @@ bool Solid::empty() const { return data_->mesh.number_of_faces() == 0; }
 std::uint64_t Solid::triangle_count() const { return data_->mesh.number_of_faces(); }
 
 double Solid::volume() const {
-  // Summed in doubles: an exact sum would build an expression the size of the mesh.
+  // Summed in doubles: an exact sum would build an expression the size of the mesh. The library
+  // keeps its faces in an order that follows where in memory they were made, so each face is
+  // taken from its least corner and the terms are added smallest first: the same geometry always
+  // sums to the same bits.
   const ExactMesh& mesh = data_->mesh;
   const std::vector<Vec3> points = solid_exact_detail::approximate_points(mesh);
+  const auto before = [](const Vec3& p, const Vec3& q) { return std::tie(p.x, p.y, p.z) < std::tie(q.x, q.y, q.z); };
   std::vector<double> terms;
   terms.reserve(mesh.number_of_faces());
   for (const ExactMesh::Face_index f : mesh.faces()) {
     const ExactMesh::Halfedge_index h = mesh.halfedge(f);
     std::array<Vec3, 3> corners{points[mesh.target(h)], points[mesh.target(mesh.next(h))],
                                 points[mesh.target(mesh.next(mesh.next(h)))]};
-    // From the least corner, whichever one the library's face starts at: the term's bits depend on it.
-    std::rotate(corners.begin(),
-                std::min_element(corners.begin(), corners.end(),
-                                 [](const Vec3& a, const Vec3& b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); }),
-                corners.end());
+    // Two corners read as one double point have no least corner to start from, and enclose nothing.
+    if (corners[0] == corners[1] || corners[1] == corners[2] || corners[2] == corners[0]) continue;
+    std::rotate(corners.begin(), std::min_element(corners.begin(), corners.end(), before), corners.end());
     terms.push_back(dot3(corners[0], cross3(corners[1], corners[2])) / 6.0);
   }
-  // Added in an order of their own, not the library's: the same solid always gives the same bits.
   std::sort(terms.begin(), terms.end());
   double volume = 0.0;
   for (const double term : terms) volume += term;
@@ -339,33 +340,11 @@ std::vector<Solid> Solid::decompose() const {
   std::vector<std::size_t> volume_of_face;
   const std::size_t count = solid_exact_detail::volumes_of_faces(mesh, volume_of_face);
   if (count <= 1) return {*this};
-  std::vector<ExactMesh> pieces = solid_exact_detail::faces_into(mesh, volume_of_face, count);
-  // In an order of their own, not the library's numbering: by least corner, then by volume.
-  struct Ordered {
-    Vec3 least;
-    double volume;
-    Solid solid;
-  };
-  std::vector<Ordered> ordered;
-  ordered.reserve(count);
-  for (ExactMesh& piece : pieces) {
-    Vec3 least{};
-    bool first = true;
-    for (const ExactMesh::Vertex_index v : piece.vertices()) {
-      const Vec3 p = solid_exact_detail::approximate(piece.point(v));
-      if (first || std::tie(p.x, p.y, p.z) < std::tie(least.x, least.y, least.z)) least = p;
-      first = false;
-    }
-    Solid solid = solid_exact_detail::holding(std::move(piece), data_->clean);
-    const double volume = solid.volume();
-    ordered.push_back({least, volume, std::move(solid)});
-  }
-  std::sort(ordered.begin(), ordered.end(), [](const Ordered& a, const Ordered& b) {
-    return std::tie(a.least.x, a.least.y, a.least.z, a.volume) < std::tie(b.least.x, b.least.y, b.least.z, b.volume);
-  });
   std::vector<Solid> solids;
   solids.reserve(count);
-  for (Ordered& piece : ordered) solids.push_back(std::move(piece.solid));
+  for (ExactMesh& piece : solid_exact_detail::faces_into(mesh, volume_of_face, count)) {
+    solids.push_back(solid_exact_detail::holding(std::move(piece), data_->clean));
+  }
   return solids;
 }
 

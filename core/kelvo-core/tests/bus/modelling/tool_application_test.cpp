@@ -7,8 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/assembly.hpp"
 #include "kernel/combine.hpp"
+#include "kernel/geometry_digest.hpp"
+#include "kernel/motion.hpp"
 #include "kernel/primitives.hpp"
+#include "kernel/split.hpp"
 #include "modelling/feature_preview.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/tool_application.hpp"
@@ -44,6 +48,13 @@ struct ApplicationDocument : test::PartDocument {
   }
 
   const doc::Body& body(const std::string& id) { return *document().find_body(id); }
+  // Every exact body's geometry, told apart bit for bit.
+  std::string digest_of_bodies() {
+    std::vector<kernel::Shape> shapes;
+    for (const doc::Body* each : every_body()) shapes.push_back(each->brep_solid().shape);
+    kernel::KernelError error;
+    return kernel::brep_digest(shapes, error);
+  }
   Box box_of(const std::string& id) { return body(id).brep_solid().bounds(); }
   std::string last_label() { return document().features().back().label; }
 };
@@ -70,6 +81,13 @@ TEST_F(ToolApplicationTest, RefusalsLeaveEveryBodyAsItWas) {
   const std::string left = add("Left", block({0, 0, 0}, 10, 10, 10));
   const std::string right = add("Right", block({20, 0, 0}, 10, 10, 10));
   const std::string sheet = add("Sheet", wrapped(kernel::test::sheet_shape(50)));
+  // A post whose side is split in two along its axis: asking whether a tool meets it merges the
+  // halves of its side into one face.
+  kernel::KernelError error;
+  kernel::CombineHistory unread;
+  const kernel::Solid halved = kernel::split_faces_with_plane(kernel::make_cylinder({70, 5, 0}, 3, 4, error).shape, {0},
+                                                              {70, 5, 0}, {0, 1, 0}, error, unread);
+  const std::string post = add("Post", halved);
   struct Case {
     const char* what;
     BodyOperation operation;
@@ -90,8 +108,14 @@ TEST_F(ToolApplicationTest, RefusalsLeaveEveryBodyAsItWas) {
        "That cut would leave Left (" + left + ") with no material at all.", {left}},
       {"an intersect with nothing shared", BodyOperation::intersect, block({-1, -1, 20}, 12, 12, 12), "mirror", "NOTHING_TO_MEET",
        "The mirror image does not meet any of the bodies this intersect is about.", {}},
+      {"a join over two bodies, continuing the post", BodyOperation::join,
+       kernel::assemble_bodies(kernel::translate_body(halved, {0, 1, 0}, error), block({22, 2, 2}, 2, 2, 2), error,
+                               unread),
+       "extrude", "INVALID_ARGUMENT", "This join meets 2 bodies, and joining them would merge bodies that already existed.",
+       {right, post}},
   };
   const auto left_shape = body(left).shape;
+  const std::string geometry = digest_of_bodies();
   const std::size_t steps = document().undo_steps().size();
   for (const Case& c : cases) {
     const Outcome refused = apply(c.operation, c.tool, json::object(), c.shape);
@@ -101,6 +125,7 @@ TEST_F(ToolApplicationTest, RefusalsLeaveEveryBodyAsItWas) {
     EXPECT_EQ(refused.error.entities, c.entities) << c.what;
   }
   EXPECT_EQ(body(left).shape, left_shape);
+  EXPECT_EQ(digest_of_bodies(), geometry);
   EXPECT_EQ(document().undo_steps().size(), steps);
   EXPECT_EQ(sheet, "bd:3");
 }

@@ -301,6 +301,18 @@ std::vector<json> caged_bodies(const View& view) {
   return caged;
 }
 
+// body.test_mesh's arguments for a closed block of 12 outward triangles, `side` square and
+// `height` high, its lowest corner at (x, 0, z).
+json block_mesh(double x, double z, double side, double height) {
+  json positions = json::array();
+  for (int i = 0; i < 8; ++i) {
+    positions.insert(positions.end(), {x + side * (i & 1), side * ((i >> 1) & 1), z + height * ((i >> 2) & 1)});
+  }
+  const json triangles = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
+                          2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
+  return {{"positions", positions}, {"triangles", triangles}};
+}
+
 json box_args(Rng& rng) {
   return {{"width", size(rng)}, {"depth", size(rng)}, {"height", size(rng)}, {"origin", origin(rng)}};
 }
@@ -450,6 +462,36 @@ const std::vector<Generator>& generators() {
          json args = {{"target", (*target)["id"]}, {"tools", {(*tool)["id"]}}, {"operation", operation}};
          if (pick(rng, 4) == 0) args["keepTools"] = true;
          return std::vector<Sent>{{"feature.combine", args}};
+       }},
+      // Two blocks that meet face to face, as exact bodies or as meshes, for the dowels below.
+      {"two stacked blocks", 1,
+       [](View&, Rng& rng) {
+         const json at = origin(rng);
+         const double side = 6 + size(rng);
+         if (pick(rng, 3) == 0) {
+           std::vector<Sent> meshes;
+           for (double z : {0.0, 4.0}) {
+             meshes.push_back({"body.test_mesh", block_mesh(at["x"].get<double>(), z, side, 4)});
+           }
+           return meshes;
+         }
+         json lower = {{"width", side}, {"depth", side}, {"height", 4}, {"origin", at}};
+         json upper = lower;
+         upper["origin"]["z"] = 4;
+         return std::vector<Sent>{{"body.box", lower}, {"body.box", upper}};
+       }},
+      {"dowel two bodies", 2,
+       [](View& view, Rng& rng) {
+         const std::vector<json> bodies = view.model["bodies"].get<std::vector<json>>();
+         if (bodies.size() < 2) return std::vector<Sent>{};
+         // Mostly the newest two, which a stacked pair leaves meeting.
+         json pair = {bodies[bodies.size() - 2]["id"], bodies.back()["id"]};
+         if (pick(rng, 3) == 0) pair = {(*any_of(bodies, rng))["id"], (*any_of(bodies, rng))["id"]};
+         const double diameters[] = {0.5, 1, 2};
+         json args = {{"bodyIds", pair}, {"diameter", diameters[pick(rng, 3)]}, {"depth", 0.5 + static_cast<double>(pick(rng, 3))},
+                      {"count", 1 + pick(rng, 3)}};
+         if (pick(rng, 2) == 0) args["clearance"] = 0;
+         return std::vector<Sent>{{"feature.dowel", args}};
        }},
       {"pattern a body", 2,
        [](View& view, Rng& rng) {
@@ -1141,7 +1183,8 @@ const std::vector<Generator>& generators() {
        }},
       {"fit a freeform body to a scan", 1,
        [](View& view, Rng& rng) {
-         const std::optional<json> body = any_of(mesh_bodies(view), rng);
+         // Not a strut lattice of a whole bar: its tens of thousands of triangles take the fit minutes.
+         const std::optional<json> body = any_of(small_mesh_bodies(view, 20000), rng);
          if (!body) return std::vector<Sent>{};
          json args = {{"body", (*body)["id"]}, {"faces", 48 + 2 * pick(rng, 8)}};
          if (pick(rng, 3) == 0) args["name"] = "fitted";
@@ -1640,6 +1683,24 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
          {{"width", 3.0}, {"depth", 3.0}, {"height", 1.0}, {"origin", {{"x", 12.0}, {"y", 0}, {"z", 0}}}}},
         {"sketch.section", {{"sketchId", "sk:1"}, {"bodies", {"bd:1"}}}},
         {"feature.set_rollback", {{"to", "ft:1"}}}}},
+      // Dowels in two meshes, and in two boxes cut again when the lower box widens under them.
+      {"two meshes dowelled, the step undone and redone",
+       {{"body.test_mesh", block_mesh(40, 0, 20, 10)},
+        {"body.test_mesh", block_mesh(40, 10, 20, 10)},
+        {"feature.dowel", {{"bodyIds", {"bd:1", "bd:2"}}, {"count", 3}}},
+        undo,
+        {"doc.redo", json::object()}},
+       true},
+      {"two stacked boxes dowelled, the lower one widened under the dowels, both undone and redone",
+       {{"body.box", {{"width", 20.0}, {"depth", 40.0}, {"height", 10.0}}},
+        {"body.box", {{"width", 20.0}, {"depth", 40.0}, {"height", 10.0}, {"origin", {{"x", 0}, {"y", 0}, {"z", 10.0}}}}},
+        {"feature.dowel", {{"bodyIds", {"bd:1", "bd:2"}}}},
+        {"feature.edit", {{"feature", "ft:1"}, {"arguments", {{"width", 30.0}, {"depth", 40.0}, {"height", 10.0}}}}},
+        undo,
+        undo,
+        {"doc.redo", json::object()},
+        {"doc.redo", json::object()}},
+       true},
       {"a meshed box hollowed inward, undone and redone, then hollowed outward around that",
        {{"body.box", {{"width", 4.0}, {"depth", 4.0}, {"height", 4.0}, {"origin", {{"x", 40.0}, {"y", 0}, {"z", 0}}}}},
         {"body.to_mesh", {{"body", "bd:1"}, {"tolerance", 0.5}}},

@@ -35,7 +35,6 @@ constexpr MessageTemplate wire_body{"wire_body.slices",
                                     "{id} is a wire body - curves with no faces and no enclosed material. Slicing cuts "
                                     "layers out of material."};
 constexpr MessageTemplate sheet_body{"slice_layers.sheet_body", "{id} is a sheet body - it has no material to cut into layers."};
-constexpr MessageTemplate sheet_body_hint{"dowel_join.sheet_body.hint", "feature.thicken gives a sheet material first."};
 constexpr Refusal field_of_other_mode{
     ErrorCode::invalid_argument, "slice_layers.field_of_other_mode",
     "{field, select, pitch {pitch belongs to mode hash} clearance {clearance belongs to mode hash and mode plates} "

@@ -31,21 +31,43 @@ struct MeshBooleanResult {
 // The operation codes: any other value intersects.
 enum : std::int32_t { mesh_join = 0, mesh_cut = 1, mesh_intersect = 2 };
 
+// A base for several booleans, read as a solid once, when the first of them asks. It refers to the
+// triangles, which must outlive it.
+class MeshBase {
+ public:
+  explicit MeshBase(const Triangles& triangles) : triangles_(triangles) {}
+
+  const Triangles& triangles() const { return triangles_; }
+  // The library's failures are thrown from here, and the reading is tried again next time. `known`
+  // is what is known of the triangles passing through themselves when they are first read: known
+  // clean, no boolean on the solid checks it again.
+  const Solid& solid(SelfIntersection known = SelfIntersection::unknown) const;
+
+ private:
+  const Triangles& triangles_;
+  mutable std::optional<Solid> solid_;
+};
+
 // Each operation below takes what its caller knows of whether each input passes through itself:
 // `known` holds the base's answer, then each tool's in order; an answer past its end is unknown. An
 // input known to pass through itself is refused, blamed, before anything is built. An unknown
 // answer is worked out (self_intersection_of) before the operation runs and written back into
 // `known`, for the caller to keep; an input found to pass through itself is refused the same way.
 // Should the library still find one passing through itself, the input it then blames is not
-// written back: that check also counts corners where skins touch.
+// written back: that check also counts corners where skins touch. Several operations on one
+// MeshBase handed the same `known` read the base and work out its answer once between them.
 
 // The tools united into one, then joined to, cut from or intersected with the base. A join keeps
 // its result whole; a cut or an intersect gives each separate solid (with the voids inside it) as
 // a piece.
 MeshBooleanResult mesh_boolean(const Triangles& base, const std::vector<Triangles>& tools, std::int32_t operation,
                                std::span<SelfIntersection> known = {});
+MeshBooleanResult mesh_boolean(const MeshBase& base, const std::vector<Triangles>& tools, std::int32_t operation,
+                               std::span<SelfIntersection> known = {});
 // The base minus the union of the tools, as one piece at most, never taken apart.
 MeshBooleanResult mesh_subtract_tools(const Triangles& base, const std::vector<Triangles>& tools,
+                                      std::span<SelfIntersection> known = {});
+MeshBooleanResult mesh_subtract_tools(const MeshBase& base, const std::vector<Triangles>& tools,
                                       std::span<SelfIntersection> known = {});
 
 // The connected solids on both sides of the plane through `point` facing `normal`, largest first;

@@ -69,8 +69,7 @@ class Solid {
   Solid transformed(const RigidMotion& motion) const;
 
   // The separate solids it holds, each with the voids inside it (grouped by the volume they
-  // enclose, so a cavity's inner skin stays with the shell around it), ordered by their least
-  // corner, then by volume.
+  // enclose, so a cavity's inner skin stays with the shell around it), in a fixed order.
   std::vector<Solid> decompose() const;
 
   // The part on the normal's side of the plane dot(unit_normal, x) = offset, then the part on the

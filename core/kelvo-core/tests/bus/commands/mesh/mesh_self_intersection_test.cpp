@@ -37,6 +37,14 @@ struct MeshSelfIntersection : GeometryFamily {
   mesh::SelfIntersection answer_of(const std::string& body) {
     return document().find_body(body)->mesh_self_intersection;
   }
+  // A copy of the body's mesh made by something that does not say what it knows.
+  std::string unsaid_copy(const std::string& body) {
+    doc::BodyDraft unsaid;
+    unsaid.mesh = document().find_body(body)->mesh;
+    unsaid.command = "test.unsaid";
+    unsaid.client_id = client.client_id();
+    return document().create_body(std::move(unsaid)).id;
+  }
 };
 
 TEST_F(MeshSelfIntersection, TwoBoxesCrossingInOneFileAreFlaggedOnImportAndRefusedWithoutAnotherCheck) {
@@ -99,12 +107,7 @@ TEST_F(MeshSelfIntersection, ACleanImportCutTwiceIsCheckedOnceAndItsPiecesNever)
 TEST_F(MeshSelfIntersection, AnUnknownAnswerIsWorkedOutByTheFirstBooleanAndKept) {
   const std::string bar = meshed_box({0, 0, 0}, {40, 10, 10});
   const std::string slab = meshed_box({9, -5, -5}, {2, 20, 20});
-  // A mesh body made by something that does not say what it knows.
-  doc::BodyDraft unsaid;
-  unsaid.mesh = document().find_body(slab)->mesh;
-  unsaid.command = "test.unsaid";
-  unsaid.client_id = client.client_id();
-  const std::string tool = document().create_body(std::move(unsaid)).id;
+  const std::string tool = unsaid_copy(slab);
   EXPECT_EQ(answer_of(tool), unknown);
 
   std::uint64_t before = checks();
@@ -124,6 +127,31 @@ TEST_F(MeshSelfIntersection, AnUnknownAnswerIsWorkedOutByTheFirstBooleanAndKept)
   ASSERT_TRUE(run("doc.undo").ok);
   ASSERT_TRUE(run("doc.redo").ok);
   EXPECT_EQ(answer_of(tool), unknown);
+}
+
+// Both booleans of a dowelled piece, the measuring intersection and the cut, read one answer: a
+// piece of which nothing was known is checked once, and keeps the answer even when its sockets are
+// refused; the socketed pieces are known to pass through nothing.
+TEST_F(MeshSelfIntersection, DowelledPiecesAreCheckedOnceForBothBooleansAndKeepTheAnswer) {
+  const std::string top = unsaid_copy(meshed_box({0, 0, 10}, {20, 40, 10}));
+  const std::string bottom = meshed_box({0, 0, 0}, {20, 40, 10});
+  ASSERT_EQ(answer_of(top), unknown);
+
+  std::uint64_t before = checks();
+  const std::uint64_t revision = document().revision();
+  const Outcome too_deep = run("feature.dowel", {{"bodyIds", {top, bottom}}, {"depth", 12}});
+  ASSERT_FALSE(too_deep.ok);
+  EXPECT_EQ(too_deep.error.messageMark->id, "dowel_join.socket_runs_out");
+  EXPECT_EQ(checks() - before, 1u);
+  EXPECT_EQ(answer_of(top), clean);
+  EXPECT_EQ(document().revision(), revision);
+
+  const std::string other = unsaid_copy(bottom);
+  before = checks();
+  made("feature.dowel", {{"bodyIds", {top, other}}});
+  EXPECT_EQ(checks() - before, 1u);  // the other piece alone, for both its booleans
+  EXPECT_EQ(answer_of(top), clean);
+  EXPECT_EQ(answer_of(other), clean);
 }
 
 }  // namespace
