@@ -8,90 +8,10 @@
 #include <numbers>
 #include <utility>
 
+#include "feature/region_index.hpp"
+
 namespace kelvo::feature {
 namespace dowel_layout_detail {
-
-constexpr double kEdgeSlack = 1e-12;  // of the edge functions, so that a point on an edge is inside
-
-double edge_function(const Vec2& p, const Vec2& a, const Vec2& b) {
-  return (p.y - a.y) * (b.x - a.x) - (p.x - a.x) * (b.y - a.y);
-}
-
-double doubled_area(const FlatTriangle& t) {
-  return (t.b.x - t.a.x) * (t.c.y - t.a.y) - (t.b.y - t.a.y) * (t.c.x - t.a.x);
-}
-
-// A triangle without area would hold the whole line through its corners; it holds nothing.
-bool triangle_contains(const FlatTriangle& t, const Vec2& p) {
-  if (doubled_area(t) == 0.0) return false;
-  const double e1 = edge_function(p, t.a, t.b);
-  const double e2 = edge_function(p, t.b, t.c);
-  const double e3 = edge_function(p, t.c, t.a);
-  return (e1 >= -kEdgeSlack && e2 >= -kEdgeSlack && e3 >= -kEdgeSlack) ||
-         (e1 <= kEdgeSlack && e2 <= kEdgeSlack && e3 <= kEdgeSlack);
-}
-
-// The region's triangles filed in the cells of a grid over a box, each in every cell its box
-// (widened by what the edge slack lets in) touches: a point then asks only its own cell, and gets
-// the answer region_contains gives.
-class RegionIndex {
- public:
-  RegionIndex(const FaceRegion2d& region, const RegionBox& box, std::size_t columns, std::size_t rows)
-      : region_(region), box_(box), columns_(columns), rows_(rows), cells_(columns * rows) {
-    width_ = (box.max.x - box.min.x) / static_cast<double>(columns);
-    height_ = (box.max.y - box.min.y) / static_cast<double>(rows);
-    for (std::size_t t = 0; t < region.size(); ++t) {
-      const FlatTriangle& triangle = region[t];
-      const double area = std::abs(doubled_area(triangle));
-      if (area == 0.0) continue;
-      double lx = std::min({triangle.a.x, triangle.b.x, triangle.c.x});
-      double hx = std::max({triangle.a.x, triangle.b.x, triangle.c.x});
-      double ly = std::min({triangle.a.y, triangle.b.y, triangle.c.y});
-      double hy = std::max({triangle.a.y, triangle.b.y, triangle.c.y});
-      // Barycentric coordinates may fall kEdgeSlack / area below zero; the box grows by that share
-      // of its extent twice over, and by a little more for rounding.
-      const double pad = 4.0 * kEdgeSlack / area * std::max(hx - lx, hy - ly) + 1e-9;
-      lx -= pad;
-      hx += pad;
-      ly -= pad;
-      hy += pad;
-      if (hx < box.min.x || lx > box.max.x || hy < box.min.y || ly > box.max.y) continue;
-      const auto [c0, c1] = span(lx, hx, box.min.x, width_, columns_);
-      const auto [r0, r1] = span(ly, hy, box.min.y, height_, rows_);
-      for (std::size_t r = r0; r <= r1; ++r) {
-        for (std::size_t c = c0; c <= c1; ++c) cells_[r * columns_ + c].push_back(t);
-      }
-    }
-  }
-
-  bool contains(const Vec2& p) const {
-    const std::size_t c = cell(p.x, box_.min.x, width_, columns_);
-    const std::size_t r = cell(p.y, box_.min.y, height_, rows_);
-    for (const std::size_t t : cells_[r * columns_ + c]) {
-      if (triangle_contains(region_[t], p)) return true;
-    }
-    return false;
-  }
-
- private:
-  static std::size_t cell(double value, double start, double size, std::size_t count) {
-    const double at = std::floor((value - start) / size);
-    if (!(at > 0.0)) return 0;
-    return std::min(static_cast<std::size_t>(at), count - 1);
-  }
-  static std::pair<std::size_t, std::size_t> span(double low, double high, double start, double size,
-                                                  std::size_t count) {
-    return {cell(low, start, size, count), cell(high, start, size, count)};
-  }
-
-  const FaceRegion2d& region_;
-  RegionBox box_;
-  std::size_t columns_;
-  std::size_t rows_;
-  double width_ = 0.0;
-  double height_ = 0.0;
-  std::vector<std::vector<std::size_t>> cells_;
-};
 
 double segment_distance(const Vec2& p, const BoundarySegment& s) {
   const double dx = s.to.x - s.from.x;
@@ -152,7 +72,6 @@ std::optional<RegionBox> region_bounds(const FaceRegion2d& region) {
 }
 
 bool region_contains(const FaceRegion2d& region, const Vec2& point) {
-  using namespace dowel_layout_detail;
   return std::any_of(region.begin(), region.end(), [&](const FlatTriangle& t) { return triangle_contains(t, point); });
 }
 

@@ -7,16 +7,14 @@
 #include <numbers>
 #include <vector>
 
+#include "face_regions.hpp"
 #include "feature/dowel_layout.hpp"
 #include "kernel/mesh_measures.hpp"
 
 namespace kelvo::feature {
 namespace {
 
-// Two triangles of either winding covering the rectangle.
-FaceRegion2d rectangle(double x0, double y0, double x1, double y1) {
-  return {{{x0, y0}, {x1, y0}, {x1, y1}}, {{x0, y0}, {x0, y1}, {x1, y1}}};
-}
+using test::rectangle;
 
 // An L: the rectangle (0, 0)-(20, 20) less the quarter beyond (10, 10), or turned half way round.
 FaceRegion2d l_shape(bool turned) {

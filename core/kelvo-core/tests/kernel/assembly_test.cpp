@@ -4,6 +4,8 @@
 #include <BRepBuilderAPI_Transform.hxx>
 #include <gp_Trsf.hxx>
 
+#include <vector>
+
 #include "kernel/assembly.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
@@ -63,6 +65,27 @@ TEST(AssembleBodies, RefusesAnEmptyOperandWithoutTouchingTheHistory) {
     EXPECT_EQ(error.kind, KernelError::Kind::failed);
   }
   EXPECT_EQ(history, before);
+}
+
+TEST(AssembleAll, EveryBodyInOneCompoundOrTheRefusalOfAssembleBodies) {
+  std::vector<Solid> cubes;
+  for (int i = 0; i < 5; ++i) {
+    gp_Trsf shift;
+    shift.SetTranslation(gp_Vec(20.0 * i, 0, 0));
+    cubes.push_back(test::wrapped(BRepBuilderAPI_Transform(occt_shape(ten_mm_cube().shape), shift, Standard_True).Shape()));
+  }
+  KernelError error;
+  const Solid all = assemble_all(cubes, error);
+  ASSERT_FALSE(all.empty()) << error.message;
+  EXPECT_EQ(all.shape.face_count(), 30u);
+  EXPECT_EQ(all.face_labels.size(), 30u);
+  EXPECT_EQ(all.bounds().max.x, 90);
+  for (const std::vector<Solid>& refused : {std::vector<Solid>{}, std::vector<Solid>{ten_mm_cube()},
+                                            std::vector<Solid>{ten_mm_cube(), Solid{}, ten_mm_cube()}}) {
+    KernelError refusal;
+    EXPECT_TRUE(assemble_all(refused, refusal).empty());
+    EXPECT_EQ(refusal.key, "kernel.assembly_needs_two_bodies_them_no");
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <BRep_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 
+#include <algorithm>
+
 #include "naming/lineage_capture.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_impl.hpp"
@@ -34,6 +36,22 @@ void match_same_entities(SubShapeList first, SubShapeList second, SubShapeList r
   }
 }
 
+// One compound of the shapes, wrapped; empty with `error` set when it cannot be. Open CASCADE
+// failures pass to the caller's guard.
+Solid wrapped_compound(const std::vector<const Shape*>& shapes, KernelError& error) {
+  BRep_Builder builder;
+  TopoDS_Compound compound;
+  builder.MakeCompound(compound);
+  for (const Shape* shape : shapes) builder.Add(compound, occt_shape(*shape));
+  Solid result = wrap_shape(compound);
+  if (!result.shape) {
+    error.kind = KernelError::Kind::result_invalid;
+    error.set(kNotAssembled);
+    return Solid{};
+  }
+  return result;
+}
+
 }  // namespace
 
 Solid assemble_bodies(const Solid& first, const Solid& second, KernelError& error,
@@ -44,17 +62,8 @@ Solid assemble_bodies(const Solid& first, const Solid& second, KernelError& erro
   }
   return run_guarded(
       [&] {
-        BRep_Builder builder;
-        TopoDS_Compound compound;
-        builder.MakeCompound(compound);
-        builder.Add(compound, occt_shape(first.shape));
-        builder.Add(compound, occt_shape(second.shape));
-        Solid result = wrap_shape(compound);
-        if (!result.shape) {
-          error.kind = KernelError::Kind::result_invalid;
-          error.set(kNotAssembled);
-          return Solid{};
-        }
+        Solid result = wrapped_compound({&first.shape, &second.shape}, error);
+        if (result.empty()) return result;
         match_same_entities(faces_of(first.shape), faces_of(second.shape),
                             faces_of(result.shape), history.faces);
         match_same_entities(edges_of(first.shape), edges_of(second.shape),
@@ -64,6 +73,25 @@ Solid assemble_bodies(const Solid& first, const Solid& second, KernelError& erro
         history.vertices.assign(result.shape.vertex_count(), {});
         history.vertices_from_edges.assign(result.shape.vertex_count(), {});
         return result;
+      },
+      [&](const Standard_Failure& failure) {
+        error.set(kAssemblyRefused, {{"because", failure_reason(failure)}});
+        return Solid{};
+      });
+}
+
+Solid assemble_all(const std::vector<Solid>& bodies, KernelError& error) {
+  if (bodies.size() < 2 ||
+      std::any_of(bodies.begin(), bodies.end(), [](const Solid& body) { return body.empty(); })) {
+    error.set(kAssemblyNeedsTwoBodies);
+    return {};
+  }
+  return run_guarded(
+      [&] {
+        std::vector<const Shape*> shapes;
+        shapes.reserve(bodies.size());
+        for (const Solid& body : bodies) shapes.push_back(&body.shape);
+        return wrapped_compound(shapes, error);
       },
       [&](const Standard_Failure& failure) {
         error.set(kAssemblyRefused, {{"because", failure_reason(failure)}});

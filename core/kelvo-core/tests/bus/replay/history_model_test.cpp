@@ -313,6 +313,32 @@ json block_mesh(double x, double z, double side, double height) {
   return {{"positions", positions}, {"triangles", triangles}};
 }
 
+// The ids of the newest body whose name starts with `second` and of the body made just before it:
+// the pair one generator made together, which later steps may have changed or moved apart.
+std::optional<json> made_pair(const std::vector<json>& bodies, std::string_view second) {
+  for (std::size_t i = bodies.size(); i-- > 1;) {
+    if (bodies[i]["name"].get<std::string>().starts_with(second)) return json{bodies[i - 1]["id"], bodies[i]["id"]};
+  }
+  return std::nullopt;
+}
+
+// Two blocks `side` wide, the upper standing on the lower, for the joints between two pieces.
+std::vector<Sent> stacked_boxes(const json& at, double side) {
+  json lower = {{"width", side}, {"depth", side}, {"height", 4}, {"origin", at}, {"name", "Lower"}};
+  json upper = lower;
+  upper["origin"]["z"] = 4;
+  upper["name"] = "Upper";
+  return {{"body.box", lower}, {"body.box", upper}};
+}
+
+// A flat plate and an upright one standing on its near edge, for the finger joints.
+std::vector<Sent> corner_plates(const json& at, double length) {
+  json flat = {{"width", length}, {"depth", 5}, {"height", 1}, {"origin", at}, {"name", "Flat"}};
+  json upright = {{"width", length}, {"depth", 1}, {"height", 4}, {"origin", at}, {"name", "Upright"}};
+  upright["origin"]["z"] = 1;
+  return {{"body.box", flat}, {"body.box", upright}};
+}
+
 json box_args(Rng& rng) {
   return {{"width", size(rng)}, {"depth", size(rng)}, {"height", size(rng)}, {"origin", origin(rng)}};
 }
@@ -475,10 +501,7 @@ const std::vector<Generator>& generators() {
            }
            return meshes;
          }
-         json lower = {{"width", side}, {"depth", side}, {"height", 4}, {"origin", at}};
-         json upper = lower;
-         upper["origin"]["z"] = 4;
-         return std::vector<Sent>{{"body.box", lower}, {"body.box", upper}};
+         return stacked_boxes(at, side);
        }},
       {"dowel two bodies", 2,
        [](View& view, Rng& rng) {
@@ -492,6 +515,43 @@ const std::vector<Generator>& generators() {
                       {"count", 1 + pick(rng, 3)}};
          if (pick(rng, 2) == 0) args["clearance"] = 0;
          return std::vector<Sent>{{"feature.dowel", args}};
+       }},
+      // A dovetail small enough for the stacked blocks, mostly between the newest such pair (made
+      // first when there is none).
+      {"dovetail two bodies", 2,
+       [](View& view, Rng& rng) {
+         const std::vector<json> bodies = view.model["bodies"].get<std::vector<json>>();
+         const std::optional<json> made = made_pair(bodies, "Upper");
+         if (!made) return stacked_boxes(origin(rng), 6 + size(rng));
+         json pair = *made;
+         if (pick(rng, 3) == 0) pair = {(*any_of(bodies, rng))["id"], (*any_of(bodies, rng))["id"]};
+         json args = {{"bodyIds", pair},
+                      {"width", 1 + static_cast<double>(pick(rng, 2))},
+                      {"depth", 0.5 + 0.5 * static_cast<double>(pick(rng, 2))},
+                      {"angle", 5 + 5 * static_cast<double>(pick(rng, 4))}};
+         if (pick(rng, 2) == 0) {
+           args["direction"] = pick(rng, 2) ? json{{"x", 1}, {"y", 0}, {"z", 0}} : json{{"x", 0}, {"y", -1}, {"z", 0}};
+         }
+         if (pick(rng, 3) == 0) args["clearance"] = 0;
+         return std::vector<Sent>{{"feature.dovetail", args}};
+       }},
+      {"two plates at a corner", 1, [](View&, Rng& rng) { return corner_plates(origin(rng), 6 + size(rng)); }},
+      {"finger joint two plates", 2,
+       [](View& view, Rng& rng) {
+         const std::vector<json> bodies = view.model["bodies"].get<std::vector<json>>();
+         // Mostly the newest corner pair's upright, then the plate under it.
+         const std::optional<json> made = made_pair(bodies, "Upright");
+         if (!made) return corner_plates(origin(rng), 6 + size(rng));
+         json pair = {(*made)[1], (*made)[0]};
+         if (pick(rng, 3) == 0) pair = {(*any_of(bodies, rng))["id"], (*any_of(bodies, rng))["id"]};
+         json args = {{"bodyIds", pair}};
+         if (const std::uint64_t division = pick(rng, 3); division == 1) {
+           args["fingers"] = 3 + 2 * static_cast<std::int64_t>(pick(rng, 2));
+         } else if (division == 2) {
+           args["fingerWidth"] = 1.5 + static_cast<double>(pick(rng, 3));
+         }
+         if (pick(rng, 2) == 0) args["clearance"] = 0.1 * static_cast<double>(pick(rng, 3));
+         return std::vector<Sent>{{"feature.finger_joint", args}};
        }},
       {"pattern a body", 2,
        [](View& view, Rng& rng) {
@@ -1509,7 +1569,9 @@ protected:
         const json reply = ask(*person, one.command, args);
         sent_log << "  " << one.command << " " << args.dump() << (reply["ok"] == true ? "" : "  (refused)") << "\n";
         refused = refused || reply["ok"] != true;
-        if (must_be_accepted) EXPECT_EQ(reply["ok"], true) << one.command << " " << args << ": " << reply["error"];
+        if (must_be_accepted) {
+          EXPECT_EQ(reply["ok"], true) << one.command << " " << args << ": " << reply["error"];
+        }
         // (e) The twin answers the same without any kept state.
         EXPECT_EQ(comparable(ask_twin(one.command, args)), comparable(reply)) << one.command << " " << args;
         replies.push_back(reply);
@@ -1696,6 +1758,27 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
         {"body.box", {{"width", 20.0}, {"depth", 40.0}, {"height", 10.0}, {"origin", {{"x", 0}, {"y", 0}, {"z", 10.0}}}}},
         {"feature.dowel", {{"bodyIds", {"bd:1", "bd:2"}}}},
         {"feature.edit", {{"feature", "ft:1"}, {"arguments", {{"width", 30.0}, {"depth", 40.0}, {"height", 10.0}}}}},
+        undo,
+        undo,
+        {"doc.redo", json::object()},
+        {"doc.redo", json::object()}},
+       true},
+      // A dovetail and a finger joint rebuilt when the body under them grows, undone and redone.
+      {"two stacked boxes dovetailed, the lower one widened under the tail, both undone and redone",
+       {{"body.box", {{"width", 20.0}, {"depth", 40.0}, {"height", 10.0}}},
+        {"body.box", {{"width", 20.0}, {"depth", 40.0}, {"height", 10.0}, {"origin", {{"x", 0}, {"y", 0}, {"z", 10.0}}}}},
+        {"feature.dovetail", {{"bodyIds", {"bd:1", "bd:2"}}, {"direction", {{"x", 0}, {"y", 1}, {"z", 0}}}}},
+        {"feature.edit", {{"feature", "ft:1"}, {"arguments", {{"width", 30.0}, {"depth", 40.0}, {"height", 10.0}}}}},
+        undo,
+        undo,
+        {"doc.redo", json::object()},
+        {"doc.redo", json::object()}},
+       true},
+      {"two plates finger-jointed, the flat one made wider, both undone and redone",
+       {{"body.box", {{"width", 100.0}, {"depth", 40.0}, {"height", 5.0}}},
+        {"body.box", {{"width", 100.0}, {"depth", 5.0}, {"height", 45.0}, {"origin", {{"x", 0}, {"y", 0}, {"z", 5.0}}}}},
+        {"feature.finger_joint", {{"bodyIds", {"bd:2", "bd:1"}}}},
+        {"feature.edit", {{"feature", "ft:1"}, {"arguments", {{"width", 100.0}, {"depth", 50.0}, {"height", 5.0}}}}},
         undo,
         undo,
         {"doc.redo", json::object()},

@@ -53,9 +53,6 @@ constexpr Refusal sockets_part_piece{
     ErrorCode::invalid_argument, "dowel_join.sockets_part_piece", "The sockets would cut {name} ({id}) into {count} pieces.",
     "Pass a smaller diameter or depth - a dowel socket that parts a piece is a mistake in the numbers."};
 
-json pieces_args(const JointPieces& pieces) { return {{"first", pieces.first_id}, {"second", pieces.second_id}}; }
-std::vector<std::string> both(const JointPieces& pieces) { return {pieces.first_id, pieces.second_id}; }
-
 }  // namespace dowel_detail
 
 const JointWords& dowel_words() {
@@ -66,17 +63,19 @@ const JointWords& dowel_words() {
 
 Outcome refuse_no_shared_face(const JointPieces& pieces) {
   using namespace dowel_detail;
-  return invalid_argument_with_details(no_shared_face, pieces_args(pieces), both(pieces), {{"reason", "noSharedFace"}});
+  return invalid_argument_with_details(no_shared_face, joint_pieces_args(pieces), joint_piece_ids(pieces),
+      {{"reason", "noSharedFace"}});
 }
 
 std::optional<Outcome> refuse_layout(const feature::DowelLayout& layout, const feature::DowelParameters& parameters,
                                      const JointPieces& pieces) {
   using namespace dowel_detail;
-  json args = pieces_args(pieces);
+  json args = joint_pieces_args(pieces);
   switch (layout.status) {
     case feature::LayoutStatus::placed: return std::nullopt;
     case feature::LayoutStatus::no_overlap:
-      return invalid_argument_with_details(faces_do_not_overlap, std::move(args), both(pieces), {{"reason", "noOverlap"}});
+      return invalid_argument_with_details(faces_do_not_overlap, std::move(args), joint_piece_ids(pieces),
+                                           {{"reason", "noOverlap"}});
     case feature::LayoutStatus::too_narrow:
       args["room"] = format_number(layout.best_room);
       args["diameter"] = format_number(parameters.diameter);
@@ -84,7 +83,7 @@ std::optional<Outcome> refuse_layout(const feature::DowelLayout& layout, const f
       args["needs"] = format_number(parameters.margin);
       args["wall"] = format_number(parameters.wall);
       return invalid_argument_with_details(
-          face_too_narrow, std::move(args), both(pieces),
+          face_too_narrow, std::move(args), joint_piece_ids(pieces),
           {{"reason", "tooNarrow"}, {"room", layout.best_room}, {"needed", parameters.margin}});
     case feature::LayoutStatus::too_few: break;
   }
@@ -93,7 +92,7 @@ std::optional<Outcome> refuse_layout(const feature::DowelLayout& layout, const f
   args["clearance"] = format_number(parameters.clearance);
   args["spacing"] = format_number(parameters.spacing);
   args["count"] = parameters.count;
-  return invalid_argument_with_details(too_few_fit, std::move(args), both(pieces),
+  return invalid_argument_with_details(too_few_fit, std::move(args), joint_piece_ids(pieces),
                                        {{"reason", "tooFew"}, {"fit", layout.fit}});
 }
 
@@ -128,8 +127,7 @@ void add_dowel_members(json& reply, const feature::SharedPlane& plane, const std
                        const feature::DowelParameters& parameters) {
   json sockets = json::array();
   for (const Vec3& c : centres) sockets.push_back(point3_to_json_unsigned_zero(c));
-  reply["plane"] = {{"origin", point3_to_json_unsigned_zero(plane.origin)},
-                    {"normal", point3_to_json_unsigned_zero(plane.normal)}};
+  reply["plane"] = joint_plane_json(plane);
   reply["sockets"] = std::move(sockets);
   reply["socketDiameter"] = 2 * parameters.socket_radius;
   reply["depth"] = parameters.depth;

@@ -75,25 +75,11 @@ feature::DowelParameters read_dowel_parameters(const json& args) {
                                    static_cast<std::int32_t>(std::clamp<std::int64_t>(fields.count.read(args), 1, 16)));
 }
 
-// Two texts per element: "dowel-" and its key (or its word and index), then the socket's number.
-std::vector<std::vector<std::string>> dowel_name_tags(const std::vector<std::string>& keys, std::size_t count,
-                                                      const char* word, std::size_t socket) {
+// The socket's number, which every element of its cylinder carries after its own tag.
+std::string socket_tag(std::size_t socket) {
   char number[32];
   std::snprintf(number, sizeof number, "dowel:%06zu", socket);
-  std::vector<std::vector<std::string>> tags;
-  tags.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string specific;
-    if (i < keys.size()) {
-      specific = "dowel-" + keys[i];
-    } else {
-      char text[64];
-      std::snprintf(text, sizeof text, "dowel-%s:%zu", word, i);
-      specific = text;
-    }
-    tags.push_back({std::move(specific), number});
-  }
-  return tags;
+  return number;
 }
 
 // The union of one piece's socket cylinders, with their tags.
@@ -145,9 +131,7 @@ Outcome dowel_exact_pieces(Context& context, doc::Document& document, const Join
       if (error.reports_failure()) return refuse_kernel_error(error);
       if (volume < least_volume) return refuse_socket_runs_out(centres[k], *bodies[piece], parameters.depth);
 
-      ElementTags tags{dowel_name_tags(socket.face_labels, socket.shape.face_count(), "face", k),
-                       dowel_name_tags({}, socket.shape.edge_count(), "edge", k),
-                       dowel_name_tags({}, socket.shape.vertex_count(), "vertex", k)};
+      ElementTags tags = tool_name_tags(socket, true, "dowel", socket_tag(k));
       if (tool.solid.empty()) {
         tool = {std::move(socket), std::move(tags)};
         continue;

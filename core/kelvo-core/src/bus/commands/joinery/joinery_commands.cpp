@@ -6,7 +6,9 @@
 // The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
 // name beside this one.
 #define KELVO_JOINERY_COMMANDS(command) \
-  command(feature_dowel)
+  command(feature_dowel)                  \
+  command(feature_dovetail)               \
+  command(feature_finger_joint)
 
 namespace kelvo::bus {
 

@@ -4,9 +4,11 @@
 // command's own words, the plane they share found and each piece's part of it flattened, the tags
 // a fused tool carries into the cut pieces, the change recorded as one undo step that names the new
 // faces, edges and vertices, and the reply's common members with the one event.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bus/outcome.hpp"
@@ -54,9 +56,26 @@ std::optional<Outcome> find_joint_pieces(const doc::Document& document, std::str
 // A piece that is no exact solid: not exact, curves only, or a sheet.
 std::optional<Outcome> refuse_inexact_piece(const doc::Body& body, const JointWords& words);
 
+// The two ids as sent, as the joints' refusals name them: {first, second} as message arguments and
+// [first, second] as entities.
+json joint_pieces_args(const JointPieces& pieces);
+std::vector<std::string> joint_piece_ids(const JointPieces& pieces);
+
+// The volume of a boolean's result, 0 when it left nothing; `error` is set on a failure to measure.
+double result_volume(const kernel::Solid& result, kernel::KernelError& error);
+// How many solids a boolean's result holds, 0 when it left nothing; `error` is set on a failure.
+std::size_t result_solid_count(const kernel::Solid& result, kernel::KernelError& error);
+
 // The plane the exact pieces share, if any: each piece's planar faces listed (the first's, then
 // the second's), then matched. `error` is set on a kernel failure.
 std::optional<feature::SharedPlane> shared_plane_of(const JointPieces& pieces, kernel::KernelError& error);
+// The same, keeping each piece's planar faces for what is measured of them after.
+struct JointPlanarFaces {
+  std::vector<feature::PlanarFace> first;
+  std::vector<feature::PlanarFace> second;
+};
+std::optional<feature::SharedPlane> shared_plane_of(const JointPieces& pieces, kernel::KernelError& error,
+                                                    JointPlanarFaces& faces);
 // Both pieces' faces on the plane flattened into the frame, the first piece's, then the second's;
 // `error` is set on a kernel failure.
 struct JointRegions {
@@ -72,6 +91,15 @@ struct ElementTags {
   std::vector<std::vector<std::string>> edges;
   std::vector<std::vector<std::string>> vertices;
 };
+// Two texts for each of `count` elements of one kind: `prefix` + "-" + the element's key when `keys`
+// holds a text for it, else `prefix` + "-" + `kind` + ":" + its index; then `general`, which names
+// the part of the joint all of them belong to.
+std::vector<std::vector<std::string>> joint_name_tags(std::string_view prefix, const std::vector<std::string>& keys,
+                                                      std::size_t count, std::string_view kind,
+                                                      std::string_view general);
+// The tags of every face, edge and vertex of `tool`, the faces by their keys when `keyed_faces`.
+ElementTags tool_name_tags(const kernel::Solid& tool, bool keyed_faces, std::string_view prefix,
+                           std::string_view general);
 // The tags of a fuse of two tagged tools, the first tool's before the second's, each text once.
 ElementTags merge_tool_tags(const kernel::CombineHistory& history, const ElementTags& first,
                             const ElementTags& second);
@@ -84,12 +112,33 @@ struct JointResult {
   kernel::CombineHistory history;
   ElementTags tool_tags;
 };
+// A joint that moves material from its second piece to its first: the tool cut out of the second
+// piece, the material fused onto the first, and the tags each leaves on its piece.
+struct MovedMaterial {
+  const kernel::Solid* socket = nullptr;
+  ElementTags socket_tags;
+  const kernel::Solid* taken = nullptr;
+  ElementTags taken_tags;
+};
+// The joint's own words for results that cannot stand.
+struct MoveRefusals {
+  const Refusal& nothing_left;    // RESULT_INVALID, {id}: the second piece cut to nothing
+  const Refusal& severs;          // INVALID_ARGUMENT, {name, id, count}: the second piece in pieces
+  const Refusal& would_not_join;  // RESULT_INVALID, {first}: the first piece and its gain not one solid
+};
+// The second piece less the socket is judged first, then the first piece with the material fused
+// on; `results` gets both, the first piece's first. The refusal of the first that cannot stand.
+std::optional<Outcome> move_material(const JointPieces& pieces, MovedMaterial moved, const MoveRefusals& refusals,
+                                     std::vector<JointResult>& results);
+
 // The results recorded as one undo step labelled `label`, with a timeline feature: its number, or
 // none when the document refused.
 std::optional<std::uint64_t> record_joint(Context& context, std::vector<JointResult> results, std::string label);
 
 // {x, y, z}, a negative zero written as 0.
 json point3_to_json_unsigned_zero(const Vec3& p);
+// The reply's `plane`: {origin, normal} of the plane the pieces share.
+json joint_plane_json(const feature::SharedPlane& plane);
 // The members every two-piece joint answers with: featureId, bodyIds as sent, and faceIds: each
 // piece's face ids after the step, looked up anew.
 json joint_reply(const doc::Document& document, std::uint64_t feature, const JointPieces& pieces);

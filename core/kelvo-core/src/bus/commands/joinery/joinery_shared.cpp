@@ -5,6 +5,9 @@
 #include "commands/joinery/joinery_commands.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
+#include "kernel/combine.hpp"
+#include "kernel/mass_properties.hpp"
+#include "kernel/separation.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/direct_edit_frame.hpp"
 #include "modelling/tool_application.hpp"
@@ -43,12 +46,32 @@ std::optional<Outcome> refuse_inexact_piece(const doc::Body& body, const JointWo
   return std::nullopt;
 }
 
+json joint_pieces_args(const JointPieces& pieces) { return {{"first", pieces.first_id}, {"second", pieces.second_id}}; }
+std::vector<std::string> joint_piece_ids(const JointPieces& pieces) { return {pieces.first_id, pieces.second_id}; }
+
+double result_volume(const kernel::Solid& result, kernel::KernelError& error) {
+  return result.empty() ? 0.0 : kernel::mass_properties(result.shape, error).volume;
+}
+
+std::size_t result_solid_count(const kernel::Solid& result, kernel::KernelError& error) {
+  if (result.empty()) return 0;
+  // Counting the lumps measures each one; one solid needs no count.
+  if (!kernel::holds_several_solids(result.shape)) return 1;
+  return kernel::separate_solids_without_origins(result.shape, error).size();
+}
+
 std::optional<feature::SharedPlane> shared_plane_of(const JointPieces& pieces, kernel::KernelError& error) {
-  const std::vector<feature::PlanarFace> first = feature::list_planar_faces(pieces.first->brep_solid(), error);
+  JointPlanarFaces faces;
+  return shared_plane_of(pieces, error, faces);
+}
+
+std::optional<feature::SharedPlane> shared_plane_of(const JointPieces& pieces, kernel::KernelError& error,
+                                                    JointPlanarFaces& faces) {
+  faces.first = feature::list_planar_faces(pieces.first->brep_solid(), error);
   if (error.reports_failure()) return std::nullopt;
-  const std::vector<feature::PlanarFace> second = feature::list_planar_faces(pieces.second->brep_solid(), error);
+  faces.second = feature::list_planar_faces(pieces.second->brep_solid(), error);
   if (error.reports_failure()) return std::nullopt;
-  return feature::find_shared_plane(first, second);
+  return feature::find_shared_plane(faces.first, faces.second);
 }
 
 JointRegions flatten_joint_faces(const JointPieces& pieces, const feature::SharedPlane& plane, const PlaneFrame& frame,
@@ -63,11 +86,68 @@ JointRegions flatten_joint_faces(const JointPieces& pieces, const feature::Share
   return regions;
 }
 
+std::vector<std::vector<std::string>> joint_name_tags(std::string_view prefix, const std::vector<std::string>& keys,
+                                                      std::size_t count, std::string_view kind,
+                                                      std::string_view general) {
+  std::vector<std::vector<std::string>> tags;
+  tags.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string specific(prefix);
+    specific += '-';
+    if (i < keys.size() && !keys[i].empty()) {
+      specific += keys[i];
+    } else {
+      specific += kind;
+      specific += ':';
+      specific += std::to_string(i);
+    }
+    tags.push_back({std::move(specific), std::string(general)});
+  }
+  return tags;
+}
+
+ElementTags tool_name_tags(const kernel::Solid& tool, bool keyed_faces, std::string_view prefix,
+                           std::string_view general) {
+  const std::vector<std::string> none;
+  return {joint_name_tags(prefix, keyed_faces ? tool.face_labels : none, tool.shape.face_count(), "face", general),
+          joint_name_tags(prefix, none, tool.shape.edge_count(), "edge", general),
+          joint_name_tags(prefix, none, tool.shape.vertex_count(), "vertex", general)};
+}
+
 ElementTags merge_tool_tags(const kernel::CombineHistory& history, const ElementTags& first,
                             const ElementTags& second) {
   return {merge_source_id_lists(history.faces, first.faces, second.faces),
           merge_source_id_lists(history.edges, first.edges, second.edges),
           merge_source_id_lists(history.vertices, first.vertices, second.vertices)};
+}
+
+std::optional<Outcome> move_material(const JointPieces& pieces, MovedMaterial moved, const MoveRefusals& refusals,
+                                     std::vector<JointResult>& results) {
+  kernel::KernelError error;
+  JointResult cut{pieces.second};
+  cut.solid = kernel::combine(pieces.second->brep_solid(), *moved.socket, kernel::combine_cut, error, &cut.history);
+  if (error.reports_failure()) return refuse_kernel_error(error);
+  if (cut.solid.empty()) return Outcome::failure(refusals.nothing_left, {{"id", pieces.second_id}}, {pieces.second_id});
+  const std::size_t parts = result_solid_count(cut.solid, error);
+  if (error.reports_failure()) return refuse_kernel_error(error);
+  if (parts >= 2) {
+    return invalid_argument_with_details(refusals.severs,
+                                         {{"name", pieces.second->name}, {"id", pieces.second_id}, {"count", parts}},
+                                         {pieces.second_id}, {{"reason", "severs"}});
+  }
+  JointResult grown{pieces.first};
+  grown.solid = kernel::combine(pieces.first->brep_solid(), *moved.taken, kernel::combine_fuse, error, &grown.history);
+  if (error.reports_failure()) return refuse_kernel_error(error);
+  const std::size_t joined = result_solid_count(grown.solid, error);
+  if (error.reports_failure()) return refuse_kernel_error(error);
+  if (joined != 1) {
+    return Outcome::failure(refusals.would_not_join, {{"first", pieces.first_id}}, joint_piece_ids(pieces));
+  }
+  grown.tool_tags = std::move(moved.taken_tags);
+  cut.tool_tags = std::move(moved.socket_tags);
+  results.push_back(std::move(grown));
+  results.push_back(std::move(cut));
+  return std::nullopt;
 }
 
 std::optional<std::uint64_t> record_joint(Context& context, std::vector<JointResult> results, std::string label) {
@@ -87,6 +167,10 @@ std::optional<std::uint64_t> record_joint(Context& context, std::vector<JointRes
 }
 
 json point3_to_json_unsigned_zero(const Vec3& p) { return {{"x", p.x + 0.0}, {"y", p.y + 0.0}, {"z", p.z + 0.0}}; }
+
+json joint_plane_json(const feature::SharedPlane& plane) {
+  return {{"origin", point3_to_json_unsigned_zero(plane.origin)}, {"normal", point3_to_json_unsigned_zero(plane.normal)}};
+}
 
 json joint_reply(const doc::Document& document, std::uint64_t feature, const JointPieces& pieces) {
   json face_ids = json::object();

@@ -1,6 +1,8 @@
 #pragma once
 // Two bodies held as one without a boolean, for bodies a fuse cannot take (sheets) and for pieces
 // that must stay apart inside one body. No Open CASCADE here.
+#include <vector>
+
 #include "kernel/kernel_error.hpp"
 #include "kernel/lineage.hpp"
 #include "kernel/solid.hpp"
@@ -14,5 +16,10 @@ namespace kelvo::kernel {
 // filling it.
 Solid assemble_bodies(const Solid& first, const Solid& second, KernelError& error,
                       CombineHistory& history);
+
+// One compound of every body's shape, made in one step, so that a tool of many separate pieces
+// costs its pieces' count and no more. Fewer than two bodies, or an empty one, is refused with the
+// texts of assemble_bodies.
+Solid assemble_all(const std::vector<Solid>& bodies, KernelError& error);
 
 }  // namespace kelvo::kernel

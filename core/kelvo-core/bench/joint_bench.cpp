@@ -1,0 +1,190 @@
+// The finger joint's tools and cut, and the dovetail and finger joint commands in process, beside
+// the bare Open CASCADE boolean they stand on. A corner 250 mm long cut at a pitch of about half a
+// millimetre holds 501 fingers (251 socket blocks): the socket tool is gathered into one compound in
+// one step, timed for pitches of 125 to 4,001 fingers to show it linear in their count (and beside
+// the pairwise gathering it replaces, which wraps the growing compound once per block); the cut of
+// that tool out of the plate is timed through the kernel's combine and as a bare BRepAlgoAPI_Cut of
+// the same compound, whose own cost grows faster than the count (the plate's faces take a notch per
+// socket). The commands run on their tests' pieces: two stacked boxes, and an upright
+// plate on a flat one 250 mm long cut into 125 fingers.
+#include <benchmark/benchmark.h>
+
+#include <BRepAlgoAPI_Cut.hxx>
+#include <TopTools_ListOfShape.hxx>
+
+#include <cstdint>
+#include <vector>
+
+#include "command_path.hpp"
+#include "feature/finger_corner.hpp"
+#include "feature/finger_layout.hpp"
+#include "feature/joint_geometry.hpp"
+#include "kernel/assembly.hpp"
+#include "kernel/combine.hpp"
+#include "kernel/extrusion.hpp"
+#include "kernel/primitives.hpp"
+#include "shape/shape_impl.hpp"
+
+namespace {
+
+namespace feature = kelvo::feature;
+namespace kernel = kelvo::kernel;
+using kelvo::json;
+using kelvo::PlaneFrame;
+
+constexpr double kPitch = 250.0 / 501;  // what a fingerWidth of 0.5 gives over 250 mm
+constexpr double kClearance = 0.2;
+constexpr double kThickness = 5;
+
+// A corner `length` long and 5 across, on the top of a flat plate 40 deep whose near edge it
+// lies on, with the socket tool's frame: across, into the plate, along.
+struct Corner {
+  explicit Corner(std::uint64_t fingers) : length(kPitch * static_cast<double>(fingers)) {
+    rectangle.status = feature::RectangleStatus::ok;
+    rectangle.along_max = length;
+    rectangle.across_min = -5;
+    overruns = {1, 1, kClearance, 1};
+    layout = feature::layout_fingers(length, fingers, kClearance);
+    kernel::KernelError error;
+    plate = kernel::make_box({0, 0, 0}, length, 40, kThickness, error);
+  }
+
+  kernel::Solid tool(kernel::KernelError& error) const {
+    return feature::finger_tool(feature::FingerToolKind::sockets, layout, rectangle, overruns, kThickness, frame, error);
+  }
+
+  double length;
+  feature::JointRectangle rectangle;
+  feature::SocketOverruns overruns;
+  feature::FingerLayout layout;
+  PlaneFrame frame{{0, 0, kThickness}, {0, -1, 0}, {0, 0, -1}, {1, 0, 0}};
+  kernel::Solid plate;
+};
+
+void BM_SocketToolInOneStep(benchmark::State& state) {
+  const Corner corner(static_cast<std::uint64_t>(state.range(0)));
+  for (auto _ : state) {
+    kernel::KernelError error;
+    const kernel::Solid tool = corner.tool(error);
+    if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+    benchmark::DoNotOptimize(tool);
+  }
+  state.counters["blocks"] = static_cast<double>(corner.layout.sockets.size());
+  state.SetComplexityN(state.range(0));
+}
+
+// The same blocks, made as the tool makes them, gathered one at a time: each step wraps the
+// compound made so far anew.
+void BM_SocketToolBlockByBlock(benchmark::State& state) {
+  const Corner corner(static_cast<std::uint64_t>(state.range(0)));
+  kelvo::SketchRegion profile;
+  profile.frame = corner.frame;
+  profile.outer = feature::quad_loop({-5 - kClearance, -0.5}, {1, -0.5}, {1, kThickness + 1},
+                                     {-5 - kClearance, kThickness + 1});
+  std::vector<feature::Interval> intervals = corner.layout.sockets;
+  intervals.front().first = -1;
+  intervals.back().second = corner.length + 1;
+  for (auto _ : state) {
+    kernel::KernelError error;
+    kernel::Solid tool;
+    for (const auto& [lo, hi] : intervals) {
+      kernel::Solid block = kernel::make_prism(profile, lo, hi, error);
+      if (tool.empty()) {
+        tool = std::move(block);
+        continue;
+      }
+      kernel::CombineHistory history;
+      tool = kernel::assemble_bodies(tool, block, error, history);
+    }
+    if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+    benchmark::DoNotOptimize(tool);
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_SocketCut(benchmark::State& state) {
+  const Corner corner(static_cast<std::uint64_t>(state.range(0)));
+  kernel::KernelError error;
+  const kernel::Solid tool = corner.tool(error);
+  for (auto _ : state) {
+    kernel::CombineHistory history;
+    const kernel::Solid cut = kernel::combine(corner.plate, tool, kernel::combine_cut, error, &history);
+    if (error.reports_failure() || cut.empty()) state.SkipWithError("the cut failed");
+    benchmark::DoNotOptimize(cut);
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_BareCut(benchmark::State& state) {
+  const Corner corner(static_cast<std::uint64_t>(state.range(0)));
+  kernel::KernelError error;
+  const kernel::Solid tool = corner.tool(error);
+  for (auto _ : state) {
+    BRepAlgoAPI_Cut cut;
+    TopTools_ListOfShape arguments;
+    arguments.Append(kernel::occt_shape(corner.plate.shape));
+    TopTools_ListOfShape tools;
+    tools.Append(kernel::occt_shape(tool.shape));
+    cut.SetArguments(arguments);
+    cut.SetTools(tools);
+    cut.SetNonDestructive(Standard_True);
+    cut.Build();
+    if (!cut.IsDone()) state.SkipWithError("the cut failed");
+    benchmark::DoNotOptimize(cut.Shape());
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+json box(double width, double depth, double height, double x, double y, double z) {
+  return {{"width", width}, {"depth", depth}, {"height", height}, {"origin", {{"x", x}, {"y", y}, {"z", z}}}};
+}
+
+void BM_DovetailCommand(benchmark::State& state) {
+  kelvo::bench::CommandPath path;
+  path.run_on_fresh_documents(
+      state, "feature.dovetail", {{"bodyIds", {"bd:1", "bd:2"}}, {"direction", {{"x", 0}, {"y", 1}, {"z", 0}}}},
+      [](kelvo::bench::CommandPath& fresh) {
+        fresh.run("body.box", box(20, 40, 10, 0, 0, 0));
+        fresh.run("body.box", box(20, 40, 10, 0, 0, 10));
+      },
+      1);
+}
+
+void BM_FingerJointCommand(benchmark::State& state) {
+  kelvo::bench::CommandPath path;
+  path.run_on_fresh_documents(
+      state, "feature.finger_joint", {{"bodyIds", {"bd:2", "bd:1"}}, {"fingers", 125}},
+      [](kelvo::bench::CommandPath& fresh) {
+        fresh.run("body.box", box(250, 40, 5, 0, 0, 0));
+        fresh.run("body.box", box(250, 5, 45, 0, 0, 5));
+      },
+      1);
+}
+
+// Finger counts, all odd: 501 is the 250 mm corner at a fingerWidth of 0.5, 4001 the most a width gives.
+void finger_counts(benchmark::internal::Benchmark* b, std::int64_t most) {
+  for (const std::int64_t fingers : {125, 251, 501, 1001, 2001, 4001}) {
+    if (fingers <= most) b->Arg(fingers);
+  }
+}
+
+BENCHMARK(BM_SocketToolInOneStep)
+    ->Apply([](benchmark::internal::Benchmark* b) { finger_counts(b, 4001); })
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SocketToolBlockByBlock)
+    ->Apply([](benchmark::internal::Benchmark* b) { finger_counts(b, 1001); })
+    ->Complexity(benchmark::oNSquared)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SocketCut)
+    ->Apply([](benchmark::internal::Benchmark* b) { finger_counts(b, 1001); })
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCut)
+    ->Apply([](benchmark::internal::Benchmark* b) { finger_counts(b, 1001); })
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DovetailCommand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FingerJointCommand)->Unit(benchmark::kMillisecond);
+
+}  // namespace
