@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "bare_exact_mesh.hpp"
+#include "bare_mesh.hpp"
 #include "command_path.hpp"
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
@@ -34,7 +34,7 @@ namespace feature = kelvo::feature;
 namespace PMP = CGAL::Polygon_mesh_processing;
 using kelvo::json;
 using kelvo::Vec3;
-using kelvo::bench::bare_exact_mesh;
+using kelvo::bench::bare_mesh;
 using kelvo::bench::Exact;
 using kelvo::bench::ExactMesh;
 
@@ -144,12 +144,12 @@ void BM_FacadeIntersectBatched(benchmark::State& state) {
 // in one mesh.
 void run_bare_intersect(benchmark::State& state, bool batched) {
   const std::vector<mesh::Triangles> prisms = bottom_prisms(state.range(0));
-  const ExactMesh base = bare_exact_mesh(pieces().bottom);
+  const ExactMesh base = bare_mesh(pieces().bottom);
   std::vector<ExactMesh> tools;
   if (batched) {
-    tools.push_back(bare_exact_mesh(joined(prisms)));
+    tools.push_back(bare_mesh(joined(prisms)));
   } else {
-    for (const mesh::Triangles& prism : prisms) tools.push_back(bare_exact_mesh(prism));
+    for (const mesh::Triangles& prism : prisms) tools.push_back(bare_mesh(prism));
   }
   for (auto _ : state) {
     for (const ExactMesh& tool : tools) {
@@ -171,8 +171,8 @@ void BM_BareIntersectBatchedFromTriangles(benchmark::State& state) {
   const std::vector<mesh::Triangles> prisms = bottom_prisms(state.range(0));
   const mesh::Triangles tools = joined(prisms);
   for (auto _ : state) {
-    ExactMesh first = bare_exact_mesh(pieces().bottom);
-    ExactMesh second = bare_exact_mesh(tools);
+    ExactMesh first = bare_mesh(pieces().bottom);
+    ExactMesh second = bare_mesh(tools);
     ExactMesh out;
     if (!PMP::corefine_and_compute_intersection(first, second, out)) state.SkipWithError("no closed result");
     benchmark::DoNotOptimize(out.number_of_faces());
@@ -189,8 +189,8 @@ void BM_FacadeSubtract(benchmark::State& state) {
 }
 
 void BM_BareDifference(benchmark::State& state) {
-  const ExactMesh base = bare_exact_mesh(pieces().bottom);
-  const ExactMesh tool = bare_exact_mesh(joined(bottom_prisms(state.range(0))));
+  const ExactMesh base = bare_mesh(pieces().bottom);
+  const ExactMesh tool = bare_mesh(joined(bottom_prisms(state.range(0))));
   for (auto _ : state) {
     state.PauseTiming();
     ExactMesh first = base;
@@ -205,8 +205,8 @@ void BM_BareDifference(benchmark::State& state) {
 void BM_BareDifferenceFromTriangles(benchmark::State& state) {
   const mesh::Triangles tools = joined(bottom_prisms(state.range(0)));
   for (auto _ : state) {
-    ExactMesh first = bare_exact_mesh(pieces().bottom);
-    ExactMesh second = bare_exact_mesh(tools);
+    ExactMesh first = bare_mesh(pieces().bottom);
+    ExactMesh second = bare_mesh(tools);
     ExactMesh out;
     if (!PMP::corefine_and_compute_difference(first, second, out)) state.SkipWithError("no closed result");
     benchmark::DoNotOptimize(out.number_of_faces());
@@ -231,8 +231,8 @@ void BM_FacadePieceBooleans(benchmark::State& state) {
 void BM_BarePieceBooleansFromTriangles(benchmark::State& state) {
   const mesh::Triangles tools = joined(bottom_prisms(state.range(0)));
   for (auto _ : state) {
-    const ExactMesh base = bare_exact_mesh(pieces().bottom);
-    const ExactMesh tool = bare_exact_mesh(tools);
+    const ExactMesh base = bare_mesh(pieces().bottom);
+    const ExactMesh tool = bare_mesh(tools);
     ExactMesh first = base, second = tool, inside;
     if (!PMP::corefine_and_compute_intersection(first, second, inside)) state.SkipWithError("no closed result");
     first = base;

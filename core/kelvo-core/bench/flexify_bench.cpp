@@ -15,7 +15,7 @@
 #include <numbers>
 #include <vector>
 
-#include "bare_exact_mesh.hpp"
+#include "bare_mesh.hpp"
 #include "flexify_cuts.hpp"
 #include "mesh/flexify.hpp"
 #include "mesh/flexify_joints.hpp"
@@ -30,7 +30,7 @@ namespace PMP = CGAL::Polygon_mesh_processing;
 using kelvo::Vec3;
 using kelvo::mesh_flexify::Joint;
 using kelvo::mesh_flexify::JointSizes;
-using kelvo::bench::bare_exact_mesh;
+using kelvo::bench::bare_mesh;
 using kelvo::bench::Exact;
 using kelvo::bench::ExactMesh;
 
@@ -158,13 +158,13 @@ void BM_TailBareCorefinements(benchmark::State& state) {
     state.SkipWithError("no parts");
     return;
   }
-  const ExactMesh behind = bare_exact_mesh(parts.behind), ahead = bare_exact_mesh(parts.ahead);
+  const ExactMesh behind = bare_mesh(parts.behind), ahead = bare_mesh(parts.ahead);
   std::array<ExactMesh, 4> solids;
-  for (std::size_t k = 0; k < 4; ++k) solids[k] = bare_exact_mesh(parts.joints.front()[k]);
+  for (std::size_t k = 0; k < 4; ++k) solids[k] = bare_mesh(parts.joints.front()[k]);
   const std::size_t n = parts.frames.size();
   for (auto _ : state) {
     state.PauseTiming();
-    ExactMesh rest = bare_exact_mesh(t.body);
+    ExactMesh rest = bare_mesh(t.body);
     std::vector<std::array<ExactMesh, 6>> tools;  // behind, ahead, room, ball, socket, cavity
     for (const kelvo::RigidMotion& frame : parts.frames) {
       tools.push_back({moved(behind, frame), moved(ahead, frame), moved(solids[0], frame), moved(solids[1], frame),

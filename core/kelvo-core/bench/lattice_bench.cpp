@@ -15,7 +15,7 @@
 #include <numbers>
 #include <vector>
 
-#include "bare_exact_mesh.hpp"
+#include "bare_mesh.hpp"
 #include "mesh/lattice.hpp"
 #include "mesh/lattice_graph.hpp"
 #include "mesh/mesh_primitives.hpp"
@@ -25,7 +25,7 @@ namespace {
 
 namespace mesh = kelvo::mesh;
 namespace PMP = CGAL::Polygon_mesh_processing;
-using kelvo::bench::bare_exact_mesh;
+using kelvo::bench::bare_mesh;
 using kelvo::bench::Exact;
 using kelvo::bench::ExactMesh;
 
@@ -79,7 +79,7 @@ void BM_BareLeftFold(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<ExactMesh> meshes;
-    for (const mesh::Triangles& part : parts) meshes.push_back(bare_exact_mesh(part));
+    for (const mesh::Triangles& part : parts) meshes.push_back(bare_mesh(part));
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     ExactMesh all = std::move(meshes.front());
@@ -111,7 +111,7 @@ void BM_BareAutorefine(benchmark::State& state) {
   std::size_t triangles = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    ExactMesh all = bare_exact_mesh(soup);
+    ExactMesh all = bare_mesh(soup);
     state.ResumeTiming();
     if (!PMP::experimental::autorefine_and_remove_self_intersections(all)) state.SkipWithError("not all fixed");
     triangles = all.number_of_faces();
