@@ -10,6 +10,7 @@
 #include "bus/command_def.hpp"
 #include "document/document.hpp"
 #include "geometry_family.hpp"
+#include "mesh/solid.hpp"
 
 namespace kelvo::bus {
 
@@ -157,6 +158,26 @@ TEST_F(FlexifyCommand, TheBendFollowsTheSmallestSwingWhenLeftOut) {
   for (const json& row : fitted["joints"]) EXPECT_EQ(row["ballDiameter"], 4.6);
   EXPECT_NEAR(fitted["bend"].get<double>(), 5.5, 0.05);
   EXPECT_GT(fitted["swing"].get<double>(), 15);
+}
+
+// The body is checked whole for passing through itself once, where its record does not know, and
+// the segments it is cut into are known to pass through nothing.
+TEST_F(FlexifyCommand, ABodyIsCheckedOnceUnlessItsRecordKnowsAndItsSegmentsAreKnownClean) {
+  const json path = spine({test::sketch_line(5, 0, 95, 0)});
+  const auto cut = [&](const std::string& body) {
+    const std::uint64_t before = mesh::self_intersection_checks();
+    made("feature.flexify", {{"body", body}, {"path", path}, {"ballDiameter", 4}, {"pitch", 30}});
+    EXPECT_EQ(document().find_body(body)->mesh_self_intersection, mesh::SelfIntersection::clean);
+    return mesh::self_intersection_checks() - before;
+  };
+  const std::string unknown = bar(5);
+  ASSERT_EQ(document().find_body(unknown)->mesh_self_intersection, mesh::SelfIntersection::unknown);
+  doc::BodyDraft said;
+  said.shape_text = "mesh";
+  said.mesh = blocks({{{0, -5, -5}, {100, 5, 5}}});
+  said.mesh_self_intersection = mesh::SelfIntersection::clean;
+  const std::string known = body_of(std::move(said));
+  EXPECT_EQ(cut(unknown), cut(known) + 1);
 }
 
 }  // namespace
